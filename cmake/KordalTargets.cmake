@@ -1,0 +1,40 @@
+# kordal_library(<target> [DEPS ...])
+# One static library per source folder, built from every .cpp of that folder.
+function(kordal_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kordal_tests(<folder> [DEPS ...])
+# For library folder a/b the tests live in tests/a_b: *.cpp become a_b_tests
+# (label unit), gui/*.cpp a_b_gui_tests (label gui, run under Xvfb) and
+# slow/*.cpp a_b_slow_tests (label slow).
+function(kordal_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  foreach(kind unit gui slow)
+    if(kind STREQUAL "unit")
+      set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+      set(exe ${name}_tests)
+    else()
+      set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${kind})
+      set(exe ${name}_${kind}_tests)
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(sources AND kind STREQUAL "gui")
+      list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/wx_environment.cpp)
+    endif()
+    if(sources)
+      add_executable(${exe} ${sources})
+      target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+      target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+      target_compile_definitions(${exe} PRIVATE
+        KORDAL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        KORDAL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
+    endif()
+  endforeach()
+endfunction()
