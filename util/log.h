@@ -1,0 +1,52 @@
+#pragma once
+// The analysis library's one report channel.
+//
+// logmessage formats printf-style (at most 999 bytes) and reports when its level is at
+// most debug_level: exactly 20 shows a fatal box and ends the process with exit code 1,
+// any other level up to 30 shows an error box and returns, levels above 30 become one
+// log entry. Boxes and log entries go through hooks so that this layer stays free of the
+// GUI: the program installs hooks that reach its message helpers; without them boxes and
+// entries go to standard error.
+#include <atomic>
+#include <functional>
+#include <string>
+
+enum LogLevel : int {
+  LOG_SILENT = 10,
+  LOG_FATAL = 20,
+  LOG_ERROR = 30,
+  LOG_WARNING = 40,
+  LOG_NOTICE = 50,
+  LOG_DEBUG = 60,
+};
+
+// Process-wide; starts at 60, start-up sets 10, the configuration script sets it.
+extern std::atomic<int> debug_level;
+
+inline constexpr std::size_t kLogMessageBuffer = 1000;  // 999 characters and the terminator
+
+void logmessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reports an already formatted text (never used as a format).
+void logtext(int level, const std::string& text);
+
+namespace kordal::log {
+
+// Shows a modal box (level 20 and 30 reports); must return when the box is closed.
+using BoxHook = std::function<void(const std::string& text, const std::string& caption)>;
+// Receives one entry for levels above 30.
+using EntryHook = std::function<void(int level, const std::string& text)>;
+// Ends the process after a fatal box; tests replace it to stay alive.
+using ExitHook = std::function<void(int code)>;
+
+void SetBoxHook(BoxHook hook);
+void SetEntryHook(EntryHook hook);
+void SetExitHook(ExitHook hook);
+
+// Reports a formatted text at a level, as logmessage does after formatting.
+void Report(int level, const std::string& text);
+
+inline constexpr const char* kFatalCaption = "FATAL ERROR from KordalRT";
+inline constexpr const char* kErrorCaption = "ERROR from KordalRT";
+
+}  // namespace kordal::log
