@@ -1,0 +1,8 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+TEST(TarvexLibrary, SharedLibraryLoads) {
+  void* handle = dlopen(TARVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  dlclose(handle);
+}
