@@ -161,6 +161,17 @@ TEST_F(RegistryTest, RegistrationWithoutTypesOnlyListsThePlugin) {
   EXPECT_EQ(Get_Plugin_List()->next, nullptr);
 }
 
+TEST_F(RegistryTest, ATypeCountBeyondSignedIdsIsRefusedBeforeAnythingIsRead) {
+  Initialise_Analysis_Types();
+  auto types = PluginTypes("HUGE", 1);
+  EXPECT_FALSE(Register_Plugin_Analysis_Types("huge", "h.so", "", 0, types.data(), 0x7FFFFFFFu, nullptr,
+                                              kPluginInterfaceNumber));
+  EXPECT_TRUE(Reported(40, "Plugin huge registers too many analysis types (2147483647)\n"));
+  EXPECT_EQ(types[0].id, -7);
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  EXPECT_EQ(Get_Plugin_List(), nullptr);
+}
+
 TEST_F(RegistryTest, PluginTextsAreCutToTheirFields) {
   Initialise_Analysis_Types();
   const std::string long_text(300, 'x');
