@@ -51,6 +51,18 @@ bool CopyStream(FILE* in, FILE* out) {
 
 }  // namespace
 
+mode_t DefaultFileMode() {
+  // Read from the kernel: umask() itself can only be read by changing it, which races
+  // with other threads creating files.
+  mode_t mask = 022;
+  if (File status = File(std::fopen("/proc/self/status", "r"))) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status.get()))
+      if (std::strncmp(line, "Umask:", 6) == 0) mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+  }
+  return 0666 & ~mask;
+}
+
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write) {
   std::string temporary = path + ".XXXXXX";
@@ -163,7 +175,7 @@ bool MakeBackupCopy(const std::string& path) {
     std::snprintf(suffix, sizeof suffix, index == 0 ? ".bak" : ".bak.%03d", index);
     const std::string backup = path + suffix;
     if (NameExists(backup)) continue;
-    return SaveThroughTemporaryFile(backup, status.st_mode & 07777, false,
+    return SaveThroughTemporaryFile(backup, status.st_mode & 0777, false,
                                     [&](FILE* out) { return CopyStream(source.get(), out); });
   }
   return false;
@@ -428,5 +440,5 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
   File archive = OpenForReading(zip_path);
   ZipEntry entry;
   if (!archive || !FindFirstEntry(archive.get(), &entry)) return false;
-  return SaveThroughTemporaryFile(out_path, 0644, true, [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
+  return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true, [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
 }

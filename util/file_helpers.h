@@ -60,6 +60,9 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
 // True when the file begins with the zip local-file signature 50 4B 03 04.
 bool IsZipFile(const std::string& path);
 
+// Permissions of a new file as the process's umask allows them (0666 & ~umask).
+mode_t DefaultFileMode();
+
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
 // With `replace` false an existing `path` is never overwritten and the save fails.

@@ -286,3 +286,31 @@ TEST(Trash, MovesIntoTheUserTrash) {
   EXPECT_NE(info.find("old%20run.dat\nDeletionDate="), std::string::npos);
   EXPECT_EQ(Permissions(folder / "share/Trash"), 0700u);
 }
+
+TEST(SafeSave, FailedWriteKeepsTheOldFile) {
+  ScratchFolder folder;
+  const std::string path = folder / "config.app";
+  WriteText(path, "old");
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) {
+    std::fputs("half", out);
+    return false;
+  }));
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, false, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "new");
+  EXPECT_EQ(Permissions(path), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+TEST(SafeSave, NewFilesFollowTheUmask) {
+  ScratchFolder folder;
+  WriteText(folder / "data.txt", "private");
+  ASSERT_EQ(RunIn(folder.path, "zip -q archive.zip data.txt && echo ok"), "ok");
+  const mode_t saved = umask(077);
+  EXPECT_EQ(DefaultFileMode(), 0600u);
+  EXPECT_TRUE(ExtractZipEntry(folder / "archive.zip", folder / "out.txt"));
+  umask(saved);
+  EXPECT_EQ(Permissions(folder / "out.txt"), 0600u);
+}

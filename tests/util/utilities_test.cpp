@@ -164,6 +164,21 @@ TEST_F(DeviceEvents, FailureIsLoggedWhateverTheDebugLevel) {
   EXPECT_EQ(entries_, (std::vector<std::string>{"RegisterDeviceNotification failed"}));
 }
 
+TEST(DeviceEventsOnThisSystem, SubscriptionGivesADescriptorOrIsLogged) {
+  std::vector<std::string> entries;
+  kordal::log::SetEntryHook([&](int, const std::string& text) { entries.push_back(text); });
+  kordal::device::Subscription* handle = nullptr;
+  RegisterForDeviceEvents(&handle, nullptr);
+  kordal::log::SetEntryHook(nullptr);
+  if (handle) {
+    EXPECT_GE(handle->notification_fd(), 0);
+    EXPECT_TRUE(entries.empty());
+  } else {
+    EXPECT_EQ(entries, (std::vector<std::string>{"RegisterDeviceNotification failed"}));
+  }
+  delete handle;
+}
+
 TEST(ScrambledText, ScramblingTwiceGivesThePlainText) {
   char text[] = "A text longer than the thirty bytes of the table";
   UnscrambleString(text);
