@@ -194,3 +194,18 @@ TEST(PenStyle, TruncatedRecordReadsOnAndReportsFewerItems) {
   EXPECT_EQ(ReadPenStyle(nullptr, 132, f.file), 0u);
   EXPECT_EQ(WritePenStyle(&style, 132, nullptr), 0u);
 }
+
+TEST(BinaryRecords, RandomBytesNeverCrashTheReaders) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 500; ++round) {
+    Bytes bytes(next() % 40);
+    for (auto& b : bytes) b = uint8_t(next() >> 24);
+    if (bytes.size() >= 4 && round % 2) bytes[3] |= 0x80;  // often a UTF-16 length
+    MemoryFile f(bytes);
+    std::string text;
+    TraceStyle style;
+    const std::size_t items = ReadFileString(&text, f.file) + ReadPenStyle(&style, int(next() % 140), f.file);
+    EXPECT_LE(items, 1u + kPenStyleReadItems);
+  }
+}

@@ -314,3 +314,18 @@ TEST(SafeSave, NewFilesFollowTheUmask) {
   umask(saved);
   EXPECT_EQ(Permissions(folder / "out.txt"), 0600u);
 }
+
+TEST(Zip, NoSingleDamagedByteGivesWrongContent) {
+  ScratchFolder folder;
+  const std::string content = "pressure 1.25 bar, pressure 1.50 bar, pressure 1.75 bar";
+  WriteText(folder / "data.txt", content);
+  ASSERT_EQ(RunIn(folder.path, "zip -q -X archive.zip data.txt && echo ok"), "ok");
+  const std::string archive = ReadText(folder / "archive.zip");
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    std::string damaged = archive;
+    damaged[i] = char(~damaged[i]);
+    WriteText(folder / "damaged.zip", damaged);
+    if (ExtractZipEntry(folder / "damaged.zip", folder / "out.txt"))
+      EXPECT_EQ(ReadText(folder / "out.txt"), content) << "byte " << i;
+  }
+}
