@@ -1,0 +1,34 @@
+#pragma once
+// Captures the analysis library's reports for a test and restores the defaults afterwards.
+#include <string>
+#include <vector>
+
+#include "util/log.h"
+
+class LogCapture {
+ public:
+  explicit LogCapture(int level = 60) : saved_level_(debug_level.load()) {
+    debug_level = level;
+    kordal::log::SetBoxHook([this](const std::string& text, const std::string&) { messages.push_back(text); });
+    kordal::log::SetEntryHook([this](int, const std::string& text) { messages.push_back(text); });
+  }
+  ~LogCapture() {
+    kordal::log::SetBoxHook(nullptr);
+    kordal::log::SetEntryHook(nullptr);
+    debug_level = saved_level_;
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  bool Contains(const std::string& part) const {
+    for (const auto& m : messages) {
+      if (m.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> messages;
+
+ private:
+  int saved_level_;
+};
