@@ -55,6 +55,7 @@ constexpr ChannelTypeDefinition kChannelTypes[kNumberOfChannelTypes] = {
     {35, "PHASE_CURRENT", 1, "Phase Current", -1000, 1000, "A", 3},
 };
 
+constexpr uint32_t kMaxCrankResolution = 1u << 22;  // theta indices stay exact in a float
 constexpr double kSmallestTimeStep = 2.22e-16;
 constexpr double kRatioTolerance = 1e-9;  // relative; resolutions are decimal fractions
 
@@ -153,6 +154,15 @@ void store_range(ChannelData* c, size_t count) {
 template <typename T>
 void rotate_blocks(T* values, size_t block, uint32_t first, uint32_t cycles) {
   std::rotate(values, values + block * first, values + block * cycles);
+}
+
+// The angles of Theta_Angle, built eight at a time: a signed index converts in vector
+// registers, and the division stays exact, so every entry equals Theta_Angle(i).
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void fill_theta(
+    float* theta, size_t length, float samples_per_degree, uint32_t strokes) {
+  const float cycle_start = 180.0f * static_cast<float>(strokes);
+  const auto count = static_cast<int32_t>(length);
+  for (int32_t i = 0; i < count; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
 }
 
 }  // namespace
@@ -533,7 +543,7 @@ void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32
 }
 
 void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution) {
-  if (file == nullptr || samples_per_revolution == 0) return;
+  if (file == nullptr || samples_per_revolution == 0 || samples_per_revolution > kMaxCrankResolution) return;
   const uint32_t strokes = file->engine.number_of_strokes;
   const uint32_t samples_per_cycle = static_cast<uint32_t>(uint64_t{samples_per_revolution} * strokes / 2);
   const float samples_per_degree = static_cast<float>(samples_per_revolution) / 360.0f;
@@ -543,7 +553,7 @@ void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution) {
     report_no_memory();
     return;
   }
-  for (size_t i = 0; i < length; ++i) theta[i] = Theta_Angle(samples_per_degree, strokes, static_cast<uint32_t>(i));
+  fill_theta(theta, length, samples_per_degree, strokes);
   free(file->theta);
   file->theta = theta;
   file->crank_resolution = samples_per_revolution;

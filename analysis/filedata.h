@@ -252,6 +252,8 @@ void Move_ChannelData(ChannelData* source, ChannelData* destination);
 
 // --- Channel list ---------------------------------------------------------------------------------
 bool Add_Channel(FileData* file, AnalysisCollection* collection, const char* name, bool allow_duplicate);
+// Releases the configuration whose channel is n and renumbers those above it; statistics
+// groups name channels by index, so the caller rebuilds them.
 bool Remove_Channel(FileData* file, AnalysisCollection* collection, uint32_t n);
 void Rename_Channel(FileData* file, uint32_t n, const char* new_name);
 bool Reallocate_Channels(FileData* file);
@@ -263,8 +265,14 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
                            uint32_t value_type, const void* value);
 
 // --- Resizing and resolution --------------------------------------------------------------------
+// Resizes every cycle-based buffer (each channel holding data, every configuration's kept
+// results and cycle classification) or, when one allocation fails, none.
 void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32_t cycles);
+// Rebuilds the theta table for the engine's strokes; 0 and resolutions above 2^22 are
+// ignored, and a failed allocation keeps the old table and resolution.
 void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution);
+// Accepts only whole multiples or divisors of the current step that every TIME channel's
+// first-block spacing can follow exactly; otherwise nothing changes.
 bool Set_Time_Resolution(FileData* file, double milliseconds);
 void Reset_Channel_Buffers(FileData* file);
 void Rotate_Cycle_Buffer(ChannelData* channel, uint32_t first_cycle, uint32_t cycles);

@@ -5,20 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
+#include "test_support.h"
 
 namespace {
-
-struct FileDataDeleter {
-  void operator()(FileData* file) const {
-    Release_FileData(file);
-    Free_Buffer(&file);
-  }
-};
-using FilePtr = std::unique_ptr<FileData, FileDataDeleter>;
 
 FilePtr NewFile() { return FilePtr(Create_FileData()); }
 
@@ -91,7 +84,10 @@ TEST(FileDataCreate, DefaultsAndThetaTableAtSevenThousandTwoHundred) {
   EXPECT_EQ(file->theta[0], -720.0f);
   EXPECT_EQ(file->theta[14400], 0.0f);
   EXPECT_EQ(file->theta[n - 1], 720.0f);
-  for (size_t i = 0; i < n; ++i) ASSERT_NEAR(file->theta[i], i / 20.0 - 720.0, 1e-4) << i;
+  for (uint32_t i = 0; i < n; ++i) {
+    ASSERT_NEAR(file->theta[i], i / 20.0 - 720.0, 1e-4) << i;
+    ASSERT_EQ(file->theta[i], Theta_Angle(20.0f, 4, i)) << i;  // the angles the abscissa code uses
+  }
 }
 
 TEST(FileDataCreate, TwoStrokeTableSpansOneRevolutionEachWay) {

@@ -1,10 +1,22 @@
 #pragma once
-// Captures the analysis library's reports for a test and restores the defaults afterwards.
+// Helpers of the analysis library's tests.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/filedata.h"
 #include "util/log.h"
 
+// A FileData that is released and freed with its owner.
+struct FileDataDeleter {
+  void operator()(FileData* file) const {
+    Release_FileData(file);
+    Free_Buffer(&file);
+  }
+};
+using FilePtr = std::unique_ptr<FileData, FileDataDeleter>;
+
+// Captures the analysis library's reports for a test and restores the defaults afterwards.
 class LogCapture {
  public:
   explicit LogCapture(int level = 60) : saved_level_(debug_level.load()) {
