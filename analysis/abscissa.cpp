@@ -465,6 +465,7 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel) {
       return false;
     }
   }
+  // The cylinder-volume table of the channel is the engine-geometry code's to fill.
   return true;
 }
 

@@ -151,8 +151,6 @@ void Initialise_Cam_Config(CamConfig* c) {
 }
 
 namespace {
-// The channel name fields are terminated records of fixed size: copying the whole record
-// copies them as 64-character fields, and a source that lost its terminator is mended.
 template <typename Record>
 void copy_record(const Record* source, Record* destination) {
   if (source == nullptr || destination == nullptr) return;
@@ -160,6 +158,8 @@ void copy_record(const Record* source, Record* destination) {
 }
 }  // namespace
 
+// Channel names are copied as whole 64-character fields; a source name that lost its
+// terminator comes out terminated.
 void Copy_Offset_Config(const OffsetConfig* source, OffsetConfig* destination) {
   copy_record(source, destination);
   if (source != nullptr && destination != nullptr) destination->channel[kChannelNameSize - 1] = '\0';

@@ -284,9 +284,6 @@ enum AnalysisState : uint8_t {
   ANALYSIS_REQUESTED = 3,     // requested: kept for every cycle and written out
 };
 
-// Number of built-in analysis types (0..209); plug-in types follow from here.
-inline constexpr uint32_t kBuiltInAnalysisTypes = 210;
-
 // One analysed channel. `requested`, `results`, `cycle_statistics` and
 // `statistics_arrays` hold one entry per registered analysis type; whoever allocates them
 // sets `number_of_types` to that count, which is what every routine here walks.

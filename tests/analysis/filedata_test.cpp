@@ -467,3 +467,23 @@ TEST(Text, BoundedCopyNeverSplitsAUtf8Character) {
   Copy_Bounded_Text(field, sizeof field, nullptr);
   EXPECT_STREQ(field, "");
 }
+
+TEST(Cycles, RangesOfKeptResultsFollowTheirRecords) {
+  FilePtr file = FileWithChannels({"P1", "P2"}, 3, 2);
+  Collection collection({1}, 2, 3);
+  AnalysisConfig* config = &collection.c.configs[0];
+  ChannelData* kept = &config->results[0];
+  kept->abscissa.type = ABSCISSA_CRANKANGLE;
+  kept->samples_per_cycle = 2;
+  kept->data = Filled(6, -3);
+  config->requested[0] = 3;
+  ChannelData* current = &config->results[1];  // state 2: range left alone
+  current->samples_per_cycle = 2;
+  current->data = Filled(2, 50);
+  config->requested[1] = 2;
+  Calculate_Data_Ranges(file.get(), &collection.c);
+  EXPECT_EQ(kept->min, -3.0f);
+  EXPECT_EQ(kept->max, 2.0f);
+  EXPECT_EQ(current->max, 0.0f);
+  EXPECT_EQ(file->channels[1].max, 201.0f);
+}
