@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "util/log.h"
 
 namespace {
@@ -49,21 +50,6 @@ void expect_consistent_size(const Bytes& b, std::size_t offset = 0) {
   EXPECT_EQ(b.size() % 8, 0u);
 }
 
-class QuietLog : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = debug_level.load();
-    kordal::log::SetEntryHook([this](int, const std::string& t) { entries_.push_back(t); });
-    kordal::log::SetBoxHook([this](const std::string& t, const std::string&) { boxes_.push_back(t); });
-  }
-  void TearDown() override {
-    kordal::log::SetEntryHook(nullptr);
-    kordal::log::SetBoxHook(nullptr);
-    debug_level = saved_;
-  }
-  std::vector<std::string> entries_, boxes_;
-  int saved_ = 60;
-};
 
 }  // namespace
 
@@ -141,14 +127,14 @@ TEST(MatlabMatrix, DoubleScalarUInt8AndZeroDimension) {
   expect_consistent_size(m);
 }
 
-TEST_F(QuietLog, MatrixLargerThanTheFormatCanCountIsRefused) {
+TEST_F(LogCapture, MatrixLargerThanTheFormatCanCountIsRefused) {
   const uint32_t dims[2] = {65536, 65536};
   const Bytes b = written_by([&](std::FILE* f) { EXPECT_FALSE(Matlab_Write_Matrix(f, miDOUBLE, 2, dims, nullptr)); });
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
-TEST_F(QuietLog, NullStreamIsReportedAndWritesNothing) {
+TEST_F(LogCapture, NullStreamIsReportedAndWritesNothing) {
   EXPECT_FALSE(Matlab_Write_Double(nullptr, 1.0));
   EXPECT_FALSE(Matlab_Write_String(nullptr, "x", 10));
   EXPECT_FALSE(Matlab_Write_Header(nullptr));
@@ -212,7 +198,7 @@ TEST(MatlabName, SingleNameRules) {
   Make_Matlab_Name(static_cast<char*>(nullptr));
 }
 
-TEST_F(QuietLog, UniqueNamesAcrossEveryVariableReservedIncluded) {
+TEST_F(LogCapture, UniqueNamesAcrossEveryVariableReservedIncluded) {
   const auto& reserved = Matlab_Reserved_Variable_Names();
   EXPECT_EQ(Make_Unique_Matlab_Names({"P", "P", "P"}, reserved, "channel"), (std::vector<std::string>{"P", "P_1", "P_2"}));
   EXPECT_EQ(entries_.size(), 2u);
