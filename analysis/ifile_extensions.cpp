@@ -331,6 +331,16 @@ void append_number(std::string& data, T value) {
   data.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// An object of a counted label and one number.
+template <typename T>
+uint32_t write_labelled_number(std::FILE* stream, uint32_t position, int32_t type, const char* key, const char* label,
+                               T value) {
+  if (!label) return position;
+  std::string data = counted_label_data(label);
+  append_number(data, value);
+  return IFile_Write_Object(stream, position, type, key, data);
+}
+
 // Adds one written object to the count.
 struct ObjectCursor {
   uint32_t& position;
@@ -578,18 +588,12 @@ uint32_t IFile_Write_Parameter_Text(std::FILE* stream, uint32_t position, int32_
 
 uint32_t IFile_Write_Parameter_Value(std::FILE* stream, uint32_t position, int32_t type, const char* key,
                                      const char* label, double value) {
-  if (!label) return position;
-  std::string data = counted_label_data(label);
-  append_number(data, value);
-  return IFile_Write_Object(stream, position, type, key, data);
+  return write_labelled_number(stream, position, type, key, label, value);
 }
 
 uint32_t IFile_Write_Parameter_Integer(std::FILE* stream, uint32_t position, int32_t type, const char* key,
                                        const char* label, int32_t value) {
-  if (!label) return position;
-  std::string data = counted_label_data(label);
-  append_number(data, value);
-  return IFile_Write_Object(stream, position, type, key, data);
+  return write_labelled_number(stream, position, type, key, label, value);
 }
 
 uint32_t IFile_Write_Info_Record(std::FILE* stream, uint32_t position, int32_t type, const char* key,

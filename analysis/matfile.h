@@ -103,7 +103,9 @@ std::string Make_Matlab_Name(const std::string& name);
 // most 63 characters, then made unique in order against every earlier result and every
 // reserved name by "%s_%u" with the lowest free counter from 1 (the stem is cut so the
 // result fits). `what` names the kind in the level-50 rename report ("channel",
-// "parameter", "analysis channel").
+// "parameter", "analysis channel"). Channels and stored results are all top-level
+// variables: pass them in one list with Matlab_Reserved_Variable_Names(), so that no
+// variable overwrites another when the file is loaded.
 std::vector<std::string> Make_Unique_Matlab_Names(const std::vector<std::string>& names,
                                                   const std::vector<std::string>& reserved,
                                                   const char* what);
