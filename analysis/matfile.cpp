@@ -188,7 +188,7 @@ bool Matlab_Write_String(std::FILE* file, const char* text, std::size_t maximum_
   if (text) {
     const std::size_t length = strnlen(text, maximum_characters);
     if (length == 0) {
-      units = u"-";
+      units.assign(1, u'-');
     } else {
       units.resize(length);
       for (std::size_t i = 0; i < length; ++i) units[i] = Windows1252_To_UTF16(static_cast<unsigned char>(text[i]));

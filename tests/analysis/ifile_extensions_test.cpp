@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -515,4 +516,28 @@ TEST_F(LogCapture, LongNamesUpTo63CharactersAndOnlyFromLongNameKeys) {
   ASSERT_EQ(p.extensions.long_names.size(), 1u);
   EXPECT_EQ(p.extensions.long_names[0].long_name, std::string(63, 'L'));
   EXPECT_TRUE(reported("Extended signal P2.LongName too long\n"));
+}
+
+TEST_F(LogCapture, TruncatedOrCorruptBlocksAreReadWithinTheFile) {
+  const std::vector<Object> objects{
+      {kObjectLongName, "P1.LongName", Encoder(false).text("Cylinder pressure 1").bytes},
+      {kObjectFileParameter, "PAR'P05", file_parameter_data(false, "Boost", "bar", 1.25)},
+      {kObjectText, "CA'P1.Description", Encoder(false).text("Description").text("Cyl 1").bytes},
+      {kObjectParameterFile14, "engine.par", "A=1\r\n"},
+      {kObjectExtendedChannel, "Knock", extended16(false, 9, {1, 2, 3}, {10, 20, 30}, "Hz")},
+      {kObjectDataBlock, "Blob", Encoder(false).text("a").text("b").text("c").text("d").text("data").bytes},
+      {kObjectInfoRecord, "SYS'x", Encoder(false).text("a").text("b").text("c").text("d").text("e").bytes}};
+  const std::string whole = file_with_block(false, objects);
+  debug_level = LOG_SILENT;
+  const Parsed complete = parse(whole, false);
+  EXPECT_EQ(complete.extensions.channels.size(), 1u);
+  EXPECT_TRUE(complete.extensions.parameter_file.has_value());
+  for (std::size_t size = 64; size < whole.size(); ++size) parse(whole.substr(0, size), false);
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string corrupt = whole;
+    for (int flips = 0; flips < 4; ++flips)
+      corrupt[64 + random() % (corrupt.size() - 64)] = static_cast<char>(random());
+    parse(corrupt, trial % 2 == 1);
+  }
 }

@@ -105,11 +105,12 @@ TEST_F(LogCapture, HeaderOfTheOtherByteOrderIsReadReversed) {
   bool swapped = false;
   ASSERT_TRUE(Decode_IFile_APB(image.data(), image.size(), apb, swapped));
   EXPECT_TRUE(swapped);
-  EXPECT_EQ(apb.header_size, 1024);
-  EXPECT_EQ(apb.number_of_strokes, 1);
-  EXPECT_EQ(apb.stroke, 86.0);
-  EXPECT_EQ(apb.pExtensions, extensions);
-  EXPECT_EQ(apb.slots[4].value, -1.25);
+  // Copies: the packed fields are not aligned for a reference.
+  EXPECT_EQ(int16_t{apb.header_size}, 1024);
+  EXPECT_EQ(int16_t{apb.number_of_strokes}, 1);
+  EXPECT_EQ(double{apb.stroke}, 86.0);
+  EXPECT_EQ(uint32_t{apb.pExtensions}, extensions);
+  EXPECT_EQ(double{apb.slots[4].value}, -1.25);
   EXPECT_EQ(IFile_Field_Text(apb.slots[4].name), "BOOST");
 }
 
@@ -122,6 +123,7 @@ TEST_F(LogCapture, ShortZipAndUnknownHeadersAreRefused) {
   EXPECT_TRUE(reported("AVL I-File is too small to be valid\n"));
   ASSERT_TRUE(Decode_IFile_APB(image.data(), 1024, apb, swapped));
   EXPECT_FALSE(swapped);
+  EXPECT_EQ(int16_t{apb.header_size}, 1024);
   std::memcpy(image.data(), "PK\3\4", 4);
   EXPECT_FALSE(Decode_IFile_APB(image.data(), image.size(), apb, swapped));
   EXPECT_TRUE(reported("Input file is a ZIP file.  Please uncompress before processing!\n"));

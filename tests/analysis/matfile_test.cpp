@@ -142,6 +142,20 @@ TEST_F(LogCapture, NullStreamIsReportedAndWritesNothing) {
   EXPECT_EQ(entries_[0], "MATLAB file is null\n");
 }
 
+TEST_F(LogCapture, StructureWhoseCountCannotBePatchedIsReported) {
+  const Bytes b = written_by([](std::FILE* f) {
+    const char* fields[] = {"a"};
+    const long position = Matlab_Begin_Struct(f, "s", 8, fields, 1);
+    EXPECT_EQ(position, 4);
+    EXPECT_FALSE(Matlab_End_Struct(f, -1));
+  });
+  EXPECT_TRUE(reported("Unable to determine end of MATLAB file\n"));
+  EXPECT_EQ(word_at(b, 4), 0u) << "the placeholder stays";
+  // Flags, dimensions, the name "s" in a small element, F = 8 and one padded field name.
+  EXPECT_EQ(words(b, 8, 12), (std::vector<uint32_t>{6, 8, 2, 0, 5, 8, 1, 1, 0x00010001, 's', 0x00040005, 8}));
+  EXPECT_EQ(words(b, 56, 4), (std::vector<uint32_t>{1, 8, 'a', 0}));
+}
+
 TEST(MatlabString, OneCharacterHasByteCount48) {
   const Bytes b = written_by([](std::FILE* f) { Matlab_Write_String(f, "A", 10); });
   ASSERT_EQ(b.size(), 56u);
