@@ -459,6 +459,28 @@ bool Add_File_Parameter(std::vector<IFileFileParameter>& parameters, const std::
   return true;
 }
 
+void Add_Slot_Parameters(const IFileAPB& apb, std::vector<IFileFileParameter>& parameters) {
+  for (int i = 0; i < kParameterSlots; ++i) {
+    const IFileParameterSlot& slot = apb.slots[i];
+    const std::string name = IFile_Field_Text(slot.name);
+    if (name.empty()) continue;
+    char key[16];
+    std::snprintf(key, sizeof key, "PAR'P%02u", static_cast<unsigned>(i + 1));
+    Add_File_Parameter(parameters, name, IFile_Field_Text(slot.units), key, i, double{slot.value});
+  }
+}
+
+void Fill_Parameter_Slots(IFileAPB& apb, const std::vector<IFileFileParameter>& parameters) {
+  for (int i = 0; i < kParameterSlots; ++i) {
+    IFileParameterSlot& slot = apb.slots[i];
+    const auto p = std::find_if(parameters.begin(), parameters.end(),
+                                [i](const IFileFileParameter& q) { return q.index == i; });
+    Set_IFile_Field_Text(slot.name, p == parameters.end() ? nullptr : p->short_name.c_str());
+    Set_IFile_Field_Text(slot.units, p == parameters.end() ? nullptr : p->units.c_str());
+    slot.value = p == parameters.end() ? 0.0 : p->value;
+  }
+}
+
 bool IFile_Channel_Type_Applies(int32_t value, uint32_t channel_type, uint32_t channel_kind) {
   return value >= 1 && value <= 35 && (channel_type == 0 || channel_type == 19) &&
          (channel_kind == kKindCrankAngle || channel_kind == kKindCycle) && static_cast<uint32_t>(value) != channel_type;
@@ -708,6 +730,19 @@ uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t&
                                             "TDCCorrection", daq->tdc_correction));
   }
   return cursor.position;
+}
+
+int64_t Write_IFile_Extensions(std::FILE* stream, const std::vector<IFileChannelInfo>& channels,
+                               const std::vector<IFileResultInfo>& results, bool with_acquisition) {
+  const long block_start = stream ? std::ftell(stream) : -1;
+  uint32_t position = block_start >= 0 ? Begin_IFile_Extensions(stream) : 0;
+  if (position == 0) return -1;
+  uint32_t count = 0;
+  for (const IFileChannelInfo& channel : channels) position = write_ifile_channel_records(stream, position, count, channel);
+  for (const IFileResultInfo& result : results) position = write_ifile_result_records(stream, position, count, result);
+  position = write_ifile_system_records(stream, position, count, with_acquisition);
+  if (!Finish_IFile_Extensions(stream, block_start, count, position) || std::ferror(stream)) return -1;
+  return count;
 }
 
 uint32_t Begin_IFile_Extensions(std::FILE* stream) {

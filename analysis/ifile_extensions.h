@@ -93,6 +93,13 @@ struct IFileFileParameter {
 bool Add_File_Parameter(std::vector<IFileFileParameter>& parameters, const std::string& name,
                         const std::string& units, const std::string& key, int32_t index, double value);
 
+// The header's parameter slots with a name, keyed "PAR'P%02u" by slot number (from 1),
+// join `parameters` as above.
+void Add_Slot_Parameters(const IFileAPB& apb, std::vector<IFileFileParameter>& parameters);
+// Fills slot i from the first parameter of index i (short name, units, value); unused
+// slots are zeros.
+void Fill_Parameter_Slots(IFileAPB& apb, const std::vector<IFileFileParameter>& parameters);
+
 struct IFileEmbeddedFile {
   std::string name;  // a clean base name
   std::string bytes;
@@ -222,6 +229,12 @@ void InputRangeName(int32_t code, char* text);
 
 uint32_t write_ifile_system_records(std::FILE* stream, uint32_t position, uint32_t& count, bool with_acquisition);
 uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t& count);
+
+// The whole block at the stream's position: every channel's records, then every
+// result's, then the system (and with_acquisition the acquisition) records. Returns the
+// number of objects, or -1 when the block could not be written.
+int64_t Write_IFile_Extensions(std::FILE* stream, const std::vector<IFileChannelInfo>& channels,
+                               const std::vector<IFileResultInfo>& results, bool with_acquisition);
 
 // The block's header: the count 0, the first position 12 and the end 0 at the stream's
 // position; returns the first object's position (12). Finish rewrites it in place.

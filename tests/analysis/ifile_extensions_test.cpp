@@ -541,3 +541,52 @@ TEST_F(LogCapture, TruncatedOrCorruptBlocksAreReadWithinTheFile) {
     parse(corrupt, trial % 2 == 1);
   }
 }
+
+TEST_F(LogCapture, HeaderSlotsComeFirstAndAreWrittenBack) {
+  IFileAPB apb{};
+  Set_IFile_Field_Text(apb.slots[0].name, "Boost");
+  Set_IFile_Field_Text(apb.slots[0].units, "bar");
+  apb.slots[0].value = 1.25;
+  Set_IFile_Field_Text(apb.slots[4].name, "LambdaTen!");  // all ten bytes used
+  apb.slots[4].value = 0.9;
+  std::vector<IFileFileParameter> parameters;
+  Add_Slot_Parameters(apb, parameters);
+  ASSERT_EQ(parameters.size(), 2u);
+  EXPECT_EQ(parameters[1].name, "LambdaTen!");
+  EXPECT_EQ(parameters[1].index, 4);
+  EXPECT_EQ(parameters[1].description, "PAR'P05");
+  const Parsed p = parse(
+      file_with_block(false, {{kObjectFileParameter, "PAR'P05", file_parameter_data(false, "Other", "", 7.0)}}),
+      false, 64, parameters);
+  ASSERT_EQ(p.parameters.size(), 2u);
+  EXPECT_EQ(p.parameters[1].value, 0.9) << "the header's slot 5 was first";
+
+  IFileAPB written{};
+  Set_IFile_Field_Text(written.slots[7].name, "stale");
+  Fill_Parameter_Slots(written, p.parameters);
+  EXPECT_EQ(IFile_Field_Text(written.slots[0].name), "Boost");
+  EXPECT_EQ(IFile_Field_Text(written.slots[0].units), "bar");
+  EXPECT_EQ(double{written.slots[0].value}, 1.25);
+  EXPECT_EQ(IFile_Field_Text(written.slots[4].name), "LambdaTen") << "the short name";
+  EXPECT_EQ(IFile_Field_Text(written.slots[7].name), "");
+  EXPECT_EQ(double{written.slots[7].value}, 0.0);
+}
+
+TEST_F(LogCapture, WholeBlockIsTheRecordsInOrderWithItsHeader) {
+  const std::vector<IFileChannelInfo> channels{{"Cylinder pressure 1", "CYLPR1", "Cyl 1", 2, kKindCrankAngle, true, -20},
+                                               {"T", "T", "", 0, kKindTime, false, 0}};
+  const std::vector<IFileResultInfo> results{{"IMEPn1", "IMEPn1", "", kKindCycle, "Cylinder pressure 1", "IMEPN"}};
+  uint32_t expected_count = 0;
+  const std::string expected = written_block(
+      [&](std::FILE* f, uint32_t pos, uint32_t& n) {
+        for (const auto& c : channels) pos = write_ifile_channel_records(f, pos, n, c);
+        for (const auto& r : results) pos = write_ifile_result_records(f, pos, n, r);
+        return write_ifile_system_records(f, pos, n, false);
+      },
+      &expected_count);
+  TempFile f;
+  std::fwrite(expected.data(), 1, 64, f.file);
+  EXPECT_EQ(Write_IFile_Extensions(f.file, channels, results, false), int64_t{expected_count});
+  EXPECT_EQ(f.contents(), expected);
+  EXPECT_EQ(Write_IFile_Extensions(nullptr, channels, results, false), -1);
+}
