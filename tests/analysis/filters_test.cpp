@@ -1,0 +1,418 @@
+#include "analysis/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/reference_table.h"
+#include "util/log.h"
+
+namespace {
+
+const std::map<std::string, std::vector<double>>& Reference() {
+  static const auto table = LoadReferenceTable("filter_reference.txt");
+  return table;
+}
+
+// A FilterState that frees itself.
+struct Filter {
+  Filter() { Initialise_Filter(&state); }
+  ~Filter() { Free_Filter(&state); }
+  FilterState state;
+};
+
+std::vector<float> Noise(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<float> value(0, 1);
+  std::vector<float> v(n);
+  for (float& x : v) x = value(random);
+  return v;
+}
+
+// Amplitude of the component at a frequency over samples [first, last), by least squares
+// on sine and cosine.
+double Amplitude(const std::vector<float>& v, double frequency, double rate, size_t first, size_t last) {
+  double ss = 0, cc = 0, sc = 0, sv = 0, cv = 0;
+  for (size_t i = first; i < last; ++i) {
+    const double s = std::sin(2 * std::numbers::pi * frequency * i / rate);
+    const double c = std::cos(2 * std::numbers::pi * frequency * i / rate);
+    ss += s * s, cc += c * c, sc += s * c, sv += s * v[i], cv += c * v[i];
+  }
+  const double d = ss * cc - sc * sc;
+  const double a = (sv * cc - cv * sc) / d, b = (cv * ss - sv * sc) / d;
+  return std::hypot(a, b);
+}
+
+std::vector<float> Sine(size_t n, double frequency, double rate) {
+  std::vector<float> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / rate));
+  return v;
+}
+
+}  // namespace
+
+TEST(MakeFilterWindow, HannAndHammingEqualNumpy) {
+  struct Case { const char* name; uint32_t kind; } cases[] = {
+      {"hanning_7", kWindowHann}, {"hanning_64", kWindowHann}, {"hamming_8", kWindowHamming},
+      {"hamming_101", kWindowHamming}};
+  for (auto c : cases) {
+    const auto& want = Reference().at(c.name);
+    std::vector<float> got(want.size());
+    ASSERT_TRUE(Make_Filter_Window(got.data(), got.size(), c.kind));
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-7) << c.name << " " << i;
+  }
+}
+
+TEST(MakeFilterWindow, UnsupportedAndRectangularKinds) {
+  std::vector<std::string> entries;
+  kordal::log::SetEntryHook([&](int, const std::string& text) { entries.push_back(text); });
+  std::vector<float> v(5, 9.0f);
+  EXPECT_FALSE(Make_Filter_Window(v.data(), 5, 3));
+  EXPECT_EQ(v, std::vector<float>(5, 1.0f));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], "Filter window type not supported\n");
+  for (uint32_t kind : {0u, 20u}) {
+    v.assign(5, 9.0f);
+    EXPECT_TRUE(Make_Filter_Window(v.data(), 5, kind));
+    EXPECT_EQ(v, std::vector<float>(5, 1.0f));
+  }
+  EXPECT_EQ(entries.size(), 1u);
+  v.assign(5, 9.0f);
+  EXPECT_FALSE(Make_Filter_Window(v.data(), 1, kWindowHann));
+  EXPECT_FALSE(Make_Filter_Window(nullptr, 5, kWindowHann));
+  EXPECT_EQ(v[0], 9.0f);
+  kordal::log::SetEntryHook(nullptr);
+}
+
+TEST(DesignFilter, LowPassTapsEqualScipyFirwinWithHann) {
+  for (const char* name : {"lowpass_r50", "lowpass_r10", "lowpass_r2000", "lowpass_r333"}) {
+    const auto& ref = Reference().at(name);  // fs, corner, taps from the centre outwards
+    const uint32_t m = ref.size() - 3;
+    Filter f;
+    ASSERT_TRUE(Design_Filter(1000, kFilterFirLowPass, ref[0], kWindowHann, ref[1], 5000, &f.state));
+    ASSERT_EQ(f.state.half_length, m) << name;
+    EXPECT_EQ(f.state.length_factor, 2 * m + 1);
+    EXPECT_EQ(f.state.count, 1000u);
+    EXPECT_EQ(f.state.type, kFilterFirLowPass);
+    for (uint32_t j = 0; j <= m; ++j) EXPECT_NEAR(f.state.taps[j], ref[2 + j], 1e-6) << name << " tap " << j;
+  }
+}
+
+TEST(DesignFilter, HalfLengthFollowsRateOverCorner) {
+  struct Case { uint32_t type; float rate, lower, upper; uint32_t m; } cases[] = {
+      {kFilterFirLowPass, 1000, 100, 1, 10},        // ratio 10
+      {kFilterFirLowPass, 100000, 1000, 1, 50},     // ratio 100
+      {kFilterFirLowPass, 1e6, 500, 1, 500},        // ratio 2000
+      {kFilterFirHighPass, 100000, 1, 1000, 50},    // high-pass uses the upper corner
+      {kFilterFirBandPass, 100000, 500, 2000, 100}, // band types use the lower of the two
+      {kFilterFirBandStop, 100000, 4000, 400, 125},
+      {kFilterFirLowPass, 1000, 2000, 1, 10},       // corner above half the rate is clamped
+  };
+  for (auto c : cases) {
+    Filter f;
+    ASSERT_TRUE(Design_Filter(64, c.type, c.rate, kWindowHann, c.lower, c.upper, &f.state));
+    EXPECT_EQ(f.state.half_length, c.m) << c.type << " " << c.rate;
+  }
+}
+
+TEST(DesignFilter, CornerAboveNyquistEqualsNyquist) {
+  Filter above, at;
+  ASSERT_TRUE(Design_Filter(64, kFilterFirLowPass, 1000, kWindowHann, 2000, 0, &above.state));
+  ASSERT_TRUE(Design_Filter(64, kFilterFirLowPass, 1000, kWindowHann, 500, 0, &at.state));
+  for (uint32_t j = 0; j <= 10; ++j) EXPECT_EQ(above.state.taps[j], at.state.taps[j]);
+}
+
+TEST(DesignFilter, ButterworthEqualsScipyButter) {
+  for (const char* name : {"butter_10000_1000", "butter_120000_500"}) {
+    const auto& ref = Reference().at(name);  // fs, fc, f, b0 b1 b2, a1 a2, power gain at f
+    Filter f;
+    ASSERT_TRUE(Design_Filter(100, kFilterButterworthLowPass, ref[0], kWindowHann, ref[1], 0, &f.state));
+    EXPECT_EQ(f.state.half_length, 2u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.state.coefficients[k], ref[3 + k], 1e-6) << name;
+    EXPECT_EQ(f.state.window[0], 0.0f);
+    EXPECT_NEAR(f.state.window[1], ref[6], 1e-6) << name;
+    EXPECT_NEAR(f.state.window[2], ref[7], 1e-6) << name;
+  }
+}
+
+TEST(DesignFilter, BadArgumentsFailWithoutDesigning) {
+  Filter f;
+  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 0.0f, kWindowHann, 100, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, NAN, kWindowHann, 100, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 1000, kWindowHann, 0, 100, &f.state));  // corner 0: no gain
+  EXPECT_FALSE(Design_Filter(10, kFilterFirHighPass, 1000, kWindowHann, 100, -5, &f.state));
+  EXPECT_FALSE(Design_Filter(10, kFilterButterworthLowPass, 1000, kWindowHann, 0, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 1000, kWindowHann, 100, 100, nullptr));
+  EXPECT_EQ(f.state.count, 0u);
+  EXPECT_EQ(f.state.work, nullptr);
+  float data[10] = {};
+  EXPECT_FALSE(Apply_Filter(data, &f.state));  // undesigned
+  EXPECT_FALSE(Apply_Filter(nullptr, &f.state));
+  EXPECT_FALSE(Initialise_Filter(nullptr));
+  EXPECT_FALSE(Free_Filter(nullptr));
+}
+
+TEST(DesignFilter, BufferThatCannotBeAllocatedFailsTheDesign) {
+  Filter f;
+  float data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(Design_Filter(8, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  // count + 2M floats exceed any buffer: the design fails and leaves nothing to apply.
+  EXPECT_FALSE(Design_Filter(UINT32_MAX - 4, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_EQ(f.state.count, 0u);
+  EXPECT_EQ(f.state.work, nullptr);
+  EXPECT_EQ(f.state.work_capacity, 0u);
+  EXPECT_FALSE(Apply_Filter(data, &f.state));
+  EXPECT_EQ(data[0], 1.0f);
+  EXPECT_FALSE(Design_Filter(UINT32_MAX - 10, kFilterMovingAverage, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_FALSE(Apply_Filter(data, &f.state));
+  // The state recovers with the next design.
+  ASSERT_TRUE(Design_Filter(8, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_TRUE(Apply_Filter(data, &f.state));
+}
+
+TEST(DesignFilter, BuffersGrowOnlyAndAreReused) {
+  Filter f;
+  ASSERT_TRUE(Design_Filter(1000, kFilterFirLowPass, 100000, kWindowHann, 1000, 0, &f.state));
+  const float* work = f.state.work;
+  const float* taps = f.state.taps;
+  EXPECT_EQ(f.state.work_capacity, 1100u);
+  EXPECT_EQ(f.state.taps_capacity, 51u);
+  ASSERT_TRUE(Design_Filter(500, kFilterFirHighPass, 90000, kWindowHamming, 1, 1000, &f.state));
+  EXPECT_EQ(f.state.work, work);
+  EXPECT_EQ(f.state.taps, taps);
+  EXPECT_EQ(f.state.work_capacity, 1100u);
+  ASSERT_TRUE(Design_Filter(2000, kFilterMedian, 1000, kWindowHann, 1, 1, &f.state));
+  EXPECT_EQ(f.state.work_capacity, 2000u);
+  EXPECT_EQ(f.state.taps, taps);
+  Free_Filter(&f.state);
+  EXPECT_EQ(f.state.work, nullptr);
+  EXPECT_EQ(f.state.taps, nullptr);
+  EXPECT_EQ(f.state.coefficients_capacity, 0u);
+  EXPECT_EQ(f.state.count, 0u);
+}
+
+TEST(ApplyFilter, LowPassEqualsConvolutionOfTheEdgeReplicatedInput) {
+  auto data = AsFloats(Reference().at("apply_input"));
+  const auto& want = Reference().at("apply_lowpass_r50");
+  Filter f;
+  ASSERT_TRUE(Design_Filter(data.size(), kFilterFirLowPass, 100000, kWindowHann, 2000, 0, &f.state));
+  ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(data[i], want[i], 2e-6) << i;
+}
+
+TEST(ApplyFilter, ConstantInputPerType) {
+  // Unit gain at zero frequency for the low-passes, zero for the high-pass and the band-pass.
+  struct Case { uint32_t type; float rate, lower, upper, want, tolerance; } cases[] = {
+      {kFilterFirLowPass, 100000, 2000, 0, 7.5f, 2e-5f},
+      {kFilterFirLowPass, 1e6, 300, 0, 7.5f, 2e-5f},
+      {kFilterFirHighPass, 100000, 0, 2000, 0, 2e-5f},
+      {kFilterMovingAverage, 1000, 0, 0, 7.5f, 2e-5f},
+      {3, 1000, 0, 0, 7.5f, 2e-5f},
+      {kFilterMedian, 1000, 0, 0, 7.5f, 0},
+      {kFilterButterworthLowPass, 10000, 1000, 0, 7.5f, 1e-4f},
+      {kFilterButterworthLowPass, 120000, 500, 0, 7.5f, 2e-3f},
+  };
+  for (auto c : cases) {
+    for (uint32_t n : {3u, 700u}) {
+      std::vector<float> data(n, 7.5f);
+      Filter f;
+      ASSERT_TRUE(Filter_Block(data.data(), n, c.type, c.rate, c.lower, c.upper, &f.state));
+      for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(data[i], c.want, c.tolerance) << c.type << " n " << n << " i " << i;
+    }
+  }
+  std::vector<float> data(500, 7.5f);
+  Filter f;
+  ASSERT_TRUE(Filter_Block(data.data(), 500, kFilterFirBandPass, 100000, 500, 5000, &f.state));
+  for (float v : data) EXPECT_NEAR(v, 0, 2e-5);
+}
+
+TEST(DesignFilter, WindowedSincTypesEqualScipyFirwin) {
+  // High-pass: scipy's unscaled taps with the centre moved for zero gain at zero
+  // frequency; band types: scipy's unscaled taps; low-pass: scaled to unit gain.
+  struct Case { const char* name; uint32_t type; } cases[] = {
+      {"highpass", kFilterFirHighPass}, {"bandpass", kFilterFirBandPass},
+      {"bandstop", kFilterFirBandStop}, {"lowpass", kFilterFirLowPass}};
+  for (auto c : cases) {
+    const auto& ref = Reference().at(std::string("fir_") + c.name);  // fs, lower, upper, taps
+    Filter f;
+    ASSERT_TRUE(Design_Filter(100, c.type, ref[0], kWindowHann, ref[1], ref[2], &f.state));
+    ASSERT_EQ(f.state.half_length + 4, ref.size()) << c.name;
+    for (uint32_t j = 0; j <= f.state.half_length; ++j) EXPECT_NEAR(f.state.taps[j], ref[3 + j], 1e-6) << c.name << " " << j;
+  }
+}
+
+TEST(ApplyFilter, SinesComeOutWithTheReferenceResponse) {
+  constexpr uint32_t kN = 4000;
+  struct Case { const char* name; uint32_t type; } cases[] = {
+      {"highpass", kFilterFirHighPass}, {"bandpass", kFilterFirBandPass},
+      {"bandstop", kFilterFirBandStop}, {"lowpass", kFilterFirLowPass}};
+  for (auto c : cases) {
+    const auto& design = Reference().at(std::string("fir_") + c.name);
+    const auto& response = Reference().at(std::string("response_") + c.name);  // frequency, gain pairs
+    for (size_t k = 0; k < response.size(); k += 2) {
+      auto data = Sine(kN, response[k], design[0]);
+      Filter f;
+      ASSERT_TRUE(Design_Filter(kN, c.type, design[0], kWindowHann, design[1], design[2], &f.state));
+      ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
+      EXPECT_NEAR(Amplitude(data, response[k], design[0], 500, kN - 500), response[k + 1], 1e-4)
+          << c.name << " at " << response[k];
+    }
+  }
+}
+
+TEST(ApplyFilter, MovingAverageOverNineteenSamplesWithReplicatedEdges) {
+  std::vector<float> data(30);
+  for (int i = 0; i < 30; ++i) data[i] = static_cast<float>(i);
+  Filter f;
+  ASSERT_TRUE(Design_Filter(30, 2, 1000, kWindowHann, 0, 0, &f.state));
+  EXPECT_EQ(f.state.half_length, 9u);
+  EXPECT_EQ(f.state.length_factor, 19.0f);
+  ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
+  EXPECT_FLOAT_EQ(data[0], 45.0f / 19);  // nine copies of 0, then 0..9
+  for (int i = 9; i <= 20; ++i) EXPECT_FLOAT_EQ(data[i], i);
+  EXPECT_FLOAT_EQ(data[29], (20 + 21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29 * 10) / 19.0f);
+}
+
+TEST(ApplyFilter, ThreePointMedian) {
+  std::vector<float> data{1, 5, 2, 8, 3};
+  Filter f;
+  ASSERT_TRUE(Design_Filter(5, kFilterMedian, 1000, kWindowHann, 0, 0, &f.state));
+  ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
+  EXPECT_EQ(data, (std::vector<float>{2, 2, 5, 3, 3}));
+
+  std::vector<float> two{1, 5};
+  ASSERT_TRUE(Design_Filter(2, kFilterMedian, 1000, kWindowHann, 0, 0, &f.state));
+  EXPECT_FALSE(Apply_Filter(two.data(), &f.state));
+  EXPECT_EQ(two, (std::vector<float>{1, 5}));
+}
+
+TEST(ApplyFilter, ButterworthRunsBothWaysWithTheSquaredResponse) {
+  const auto& ref = Reference().at("butter_10000_1000");  // fs, fc, f, b, a1 a2, power gain at f
+  constexpr uint32_t kN = 6000;
+  auto data = Sine(kN, ref[2], ref[0]);
+  for (float& v : data) v += 0.25f;
+  const float first = data[0];
+  Filter f;
+  ASSERT_TRUE(Design_Filter(kN, kFilterButterworthLowPass, ref[0], kWindowHann, ref[1], 0, &f.state));
+  ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
+  EXPECT_EQ(data[0], first);
+  EXPECT_NEAR(Amplitude(data, ref[2], ref[0], 1000, kN - 1000), ref[8], 1e-4);
+
+  std::vector<float> two{1, 2};
+  ASSERT_TRUE(Design_Filter(2, kFilterButterworthLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_FALSE(Apply_Filter(two.data(), &f.state));
+  EXPECT_EQ(two, (std::vector<float>{1, 2}));
+}
+
+TEST(ApplyFilter, TypesWithoutADesignLeaveTheData) {
+  for (uint32_t type : {0u, 9u, 10u, 13u, 99u}) {
+    auto data = Noise(50, type);
+    const auto before = data;
+    Filter f;
+    ASSERT_TRUE(Design_Filter(50, type, 1000, kWindowHann, 100, 100, &f.state));
+    EXPECT_EQ(f.state.half_length, 0u);
+    EXPECT_TRUE(Apply_Filter(data.data(), &f.state));
+    EXPECT_EQ(data, before) << type;
+  }
+}
+
+TEST(CycleEngineSpeed, DurationsPreviousAndDefault) {
+  const float durations[] = {30, 0, -1, 20};
+  EXPECT_FLOAT_EQ(Cycle_Engine_Speed(durations, 0, 4, 0, 1500), 4000);
+  EXPECT_FLOAT_EQ(Cycle_Engine_Speed(durations, 1, 4, 4000, 1500), 4000);
+  EXPECT_FLOAT_EQ(Cycle_Engine_Speed(durations, 2, 4, 0, 1500), 1500);
+  EXPECT_FLOAT_EQ(Cycle_Engine_Speed(durations, 3, 2, 4000, 1500), 3000);
+  EXPECT_FLOAT_EQ(Cycle_Engine_Speed(nullptr, 3, 4, 4000, 1500), 1500);
+}
+
+namespace {
+// Two cycles of a channel with a fine block of 40 samples and a coarse one of 20.
+struct TwoBlockChannel : ::testing::Test {
+  static constexpr uint32_t kSamplesPerCycle = 60;
+  std::vector<float> data = Noise(2 * kSamplesPerCycle, 11);
+  uint32_t samples[2] = {40, 20};
+  uint32_t resolution[2] = {1, 2};
+  float durations[2] = {60, 0};  // 2000 rpm on four strokes; the second cycle keeps it
+  CrankAngleCycles channel{data.data(), 2, kSamplesPerCycle, 2, samples, resolution, 3600, durations, 4};
+  Filter f;
+
+  // Each block filtered on its own at 3600 / resolution samples per revolution.
+  std::vector<float> Expected(uint32_t type, float lower, float upper) {
+    std::vector<float> want = data;
+    Filter g;
+    for (uint32_t c = 0; c < 2; ++c) {
+      float* block = want.data() + c * kSamplesPerCycle;
+      EXPECT_TRUE(Filter_Block(block, 40, type, 3600 * 2000 / 60.0f, lower, upper, &g.state));
+      EXPECT_TRUE(Filter_Block(block + 40, 20, type, 1800 * 2000 / 60.0f, lower, upper, &g.state));
+    }
+    return want;
+  }
+};
+}  // namespace
+
+TEST_F(TwoBlockChannel, EachBlockIsFilteredAtItsOwnRate) {
+  const auto want = Expected(kFilterFirLowPass, 5000, 0);
+  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  EXPECT_EQ(data, want);
+}
+
+TEST_F(TwoBlockChannel, BandPassRunsAsLowPassThenHighPass) {
+  std::vector<float> want = data;
+  Filter g;
+  for (uint32_t c = 0; c < 2; ++c)
+    for (auto [offset, count, rate] : {std::tuple{0u, 40u, 120000.0f}, std::tuple{40u, 20u, 60000.0f}}) {
+      float* block = want.data() + c * kSamplesPerCycle + offset;
+      ASSERT_TRUE(Design_Filter(count, kFilterFirLowPass, rate, kWindowHann, 9000, 9000, &g.state));
+      ASSERT_TRUE(Apply_Filter(block, &g.state));
+      ASSERT_TRUE(Design_Filter(count, kFilterFirHighPass, rate, kWindowHann, 700, 700, &g.state));
+      ASSERT_TRUE(Apply_Filter(block, &g.state));
+    }
+  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, kFilterFirBandPass, 700, 9000, 1000, &f.state));
+  EXPECT_EQ(data, want);
+}
+
+TEST_F(TwoBlockChannel, AFailedBlockFailsTheChannelButOthersAreFiltered) {
+  samples[1] = 2;  // too short for the median
+  const auto before = data;
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterMedian, 0, 0, 1000, &f.state));
+  EXPECT_NE(std::vector<float>(data.begin(), data.begin() + 40), std::vector<float>(before.begin(), before.begin() + 40));
+  EXPECT_EQ(data[40], before[40]);
+  EXPECT_EQ(data[41], before[41]);
+}
+
+TEST_F(TwoBlockChannel, BlocksThatDoNotFitACycleAreRefused) {
+  const auto before = data;
+  samples[1] = 21;
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  samples[1] = 20;
+  resolution[1] = 0;
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  EXPECT_EQ(data, before);
+}
+
+TEST(SavitzkyGolayWeights, KnownWindows) {
+  struct Case { uint32_t count; std::vector<double> want; } cases[] = {
+      {5, {-3 / 35.0, 12 / 35.0, 17 / 35.0, 12 / 35.0, -3 / 35.0}},
+      {3, {0, 1, 0}},
+      {7, {-2 / 21.0, 3 / 21.0, 6 / 21.0, 7 / 21.0, 6 / 21.0, 3 / 21.0, -2 / 21.0}},
+      {1, {1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> got(c.count, 99.0f);
+    Savitzky_Golay_Weights(c.count, got.data());
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-7) << c.count << " " << i;
+  }
+  std::vector<float> even(6, 99.0f);  // an even count writes only the first count - 1
+  Savitzky_Golay_Weights(6, even.data());
+  EXPECT_NEAR(even[2], 17 / 35.0, 1e-7);
+  EXPECT_EQ(even[5], 99.0f);
+  std::vector<float> wide(41);
+  Savitzky_Golay_Weights(41, wide.data());
+  double sum = 0;
+  for (float w : wide) sum += w;
+  EXPECT_NEAR(sum, 1.0, 1e-6);
+}
