@@ -127,26 +127,43 @@ void moving_average(const float* work, uint32_t n, uint32_t m, float length, flo
 }
 
 // Symmetric FIR: each output takes c[0] x centre plus c[j] x (left + right), j = 1..M,
-// added in that order. Outputs are made a block at a time, tap by tap, so the inner loop
-// runs over contiguous outputs and vectorises.
-template <uint32_t Width>
-void fir_block(const float* centre, const float* taps, uint32_t m, float* out) {
-  float acc[Width];
-  for (uint32_t i = 0; i < Width; ++i) acc[i] = taps[0] * centre[i];
-  for (uint32_t j = 1; j <= m; ++j) {
-    const float c = taps[j];
-    const float* left = centre - j;
-    const float* right = centre + j;
-    for (uint32_t i = 0; i < Width; ++i) acc[i] += c * (left[i] + right[i]);
-  }
-  std::memcpy(out, acc, sizeof acc);
-}
+// added in that order. Thirty-two outputs are made at a time in four 8-float vectors that
+// stay in registers across all taps; every lane does the scalar sum's operations in the
+// scalar order, so the vector clones (AVX2 where the processor has it) and the scalar
+// tail give the same values.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float UnalignedFloats8 __attribute__((vector_size(32), aligned(4), may_alias));
 
+inline const UnalignedFloats8& floats8(const float* p) { return *reinterpret_cast<const UnalignedFloats8*>(p); }
+inline UnalignedFloats8& floats8(float* p) { return *reinterpret_cast<UnalignedFloats8*>(p); }
+
+__attribute__((target_clones("avx2", "default")))
 void fir_symmetric(const float* work, uint32_t n, uint32_t m, const float* taps, float* out) {
-  constexpr uint32_t kBlock = 256;
   uint32_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) fir_block<kBlock>(work + m + i, taps, m, out + i);
-  for (; i < n; ++i) fir_block<1>(work + m + i, taps, m, out + i);
+  for (; i + 32 <= n; i += 32) {
+    const float* centre = work + m + i;
+    Floats8 a0 = taps[0] * floats8(centre), a1 = taps[0] * floats8(centre + 8);
+    Floats8 a2 = taps[0] * floats8(centre + 16), a3 = taps[0] * floats8(centre + 24);
+    for (uint32_t j = 1; j <= m; ++j) {
+      const float c = taps[j];
+      const float* left = centre - j;
+      const float* right = centre + j;
+      a0 += c * (floats8(left) + floats8(right));
+      a1 += c * (floats8(left + 8) + floats8(right + 8));
+      a2 += c * (floats8(left + 16) + floats8(right + 16));
+      a3 += c * (floats8(left + 24) + floats8(right + 24));
+    }
+    floats8(out + i) = a0;
+    floats8(out + i + 8) = a1;
+    floats8(out + i + 16) = a2;
+    floats8(out + i + 24) = a3;
+  }
+  for (; i < n; ++i) {
+    const float* centre = work + m + i;
+    float sum = taps[0] * centre[0];
+    for (uint32_t j = 1; j <= m; ++j) sum += taps[j] * (centre[-static_cast<int64_t>(j)] + centre[j]);
+    out[i] = sum;
+  }
 }
 
 float median3(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }

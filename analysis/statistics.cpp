@@ -21,14 +21,39 @@ struct Extent {
   float maximum;
 };
 
-// Sum, minimum and maximum of n >= 1 values; the extremes start at the first value.
+// Four values at a time in vector lanes: independent chains in flight. The extremes equal
+// those of a sequential scan; the double sums differ from in-order ones far below float
+// precision.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef float UnalignedFloats4 __attribute__((vector_size(16), aligned(4), may_alias));
+typedef double Doubles2 __attribute__((vector_size(16)));
+
+inline const UnalignedFloats4& floats4(const float* p) { return *reinterpret_cast<const UnalignedFloats4*>(p); }
+inline Doubles2 low_half(Floats4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2); }
+inline Doubles2 high_half(Floats4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2); }
+inline double lane_sum(Doubles2 a, Doubles2 b) { return (a[0] + b[0]) + (a[1] + b[1]); }
+
+// Sum, minimum and maximum of n >= 1 values.
 Extent scan_values(const float* values, uint32_t n) {
-  Extent e{values[0], values[0], values[0]};
-  for (uint32_t i = 1; i < n; ++i) {
-    const float v = values[i];
-    e.sum += v;
-    e.maximum = v > e.maximum ? v : e.maximum;
-    e.minimum = v < e.minimum ? v : e.minimum;
+  Doubles2 sum_low = {}, sum_high = {};
+  Floats4 low = {values[0], values[0], values[0], values[0]}, high = low;
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Floats4 v = floats4(values + i);
+    sum_low += low_half(v);
+    sum_high += high_half(v);
+    high = v > high ? v : high;
+    low = v < low ? v : low;
+  }
+  Extent e{lane_sum(sum_low, sum_high), values[0], values[0]};
+  for (int k = 0; k < 4; ++k) {
+    e.minimum = std::min(e.minimum, low[k]);
+    e.maximum = std::max(e.maximum, high[k]);
+  }
+  for (; i < n; ++i) {
+    e.sum += values[i];
+    e.maximum = std::max(e.maximum, values[i]);
+    e.minimum = std::min(e.minimum, values[i]);
   }
   return e;
 }
@@ -77,8 +102,20 @@ struct CentralSums {
 };
 
 CentralSums central_sums(const float* values, uint32_t n, double mean) {
-  CentralSums c;
-  for (uint32_t i = 0; i < n; ++i) c.add(values[i] - mean);
+  Doubles2 s2[2] = {}, s3[2] = {}, s4[2] = {};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Floats4 v = floats4(values + i);
+    const Doubles2 halves[2] = {low_half(v) - mean, high_half(v) - mean};
+    for (int h = 0; h < 2; ++h) {
+      const Doubles2 d = halves[h], d2 = d * d;
+      s2[h] += d2;
+      s3[h] += d2 * d;
+      s4[h] += d2 * d2;
+    }
+  }
+  CentralSums c{lane_sum(s2[0], s2[1]), lane_sum(s3[0], s3[1]), lane_sum(s4[0], s4[1])};
+  for (; i < n; ++i) c.add(values[i] - mean);
   return c;
 }
 
@@ -117,40 +154,48 @@ void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* value
   statistics->cov = statistics->skewness = statistics->kurtosis = 0.0f;
 }
 
+namespace {
+
+// Sums, sums of squares (double) and extremes of Width adjacent columns over all cycles.
+// The column block lives in local arrays, so the loop over a row vectorises; reading
+// row after row keeps the cycle-major data streaming in order.
+template <uint32_t Width>
+__attribute__((target_clones("avx2", "default"))) void running_columns(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles, uint32_t first) {
+  double sum[Width] = {}, squares[Width] = {};
+  float low[Width], high[Width];
+  std::memcpy(low, data + first, sizeof low);
+  std::memcpy(high, data + first, sizeof high);
+  for (uint32_t c = 0; c < cycles; ++c) {
+    const float* row = data + size_t(c) * samples + first;
+    for (uint32_t j = 0; j < Width; ++j) {
+      const float v = row[j];
+      sum[j] += v;
+      squares[j] += double(v) * v;
+      high[j] = v > high[j] ? v : high[j];
+      low[j] = v < low[j] ? v : low[j];
+    }
+  }
+  for (uint32_t j = 0; j < Width; ++j) {
+    const double mean = sum[j] / cycles;
+    a->values[first + j] = static_cast<float>(sum[j]);
+    a->mean[first + j] = static_cast<float>(mean);
+    a->minimum[first + j] = low[j];
+    a->maximum[first + j] = high[j];
+    a->std_dev[first + j] =
+        cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, squares[j] - mean * sum[j]) / (cycles - 1.0))) : 0.0f;
+  }
+}
+
+}  // namespace
+
 void Calculate_Running_Statistics(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles) {
   if (!a || !data || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || samples == 0 ||
       cycles == 0)
     return;
-  // Columns of a block of samples are summed over all cycles in double registers, which
-  // keeps the working set in cache and the cycle-major data read in order.
   constexpr uint32_t kBlock = 64;
-  for (uint32_t first = 0; first < samples; first += kBlock) {
-    const uint32_t width = std::min(kBlock, samples - first);
-    double sum[kBlock] = {};
-    double squares[kBlock] = {};
-    float* minimum = a->minimum + first;
-    float* maximum = a->maximum + first;
-    std::memcpy(minimum, data + first, width * sizeof(float));
-    std::memcpy(maximum, data + first, width * sizeof(float));
-    for (uint32_t c = 0; c < cycles; ++c) {
-      const float* row = data + size_t(c) * samples + first;
-      for (uint32_t j = 0; j < width; ++j) {
-        const float v = row[j];
-        sum[j] += v;
-        squares[j] += double(v) * v;
-        maximum[j] = v > maximum[j] ? v : maximum[j];
-        minimum[j] = v < minimum[j] ? v : minimum[j];
-      }
-    }
-    for (uint32_t j = 0; j < width; ++j) {
-      const double mean = sum[j] / cycles;
-      a->values[first + j] = static_cast<float>(sum[j]);
-      a->mean[first + j] = static_cast<float>(mean);
-      a->std_dev[first + j] =
-          cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, squares[j] - mean * sum[j]) / (cycles - 1.0)))
-                     : 0.0f;
-    }
-  }
+  uint32_t first = 0;
+  for (; first + kBlock <= samples; first += kBlock) running_columns<kBlock>(a, data, samples, cycles, first);
+  for (; first < samples; ++first) running_columns<1>(a, data, samples, cycles, first);
 }
 
 uint32_t Binned_Statistics_Bins(uint32_t units_class, float maximum, float resolution) {
