@@ -387,6 +387,50 @@ void Calculate_Group_Cycle_Statistics(const GroupTypeStatistics& group, const Gr
     within_statistics(group.within_statistics, members, count, window, stats_type);
 }
 
+namespace {
+// Theta indices from a member's TDC to the first member's, in whole degrees (reduced by
+// whole engine cycles, which the wrap into one cycle ignores anyway).
+int64_t tdc_shift(const GroupTraceMember& first, const GroupTraceMember& member, uint32_t crank_resolution,
+                  uint32_t number_of_strokes) {
+  const double degrees = std::fmod(std::floor(double(first.tdc_offset) - member.tdc_offset), 180.0 * number_of_strokes);
+  return std::isfinite(degrees) ? static_cast<int64_t>(degrees) * crank_resolution / 360 : 0;
+}
+}  // namespace
+
+void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sample_theta_index, uint32_t samples,
+                                      const GroupTraceMember* members, uint32_t count, uint32_t crank_resolution,
+                                      uint32_t number_of_strokes) {
+  if (!trace || !trace->values || !trace->mean || !trace->minimum || !trace->maximum || !trace->std_dev ||
+      !sample_theta_index || !members || count == 0)
+    return;
+  // Theta indices of one engine cycle, -90 x strokes to +90 x strokes degrees.
+  const int64_t cycle = Group_Samples_Per_Cycle(crank_resolution, number_of_strokes);
+  if (cycle == 0) return;
+  const int64_t cycle_start = cycle / 2;
+  for (uint32_t i = 0; i < samples; ++i) {
+    double sum = 0.0;
+    float low = FLT_MAX, high = -FLT_MAX;
+    uint32_t contributors = 0;
+    for (uint32_t m = 0; m < count; ++m) {
+      const GroupTraceMember& member = members[m];
+      if (!member.statistics || !member.statistics->mean || !member.theta_sample) continue;
+      const int64_t shifted = sample_theta_index[i] + tdc_shift(members[0], member, crank_resolution, number_of_strokes);
+      const int64_t theta = cycle_start + ((shifted - cycle_start) % cycle + cycle) % cycle;
+      if (theta >= member.theta_length) continue;
+      const uint32_t sample = member.theta_sample[theta];
+      sum += member.statistics->mean[sample];
+      if (member.statistics->minimum) low = std::min(low, member.statistics->minimum[sample]);
+      if (member.statistics->maximum) high = std::max(high, member.statistics->maximum[sample]);
+      ++contributors;
+    }
+    trace->values[i] = static_cast<float>(sum);
+    trace->minimum[i] = low;
+    trace->maximum[i] = high;
+    trace->mean[i] = contributors ? static_cast<float>(sum / contributors) : 0.0f;
+    trace->std_dev[i] = 0.0f;
+  }
+}
+
 uint32_t Group_Samples_Per_Cycle(uint32_t crank_resolution, uint32_t number_of_strokes) {
   return static_cast<uint32_t>(uint64_t(number_of_strokes) * 180u * crank_resolution / 360u);
 }

@@ -56,6 +56,21 @@ struct GroupTypeStatistics {
 void Calculate_Group_Cycle_Statistics(const GroupTypeStatistics& group, const GroupMember* members,
                                       uint32_t count, uint32_t cycle, uint32_t window, uint32_t flags,
                                       int stats_type);
+// One member channel of a statistics group, for one crank-angle analysis type.
+struct GroupTraceMember {
+  const StatisticsArray* statistics;  // the member's per-sample statistics over cycles, or null
+  const uint32_t* theta_sample;       // the member's sample at or before each theta index
+  uint32_t theta_length;              // entries of theta_sample
+  float tdc_offset;                   // degrees, of the member's result
+};
+
+// Per-sample statistics across the members of a group at the first member's samples: each
+// member contributes the sample at the same angle relative to its own firing TDC. values
+// and mean receive the sum and the mean of the members' means, minimum and maximum their
+// extremes, std_dev 0.
+void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sample_theta_index, uint32_t samples,
+                                      const GroupTraceMember* members, uint32_t count, uint32_t crank_resolution,
+                                      uint32_t number_of_strokes);
 // Samples per engine cycle at a crank resolution (samples per revolution).
 uint32_t Group_Samples_Per_Cycle(uint32_t crank_resolution, uint32_t number_of_strokes);
 

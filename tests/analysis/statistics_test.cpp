@@ -284,6 +284,37 @@ TEST_F(TwoCylinders, StaleMomentsAreRebuiltFromTheSeries) {
   EXPECT_EQ(moments.maximum, 12);
 }
 
+TEST(GroupTraceStatistics, MembersAreReadAtTheirOwnTdcAndWrappedIntoOneCycle) {
+  // 8 samples per revolution, four strokes: 16 per cycle, theta indices 8 to 23 hold the
+  // cycle. Both members sample every theta index of the cycle.
+  constexpr uint32_t kSamples = 16;
+  std::vector<uint32_t> sample_theta(kSamples), theta_sample(32);
+  for (uint32_t i = 0; i < kSamples; ++i) sample_theta[i] = 8 + i;
+  for (uint32_t t = 0; t < 32; ++t) theta_sample[t] = std::clamp<int>(t - 8, 0, kSamples - 1);
+  OwnedStatisticsArray first(kSamples), second(kSamples), trace(kSamples);
+  for (uint32_t i = 0; i < kSamples; ++i) {
+    first.array.mean[i] = float(i);
+    first.array.minimum[i] = float(i) - 1;
+    first.array.maximum[i] = float(i) + 1;
+    second.array.mean[i] = 100.0f + i;
+    second.array.minimum[i] = -50.0f;
+    second.array.maximum[i] = 200.0f + i;
+  }
+  // The second member fires 180 degrees later: it is read 4 theta indices earlier.
+  const GroupTraceMember members[] = {{&first.array, theta_sample.data(), 32, 10.0f},
+                                      {&second.array, theta_sample.data(), 32, 190.0f},
+                                      {nullptr, theta_sample.data(), 32, 0.0f}};  // no statistics: no say
+  Calculate_Group_Trace_Statistics(&trace.array, sample_theta.data(), kSamples, members, 3, 8, 4);
+  for (uint32_t i = 0; i < kSamples; ++i) {
+    const uint32_t other = (i + kSamples - 4) % kSamples;
+    EXPECT_FLOAT_EQ(trace.array.values[i], i + 100.0f + other) << i;
+    EXPECT_FLOAT_EQ(trace.array.mean[i], (i + 100.0f + other) / 2) << i;
+    EXPECT_EQ(trace.array.minimum[i], -50.0f);
+    EXPECT_EQ(trace.array.maximum[i], 200.0f + other);
+    EXPECT_EQ(trace.array.std_dev[i], 0);
+  }
+}
+
 TEST(LinearFit, ExactLineAndDegenerateAbscissa) {
   const float x[] = {0, 1, 2}, y[] = {1, 3, 5};
   float intercept = kSentinel, slope = kSentinel;
