@@ -9,9 +9,9 @@ struct CycleStatistics {
   float mean;
   float minimum;
   float maximum;
-  float std_dev;   // sample standard deviation, divisor n - 1
-  float lnv;       // lowest normalised value: minimum / mean
-  float cov;       // coefficient of variation: std_dev / mean
+  float std_dev;  // sample standard deviation, divisor n - 1
+  float lnv;      // lowest normalised value: minimum / mean
+  float cov;      // coefficient of variation: std_dev / mean
   float skewness;
   float kurtosis;  // excess kurtosis
   float range;     // maximum - minimum

@@ -70,8 +70,7 @@ void ideal_response(uint32_t type, double fl, double fu, double fs, uint32_t m, 
   }
 }
 
-bool design_fir(FilterState* s, uint32_t count, uint32_t type, double fs, uint32_t window_kind, double fl,
-                double fu) {
+bool design_fir(FilterState* s, uint32_t count, uint32_t type, double fs, uint32_t window_kind, double fl, double fu) {
   const double corner = type == kFilterFirLowPass ? fl : type == kFilterFirHighPass ? fu : std::min(fl, fu);
   const uint32_t m = fir_half_length(fs / corner);
   if (!reserve(s->work, s->work_capacity, uint64_t(count) + 2 * m) ||
@@ -80,7 +79,7 @@ bool design_fir(FilterState* s, uint32_t count, uint32_t type, double fs, uint32
     return false;
   ideal_response(type, fl, fu, fs, m, s->coefficients);
   Make_Filter_Window(s->window, 2 * m + 1, window_kind);  // an unsupported kind only logs
-  double gain = 0.0;  // response at zero frequency
+  double gain = 0.0;                                      // the response at zero frequency
   for (uint32_t j = 0; j <= m; ++j) {
     s->taps[j] = s->window[m + j] * s->coefficients[j];
     gain += j == 0 ? s->taps[j] : 2.0 * s->taps[j];
@@ -137,8 +136,8 @@ typedef float UnalignedFloats8 __attribute__((vector_size(32), aligned(4), may_a
 inline const UnalignedFloats8& floats8(const float* p) { return *reinterpret_cast<const UnalignedFloats8*>(p); }
 inline UnalignedFloats8& floats8(float* p) { return *reinterpret_cast<UnalignedFloats8*>(p); }
 
-__attribute__((target_clones("avx2", "default")))
-void fir_symmetric(const float* work, uint32_t n, uint32_t m, const float* taps, float* out) {
+__attribute__((target_clones("avx2", "default"))) void fir_symmetric(const float* work, uint32_t n, uint32_t m,
+                                                                     const float* taps, float* out) {
   uint32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const float* centre = work + m + i;
@@ -301,8 +300,7 @@ bool Apply_Filter(float* data, FilterState* state) {
 bool Filter_Block(float* data, uint32_t count, uint32_t type, float sample_rate, float lower_frequency,
                   float upper_frequency, FilterState* state) {
   if (type == kFilterFirBandPass) {
-    return Design_Filter(count, kFilterFirLowPass, sample_rate, kWindowHann, upper_frequency, upper_frequency,
-                         state) &&
+    return Design_Filter(count, kFilterFirLowPass, sample_rate, kWindowHann, upper_frequency, upper_frequency, state) &&
            Apply_Filter(data, state) &&
            Design_Filter(count, kFilterFirHighPass, sample_rate, kWindowHann, lower_frequency, lower_frequency,
                          state) &&
@@ -312,8 +310,8 @@ bool Filter_Block(float* data, uint32_t count, uint32_t type, float sample_rate,
          Apply_Filter(data, state);
 }
 
-float Cycle_Engine_Speed(const float* cycle_duration, uint32_t cycle, uint32_t number_of_strokes,
-                         float previous_speed, float default_speed) {
+float Cycle_Engine_Speed(const float* cycle_duration, uint32_t cycle, uint32_t number_of_strokes, float previous_speed,
+                         float default_speed) {
   if (!cycle_duration) return default_speed;
   const float duration = cycle_duration[cycle];
   if (duration > 0.0f) return static_cast<float>(number_of_strokes * 30000.0 / duration);
@@ -380,8 +378,8 @@ void Savitzky_Golay_Weights(uint32_t count, float* weights) {
   for (int i = 0; i <= m; ++i) {
     double weight = 0.0;
     for (int k = 0; k <= 2; ++k)
-      weight += (2 * k + 1) * falling_factorial(2 * m, k) / falling_factorial(2 * m + k + 1, k + 1) *
-                gram(i, m, k, 0) * gram(0, m, k, 0);
+      weight += (2 * k + 1) * falling_factorial(2 * m, k) / falling_factorial(2 * m + k + 1, k + 1) * gram(i, m, k, 0) *
+                gram(0, m, k, 0);
     weights[m + i] = weights[m - i] = static_cast<float>(weight);
   }
 }

@@ -12,13 +12,13 @@ enum FilterType : uint32_t {
   kFilterNone = 0,
   kFilterMovingAverage = 1,  // 1 to 4: 19-sample moving average
   kFilterMovingAverageLast = 4,
-  kFilterFirLowPass = 5,     // corner: lower frequency
-  kFilterFirHighPass = 6,    // corner: upper frequency
+  kFilterFirLowPass = 5,   // corner: lower frequency
+  kFilterFirHighPass = 6,  // corner: upper frequency
   kFilterFirBandPass = 7,
   kFilterFirBandStop = 8,
-  kFilterFirSpecified = 9,       // no design; leaves the data unchanged
-  kFilterFirSpecifiedRate = 10,  // no design; leaves the data unchanged
-  kFilterMedian = 11,            // three-point median
+  kFilterFirSpecified = 9,         // no design; leaves the data unchanged
+  kFilterFirSpecifiedRate = 10,    // no design; leaves the data unchanged
+  kFilterMedian = 11,              // three-point median
   kFilterButterworthLowPass = 12,  // second order, forwards and backwards; corner: lower frequency
 };
 
@@ -32,18 +32,18 @@ enum WindowKind : uint32_t {
 // One designed filter and its buffers. The caller owns the record and keeps it across
 // designs so that the buffers are reused.
 struct FilterState {
-  float* work;                 // padded copy of the input while a filter is applied
+  float* work;  // padded copy of the input while a filter is applied
   uint32_t work_capacity;
-  float* coefficients;         // ideal FIR response h[0..M]; b0, b1, b2 of the Butterworth
+  float* coefficients;  // ideal FIR response h[0..M]; b0, b1, b2 of the Butterworth
   uint32_t coefficients_capacity;
-  float* window;               // the 2M+1 FIR window values; a0, a1, a2 of the Butterworth
+  float* window;  // the 2M+1 FIR window values; a0, a1, a2 of the Butterworth
   uint32_t window_capacity;
-  float* taps;                 // windowed FIR taps c[0..M], tap -j equal to tap j
+  float* taps;  // windowed FIR taps c[0..M], tap -j equal to tap j
   uint32_t taps_capacity;
-  uint32_t half_length;        // M
-  float length_factor;         // 2M+1
-  uint32_t type;               // FilterType of the last design
-  uint32_t count;              // samples the design is for; 0 while undesigned
+  uint32_t half_length;  // M
+  float length_factor;   // 2M+1
+  uint32_t type;         // FilterType of the last design
+  uint32_t count;        // samples the design is for; 0 while undesigned
 };
 
 // Fills values[0 .. count-1] with a window of the kind (symmetric, count - 1 intervals).
@@ -69,12 +69,12 @@ bool Filter_Block(float* data, uint32_t count, uint32_t type, float sample_rate,
 
 // Engine speed (rpm) of a cycle from its duration in ms; a cycle without a positive
 // duration keeps the previous speed, or takes the default while there is none.
-float Cycle_Engine_Speed(const float* cycle_duration, uint32_t cycle, uint32_t number_of_strokes,
-                         float previous_speed, float default_speed);
+float Cycle_Engine_Speed(const float* cycle_duration, uint32_t cycle, uint32_t number_of_strokes, float previous_speed,
+                         float default_speed);
 
 // Crank-angle data of one channel, cycle after cycle, with its measurement blocks.
 struct CrankAngleCycles {
-  float* data;                     // cycles x samples_per_cycle values
+  float* data;  // cycles x samples_per_cycle values
   uint32_t cycles;
   uint32_t samples_per_cycle;
   uint32_t blocks;

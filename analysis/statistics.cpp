@@ -140,8 +140,7 @@ void Calculate_Statistics(CycleStatistics* statistics, const float* values, uint
   set_normalised(statistics, scale_of(stats_type));
 }
 
-void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* values, uint32_t n,
-                                 int stats_type) {
+void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* values, uint32_t n, int stats_type) {
   if (!statistics || !values || n == 0) return;
   const Extent e = scan_values(values, n);
   set_extent(statistics, e, n);
@@ -160,7 +159,9 @@ namespace {
 // The column block lives in local arrays, so the loop over a row vectorises; reading
 // row after row keeps the cycle-major data streaming in order.
 template <uint32_t Width>
-__attribute__((target_clones("avx2", "default"))) void running_columns(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles, uint32_t first) {
+__attribute__((target_clones("avx2", "default"))) void running_columns(StatisticsArray* a, const float* data,
+                                                                       uint32_t samples, uint32_t cycles,
+                                                                       uint32_t first) {
   double sum[Width] = {}, squares[Width] = {};
   float low[Width], high[Width];
   std::memcpy(low, data + first, sizeof low);
@@ -189,8 +190,7 @@ __attribute__((target_clones("avx2", "default"))) void running_columns(Statistic
 }  // namespace
 
 void Calculate_Running_Statistics(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles) {
-  if (!a || !data || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || samples == 0 ||
-      cycles == 0)
+  if (!a || !data || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || samples == 0 || cycles == 0)
     return;
   constexpr uint32_t kBlock = 64;
   uint32_t first = 0;
@@ -210,8 +210,7 @@ uint32_t Binned_Statistics_Bins(uint32_t units_class, float maximum, float resol
 
 void Calculate_Binned_Statistics(StatisticsArray* a, const float* y, const float* x, uint32_t units_class,
                                  uint32_t points_per_trace, uint32_t traces, float maximum, float resolution) {
-  if (!a || !y || !x || !a->mean || !a->minimum || !a->maximum || !a->std_dev || points_per_trace == 0 ||
-      traces == 0)
+  if (!a || !y || !x || !a->mean || !a->minimum || !a->maximum || !a->std_dev || points_per_trace == 0 || traces == 0)
     return;
   const uint32_t bins = Binned_Statistics_Bins(units_class, maximum, resolution);
   if (bins == 0) return;
@@ -265,9 +264,9 @@ void Calculate_Binned_Statistics(StatisticsArray* a, const float* y, const float
     a->mean[b] = static_cast<float>(mean);
     a->minimum[b] = low[b];
     a->maximum[b] = high[b];
-    a->std_dev[b] = count[b] == 1 ? 0.0f
-                                  : static_cast<float>(std::sqrt(std::max(0.0, squares[b] - sum[b] * mean) /
-                                                                 (count[b] - 1.0)));
+    a->std_dev[b] = count[b] == 1
+                        ? 0.0f
+                        : static_cast<float>(std::sqrt(std::max(0.0, squares[b] - sum[b] * mean) / (count[b] - 1.0)));
   }
 }
 
@@ -306,8 +305,8 @@ void statistics_from_moments(CycleStatistics* s, const RunningMoments& m, float 
   if (m.count >= 2) {
     const double s2 = m.sum_squares - n * mean * mean;
     const double s3 = m.sum_cubes - 3 * mean * m.sum_squares + 2 * n * mean * mean * mean;
-    const double s4 = m.sum_fourth - 4 * mean * m.sum_cubes + 6 * mean * mean * m.sum_squares -
-                      3 * n * mean * mean * mean * mean;
+    const double s4 =
+        m.sum_fourth - 4 * mean * m.sum_cubes + 6 * mean * mean * m.sum_squares - 3 * n * mean * mean * mean * mean;
     set_shape(s, s2, s3, s4, n - 1);
   } else {
     s->std_dev = s->skewness = s->kurtosis = 0.0f;
@@ -317,8 +316,7 @@ void statistics_from_moments(CycleStatistics* s, const RunningMoments& m, float 
 
 void member_and_mean_statistics(const GroupTypeStatistics& g, const GroupMember* members, uint32_t count,
                                 uint32_t cycle, int stats_type) {
-  if (!g.member_statistics || !g.mean_statistics || !g.cycle_series || !g.cycle_series->values || !g.moments)
-    return;
+  if (!g.member_statistics || !g.mean_statistics || !g.cycle_series || !g.cycle_series->values || !g.moments) return;
   std::unique_ptr<float[]> at_cycle(new (std::nothrow) float[count]);
   if (!at_cycle) return;
   for (uint32_t i = 0; i < count; ++i) at_cycle[i] = members[i].results[cycle];
@@ -374,9 +372,8 @@ void within_statistics(CycleStatistics* s, const GroupMember* members, uint32_t 
 
 }  // namespace
 
-void Calculate_Group_Cycle_Statistics(const GroupTypeStatistics& group, const GroupMember* members,
-                                      uint32_t count, uint32_t cycle, uint32_t window, uint32_t flags,
-                                      int stats_type) {
+void Calculate_Group_Cycle_Statistics(const GroupTypeStatistics& group, const GroupMember* members, uint32_t count,
+                                      uint32_t cycle, uint32_t window, uint32_t flags, int stats_type) {
   if (!members || count == 0 || window == 0) return;
   for (uint32_t i = 0; i < count; ++i)
     if (!members[i].results || !members[i].cycle_statistics) return;
@@ -414,7 +411,8 @@ void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sa
     for (uint32_t m = 0; m < count; ++m) {
       const GroupTraceMember& member = members[m];
       if (!member.statistics || !member.statistics->mean || !member.theta_sample) continue;
-      const int64_t shifted = sample_theta_index[i] + tdc_shift(members[0], member, crank_resolution, number_of_strokes);
+      const int64_t shifted =
+          sample_theta_index[i] + tdc_shift(members[0], member, crank_resolution, number_of_strokes);
       const int64_t theta = cycle_start + ((shifted - cycle_start) % cycle + cycle) % cycle;
       if (theta >= member.theta_length) continue;
       const uint32_t sample = member.theta_sample[theta];
@@ -646,8 +644,8 @@ void Sort_Index(const float* values, uint32_t* indices, uint32_t n, int order) {
   if (sort_indices_by_value(values, permutation.get(), n, order)) std::copy_n(permutation.get(), n, indices);
 }
 
-void Sort_Ring_Window_Index(const float* values, uint32_t* indices, uint32_t ring_size, uint32_t position,
-                            uint32_t n, int order) {
+void Sort_Ring_Window_Index(const float* values, uint32_t* indices, uint32_t ring_size, uint32_t position, uint32_t n,
+                            int order) {
   if (!values || !indices || n == 0 || ring_size < n) return;
   const uint32_t oldest = static_cast<uint32_t>((uint64_t(position % ring_size) + ring_size - n) % ring_size);
   for (uint32_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>((uint64_t(oldest) + i) % ring_size);

@@ -56,9 +56,13 @@ std::vector<float> Sine(size_t n, double frequency, double rate) {
 }  // namespace
 
 TEST(MakeFilterWindow, HannAndHammingEqualNumpy) {
-  struct Case { const char* name; uint32_t kind; } cases[] = {
-      {"hanning_7", kWindowHann}, {"hanning_64", kWindowHann}, {"hamming_8", kWindowHamming},
-      {"hamming_101", kWindowHamming}};
+  struct Case {
+    const char* name;
+    uint32_t kind;
+  } cases[] = {{"hanning_7", kWindowHann},
+               {"hanning_64", kWindowHann},
+               {"hamming_8", kWindowHamming},
+               {"hamming_101", kWindowHamming}};
   for (auto c : cases) {
     const auto& want = Reference().at(c.name);
     std::vector<float> got(want.size());
@@ -103,14 +107,18 @@ TEST(DesignFilter, LowPassTapsEqualScipyFirwinWithHann) {
 }
 
 TEST(DesignFilter, HalfLengthFollowsRateOverCorner) {
-  struct Case { uint32_t type; float rate, lower, upper; uint32_t m; } cases[] = {
-      {kFilterFirLowPass, 1000, 100, 1, 10},        // ratio 10
-      {kFilterFirLowPass, 100000, 1000, 1, 50},     // ratio 100
-      {kFilterFirLowPass, 1e6, 500, 1, 500},        // ratio 2000
-      {kFilterFirHighPass, 100000, 1, 1000, 50},    // high-pass uses the upper corner
-      {kFilterFirBandPass, 100000, 500, 2000, 100}, // band types use the lower of the two
+  struct Case {
+    uint32_t type;
+    float rate, lower, upper;
+    uint32_t m;
+  } cases[] = {
+      {kFilterFirLowPass, 1000, 100, 1, 10},         // ratio 10
+      {kFilterFirLowPass, 100000, 1000, 1, 50},      // ratio 100
+      {kFilterFirLowPass, 1e6, 500, 1, 500},         // ratio 2000
+      {kFilterFirHighPass, 100000, 1, 1000, 50},     // high-pass uses the upper corner
+      {kFilterFirBandPass, 100000, 500, 2000, 100},  // band types use the lower of the two
       {kFilterFirBandStop, 100000, 4000, 400, 125},
-      {kFilterFirLowPass, 1000, 2000, 1, 10},       // corner above half the rate is clamped
+      {kFilterFirLowPass, 1000, 2000, 1, 10},  // corner above half the rate is clamped
   };
   for (auto c : cases) {
     Filter f;
@@ -206,7 +214,10 @@ TEST(ApplyFilter, LowPassEqualsConvolutionOfTheEdgeReplicatedInput) {
 
 TEST(ApplyFilter, ConstantInputPerType) {
   // Unit gain at zero frequency for the low-passes, zero for the high-pass and the band-pass.
-  struct Case { uint32_t type; float rate, lower, upper, want, tolerance; } cases[] = {
+  struct Case {
+    uint32_t type;
+    float rate, lower, upper, want, tolerance;
+  } cases[] = {
       {kFilterFirLowPass, 100000, 2000, 0, 7.5f, 2e-5f},
       {kFilterFirLowPass, 1e6, 300, 0, 7.5f, 2e-5f},
       {kFilterFirHighPass, 100000, 0, 2000, 0, 2e-5f},
@@ -233,23 +244,32 @@ TEST(ApplyFilter, ConstantInputPerType) {
 TEST(DesignFilter, WindowedSincTypesEqualScipyFirwin) {
   // High-pass: scipy's unscaled taps with the centre moved for zero gain at zero
   // frequency; band types: scipy's unscaled taps; low-pass: scaled to unit gain.
-  struct Case { const char* name; uint32_t type; } cases[] = {
-      {"highpass", kFilterFirHighPass}, {"bandpass", kFilterFirBandPass},
-      {"bandstop", kFilterFirBandStop}, {"lowpass", kFilterFirLowPass}};
+  struct Case {
+    const char* name;
+    uint32_t type;
+  } cases[] = {{"highpass", kFilterFirHighPass},
+               {"bandpass", kFilterFirBandPass},
+               {"bandstop", kFilterFirBandStop},
+               {"lowpass", kFilterFirLowPass}};
   for (auto c : cases) {
     const auto& ref = Reference().at(std::string("fir_") + c.name);  // fs, lower, upper, taps
     Filter f;
     ASSERT_TRUE(Design_Filter(100, c.type, ref[0], kWindowHann, ref[1], ref[2], &f.state));
     ASSERT_EQ(f.state.half_length + 4, ref.size()) << c.name;
-    for (uint32_t j = 0; j <= f.state.half_length; ++j) EXPECT_NEAR(f.state.taps[j], ref[3 + j], 1e-6) << c.name << " " << j;
+    for (uint32_t j = 0; j <= f.state.half_length; ++j)
+      EXPECT_NEAR(f.state.taps[j], ref[3 + j], 1e-6) << c.name << " " << j;
   }
 }
 
 TEST(ApplyFilter, SinesComeOutWithTheReferenceResponse) {
   constexpr uint32_t kN = 4000;
-  struct Case { const char* name; uint32_t type; } cases[] = {
-      {"highpass", kFilterFirHighPass}, {"bandpass", kFilterFirBandPass},
-      {"bandstop", kFilterFirBandStop}, {"lowpass", kFilterFirLowPass}};
+  struct Case {
+    const char* name;
+    uint32_t type;
+  } cases[] = {{"highpass", kFilterFirHighPass},
+               {"bandpass", kFilterFirBandPass},
+               {"bandstop", kFilterFirBandStop},
+               {"lowpass", kFilterFirLowPass}};
   for (auto c : cases) {
     const auto& design = Reference().at(std::string("fir_") + c.name);
     const auto& response = Reference().at(std::string("response_") + c.name);  // frequency, gain pairs
@@ -379,7 +399,8 @@ TEST_F(TwoBlockChannel, AFailedBlockFailsTheChannelButOthersAreFiltered) {
   samples[1] = 2;  // too short for the median
   const auto before = data;
   EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterMedian, 0, 0, 1000, &f.state));
-  EXPECT_NE(std::vector<float>(data.begin(), data.begin() + 40), std::vector<float>(before.begin(), before.begin() + 40));
+  EXPECT_NE(std::vector<float>(data.begin(), data.begin() + 40),
+            std::vector<float>(before.begin(), before.begin() + 40));
   EXPECT_EQ(data[40], before[40]);
   EXPECT_EQ(data[41], before[41]);
 }
@@ -395,7 +416,10 @@ TEST_F(TwoBlockChannel, BlocksThatDoNotFitACycleAreRefused) {
 }
 
 TEST(SavitzkyGolayWeights, KnownWindows) {
-  struct Case { uint32_t count; std::vector<double> want; } cases[] = {
+  struct Case {
+    uint32_t count;
+    std::vector<double> want;
+  } cases[] = {
       {5, {-3 / 35.0, 12 / 35.0, 17 / 35.0, 12 / 35.0, -3 / 35.0}},
       {3, {0, 1, 0}},
       {7, {-2 / 21.0, 3 / 21.0, 6 / 21.0, 7 / 21.0, 6 / 21.0, 3 / 21.0, -2 / 21.0}},

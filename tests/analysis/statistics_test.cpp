@@ -37,7 +37,7 @@ const std::map<std::string, std::vector<double>>& Reference() {
 
 // All ten values, each to a few units in the last place.
 void ExpectStatistics(const CycleStatistics& got, const CycleStatistics& want) {
-  static const char* const names[] = {"sum", "mean", "minimum", "maximum", "std_dev",
+  static const char* const names[] = {"sum", "mean", "minimum",  "maximum",  "std_dev",
                                       "lnv", "cov",  "skewness", "kurtosis", "range"};
   const float* g = &got.sum;
   const float* w = &want.sum;
@@ -148,7 +148,8 @@ TEST(RunningStatistics, SmallSpreadOfLargeValuesSurvives) {
   // cancels to noise here.
   constexpr uint32_t kCycles = 1000, kSamples = 70;  // more than one block of samples
   std::vector<float> data(kCycles * kSamples);
-  for (uint32_t c = 0; c < kCycles; ++c) std::fill_n(data.begin() + c * kSamples, kSamples, c % 2 ? 10000.5f : 10000.0f);
+  for (uint32_t c = 0; c < kCycles; ++c)
+    std::fill_n(data.begin() + c * kSamples, kSamples, c % 2 ? 10000.5f : 10000.0f);
   OwnedStatisticsArray a(kSamples);
   Calculate_Running_Statistics(&a.array, data.data(), kSamples, kCycles);
   const double want = 0.25 * std::sqrt(kCycles / (kCycles - 1.0));
@@ -364,7 +365,9 @@ TEST(QuadraticFit, ExactParabolaAndDegenerateAbscissa) {
 
 TEST(InterpolateTable, InterpolatesAndClamps) {
   const float x[] = {0, 10, 20}, y[] = {0, 100, 50};
-  struct Case { float at, want; } cases[] = {{2.5f, 25}, {-5, 0}, {50, 50}, {10, 100}, {15, 75}, {0, 0}, {20, 50}};
+  struct Case {
+    float at, want;
+  } cases[] = {{2.5f, 25}, {-5, 0}, {50, 50}, {10, 100}, {15, 75}, {0, 0}, {20, 50}};
   for (auto c : cases) EXPECT_FLOAT_EQ(Interpolate_Table(x, y, 3, c.at), c.want) << c.at;
   EXPECT_EQ(Interpolate_Table(x, y, 1, 7), 0);
   EXPECT_EQ(Interpolate_Table(nullptr, y, 3, 7), 0);
@@ -415,8 +418,7 @@ TEST(Median, EvenOddAndSingle) {
   EXPECT_EQ(Median(odd, 5), 1);
   float one = 7;
   EXPECT_EQ(Median(&one, 1), 7);
-  EXPECT_NEAR(Median(AsFloats(Reference().at("values")).data(), 200), Reference().at("values_statistics")[7],
-              1e-5);
+  EXPECT_NEAR(Median(AsFloats(Reference().at("values")).data(), 200), Reference().at("values_statistics")[7], 1e-5);
 }
 
 TEST(SortFloats, AscendingWithSignedZerosInOrder) {
