@@ -53,20 +53,29 @@ std::vector<float> Sine(size_t n, double frequency, double rate) {
   return v;
 }
 
+// A reference case and the window kind or filter type it is for.
+struct Named {
+  const char* name;
+  uint32_t code;
+};
+
+// The reference designs of the windowed-sinc types: "fir_<name>" and "response_<name>".
+constexpr Named kFirDesigns[] = {{"highpass", kFilterFirHighPass},
+                                 {"bandpass", kFilterFirBandPass},
+                                 {"bandstop", kFilterFirBandStop},
+                                 {"lowpass", kFilterFirLowPass}};
+
 }  // namespace
 
 TEST(MakeFilterWindow, HannAndHammingEqualNumpy) {
-  struct Case {
-    const char* name;
-    uint32_t kind;
-  } cases[] = {{"hanning_7", kWindowHann},
-               {"hanning_64", kWindowHann},
-               {"hamming_8", kWindowHamming},
-               {"hamming_101", kWindowHamming}};
+  const Named cases[] = {{"hanning_7", kWindowHann},
+                         {"hanning_64", kWindowHann},
+                         {"hamming_8", kWindowHamming},
+                         {"hamming_101", kWindowHamming}};
   for (auto c : cases) {
     const auto& want = Reference().at(c.name);
     std::vector<float> got(want.size());
-    ASSERT_TRUE(Make_Filter_Window(got.data(), got.size(), c.kind));
+    ASSERT_TRUE(Make_Filter_Window(got.data(), got.size(), c.code));
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-7) << c.name << " " << i;
   }
 }
@@ -244,17 +253,10 @@ TEST(ApplyFilter, ConstantInputPerType) {
 TEST(DesignFilter, WindowedSincTypesEqualScipyFirwin) {
   // High-pass: scipy's unscaled taps with the centre moved for zero gain at zero
   // frequency; band types: scipy's unscaled taps; low-pass: scaled to unit gain.
-  struct Case {
-    const char* name;
-    uint32_t type;
-  } cases[] = {{"highpass", kFilterFirHighPass},
-               {"bandpass", kFilterFirBandPass},
-               {"bandstop", kFilterFirBandStop},
-               {"lowpass", kFilterFirLowPass}};
-  for (auto c : cases) {
+  for (auto c : kFirDesigns) {
     const auto& ref = Reference().at(std::string("fir_") + c.name);  // fs, lower, upper, taps
     Filter f;
-    ASSERT_TRUE(Design_Filter(100, c.type, ref[0], kWindowHann, ref[1], ref[2], &f.state));
+    ASSERT_TRUE(Design_Filter(100, c.code, ref[0], kWindowHann, ref[1], ref[2], &f.state));
     ASSERT_EQ(f.state.half_length + 4, ref.size()) << c.name;
     for (uint32_t j = 0; j <= f.state.half_length; ++j)
       EXPECT_NEAR(f.state.taps[j], ref[3 + j], 1e-6) << c.name << " " << j;
@@ -263,20 +265,13 @@ TEST(DesignFilter, WindowedSincTypesEqualScipyFirwin) {
 
 TEST(ApplyFilter, SinesComeOutWithTheReferenceResponse) {
   constexpr uint32_t kN = 4000;
-  struct Case {
-    const char* name;
-    uint32_t type;
-  } cases[] = {{"highpass", kFilterFirHighPass},
-               {"bandpass", kFilterFirBandPass},
-               {"bandstop", kFilterFirBandStop},
-               {"lowpass", kFilterFirLowPass}};
-  for (auto c : cases) {
+  for (auto c : kFirDesigns) {
     const auto& design = Reference().at(std::string("fir_") + c.name);
     const auto& response = Reference().at(std::string("response_") + c.name);  // frequency, gain pairs
     for (size_t k = 0; k < response.size(); k += 2) {
       auto data = Sine(kN, response[k], design[0]);
       Filter f;
-      ASSERT_TRUE(Design_Filter(kN, c.type, design[0], kWindowHann, design[1], design[2], &f.state));
+      ASSERT_TRUE(Design_Filter(kN, c.code, design[0], kWindowHann, design[1], design[2], &f.state));
       ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
       EXPECT_NEAR(Amplitude(data, response[k], design[0], 500, kN - 500), response[k + 1], 1e-4)
           << c.name << " at " << response[k];
