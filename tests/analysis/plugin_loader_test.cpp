@@ -1,0 +1,188 @@
+#include "analysis/plugin_loader.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_types.h"
+#include "registry_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reaches the test plug-in's inspection exports through the handle the loader opened.
+class LoadedPlugin {
+ public:
+  explicit LoadedPlugin(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {}
+  ~LoadedPlugin() {
+    if (handle_) dlclose(handle_);  // drops only this extra reference
+  }
+  bool loaded() const { return handle_ != nullptr; }
+  PluginFunction Export(const char* name) const { return reinterpret_cast<PluginFunction>(dlsym(handle_, name)); }
+  template <typename Result>
+  Result Call(const char* name) const {
+    return reinterpret_cast<Result (*)()>(dlsym(handle_, name))();
+  }
+  std::vector<int32_t> Ids(int n) const {
+    const auto* types = Call<const AnalysisTypeDefinition*>("TestPluginTypes");
+    std::vector<int32_t> ids;
+    for (int i = 0; i < n; ++i) ids.push_back(types[i].id);
+    return ids;
+  }
+
+ private:
+  void* handle_;
+};
+
+class PluginLoaderTest : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    Initialise_Analysis_Types();
+  }
+};
+
+}  // namespace
+
+TEST_F(PluginLoaderTest, TwoPluginsRegisterTheirTypesInLoadOrder) {
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_THREE), PluginLoadResult::Registered);
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::Registered);
+  const LoadedPlugin three(KORDAL_TEST_PLUGIN_THREE), two(KORDAL_TEST_PLUGIN_TWO);
+  ASSERT_TRUE(three.loaded());
+  ASSERT_TRUE(two.loaded());
+
+  EXPECT_EQ(three.Ids(3), (std::vector<int32_t>{210, 211, 212}));
+  EXPECT_EQ(two.Ids(2), (std::vector<int32_t>{213, 214}));
+  EXPECT_EQ(Number_Of_Plugin_Analysis_Types(), 5u);
+  EXPECT_EQ(Find_Analysis_Type("THREE_TYPE_2"), 212u);
+  EXPECT_EQ(Find_Analysis_Type("TWO_TYPE_0"), 213u);
+  EXPECT_STREQ(Get_Analysis_Type_Short_Name(214), "TWO1_");
+  EXPECT_EQ(Get_Analysis_Type_Calculate_Function(210), three.Export("TestCalculate"));
+  EXPECT_EQ(Get_Analysis_Type_Initialise_Function(213), two.Export("TestInitialise"));
+  EXPECT_EQ(Get_Analysis_Type_Complete_Function(214), two.Export("TestComplete"));
+
+  const RegisteredPlugin* first = Get_Plugin_List();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_STREQ(first->name, "THREE");
+  EXPECT_STREQ(first->file_name, "libkordal_test_plugin_three.so");
+  EXPECT_STREQ(first->next->file_name, "libkordal_test_plugin_two.so");
+  EXPECT_STREQ(three.Call<const char*>("TestPluginReceivedFileName"), "libkordal_test_plugin_three.so");
+  EXPECT_TRUE(Reported(50, "Test plugin THREE registering 3 types\n"));  // through the table's logmessage
+  EXPECT_TRUE(Reported(50, std::string("Registered ") + KORDAL_TEST_PLUGIN_TWO + " as plugin DLL\n"));
+}
+
+TEST_F(PluginLoaderTest, EntryPointTableHoldsTheExportsThenTheHostLog) {
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_THREE), PluginLoadResult::Registered);
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::Registered);
+  const LoadedPlugin three(KORDAL_TEST_PLUGIN_THREE), two(KORDAL_TEST_PLUGIN_TWO);
+  const char* exports[] = {"InitialisePluginChannels", "CompletePluginChannels", "ReturnPluginAnalysis",
+                           "SavePluginConfig",         "LoadPluginConfig",       "CalculateVolume",
+                           "ValidateAnalysisRequests"};
+  const auto* received = three.Call<const PluginFunction*>("TestPluginReceivedTable");
+  const RegisteredPlugin* kept = Get_Plugin_List();
+  for (std::size_t slot = 0; slot < kPluginExports; ++slot) {
+    SCOPED_TRACE(exports[slot]);
+    ASSERT_NE(three.Export(exports[slot]), nullptr);
+    EXPECT_EQ(received[slot], three.Export(exports[slot]));
+    EXPECT_EQ(kept->entry_points[slot], three.Export(exports[slot]));
+  }
+  EXPECT_EQ(received[kPluginLogSlot], reinterpret_cast<PluginFunction>(&logmessage));
+
+  // The second plug-in exports only the volume and request hooks.
+  const RegisteredPlugin* partial = kept->next;
+  for (std::size_t slot = 0; slot < kPluginCalculateVolumeSlot; ++slot) EXPECT_EQ(partial->entry_points[slot], nullptr);
+  EXPECT_EQ(partial->entry_points[kPluginCalculateVolumeSlot], two.Export("CalculateVolume"));
+  EXPECT_EQ(partial->entry_points[kPluginValidateRequestsSlot], two.Export("ValidateAnalysisRequests"));
+}
+
+TEST_F(PluginLoaderTest, HostCallsReachTheLoadedPlugins) {
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_THREE), PluginLoadResult::Registered);
+  ASSERT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::Registered);
+  const LoadedPlugin three(KORDAL_TEST_PLUGIN_THREE), two(KORDAL_TEST_PLUGIN_TWO);
+  const int three_before = three.Call<int>("TestPluginValidateCalls");
+  const int two_before = two.Call<int>("TestPluginValidateCalls");
+  EXPECT_TRUE(Validate_Plugin_Analysis_Requests(nullptr, nullptr));
+  EXPECT_EQ(three.Call<int>("TestPluginValidateCalls"), three_before + 1);
+  EXPECT_EQ(two.Call<int>("TestPluginValidateCalls"), two_before + 1);
+
+  float volume[1] = {0};
+  float* table = volume;
+  EXPECT_FALSE(Calculate_Plugin_Volume(nullptr, 3, &table));  // both decline
+  EXPECT_TRUE(Calculate_Plugin_Volume(nullptr, 7, &table));   // the second fills channel 7
+  EXPECT_EQ(volume[0], 42.0f);
+}
+
+TEST_F(PluginLoaderTest, RefusedOrBrokenPluginsRegisterNothing) {
+  EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_OLD), PluginLoadResult::NotRegistered);
+  EXPECT_TRUE(Reported(40, "Plugin incompatible with this version of Kordal\n"));
+  EXPECT_TRUE(Reported(40, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_OLD + ")\n"));
+
+  EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_UNREGISTERED), PluginLoadResult::NotRegistered);
+  EXPECT_TRUE(Reported(40, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n"));
+
+  const std::string missing = fs::path(KORDAL_TEST_PLUGIN_TWO).parent_path() / "libno_such_plugin.so";
+  EXPECT_EQ(Load_Analysis_Plugin(missing), PluginLoadResult::NotLoaded);
+  EXPECT_TRUE(Reported(40, "Failed to load plugin DLL (" + missing + ")\n"));
+
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  EXPECT_EQ(Get_Plugin_List(), nullptr);
+}
+
+TEST_F(PluginLoaderTest, RelativePathsAreNeverOpened) {
+  const fs::path folder = fs::path(KORDAL_TEST_PLUGIN_TWO).parent_path();
+  const fs::path saved = fs::current_path();
+  fs::current_path(folder);  // where a relative name would find the library
+  const std::string name = fs::path(KORDAL_TEST_PLUGIN_TWO).filename().string();
+  for (const std::string& path : {name, "./" + name, "../" + folder.filename().string() + "/" + name, std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Load_Analysis_Plugin(path), PluginLoadResult::PathNotAbsolute);
+    EXPECT_TRUE(Reported(40, "Plugin path is not absolute (" + path + ")\n"));
+  }
+  EXPECT_EQ(Load_Analysis_Plugins("."), 0u);
+  fs::current_path(saved);
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  EXPECT_EQ(Get_Plugin_List(), nullptr);
+}
+
+TEST_F(PluginLoaderTest, PluginsAreNotRegisteredWhileAnAnalysisRuns) {
+  {
+    AnalysisRunGuard running;
+    EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::NotRegistered);
+    EXPECT_TRUE(Reported(40, "Cannot register analysis types while an analysis is running\n"));
+    EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  }
+  EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::Registered);
+  EXPECT_EQ(Number_Of_Analysis_Types(), 212u);
+}
+
+TEST_F(PluginLoaderTest, FolderIsLoadedInNameOrder) {
+  const fs::path folder = fs::temp_directory_path() / ("kordal_plugins_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "c_folder.so");
+  fs::copy_file(KORDAL_TEST_PLUGIN_TWO, folder / "a_two.so");
+  fs::copy_file(KORDAL_TEST_PLUGIN_THREE, folder / "b_three.so");
+  fs::copy_file(KORDAL_TEST_PLUGIN_THREE, folder / "d_three.so.txt");
+
+  EXPECT_EQ(Load_Analysis_Plugins(folder.string()), 2u);
+  EXPECT_EQ(Find_Analysis_Type("TWO_TYPE_0"), 210u);
+  EXPECT_EQ(Find_Analysis_Type("THREE_TYPE_0"), 212u);
+  ASSERT_NE(Get_Plugin_List(), nullptr);
+  EXPECT_STREQ(Get_Plugin_List()->file_name, "a_two.so");
+  EXPECT_STREQ(Get_Plugin_List()->next->file_name, "b_three.so");
+  EXPECT_EQ(Get_Plugin_List()->next->next, nullptr);
+
+  EXPECT_EQ(Load_Analysis_Plugins((folder / "missing").string()), 0u);
+  fs::remove_all(folder);
+}
+
+TEST(PluginFolder, DefaultFolderIsBesideTheProgram) {
+  const std::string folder = Default_Plugin_Folder();
+  EXPECT_EQ(fs::path(folder).filename(), "Plugins");
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
+}
