@@ -7,6 +7,7 @@
 #include <new>
 #include <numbers>
 
+#include "analysis/filedata.h"
 #include "util/log.h"
 
 namespace {
@@ -14,8 +15,10 @@ namespace {
 constexpr float kNearZero = FLT_EPSILON;
 constexpr uint32_t kMovingAverageHalfLength = 9;
 
-bool is_moving_average(uint32_t type) { return type >= kFilterMovingAverage && type <= kFilterMovingAverageLast; }
-bool is_fir(uint32_t type) { return type >= kFilterFirLowPass && type <= kFilterFirBandStop; }
+bool is_moving_average(uint32_t type) {
+  return type >= FILTER_MOVING_AVERAGE_FIRST && type <= FILTER_MOVING_AVERAGE_LAST;
+}
+bool is_fir(uint32_t type) { return type >= FILTER_FIR_LOW_PASS && type <= FILTER_FIR_BAND_BARRIER; }
 
 // Buffers only grow: a larger need replaces the buffer by one of exactly that size. A
 // failed allocation leaves the buffer null with capacity 0 and gives false.
@@ -52,18 +55,18 @@ void ideal_response(uint32_t type, double fl, double fu, double fs, uint32_t m, 
   const double pi = std::numbers::pi;
   const double wl = 2.0 * pi * fl / fs, wu = 2.0 * pi * fu / fs;
   switch (type) {
-    case kFilterFirLowPass: h[0] = static_cast<float>(2.0 * fl / fs); break;
-    case kFilterFirHighPass: h[0] = static_cast<float>(1.0 - 2.0 * fu / fs); break;
-    case kFilterFirBandPass: h[0] = static_cast<float>(2.0 * (fu - fl) / fs); break;
+    case FILTER_FIR_LOW_PASS: h[0] = static_cast<float>(2.0 * fl / fs); break;
+    case FILTER_FIR_HIGH_PASS: h[0] = static_cast<float>(1.0 - 2.0 * fu / fs); break;
+    case FILTER_FIR_BAND_PASS: h[0] = static_cast<float>(2.0 * (fu - fl) / fs); break;
     default: h[0] = static_cast<float>(1.0 - 2.0 * (fu - fl) / fs); break;
   }
   for (uint32_t k = 1; k <= m; ++k) {
     const double kpi = k * pi;
     double value;
     switch (type) {
-      case kFilterFirLowPass: value = std::sin(k * wl) / kpi; break;
-      case kFilterFirHighPass: value = -std::sin(k * wu) / kpi; break;
-      case kFilterFirBandPass: value = (std::sin(k * wu) - std::sin(k * wl)) / kpi; break;
+      case FILTER_FIR_LOW_PASS: value = std::sin(k * wl) / kpi; break;
+      case FILTER_FIR_HIGH_PASS: value = -std::sin(k * wu) / kpi; break;
+      case FILTER_FIR_BAND_PASS: value = (std::sin(k * wu) - std::sin(k * wl)) / kpi; break;
       default: value = (std::sin(k * wl) - std::sin(k * wu)) / kpi; break;
     }
     h[k] = static_cast<float>(value);
@@ -71,7 +74,7 @@ void ideal_response(uint32_t type, double fl, double fu, double fs, uint32_t m, 
 }
 
 bool design_fir(FilterState* s, uint32_t count, uint32_t type, double fs, uint32_t window_kind, double fl, double fu) {
-  const double corner = type == kFilterFirLowPass ? fl : type == kFilterFirHighPass ? fu : std::min(fl, fu);
+  const double corner = type == FILTER_FIR_LOW_PASS ? fl : type == FILTER_FIR_HIGH_PASS ? fu : std::min(fl, fu);
   const uint32_t m = fir_half_length(fs / corner);
   if (!reserve(s->work, s->work_capacity, uint64_t(count) + 2 * m) ||
       !reserve(s->coefficients, s->coefficients_capacity, m + 1) ||
@@ -84,9 +87,9 @@ bool design_fir(FilterState* s, uint32_t count, uint32_t type, double fs, uint32
     s->taps[j] = s->window[m + j] * s->coefficients[j];
     gain += j == 0 ? s->taps[j] : 2.0 * s->taps[j];
   }
-  if (type == kFilterFirLowPass) {
+  if (type == FILTER_FIR_LOW_PASS) {
     for (uint32_t j = 0; j <= m; ++j) s->taps[j] = static_cast<float>(s->taps[j] / gain);
-  } else if (type == kFilterFirHighPass) {
+  } else if (type == FILTER_FIR_HIGH_PASS) {
     s->taps[0] = static_cast<float>(s->taps[0] - gain);
   }
   s->half_length = m;
@@ -249,9 +252,10 @@ bool Design_Filter(uint32_t count, uint32_t type, float sample_rate, uint32_t wi
   const double fs = sample_rate;
   const double fl = std::min(fs / 2.0, double(lower_frequency));
   const double fu = std::min(fs / 2.0, double(upper_frequency));
-  const bool uses_lower = type == kFilterFirLowPass || type == kFilterFirBandPass || type == kFilterFirBandStop ||
-                          type == kFilterButterworthLowPass;
-  const bool uses_upper = type == kFilterFirHighPass || type == kFilterFirBandPass || type == kFilterFirBandStop;
+  const bool uses_lower = type == FILTER_FIR_LOW_PASS || type == FILTER_FIR_BAND_PASS ||
+                          type == FILTER_FIR_BAND_BARRIER || type == FILTER_BUTTERWORTH_LOW_PASS;
+  const bool uses_upper =
+      type == FILTER_FIR_HIGH_PASS || type == FILTER_FIR_BAND_PASS || type == FILTER_FIR_BAND_BARRIER;
   if ((uses_lower && !usable_corner(fl)) || (uses_upper && !usable_corner(fu))) return false;
 
   bool designed = true;
@@ -260,10 +264,10 @@ bool Design_Filter(uint32_t count, uint32_t type, float sample_rate, uint32_t wi
   } else if (is_moving_average(type)) {
     state->half_length = kMovingAverageHalfLength;
     designed = reserve(state->work, state->work_capacity, uint64_t(count) + 2 * kMovingAverageHalfLength);
-  } else if (type == kFilterMedian) {
+  } else if (type == FILTER_MEDIAN) {
     state->half_length = 1;
     designed = reserve(state->work, state->work_capacity, count);
-  } else if (type == kFilterButterworthLowPass) {
+  } else if (type == FILTER_BUTTERWORTH_LOW_PASS) {
     designed = design_butterworth(state, count, fs, fl);
   } else {
     state->half_length = 0;
@@ -290,8 +294,8 @@ bool Apply_Filter(float* data, FilterState* state) {
       moving_average(state->work, n, m, state->length_factor, data);
     return true;
   }
-  if (type == kFilterMedian) return state->work && median_filter(data, n, state->work);
-  if (type == kFilterButterworthLowPass)
+  if (type == FILTER_MEDIAN) return state->work && median_filter(data, n, state->work);
+  if (type == FILTER_BUTTERWORTH_LOW_PASS)
     return state->work && state->coefficients && state->window &&
            butterworth_filter(data, n, state->coefficients, state->window, state->work);
   return true;  // no filter: the data stay as they are
@@ -299,10 +303,11 @@ bool Apply_Filter(float* data, FilterState* state) {
 
 bool Filter_Block(float* data, uint32_t count, uint32_t type, float sample_rate, float lower_frequency,
                   float upper_frequency, FilterState* state) {
-  if (type == kFilterFirBandPass) {
-    return Design_Filter(count, kFilterFirLowPass, sample_rate, kWindowHann, upper_frequency, upper_frequency, state) &&
+  if (type == FILTER_FIR_BAND_PASS) {
+    return Design_Filter(count, FILTER_FIR_LOW_PASS, sample_rate, kWindowHann, upper_frequency, upper_frequency,
+                         state) &&
            Apply_Filter(data, state) &&
-           Design_Filter(count, kFilterFirHighPass, sample_rate, kWindowHann, lower_frequency, lower_frequency,
+           Design_Filter(count, FILTER_FIR_HIGH_PASS, sample_rate, kWindowHann, lower_frequency, lower_frequency,
                          state) &&
            Apply_Filter(data, state);
   }
@@ -342,6 +347,55 @@ bool Filter_Crank_Angle_Cycles(const CrankAngleCycles& channel, uint32_t type, f
     }
   }
   return all_filtered;
+}
+
+namespace {
+
+bool filter_time_channel(const FileData* file, ChannelData* channel, FilterState* state) {
+  const Abscissa& abscissa = channel->abscissa;
+  const uint32_t count = abscissa.samples[0];
+  if (count > channel->samples_per_cycle) return false;  // the run holds samples_per_cycle values
+  const double step_ms = double(abscissa.resolution[0]) * file->time_resolution;
+  if (!(step_ms > 0.0)) return false;
+  const auto rate = static_cast<float>(1.0 / (step_ms * 0.001));
+  const FilterConfig& filter = channel->filter;
+  return Design_Filter(count, filter.type, rate, kWindowHann, filter.lower_frequency, filter.upper_frequency, state) &&
+         Apply_Filter(channel->data, state);
+}
+
+}  // namespace
+
+bool Filter_Channel(FileData* file, uint32_t n, float default_speed) {
+  if (!file || !file->channels || n >= file->number_of_channels) return false;
+  ChannelData* channel = &file->channels[n];
+  const Abscissa& abscissa = channel->abscissa;
+  if (!channel->data || !channel->loaded || channel->filter.type == FILTER_NONE) return false;
+  if (abscissa.type != ABSCISSA_CRANKANGLE && abscissa.type != ABSCISSA_TIME) return false;
+  if (abscissa.number_of_blocks == 0 || !abscissa.samples || !abscissa.resolution) return false;
+
+  FilterState state;
+  Initialise_Filter(&state);
+  bool filtered;
+  if (abscissa.type == ABSCISSA_TIME) {
+    filtered = filter_time_channel(file, channel, &state);
+  } else {
+    const CrankAngleCycles cycles{channel->data,
+                                  file->number_of_cycles,
+                                  channel->samples_per_cycle,
+                                  abscissa.number_of_blocks,
+                                  abscissa.samples,
+                                  abscissa.resolution,
+                                  file->crank_resolution,
+                                  channel->cycle_duration,
+                                  file->engine.number_of_strokes};
+    filtered = Filter_Crank_Angle_Cycles(cycles, channel->filter.type, channel->filter.lower_frequency,
+                                         channel->filter.upper_frequency, default_speed, &state);
+  }
+  Free_Filter(&state);
+  // Only data that were filtered throughout count as filtered: the offline analysis
+  // skips the filter for a marked channel, so a failed run stays unmarked and is retried.
+  if (filtered) channel->filter.filtered = 1;
+  return filtered;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,20 +7,14 @@
 // pairs (a design may change type and length; buffers grow only), then Free_Filter.
 #include <cstdint>
 
-// Filter types (the value of a channel's filter settings).
-enum FilterType : uint32_t {
-  kFilterNone = 0,
-  kFilterMovingAverage = 1,  // 1 to 4: 19-sample moving average
-  kFilterMovingAverageLast = 4,
-  kFilterFirLowPass = 5,   // corner: lower frequency
-  kFilterFirHighPass = 6,  // corner: upper frequency
-  kFilterFirBandPass = 7,
-  kFilterFirBandStop = 8,
-  kFilterFirSpecified = 9,         // no design; leaves the data unchanged
-  kFilterFirSpecifiedRate = 10,    // no design; leaves the data unchanged
-  kFilterMedian = 11,              // three-point median
-  kFilterButterworthLowPass = 12,  // second order, forwards and backwards; corner: lower frequency
-};
+#include "analysis/analysis_settings.h"
+
+// Filter types are those of FilterConfig (FilterType). A low-pass takes its corner from
+// the lower frequency, a high-pass from the upper; FIR_SPECIFIED and FIR_SPECIFIED_RATE
+// design nothing and leave the data unchanged. The types without a keyword:
+inline constexpr uint32_t FILTER_MOVING_AVERAGE_FIRST = 1;  // 1 to 4: 19-sample moving average
+inline constexpr uint32_t FILTER_MOVING_AVERAGE_LAST = 4;
+inline constexpr uint32_t FILTER_BUTTERWORTH_LOW_PASS = 12;  // second order, forwards then backwards
 
 // Window kinds; 3 to 14 are not supported, 0 and anything above 14 are rectangular.
 enum WindowKind : uint32_t {
@@ -42,7 +36,7 @@ struct FilterState {
   uint32_t taps_capacity;
   uint32_t half_length;  // M
   float length_factor;   // 2M+1
-  uint32_t type;         // FilterType of the last design
+  uint32_t type;         // filter type of the last design
   uint32_t count;        // samples the design is for; 0 while undesigned
 };
 
@@ -89,6 +83,15 @@ struct CrankAngleCycles {
 // types). True only when every block was filtered.
 bool Filter_Crank_Angle_Cycles(const CrankAngleCycles& channel, uint32_t type, float lower_frequency,
                                float upper_frequency, float default_speed, FilterState* state);
+
+struct FileData;
+
+// Filters channel n of a file in place with the channel's filter settings: a TIME channel
+// in one run, a CRANKANGLE channel cycle by cycle (see Filter_Crank_Angle_Cycles) at
+// each cycle's speed from its duration, else default_speed (rpm). Marks the channel
+// filtered when every part was filtered; false, with nothing changed, for a null file, a
+// bad index, a channel without loaded data, filter type NONE or another abscissa kind.
+bool Filter_Channel(FileData* file, uint32_t n, float default_speed);
 
 // Quadratic Savitzky-Golay smoothing weights of a window of count points (the first
 // count - 1 positions for an even count; a single weight 1 for count 1 or 2).

@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kNearZero = FLT_EPSILON;
 
-float scale_of(int stats_type) { return stats_type == kStatisticsPercent ? 100.0f : 1.0f; }
+float scale_of(int stats_type) { return stats_type == STATS_PERCENT ? 100.0f : 1.0f; }
 
 struct Extent {
   double sum;

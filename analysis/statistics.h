@@ -6,8 +6,8 @@
 
 #include "analysis/cycle_statistics.h"
 
-// stats_type value that gives lnv and cov in percent; any other value gives ratios.
-inline constexpr int kStatisticsPercent = 2;
+// stats_type (StatsType): STATS_PERCENT gives lnv and cov in percent, any other value ratios.
+
 // Sort order that gives a descending permutation; any other value gives ascending.
 inline constexpr int kSortDescending = 2;
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/filedata.h"
 #include "data/reference_table.h"
+#include "test_support.h"
 #include "util/log.h"
 
 namespace {
@@ -60,10 +64,10 @@ struct Named {
 };
 
 // The reference designs of the windowed-sinc types: "fir_<name>" and "response_<name>".
-constexpr Named kFirDesigns[] = {{"highpass", kFilterFirHighPass},
-                                 {"bandpass", kFilterFirBandPass},
-                                 {"bandstop", kFilterFirBandStop},
-                                 {"lowpass", kFilterFirLowPass}};
+constexpr Named kFirDesigns[] = {{"highpass", FILTER_FIR_HIGH_PASS},
+                                 {"bandpass", FILTER_FIR_BAND_PASS},
+                                 {"bandstop", FILTER_FIR_BAND_BARRIER},
+                                 {"lowpass", FILTER_FIR_LOW_PASS}};
 
 }  // namespace
 
@@ -106,11 +110,11 @@ TEST(DesignFilter, LowPassTapsEqualScipyFirwinWithHann) {
     const auto& ref = Reference().at(name);  // fs, corner, taps from the centre outwards
     const uint32_t m = ref.size() - 3;
     Filter f;
-    ASSERT_TRUE(Design_Filter(1000, kFilterFirLowPass, ref[0], kWindowHann, ref[1], 5000, &f.state));
+    ASSERT_TRUE(Design_Filter(1000, FILTER_FIR_LOW_PASS, ref[0], kWindowHann, ref[1], 5000, &f.state));
     ASSERT_EQ(f.state.half_length, m) << name;
     EXPECT_EQ(f.state.length_factor, 2 * m + 1);
     EXPECT_EQ(f.state.count, 1000u);
-    EXPECT_EQ(f.state.type, kFilterFirLowPass);
+    EXPECT_EQ(f.state.type, FILTER_FIR_LOW_PASS);
     for (uint32_t j = 0; j <= m; ++j) EXPECT_NEAR(f.state.taps[j], ref[2 + j], 1e-6) << name << " tap " << j;
   }
 }
@@ -121,13 +125,13 @@ TEST(DesignFilter, HalfLengthFollowsRateOverCorner) {
     float rate, lower, upper;
     uint32_t m;
   } cases[] = {
-      {kFilterFirLowPass, 1000, 100, 1, 10},         // ratio 10
-      {kFilterFirLowPass, 100000, 1000, 1, 50},      // ratio 100
-      {kFilterFirLowPass, 1e6, 500, 1, 500},         // ratio 2000
-      {kFilterFirHighPass, 100000, 1, 1000, 50},     // high-pass uses the upper corner
-      {kFilterFirBandPass, 100000, 500, 2000, 100},  // band types use the lower of the two
-      {kFilterFirBandStop, 100000, 4000, 400, 125},
-      {kFilterFirLowPass, 1000, 2000, 1, 10},  // corner above half the rate is clamped
+      {FILTER_FIR_LOW_PASS, 1000, 100, 1, 10},         // ratio 10
+      {FILTER_FIR_LOW_PASS, 100000, 1000, 1, 50},      // ratio 100
+      {FILTER_FIR_LOW_PASS, 1e6, 500, 1, 500},         // ratio 2000
+      {FILTER_FIR_HIGH_PASS, 100000, 1, 1000, 50},     // high-pass uses the upper corner
+      {FILTER_FIR_BAND_PASS, 100000, 500, 2000, 100},  // band types use the lower of the two
+      {FILTER_FIR_BAND_BARRIER, 100000, 4000, 400, 125},
+      {FILTER_FIR_LOW_PASS, 1000, 2000, 1, 10},  // corner above half the rate is clamped
   };
   for (auto c : cases) {
     Filter f;
@@ -138,8 +142,8 @@ TEST(DesignFilter, HalfLengthFollowsRateOverCorner) {
 
 TEST(DesignFilter, CornerAboveNyquistEqualsNyquist) {
   Filter above, at;
-  ASSERT_TRUE(Design_Filter(64, kFilterFirLowPass, 1000, kWindowHann, 2000, 0, &above.state));
-  ASSERT_TRUE(Design_Filter(64, kFilterFirLowPass, 1000, kWindowHann, 500, 0, &at.state));
+  ASSERT_TRUE(Design_Filter(64, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 2000, 0, &above.state));
+  ASSERT_TRUE(Design_Filter(64, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 500, 0, &at.state));
   for (uint32_t j = 0; j <= 10; ++j) EXPECT_EQ(above.state.taps[j], at.state.taps[j]);
 }
 
@@ -147,7 +151,7 @@ TEST(DesignFilter, ButterworthEqualsScipyButter) {
   for (const char* name : {"butter_10000_1000", "butter_120000_500"}) {
     const auto& ref = Reference().at(name);  // fs, fc, f, b0 b1 b2, a1 a2, power gain at f
     Filter f;
-    ASSERT_TRUE(Design_Filter(100, kFilterButterworthLowPass, ref[0], kWindowHann, ref[1], 0, &f.state));
+    ASSERT_TRUE(Design_Filter(100, FILTER_BUTTERWORTH_LOW_PASS, ref[0], kWindowHann, ref[1], 0, &f.state));
     EXPECT_EQ(f.state.half_length, 2u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.state.coefficients[k], ref[3 + k], 1e-6) << name;
     EXPECT_EQ(f.state.window[0], 0.0f);
@@ -158,12 +162,12 @@ TEST(DesignFilter, ButterworthEqualsScipyButter) {
 
 TEST(DesignFilter, BadArgumentsFailWithoutDesigning) {
   Filter f;
-  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 0.0f, kWindowHann, 100, 100, &f.state));
-  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, NAN, kWindowHann, 100, 100, &f.state));
-  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 1000, kWindowHann, 0, 100, &f.state));  // corner 0: no gain
-  EXPECT_FALSE(Design_Filter(10, kFilterFirHighPass, 1000, kWindowHann, 100, -5, &f.state));
-  EXPECT_FALSE(Design_Filter(10, kFilterButterworthLowPass, 1000, kWindowHann, 0, 100, &f.state));
-  EXPECT_FALSE(Design_Filter(10, kFilterFirLowPass, 1000, kWindowHann, 100, 100, nullptr));
+  EXPECT_FALSE(Design_Filter(10, FILTER_FIR_LOW_PASS, 0.0f, kWindowHann, 100, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, FILTER_FIR_LOW_PASS, NAN, kWindowHann, 100, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 0, 100, &f.state));  // corner 0: no gain
+  EXPECT_FALSE(Design_Filter(10, FILTER_FIR_HIGH_PASS, 1000, kWindowHann, 100, -5, &f.state));
+  EXPECT_FALSE(Design_Filter(10, FILTER_BUTTERWORTH_LOW_PASS, 1000, kWindowHann, 0, 100, &f.state));
+  EXPECT_FALSE(Design_Filter(10, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 100, 100, nullptr));
   EXPECT_EQ(f.state.count, 0u);
   EXPECT_EQ(f.state.work, nullptr);
   float data[10] = {};
@@ -176,33 +180,33 @@ TEST(DesignFilter, BadArgumentsFailWithoutDesigning) {
 TEST(DesignFilter, BufferThatCannotBeAllocatedFailsTheDesign) {
   Filter f;
   float data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_TRUE(Design_Filter(8, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(8, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 100, 0, &f.state));
   // count + 2M floats exceed any buffer: the design fails and leaves nothing to apply.
-  EXPECT_FALSE(Design_Filter(UINT32_MAX - 4, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_FALSE(Design_Filter(UINT32_MAX - 4, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 100, 0, &f.state));
   EXPECT_EQ(f.state.count, 0u);
   EXPECT_EQ(f.state.work, nullptr);
   EXPECT_EQ(f.state.work_capacity, 0u);
   EXPECT_FALSE(Apply_Filter(data, &f.state));
   EXPECT_EQ(data[0], 1.0f);
-  EXPECT_FALSE(Design_Filter(UINT32_MAX - 10, kFilterMovingAverage, 1000, kWindowHann, 100, 0, &f.state));
+  EXPECT_FALSE(Design_Filter(UINT32_MAX - 10, FILTER_MOVING_AVERAGE_FIRST, 1000, kWindowHann, 100, 0, &f.state));
   EXPECT_FALSE(Apply_Filter(data, &f.state));
   // The state recovers with the next design.
-  ASSERT_TRUE(Design_Filter(8, kFilterFirLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(8, FILTER_FIR_LOW_PASS, 1000, kWindowHann, 100, 0, &f.state));
   EXPECT_TRUE(Apply_Filter(data, &f.state));
 }
 
 TEST(DesignFilter, BuffersGrowOnlyAndAreReused) {
   Filter f;
-  ASSERT_TRUE(Design_Filter(1000, kFilterFirLowPass, 100000, kWindowHann, 1000, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(1000, FILTER_FIR_LOW_PASS, 100000, kWindowHann, 1000, 0, &f.state));
   const float* work = f.state.work;
   const float* taps = f.state.taps;
   EXPECT_EQ(f.state.work_capacity, 1100u);
   EXPECT_EQ(f.state.taps_capacity, 51u);
-  ASSERT_TRUE(Design_Filter(500, kFilterFirHighPass, 90000, kWindowHamming, 1, 1000, &f.state));
+  ASSERT_TRUE(Design_Filter(500, FILTER_FIR_HIGH_PASS, 90000, kWindowHamming, 1, 1000, &f.state));
   EXPECT_EQ(f.state.work, work);
   EXPECT_EQ(f.state.taps, taps);
   EXPECT_EQ(f.state.work_capacity, 1100u);
-  ASSERT_TRUE(Design_Filter(2000, kFilterMedian, 1000, kWindowHann, 1, 1, &f.state));
+  ASSERT_TRUE(Design_Filter(2000, FILTER_MEDIAN, 1000, kWindowHann, 1, 1, &f.state));
   EXPECT_EQ(f.state.work_capacity, 2000u);
   EXPECT_EQ(f.state.taps, taps);
   Free_Filter(&f.state);
@@ -216,7 +220,7 @@ TEST(ApplyFilter, LowPassEqualsConvolutionOfTheEdgeReplicatedInput) {
   auto data = AsFloats(Reference().at("apply_input"));
   const auto& want = Reference().at("apply_lowpass_r50");
   Filter f;
-  ASSERT_TRUE(Design_Filter(data.size(), kFilterFirLowPass, 100000, kWindowHann, 2000, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(data.size(), FILTER_FIR_LOW_PASS, 100000, kWindowHann, 2000, 0, &f.state));
   ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(data[i], want[i], 2e-6) << i;
 }
@@ -227,14 +231,14 @@ TEST(ApplyFilter, ConstantInputPerType) {
     uint32_t type;
     float rate, lower, upper, want, tolerance;
   } cases[] = {
-      {kFilterFirLowPass, 100000, 2000, 0, 7.5f, 2e-5f},
-      {kFilterFirLowPass, 1e6, 300, 0, 7.5f, 2e-5f},
-      {kFilterFirHighPass, 100000, 0, 2000, 0, 2e-5f},
-      {kFilterMovingAverage, 1000, 0, 0, 7.5f, 2e-5f},
+      {FILTER_FIR_LOW_PASS, 100000, 2000, 0, 7.5f, 2e-5f},
+      {FILTER_FIR_LOW_PASS, 1e6, 300, 0, 7.5f, 2e-5f},
+      {FILTER_FIR_HIGH_PASS, 100000, 0, 2000, 0, 2e-5f},
+      {FILTER_MOVING_AVERAGE_FIRST, 1000, 0, 0, 7.5f, 2e-5f},
       {3, 1000, 0, 0, 7.5f, 2e-5f},
-      {kFilterMedian, 1000, 0, 0, 7.5f, 0},
-      {kFilterButterworthLowPass, 10000, 1000, 0, 7.5f, 1e-4f},
-      {kFilterButterworthLowPass, 120000, 500, 0, 7.5f, 2e-3f},
+      {FILTER_MEDIAN, 1000, 0, 0, 7.5f, 0},
+      {FILTER_BUTTERWORTH_LOW_PASS, 10000, 1000, 0, 7.5f, 1e-4f},
+      {FILTER_BUTTERWORTH_LOW_PASS, 120000, 500, 0, 7.5f, 2e-3f},
   };
   for (auto c : cases) {
     for (uint32_t n : {3u, 700u}) {
@@ -246,7 +250,7 @@ TEST(ApplyFilter, ConstantInputPerType) {
   }
   std::vector<float> data(500, 7.5f);
   Filter f;
-  ASSERT_TRUE(Filter_Block(data.data(), 500, kFilterFirBandPass, 100000, 500, 5000, &f.state));
+  ASSERT_TRUE(Filter_Block(data.data(), 500, FILTER_FIR_BAND_PASS, 100000, 500, 5000, &f.state));
   for (float v : data) EXPECT_NEAR(v, 0, 2e-5);
 }
 
@@ -295,12 +299,12 @@ TEST(ApplyFilter, MovingAverageOverNineteenSamplesWithReplicatedEdges) {
 TEST(ApplyFilter, ThreePointMedian) {
   std::vector<float> data{1, 5, 2, 8, 3};
   Filter f;
-  ASSERT_TRUE(Design_Filter(5, kFilterMedian, 1000, kWindowHann, 0, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(5, FILTER_MEDIAN, 1000, kWindowHann, 0, 0, &f.state));
   ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
   EXPECT_EQ(data, (std::vector<float>{2, 2, 5, 3, 3}));
 
   std::vector<float> two{1, 5};
-  ASSERT_TRUE(Design_Filter(2, kFilterMedian, 1000, kWindowHann, 0, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(2, FILTER_MEDIAN, 1000, kWindowHann, 0, 0, &f.state));
   EXPECT_FALSE(Apply_Filter(two.data(), &f.state));
   EXPECT_EQ(two, (std::vector<float>{1, 5}));
 }
@@ -312,13 +316,13 @@ TEST(ApplyFilter, ButterworthRunsBothWaysWithTheSquaredResponse) {
   for (float& v : data) v += 0.25f;
   const float first = data[0];
   Filter f;
-  ASSERT_TRUE(Design_Filter(kN, kFilterButterworthLowPass, ref[0], kWindowHann, ref[1], 0, &f.state));
+  ASSERT_TRUE(Design_Filter(kN, FILTER_BUTTERWORTH_LOW_PASS, ref[0], kWindowHann, ref[1], 0, &f.state));
   ASSERT_TRUE(Apply_Filter(data.data(), &f.state));
   EXPECT_EQ(data[0], first);
   EXPECT_NEAR(Amplitude(data, ref[2], ref[0], 1000, kN - 1000), ref[8], 1e-4);
 
   std::vector<float> two{1, 2};
-  ASSERT_TRUE(Design_Filter(2, kFilterButterworthLowPass, 1000, kWindowHann, 100, 0, &f.state));
+  ASSERT_TRUE(Design_Filter(2, FILTER_BUTTERWORTH_LOW_PASS, 1000, kWindowHann, 100, 0, &f.state));
   EXPECT_FALSE(Apply_Filter(two.data(), &f.state));
   EXPECT_EQ(two, (std::vector<float>{1, 2}));
 }
@@ -370,8 +374,8 @@ struct TwoBlockChannel : ::testing::Test {
 }  // namespace
 
 TEST_F(TwoBlockChannel, EachBlockIsFilteredAtItsOwnRate) {
-  const auto want = Expected(kFilterFirLowPass, 5000, 0);
-  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  const auto want = Expected(FILTER_FIR_LOW_PASS, 5000, 0);
+  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, FILTER_FIR_LOW_PASS, 5000, 0, 1000, &f.state));
   EXPECT_EQ(data, want);
 }
 
@@ -381,19 +385,19 @@ TEST_F(TwoBlockChannel, BandPassRunsAsLowPassThenHighPass) {
   for (uint32_t c = 0; c < 2; ++c)
     for (auto [offset, count, rate] : {std::tuple{0u, 40u, 120000.0f}, std::tuple{40u, 20u, 60000.0f}}) {
       float* block = want.data() + c * kSamplesPerCycle + offset;
-      ASSERT_TRUE(Design_Filter(count, kFilterFirLowPass, rate, kWindowHann, 9000, 9000, &g.state));
+      ASSERT_TRUE(Design_Filter(count, FILTER_FIR_LOW_PASS, rate, kWindowHann, 9000, 9000, &g.state));
       ASSERT_TRUE(Apply_Filter(block, &g.state));
-      ASSERT_TRUE(Design_Filter(count, kFilterFirHighPass, rate, kWindowHann, 700, 700, &g.state));
+      ASSERT_TRUE(Design_Filter(count, FILTER_FIR_HIGH_PASS, rate, kWindowHann, 700, 700, &g.state));
       ASSERT_TRUE(Apply_Filter(block, &g.state));
     }
-  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, kFilterFirBandPass, 700, 9000, 1000, &f.state));
+  ASSERT_TRUE(Filter_Crank_Angle_Cycles(channel, FILTER_FIR_BAND_PASS, 700, 9000, 1000, &f.state));
   EXPECT_EQ(data, want);
 }
 
 TEST_F(TwoBlockChannel, AFailedBlockFailsTheChannelButOthersAreFiltered) {
   samples[1] = 2;  // too short for the median
   const auto before = data;
-  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterMedian, 0, 0, 1000, &f.state));
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, FILTER_MEDIAN, 0, 0, 1000, &f.state));
   EXPECT_NE(std::vector<float>(data.begin(), data.begin() + 40),
             std::vector<float>(before.begin(), before.begin() + 40));
   EXPECT_EQ(data[40], before[40]);
@@ -403,11 +407,125 @@ TEST_F(TwoBlockChannel, AFailedBlockFailsTheChannelButOthersAreFiltered) {
 TEST_F(TwoBlockChannel, BlocksThatDoNotFitACycleAreRefused) {
   const auto before = data;
   samples[1] = 21;
-  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, FILTER_FIR_LOW_PASS, 5000, 0, 1000, &f.state));
   samples[1] = 20;
   resolution[1] = 0;
-  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, kFilterFirLowPass, 5000, 0, 1000, &f.state));
+  EXPECT_FALSE(Filter_Crank_Angle_Cycles(channel, FILTER_FIR_LOW_PASS, 5000, 0, 1000, &f.state));
   EXPECT_EQ(data, before);
+}
+
+namespace {
+template <class T>
+T* Allocated(std::initializer_list<T> values) {
+  T* p = static_cast<T*>(std::malloc(values.size() * sizeof(T)));
+  std::copy(values.begin(), values.end(), p);
+  return p;
+}
+
+// A file with loaded channels: two cycles of 60 crank-angle samples in a fine block of 40
+// and a coarse one of 20, at 3600 samples per revolution; the second cycle has no
+// duration and keeps the first one's 2000 rpm.
+struct FilterChannel : ::testing::Test {
+  FilePtr file{Create_FileData()};
+  ChannelData* channel = nullptr;  // the last one added
+  std::vector<float> input = Noise(120, 5);
+
+  void SetUp() override {
+    file->number_of_cycles = 2;
+    file->crank_resolution = 3600;
+    file->engine.number_of_strokes = 4;
+    AddChannel("P1");
+  }
+  void AddChannel(const std::string& name) {
+    ASSERT_TRUE(Add_Channel(file.get(), nullptr, name.c_str(), false));
+    channel = &file->channels[file->number_of_channels - 1];
+    channel->abscissa.type = ABSCISSA_CRANKANGLE;
+    channel->abscissa.number_of_blocks = 2;
+    channel->abscissa.samples = Allocated<uint32_t>({40, 20});
+    channel->abscissa.start = Allocated<uint32_t>({0, 40});
+    channel->abscissa.resolution = Allocated<uint32_t>({1, 2});
+    channel->samples_per_cycle = 60;
+    channel->data = static_cast<float*>(std::malloc(input.size() * sizeof(float)));
+    std::copy(input.begin(), input.end(), channel->data);
+    channel->cycle_duration = Allocated<float>({60, 0});
+    channel->loaded = 1;
+    channel->filter = {FILTER_FIR_LOW_PASS, 5000, 9000, 0};
+  }
+  std::vector<float> Data() const { return std::vector<float>(channel->data, channel->data + input.size()); }
+};
+}  // namespace
+
+TEST_F(FilterChannel, CrankAngleChannelIsFilteredPerBlockAndMarked) {
+  std::vector<float> want = input;
+  uint32_t samples[] = {40, 20}, resolution[] = {1, 2};
+  float durations[] = {60, 0};
+  Filter f;
+  ASSERT_TRUE(Filter_Crank_Angle_Cycles({want.data(), 2, 60, 2, samples, resolution, 3600, durations, 4},
+                                        FILTER_FIR_LOW_PASS, 5000, 9000, 1000, &f.state));
+  EXPECT_TRUE(Filter_Channel(file.get(), 0, 1000));
+  EXPECT_EQ(Data(), want);
+  EXPECT_EQ(channel->filter.filtered, 1);
+}
+
+TEST_F(FilterChannel, WithoutDurationsTheDefaultSpeedIsUsed) {
+  Free_Buffer(&channel->cycle_duration);
+  std::vector<float> want = input;
+  Filter f;
+  for (uint32_t c = 0; c < 2; ++c) {  // 3000 rpm: 180 kHz and 90 kHz
+    ASSERT_TRUE(Filter_Block(want.data() + 60 * c, 40, FILTER_MEDIAN, 180000, 0, 0, &f.state));
+    ASSERT_TRUE(Filter_Block(want.data() + 60 * c + 40, 20, FILTER_MEDIAN, 90000, 0, 0, &f.state));
+  }
+  channel->filter.type = FILTER_MEDIAN;
+  EXPECT_TRUE(Filter_Channel(file.get(), 0, 3000));
+  EXPECT_EQ(Data(), want);
+}
+
+TEST_F(FilterChannel, TimeChannelIsFilteredInOneRunAtTheTimeBaseRate) {
+  channel->abscissa.type = ABSCISSA_TIME;
+  channel->abscissa.number_of_blocks = 1;
+  channel->abscissa.samples[0] = 120;
+  channel->abscissa.resolution[0] = 2;
+  channel->samples_per_cycle = 120;
+  file->time_resolution = 0.01;  // ms per step: 50 kHz at two steps per sample
+  std::vector<float> want = input;
+  Filter f;
+  ASSERT_TRUE(Design_Filter(120, FILTER_FIR_LOW_PASS, 50000, kWindowHann, 5000, 9000, &f.state));
+  ASSERT_TRUE(Apply_Filter(want.data(), &f.state));
+  EXPECT_TRUE(Filter_Channel(file.get(), 0, 1000));
+  EXPECT_EQ(Data(), want);
+  EXPECT_EQ(channel->filter.filtered, 1);
+}
+
+TEST_F(FilterChannel, ChannelsThatCannotBeFilteredAreLeftUnmarked) {
+  struct Case {
+    const char* what;
+    std::function<void(FileData*, ChannelData*)> change;
+  } cases[] = {
+      {"type NONE", [](FileData*, ChannelData* c) { c->filter.type = FILTER_NONE; }},
+      {"not loaded", [](FileData*, ChannelData* c) { c->loaded = 0; }},
+      {"frequency abscissa", [](FileData*, ChannelData* c) { c->abscissa.type = ABSCISSA_FREQUENCY; }},
+      {"no blocks", [](FileData*, ChannelData* c) { c->abscissa.number_of_blocks = 0; }},
+      {"blocks beyond a cycle", [](FileData*, ChannelData* c) { c->abscissa.samples[1] = 21; }},
+      {"zero time step", [](FileData* f, ChannelData* c) { c->abscissa.type = ABSCISSA_TIME, f->time_resolution = 0; }},
+      // A design that fails (no usable corner) fails the channel instead of marking it.
+      {"corner 0 Hz", [](FileData*, ChannelData* c) { c->filter.lower_frequency = 0; }},
+  };
+  for (const auto& c : cases) {
+    AddChannel(c.what);
+    c.change(file.get(), channel);
+    EXPECT_FALSE(Filter_Channel(file.get(), file->number_of_channels - 1, 1000)) << c.what;
+    EXPECT_EQ(channel->filter.filtered, 0) << c.what;
+    EXPECT_EQ(Data(), input) << c.what;
+  }
+  EXPECT_FALSE(Filter_Channel(nullptr, 0, 1000));
+  EXPECT_FALSE(Filter_Channel(file.get(), file->number_of_channels, 1000));
+}
+
+TEST_F(FilterChannel, APartlyFailedChannelStaysUnmarked) {
+  channel->abscissa.samples[1] = 2;  // too short for the median: the fine block is filtered, the coarse not
+  channel->filter.type = FILTER_MEDIAN;
+  EXPECT_FALSE(Filter_Channel(file.get(), 0, 1000));
+  EXPECT_EQ(channel->filter.filtered, 0);
 }
 
 TEST(SavitzkyGolayWeights, KnownWindows) {

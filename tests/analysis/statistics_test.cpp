@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kRatio = 1;
 constexpr float kSentinel = -12345.0f;
 
 CycleStatistics Sentinels() {
@@ -48,7 +47,7 @@ void ExpectStatistics(const CycleStatistics& got, const CycleStatistics& want) {
 
 TEST(CalculateStatistics, TwoFourSixInRatioAndPercent) {
   const float v[] = {2, 4, 6};
-  for (auto [type, scale] : {std::pair{kRatio, 1.0f}, std::pair{kStatisticsPercent, 100.0f}}) {
+  for (auto [type, scale] : {std::pair{STATS_RATIO, 1.0f}, std::pair{STATS_PERCENT, 100.0f}}) {
     CycleStatistics s = Sentinels();
     Calculate_Statistics(&s, v, 3, type);
     ExpectStatistics(s, {12, 4, 2, 6, 2, 0.5f * scale, 0.5f * scale, 0, -2, 4});
@@ -58,11 +57,11 @@ TEST(CalculateStatistics, TwoFourSixInRatioAndPercent) {
 TEST(CalculateStatistics, OneValueAndZeroMean) {
   const float three = 3;
   CycleStatistics s = Sentinels();
-  Calculate_Statistics(&s, &three, 1, kRatio);
+  Calculate_Statistics(&s, &three, 1, STATS_RATIO);
   ExpectStatistics(s, {3, 3, 3, 3, 0, 1, 0, 0, 0, 0});
 
   const float symmetric[] = {-1, 1};
-  for (auto [type, scale] : {std::pair{kRatio, 1.0f}, std::pair{kStatisticsPercent, 100.0f}}) {
+  for (auto [type, scale] : {std::pair{STATS_RATIO, 1.0f}, std::pair{STATS_PERCENT, 100.0f}}) {
     Calculate_Statistics(&s, symmetric, 2, type);
     EXPECT_EQ(s.mean, 0);
     EXPECT_EQ(s.lnv, scale);
@@ -74,10 +73,10 @@ TEST(CalculateStatistics, OneValueAndZeroMean) {
 TEST(CalculateStatistics, BadArgumentsWriteNothing) {
   const float v[] = {1, 2};
   CycleStatistics s = Sentinels();
-  Calculate_Statistics(&s, v, 0, kRatio);
-  Calculate_Statistics(&s, nullptr, 2, kRatio);
-  Calculate_Statistics(nullptr, v, 2, kRatio);
-  Calculate_Simple_Statistics(&s, v, 0, kRatio);
+  Calculate_Statistics(&s, v, 0, STATS_RATIO);
+  Calculate_Statistics(&s, nullptr, 2, STATS_RATIO);
+  Calculate_Statistics(nullptr, v, 2, STATS_RATIO);
+  Calculate_Simple_Statistics(&s, v, 0, STATS_RATIO);
   EXPECT_EQ(s.sum, kSentinel);
   EXPECT_EQ(s.range, kSentinel);
 }
@@ -86,7 +85,7 @@ TEST(CalculateStatistics, MatchesNumpyOnPressureLikeValues) {
   const auto v = AsFloats(Reference().at("values"));
   const auto& want = Reference().at("values_statistics");  // sum mean min max sd skew kurt median
   CycleStatistics s;
-  Calculate_Statistics(&s, v.data(), v.size(), kStatisticsPercent);
+  Calculate_Statistics(&s, v.data(), v.size(), STATS_PERCENT);
   EXPECT_NEAR(s.sum, want[0], 1e-6 * want[0]);
   EXPECT_NEAR(s.mean, want[1], 1e-6 * want[1]);
   EXPECT_EQ(s.minimum, float(want[2]));
@@ -102,9 +101,9 @@ TEST(CalculateStatistics, MatchesNumpyOnPressureLikeValues) {
 TEST(CalculateSimpleStatistics, KeepsOnlyTheSimpleValues) {
   const float v[] = {2, 4, 6};
   CycleStatistics s = Sentinels();
-  Calculate_Simple_Statistics(&s, v, 3, kStatisticsPercent);
+  Calculate_Simple_Statistics(&s, v, 3, STATS_PERCENT);
   ExpectStatistics(s, {12, 4, 2, 6, 2, 100, 0, 0, 0, 4});
-  Calculate_Simple_Statistics(&s, v, 1, kRatio);
+  Calculate_Simple_Statistics(&s, v, 1, STATS_RATIO);
   EXPECT_EQ(s.std_dev, 0);
   EXPECT_EQ(s.lnv, 1);
 }
@@ -214,8 +213,8 @@ struct TwoCylinders : ::testing::Test {
   GroupTypeStatistics group{&member, &mean, &within, &pooled, &series.array, &moments};
 
   void SetUp() override {
-    Calculate_Statistics(&stats_a, a.data(), 3, kRatio);
-    Calculate_Statistics(&stats_b, b.data(), 3, kRatio);
+    Calculate_Statistics(&stats_a, a.data(), 3, STATS_RATIO);
+    Calculate_Statistics(&stats_b, b.data(), 3, STATS_RATIO);
     members[0] = {a.data(), &stats_a};
     members[1] = {b.data(), &stats_b};
   }
@@ -223,7 +222,7 @@ struct TwoCylinders : ::testing::Test {
 }  // namespace
 
 TEST_F(TwoCylinders, PooledStatisticsSpanEveryMember) {
-  Calculate_Group_Cycle_Statistics(group, members, 2, 2, 3, kGroupPooledStatistics, kRatio);
+  Calculate_Group_Cycle_Statistics(group, members, 2, 2, 3, kGroupPooledStatistics, STATS_RATIO);
   EXPECT_EQ(pooled.minimum, 0);
   EXPECT_EQ(pooled.maximum, 9);
   EXPECT_EQ(pooled.range, 9);
@@ -241,7 +240,7 @@ TEST_F(TwoCylinders, PooledStatisticsSpanEveryMember) {
 }
 
 TEST_F(TwoCylinders, WithinStatisticsMeasureEachMemberAboutItsOwnMean) {
-  Calculate_Group_Cycle_Statistics(group, members, 2, 2, 3, kGroupWithinStatistics, kStatisticsPercent);
+  Calculate_Group_Cycle_Statistics(group, members, 2, 2, 3, kGroupWithinStatistics, STATS_PERCENT);
   EXPECT_FLOAT_EQ(within.mean, 4);
   EXPECT_FLOAT_EQ(within.std_dev, std::sqrt(10.0));
   EXPECT_FLOAT_EQ(within.cov, 100 * std::sqrt(10.0) / 4);
@@ -252,7 +251,7 @@ TEST_F(TwoCylinders, WithinStatisticsMeasureEachMemberAboutItsOwnMean) {
 
 TEST_F(TwoCylinders, CycleSeriesAccumulatesTheSumAcrossMembers) {
   for (uint32_t c = 0; c < 3; ++c)
-    Calculate_Group_Cycle_Statistics(group, members, 2, c, 3, kGroupMemberStatistics, kRatio);
+    Calculate_Group_Cycle_Statistics(group, members, 2, c, 3, kGroupMemberStatistics, STATS_RATIO);
   // At cycle 2 the members read 5 and 6; the series of sums is 1, 12, 11.
   EXPECT_FLOAT_EQ(member.sum, 11);
   EXPECT_FLOAT_EQ(member.mean, 5.5f);
@@ -260,7 +259,7 @@ TEST_F(TwoCylinders, CycleSeriesAccumulatesTheSumAcrossMembers) {
   EXPECT_EQ(member.maximum, 6);
   const float sums[] = {1, 12, 11};
   CycleStatistics want;
-  Calculate_Statistics(&want, sums, 3, kRatio);  // the moments give what the direct sums give
+  Calculate_Statistics(&want, sums, 3, STATS_RATIO);  // the moments give what the direct sums give
   EXPECT_EQ(moments.count, 3u);
   ExpectStatistics(mean, want);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(series.array.values[c], sums[c]);
@@ -273,11 +272,11 @@ TEST_F(TwoCylinders, CycleSeriesAccumulatesTheSumAcrossMembers) {
 }
 
 TEST_F(TwoCylinders, StaleMomentsAreRebuiltFromTheSeries) {
-  Calculate_Group_Cycle_Statistics(group, members, 2, 0, 3, kGroupMemberStatistics, kRatio);
-  Calculate_Group_Cycle_Statistics(group, members, 2, 1, 3, kGroupMemberStatistics, kRatio);
+  Calculate_Group_Cycle_Statistics(group, members, 2, 0, 3, kGroupMemberStatistics, STATS_RATIO);
+  Calculate_Group_Cycle_Statistics(group, members, 2, 1, 3, kGroupMemberStatistics, STATS_RATIO);
   const RunningMoments in_order = moments;
   moments = RunningMoments{7, 1e9, 1e9, 1e9, 1e9, -5, 50};  // out of step with the series
-  Calculate_Group_Cycle_Statistics(group, members, 2, 1, 3, kGroupMemberStatistics, kRatio);
+  Calculate_Group_Cycle_Statistics(group, members, 2, 1, 3, kGroupMemberStatistics, STATS_RATIO);
   EXPECT_EQ(moments.count, in_order.count);
   EXPECT_EQ(moments.sum, in_order.sum);
   EXPECT_EQ(moments.sum_fourth, in_order.sum_fourth);
