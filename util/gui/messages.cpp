@@ -5,6 +5,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "util/log.h"
@@ -61,6 +62,9 @@ int MessageIconStyle(int box_style) {
 
 void InstallLogHooks() {
   kordal::log::SetBoxHook([](const std::string& text, const std::string& caption) {
+    // A fatal report from a worker ends the process before the GUI thread can show it.
+    if (caption == kordal::log::kFatalCaption && !wxIsMainThread())
+      std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
   kordal::log::SetEntryHook(

@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/pen.h>
 
+#include <string>
 #include <vector>
 
 #include "util/gui/drawing.h"
@@ -117,6 +118,33 @@ TEST(PenStyleCode, MapsCodesToPens) {
     EXPECT_EQ(pen.GetStyle(), wxPENSTYLE_SOLID) << code;
   }
   SetPenStyleFromCode(nullptr, 125);
+}
+
+TEST(PenStyleCode, UserDashPenGivesItsRhythmToDenseTraces) {
+  wxPen pen(*wxBLACK, 1);
+  SetPenStyleFromCode(&pen, 125);
+  const auto mask = kordal::gui::DashMaskOfPen(pen);
+  std::string pattern;
+  for (char flag : mask) pattern += flag ? '#' : '.';
+  EXPECT_EQ(pattern, "################...########...");
+}
+
+TEST(DrawingPixels, InstalledColourMapIsUsed) {
+  kordal::gui::SetColourMapLookup([](int kind, double value, double, double, unsigned char& r,
+                                     unsigned char& g, unsigned char& b) {
+    r = static_cast<unsigned char>(kind);
+    g = static_cast<unsigned char>(value * 200);
+    b = 7;
+  });
+  Canvas canvas;
+  const wxPoint points[] = {{10, 50}, {110, 50}};
+  const float values[] = {2.0f, 0.0f};  // clamped to 1
+  DrawColourMappedTrace(canvas.dc(), points, 2, values, 9, 1, false);
+  kordal::gui::SetColourMapLookup(nullptr);
+  const wxImage image = canvas.Image();
+  EXPECT_EQ(image.GetRed(60, 50), 9);
+  EXPECT_EQ(image.GetGreen(60, 50), 200);
+  EXPECT_EQ(image.GetBlue(60, 50), 7);
 }
 
 TEST(PenStyleCode, DashedPenDrawsOnABitmap) {

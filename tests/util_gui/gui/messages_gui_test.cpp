@@ -172,6 +172,7 @@ TEST_F(MessageRequests, FatalReportFromWorkerReachesTheMessageWindowBeforeExit) 
     exit_code = code;
     throw 0;  // stands in for leaving the process
   });
+  ::testing::internal::CaptureStderr();
   std::thread worker([] {
     try {
       logmessage(LOG_FATAL, "Memory could not be allocated\n");
@@ -179,7 +180,10 @@ TEST_F(MessageRequests, FatalReportFromWorkerReachesTheMessageWindowBeforeExit) 
     }
   });
   worker.join();
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
   kordal::log::SetExitHook(nullptr);
+  EXPECT_EQ(stderr_text, "FATAL ERROR from KordalRT: Memory could not be allocated\n")
+      << "the reason survives the exit";
   Deliver();
   EXPECT_EQ(exit_code, 1);
   ASSERT_EQ(window->requests.size(), 1u);
