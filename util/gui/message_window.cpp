@@ -152,9 +152,10 @@ void wxMessageBoxFrame::UpdateMessages() {
     Hide();
     return;
   }
-  if (text != message_text->GetLabel()) {
+  if (text != shown_text_) {
     Freeze();
-    message_text->SetLabel(text);
+    shown_text_ = text;
+    message_text->SetLabelText(text);  // "&" in a message is text, not a mnemonic
     message_text->Wrap(kWrapWidth);
     SetIcon(messages.Icon());
     FitToContent();
@@ -169,8 +170,6 @@ void wxMessageBoxFrame::SetIcon(int icon_style) {
   shown_icon_ = icon_style;
   icon->SetBitmap(IconBitmap(icon_style));
 }
-
-wxString wxMessageBoxFrame::ShownText() const { return message_text->GetLabel(); }
 
 bool wxMessageBoxFrame::Show(bool show) { return wxDialog::Show(show && !messages.Empty()); }
 

@@ -51,7 +51,8 @@ class wxMessageBoxFrame : public wxDialog {
   void SetSoundHook(std::function<void()> hook) { sound_ = std::move(hook); }
 
   const kordal::gui::MessageList& Messages() const { return messages; }
-  wxString ShownText() const;
+  // The text shown before wrapping.
+  const wxString& ShownText() const { return shown_text_; }
   int ShownIcon() const { return shown_icon_; }
 
  private:
@@ -67,6 +68,7 @@ class wxMessageBoxFrame : public wxDialog {
   wxStaticBitmap* icon = nullptr;
   wxButton* ok_button = nullptr;
   wxBoxSizer* content_sizer = nullptr;
+  wxString shown_text_;
   int shown_icon_ = wxICON_INFORMATION;
   std::function<void()> sound_;
 

@@ -69,6 +69,19 @@ TEST_F(MessageWindow, RemovingTheLastMessageHidesAndAddingShowsAgain) {
   EXPECT_EQ(box->ShownText(), "Back\n");
 }
 
+TEST_F(MessageWindow, LongAndAmpersandTextsAreShownAsGiven) {
+  wxString long_text = "Oil & water";
+  for (int i = 0; i < 200; ++i) long_text += " word";
+  box->AddMessage(long_text, wxICON_WARNING);
+  EXPECT_EQ(box->ShownText(), long_text + "\n");
+  EXPECT_LE(box->GetSize().x, 700) << "wrapped";
+  const int before = sounds;
+  box->AddMessage("second", wxICON_WARNING);
+  box->RemoveMessage("second", 1);
+  EXPECT_EQ(box->ShownText(), long_text + "\n");
+  EXPECT_EQ(sounds, before + 2);
+}
+
 TEST_F(MessageWindow, ErrorIconWinsWhicheverArrivedFirst) {
   box->AddMessage("Sensor open", wxICON_ERROR);
   box->AddMessage("Disk nearly full", wxICON_WARNING);
@@ -89,9 +102,17 @@ TEST_F(MessageWindow, OKDiscardsEverythingAndRepeatsStartAgain) {
   EXPECT_EQ(box->ShownIcon(), wxICON_ERROR) << "carries its new style";
 }
 
-TEST_F(MessageWindow, ClosingActsAsOK) {
+TEST_F(MessageWindow, ClosingAndEscapeActAsOK) {
   box->AddMessage("Disk full", wxICON_INFORMATION);
   box->Close();
+  EXPECT_FALSE(box->IsShown());
+  EXPECT_TRUE(box->Messages().Empty());
+
+  box->AddMessage("Disk full", wxICON_INFORMATION);
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  escape.SetEventObject(box);
+  box->ProcessWindowEvent(escape);
   EXPECT_FALSE(box->IsShown());
   EXPECT_TRUE(box->Messages().Empty());
 }
