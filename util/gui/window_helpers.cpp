@@ -65,12 +65,12 @@ void BringToTop(wxWindow* window) {
 }
 
 bool IsWindowMinimised(wxWindow* window) {
-  auto* top = wxDynamicCast(window, wxTopLevelWindow);
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
   return top && top->IsIconized();
 }
 
 bool IsWindowMaximised(wxWindow* window) {
-  auto* top = wxDynamicCast(window, wxTopLevelWindow);
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
   return top && top->IsMaximized();
 }
 
