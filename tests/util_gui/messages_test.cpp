@@ -15,9 +15,9 @@ TEST(HeadlessAnswer, FollowsButtonsAndDefault) {
     int style;
     int answer;
   } cases[] = {
-      {wxYES_NO, wxYES},
+      {wxYES_NO, wxNO},
       {wxYES_NO | wxNO_DEFAULT, wxNO},
-      {wxYES_NO | wxCANCEL, wxYES},
+      {wxYES_NO | wxCANCEL, wxCANCEL},
       {wxYES_NO | wxCANCEL | wxNO_DEFAULT, wxNO},
       {wxOK | wxCANCEL, wxOK},
       {static_cast<int>(wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxCANCEL},

@@ -48,9 +48,9 @@ int HeadlessAnswer(int style) {
   if (bits & wxNO_DEFAULT) return wxNO;
   if (bits & static_cast<unsigned>(wxCANCEL_DEFAULT)) return wxCANCEL;
   if (bits & wxOK) return wxOK;
-  if (bits & wxYES) return wxYES;  // Yes is a Yes/No box's default button
   if (bits & wxCANCEL) return wxCANCEL;
-  if (bits & wxNO) return wxNO;
+  // An unattended Yes/No question is declined: nothing is done without a user.
+  if (bits & (wxYES | wxNO)) return wxNO;
   return wxOK;
 }
 

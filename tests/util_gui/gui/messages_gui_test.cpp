@@ -121,7 +121,7 @@ TEST_F(MessageRequests, HeadlessBoxWaitsOneSecondByDefault) {
 
 TEST_F(MessageRequests, HeadlessBoxAnswersWhatItsButtonsImply) {
   kordal::gui::SetHeadless(true);
-  EXPECT_EQ(ShowMessageBox("q", "c", wxYES_NO), wxYES);
+  EXPECT_EQ(ShowMessageBox("q", "c", wxYES_NO), wxNO);
   EXPECT_EQ(ShowMessageBox("q", "c", wxYES_NO | wxNO_DEFAULT), wxNO);
   EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL), wxOK);
   EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxCANCEL);
