@@ -16,6 +16,7 @@ class BlockStream {
   std::uint64_t Position() const { return position_; }
   std::uint64_t Left() const { return position_ < size_ ? size_ - position_ : 0; }
   std::uint16_t CodePage() const { return code_page_; }
+  void SetCodePage(std::uint16_t code_page) { code_page_ = code_page; }
 
   // False for a position beyond the end of the file.
   bool Seek(std::uint64_t position);

@@ -6,6 +6,7 @@
 
 #include "mdf3/c_number.h"
 #include "mdf3/text_formula.h"
+#include "mdf3/wide_text.h"
 
 namespace tarvex::mdf3 {
 
@@ -15,18 +16,7 @@ constexpr std::size_t kTableEntrySize = 16;
 constexpr std::size_t kTextTableEntrySize = 40;
 constexpr std::size_t kRangeEntrySize = 20;
 constexpr std::uint16_t kRangeTableHeaderSize = 66;
-constexpr std::size_t kLinearConvPrefixLength = 12;   // "{LINEAR_CONV"
 constexpr std::size_t kLinearConvFormulaStart = 14;   // behind "{LINEAR_CONV}" and a separator
-
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-// Compares without regard to the case of the letters A to Z only.
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 bool IsInvalidSignalText(std::u16string_view text) { return EqualsIgnoringAsciiCase(text, u"Signal ung\u00FCltig"); }
 
@@ -106,7 +96,12 @@ void CCCBlock::ReadTable(BlockStream& stream, std::vector<Entry>& table, std::si
 int CCCBlock::Read(BlockStream& stream) {
   file_position_ = stream.Position();
   code_page_ = stream.CodePage();
-  if (stream.Read(fixed_.data(), kFixedSize) != kFixedSize) return 0;
+  if (stream.Read(fixed_.data(), kFixedSize) != kFixedSize) {
+    // A block that cannot be read converts nothing, rather than scaling every value to 0.
+    fixed_.fill(0);
+    SetType(kConvOneToOne);
+    return 0;
+  }
   block_length_ = kFixedSize;
   type_as_read_ = GetType();
   switch (type_as_read_) {
@@ -210,8 +205,7 @@ int CCCBlock::ApplyDefaultText(BlockStream& stream, std::uint32_t default_link) 
   if (!text.GetText()) return 0;
   default_text_ = text.GetWideText();
   const std::u16string_view dt = default_text_;
-  if (dt.size() >= kLinearConvPrefixLength &&
-      EqualsIgnoringAsciiCase(dt.substr(0, kLinearConvPrefixLength), u"{LINEAR_CONV")) {
+  if (StartsWithIgnoringAsciiCase(dt, u"{LINEAR_CONV")) {
     SetType(kConvLinear);
     ParseLinearConv(dt.size() > kLinearConvFormulaStart ? dt.substr(kLinearConvFormulaStart) : u"",
                     &params_[1], &params_[0]);

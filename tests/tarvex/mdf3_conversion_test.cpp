@@ -195,6 +195,7 @@ TEST(Mdf3Conversion, DamagedBlocksAreBounded) {
     return 0u;
   });
   EXPECT_EQ(short_fixed.result, 0);
+  EXPECT_DOUBLE_EQ(short_fixed.cc.Convert(5), 5);
 
   // A table that announces 65535 entries in a file holding two keeps only what is there.
   ReadConversion huge_table([](ByteWriter& w) {
