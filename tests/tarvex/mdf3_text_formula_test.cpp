@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mdf3/c_number.h"
 #include "mdf3/text_formula.h"
 
 using tarvex::EvaluateTextFormula;
@@ -136,15 +139,37 @@ TEST(Mdf3TextFormula, StackLimitOfTenThousandEntries) {
   EXPECT_EQ(code, 7);
 }
 
+namespace {
+// Builds a locale whose decimal point is a comma into a temporary folder, so the test does not
+// depend on the locales installed; false when localedef is not there.
+bool UseCommaLocale(const std::string& folder) {
+  const std::string definition = folder + "/comma.def";
+  std::FILE* f = std::fopen(definition.c_str(), "w");
+  if (!f) return false;
+  std::fputs("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n", f);
+  std::fclose(f);
+  const std::string command =
+      "localedef -c -i " + definition + " -f UTF-8 " + folder + "/comma.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) < 0) return false;
+  setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "comma.UTF-8") != nullptr;
+}
+}  // namespace
+
 TEST(Mdf3TextFormula, NumbersIgnoreTheUserLocale) {
-  // A locale with a decimal comma must not change how "1.5" reads.
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  const double value = Eval("1.5*X", 2);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(value, 3);
+  char folder[] = "/tmp/mdf3_locale_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const bool comma = UseCommaLocale(folder);
+  const double formula = Eval("1.5*X", 2);
+  const double constant = Eval("2.25");
+  const double wide = tarvex::ParseCNumber(u"-0.125");
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  std::system(("rm -rf " + std::string(folder)).c_str());
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be built";
+  EXPECT_EQ(formula, 3);
+  EXPECT_EQ(constant, 2.25);
+  EXPECT_EQ(wide, -0.125);
 }
 
 TEST(Mdf3TextFormula, EvaluatesOnSeveralThreadsAtOnce) {
