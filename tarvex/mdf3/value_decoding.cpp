@@ -1,6 +1,8 @@
 // Decoding of one channel's values from a run of MDF 3 records.
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 #include <endian.h>
 
@@ -48,25 +50,52 @@ Layout LayoutOf(const CCNBlock& cn) {
   return l;
 }
 
-// The value's bytes as a little-endian number (Motorola bytes reversed); at most 9 bytes.
+// The value's bytes as a little-endian number (Motorola bytes reversed); at most 9 bytes. The
+// byte count is a template argument so that gathering compiles to plain loads.
 struct Gathered {
   std::uint64_t low;
   std::uint8_t ninth;
 };
-inline Gathered Gather(const std::uint8_t* p, std::size_t n, bool motorola) {
-  std::uint8_t b[9] = {};
-  if (motorola) {
-    for (std::size_t i = 0; i < n; ++i) b[i] = p[n - 1 - i];
+template <std::size_t N>
+inline std::uint64_t LoadLe(const std::uint8_t* p) {
+  if constexpr (N == 0) {
+    return 0;
+  } else if constexpr (N == 1) {
+    return p[0];
+  } else if constexpr (N == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return le16toh(v);
+  } else if constexpr (N == 3) {
+    return LoadLe<2>(p) | (std::uint64_t{p[2]} << 16);
+  } else if constexpr (N == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return le32toh(v);
+  } else if constexpr (N < 8) {
+    return LoadLe<4>(p) | (LoadLe<N - 4>(p + 4) << 32);
   } else {
-    std::memcpy(b, p, n);
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return le64toh(v);
   }
-  std::uint64_t low;
-  std::memcpy(&low, b, 8);
-  return {le64toh(low), b[8]};
 }
 
-inline double DecodeInteger(const std::uint8_t* p, const Layout& l) {
-  const Gathered g = Gather(p, l.bytes, l.motorola);
+template <std::size_t N, bool Motorola>
+inline Gathered Gather(const std::uint8_t* p) {
+  if constexpr (N == 0) {
+    return {0, 0};
+  } else if constexpr (!Motorola) {
+    return {LoadLe<(N < 8 ? N : 8)>(p), N == 9 ? p[8] : std::uint8_t{0}};
+  } else if constexpr (N <= 8) {
+    return {__builtin_bswap64(LoadLe<N>(p)) >> (64 - 8 * N), 0};
+  } else {
+    // Nine bytes reversed: the last eight come first, the first byte becomes the ninth.
+    return {__builtin_bswap64(LoadLe<8>(p + 1)), p[0]};
+  }
+}
+
+inline double IntegerValue(Gathered g, const Layout& l) {
   std::uint64_t v = g.low >> l.shift;
   if (l.bytes == 9) v |= static_cast<std::uint64_t>(g.ninth) << (64 - l.shift);
   if (l.bits == 0) return 0;
@@ -76,8 +105,7 @@ inline double DecodeInteger(const std::uint8_t* p, const Layout& l) {
   return static_cast<double>(v);
 }
 
-inline double DecodeFloat(const std::uint8_t* p, const Layout& l) {
-  const Gathered g = Gather(p, l.bytes, l.motorola);
+inline double FloatValue(Gathered g, const Layout& l) {
   if (l.bits == 32) {
     const auto bits = static_cast<std::uint32_t>(g.low);
     float f;
@@ -109,6 +137,26 @@ struct Converter {
     return linear ? v * factor + offset : cc->Convert(v);
   }
 };
+
+using DecodeLoop = void (*)(const std::uint8_t*, std::size_t, const Layout&, double*, std::uint32_t,
+                           const Converter&);
+
+template <std::size_t N, bool Motorola>
+void DecodeRecords(const std::uint8_t* p, std::size_t stride, const Layout& l, double* out, std::uint32_t n,
+                   const Converter& conv) {
+  if (l.kind == Kind::Float) {
+    for (std::uint32_t k = 0; k < n; ++k, p += stride) out[k] = conv(FloatValue(Gather<N, Motorola>(p), l));
+  } else {
+    for (std::uint32_t k = 0; k < n; ++k, p += stride) out[k] = conv(IntegerValue(Gather<N, Motorola>(p), l));
+  }
+}
+
+// One loop per byte count 0 to 9, Intel then Motorola.
+template <std::size_t... I>
+constexpr std::array<DecodeLoop, sizeof...(I)> MakeDecodeLoops(std::index_sequence<I...>) {
+  return {DecodeRecords<I % 10, (I >= 10)>...};
+}
+constexpr auto kDecodeLoops = MakeDecodeLoops(std::make_index_sequence<20>());
 
 // Replaces time stamps that carry the marker by interpolated times and notes their positions.
 void RepairMarkedTimes(CCNBlock& cn, double* values, std::uint32_t first, std::uint32_t end) {
@@ -160,17 +208,11 @@ std::uint32_t CDataBlock::ReadChannelValues(CCNBlock& channel, const std::uint8_
   const auto last = static_cast<std::uint32_t>(end);
 
   const Converter conv(channel, convert);
-  const std::uint8_t* p = records + first * stride + value_offset;
-  double* out = values;
-  switch (l.kind) {
-    case Kind::Constant: std::fill(out, out + (last - first), conv(0.0)); break;
-    case Kind::Float:
-      for (std::uint32_t r = first; r < last; ++r, p += stride) *out++ = conv(DecodeFloat(p, l));
-      break;
-    default:
-      for (std::uint32_t r = first; r < last; ++r, p += stride) *out++ = conv(DecodeInteger(p, l));
-      break;
-  }
+  const std::uint32_t n = last - first;
+  if (l.kind == Kind::Constant)
+    std::fill(values, values + n, conv(0.0));
+  else
+    kDecodeLoops[l.bytes + (l.motorola ? 10 : 0)](records + first * stride + value_offset, stride, l, values, n, conv);
 
   const bool repair = file_ && file_->IsVelbrant() && channel.GetChannelType() == 1 && channel.HasMarker() &&
                       channel.RepairList().empty();
