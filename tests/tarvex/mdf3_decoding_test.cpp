@@ -16,12 +16,12 @@ namespace {
 
 // One group of one channel (behind an 8-byte time channel) written, opened and decoded.
 struct Decoded {
-  Decoded(const ChannelSpec& channel, std::vector<std::vector<std::uint8_t>> records, std::uint16_t record_ids = 0,
+  Decoded(const ChannelDesc& channel, std::vector<std::vector<std::uint8_t>> records, std::uint16_t record_ids = 0,
           std::string program = "TESTPROG") {
-    FileSpec spec;
-    spec.program = program;
-    GroupSpec g;
-    ChannelSpec time;
+    FileDesc desc;
+    desc.program = program;
+    GroupDesc g;
+    ChannelDesc time;
     time.name = "time";
     time.channel_type = 1;
     time.data_type = 3;
@@ -30,8 +30,8 @@ struct Decoded {
     g.record_size = static_cast<std::uint16_t>(records.empty() ? 8 : records[0].size());
     g.records = std::move(records);
     g.record_ids = record_ids;
-    spec.groups = {g};
-    bytes = WriteMdf3(spec);
+    desc.groups = {g};
+    bytes = WriteMdf3(desc);
     file = std::make_unique<TempMdf3File>(bytes);
     result = mdf.Open(file->path);
     dg = mdf.FirstDataGroup();
@@ -57,8 +57,8 @@ struct Decoded {
   CCNBlock* cn = nullptr;
 };
 
-ChannelSpec Field(std::uint16_t type, std::uint16_t bits, std::uint16_t first_bit = 64, std::uint16_t byte_offset = 0) {
-  ChannelSpec c;
+ChannelDesc Field(std::uint16_t type, std::uint16_t bits, std::uint16_t first_bit = 64, std::uint16_t byte_offset = 0) {
+  ChannelDesc c;
   c.name = "x";
   c.data_type = type;
   c.bits = bits;
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> TimeRecord(double t) {
 TEST(Mdf3Decoding, IntegerBytesAndBits) {
   struct Case {
     const char* what;
-    ChannelSpec channel;
+    ChannelDesc channel;
     std::vector<std::uint8_t> bytes;
     double expected;
   };
@@ -130,7 +130,7 @@ TEST(Mdf3Decoding, FloatingPoint) {
   std::memcpy(di.data(), &g, 8);
   const std::vector<std::uint8_t> fm(fi.rbegin(), fi.rend()), dm(di.rbegin(), di.rend());
   struct Case {
-    ChannelSpec channel;
+    ChannelDesc channel;
     std::vector<std::uint8_t> bytes;
     double expected;
   };
@@ -165,7 +165,7 @@ TEST(Mdf3Decoding, EveryIntegerTypeRoundTripsInBothByteOrders) {
 }
 
 TEST(Mdf3Decoding, ConstantTypesAndConversions) {
-  ChannelSpec text = Field(7, 32);
+  ChannelDesc text = Field(7, 32);
   Decoded raw(text, {Record({'a', 'b', 'c', 'd'}), Record({'e', 'f', 'g', 'h'})});
   EXPECT_EQ(raw.Values(), (std::vector<double>{0, 0}));
   text.conversion = [](ByteWriter& w) { return w.CcLinear(5, 2); };
@@ -191,7 +191,7 @@ TEST(Mdf3Decoding, ConstantTypesAndConversions) {
       {"link beyond the file", [](ByteWriter&) { return 0xFFFFFF00u; }, 3},
   };
   for (const Case& c : cases) {
-    ChannelSpec ch = Field(0, 8);
+    ChannelDesc ch = Field(0, 8);
     ch.conversion = c.conversion;
     Decoded d(ch, {Record({3})});
     EXPECT_EQ(d.Values(), std::vector<double>{c.expected}) << c.what;
@@ -221,7 +221,7 @@ TEST(Mdf3Decoding, RecordIdsAndRanges) {
 TEST(Mdf3Decoding, ChannelsOutsideTheirRecordAreRefused) {
   struct Case {
     const char* what;
-    ChannelSpec channel;
+    ChannelDesc channel;
     bool fits;
   };
   const std::vector<Case> cases = {

@@ -15,7 +15,7 @@ namespace {
 
 // A written file opened by the reader, counting the unsorted-file questions.
 struct Opened {
-  explicit Opened(const FileSpec& spec) : Opened(WriteMdf3(spec)) {}
+  explicit Opened(const FileDesc& desc) : Opened(WriteMdf3(desc)) {}
   explicit Opened(const std::vector<std::uint8_t>& bytes) : file(bytes) {
     mdf.SetMessageHook([this](std::u16string_view text) {
       ++questions;
@@ -30,8 +30,8 @@ struct Opened {
   std::u16string last_question;
 };
 
-ChannelSpec Time() {
-  ChannelSpec c;
+ChannelDesc Time() {
+  ChannelDesc c;
   c.name = "time";
   c.channel_type = 1;
   c.data_type = 3;
@@ -39,8 +39,8 @@ ChannelSpec Time() {
   return c;
 }
 
-ChannelSpec Channel(const std::string& name, std::uint16_t type = 0, std::uint16_t bits = 8, std::uint16_t first_bit = 64) {
-  ChannelSpec c;
+ChannelDesc Channel(const std::string& name, std::uint16_t type = 0, std::uint16_t bits = 8, std::uint16_t first_bit = 64) {
+  ChannelDesc c;
   c.name = name;
   c.data_type = type;
   c.bits = bits;
@@ -48,8 +48,8 @@ ChannelSpec Channel(const std::string& name, std::uint16_t type = 0, std::uint16
   return c;
 }
 
-GroupSpec Group(std::vector<ChannelSpec> channels, std::size_t records = 2, std::uint16_t record_size = 12) {
-  GroupSpec g;
+GroupDesc Group(std::vector<ChannelDesc> channels, std::size_t records = 2, std::uint16_t record_size = 12) {
+  GroupDesc g;
   g.channels = std::move(channels);
   g.record_size = record_size;
   g.records.assign(records, std::vector<std::uint8_t>(record_size, 0));
@@ -75,19 +75,19 @@ CCNBlock* ChannelNamed(CCGBlock* cg, const std::u16string& name) {
 }  // namespace
 
 TEST(Mdf3File, OpensAndReadsTheTree) {
-  FileSpec spec;
-  spec.author = "Gr\xFC\xDF" "e";
-  spec.header_comment = "file comment";
-  spec.time_stamp = 1600000000ull * 1000000000 + 500000000;
-  spec.utc_offset = 1;
-  ChannelSpec temp = Channel("T_oil");
+  FileDesc desc;
+  desc.author = "Gr\xFC\xDF" "e";
+  desc.header_comment = "file comment";
+  desc.time_stamp = 1600000000ull * 1000000000 + 500000000;
+  desc.utc_offset = 1;
+  ChannelDesc temp = Channel("T_oil");
   temp.conversion = Linear(-40, 0.5, "\xB0" "C");
   temp.long_name = "oil temperature";
   temp.display_name = "T oil";
   temp.sampling_rate = 0.001;
   temp.extension_type = 2;
-  spec.groups = {Group({Time(), temp}), Group({Time()}, 3, 8)};
-  Opened o(spec);
+  desc.groups = {Group({Time(), temp}), Group({Time()}, 3, 8)};
+  Opened o(desc);
   ASSERT_EQ(o.result, 1);
   EXPECT_TRUE(o.mdf.IsOpen());
   EXPECT_FALSE(o.mdf.IsVelbrant());
@@ -126,9 +126,9 @@ TEST(Mdf3File, IdentificationDecidesWhetherTheFileOpens) {
   };
   for (const Case& c : {Case{"MDF     ", 0, 1}, Case{"MDF     ", 63, 0}, Case{std::string("MDF\0\0\0\0\0", 8), 0, 0},
                         Case{"MDF    ", 0, 0}, Case{"MDF4    ", 0, 0}}) {
-    FileSpec spec;
-    spec.file_id = c.file_id;
-    std::vector<std::uint8_t> bytes = WriteMdf3(spec);
+    FileDesc desc;
+    desc.file_id = c.file_id;
+    std::vector<std::uint8_t> bytes = WriteMdf3(desc);
     if (c.cut) bytes.resize(c.cut);
     const long before = CMdfBase::LiveObjects();
     {
@@ -147,9 +147,9 @@ TEST(Mdf3File, IdentificationDecidesWhetherTheFileOpens) {
 TEST(Mdf3File, VelbrantProgramIdentifier) {
   for (auto [program, velbrant] : std::vector<std::pair<std::string, bool>>{
            {"VELBRANT", true}, {"velbrant", false}, {"VELBRAN ", false}, {"VELBRAN", false}}) {
-    FileSpec spec;
-    spec.program = program;
-    Opened o(spec);
+    FileDesc desc;
+    desc.program = program;
+    Opened o(desc);
     ASSERT_EQ(o.result, 1);
     EXPECT_EQ(o.mdf.IsVelbrant(), velbrant) << program;
   }
@@ -158,36 +158,36 @@ TEST(Mdf3File, VelbrantProgramIdentifier) {
 TEST(Mdf3File, HeaderSizes) {
   for (auto [size, length, stamped] : std::vector<std::tuple<std::uint16_t, std::uint64_t, bool>>{
            {164, 164, false}, {208, 208, true}, {300, 208, true}}) {
-    FileSpec spec;
-    spec.header_size = size;
-    spec.time_stamp = 123456789000000000ull;
-    spec.groups = {Group({Time()})};
-    Opened o(spec);
+    FileDesc desc;
+    desc.header_size = size;
+    desc.time_stamp = 123456789000000000ull;
+    desc.groups = {Group({Time()})};
+    Opened o(desc);
     ASSERT_EQ(o.result, 1) << size;
     EXPECT_EQ(o.mdf.Header()->BlockLength(), length) << size;
-    EXPECT_EQ(o.mdf.Header()->GetTimeStamp(), stamped ? spec.time_stamp : 0) << size;
+    EXPECT_EQ(o.mdf.Header()->GetTimeStamp(), stamped ? desc.time_stamp : 0) << size;
     EXPECT_EQ(CountDataGroups(o.mdf), 1) << size;
   }
 }
 
 TEST(Mdf3File, FilesWithoutDataGroupsOrChannelGroups) {
-  Opened empty{FileSpec{}};
+  Opened empty{FileDesc{}};
   EXPECT_EQ(empty.result, 1);
   EXPECT_EQ(empty.mdf.FirstDataGroup(), nullptr);
 
-  FileSpec spec;
-  GroupSpec g = Group({});
-  spec.groups = {g};
-  Opened no_channels(spec);
+  FileDesc desc;
+  GroupDesc g = Group({});
+  desc.groups = {g};
+  Opened no_channels(desc);
   EXPECT_EQ(no_channels.result, 1);
   EXPECT_EQ(no_channels.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel(), nullptr);
 }
 
 TEST(Mdf3File, UnsortedDataGroupsAreRefused) {
-  FileSpec spec;
-  spec.groups = {Group({Time()}), Group({Time()}), Group({Time()})};
-  spec.groups[1].channel_group_count = 2;
-  Opened o(spec);
+  FileDesc desc;
+  desc.groups = {Group({Time()}), Group({Time()}), Group({Time()})};
+  desc.groups[1].channel_group_count = 2;
+  Opened o(desc);
   ASSERT_EQ(o.result, 1);
   EXPECT_EQ(o.questions, 1);
   EXPECT_EQ(o.last_question, u"Die Datei ist unsortiert.\nBitte sortieren Sie zun\u00E4chst.");
@@ -196,10 +196,10 @@ TEST(Mdf3File, UnsortedDataGroupsAreRefused) {
   EXPECT_NE(o.mdf.FirstDataGroup()->Next()->Next()->FirstChannelGroup(), nullptr);
 
   // Refusing the first group fails the open and leaves no block behind.
-  spec.groups[0].channel_group_count = 3;
+  desc.groups[0].channel_group_count = 3;
   const long before = CMdfBase::LiveObjects();
   {
-    Opened first(spec);
+    Opened first(desc);
     EXPECT_EQ(first.result, 0);
     EXPECT_EQ(first.questions, 1);
     EXPECT_FALSE(first.mdf.IsOpen());
@@ -209,16 +209,16 @@ TEST(Mdf3File, UnsortedDataGroupsAreRefused) {
   }
 
   // Without a hook nothing is shown and the group is still refused.
-  TempMdf3File file(WriteMdf3(spec));
+  TempMdf3File file(WriteMdf3(desc));
   CMdf quiet;
   EXPECT_EQ(quiet.Open(file.path), 0);
 }
 
 TEST(Mdf3File, ChainedChannelGroupsAreBothRead) {
-  FileSpec spec;
-  spec.groups = {Group({Time()})};
-  spec.groups[0].second_channel_group = true;
-  Opened o(spec);
+  FileDesc desc;
+  desc.groups = {Group({Time()})};
+  desc.groups[0].second_channel_group = true;
+  Opened o(desc);
   ASSERT_EQ(o.result, 1);
   EXPECT_EQ(o.questions, 0);
   CCGBlock* cg = o.mdf.FirstDataGroup()->FirstChannelGroup();
@@ -228,18 +228,18 @@ TEST(Mdf3File, ChainedChannelGroupsAreBothRead) {
 }
 
 TEST(Mdf3File, ShortAndLongBlocks) {
-  FileSpec spec;
-  spec.groups = {Group({Time()})};
-  spec.groups[0].dg_block_size = 20;
-  spec.groups[0].record_ids = 1;
-  spec.groups[0].cg_block_size = 30;
-  ChannelSpec old = Channel("old");
+  FileDesc desc;
+  desc.groups = {Group({Time()})};
+  desc.groups[0].dg_block_size = 20;
+  desc.groups[0].record_ids = 1;
+  desc.groups[0].cg_block_size = 30;
+  ChannelDesc old = Channel("old");
   old.block_size = 218;
   old.long_name = "never written";
-  ChannelSpec wide = Channel("wide", 2, 64, 0);
-  ChannelSpec single = Channel("single", 2, 32, 0);
-  spec.groups[0].channels = {Time(), old, wide, single};
-  Opened o(spec);
+  ChannelDesc wide = Channel("wide", 2, 64, 0);
+  ChannelDesc single = Channel("single", 2, 32, 0);
+  desc.groups[0].channels = {Time(), old, wide, single};
+  Opened o(desc);
   ASSERT_EQ(o.result, 1);
   CDGBlock* dg = o.mdf.FirstDataGroup();
   EXPECT_EQ(dg->BlockLength(), 20u);
@@ -277,12 +277,12 @@ TEST(Mdf3File, NoValueMarkers) {
       {"no number", "NoValue\tJa\tSpeed\tabc\n", "Speed", true, 0, 0},
   };
   for (const Case& c : cases) {
-    FileSpec spec;
-    ChannelSpec speed = Channel(c.channel, 1, 16, 64);
+    FileDesc desc;
+    ChannelDesc speed = Channel(c.channel, 1, 16, 64);
     speed.conversion = Linear(0, 0.5);
-    spec.groups = {Group({Time(), speed})};
-    spec.groups[0].comment = c.comment;
-    Opened o(spec);
+    desc.groups = {Group({Time(), speed})};
+    desc.groups[0].comment = c.comment;
+    Opened o(desc);
     ASSERT_EQ(o.result, 1);
     CCNBlock* cn = o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel()->Next();
     EXPECT_EQ(cn->HasMarker(), c.has_marker) << c.what;
@@ -293,20 +293,20 @@ TEST(Mdf3File, NoValueMarkers) {
 }
 
 TEST(Mdf3File, LowerCaseHexDigitsFillWithOnes) {
-  FileSpec spec;
-  spec.groups = {Group({Time(), Channel("Speed", 3, 64, 0)})};
-  spec.groups[0].comment = "NoValue\tJa\tSpeed\t-1\t0x000000000000f03f";
-  Opened o(spec);
+  FileDesc desc;
+  desc.groups = {Group({Time(), Channel("Speed", 3, 64, 0)})};
+  desc.groups[0].comment = "NoValue\tJa\tSpeed\t-1\t0x000000000000f03f";
+  Opened o(desc);
   const std::uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0xFF};
   EXPECT_EQ(o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel()->Next()->MarkerPhysical(), LeDouble(bytes));
 }
 
 TEST(Mdf3File, TimeChannelMarkers) {
-  FileSpec spec;
-  ChannelSpec time = Time();
+  FileDesc desc;
+  ChannelDesc time = Time();
   time.conversion = Linear(0, 0);
-  spec.groups = {Group({time}), Group({Time()}, 0)};
-  Opened o(spec);
+  desc.groups = {Group({time}), Group({Time()}, 0)};
+  Opened o(desc);
   CCNBlock* t = o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel();
   EXPECT_TRUE(t->HasMarker());
   EXPECT_EQ(t->MarkerPhysical(), 1e308);
@@ -315,16 +315,16 @@ TEST(Mdf3File, TimeChannelMarkers) {
 }
 
 TEST(Mdf3File, RangeTableConversionGivesTheChannelItsMarker) {
-  FileSpec spec;
-  ChannelSpec c = Channel("state", 1, 16, 64);
+  FileDesc desc;
+  ChannelDesc c = Channel("state", 1, 16, 64);
   c.conversion = [](ByteWriter& w) {
     const std::uint32_t at = w.CcRangeTable({{-1, -1, 0}}, 0);
     w.Patch32(at + 66 + 16, w.Tx("Signal ung\xFCltig"));
     w.Patch32(at + 46 + 16, w.Tx("{LINEAR_CONV} 2*{X}+5"));
     return at;
   };
-  spec.groups = {Group({Time(), c})};
-  Opened o(spec);
+  desc.groups = {Group({Time(), c})};
+  Opened o(desc);
   CCNBlock* cn = o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel()->Next();
   EXPECT_TRUE(cn->HasMarker());
   EXPECT_EQ(cn->MarkerPhysical(), 3);
@@ -347,14 +347,14 @@ TEST(Mdf3File, ValueRangesAndDataTypeRanges) {
       {1, 0, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
-    FileSpec spec;
-    ChannelSpec ch = Channel("x", c.type, c.bits, 0);
+    FileDesc desc;
+    ChannelDesc ch = Channel("x", c.type, c.bits, 0);
     ch.conversion = c.conversion;
     ch.range_valid = true;
     ch.range_min = 10;
     ch.range_max = 20;
-    spec.groups = {Group({ch}, 1, 8)};
-    Opened o(spec);
+    desc.groups = {Group({ch}, 1, 8)};
+    Opened o(desc);
     const CCNBlock* cn = o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel();
     double max = 0;
     EXPECT_EQ(cn->GetDataTypeRange(&max), c.min) << c.type << "/" << c.bits;
@@ -365,9 +365,9 @@ TEST(Mdf3File, ValueRangesAndDataTypeRanges) {
 }
 
 TEST(Mdf3File, CloseAndReopen) {
-  FileSpec spec;
-  spec.groups = {Group({Time(), Channel("a")})};
-  Opened o(spec);
+  FileDesc desc;
+  desc.groups = {Group({Time(), Channel("a")})};
+  Opened o(desc);
   ASSERT_EQ(o.result, 1);
   o.mdf.CloseFile();
   o.mdf.CloseFile();
@@ -384,22 +384,22 @@ TEST(Mdf3File, CodePageOfVersion330Files) {
   for (auto [version, code_page, expected] : std::vector<std::tuple<std::uint16_t, std::uint16_t, std::u16string>>{
            {330, 65001, u"\u00B5s"}, {330, 0, u"\u00C2\u00B5s"}, {320, 65001, u"\u00C2\u00B5s"},
            {330, 1252, u"\u00C2\u00B5s"}}) {
-    FileSpec spec;
-    spec.version = version;
-    spec.code_page = code_page;
-    ChannelSpec c = Channel("x");
+    FileDesc desc;
+    desc.version = version;
+    desc.code_page = code_page;
+    ChannelDesc c = Channel("x");
     c.long_name = "\xC2\xB5s";
-    spec.groups = {Group({c})};
-    Opened o(spec);
+    desc.groups = {Group({c})};
+    Opened o(desc);
     EXPECT_EQ(o.mdf.FirstDataGroup()->FirstChannelGroup()->FirstChannel()->GetLongName(), expected)
         << version << " " << code_page;
   }
 }
 
 TEST(Mdf3File, LoopingChainsEnd) {
-  FileSpec spec;
-  spec.groups = {Group({Time(), Channel("a")})};
-  std::vector<std::uint8_t> bytes = WriteMdf3(spec);
+  FileDesc desc;
+  desc.groups = {Group({Time(), Channel("a")})};
+  std::vector<std::uint8_t> bytes = WriteMdf3(desc);
   // Point the DG's next link and the last CN's next link back at themselves.
   Opened probe(bytes);
   CDGBlock* dg = probe.mdf.FirstDataGroup();
@@ -416,15 +416,15 @@ TEST(Mdf3File, LoopingChainsEnd) {
 }
 
 TEST(Mdf3File, TruncatedAndCorruptFilesFailCleanly) {
-  FileSpec spec;
-  ChannelSpec formula = Channel("f", 1, 16, 64);
+  FileDesc desc;
+  ChannelDesc formula = Channel("f", 1, 16, 64);
   formula.conversion = [](ByteWriter& w) { return w.CcFormula("X*2"); };
-  ChannelSpec table = Channel("t", 0, 8, 80);
+  ChannelDesc table = Channel("t", 0, 8, 80);
   table.conversion = [](ByteWriter& w) { return w.CcTable(1, {{0, 0}, {10, 100}}); };
-  spec.header_comment = "comment";
-  spec.groups = {Group({Time(), formula, table}, 4), Group({Time()}, 2, 8)};
-  spec.groups[0].comment = "NoValue\tJa\tf\t3\n";
-  const std::vector<std::uint8_t> good = WriteMdf3(spec);
+  desc.header_comment = "comment";
+  desc.groups = {Group({Time(), formula, table}, 4), Group({Time()}, 2, 8)};
+  desc.groups[0].comment = "NoValue\tJa\tf\t3\n";
+  const std::vector<std::uint8_t> good = WriteMdf3(desc);
   const long before = CMdfBase::LiveObjects();
   auto walk = [](CMdf& mdf) {
     std::vector<double> values(8);

@@ -124,7 +124,7 @@ struct MemoryFile {
 
 // A whole sorted MDF 3 file: ID and HD blocks, then per data group its DG, CG, CN, CC, TX
 // blocks and records. Links are written as the blocks land, so every block is where its link says.
-struct ChannelSpec {
+struct ChannelDesc {
   std::string name;
   std::uint16_t data_type = 0;
   std::uint16_t first_bit = 0;
@@ -140,8 +140,8 @@ struct ChannelSpec {
   std::uint32_t extension_type = 0;  // a CE block of this type when not 0
 };
 
-struct GroupSpec {
-  std::vector<ChannelSpec> channels;
+struct GroupDesc {
+  std::vector<ChannelDesc> channels;
   std::uint16_t record_size = 0;
   std::vector<std::vector<std::uint8_t>> records;  // record_size bytes each, without ids
   std::uint16_t record_ids = 0;                    // 0, 1 or 2 per record
@@ -152,7 +152,7 @@ struct GroupSpec {
   bool second_channel_group = false;  // a further CG linked behind the first
 };
 
-struct FileSpec {
+struct FileDesc {
   std::string file_id = "MDF     ";
   std::string program = "TESTPROG";
   std::uint16_t version = 330;
@@ -162,7 +162,7 @@ struct FileSpec {
   std::int16_t utc_offset = 0;
   std::string author = "author", date = "24.12.2020", time = "13:05:09";
   std::string header_comment;
-  std::vector<GroupSpec> groups;
+  std::vector<GroupDesc> groups;
 };
 
 inline void SetBits(std::vector<std::uint8_t>& record, std::size_t byte, unsigned bit, unsigned bits,
@@ -180,19 +180,19 @@ inline void SetBits(std::vector<std::uint8_t>& record, std::size_t byte, unsigne
   for (std::size_t i = 0; i < n; ++i) (motorola ? record[byte + n - 1 - i] : record[byte + i]) = b[i];
 }
 
-inline std::vector<std::uint8_t> WriteMdf3(const FileSpec& spec) {
+inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
   ByteWriter w;
-  w.Text(spec.file_id, 8).Text("3.30", 8).Text(spec.program, 8).U16(0).U16(0).U16(spec.version)
-      .U16(spec.code_page).Zeros(32);
+  w.Text(desc.file_id, 8).Text("3.30", 8).Text(desc.program, 8).U16(0).U16(0).U16(desc.version)
+      .U16(desc.code_page).Zeros(32);
   const std::uint32_t hd = w.Offset();
-  w.Raw("HD").U16(spec.header_size).U32(0).U32(0).U32(0).U16(static_cast<std::uint16_t>(spec.groups.size()))
-      .Text(spec.date, 10).Text(spec.time, 8).Text(spec.author, 32).Text("org", 32).Text("project", 32)
-      .Text("subject", 32).U64(spec.time_stamp).I16(spec.utc_offset).U16(0).Text("timer", 32);
-  w.Truncate(hd + std::max<std::size_t>(spec.header_size, 4));
-  if (!spec.header_comment.empty()) w.Patch32(hd + 8, w.Tx(spec.header_comment));
+  w.Raw("HD").U16(desc.header_size).U32(0).U32(0).U32(0).U16(static_cast<std::uint16_t>(desc.groups.size()))
+      .Text(desc.date, 10).Text(desc.time, 8).Text(desc.author, 32).Text("org", 32).Text("project", 32)
+      .Text("subject", 32).U64(desc.time_stamp).I16(desc.utc_offset).U16(0).Text("timer", 32);
+  w.Truncate(hd + std::max<std::size_t>(desc.header_size, 4));
+  if (!desc.header_comment.empty()) w.Patch32(hd + 8, w.Tx(desc.header_comment));
 
   std::uint32_t link_to_patch = hd + 4;
-  for (const GroupSpec& g : spec.groups) {
+  for (const GroupDesc& g : desc.groups) {
     const std::uint32_t dg = w.Offset();
     w.Patch32(link_to_patch, dg);
     w.Raw("DG").U16(g.dg_block_size).U32(0).U32(0).U32(0).U32(0).U16(g.channel_group_count).U16(g.record_ids).U32(0);
@@ -205,7 +205,7 @@ inline std::vector<std::uint8_t> WriteMdf3(const FileSpec& spec) {
     if (g.cg_block_size > 26) w.Zeros(g.cg_block_size - 26u);
     if (!g.comment.empty()) w.Patch32(cg + 12, w.Tx(g.comment));
     std::uint32_t channel_link = cg + 8;
-    for (const ChannelSpec& c : g.channels) {
+    for (const ChannelDesc& c : g.channels) {
       const std::uint32_t cn = w.Offset();
       w.Patch32(channel_link, cn);
       w.Raw("CN").U16(c.block_size).U32(0).U32(0).U32(0).U32(0).U32(0).U16(c.channel_type).Text(c.name, 32)
