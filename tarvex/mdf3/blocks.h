@@ -294,6 +294,10 @@ class CDataBlock : public CMdfBlock {
   CMdf* File() const { return file_; }
 
  private:
+  // The integer and float types without a byte order of their own (0 to 3) follow the file's
+  // byte order field.
+  bool BigEndianDefault() const;
+
   CDGBlock* data_group_;
   CMdf* file_;
 };

@@ -96,16 +96,11 @@ void ApplyNoValueLines(CCGBlock& group, std::u16string_view comment) {
   Tokenizer tokens(comment);
   std::optional<std::u16string_view> token = tokens.Next(u"\t\n");
   while (token) {
-    if (!StartsWith(*token, u"NoValue")) {
-      token = tokens.Next(kLineOrField);
-      continue;
+    std::optional<std::u16string_view> name;
+    if (StartsWith(*token, u"NoValue")) {
+      const auto ja = tokens.Next(kField);
+      if (ja && StartsWith(*ja, u"Ja")) name = tokens.Next(kField);
     }
-    const auto ja = tokens.Next(kField);
-    if (!ja || !StartsWith(*ja, u"Ja")) {
-      token = tokens.Next(kLineOrField);
-      continue;
-    }
-    const auto name = tokens.Next(kField);
     if (!name) {
       token = tokens.Next(kLineOrField);
       continue;

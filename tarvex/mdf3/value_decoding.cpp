@@ -27,13 +27,14 @@ struct Layout {
   bool motorola = false;
 };
 
-Layout LayoutOf(const CCNBlock& cn) {
+// big_endian_default: the file's byte order field names Motorola order for the types 0 to 3.
+Layout LayoutOf(const CCNBlock& cn, bool big_endian_default) {
   Layout l;
   const std::uint16_t type = cn.GetDataType();
   l.bits = cn.GetBitCount();
   l.shift = cn.GetFirstBit() % 8;
   l.start = cn.GetFirstBit() / 8 + std::size_t{cn.GetAdditionalByteOffset()};
-  l.motorola = type >= 9 && type <= 12;
+  l.motorola = (type >= 9 && type <= 12) || (type <= 3 && big_endian_default);
   l.is_signed = type == 1 || type == 10 || type == 14;
   if (type >= 4 && type <= 8) {
     // VAX floats, strings and byte arrays are not decoded; they still have to lie in the record.
@@ -182,10 +183,14 @@ void RepairMarkedTimes(CCNBlock& cn, double* values, std::uint32_t first, std::u
 
 }  // namespace
 
+bool CDataBlock::BigEndianDefault() const {
+  return file_ && file_->IdBlock() && file_->IdBlock()->GetByteOrder() != 0;
+}
+
 bool CDataBlock::ChannelFitsRecord(const CCNBlock& channel) const {
   const CCGBlock* group = data_group_ ? data_group_->FirstChannelGroup() : nullptr;
   if (!group) return false;
-  const Layout l = LayoutOf(channel);
+  const Layout l = LayoutOf(channel, BigEndianDefault());
   return l.kind != Kind::Refused && l.start + l.bytes <= group->GetRecordSize();
 }
 
@@ -194,7 +199,7 @@ std::uint32_t CDataBlock::ReadChannelValues(CCNBlock& channel, const std::uint8_
                                             bool convert) const {
   if (!ChannelFitsRecord(channel)) return 0;
   const CCGBlock& group = *data_group_->FirstChannelGroup();
-  const Layout l = LayoutOf(channel);
+  const Layout l = LayoutOf(channel, BigEndianDefault());
   const std::size_t ids = data_group_->GetRecordIdCount();
   const std::size_t stride = group.GetRecordSize() + ids;
   const std::size_t value_offset = (ids ? 1 : 0) + l.start;

@@ -17,9 +17,10 @@ namespace {
 // One group of one channel (behind an 8-byte time channel) written, opened and decoded.
 struct Decoded {
   Decoded(const ChannelDesc& channel, std::vector<std::vector<std::uint8_t>> records, std::uint16_t record_ids = 0,
-          std::string program = "TESTPROG") {
+          std::string program = "TESTPROG", std::uint16_t byte_order = 0) {
     FileDesc desc;
     desc.program = program;
+    desc.byte_order = byte_order;
     GroupDesc g;
     ChannelDesc time;
     time.name = "time";
@@ -140,6 +141,25 @@ TEST(Mdf3Decoding, FloatingPoint) {
                         Case{Field(3, 32), fi, -1.25}}) {
     Decoded d(c.channel, {Record(c.bytes, 16)});
     EXPECT_EQ(d.Values(), std::vector<double>{c.expected}) << c.channel.data_type << "/" << c.channel.bits;
+  }
+}
+
+TEST(Mdf3Decoding, DefaultByteOrderFollowsTheFile) {
+  const double g = -2.5e-3;
+  std::vector<std::uint8_t> d(8);
+  std::memcpy(d.data(), &g, 8);
+  const std::vector<std::uint8_t> dm(d.rbegin(), d.rend());
+  struct Case {
+    ChannelDesc channel;
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t byte_order;
+    double expected;
+  };
+  for (const Case& c : {Case{Field(0, 16), {0x12, 0x34}, 1, 4660}, Case{Field(1, 16), {0xFF, 0xFE}, 1, -2},
+                        Case{Field(3, 64), dm, 1, g}, Case{Field(0, 16), {0x34, 0x12}, 0, 4660},
+                        Case{Field(13, 16), {0x34, 0x12}, 1, 4660}, Case{Field(9, 16), {0x12, 0x34}, 0, 4660}}) {
+    Decoded dec(c.channel, {Record(c.bytes, 16)}, 0, "TESTPROG", c.byte_order);
+    EXPECT_EQ(dec.Values(), std::vector<double>{c.expected}) << c.channel.data_type << " order " << c.byte_order;
   }
 }
 

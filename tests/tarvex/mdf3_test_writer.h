@@ -156,6 +156,7 @@ struct FileDesc {
   std::string file_id = "MDF     ";
   std::string program = "TESTPROG";
   std::uint16_t version = 330;
+  std::uint16_t byte_order = 0;  // 0 Intel, else Motorola for the types 0 to 3
   std::uint16_t code_page = 0;
   std::uint16_t header_size = 208;
   std::uint64_t time_stamp = 0;
@@ -182,7 +183,7 @@ inline void SetBits(std::vector<std::uint8_t>& record, std::size_t byte, unsigne
 
 inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
   ByteWriter w;
-  w.Text(desc.file_id, 8).Text("3.30", 8).Text(desc.program, 8).U16(0).U16(0).U16(desc.version)
+  w.Text(desc.file_id, 8).Text("3.30", 8).Text(desc.program, 8).U16(desc.byte_order).U16(0).U16(desc.version)
       .U16(desc.code_page).Zeros(32);
   const std::uint32_t hd = w.Offset();
   w.Raw("HD").U16(desc.header_size).U32(0).U32(0).U32(0).U16(static_cast<std::uint16_t>(desc.groups.size()))
