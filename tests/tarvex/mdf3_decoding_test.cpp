@@ -204,6 +204,15 @@ TEST(Mdf3Decoding, ConstantTypesAndConversions) {
       {"formula", [](ByteWriter& w) { return w.CcFormula("x*2+1"); }, 7},
       {"table", [](ByteWriter& w) { return w.CcTable(1, {{0, 0}, {10, 100}}); }, 30},
       {"rational", [](ByteWriter& w) { return w.CcParams(9, {0, 2, 1, 0, 0, 1}); }, 7},
+      {"step table", [](ByteWriter& w) { return w.CcTable(2, {{0, 5}, {2, 6}, {4, 7}}); }, 6},
+      {"polynomial", [](ByteWriter& w) { return w.CcParams(6, {1, 20, 2, 4, 1, 0}); }, 4},
+      {"exponential", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 0, 0, 0, 1, 2}); }, 0},
+      {"logarithmic", [](ByteWriter& w) { return w.CcParams(8, {1, 1, 0, 0, 0, 1, 3}); }, 1},
+      {"text table", [](ByteWriter& w) {
+         const std::uint32_t at = w.CcHead(11, 1, 86);
+         w.F64(3).Text("three", 32);
+         return at;
+       }, 3},
       {"type 3", [](ByteWriter& w) { return w.CcParams(3, {1, 2}); }, 3},
       {"type 5", [](ByteWriter& w) { return w.CcParams(5, {1, 2}); }, 3},
       {"date", [](ByteWriter& w) { return w.CcParams(132, {1}); }, 3},
