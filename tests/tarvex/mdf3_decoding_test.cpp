@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -68,10 +69,9 @@ ChannelDesc Field(std::uint16_t type, std::uint16_t bits, std::uint16_t first_bi
   return c;
 }
 
-std::vector<std::uint8_t> Record(std::vector<std::uint8_t> behind_time, std::size_t size = 0) {
-  std::vector<std::uint8_t> r(8, 0);
-  r.insert(r.end(), behind_time.begin(), behind_time.end());
-  if (size > r.size()) r.resize(size, 0);
+std::vector<std::uint8_t> Record(const std::vector<std::uint8_t>& behind_time, std::size_t size = 0) {
+  std::vector<std::uint8_t> r(std::max(size, 8 + behind_time.size()), 0);
+  std::copy(behind_time.begin(), behind_time.end(), r.begin() + 8);
   return r;
 }
 

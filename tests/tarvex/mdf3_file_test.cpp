@@ -135,7 +135,9 @@ TEST(Mdf3File, IdentificationDecidesWhetherTheFileOpens) {
       Opened o(bytes);
       EXPECT_EQ(o.result, c.result) << c.file_id << " " << c.cut;
       EXPECT_EQ(o.mdf.IsOpen(), c.result == 1);
-      if (c.result == 0) EXPECT_EQ(o.mdf.IdBlock(), nullptr);
+      if (c.result == 0) {
+        EXPECT_EQ(o.mdf.IdBlock(), nullptr);
+      }
     }
     EXPECT_EQ(CMdfBase::LiveObjects(), before);
   }
