@@ -277,6 +277,8 @@ TEST(Mdf3File, NoValueMarkers) {
       {"other text first", "Header line\nNoValue\tJa\tSpeed\t7\n", "Speed", true, 7, 14},
       {"unknown channel before", "NoValue\tJa\tOther\t1\nNoValue\tJa\tSpeed\t3\n", "Speed", true, 3, 6},
       {"no number", "NoValue\tJa\tSpeed\tabc\n", "Speed", true, 0, 0},
+      {"short hex ignored", "NoValue\tJa\tSpeed\t-1\t0x00F03F\n", "Speed", true, -1, -2},
+      {"CRLF lines", "NoValue\tJa\tSpeed\t5\r\nNoValue\tJa\tOther\t1\r\n", "Speed", true, 5, 10},
   };
   for (const Case& c : cases) {
     FileDesc desc;
