@@ -6,22 +6,8 @@
 #include <cstdint>
 
 #include "analysis/analysis_settings.h"
-#include "analysis/filedata.h"
-
-#if __has_include("analysis/cycle_statistics.h")
 #include "analysis/cycle_statistics.h"
-#else
-// Moments of a growing series, so that each new cycle costs one update.
-struct RunningMoments {
-  uint32_t count;
-  double sum;
-  double sum_squares;
-  double sum_cubes;
-  double sum_fourth;
-  float minimum;
-  float maximum;
-};
-#endif
+#include "analysis/filedata.h"
 
 // The loaded crank-angle channels of one channel type. Every per-type array holds
 // number_of_types entries; what the statistics hold is the statistics code's.
