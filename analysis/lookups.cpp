@@ -17,10 +17,7 @@ float average_crank_angle_channel(const FileData* file, uint32_t channel, uint32
                                   int decimate) {
   const ChannelData& c = file->channels[channel];
   const uint32_t n = c.samples_per_cycle;
-  if (n == 0 || file->number_of_cycles == 0 || !has_crank_lookups(c) ||
-      file->channels[reference].abscissa.type != ABSCISSA_CRANKANGLE) {
-    return 0.0f;
-  }
+  if (n == 0 || file->number_of_cycles == 0 || !has_crank_lookups(c)) return 0.0f;
   // Fewer than ten samples per cycle: every sample.
   const uint32_t step = decimate == 1 && n >= 10 ? n / 10 : 1;
   double sum = 0.0;
