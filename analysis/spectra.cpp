@@ -33,6 +33,14 @@ void Fill_Window(float* window, uint32_t count, uint32_t kind) {
   }
 }
 
+// |X_k| / L of lines 1 .. lines from the packed layout.
+void Line_Magnitudes(const float* __restrict packed, uint32_t lines, float scale, float* __restrict magnitude) {
+  for (uint32_t k = 1; k <= lines; ++k) {
+    const float re = packed[2 * k - 1], im = packed[2 * k];
+    magnitude[k - 1] = std::sqrt(re * re + im * im) * scale;
+  }
+}
+
 }  // namespace
 
 uint32_t FFT_Line_Count(uint32_t samples) {
@@ -89,17 +97,17 @@ uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, 
   const uint32_t lines = FFT_Spectrum_Lines(state->number_of_samples);
   if (lines == 0) return 0;
 
-  float* x = state->input;
-  const float* samples = data + state->first_sample;
-  for (uint32_t i = 0; i < state->number_of_samples; ++i) x[i] = samples[i] * state->window[i];
+  float* __restrict x = state->input;
+  const float* __restrict samples = data + state->first_sample;
+  const float* __restrict window = state->window;
+  for (uint32_t i = 0; i < state->number_of_samples; ++i) x[i] = samples[i] * window[i];
   Execute_Real_FFT(state->plan);
 
-  const float scale = 1.0f / static_cast<float>(state->line_count);
-  const float step =
-      speed_free || state->speed_independent ? state->frequency_step : engine_speed * state->frequency_step;
-  for (uint32_t k = 1; k <= lines; ++k) {
-    if (magnitude) magnitude[k - 1] = std::sqrt(x[2 * k - 1] * x[2 * k - 1] + x[2 * k] * x[2 * k]) * scale;
-    if (frequency) frequency[k - 1] = static_cast<float>(k) * step;
+  if (magnitude) Line_Magnitudes(x, lines, 1.0f / static_cast<float>(state->line_count), magnitude);
+  if (frequency) {
+    const bool per_rpm = speed_free || state->speed_independent;
+    const float step = per_rpm ? state->frequency_step : engine_speed * state->frequency_step;
+    for (uint32_t k = 1; k <= lines; ++k) frequency[k - 1] = static_cast<float>(k) * step;
   }
   return lines;
 }
