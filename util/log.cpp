@@ -62,6 +62,8 @@ void SetExitHook(ExitHook hook) {
   hooks().exit = std::move(hook);
 }
 
+void Entry(const std::string& text) { write_entry(LOG_WARNING, text); }
+
 void Report(int level, const std::string& text) {
   if (debug_level.load(std::memory_order_relaxed) < level) return;
   if (level == LOG_FATAL) {

@@ -46,6 +46,10 @@ void SetExitHook(ExitHook hook);
 // Reports a formatted text at a level, as logmessage does after formatting.
 void Report(int level, const std::string& text);
 
+// Writes one log entry at the "message" severity whatever the debug level: the
+// program's own notices that the analysis library's level does not govern.
+void Entry(const std::string& text);
+
 inline constexpr const char* kFatalCaption = "FATAL ERROR from KordalRT";
 inline constexpr const char* kErrorCaption = "ERROR from KordalRT";
 

@@ -1,0 +1,331 @@
+#include "util/file_helpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_files.h"
+
+using kordal::testing::ReadText;
+using kordal::testing::ScratchFolder;
+using kordal::testing::WriteText;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Hex(const uint8_t* bytes, std::size_t length) {
+  std::string text;
+  char digits[3];
+  for (std::size_t i = 0; i < length; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+// Runs a shell command in `folder` and returns its first output line.
+std::string RunIn(const fs::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command;
+  FILE* pipe = popen(line.c_str(), "r");
+  std::array<char, 256> out{};
+  if (!pipe) return "";
+  const bool got = std::fgets(out.data(), int(out.size()), pipe) != nullptr;
+  pclose(pipe);
+  std::string text = got ? out.data() : "";
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+mode_t Permissions(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(Base64, Rfc4648) {
+  EXPECT_EQ(EncodeBase64("abc", 3), "YWJj");
+  EXPECT_EQ(EncodeBase64("a", 1), "YQ==");
+  EXPECT_EQ(EncodeBase64("ab", 2), "YWI=");
+  EXPECT_EQ(EncodeBase64("", 0), "");
+  const unsigned char high[] = {0xFB, 0xFF, 0xBF};
+  EXPECT_EQ(EncodeBase64(high, 3), "+/+/");
+}
+
+TEST(Digests, Sha1OfFilesMatchesSha1sum) {
+  ScratchFolder folder;
+  kordal::digest::Sha1Value digest{};
+  WriteText(folder / "empty", "");
+  EXPECT_EQ(HashFileSHA1(folder / "empty", &digest), kHashOk);
+  EXPECT_EQ(Hex(digest.data(), digest.size()), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += char('a' + i % 23);
+  WriteText(folder / "data.bin", content);
+  EXPECT_EQ(HashFileSHA1(folder / "data.bin", &digest), kHashOk);
+  EXPECT_EQ(Hex(digest.data(), digest.size()), RunIn(folder.path, "sha1sum data.bin | cut -c1-40"));
+
+  EXPECT_EQ(HashFileSHA1(folder / "missing", &digest), kHashCannotOpen);
+  EXPECT_EQ(HashFileSHA1(folder.path.string(), &digest), kHashReadError);  // a folder opens but cannot be read
+}
+
+TEST(Digests, Md5OfMemory) {
+  const auto md5 = kordal::digest::Md5::Of("hello world\n", 12);
+  EXPECT_EQ(Hex(md5.data(), md5.size()), "6f5902ac237024bdd0c176cb93063dc4");
+  kordal::digest::Sha1 sha1;
+  sha1.Update("hello ", 6);
+  sha1.Update("world\n", 6);
+  kordal::digest::Sha1Value value;
+  ASSERT_TRUE(sha1.Finish(&value));
+  EXPECT_EQ(Hex(value.data(), value.size()), "22596363b3de40b06f981fb85d82312e8c0ed511");
+}
+
+TEST(NumberedFileName, Split) {
+  struct Case {
+    const char* name;
+    const char* stem;
+    const char* number;
+    unsigned width;
+    const char* extension;
+    int32_t result;
+  };
+  for (const Case& c : {Case{"/data/run007.dat", "/data/run", "007", 3, ".dat", 7},
+                        Case{"/data/test.dat", "/data/test_", "001", 3, ".dat", 1},
+                        Case{"/data/run.001", "/data/run.", "001", 3, "", 1},
+                        Case{"/data/run12", "/data/run", "12", 2, "", 12},
+                        Case{"5.dat", "5_", "001", 3, ".dat", 1},
+                        Case{"file.jpeg", "file.jpeg_", "001", 3, "", 1},
+                        Case{"Run3.DaT", "Run", "3", 1, ".DaT", 3},
+                        Case{"x12345678901", "x", "12345678901", 11, "", -1}}) {
+    std::string stem, number, extension;
+    unsigned width = 0;
+    EXPECT_EQ(SplitNumberedFileName(c.name, &extension, &number, &width, &stem), c.result) << c.name;
+    EXPECT_EQ(stem, c.stem) << c.name;
+    EXPECT_EQ(number, c.number) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(extension, c.extension) << c.name;
+  }
+  std::string untouched = "kept";
+  EXPECT_EQ(SplitNumberedFileName("", nullptr, nullptr, nullptr, &untouched), 0);
+  EXPECT_EQ(untouched, "kept");
+  EXPECT_EQ(SplitNumberedFileName("a99", nullptr, nullptr, nullptr, nullptr), 99);
+}
+
+TEST(NumberedFileName, NextFreeNeverNamesAnExistingFile) {
+  ScratchFolder folder;
+  std::string name = folder / "run007.dat";
+  EXPECT_TRUE(NextFreeNumberedFileName(&name, false));
+  EXPECT_EQ(name, folder / "run007.dat");  // its own number is free
+
+  WriteText(folder / "run007.dat", "");
+  EXPECT_TRUE(NextFreeNumberedFileName(&name, true));
+  EXPECT_EQ(name, folder / "run008.dat");
+
+  WriteText(folder / "run008.dat", "");
+  name = folder / "run007.dat";
+  EXPECT_TRUE(NextFreeNumberedFileName(&name, false));
+  EXPECT_EQ(name, folder / "run009.dat");
+  name = folder / "run007.dat";
+  EXPECT_FALSE(NextFreeNumberedFileName(&name, true));  // both tried numbers exist
+  EXPECT_EQ(name, folder / "run007.dat");
+
+  name = folder / "test.dat";
+  EXPECT_TRUE(NextFreeNumberedFileName(&name, false));
+  EXPECT_EQ(name, folder / "test_001.dat");
+
+  WriteText(folder / "run999", "");
+  name = folder / "run999";
+  EXPECT_TRUE(NextFreeNumberedFileName(&name, false));
+  EXPECT_EQ(name, folder / "run1000");
+
+  name = folder / "x12345678901";
+  EXPECT_FALSE(NextFreeNumberedFileName(&name, false));
+  EXPECT_EQ(name, folder / "x12345678901");
+  name.clear();
+  EXPECT_FALSE(NextFreeNumberedFileName(&name, false));
+}
+
+TEST(Backup, CopiesToTheFirstFreeName) {
+  ScratchFolder folder;
+  const std::string path = folder / "engine.daq";
+  EXPECT_FALSE(MakeBackupCopy(path));
+  WriteText(path, "version 1");
+  EXPECT_TRUE(MakeBackupCopy(path));
+  WriteText(path, "version 2");
+  EXPECT_TRUE(MakeBackupCopy(path));
+  WriteText(path, "version 3");
+  EXPECT_TRUE(MakeBackupCopy(path));
+  EXPECT_EQ(ReadText(path + ".bak"), "version 1");
+  EXPECT_EQ(ReadText(path + ".bak.001"), "version 2");
+  EXPECT_EQ(ReadText(path + ".bak.002"), "version 3");
+  EXPECT_EQ(ReadText(path), "version 3");
+  // Nothing but the file and its three copies: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 4);
+}
+
+TEST(Folders, CreatedWithTheirAccess) {
+  ScratchFolder folder;
+  const std::string shared = folder / "a/b/c";
+  EXPECT_TRUE(CreateDirectoryPath(shared));
+  EXPECT_TRUE(CreateDirectoryPath(shared + "/"));  // existing, trailing slash
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(Permissions(folder / "a/b"), 0755 & ~mask);
+  EXPECT_EQ(Permissions(shared), 0755 & ~mask);
+
+  EXPECT_TRUE(CreatePathOfFile(folder / "private/x/settings.app", FolderAccess::kPrivate));
+  EXPECT_EQ(Permissions(folder / "private"), 0700u);
+  EXPECT_EQ(Permissions(folder / "private/x"), 0700u);
+  EXPECT_FALSE(fs::exists(folder / "private/x/settings.app"));
+
+  WriteText(folder / "file", "");
+  EXPECT_FALSE(CreateDirectoryPath(folder / "file/sub"));
+  EXPECT_FALSE(CreateDirectoryPath(""));
+}
+
+TEST(Gzip, CompressedCopyPassesGzipTest) {
+  ScratchFolder folder;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += "cycle " + std::to_string(i % 977) + "\n";
+  WriteText(folder / "upload.log", content);
+  WriteText(folder / "upload.log.gz", "stale");
+  ASSERT_TRUE(GzipFile(folder / "upload.log"));
+  EXPECT_EQ(RunIn(folder.path, "gzip -t upload.log.gz && echo valid"), "valid");
+  EXPECT_EQ(RunIn(folder.path, "gzip -dc upload.log.gz | sha1sum | cut -c1-40"),
+            RunIn(folder.path, "sha1sum upload.log | cut -c1-40"));
+  EXPECT_EQ(ReadText(folder / "upload.log"), content);
+  EXPECT_LT(GetFileSize(folder / "upload.log.gz"), content.size() / 4);
+
+  WriteText(folder / "empty", "");
+  ASSERT_TRUE(GzipFile(folder / "empty"));
+  EXPECT_EQ(RunIn(folder.path, "gzip -t empty.gz && echo valid"), "valid");
+  EXPECT_FALSE(GzipFile(folder / "missing"));
+  EXPECT_FALSE(fs::exists(folder / "missing.gz"));
+}
+
+TEST(FileSize, SixtyFourBits) {
+  ScratchFolder folder;
+  WriteText(folder / "ten", "0123456789");
+  EXPECT_EQ(GetFileSize(folder / "ten"), 10u);
+  fs::resize_file(folder / "ten", uint64_t(5) << 30);  // sparse
+  EXPECT_EQ(GetFileSize(folder / "ten"), uint64_t(5) << 30);
+  EXPECT_EQ(GetFileSize(folder / "missing"), 0u);
+}
+
+TEST(Zip, ExtractsTheFirstEntryOfAnArchiveMadeWithZip) {
+  ScratchFolder folder;
+  std::string first;
+  for (int i = 0; i < 50000; ++i) first += "line " + std::to_string(i) + "\n";
+  WriteText(folder / "first.txt", first);
+  WriteText(folder / "second.txt", "second entry");
+  ASSERT_EQ(RunIn(folder.path, "zip -q -9 archive.zip first.txt second.txt && zip -q -0 stored.zip second.txt && echo ok"), "ok");
+  EXPECT_TRUE(IsZipFile(folder / "archive.zip"));
+  ASSERT_TRUE(ExtractZipEntry(folder / "archive.zip", folder / "out.txt"));
+  EXPECT_EQ(ReadText(folder / "out.txt"), first);
+  ASSERT_TRUE(ExtractZipEntry(folder / "stored.zip", folder / "out.txt"));  // replaces
+  EXPECT_EQ(ReadText(folder / "out.txt"), "second entry");
+
+  // Streamed from a pipe: sizes only in the central directory and a data descriptor.
+  ASSERT_EQ(RunIn(folder.path, "cat first.txt | zip -q piped.zip - && echo ok"), "ok");
+  ASSERT_TRUE(ExtractZipEntry(folder / "piped.zip", folder / "piped.txt"));
+  EXPECT_EQ(ReadText(folder / "piped.txt"), first);
+}
+
+TEST(Zip, DamagedArchivesFailAndLeaveTheOutputAlone) {
+  ScratchFolder folder;
+  WriteText(folder / "data.txt", "abcdefghij abcdefghij klmnopqrstuvwxyz tail");
+  ASSERT_EQ(RunIn(folder.path, "zip -q archive.zip data.txt && echo ok"), "ok");
+  std::string archive = ReadText(folder / "archive.zip");
+  WriteText(folder / "out.txt", "earlier");
+
+  auto le16 = [&](std::size_t at) { return std::size_t(uint8_t(archive[at]) | uint8_t(archive[at + 1]) << 8); };
+  const std::size_t data_start = 30 + le16(26) + le16(28);
+  const std::size_t directory = le16(archive.size() - 6) | le16(archive.size() - 4) << 16;
+  for (const std::size_t damaged : {data_start + 3, directory + 16 /* stored CRC */}) {
+    std::string corrupt = archive;
+    corrupt[damaged] ^= 0x55;
+    WriteText(folder / "corrupt.zip", corrupt);
+    EXPECT_FALSE(ExtractZipEntry(folder / "corrupt.zip", folder / "out.txt")) << damaged;
+  }
+  WriteText(folder / "truncated.zip", archive.substr(0, archive.size() / 2));
+  EXPECT_FALSE(ExtractZipEntry(folder / "truncated.zip", folder / "out.txt"));
+  ASSERT_EQ(RunIn(folder.path, "zip -q empty.zip data.txt && zip -q -d empty.zip data.txt; echo done"), "done");
+  EXPECT_FALSE(ExtractZipEntry(folder / "empty.zip", folder / "out.txt"));
+  EXPECT_FALSE(ExtractZipEntry(folder / "missing.zip", folder / "out.txt"));
+  EXPECT_TRUE(ReadText(folder / "out.txt") == "earlier");
+
+  WriteText(folder / "short", "PK\x03");
+  EXPECT_FALSE(IsZipFile(folder / "short"));
+  EXPECT_FALSE(IsZipFile(folder / "data.txt"));
+}
+
+TEST(Trash, MovesIntoTheUserTrash) {
+  ScratchFolder folder;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", (folder / "share").c_str(), 1);
+  WriteText(folder / "old run.dat", "a");
+  EXPECT_TRUE(MoveToRecycleBin(folder / "old run.dat"));
+  WriteText(folder / "old run.dat", "b");
+  EXPECT_TRUE(MoveToRecycleBin(folder / "old run.dat"));
+  EXPECT_FALSE(MoveToRecycleBin(folder / "missing"));
+  if (old)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+
+  EXPECT_FALSE(fs::exists(folder / "old run.dat"));
+  EXPECT_EQ(ReadText(folder / "share/Trash/files/old run.dat"), "a");
+  EXPECT_EQ(ReadText(folder / "share/Trash/files/old run.dat.2"), "b");
+  const std::string info = ReadText(folder / "share/Trash/info/old run.dat.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u);
+  EXPECT_NE(info.find("old%20run.dat\nDeletionDate="), std::string::npos);
+  EXPECT_EQ(Permissions(folder / "share/Trash"), 0700u);
+}
+
+TEST(SafeSave, FailedWriteKeepsTheOldFile) {
+  ScratchFolder folder;
+  const std::string path = folder / "config.app";
+  WriteText(path, "old");
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) {
+    std::fputs("half", out);
+    return false;
+  }));
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, false, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "new");
+  EXPECT_EQ(Permissions(path), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+TEST(SafeSave, NewFilesFollowTheUmask) {
+  ScratchFolder folder;
+  WriteText(folder / "data.txt", "private");
+  ASSERT_EQ(RunIn(folder.path, "zip -q archive.zip data.txt && echo ok"), "ok");
+  const mode_t saved = umask(077);
+  EXPECT_EQ(DefaultFileMode(), 0600u);
+  EXPECT_TRUE(ExtractZipEntry(folder / "archive.zip", folder / "out.txt"));
+  umask(saved);
+  EXPECT_EQ(Permissions(folder / "out.txt"), 0600u);
+}
+
+TEST(Zip, NoSingleDamagedByteGivesWrongContent) {
+  ScratchFolder folder;
+  const std::string content = "pressure 1.25 bar, pressure 1.50 bar, pressure 1.75 bar";
+  WriteText(folder / "data.txt", content);
+  ASSERT_EQ(RunIn(folder.path, "zip -q -X archive.zip data.txt && echo ok"), "ok");
+  const std::string archive = ReadText(folder / "archive.zip");
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    std::string damaged = archive;
+    damaged[i] = char(~damaged[i]);
+    WriteText(folder / "damaged.zip", damaged);
+    if (ExtractZipEntry(folder / "damaged.zip", folder / "out.txt"))
+      EXPECT_EQ(ReadText(folder / "out.txt"), content) << "byte " << i;
+  }
+}

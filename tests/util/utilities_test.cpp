@@ -1,0 +1,190 @@
+#include "util/utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "util/log.h"
+
+namespace {
+
+uint64_t fake_counter = 0;
+bool fake_frequency_ok = true;
+bool FakeFrequency(uint64_t* counts_per_second) {
+  *counts_per_second = 1'000'000;  // one count per microsecond
+  return fake_frequency_ok;
+}
+uint64_t FakeCounter() { return fake_counter; }
+constexpr CounterSource kFakeCounter{FakeFrequency, FakeCounter};
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetCounterSource(&kFakeCounter);
+    ASSERT_TRUE(initialise_timer());
+  }
+  void TearDown() override {
+    SetCounterSource(nullptr);
+    initialise_timer();
+  }
+};
+
+}  // namespace
+
+TEST_F(Clock, MicrosecondsWrapAtTwoToThe32MinusOne) {
+  fake_counter = 4294967294u;
+  EXPECT_EQ(get_microseconds(), 4294967294u);
+  fake_counter = 4294967295u;
+  EXPECT_EQ(get_microseconds(), 0u);
+  fake_counter = 4294967296u + 5;
+  EXPECT_EQ(get_microseconds(), 6u);
+  EXPECT_EQ(get_microseconds64(), 4294967301);
+}
+
+TEST_F(Clock, ScaleComesFromTheFrequency) {
+  static uint64_t ticks = 0;
+  constexpr CounterSource kTenMegahertz{
+      [](uint64_t* f) {
+        *f = 10'000'000;
+        return true;
+      },
+      [] { return ticks; }};
+  SetCounterSource(&kTenMegahertz);
+  ASSERT_TRUE(initialise_timer());
+  ticks = 123456789;
+  EXPECT_EQ(get_microseconds64(), 12345678);
+}
+
+TEST(SystemClock, AdvancesInMicroseconds) {
+  ASSERT_TRUE(initialise_timer());
+  const int64_t first = get_microseconds64();
+  const int64_t second = get_microseconds64();
+  EXPECT_GT(first, 0);
+  EXPECT_GE(second, first);
+}
+
+TEST(Memory, DefaultCycleBufferFromPhysicalMemory) {
+  constexpr uint64_t kMiB = uint64_t(1) << 20;
+  EXPECT_EQ(DefaultCycleBufferSizeFor(4096 * kMiB), 14292u);
+  EXPECT_EQ(DefaultCycleBufferSizeFor(16384 * kMiB), 62107u);
+  EXPECT_EQ(DefaultCycleBufferSizeFor(65536 * kMiB), 250000u);
+  EXPECT_EQ(DefaultCycleBufferSizeFor(400 * kMiB), 100u);
+  EXPECT_EQ(DefaultCycleBufferSizeFor(0), 100u);
+  EXPECT_EQ(GetDefaultCycleBufferSize(), DefaultCycleBufferSizeFor(PhysicalMemoryBytes()));
+  EXPECT_GT(PhysicalMemoryBytes(), 0u);
+}
+
+TEST(ResolutionLookup, DivisorsOf7200) {
+  uint32_t* table = nullptr;
+  uint32_t count = 99;
+  calculate_res_lookup(&table, &count, 7200, 7200, 24);
+  ASSERT_EQ(count, 40u);
+  EXPECT_EQ(std::vector<uint32_t>(table, table + 8), (std::vector<uint32_t>{7200, 3600, 2400, 1800, 1440, 1200, 900, 800}));
+  EXPECT_EQ(table[39], 24u);
+  calculate_res_lookup(&table, &count, 7200, 7200, 1);  // frees the earlier list
+  ASSERT_EQ(count, 54u);
+  EXPECT_EQ(table[53], 1u);
+  calculate_res_lookup(&table, &count, 4, 7200, 1);
+  EXPECT_EQ(std::vector<uint32_t>(table, table + count), (std::vector<uint32_t>{7200, 3600, 2400, 1800}));
+  calculate_res_lookup(&table, &count, 0, 7200, 1);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(table, nullptr);
+  calculate_res_lookup(nullptr, &count, 10, 10, 1);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(RoundAngle, ToTheResolutionGrid) {
+  EXPECT_FLOAT_EQ(RoundAngleToResolution(359.9995f, 720), 360.0f);
+  EXPECT_FLOAT_EQ(RoundAngleToResolution(0.7f, 720), 0.5f);
+  EXPECT_FLOAT_EQ(RoundAngleToResolution(-0.7f, 720), -0.5f);
+  EXPECT_FLOAT_EQ(RoundAngleToResolution(12.3f, 0), 12.3f);
+}
+
+TEST(ThreadName, DoesNothing) { SetThreadName(kCurrentThread, "DAQ Thread"); }
+
+namespace {
+
+class FakeSubscription : public kordal::device::Subscription {
+ public:
+  explicit FakeSubscription(void* window) : window(window) {}
+  int notification_fd() const override { return -1; }
+  void* window;
+};
+
+class FakeMonitor : public kordal::device::DeviceMonitor {
+ public:
+  kordal::device::Subscription* Subscribe(void* window) override {
+    windows.push_back(window);
+    return fail ? nullptr : new FakeSubscription(window);
+  }
+  bool fail = false;
+  std::vector<void*> windows;
+};
+
+class DeviceEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::device::SetDeviceMonitor(&monitor_);
+    kordal::log::SetEntryHook([this](int, const std::string& text) { entries_.push_back(text); });
+  }
+  void TearDown() override {
+    kordal::device::SetDeviceMonitor(nullptr);
+    kordal::log::SetEntryHook(nullptr);
+  }
+  FakeMonitor monitor_;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace
+
+TEST_F(DeviceEvents, RegistrationStoresTheSubscription) {
+  int window = 0;
+  kordal::device::Subscription* handle = nullptr;
+  RegisterForDeviceEvents(&handle, &window);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(static_cast<FakeSubscription*>(handle)->window, &window);
+  delete handle;
+  RegisterForDeviceEvents(nullptr, &window);  // nothing happens
+  EXPECT_EQ(monitor_.windows.size(), 1u);
+  EXPECT_TRUE(entries_.empty());
+}
+
+TEST_F(DeviceEvents, FailureIsLoggedWhateverTheDebugLevel) {
+  const int saved = debug_level;
+  debug_level = LOG_SILENT;
+  monitor_.fail = true;
+  int window = 0;
+  kordal::device::Subscription* handle = reinterpret_cast<kordal::device::Subscription*>(&window);
+  RegisterForDeviceEvents(&handle, &window);
+  debug_level = saved;
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(entries_, (std::vector<std::string>{"RegisterDeviceNotification failed"}));
+}
+
+TEST(DeviceEventsOnThisSystem, SubscriptionGivesADescriptorOrIsLogged) {
+  std::vector<std::string> entries;
+  kordal::log::SetEntryHook([&](int, const std::string& text) { entries.push_back(text); });
+  kordal::device::Subscription* handle = nullptr;
+  RegisterForDeviceEvents(&handle, nullptr);
+  kordal::log::SetEntryHook(nullptr);
+  if (handle) {
+    EXPECT_GE(handle->notification_fd(), 0);
+    EXPECT_TRUE(entries.empty());
+  } else {
+    EXPECT_EQ(entries, (std::vector<std::string>{"RegisterDeviceNotification failed"}));
+  }
+  delete handle;
+}
+
+TEST(ScrambledText, ScramblingTwiceGivesThePlainText) {
+  char text[] = "A text longer than the thirty bytes of the table";
+  UnscrambleString(text);
+  EXPECT_STRNE(text, "A text longer than the thirty bytes of the table");
+  EXPECT_EQ(std::strlen(text), 48u);  // no byte became a terminator
+  UnscrambleString(text);
+  EXPECT_STREQ(text, "A text longer than the thirty bytes of the table");
+  UnscrambleString(nullptr);
+}

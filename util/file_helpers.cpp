@@ -1,0 +1,444 @@
+#include "util/file_helpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File OpenForReading(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
+
+// True for anything at that name, a dangling link included.
+bool NameExists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// Moves `from` to `to` without replacing an existing `to`.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+bool CopyStream(FILE* in, FILE* out) {
+  std::vector<char> buffer(kBlock);
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+    if (std::fwrite(buffer.data(), 1, got, out) != got) return false;
+  return !std::ferror(in);
+}
+
+}  // namespace
+
+mode_t DefaultFileMode() {
+  // Read from the kernel: umask() itself can only be read by changing it, which races
+  // with other threads creating files.
+  mode_t mask = 022;
+  if (File status = File(std::fopen("/proc/self/status", "r"))) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status.get()))
+      if (std::strncmp(line, "Umask:", 6) == 0) mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+  }
+  return 0666 & ~mask;
+}
+
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  bool ok = write(file);
+  ok = std::fflush(file) == 0 && ok;
+  ok = fchmod(fd, mode) == 0 && fsync(fd) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+std::string EncodeBase64(const void* data, std::size_t length) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::string text;
+  text.reserve((length + 2) / 3 * 4);
+  for (std::size_t i = 0; i < length; i += 3) {
+    const std::size_t left = length - i;
+    const uint32_t group = uint32_t(bytes[i]) << 16 | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (left > 2 ? uint32_t(bytes[i + 2]) : 0);
+    text += kAlphabet[group >> 18 & 63];
+    text += kAlphabet[group >> 12 & 63];
+    text += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
+    text += left > 2 ? kAlphabet[group & 63] : '=';
+  }
+  return text;
+}
+
+int HashFileSHA1(const std::string& path, kordal::digest::Sha1Value* digest) {
+  File file = OpenForReading(path);
+  if (!file) return kHashCannotOpen;
+  kordal::digest::Sha1 sha1;
+  std::vector<char> buffer(kBlock);
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) sha1.Update(buffer.data(), got);
+  const bool read_failed = std::ferror(file.get()) != 0;
+  const bool finished = sha1.Finish(digest);
+  return read_failed || !finished ? kHashReadError : kHashOk;
+}
+
+int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number,
+                              unsigned* width, std::string* stem) {
+  if (name.empty()) return 0;
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+
+  // Only three-character extensions count; a numeric one (".001") is the number itself.
+  std::string found_extension;
+  std::string rest = name;
+  if (name.size() >= 4 && name[name.size() - 4] == '.') {
+    const std::string tail = name.substr(name.size() - 3);
+    if (!(is_digit(tail[0]) && is_digit(tail[1]) && is_digit(tail[2]))) {
+      found_extension = name.substr(name.size() - 4);
+      rest.resize(name.size() - 4);
+    }
+  }
+
+  std::size_t start = rest.size();
+  while (start > 1 && is_digit(rest[start - 1])) --start;  // position 0 never belongs to it
+  std::string found_number = rest.substr(start);
+  std::string found_stem = rest.substr(0, start);
+  if (found_number.empty()) {
+    found_number = "001";
+    found_stem += '_';
+  }
+
+  if (extension) *extension = found_extension;
+  if (number) *number = found_number;
+  if (width) *width = unsigned(found_number.size());
+  if (stem) *stem = found_stem;
+
+  if (found_number.size() > 10) return -1;
+  const unsigned long long value = std::strtoull(found_number.c_str(), nullptr, 10);
+  return value > 0x7FFFFFFFull ? -1 : int32_t(value);
+}
+
+bool NextFreeNumberedFileName(std::string* name, bool one_step) {
+  if (!name) return false;
+  std::string extension, stem;
+  unsigned width = 0;
+  const int32_t first = SplitNumberedFileName(*name, &extension, nullptr, &width, &stem);
+  if (first < 0 || width == 0) return false;
+  const int attempts = one_step ? 2 : 10000;
+  for (int64_t step = 0; step < attempts; ++step) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*lld", int(width), static_cast<long long>(first + step));
+    std::string candidate = stem + digits + extension;
+    if (!NameExists(candidate)) {
+      *name = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MakeBackupCopy(const std::string& path) {
+  File source = OpenForReading(path);
+  struct stat status;
+  if (!source || fstat(fileno(source.get()), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  for (int index = 0; index <= 999; ++index) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, index == 0 ? ".bak" : ".bak.%03d", index);
+    const std::string backup = path + suffix;
+    if (NameExists(backup)) continue;
+    return SaveThroughTemporaryFile(backup, status.st_mode & 0777, false,
+                                    [&](FILE* out) { return CopyStream(source.get(), out); });
+  }
+  return false;
+}
+
+// ---- Trash -------------------------------------------------------------------------
+namespace {
+
+std::string TrashFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return std::string(data) + "/Trash";
+  const char* home = std::getenv("HOME");
+  return home && home[0] == '/' ? std::string(home) + "/.local/share/Trash" : std::string();
+}
+
+std::string PercentEncodePath(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+      out += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::array<char, 4096> cwd;
+  return getcwd(cwd.data(), cwd.size()) ? std::string(cwd.data()) + "/" + path : std::string();
+}
+
+std::string BaseName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Reserves a trash name by creating its info file exclusively; returns the name.
+std::string ReserveTrashEntry(const std::string& trash, const std::string& base, const std::string& info) {
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
+    const std::string info_path = trash + "/info/" + name + ".trashinfo";
+    const int fd = open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    const bool written = ::write(fd, info.data(), info.size()) == ssize_t(info.size());
+    close(fd);
+    if (written) return name;
+    unlink(info_path.c_str());
+    return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool MoveToRecycleBin(const std::string& path) {
+  const std::string trash = TrashFolder();
+  const std::string absolute = AbsolutePath(path);
+  const std::string base = BaseName(absolute);
+  if (trash.empty() || absolute.empty() || base.empty() || base == "/" || !NameExists(absolute)) return false;
+  if (!CreateDirectoryPath(trash + "/files", FolderAccess::kPrivate) ||
+      !CreateDirectoryPath(trash + "/info", FolderAccess::kPrivate))
+    return false;
+
+  char date[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(absolute) + "\nDeletionDate=" + date + "\n";
+
+  const std::string name = ReserveTrashEntry(trash, base, info);
+  if (name.empty()) return false;
+  if (RenameNoReplace(absolute, trash + "/files/" + name)) return true;
+  unlink((trash + "/info/" + name + ".trashinfo").c_str());
+  return false;
+}
+
+// ---- Folders -----------------------------------------------------------------------
+bool CreateDirectoryPath(const std::string& path, FolderAccess access) {
+  if (path.empty()) return false;
+  const auto mode = static_cast<mode_t>(access);
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), mode);  // existing folders fail harmlessly
+  mkdir(path.c_str(), mode);
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool CreatePathOfFile(const std::string& file_path, FolderAccess access) {
+  const auto slash = file_path.rfind('/');
+  if (slash == std::string::npos) return true;  // the current folder
+  if (slash == 0) return true;                  // the root
+  return CreateDirectoryPath(file_path.substr(0, slash), access);
+}
+
+// ---- gzip --------------------------------------------------------------------------
+namespace {
+
+bool DeflateStream(FILE* in, FILE* out) {
+  z_stream stream{};
+  constexpr int kGzipWindow = 15 + 16;  // 32 KiB window, gzip wrapper
+  if (deflateInit2(&stream, 9, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::vector<unsigned char> input(kBlock), output(kBlock);
+  bool ok = true;
+  int flush = Z_NO_FLUSH;
+  while (ok && flush != Z_FINISH) {
+    stream.avail_in = unsigned(std::fread(input.data(), 1, input.size(), in));
+    stream.next_in = input.data();
+    if (std::ferror(in)) ok = false;
+    flush = std::feof(in) || !ok ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = output.data();
+      stream.avail_out = unsigned(output.size());
+      if (deflate(&stream, flush) == Z_STREAM_ERROR) ok = false;
+      const std::size_t produced = output.size() - stream.avail_out;
+      if (std::fwrite(output.data(), 1, produced, out) != produced) ok = false;
+    } while (ok && stream.avail_out == 0);
+  }
+  return deflateEnd(&stream) == Z_OK && ok;
+}
+
+}  // namespace
+
+bool GzipFile(const std::string& path) {
+  File source = OpenForReading(path);
+  struct stat status;
+  if (!source || fstat(fileno(source.get()), &status) != 0) return false;
+  return SaveThroughTemporaryFile(path + ".gz", status.st_mode & 0666, true,
+                                  [&](FILE* out) { return DeflateStream(source.get(), out); });
+}
+
+uint64_t GetFileSize(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
+bool IsZipFile(const std::string& path) {
+  File file = OpenForReading(path);
+  std::array<unsigned char, 4> magic;
+  return file && std::fread(magic.data(), 1, 4, file.get()) == 4 && magic == std::array<unsigned char, 4>{0x50, 0x4B, 0x03, 0x04};
+}
+
+// ---- zip ---------------------------------------------------------------------------
+namespace {
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kEndOfDirectorySignature = 0x06054B50;
+constexpr std::size_t kEndOfDirectorySize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+
+uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+struct ZipEntry {
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint64_t compressed = 0;
+  uint64_t size = 0;
+  uint64_t data_offset = 0;
+};
+
+bool ReadAt(FILE* file, uint64_t offset, void* buffer, std::size_t length) {
+  return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(buffer, 1, length, file) == length;
+}
+
+// The first entry as the central directory describes it: sizes there are exact even when
+// the archive was written as a stream.
+bool FindFirstEntry(FILE* file, ZipEntry* entry) {
+  if (fseeko(file, 0, SEEK_END) != 0) return false;
+  const off_t end = ftello(file);
+  if (end < off_t(kEndOfDirectorySize)) return false;
+  const uint64_t file_size = uint64_t(end);
+  const std::size_t tail_size = std::size_t(std::min<uint64_t>(file_size, kEndOfDirectorySize + 0xFFFF));
+  std::vector<unsigned char> tail(tail_size);
+  if (!ReadAt(file, file_size - tail_size, tail.data(), tail_size)) return false;
+
+  const unsigned char* record = nullptr;
+  for (std::size_t i = tail_size - kEndOfDirectorySize + 1; i-- > 0;)
+    if (Le32(&tail[i]) == kEndOfDirectorySignature) {
+      record = &tail[i];
+      break;
+    }
+  if (!record || Le16(record + 10) == 0) return false;  // no archive or no entries
+  const uint64_t directory = Le32(record + 16);
+
+  std::array<unsigned char, kCentralHeaderSize> central;
+  if (directory + kCentralHeaderSize > file_size || !ReadAt(file, directory, central.data(), central.size()) ||
+      Le32(central.data()) != kCentralHeaderSignature)
+    return false;
+  if (Le16(central.data() + 8) & 1) return false;  // encrypted
+  entry->method = Le16(central.data() + 10);
+  entry->crc = Le32(central.data() + 16);
+  entry->compressed = Le32(central.data() + 20);
+  entry->size = Le32(central.data() + 24);
+  const uint64_t local = Le32(central.data() + 42);
+  if (entry->compressed == 0xFFFFFFFF || entry->size == 0xFFFFFFFF || local == 0xFFFFFFFF) return false;  // zip64
+
+  std::array<unsigned char, kLocalHeaderSize> header;
+  if (!ReadAt(file, local, header.data(), header.size()) || Le32(header.data()) != kLocalHeaderSignature) return false;
+  entry->data_offset = local + kLocalHeaderSize + Le16(header.data() + 26) + Le16(header.data() + 28);
+  return entry->data_offset + entry->compressed <= file_size;
+}
+
+// Copies the entry's data to `out`, inflating when needed, and checks size and CRC.
+bool CopyEntry(FILE* in, const ZipEntry& entry, FILE* out) {
+  if (entry.method != kStored && entry.method != kDeflated) return false;
+  if (fseeko(in, off_t(entry.data_offset), SEEK_SET) != 0) return false;
+  z_stream stream{};
+  if (entry.method == kDeflated && inflateInit2(&stream, -15) != Z_OK) return false;  // raw deflate
+  std::vector<unsigned char> input(kBlock), output(kBlock);
+  uint64_t left = entry.compressed, written = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  bool ok = true, finished = entry.method == kStored && left == 0;
+  auto emit = [&](const unsigned char* data, std::size_t length) {
+    crc = crc32(crc, data, uInt(length));
+    written += length;
+    return std::fwrite(data, 1, length, out) == length;
+  };
+  while (ok && !finished && left > 0) {
+    const std::size_t chunk = std::size_t(std::min<uint64_t>(left, input.size()));
+    if (std::fread(input.data(), 1, chunk, in) != chunk) {
+      ok = false;
+      break;
+    }
+    left -= chunk;
+    if (entry.method == kStored) {
+      ok = emit(input.data(), chunk);
+      finished = left == 0;
+      continue;
+    }
+    stream.next_in = input.data();
+    stream.avail_in = uInt(chunk);
+    do {
+      stream.next_out = output.data();
+      stream.avail_out = uInt(output.size());
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ok = false;
+      if (status == Z_STREAM_END) finished = true;
+      if (ok) ok = emit(output.data(), output.size() - stream.avail_out);
+      if (written > entry.size) ok = false;
+    } while (ok && !finished && stream.avail_out == 0);
+  }
+  if (entry.method == kDeflated) inflateEnd(&stream);
+  return ok && finished && written == entry.size && crc == entry.crc;
+}
+
+}  // namespace
+
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
+  File archive = OpenForReading(zip_path);
+  ZipEntry entry;
+  if (!archive || !FindFirstEntry(archive.get(), &entry)) return false;
+  return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true, [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
+}

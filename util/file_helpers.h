@@ -1,0 +1,70 @@
+#pragma once
+// File-system helpers: Base64, file digests, numbered file names, backups, the trash,
+// folder creation, gzip and zip. Paths are UTF-8 with '/' separators. Nothing here shows
+// or logs anything: results say what happened.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "util/digest.h"
+
+// RFC 4648 Base64 with "=" padding: ((length + 2) / 3) x 4 characters.
+std::string EncodeBase64(const void* data, std::size_t length);
+
+inline constexpr int kHashOk = 0;
+inline constexpr int kHashCannotOpen = 1;
+inline constexpr int kHashReadError = 2;  // the digest then covers what was read
+int HashFileSHA1(const std::string& path, kordal::digest::Sha1Value* digest);
+
+// The trailing number of a file name ("run007.dat": stem "run", number "007", width 3,
+// extension ".dat", result 7). Without digits the number is "001" and the stem gains a
+// "_". Returns the number, 0 for an empty name (nothing set), -1 when it does not fit a
+// signed 32-bit value. Any output may be null.
+int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number,
+                              unsigned* width, std::string* stem);
+
+// Replaces *name by the first numbered name from its own number on that does not exist,
+// trying at most 10000 numbers (2 with `one_step`). Returns false, leaving *name
+// unchanged, when no free name was found or the name carries no usable number.
+bool NextFreeNumberedFileName(std::string* name, bool one_step);
+
+// Copies `path` to the first free name of "<path>.bak", "<path>.bak.001" .. ".bak.999",
+// never overwriting; existing backups are left as they are.
+bool MakeBackupCopy(const std::string& path);
+
+// Moves a file or folder to the user's trash (freedesktop.org trash on the same device).
+bool MoveToRecycleBin(const std::string& path);
+
+enum class FolderAccess : mode_t {
+  kShared = 0755,
+  kPrivate = 0700,  // application data: the user's own
+};
+// Creates every missing folder of `path`; true when it is a folder afterwards.
+bool CreateDirectoryPath(const std::string& path, FolderAccess access = FolderAccess::kShared);
+// The same for the folder that holds `file_path`.
+bool CreatePathOfFile(const std::string& file_path, FolderAccess access = FolderAccess::kShared);
+
+// Writes "<path>.gz" (gzip, level 9), replacing an older one; the original is kept.
+bool GzipFile(const std::string& path);
+
+// The size in bytes; 0 when the file's status cannot be read.
+uint64_t GetFileSize(const std::string& path);
+
+// Writes the first entry of a zip archive (stored or deflated) to `out_path`, after
+// checking its size and CRC.
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
+
+// True when the file begins with the zip local-file signature 50 4B 03 04.
+bool IsZipFile(const std::string& path);
+
+// Permissions of a new file as the process's umask allows them (0666 & ~umask).
+mode_t DefaultFileMode();
+
+// Saves a file safely: `write` fills a temporary file in the same folder, which then
+// takes the name `path` (with permissions `mode`) only when writing and syncing worked.
+// With `replace` false an existing `path` is never overwritten and the save fails.
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write);

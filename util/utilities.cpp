@@ -1,0 +1,172 @@
+#include "util/utilities.h"
+
+#include <linux/netlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "util/log.h"
+
+// ---- Clock -------------------------------------------------------------------------
+namespace {
+
+bool MonotonicFrequency(uint64_t* counts_per_second) {
+  timespec resolution{};
+  if (clock_getres(CLOCK_MONOTONIC, &resolution) != 0) return false;
+  *counts_per_second = 1'000'000'000;
+  return true;
+}
+
+uint64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1'000'000'000u + uint64_t(now.tv_nsec);
+}
+
+constexpr CounterSource kSystemCounter{MonotonicFrequency, MonotonicNanoseconds};
+std::atomic<const CounterSource*> counter_source{&kSystemCounter};
+std::atomic<double> counts_per_microsecond{0.0};
+
+// The counter in whole microseconds; 0 while the clock has no scale.
+uint64_t ElapsedMicroseconds() {
+  const double scale = counts_per_microsecond.load(std::memory_order_relaxed);
+  if (scale <= 0.0) return 0;
+  const double microseconds = double(counter_source.load(std::memory_order_relaxed)->read()) / scale;
+  return microseconds < 9.2e18 ? uint64_t(microseconds) : 0;
+}
+
+}  // namespace
+
+void SetCounterSource(const CounterSource* source) { counter_source = source ? source : &kSystemCounter; }
+
+bool initialise_timer() {
+  uint64_t frequency = 0;
+  if (!counter_source.load()->frequency(&frequency) || frequency == 0) return false;
+  counts_per_microsecond = double(frequency) / 1000.0 / 1000.0;
+  return true;
+}
+
+uint32_t get_microseconds() { return uint32_t(ElapsedMicroseconds() % kMicrosecondPeriod); }
+
+int64_t get_microseconds64() { return int64_t(ElapsedMicroseconds()); }
+
+// ---- Memory ------------------------------------------------------------------------
+uint32_t DefaultCycleBufferSizeFor(uint64_t physical_bytes) {
+  constexpr float kMinimum = 100.0f;
+  constexpr float kMaximum = 250000.0f;
+  const float megabytes = float(physical_bytes) / 1024.0f / 1024.0f;
+  const float cycles = (megabytes - 256.0f) * 3.8912f - 650.0f;
+  if (!(cycles >= kMinimum)) return uint32_t(kMinimum);
+  if (cycles > kMaximum) return uint32_t(kMaximum);
+  return uint32_t(cycles);
+}
+
+uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+}
+
+uint32_t GetDefaultCycleBufferSize() { return DefaultCycleBufferSizeFor(PhysicalMemoryBytes()); }
+
+// ---- Resolution helpers ------------------------------------------------------------
+void calculate_res_lookup(uint32_t** table, uint32_t* count, uint32_t n, uint32_t value, uint32_t floor) {
+  if (count) *count = 0;
+  if (!table) return;
+  std::free(*table);
+  *table = nullptr;
+  if (n == 0 || value == 0) return;
+
+  const uint32_t lowest = std::min(value, floor);
+  const uint32_t last_k = std::min(n, value);
+  auto qualifies = [&](uint32_t k) { return value % k == 0 && value / k >= lowest; };
+  uint32_t found = 0;
+  for (uint32_t k = 1; k <= last_k; ++k) found += qualifies(k);
+
+  auto* list = static_cast<uint32_t*>(std::malloc(std::max<uint32_t>(found, 1) * sizeof(uint32_t)));
+  if (!list) {
+    logmessage(LOG_FATAL, "Memory could not be allocated\n");
+    return;
+  }
+  uint32_t index = 0;
+  for (uint32_t k = 1; k <= last_k; ++k)
+    if (qualifies(k)) list[index++] = value / k;
+  *table = list;
+  if (count) *count = found;
+}
+
+float RoundAngleToResolution(float angle, uint32_t n) {
+  if (n == 0) return angle;
+  const float steps = (angle + 0.001f) / 360.0f * float(n);
+  if (!(steps > -2.0e9f && steps < 2.0e9f)) return angle;  // no grid index fits an int
+  return float(int(steps)) / float(n) * 360.0f;
+}
+
+// ---- Threads -----------------------------------------------------------------------
+void SetThreadName(int, const char*) {}
+
+// ---- Device notifications ----------------------------------------------------------
+namespace kordal::device {
+namespace {
+
+// One socket on the kernel's device-event broadcast (the source udev itself listens to).
+class KernelEventSubscription : public Subscription {
+ public:
+  explicit KernelEventSubscription(int fd) : fd_(fd) {}
+  ~KernelEventSubscription() override { close(fd_); }
+  int notification_fd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class KernelEventMonitor : public DeviceMonitor {
+ public:
+  Subscription* Subscribe(void*) override {
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+    if (fd < 0) return nullptr;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1;  // the kernel's event group
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    return new KernelEventSubscription(fd);
+  }
+};
+
+KernelEventMonitor system_monitor;
+DeviceMonitor* current_monitor = &system_monitor;
+
+}  // namespace
+
+void SetDeviceMonitor(DeviceMonitor* monitor) { current_monitor = monitor ? monitor : &system_monitor; }
+
+}  // namespace kordal::device
+
+void RegisterForDeviceEvents(kordal::device::Subscription** handle, void* window) {
+  if (!handle) return;
+  *handle = kordal::device::current_monitor->Subscribe(window);
+  if (!*handle) kordal::log::Entry("RegisterDeviceNotification failed");
+}
+
+// ---- Scrambled texts ---------------------------------------------------------------
+namespace {
+// Every byte has its high bit set, so no ASCII text scrambles to a zero byte.
+constexpr std::array<unsigned char, 30> kScrambleTable = {
+    0xA7, 0xD3, 0x9C, 0xE1, 0xB8, 0xF2, 0x8B, 0xC4, 0xAD, 0x96, 0xEF, 0xB1, 0xD8, 0x83, 0xCA,
+    0x9F, 0xE6, 0xBB, 0x8E, 0xF7, 0xA2, 0xC9, 0x94, 0xDD, 0xB4, 0x81, 0xEA, 0xCF, 0x98, 0xB6};
+}  // namespace
+
+void UnscrambleString(char* text) {
+  if (!text) return;
+  for (std::size_t i = 0; text[i] != '\0'; ++i)
+    text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ kScrambleTable[i % kScrambleTable.size()]);
+}
