@@ -1,14 +1,20 @@
 #include "analysis/spectra.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
+#include "analysis/abscissa.h"
+#include "analysis/analysis_settings.h"
 #include "analysis/fft.h"
+#include "analysis/filedata.h"
 #include "util/log.h"
 
 namespace {
 
 constexpr const char* kNoMemory = "Memory could not be allocated\n";
+constexpr uint32_t kToothPeriodCycles = 10;
 
 // Line spacing in Hz per rpm converted to the axis unit.
 float Axis_Step(double hz_per_rpm, uint32_t unit_class) {
@@ -110,4 +116,90 @@ uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, 
     for (uint32_t k = 1; k <= lines; ++k) frequency[k - 1] = static_cast<float>(k) * step;
   }
   return lines;
+}
+
+namespace {
+
+// Sample of the channel at a crank angle: the sample at or before the angle's theta index,
+// the last one past the channel's lookup end.
+uint32_t Channel_Sample_At(const FileData& file, const Abscissa& abscissa, float angle) {
+  const uint32_t last_block = abscissa.number_of_blocks - 1;
+  const uint64_t lookup_end = uint64_t{abscissa.start[last_block]} +
+                              uint64_t{abscissa.resolution[last_block]} * abscissa.samples[last_block];
+  const double from_table_start = std::max(0.0, double{angle} + 180.0 * file.engine.number_of_strokes);
+  const auto theta_index = static_cast<uint64_t>(std::floor(from_table_start * file.samples_per_degree + 0.5));
+  return abscissa.theta_sample[std::min(theta_index, lookup_end - 1)];
+}
+
+bool Has_Crank_Lookups(const Abscissa& abscissa) {
+  const uint32_t blocks = abscissa.number_of_blocks;
+  return blocks >= 1 && blocks <= kMaxMeasurementBlocks && abscissa.start && abscissa.resolution &&
+         abscissa.samples && abscissa.theta_sample && abscissa.sample_theta &&
+         uint64_t{abscissa.start[blocks - 1]} + uint64_t{abscissa.resolution[blocks - 1]} * abscissa.samples[blocks - 1] > 0;
+}
+
+// Samples per second at 1 rpm (6 degrees a second) over a crank-angle window, from the
+// angles of its samples; a single sample takes the first block's spacing.
+double Crank_Sample_Rate_Per_Rpm(const FileData& file, const Abscissa& abscissa, uint32_t first, uint32_t samples) {
+  const double degrees_per_sample =
+      samples >= 2 ? (double{abscissa.sample_theta[first + samples - 1]} - abscissa.sample_theta[first]) / (samples - 1)
+                   : abscissa.resolution[0] / double{file.samples_per_degree};
+  return degrees_per_sample > 0 ? 6.0 / degrees_per_sample : 0.0;
+}
+
+}  // namespace
+
+bool Configure_FFT(FileData* file, uint32_t channel, uint32_t unit_class, float start_angle, float finish_angle,
+                   uint32_t window_kind, uint32_t cycles, FFTConfig* state) {
+  if (!state) return false;
+  Free_FFT_Config(state);
+  if (!file || !file->channels || channel >= file->number_of_channels) return false;
+  const ChannelData& data = file->channels[channel];
+  const uint32_t strokes = file->engine.number_of_strokes;
+  if (strokes == 0 || data.samples_per_cycle == 0) return false;
+
+  if (cycles >= 2) {
+    const uint32_t held = std::min(cycles, file->number_of_cycles);
+    const uint64_t samples = uint64_t{data.samples_per_cycle} * held;
+    if (held == 0 || samples > UINT32_MAX) return false;
+    // `held` cycles last held x strokes x 30 seconds at 1 rpm.
+    const double rate = static_cast<double>(samples) / (30.0 * strokes * held);
+    return Configure_FFT_Samples(state, 0, static_cast<uint32_t>(samples), rate, unit_class, window_kind);
+  }
+
+  const Abscissa& abscissa = data.abscissa;
+  if (!Has_Crank_Lookups(abscissa)) return false;
+  const uint32_t first = Channel_Sample_At(*file, abscissa, start_angle);
+  const uint32_t last = Channel_Sample_At(*file, abscissa, finish_angle);
+  if (last < first || last - first >= data.samples_per_cycle) return false;
+  const uint32_t samples = last - first + 1;
+  return Configure_FFT_Samples(state, first, samples, Crank_Sample_Rate_Per_Rpm(*file, abscissa, first, samples),
+                               unit_class, window_kind);
+}
+
+bool Configure_Spectrum(FileData* file, uint32_t channel, const AnalysisSettings* settings, uint32_t result_type,
+                        FFTConfig* state) {
+  if (!file || !settings) {
+    Free_FFT_Config(state);
+    return false;
+  }
+  const float half_cycle = 90.0f * static_cast<float>(file->engine.number_of_strokes);
+  switch (static_cast<SpectrumResult>(result_type)) {
+    case SpectrumResult::FFT:
+      return Configure_FFT(file, channel, kFrequencyUnitKHz, settings->fft_start_window, settings->fft_finish_window,
+                           kWindowHamming, 1, state);
+    case SpectrumResult::FFT_REFERENCE:
+      return Configure_FFT(file, channel, kFrequencyUnitKHz, settings->fft_reference_start,
+                           settings->fft_reference_finish, kWindowHamming, 1, state);
+    case SpectrumResult::FFT_KNOCK_PRESSURE:
+      return Configure_FFT(file, channel, kFrequencyUnitKHz, settings->pkp_start_angle, settings->pkp_finish_angle,
+                           kWindowHamming, 1, state);
+    case SpectrumResult::FFT_TORQUE_SUM:
+      return Configure_FFT(file, channel, kFrequencyUnitEngineOrder, -half_cycle, half_cycle, kWindowHamming, 1, state);
+    case SpectrumResult::FFT_TOOTH_PERIOD:
+      return Configure_FFT(file, channel, kFrequencyUnitHz, -half_cycle, half_cycle, kWindowHamming,
+                           kToothPeriodCycles, state);
+  }
+  Free_FFT_Config(state);
+  return false;
 }

@@ -59,3 +59,30 @@ uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, 
 
 // Frees the arrays and nulls them; a null state is ignored.
 void Free_FFT_Config(FFTConfig* state);
+
+// ---- Set-ups from a data file ----------------------------------------------------------------
+
+struct FileData;
+struct AnalysisSettings;
+
+// The registry's numbers of the spectra (each followed by its frequency axis).
+enum class SpectrumResult : uint32_t {
+  FFT = 164,
+  FFT_REFERENCE = 166,
+  FFT_TORQUE_SUM = 168,
+  FFT_KNOCK_PRESSURE = 170,
+  FFT_TOOTH_PERIOD = 172,
+};
+
+// Sets up the spectrum of a channel. With `cycles` below 2 the window runs from the sample
+// at `start_angle` to the one at `finish_angle` (degrees) of one cycle; with 2 or more it
+// holds that many whole cycles (fewer when the file holds fewer). False, leaving the state
+// without arrays, for a null file or state, a bad channel, a channel without crank-angle
+// lookups, an empty window or one longer than a cycle.
+bool Configure_FFT(FileData* file, uint32_t channel, uint32_t unit_class, float start_angle, float finish_angle,
+                   uint32_t window_kind, uint32_t cycles, FFTConfig* state);
+
+// The set-up of one of the spectra above on a channel, with the window, unit and cycles
+// that result uses and a Hamming window. False for another result type.
+bool Configure_Spectrum(FileData* file, uint32_t channel, const AnalysisSettings* settings, uint32_t result_type,
+                        FFTConfig* state);

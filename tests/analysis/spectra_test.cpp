@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/abscissa.h"
+#include "analysis/analysis_settings.h"
+#include "analysis/filedata.h"
+#include "test_support.h"
 #include "util/log.h"
 
 namespace {
@@ -243,4 +247,154 @@ TEST_F(SpectraTest, EitherOutputMayBeLeftOut) {
   EXPECT_EQ(Calculate_FFT(&state_, x.data(), 1000.0f, false, frequency.data(), nullptr), 30u);
   EXPECT_GT(magnitude[4], 0.1f);
   EXPECT_NEAR(frequency[0], 1000.0 * 60.0 / 64 / 1000, 1e-6);
+}
+
+// ---- Set-ups from a data file ----------------------------------------------------------------
+
+namespace {
+
+// A file with one crank-angle channel sampled every `step` degrees over a whole cycle.
+FilePtr Crank_File(uint32_t strokes, uint32_t crank_resolution, float step, uint32_t cycles = 3) {
+  FilePtr file(Create_FileData());
+  file->engine.number_of_strokes = strokes;
+  Set_Crank_Resolution(file.get(), crank_resolution);
+  EXPECT_TRUE(Add_Channel(file.get(), nullptr, "P1", false));
+  MeasurementTable table{};
+  table.count = 1;
+  table.start_angle[0] = -90.0f * strokes;
+  table.finish_angle[0] = 90.0f * strokes;
+  table.resolution_angle[0] = step;
+  ChannelData& channel = file->channels[0];
+  EXPECT_TRUE(Abscissa_From_Measurement_Table(file.get(), &table, &channel.abscissa));
+  channel.samples_per_cycle = Get_Abscissa_Sample_Count(&channel.abscissa);
+  EXPECT_TRUE(Calculate_Abscissa_Lookups(file.get(), 0));
+  file->number_of_cycles = cycles;
+  return file;
+}
+
+// One cycle of the channel: a sine of `per_revolution` periods per revolution.
+std::vector<float> Crank_Signal(const FileData& file, double per_revolution) {
+  const ChannelData& channel = file.channels[0];
+  std::vector<float> x(channel.samples_per_cycle);
+  for (uint32_t i = 0; i < x.size(); ++i)
+    x[i] = static_cast<float>(std::sin(2 * kPi * per_revolution * channel.abscissa.sample_theta[i] / 360.0));
+  return x;
+}
+
+uint32_t Loudest(const std::vector<float>& magnitude, uint32_t lines) {
+  uint32_t loudest = 0;
+  for (uint32_t line = 0; line < lines; ++line)
+    if (magnitude[line] > magnitude[loudest]) loudest = line;
+  return loudest;
+}
+
+AnalysisSettings Default_Settings() {
+  AnalysisSettings settings{};
+  Initialise_AnalysisConfig(&settings);
+  return settings;
+}
+
+}  // namespace
+
+// 0 to 40 degrees at 0.1 degree: 401 samples from the one at 0 degrees; lines lie at
+// multiples of the sample rate / 401 (not / 400 as an axis from the angle span would put them).
+TEST_F(SpectraTest, CrankWindowTakesItsSamplesAndLineSpacingFromTheChannel) {
+  auto file = Crank_File(4, 3600, 0.1f);
+  const auto settings = Default_Settings();
+  ASSERT_TRUE(Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT), &state_));
+  EXPECT_EQ(state_.first_sample, 3600u);
+  EXPECT_EQ(state_.number_of_samples, 401u);
+  EXPECT_EQ(state_.line_count, 200u);
+  const double sample_rate_per_rpm = 6.0 * 10;
+  EXPECT_NEAR(state_.frequency_step, sample_rate_per_rpm / 401 / 1000, 1e-6 * sample_rate_per_rpm / 401 / 1000);
+
+  // 45 periods per revolution fill 40 degrees with 5 periods: line 5 at 45 x rpm / 60 Hz.
+  const float speed = 3000.0f;
+  const auto cycle = Crank_Signal(*file, 45.0);
+  const auto s = Calculate(cycle, speed);
+  ASSERT_EQ(s.lines, 199u);
+  EXPECT_EQ(Loudest(s.magnitude, s.lines), 4u);
+  EXPECT_NEAR(s.frequency[4], 45.0 * speed / 60 / 1000 * 400 / 401, 1e-5);
+
+  ASSERT_TRUE(
+      Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT_REFERENCE), &state_));
+  EXPECT_EQ(state_.first_sample, 3200u);  // -40 degrees
+  EXPECT_EQ(state_.number_of_samples, 401u);
+  ASSERT_TRUE(
+      Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT_KNOCK_PRESSURE), &state_));
+  EXPECT_EQ(state_.first_sample, 3600u);
+  EXPECT_EQ(state_.number_of_samples, 401u);
+}
+
+// The torque-sum spectrum covers the whole cycle (180 S degrees): line k is engine order 2k/S
+// at any speed.
+TEST_F(SpectraTest, TorqueSumAxisIsInEngineOrders) {
+  const auto settings = Default_Settings();
+  for (uint32_t strokes : {4u, 2u}) {
+    auto file = Crank_File(strokes, 720, 1.0f);
+    ASSERT_TRUE(Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT_TORQUE_SUM),
+                                   &state_));
+    EXPECT_EQ(state_.first_sample, 0u);
+    EXPECT_EQ(state_.number_of_samples, file->channels[0].samples_per_cycle);
+    const auto cycle = Crank_Signal(*file, 3.0);  // the third order
+    for (float speed : {0.0f, 1500.0f}) {
+      const auto s = Calculate(cycle, speed, speed == 0.0f);
+      ASSERT_EQ(s.lines, FFT_Spectrum_Lines(state_.number_of_samples));
+      for (uint32_t k = 1; k <= s.lines; k += 37) EXPECT_NEAR(s.frequency[k - 1], 2.0 * k / strokes, 1e-4 * k);
+      EXPECT_NEAR(s.frequency[Loudest(s.magnitude, s.lines)], 3.0, 1e-5) << strokes;
+    }
+  }
+}
+
+// Ten whole cycles from the data start; fewer when the file holds fewer, with the spacing
+// of the cycles actually taken.
+TEST_F(SpectraTest, ToothPeriodSpectrumSpansTenCycles) {
+  const auto settings = Default_Settings();
+  const auto tooth = static_cast<uint32_t>(SpectrumResult::FFT_TOOTH_PERIOD);
+  for (uint32_t cycles : {25u, 6u}) {
+    auto file = Crank_File(4, 30, 12.0f, cycles);  // 60 teeth a cycle
+    ASSERT_TRUE(Configure_Spectrum(file.get(), 0, &settings, tooth, &state_));
+    const uint32_t taken = std::min(cycles, 10u);
+    EXPECT_EQ(state_.first_sample, 0u);
+    EXPECT_EQ(state_.number_of_samples, 60u * taken);
+    // Lines at multiples of 1 / (duration of the cycles taken); a cycle lasts 120 s at 1 rpm.
+    EXPECT_NEAR(state_.frequency_step, 1.0 / (120.0 * taken), 1e-9);
+  }
+  auto file = Crank_File(4, 30, 12.0f, 0);
+  EXPECT_FALSE(Configure_Spectrum(file.get(), 0, &settings, tooth, &state_));
+}
+
+TEST_F(SpectraTest, FileSetUpRefusesBadArgumentsAndLeavesNoArrays) {
+  auto file = Crank_File(4, 3600, 0.1f);
+  const auto settings = Default_Settings();
+  const auto fft = static_cast<uint32_t>(SpectrumResult::FFT);
+  auto configured_then = [&](auto&& set_up) {
+    EXPECT_TRUE(Configure_FFT(file.get(), 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, &state_));
+    const bool result = set_up();
+    if (!result) EXPECT_EQ(state_.plan, nullptr);
+    return result;
+  };
+  EXPECT_FALSE(Configure_FFT(nullptr, 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, &state_));
+  EXPECT_FALSE(Configure_FFT(file.get(), 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, nullptr));
+  EXPECT_FALSE(configured_then([&] { return Configure_FFT(file.get(), 1, kFrequencyUnitKHz, 0, 40, 2, 1, &state_); }));
+  EXPECT_FALSE(configured_then([&] { return Configure_FFT(file.get(), 0, kFrequencyUnitKHz, 40, 0, 2, 1, &state_); }));
+  EXPECT_FALSE(configured_then([&] { return Configure_Spectrum(file.get(), 0, &settings, 165, &state_); }));
+  EXPECT_FALSE(configured_then([&] { return Configure_Spectrum(file.get(), 0, nullptr, fft, &state_); }));
+  EXPECT_FALSE(configured_then([&] { return Configure_Spectrum(nullptr, 0, &settings, fft, &state_); }));
+
+  // A channel whose crank-angle lookups were never built.
+  ASSERT_TRUE(Add_Channel(file.get(), nullptr, "P2", false));
+  EXPECT_FALSE(configured_then([&] { return Configure_FFT(file.get(), 1, kFrequencyUnitKHz, 0, 40, 2, 1, &state_); }));
+
+  FilePtr empty(Create_FileData());
+  EXPECT_FALSE(Configure_FFT(empty.get(), 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, &state_));
+}
+
+// Finish equal to start is one sample: a valid set-up without lines.
+TEST_F(SpectraTest, WindowOfOneAngleHasNoLines) {
+  auto file = Crank_File(4, 3600, 0.1f);
+  ASSERT_TRUE(Configure_FFT(file.get(), 0, kFrequencyUnitHz, 10.0f, 10.0f, kWindowHamming, 1, &state_));
+  EXPECT_EQ(state_.number_of_samples, 1u);
+  EXPECT_EQ(state_.line_count, 0u);
+  EXPECT_EQ(Calculate(Crank_Signal(*file, 3.0)).lines, 0u);
 }
