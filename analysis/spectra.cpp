@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numbers>
 
 #include "analysis/abscissa.h"
@@ -31,7 +32,7 @@ float Axis_Step(double hz_per_rpm, uint32_t unit_class) {
 
 void Fill_Window(float* window, uint32_t count, uint32_t kind) {
   const bool shaped = count >= 2 && (kind == kWindowHann || kind == kWindowHamming);
-  if (kind >= 3 && kind <= 14) logmessage(40, "Filter window type not supported\n");
+  if (count >= 2 && kind >= 3 && kind <= 14) logmessage(40, "Filter window type not supported\n");
   const double a0 = kind == kWindowHann ? 0.5 : 0.54;
   for (uint32_t i = 0; i < count; ++i) {
     window[i] = shaped ? static_cast<float>(a0 - (1.0 - a0) * std::cos(2.0 * std::numbers::pi * i / (count - 1)))
@@ -97,24 +98,30 @@ bool Configure_FFT_Samples(FFTConfig* state, uint32_t first_sample, uint32_t sam
   return true;
 }
 
+uint32_t FFT_Frequency_Axis(const FFTConfig* state, float engine_speed, bool speed_free, float* frequency) {
+  if (!state || !state->plan || !frequency) return 0;
+  const uint32_t lines = FFT_Spectrum_Lines(state->number_of_samples);
+  const bool per_rpm = speed_free || state->speed_independent;
+  const float step = per_rpm ? state->frequency_step : engine_speed * state->frequency_step;
+  for (uint32_t k = 1; k <= lines; ++k) frequency[k - 1] = static_cast<float>(k) * step;
+  return lines;
+}
+
 uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, bool speed_free, float* frequency,
                        float* magnitude) {
   if (!state || !state->plan || !state->window || !data) return 0;
   const uint32_t lines = FFT_Spectrum_Lines(state->number_of_samples);
   if (lines == 0) return 0;
 
-  float* __restrict x = state->input;
-  const float* __restrict samples = data + state->first_sample;
-  const float* __restrict window = state->window;
-  for (uint32_t i = 0; i < state->number_of_samples; ++i) x[i] = samples[i] * window[i];
-  Execute_Real_FFT(state->plan);
-
-  if (magnitude) Line_Magnitudes(x, lines, 1.0f / static_cast<float>(state->line_count), magnitude);
-  if (frequency) {
-    const bool per_rpm = speed_free || state->speed_independent;
-    const float step = per_rpm ? state->frequency_step : engine_speed * state->frequency_step;
-    for (uint32_t k = 1; k <= lines; ++k) frequency[k - 1] = static_cast<float>(k) * step;
+  if (magnitude) {
+    float* __restrict x = state->input;
+    const float* __restrict samples = data + state->first_sample;
+    const float* __restrict window = state->window;
+    for (uint32_t i = 0; i < state->number_of_samples; ++i) x[i] = samples[i] * window[i];
+    Execute_Real_FFT(state->plan);
+    Line_Magnitudes(x, lines, 1.0f / static_cast<float>(state->line_count), magnitude);
   }
+  FFT_Frequency_Axis(state, engine_speed, speed_free, frequency);
   return lines;
 }
 
@@ -126,8 +133,10 @@ uint32_t Channel_Sample_At(const FileData& file, const Abscissa& abscissa, float
   const uint32_t last_block = abscissa.number_of_blocks - 1;
   const uint64_t lookup_end = uint64_t{abscissa.start[last_block]} +
                               uint64_t{abscissa.resolution[last_block]} * abscissa.samples[last_block];
-  const double from_table_start = std::max(0.0, double{angle} + 180.0 * file.engine.number_of_strokes);
-  const auto theta_index = static_cast<uint64_t>(std::floor(from_table_start * file.samples_per_degree + 0.5));
+  // In single precision, as every other theta index of an angle is computed, so that the
+  // window holds exactly the samples the spectrum's results are sized for.
+  const float from_table_start = std::max(0.0f, angle + 180.0f * static_cast<float>(file.engine.number_of_strokes));
+  const auto theta_index = static_cast<uint64_t>(std::floor(from_table_start * file.samples_per_degree + 0.5f));
   return abscissa.theta_sample[std::min(theta_index, lookup_end - 1)];
 }
 

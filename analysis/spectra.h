@@ -52,10 +52,14 @@ bool Configure_FFT_Samples(FFTConfig* state, uint32_t first_sample, uint32_t sam
 // One spectrum of `data` (at least first_sample + N values): FFT_Spectrum_Lines(N)
 // frequencies and magnitudes (sqrt(re^2 + im^2) / L of lines 1 .. L - 1). The frequencies
 // are k * step, times the engine speed unless `speed_free` is set or the axis is in engine
-// orders. Either output may be null. Returns the number of lines written: none for an
+// orders. Either output may be null; without magnitudes nothing is transformed. Returns the number of lines written: none for an
 // unconfigured state or null data.
 uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, bool speed_free, float* frequency,
                        float* magnitude);
+
+// The frequency axis alone: FFT_Spectrum_Lines(N) values k * step as above. Returns the
+// number written: none for an unconfigured state or a null output.
+uint32_t FFT_Frequency_Axis(const FFTConfig* state, float engine_speed, bool speed_free, float* frequency);
 
 // Frees the arrays and nulls them; a null state is ignored.
 void Free_FFT_Config(FFTConfig* state);

@@ -247,6 +247,14 @@ TEST_F(SpectraTest, EitherOutputMayBeLeftOut) {
   EXPECT_EQ(Calculate_FFT(&state_, x.data(), 1000.0f, false, frequency.data(), nullptr), 30u);
   EXPECT_GT(magnitude[4], 0.1f);
   EXPECT_NEAR(frequency[0], 1000.0 * 60.0 / 64 / 1000, 1e-6);
+
+  std::vector<float> axis(31, -1.0f);
+  EXPECT_EQ(FFT_Frequency_Axis(&state_, 1000.0f, false, axis.data()), 30u);
+  EXPECT_EQ(std::vector<float>(axis.begin(), axis.begin() + 30), std::vector<float>(frequency.begin(), frequency.begin() + 30));
+  EXPECT_EQ(axis[30], -1.0f);
+  EXPECT_EQ(FFT_Frequency_Axis(&state_, 1000.0f, false, nullptr), 0u);
+  Free_FFT_Config(&state_);
+  EXPECT_EQ(FFT_Frequency_Axis(&state_, 1000.0f, false, axis.data()), 0u);
 }
 
 // ---- Set-ups from a data file ----------------------------------------------------------------
