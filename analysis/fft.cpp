@@ -2,8 +2,10 @@
 
 #include <fftw3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 struct RealFFT {
   uint32_t length = 0;
@@ -14,13 +16,15 @@ struct RealFFT {
 
 namespace {
 
-// FFTW's planner (plan creation and destruction) is not re-entrant; execution is.
+// FFTW promises thread safety for execution only: every other call (planner, plan
+// destruction, its allocator) goes through this lock.
 std::mutex& Planner_Mutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-void Free_Buffers(RealFFT* fft) {
+void Free_Unlocked(RealFFT* fft) {
+  if (fft->plan) fftwf_destroy_plan(fft->plan);
   fftwf_free(fft->data);
   fftwf_free(fft->spectrum);
   delete fft;
@@ -29,20 +33,20 @@ void Free_Buffers(RealFFT* fft) {
 }  // namespace
 
 RealFFT* Create_Real_FFT(uint32_t length) {
-  if (length == 0) return nullptr;
+  if (length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return nullptr;
   auto* fft = new (std::nothrow) RealFFT;
   if (!fft) return nullptr;
   fft->length = length;
+  std::lock_guard lock(Planner_Mutex());
   fft->data = fftwf_alloc_real(length);
   fft->spectrum = fftwf_alloc_complex(length / 2 + 1);
   if (fft->data && fft->spectrum) {
-    std::lock_guard lock(Planner_Mutex());
     // Estimated, not measured: measuring costs up to seconds per length at set-up and picks
     // plans by timing, so the same file could give results differing in the last bit.
     fft->plan = fftwf_plan_dft_r2c_1d(static_cast<int>(length), fft->data, fft->spectrum, FFTW_ESTIMATE);
   }
   if (!fft->plan) {
-    Free_Buffers(fft);
+    Free_Unlocked(fft);
     return nullptr;
   }
   std::memset(fft->data, 0, sizeof(float) * length);
@@ -51,13 +55,9 @@ RealFFT* Create_Real_FFT(uint32_t length) {
 
 void Destroy_Real_FFT(RealFFT* fft) {
   if (!fft) return;
-  {
-    std::lock_guard lock(Planner_Mutex());
-    fftwf_destroy_plan(fft->plan);
-  }
-  Free_Buffers(fft);
+  std::lock_guard lock(Planner_Mutex());
+  Free_Unlocked(fft);
 }
-
 uint32_t Real_FFT_Length(const RealFFT* fft) { return fft ? fft->length : 0; }
 
 float* Real_FFT_Data(RealFFT* fft) { return fft ? fft->data : nullptr; }

@@ -10,7 +10,7 @@
 
 struct RealFFT;
 
-// Null for a length of 0, or when the buffers or the plan cannot be made.
+// Null for a length of 0 or above INT32_MAX, or when the buffers or the plan cannot be made.
 RealFFT* Create_Real_FFT(uint32_t length);
 // A null transform does nothing.
 void Destroy_Real_FFT(RealFFT* fft);
