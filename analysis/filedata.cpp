@@ -319,8 +319,8 @@ bool Release_FileData(FileData* file) {
   }
   file->release_ifile_data = nullptr;
   file->comment[0] = '\0';
-  file->filename[0] = L'\0';
-  file->parameter_file_name[0] = L'\0';
+  file->filename[0] = '\0';
+  file->parameter_file_name[0] = '\0';
   file->header_loaded = 0;
   file->timing_group = 0;
   file->parameter_file_size = 0;

@@ -10,7 +10,7 @@
 // - Fixed-size 8-bit text fields hold UTF-8, always NUL-terminated; copies are bounded
 //   by the field and never cut a character in two (Copy_Bounded_Text). Readers and
 //   writers of Windows-1252 formats convert at their own site.
-// - Wide text fields (file names) are wchar_t, NUL-terminated.
+// - File names are UTF-8 paths, NUL-terminated (the platform's own path encoding).
 // - time_resolution is in milliseconds per time-base step.
 // - Functions take the FileData first, and treat a null pointer or a bad index as failure.
 // - Reports go through logmessage (util/log.h).
@@ -206,7 +206,7 @@ struct FileData {
   uint32_t number_of_cycles;
   char comment[256];
   ChannelData* channels;
-  wchar_t filename[kFileNameSize];
+  char filename[kFileNameSize];
   int64_t date;  // seconds since 1970
   uint8_t header_loaded;
   int32_t file_type;  // FileType
@@ -222,7 +222,7 @@ struct FileData {
   uint32_t timing_group;
   uint8_t swap_bytes;
   char* parameter_file;
-  wchar_t parameter_file_name[kFileNameSize];
+  char parameter_file_name[kFileNameSize];
   uint64_t parameter_file_size;
   Parameter* parameters;
   // Set by the reader that attaches ifile_header/ifile_groups: frees both (and what they

@@ -105,7 +105,7 @@ TEST(FileDataRelease, KeepsEngineAndResolutionsFreesTheRest) {
   file->engine.bore = 86.0f;
   Add_Channel_Parameter(&file->channels[0], "gain", "V", "gain", VALUE_FLOAT, &file->engine.bore);
   strcpy(file->comment, "run 1");
-  wcscpy(file->filename, L"/tmp/x.dat");
+  Copy_Bounded_Text(file->filename, sizeof file->filename, "/tmp/x.dat");
   file->parameter_file = static_cast<char*>(malloc(4));
   file->ifile_header = malloc(8);
   file->file_type = FILE_TYPE_IFILE;
@@ -125,7 +125,7 @@ TEST(FileDataRelease, KeepsEngineAndResolutionsFreesTheRest) {
   EXPECT_EQ(file->ifile_header, nullptr);
   EXPECT_EQ(file->parameter_file, nullptr);
   EXPECT_STREQ(file->comment, "");
-  EXPECT_EQ(file->filename[0], L'\0');
+  EXPECT_EQ(file->filename[0], '\0');
   EXPECT_EQ(file->engine.custom_volume.number_of_points, 0u);
   EXPECT_EQ(file->engine.custom_volume.angle, nullptr);
   EXPECT_FLOAT_EQ(file->engine.bore, 86.0f);
