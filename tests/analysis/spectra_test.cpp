@@ -6,6 +6,7 @@
 #include <complex>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -405,4 +406,35 @@ TEST_F(SpectraTest, WindowOfOneAngleHasNoLines) {
   EXPECT_EQ(state_.number_of_samples, 1u);
   EXPECT_EQ(state_.line_count, 0u);
   EXPECT_EQ(Calculate(Crank_Signal(*file, 3.0)).lines, 0u);
+}
+
+// Channels set up and calculate their spectra on parallel threads, each with its own states.
+TEST_F(SpectraTest, ParallelChannelsGetTheSpectraOfASerialRun) {
+  auto file = Crank_File(4, 3600, 0.1f);
+  const auto settings = Default_Settings();
+  const auto cycle = Crank_Signal(*file, 45.0);
+  const uint32_t types[] = {164, 166, 168, 170};
+  auto spectra_of = [&](std::vector<std::vector<float>>& out) {
+    for (uint32_t type : types) {
+      FFTConfig state;
+      Initialise_FFT_Config(&state);
+      std::vector<float> magnitude(cycle.size());
+      const bool configured = Configure_Spectrum(file.get(), 0, &settings, type, &state);
+      const uint32_t lines =
+          configured ? Calculate_FFT(&state, cycle.data(), 2000.0f, false, nullptr, magnitude.data()) : 0;
+      magnitude.resize(lines);
+      out.push_back(magnitude);
+      Free_FFT_Config(&state);
+    }
+  };
+  std::vector<std::vector<float>> serial;
+  spectra_of(serial);
+  ASSERT_EQ(serial.size(), 4u);
+  for (const auto& s : serial) EXPECT_GT(s.size(), 100u);
+
+  std::vector<std::vector<std::vector<float>>> parallel(8);
+  std::vector<std::thread> threads;
+  for (auto& out : parallel) threads.emplace_back([&] { spectra_of(out); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& out : parallel) EXPECT_EQ(out, serial);
 }
