@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <numbers>
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/fft.h"
 #include "analysis/filedata.h"
+#include "analysis/filters.h"
 #include "util/log.h"
 
 namespace {
@@ -27,16 +27,6 @@ float Axis_Step(double hz_per_rpm, uint32_t unit_class) {
       return static_cast<float>(hz_per_rpm * 60.0);
     default:
       return static_cast<float>(hz_per_rpm);
-  }
-}
-
-void Fill_Window(float* window, uint32_t count, uint32_t kind) {
-  const bool shaped = count >= 2 && (kind == kWindowHann || kind == kWindowHamming);
-  if (count >= 2 && kind >= 3 && kind <= 14) logmessage(40, "Filter window type not supported\n");
-  const double a0 = kind == kWindowHann ? 0.5 : 0.54;
-  for (uint32_t i = 0; i < count; ++i) {
-    window[i] = shaped ? static_cast<float>(a0 - (1.0 - a0) * std::cos(2.0 * std::numbers::pi * i / (count - 1)))
-                       : 1.0f;
   }
 }
 
@@ -94,7 +84,9 @@ bool Configure_FFT_Samples(FFTConfig* state, uint32_t first_sample, uint32_t sam
     return false;
   }
   state->input = Real_FFT_Data(state->plan);
-  Fill_Window(state->window, samples, window_kind);
+  // The window function leaves windows of one sample alone; they have no lines anyway.
+  std::fill_n(state->window, samples, 1.0f);
+  Make_Filter_Window(state->window, samples, window_kind);
   return true;
 }
 

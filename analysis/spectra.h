@@ -7,17 +7,14 @@
 // its states; set-ups may run on several threads at once.
 #include <cstdint>
 
+#include "analysis/filters.h"  // window kinds
+
 struct RealFFT;
 
 // Units of a spectrum's frequency axis (the registry's unit classes of the axes).
 inline constexpr uint32_t kFrequencyUnitHz = 19;
 inline constexpr uint32_t kFrequencyUnitKHz = 20;
 inline constexpr uint32_t kFrequencyUnitEngineOrder = 27;
-
-// Window kinds: 1 Hann, 2 Hamming, 3 to 14 unsupported (rectangular, reported),
-// anything else rectangular.
-inline constexpr uint32_t kWindowHann = 1;
-inline constexpr uint32_t kWindowHamming = 2;
 
 struct FFTConfig {
   // The windowed samples, transformed in place into the packed layout r0, r1, i1, r2, i2, ...
