@@ -10,6 +10,7 @@
 #include "analysis/fft.h"
 #include "analysis/filedata.h"
 #include "analysis/filters.h"
+#include "analysis/lookups.h"
 #include "util/log.h"
 
 namespace {
@@ -119,24 +120,10 @@ uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, 
 
 namespace {
 
-// Sample of the channel at a crank angle: the sample at or before the angle's theta index,
-// the last one past the channel's lookup end.
-uint32_t Channel_Sample_At(const FileData& file, const Abscissa& abscissa, float angle) {
-  const uint32_t last_block = abscissa.number_of_blocks - 1;
-  const uint64_t lookup_end = uint64_t{abscissa.start[last_block]} +
-                              uint64_t{abscissa.resolution[last_block]} * abscissa.samples[last_block];
-  // In single precision, as every other theta index of an angle is computed, so that the
-  // window holds exactly the samples the spectrum's results are sized for.
-  const float from_table_start = std::max(0.0f, angle + 180.0f * static_cast<float>(file.engine.number_of_strokes));
-  const auto theta_index = static_cast<uint64_t>(std::floor(from_table_start * file.samples_per_degree + 0.5f));
-  return abscissa.theta_sample[std::min(theta_index, lookup_end - 1)];
-}
-
 bool Has_Crank_Lookups(const Abscissa& abscissa) {
   const uint32_t blocks = abscissa.number_of_blocks;
   return blocks >= 1 && blocks <= kMaxMeasurementBlocks && abscissa.start && abscissa.resolution &&
-         abscissa.samples && abscissa.theta_sample && abscissa.sample_theta &&
-         uint64_t{abscissa.start[blocks - 1]} + uint64_t{abscissa.resolution[blocks - 1]} * abscissa.samples[blocks - 1] > 0;
+         abscissa.samples && abscissa.theta_sample && abscissa.sample_theta && Abscissa_Theta_End(&abscissa) > 0;
 }
 
 // Samples per second at 1 rpm (6 degrees a second) over a crank-angle window, from the
@@ -170,8 +157,8 @@ bool Configure_FFT(FileData* file, uint32_t channel, uint32_t unit_class, float 
 
   const Abscissa& abscissa = data.abscissa;
   if (!Has_Crank_Lookups(abscissa)) return false;
-  const uint32_t first = Channel_Sample_At(*file, abscissa, start_angle);
-  const uint32_t last = Channel_Sample_At(*file, abscissa, finish_angle);
+  const uint32_t first = Theta_To_Channel_Sample(file, start_angle, channel);
+  const uint32_t last = Theta_To_Channel_Sample(file, finish_angle, channel);
   if (last < first || last - first >= data.samples_per_cycle) return false;
   const uint32_t samples = last - first + 1;
   return Configure_FFT_Samples(state, first, samples, Crank_Sample_Rate_Per_Rpm(*file, abscissa, first, samples),
