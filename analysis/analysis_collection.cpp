@@ -16,6 +16,19 @@ static_assert(std::is_trivially_copyable_v<StatisticsGroup>, "groups are plain r
 
 namespace {
 
+// Analysis types whose results belong to the whole engine rather than one cylinder.
+constexpr uint32_t kFFTTorqueSum = 168;
+constexpr uint32_t kFFTTorqueSumFrequency = 169;
+constexpr uint32_t kFFTToothPeriodFrequency = 173;
+constexpr uint32_t kAngularTorqueSum = 175;
+// The built-in spectrum types and the two heat-release results whose units follow the model.
+constexpr uint32_t kFirstSpectrumType = 164;
+constexpr uint32_t kLastSpectrumType = 173;
+constexpr uint32_t kTotalHeatRelease = 159;
+constexpr uint32_t kNetHeatReleaseRate = 190;
+constexpr int32_t kUnitsOfChannel = 26;     // units class: the analysed channel's units
+constexpr int32_t kUnitsOfFrequency = 20;   // units class: spectrum frequency axes
+
 // Kinds of results, as the registry's result_abscissa names them.
 enum ResultKind : int32_t {
   RESULT_CRANK_ANGLE = 1,

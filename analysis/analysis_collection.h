@@ -27,19 +27,6 @@ struct StatisticsGroup {
   RunningMoments* moments;
 };
 
-// Analysis types whose results belong to the whole engine rather than one cylinder.
-inline constexpr uint32_t kFFTTorqueSum = 168;
-inline constexpr uint32_t kFFTTorqueSumFrequency = 169;
-inline constexpr uint32_t kFFTToothPeriodFrequency = 173;
-inline constexpr uint32_t kAngularTorqueSum = 175;
-// The built-in spectrum types and the two heat-release results whose units follow the model.
-inline constexpr uint32_t kFirstSpectrumType = 164;
-inline constexpr uint32_t kLastSpectrumType = 173;
-inline constexpr uint32_t kTotalHeatRelease = 159;
-inline constexpr uint32_t kNetHeatReleaseRate = 190;
-inline constexpr int32_t kUnitsOfChannel = 26;     // units class: the analysed channel's units
-inline constexpr int32_t kUnitsOfFrequency = 20;   // units class: spectrum frequency axes
-
 // 1 when every results record of the configuration was configured, 0 otherwise (the
 // caller then switches the channel's analysis off).
 int Configure_Analysis_Channels(FileData* file, AnalysisConfig* config);

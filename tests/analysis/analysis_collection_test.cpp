@@ -25,6 +25,11 @@ constexpr uint32_t kFFTToothPeriod = 172;
 constexpr uint32_t kCpsCrankAngle = 201;
 constexpr uint32_t kMFB = 187;
 constexpr uint32_t kKnockHistogram = 202;
+constexpr uint32_t kTotalHeatRelease = 159;
+constexpr uint32_t kFFTTorqueSum = 168;
+constexpr uint32_t kFFTToothPeriodFrequency = 173;
+constexpr uint32_t kAngularTorqueSum = 175;
+constexpr uint32_t kNetHeatReleaseRate = 190;
 
 struct ChannelSpec {
   const char* name;
