@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "mdf3/blocks.h"
 #include "mdf3/listing_text.h"
@@ -16,7 +15,10 @@ namespace {
 // The missing-value mark; every merged time has a source, so it stands only until one is found.
 constexpr double kMissingValue = 1e308;
 
-bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+// Values of a time channel are times, equal within the tolerance of the merge.
+bool SameValue(double a, double b, double tolerance) {
+  return std::fabs(a - b) <= tolerance || a == b || (std::isnan(a) && std::isnan(b));
+}
 
 }  // namespace
 
@@ -74,24 +76,21 @@ bool CDataComposition::Merge(const std::u16string& name) {
   busy_ = true;
   series_ = {};
   conflict_.clear();
+  bool merged = true;
   try {
     std::vector<SourceSamples> sources;
     for (const TChanInfo& source : info->Sources()) sources.push_back(LoadSource(source));
-    MergeSources(name, sources);
+    MergeSources(name, sources, info->IsTimeChannel() ? kTimeTolerance : 0.0);
   } catch (const std::exception&) {
     series_ = {};
-    record_buffer_ = {};
-    work_time_ = {};
-    work_value_ = {};
-    busy_ = false;
-    return false;
+    merged = false;
   }
   record_buffer_ = {};
   work_time_ = {};
   work_value_ = {};
   busy_ = false;
   if (!conflict_.empty() && message_flag_) file_->ShowMessage(conflict_);
-  return true;
+  return merged;
 }
 
 CDataComposition::SourceSamples CDataComposition::LoadSource(const TChanInfo& source) {
@@ -144,7 +143,8 @@ CDataComposition::SourceSamples CDataComposition::LoadSource(const TChanInfo& so
   return samples;
 }
 
-void CDataComposition::MergeSources(const std::u16string& name, const std::vector<SourceSamples>& sources) {
+void CDataComposition::MergeSources(const std::u16string& name, const std::vector<SourceSamples>& sources,
+                                    double tolerance) {
   std::size_t total = 0;
   for (const SourceSamples& s : sources) total += s.time.size();
   series_.time.reserve(total);
@@ -170,7 +170,7 @@ void CDataComposition::MergeSources(const std::u16string& name, const std::vecto
       if (!taken) {
         value = v;
         taken = true;
-      } else if (!SameValue(v, value)) {
+      } else if (!SameValue(v, value, tolerance)) {
         NoteConflict(name, now, v, value, *sources[s].info);
       }
     }

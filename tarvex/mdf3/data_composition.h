@@ -83,7 +83,8 @@ class CDataComposition {
 
   bool FillGroup(CDGBlock& group, CCGBlock& channel_group);
   SourceSamples LoadSource(const TChanInfo& source);
-  void MergeSources(const std::u16string& name, const std::vector<SourceSamples>& sources);
+  // tolerance: how far two values may lie apart and still be the same.
+  void MergeSources(const std::u16string& name, const std::vector<SourceSamples>& sources, double tolerance);
   void NoteConflict(const std::u16string& name, double time, double value, double kept, const TChanInfo& source);
 
   std::map<std::u16string, std::unique_ptr<CChannelInfo>> channels_;

@@ -298,7 +298,7 @@ TEST_F(Mdf3Listing, HeaderBlockWithAndWithoutTimeStamp) {
   EXPECT_EQ(Find(with, u"Timer ID").second, u"timer");
   EXPECT_EQ(Find(with, u"Offset DGBlock").second, u"0, 0x0");
 
-  // A start far outside the calendar the C library knows is shown as its nanoseconds.
+  // The largest time stamp with the most negative offset still gives a start text.
   PutLe16(&stamped.Bytes()[172], 0x8000);
   for (int i = 0; i < 8; ++i) stamped.Bytes()[164 + i] = 0xFF;
   const PropertyTable odd = Listed(stamped);
