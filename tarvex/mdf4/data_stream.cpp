@@ -130,7 +130,8 @@ bool m4DataStream::ReadEntry(uint64_t link, m4BlkListEntry& entry) {
 }
 
 bool m4DataStream::AddEntry(m4BlkListEntry entry) {
-  if (entries_.empty()) entries_.reserve(kReservedEntries);
+  // Every listed block takes at least a header's room in the file.
+  if (entries_.empty()) entries_.reserve(std::min<uint64_t>(kReservedEntries, file_->GetSize() / kHeaderSize));
   if (entry.data_length > std::numeric_limits<uint64_t>::max() - total_length_) return false;
   total_length_ += entry.data_length;
   entry.index = static_cast<uint32_t>(entries_.size());
