@@ -43,6 +43,8 @@ m4DataStream::m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hin
 void m4DataStream::Close() {
   for (auto& entry : entries_) entry.decoded.reset();
   for (auto& entry : invalidation_) entry.decoded.reset();
+  spare_decoded_.reset();
+  spare_length_ = 0;
 }
 
 bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
@@ -237,6 +239,16 @@ bool m4DataStream::IdentifyEntry(m4BlkListEntry& entry) {
   return fits;
 }
 
+void m4DataStream::LeaveEntry(m4BlkListEntry& entry) {
+  offset_within_ = 0;
+  if (entry.decoded && entry.data_length >= spare_length_) {
+    spare_decoded_ = std::move(entry.decoded);
+    spare_length_ = entry.data_length;
+  }
+  entry.decoded.reset();
+  ++current_;
+}
+
 // Empty blocks are passed over; only the closing entry ends the stream.
 uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
   auto* out = static_cast<uint8_t*>(buffer);
@@ -261,11 +273,7 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         count -= chunk;
         copied += chunk;
       }
-      if (offset_within_ >= entry.data_length) {
-        offset_within_ = 0;
-        entry.decoded.reset();
-        ++current_;
-      }
+      if (offset_within_ >= entry.data_length) LeaveEntry(entry);
     }
   } catch (const std::bad_alloc&) {
   }

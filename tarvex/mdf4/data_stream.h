@@ -61,6 +61,7 @@ private:
   bool CheckLDEntryId(uint16_t id, bool invalidation);
   bool AddEntry(m4BlkListEntry entry);
   bool IdentifyEntry(m4BlkListEntry& entry);
+  void LeaveEntry(m4BlkListEntry& entry);
   uint64_t MaxDecodedLength(uint64_t stored_bytes) const;
 
   MDF4File* file_;
@@ -71,6 +72,9 @@ private:
   uint64_t position_ = 0;
   uint64_t offset_within_ = 0;
   std::vector<uint8_t> inflation_buffer_;
+  // The decoded buffer of the block last left, reused for the next one of no greater length.
+  std::unique_ptr<uint8_t[]> spare_decoded_;
+  uint64_t spare_length_ = 0;
   std::vector<m4BlkListEntry> entries_;
   std::vector<m4BlkListEntry> invalidation_;
   size_t current_ = 0;

@@ -38,8 +38,8 @@ void DetransposeRows(const uint8_t* source, uint8_t* destination, uint32_t rows,
 void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns, unsigned workers) {
   uint32_t rows = columns ? length / columns : 0;
   uint32_t whole = rows * columns;
-  // Tasks of at least 256 KiB: smaller ones cost more in thread start than they save.
-  uint32_t min_rows = std::max<uint32_t>(1, (256 * 1024) / std::max<uint32_t>(columns, 1));
+  // Chunks of about 64 KiB: enough to share out a block, large enough to cost little to claim.
+  uint32_t min_rows = std::max<uint32_t>(1, (64 * 1024) / std::max<uint32_t>(columns, 1));
   platform::ParallelFor(
       0, rows, min_rows,
       [&](uint32_t first, uint32_t last) { DetransposeRows(source, destination, rows, columns, first, last); },
@@ -85,7 +85,14 @@ std::unique_ptr<uint8_t[]> m4DataStream::InflateBlock(uint64_t data_offset, uint
     return nullptr;
   if (Uncompress(inflation_buffer_, length, dz.Elements().data(), record.compressed_length) != Z_STREAM_END)
     return nullptr;
-  auto result = std::make_unique_for_overwrite<uint8_t[]>(length);
+  // Fresh memory costs a page fault per page; the buffer of the block left last is reused.
+  std::unique_ptr<uint8_t[]> result;
+  if (spare_length_ >= length) {
+    result = std::move(spare_decoded_);
+    spare_length_ = 0;
+  } else {
+    result = std::make_unique_for_overwrite<uint8_t[]>(length);
+  }
   if (record.zip_type == kTransposeDeflate)
     Detranspose(inflation_buffer_.data(), length, result.get(), record.zip_parameter);
   else
