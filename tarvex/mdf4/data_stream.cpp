@@ -142,9 +142,9 @@ bool m4DataStream::AddEntry(m4BlkListEntry entry) {
 }
 
 bool m4DataStream::WalkDLChain(uint64_t link, std::unordered_set<uint64_t>& visited) {
-  // Blocks of the equal length are listed unread, so their length is bounded by what the
-  // largest DZ block of this file could hold.
-  uint64_t max_equal_length = MaxDecodedLength(file_->GetSize());
+  // Blocks of the equal length are listed unread, so their length is bounded by the file
+  // or by what the largest DZ block of this file could hold.
+  uint64_t max_equal_length = std::max(file_->GetSize(), MaxDecodedLength(file_->GetSize()));
   while (link != 0) {
     std::unique_ptr<m4Block> block;
     Link loaded = LoadListBlock(link, m4id::DL, visited, block);
