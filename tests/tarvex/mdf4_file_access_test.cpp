@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -129,16 +130,36 @@ TEST(Mdf4Platform, FileTimeToSystemTime) {
   EXPECT_FALSE(tarvex::platform::FileTimeToSystemTime(1ULL << 63, t));
 }
 
+// Also from several callers at once and from inside a body: every index exactly once.
 TEST(Mdf4Platform, ParallelForCoversEveryIndexOnce) {
-  for (uint32_t count : {0u, 1u, 7u, 1000u, 100003u}) {
-    for (uint32_t min_chunk : {1u, 100u}) {
-      std::vector<std::atomic<int>> hits(count + 5);
-      tarvex::platform::ParallelFor(5, count + 5, min_chunk, [&](uint32_t first, uint32_t last) {
+  auto check = [](uint32_t count, uint32_t min_chunk, unsigned workers, bool nested) {
+    std::vector<std::atomic<int>> hits(count + 5);
+    tarvex::platform::ParallelFor(5, count + 5, min_chunk, [&](uint32_t first, uint32_t last) {
+      if (nested) {
+        tarvex::platform::ParallelFor(first, last, 1, [&](uint32_t a, uint32_t b) {
+          for (uint32_t i = a; i < b; ++i) ++hits[i];
+        });
+      } else {
         for (uint32_t i = first; i < last; ++i) ++hits[i];
-      }, 8);
-      for (uint32_t i = 0; i < count + 5; ++i) ASSERT_EQ(hits[i], i < 5 ? 0 : 1) << count << " " << i;
-    }
-  }
+      }
+    }, workers);
+    for (uint32_t i = 0; i < count + 5; ++i)
+      if (hits[i] != (i < 5 ? 0 : 1)) return false;
+    return true;
+  };
+  for (uint32_t count : {0u, 1u, 7u, 1000u, 100003u})
+    for (uint32_t min_chunk : {1u, 100u})
+      for (unsigned workers : {0u, 1u, 3u, 8u}) EXPECT_TRUE(check(count, min_chunk, workers, false)) << count;
+  EXPECT_TRUE(check(5000, 10, 0, true));
+  std::vector<std::thread> callers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    callers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        if (!check(20000, 64, 0, false)) ++failures;
+    });
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
