@@ -57,9 +57,7 @@ TEST(Mdf4Detranspose, ParallelEqualsSerial) {
     Detranspose(source.data(), length, serial.data(), columns, 1);
     Detranspose(source.data(), length, parallel.data(), columns, 8);
     ASSERT_EQ(serial, parallel) << length << " bytes, " << columns << " columns";
-    if (i == 0) {
-      EXPECT_EQ(mdf4test::Transpose(serial, columns), source);
-    }
+    ASSERT_EQ(mdf4test::Transpose(serial, columns), source) << length << " bytes, " << columns << " columns";
   }
 }
 
