@@ -19,18 +19,37 @@ enum ZipType : uint8_t { kDeflate = 0, kTransposeDeflate = 1 };
 // huge length therefore allocates only as much as it really inflates to.
 constexpr uint64_t kFirstOutputRoom = 64 * 1024;
 
+// Transposes 8 x 8 bytes held as 8 words (byte i of word j is element j, i) in three
+// rounds of swapping 1-, 2- and 4-byte blocks.
+inline void Transpose8x8(uint64_t (&v)[8]) {
+  auto swap = [](uint64_t& a, uint64_t& b, unsigned shift, uint64_t mask) {
+    uint64_t t = ((a >> shift) ^ b) & mask;
+    b ^= t;
+    a ^= t << shift;
+  };
+  for (int j = 0; j < 8; j += 2) swap(v[j], v[j + 1], 8, 0x00FF00FF00FF00FFULL);
+  for (int j : {0, 1, 4, 5}) swap(v[j], v[j + 2], 16, 0x0000FFFF0000FFFFULL);
+  for (int j = 0; j < 4; ++j) swap(v[j], v[j + 4], 32, 0x00000000FFFFFFFFULL);
+}
+
+// Rows are done eight at a time: 8 bytes of 8 columns become 8 bytes of 8 rows.
 void DetransposeRows(const uint8_t* source, uint8_t* destination, uint32_t rows, uint32_t columns,
                      uint32_t first_row, uint32_t last_row) {
-  // Tiles of rows keep the destination rows in cache while each column is gathered.
-  constexpr uint32_t kTileRows = 64;
-  for (uint32_t tile = first_row; tile < last_row; tile += kTileRows) {
-    uint32_t tile_end = std::min(last_row, tile + kTileRows);
-    for (uint32_t k = 0; k < columns; ++k) {
-      const uint8_t* column = source + uint64_t{k} * rows;
-      uint8_t* out = destination + uint64_t{tile} * columns + k;
-      for (uint32_t r = tile; r < tile_end; ++r, out += columns) *out = column[r];
+  const uint32_t block_columns = columns & ~7u;
+  uint32_t r = first_row;
+  for (; r + 8 <= last_row; r += 8) {
+    uint8_t* out = destination + uint64_t{r} * columns;
+    for (uint32_t k = 0; k < block_columns; k += 8) {
+      uint64_t v[8];
+      for (uint32_t j = 0; j < 8; ++j) std::memcpy(&v[j], source + uint64_t{k + j} * rows + r, 8);
+      Transpose8x8(v);
+      for (uint32_t i = 0; i < 8; ++i) std::memcpy(out + uint64_t{i} * columns + k, &v[i], 8);
     }
+    for (uint32_t k = block_columns; k < columns; ++k)
+      for (uint32_t i = 0; i < 8; ++i) out[uint64_t{i} * columns + k] = source[uint64_t{k} * rows + r + i];
   }
+  for (; r < last_row; ++r)
+    for (uint32_t k = 0; k < columns; ++k) destination[uint64_t{r} * columns + k] = source[uint64_t{k} * rows + r];
 }
 
 }  // namespace
