@@ -4,14 +4,16 @@
 #include <cstring>
 
 #include "analysis/filedata.h"
+#include "analysis/ifile_format.h"
 #include "analysis/script_state.h"
 #include "analysis/utils.h"
 
 namespace {
 
 constexpr float kMaximumPinOffset = 100.0f;  // mm; beyond this a value is a typing error
-constexpr uint32_t kParameterSlots = 28;     // of the I-File header
-constexpr std::size_t kSlotText = 10;        // name and units of a header slot
+using kordal::ifile::IFileAPB;
+constexpr uint32_t kParameterSlots = kordal::ifile::kParameterSlots;
+constexpr std::size_t kSlotText = sizeof(kordal::ifile::IFileParameterSlot::name);
 
 void pin_offset_usage(ScriptState& state) {
   Script_Report(state, 40, "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n");
@@ -221,10 +223,11 @@ bool engine_keyword(ScriptState& state) {
 
 // --- "set" header keywords ------------------------------------------------------------------
 
-bool header_loaded(ScriptState& state) {
-  if (state.file->ifile_header != nullptr) return true;
+// The loaded I-File header, or null (reported).
+IFileAPB* loaded_header(ScriptState& state) {
+  if (state.file->ifile_header != nullptr) return static_cast<IFileAPB*>(state.file->ifile_header);
   Script_Report(state, 50, "IFile block has not been initialised\n");
-  return false;
+  return nullptr;
 }
 
 void show_parameters(ScriptState& state) {
@@ -265,8 +268,10 @@ Parameter* slot_parameter(ScriptState& state, uint32_t slot) {
   return parameter;
 }
 
+// Sets the header slot and the file parameter that the writers turn into that slot.
 void set_parameter(ScriptState& state) {
-  if (!header_loaded(state)) return;
+  IFileAPB* header = loaded_header(state);
+  if (header == nullptr) return;
   uint32_t slot = state.parameter_slot;
   Script_Read_Unsigned(state.Token(2), &slot);
   if (slot >= kParameterSlots) {
@@ -284,6 +289,10 @@ void set_parameter(ScriptState& state) {
   Copy_Bounded_Text(parameter->units, sizeof(parameter->units), state.Token(4));
   double value = 0.0;
   if (Script_Read_Double(state.Token(5), &value)) *static_cast<double*>(parameter->value) = value;
+  kordal::ifile::IFileParameterSlot& header_slot = header->slots[slot];
+  kordal::ifile::Set_IFile_Field_Text(header_slot.name, state.Token(3));
+  kordal::ifile::Set_IFile_Field_Text(header_slot.units, state.Token(4));
+  header_slot.value = *static_cast<double*>(parameter->value);
   state.file->modified = 1;
 }
 
@@ -305,9 +314,8 @@ bool Script_Set_Header(ScriptState& state) {
   if (Script_Word_Is(keyword, "comment")) {
     Copy_Bounded_Text(state.file->comment, sizeof(state.file->comment), state.Token(2));
   } else if (Script_Word_Is(keyword, "parameter-file")) {
-    if (header_loaded(state)) {
-      // The header's measurement-file field is written by the I-File header code.
-    }
+    IFileAPB* header = loaded_header(state);
+    if (header != nullptr) kordal::ifile::Set_IFile_Field_Text(header->measurement_file, state.Token(2));
   } else if (Script_Word_Is(keyword, "date")) {
     Script_Report(state, 50, "The 'set date' command is not yet implemented\n");
   } else if (Script_Word_Is(keyword, "parameter")) {

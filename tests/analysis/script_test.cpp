@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "analysis/ifile_format.h"
 #include "analysis/script_state.h"
 #include "test_support.h"
 
@@ -256,6 +258,234 @@ TEST_F(ScriptTest, UnknownLocaleIsReported) {
   EXPECT_TRUE(Run("locale xx_NOWHERE.nothing\nengine bore 81.5\n"));
   EXPECT_TRUE(Logged(40, "Locale 'xx_NOWHERE.nothing' is not available\n"));
   EXPECT_FLOAT_EQ(file_->engine.bore, 81.5f);
+}
+
+// --- Engine ---------------------------------------------------------------------------------
+
+TEST_F(ScriptTest, PinOffsets) {
+  EXPECT_TRUE(Run("engine pin_offset all 1.5\n"));
+  for (float pin : file_->engine.pin_offset) EXPECT_FLOAT_EQ(pin, 1.5f);
+  EXPECT_TRUE(Logged(60, "Set all pin offsets to 1.500000\n"));
+
+  EXPECT_TRUE(Run("engine pin_offset 3 250\nengine pin_offset 3 -100.5\n"));
+  EXPECT_EQ(At(40), (std::vector<std::string>{"Pin offset of 250.000000 looks unlikely.\n",
+                                              "Pin offset of -100.500000 looks unlikely.\n"}));
+  EXPECT_FLOAT_EQ(file_->engine.pin_offset[2], 1.5f);
+
+  file_->engine.number_of_cylinders = 16;
+  EXPECT_TRUE(Run("engine pin_offset 17 1.0\nengine pin_offset 0 1.0\n"));
+  EXPECT_EQ(At(40), std::vector<std::string>(2, "Pin offset cylinder must be between 1 and the number of cylinders\n"));
+
+  const std::string usage = "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n";
+  EXPECT_TRUE(Run("engine pin_offset 3\nengine pin_offset 3 1 2\nengine pin_offset x 1\nengine pin_offset_2 1\n"
+                  "engine pin_offset 2 wide\n"));
+  EXPECT_EQ(At(40), std::vector<std::string>(5, usage));
+
+  EXPECT_TRUE(Run("engine pin_offset 16 -2.25\n"));
+  EXPECT_FLOAT_EQ(file_->engine.pin_offset[15], -2.25f);
+  EXPECT_TRUE(Logged(60, "Set pin offset for cylinder 16 to -2.250000\n"));
+}
+
+TEST_F(ScriptTest, EngineValuesAndTheirRefusals) {
+  EXPECT_TRUE(Run("engine name \"Test engine with a long name\"\nengine bore 82.5\nengine stroke 90\n"
+                  "engine conrod_length 145\nengine piston_factor 1.1\nengine compression_ratio 10.5\n"
+                  "engine cylinders 6\nengine strokes 2\nengine evo_ca 130\nengine ivc_ca -135\n"
+                  "engine evc_ca 10\nengine ivo_ca -5\n"));
+  const EngineData& e = file_->engine;
+  EXPECT_STREQ(e.name, "Test engine with ");
+  EXPECT_FLOAT_EQ(e.bore, 82.5f);
+  EXPECT_FLOAT_EQ(e.stroke, 90.0f);
+  EXPECT_FLOAT_EQ(e.conrod_length, 145.0f);
+  EXPECT_FLOAT_EQ(e.piston_factor, 1.1f);
+  EXPECT_FLOAT_EQ(e.compression_ratio, 10.5f);
+  EXPECT_EQ(e.number_of_cylinders, 6u);
+  EXPECT_EQ(e.number_of_strokes, 2u);
+  EXPECT_FLOAT_EQ(e.evo_ca, 130.0f);
+  EXPECT_FLOAT_EQ(e.ivc_ca, -135.0f);
+  EXPECT_FLOAT_EQ(e.evc_ca, 10.0f);
+  EXPECT_FLOAT_EQ(e.ivo_ca, -5.0f);
+  EXPECT_TRUE(At(40).empty());
+
+  EXPECT_TRUE(Run("engine cylinders 17\nengine cylinders 0\nengine strokes 3\nengine bore wide\nengine frob 1\n"));
+  EXPECT_EQ(At(40), (std::vector<std::string>{"Number of cylinders must be between 1 and 16\n",
+                                              "Number of cylinders must be between 1 and 16\n",
+                                              "Number of strokes must be 2 or 4\n",
+                                              "Setting engine parameter bore to wide failed\n",
+                                              "Setting engine parameter frob to 1 failed\n"}));
+  EXPECT_EQ(e.number_of_cylinders, 6u);
+  EXPECT_EQ(e.number_of_strokes, 2u);
+  EXPECT_FLOAT_EQ(e.bore, 82.5f);
+}
+
+TEST_F(ScriptTest, EngineType) {
+  EXPECT_TRUE(Run("engine type 3\n"));
+  EXPECT_EQ(file_->engine.type, 3u);
+  EXPECT_TRUE(CommandReports().empty());
+  const std::pair<const char*, uint32_t> names[] = {
+      {"SI", 1}, {"disi", 2}, {"CI_DI", 3}, {"CI_IDI", 4}, {"SI_ROTARY", 5}, {"42", 42}};
+  for (const auto& [name, code] : names) {
+    EXPECT_TRUE(Run(std::string("engine type ") + name + "\n"));
+    EXPECT_EQ(file_->engine.type, code) << name;
+  }
+  EXPECT_TRUE(Run("engine type DIESEL\n"));
+  EXPECT_TRUE(Logged(40, "Unknown engine type 'DIESEL'\n"));
+  EXPECT_EQ(file_->engine.type, 42u);
+}
+
+// Sets a user volume table of `points` points from -360 degrees in 10-degree steps.
+void SetUserVolume(EngineData& engine, uint32_t points) {
+  Release_EngineData(&engine);
+  engine.volume_calculation = VOLUME_USER_DEFINED;
+  engine.custom_volume.number_of_points = points;
+  engine.custom_volume.angle = static_cast<float*>(malloc(sizeof(float) * points));
+  engine.custom_volume.volume = static_cast<float*>(malloc(sizeof(float) * points));
+  for (uint32_t i = 0; i < points; ++i) {
+    engine.custom_volume.angle[i] = -360.0f + 10.0f * static_cast<float>(i);
+    engine.custom_volume.volume[i] = 1000.0f * static_cast<float>(100 + i);  // mm3
+  }
+}
+
+TEST_F(ScriptTest, EngineInfoLines) {
+  EXPECT_TRUE(Run("engine name Alpha\nengine bore 86\nengine stroke 86.4\nengine conrod_length 143.5\n"
+                  "engine cylinders 2\nengine pin_offset 2 0.5\nengine type CI_DI\nengine info\n"));
+  const std::string rule = "+-------------------------------------------+\n";
+  const std::vector<std::string> expected = {rule,
+                                             "| Engine                                    |\n",
+                                             rule,
+                                             "Name: Alpha\n",
+                                             "Bore: 86.000 mm\n",
+                                             "Stroke: 86.400 mm\n",
+                                             "Condrod Length: 143.500 mm\n",
+                                             "Pin Offset 0: 0.000 mm\n",
+                                             "Pin Offset 1: 0.500 mm\n",
+                                             "Number of Strokes: 4\n",
+                                             "Type: Compression Ignition Direct\n",
+                                             "Number of Cylinders: 2\n",
+                                             "Intake Valve Opening: 350.0\n",
+                                             "Intake Valve Closing: -140.0\n",
+                                             "Exhaust Valve Opening: 140.0\n",
+                                             "Exhaust Valve Closing: -355.0\n",
+                                             "Volume: Kordal\n",
+                                             rule};
+  EXPECT_EQ(At(30), expected);
+}
+
+TEST_F(ScriptTest, EngineInfoListsAUserVolumeTable) {
+  SetUserVolume(file_->engine, 4);
+  EXPECT_TRUE(Run("engine info\n"));
+  std::vector<std::string> lines = At(30);
+  auto from = std::find(lines.begin(), lines.end(), "Volume: User\n  Number of samples: 4\n");
+  ASSERT_NE(from, lines.end());
+  EXPECT_EQ(std::vector<std::string>(from, lines.end()),
+            (std::vector<std::string>{"Volume: User\n  Number of samples: 4\n", "  CA (Deg),Volume (cc)\n",
+                                      "  -360,100\n", "  -350,101\n", "  -340,102\n", "  -330,103\n", "  ...\n",
+                                      "+-------------------------------------------+\n"}));
+
+  SetUserVolume(file_->engine, 12);
+  EXPECT_TRUE(Run("engine info\n"));
+  lines = At(30);
+  from = std::find(lines.begin(), lines.end(), "  ...\n");
+  ASSERT_NE(from, lines.end());
+  EXPECT_EQ(*(from - 10), "  -360,100\n");
+  EXPECT_EQ(*(from - 1), "  -270,109\n");
+  EXPECT_EQ(*(from + 1), "  -340,102\n");
+  EXPECT_EQ(*(from + 10), "  -250,111\n");
+
+  Free_Buffer(&file_->engine.custom_volume.angle);
+  EXPECT_TRUE(Run("engine info\n"));
+  EXPECT_TRUE(Logged(30, "  Crank angle: NULL\n"));
+  EXPECT_FALSE(LoggedText("  CA (Deg),Volume (cc)\n"));
+}
+
+// A loaded file of one crank-angle channel at 1 sample per degree, covering `first` to
+// `last` degrees (exclusive) of a four-stroke theta table.
+void LoadCrankAngleChannel(FileData* file, float first, float last) {
+  Set_Crank_Resolution(file, 360);
+  ASSERT_TRUE(Add_Channel(file, nullptr, "PCYL1", false));
+  Abscissa& a = file->channels[0].abscissa;
+  a.type = ABSCISSA_CRANKANGLE;
+  a.number_of_blocks = 1;
+  a.samples = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  a.start = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  a.resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  a.samples[0] = static_cast<uint32_t>(last - first);
+  a.start[0] = static_cast<uint32_t>(first + 720.0f);
+  a.resolution[0] = 1;
+  file->channels[0].samples_per_cycle = a.samples[0];
+  ASSERT_TRUE(Calculate_Abscissa_Lookups(file, 0));
+  file->header_loaded = 1;
+}
+
+TEST_F(ScriptTest, StrokesAfterLoadingRebuildTheCrankAngleTables) {
+  LoadCrankAngleChannel(file_.get(), -180.0f, 180.0f);
+  ASSERT_FLOAT_EQ(file_->channels[0].abscissa.sample_theta[0], -180.0f);
+  EXPECT_TRUE(Run("engine strokes 2\n"));
+  EXPECT_EQ(file_->engine.number_of_strokes, 2u);
+  EXPECT_EQ(file_->samples_per_cycle, 360u);
+  EXPECT_FLOAT_EQ(file_->theta[0], -360.0f);
+  EXPECT_FLOAT_EQ(file_->theta[720], 360.0f);
+  const Abscissa& a = file_->channels[0].abscissa;
+  EXPECT_EQ(a.start[0], 180u);
+  // Every sample keeps its crank angle on the new table.
+  EXPECT_FLOAT_EQ(a.sample_theta[0], -180.0f);
+  EXPECT_FLOAT_EQ(a.sample_theta[359], 179.0f);
+  EXPECT_FLOAT_EQ(file_->theta[a.sample_theta_index[200]], 20.0f);
+
+  EXPECT_TRUE(Run("engine strokes 4\n"));
+  EXPECT_EQ(a.start[0], 540u);
+  EXPECT_FLOAT_EQ(file_->theta[a.sample_theta_index[0]], -180.0f);
+}
+
+TEST_F(ScriptTest, StrokesThatTheChannelsDoNotFitAreRefused) {
+  LoadCrankAngleChannel(file_.get(), -400.0f, 100.0f);
+  EXPECT_TRUE(Run("engine strokes 2\n"));
+  EXPECT_TRUE(Logged(30, "Channel PCYL1 does not fit a 2-stroke cycle; number of strokes unchanged\n"));
+  EXPECT_EQ(file_->engine.number_of_strokes, 4u);
+  EXPECT_EQ(file_->channels[0].abscissa.start[0], 320u);
+  EXPECT_FLOAT_EQ(file_->theta[0], -720.0f);
+}
+
+// --- "set" header keywords ----------------------------------------------------------------
+
+void AttachHeader(FileData* file) {
+  file->file_type = FILE_TYPE_IFILE;
+  file->ifile_header = calloc(1, sizeof(kordal::ifile::IFileAPB));
+}
+
+const Parameter* FindParameter(const FileData* file, uint32_t id) {
+  for (const Parameter* p = file->parameters; p != nullptr; p = p->next)
+    if (p->id == id) return p;
+  return nullptr;
+}
+
+TEST_F(ScriptTest, HeaderKeywordsNeedALoadedHeader) {
+  EXPECT_TRUE(Run("set parameter 4 PMAX bar 55\nset parameter-file meas.par\nset date 2020-01-01\n"));
+  EXPECT_EQ(At(50), (std::vector<std::string>{"IFile block has not been initialised\n",
+                                              "IFile block has not been initialised\n",
+                                              "The 'set date' command is not yet implemented\n", "Config file parsed\n"}));
+  EXPECT_EQ(file_->parameters, nullptr);
+}
+
+TEST_F(ScriptTest, SetParameterUpdatesTheParameterTheWritersRead) {
+  AttachHeader(file_.get());
+  EXPECT_TRUE(Run("set parameter 28 X u 1\nset parameter 4 PMAX bar 55.5\nset parameter 4 PMAX2 MPa 6\n"
+                  "set parameter next IMEP bar\nset parameter-file measurement_file_name.par\n"));
+  EXPECT_TRUE(Logged(50, "Parameter must be in range zero to 27\n"));
+  const Parameter* p = FindParameter(file_.get(), 4);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->next, nullptr);  // updated in place, not added twice
+  EXPECT_EQ(p->value_type, static_cast<uint32_t>(VALUE_DOUBLE));
+  EXPECT_STREQ(p->name, "IMEP");  // the slot of the previous line
+  EXPECT_STREQ(p->short_name, "IMEP");
+  EXPECT_STREQ(p->units, "bar");
+  EXPECT_DOUBLE_EQ(*static_cast<double*>(p->value), 6.0);  // no value given: unchanged
+  EXPECT_STREQ(p->description, "PAR'P05");
+  const auto* header = static_cast<kordal::ifile::IFileAPB*>(file_->ifile_header);
+  EXPECT_EQ(kordal::ifile::IFile_Field_Text(header->slots[4].name), "IMEP");
+  EXPECT_EQ(kordal::ifile::IFile_Field_Text(header->measurement_file), "measurement_file_n");
+
+  EXPECT_TRUE(Run("set parameter show\n"));
+  EXPECT_TRUE(Logged(30, "|  5 |       IMEP |            6 |        bar |\n"));
 }
 
 }  // namespace
