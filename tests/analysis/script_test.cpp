@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -486,6 +488,238 @@ TEST_F(ScriptTest, SetParameterUpdatesTheParameterTheWritersRead) {
 
   EXPECT_TRUE(Run("set parameter show\n"));
   EXPECT_TRUE(Logged(30, "|  5 |       IMEP |            6 |        bar |\n"));
+}
+
+// --- Analysis settings ----------------------------------------------------------------------
+
+// Runs single lines on a script state so that its settings template can be read.
+class ScriptSettingsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    state_.file = file_.get();
+    state_.reports = &reports_;
+    ASSERT_TRUE(Script_Create_State(state_));
+  }
+  void TearDown() override {
+    Script_Release_State(state_);
+    ScriptTest::TearDown();
+  }
+  void Line(const std::string& line) {
+    log_.clear();
+    reports_.clear();
+    Script_Execute_Line(state_, line.c_str());
+  }
+  AnalysisSettings& Settings() { return state_.settings.settings; }
+
+  ScriptState state_;
+};
+
+#define FIELD(name) {#name, &AnalysisSettings::name}
+const std::pair<const char*, float AnalysisSettings::*> kFloatFields[] = {
+    FIELD(eeoc_start_window),
+    FIELD(eeoc_finish_window),
+    FIELD(fft_start_window),
+    FIELD(fft_finish_window),
+    FIELD(fft_reference_start),
+    FIELD(fft_reference_finish),
+    FIELD(pkp_start_angle),
+    FIELD(pkp_finish_angle),
+    FIELD(poly_exp_start_angle),
+    FIELD(poly_exp_finish_angle),
+    FIELD(poly_comp_start_angle),
+    FIELD(poly_comp_finish_angle),
+    FIELD(pressure_rise_start_angle),
+    FIELD(pressure_rise_finish_angle),
+    FIELD(cd_start_angle),
+    FIELD(cd_finish_angle),
+    FIELD(injector_start_window),
+    FIELD(injector_finish_window),
+    FIELD(knock_boss_start_window),
+    FIELD(knock_boss_finish_window),
+    FIELD(knock_boss_reference_start_window),
+    FIELD(knock_boss_reference_finish_window),
+    FIELD(temp_ref_ca),
+    FIELD(eeoc_index),
+    FIELD(eeoc_default),
+    FIELD(soc_default),
+    FIELD(soc_threshold),
+    FIELD(t_ivc),
+    FIELD(t_wall),
+    FIELD(mfb_n),
+    FIELD(annand_a),
+    FIELD(R),
+    FIELD(crankcase_pressure),
+    FIELD(deactivation_delta_p),
+    FIELD(d2p_window),
+    FIELD(tla_range),
+    FIELD(pkp_smoothing_range),
+    FIELD(pkp_smoothing_resolution),
+    FIELD(pressure_rise_range),
+    FIELD(engine_speed),
+    FIELD(fft_stats_maximum),
+    FIELD(fft_stats_resolution),
+    FIELD(misfire_imep),
+    FIELD(slowburn_imep),
+    FIELD(knock_pkp),
+    FIELD(mega_knock_pkp),
+    FIELD(knock_kbf),
+    FIELD(mega_knock_kbf),
+    FIELD(knock_knkbint),
+    FIELD(mega_knock_knkbint),
+    FIELD(knock_onset_threshold),
+    FIELD(knock_hist_alarm_threshold_hist_factor),
+    FIELD(knock_hist_alarm_threshold_pressure_factor),
+    FIELD(knock_hist_lower_threshold),
+    FIELD(knock_hist_shutdown_threshold_hist_factor),
+    FIELD(knock_hist_shutdown_threshold_pressure_factor),
+    FIELD(knock_hist_time_cycle),
+    FIELD(wiebe_a_start),
+    FIELD(wiebe_a_finish),
+    FIELD(wiebe_a_step),
+    FIELD(wiebe_m_start),
+    FIELD(wiebe_m_finish),
+    FIELD(wiebe_m_step),
+};
+const std::pair<const char*, uint32_t AnalysisSettings::*> kUnsignedFields[] = {
+    FIELD(max_number_of_injections), FIELD(knock_hist_min_cycles), FIELD(misfire_cycles_f),
+    FIELD(misfire_cycles_m),         FIELD(misfire_cycles_s),
+};
+const std::pair<const char*, uint8_t AnalysisSettings::*> kYesNoFields[] = {
+    FIELD(align_injections_to_tdc), FIELD(interpolate_mfb), FIELD(restrike_analysis)};
+const std::pair<const char*, int32_t AnalysisSettings::*> kCodedFields[] = {
+    FIELD(knock_integral_type), FIELD(engine_speed_type),    FIELD(heat_release_window),
+    FIELD(heat_release_model),  FIELD(heat_transfer_model),  FIELD(gas_temp_model),
+    FIELD(gamma_method),        FIELD(pressure_rise_method), FIELD(imep_method),
+    FIELD(smoothed_pressure_method), FIELD(stats_type),      FIELD(eeoc_method),
+};
+#undef FIELD
+
+TEST_F(ScriptSettingsTest, EveryKeywordReachesItsField) {
+  float value = 0.25f;
+  for (const auto& [keyword, field] : kFloatFields) {
+    value += 1.0f;
+    Line(std::string("set ") + keyword + " " + std::to_string(value));
+    EXPECT_FLOAT_EQ(Settings().*field, value) << keyword;
+  }
+  uint32_t number = 100;
+  for (const auto& [keyword, field] : kUnsignedFields) {
+    Line(std::string("SET ") + keyword + " " + std::to_string(++number));
+    EXPECT_EQ(Settings().*field, number) << keyword;
+  }
+  for (const auto& [keyword, field] : kCodedFields) {
+    Line(std::string("set ") + keyword + " " + std::to_string(++number));
+    EXPECT_EQ(Settings().*field, static_cast<int32_t>(number)) << keyword;
+  }
+  Line("set motored_pressure_method 6");
+  EXPECT_EQ(Settings().motored_pressure_method, 6u);
+  for (const auto& [keyword, field] : kYesNoFields) {
+    for (const auto& [word, flag] : {std::pair{"yes", 1}, {"0", 0}, {"TRUE", 1}, {"no", 0}, {"1", 1}, {"false", 0}}) {
+      Line(std::string("set ") + keyword + " " + word);
+      EXPECT_EQ(Settings().*field, flag) << keyword << " " << word;
+    }
+    Line(std::string("set ") + keyword + " maybe");
+    EXPECT_TRUE(Logged(40, std::string("Unknown \"") + keyword + " maybe\""));
+  }
+}
+
+TEST_F(ScriptSettingsTest, CodedNames) {
+  const std::tuple<const char*, const char*, int32_t AnalysisSettings::*, int32_t> cases[] = {
+      {"knock_integral_type", "squared_integral", &AnalysisSettings::knock_integral_type, 1},
+      {"engine_speed_type", "IFILE", &AnalysisSettings::engine_speed_type, 3},
+      {"engine_speed_type", "NONE", &AnalysisSettings::engine_speed_type, 0},
+      {"engine_speed_type", "AVL_RZT", &AnalysisSettings::engine_speed_type, 3},
+      {"heat_release_window", "SOC_EEOC", &AnalysisSettings::heat_release_window, 2},
+      {"heat_release_model", "AVL_THERMO1", &AnalysisSettings::heat_release_model, 2},
+      {"heat_transfer_model", "ASSANIS", &AnalysisSettings::heat_transfer_model, 8},
+      {"gas_temp_model", "IVC", &AnalysisSettings::gas_temp_model, 2},
+      {"gamma_method", "AVL_THERM1_A", &AnalysisSettings::gamma_method, 13},
+      {"pressure_rise_method", "SAVITZKY_GOLAY", &AnalysisSettings::pressure_rise_method, 2},
+      {"imep_method", "MEAN_PRESSURE_1DEG", &AnalysisSettings::imep_method, 3},
+      {"smoothed_pressure_method", "MOVING_AVERAGE", &AnalysisSettings::smoothed_pressure_method, 1},
+      {"stats_type", "PERCENT", &AnalysisSettings::stats_type, 2},
+      {"eeoc_method", "FIXED", &AnalysisSettings::eeoc_method, 2},
+  };
+  for (const auto& [keyword, name, field, code] : cases) {
+    Line(std::string("set ") + keyword + " " + name);
+    EXPECT_EQ(Settings().*field, code) << keyword << " " << name;
+    EXPECT_TRUE(CommandReports().empty()) << keyword;
+  }
+  Line("set gamma_method MAGIC");
+  EXPECT_TRUE(Logged(40, "Unknown gamma method 'MAGIC'\n"));
+  EXPECT_EQ(Settings().gamma_method, 13);
+  Line("set eeoc_method GUESS");
+  EXPECT_TRUE(Logged(40, "Unknown EEOC method 'GUESS'\n"));
+  Line("set knock_integral_type 1");
+  EXPECT_EQ(Settings().knock_integral_type, 1);
+  EXPECT_TRUE(CommandReports().empty());
+}
+
+TEST_F(ScriptSettingsTest, MotoredPressureNamesChangeOnlyTheirChoice) {
+  Line("set motored_pressure_method 3");
+  EXPECT_EQ(Settings().motored_pressure_method, 3u);
+  const std::pair<const char*, uint32_t> steps[] = {
+      {"POLY_COMP", 3}, {"BDC", 5}, {"IVC", 1}, {"FIXED_N", 0}, {"POLY_FINISH", 2}, {"poly_comp", 3}};
+  for (const auto& [name, word] : steps) {
+    Line(std::string("set motored_pressure_method ") + name);
+    EXPECT_EQ(Settings().motored_pressure_method, word) << name;
+  }
+  Line("set motored_pressure_method TDC");
+  EXPECT_TRUE(Logged(40, "Unknown motored pressure method 'TDC'\n"));
+  EXPECT_EQ(Settings().motored_pressure_method, 3u);
+}
+
+TEST_F(ScriptSettingsTest, FailuresAndRetiredKeywords) {
+  Line("set fft_reference_start -40");
+  Line("set fft_reference_finish 0");
+  EXPECT_FLOAT_EQ(Settings().fft_reference_start, -40.0f);
+  EXPECT_FLOAT_EQ(Settings().fft_reference_finish, 0.0f);
+  const float before = Settings().eeoc_start_window;
+  Line("set eeoc_start_window early");
+  EXPECT_TRUE(Logged(40, "Setting parameter eeoc_start_window to early failed\n"));
+  EXPECT_FLOAT_EQ(Settings().eeoc_start_window, before);
+  Line("set no_such_setting 1");
+  EXPECT_TRUE(Logged(40, "Setting parameter no_such_setting to 1 failed\n"));
+  Line("set misfire_cycles_f many");
+  EXPECT_TRUE(Logged(40, "Setting parameter misfire_cycles_f to many failed\n"));
+  const AnalysisSettings saved = Settings();
+  for (const char* retired : {"start_of_combustion_start_window", "start_of_combustion_finish_window",
+                              "start_of_combustion_channel", "start_of_combustion_type", "start_of_combustion"}) {
+    Line(std::string("set ") + retired + " 5");
+    EXPECT_TRUE(Logged(40, "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n"))
+        << retired;
+  }
+  EXPECT_EQ(std::memcmp(&saved, &Settings(), sizeof(saved)), 0);
+}
+
+TEST_F(ScriptSettingsTest, EngineSpeedChannelByNameOrIndexBelowTheCount) {
+  for (const char* name : {"PCYL1", "PCYL2", "SPEED"}) ASSERT_TRUE(Add_Channel(file_.get(), nullptr, name, false));
+  Line("set engine_speed_channel speed");
+  EXPECT_EQ(Settings().engine_speed_channel, 2u);
+  Line("set engine_speed_channel 1");
+  EXPECT_EQ(Settings().engine_speed_channel, 1u);
+  Line("set engine_speed_channel 3");
+  EXPECT_TRUE(Logged(40, "Engine speed channel 3 is beyond the 3 channels of the file\n"));
+  EXPECT_EQ(Settings().engine_speed_channel, 1u);
+  Line("set engine_speed_channel NOSUCH");
+  EXPECT_TRUE(Logged(40, "Setting parameter engine_speed_channel to NOSUCH failed\n"));
+}
+
+TEST_F(ScriptSettingsTest, ChannelSelectorsAndTableSizesAreBounded) {
+  for (const char* name : {"PCYL1", "PCYL2"}) ASSERT_TRUE(Add_Channel(file_.get(), nullptr, name, false));
+  uint32_t index = 99;
+  EXPECT_TRUE(Script_Find_Channel(state_, "pcyl2", &index));
+  EXPECT_EQ(index, 1u);
+  EXPECT_TRUE(Script_Find_Channel(state_, "#0", &index));
+  EXPECT_EQ(index, 0u);
+  EXPECT_FALSE(Script_Find_Channel(state_, "#2", &index));
+  EXPECT_TRUE(LoggedText("Channel #2 is beyond the 2 channels of the file\n"));
+  EXPECT_FALSE(Script_Find_Channel(state_, "PCYL9", &index));
+  EXPECT_TRUE(Script_Valid_Channel_Type(state_, 35));
+  EXPECT_FALSE(Script_Valid_Channel_Type(state_, 36));
+  EXPECT_TRUE(Script_Valid_Calc_Interval(state_, 3));
+  EXPECT_TRUE(Script_Valid_Calc_Interval(state_, 11));
+  for (uint32_t bad : {0u, 1u, 2u, 10u, 0xFFFFFFFFu - 1}) EXPECT_FALSE(Script_Valid_Calc_Interval(state_, bad)) << bad;
 }
 
 }  // namespace
