@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/engine_geometry.h"
 #include "analysis/filedata.h"
 #include "analysis/ifile_format.h"
 #include "analysis/script_state.h"
@@ -154,8 +155,7 @@ void engine_strokes(ScriptState& state, uint32_t strokes) {
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
     Abscissa& a = file->channels[c].abscissa;
     if (a.type != ABSCISSA_CRANKANGLE || a.number_of_blocks == 0) continue;
-    Free_Buffer(&a.volume);  // indexed by the old table; rebuilt with the geometry
-    Calculate_Abscissa_Lookups(file, c);
+    Calculate_Abscissa_Lookups(file, c);  // with the volume table on the new theta indices
   }
   state.geometry_changed = true;
 }
@@ -185,6 +185,24 @@ constexpr EngineFloat kEngineFloats[] = {
     {"evc_ca", &EngineData::evc_ca, false},
     {"ivo_ca", &EngineData::ivo_ca, false},
 };
+
+// Every crank-angle channel with lookups gets its volume table anew.
+void rebuild_volume_tables(FileData* file) {
+  for (uint32_t c = 0; c < file->number_of_channels; ++c) {
+    Abscissa& a = file->channels[c].abscissa;
+    if (a.type == ABSCISSA_CRANKANGLE && a.sample_theta_index != nullptr) Calculate_Cylinder_Volume(file, c, &a.volume);
+  }
+}
+
+constexpr uint32_t kMaximumVolumePoints = 28800;
+
+void engine_custom_volume(ScriptState& state) {
+  FileData* file = state.file;
+  if (!Load_Custom_Volume(&file->engine, state.Token(2), kMaximumVolumePoints)) return;
+  Calculate_Engine_Geometry(&file->engine);
+  rebuild_volume_tables(file);
+  Script_Report(state, 50, "Volume data imported successfully from file\n");
+}
 
 bool engine_float(ScriptState& state, const EngineFloat& entry) {
   float value = 0.0f;
@@ -218,6 +236,7 @@ bool engine_keyword(ScriptState& state) {
     if (engine_float(state, kEngineFloats[i])) return true;
   if (Script_Word_Is(keyword, "type")) return engine_type(state), true;
   if (Script_Word_Is(keyword, "info")) return engine_info(state), true;
+  if (Script_Word_Is(keyword, "custom-volume")) return engine_custom_volume(state), true;
   return false;
 }
 
@@ -300,8 +319,10 @@ void set_parameter(ScriptState& state) {
 
 void Script_Apply_Geometry(ScriptState& state) {
   state.geometry_changed = false;
-  // The derived geometry and the channels' volume tables are rebuilt by the engine-geometry
-  // code (Calculate_Engine_Geometry, Calculate_Cylinder_Volume) once a file is loaded.
+  FileData* file = state.file;
+  if (!file->header_loaded) return;  // a reader sets the geometry up when it loads a file
+  Calculate_Engine_Geometry(&file->engine);
+  rebuild_volume_tables(file);
 }
 
 void Script_Engine(ScriptState& state) {

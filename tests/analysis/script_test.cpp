@@ -447,6 +447,42 @@ TEST_F(ScriptTest, StrokesThatTheChannelsDoNotFitAreRefused) {
   EXPECT_FLOAT_EQ(file_->theta[0], -720.0f);
 }
 
+TEST_F(ScriptTest, GeometryAfterLoadingRebuildsTheVolumeTables) {
+  LoadCrankAngleChannel(file_.get(), -180.0f, 180.0f);
+  EXPECT_TRUE(Run("engine bore 100\nengine stroke 100\nengine conrod_length 150\nengine compression_ratio 11\n"));
+  const EngineData& e = file_->engine;
+  EXPECT_NEAR(e.piston_area, 7853.98, 0.01);
+  EXPECT_NEAR(e.swept_volume, 785398.0, 1.0);
+  EXPECT_NEAR(e.clearance_volume, 78539.8, 0.1);
+  const float* volume = file_->channels[0].abscissa.volume;
+  ASSERT_NE(volume, nullptr);
+  EXPECT_NEAR(volume[720], 78539.8, 0.5);             // 0 degrees: top dead centre
+  EXPECT_NEAR(volume[540], 78539.8 + 785398.0, 1.0);  // -180 degrees
+
+  // Strokes changed afterwards: the table follows the new theta indices.
+  EXPECT_TRUE(Run("engine strokes 2\n"));
+  volume = file_->channels[0].abscissa.volume;
+  EXPECT_NEAR(volume[360], 78539.8, 0.5);
+  EXPECT_NEAR(volume[180], 78539.8 + 785398.0, 1.0);
+}
+
+TEST_F(ScriptTest, CustomVolumeIsImportedAndApplied) {
+  LoadCrankAngleChannel(file_.get(), -180.0f, 180.0f);
+  std::string table;
+  for (int angle = -360; angle <= 360; angle += 10)
+    table += std::to_string(angle) + "," + std::to_string(100 + std::abs(angle)) + "\n";  // cm3
+  const std::string path = Write("volume.csv", table);
+  EXPECT_TRUE(Run("engine custom-volume \"" + path + "\"\n"));
+  EXPECT_TRUE(Logged(50, "Volume data imported successfully from file\n"));
+  EXPECT_EQ(file_->engine.volume_calculation, static_cast<uint32_t>(VOLUME_USER_DEFINED));
+  EXPECT_EQ(file_->engine.custom_volume.number_of_points, 73u);
+  EXPECT_NEAR(file_->channels[0].abscissa.volume[720], 100000.0, 0.5);
+  EXPECT_NEAR(file_->channels[0].abscissa.volume[725], 105000.0, 0.5);
+
+  EXPECT_TRUE(Run("engine custom-volume \"" + (dir_ / "none.csv").string() + "\"\n"));
+  EXPECT_FALSE(LoggedText("Volume data imported successfully from file\n"));
+}
+
 // --- "set" header keywords ----------------------------------------------------------------
 
 void AttachHeader(FileData* file) {
