@@ -227,7 +227,8 @@ bool set_setting(ScriptState& state, const char* keyword, const char* value) {
   }
   for (const char* retired : kRetiredKeywords) {
     if (!Script_Word_Is(keyword, retired)) continue;
-    Script_Report(state, 40, "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n");
+    Script_Report(state, 40,
+                  "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n");
     return true;
   }
   return false;

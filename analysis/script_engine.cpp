@@ -174,12 +174,14 @@ struct EngineFloat {
   float EngineData::*field;
   bool geometry;
 };
-constexpr EngineFloat kEngineFloats[] = {
+constexpr EngineFloat kDimensions[] = {
     {"bore", &EngineData::bore, true},
     {"stroke", &EngineData::stroke, true},
     {"conrod_length", &EngineData::conrod_length, true},
     {"piston_factor", &EngineData::piston_factor, true},
-    {"compression_ratio", &EngineData::compression_ratio, true},
+};
+constexpr EngineFloat kCompressionRatio[] = {{"compression_ratio", &EngineData::compression_ratio, true}};
+constexpr EngineFloat kValveAngles[] = {
     {"evo_ca", &EngineData::evo_ca, false},
     {"ivc_ca", &EngineData::ivc_ca, false},
     {"evc_ca", &EngineData::evc_ca, false},
@@ -204,12 +206,17 @@ void engine_custom_volume(ScriptState& state) {
   Script_Report(state, 50, "Volume data imported successfully from file\n");
 }
 
-bool engine_float(ScriptState& state, const EngineFloat& entry) {
-  float value = 0.0f;
-  if (Parse_Keyword_Float(state.Token(1), state.Token(2), entry.keyword, &value) != 1) return false;
-  state.file->engine.*(entry.field) = value;
-  if (entry.geometry) state.geometry_changed = true;
-  return true;
+// True when token 1 is one of the keywords and its value read.
+template <std::size_t N>
+bool engine_float(ScriptState& state, const EngineFloat (&entries)[N]) {
+  for (const EngineFloat& entry : entries) {
+    float value = 0.0f;
+    if (Parse_Keyword_Float(state.Token(1), state.Token(2), entry.keyword, &value) != 1) continue;
+    state.file->engine.*(entry.field) = value;
+    if (entry.geometry) state.geometry_changed = true;
+    return true;
+  }
+  return false;
 }
 
 bool engine_unsigned(ScriptState& state, const char* keyword, void (*apply)(ScriptState&, uint32_t)) {
@@ -225,15 +232,13 @@ bool engine_keyword(ScriptState& state) {
     Copy_Bounded_Text(state.file->engine.name, sizeof(state.file->engine.name), state.Token(2));
     return true;
   }
-  for (std::size_t i = 0; i < 4; ++i)
-    if (engine_float(state, kEngineFloats[i])) return true;
+  if (engine_float(state, kDimensions)) return true;
   if (Script_Word_Is(keyword, "pin_offset")) return engine_pin_offset(state), true;
   if (Script_Word_Is(keyword, "pin_offset_2")) return pin_offset_usage(state), true;
-  if (engine_float(state, kEngineFloats[4])) return true;
+  if (engine_float(state, kCompressionRatio)) return true;
   if (engine_unsigned(state, "cylinders", engine_cylinders)) return true;
   if (engine_unsigned(state, "strokes", engine_strokes)) return true;
-  for (std::size_t i = 5; i < std::size(kEngineFloats); ++i)
-    if (engine_float(state, kEngineFloats[i])) return true;
+  if (engine_float(state, kValveAngles)) return true;
   if (Script_Word_Is(keyword, "type")) return engine_type(state), true;
   if (Script_Word_Is(keyword, "info")) return engine_info(state), true;
   if (Script_Word_Is(keyword, "custom-volume")) return engine_custom_volume(state), true;

@@ -1,5 +1,6 @@
 #include "analysis/script.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <unistd.h>
@@ -126,6 +127,8 @@ TEST_F(ScriptTest, StopExitAndQuitEndTheScript) {
 }
 
 TEST_F(ScriptTest, ScriptFromStandardInput) {
+  // Standard input may be closed under a CI runner: give fd 0 something to restore.
+  if (fcntl(STDIN_FILENO, F_GETFD) == -1) ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const std::string script = "print piped\nset comment from-stdin\n";
@@ -500,7 +503,8 @@ TEST_F(ScriptTest, HeaderKeywordsNeedALoadedHeader) {
   EXPECT_TRUE(Run("set parameter 4 PMAX bar 55\nset parameter-file meas.par\nset date 2020-01-01\n"));
   EXPECT_EQ(At(50), (std::vector<std::string>{"IFile block has not been initialised\n",
                                               "IFile block has not been initialised\n",
-                                              "The 'set date' command is not yet implemented\n", "Config file parsed\n"}));
+                                              "The 'set date' command is not yet implemented\n",
+                                              "Config file parsed\n"}));
   EXPECT_EQ(file_->parameters, nullptr);
 }
 
