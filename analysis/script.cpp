@@ -83,9 +83,16 @@ void command_retired_output_ca(ScriptState& state) {
 // --- Command table --------------------------------------------------------------------------
 // Tested in this order; the first equal word runs. A null handler is a command whose
 // group is not built yet: like an unknown word it does nothing and says nothing.
-// Pending: input commands (input-file-type ... load-file, input-data), channel,
-// analyse, run-offset-correction, run-analysis, configure-analysis, threads, plugin,
-// output-file-type, output-file, output-data, output-variable, output.
+// Pending:
+//   input: input-file-type, input-file, error-check, input-abscissa-type,
+//     number-of-channels, number-of-cycles, resolution, recording-length, header-lines,
+//     skip-columns, reset-columns, channel-names-line, channel-units-line, load-channels,
+//     load-file, input-data
+//   channel (selection, editing, processing; Script_Find_Channel, Script_Valid_Channel_Type
+//     and Script_Valid_Calc_Interval bound its numbers)
+//   analysis runs: analyse, run-offset-correction, run-analysis, configure-analysis,
+//     threads, plugin (and the release of their collection in Script_Release_State)
+//   output: output-file-type, output-file, output-data, output-variable, output
 struct Command {
   const char* word;
   ScriptHandler handler;

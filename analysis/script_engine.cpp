@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "analysis/engine_geometry.h"
 #include "analysis/filedata.h"
@@ -249,7 +250,9 @@ bool engine_keyword(ScriptState& state) {
 
 // The loaded I-File header, or null (reported).
 IFileAPB* loaded_header(ScriptState& state) {
-  if (state.file->ifile_header != nullptr) return static_cast<IFileAPB*>(state.file->ifile_header);
+  const FileData* file = state.file;
+  if (file->ifile_header != nullptr && file->file_type == FILE_TYPE_IFILE)
+    return static_cast<IFileAPB*>(file->ifile_header);
   Script_Report(state, 50, "IFile block has not been initialised\n");
   return nullptr;
 }
