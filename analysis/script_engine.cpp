@@ -201,7 +201,11 @@ constexpr uint32_t kMaximumVolumePoints = 28800;
 
 void engine_custom_volume(ScriptState& state) {
   FileData* file = state.file;
-  if (!Load_Custom_Volume(&file->engine, state.Token(2), kMaximumVolumePoints)) return;
+  if (!Load_Custom_Volume(&file->engine, state.Token(2), kMaximumVolumePoints)) {
+    // The loader has said why; this line also reaches a caller that fixed the debug level.
+    Script_Report(state, 40, "Volume data not imported from file %s\n", state.Token(2));
+    return;
+  }
   Calculate_Engine_Geometry(&file->engine);
   rebuild_volume_tables(file);
   Script_Report(state, 50, "Volume data imported successfully from file\n");

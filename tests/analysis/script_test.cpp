@@ -482,8 +482,12 @@ TEST_F(ScriptTest, CustomVolumeIsImportedAndApplied) {
   EXPECT_NEAR(file_->channels[0].abscissa.volume[720], 100000.0, 0.5);
   EXPECT_NEAR(file_->channels[0].abscissa.volume[725], 105000.0, 0.5);
 
-  EXPECT_TRUE(Run("engine custom-volume \"" + (dir_ / "none.csv").string() + "\"\n"));
+  const std::string missing = (dir_ / "none.csv").string();
+  EXPECT_TRUE(Run("engine custom-volume \"" + missing + "\"\n"));
   EXPECT_FALSE(LoggedText("Volume data imported successfully from file\n"));
+  ASSERT_FALSE(reports_.empty());
+  EXPECT_EQ(reports_.back().text, "Volume data not imported from file " + missing + "\n");
+  EXPECT_EQ(file_->engine.volume_calculation, static_cast<uint32_t>(VOLUME_USER_DEFINED));
 }
 
 // --- "set" header keywords ----------------------------------------------------------------
