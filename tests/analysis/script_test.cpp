@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -218,27 +221,48 @@ TEST(ScriptKeyword, ThreeWayRule) {
 
 // --- Locale -----------------------------------------------------------------------------------
 
-// A locale whose decimal separator is a comma, compiled into a private folder when the
-// system has none installed; empty when it cannot be made.
-std::string CommaLocale(const fs::path& folder) {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-    if (l != static_cast<locale_t>(0)) {
-      freelocale(l);
-      return name;
+// A locale whose decimal separator is a comma, compiled once into a private folder when
+// the system has none installed; empty when it cannot be made.
+class CommaLocaleFolder {
+ public:
+  CommaLocaleFolder() {
+    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+      if (Available(candidate)) {
+        name_ = candidate;
+        return;
+      }
     }
+    folder_ = fs::temp_directory_path() / ("kordal_script_locale_" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + (folder_ / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    setenv("LOCPATH", folder_.c_str(), 1);
+    if (Available("de_DE.UTF-8")) name_ = "de_DE.UTF-8";
   }
-  const std::string command = "localedef -i de_DE -f UTF-8 " + (folder / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return "";
-  setenv("LOCPATH", folder.c_str(), 1);
-  locale_t l = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  if (l == static_cast<locale_t>(0)) return "";
-  freelocale(l);
-  return "de_DE.UTF-8";
+  ~CommaLocaleFolder() {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  static bool Available(const char* name) {
+    locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0)) return false;
+    freelocale(l);
+    return true;
+  }
+  fs::path folder_;
+  std::string name_;
+};
+
+std::string CommaLocale() {
+  static const CommaLocaleFolder folder;
+  return folder.name();
 }
 
 TEST_F(ScriptTest, LocaleGovernsOnlyTheScriptsNumbers) {
-  const std::string name = CommaLocale(dir_);
+  const std::string name = CommaLocale();
   if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma";
   const std::string global_before = setlocale(LC_ALL, nullptr);
   const locale_t thread_before = uselocale(static_cast<locale_t>(0));
@@ -256,7 +280,38 @@ TEST_F(ScriptTest, LocaleGovernsOnlyTheScriptsNumbers) {
   // The next script starts from the thread's own locale again.
   EXPECT_TRUE(Run("engine bore 90.5\n"));
   EXPECT_FLOAT_EQ(file_->engine.bore, 90.5f);
-  unsetenv("LOCPATH");
+}
+
+TEST_F(ScriptTest, LocaleOfARunningScriptLeavesOtherThreadsAlone) {
+  const std::string name = CommaLocale();
+  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma";
+  const fs::path fifo = dir_ / "script.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> ready{false};
+  kordal::log::SetBoxHook([&ready](const std::string& text, const std::string&) {
+    if (text == "ready\n") ready = true;
+  });
+  bool result = false;
+  std::thread script([&] { result = Process_Configuration_File(file_.get(), fifo.c_str(), false); });
+  FILE* feed = fopen(fifo.c_str(), "w");
+  ASSERT_NE(feed, nullptr);
+  fprintf(feed, "locale %s\nengine bore 82,5\nprint ready\n", name.c_str());
+  fflush(feed);
+  // The script then waits for its next line with its locale in force.
+  for (int i = 0; i < 500 && !ready; ++i) usleep(10000);
+  EXPECT_TRUE(ready);
+  EXPECT_FLOAT_EQ(file_->engine.bore, 82.5f);
+  double read = 0.0;
+  EXPECT_EQ(sscanf("2.25", "%lf", &read), 1);
+  EXPECT_DOUBLE_EQ(read, 2.25);
+  char text[32];
+  snprintf(text, sizeof(text), "%.2f", 2.25);
+  EXPECT_STREQ(text, "2.25");
+  fprintf(feed, "engine stroke 90,5\n");
+  fclose(feed);
+  script.join();
+  EXPECT_TRUE(result);
+  EXPECT_FLOAT_EQ(file_->engine.stroke, 90.5f);
 }
 
 TEST_F(ScriptTest, UnknownLocaleIsReported) {
