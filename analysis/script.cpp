@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
 #include "analysis/script_state.h"
 #include "analysis/utils.h"
@@ -91,7 +92,7 @@ void command_retired_output_ca(ScriptState& state) {
 //   channel (selection, editing, processing; Script_Find_Channel, Script_Valid_Channel_Type
 //     and Script_Valid_Calc_Interval bound its numbers)
 //   analysis runs: analyse, run-offset-correction, run-analysis, configure-analysis,
-//     threads, plugin (and the release of their collection in Script_Release_State)
+//     threads, plugin
 //   output: output-file-type, output-file, output-data, output-variable, output
 struct Command {
   const char* word;
@@ -315,8 +316,11 @@ void Script_Release_State(ScriptState& state) {
   state.tokens = nullptr;
   state.token_block = nullptr;
   Free_Buffer(&state.analysis_requests);
-  // The analysis collection is built only by the analysis-run commands, which release it
-  // with the collection's own release here when they exist.
+  if (state.collection != nullptr) {
+    Script_Report(state, 60, "Deleting %u analysis structures\n", state.analysed_channels);
+    Release_AnalysisCollection(state.collection);
+    Free_Buffer(&state.collection);  // the record is malloc'd by the analysis-run commands
+  }
   Free_Buffer(&state.measurement_tables);
   state.number_of_tables = 0;
 }

@@ -31,7 +31,7 @@ struct ScriptState {
   AnalysisConfig settings{};  // the analysis settings template
   MeasurementTable* measurement_tables = nullptr;  // one per channel, or none
   uint32_t number_of_tables = 0;
-  AnalysisCollection* collection = nullptr;
+  AnalysisCollection* collection = nullptr;  // malloc'd record, released with the state
   uint32_t analysed_channels = 0;
 
   char input_file_name[kFileNameSize] = "";

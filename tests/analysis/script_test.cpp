@@ -804,6 +804,22 @@ TEST_F(ScriptSettingsTest, EngineSpeedChannelByNameOrIndexBelowTheCount) {
   EXPECT_TRUE(Logged(40, "Setting parameter engine_speed_channel to NOSUCH failed\n"));
 }
 
+TEST_F(ScriptSettingsTest, ReleaseFreesTheAnalysisStructures) {
+  state_.collection = static_cast<AnalysisCollection*>(calloc(1, sizeof(AnalysisCollection)));
+  state_.collection->configs = static_cast<AnalysisConfig*>(calloc(2, sizeof(AnalysisConfig)));
+  state_.collection->number_of_configs = 2;
+  state_.analysed_channels = 2;
+  state_.measurement_tables = static_cast<MeasurementTable*>(calloc(2, sizeof(MeasurementTable)));
+  state_.number_of_tables = 2;
+  log_.clear();
+  Script_Release_State(state_);
+  EXPECT_TRUE(Logged(60, "Deleting 2 analysis structures\n"));
+  EXPECT_EQ(state_.collection, nullptr);
+  EXPECT_EQ(state_.measurement_tables, nullptr);
+  EXPECT_EQ(state_.tokens, nullptr);
+  Script_Release_State(state_);  // a second release finds nothing to free
+}
+
 TEST_F(ScriptSettingsTest, ChannelSelectorsAndTableSizesAreBounded) {
   for (const char* name : {"PCYL1", "PCYL2"}) ASSERT_TRUE(Add_Channel(file_.get(), nullptr, name, false));
   uint32_t index = 99;
