@@ -288,6 +288,22 @@ int Parse_Keyword_Double(const char* keyword_token, const char* value_token, con
   return Script_Read_Double(value_token, value) ? 1 : 2;
 }
 
+void Copy_Measurement_Table(const MeasurementTable* source, MeasurementTable* destination) {
+  if (source != nullptr && destination != nullptr) *destination = *source;
+}
+
+bool Script_Reset_Measurement_Tables(ScriptState& state, uint32_t count) {
+  auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
+  if (tables == nullptr) {
+    Script_Report(state, 20, "Memory could not be allocated\n");
+    return false;
+  }
+  free(state.measurement_tables);
+  state.measurement_tables = tables;
+  state.number_of_tables = count;
+  return true;
+}
+
 // --- Life cycle -------------------------------------------------------------------------------
 
 bool Script_Create_State(ScriptState& state) {

@@ -96,6 +96,12 @@ bool Script_Find_Channel(ScriptState& state, const char* token, uint32_t* index)
 bool Script_Valid_Channel_Type(ScriptState& state, uint32_t type);
 bool Script_Valid_Calc_Interval(ScriptState& state, uint32_t calc_interval);
 
+// Copies one measurement table: the block count and all fifteen values.
+void Copy_Measurement_Table(const MeasurementTable* source, MeasurementTable* destination);
+// Replaces the measurement tables by `count` empty ones (one per channel); false, with the
+// old tables kept, when they cannot be allocated.
+bool Script_Reset_Measurement_Tables(ScriptState& state, uint32_t count);
+
 // Command handlers by group.
 void Script_Engine(ScriptState& state);
 void Script_Set(ScriptState& state);

@@ -804,6 +804,20 @@ TEST_F(ScriptSettingsTest, EngineSpeedChannelByNameOrIndexBelowTheCount) {
   EXPECT_TRUE(Logged(40, "Setting parameter engine_speed_channel to NOSUCH failed\n"));
 }
 
+TEST_F(ScriptSettingsTest, MeasurementTablesFollowTheChannelCount) {
+  ASSERT_TRUE(Script_Reset_Measurement_Tables(state_, 3));
+  ASSERT_EQ(state_.number_of_tables, 3u);
+  MeasurementTable table{2, {-30, 10}, {10, 90}, {0.5f, 1}};
+  Copy_Measurement_Table(&table, &state_.measurement_tables[2]);
+  EXPECT_EQ(state_.measurement_tables[2].count, 2u);
+  EXPECT_FLOAT_EQ(state_.measurement_tables[2].finish_angle[1], 90.0f);
+  EXPECT_FLOAT_EQ(state_.measurement_tables[2].resolution_angle[0], 0.5f);
+  EXPECT_EQ(state_.measurement_tables[0].count, 0u);
+  ASSERT_TRUE(Script_Reset_Measurement_Tables(state_, 1));
+  EXPECT_EQ(state_.number_of_tables, 1u);
+  EXPECT_EQ(state_.measurement_tables[0].count, 0u);
+}
+
 TEST_F(ScriptSettingsTest, ReleaseFreesTheAnalysisStructures) {
   state_.collection = static_cast<AnalysisCollection*>(calloc(1, sizeof(AnalysisCollection)));
   state_.collection->configs = static_cast<AnalysisConfig*>(calloc(2, sizeof(AnalysisConfig)));
