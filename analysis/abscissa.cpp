@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "analysis/engine_geometry.h"
 #include "analysis/filedata.h"
 #include "util/log.h"
 
@@ -465,7 +466,8 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel) {
       return false;
     }
   }
-  // The cylinder-volume table of the channel is the engine-geometry code's to fill.
+  Calculate_Engine_Geometry(&file->engine);
+  Calculate_Cylinder_Volume(file, channel, &c->abscissa.volume);
   return true;
 }
 

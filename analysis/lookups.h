@@ -1,0 +1,172 @@
+#pragma once
+// Conversions between crank angles, theta indices and channel samples, and reads of
+// channel and result values at a theta index.
+//
+// The accessors defined inline here sit in the innermost loops of the analysis: they do
+// no checking (the caller guarantees a valid file, channel, cycle, sample and theta index,
+// and built lookups) and allocate nothing. The functions declared at the end search or
+// average and check their inputs.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/filedata.h"
+
+// --- File-level conversions ------------------------------------------------------------------
+
+// Theta index of a crank angle, rounded to the nearest; angles before the table give 0.
+inline int64_t Theta_To_Sample(const FileData* file, float angle) {
+  const double from_start = static_cast<double>(angle) + 180.0 * file->engine.number_of_strokes;
+  return static_cast<int64_t>(std::floor((from_start > 0.0 ? from_start : 0.0) * file->samples_per_degree + 0.5));
+}
+
+// Theta indices of a duration in degrees, rounded to the nearest; negative durations give 0.
+inline uint32_t Degrees_To_Samples(const FileData* file, float degrees) {
+  const double d = degrees > 0.0f ? degrees : 0.0f;
+  return static_cast<uint32_t>(std::floor(d * file->samples_per_degree + 0.5));
+}
+
+// Signed theta indices of an angle difference, halves rounded away from zero.
+inline int32_t Round_Degrees_To_Samples(const FileData* file, float degrees) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(degrees) * file->samples_per_degree));
+}
+
+inline float Samples_To_Degrees(const FileData* file, uint32_t n) {
+  return static_cast<float>(n) / file->samples_per_degree;
+}
+
+inline float Get_Theta_Value(const FileData* file, uint32_t n) { return file->theta[n]; }
+inline uint32_t Get_Theta_Table_Span(const FileData* file) { return 2 * file->samples_per_cycle; }
+inline uint32_t Get_Samples_Per_Cycle(const FileData* file) { return file->samples_per_cycle; }
+inline float Get_Samples_Per_Degree(const FileData* file) { return file->samples_per_degree; }
+inline uint32_t Get_Crank_Resolution(const FileData* file) { return file->crank_resolution; }
+
+// --- Channel geometry --------------------------------------------------------------------------
+
+inline float Get_Channel_Theta(const FileData* file, uint32_t sample, uint32_t channel) {
+  return file->channels[channel].abscissa.sample_theta[sample];
+}
+inline uint32_t Get_Channel_Sample_Theta_Index(const FileData* file, uint32_t sample, uint32_t channel) {
+  return file->channels[channel].abscissa.sample_theta_index[sample];
+}
+inline uint32_t Get_Channel_Theta_Sample(const FileData* file, uint32_t theta_index, uint32_t channel) {
+  return file->channels[channel].abscissa.theta_sample[theta_index];
+}
+inline uint32_t Get_Channel_First_Index(const FileData* file, uint32_t channel) {
+  return file->channels[channel].abscissa.start[0];
+}
+
+// End of the last measurement block: the theta indices the channel's lookups and volume
+// table cover.
+inline uint32_t Abscissa_Theta_End(const Abscissa* a) {
+  const uint32_t last = a->number_of_blocks - 1;
+  return a->resolution[last] * a->samples[last] + a->start[last];
+}
+inline uint32_t Get_Channel_Theta_End(const FileData* file, uint32_t channel) {
+  return Abscissa_Theta_End(&file->channels[channel].abscissa);
+}
+
+// The channel's sample at or before a crank angle; angles past the lookups give the last.
+inline uint32_t Theta_To_Channel_Sample(const FileData* file, float angle, uint32_t channel) {
+  const uint64_t k = static_cast<uint64_t>(Theta_To_Sample(file, angle));
+  const uint32_t end = Get_Channel_Theta_End(file, channel);
+  return Get_Channel_Theta_Sample(file, k < end ? static_cast<uint32_t>(k) : end - 1, channel);
+}
+
+inline void Clamp_Sample_Index(const FileData* file, uint32_t* sample, uint32_t channel) {
+  const uint32_t n = file->channels[channel].samples_per_cycle;
+  if (*sample >= n) *sample = n - 1;
+}
+
+// Cylinder volume (mm3) at a theta index within one cycle from the channel's first
+// sample; 0 outside it and past the end of the volume table.
+inline float Get_Channel_Volume(const FileData* file, uint32_t channel, uint32_t theta_index) {
+  const Abscissa& a = file->channels[channel].abscissa;
+  const uint64_t cycle_end = uint64_t{a.sample_theta_index[0]} + file->samples_per_cycle;
+  return theta_index < cycle_end && theta_index < Abscissa_Theta_End(&a) ? a.volume[theta_index] : 0.0f;
+}
+
+// Time of a sample of a time-based channel, in the units of time_resolution.
+inline float Get_Sample_Time(const FileData* file, uint32_t sample, uint32_t channel) {
+  const Abscissa& a = file->channels[channel].abscissa;
+  const uint32_t steps = sample * a.resolution[0];  // 32-bit product, as stored files expect
+  return static_cast<float>(steps) * static_cast<float>(file->time_resolution) + static_cast<float>(a.start[0]);
+}
+
+// --- Sample access -----------------------------------------------------------------------------
+
+inline float Get_Channel_Sample(const FileData* file, uint32_t cycle, uint32_t sample, uint32_t channel) {
+  const ChannelData& c = file->channels[channel];
+  return c.data[size_t{cycle} * c.samples_per_cycle + sample];
+}
+inline void Set_Channel_Sample(FileData* file, uint32_t cycle, uint32_t sample, uint32_t channel, float value) {
+  ChannelData& c = file->channels[channel];
+  c.data[size_t{cycle} * c.samples_per_cycle + sample] = value;
+}
+inline float Get_Channel_Raw_Value(const FileData* file, size_t n, uint32_t channel) {
+  return file->channels[channel].data[n];
+}
+
+// One cycle's value at a theta index, interpolated between the neighbouring samples with
+// the abscissa's weights; `limit` is the sample count the following sample must lie within.
+inline float Interpolate_Cycle(const Abscissa& a, uint32_t limit, const float* cycle_values, uint32_t theta_index) {
+  const uint32_t i = a.theta_sample[theta_index];
+  const float here = cycle_values[i];
+  if (i + 1 < limit) return cycle_values[i + 1] * a.weight_next[theta_index] + here * a.weight_this[theta_index];
+  return here;
+}
+
+inline float Get_Channel_Value(const FileData* file, uint32_t cycle, uint32_t theta_index, uint32_t channel) {
+  const ChannelData& c = file->channels[channel];
+  return Interpolate_Cycle(c.abscissa, c.samples_per_cycle, c.data + size_t{cycle} * c.samples_per_cycle,
+                           theta_index);
+}
+
+// As Get_Channel_Value over a caller array holding one cycle of the channel.
+inline float Interpolate_Channel_Values(const FileData* file, uint32_t theta_index, uint32_t channel,
+                                        const float* values) {
+  const ChannelData& c = file->channels[channel];
+  return Interpolate_Cycle(c.abscissa, c.samples_per_cycle, values, theta_index);
+}
+
+// The channel's value at the crank position of its own sample `sample` seen from the
+// reference channel's TDC, continuing into neighbouring cycles. Before the first cycle:
+// with wrap, that many cycles from the end, else the first data element; at or past
+// `cycles`: with wrap, from the start, else the last data element.
+float Get_Channel_Value_Wrapped(const FileData* file, int64_t cycle, uint32_t sample, uint32_t channel,
+                                uint32_t reference_channel, uint32_t cycles, int wrap);
+
+// --- Results -----------------------------------------------------------------------------------
+
+inline float Get_Result_Sample(const FileData*, const AnalysisCollection* collection, uint32_t cycle, uint32_t sample,
+                               uint32_t configuration, uint32_t analysis_type) {
+  const ChannelData& r = collection->configs[configuration].results[analysis_type];
+  return r.data[size_t{cycle} * r.samples_per_cycle + sample];
+}
+
+// A crank-angle result interpolated at a theta index. The record shares the analysed
+// channel's lookups, whose sample count limits the interpolation.
+inline float Get_Result_Value(const FileData* file, const AnalysisCollection* collection, uint32_t cycle,
+                              uint32_t theta_index, uint32_t configuration, uint32_t analysis_type) {
+  const AnalysisConfig& config = collection->configs[configuration];
+  const ChannelData& r = config.results[analysis_type];
+  return Interpolate_Cycle(r.abscissa, file->channels[config.channel].samples_per_cycle,
+                           r.data + size_t{cycle} * r.samples_per_cycle, theta_index);
+}
+
+// --- Checked lookups ---------------------------------------------------------------------------
+
+// Mean of the channel over one cycle (crank-angle channels: read as Get_Channel_Value_Wrapped
+// without wrapping, every tenth of a cycle when `decimate` is 1); a cycle channel's value of
+// the cycle; 0 for anything else or bad arguments.
+float Average_Channel_Over_Abscissa(const FileData* file, uint32_t channel, uint32_t cycle, uint32_t reference_channel,
+                                    int decimate);
+
+// True when the angle (within one engine cycle) lies inside one of the channel's blocks,
+// ends included.
+bool Is_Theta_In_Abscissa(const FileData* file, uint32_t channel, float angle);
+
+// The first computed results record with this exact name (and abscissa kind, any for 0),
+// searching configurations in order and types in registry order.
+bool Find_Analysis_Result_By_Name(const FileData* file, const AnalysisCollection* collection, const char* name,
+                                  uint32_t kind, uint32_t* configuration, uint32_t* analysis_type);

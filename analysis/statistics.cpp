@@ -1,0 +1,653 @@
+#include "analysis/statistics.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "util/log.h"
+
+namespace {
+
+constexpr float kNearZero = FLT_EPSILON;
+
+float scale_of(int stats_type) { return stats_type == STATS_PERCENT ? 100.0f : 1.0f; }
+
+struct Extent {
+  double sum;
+  float minimum;
+  float maximum;
+};
+
+// Four values at a time in vector lanes: independent chains in flight. The extremes equal
+// those of a sequential scan; the double sums differ from in-order ones far below float
+// precision.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef float UnalignedFloats4 __attribute__((vector_size(16), aligned(4), may_alias));
+typedef double Doubles2 __attribute__((vector_size(16)));
+
+inline const UnalignedFloats4& floats4(const float* p) { return *reinterpret_cast<const UnalignedFloats4*>(p); }
+inline Doubles2 low_half(Floats4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2); }
+inline Doubles2 high_half(Floats4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2); }
+inline double lane_sum(Doubles2 a, Doubles2 b) { return (a[0] + b[0]) + (a[1] + b[1]); }
+
+// Sum, minimum and maximum of n >= 1 values.
+Extent scan_values(const float* values, uint32_t n) {
+  Doubles2 sum_low = {}, sum_high = {};
+  Floats4 low = {values[0], values[0], values[0], values[0]}, high = low;
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Floats4 v = floats4(values + i);
+    sum_low += low_half(v);
+    sum_high += high_half(v);
+    high = v > high ? v : high;
+    low = v < low ? v : low;
+  }
+  Extent e{lane_sum(sum_low, sum_high), values[0], values[0]};
+  for (int k = 0; k < 4; ++k) {
+    e.minimum = std::min(e.minimum, low[k]);
+    e.maximum = std::max(e.maximum, high[k]);
+  }
+  for (; i < n; ++i) {
+    e.sum += values[i];
+    e.maximum = std::max(e.maximum, values[i]);
+    e.minimum = std::min(e.minimum, values[i]);
+  }
+  return e;
+}
+
+// Standard deviation, skewness and excess kurtosis from the central sums of the second to
+// fourth powers over a divisor (n - 1 for the sample statistics).
+void set_shape(CycleStatistics* s, double s2, double s3, double s4, double divisor) {
+  const double sd = std::sqrt(std::max(0.0, s2 / divisor));
+  s->std_dev = static_cast<float>(sd);
+  if (s->std_dev > kNearZero) {
+    s->skewness = static_cast<float>(s3 / divisor / (sd * sd * sd));
+    s->kurtosis = static_cast<float>(s4 / divisor / (sd * sd * sd * sd) - 3.0);
+  } else {
+    s->skewness = 0.0f;
+    s->kurtosis = 0.0f;
+  }
+}
+
+// lnv and cov relative to the mean; a mean near zero gives lnv = scale and cov = 0.
+void set_normalised(CycleStatistics* s, float scale) {
+  if (std::fabs(s->mean) > kNearZero) {
+    s->lnv = s->minimum / s->mean * scale;
+    s->cov = s->std_dev / s->mean * scale;
+  } else {
+    s->lnv = scale;
+    s->cov = 0.0f;
+  }
+}
+
+void set_extent(CycleStatistics* s, const Extent& e, uint32_t n) {
+  s->sum = static_cast<float>(e.sum);
+  s->mean = static_cast<float>(e.sum / n);
+  s->minimum = e.minimum;
+  s->maximum = e.maximum;
+  s->range = e.maximum - e.minimum;
+}
+
+struct CentralSums {
+  double s2 = 0, s3 = 0, s4 = 0;
+  void add(double d) {
+    const double d2 = d * d;
+    s2 += d2;
+    s3 += d2 * d;
+    s4 += d2 * d2;
+  }
+};
+
+CentralSums central_sums(const float* values, uint32_t n, double mean) {
+  Doubles2 s2[2] = {}, s3[2] = {}, s4[2] = {};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Floats4 v = floats4(values + i);
+    const Doubles2 halves[2] = {low_half(v) - mean, high_half(v) - mean};
+    for (int h = 0; h < 2; ++h) {
+      const Doubles2 d = halves[h], d2 = d * d;
+      s2[h] += d2;
+      s3[h] += d2 * d;
+      s4[h] += d2 * d2;
+    }
+  }
+  CentralSums c{lane_sum(s2[0], s2[1]), lane_sum(s3[0], s3[1]), lane_sum(s4[0], s4[1])};
+  for (; i < n; ++i) c.add(values[i] - mean);
+  return c;
+}
+
+// Divisor of the within and pooled statistics; unscaled when it would be zero.
+double pooled_divisor(uint32_t count, uint32_t window) {
+  const double n = double(count) * window - 1.0;
+  return n > kNearZero ? n : 1.0;
+}
+
+}  // namespace
+
+void Calculate_Statistics(CycleStatistics* statistics, const float* values, uint32_t n, int stats_type) {
+  if (!statistics || !values || n == 0) return;
+  const Extent e = scan_values(values, n);
+  set_extent(statistics, e, n);
+  if (n > 1) {
+    const CentralSums c = central_sums(values, n, e.sum / n);
+    set_shape(statistics, c.s2, c.s3, c.s4, n - 1.0);
+  } else {
+    statistics->std_dev = statistics->skewness = statistics->kurtosis = 0.0f;
+  }
+  set_normalised(statistics, scale_of(stats_type));
+}
+
+void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* values, uint32_t n, int stats_type) {
+  if (!statistics || !values || n == 0) return;
+  const Extent e = scan_values(values, n);
+  set_extent(statistics, e, n);
+  statistics->std_dev = 0.0f;
+  if (n > 1) {
+    const CentralSums c = central_sums(values, n, e.sum / n);
+    statistics->std_dev = static_cast<float>(std::sqrt(c.s2 / (n - 1.0)));
+  }
+  statistics->lnv = scale_of(stats_type);
+  statistics->cov = statistics->skewness = statistics->kurtosis = 0.0f;
+}
+
+namespace {
+
+// Sums, sums of squares (double) and extremes of Width adjacent columns over all cycles.
+// The column block lives in local arrays, so the loop over a row vectorises; reading
+// row after row keeps the cycle-major data streaming in order.
+template <uint32_t Width>
+__attribute__((target_clones("avx2", "default"))) void running_columns(StatisticsArray* a, const float* data,
+                                                                       uint32_t samples, uint32_t cycles,
+                                                                       uint32_t first) {
+  double sum[Width] = {}, squares[Width] = {};
+  float low[Width], high[Width];
+  std::memcpy(low, data + first, sizeof low);
+  std::memcpy(high, data + first, sizeof high);
+  for (uint32_t c = 0; c < cycles; ++c) {
+    const float* row = data + size_t(c) * samples + first;
+    for (uint32_t j = 0; j < Width; ++j) {
+      const float v = row[j];
+      sum[j] += v;
+      squares[j] += double(v) * v;
+      high[j] = v > high[j] ? v : high[j];
+      low[j] = v < low[j] ? v : low[j];
+    }
+  }
+  for (uint32_t j = 0; j < Width; ++j) {
+    const double mean = sum[j] / cycles;
+    a->values[first + j] = static_cast<float>(sum[j]);
+    a->mean[first + j] = static_cast<float>(mean);
+    a->minimum[first + j] = low[j];
+    a->maximum[first + j] = high[j];
+    a->std_dev[first + j] =
+        cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, squares[j] - mean * sum[j]) / (cycles - 1.0))) : 0.0f;
+  }
+}
+
+}  // namespace
+
+void Calculate_Running_Statistics(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles) {
+  if (!a || !data || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || samples == 0 || cycles == 0)
+    return;
+  constexpr uint32_t kBlock = 64;
+  uint32_t first = 0;
+  for (; first + kBlock <= samples; first += kBlock) running_columns<kBlock>(a, data, samples, cycles, first);
+  for (; first < samples; ++first) running_columns<1>(a, data, samples, cycles, first);
+}
+
+uint32_t Binned_Statistics_Bins(uint32_t units_class, float maximum, float resolution) {
+  if (!(maximum >= kNearZero) || !(resolution >= kNearZero)) return 0;
+  if (units_class == 19) {  // Hz: the grid is given in fiftieths
+    maximum *= 50.0f;
+    resolution *= 50.0f;
+  }
+  const double bins = std::floor(double(maximum) / resolution) + 1.0;
+  return bins < double(UINT32_MAX) ? static_cast<uint32_t>(bins) : 0;
+}
+
+void Calculate_Binned_Statistics(StatisticsArray* a, const float* y, const float* x, uint32_t units_class,
+                                 uint32_t points_per_trace, uint32_t traces, float maximum, float resolution) {
+  if (!a || !y || !x || !a->mean || !a->minimum || !a->maximum || !a->std_dev || points_per_trace == 0 || traces == 0)
+    return;
+  const uint32_t bins = Binned_Statistics_Bins(units_class, maximum, resolution);
+  if (bins == 0) return;
+  const double step = units_class == 19 ? resolution * 50.0f : resolution;
+
+  std::unique_ptr<float[]> low(new (std::nothrow) float[bins]);
+  std::unique_ptr<float[]> high(new (std::nothrow) float[bins]);
+  std::unique_ptr<uint32_t[]> count(new (std::nothrow) uint32_t[bins]());
+  std::unique_ptr<double[]> sum(new (std::nothrow) double[bins]());
+  std::unique_ptr<double[]> squares(new (std::nothrow) double[bins]());
+  if (!low || !high || !count || !sum || !squares) {
+    logmessage(LOG_FATAL, "Out of memory\n");
+    return;
+  }
+  std::fill_n(low.get(), bins, FLT_MAX);
+  std::fill_n(high.get(), bins, -FLT_MAX);
+
+  for (uint32_t t = 0; t < traces; ++t) {
+    const float* tx = x + size_t(t) * points_per_trace;
+    const float* ty = y + size_t(t) * points_per_trace;
+    for (uint32_t j = 0; j < points_per_trace; ++j) {
+      const double x0 = tx[j];
+      if (!(x0 >= 0.0)) continue;
+      double x1 = x0, slope = 0.0;
+      if (j + 1 < points_per_trace && tx[j + 1] > tx[j]) {
+        x1 = tx[j + 1];
+        slope = (double(ty[j + 1]) - ty[j]) / (x1 - x0);
+      }
+      const double first = std::floor(x0 / step);
+      const double end = std::min(std::floor(x1 / step) + 1.0, double(bins));
+      for (double k = first; k < end; k += 1.0) {
+        const double bx = k * step;
+        if (bx < x0 || bx >= x1) continue;
+        const auto b = static_cast<uint32_t>(k);
+        const auto v = static_cast<float>(ty[j] + (bx - x0) * slope);
+        low[b] = std::min(low[b], v);
+        high[b] = std::max(high[b], v);
+        ++count[b];
+        sum[b] += v;
+        squares[b] += double(v) * v;
+      }
+    }
+  }
+
+  for (uint32_t b = 0; b < bins; ++b) {
+    if (count[b] == 0) {
+      a->mean[b] = a->minimum[b] = a->maximum[b] = a->std_dev[b] = 0.0f;
+      continue;
+    }
+    const double mean = sum[b] / count[b];
+    a->mean[b] = static_cast<float>(mean);
+    a->minimum[b] = low[b];
+    a->maximum[b] = high[b];
+    a->std_dev[b] = count[b] == 1
+                        ? 0.0f
+                        : static_cast<float>(std::sqrt(std::max(0.0, squares[b] - sum[b] * mean) / (count[b] - 1.0)));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Group statistics
+
+namespace {
+
+void add_moment(RunningMoments* m, float value) {
+  if (m->count == 0) {
+    m->minimum = m->maximum = value;
+  } else {
+    m->minimum = std::min(m->minimum, value);
+    m->maximum = std::max(m->maximum, value);
+  }
+  const double v = value, v2 = v * v;
+  ++m->count;
+  m->sum += v;
+  m->sum_squares += v2;
+  m->sum_cubes += v2 * v;
+  m->sum_fourth += v2 * v2;
+}
+
+void rebuild_moments(RunningMoments* m, const float* values, uint32_t count) {
+  *m = RunningMoments{};
+  for (uint32_t i = 0; i < count; ++i) add_moment(m, values[i]);
+}
+
+void statistics_from_moments(CycleStatistics* s, const RunningMoments& m, float scale) {
+  const double n = m.count, mean = m.sum / n;
+  s->sum = static_cast<float>(m.sum);
+  s->mean = static_cast<float>(mean);
+  s->minimum = m.minimum;
+  s->maximum = m.maximum;
+  s->range = m.maximum - m.minimum;
+  if (m.count >= 2) {
+    const double s2 = m.sum_squares - n * mean * mean;
+    const double s3 = m.sum_cubes - 3 * mean * m.sum_squares + 2 * n * mean * mean * mean;
+    const double s4 =
+        m.sum_fourth - 4 * mean * m.sum_cubes + 6 * mean * mean * m.sum_squares - 3 * n * mean * mean * mean * mean;
+    set_shape(s, s2, s3, s4, n - 1);
+  } else {
+    s->std_dev = s->skewness = s->kurtosis = 0.0f;
+  }
+  set_normalised(s, scale);
+}
+
+void member_and_mean_statistics(const GroupTypeStatistics& g, const GroupMember* members, uint32_t count,
+                                uint32_t cycle, int stats_type) {
+  if (!g.member_statistics || !g.mean_statistics || !g.cycle_series || !g.cycle_series->values || !g.moments) return;
+  std::unique_ptr<float[]> at_cycle(new (std::nothrow) float[count]);
+  if (!at_cycle) return;
+  for (uint32_t i = 0; i < count; ++i) at_cycle[i] = members[i].results[cycle];
+  Calculate_Statistics(g.member_statistics, at_cycle.get(), count, stats_type);
+
+  StatisticsArray& series = *g.cycle_series;
+  series.values[cycle] = g.member_statistics->sum;
+  if (g.moments->count != cycle) rebuild_moments(g.moments, series.values, cycle);
+  add_moment(g.moments, series.values[cycle]);
+  statistics_from_moments(g.mean_statistics, *g.moments, scale_of(stats_type));
+  if (series.minimum) series.minimum[cycle] = g.mean_statistics->minimum;
+  if (series.maximum) series.maximum[cycle] = g.mean_statistics->maximum;
+  if (series.mean) series.mean[cycle] = g.mean_statistics->mean;
+  if (series.std_dev) series.std_dev[cycle] = g.mean_statistics->std_dev;
+}
+
+float mean_of_member_means(const GroupMember* members, uint32_t count) {
+  double sum = 0;
+  for (uint32_t i = 0; i < count; ++i) sum += members[i].cycle_statistics->mean;
+  return static_cast<float>(sum / count);
+}
+
+void pooled_statistics(CycleStatistics* s, const GroupMember* members, uint32_t count, uint32_t window,
+                       int stats_type) {
+  s->minimum = members[0].cycle_statistics->minimum;
+  s->maximum = members[0].cycle_statistics->maximum;
+  for (uint32_t i = 1; i < count; ++i) {
+    s->minimum = std::min(s->minimum, members[i].cycle_statistics->minimum);
+    s->maximum = std::max(s->maximum, members[i].cycle_statistics->maximum);
+  }
+  s->range = s->maximum - s->minimum;
+  s->mean = mean_of_member_means(members, count);
+  CentralSums c;
+  for (uint32_t i = 0; i < count; ++i) {
+    const CentralSums m = central_sums(members[i].results, window, s->mean);
+    c.s2 += m.s2, c.s3 += m.s3, c.s4 += m.s4;
+  }
+  set_shape(s, c.s2, c.s3, c.s4, pooled_divisor(count, window));
+  set_normalised(s, scale_of(stats_type));
+}
+
+void within_statistics(CycleStatistics* s, const GroupMember* members, uint32_t count, uint32_t window,
+                       int stats_type) {
+  s->mean = mean_of_member_means(members, count);
+  CentralSums c;
+  for (uint32_t i = 0; i < count; ++i) {
+    const CentralSums m = central_sums(members[i].results, window, members[i].cycle_statistics->mean);
+    c.s2 += m.s2, c.s3 += m.s3, c.s4 += m.s4;
+  }
+  set_shape(s, c.s2, c.s3, c.s4, pooled_divisor(count, window));
+  s->cov = std::fabs(s->mean) > kNearZero ? s->std_dev / s->mean * scale_of(stats_type) : 0.0f;
+}
+
+}  // namespace
+
+void Calculate_Group_Cycle_Statistics(const GroupTypeStatistics& group, const GroupMember* members, uint32_t count,
+                                      uint32_t cycle, uint32_t window, uint32_t flags, int stats_type) {
+  if (!members || count == 0 || window == 0) return;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!members[i].results || !members[i].cycle_statistics) return;
+  if (flags & kGroupMemberStatistics) member_and_mean_statistics(group, members, count, cycle, stats_type);
+  if ((flags & kGroupPooledStatistics) && group.pooled_statistics)
+    pooled_statistics(group.pooled_statistics, members, count, window, stats_type);
+  if ((flags & kGroupWithinStatistics) && group.within_statistics)
+    within_statistics(group.within_statistics, members, count, window, stats_type);
+}
+
+namespace {
+// Theta indices from a member's TDC to the first member's, in whole degrees (reduced by
+// whole engine cycles, which the wrap into one cycle ignores anyway).
+int64_t tdc_shift(const GroupTraceMember& first, const GroupTraceMember& member, uint32_t crank_resolution,
+                  uint32_t number_of_strokes) {
+  const double degrees = std::fmod(std::floor(double(first.tdc_offset) - member.tdc_offset), 180.0 * number_of_strokes);
+  return std::isfinite(degrees) ? static_cast<int64_t>(degrees) * crank_resolution / 360 : 0;
+}
+}  // namespace
+
+void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sample_theta_index, uint32_t samples,
+                                      const GroupTraceMember* members, uint32_t count, uint32_t crank_resolution,
+                                      uint32_t number_of_strokes) {
+  if (!trace || !trace->values || !trace->mean || !trace->minimum || !trace->maximum || !trace->std_dev ||
+      !sample_theta_index || !members || count == 0)
+    return;
+  // Theta indices of one engine cycle, -90 x strokes to +90 x strokes degrees.
+  const int64_t cycle = Group_Samples_Per_Cycle(crank_resolution, number_of_strokes);
+  if (cycle == 0) return;
+  const int64_t cycle_start = cycle / 2;
+  for (uint32_t i = 0; i < samples; ++i) {
+    double sum = 0.0;
+    float low = FLT_MAX, high = -FLT_MAX;
+    uint32_t contributors = 0;
+    for (uint32_t m = 0; m < count; ++m) {
+      const GroupTraceMember& member = members[m];
+      if (!member.statistics || !member.statistics->mean || !member.theta_sample) continue;
+      const int64_t shifted =
+          sample_theta_index[i] + tdc_shift(members[0], member, crank_resolution, number_of_strokes);
+      const int64_t theta = cycle_start + ((shifted - cycle_start) % cycle + cycle) % cycle;
+      if (theta >= member.theta_length) continue;
+      const uint32_t sample = member.theta_sample[theta];
+      sum += member.statistics->mean[sample];
+      if (member.statistics->minimum) low = std::min(low, member.statistics->minimum[sample]);
+      if (member.statistics->maximum) high = std::max(high, member.statistics->maximum[sample]);
+      ++contributors;
+    }
+    trace->values[i] = static_cast<float>(sum);
+    trace->minimum[i] = low;
+    trace->maximum[i] = high;
+    trace->mean[i] = contributors ? static_cast<float>(sum / contributors) : 0.0f;
+    trace->std_dev[i] = 0.0f;
+  }
+}
+
+uint32_t Group_Samples_Per_Cycle(uint32_t crank_resolution, uint32_t number_of_strokes) {
+  return static_cast<uint32_t>(uint64_t(number_of_strokes) * 180u * crank_resolution / 360u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Fits and lookups
+
+int Linear_Fit(uint32_t n, const float* x, const float* y, float* intercept, float* slope) {
+  if (n == 0 || !x || !y || !intercept || !slope) return 0;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    sx += x[i];
+    sy += y[i];
+    sxx += double(x[i]) * x[i];
+    sxy += double(x[i]) * y[i];
+  }
+  const double d = n * sxx - sx * sx;
+  if (std::fabs(d) < kNearZero) {
+    *intercept = *slope = 0.0f;
+    return 0;
+  }
+  *intercept = static_cast<float>((sy * sxx - sx * sxy) / d);
+  *slope = static_cast<float>((n * sxy - sy * sx) / d);
+  return 1;
+}
+
+namespace {
+double determinant3(const double m[3][3]) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+}  // namespace
+
+int Quadratic_Fit(uint32_t n, const float* x, const float* y, float* a0, float* a1, float* a2) {
+  if (n == 0 || !x || !y || !a0 || !a1 || !a2) return 0;
+  double sx[5] = {};  // sums of x^0 .. x^4
+  double sy[3] = {};  // sums of y, xy, x^2 y
+  for (uint32_t i = 0; i < n; ++i) {
+    double p = 1.0;
+    for (int k = 0; k < 5; ++k, p *= x[i]) {
+      sx[k] += p;
+      if (k < 3) sy[k] += p * y[i];
+    }
+  }
+  const double normal[3][3] = {{sx[0], sx[1], sx[2]}, {sx[1], sx[2], sx[3]}, {sx[2], sx[3], sx[4]}};
+  const double d = determinant3(normal);
+  float* out[3] = {a0, a1, a2};
+  if (std::fabs(d) < kNearZero) {
+    for (float* o : out) *o = 0.0f;
+    return 0;
+  }
+  for (int column = 0; column < 3; ++column) {  // Cramer's rule
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = c == column ? sy[r] : normal[r][c];
+    *out[column] = static_cast<float>(determinant3(m) / d);
+  }
+  return 1;
+}
+
+float Interpolate_Table(const float* x_table, const float* y_table, uint32_t n, float x) {
+  if (!x_table || !y_table || n == 0) return 0.0f;
+  if (x <= x_table[0]) return y_table[0];
+  if (x >= x_table[n - 1]) return y_table[n - 1];
+  uint32_t i = 1;
+  while (x > x_table[i]) ++i;  // stops at n - 1 at the latest; x_table[i - 1] < x holds
+  const float fraction = (x - x_table[i - 1]) / (x_table[i] - x_table[i - 1]);
+  return y_table[i - 1] + fraction * (y_table[i] - y_table[i - 1]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scans
+
+uint32_t Min_Max(const float* values, uint32_t n, float* minimum, float* maximum) {
+  float low = 0.0f, high = 0.0f;
+  if (values && n > 0) {
+    // Pairs: one comparison orders the pair, then each side meets only one extreme.
+    uint32_t i;
+    if (n % 2) {
+      low = high = values[0];
+      i = 1;
+    } else {
+      low = std::min(values[0], values[1]);
+      high = std::max(values[0], values[1]);
+      i = 2;
+    }
+    for (; i < n; i += 2) {
+      const float a = values[i], b = values[i + 1];
+      const float small = b < a ? b : a, large = b < a ? a : b;
+      low = small < low ? small : low;
+      high = large > high ? large : high;
+    }
+  }
+  if (minimum) *minimum = low;
+  if (maximum) *maximum = high;
+  return n;
+}
+
+float Max_Value(const float* values, uint32_t n) {
+  float high;
+  Min_Max(values, n, nullptr, &high);
+  return high;
+}
+
+float Min_Value(const float* values, uint32_t n) {
+  float low;
+  Min_Max(values, n, &low, nullptr);
+  return low;
+}
+
+void Min_Max_Strided(const double* values, uint32_t n, double* minimum, double* maximum, uint32_t first,
+                     uint32_t stride) {
+  double low = 0.0, high = 0.0;
+  if (values && n > 0) {
+    const double* v = values + first;
+    low = high = v[0];
+    for (uint32_t i = 1; i < n; ++i) {
+      const double value = v[size_t(i) * stride];
+      low = value < low ? value : low;
+      high = value > high ? value : high;
+    }
+  }
+  if (minimum) *minimum = low;
+  if (maximum) *maximum = high;
+}
+
+float Sum_Values(const float* values, uint32_t n) {
+  if (!values) return 0.0f;
+  float sum = 0.0f;
+  for (uint32_t i = 0; i < n; ++i) sum += values[i];
+  return sum;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorts
+
+namespace {
+
+uint32_t float_bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Stable ascending sort of items by the unsigned 32-bit key of each, then the items with
+// the sign bit set (negative floats, largest magnitude last) reversed and moved to the
+// front: ascending float order, -0 before +0. Byte-wise passes give the same order as a
+// bit-by-bit stable sort at an eighth of the passes. False when scratch memory is short.
+template <class Item, class KeyOf>
+bool sort_by_float_key(Item* items, uint32_t n, KeyOf key_of) {
+  if (n < 2) return true;
+  std::unique_ptr<Item[]> scratch(new (std::nothrow) Item[n]);
+  if (!scratch) return false;
+
+  uint32_t counts[4][256] = {};
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t key = key_of(items[i]);
+    for (int pass = 0; pass < 4; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+  }
+  Item* from = items;
+  Item* to = scratch.get();
+  for (int pass = 0; pass < 4; ++pass) {
+    const int shift = 8 * pass;
+    if (counts[pass][(key_of(from[0]) >> shift) & 0xFF] == n) continue;  // every key shares this byte
+    uint32_t offset[256];
+    uint32_t total = 0;
+    for (int b = 0; b < 256; ++b) {
+      offset[b] = total;
+      total += counts[pass][b];
+    }
+    for (uint32_t i = 0; i < n; ++i) to[offset[(key_of(from[i]) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+
+  uint32_t negatives = 0;
+  for (int b = 0x80; b < 256; ++b) negatives += counts[3][b];
+  if (from == items) {
+    if (negatives == 0) return true;
+    std::copy_n(items, n, scratch.get());
+    from = scratch.get();
+  }
+  const uint32_t positives = n - negatives;
+  std::reverse_copy(from + positives, from + n, items);
+  std::copy_n(from, positives, items + negatives);
+  return true;
+}
+
+bool sort_indices_by_value(const float* values, uint32_t* indices, uint32_t n, int order) {
+  if (!sort_by_float_key(indices, n, [values](uint32_t i) { return float_bits(values[i]); })) return false;
+  if (order == kSortDescending) std::reverse(indices, indices + n);
+  return true;
+}
+
+}  // namespace
+
+void Sort_Floats(float* values, uint32_t n) {
+  if (!values) return;
+  sort_by_float_key(values, n, float_bits);
+}
+
+float Median(float* values, uint32_t n) {
+  if (!values || n == 0) return 0.0f;
+  if (n == 1) return values[0];
+  Sort_Floats(values, n);
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0f;
+}
+
+void Sort_Index(const float* values, uint32_t* indices, uint32_t n, int order) {
+  if (!values || !indices || n == 0) return;
+  std::unique_ptr<uint32_t[]> permutation(new (std::nothrow) uint32_t[n]);
+  if (!permutation) return;
+  for (uint32_t i = 0; i < n; ++i) permutation[i] = i;
+  if (sort_indices_by_value(values, permutation.get(), n, order)) std::copy_n(permutation.get(), n, indices);
+}
+
+void Sort_Ring_Window_Index(const float* values, uint32_t* indices, uint32_t ring_size, uint32_t position, uint32_t n,
+                            int order) {
+  if (!values || !indices || n == 0 || ring_size < n) return;
+  const uint32_t oldest = static_cast<uint32_t>((uint64_t(position % ring_size) + ring_size - n) % ring_size);
+  for (uint32_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>((uint64_t(oldest) + i) % ring_size);
+  sort_indices_by_value(values, indices, n, order);
+}

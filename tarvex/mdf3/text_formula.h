@@ -1,0 +1,16 @@
+#pragma once
+// ASAM-MCD2 text formulas of a raw value X: arithmetic in degrees with a sexagesimal angle
+// notation. Each call keeps its own state, so evaluations may run on several threads at once.
+
+namespace tarvex {
+
+enum TextFormulaCode : int {
+  kFormulaOk = 0,
+  kFormulaSyntaxError = 7,  // also unknown names, stray characters, an empty text, a full stack
+  kFormulaDivisionByZero = 8,
+};
+
+// Evaluates the NUL-terminated formula for X = x. On an error *result is 0.
+int EvaluateTextFormula(const char* text, double* result, double x);
+
+}  // namespace tarvex

@@ -1,0 +1,24 @@
+#pragma once
+// Reads a reference file beside this header: one case a line, its name and then its values.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline std::map<std::string, std::vector<double>> LoadReferenceTable(const std::string& file_name) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / file_name);
+  std::map<std::string, std::vector<double>> table;
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream line(text);
+    std::string name;
+    if (line >> name) table[name].assign(std::istream_iterator<double>(line), std::istream_iterator<double>());
+  }
+  return table;
+}
+
+inline std::vector<float> AsFloats(const std::vector<double>& values) {
+  return std::vector<float>(values.begin(), values.end());
+}

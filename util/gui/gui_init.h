@@ -1,5 +1,0 @@
-#pragma once
-// Placeholder so the GUI helper library has a translation unit until its helpers land.
-namespace kordal::gui {
-bool HasDisplay();
-}

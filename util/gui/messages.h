@@ -1,0 +1,54 @@
+#pragma once
+// Message requests that any thread may raise, and the modal message box every GUI-thread
+// caller uses so that the program can also run without a user.
+//
+// Worker threads never touch windows: the request functions post a command event to the
+// main window, which handles it on the GUI thread. Until the application object exists
+// the main window and the headless flag are registered here by whoever owns them.
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <chrono>
+
+// Command events posted to the main window; string payload = text, int payload = icon
+// style (message, popup) or repeat count to remove (clear).
+wxDECLARE_EVENT(wxEVT_USER_MESSAGE_BOX, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_USER_CLEAR_MESSAGE_BOX, wxCommandEvent);
+
+// Requests; any thread. Failures are logged, never reported to the caller.
+void wxUserMessageBox(const wxString& text, int style);
+void wxUserPopupMessage(const wxString& text, int style);
+void wxUserClearMessageBox(const wxString& text, int count);
+
+// A modal message box; returns wxYES, wxOK, wxNO or wxCANCEL. Headless it shows nothing
+// and answers after a pause; off the GUI thread it hands the text to wxUserMessageBox and
+// answers at once, as a worker may never open a dialog.
+int ShowMessageBox(const wxString& message, const wxString& caption, int style = wxOK | wxCENTRE,
+                   wxWindow* parent = nullptr, int x = -1, int y = -1);
+
+// The main window (null before it exists); any thread.
+wxWindow* GetMainWindow();
+
+namespace kordal::gui {
+
+// Registered by start-up (and by tests); read by any thread without a lock.
+void SetMainWindow(wxWindow* window);
+void SetHeadless(bool headless);
+bool IsHeadless();
+// How long a headless ShowMessageBox waits before it answers (one second by default).
+void SetHeadlessAnswerDelay(std::chrono::milliseconds delay);
+
+// The answer a box of this style gives without a user: the default button when one is
+// marked, else OK, Cancel or No as the buttons allow.
+int HeadlessAnswer(int style);
+
+// The icon style a request carries for a box style: error, warning or information.
+int MessageIconStyle(int box_style);
+
+// Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, boxes of other
+// threads to the message window, entries to the widget library's log.
+void InstallLogHooks();
+
+}  // namespace kordal::gui

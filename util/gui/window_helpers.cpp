@@ -1,0 +1,230 @@
+#include "util/gui/window_helpers.h"
+
+#include <wx/ctrlsub.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/toplevel.h>
+#include <wx/xml/xml.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace kordal::gui {
+namespace {
+
+std::mutex display_mutex;
+DisplaySizeSource display_source;
+
+wxSize DisplaySize() {
+  std::lock_guard lock(display_mutex);
+  return display_source ? display_source() : wxGetDisplaySize();
+}
+
+}  // namespace
+
+void SetDisplaySizeSource(DisplaySizeSource source) {
+  std::lock_guard lock(display_mutex);
+  display_source = std::move(source);
+}
+
+wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width,
+                       int min_height) {
+  const int width = static_cast<int>(display.x * fraction_x);
+  const int height = static_cast<int>(display.y * fraction_y);
+  return {std::max(width, min_width), std::max(height, min_height)};
+}
+
+std::optional<long> ListItemToShow(long first, long per_page, long count) {
+  if (per_page <= 0 || per_page >= count) return std::nullopt;
+  long last = first + per_page - 1;
+  if (last < 0)
+    last = 0;
+  else if (first >= count)
+    last = count - 1;
+  return std::min(last, count - 1);
+}
+
+wxSize FixedTabSize(int widest, int tallest) {
+  return {std::max(static_cast<int>(widest * 1.1), 100), std::max(static_cast<int>(tallest * 1.1), 20)};
+}
+
+}  // namespace kordal::gui
+
+void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y,
+                              int min_width, int min_height) {
+  if (!window) return;
+  window->SetSize(kordal::gui::SizeFromDisplay(kordal::gui::DisplaySize(), fraction_x, fraction_y,
+                                               min_width, min_height));
+  window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
+}
+
+void BringToTop(wxWindow* window) {
+  if (window) window->Raise();
+}
+
+bool IsWindowMinimised(wxWindow* window) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+  return top && top->IsIconized();
+}
+
+bool IsWindowMaximised(wxWindow* window) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+  return top && top->IsMaximized();
+}
+
+void FormatNumberString(wxString& text) {
+  if (text.find_first_of(".,") == wxString::npos) return;
+  // Trailing zeros of an exponent are significant ("1.0E+10").
+  if (text.find_first_of("eE") != wxString::npos) return;
+  while (text.length() >= 2 && text.Last() == '0') text.RemoveLast();
+  if (text.Last() == '.' || text.Last() == ',') text += '0';
+  if (text == "-0.0")
+    text = "0.0";
+  else if (text == "-0,0")
+    text = "0,0";
+}
+
+namespace {
+
+wxTextValidator IncludeOnly(const wxString& characters) {
+  wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
+  validator.SetCharIncludes(characters);
+  return validator;
+}
+
+}  // namespace
+
+wxTextValidator IdentifierValidator() {
+  return IncludeOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234567890_-");
+}
+wxTextValidator NumericValidator() { return IncludeOnly("0123456789"); }
+wxTextValidator DecimalValidator() { return IncludeOnly("-0123456789.,"); }
+
+namespace {
+
+wxVariant PropertyValue(wxPropertyGrid* grid, const wxString& name) {
+  if (!grid) return {};
+  wxPGProperty* property = grid->GetPropertyByName(name);
+  return property ? property->GetValue() : wxVariant();
+}
+
+}  // namespace
+
+wxColour GetPropertyColour(wxPropertyGrid* grid, const wxString& name) {
+  const wxVariant value = PropertyValue(grid, name);
+  if (value.IsNull()) return *wxWHITE;
+  wxColour colour;
+  colour << value;
+  return colour;
+}
+
+wxFont GetPropertyFont(wxPropertyGrid* grid, const wxString& name) {
+  const wxVariant value = PropertyValue(grid, name);
+  if (value.IsNull()) return wxFont();
+  wxFont font;
+  font << value;
+  return font;
+}
+
+void SetPropertyFont(wxPropertyGrid* grid, const wxString& name, const wxFont& font) {
+  if (!grid || !grid->GetPropertyByName(name)) return;
+  wxVariant value;
+  value << font;
+  grid->SetPropertyValue(name, value);
+}
+
+namespace {
+
+std::int32_t ClientValue(wxItemContainer* choice, unsigned index) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(choice->GetClientData(index)));
+}
+
+}  // namespace
+
+std::int32_t GetSelectedClientData(wxItemContainer* choice) {
+  if (!choice) return kNoClientData;
+  const int selection = choice->GetSelection();
+  if (selection == wxNOT_FOUND || !choice->HasClientUntypedData()) return kNoClientData;
+  return ClientValue(choice, selection);
+}
+
+bool SelectByClientData(wxItemContainer* choice, std::int32_t value) {
+  if (!choice || !choice->HasClientUntypedData()) return false;
+  for (unsigned i = 0; i < choice->GetCount(); ++i) {
+    if (ClientValue(choice, i) == value) {
+      choice->SetSelection(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int AppendWithClientData(wxItemContainer* choice, const wxString& text, std::int32_t value) {
+  if (!choice) return -1;
+  return choice->Append(text, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)));
+}
+
+wxMenu* FindMenuByTitle(wxMenuBar* menu_bar, const wxString& title) {
+  if (!menu_bar) return nullptr;
+  for (std::size_t i = 0; i < menu_bar->GetMenuCount(); ++i) {
+    if (menu_bar->GetMenuLabel(i) == title || menu_bar->GetMenuLabelText(i) == title)
+      return menu_bar->GetMenu(i);
+  }
+  return nullptr;
+}
+
+wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label) {
+  if (!menu) return nullptr;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->GetItemLabel() == label || item->GetItemLabelText() == label) return item;
+  }
+  return nullptr;
+}
+
+void ClearMenu(wxMenu* menu) {
+  if (!menu) return;
+  while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
+}
+
+void EnsureListItemVisible(wxListCtrl* list, long first) {
+  if (!list) return;
+  if (const auto item = kordal::gui::ListItemToShow(first, list->GetCountPerPage(),
+                                                    list->GetItemCount()))
+    list->EnsureVisible(*item);
+}
+
+wxSize SetNotebookPageText(wxNotebook* notebook, std::size_t page, const wxString& title) {
+  if (!notebook || page >= notebook->GetPageCount()) return wxDefaultSize;
+  notebook->SetPageText(page, title);
+  int widest = 0;
+  int tallest = 0;
+  for (std::size_t i = 0; i < notebook->GetPageCount(); ++i) {
+    const wxSize extent = notebook->GetTextExtent(notebook->GetPageText(i));
+    widest = std::max(widest, extent.x);
+    tallest = std::max(tallest, extent.y);
+  }
+  const wxSize size = kordal::gui::FixedTabSize(widest, tallest);
+#ifndef __WXGTK__  // GTK sizes its tabs to their labels and has no fixed tab size
+  notebook->SetTabSize(wxSize(101, -1));
+  notebook->SetTabSize(size);
+#endif
+  return size;
+}
+
+wxXmlNode* FindXmlNode(wxXmlNode* node, const wxString& name) {
+  // Iterative pre-order walk: a deeply nested file cannot exhaust the stack.
+  wxXmlNode* current = node;
+  while (current) {
+    if (current->GetName() == name) return current;
+    if (current->GetChildren()) {
+      current = current->GetChildren();
+      continue;
+    }
+    while (current != node && !current->GetNext()) current = current->GetParent();
+    if (current == node) return nullptr;
+    current = current->GetNext();
+  }
+  return nullptr;
+}

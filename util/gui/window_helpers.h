@@ -1,0 +1,73 @@
+#pragma once
+// Small GUI-thread services: window sizing from the display, number tidying, text
+// validators, property-grid values, choice client data, menus, lists, notebook tabs and
+// an XML search. Every function given a null window or control does nothing.
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/valtext.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class wxItemContainer;
+class wxListCtrl;
+class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
+class wxNotebook;
+class wxPropertyGrid;
+class wxWindow;
+class wxXmlNode;
+
+namespace kordal::gui {
+
+// The primary display's size in pixels; replaceable so tests can pose as any display.
+using DisplaySizeSource = std::function<wxSize()>;
+void SetDisplaySizeSource(DisplaySizeSource source);  // null restores the real display
+
+wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width,
+                       int min_height);
+// The item EnsureListItemVisible scrolls to, or none when everything fits on one page.
+std::optional<long> ListItemToShow(long first, long per_page, long count);
+// Fixed tab size for the widest and tallest tab title: 10% room, at least 100 x 20.
+wxSize FixedTabSize(int widest, int tallest);
+
+}  // namespace kordal::gui
+
+inline constexpr std::int32_t kNoClientData = INT32_MIN;
+
+void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y,
+                              int min_width, int min_height);
+void BringToTop(wxWindow* window);
+bool IsWindowMinimised(wxWindow* window);
+bool IsWindowMaximised(wxWindow* window);
+
+// Drops trailing zeros of a decimal text ("1.500" -> "1.5", "2.000" -> "2.0", "-0.0" ->
+// "0.0"); integers and texts with an exponent stay as they are.
+void FormatNumberString(wxString& text);
+
+wxTextValidator IdentifierValidator();
+wxTextValidator NumericValidator();
+wxTextValidator DecimalValidator();
+
+wxColour GetPropertyColour(wxPropertyGrid* grid, const wxString& name);
+wxFont GetPropertyFont(wxPropertyGrid* grid, const wxString& name);
+void SetPropertyFont(wxPropertyGrid* grid, const wxString& name, const wxFont& font);
+
+std::int32_t GetSelectedClientData(wxItemContainer* choice);
+bool SelectByClientData(wxItemContainer* choice, std::int32_t value);
+int AppendWithClientData(wxItemContainer* choice, const wxString& text, std::int32_t value);
+
+wxMenu* FindMenuByTitle(wxMenuBar* menu_bar, const wxString& title);
+wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label);
+void ClearMenu(wxMenu* menu);
+
+void EnsureListItemVisible(wxListCtrl* list, long first);
+// Returns the fixed tab size for the widest title (wxDefaultSize for a null notebook or a
+// bad page). GTK has no fixed-size tabs: there the size is computed but not applied.
+wxSize SetNotebookPageText(wxNotebook* notebook, std::size_t page, const wxString& title);
+
+wxXmlNode* FindXmlNode(wxXmlNode* node, const wxString& name);
