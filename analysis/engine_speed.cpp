@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/ifile_reader.h"
+#include "analysis/lookups.h"
 #include "util/log.h"
 
 namespace {
@@ -111,25 +112,12 @@ bool search(FileData* file, uint32_t channel, const char* name, float* durations
   return from_azt(file, durations) == AztResult::Complete;
 }
 
-// The mean of a channel over one cycle: a cycle channel's value, a crank-angle channel's
-// samples of that cycle.
-double channel_average(const FileData* file, const ChannelData& c, uint32_t cycle) {
-  if (!c.loaded || !c.data) return 0.0;
-  if (c.abscissa.type == ABSCISSA_CYCLE) return value_or_missing(c, cycle);
-  if (c.abscissa.type != ABSCISSA_CRANKANGLE || c.samples_per_cycle == 0 || cycle >= file->number_of_cycles)
-    return 0.0;
-  const float* values = c.data + static_cast<std::size_t>(cycle) * c.samples_per_cycle;
-  double sum = 0.0;
-  for (uint32_t s = 0; s < c.samples_per_cycle; ++s) sum += values[s];
-  return sum / c.samples_per_cycle;
-}
-
-bool from_average(FileData* file, const char* name, float* durations) {
-  const ChannelData* c = name && name[0] ? find_channel(file, name) : nullptr;
-  if (!c) return false;
+bool from_average(FileData* file, uint32_t channel, const char* name, float* durations) {
+  uint32_t source = 0;
+  if (!name || !name[0] || !find_channel(file, name, &source)) return false;
   const float factor = cycle_factor(file);
   return fill_durations(file, durations, [&](uint32_t k) {
-    const double average = channel_average(file, *c, k);
+    const double average = Average_Channel_Over_Abscissa(file, source, k, channel, 0);
     return average > kValid ? factor / average : 0.0;
   });
 }
@@ -148,7 +136,7 @@ bool Find_Speed_Channel(FileData* file, uint32_t channel, int32_t method, const 
       return false;
     }
   }
-  if (method == ENGINE_SPEED_CHANNEL_AVERAGE && from_average(file, speed_channel, c.cycle_duration)) return true;
+  if (method == ENGINE_SPEED_CHANNEL_AVERAGE && from_average(file, channel, speed_channel, c.cycle_duration)) return true;
   if (method == ENGINE_SPEED_AVL_RZT) {
     if (search(file, channel, speed_channel, c.cycle_duration)) return true;
     logmessage(LOG_WARNING, "Could not find speed data for all cycles in channel %s\n", c.name);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/ifile_extensions.h"
+#include "analysis/lookups.h"
 #include "analysis/matlab_names.h"
 #include "analysis/utils.h"
 #include "util/log.h"
@@ -67,27 +68,10 @@ std::string legacy_text(const char (&field)[N]) {
   return legacy_text(field, N);
 }
 
-// ---- Theta lookups ----
-
-// Theta index of a crank angle, rounded to the nearest; angles before the table give 0.
-int64_t theta_index_of(const FileData& file, float angle) {
-  const double from_start = static_cast<double>(angle) + 180.0 * file.engine.number_of_strokes;
-  return static_cast<int64_t>(std::floor((from_start > 0.0 ? from_start : 0.0) * file.samples_per_degree + 0.5));
-}
-
-// Theta indices of a duration in degrees, rounded to the nearest; negative durations give 0.
-uint64_t theta_steps_of(const FileData& file, float degrees) {
-  const double d = degrees > 0.0f ? degrees : 0.0f;
-  return static_cast<uint64_t>(std::floor(d * file.samples_per_degree + 0.5));
-}
-
-// Crank angle of the channel's sample at or before an angle (built lookups).
-float channel_theta_at(const FileData& file, uint32_t channel, float angle) {
-  const Abscissa& a = file.channels[channel].abscissa;
-  const uint32_t last = a.number_of_blocks - 1;
-  const uint64_t end = uint64_t{a.resolution[last]} * a.samples[last] + a.start[last];
-  const uint64_t k = static_cast<uint64_t>(theta_index_of(file, angle));
-  return a.sample_theta[a.theta_sample[k < end ? k : end - 1]];
+// Angles and steps from a corrupt file can be far outside any table: they are refused
+// before a conversion to an integer index could overflow.
+bool within_theta_range(const FileData& file, double degrees) {
+  return std::fabs(degrees) * file.samples_per_degree < 4e9;
 }
 
 // ---- The I-File records a FileData owns ----
@@ -413,8 +397,12 @@ bool set_blocks(HeaderState& s, const IFileGroup& group, uint32_t entry, Channel
     uint64_t first = 0, step = 0;
     switch (group.kind) {
       case kGroupCrankAngle:
-        first = static_cast<uint64_t>(theta_index_of(s.file, static_cast<float>(mt.start * g.dltphi)));
-        step = theta_steps_of(s.file, static_cast<float>(mt.resolution * g.dltphi));
+        if (!within_theta_range(s.file, mt.start * g.dltphi) || !within_theta_range(s.file, mt.resolution * g.dltphi)) {
+          first = step = UINT64_MAX;
+          break;
+        }
+        first = static_cast<uint64_t>(Theta_To_Sample(&s.file, static_cast<float>(mt.start * g.dltphi)));
+        step = Degrees_To_Samples(&s.file, static_cast<float>(mt.resolution * g.dltphi));
         break;
       case kGroupTime:
         first = mt.start > 0 ? ratio * static_cast<uint64_t>(mt.start) : 0;
@@ -540,7 +528,8 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
 
 // A window of w degrees either side of the channel sample nearest to nulwrt.
 void window_around(const FileData& file, uint32_t index, double nulwrt, double w, OffsetConfig& o) {
-  const float theta = channel_theta_at(file, index, static_cast<float>(nulwrt));
+  const float angle = within_theta_range(file, nulwrt) ? static_cast<float>(nulwrt) : 0.0f;
+  const float theta = Get_Channel_Theta(&file, Theta_To_Channel_Sample(&file, angle, index), index);
   o.start_window = static_cast<float>(theta - w);
   o.finish_window = static_cast<float>(theta + w);
 }
@@ -802,8 +791,8 @@ bool set_extended_abscissa(FileData& file, uint32_t index, const IFileExtendedCh
   Copy_Bounded_Text(a.units, sizeof a.units, x.axis_units.c_str());
   a.type = x.abscissa_kind;
   if (x.data_type == 2) {
-    if (x.ref.samples > 1 && !x.axis.empty()) {
-      const int64_t first = theta_index_of(file, static_cast<float>(x.axis[0]));
+    if (x.ref.samples > 1 && !x.axis.empty() && within_theta_range(file, x.axis[0])) {
+      const int64_t first = Theta_To_Sample(&file, static_cast<float>(x.axis[0]));
       a.start[0] = static_cast<uint32_t>(std::min<int64_t>(first, UINT32_MAX));
     }
     if (!Calculate_Abscissa_Lookups(&file, index)) {

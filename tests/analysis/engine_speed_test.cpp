@@ -116,6 +116,7 @@ TEST(EngineSpeed, CumulativeCycleTimesGiveTheTimeToTheNextCycle) {
 
 TEST(EngineSpeed, ChannelAverage) {
   FilePtr file = make_file(2);
+  file->channels[0].loaded = 1;  // averages are taken against a loaded channel
   add_values(file.get(), "N", {2000, 4000});
   ASSERT_TRUE(Find_Speed_Channel(file.get(), 0, ENGINE_SPEED_CHANNEL_AVERAGE, "N", 1000.0f));
   EXPECT_EQ(durations(file.get()), (Floats{60, 30}));
