@@ -358,10 +358,11 @@ void set_offset_defaults(OffsetConfig& o, const IFileDGB& g) {
   o.channel[0] = '\0';
   o.window_size = 5;
   o.fixed_value = 0.0f;
-  o.start_window = static_cast<float>(std::min(g.angle_1, g.angle_2));
-  o.finish_window = static_cast<float>(std::max(g.angle_1, g.angle_2));
-  o.polytropic_value = static_cast<float>(std::clamp(g.polytropic_exponent, 1.0, 2.0));
-  if (!(g.polytropic_exponent == g.polytropic_exponent)) o.polytropic_value = 1.0f;
+  // Copies: the packed fields are not aligned for the references std::min takes.
+  const double first = g.angle_1, second = g.angle_2, exponent = g.polytropic_exponent;
+  o.start_window = static_cast<float>(std::min(first, second));
+  o.finish_window = static_cast<float>(std::max(first, second));
+  o.polytropic_value = exponent == exponent ? static_cast<float>(std::clamp(exponent, 1.0, 2.0)) : 1.0f;
   o.truncate = 0;
 }
 
