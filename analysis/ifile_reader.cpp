@@ -27,7 +27,6 @@ constexpr uint64_t kFirstDataPosition = 1025;
 constexpr uint32_t kMaxCrankResolution = 1u << 22;
 constexpr uint32_t kDefaultCrankResolution = 7200;
 constexpr double kRatioTolerance = 1e-6;  // relative; resolutions are decimal fractions
-constexpr std::size_t kChunkBytes = 1 << 20;
 // A corrupt file must not make the reader allocate without bound: what one load asks
 // for is held to a multiple of the file's size (a real file needs far less).
 constexpr uint64_t kMemoryPerFileByte = 16;
@@ -452,6 +451,39 @@ const IFileMTEntry* first_usable_table(const IFileGroup& group, uint32_t entry) 
   return nullptr;
 }
 
+// Opening a file only checks that a crank-angle channel's blocks fit the theta table as
+// its lookups need; the lookups and cylinder-volume tables, which cost far more than
+// reading the file's structure, are built when the channel is loaded.
+uint64_t block_end(const Abscissa& a, uint32_t b) { return uint64_t{a.samples[b]} * a.resolution[b] + a.start[b]; }
+uint64_t last_sample_index(const Abscissa& a, uint32_t b) {
+  return (a.samples[b] ? a.samples[b] - 1ull : 0ull) * a.resolution[b] + a.start[b];
+}
+
+bool blocks_fit_theta_table(const FileData& file, const Abscissa& a) {
+  const uint32_t strokes = file.engine.number_of_strokes;
+  if (a.number_of_blocks == 0 || a.number_of_blocks > kMaxMeasurementBlocks || (strokes != 2 && strokes != 4) ||
+      file.samples_per_cycle == 0)
+    return false;
+  const uint64_t span = 2ull * file.samples_per_cycle;
+  for (uint32_t b = 0; b < a.number_of_blocks; ++b) {
+    if (a.samples[b] == 0 || block_end(a, b) > 4 * span || last_sample_index(a, b) >= span) return false;
+    if (b + 1 < a.number_of_blocks && last_sample_index(a, b) >= a.start[b + 1]) return false;
+  }
+  return true;
+}
+
+// The crank angle of the channel's sample at or before `angle` (the first sample before
+// the channel starts, the last beyond its end), as the lookups give it.
+float sample_angle_at(const FileData& file, const Abscissa& a, float angle) {
+  const uint64_t end = block_end(a, a.number_of_blocks - 1);
+  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(Theta_To_Sample(&file, angle)), end - 1);
+  uint64_t index = a.start[0];
+  for (uint32_t b = 0; b < a.number_of_blocks && a.start[b] <= k; ++b)
+    index = a.start[b] + std::min<uint64_t>((k - a.start[b]) / a.resolution[b], a.samples[b] - 1ull) * a.resolution[b];
+  const float cycle_start = 180.0f * static_cast<float>(file.engine.number_of_strokes);
+  return static_cast<float>(index) / file.samples_per_degree - cycle_start;
+}
+
 bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uint32_t index) {
   const IFileGroup& group = s.groups[group_index];
   const IFileDGB& g = group.dgb;
@@ -519,7 +551,7 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
       logmessage(LOG_WARNING, "AVL I-File channels need more memory than the file's size can justify\n");
       return false;
     }
-    if (c.abscissa.number_of_blocks == 0 || !Calculate_Abscissa_Lookups(&s.file, index)) {
+    if (!blocks_fit_theta_table(s.file, c.abscissa)) {
       logmessage(LOG_WARNING, "load_ifile_header: Could not calculate theta lookups (%s)\n", c.name);
       c.abscissa.type = ABSCISSA_UNKNOWN;
     }
@@ -530,7 +562,7 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
 // A window of w degrees either side of the channel sample nearest to nulwrt.
 void window_around(const FileData& file, uint32_t index, double nulwrt, double w, OffsetConfig& o) {
   const float angle = within_theta_range(file, nulwrt) ? static_cast<float>(nulwrt) : 0.0f;
-  const float theta = Get_Channel_Theta(&file, Theta_To_Channel_Sample(&file, angle, index), index);
+  const float theta = sample_angle_at(file, file.channels[index].abscissa, angle);
   o.start_window = static_cast<float>(theta - w);
   o.finish_window = static_cast<float>(theta + w);
 }
@@ -1162,20 +1194,119 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
   }
 }
 
-// Reads `count` elements at the reader's position in chunks, converting each chunk into
-// the outputs from element `first` on.
-bool read_converted(IFileReader& reader, const ChannelLayout& l, uint64_t count, uint64_t first, const ChannelData& c,
-                    float* data, double* doubles, void* axis, std::vector<unsigned char>& buffer) {
-  const Converter convert = converter_for(l);
-  if (!convert) return false;
-  const uint64_t per_chunk = std::max<uint64_t>(1, kChunkBytes / l.element);
-  for (uint64_t done = 0; done < count;) {
-    const std::size_t n = static_cast<std::size_t>(std::min(per_chunk, count - done));
-    buffer.resize(n * l.element);
-    if (!reader.read_bytes(buffer.data(), buffer.size())) return false;
-    const uint64_t at = first + done;
-    convert(buffer.data(), n, l, reader.swapped(), c.slope, c.offset, data + at, doubles ? doubles + at : nullptr);
-    if (axis) extract_abscissa(buffer.data(), n, l, reader.swapped(), axis, static_cast<std::size_t>(at));
+// Value conversion, v x slope + offset in double precision. These loops carry every
+// sample of a load: they are built for AVX2 where the processor has it.
+#if defined(__clang__)
+#define KORDAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORDAL_VECTOR_CLONES \
+  __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#endif
+
+KORDAL_VECTOR_CLONES void scale_floats(float* values, std::size_t n, double slope, double offset) {
+  for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<float>(static_cast<double>(values[i]) * slope + offset);
+}
+KORDAL_VECTOR_CLONES void scale_int16(const int16_t* in, std::size_t n, double slope, double offset, float* out) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * slope + offset);
+}
+KORDAL_VECTOR_CLONES void scale_int32(const int32_t* in, std::size_t n, double slope, double offset, float* out) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * slope + offset);
+}
+KORDAL_VECTOR_CLONES void scale_doubles(double* values, std::size_t n, double slope, double offset, float* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = values[i] * slope + offset;
+    out[i] = static_cast<float>(values[i]);
+  }
+}
+void scale_int64(int64_t* values, std::size_t n, double slope, double offset, float* out) {
+  double* results = reinterpret_cast<double*>(values);  // each value is read before its slot is written
+  for (std::size_t i = 0; i < n; ++i) {
+    int64_t v;
+    std::memcpy(&v, &values[i], sizeof v);
+    const double r = static_cast<double>(v) * slope + offset;
+    std::memcpy(&results[i], &r, sizeof r);
+    out[i] = static_cast<float>(r);
+  }
+}
+
+KORDAL_VECTOR_CLONES void reverse_16(unsigned char* raw, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::swap(raw[2 * i], raw[2 * i + 1]);
+}
+KORDAL_VECTOR_CLONES void reverse_32(unsigned char* raw, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, raw + 4 * i, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(raw + 4 * i, &v, 4);
+  }
+}
+KORDAL_VECTOR_CLONES void reverse_64(unsigned char* raw, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint64_t v;
+    std::memcpy(&v, raw + 8 * i, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(raw + 8 * i, &v, 8);
+  }
+}
+
+// A narrower element read into the end of the float array is widened from the front in
+// blocks: each block is copied out before its results are written, and the results never
+// reach stored elements not yet read.
+template <typename V>
+void widen_in_place(const unsigned char* raw, std::size_t count, double slope, double offset, float* out,
+                    void (*scale)(const V*, std::size_t, double, double, float*)) {
+  constexpr std::size_t kBlock = 1024;
+  V block[kBlock];
+  for (std::size_t i = 0; i < count; i += kBlock) {
+    const std::size_t n = std::min(kBlock, count - i);
+    std::memcpy(block, raw + i * sizeof(V), n * sizeof(V));
+    scale(block, n, slope, offset, out + i);
+  }
+}
+
+// Converts `count` stored elements in place: 2- and 4-byte ones lie at the end of the
+// float array, 8-byte ones fill the double array.
+void convert_stored(unsigned char* raw, std::size_t count, const ChannelLayout& l, bool swap, double slope,
+                    double offset, float* out, double* out_double) {
+  if (swap) {
+    if (l.element == 2) reverse_16(raw, count);
+    else if (l.element == 4) reverse_32(raw, count);
+    else reverse_64(raw, count);
+  }
+  switch (l.element) {
+    case 2: widen_in_place<int16_t>(raw, count, slope, offset, out, scale_int16); break;
+    case 4:
+      if (!l.floating) widen_in_place<int32_t>(raw, count, slope, offset, out, scale_int32);
+      else if (slope != 1.0 || offset != 0.0) scale_floats(out, count, slope, offset);  // raw is out itself
+      break;
+    default:
+      if (l.floating) scale_doubles(out_double, count, slope, offset, out);
+      else scale_int64(reinterpret_cast<int64_t*>(out_double), count, slope, offset, out);
+      break;
+  }
+}
+
+// Reads the channel's stored elements, cycle records one after the other, into `raw`, and
+// hands each piece read (first element, count) to `on_piece` while it is still in cache.
+template <typename Piece>
+bool read_elements(IFileReader& reader, const ChannelLayout& l, unsigned char* raw, Piece on_piece) {
+  constexpr uint64_t kPieceBytes = 256 << 10;
+  if (l.interleaved) {
+    const uint64_t cycle_bytes = l.per_cycle * l.element;
+    for (uint64_t w = 0; w < l.cycles_read; ++w) {
+      if (!reader.seek(l.data_start + w * l.stride) || !reader.read_bytes(raw + w * cycle_bytes, cycle_bytes))
+        return false;
+      on_piece(w * l.per_cycle, l.per_cycle);
+    }
+    return true;
+  }
+  if (!reader.seek(l.data_start)) return false;
+  const uint64_t total = l.cycles_read * l.per_cycle;
+  const uint64_t piece = std::max<uint64_t>(1, kPieceBytes / l.element);
+  for (uint64_t done = 0; done < total;) {
+    const uint64_t n = std::min(piece, total - done);
+    if (!reader.read_bytes(raw + done * l.element, n * l.element)) return false;
+    on_piece(done, n);
     done += n;
   }
   return true;
@@ -1228,16 +1359,21 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
   const bool results = c.abscissa.type == ABSCISSA_CYCLE;
   const uint64_t allocated = results ? std::max<uint64_t>(file.number_of_cycles, c.samples_per_cycle) : values;
   const bool wide = l.element - l.abscissa_bytes == 8;
-  const uint64_t bytes = allocated * (wide ? 12 : 4) + uint64_t{file.number_of_cycles} * 4 + values * l.abscissa_bytes;
+  const uint64_t bytes = allocated * (wide ? 12 : 4) + uint64_t{file.number_of_cycles} * 4 +
+                         (l.abscissa_bytes ? values * (l.abscissa_bytes + l.element) : 0);
   if (bytes > memory_budget(reader.file_size())) {
     logmessage(LOG_WARNING, "AVL I-File channel %u (%s) needs more memory than the file's size can justify\n", index,
                c.name);
     return false;
   }
   ChannelBuffers b;
-  b.data = static_cast<float*>(std::calloc(std::max<uint64_t>(allocated, 1), sizeof(float)));
+  // Only what the file does not fill is zeroed.
+  const uint64_t count = l.cycles_read * l.per_cycle;
+  b.data = static_cast<float*>(std::malloc(std::max<uint64_t>(allocated, 1) * sizeof(float)));
   b.durations = static_cast<float*>(std::calloc(std::max<uint32_t>(file.number_of_cycles, 1), sizeof(float)));
-  if (wide) b.doubles = static_cast<double*>(std::calloc(std::max<uint64_t>(allocated, 1), sizeof(double)));
+  if (wide) b.doubles = static_cast<double*>(std::malloc(std::max<uint64_t>(allocated, 1) * sizeof(double)));
+  if (b.data) std::fill(b.data + count, b.data + allocated, 0.0f);
+  if (b.doubles) std::fill(b.doubles + count, b.doubles + allocated, 0.0);
   if (l.abscissa_bytes) b.axis = std::malloc(std::max<uint64_t>(values, 1) * l.abscissa_bytes);
   if (!b.data || !b.durations || (wide && !b.doubles) || (l.abscissa_bytes && !b.axis)) return no_memory();
   logmessage(LOG_DEBUG, "Loading %i cycles at %u samples per cycle (%u bytes per sample, %s)\n",
@@ -1245,24 +1381,36 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
              reader.swapped() ? "endian swapping" : "native endian");
   if (values == 0 || l.cycles_read == 0) logmessage(LOG_NOTICE, "No data to load\n");
 
-  std::vector<unsigned char> buffer;
-  bool ok = true;
-  if (l.interleaved) {
+  if (l.interleaved)
     logmessage(LOG_DEBUG, "Channel data is interleaved (%u/%u)\n", static_cast<unsigned>(l.di->samples),
                c.samples_per_cycle);
-    for (uint64_t w = 0; ok && w < l.cycles_read; ++w) {
-      ok = reader.seek(l.data_start + w * l.stride);
-      if (!ok) logmessage(LOG_WARNING, "Could not set file position to start of data (loading)\n");
-      else ok = read_converted(reader, l, l.per_cycle, w * l.per_cycle, c, b.data, b.doubles, b.axis, buffer);
-    }
-  } else {
+  else
     logmessage(LOG_DEBUG, "Channel data is stored sequentially\n");
-    ok = reader.seek(l.data_start);
-    if (!ok) logmessage(LOG_WARNING, "Could not set file position to start of data (loading)\n");
-    else ok = read_converted(reader, l, l.cycles_read * l.per_cycle, 0, c, b.data, b.doubles, b.axis, buffer);
+  // Plain elements are read straight into the result arrays and converted there, so the
+  // bytes pass through memory once; timestamped ones go through a buffer.
+  const bool swap = reader.swapped();
+  std::vector<unsigned char> stamped;
+  unsigned char* raw = nullptr;
+  if (l.abscissa_bytes) {
+    stamped.resize(count * l.element);
+    raw = stamped.data();
+  } else if (wide) {
+    raw = reinterpret_cast<unsigned char*>(b.doubles);
+  } else {
+    raw = reinterpret_cast<unsigned char*>(b.data) + count * (sizeof(float) - l.element);
+  }
+  const bool ok = read_elements(reader, l, raw, [&](uint64_t first, uint64_t n) {
+    if (!l.abscissa_bytes)
+      convert_stored(raw + first * l.element, n, l, swap, c.slope, c.offset, b.data + first,
+                     b.doubles ? b.doubles + first : nullptr);
+  });
+  if (ok && l.abscissa_bytes) {
+    converter_for(l)(raw, count, l, swap, c.slope, c.offset, b.data, b.doubles);
+    extract_abscissa(raw, count, l, swap, b.axis, 0);
   }
   if (!ok) {
-    logmessage(LOG_WARNING, "%s: Could not load data (samples_read = %u data_size = %u)\n", c.name, 0u,
+    logmessage(LOG_WARNING, "%s: Could not load data (samples_read = %u data_size = %u)\n", c.name,
+               static_cast<unsigned>(reader.position() > l.data_start ? (reader.position() - l.data_start) / l.element : 0),
                static_cast<unsigned>(values));
     return false;
   }
@@ -1381,6 +1529,11 @@ bool load_channel(FileData& file, uint32_t index) {
   if (find_group(file, index, layout)) {
     if (c.data && std::memcmp(c.data, &kExtendedChannelMarker, sizeof kExtendedChannelMarker) == 0)
       logmessage(LOG_WARNING, "%s: Magic number detected but diradr is not NULL\n", c.name);
+    if (c.abscissa.type == ABSCISSA_CRANKANGLE && !c.abscissa.sample_theta_index &&
+        !Calculate_Abscissa_Lookups(&file, index)) {
+      logmessage(LOG_WARNING, "%s: Could not calculate theta lookups\n", c.name);
+      return false;
+    }
     ok = load_group_channel(file, index, reader, layout);
   } else {
     ok = load_extended_channel(file, index, reader);

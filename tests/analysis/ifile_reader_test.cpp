@@ -252,8 +252,13 @@ TEST_F(IFileReaderTest, ChannelsLoadOnDemandAndTheFileIsNotKeptOpen) {
     EXPECT_FALSE(file->channels[i].loaded);
     EXPECT_EQ(file->channels[i].data, nullptr);
   }
+  // Theta lookups and cylinder volumes are built with the samples, not on opening.
+  EXPECT_EQ(file->channels[1].abscissa.sample_theta_index, nullptr);
   ASSERT_TRUE(Load_IFile_Channel(file.get(), 1));
   EXPECT_TRUE(file->channels[1].loaded);
+  EXPECT_NE(file->channels[1].abscissa.sample_theta_index, nullptr);
+  EXPECT_NE(file->channels[1].abscissa.volume, nullptr);
+  EXPECT_FLOAT_EQ(file->channels[1].abscissa.sample_theta[90], 0.0f);  // the second block starts at TDC
   EXPECT_FALSE(file->channels[0].loaded);
   EXPECT_TRUE(Load_IFile_Channel(file.get(), 1));
   EXPECT_TRUE(reported("Channel already loaded"));
