@@ -687,3 +687,19 @@ TEST_F(IFileReaderTest, CorruptFilesFailQuietlyAtTheSilentLevel) {
   EXPECT_FALSE(Load_IFile_Channel(loaded.get(), 0));
   EXPECT_TRUE(reported("AVL I-File channel 0 (PCYL1) data points to invalid file position"));
 }
+
+TEST_F(IFileReaderTest, EmbeddedParameterFileAndStoredResultsWrittenAsPressures) {
+  gen::File f = standard_file(false);
+  gen::Channel stored = f.groups[0].channels[0];
+  stored.name = "PVn_1";  // a stored result that carries the cylinder-pressure kind code
+  f.groups[0].channels.push_back(stored);
+  f.objects = {{14, "C:\\setups\\engine.par", std::string("line one\r\nline two\r\n")}};
+  FilePtr file = load(files_.write("parameter_file.ifl", gen::Build(f)));
+  ASSERT_NE(file->parameter_file, nullptr);
+  EXPECT_EQ(std::string(file->parameter_file, file->parameter_file_size), "line one\r\nline two\r\n");
+  EXPECT_STREQ(file->parameter_file_name, "engine.par");
+  const ChannelData& c = file->channels[index_of(file.get(), "PVn_1")];
+  EXPECT_EQ(c.type, CHANNEL_RESULTS);
+  EXPECT_STREQ(c.description, "Results for Cylinder 1");
+  EXPECT_EQ(file->channels[0].type, CHANNEL_CYLPR);
+}
