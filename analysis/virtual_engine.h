@@ -57,11 +57,20 @@ bool Virtual_Engine_Position(PlaybackWindow window, int32_t theta, int64_t cycle
 // or kVirtualEngineDefaultSpeed without a positive duration for it.
 float Virtual_Engine_Cycle_Speed(const FileData* file, uint32_t cycle);
 
-// True when the channel can be played in the window: loaded crank-angle data whose
-// lookups reach the end of the window.
+// True when the channel of a (non-null) file can be played in the window: loaded
+// crank-angle data whose lookups reach the end of the window.
 bool Virtual_Engine_Channel_Playable(const FileData* file, uint32_t channel, PlaybackWindow window);
 
 // Whether a loaded file can serve as a virtual engine: it needs channels, cycles, a
 // positive angle scale and calibration slopes, and crank-angle channels that cover the
 // played cycle. Reports the reason of a refusal at level 40 and returns false.
 bool Check_Virtual_Engine(const FileData* file);
+
+// Loads the recording `filename` (an AVL I-File) into `engine` as a virtual engine: its
+// crank-angle groups and channels, the engine geometry with defaults for dimensions the
+// file leaves out and the given volume calculation, every channel's cycle durations and
+// its pressure offset correction.
+// The engine is named "Simulated" whether or not the file could be read. False, with the
+// file emptied of channels, when the header cannot be read or Check_Virtual_Engine
+// refuses what was loaded.
+bool Load_Virtual_Engine(FileData* engine, const char* filename, uint32_t volume_calculation);

@@ -1,10 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
 #include "analysis/virtual_engine.h"
+#include "tests/analysis/ifile_generator.h"
 #include "util/log.h"
 
 namespace {
@@ -29,6 +34,36 @@ FileData* MakeVirtualEngine(uint32_t channels) {
   return file;
 }
 
+// The same recorded as an I-File with each cycle's duration and loaded as the simulator
+// loads it, so that every call also reads the cycle's speed from the timing table.
+FileData* LoadRecordedEngine(uint32_t channels) {
+  debug_level = 10;
+  constexpr uint32_t kCycles = 20;
+  ifile_test::Group g;
+  g.dltphi = 0.05;
+  g.dltzei = 0.001;
+  g.cycles = kCycles;
+  g.zyklng = 720;
+  g.rzt = std::vector<int16_t>(kCycles, 20000);
+  for (uint32_t n = 0; n < channels; ++n) {
+    ifile_test::Channel p;
+    p.name = "PCYL" + std::to_string(n + 1);
+    p.kind_code = 1;
+    p.tables = {{-7200, 7200, 2, 1}};
+    for (uint32_t i = 0; i < 7200 * kCycles; ++i) p.values.push_back(i % 997);
+    g.channels.push_back(p);
+  }
+  ifile_test::File f;
+  f.groups = {g};
+  const std::string bytes = ifile_test::Build(f);
+  const std::string path = (std::filesystem::temp_directory_path() / "virtual_engine_bench.dat").string();
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FileData* file = Create_FileData();
+  if (!Load_Virtual_Engine(file, path.c_str(), VOLUME_KORDAL)) std::fprintf(stderr, "recording not loaded\n");
+  std::remove(path.c_str());
+  return file;
+}
+
 void Release(FileData* file) {
   Release_FileData(file);
   Free_Buffer(&file);
@@ -36,9 +71,7 @@ void Release(FileData* file) {
 
 // The simulated back-end's read: for each sample of a cycle at 7200 samples per cycle,
 // every channel at its angle, each cylinder in its own recorded cycle, with the speed.
-void BM_VirtualEngineValueAt(benchmark::State& state) {
-  const auto channels = static_cast<uint32_t>(state.range(0));
-  FileData* file = MakeVirtualEngine(channels);
+void PlayCycles(benchmark::State& state, FileData* file, uint32_t channels) {
   constexpr uint32_t kSamplesPerCycle = 7200;
   int32_t cycle = 0;
   for (auto _ : state) {
@@ -55,9 +88,23 @@ void BM_VirtualEngineValueAt(benchmark::State& state) {
     ++cycle;
   }
   state.SetItemsProcessed(state.iterations() * kSamplesPerCycle * channels);
+}
+
+void BM_VirtualEngineValueAt(benchmark::State& state) {
+  const auto channels = static_cast<uint32_t>(state.range(0));
+  FileData* file = MakeVirtualEngine(channels);
+  PlayCycles(state, file, channels);
   Release(file);
 }
 BENCHMARK(BM_VirtualEngineValueAt)->Arg(1)->Arg(9);
+
+void BM_VirtualEngineValueAtRecording(benchmark::State& state) {
+  const auto channels = static_cast<uint32_t>(state.range(0));
+  FileData* file = LoadRecordedEngine(channels);
+  PlayCycles(state, file, channels);
+  Release(file);
+}
+BENCHMARK(BM_VirtualEngineValueAtRecording)->Arg(9);
 
 // The built-in trace, as played without a virtual engine.
 void BM_SimulatedWaveformAt(benchmark::State& state) {
