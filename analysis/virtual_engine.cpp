@@ -204,10 +204,6 @@ bool Check_Virtual_Engine(const FileData* file) {
   for (uint32_t n = 0; n < file->number_of_channels; ++n) {
     const ChannelData& c = file->channels[n];
     if (c.data == nullptr || c.abscissa.type != ABSCISSA_CRANKANGLE) continue;
-    if (c.slope == 0.0 || !std::isfinite(c.slope)) {
-      logmessage(40, "Virtual engine channel %s has a zero slope\n", c.name);
-      return false;
-    }
     if (Virtual_Engine_Channel_Playable(file, n, widest)) {
       ++playable;
     } else {

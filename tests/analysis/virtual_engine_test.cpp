@@ -308,10 +308,10 @@ TEST(VirtualEngineCheck, RefusesWhatCannotBePlayed) {
   EXPECT_FALSE(Check_Virtual_Engine(flat.get()));
   EXPECT_TRUE(log.Contains("Virtual engine has no crank-angle resolution"));
 
+  // A constant channel stored with a zero slope still plays its values.
   FilePtr zero_slope = FourStrokeEngine();
   zero_slope->channels[0].slope = 0.0;
-  EXPECT_FALSE(Check_Virtual_Engine(zero_slope.get()));
-  EXPECT_TRUE(log.Contains("Virtual engine channel P1 has a zero slope"));
+  EXPECT_TRUE(Check_Virtual_Engine(zero_slope.get()));
 
   EXPECT_FALSE(Check_Virtual_Engine(LowResolutionEngine().get()));
   EXPECT_TRUE(log.Contains("Virtual engine channel P1 does not cover the played cycle"));
@@ -414,15 +414,6 @@ TEST(VirtualEngineLoading, RefusesWhatCannotBePlayed) {
   EXPECT_TRUE(log.Contains("Error loading AVL IFile header"));
   EXPECT_STREQ(engine->engine.name, "Simulated");
   EXPECT_EQ(engine->number_of_channels, 0u);
-
-  // A channel stored with a zero slope (a constant channel of 16-bit values).
-  ifile_test::File flat = Recording({20000, 20000});
-  flat.groups[0].channels[0].slope = 0.0;
-  RecordingFile flat_file(ifile_test::Build(flat));
-  EXPECT_FALSE(Load_Virtual_Engine(engine.get(), flat_file.path(), VOLUME_KORDAL));
-  EXPECT_TRUE(log.Contains("Virtual engine channel PCYL1 has a zero slope"));
-  EXPECT_EQ(engine->number_of_channels, 0u);
-  EXPECT_EQ(VirtualEngineValueAt(engine.get(), 0, 0.0f, 3, nullptr, 4), 0.0f);
 
   // 0.1 degrees: the played window's fixed indices lie past the recording's theta table.
   RecordingFile coarse(ifile_test::Build(Recording({20000, 20000}, 0.1)));
