@@ -64,12 +64,18 @@ inline double Volume(const FileData* file, uint32_t channel, uint32_t sample) {
   return a.volume[a.sample_theta_index[sample]];
 }
 
+// Crank angle of a channel sample, exact in double precision.
+inline double Angle(const FileData* file, uint32_t channel, uint32_t sample) {
+  const double index = file->channels[channel].abscissa.sample_theta_index[sample];
+  return index / file->samples_per_degree - 180.0 * file->engine.number_of_strokes;
+}
+
 // Writes pressure(angle, volume) into every sample of one cycle.
 template <typename Pressure>
 void Fill_Cycle(FileData* file, uint32_t channel, uint32_t cycle, Pressure pressure) {
   const uint32_t n = file->channels[channel].samples_per_cycle;
   for (uint32_t i = 0; i < n; ++i) {
-    const double p = pressure(static_cast<double>(Get_Channel_Theta(file, i, channel)), Volume(file, channel, i));
+    const double p = pressure(Angle(file, channel, i), Volume(file, channel, i));
     Set_Channel_Sample(file, cycle, i, channel, static_cast<float>(p));
   }
 }
