@@ -213,15 +213,18 @@ void Free_StatisticsArray(StatisticsArray* array) {
   }
 }
 
-void Release_AnalysisConfig(AnalysisConfig* config) {
+void Release_Result_Record(ChannelData* record) {
+  if (record == nullptr) return;
+  Detach_Abscissa_Lookups(&record->abscissa);
+  Free_ChannelData(record);
+}
+
+void Release_Results_Tables(AnalysisConfig* config) {
   if (config == nullptr) return;
   free(config->cycle_classification);
   config->cycle_classification = nullptr;
   if (config->results != nullptr) {
-    for (uint32_t k = 0; k < config->number_of_types; ++k) {
-      Detach_Abscissa_Lookups(&config->results[k].abscissa);
-      Free_ChannelData(&config->results[k]);
-    }
+    for (uint32_t k = 0; k < config->number_of_types; ++k) Release_Result_Record(&config->results[k]);
   }
   free(config->results);
   config->results = nullptr;
@@ -232,6 +235,13 @@ void Release_AnalysisConfig(AnalysisConfig* config) {
   }
   free(config->statistics_arrays);
   config->statistics_arrays = nullptr;
+  free(config->statistics_lengths);
+  config->statistics_lengths = nullptr;
+}
+
+void Release_AnalysisConfig(AnalysisConfig* config) {
+  if (config == nullptr) return;
+  Release_Results_Tables(config);
   Free_StatisticsArray(&config->channel_sample_statistics);
   free(config->requested);
   config->requested = nullptr;

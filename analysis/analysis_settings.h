@@ -296,6 +296,7 @@ struct AnalysisConfig {
   uint8_t* cycle_classification;  // one byte per cycle (crank-angle channels only)
   CycleStatistics* cycle_statistics;
   StatisticsArray* statistics_arrays;
+  uint32_t* statistics_lengths;  // entries allocated in each statistics_arrays record
   CycleStatistics channel_statistics;
   StatisticsArray channel_sample_statistics;
   uint32_t number_of_types;
@@ -340,6 +341,11 @@ void Move_AnalysisConfig(AnalysisConfig* source, AnalysisConfig* destination);
 // Frees everything a configuration owns and nulls its pointers; the results records'
 // shared abscissa lookups belong to the analysed channel and are only detached.
 void Release_AnalysisConfig(AnalysisConfig* config);
+// As Release_AnalysisConfig, but keeps the state bytes, the type count and the channel's
+// own sample statistics: what Configure_Analysis_Channels builds again.
+void Release_Results_Tables(AnalysisConfig* config);
+// Frees what one results record owns; the lookups it shares with its channel are only detached.
+void Release_Result_Record(ChannelData* record);
 // The configuration of channel `channel`, or null.
 AnalysisConfig* Find_AnalysisConfig(AnalysisCollection* collection, uint32_t channel);
 // Frees the five arrays of a statistics array and nulls them.

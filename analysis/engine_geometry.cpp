@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
+#include "analysis/statistics.h"
 #include "analysis/utils.h"
 
 namespace {
@@ -68,14 +69,6 @@ struct Crank {
     return (l - R * std::cos(a) - std::sqrt(L * L - s * s)) * area + exact_clearance;
   }
 };
-
-// y at x in an increasing table, clamped to the end values.
-float interpolate_clamped(const float* x, const float* y, uint32_t n, float at) {
-  if (at <= x[0]) return y[0];
-  if (at >= x[n - 1]) return y[n - 1];
-  const uint32_t i = static_cast<uint32_t>(std::lower_bound(x + 1, x + n, at) - x);
-  return y[i - 1] + (y[i] - y[i - 1]) * (at - x[i - 1]) / (x[i] - x[i - 1]);
-}
 
 double table_angle(const FileData* file, uint32_t theta_index) {
   return static_cast<double>(Theta_Angle(file->samples_per_degree, file->engine.number_of_strokes, theta_index)) +
@@ -225,7 +218,7 @@ bool Calculate_Cylinder_Volume(FileData* file, uint32_t channel, float** table) 
   if (engine.volume_calculation == VOLUME_USER_DEFINED && custom.number_of_points != 0 && custom.angle != nullptr &&
       custom.volume != nullptr) {
     fill_volumes(file, *table, n, [&custom](double a) {
-      return interpolate_clamped(custom.angle, custom.volume, custom.number_of_points, static_cast<float>(a));
+      return Interpolate_Table(custom.angle, custom.volume, custom.number_of_points, static_cast<float>(a));
     });
     return true;
   }

@@ -6,50 +6,6 @@
 
 namespace {
 
-// Where Get_Channel_Value_Wrapped reads: a cycle (possibly outside the file) and a theta index.
-struct WrappedPosition {
-  int64_t cycle;
-  uint32_t theta_index;
-};
-
-// The crank position of the channel's sample seen from the reference channel's TDC, as a
-// theta index within one engine cycle and the number of whole cycles it moved.
-WrappedPosition wrapped_position(const FileData* file, int64_t cycle, uint32_t sample, const ChannelData& c,
-                                 const ChannelData& reference) {
-  const uint32_t strokes = file->engine.number_of_strokes;
-  const float spd = file->samples_per_degree;
-  const float angle =
-      c.abscissa.sample_theta[sample] + reference.tdc_offset - c.tdc_offset + 90.0f * static_cast<float>(strokes);
-  int64_t t = static_cast<int64_t>(angle * spd);
-  const int64_t cycle_length = static_cast<int64_t>(180.0f * static_cast<float>(strokes) * spd);
-  if (cycle_length > 0) {
-    int64_t moved = t / cycle_length;
-    t -= moved * cycle_length;
-    if (t < 0) {
-      t += cycle_length;
-      --moved;
-    }
-    cycle += moved;
-  }
-  const int64_t half_cycle = static_cast<int64_t>(90.0f * static_cast<float>(strokes) * spd);
-  return {cycle, static_cast<uint32_t>(t + half_cycle)};
-}
-
-// Value at a wrapped position; cycles outside 0..cycles-1 wrap around or take the end values.
-float read_wrapped(const FileData* file, uint32_t channel, WrappedPosition p, uint32_t cycles, bool wrap_before,
-                   bool wrap_after) {
-  const ChannelData& c = file->channels[channel];
-  const int64_t n = cycles;
-  if (p.cycle < 0) {
-    if (!wrap_before || n == 0) return c.data[0];
-    p.cycle = (p.cycle % n + n) % n;
-  } else if (p.cycle >= n) {
-    if (!wrap_after) return c.data[size_t{c.samples_per_cycle} * file->number_of_cycles - 1];
-    p.cycle %= n;
-  }
-  return Get_Channel_Value(file, static_cast<uint32_t>(p.cycle), p.theta_index, channel);
-}
-
 bool has_crank_lookups(const ChannelData& c) {
   const Abscissa& a = c.abscissa;
   return a.number_of_blocks != 0 && a.sample_theta != nullptr && a.theta_sample != nullptr &&
@@ -61,29 +17,19 @@ float average_crank_angle_channel(const FileData* file, uint32_t channel, uint32
                                   int decimate) {
   const ChannelData& c = file->channels[channel];
   const uint32_t n = c.samples_per_cycle;
-  if (n == 0 || file->number_of_cycles == 0 || !has_crank_lookups(c) ||
-      file->channels[reference].abscissa.type != ABSCISSA_CRANKANGLE) {
-    return 0.0f;
-  }
+  if (n == 0 || file->number_of_cycles == 0 || !has_crank_lookups(c)) return 0.0f;
   // Fewer than ten samples per cycle: every sample.
   const uint32_t step = decimate == 1 && n >= 10 ? n / 10 : 1;
   double sum = 0.0;
   uint32_t taken = 0;
   for (uint32_t s = 0; s < n; s += step, ++taken) {
-    const WrappedPosition p = wrapped_position(file, cycle, s, c, file->channels[reference]);
-    sum += read_wrapped(file, channel, p, file->number_of_cycles, false, false);
+    const WrappedPosition p = Wrapped_Position(file, cycle, s, c, file->channels[reference]);
+    sum += Read_Wrapped(file, channel, p, file->number_of_cycles, false, false);
   }
   return static_cast<float>(sum / taken);
 }
 
 }  // namespace
-
-float Get_Channel_Value_Wrapped(const FileData* file, int64_t cycle, uint32_t sample, uint32_t channel,
-                                uint32_t reference_channel, uint32_t cycles, int wrap) {
-  const WrappedPosition p =
-      wrapped_position(file, cycle, sample, file->channels[channel], file->channels[reference_channel]);
-  return read_wrapped(file, channel, p, cycles, wrap == 1, wrap != 0);
-}
 
 float Average_Channel_Over_Abscissa(const FileData* file, uint32_t channel, uint32_t cycle, uint32_t reference_channel,
                                     int decimate) {

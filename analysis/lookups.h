@@ -129,12 +129,56 @@ inline float Interpolate_Channel_Values(const FileData* file, uint32_t theta_ind
   return Interpolate_Cycle(c.abscissa, c.samples_per_cycle, values, theta_index);
 }
 
+// Where Get_Channel_Value_Wrapped reads: a cycle (possibly outside the file) and a theta index.
+struct WrappedPosition {
+  int64_t cycle;
+  uint32_t theta_index;
+};
+
+// The crank position of the channel's sample seen from the reference channel's TDC, as a
+// theta index within one engine cycle and the number of whole cycles it moved.
+inline WrappedPosition Wrapped_Position(const FileData* file, int64_t cycle, uint32_t sample, const ChannelData& c,
+                                        const ChannelData& reference) {
+  const uint32_t strokes = file->engine.number_of_strokes;
+  const float spd = file->samples_per_degree;
+  const float angle =
+      c.abscissa.sample_theta[sample] + reference.tdc_offset - c.tdc_offset + 90.0f * static_cast<float>(strokes);
+  int64_t t = static_cast<int64_t>(angle * spd);
+  const int64_t cycle_length = static_cast<int64_t>(180.0f * static_cast<float>(strokes) * spd);
+  // TDC offsets lie within a cycle or two, so stepping beats a 64-bit division here.
+  if (cycle_length > 0) {
+    for (; t >= cycle_length; t -= cycle_length) ++cycle;
+    for (; t < 0; t += cycle_length) --cycle;
+  }
+  const int64_t half_cycle = static_cast<int64_t>(90.0f * static_cast<float>(strokes) * spd);
+  return {cycle, static_cast<uint32_t>(t + half_cycle)};
+}
+
+// Value at a wrapped position; cycles outside 0..cycles-1 wrap around or take the end values.
+inline float Read_Wrapped(const FileData* file, uint32_t channel, WrappedPosition p, uint32_t cycles,
+                          bool wrap_before, bool wrap_after) {
+  const ChannelData& c = file->channels[channel];
+  const int64_t n = cycles;
+  if (p.cycle < 0) {
+    if (!wrap_before || n == 0) return c.data[0];
+    p.cycle = (p.cycle % n + n) % n;
+  } else if (p.cycle >= n) {
+    if (!wrap_after) return c.data[size_t{c.samples_per_cycle} * file->number_of_cycles - 1];
+    p.cycle %= n;
+  }
+  return Get_Channel_Value(file, static_cast<uint32_t>(p.cycle), p.theta_index, channel);
+}
+
 // The channel's value at the crank position of its own sample `sample` seen from the
 // reference channel's TDC, continuing into neighbouring cycles. Before the first cycle:
 // with wrap, that many cycles from the end, else the first data element; at or past
 // `cycles`: with wrap, from the start, else the last data element.
-float Get_Channel_Value_Wrapped(const FileData* file, int64_t cycle, uint32_t sample, uint32_t channel,
-                                uint32_t reference_channel, uint32_t cycles, int wrap);
+inline float Get_Channel_Value_Wrapped(const FileData* file, int64_t cycle, uint32_t sample, uint32_t channel,
+                                       uint32_t reference_channel, uint32_t cycles, int wrap) {
+  const WrappedPosition p =
+      Wrapped_Position(file, cycle, sample, file->channels[channel], file->channels[reference_channel]);
+  return Read_Wrapped(file, channel, p, cycles, wrap == 1, wrap != 0);
+}
 
 // --- Results -----------------------------------------------------------------------------------
 

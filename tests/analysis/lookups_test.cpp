@@ -145,6 +145,9 @@ TEST(AngleLookups, AverageOverAbscissa) {
   cycle_channel.loaded = 1;
   EXPECT_FLOAT_EQ(Average_Channel_Over_Abscissa(file.get(), 2, 1, 0, 0), 7.5f);
   EXPECT_FLOAT_EQ(Average_Channel_Over_Abscissa(file.get(), 2, kCycles, 0, 0), 0.0f);
+  // Any loaded channel can be the reference: only its TDC offset counts.
+  cycle_channel.tdc_offset = 720.0f;
+  EXPECT_FLOAT_EQ(Average_Channel_Over_Abscissa(file.get(), 0, 2, 2, 1), 2719.0f);
 
   // Bad arguments give 0.
   EXPECT_FLOAT_EQ(Average_Channel_Over_Abscissa(nullptr, 0, 0, 0, 0), 0.0f);
