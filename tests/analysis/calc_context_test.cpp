@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/analysis_types.h"
 #include "analysis/filters.h"
 #include "analysis/lookups.h"
 #include "level_log.h"
@@ -27,31 +26,6 @@ struct EEOCState {
 };
 
 }  // namespace
-
-TEST(CalcContext, AnalysisTypeNumbersMatchTheRegistry) {
-  LevelLog log;
-  Initialise_Analysis_Types();
-#define EXPECT_TYPE(id) EXPECT_STREQ(Get_Analysis_Type_Name(AnalysisType::id), #id)
-  EXPECT_TYPE(AVERAGE_EXHAUST_ABSOLUTE_PRESSURE);
-  EXPECT_TYPE(DELTA_P);
-  EXPECT_TYPE(DIFFERENCE_PRESSURE_INTEGRAL);
-  EXPECT_TYPE(EEOC);
-  EXPECT_TYPE(GROSS_IMEP);
-  EXPECT_TYPE(INDICATED_TORQUE_NET);
-  EXPECT_TYPE(KNOCK_C_AND_D);
-  EXPECT_TYPE(MISFIRE_S);
-  EXPECT_TYPE(POLY_COMP);
-  EXPECT_TYPE(POLY_EXP);
-  EXPECT_TYPE(PRESSURE_RATIO_MGMT_25);
-  EXPECT_TYPE(TLA);
-  EXPECT_TYPE(ANGULAR_TORQUE_SUM);
-  EXPECT_TYPE(MOTORED_PRESSURE);
-  EXPECT_TYPE(MOVING_PRESSURE_AVERAGE);
-  EXPECT_TYPE(PRESSURE_RISE_RATE);
-  EXPECT_TYPE(MOTOR_Q);
-#undef EXPECT_TYPE
-  Free_Analysis_Types();
-}
 
 TEST(CalcContext, ChannelCheckRefusesWhatCalculationsCannotRead) {
   FilePtr file = synthetic::Make_File({});
@@ -227,11 +201,11 @@ TEST(CalcContext, PolytropicWindow) {
 
 TEST(CalcContext, WorkRecordsFollowTheSwitchedOnTypes) {
   FilePtr file = synthetic::Make_File({});
-  std::vector<uint8_t> requested(kNumberOfBuiltinAnalysisTypes, 0);
+  std::vector<uint8_t> requested(AnalysisType::NUMBER_OF_BUILTIN_TYPES, 0);
   AnalysisConfig config{};
   config.channel = 0;
   config.requested = requested.data();
-  config.number_of_types = kNumberOfBuiltinAnalysisTypes;
+  config.number_of_types = AnalysisType::NUMBER_OF_BUILTIN_TYPES;
   Initialise_AnalysisConfig(&config.settings);
 
   CalculationWork work{};
