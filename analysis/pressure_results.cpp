@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/calc_context.h"
@@ -38,6 +39,11 @@ float sample_angle_step(const Abscissa& a, uint32_t n, uint32_t k) {
   return a.sample_theta[k + 1] - a.sample_theta[k];
 }
 
+uint32_t first_sample_equal(const float* x, uint32_t n, float value) {
+  const float* found = std::find(x, x + n, value);
+  return found == x + n ? 0 : static_cast<uint32_t>(found - x);
+}
+
 // One smoothed sample: the kernel over theta indices around g, clamped to the channel.
 float smoothed_sample(const Abscissa& a, uint32_t n, const float* x, int64_t g, uint32_t half_width, uint32_t step,
                       uint32_t count, const float* kernel, int64_t first, int64_t last) {
@@ -50,16 +56,69 @@ float smoothed_sample(const Abscissa& a, uint32_t n, const float* x, int64_t g, 
   return sum;
 }
 
+// Where a block's samples i - k and i + k lie exactly `reach` theta indices from sample i
+// (k = reach / spacing): the samples [from, to) of the block, empty when the spacing does
+// not divide the reach or the block is too short.
+struct BlockInterior {
+  uint32_t from;
+  uint32_t to;
+  uint32_t k;
+};
+BlockInterior block_interior(uint32_t block_first, uint32_t samples, uint32_t spacing, uint32_t reach) {
+  const uint32_t block_end = block_first + samples;
+  if (spacing == 0 || reach % spacing != 0 || samples <= 2 * (reach / spacing)) return {block_end, block_end, 0};
+  const uint32_t k = reach / spacing;
+  return {block_first + k, block_end - k, k};
+}
+
+// Calls body(i, k) for the samples [from, to): k > 0 where the samples i - k and i + k of
+// its block lie exactly `reach` theta indices away (there the interpolation weights are 1
+// and 0, so reading the samples gives the interpolated value bit for bit), k = 0 where
+// the value must be interpolated.
+template <typename Body>
+void for_each_sample(const Abscissa& a, uint32_t from, uint32_t to, uint32_t reach, Body body) {
+  uint32_t block_first = 0;
+  for (uint32_t b = 0; b < a.number_of_blocks && block_first < to; ++b) {
+    const uint32_t block_end = block_first + a.samples[b];
+    const uint32_t lo = std::max(from, block_first), hi = std::min(to, block_end);
+    const BlockInterior inner = reach == 0 ? BlockInterior{hi, hi, 0}
+                                           : block_interior(block_first, a.samples[b], a.resolution[b], reach);
+    const uint32_t inner_from = std::clamp(inner.from, lo, hi), inner_to = std::clamp(inner.to, inner_from, hi);
+    for (uint32_t i = lo; i < inner_from; ++i) body(i, 0u);
+    for (uint32_t i = inner_from; i < inner_to; ++i) body(i, inner.k);
+    for (uint32_t i = std::max(inner_to, lo); i < hi; ++i) body(i, 0u);
+    block_first = block_end;
+  }
+}
+
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+  Float4 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // Samples [from, to) of one block whose kernel points all fall on the block's own samples:
-// the interpolation weights there are exactly 1 and 0, so the sum is a strided one over
-// the samples, added in the same order and hence with the same rounding.
+// a strided sum over the samples, eight samples at a time, each added in the kernel's order
+// and hence rounded as the interpolating sum would be.
 void smoothed_block_interior(const float* x, uint32_t from, uint32_t to, uint32_t reach, uint32_t stride,
                              uint32_t count, const float* kernel, float* trace) {
-  std::fill(trace + from, trace + to, 0.0f);
-  for (uint32_t j = 0; j < count; ++j) {
-    const float w = kernel[j];
-    const float* source = x + (size_t{j} * stride - reach);
-    for (uint32_t i = from; i < to; ++i) trace[i] += w * source[i];
+  uint32_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    Float4 low = {0.0f, 0.0f, 0.0f, 0.0f}, high = low;
+    const float* source = x + (i - reach);
+    for (uint32_t j = 0; j < count; ++j, source += stride) {
+      low += kernel[j] * load4(source);
+      high += kernel[j] * load4(source + 4);
+    }
+    memcpy(trace + i, &low, sizeof low);
+    memcpy(trace + i + 4, &high, sizeof high);
+  }
+  for (; i < to; ++i) {
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < count; ++j) sum += kernel[j] * x[i - reach + size_t{j} * stride];
+    trace[i] = sum;
   }
 }
 
@@ -126,18 +185,12 @@ void Calculate_Moving_Pressure_Average(const FileData* file, uint32_t cycle, uin
   uint32_t block_first = 0;
   for (uint32_t b = 0; b < a.number_of_blocks; ++b) {
     const uint32_t block_end = block_first + a.samples[b];
-    const uint32_t resolution = a.resolution[b];
-    uint32_t inner_from = block_end, inner_to = block_end;
-    if (resolution != 0 && half_width % resolution == 0 && step % resolution == 0) {
-      const uint32_t reach = half_width / resolution;
-      if (a.samples[b] > 2 * reach) {
-        inner_from = block_first + reach;
-        inner_to = block_end - reach;
-        smoothed_block_interior(x, inner_from, inner_to, reach, step / resolution, count, kernel, trace);
-      }
-    }
-    edge(block_first, inner_from);
-    edge(inner_to, block_end);
+    const uint32_t spacing = a.resolution[b];
+    BlockInterior inner{block_end, block_end, 0};
+    if (spacing != 0 && step % spacing == 0) inner = block_interior(block_first, a.samples[b], spacing, half_width);
+    smoothed_block_interior(x, inner.from, inner.to, inner.k, step / std::max(spacing, 1u), count, kernel, trace);
+    edge(block_first, inner.from);
+    edge(inner.to, block_end);
     block_first = block_end;
   }
   const float scale = divisor != 0.0f ? divisor : 1.0f;
@@ -181,14 +234,11 @@ void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t c
   const uint32_t n = c.samples_per_cycle;
   const float* x = raw_cycle(file, cycle, channel);
 
-  uint32_t low = 0, high = 0;
-  for (uint32_t i = 1; i < n; ++i) {
-    if (x[i] > x[high]) {
-      high = i;
-    } else if (x[i] < x[low]) {
-      low = i;
-    }
-  }
+  // A sample above the maximum so far is never below the minimum, so the first samples
+  // holding the extreme values are the winners of the sample-by-sample search.
+  float lowest = 0.0f, highest = 0.0f;
+  Min_Max(x, n, &lowest, &highest);
+  const uint32_t low = first_sample_equal(x, n, lowest), high = first_sample_equal(x, n, highest);
   if (min_pressure != nullptr) *min_pressure = x[low];
   if (min_pressure_ca != nullptr) *min_pressure_ca = Get_Channel_Theta(file, low, channel);
   if (max_pressure != nullptr) *max_pressure = x[high];
@@ -205,18 +255,21 @@ void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t c
 
   float best = kNoRiseRate;
   uint32_t best_sample = 0;
-  for (uint32_t j = start; j < end; ++j) {
-    const uint32_t g = theta_index[j];
-    const float rate = usable ? (Get_Channel_Value(file, cycle, g + u, channel) -
-                                 Get_Channel_Value(file, cycle, g - u, channel)) /
-                                    (2.0f * rise_range)
-                              : 0.0f;
+  const float divisor = 2.0f * rise_range;
+  for_each_sample(c.abscissa, start, end, usable ? u : 0, [&](uint32_t j, uint32_t k) {
+    float rate = 0.0f;
+    if (k != 0) {
+      rate = (x[j + k] - x[j - k]) / divisor;
+    } else if (usable) {
+      const uint32_t g = theta_index[j];
+      rate = (Get_Channel_Value(file, cycle, g + u, channel) - Get_Channel_Value(file, cycle, g - u, channel)) / divisor;
+    }
     if (rise_rate_trace != nullptr) rise_rate_trace[j] = rate;
     if (rate > best) {
       best = rate;
       best_sample = j;
     }
-  }
+  });
   if (rise_rate_trace != nullptr) {
     if (start < end) {
       std::fill(rise_rate_trace, rise_rate_trace + start, rise_rate_trace[start]);
@@ -242,10 +295,11 @@ void Calculate_Max_D2P(const FileData* file, uint32_t cycle, uint32_t channel, f
 
   float best = kNoSecondDerivative;
   uint32_t best_sample = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t g = c.abscissa.sample_theta_index[i];
+  for_each_sample(c.abscissa, 0, n, a, [&](uint32_t i, uint32_t k) {
     float d2p = 0.0f;
-    if (a != 0 && g >= low && g + uint64_t{a} < end) {
+    if (k != 0) {
+      d2p = (x[i - k] + x[i + k] - 2.0f * x[i]) / divisor;
+    } else if (const uint32_t g = c.abscissa.sample_theta_index[i]; a != 0 && g >= low && g + uint64_t{a} < end) {
       d2p = (Get_Channel_Value(file, cycle, g - a, channel) + Get_Channel_Value(file, cycle, g + a, channel) -
              2.0f * x[i]) /
             divisor;
@@ -255,7 +309,7 @@ void Calculate_Max_D2P(const FileData* file, uint32_t cycle, uint32_t channel, f
       best = d2p;
       best_sample = i;
     }
-  }
+  });
   if (maximum != nullptr) *maximum = best;
   if (maximum_ca != nullptr) *maximum_ca = Get_Channel_Theta(file, best_sample, channel);
 }

@@ -27,18 +27,21 @@ struct WorkSums {
   }
 };
 
-// What a cycle's integration needs: the raw samples, the volume steps and the trace.
+// What a cycle's integration needs: the raw samples, the volume steps and the trace. The
+// elements are trapezoidal, (p[k] + p[k+1]) dV[k], for the mean-pressure methods (Mean),
+// else p[k] dV[k].
 struct CycleWork {
   const float* p;
   const float* dv;
   float* trace;  // may be null
   uint32_t n;
-  bool mean;     // trapezoidal elements (p[k] + p[k+1]) dV[k] instead of p[k] dV[k]
   double scale;  // work -> bar
 };
 
+template <bool Mean>
 double element(const CycleWork& w, uint32_t k) {
-  return w.mean ? (static_cast<double>(w.p[k]) + w.p[k + 1]) * w.dv[k] : static_cast<double>(w.p[k]) * w.dv[k];
+  if constexpr (Mean) return (static_cast<double>(w.p[k]) + w.p[k + 1]) * w.dv[k];
+  return static_cast<double>(w.p[k]) * w.dv[k];
 }
 
 void put_trace(const CycleWork& w, uint32_t k, double sum) {
@@ -47,19 +50,20 @@ void put_trace(const CycleWork& w, uint32_t k, double sum) {
 
 // Four strokes, sample by sample: gas exchange before h and from j on, high pressure
 // between (skipped when deactivated).
+template <bool Mean>
 WorkSums four_stroke_samples(const CycleWork& w, uint32_t h, uint32_t j, bool deactivated) {
   WorkSums sums;
   const uint32_t last = w.n - 1;  // elements k = 0 .. n - 2
   for (uint32_t k = 0; k < std::min(h, last); ++k) {
-    sums.add_gas_exchange(element(w, k), w.p[k]);
+    sums.add_gas_exchange(element<Mean>(w, k), w.p[k]);
     put_trace(w, k, sums.total());
   }
   for (uint32_t k = h; k < std::min(j, last); ++k) {
-    if (!deactivated) sums.gross += element(w, k);
+    if (!deactivated) sums.gross += element<Mean>(w, k);
     put_trace(w, k, sums.total());
   }
   for (uint32_t k = j; k < last; ++k) {
-    sums.add_gas_exchange(element(w, k), w.p[k]);
+    sums.add_gas_exchange(element<Mean>(w, k), w.p[k]);
     put_trace(w, k, sums.total());
   }
   put_trace(w, last, sums.total());
@@ -68,14 +72,15 @@ WorkSums four_stroke_samples(const CycleWork& w, uint32_t h, uint32_t j, bool de
 
 // Two strokes, sample by sample: all high-pressure work. The trapezoidal sum covers the
 // n - 1 intervals, the rectangular one every sample with its own step.
+template <bool Mean>
 double two_stroke_samples(const CycleWork& w) {
   double sum = 0.0;
-  const uint32_t elements = w.mean ? w.n - 1 : w.n;
+  const uint32_t elements = Mean ? w.n - 1 : w.n;
   for (uint32_t k = 0; k < elements; ++k) {
-    sum += element(w, k);
+    sum += element<Mean>(w, k);
     put_trace(w, k, sum);
   }
-  if (w.mean) put_trace(w, w.n - 1, sum);
+  if (Mean) put_trace(w, w.n - 1, sum);
   return sum;
 }
 
@@ -160,7 +165,7 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
   if (degree_steps ? volume == nullptr : volume_step == nullptr) return;
   const bool mean = imep_method == IMEP_MEAN_PRESSURE || degree_steps;
   const double scale = 1.0 / (mean ? 2.0 * vs : vs);
-  const CycleWork w{p, volume_step, out.crank_angle_imep, n, mean, scale};
+  const CycleWork w{p, volume_step, out.crank_angle_imep, n, scale};
 
   WorkSums sums;
   bool deactivated = false;
@@ -174,7 +179,7 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
       steps.run(first, cycle_end, &sums, false);
       steps.finish(sums.total());
     } else if (n > 1 || !mean) {
-      sums.gross = two_stroke_samples(w);
+      sums.gross = mean ? two_stroke_samples<true>(w) : two_stroke_samples<false>(w);
     } else {
       put_trace(w, 0, 0.0);
     }
@@ -191,7 +196,7 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
       steps.run(bdc_after, cycle_end, &sums, true);
       steps.finish(sums.total());
     } else {
-      sums = four_stroke_samples(w, h, j, deactivated);
+      sums = mean ? four_stroke_samples<true>(w, h, j, deactivated) : four_stroke_samples<false>(w, h, j, deactivated);
     }
     if (torque_lever != nullptr) {
       double torque_sum = 0.0;
