@@ -420,3 +420,37 @@ TEST_F(PressureResults, BadArgumentsWriteNothing) {
   EXPECT_EQ(value, 7.0f);
   EXPECT_EQ(trace, std::vector<float>(n, 7.0f));
 }
+
+TEST_F(PressureResults, SampleReadsEqualTheInterpolatedReads) {
+  // Where the reach is a whole number of samples the calculations read the samples instead
+  // of interpolating: the results must be those of the interpolated reads, bit for bit.
+  Fill([](double a, double) { return 20.0 + 30.0 * std::exp(-a * a / 800.0) + 0.3 * std::sin(a * 1.7); });
+  const uint32_t first = Get_Channel_First_Index(file.get(), 0);
+  const uint32_t end = Get_Channel_Theta_End(file.get(), 0);
+  const auto P = [&](int64_t g) {
+    return Get_Channel_Value(file.get(), 0, static_cast<uint32_t>(std::clamp<int64_t>(g, first, end - 1)), 0);
+  };
+  const uint32_t* theta = file->channels[0].abscissa.sample_theta_index;
+
+  std::vector<float> d2p(n), rate(n), smooth(n);
+  float value, angle;
+  Calculate_Max_D2P(file.get(), 0, 0, 1.0f, &value, &angle, d2p.data());
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &value,
+                             &angle, rate.data());
+  Kernel kernel(file.get(), SMOOTH_SAVITZKY_GOLAY, 2.0f, 0.2f);
+  Calculate_Moving_Pressure_Average(file.get(), 0, 0, kernel.half_width, kernel.step, kernel.divisor, kernel.weights,
+                                    smooth.data());
+  const uint32_t count = Pressure_Smoothing_Count(kernel.half_width, kernel.step);
+  for (uint32_t i = 0; i < n; ++i) {
+    const int64_t g = theta[i];
+    if (g >= first + 20 && g + 20 < end) {
+      ASSERT_EQ(d2p[i], (P(g - 20) + P(g + 20) - 2.0f * Raw()[i]) / 1.0f) << i;
+    }
+    if (i >= Sample(-90.0f) && i < Sample(90.0f)) {
+      ASSERT_EQ(rate[i], (P(g + 40) - P(g - 40)) / 4.0f) << i;
+    }
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < count; ++j) sum += kernel.weights[j] * P(g - kernel.half_width + j * kernel.step);
+    ASSERT_EQ(smooth[i], sum / kernel.divisor) << i;
+  }
+}
