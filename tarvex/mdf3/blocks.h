@@ -17,6 +17,8 @@ namespace tarvex::mdf3 {
 
 class CCCBlock;
 class CMdf;
+class ListingRows;
+class PropertyList;
 
 class CMdfBase {
  public:
@@ -24,6 +26,9 @@ class CMdfBase {
   CMdfBase(const CMdfBase&) = delete;
   CMdfBase& operator=(const CMdfBase&) = delete;
   virtual ~CMdfBase();
+
+  // Describes the object in a two-column property list, one row per field.
+  virtual void ShowProperties(PropertyList& list) = 0;
 
   const char16_t* GetName() const { return name_; }
   // Objects of the tree alive in the process, so tests can see that every block is released.
@@ -52,6 +57,9 @@ class CMdfBlock : public CMdfBase {
 
  protected:
   std::u16string FixedText(const std::uint8_t* field, std::size_t width) const;
+  // Starts a block's listing: an emptied list with its two columns, then the rows "File Pos."
+  // and, with_length set, "Block length".
+  ListingRows BeginListing(PropertyList& list, bool with_length) const;
   // The pattern of the DG, CN and CE readers: the head, then up to `expected` bytes of the
   // block; false when the head or the bytes behind it do not arrive completely.
   bool ReadFixedBlock(BlockStream& stream, std::uint8_t* bytes, std::size_t expected);
@@ -109,6 +117,7 @@ class CIDBlock : public CMdfBlock {
   // The code page of the file's texts, stored from version 3.30 on; 0 when unknown.
   std::uint16_t GetFileCodePage() const { return GetVersion() >= 330 ? Le16(&bytes_[30]) : 0; }
   std::array<std::uint8_t, kSize>& Bytes() { return bytes_; }
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::array<std::uint8_t, kSize> bytes_{};
@@ -125,6 +134,7 @@ class CTextBlock : public CMdfBlock {
   const char* GetText() const { return has_text_ ? text_.c_str() : nullptr; }
   std::u16string GetWideText() const;
   std::uint16_t GetBlockSize() const { return Le16(&head_[2]); }
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::array<std::uint8_t, 4> head_{};
@@ -159,6 +169,7 @@ class CHeaderBlock : public CMdfBlock {
   // receives the part below one second.
   std::int64_t GetStartTime(double* fraction) const;
   std::array<std::uint8_t, kSize>& Bytes() { return bytes_; }
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::array<std::uint8_t, kSize> bytes_{};
@@ -171,6 +182,8 @@ class CCEBlock : public CMdfBlock {
   void Read(BlockStream& stream) { ReadFixedBlock(stream, bytes_.data(), kSize); }
   std::uint16_t GetExtensionType() const { return Le16(&bytes_[4]); }
   const std::array<std::uint8_t, kSize>& Bytes() const { return bytes_; }
+  std::array<std::uint8_t, kSize>& Bytes() { return bytes_; }
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::array<std::uint8_t, kSize> bytes_{};
@@ -232,6 +245,7 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
 
   std::array<std::uint8_t, kSize>& Bytes() { return bytes_; }
   void SetConversion(std::unique_ptr<CCCBlock> conversion);
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::unique_ptr<CTextBlock> ReadLinkedText(BlockStream& stream, std::uint32_t link);
@@ -268,6 +282,7 @@ class CCGBlock : public CMdfBlock, public Chained<CCGBlock> {
   CCNBlock* FirstChannel() const { return first_channel_.get(); }
   std::array<std::uint8_t, kSize>& Bytes() { return bytes_; }
   CCNBlock* AddChannel();
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::unique_ptr<CTextBlock> comment_;
@@ -293,13 +308,26 @@ class CDataBlock : public CMdfBlock {
   CDGBlock* DataGroup() const { return data_group_; }
   CMdf* File() const { return file_; }
 
+  // Turns the list into a table with one column per channel and loads the group's first record
+  // into the record buffer.
+  void ShowProperties(PropertyList& list) override;
+  const std::vector<std::uint8_t>& RecordBuffer() const { return record_buffer_; }
+  // -1 while there is no record buffer.
+  int RecordBufferSize() const { return record_buffer_size_; }
+  int CurrentRecordIndex() const { return current_record_; }
+
  private:
+  void LoadFirstRecord();
+
   // The integer and float types without a byte order of their own (0 to 3) follow the file's
   // byte order field.
   bool BigEndianDefault() const;
 
   CDGBlock* data_group_;
   CMdf* file_;
+  std::vector<std::uint8_t> record_buffer_;
+  int record_buffer_size_ = -1;
+  int current_record_ = -1;
 };
 
 class CDGBlock : public CMdfBlock, public Chained<CDGBlock> {
@@ -327,6 +355,7 @@ class CDGBlock : public CMdfBlock, public Chained<CDGBlock> {
   CCGBlock* AddChannelGroup();
   // Creates the successor in the chain.
   CDGBlock* AppendNext() { return new CDGBlock(this); }
+  void ShowProperties(PropertyList& list) override;
 
  private:
   std::unique_ptr<CCGBlock> first_channel_group_;

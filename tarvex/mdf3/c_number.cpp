@@ -8,12 +8,10 @@
 
 namespace tarvex {
 
-namespace {
 locale_t CLocale() {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   return c_locale;
 }
-}  // namespace
 
 double ParseCNumber(const char* text, const char** end) {
   char* stop = nullptr;

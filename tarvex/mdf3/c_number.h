@@ -1,9 +1,14 @@
 #pragma once
 // Numbers in files and formulas are always read in the "C" locale, whatever the user's locale.
 
+#include <locale.h>
+
 #include <string_view>
 
 namespace tarvex {
+
+// The "C" locale, for reading and formatting numbers whatever the user's locale.
+locale_t CLocale();
 
 // strtod in the "C" locale: hex, exponents and "5." as strtod takes them; *end is set behind
 // the accepted text (to text itself when nothing is a number).

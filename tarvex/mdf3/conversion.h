@@ -76,11 +76,18 @@ class CCCBlock : public CMdfBlock {
   const std::string& GetFormula() const { return formula_; }
   const std::array<std::uint8_t, 7>& DateTimeBytes() const { return date_time_; }
 
+  void ShowProperties(PropertyList& list) override;
+  // The name of the current conversion type.
+  std::u16string GetTypeName() const;
+  // The date parameter as "dd. mm. yy  hh:mm:ss,mmm".
+  std::u16string GetDateText() const;
+
   // For tests and writers of conversion objects: the current type and parameters.
   void SetType(int type) { PutLe16(&fixed_[42], static_cast<std::uint16_t>(type)); }
   void SetParameter(int number, double value) { params_[static_cast<std::size_t>(number - 1)] = value; }
   void SetTable(std::vector<TableEntry> table);
   void SetFormula(const std::string& text);
+  void SetDateTimeBytes(const std::array<std::uint8_t, 7>& bytes) { date_time_ = bytes; }
 
  private:
   friend double ConvertTableInterpolated(const CCCBlock&, double);

@@ -3,6 +3,11 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "mdf3/c_number.h"
+#include "mdf3/data_composition.h"
+#include "mdf3/listing_text.h"
+#include "mdf3/program_block.h"
+
 namespace tarvex::mdf3 {
 
 namespace {
@@ -27,6 +32,12 @@ CMdf::~CMdf() {
 }
 
 void CMdf::ReleaseTree() {
+  // The composition points into the tree, so it goes first.
+  composition_.reset();
+  program_.reset();
+  // Positions of an earlier file would show another file's bytes.
+  special_job_position_ = 0;
+  special_job_length_ = 0;
   first_data_group_.reset();
   header_comment_.reset();
   header_.reset();
@@ -50,8 +61,10 @@ int CMdf::Fail() {
   return 0;
 }
 
-void CMdf::ReportUnsorted() const {
-  if (message_flag_ && message_hook_) message_hook_(kUnsortedText);
+void CMdf::ReportUnsorted() const { ShowMessage(kUnsortedText); }
+
+void CMdf::ShowMessage(std::u16string_view text) const {
+  if (message_flag_ && message_hook_) message_hook_(text);
 }
 
 int CMdf::Open(const std::filesystem::path& path) {
@@ -63,6 +76,7 @@ int CMdf::Open(const std::filesystem::path& path) {
   stream_ = std::fopen(path.c_str(), "rbe");
   if (!stream_) return 0;
   open_ = true;
+  path_ = path;
 
   BlockStream stream(stream_, kCodePageWindows1252);
   id_ = std::make_unique<CIDBlock>();
@@ -77,13 +91,127 @@ int CMdf::Open(const std::filesystem::path& path) {
     header_comment_ = std::make_unique<CTextBlock>();
     header_comment_->Read(stream);
   }
+  ReadProgramBlock(stream);
+  FindSpecialJobData(stream);
 
   const std::uint32_t first_link = header_->GetFirstDataGroupLink();
-  if (first_link == 0) return 1;
-  first_data_group_ = std::make_unique<CDGBlock>(nullptr);
-  if (!stream.Seek(first_link) || !first_data_group_->Read(stream, this)) return Fail();
-  ReadDataGroupChain(stream);
-  return 1;
+  if (first_link != 0) {
+    first_data_group_ = std::make_unique<CDGBlock>(nullptr);
+    if (!stream.Seek(first_link) || !first_data_group_->Read(stream, this)) return Fail();
+    ReadDataGroupChain(stream);
+  }
+  return Compose() ? 1 : Fail();
+}
+
+bool CMdf::Compose() {
+  composition_ = std::make_unique<CDataComposition>(this);
+  if (!velbrant_ || !composition_enabled_) return true;
+  if (!composition_->Fill()) return false;
+  composition_->MergeAll();
+  return true;
+}
+
+void CMdf::ReadProgramBlock(BlockStream& stream) {
+  program_ = std::make_unique<CPrgBlock>(this);
+  const std::uint32_t link = header_->GetProgramLink();
+  if (link == 0) {
+    program_->SetAbsent(stream.Size());
+  } else if (!stream.Seek(link)) {
+    program_->SetAbsent(link);
+  } else {
+    program_->Read(stream);
+  }
+}
+
+void CMdf::FindSpecialJobData(BlockStream& stream) {
+  const CPrgBlock& program = *program_;
+  if (program.DataIsText(CPrgBlock::kSpecialJobData)) {
+    special_job_position_ = static_cast<std::uint32_t>(program.FilePosition() + 4);
+    return;
+  }
+  // Only the first version of the time-stamp descriptors names a special-job record.
+  constexpr std::size_t kVersionAt = 32;
+  constexpr std::size_t kVersionNumberAt = 40;
+  const auto* data = reinterpret_cast<const char*>(program.Data());
+  if (!program.DataIsText(CPrgBlock::kTimeStampDescriptors) || program.DataSize() < kVersionNumberAt ||
+      std::memcmp(data + kVersionAt, "Version ", 8) != 0)
+    return;
+  const char* end = nullptr;
+  if (TruncateToInt32(ParseCNumber(data + kVersionNumberAt, &end)) > 0) return;
+  if (!stream.Seek(program.FilePosition() + 4 + CPrgBlock::kDescriptorsStart)) return;
+  std::uint8_t descriptor[CPrgBlock::kDescriptorSize];
+  while (stream.Read(descriptor, sizeof descriptor) == sizeof descriptor) {
+    if (static_cast<std::int32_t>(Le32(descriptor)) != -1) continue;
+    special_job_position_ = Le32(descriptor + 56);
+    special_job_length_ = Le32(descriptor + 8);
+    return;
+  }
+}
+
+namespace {
+
+// The given open stream, or else a stream of its own on the path for as long as it lives.
+class FileAccess {
+ public:
+  FileAccess(std::FILE* open_stream, const std::filesystem::path& path) : file_(open_stream) {
+    if (!file_ && !path.empty()) file_ = own_ = std::fopen(path.c_str(), "rbe");
+  }
+  ~FileAccess() {
+    if (own_) std::fclose(own_);
+  }
+  FileAccess(const FileAccess&) = delete;
+  FileAccess& operator=(const FileAccess&) = delete;
+  std::FILE* Get() const { return file_; }
+
+ private:
+  std::FILE* file_;
+  std::FILE* own_ = nullptr;
+};
+
+// A path as the user sees it; a name that is no UTF-8 is shown byte by byte.
+std::u16string PathText(const std::filesystem::path& path) {
+  try {
+    return path.u16string();
+  } catch (const std::exception&) {
+    return DecodeCodePage(path.native(), kCodePageWindows1252);
+  }
+}
+
+// "1.234.567": a byte count with a point between each group of three digits.
+std::u16string GroupedDigits(std::uint64_t value) {
+  const std::u16string digits = Format("%llu", static_cast<unsigned long long>(value));
+  std::u16string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(u'.');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> CMdf::ReadRange(std::uint64_t position, std::size_t length,
+                                                         bool prefer_open_stream) const {
+  const FileAccess file(prefer_open_stream ? stream_ : nullptr, path_);
+  if (!file.Get()) return std::nullopt;
+  BlockStream stream(file.Get(), code_page_);
+  std::vector<std::uint8_t> bytes;
+  if (stream.Seek(position)) {
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, stream.Left())));
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  }
+  return bytes;
+}
+
+void CMdf::ShowProperties(PropertyList& list) {
+  list.DeleteAllItems();
+  ListingRows rows(list);
+  rows.Add(u"Pathname", PathText(path_));
+  // A stream the file holds open belongs to the reader; the listing closes only its own.
+  const FileAccess file(stream_, path_);
+  if (!file.Get()) return;
+  const BlockStream stream(file.Get(), code_page_);
+  rows.Add(u"File size", GroupedDigits(stream.Size()) + u" Bytes");
 }
 
 void CMdf::ReadDataGroupChain(BlockStream& stream) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdlib.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,16 @@ struct ChannelDesc {
   std::uint32_t extension_type = 0;  // a CE block of this type when not 0
 };
 
+// The usual time channel: an IEEE double in the first 8 bytes of the record.
+inline ChannelDesc DoubleTimeChannel(const std::string& name = "time") {
+  ChannelDesc c;
+  c.name = name;
+  c.channel_type = 1;
+  c.data_type = 3;
+  c.bits = 64;
+  return c;
+}
+
 struct GroupDesc {
   std::vector<ChannelDesc> channels;
   std::uint16_t record_size = 0;
@@ -163,6 +174,7 @@ struct FileDesc {
   std::int16_t utc_offset = 0;
   std::string author = "author", date = "24.12.2020", time = "13:05:09";
   std::string header_comment;
+  std::vector<std::uint8_t> program_block;  // a whole PR block, written right behind the HD block
   std::vector<GroupDesc> groups;
 };
 
@@ -190,6 +202,10 @@ inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
       .Text(desc.date, 10).Text(desc.time, 8).Text(desc.author, 32).Text("org", 32).Text("project", 32)
       .Text("subject", 32).U64(desc.time_stamp).I16(desc.utc_offset).U16(0).Text("timer", 32);
   w.Truncate(hd + std::max<std::size_t>(desc.header_size, 4));
+  if (!desc.program_block.empty()) {
+    w.Patch32(hd + 12, w.Offset());
+    w.Raw(desc.program_block);
+  }
   if (!desc.header_comment.empty()) w.Patch32(hd + 8, w.Tx(desc.header_comment));
 
   std::uint32_t link_to_patch = hd + 4;
@@ -239,6 +255,20 @@ inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
     }
   }
   return w.Data();
+}
+
+// The damaged files a reader must survive: every prefix of good (in steps of step bytes), then
+// rounds copies with six random bytes changed behind the ID block.
+inline void ForEachDamagedFile(const std::vector<std::uint8_t>& good, std::size_t step, int rounds, unsigned seed,
+                               const std::function<void(const std::vector<std::uint8_t>&)>& use) {
+  for (std::size_t cut = 0; cut < good.size(); cut += step)
+    use(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::uint8_t> bad = good;
+    for (int k = 0; k < 6; ++k) bad[64 + random() % (bad.size() - 64)] = static_cast<std::uint8_t>(random());
+    use(bad);
+  }
 }
 
 // The file on disk, removed again at the end of the test.

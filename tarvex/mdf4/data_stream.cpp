@@ -1,0 +1,283 @@
+#include "mdf4/data_stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "mdf4/mdf4_file.h"
+#include "platform/debug_output.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr uint64_t kHeaderSize = sizeof(m4BlockHeader);
+constexpr size_t kReservedEntries = 1000;
+// Deflate cannot expand data by more than this factor, which bounds any stated length of
+// a DZ block by the bytes it stores.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+}  // namespace
+
+std::unique_ptr<m4DataStream> M4DGBlock::CreateDataStream() {
+  try {
+    auto stream = std::make_unique<m4DataStream>(file_, GetLink(2), data_size_hint_);
+    if (stream->IsOk()) return stream;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
+}
+
+m4DataStream::m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hint) : file_(file) {
+  try {
+    ok_ = file_ && BuildBlockList(data_link, size_hint);
+  } catch (const std::bad_alloc&) {
+    ok_ = false;
+  }
+}
+
+void m4DataStream::Close() {
+  for (auto& entry : entries_) entry.decoded.reset();
+  for (auto& entry : invalidation_) entry.decoded.reset();
+  spare_decoded_.reset();
+  spare_length_ = 0;
+}
+
+bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
+  platform::DebugOutput("initSize - ");
+  auto start = std::chrono::steady_clock::now();
+  std::unordered_set<uint64_t> visited;
+  if (!ListBlocks(data_link, visited)) {
+    entries_.clear();
+    invalidation_.clear();
+    total_length_ = 0;
+    return false;
+  }
+  m4BlkListEntry closing;
+  closing.index = static_cast<uint32_t>(entries_.size());
+  entries_.push_back(std::move(closing));
+  if (!invalidation_.empty()) {
+    m4BlkListEntry closing_invalidation;
+    closing_invalidation.index = static_cast<uint32_t>(invalidation_.size());
+    invalidation_.push_back(std::move(closing_invalidation));
+  }
+  Seek(0);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  char line[80];
+  if (ms <= 10000)
+    std::snprintf(line, sizeof line, " finished (%zu, %" PRIu64 " ms)\n", entries_.size(), uint64_t(ms));
+  else
+    std::snprintf(line, sizeof line, " finished (%zu, %" PRIu64 " s)\n", entries_.size(), uint64_t(ms / 1000));
+  platform::DebugOutput(line);
+  return true;
+}
+
+// A link without a block, or to a block that is not data or a list, gives an empty list.
+// Only headers are read for a single data block, however large it is.
+bool m4DataStream::ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& visited) {
+  m4BlockHeader header;
+  if (!file_->ReadBlockHeader(data_link, header)) return true;
+  if (header.id == m4id::HL) {
+    std::unique_ptr<m4Block> block;
+    if (LoadListBlock(data_link, m4id::HL, visited, block) != Link::kLoaded) return false;
+    hl_.reset(static_cast<M4HLBlock*>(block.release()));
+    data_link = hl_->GetLink(0);
+    if (!file_->ReadBlockHeader(data_link, header)) return true;
+  }
+  switch (header.id) {
+    case m4id::DL: return WalkDLChain(data_link, visited);
+    case m4id::LD: return WalkLDChain(data_link, visited);
+    case m4id::DT: case m4id::SD: case m4id::RD: case m4id::DV: case m4id::DZ: {
+      m4BlkListEntry entry;
+      return ReadEntry(data_link, entry) && AddEntry(std::move(entry));
+    }
+    default: return true;
+  }
+}
+
+// A list block met twice (a loop), one of another kind or one that does not fit the file is
+// damage; a link whose header cannot be read ends the chain.
+m4DataStream::Link m4DataStream::LoadListBlock(uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
+                                               std::unique_ptr<m4Block>& block) {
+  m4BlockHeader header;
+  if (!file_->ReadBlockHeader(link, header)) return Link::kEnd;
+  if (!visited.insert(link).second || header.id != id) return Link::kDamaged;
+  block = file_->LoadBlock(link);
+  return block ? Link::kLoaded : Link::kDamaged;
+}
+
+uint64_t m4DataStream::MaxDecodedLength(uint64_t stored_bytes) const {
+  uint64_t limit = std::numeric_limits<uint32_t>::max();
+  return stored_bytes >= limit / kMaxDeflateRatio ? limit : stored_bytes * kMaxDeflateRatio + 64;
+}
+
+// The header of a listed data block; a DZ block also gives its uncompressed length.
+bool m4DataStream::ReadEntry(uint64_t link, m4BlkListEntry& entry) {
+  m4BlockHeader header;
+  if (!file_->ReadBlockHeader(link, header) || !IsDataBlockId(header.id) || header.link_count != 0 ||
+      !BlockFitsFile(header, link, file_->GetSize()))
+    return false;
+  entry.data_offset = link + kHeaderSize;
+  entry.data_length = header.length - kHeaderSize;
+  entry.block_id = header.id;
+  if (header.id != m4id::DZ) return true;
+  m4DZRecord record;
+  if (entry.data_length < sizeof record || !file_->Read(entry.data_offset, sizeof record, &record)) return false;
+  entry.data_length = record.original_length;
+  return entry.data_length <= MaxDecodedLength(header.length - kHeaderSize - sizeof record);
+}
+
+bool m4DataStream::AddEntry(m4BlkListEntry entry) {
+  // Every listed block takes at least a header's room in the file.
+  if (entries_.empty()) entries_.reserve(std::min<uint64_t>(kReservedEntries, file_->GetSize() / kHeaderSize));
+  if (entry.data_length > std::numeric_limits<uint64_t>::max() - total_length_) return false;
+  total_length_ += entry.data_length;
+  entry.index = static_cast<uint32_t>(entries_.size());
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+bool m4DataStream::WalkDLChain(uint64_t link, std::unordered_set<uint64_t>& visited) {
+  // Blocks of the equal length are listed unread, so their length is bounded by the file
+  // or by what the largest DZ block of this file could hold.
+  uint64_t max_equal_length = std::max(file_->GetSize(), MaxDecodedLength(file_->GetSize()));
+  while (link != 0) {
+    std::unique_ptr<m4Block> block;
+    Link loaded = LoadListBlock(link, m4id::DL, visited, block);
+    if (loaded == Link::kEnd) return true;
+    if (loaded == Link::kDamaged) return false;
+    auto& dl = static_cast<M4DLBlock&>(*block);
+    uint64_t next = dl.GetLink(0);
+    uint32_t count = dl.Record().count;
+    if (count > dl.GetLinkCount() - 1) return false;
+    uint64_t equal_length = (dl.Record().flags & 1) && !dl.Elements().empty() ? dl.Elements()[0] : 0;
+    if (equal_length > max_equal_length) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint64_t data_link = dl.GetLink(1 + i);
+      m4BlkListEntry entry;
+      if (equal_length != 0 && (next != 0 || i + 1 < count)) {
+        entry.data_offset = data_link + kHeaderSize;
+        entry.data_length = equal_length;
+      } else if (!ReadEntry(data_link, entry)) {
+        return false;
+      }
+      if (!AddEntry(std::move(entry))) return false;
+    }
+    link = next;
+  }
+  return true;
+}
+
+// The LD's own rule: a data block must be DV, RV or DZ and an invalidation block DI, RI or
+// DZ; after a first DI every block must be DI.
+bool m4DataStream::CheckLDEntryId(uint16_t id, bool invalidation) {
+  using namespace m4id;
+  bool allowed = invalidation ? (id == DI || id == RI || id == DZ) : (id == DV || id == RV || id == DZ);
+  if (!allowed) return false;
+  if (first_ld_id_ == 0) first_ld_id_ = id;
+  return id == first_ld_id_ || first_ld_id_ == DZ || first_ld_id_ == DV || first_ld_id_ == RV || first_ld_id_ == RI;
+}
+
+bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visited) {
+  while (link != 0) {
+    std::unique_ptr<m4Block> block;
+    Link loaded = LoadListBlock(link, m4id::LD, visited, block);
+    if (loaded == Link::kEnd) return true;
+    if (loaded == Link::kDamaged) return false;
+    uint64_t next = block->GetLink(0);
+    uint32_t count = static_cast<M4LDBlock&>(*block).Record().count;
+    if (count > block->GetLinkCount() - 1) return false;
+    for (uint32_t j = 0; j < count; ++j) {
+      m4BlkListEntry data, invalid;
+      for (auto [entry_link, entry, invalidation] :
+           {std::tuple{block->GetLink(1 + j), &data, false},
+            std::tuple{block->GetLink(1 + count + j), &invalid, true}}) {
+        if (entry_link == 0) continue;
+        if (!ReadEntry(entry_link, *entry) || !CheckLDEntryId(static_cast<uint16_t>(entry->block_id), invalidation))
+          return false;
+      }
+      if (!AddEntry(std::move(data))) return false;
+      invalid.index = static_cast<uint32_t>(invalidation_.size());
+      invalidation_.push_back(std::move(invalid));
+    }
+    link = next;
+  }
+  return true;
+}
+
+uint64_t m4DataStream::Seek(uint64_t position) {
+  position = std::min(position, total_length_);
+  uint64_t sum = 0;
+  for (size_t i = 0; i + 1 < entries_.size(); ++i) {
+    const m4BlkListEntry& entry = entries_[i];
+    if (position >= sum && position - sum < entry.data_length) {
+      current_ = i;
+      offset_within_ = position - sum;
+      position_ = position;
+      return position;
+    }
+    sum += entry.data_length;
+  }
+  current_ = 0;
+  offset_within_ = 0;
+  position_ = 0;
+  return 0;
+}
+
+// An entry listed without reading its header (equal-length DL) is checked when a read
+// first reaches it: it must be a data block holding at least the listed length.
+bool m4DataStream::IdentifyEntry(m4BlkListEntry& entry) {
+  m4BlkListEntry found;
+  if (!ReadEntry(entry.data_offset - kHeaderSize, found)) return false;
+  bool fits = found.block_id == m4id::DZ ? entry.data_length <= std::numeric_limits<uint32_t>::max()
+                                         : found.data_length >= entry.data_length;
+  if (fits) entry.block_id = found.block_id;
+  return fits;
+}
+
+void m4DataStream::LeaveEntry(m4BlkListEntry& entry) {
+  offset_within_ = 0;
+  if (entry.decoded && entry.data_length >= spare_length_) {
+    spare_decoded_ = std::move(entry.decoded);
+    spare_length_ = entry.data_length;
+  }
+  entry.decoded.reset();
+  ++current_;
+}
+
+// Empty blocks are passed over; only the closing entry ends the stream.
+uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint32_t copied = 0;
+  try {
+    while (count != 0 && current_ + 1 < entries_.size()) {
+      m4BlkListEntry& entry = entries_[current_];
+      if (offset_within_ < entry.data_length) {
+        if (entry.block_id == 0 && !IdentifyEntry(entry)) break;
+        uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(entry.data_length - offset_within_, count));
+        if (entry.block_id == m4id::DZ) {
+          if (!entry.decoded)
+            entry.decoded = InflateBlock(entry.data_offset, static_cast<uint32_t>(entry.data_length));
+          if (!entry.decoded) break;
+          std::memcpy(out, entry.decoded.get() + offset_within_, chunk);
+        } else if (!file_->Read(entry.data_offset + offset_within_, chunk, out)) {
+          break;
+        }
+        out += chunk;
+        offset_within_ += chunk;
+        position_ += chunk;
+        count -= chunk;
+        copied += chunk;
+      }
+      if (offset_within_ >= entry.data_length) LeaveEntry(entry);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return copied;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,89 @@
+// The data reached from one data link (DT, DZ, DL, HL or LD chain) as one byte sequence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "mdf4/blocks.h"
+
+namespace tarvex {
+
+class MDF4File;
+
+struct m4BlkListEntry {
+  uint64_t data_offset = 0;  // block offset + 24
+  uint64_t data_length = 0;  // for a DZ block its uncompressed length
+  std::unique_ptr<uint8_t[]> decoded;
+  uint32_t block_id = 0;  // 0 until the header has been read
+  uint32_t index = 0;
+};
+
+class m4DataStream {
+public:
+  m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hint);
+  virtual ~m4DataStream() { m4DataStream::Close(); }
+  m4DataStream(const m4DataStream&) = delete;
+  m4DataStream& operator=(const m4DataStream&) = delete;
+
+  bool IsOk() const { return ok_; }
+  // The position reached; a position at or beyond the end gives 0 and rewinds.
+  uint64_t Seek(uint64_t position);
+  // The number of bytes copied: fewer than count at the end or at a damaged block.
+  uint32_t Read(uint32_t count, void* buffer);
+  virtual void Close();
+
+  uint64_t GetTotalLength() const { return total_length_; }
+  uint64_t GetPosition() const { return position_; }
+  // The data list, closing entry included.
+  const std::vector<m4BlkListEntry>& GetEntries() const { return entries_; }
+  const std::vector<m4BlkListEntry>& GetInvalidationEntries() const { return invalidation_; }
+
+  // The decoded bytes of the DZ block whose data section starts at data_offset, exactly
+  // length bytes, or null.
+  std::unique_ptr<uint8_t[]> InflateBlock(uint64_t data_offset, uint32_t length);
+  // Inflates a zlib stream into destination (grown as output arrives, never shrunk);
+  // Z_STREAM_END only when it gives exactly length bytes.
+  static int Uncompress(std::vector<uint8_t>& destination, uint32_t length, const uint8_t* source,
+                        uint64_t source_length);
+
+private:
+  enum class Link { kEnd, kDamaged, kLoaded };
+
+  bool BuildBlockList(uint64_t data_link, uint64_t size_hint);
+  bool ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& visited);
+  Link LoadListBlock(uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
+                     std::unique_ptr<m4Block>& block);
+  bool WalkDLChain(uint64_t link, std::unordered_set<uint64_t>& visited);
+  bool WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visited);
+  bool ReadEntry(uint64_t link, m4BlkListEntry& entry);
+  bool CheckLDEntryId(uint16_t id, bool invalidation);
+  bool AddEntry(m4BlkListEntry entry);
+  bool IdentifyEntry(m4BlkListEntry& entry);
+  void LeaveEntry(m4BlkListEntry& entry);
+  uint64_t MaxDecodedLength(uint64_t stored_bytes) const;
+
+  MDF4File* file_;
+  std::unique_ptr<M4HLBlock> hl_;
+  bool ok_ = false;
+  uint16_t first_ld_id_ = 0;
+  uint64_t total_length_ = 0;
+  uint64_t position_ = 0;
+  uint64_t offset_within_ = 0;
+  std::vector<uint8_t> inflation_buffer_;
+  // The decoded buffer of the block last left, reused for the next one of no greater length.
+  std::unique_ptr<uint8_t[]> spare_decoded_;
+  uint64_t spare_length_ = 0;
+  std::vector<m4BlkListEntry> entries_;
+  std::vector<m4BlkListEntry> invalidation_;
+  size_t current_ = 0;
+};
+
+// Puts transposed bytes back in row order: source holds byte 0 of every row, then byte 1 of
+// every row, ...; the last length % columns bytes stay as they are. Rows are shared among
+// worker threads; workers 0 means one per hardware thread.
+void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns,
+                 unsigned workers = 0);
+
+}  // namespace tarvex

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "mdf4/data_stream.h"
+#include "mdf4/mdf4_file.h"
+#include "mdf4_allocation_tracker.h"
+#include "mdf4_builder.h"
+#include "mdf4_exercise.h"
+
+namespace {
+
+using namespace tarvex;
+using mdf4test::Builder;
+using mdf4test::Bytes;
+
+// Transposed bytes of `rows` rows of `columns` bytes, named a0..a9 b0..b9 ...: column
+// letter, row digit.
+Bytes Named(uint32_t columns, uint32_t rows) {
+  Bytes out;
+  for (uint32_t k = 0; k < columns; ++k)
+    for (uint32_t r = 0; r < rows; ++r) out.push_back(static_cast<uint8_t>(0x10 * (k + 0xA) + r));
+  return out;
+}
+
+TEST(Mdf4Detranspose, PutsRowsBackInOrder) {
+  Bytes source = Named(4, 10);  // a0..a9 b0..b9 c0..c9 d0..d9
+  Bytes result(40);
+  Detranspose(source.data(), 40, result.data(), 4);
+  Bytes expected;
+  for (uint8_t r = 0; r < 10; ++r)
+    for (uint8_t k = 0; k < 4; ++k) expected.push_back(static_cast<uint8_t>(0x10 * (k + 0xA) + r));
+  EXPECT_EQ(result, expected);  // a0 b0 c0 d0 a1 ...
+
+  source.push_back(0xEE);
+  source.push_back(0xFF);
+  result.assign(42, 0);
+  Detranspose(source.data(), 42, result.data(), 4);
+  expected.push_back(0xEE);
+  expected.push_back(0xFF);
+  EXPECT_EQ(result, expected) << "the last 2 bytes make no row and stay";
+
+  Bytes few{1, 2, 3};
+  Bytes copy(3);
+  Detranspose(few.data(), 3, copy.data(), 4);
+  EXPECT_EQ(copy, few) << "no whole row";
+}
+
+TEST(Mdf4Detranspose, ParallelEqualsSerial) {
+  std::mt19937 random(42);
+  for (int i = 0; i < 12; ++i) {
+    uint32_t length = std::uniform_int_distribution<uint32_t>(0, 6 << 20)(random);
+    uint32_t columns = std::uniform_int_distribution<uint32_t>(1, i % 2 ? 8 : 400)(random);
+    Bytes source = mdf4test::Pattern(length, i);
+    Bytes serial(length), parallel(length, 0xCD);
+    Detranspose(source.data(), length, serial.data(), columns, 1);
+    Detranspose(source.data(), length, parallel.data(), columns, 8);
+    ASSERT_EQ(serial, parallel) << length << " bytes, " << columns << " columns";
+    ASSERT_EQ(mdf4test::Transpose(serial, columns), source) << length << " bytes, " << columns << " columns";
+  }
+}
+
+TEST(Mdf4Uncompress, GivesExactlyTheStatedLength) {
+  Bytes data = mdf4test::Pattern(5000);
+  Bytes packed = mdf4test::Deflate(data);
+  struct Case {
+    uint32_t length;
+    int result;
+  };
+  for (Case c : {Case{5000, Z_STREAM_END}, Case{4999, Z_DATA_ERROR}, Case{5001, Z_DATA_ERROR},
+                 Case{0, Z_DATA_ERROR}}) {
+    Bytes out;
+    EXPECT_EQ(m4DataStream::Uncompress(out, c.length, packed.data(), packed.size()), c.result) << c.length;
+  }
+  Bytes out;
+  EXPECT_NE(m4DataStream::Uncompress(out, 5000, packed.data(), packed.size() - 10), Z_STREAM_END) << "cut short";
+  Bytes garbage(100, 0x5A);
+  EXPECT_NE(m4DataStream::Uncompress(out, 5000, garbage.data(), garbage.size()), Z_STREAM_END);
+  // A stated length far beyond what the data inflates to allocates only what it really holds.
+  Bytes grown;
+  mdf4test::LargestAllocation largest;
+  EXPECT_EQ(m4DataStream::Uncompress(grown, 4000000000u, packed.data(), packed.size()), Z_DATA_ERROR);
+  EXPECT_LE(largest.Bytes(), 128u * 1024);
+}
+
+struct DzStream {
+  MDF4File file;
+  std::unique_ptr<m4DataStream> stream;
+  Bytes ReadAll() {
+    Bytes out(stream->GetTotalLength() + 16);
+    out.resize(stream->Read(static_cast<uint32_t>(out.size()), out.data()));
+    return out;
+  }
+};
+
+void OpenStream(Builder& b, uint64_t data_link, const std::string& name, DzStream& s) {
+  b.Dg(data_link);
+  ASSERT_TRUE(s.file.Open(b.Save(name)));
+  s.stream = mdf4test::FirstGroupStream(s.file);
+  ASSERT_TRUE(s.stream);
+}
+
+TEST(Mdf4DzBlock, DecodesAcceptedZipTypesAndStopsAtOthers) {
+  Bytes first = mdf4test::Pattern(300, 1), second = mdf4test::Pattern(1000, 2);
+  struct Case {
+    const char* name;
+    uint8_t zip_type;
+    uint32_t parameter;
+    int64_t stated_compressed;
+    bool decodes;
+  };
+  for (Case c : {Case{"deflate", 0, 0, -1, true}, Case{"transposed", 1, 12, -1, true},
+                 Case{"wide_columns", 1, 5000, -1, true}, Case{"zip_type_2", 2, 0, -1, false},
+                 Case{"zero_columns", 1, 0, -1, false}, Case{"compressed_too_long", 0, 0, 1 << 20, false}}) {
+    Builder b;
+    uint64_t dz = c.zip_type == 1 && c.parameter == 0
+                      ? b.Dz(second, 0)  // deflated plainly, then stated as transposed with 0 columns
+                      : b.Dz(second, c.zip_type == 2 ? 0 : c.zip_type, c.parameter, -1, c.stated_compressed);
+    b.Patch<uint8_t>(dz + 24 + 2, c.zip_type);
+    DzStream s;
+    OpenStream(b, b.Dl({b.Dt(first), dz}), c.name, s);
+    Bytes expected = first;
+    if (c.decodes) expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(s.stream->GetTotalLength(), 1300u) << c.name;
+    EXPECT_EQ(s.ReadAll(), expected) << c.name;
+  }
+}
+
+// A block that inflates to another length than its list entry says is not delivered, so no
+// byte of the block before it can show through.
+TEST(Mdf4DzBlock, InflatedLengthMustMatchTheStatedOne) {
+  Bytes full = mdf4test::Pattern(1000, 3), shorter = mdf4test::Pattern(600, 4);
+  for (int64_t stated : {600 + 1, 600 - 1, 1000}) {
+    Builder b;
+    DzStream s;
+    OpenStream(b, b.Dl({b.Dz(full, 0), b.Dz(shorter, 1, 8, stated)}), "stated_" + std::to_string(stated), s);
+    EXPECT_EQ(s.ReadAll(), full) << stated;
+  }
+  Builder b;
+  DzStream s;
+  OpenStream(b, b.Dl({b.Dz(full, 0), b.Dz(shorter, 0)}, 1000), "equal_length_dz", s);
+  EXPECT_EQ(s.stream->GetTotalLength(), 1600u);
+  EXPECT_EQ(s.ReadAll(), [&] { Bytes all = full; all.insert(all.end(), shorter.begin(), shorter.end()); return all; }());
+}
+
+}  // namespace
