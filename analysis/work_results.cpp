@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/abscissa.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/calc_context.h"
@@ -140,6 +141,76 @@ class DegreeSteps {
   uint32_t d_;
   uint32_t next_ = 0;
   float last_ = 0.0f;
+};
+
+// Adds members' angular torque to a channel's trace. A member's position is the channel's
+// theta index moved by a shift: whole cycles of the shift move the cycle number, the rest
+// moves the position, and positions leaving the member's cycle continue in its previous
+// or next cycle; cycle numbers wrap around the ring.
+struct TorqueSum {
+  const FileData* file;
+  uint32_t channel;
+  uint32_t cycle;
+  int64_t ring;
+  float crankcase_pressure;
+  const float* lever;
+  float* trace;
+
+  int64_t cycle_length() const { return file->samples_per_cycle; }
+  int64_t wrap(int64_t c) const {
+    for (; c < 0; c += ring) {
+    }
+    for (; c >= ring; c -= ring) {
+    }
+    return c;
+  }
+  // Whole cycles of a shift and the rest, 0 <= rest < one cycle.
+  void split(int64_t shift, int64_t* whole, int64_t* rest) const {
+    const int64_t length = cycle_length();
+    *whole = shift >= 0 ? shift / length : -((length - 1 - shift) / length);
+    *rest = shift - *whole * length;
+  }
+
+  // Member and channel sampled alike over one whole cycle with the shift a whole number of
+  // samples: every position is a sample, whose interpolation weights are exactly 1 and 0.
+  bool add_by_samples(uint32_t m, int64_t shift) const {
+    const Abscissa& a = file->channels[channel].abscissa;
+    const Abscissa& b = file->channels[m].abscissa;
+    int64_t whole = 0, rest = 0;
+    split(shift, &whole, &rest);
+    if (a.number_of_blocks != 1 || !abscissa_equal(&a, &b) || int64_t{a.samples[0]} * a.resolution[0] != cycle_length() ||
+        rest % a.resolution[0] != 0) {
+      return false;
+    }
+    const uint32_t n = a.samples[0];
+    const uint32_t offset = static_cast<uint32_t>(rest / a.resolution[0]);
+    const ChannelData& member = file->channels[m];
+    const float* now = member.data + size_t(wrap(cycle + whole)) * n;
+    const float* next = member.data + size_t(wrap(cycle + whole + 1)) * n;
+    for (uint32_t i = 0; i < n - offset; ++i) trace[i] += lever[i + offset] * (now[i + offset] - crankcase_pressure);
+    for (uint32_t i = n - offset; i < n; ++i) {
+      trace[i] += lever[i + offset - n] * (next[i + offset - n] - crankcase_pressure);
+    }
+    return true;
+  }
+
+  void add_interpolated(uint32_t m, int64_t shift) const {
+    const ChannelData& c = file->channels[channel];
+    const int64_t length = cycle_length();
+    const int64_t table_last = int64_t{Get_Theta_Table_Span(file)} - 1;
+    const int64_t member_first = Get_Channel_First_Index(file, m);
+    int64_t whole = 0, rest = 0;
+    split(shift, &whole, &rest);
+    for (uint32_t i = 0; i < c.samples_per_cycle; ++i) {
+      int64_t g = int64_t{c.abscissa.sample_theta_index[i]} + rest;
+      int64_t at_cycle = int64_t{cycle} + whole;
+      for (; g < member_first; g += length) --at_cycle;
+      for (; g >= member_first + length; g -= length) ++at_cycle;
+      const uint32_t at = static_cast<uint32_t>(std::min(g, table_last));
+      const float pressure = Get_Channel_Value(file, static_cast<uint32_t>(wrap(at_cycle)), at, m);
+      trace[i] += Interpolate_Channel_Values(file, at, channel, lever) * (pressure - crankcase_pressure);
+    }
+  }
 };
 
 uint32_t theta_index(const FileData* file, float angle) {
@@ -294,27 +365,14 @@ void Calculate_Angular_Torque_Sum(const FileData* file, uint32_t cycle, uint32_t
   const int64_t ring = std::min(slots, file->number_of_cycles);
   if (members == nullptr || ring == 0) return;
 
-  const int64_t cycle_length = file->samples_per_cycle;  // theta indices of one engine cycle
-  const int64_t table_last = int64_t{Get_Theta_Table_Span(file)} - 1;
+  const TorqueSum sum{file, channel, cycle, ring, crankcase_pressure, torque_lever, trace};
   for (uint32_t k = 0; k < number_of_members; ++k) {
     const uint32_t m = members[k];
     if (m == channel || !Is_Calculation_Channel(file, m)) continue;
-    // The crank position of the channel's angle a is the member's angle a + (t_c - t_m),
-    // tdc_offset being the crank angle of each cylinder's firing TDC.
+    // tdc_offset is the crank angle of each cylinder's firing TDC: at the channel's angle a
+    // the member stands at a + (t_c - t_m).
     const int64_t shift = Round_Degrees_To_Samples(file, c.tdc_offset - file->channels[m].tdc_offset);
-    const int64_t member_first = Get_Channel_First_Index(file, m);
-    for (uint32_t i = 0; i < n; ++i) {
-      // Into the member's cycle: earlier positions lie in its previous cycle, later ones
-      // in its next; cycle numbers wrap around the ring.
-      int64_t g = int64_t{c.abscissa.sample_theta_index[i]} + shift;
-      const int64_t moved = (g - member_first) >= 0 ? (g - member_first) / cycle_length
-                                                    : -((member_first - g + cycle_length - 1) / cycle_length);
-      g -= moved * cycle_length;
-      const int64_t at_cycle = ((int64_t{cycle} + moved) % ring + ring) % ring;
-      const uint32_t at = static_cast<uint32_t>(std::min(g, table_last));
-      const float pressure = Get_Channel_Value(file, static_cast<uint32_t>(at_cycle), at, m);
-      trace[i] += Interpolate_Channel_Values(file, at, channel, torque_lever) * (pressure - crankcase_pressure);
-    }
+    if (!sum.add_by_samples(m, shift)) sum.add_interpolated(m, shift);
   }
 }
 

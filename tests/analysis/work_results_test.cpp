@@ -277,13 +277,20 @@ double MemberPressure(uint32_t k, double a, int64_t c) { return 2.0 + 3.0 * k + 
 
 // Two cylinders firing 180 deg apart on a four-stroke: an uneven pair, where reading a
 // member at the channel's angle minus instead of plus the TDC difference goes wrong.
+// With `split`, the second cylinder's samples lie at the same angles in two blocks, which
+// the sum reads through the interpolating lookups instead of sample by sample.
 struct TwinEngine {
-  TwinEngine() {
+  explicit TwinEngine(bool split = false) {
     spec.samples_per_revolution = 720;
     spec.cycles = 3;
     spec.tdc_offsets = {0.0f, 180.0f};
     file = synthetic::Make_File(spec);
     n = file->channels[0].samples_per_cycle;
+    if (split) {
+      const uint32_t start[] = {720, 1080}, spacing[] = {1, 1}, samples[] = {360, 1080};
+      Set_Channel_Measurement_Tables(file.get(), 1, 2, start, spacing, samples);
+      Calculate_Abscissa_Lookups(file.get(), 1);
+    }
     lever.resize(n);
     Calculate_Volume_Arrays(file.get(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, lever.data());
     for (uint32_t k = 0; k < 2; ++k) {
@@ -319,17 +326,19 @@ struct TwinEngine {
 }  // namespace
 
 TEST(WorkResults, AngularTorqueSumAddsEveryCylinderAtTheSameCrankPosition) {
-  TwinEngine engine;
-  const uint32_t members[] = {0, 1};
-  std::vector<float> trace(engine.n);
-  for (uint32_t channel : {0u, 1u}) {
-    for (uint32_t cycle : {0u, 1u, 2u}) {  // the previous and next cycles wrap around the ring
-      SCOPED_TRACE(testing::Message() << "channel " << channel << " cycle " << cycle);
-      Calculate_Angular_Torque_Sum(engine.file.get(), cycle, channel, members, 2, engine.spec.cycles, 0.9f,
-                                   engine.lever.data(), trace.data());
-      for (uint32_t i = 0; i < engine.n; i += 7) {
-        const double expected = engine.Expected(channel, cycle, i, 0.9f);
-        ASSERT_NEAR(trace[i], expected, 1e-4 * std::fabs(expected) + 1e-3) << "sample " << i;
+  for (bool split : {false, true}) {
+    TwinEngine engine(split);
+    const uint32_t members[] = {0, 1};
+    std::vector<float> trace(engine.n);
+    for (uint32_t channel : {0u, 1u}) {
+      for (uint32_t cycle : {0u, 1u, 2u}) {  // the previous and next cycles wrap around the ring
+        SCOPED_TRACE(testing::Message() << "split " << split << " channel " << channel << " cycle " << cycle);
+        Calculate_Angular_Torque_Sum(engine.file.get(), cycle, channel, members, 2, engine.spec.cycles, 0.9f,
+                                     engine.lever.data(), trace.data());
+        for (uint32_t i = 0; i < engine.n; i += 7) {
+          const double expected = engine.Expected(channel, cycle, i, 0.9f);
+          ASSERT_NEAR(trace[i], expected, 1e-4 * std::fabs(expected) + 1e-3) << "sample " << i;
+        }
       }
     }
   }
