@@ -58,10 +58,11 @@ void Calculate_Misfire(const FileData* file, uint32_t first_cycle, uint32_t curr
                        const uint8_t* classification, float* misfire_f, float* misfire_m, float* misfire_s);
 
 // ANGULAR_TORQUE_SUM trace: the channel's angular torque plus that of every other member
-// channel at the same crank position. A member's TDC offset moves it within its own
-// cycle, into the previous or the next stored cycle where the position leaves it (cycle
-// numbers wrap around `slots`). The realtime caller waits until each member has analysed
-// the cycle after this one before it sums the end of a cycle.
+// channel at the same crank position (tdc_offset being the crank angle of each cylinder's
+// firing TDC). Where that position lies outside the member's cycle of the same number it
+// is read from the member's previous or next cycle; cycle numbers wrap around `slots`. At
+// the end of the channel's cycle a member firing earlier is read from its next cycle, which
+// a realtime caller must wait for.
 void Calculate_Angular_Torque_Sum(const FileData* file, uint32_t cycle, uint32_t channel, const uint32_t* members,
                                   uint32_t number_of_members, uint32_t slots, float crankcase_pressure,
                                   const float* torque_lever, float* trace);
