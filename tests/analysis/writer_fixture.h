@@ -162,10 +162,10 @@ class WriterTest : public ::testing::Test {
     Set_Channel_Measurement_Tables(file_.get(), n, 1, &start, &resolution, &samples);
     ASSERT_TRUE(Calculate_Abscissa_Lookups(file_.get(), n));
     ChannelData& loaded = file_->channels[n];
-    loaded.data = Values(size_t{kCrankSamples} * kCycles, 1.0f, 0.37f);
+    loaded.data = Values(size_t{kCrankSamples} * file_->number_of_cycles, 1.0f, 0.37f);
     loaded.data[5] = -0.0f;
     loaded.data[6] = 1e-40f;  // subnormal
-    loaded.cycle_duration = Values(kCycles, 120.0f, 0.0f);
+    loaded.cycle_duration = Values(file_->number_of_cycles, 120.0f, 0.0f);
     loaded.offset_config.type = OFFSET_WINDOW;
     loaded.offset_config.window_size = 5;
     loaded.soc_config.type = 6;
@@ -184,8 +184,8 @@ class WriterTest : public ::testing::Test {
   void AddCycleChannel(const char* name = "IMEP") {
     ChannelData& c = AddChannel(name, ABSCISSA_CYCLE, CHANNEL_RESULTS);
     Copy_Bounded_Text(c.units, sizeof c.units, "bar");
-    c.samples_per_cycle = kCycles;
-    c.data = Values(kCycles, 9.5f, 0.25f);
+    c.samples_per_cycle = file_->number_of_cycles;
+    c.data = Values(file_->number_of_cycles, 9.5f, 0.25f);
   }
 
   void AddParameter(const char* name, uint32_t value_type, const void* value, std::size_t bytes) {
@@ -238,9 +238,10 @@ class WriterTest : public ::testing::Test {
 
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
-  // Writes the raw values of a float array for the checkers.
-  void Dump(const char* name, const float* values, std::size_t n) const {
-    write_file(Path(name), values, n * sizeof(float));
+  // Writes the raw values of an array for the checkers.
+  template <typename T>
+  void Dump(const std::string& name, const T* values, std::size_t n) const {
+    write_file(Path(name.c_str()), values, n * sizeof(T));
   }
 
   std::filesystem::path dir_;

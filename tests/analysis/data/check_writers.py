@@ -148,7 +148,7 @@ def check_settings(mat):
 
 
 def check_atimat(mat, expected):
-    # expected: "name:period:first,second,...;..." with times in seconds.
+    # expected: "name:period:first:step;..." for signals whose times are first + step x i (seconds).
     signals = [s.split(":") for s in expected.split(";")] if expected else []
     names = sorted(k for k in mat if not k.startswith("__"))
     expect(names == sorted(["header"] + [s[0] for s in signals]), "variables: %s" % names)
@@ -157,26 +157,32 @@ def check_atimat(mat, expected):
                                   "startevent", "stopdate", "stoptime", "stopevent", "comment", "vehicle",
                                   "numchannels", "numdevices", "device"), "header fields")
     expect(text(header["version"]) == "Vision Matlab Structure 1.0", "version")
+    expect(text(header["comment"]) == "Converted from AVL IFile with KordalRT", "comment")
     for field in ("project", "screen", "recorder", "startdate", "starttime", "startevent", "stopdate", "stoptime",
                   "stopevent", "vehicle"):
         expect(text(header[field]) == "-", "empty header text %s" % field)
-    expect(text(header["source"]) == os.path.abspath(sys.argv[2])[:50], "source: %r" % text(header["source"]))
+    expect(text(header["source"]) == sys.argv[2][:50], "source: %r" % text(header["source"]))
     expect(header["numchannels"][0, 0] == len(signals), "numchannels %s" % header["numchannels"][0, 0])
+    expect(header["numdevices"][0, 0] == 1, "numdevices")
     device = header["device"][0, 0]
-    expect(text(device["name"]) == "KordalRT" and text(device["serialnum"]) == "None", "device")
-    for name, period, times in signals:
+    expect(device.dtype.names == ("name", "description", "comment", "strategy", "calibration", "serialnum"),
+           "device fields")
+    expect(text(device["name"]) == "KordalRT" and text(device["serialnum"]) == "None" and
+           text(device["description"]) == "AVL IFile converted to ATIMAT", "device texts")
+    for name, period, first, step in signals:
         signal = mat[name][0, 0]
         expect(signal.dtype.names == ("Channelname", "Channeltype", "unit", "timeunit", "period", "device", "time",
                                       "signals", "min", "max"), "signal fields")
         expect(text(signal["Channelname"]) == name and text(signal["Channeltype"]) == "DOUBLE", "signal names")
-        expect(text(signal["timeunit"]) == "Seconds", "time unit")
-        expect(math.isclose(signal["period"][0, 0], float(period), rel_tol=1e-12), "%s period %r" % (name, signal["period"][0, 0]))
-        got = signal["time"][:, 0]
-        want = [float(t) for t in times.split(",")]
-        expect(np.allclose(got[:len(want)], want, rtol=1e-12, atol=1e-15), "%s times %s" % (name, got[:len(want)]))
+        expect(text(signal["timeunit"]) == "Seconds" and text(signal["device"]) == "KordalRT", "signal texts")
+        expect(math.isclose(signal["period"][0, 0], float(period), rel_tol=1e-12),
+               "%s period %r" % (name, signal["period"][0, 0]))
+        expect(signal["min"][0, 0] == 0 and signal["max"][0, 0] == 1, "min, max")
+        times = signal["time"][:, 0]
+        want = float(first) + float(step) * np.arange(len(times))
+        worst = np.max(np.abs(times - want)) if len(times) else 0
+        expect(worst <= 1e-12 * max(1.0, abs(want[-1])), "%s times off by %g s" % (name, worst))
         values = signal["signals"][0, 0]
-        expect(values["values"].dtype == np.float64 and values["values"].shape == signal["time"].shape,
-               "values shape")
         expect(values["dimensions"].dtype == np.uint8 and values["dimensions"][0, 0] == 1, "dimensions")
         same_bits(values["values"], column(dump(name + ".bin", "<f8")), "%s values" % name)
 
