@@ -110,3 +110,28 @@ bool Script_Set_Header(ScriptState& state);
 void Script_Set_Analysis(ScriptState& state);
 // Rebuilds what depends on the engine geometry once a run of "engine" lines has ended.
 void Script_Apply_Geometry(ScriptState& state);
+
+// Releases and forgets the analysis collection: its configurations name channels by index,
+// so any change to the channel table makes them stale.
+void Script_Forget_Analysis(ScriptState& state);
+
+// Input: file type and layout, opening, channel selection and loading.
+void Script_Input_File_Type(ScriptState& state);
+void Script_Input_File(ScriptState& state);
+void Script_Error_Check(ScriptState& state);
+void Script_Input_Abscissa_Type(ScriptState& state);
+void Script_Number_Of_Channels(ScriptState& state);
+void Script_Number_Of_Cycles(ScriptState& state);
+void Script_Resolution(ScriptState& state);
+void Script_Header_Lines(ScriptState& state);
+void Script_Channel_Names_Line(ScriptState& state);
+void Script_Channel_Units_Line(ScriptState& state);
+void Script_Recording_Length(ScriptState& state);
+void Script_Skip_Columns(ScriptState& state);
+void Script_Reset_Columns(ScriptState& state);
+void Script_Input_Data(ScriptState& state);
+void Script_Load_Channels(ScriptState& state);
+void Script_Load_File(ScriptState& state);
+
+// The "channel" command: the channel table, per-channel settings and processing.
+void Script_Channel(ScriptState& state);
