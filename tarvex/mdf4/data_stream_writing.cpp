@@ -112,6 +112,7 @@ bool m4DataStream::NextBlock() {
     uint64_t used_end = write_block_->GetOffset() + kHeaderSize + write_block_->GetVarSize();
     uint64_t start = (file_->GetEnd() + 7) & ~7ULL;
     if (used_end > file_->GetEnd()) file_->AppendAligned(used_end > start ? used_end - start : 0, true);
+    if (file_->GetEnd() < used_end) return Fail();
     if ((dl_ ? dl_->Continue(nullptr) : ld_->Continue(nullptr)) == 0) return Fail();
   }
   uint64_t data_link = write_block_->StartNew(file_);

@@ -401,6 +401,20 @@ TEST(Mdf4Writer, WriteBytesCommitsWhatTheCallerPutInTheBuffer) {
   EXPECT_EQ(chain[1]->Elements(), (std::vector<uint64_t>{700, 800}));
 }
 
+// An owner that grows the block's buffer after it was placed: the next list block goes
+// behind the block's data, not over it.
+TEST(Mdf4Writer, ABlockGrownBeyondItsPlaceIsNotOverwritten) {
+  Skeleton skeleton("grown_block");
+  Bytes data = mdf4test::Pattern(450, 6);
+  {
+    Writing w(skeleton, DtLayout(100, 1));
+    ASSERT_TRUE(w.stream);
+    ASSERT_TRUE(w.stream->GetWriteBlock()->SetCapacity(300));
+    ASSERT_TRUE(w.stream->WriteRecords(data.size(), data.data(), 0, nullptr));
+  }
+  ExpectBothReadersGive(skeleton.path, data);
+}
+
 TEST(Mdf4Writer, AStreamWithoutDataReadsAsEmpty) {
   Skeleton skeleton("stream_empty");
   {
