@@ -69,14 +69,16 @@ uint64_t m4Block::WriteHeader() {
   return position + GetRecordSize();
 }
 
+// The header goes last: at a fresh place a write that fails part way leaves no header
+// that claims the bytes behind it.
 bool m4Block::Write(bool variable_part, bool header) {
-  uint64_t position = 0;
-  if (header)
-    position = WriteHeader();
-  else if (file_ && offset_ != 0)
-    position = offset_ + sizeof(m4BlockHeader) + 8 * uint64_t{links_.size()} + GetRecordSize();
-  if (position == 0) return false;
-  if (!variable_part) return true;
+  if (!file_ || offset_ == 0) return false;
+  if (variable_part && !WriteVariablePart()) return false;
+  return !header || WriteHeader() != 0;
+}
+
+bool m4Block::WriteVariablePart() {
+  uint64_t position = offset_ + sizeof(m4BlockHeader) + 8 * uint64_t{links_.size()} + GetRecordSize();
   uint64_t left = GetVarSize();
   for (uint32_t chunk = 0; left != 0; ++chunk) {
     uint64_t size = left;

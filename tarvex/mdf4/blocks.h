@@ -240,6 +240,7 @@ protected:
   // Reads count bytes of the block's file at position; false beyond the file or 4 GiB.
   bool ReadBytes(uint64_t position, uint64_t count, void* destination);
   bool WriteBytes(uint64_t position, uint64_t count, const void* source);
+  bool WriteVariablePart();
   // Moves the block to a new place of size bytes at the end of file (its own file when
   // null), writing it whole at its old place first when it has one and chained is set:
   // link 0 then names the new place. The new place, or 0.

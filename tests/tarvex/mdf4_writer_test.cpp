@@ -546,6 +546,24 @@ TEST(Mdf4Writer, FailedWriteIsReportedAndTheFileClaimsNothing) {
   ExpectBothReadersGive(skeleton.path, Bytes{});
 }
 
+// A block whose data cannot all be written gets no header at its fresh place.
+TEST(Mdf4Writer, ABlockWhoseDataFailsIsLeftWithoutHeader) {
+  Skeleton skeleton("header_last");
+  MDF4File file;
+  ASSERT_TRUE(file.Open(skeleton.path, true));
+  M4DTBlock dt(16);
+  uint64_t offset = dt.StartNew(&file);
+  ASSERT_NE(offset, 0u);
+  ASSERT_TRUE(dt.SetCapacity(10000));
+  ASSERT_TRUE(dt.Append(10000, mdf4test::Pattern(10000).data()));
+  {
+    FileSizeLimit limit(offset + 5000);
+    EXPECT_FALSE(dt.Write(true, true));
+  }
+  m4BlockHeader header;
+  EXPECT_FALSE(file.ReadBlockHeader(offset, header));
+}
+
 // Finish writes the data before the list and the list before the link that names it: a
 // failure on the way leaves the link unset.
 TEST(Mdf4Writer, FailedFinishLeavesTheDataLinkUnset) {
