@@ -553,6 +553,40 @@ TEST(TarvexHandle, Mdf3GroupsAndSignals) {
   EXPECT_EQ(TvxLoadGroup(t.h, 1), 0);
 }
 
+TEST(TarvexHandle, Mdf3EmptyChannelGroupBeforeOneWithRecordsIsSkipped) {
+  mdf3test::FileDesc desc;
+  mdf3test::GroupDesc g;
+  g.channels = {mdf3test::DoubleTimeChannel(), {}};
+  g.channels[1].name = "second";
+  g.channels[1].first_bit = 64;
+  g.record_size = 9;
+  g.records.assign(6, std::vector<uint8_t>(9, 0));
+  g.second_channel_group = true;
+  desc.groups = {g};
+  auto bytes = mdf3test::WriteMdf3(desc);
+  auto le32 = [&bytes](uint32_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+  };
+  auto put32 = [&bytes](uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  // The first channel group loses its records; the second gets them and the channels.
+  const uint32_t dg = le32(64 + 4), cg1 = le32(dg + 8), cg2 = le32(cg1 + 4);
+  put32(cg2 + 8, le32(cg1 + 8));
+  bytes[cg2 + 18] = 2;
+  put32(cg2 + 22, 6);
+  put32(cg1 + 22, 0);
+  mdf3test::TempMdf3File file(bytes);
+  Handle t;
+  ASSERT_EQ(t.Open(file.path), 1);
+  EXPECT_EQ(TvxGetNGroups(t.h), 1);
+  ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+  EXPECT_EQ(TvxGetNSamples(t.h), 6);
+  EXPECT_EQ(TvxGetNSignals(t.h), 1);
+  EXPECT_EQ(Text(TvxLoadSignal(t.h, 0)), u"second");
+}
+
 TEST(TarvexHandle, TextsShareTheHandlesBuffer) {
   Handle t;
   ASSERT_EQ(t.Open(Mdf4({{"A", 1, {Data("speed")}}}), "texts"), 1);
@@ -586,4 +620,48 @@ TEST(TarvexBlockText, Utf8ToUtf16) {
   };
   for (const Case& c : cases) EXPECT_EQ(tarvex::DecodeBlockText(c.utf8), c.expected) << c.utf8;
   EXPECT_EQ(tarvex::BlockText(nullptr), u"");
+}
+
+namespace {
+
+// Every step a caller may take, on whatever the damaged file still offers.
+void WalkEverything(const std::vector<uint8_t>& bytes) {
+  mdf3test::TempMdf3File file(bytes);
+  Handle t;
+  if (!t.Open(file.path)) return;
+  for (int g = 0; g < TvxGetNGroups(t.h); ++g) {
+    TvxGetGroupName(t.h, g);
+    if (!TvxLoadGroup(t.h, g)) continue;
+    TvxLoadTimeSignal(t.h);
+    Detail d;
+    d.Read(t.h);
+    for (int s = 0; s <= TvxGetNSignals(t.h); ++s) {
+      TvxLoadSignal(t.h, s);
+      d.Read(t.h);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(TarvexHandle, DamagedFilesAreSurvived) {
+  Builder b;
+  Channel master = Master();
+  master.type = 3;
+  master.conversion = LinearCc(b, 1, 2);
+  Channel limited = Data("limited");
+  limited.record.flags = 1u << 4;
+  limited.conversion = master.conversion;
+  Lay(b, {{"A", 4, {master, limited, Data("")}}, {"", 2, {Data("b")}}});
+  mdf3test::ForEachDamagedFile(b.bytes, 8, 150, 7, WalkEverything);
+
+  mdf3test::FileDesc desc;
+  mdf3test::GroupDesc g;
+  g.channels = {mdf3test::DoubleTimeChannel(), {}};
+  g.channels[1].name = "x";
+  g.channels[1].first_bit = 64;
+  g.record_size = 9;
+  g.records.assign(3, std::vector<uint8_t>(9, 1));
+  desc.groups = {g, g};
+  mdf3test::ForEachDamagedFile(mdf3test::WriteMdf3(desc), 8, 150, 11, WalkEverything);
 }
