@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::set<std::string> kExports = {
+const std::set<std::string> kReaderFunctions = {
     "TvxInitDll", "TvxExitDll", "TvxOpenMDF4", "TvxGetFileTime", "TvxGetTimeFraction", "TvxGetNanoTimeUTC",
     "TvxGetNGroups", "TvxGetGroupName", "TvxLoadGroup", "TvxGetNSignals", "TvxGetNSamples",
     "TvxGetFirstTimestamp", "TvxGetLastTimestamp", "TvxTimeToIndex", "TvxLoadTimeSignal", "TvxLoadSignal",
@@ -18,6 +18,9 @@ const std::set<std::string> kExports = {
     "TvxGetTimerQualityClass", "TvxGetVersion", "Tvxget_tz_offset_min", "Tvxget_dst_offset_min",
     "Tvxget_time_flags", "TvxGetDataEx",
 };
+
+// The COM server's entry points join these when the library becomes a COM server.
+const std::set<std::string> kComServerFunctions = {};
 
 // The defined dynamic symbols of the library, by name.
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
@@ -38,6 +41,8 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 }  // namespace
 
 TEST(TarvexExports, ExactlyTheReaderFunctions) {
-  ASSERT_EQ(kExports.size(), 38u);
-  EXPECT_EQ(DefinedDynamicSymbols(TARVEX_LIBRARY), kExports);
+  ASSERT_EQ(kReaderFunctions.size(), 38u);
+  std::set<std::string> expected = kReaderFunctions;
+  expected.insert(kComServerFunctions.begin(), kComServerFunctions.end());
+  EXPECT_EQ(DefinedDynamicSymbols(TARVEX_LIBRARY), expected);
 }
