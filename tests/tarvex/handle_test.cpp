@@ -223,6 +223,7 @@ TEST(TarvexHandle, BadPathsFailAndChangeNothing) {
   EXPECT_EQ(Text(TvxGetGroupName(t.h, 0)), u"A");
   EXPECT_EQ(t.Open(not_mdf.path), 0);  // refused by the MDF 3 reader
   EXPECT_EQ(TvxGetNGroups(t.h), 0);
+  EXPECT_EQ(t.Open(std::filesystem::temp_directory_path().string()), 0);  // a folder exists but is no file
   EXPECT_EQ(TvxLoadGroup(t.h, 0), 0);
 }
 
