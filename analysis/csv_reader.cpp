@@ -120,11 +120,42 @@ std::string_view trim(std::string_view text) {
 
 enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
 
+// Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
+// digits as a whole number divided by a power of ten up to 10^22 are both exact in a
+// double, so one division gives the correctly rounded value, as from_chars would.
+bool parse_plain_decimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  value = static_cast<double>(digits) / kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
 NumberStatus parse_number(std::string_view field, double& value) {
   field = trim(field);
   if (field.empty()) return NumberStatus::kEmpty;
   if (field.size() > kMaxCsvNumberLength) return NumberStatus::kTooLong;
   if (field.front() == '+') field.remove_prefix(1);
+  if (parse_plain_decimal(field, value)) return NumberStatus::kOk;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   return error == std::errc() && end == field.data() + field.size() ? NumberStatus::kOk : NumberStatus::kNotANumber;
 }
@@ -386,7 +417,9 @@ struct Target {
 class CsvLoad {
  public:
   CsvLoad(FileData* file, const uint8_t* skip, uint32_t layout, size_t data_size, std::vector<Target>& targets)
-      : file_(file), skip_(skip), layout_(layout), size_(data_size), targets_(targets) {}
+      : file_(file), skip_(skip), layout_(layout), size_(data_size), targets_(targets) {
+    if (layout == 2) pending_.assign(kPendingRows * size_t{file->number_of_cycles}, 0.0f);
+  }
 
   bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
     File stream(open_for_reading(file_->filename));
@@ -400,22 +433,37 @@ class CsvLoad {
         report_record_error(result, file_->filename, line_);
         return false;
       }
+      const bool header = line_ <= header_lines;
+      if (header && line_ != names_line && line_ != units_line) continue;
       if (!split_fields(record, fields_, scratch_)) {
         logmessage(30, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
                    static_cast<unsigned long long>(line_), kMaxCsvColumns);
         return false;
       }
-      if (line_ <= header_lines) {
-        if (line_ == names_line || line_ == units_line) assign_header(line_ == names_line, line_ == units_line);
+      if (header) {
+        assign_header(line_ == names_line, line_ == units_line);
       } else if (!read_data_line()) {
         return false;
       }
     }
+    if (layout_ == 2 && rows_ % kPendingRows != 0 && rows_ < samples()) flush_pending(rows_);
     if (missing_ != 0) logmessage(40, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
     return true;
   }
 
   size_t rows() const { return rows_; }
+
+  // Layout 2 gathers a few lines before storing them: each cycle then receives a run of
+  // neighbouring samples at once instead of one sample per line far from the last.
+  void flush_pending(size_t rows) {
+    const uint32_t n = samples(), cycles = file_->number_of_cycles;
+    const size_t first_row = (rows - 1) / kPendingRows * kPendingRows;
+    float* values = targets_[0].values.data();
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+      for (size_t row = first_row; row < rows; ++row)
+        values[row + size_t{cycle} * n] = pending_[(row % kPendingRows) * cycles + cycle];
+    }
+  }
   uint32_t cycles_read() const { return cycles_seen_; }
 
  private:
@@ -496,9 +544,10 @@ class CsvLoad {
       for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
         column = next_column(column);
         if (column < fields_.size()) ++present;
-        if (!value(column++, first, targets_[0].values[rows_ + size_t{cycle} * n])) return false;
+        if (!value(column++, first, pending_[(rows_ % kPendingRows) * cycles + cycle])) return false;
       }
       cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
+      if (rows_ % kPendingRows == kPendingRows - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
     } else {
       if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
     }
@@ -516,6 +565,8 @@ class CsvLoad {
   uint64_t line_ = 0, missing_ = 0;
   size_t rows_ = 0;
   uint32_t cycles_seen_ = 0;
+  static constexpr size_t kPendingRows = 16;  // one cache line of floats
+  std::vector<float> pending_;
 };
 
 void drop_front(Target& t, size_t count, const char* name) {
@@ -634,8 +685,11 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     const uint32_t kept = std::min({in_sync, room, cycles});
     if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
     logmessage(50, "Number of cycles cropped to %u\n", file->number_of_cycles);
-    if (kept == 0) logmessage(40, "CSV file holds no whole cycle of data\n");
-    for (const Target& t : kept == 0 ? std::vector<Target>{} : targets) {
+    if (kept == 0) {
+      logmessage(40, "CSV file holds no whole cycle of data\n");
+      targets.clear();
+    }
+    for (const Target& t : targets) {
       ChannelData& c = file->channels[t.channel];
       logmessage(50, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles, c.name,
                  first_cycle);
