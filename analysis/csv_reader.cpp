@@ -14,7 +14,6 @@
 #include "analysis/abscissa.h"
 #include "analysis/lookups.h"
 #include "util/log.h"
-#include "util/text_encoding.h"
 
 namespace {
 
@@ -319,10 +318,13 @@ void set_single_block(Abscissa& a, uint32_t start, uint32_t resolution, uint32_t
 
 }  // namespace
 
-int load_csv_file_header(FileData* file, std::u16string_view wide_path, const Abscissa* abscissa, uint32_t* resolution,
+int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* abscissa, uint32_t* resolution,
                          uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
                          const uint8_t* skip) {
-  if (file == nullptr || resolution == nullptr || recording_length == nullptr || header_lines == nullptr) return 0;
+  if (file == nullptr || file_path == nullptr || resolution == nullptr || recording_length == nullptr ||
+      header_lines == nullptr) {
+    return 0;
+  }
   if (abscissa_type == ABSCISSA_CRANKANGLE) {
     if (file->number_of_cycles == 0) {
       logmessage(30, "You must specify the number of cycles to be greater than zero\n");
@@ -336,7 +338,7 @@ int load_csv_file_header(FileData* file, std::u16string_view wide_path, const Ab
     logmessage(30, "Abscissa type must be crank angle or time based\n");
     return 0;
   }
-  const std::string path = kordal::text::Utf16ToUtf8(wide_path);
+  const std::string path = file_path;
   Copy_Bounded_Text(file->filename, sizeof file->filename, path.c_str());
 
   uint32_t samples = 0, block_resolution = 1, block_start = 0;

@@ -13,7 +13,6 @@
 // 2 the first channel, one column per cycle, one line per sample position; any other the
 // first channel, one value per line.
 #include <cstdint>
-#include <string_view>
 
 #include "analysis/filedata.h"
 
@@ -21,11 +20,11 @@ inline constexpr uint32_t kMaxCsvColumns = 2000;  // channels and columns per li
 inline constexpr uint32_t kMaxCsvLineLength = 65535;
 inline constexpr uint32_t kMaxCsvNumberLength = 20;
 
-// 1 when the FileData is configured, 0 on failure. `resolution` is samples per degree for
+// 1 when the FileData is configured, 0 on failure. `path` is UTF-8. `resolution` is samples per degree for
 // crank-angle data (abscissa_type 1), samples per second for time data (3; 0 reads the
 // rate from the file's first number); `recording_length` (seconds, time data) below 2^-23
 // is counted from the file's lines; `skip` holds kMaxCsvColumns flags or is null.
-int load_csv_file_header(FileData* file, std::u16string_view path, const Abscissa* abscissa, uint32_t* resolution,
+int load_csv_file_header(FileData* file, const char* path, const Abscissa* abscissa, uint32_t* resolution,
                          uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
                          const uint8_t* skip);
 

@@ -9,7 +9,6 @@
 #include "analysis/lookups.h"
 #include "util/file_helpers.h"
 #include "util/log.h"
-#include "util/text_encoding.h"
 #include "util/version.h"
 
 namespace {
@@ -331,9 +330,9 @@ bool write_file(std::FILE* stream, const FileData* file, const AnalysisCollectio
 
 }  // namespace
 
-bool Output_CSV(const FileData* file, std::u16string_view path, const AnalysisCollection* collection, uint32_t flags,
+bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection* collection, uint32_t flags,
                 bool with_channel_parameters, const DAQStructure* daq) {
-  const std::string target = kordal::text::Utf16ToUtf8(path);
+  const std::string target = path != nullptr ? path : "";
   if (file == nullptr || target.empty() || (file->number_of_channels != 0 && file->channels == nullptr)) {
     logmessage(30, "Could not open '%s' for output\n", target.c_str());
     return false;

@@ -8,29 +8,17 @@
 // to a temporary file that replaces the target only when every byte was written.
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "analysis/filedata.h"
 #include "analysis/ifile_extensions.h"
+#include "analysis/output_flags.h"
 
-// Output-data flags (shared by the data-file writers).
-enum OutputDataFlags : uint32_t {
-  OUTPUT_CA_RAW = 0x001,
-  OUTPUT_CA = 0x002,
-  OUTPUT_TIME = 0x008,
-  OUTPUT_RTP_RESULTS = 0x010,
-  OUTPUT_RESULTS = 0x020,
-  OUTPUT_ASYNC_UTC = 0x040,
-  OUTPUT_RESULTS_RAW = 0x080,
-  OUTPUT_CA_MEAN = 0x100,
-  OUTPUT_RESULTS_STATS = 0x200,
-};
 
-// Writes the file; true when it was written completely. `daq` is the live acquisition
+// Writes the file at `path` (UTF-8); true when it was written completely. `daq` is the live acquisition
 // set-up whose channel parameter lines follow the system parameters when
 // with_channel_parameters is set (none: no channel lines). A refusal leaves an existing
 // file at `path` untouched. The time column of a raw time block is in seconds.
-bool Output_CSV(const FileData* file, std::u16string_view path, const AnalysisCollection* collection, uint32_t flags,
+bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection* collection, uint32_t flags,
                 bool with_channel_parameters, const kordal::ifile::DAQStructure* daq = nullptr);
 
 // The "SYS'Software" line and, with channel parameters, the acquisition channel lines.

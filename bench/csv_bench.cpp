@@ -14,7 +14,6 @@
 #include "analysis/csv_writer.h"
 #include "analysis/lookups.h"
 #include "util/log.h"
-#include "util/text_encoding.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ uint64_t file_size(const std::string& path) {
 void BM_OutputCSV(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    if (!Output_CSV(f.file, kordal::text::Utf8ToUtf16(f.path), nullptr, OUTPUT_CA_RAW, false))
+    if (!Output_CSV(f.file, f.path.c_str(), nullptr, OUTPUT_CA_RAW, false))
       state.SkipWithError("Output_CSV failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size(f.path)));
@@ -105,7 +104,7 @@ BENCHMARK(BM_FprintfLoop)->Unit(benchmark::kMillisecond)->Iterations(2);
 // Reads every channel's block of the written file back (layout 2, one column per cycle).
 void BM_InputCSV(benchmark::State& state) {
   Fixture& f = fixture();
-  if (file_size(f.path) == 0) Output_CSV(f.file, kordal::text::Utf8ToUtf16(f.path), nullptr, OUTPUT_CA_RAW, false);
+  if (file_size(f.path) == 0) Output_CSV(f.file, f.path.c_str(), nullptr, OUTPUT_CA_RAW, false);
   std::vector<uint8_t> skip(kMaxCsvColumns, 0);
   skip[0] = 1;
   for (auto _ : state) {
@@ -116,7 +115,7 @@ void BM_InputCSV(benchmark::State& state) {
       in->number_of_channels = 1;
       uint32_t resolution = 10, header_lines = 3 + i * (kSamples + 4);
       float length = 0;
-      load_csv_file_header(in, kordal::text::Utf8ToUtf16(f.path), nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
+      load_csv_file_header(in, f.path.c_str(), nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
                            &header_lines, skip.data());
       in->channels[0].selected = 1;
       if (Load_CSV_File(in, resolution, header_lines, 0, 0, skip.data(), 0, 2, 0) != kCycles)
@@ -135,7 +134,7 @@ BENCHMARK(BM_InputCSV)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The same bytes read from the page cache without parsing.
 void BM_RawRead(benchmark::State& state) {
   Fixture& f = fixture();
-  if (file_size(f.path) == 0) Output_CSV(f.file, kordal::text::Utf8ToUtf16(f.path), nullptr, OUTPUT_CA_RAW, false);
+  if (file_size(f.path) == 0) Output_CSV(f.file, f.path.c_str(), nullptr, OUTPUT_CA_RAW, false);
   std::vector<char> buffer(4 << 20);
   for (auto _ : state) {
     std::FILE* in = std::fopen(f.path.c_str(), "rb");

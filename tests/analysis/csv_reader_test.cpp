@@ -14,11 +14,9 @@
 #include "analysis/lookups.h"
 #include "channel_fixtures.h"
 #include "test_support.h"
-#include "util/text_encoding.h"
 
 namespace {
 
-using kordal::text::Utf8ToUtf16;
 
 class CsvReader : public ::testing::Test {
  protected:
@@ -43,7 +41,7 @@ class CsvReader : public ::testing::Test {
     file->file_type = FILE_TYPE_CSV;
     file->number_of_cycles = cycles;
     file->number_of_channels = channels;
-    EXPECT_EQ(load_csv_file_header(file.get(), Utf8ToUtf16(path), nullptr, &resolution, kind, &length,
+    EXPECT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, kind, &length,
                                    &header_lines, skip_.data()),
               1);
     return file;
@@ -74,7 +72,7 @@ TEST_F(CsvReader, TimeRateAndLengthFromTheFile) {
   uint32_t resolution = 0, header_lines = 0;
   float length = 0;
   LogCapture log;
-  ASSERT_EQ(load_csv_file_header(file.get(), Utf8ToUtf16(path), nullptr, &resolution, ABSCISSA_TIME, &length,
+  ASSERT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, ABSCISSA_TIME, &length,
                                  &header_lines, nullptr),
             1);
   EXPECT_EQ(resolution, 1000u);
@@ -164,7 +162,7 @@ TEST_F(CsvReader, RawCrankAngleOutputReadsBack) {
   FilePtr written = CrankFile(3, 1, 1);
   for (uint32_t i = 0; i < 3 * 720; ++i) written->channels[0].data[i] = 3.0f * std::sin(0.01f * i) + 0.123456789f;
   const std::string path = (folder_ / "raw.csv").string();
-  ASSERT_TRUE(Output_CSV(written.get(), Utf8ToUtf16(path), nullptr, OUTPUT_CA_RAW, false));
+  ASSERT_TRUE(Output_CSV(written.get(), path.c_str(), nullptr, OUTPUT_CA_RAW, false));
   skip_[0] = 1;  // the crank angle column
   FilePtr read = CrankHeader(path, 3, 1, 1, 3);
   read->channels[0].selected = 1;
@@ -228,20 +226,20 @@ TEST_F(CsvReader, Refusals) {
   uint32_t resolution = 1, header_lines = 0;
   float length = 0;
   LogCapture log;
-  EXPECT_EQ(load_csv_file_header(file.get(), u"/nonexistent.csv", nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
                                  &header_lines, nullptr),
             0);
   EXPECT_TRUE(log.Contains("You must specify the number of cycles to be greater than zero"));
-  EXPECT_EQ(load_csv_file_header(file.get(), u"/nonexistent.csv", nullptr, &resolution, ABSCISSA_CYCLE, &length,
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_CYCLE, &length,
                                  &header_lines, nullptr),
             0);
   EXPECT_TRUE(log.Contains("Abscissa type must be crank angle or time based"));
-  EXPECT_EQ(load_csv_file_header(file.get(), u"/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
                                  &header_lines, nullptr),
             0);
   EXPECT_TRUE(log.Contains("You must specify the number of channels"));
   file->number_of_channels = 1;
-  EXPECT_EQ(load_csv_file_header(file.get(), u"/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
                                  &header_lines, nullptr),
             0);
   EXPECT_TRUE(log.Contains("CSV File '/nonexistent.csv' could not be opened"));

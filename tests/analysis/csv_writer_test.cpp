@@ -17,11 +17,9 @@
 #include "channel_fixtures.h"
 #include "csv_test_support.h"
 #include "test_support.h"
-#include "util/text_encoding.h"
 
 namespace {
 
-using kordal::text::Utf8ToUtf16;
 
 // An analysis of channel 0 with three result types: a requested cycle result, a cycle
 // result computed only by default, and a requested crank-angle result.
@@ -84,7 +82,7 @@ class CsvWriter : public ::testing::Test {
   std::string Path(const char* name) const { return (folder_ / name).string(); }
   bool Write(const FileData* file, const std::string& path, const AnalysisCollection* collection, uint32_t flags,
              bool parameters = false, const kordal::ifile::DAQStructure* daq = nullptr) {
-    return Output_CSV(file, Utf8ToUtf16(path), collection, flags, parameters, daq);
+    return Output_CSV(file, path.c_str(), collection, flags, parameters, daq);
   }
   size_t FilesInFolder() const {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder_), {}));
