@@ -438,6 +438,9 @@ struct TimingTables {
   std::vector<int16_t> rzt;
 };
 
+// Whole units in a time; the quotient's last-bit error must not drop a whole count.
+double counts(double ms, double unit) { return std::trunc(ms / unit * (1 + 1e-12)); }
+
 // Counts of the time unit, truncated; the unit grows tenfold until the longest cycle
 // fits 16 bits and the whole run 32 bits, and values saturate only beyond that.
 TimingTables timing_tables(const FileData& file, const ChannelData* timing) {
@@ -449,6 +452,7 @@ TimingTables timing_tables(const FileData& file, const ChannelData* timing) {
                                                                                        : kDefaultTimeUnit;
   t.unit = base;
   if (!timing || !timing->cycle_duration) return t;
+  double factor = 1;
   std::vector<double> durations(cycles);
   double longest = 0, total = 0;
   for (uint32_t c = 0; c < cycles; ++c) {
@@ -458,19 +462,19 @@ TimingTables timing_tables(const FileData& file, const ChannelData* timing) {
     total += durations[c];
   }
   while ((longest / t.unit > kFixed16Limit || total / t.unit > INT32_MAX) && t.unit < base * kCoarsestTimeUnitFactor)
-    t.unit *= 10;
+    t.unit = base * (factor *= 10);
   if (longest / t.unit > kFixed16Limit || total / t.unit > INT32_MAX)
     logmessage(LOG_WARNING, "Cycle durations do not fit the RZT even in units of %g ms and are saturated\n", t.unit);
   else if (t.unit != base)
     logmessage(LOG_NOTICE, "Cycle durations are stored in units of %g ms\n", t.unit);
   double elapsed = 0;
   for (uint32_t c = 0; c < cycles; ++c) {
-    if (c % 16 == 0) t.azt[c / 16] = static_cast<int32_t>(std::min(std::trunc(elapsed / t.unit), double{INT32_MAX}));
-    t.rzt[c] = static_cast<int16_t>(std::min(std::trunc(durations[c] / t.unit), kFixed16Limit));
+    if (c % 16 == 0) t.azt[c / 16] = static_cast<int32_t>(std::min(counts(elapsed, t.unit), double{INT32_MAX}));
+    t.rzt[c] = static_cast<int16_t>(std::min(counts(durations[c], t.unit), kFixed16Limit));
     elapsed += durations[c];
   }
   if (cycles % 16 == 0 && cycles > 0)
-    t.azt[cycles / 16] = static_cast<int32_t>(std::min(std::trunc(elapsed / t.unit), double{INT32_MAX}));
+    t.azt[cycles / 16] = static_cast<int32_t>(std::min(counts(elapsed, t.unit), double{INT32_MAX}));
   return t;
 }
 
