@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_types.h"
 #include "analysis/ifile_reader.h"
 #include "analysis/utils.h"
 #include "ifile_generator.h"
@@ -477,4 +478,71 @@ TEST_F(IFileWriterTest, LongCyclesTakeACoarserUnitAndSaturateOnlyBeyondIt) {
   ASSERT_TRUE(Save_IFile(f.get(), path.c_str(), nullptr, OUTPUT_CA_RAW, OUTPUT_CA_RAW, false));
   EXPECT_EQ(log_.LevelOf("Cycle durations do not fit the RZT"), LOG_WARNING);
   EXPECT_EQ(gen::Parse(gen::ReadBytes(path)).group[0].rzt[1], 32767);
+}
+
+TEST_F(IFileWriterTest, StoredResultsJoinTheirGroupsWithTheirProvenance) {
+  constexpr uint32_t kBurnAngle50 = 7;
+  constexpr uint32_t kCrankAngleImep = 178;
+  constexpr uint32_t kCycles = 6;
+  Free_Analysis_Types();
+  Initialise_Analysis_Types();
+  FilePtr f = standard_file(kCycles);
+  f->channels[0].tdc_offset = 180;
+  AnalysisCollection collection{};
+  collection.configs = static_cast<AnalysisConfig*>(std::calloc(1, sizeof(AnalysisConfig)));
+  collection.number_of_configs = 1;
+  AnalysisConfig& config = collection.configs[0];
+  config.channel = 0;
+  config.cycles = kCycles;
+  Initialise_AnalysisConfig(&config.settings);
+  config.number_of_types = Number_Of_Analysis_Types();
+  config.requested = static_cast<uint8_t*>(std::calloc(config.number_of_types, 1));
+  config.requested[kBurnAngle50] = ANALYSIS_REQUESTED;
+  config.requested[kCrankAngleImep] = ANALYSIS_REQUESTED;
+  config.requested[0] = ANALYSIS_DEFAULT;  // computed but not kept: not written
+  ASSERT_EQ(Configure_Analysis_Channels(f.get(), &config), 1);
+  ChannelData& imep = config.results[kCrankAngleImep];
+  ChannelData& mfb50 = config.results[kBurnAngle50];
+  for (uint32_t i = 0; i < 720 * kCycles; ++i) imep.data[i] = wave(i / 720, i % 720);
+  for (uint32_t k = 0; k < kCycles; ++k) mfb50.data[k] = 8.0f + 0.5f * k;
+
+  const std::string path = folder_.path("results.ifl");
+  const uint32_t flags = OUTPUT_CA_RAW | OUTPUT_CA | OUTPUT_RESULTS;
+  ASSERT_TRUE(Save_IFile(f.get(), path.c_str(), &collection, flags, OUTPUT_CA, false));
+  const gen::ParsedFile parsed = gen::Parse(gen::ReadBytes(path));
+  ASSERT_EQ(parsed.groups, 2);
+  EXPECT_EQ(parsed.description, 2 | 0x10);
+  const gen::ParsedGroup& ca = parsed.group[0];
+  ASSERT_EQ(ca.channels.size(), 3u);
+  EXPECT_EQ(ca.channels[2].name, imep.short_name);
+  EXPECT_EQ(ca.channels[2].tdc_offset, 180) << "a result takes its channel's TDC offset";
+  EXPECT_EQ(ca.channels[2].kind_code, 0);
+  const gen::ParsedGroup& results = parsed.group[1];
+  ASSERT_EQ(results.channels.size(), 1u);
+  EXPECT_EQ(results.channels[0].name, "MFB50_1");
+  EXPECT_EQ(results.datfor, 2);
+  EXPECT_EQ(results.channels[0].tables[0].start, 1);
+  EXPECT_EQ(results.channels[0].tables[0].samples, static_cast<int32_t>(kCycles));
+  bool source = false, type = false;
+  for (const gen::Object& object : parsed.objects) {
+    if (object.type == 3 && object.key == "CY'MFB50_1.SourceSignal") source = gen::CountedText(object.data, 17) == "PCYL1";
+    if (object.type == 1002 && object.key == "MFB50_1")
+      type = gen::CountedText(object.data, 17) == Get_Analysis_Type_Name(kBurnAngle50);
+  }
+  EXPECT_TRUE(source);
+  EXPECT_TRUE(type);
+
+  FilePtr back = load_all(path);
+  const ChannelData& read = find(back.get(), "MFB50_1");
+  EXPECT_EQ(read.type, CHANNEL_RESULTS);
+  EXPECT_STREQ(read.description, mfb50.description);
+  const double slope = (static_cast<double>(mfb50.max) - mfb50.min) / 65534;
+  for (uint32_t k = 0; k < kCycles; ++k) EXPECT_NEAR(read.data[k], mfb50.data[k], slope + 1e-6);
+  EXPECT_STREQ(find(back.get(), imep.name).description, imep.description);
+
+  // Without a loaded channel the stored results are not written either.
+  for (uint32_t i = 0; i < f->number_of_channels; ++i) f->channels[i].loaded = 0;
+  EXPECT_FALSE(Save_IFile(f.get(), folder_.path("none.ifl").c_str(), &collection, OUTPUT_RESULTS, 0, false));
+  Release_AnalysisCollection(&collection);
+  Free_Analysis_Types();
 }
