@@ -1021,13 +1021,15 @@ bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collec
   if (output_flags & OUTPUT_ASYNC_UTC) logmessage(LOG_WARNING, "This version cannot output asynchronous UTC data\n");
 
   Layout layout;
-  if (!plan_groups(*file, collection, output_flags, width_flags, layout)) return false;
+  auto plan = [&] {
+    return plan_groups(*file, collection, output_flags, width_flags, layout) && compute_positions(*file, layout) &&
+           blocks_match(layout);
+  };
+  if (!plan()) return false;
   if (replaces_source(*file, filename)) {
     bool loaded_any = false;
-    if (!load_remaining_channels(*file, loaded_any)) return false;
-    if (loaded_any && !plan_groups(*file, collection, output_flags, width_flags, layout)) return false;
+    if (!load_remaining_channels(*file, loaded_any) || (loaded_any && !plan())) return false;
   }
-  if (!compute_positions(*file, layout) || !blocks_match(layout)) return false;
 
   Make_Unique_Short_Names(file, collection);
   Calculate_Data_Ranges(file, collection);

@@ -546,3 +546,40 @@ TEST_F(IFileWriterTest, StoredResultsJoinTheirGroupsWithTheirProvenance) {
   Release_AnalysisCollection(&collection);
   Free_Analysis_Types();
 }
+
+TEST_F(IFileWriterTest, OffsetCorrectionsComeBackAsTheReaderMapsTheirCodes) {
+  struct Row {
+    uint32_t written;
+    bool analysed;
+    uint32_t read;
+    int16_t code;
+  };
+  const std::vector<Row> rows{{OFFSET_FIXED, false, OFFSET_FIXED, 3},
+                              {OFFSET_MEAN, false, OFFSET_MEAN, 1},
+                              {OFFSET_POLYTROPIC_2PT, false, OFFSET_POLYTROPIC_2PT, 2},
+                              {OFFSET_FIXED, true, OFFSET_NONE, 0},
+                              {OFFSET_RESULT_CHANNEL, false, OFFSET_NONE, 0}};
+  FilePtr f = make_file(2);
+  for (uint32_t i = 0; i < rows.size(); ++i)
+    add_channel(f.get(), ("PCYL" + std::to_string(i + 1)).c_str(), ABSCISSA_CRANKANGLE, CHANNEL_CYLPR, {{360, 1, 720}},
+                i + 1);
+  add_channel(f.get(), "T1", ABSCISSA_TIME, CHANNEL_TIME, {{0, 1, 10}});
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    OffsetConfig& o = f->channels[i].offset_config;
+    o.type = rows[i].written;
+    o.fixed_value = 0.75f;
+    o.window_size = 7;
+    f->channels[i].analysed = rows[i].analysed;
+  }
+  const std::string path = folder_.path("offsets.ifl");
+  ASSERT_TRUE(Save_IFile(f.get(), path.c_str(), nullptr, kRawAll, kRawAll, false));
+  const gen::ParsedFile parsed = gen::Parse(gen::ReadBytes(path));
+  FilePtr back = load_all(path);
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(parsed.group[0].channels[i].offset_code, rows[i].code) << i;
+    EXPECT_EQ(back->channels[i].offset_config.type, rows[i].read) << i;
+  }
+  EXPECT_FLOAT_EQ(back->channels[0].offset_config.fixed_value, 0.75f);
+  EXPECT_EQ(back->channels[2].offset_config.window_size, 7u) << "the point count rides in the intake window";
+  EXPECT_EQ(find(back.get(), "T1").type, CHANNEL_TIME) << "time channels carry their kind code too";
+}
