@@ -551,6 +551,30 @@ std::vector<IFileFileParameter> slot_parameters(const FileData& file) {
   return parameters;
 }
 
+// Double parameters beyond the header's slots travel as parameter objects, keyed so that
+// the reader gives them their index back (two digits at most) or their old key.
+std::vector<IFileFileParameter> object_parameters(const FileData& file) {
+  constexpr uint32_t kLastKeyedIndex = 98;
+  std::vector<IFileFileParameter> parameters;
+  for (const Parameter* p = file.parameters; p; p = p->next) {
+    if (p->value_type != VALUE_DOUBLE || !p->value || !p->name[0] || p->id < static_cast<uint32_t>(kParameterSlots))
+      continue;
+    IFileFileParameter object;
+    object.name = p->name;
+    object.units = p->units;
+    object.value = *static_cast<const double*>(p->value);
+    if (p->id <= kLastKeyedIndex) {
+      char key[16];
+      std::snprintf(key, sizeof key, "PAR'P%02u", static_cast<unsigned>(p->id + 1));
+      object.description = key;
+    } else {
+      object.description = p->description[0] ? p->description : std::string("PAR'") + p->name;
+    }
+    parameters.push_back(std::move(object));
+  }
+  return parameters;
+}
+
 IFileAPB make_apb(const FileData& file, const Layout& layout, double first_pin, double second_pin) {
   IFileAPB apb{};
   const EngineData& e = file.engine;
@@ -864,7 +888,7 @@ bool write_file(const WriteContext& w, const IFileAPB& apb, const std::vector<IF
   std::vector<IFileChannelInfo> channels;
   std::vector<IFileResultInfo> results;
   extension_records(w.file, collection, w.layout, channels, results);
-  if (Write_IFile_Extensions(out.stream, channels, results, with_acquisition) < 0) {
+  if (Write_IFile_Extensions(out.stream, channels, results, with_acquisition, object_parameters(w.file)) < 0) {
     logmessage(LOG_ERROR, "The I-File extension block could not be written\n");
     return false;
   }

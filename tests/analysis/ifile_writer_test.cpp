@@ -231,6 +231,22 @@ TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   *static_cast<double*>(slot->value) = 123.25;
   slot->count = 1;
   f->parameters = slot;
+  // Beyond the slots: one with an index the key can carry, one without an index.
+  const char* names[] = {"Intake air temperature", "Fuel flow"};
+  const uint32_t ids[] = {40, UINT32_MAX};
+  for (int i = 0; i < 2; ++i) {
+    auto* extra = static_cast<Parameter*>(std::calloc(1, sizeof(Parameter)));
+    extra->id = ids[i];
+    std::strcpy(extra->name, names[i]);
+    std::strcpy(extra->units, "K");
+    std::strcpy(extra->description, "Test bed value");
+    extra->value_type = VALUE_DOUBLE;
+    extra->value = std::malloc(sizeof(double));
+    *static_cast<double*>(extra->value) = 300.5 + i;
+    extra->count = 1;
+    slot->next = extra;
+    slot = extra;
+  }
 
   const std::string path = folder_.path("round.ifl");
   ASSERT_TRUE(Save_IFile(f.get(), path.c_str(), nullptr, kRawAll, kRawAll, false));
@@ -307,6 +323,17 @@ TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   EXPECT_STREQ(boost->units, "kPa");
   EXPECT_EQ(boost->id, 4u);
   EXPECT_DOUBLE_EQ(*static_cast<const double*>(boost->value), 123.25);
+  const Parameter* air = boost->next;
+  ASSERT_NE(air, nullptr);
+  EXPECT_STREQ(air->name, "Intake air temperature");
+  EXPECT_EQ(air->id, 40u);
+  const Parameter* fuel = air->next;
+  ASSERT_NE(fuel, nullptr);
+  EXPECT_STREQ(fuel->name, "Fuel flow");
+  EXPECT_STREQ(fuel->units, "K");
+  EXPECT_EQ(fuel->id, UINT32_MAX);
+  EXPECT_STREQ(fuel->description, "Test bed value");
+  EXPECT_DOUBLE_EQ(*static_cast<const double*>(fuel->value), 301.5);
 }
 
 TEST_F(IFileWriterTest, SixteenBitValuesKeepWithinOneStepAndAConstantChannelExactly) {
