@@ -114,6 +114,24 @@ FilePtr standard_file(uint32_t cycles) {
   return f;
 }
 
+// A double file parameter appended to the file's list.
+void add_parameter(FileData* f, uint32_t id, const char* name, const char* units, const char* description,
+                   double value) {
+  auto* p = static_cast<Parameter*>(std::calloc(1, sizeof(Parameter)));
+  p->id = id;
+  Copy_Bounded_Text(p->name, sizeof p->name, name);
+  Copy_Bounded_Text(p->short_name, sizeof p->short_name, name);
+  Copy_Bounded_Text(p->units, sizeof p->units, units);
+  Copy_Bounded_Text(p->description, sizeof p->description, description);
+  p->value_type = VALUE_DOUBLE;
+  p->value = std::malloc(sizeof(double));
+  *static_cast<double*>(p->value) = value;
+  p->count = 1;
+  Parameter** tail = &f->parameters;
+  while (*tail) tail = &(*tail)->next;
+  *tail = p;
+}
+
 FilePtr load_all(const std::string& path) {
   FilePtr f(Create_FileData());
   f->file_type = FILE_TYPE_IFILE;
@@ -221,32 +239,10 @@ TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   o.finish_window = -90;
   f->engine.pin_offset[0] = 0.5f;
   f->engine.pin_offset[1] = -0.5f;
-  auto* slot = static_cast<Parameter*>(std::calloc(1, sizeof(Parameter)));
-  slot->id = 4;
-  std::strcpy(slot->name, "BOOST");
-  std::strcpy(slot->short_name, "BOOST");
-  std::strcpy(slot->units, "kPa");
-  slot->value_type = VALUE_DOUBLE;
-  slot->value = std::malloc(sizeof(double));
-  *static_cast<double*>(slot->value) = 123.25;
-  slot->count = 1;
-  f->parameters = slot;
+  add_parameter(f.get(), 4, "BOOST", "kPa", "", 123.25);
   // Beyond the slots: one with an index the key can carry, one without an index.
-  const char* names[] = {"Intake air temperature", "Fuel flow"};
-  const uint32_t ids[] = {40, UINT32_MAX};
-  for (int i = 0; i < 2; ++i) {
-    auto* extra = static_cast<Parameter*>(std::calloc(1, sizeof(Parameter)));
-    extra->id = ids[i];
-    std::strcpy(extra->name, names[i]);
-    std::strcpy(extra->units, "K");
-    std::strcpy(extra->description, "Test bed value");
-    extra->value_type = VALUE_DOUBLE;
-    extra->value = std::malloc(sizeof(double));
-    *static_cast<double*>(extra->value) = 300.5 + i;
-    extra->count = 1;
-    slot->next = extra;
-    slot = extra;
-  }
+  add_parameter(f.get(), 40, "Intake air temperature", "K", "Test bed value", 300.5);
+  add_parameter(f.get(), UINT32_MAX, "Fuel flow", "K", "Test bed value", 301.5);
 
   const std::string path = folder_.path("round.ifl");
   ASSERT_TRUE(Save_IFile(f.get(), path.c_str(), nullptr, kRawAll, kRawAll, false));
