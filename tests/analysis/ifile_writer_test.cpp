@@ -220,7 +220,7 @@ TEST_F(IFileWriterTest, EveryBlockStartsAtItsComputedPosition) {
 
 TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   FilePtr f = standard_file(4);
-  ChannelData& line_in = add_channel(f.get(), "PLINE_LONG_NAME1", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 1);
+  ChannelData& line_in = add_channel(f.get(), "PLINE_LONG_NAME2", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 2);
   line_in.tdc_offset = 178;
   std::strcpy(line_in.units, "V");
   add_channel(f.get(), "SPARK2", ABSCISSA_CRANKANGLE, CHANNEL_IGNANG, {{360, 1, 720}}, 2);
@@ -269,13 +269,13 @@ TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   EXPECT_DOUBLE_EQ(ca.channels[1].nulwrt, -100.0);
   EXPECT_EQ(ca.channels[2].name, "PLINE_L~1");
   EXPECT_EQ(ca.channels[2].kind_code, 10);
-  EXPECT_EQ(ca.channels[2].desori, 1);
+  EXPECT_EQ(ca.channels[2].desori, -1);
   EXPECT_EQ(ca.channels[3].desori, -1);
   EXPECT_EQ(ca.channels[3].kind_code, 11);
   bool long_name = false, description = false;
   for (const gen::Object& object : parsed.objects) {
     if (object.type == 5 && object.key == "PLINE_L~1.LongName")
-      long_name = gen::CountedText(object.data, 0) == "PLINE_LONG_NAME1";
+      long_name = gen::CountedText(object.data, 0) == "PLINE_LONG_NAME2";
     if (object.type == 3 && object.key == "CA'PCYL1.Description")
       description = gen::CountedText(object.data, 16) == "Cylinder one pressure";
   }
@@ -298,7 +298,8 @@ TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   EXPECT_STREQ(pcyl.description, "Cylinder one pressure");
   EXPECT_FLOAT_EQ(pcyl.soc_config.fixed_value, -12.5f);
   EXPECT_STREQ(pcyl.units, "bar");
-  const ChannelData& line = find(back.get(), "PLINE_LONG_NAME1");
+  const ChannelData& line = find(back.get(), "PLINE_LONG_NAME2");
+  EXPECT_EQ(line.cylinder, 2u) << "the cylinder comes from the long name, not from \"PLINE_L~1\"";
   EXPECT_EQ(line.type, CHANNEL_INJPR);
   EXPECT_FLOAT_EQ(line.tdc_offset, 178);
   EXPECT_STREQ(line.units, "V");
