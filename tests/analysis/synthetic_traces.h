@@ -28,31 +28,31 @@ struct Engine {
 
 // A file whose channels cover one engine cycle each, from -90 x strokes degrees, with
 // geometry, lookups and volume tables built and zeroed data.
-inline FilePtr Make_File(const Engine& spec) {
+inline FilePtr Make_File(const Engine& layout) {
   FilePtr file(Create_FileData());
   EngineData& e = file->engine;
-  e.bore = spec.bore;
-  e.stroke = spec.stroke;
-  e.conrod_length = spec.conrod_length;
-  e.compression_ratio = spec.compression_ratio;
-  e.number_of_strokes = spec.strokes;
-  e.number_of_cylinders = static_cast<uint32_t>(spec.tdc_offsets.size());
-  Set_Crank_Resolution(file.get(), spec.samples_per_revolution);
-  file->number_of_cycles = spec.cycles;
+  e.bore = layout.bore;
+  e.stroke = layout.stroke;
+  e.conrod_length = layout.conrod_length;
+  e.compression_ratio = layout.compression_ratio;
+  e.number_of_strokes = layout.strokes;
+  e.number_of_cylinders = static_cast<uint32_t>(layout.tdc_offsets.size());
+  Set_Crank_Resolution(file.get(), layout.samples_per_revolution);
+  file->number_of_cycles = layout.cycles;
   const uint32_t start = file->samples_per_cycle / 2;  // theta index of -90 x strokes degrees
-  const uint32_t samples = file->samples_per_cycle / spec.sample_spacing;
-  for (size_t k = 0; k < spec.tdc_offsets.size(); ++k) {
+  const uint32_t samples = file->samples_per_cycle / layout.sample_spacing;
+  for (size_t k = 0; k < layout.tdc_offsets.size(); ++k) {
     const std::string name = "CYL" + std::to_string(k + 1);
     Add_Channel(file.get(), nullptr, name.c_str(), false);
     const uint32_t n = file->number_of_channels - 1;
     ChannelData& c = file->channels[n];
     c.type = CHANNEL_CYLPR;
     c.cylinder = static_cast<uint32_t>(k + 1);
-    c.tdc_offset = spec.tdc_offsets[k];
-    e.cylinder_tdc_offset[k] = spec.tdc_offsets[k];
-    Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &spec.sample_spacing, &samples);
+    c.tdc_offset = layout.tdc_offsets[k];
+    e.cylinder_tdc_offset[k] = layout.tdc_offsets[k];
+    Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &layout.sample_spacing, &samples);
     Calculate_Abscissa_Lookups(file.get(), n);
-    c.data = static_cast<float*>(calloc(size_t{spec.cycles} * samples, sizeof(float)));
+    c.data = static_cast<float*>(calloc(size_t{layout.cycles} * samples, sizeof(float)));
     c.loaded = 1;
   }
   return file;
