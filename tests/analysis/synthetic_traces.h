@@ -113,4 +113,33 @@ struct OttoCycle {
   }
 };
 
+// Wiebe burned fraction 1 - exp(-a x^(m+1)), x = (angle - soc) / duration; 0 before soc.
+struct WiebeBurn {
+  double a = 6.908;
+  double m = 2.0;
+  double soc = -10.0;
+  double duration = 60.0;
+  double operator()(double angle) const {
+    if (angle <= soc) return 0.0;
+    return 1.0 - std::exp(-a * std::pow((angle - soc) / duration, m + 1.0));
+  }
+};
+
+// A cycle whose pressure follows the polytrope p V^n from p0 at the first sample plus the
+// rise of the burn: p[k] = (V[k-1]/V[k])^n p[k-1] + dxb[k] heat Vc / V[k-1] (bar), on the
+// caller's volume array, so a pressure-rise MFB over clearance volume recovers the burn.
+inline void Fill_Burn_Cycle(FileData* file, uint32_t channel, uint32_t cycle, const float* volume,
+                            const WiebeBurn& burn, double n, double p0, double heat) {
+  const uint32_t samples = file->channels[channel].samples_per_cycle;
+  const double clearance = file->engine.clearance_volume;
+  double p = p0;
+  Set_Channel_Sample(file, cycle, 0, channel, static_cast<float>(p));
+  for (uint32_t k = 1; k < samples; ++k) {
+    const double burned = burn(Angle(file, channel, k)) - burn(Angle(file, channel, k - 1));
+    const double before = Get_Channel_Sample(file, cycle, k - 1, channel);  // as stored
+    p = std::pow(static_cast<double>(volume[k - 1]) / volume[k], n) * before + burned * heat * clearance / volume[k - 1];
+    Set_Channel_Sample(file, cycle, k, channel, static_cast<float>(p));
+  }
+}
+
 }  // namespace synthetic
