@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
+#include "analysis/channel_copy.h"
 #include "analysis/channel_generators.h"
 #include "analysis/engine_speed.h"
 #include "analysis/filters.h"
@@ -17,11 +18,6 @@
 #include "analysis/script_state.h"
 #include "analysis/utils.h"
 
-// Channel copying and resampling are linked in when present; until then the subcommands
-// that need them report that they are not available.
-bool Copy_Channel(FileData* file, uint32_t source_channel, uint32_t destination_channel) __attribute__((weak));
-bool Convert_Channel_To_Time(FileData* file, uint32_t channel, double step) __attribute__((weak));
-bool Resample_Channel(FileData* file, uint32_t channel, Abscissa* target, int interpolate) __attribute__((weak));
 
 namespace {
 
@@ -195,10 +191,6 @@ bool time_convertible(const ChannelCommand& c) {
   if (!ch.loaded) {
     Script_Report(c.state, 50, "Channel %s must be loaded before it can be converted from crank angle to time\n",
                   ch.name);
-    return false;
-  }
-  if (Convert_Channel_To_Time == nullptr || Copy_Channel == nullptr) {
-    Script_Report(c.state, 40, "Channel conversion to time is not available in this build\n");
     return false;
   }
   return true;
@@ -605,10 +597,6 @@ void abscissa_resample(const ChannelCommand& c, const MeasurementTable* table) {
     Script_Report(c.state, 40, "No abscissa blocks exist for channel %u\n", c.n);
     return;
   }
-  if (Resample_Channel == nullptr) {
-    Script_Report(c.state, 40, "Channel resampling is not available in this build\n");
-    return;
-  }
   Abscissa target;
   Initialise_Abscissa(&target);
   if (!Abscissa_From_Measurement_Table(c.file(), table, &target)) {
@@ -904,10 +892,6 @@ void create_channel(ScriptState& state, bool copy) {
   const bool valid = !channel_named(state, state.Token(1), &index) && (!copy || channel_named(state, state.Token(3), &source));
   if (!valid) {
     Script_Report(state, 40, copy ? "Syntax: channel <name> copy [<existing-channel>]\n" : "Syntax: channel <name> create\n");
-    return;
-  }
-  if (copy && Copy_Channel == nullptr) {
-    Script_Report(state, 40, "Channel copying is not available in this build\n");
     return;
   }
   char name[256] = "";

@@ -5,18 +5,12 @@
 #include <cstring>
 
 #include "analysis/analysis_collection.h"
+#include "analysis/csv_reader.h"
 #include "analysis/engine_speed.h"
 #include "analysis/filedata.h"
 #include "analysis/ifile_reader.h"
 #include "analysis/script_state.h"
 
-// The CSV reader is linked in when present; until then a CSV input is refused with a report.
-int load_csv_file_header(FileData* file, const char* path, Abscissa* abscissa, uint32_t* resolution,
-                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
-                         const uint8_t* skip_columns) __attribute__((weak));
-uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
-                       uint32_t units_line, const uint8_t* skip_columns, uint32_t first_cycle, uint32_t layout,
-                       bool discard_tdc) __attribute__((weak));
 
 constexpr ScriptCode kInputFileTypes[] = {
     {"AVL_IFILE", FILE_TYPE_IFILE}, {"AVL-IFILE", FILE_TYPE_IFILE}, {"AVL", FILE_TYPE_IFILE},
@@ -26,12 +20,6 @@ constexpr ScriptCode kAbscissaTypes[] = {{"CRANK_ANGLE", 1}, {"CRANKANGLE", 1}, 
 constexpr uint32_t kInputDataAll = 0x0fa;
 constexpr ScriptCode kInputDataGroups[] = {{"CA", 0x002},          {"TIME", 0x008},      {"RTP_RESULTS", 0x010},
                                            {"RESULTS", 0x020},     {"ASYNC_UTC", 0x040}, {"RESULTS_RAW", 0x080}};
-
-static bool csv_reader_present(ScriptState& state) {
-  if (load_csv_file_header != nullptr && Load_CSV_File != nullptr) return true;
-  Script_Report(state, 30, "CSV input is not available in this build\n");
-  return false;
-}
 
 void Script_Input_File_Type(ScriptState& state) {
   const char* argument = state.Token(1);
@@ -57,8 +45,7 @@ static bool read_header(ScriptState& state) {
     case FILE_TYPE_IFILE:
       return kordal::ifile::Load_IFile_Header(file, state.input_file_name, state.input_data);
     case FILE_TYPE_CSV:
-      return csv_reader_present(state) &&
-             load_csv_file_header(file, state.input_file_name, nullptr, &state.resolution, state.input_abscissa_type,
+      return load_csv_file_header(file, state.input_file_name, nullptr, &state.resolution, state.input_abscissa_type,
                                   &state.recording_length, &state.header_lines, nullptr) == 1;
     default:
       Script_Report(state, 30, "Input filetype not currently supported\n");
@@ -295,9 +282,8 @@ static bool load_selected_channels(ScriptState& state) {
       }
       return true;
     case FILE_TYPE_CSV:
-      if (!csv_reader_present(state)) return false;
       Load_CSV_File(file, state.resolution, state.header_lines, state.channel_names_line, state.channel_units_line,
-                    state.skip_columns, 0, 1, true);
+                    state.skip_columns, 0, 1, 1);
       return true;
     default:
       Script_Report(state, 40, "Filetype not currently supported\n");

@@ -12,6 +12,8 @@
 
 #include "analysis/analysis_collection.h"
 #include "analysis/ifile_reader.h"
+#include "analysis/ifile_writer.h"
+#include "analysis/output_flags.h"
 #include "analysis/script_state.h"
 #include "ifile_generator.h"
 #include "level_log.h"
@@ -386,6 +388,119 @@ TEST_F(ScriptIO, GenerateAndSample) {
   EXPECT_FLOAT_EQ(Channel(0).data[3], 1.0f);
   Run("channel PCYL1 analysis BURN_ANGLE_10 rename B10");
   EXPECT_TRUE(log_.Has(40, "You must call 'run-analysis' before renaming analysis channels\n"));
+}
+
+}  // namespace
+
+// --- With the readers, writers and channel copying ----------------------------------------------
+
+namespace {
+
+TEST_F(ScriptIO, CsvInputLoads) {
+  std::string text = "1000\n";
+  for (int i = 0; i < 1000; ++i) text += std::to_string(i % 7) + "," + std::to_string(-i) + "\n";
+  const std::string csv = path_ + ".csv";
+  std::ofstream(csv, std::ios::binary) << text;
+  for (const char* line : {"input-file-type CSV", "input-abscissa-type TIME", "number-of-channels 2", "resolution 0"})
+    Run(line);
+  Run("input-file " + csv);
+  ASSERT_TRUE(file_->header_loaded);
+  EXPECT_EQ(state_.resolution, 1000u);
+  EXPECT_EQ(state_.number_of_tables, 2u);
+  Run("load-channels all");
+  Run("load-file");
+  ASSERT_TRUE(Channel(1).loaded);
+  EXPECT_EQ(Channel(0).data[8], 1.0f);
+  EXPECT_EQ(Channel(1).data[999], -999.0f);
+  fs::remove(csv);
+}
+
+TEST_F(ScriptIO, CopiesAndTimeCopiesKeepTheTablesAligned) {
+  Open();
+  Run("load-channels all");
+  Run("load-file");
+  Run("channel PCYL2 abscissa add -10 10 1");
+  Run("channel P2COPY copy PCYL2");
+  Run("channel P2COPY copy PCYL2");
+  EXPECT_TRUE(log_.Has(40, "Syntax: channel <name> copy [<existing-channel>]\n"));
+  Run("channel PCYL3 create-time P3TIME 0.5");
+  ASSERT_EQ(file_->number_of_channels, 5u);
+  ASSERT_EQ(state_.number_of_tables, 5u);
+  EXPECT_STREQ(Channel(3).name, "P2COPY");
+  EXPECT_FLOAT_EQ(Channel(3).data[10], 2.0f);
+  EXPECT_EQ(state_.measurement_tables[1].count, 1u);
+  EXPECT_EQ(state_.measurement_tables[3].count, 0u);
+  EXPECT_STREQ(Channel(4).name, "P3TIME");
+  EXPECT_EQ(Channel(4).abscissa.type, ABSCISSA_TIME);
+  EXPECT_EQ(Channel(2).abscissa.type, ABSCISSA_CRANKANGLE);
+  Run("channel #0 delete");
+  ASSERT_EQ(state_.number_of_tables, 4u);
+  EXPECT_EQ(state_.measurement_tables[0].count, 1u);
+  EXPECT_STREQ(Channel(2).name, "P2COPY");
+}
+
+TEST_F(ScriptIO, OffsetWindowReachesAWrittenIFile) {
+  Open();
+  Run("load-channels all");
+  Run("load-file");
+  Run("channel all channel-offset type FIXED");
+  Run("channel all channel-offset start_window -123");
+  Run("channel all channel-offset finish_window -77");
+  const std::string written = path_ + ".written";
+  ASSERT_TRUE(kordal::ifile::Save_IFile(file_.get(), written.c_str(), nullptr, OUTPUT_CA_RAW, OUTPUT_CA_RAW, false));
+  FilePtr back(Create_FileData());
+  back->file_type = FILE_TYPE_IFILE;
+  ASSERT_TRUE(kordal::ifile::Load_IFile_Header(back.get(), written.c_str(), kordal::ifile::kInputAll));
+  const auto* groups = kordal::ifile::IFile_Groups(back.get());
+  ASSERT_NE(groups, nullptr);
+  EXPECT_DOUBLE_EQ((*groups)[0].dgb.angle_1, -123.0);
+  EXPECT_DOUBLE_EQ((*groups)[0].dgb.angle_2, -77.0);
+  fs::remove(written);
+}
+
+// Every form of the command in one script, as a user writes it.
+TEST_F(ScriptIO, ChannelCommandsInAScript) {
+  const std::string script = path_ + ".kcf";
+  std::ofstream(script) << "input-file-type AVL\ninput-file " << path_
+                        << "\nload-channels all\nload-file\n"
+                           "channel info\n"
+                           "channel PCYL1 rename P1\n"
+                           "channel P1 description \"first cylinder\"\n"
+                           "channel P1 units kPa\nchannel P1 offset 1.5\nchannel P1 slope 2\n"
+                           "channel P1 tdc-offset 0.5\nchannel P1 cylinder 4\nchannel P1 type CYLPR\n"
+                           "channel P1 digitize type THRESHOLD\nchannel P1 filter type MEDIAN\n"
+                           "channel P1 channel-offset type WINDOW_ABS\nchannel P1 soc type CYCLE_CHANNEL\n"
+                           "channel P1 camshaft invert yes\n"
+                           "channel NEWCH create\nchannel NEWCH abscissa add -90 90 1\n"
+                           "channel NEWCH sample PCYL2 align-tdc\n"
+                           "channel PCYL3 delete\n";
+  std::vector<ScriptReport> reports;
+  ASSERT_TRUE(Process_Configuration_File(file_.get(), script.c_str(), false, &reports));
+  // The channel listing is the only report of level 30 or below.
+  for (const ScriptReport& r : reports) {
+    const bool listing = r.text[0] == '+' || r.text[0] == '|' || isdigit(r.text[0]);
+    EXPECT_TRUE(r.level <= 30 && listing) << r.level << ": " << r.text;
+  }
+  EXPECT_TRUE(log_.Has(30, "| Channel table                             |\n"));
+  ASSERT_EQ(file_->number_of_channels, 3u);
+  const ChannelData& p1 = Channel(0);
+  EXPECT_STREQ(p1.name, "P1");
+  EXPECT_STREQ(p1.description, "first cylinder");
+  EXPECT_STREQ(p1.units, "kPa");
+  EXPECT_DOUBLE_EQ(p1.offset, 1.5);
+  EXPECT_DOUBLE_EQ(p1.slope, 2.0);
+  EXPECT_FLOAT_EQ(p1.tdc_offset, 0.5f);
+  EXPECT_EQ(p1.cylinder, 4u);
+  EXPECT_EQ(p1.type, 2u);
+  EXPECT_EQ(p1.digital.type, 2);
+  EXPECT_EQ(p1.filter.type, 11);
+  EXPECT_EQ(p1.offset_config.type, 5u);
+  EXPECT_EQ(p1.soc_config.type, 5u);
+  EXPECT_EQ(p1.camshaft.invert, 1);
+  EXPECT_STREQ(Channel(2).name, "NEWCH");
+  EXPECT_EQ(Channel(2).samples_per_cycle, 180u);
+  EXPECT_FLOAT_EQ(Channel(2).data[0], 2.0f);
+  fs::remove(script);
 }
 
 }  // namespace
