@@ -78,6 +78,29 @@ TEST(KeepSelectedCycles, KeepsFlaggedCyclesWithTheirDurations) {
   EXPECT_EQ(ch.cycle_duration[1], 13.0f);
 }
 
+TEST(KeepSelectedCycles, CompactsTheChannelsKeptResults) {
+  FilePtr file = Make(4, 5);
+  file->channels[0].selected = 1;
+  ChannelData result{};
+  result.abscissa.type = ABSCISSA_CYCLE;
+  result.samples_per_cycle = 5;
+  float values[5] = {10, 11, 12, 13, 14};
+  result.data = values;
+  AnalysisConfig config{};
+  config.channel = 0;
+  config.cycles = 5;
+  config.number_of_types = 1;
+  config.results = &result;
+  AnalysisCollection collection{};
+  collection.configs = &config;
+  collection.number_of_configs = 1;
+  const std::vector<uint32_t> flags = {0, 1, 0, 1, 0};
+  Keep_Selected_Cycles(file.get(), &collection, flags.data());
+  EXPECT_EQ(config.cycles, 2u);
+  EXPECT_EQ(values[0], 11.0f);
+  EXPECT_EQ(values[1], 13.0f);
+}
+
 TEST(SampleChannel, ReadsTheSourceAtTheShiftedAngleAndWrapsIntoTheNextCycle) {
   FilePtr file = Make(4, 2, {2.0f, 0.0f});
   // The source holds its own angle plus 1000 a cycle.
