@@ -732,14 +732,29 @@ uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t&
   return cursor.position;
 }
 
+uint32_t write_ifile_parameter_records(std::FILE* stream, uint32_t position, uint32_t& count,
+                                       const std::vector<IFileFileParameter>& parameters) {
+  ObjectCursor cursor{position, count};
+  for (const IFileFileParameter& p : parameters) {
+    std::string data;
+    Append_IFile_Text(data, p.name.c_str());
+    Append_IFile_Text(data, p.units.c_str());
+    append_number(data, p.value);
+    cursor.take(IFile_Write_Object(stream, cursor.position, kObjectFileParameter, p.description.c_str(), data));
+  }
+  return cursor.position;
+}
+
 int64_t Write_IFile_Extensions(std::FILE* stream, const std::vector<IFileChannelInfo>& channels,
-                               const std::vector<IFileResultInfo>& results, bool with_acquisition) {
+                               const std::vector<IFileResultInfo>& results, bool with_acquisition,
+                               const std::vector<IFileFileParameter>& parameters) {
   const long block_start = stream ? std::ftell(stream) : -1;
   uint32_t position = block_start >= 0 ? Begin_IFile_Extensions(stream) : 0;
   if (position == 0) return -1;
   uint32_t count = 0;
   for (const IFileChannelInfo& channel : channels) position = write_ifile_channel_records(stream, position, count, channel);
   for (const IFileResultInfo& result : results) position = write_ifile_result_records(stream, position, count, result);
+  position = write_ifile_parameter_records(stream, position, count, parameters);
   position = write_ifile_system_records(stream, position, count, with_acquisition);
   if (!Finish_IFile_Extensions(stream, block_start, count, position) || std::ferror(stream)) return -1;
   return count;

@@ -230,11 +230,18 @@ void InputRangeName(int32_t code, char* text);
 uint32_t write_ifile_system_records(std::FILE* stream, uint32_t position, uint32_t& count, bool with_acquisition);
 uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t& count);
 
+// File parameters that the header's slots cannot hold, as type 19 objects (name, units,
+// value) keyed by their `description`, the key the reader keeps there.
+uint32_t write_ifile_parameter_records(std::FILE* stream, uint32_t position, uint32_t& count,
+                                       const std::vector<IFileFileParameter>& parameters);
+
 // The whole block at the stream's position: every channel's records, then every
-// result's, then the system (and with_acquisition the acquisition) records. Returns the
-// number of objects, or -1 when the block could not be written.
+// result's, then the file parameters', then the system (and with_acquisition the
+// acquisition) records. Returns the number of objects, or -1 when the block could not be
+// written.
 int64_t Write_IFile_Extensions(std::FILE* stream, const std::vector<IFileChannelInfo>& channels,
-                               const std::vector<IFileResultInfo>& results, bool with_acquisition);
+                               const std::vector<IFileResultInfo>& results, bool with_acquisition,
+                               const std::vector<IFileFileParameter>& parameters = {});
 
 // The block's header: the count 0, the first position 12 and the end 0 at the stream's
 // position; returns the first object's position (12). Finish rewrites it in place.

@@ -261,7 +261,28 @@ struct HeaderState {
   uint32_t largest_cylinder = 0;
   uint32_t unnamed = 0;
   uint64_t lookup_bytes = 0;
+  // The extension block, read before the channels are configured: a channel's cylinder
+  // comes from its long name, as its short name ("PLINE_L~1") may not carry it.
+  IFileExtensions extensions{};
+  std::vector<IFileFileParameter> object_parameters{};
 };
+
+bool has_extensions(const HeaderState& s) { return s.apb.pExtensions != 0 && s.apb.pExtensions < s.reader.file_size(); }
+
+// Parameters read from objects join after the header's slots and lose to them by index.
+void read_extension_block(HeaderState& s, const std::vector<IFileFileParameter>& slot_parameters) {
+  if (!has_extensions(s)) return;
+  std::vector<IFileFileParameter> all = slot_parameters;
+  Read_IFile_Extensions(s.reader, s.apb.pExtensions, s.extensions, all);
+  s.object_parameters.assign(all.begin() + static_cast<std::ptrdiff_t>(slot_parameters.size()), all.end());
+}
+
+// The name a channel will carry once the long names are applied.
+const char* final_name(const HeaderState& s, const char* name) {
+  for (const IFileLongName& n : s.extensions.long_names)
+    if (n.short_name == name) return n.long_name.c_str();
+  return name;
+}
 
 // Takes a loaded crank-angle group's resolution, or lowers the time resolution.
 void apply_group_resolution(FileData& file, const IFileGroup& group, uint32_t& crank_resolution) {
@@ -504,7 +525,7 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
   c.min = di.minimum;
   c.max = di.maximum;
 
-  c.cylinder = channel_name_to_number(c.name, &s.largest_cylinder);
+  c.cylinder = channel_name_to_number(final_name(s, c.name), &s.largest_cylinder);
   logmessage(LOG_DEBUG, "%s tdc_offset: %f\n", c.name, c.tdc_offset);
   EngineData& engine = s.file.engine;
   float& cylinder_offset = engine.cylinder_tdc_offset[c.cylinder - 1];
@@ -869,12 +890,8 @@ bool add_extended_channel(FileData& file, const IFileExtendedChannel& x) {
 }
 
 bool read_extensions(HeaderState& s, std::vector<IFileFileParameter>& slot_parameters) {
-  IFileExtensions ext;
-  std::vector<IFileFileParameter> other_parameters;
-  // Parameters read from objects join after the header's slots and lose to them by index.
-  std::vector<IFileFileParameter> all = slot_parameters;
-  Read_IFile_Extensions(s.reader, s.apb.pExtensions, ext, all);
-  other_parameters.assign(all.begin() + static_cast<std::ptrdiff_t>(slot_parameters.size()), all.end());
+  const IFileExtensions& ext = s.extensions;
+  const std::vector<IFileFileParameter>& other_parameters = s.object_parameters;
   apply_long_names(s.file, ext, slot_parameters);
   for (const IFileExtendedChannel& x : ext.channels)
     if (!add_extended_channel(s.file, x)) return false;
@@ -925,7 +942,7 @@ bool finish_header(HeaderState& s, std::vector<IFileFileParameter>& parameters) 
     c.tdc_offset = file.engine.cylinder_tdc_offset[c.cylinder - 1];
     logmessage(LOG_DEBUG, "%s: Changed TDC offset to %f\n", c.name, c.tdc_offset);
   }
-  if (s.apb.pExtensions != 0 && s.apb.pExtensions < s.reader.file_size()) {
+  if (has_extensions(s)) {
     if (!read_extensions(s, parameters)) return false;
   } else if (s.apb.pExtensions != 0) {
     logmessage(LOG_WARNING, "IFile extensions at %u lie beyond the end of the file\n", s.apb.pExtensions);
@@ -1062,7 +1079,9 @@ bool load_header(FileData& file, const char* filename, uint32_t flags) {
 
   IFileReader reader(in.stream, in.size, swapped);
   HeaderState state{file, reader, *header, *groups};
-  if (!read_groups(state, flags) || !configure_channels(state) || !finish_header(state, parameters)) return false;
+  if (!read_groups(state, flags)) return false;
+  read_extension_block(state, parameters);
+  if (!configure_channels(state) || !finish_header(state, parameters)) return false;
   logmessage(LOG_NOTICE, "done\n");
   file.header_loaded = 1;
   return true;

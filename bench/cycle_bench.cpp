@@ -65,11 +65,11 @@ struct Results {
 class Cycle {
  public:
   explicit Cycle(uint32_t cylinders) {
-    synthetic::Engine spec;
-    spec.cycles = kCycles;
-    spec.tdc_offsets.clear();
-    for (uint32_t k = 0; k < cylinders; ++k) spec.tdc_offsets.push_back(180.0f * k);
-    file_ = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.cycles = kCycles;
+    layout.tdc_offsets.clear();
+    for (uint32_t k = 0; k < cylinders; ++k) layout.tdc_offsets.push_back(180.0f * k);
+    file_ = synthetic::Make_File(layout);
     synthetic::OttoCycle otto(file_->engine);
     otto.exhaust = 1.1;
     for (uint32_t k = 0; k < cylinders; ++k) {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "mdf4/md5.h"
 
 namespace tarvex {
 
@@ -223,9 +226,25 @@ public:
   const m4BlockHeader& GetHeader() const { return header_; }
   MDF4File* GetFile() const { return file_; }
 
+  // Writing. A block is written only at its place: a file and an offset other than 0.
+  void SetPlace(MDF4File* file, uint64_t offset) {
+    file_ = file;
+    offset_ = offset;
+  }
+  void SetLink(uint32_t index, uint64_t value);
+  // Writes header, links and record; the offset behind them, or 0 when a write failed.
+  uint64_t WriteHeader();
+  bool Write(bool variable_part, bool header);
+
 protected:
   // Reads count bytes of the block's file at position; false beyond the file or 4 GiB.
   bool ReadBytes(uint64_t position, uint64_t count, void* destination);
+  bool WriteBytes(uint64_t position, uint64_t count, const void* source);
+  bool WriteVariablePart();
+  // Moves the block to a new place of size bytes at the end of file (its own file when
+  // null), writing it whole at its old place first when it has one and chained is set:
+  // link 0 then names the new place. The new place, or 0.
+  uint64_t MoveToNewPlace(MDF4File* file, uint64_t size, bool chained);
 
   MDF4File* file_ = nullptr;
   uint64_t offset_ = 0;
@@ -268,6 +287,9 @@ public:
   // Reads the HD block at offset 64 of file.
   bool Load(MDF4File* file);
   bool IsModified() const { return modified_; }
+  void SetModified(bool modified = true) { modified_ = modified; }
+  // Writes the block back when it was modified; false when that write failed.
+  bool Flush();
 
 private:
   bool modified_ = false;
@@ -294,11 +316,21 @@ public:
   uint64_t GetDataRecordSize(uint8_t id_size) const;
 };
 
+// The embedded bytes of an attachment are written by its owner; the block sums them up.
 class M4ATBlock : public m4BlockImpl<m4ATRecord, uint8_t, m4id::AT> {
 public:
+  static constexpr uint16_t kMd5Valid = 0x04;
+
   M4ATBlock() : m4BlockImpl(4) {}
   uint64_t GetVarSize() const override { return embedded_size; }
   const void* GetVarData(uint32_t, uint64_t&) override { return nullptr; }
+  // Adds bytes of the attached file to its checksum.
+  void AddToChecksum(const void* data, size_t size) { md5_context_.Update(data, size); }
+  // Stores the checksum of the bytes added so far in the record and marks it valid.
+  void StoreChecksum();
+
+private:
+  m4Md5 md5_context_;
 };
 
 class M4EVBlock : public m4BlockImpl<m4EVRecord, uint8_t, m4id::EV> {
@@ -312,8 +344,6 @@ public:
   m4PlainBlock() : m4BlockImpl<R, E, ID>(Links) {}
 };
 
-using M4LDBlock = m4PlainBlock<m4LDRecord, uint64_t, m4id::LD, 1>;
-using M4DLBlock = m4PlainBlock<m4DLRecord, uint64_t, m4id::DL, 1>;
 using M4DZBlock = m4PlainBlock<m4DZRecord, uint8_t, m4id::DZ, 0>;
 using M4HLBlock = m4PlainBlock<m4HLRecord, uint64_t, m4id::HL, 1>;
 using M4SRBlock = m4PlainBlock<m4SRRecord, uint8_t, m4id::SR, 2>;
@@ -324,6 +354,48 @@ using M4CABlock = m4PlainBlock<m4CARecord, uint64_t, m4id::CA, 1>;
 using M4CHBlock = m4PlainBlock<m4CHRecord, uint8_t, m4id::CH, 4>;
 using M4FHBlock = m4PlainBlock<m4FHRecord, uint8_t, m4id::FH, 2>;
 
+// A DL or LD block; while written it lists up to its link capacity of data blocks.
+template <class R, uint16_t ID>
+class m4ListBlock : public m4BlockImpl<R, uint64_t, ID> {
+public:
+  m4ListBlock() : m4BlockImpl<R, uint64_t, ID>(1) {}
+  void SetLinkCapacity(uint32_t capacity) { link_capacity_ = capacity; }
+  uint32_t GetLinkCapacity() const { return link_capacity_; }
+  bool IsFull() const { return this->count >= link_capacity_; }
+
+protected:
+  void SetLinkGrowing(uint32_t index, uint64_t value) {
+    if (this->links_.size() <= index) this->links_.resize(uint64_t{index} + 1, 0);
+    this->links_[index] = value;
+  }
+
+  uint32_t link_capacity_ = 0;
+};
+
+// Record flags bit 0: all data blocks have the equal length held in the first element;
+// without it the elements are the stream offsets of the data blocks.
+class M4DLBlock : public m4ListBlock<m4DLRecord, m4id::DL> {
+public:
+  // Lists one more data block, which begins at stream_offset of the data.
+  void AddLink(uint64_t data_link, uint64_t stream_offset = 0);
+  // With a file: takes a first place at its end. Without: writes this full list, chained
+  // to a new place where the block goes on empty. The new place, or 0.
+  uint64_t Continue(MDF4File* file);
+};
+
+// Record flags bit 31: the list carries an invalidation link for each data link.
+class M4LDBlock : public m4ListBlock<m4LDRecord, m4id::LD> {
+public:
+  static constexpr uint32_t kInvalidationPresent = 1u << 31;
+
+  // Lists one more data block and, when the list carries them, its invalidation block.
+  void AddLinks(uint64_t data_link, uint64_t invalidation_link);
+  uint64_t Continue(MDF4File* file);
+  // Invalidation links are filled in behind the full capacity of data links; a list that
+  // is written must have them right behind its data links, as readers look for them.
+  void PackLinks();
+};
+
 // A TX block's text; MD blocks hold XML text the same way.
 class M4TXBlock : public m4Block {
 public:
@@ -333,18 +405,31 @@ public:
   bool ReadData(uint64_t position, uint64_t remaining) override;
   // The bytes before the first 0 byte.
   const char* GetText();
+  // False when the text would reach 4 GiB.
+  bool AppendText(const char* text, size_t length);
 
 private:
   std::vector<char> text_;
   uint32_t length_ = 0;
 };
 
+// XML text. A document to be written is attached as its XML text and stored by StoreXml.
 class M4MDBlock : public M4TXBlock {
 public:
   M4MDBlock() { header_.id = m4id::MD; }
+  void AttachXml(std::u16string xml) { xml_ = std::move(xml); }
+  bool HasXml() const { return !xml_.empty(); }
+  // Appends the attached document's text and releases it.
+  virtual bool StoreXml();
+  // Appends text up to its terminating 0 as UTF-8; a lone surrogate becomes U+FFFD.
+  bool AppendUtf8(const char16_t* text);
+
+private:
+  std::u16string xml_;
 };
 
-// A block whose data section is kept whole in a buffer.
+// A block whose data section is kept whole in a buffer of its capacity; the used size is
+// the length of its data section.
 class M4DataBlock : public m4Block {
 public:
   M4DataBlock(uint16_t id, uint64_t capacity) : data_(capacity, 0) { header_.id = id; }
@@ -352,6 +437,22 @@ public:
   const void* GetVarData(uint32_t chunk, uint64_t& size) override;
   bool ReadData(uint64_t position, uint64_t remaining) override;
   const uint8_t* Data() const { return data_.data(); }
+
+  // False when size exceeds the capacity.
+  virtual bool SetSize(uint64_t size);
+  virtual uint64_t GetCapacity() const { return data_.size(); }
+  virtual bool SetCapacity(uint64_t capacity) { return ResizeBuffer(capacity); }
+  // Capacity becomes bytes, keeping the content that fits; on failure the buffer is freed.
+  virtual bool ResizeBuffer(uint64_t bytes);
+  // Writes the block whole at its place when it has one, then places it empty at the end
+  // of file. The new place, or 0 when a write or the reservation failed.
+  virtual uint64_t StartNew(MDF4File* file);
+  uint32_t GetFree() const;
+  // The free part of the buffer, for a caller that fills it before Append (count, null).
+  uint8_t* FreeSpace() { return data_.data() + used_; }
+  // Adds count bytes from source, or counts the next count bytes as filled when source is
+  // null; false when they do not fit.
+  bool Append(uint64_t count, const void* source);
 
 private:
   std::vector<uint8_t> data_;

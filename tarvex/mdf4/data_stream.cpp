@@ -41,6 +41,11 @@ m4DataStream::m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hin
 }
 
 void m4DataStream::Close() {
+  if (write_mode_) Finish(false);
+  write_block_.reset();
+  invalidation_block_.reset();
+  dl_.reset();
+  ld_.reset();
   for (auto& entry : entries_) entry.decoded.reset();
   for (auto& entry : invalidation_) entry.decoded.reset();
   spare_decoded_.reset();

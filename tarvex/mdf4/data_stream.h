@@ -20,12 +20,41 @@ struct m4BlkListEntry {
   uint32_t index = 0;
 };
 
+// How a stream being written lays out its blocks. DV or RV data blocks are listed by LD
+// blocks, which may pair each with a DI or RI block of the records' invalidation bytes;
+// any other data blocks are listed by DL blocks. Capacities are in bytes and links.
+struct m4WriteLayout {
+  uint16_t data_id = m4id::DT;
+  uint64_t data_capacity = 0;
+  uint16_t invalidation_id = 0;
+  uint64_t invalidation_capacity = 0;
+  uint32_t list_capacity = 0;
+};
+
 class m4DataStream {
 public:
   m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hint);
   virtual ~m4DataStream() { m4DataStream::Close(); }
   m4DataStream(const m4DataStream&) = delete;
   m4DataStream& operator=(const m4DataStream&) = delete;
+
+  // A stream that appends its blocks at the end of file (open for writing). The link at
+  // file position link_position (a DG's data link, say) is set to the first list block by
+  // Finish, once everything it names is written. Null when the first places cannot be had.
+  static std::unique_ptr<m4DataStream> CreateWriter(MDF4File* file, uint64_t link_position,
+                                                    const m4WriteLayout& layout);
+  // Appends data bytes and the invalidation bytes of the same records; a caller keeps the
+  // two in step by giving whole records and capacities that hold the same records.
+  virtual bool WriteRecords(uint64_t data_count, const void* data, uint64_t invalidation_count,
+                            const void* invalidation);
+  // Counts count bytes that the caller put at the free space of GetWriteBlock as written,
+  // and goes on in a new data block.
+  virtual bool WriteBytes(uint64_t count);
+  // Writes what is left, then the list block and the link patches. With keep_reserve the
+  // file keeps the last data block's whole place; without, the unused end is cut off.
+  // After a failed write nothing more is written: the link stays as it was, so the file
+  // never names data it does not hold.
+  virtual bool Finish(bool keep_reserve);
 
   bool IsOk() const { return ok_; }
   // The position reached; a position at or beyond the end gives 0 and rewinds.
@@ -34,6 +63,10 @@ public:
   uint32_t Read(uint32_t count, void* buffer);
   virtual void Close();
 
+  bool IsWriting() const { return write_mode_; }
+  M4DataBlock* GetWriteBlock() { return write_block_.get(); }
+
+  // Of a stream being written: the bytes written so far.
   uint64_t GetTotalLength() const { return total_length_; }
   uint64_t GetPosition() const { return position_; }
   // The data list, closing entry included.
@@ -51,6 +84,17 @@ public:
 private:
   enum class Link { kEnd, kDamaged, kLoaded };
 
+  explicit m4DataStream(MDF4File* file) : file_(file) {}
+  bool StartWriting(uint64_t link_position, const m4WriteLayout& layout);
+  void AddToList(uint64_t data_link, uint64_t invalidation_link);
+  bool NextBlock();
+  bool WriteKeepingReserve();
+  bool WriteAndTrim();
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
   bool BuildBlockList(uint64_t data_link, uint64_t size_hint);
   bool ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& visited);
   Link LoadListBlock(uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
@@ -66,7 +110,15 @@ private:
 
   MDF4File* file_;
   std::unique_ptr<M4HLBlock> hl_;
+  bool write_mode_ = false;
   bool ok_ = false;
+  bool failed_ = false;
+  std::unique_ptr<M4DataBlock> write_block_;
+  std::unique_ptr<M4DataBlock> invalidation_block_;
+  std::unique_ptr<M4DLBlock> dl_;
+  std::unique_ptr<M4LDBlock> ld_;
+  uint64_t link_position_ = 0;
+  uint64_t first_list_ = 0;
   uint16_t first_ld_id_ = 0;
   uint64_t total_length_ = 0;
   uint64_t position_ = 0;

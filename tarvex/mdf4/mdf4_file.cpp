@@ -56,7 +56,20 @@ bool MDF4File::Open(const std::filesystem::path& path, bool read_write, bool map
   return valid;
 }
 
-void MDF4File::Close() { mDirectFile::Close(); }
+// The HD block and the patches belong to this file only: neither may reach the next one
+// opened, even when writing them back failed.
+void MDF4File::Close() {
+  if (IsOpen()) hd_.Flush();
+  hd_.SetModified(false);
+  link_patches_.clear();
+  mDirectFile::Close();
+}
+
+bool MDF4File::WriteLinkPatches() {
+  for (const auto& [position, value] : link_patches_)
+    if (value != 0 && !Write(position, sizeof value, &value)) return false;
+  return true;
+}
 
 bool MDF4File::ReadBlockHeader(uint64_t offset, m4BlockHeader& header) {
   return offset != 0 && Read(offset, sizeof header, &header) && header.HasMarker();

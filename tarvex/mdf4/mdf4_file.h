@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "mdf4/blocks.h"
@@ -20,6 +21,7 @@ public:
   ~MDF4File() override { MDF4File::Close(); }
 
   bool Open(const std::filesystem::path& path, bool read_write = false, bool mapped = false);
+  // Writes a modified HD block back first.
   void Close() override;
 
   M4HDBlock& GetHDBlock() { return hd_; }
@@ -32,9 +34,16 @@ public:
   // The block that link index of parent points to; expected_id 0 accepts any kind.
   std::unique_ptr<m4Block> LoadLinkedBlock(const m4Block& parent, uint32_t index, uint16_t expected_id);
 
+  // Writing: a link at file position that is to name value once the data it names is in
+  // the file. Patches of value 0 are not written.
+  void AddLinkPatch(uint64_t position, uint64_t value) { link_patches_[position] = value; }
+  const std::map<uint64_t, uint64_t>& GetLinkPatches() const { return link_patches_; }
+  bool WriteLinkPatches();
+
 private:
   uint8_t identification_[kIdentificationSize] = {};
   M4HDBlock hd_;
+  std::map<uint64_t, uint64_t> link_patches_;
   uint16_t version_ = 0;
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+// CSV input: load_csv_file_header prepares a FileData for a comma-separated file (the
+// abscissa, samples per cycle, channels with default settings and empty buffers), the
+// caller marks the channels to load `selected`, and Load_CSV_File reads the lines into them.
+//
+// Fields are separated by commas or tabs; a field in double quotes may hold separators,
+// doubled quotes and line breaks (RFC 4180). Lines end with LF or CR LF. Numbers are read
+// in the "C" locale. A line longer than 65535 characters, a number field longer than 20
+// characters and a field that is not a number are reported with their line and column and
+// fail the load; the channels keep what they held. Skip flags apply to every layout.
+//
+// Layouts of the data lines: 1 one column per selected channel, one line per sample;
+// 2 the first channel, one column per cycle, one line per sample position; any other the
+// first channel, one value per line.
+#include <cstdint>
+
+#include "analysis/filedata.h"
+
+inline constexpr uint32_t kMaxCsvColumns = 2000;  // channels and columns per line
+inline constexpr uint32_t kMaxCsvLineLength = 65535;
+inline constexpr uint32_t kMaxCsvNumberLength = 20;
+
+// 1 when the FileData is configured, 0 on failure. `path` is UTF-8. `resolution` is samples per degree for
+// crank-angle data (abscissa_type 1), samples per second for time data (3; 0 reads the
+// rate from the file's first number); `recording_length` (seconds, time data) below 2^-23
+// is counted from the file's lines; `skip` holds kMaxCsvColumns flags or is null.
+int load_csv_file_header(FileData* file, const char* path, const Abscissa* abscissa, uint32_t* resolution,
+                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
+                         const uint8_t* skip);
+
+// The number of cycles stored (the FileData's number_of_cycles after cropping), 0 on failure.
+// names_line and units_line are 1-based header lines (0: none).
+uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
+                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
+                       int discard_tdc);

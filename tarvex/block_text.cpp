@@ -1,0 +1,69 @@
+#include "block_text.h"
+
+#include "mdf4/blocks.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr char16_t kBlank = u' ';
+
+void Append(std::u16string& out, uint32_t value) {
+  if (value > 0xFFFF) {
+    out.push_back(kBlank);
+    return;
+  }
+  if (value == u'\n') out.push_back(u'\r');
+  out.push_back(static_cast<char16_t>(value));
+}
+
+// Continuation bytes a lead byte announces, and its value bits.
+int Continuations(uint8_t lead, uint32_t& value) {
+  if (lead >= 0xF0) {
+    value = lead & 0x07;
+    return 3;
+  }
+  if (lead >= 0xE0) {
+    value = lead & 0x0F;
+    return 2;
+  }
+  value = lead & 0x1F;
+  return 1;
+}
+
+}  // namespace
+
+std::u16string DecodeBlockText(const char* utf8) {
+  std::u16string out;
+  if (!utf8) return out;
+  uint32_t value = 0;
+  int pending = 0;
+  for (const char* p = utf8; *p; ++p) {
+    const auto byte = static_cast<uint8_t>(*p);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (pending > 0) {
+      if (!continuation) {  // the breaking byte goes with the broken sequence
+        out.push_back(kBlank);
+        pending = 0;
+        continue;
+      }
+      value = value << 6 | (byte & 0x3F);
+      if (--pending == 0) Append(out, value);
+    } else if (byte < 0x80) {
+      Append(out, byte);
+    } else if (continuation) {
+      out.push_back(kBlank);
+    } else {
+      pending = Continuations(byte, value);
+    }
+  }
+  if (pending > 0) out.push_back(kBlank);
+  return out;
+}
+
+std::u16string BlockText(m4Block* block) {
+  if (!block || (block->GetId() != m4id::TX && block->GetId() != m4id::MD)) return {};
+  return DecodeBlockText(static_cast<M4TXBlock*>(block)->GetText());
+}
+
+}  // namespace tarvex

@@ -1,0 +1,296 @@
+#include <string>
+
+#include "block_text.h"
+#include "tarvex_impl.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr uint32_t kNextLink = 0;
+constexpr uint32_t kDGFirstCG = 1;
+constexpr uint32_t kCGFirstCN = 1;
+constexpr uint32_t kCGAcquisitionName = 2;
+constexpr uint32_t kCNName = 2;
+constexpr uint32_t kCNConversion = 4;
+constexpr uint32_t kHDFirstDG = 0;
+
+constexpr uint8_t kMasterChannel = 2;
+constexpr uint8_t kVirtualMasterChannel = 3;
+constexpr uint32_t kInvalidationBitValid = 1u << 1;
+constexpr uint32_t kValueRangeValid = 1u << 3;
+constexpr uint32_t kLimitRangeValid = 1u << 4;
+constexpr uint16_t kPhysicalRangeValid = 1u << 1;
+constexpr uint8_t kLinearConversion = 1;
+constexpr uint16_t kMdf3TimeChannel = 1;
+
+bool IsMaster(const M4CNBlock& channel) {
+  return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
+}
+
+// The block class MDF4File makes for the id the load was asked to expect.
+template <class Block>
+std::unique_ptr<Block> As(std::unique_ptr<m4Block> block) {
+  return std::unique_ptr<Block>(static_cast<Block*>(block.release()));
+}
+
+// Offset and factor of a linear conversion with its two parameters.
+bool LinearParameters(const M4CCBlock& cc, double& offset, double& factor) {
+  if (cc.type != kLinearConversion || cc.value_count < 2 || cc.Elements().size() < 2) return false;
+  offset = cc.Elements()[0];
+  factor = cc.Elements()[1];
+  return true;
+}
+
+std::u16string Numbered(const char16_t* stem, int number) {
+  const std::string digits = std::to_string(number);
+  return stem + std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+std::unique_ptr<m4Block> CTarvexImpl::NextBlock(std::unique_ptr<m4Block> block, uint32_t link, uint16_t expected_id) {
+  if (!block) return nullptr;
+  return file4_.LoadLinkedBlock(*block, link, expected_id);
+}
+
+// Chains are followed through each offset once, so a damaged file with a link back into its
+// own chain ends the walk instead of looping.
+int CTarvexImpl::CollectGroups() {
+  int count = 0;
+  std::unordered_set<uint64_t> visited;
+  for (auto dg = file4_.LoadLinkedBlock(file4_.GetHDBlock(), kHDFirstDG, m4id::DG);
+       dg && visited.insert(dg->GetOffset()).second; dg = NextBlock(std::move(dg), kNextLink, m4id::DG)) {
+    auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
+    if (!cg) continue;
+    if (cg->cycle_count != 0) {
+      ++count;
+      std::u16string name = BlockText(file4_.LoadLinkedBlock(*cg, kCGAcquisitionName, m4id::TX).get());
+      group_names_.push_back(name.empty() ? Numbered(u"Group", count) : std::move(name));
+    }
+    if (file4_.LoadLinkedBlock(*cg, kNextLink, m4id::CG)) return -1;  // unsorted
+  }
+  return count;
+}
+
+int64_t CTarvexImpl::GetNSamples() const {
+  if (IsMdf4()) return channel_group4_ ? static_cast<int64_t>(channel_group4_->cycle_count) : 0;
+  return channel_group3_ ? channel_group3_->GetRecordCount() : 0;
+}
+
+int CTarvexImpl::LoadGroup(int group) {
+  if (group < 0 || group >= group_count_) return 0;
+  DropGroup();
+  return IsMdf4() ? LoadGroup4(group) : LoadGroup3(group);
+}
+
+void CTarvexImpl::DropGroup() {
+  DropCaches();
+  DropSignal();
+  DropTimeSignal();
+  record_reader_.reset();
+  channel_group4_.reset();
+  data_group4_.reset();
+  data_group3_ = nullptr;
+  channel_group3_ = nullptr;
+  signal_count_ = 0;
+}
+
+void CTarvexImpl::DropCaches() {
+  time_cache_ = {};
+  value_cache_ = {};
+  reduced_time_cache_ = {};
+  reduced_value_cache_ = {};
+}
+
+void CTarvexImpl::DropTimeSignal() {
+  time_signal4_.reset();
+  time_signal3_ = nullptr;
+  time_cache_ = {};
+  reduced_time_cache_ = {};
+}
+
+void CTarvexImpl::DropSignal() {
+  signal4_.reset();
+  signal3_ = nullptr;
+  value_cache_ = {};
+  reduced_value_cache_ = {};
+}
+
+int CTarvexImpl::LoadGroup4(int group) {
+  int position = 0;
+  std::unordered_set<uint64_t> visited;
+  for (auto dg = file4_.LoadLinkedBlock(file4_.GetHDBlock(), kHDFirstDG, m4id::DG);
+       dg && visited.insert(dg->GetOffset()).second; dg = NextBlock(std::move(dg), kNextLink, m4id::DG)) {
+    auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
+    if (!cg || cg->cycle_count == 0) continue;
+    if (position++ != group) continue;
+    data_group4_ = As<M4DGBlock>(std::move(dg));
+    channel_group4_ = std::move(cg);
+    signal_count_ = CountSignals(*channel_group4_);
+    record_reader_ = std::make_unique<GroupRecordReader>();
+    record_reader_->handle = this;
+    record_reader_->data_group = data_group4_.get();
+    record_reader_->group_number = group + 1;
+    return 1;
+  }
+  return 0;
+}
+
+int CTarvexImpl::LoadGroup3(int group) {
+  int position = 0;
+  for (mdf3::CDGBlock* dg = mdf3_.FirstDataGroup(); dg; dg = dg->Next()) {
+    if (dg->GetDataLink() == 0) continue;
+    for (mdf3::CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next()) {
+      if (cg->GetRecordCount() == 0 || !cg->FirstChannel()) continue;
+      if (position++ != group) continue;
+      data_group3_ = dg;
+      channel_group3_ = cg;
+      for (const mdf3::CCNBlock* cn = cg->FirstChannel(); cn; cn = cn->Next())
+        if (cn->GetChannelType() != kMdf3TimeChannel) ++signal_count_;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+template <class Visit>
+std::unique_ptr<M4CNBlock> CTarvexImpl::FindChannel4(const M4CGBlock& channel_group, Visit visit) {
+  std::unordered_set<uint64_t> visited;
+  for (auto cn = As<M4CNBlock>(file4_.LoadLinkedBlock(channel_group, kCGFirstCN, m4id::CN));
+       cn && visited.insert(cn->GetOffset()).second;
+       cn = As<M4CNBlock>(NextBlock(std::move(cn), kNextLink, m4id::CN))) {
+    if (visit(*cn)) return cn;
+  }
+  return nullptr;
+}
+
+int CTarvexImpl::CountSignals(const M4CGBlock& channel_group) {
+  int count = 0;
+  FindChannel4(channel_group, [&count](const M4CNBlock& cn) {
+    if (!IsMaster(cn)) ++count;
+    return false;
+  });
+  return count;
+}
+
+const char16_t* CTarvexImpl::LoadTimeSignal() {
+  const bool found = IsMdf4() ? LoadTimeSignal4() : LoadTimeSignal3();
+  if (!found) return nullptr;
+  DropSignal();
+  return Text();
+}
+
+bool CTarvexImpl::LoadTimeSignal4() {
+  if (!channel_group4_) return false;
+  DropTimeSignal();
+  time_signal4_ = FindChannel4(*channel_group4_, [](const M4CNBlock& cn) { return IsMaster(cn); });
+  if (!time_signal4_) return false;
+  const std::u16string name = BlockText(file4_.LoadLinkedBlock(*time_signal4_, kCNName, m4id::TX).get());
+  SetText(name.empty() ? u"Time" : name);
+  return true;
+}
+
+bool CTarvexImpl::LoadTimeSignal3() {
+  if (!channel_group3_) return false;
+  DropTimeSignal();
+  for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
+    if (cn->GetChannelType() != kMdf3TimeChannel) continue;
+    // A channel whose bytes lie outside its record is refused.
+    if (!data_group3_->GetDataBlock() || !data_group3_->GetDataBlock()->ChannelFitsRecord(*cn)) return false;
+    time_signal3_ = cn;
+    const std::u16string name = cn->GetShortName();
+    SetText(name.empty() ? u"Time" : name);
+    return true;
+  }
+  return false;
+}
+
+const char16_t* CTarvexImpl::LoadSignal(int signal) {
+  const bool found = IsMdf4() ? LoadSignal4(signal) : LoadSignal3(signal);
+  return found ? Text() : nullptr;
+}
+
+bool CTarvexImpl::LoadSignal4(int signal) {
+  if (!channel_group4_) return false;
+  DropSignal();
+  if (signal < 0) return false;
+  int position = 0;
+  signal4_ = FindChannel4(*channel_group4_, [&](const M4CNBlock& cn) { return !IsMaster(cn) && position++ == signal; });
+  if (!signal4_) return false;
+  const std::u16string name = BlockText(file4_.LoadLinkedBlock(*signal4_, kCNName, m4id::TX).get());
+  SetText(name.empty() ? Numbered(u"Signal", signal) : name);
+  return true;
+}
+
+bool CTarvexImpl::LoadSignal3(int signal) {
+  if (!channel_group3_) return false;
+  DropSignal();
+  if (signal < 0) return false;
+  int position = 0;
+  for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
+    if (cn->GetChannelType() == kMdf3TimeChannel || position++ != signal) continue;
+    if (!data_group3_->GetDataBlock() || !data_group3_->GetDataBlock()->ChannelFitsRecord(*cn)) return false;
+    signal3_ = cn;
+    const std::u16string name = cn->GetShortName();
+    SetText(name.empty() ? Numbered(u"Signal", signal) : name);
+    return true;
+  }
+  return false;
+}
+
+int CTarvexImpl::GetSignalDetail(int* data_type, int* first_bit, int* bit_count, double* factor, double* offset,
+                                 double* raw_minimum, double* raw_maximum, int* no_values, int* invalidation_bit) {
+  if (!data_type || !first_bit || !bit_count || !factor || !offset || !raw_minimum || !raw_maximum || !no_values ||
+      !invalidation_bit)
+    return 0;
+  const M4CNBlock* cn = signal4_ ? signal4_.get() : time_signal4_.get();
+  if (!IsMdf4() || !cn) return 0;
+  *data_type = cn->data_type;
+  *first_bit = static_cast<int>(cn->bit_offset + 8ULL * cn->byte_offset);
+  *bit_count = static_cast<int>(cn->bit_count);
+  const bool invalidation = cn->flags & kInvalidationBitValid;
+  *no_values = invalidation ? 1 : 0;
+  *invalidation_bit = invalidation ? static_cast<int>(cn->invalidation_bit_pos) : -1;
+  bool from_limits = false;
+  if (cn->flags & kValueRangeValid) {
+    *raw_minimum = cn->value_range_min;
+    *raw_maximum = cn->value_range_max;
+  } else if (cn->flags & kLimitRangeValid) {
+    *raw_minimum = cn->limit_min;
+    *raw_maximum = cn->limit_max;
+    from_limits = true;
+  }
+  *factor = 1;
+  *offset = 0;
+  auto cc = As<M4CCBlock>(file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC));
+  if (cc && LinearParameters(*cc, *offset, *factor) && from_limits) {
+    *raw_minimum = (*raw_minimum - *offset) / *factor;
+    *raw_maximum = (*raw_maximum - *offset) / *factor;
+  }
+  return 1;
+}
+
+void CTarvexImpl::GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeAxis& axis) {
+  const bool value_range = time_channel.flags & kValueRangeValid;
+  if (value_range) {
+    axis.minimum = time_channel.value_range_min;
+    axis.maximum = time_channel.value_range_max;
+  }
+  auto cc = As<M4CCBlock>(file4_.LoadLinkedBlock(time_channel, kCNConversion, m4id::CC));
+  if (!cc) return;
+  LinearParameters(*cc, axis.offset, axis.factor);
+  if (value_range) return;
+  if (cc->flags & kPhysicalRangeValid) {
+    axis.minimum = cc->physical_range_min;
+    axis.maximum = cc->physical_range_max;
+  } else if (channel_group4_) {
+    // One raster step after the last sample.
+    axis.minimum = axis.offset;
+    axis.maximum = static_cast<double>(channel_group4_->cycle_count) * axis.factor + axis.offset;
+  } else {
+    axis.minimum = axis.maximum = 0;
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,96 @@
+/* Tarvex: reader of ASAM MDF 3.x and 4.x measurement files.
+
+   A caller creates a reader handle with TvxInitDll, passes it first to every other function
+   and ends it with TvxExitDll. Functions return 1 for success and 0 for failure, a count
+   (0 when there is nothing), -1 where an index or size cannot be given, a null pointer for
+   a missing text and 1e308 for a missing value. Texts are zero-terminated UTF-16. A text
+   returned as a pointer belongs to the handle and stays valid until the next call on the
+   same handle that returns a text; buffers a caller passes in hold 256 characters. A handle
+   is used by one thread at a time. */
+#ifndef TARVEX_H
+#define TARVEX_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#if defined(_WIN32)
+#define TARVEX_API __declspec(dllexport)
+#else
+#define TARVEX_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TvxReader* TvxHandle;
+
+/* Missing value of the value functions. */
+#define TVX_NO_VALUE 1e308
+
+TARVEX_API TvxHandle TvxInitDll(void);
+TARVEX_API void TvxExitDll(TvxHandle handle);
+
+/* Opening a file (MDF 4 and MDF 3) and its start time. */
+TARVEX_API int TvxOpenMDF4(TvxHandle handle, const char16_t* path);
+TARVEX_API int64_t TvxGetFileTime(TvxHandle handle);
+TARVEX_API double TvxGetTimeFraction(TvxHandle handle);
+TARVEX_API uint64_t TvxGetNanoTimeUTC(TvxHandle handle);
+TARVEX_API int TvxGetTimerQualityClass(TvxHandle handle);
+TARVEX_API int TvxGetVersion(TvxHandle handle);
+TARVEX_API int Tvxget_tz_offset_min(TvxHandle handle);
+TARVEX_API int Tvxget_dst_offset_min(TvxHandle handle);
+TARVEX_API int Tvxget_time_flags(TvxHandle handle);
+/* The MDF4File object of the handle, at the handle's own address. */
+TARVEX_API void* TvxGetMDF4File(TvxHandle handle);
+
+/* Groups and signals. */
+TARVEX_API int TvxGetNGroups(TvxHandle handle);
+TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
+TARVEX_API int TvxLoadGroup(TvxHandle handle, int group);
+TARVEX_API int TvxGetNSignals(TvxHandle handle);
+TARVEX_API int64_t TvxGetNSamples(TvxHandle handle);
+TARVEX_API const char16_t* TvxLoadTimeSignal(TvxHandle handle);
+TARVEX_API const char16_t* TvxLoadSignal(TvxHandle handle, int signal);
+TARVEX_API int TvxGetSignalDetail(TvxHandle handle, int* data_type, int* first_bit, int* bit_count, double* factor,
+                                  double* offset, double* raw_minimum, double* raw_maximum, int* no_values,
+                                  int* invalidation_bit);
+
+/* Records and raw values of the current MDF 4 group. */
+TARVEX_API int TvxGetRecordSize(TvxHandle handle);
+TARVEX_API int TvxGetInvalidBytes(TvxHandle handle);
+TARVEX_API int TvxGetRecord(TvxHandle handle, int64_t first_record, int64_t last_record, uint8_t* buffer);
+
+/* Values of the time signal (time flag 1) or the current signal (time flag 0). */
+TARVEX_API double TvxGetFirstTimestamp(TvxHandle handle);
+TARVEX_API double TvxGetLastTimestamp(TvxHandle handle);
+TARVEX_API int64_t TvxTimeToIndex(TvxHandle handle, double time, int start_index);
+TARVEX_API int64_t TvxGetData(TvxHandle handle, int time_flag, int first_index, int last_index, double* values);
+TARVEX_API int64_t TvxGetDataEx(TvxHandle handle, int time_flag, int first_index, int last_index, double* values);
+TARVEX_API int TvxCacheData(TvxHandle handle, int time_flag, int first_index, int last_index);
+TARVEX_API double TvxGetCachedValue(TvxHandle handle, int time_flag, int index);
+
+/* Signal properties; every buffer holds 256 characters. */
+TARVEX_API int TvxGetTimeSignal(TvxHandle handle, char16_t* unit, int* monotony, double* minimum, double* maximum,
+                                double* raster, int* is_virtual);
+TARVEX_API int TvxGetSignal(TvxHandle handle, char16_t* display_name, char16_t* alias, char16_t* unit,
+                            char16_t* comment, int* discrete);
+
+/* Sample reduction of the current group. */
+TARVEX_API int TvxGetNoOfSRBlocks(TvxHandle handle);
+TARVEX_API double TvxGetSRdt(TvxHandle handle, int block);
+TARVEX_API int TvxGetSRCycleCount(TvxHandle handle, int block);
+TARVEX_API int TvxCacheSRData(TvxHandle handle, int block, int time_flag, int first_index, int last_index);
+TARVEX_API int TvxGetCachedSRValues(TvxHandle handle, int time_flag, int index, double* minimum, double* maximum,
+                                    double* mean);
+
+/* Block comments; never null. */
+TARVEX_API const char16_t* TvxGetComment(TvxHandle handle, int block_kind, int element);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TARVEX_H */

@@ -1,0 +1,216 @@
+#include "tarvex_impl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "block_text.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint8_t kLocalTimeFlag = 0x01;
+
+// Seconds since 1970 of a local date and time of this machine; false for no valid date.
+bool LocalTimeToSeconds(int year, int month, int day, int hour, int minute, int second, int64_t& seconds) {
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60)
+    return false;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  // A day beyond the month's end is moved into the next month by mktime: refuse it.
+  if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day) return false;
+  seconds = static_cast<int64_t>(t);
+  return true;
+}
+
+// The header's date and time texts are plain ASCII digits and separators.
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+}  // namespace
+
+CTarvexImpl::~CTarvexImpl() {
+  DropGroup();
+  file4_.Close();
+  mdf3_.CloseFile();
+}
+
+const char16_t* CTarvexImpl::SetText(const std::u16string& text) {
+  const size_t n = std::min<size_t>(text.size(), kTextCapacity - 1);
+  std::copy_n(text.data(), n, text_);
+  text_[n] = 0;
+  return text_;
+}
+
+int CTarvexImpl::OpenMDF4(const char16_t* path) {
+  if (!path) return 0;
+  const std::u16string text(path);
+  if (text.empty() || text.size() >= kPathCapacity) return 0;
+  std::filesystem::path file_path;
+  try {
+    file_path = std::filesystem::path(text);
+  } catch (const std::exception&) {  // not valid UTF-16
+    return 0;
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(file_path, error)) return 0;
+
+  std::fill(std::begin(path_), std::end(path_), char16_t{0});
+  std::copy(text.begin(), text.end(), path_);
+  DropFile();
+  format_mdf4_ = DetectVersion();
+  return IsMdf4() ? OpenMdf4File(file_path) : OpenMdf3File(file_path);
+}
+
+void CTarvexImpl::DropFile() {
+  DropGroup();
+  file4_.Close();
+  mdf3_.CloseFile();
+  group_names_.clear();
+  group_count_ = 0;
+  start_time_ = 0;
+  start_fraction_ = 0;
+  start_time_ns_ = 0;
+}
+
+// Version from the identification text ("4.10" gives 410); 1 for MDF 4, else 0.
+int CTarvexImpl::DetectVersion() {
+  char id[13] = {};
+  if (std::FILE* f = std::fopen(std::filesystem::path(std::u16string(path_)).c_str(), "rbe")) {
+    const size_t got = std::fread(id, 1, 12, f);
+    (void)got;  // a short file keeps zeros
+    std::fclose(f);
+  }
+  version_ = (id[8] - '0') * 100 + std::atoi(id + 10);
+  if (std::memcmp(id, "MDF     4", 9) == 0) return 1;
+  return 0;
+}
+
+int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
+  if (!file4_.Open(path, false, false)) return 0;
+  TakeMdf4StartTime();
+  group_count_ = CollectGroups();
+  if (group_count_ <= 0) {
+    group_names_.clear();
+    file4_.Close();
+    return 0;
+  }
+  return 1;
+}
+
+int CTarvexImpl::OpenMdf3File(const std::filesystem::path& path) {
+  if (!mdf3_.Open(path)) return 0;
+  TakeMdf3StartTime();
+  group_count_ = CountMdf3Groups();
+  if (group_count_ <= 0) {
+    mdf3_.CloseFile();
+    return 0;
+  }
+  return 1;
+}
+
+void CTarvexImpl::TakeMdf4StartTime() {
+  const m4HDRecord& header = file4_.GetHDBlock().Record();
+  start_time_ns_ = header.start_time_ns;
+  const uint64_t whole = header.start_time_ns / kNsPerSecond;
+  start_fraction_ = static_cast<double>(header.start_time_ns - whole * kNsPerSecond) / 1e9;
+  if (!(header.time_flags & kLocalTimeFlag)) {
+    start_time_ = static_cast<int64_t>(whole);
+    return;
+  }
+  // Local time of the recording machine, read with this machine's zone rules.
+  platform::SystemTime local;
+  int64_t seconds = 0;
+  if (HDTimeToSystemTime(header, local) &&
+      LocalTimeToSeconds(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, seconds))
+    start_time_ = seconds;
+}
+
+void CTarvexImpl::TakeMdf3StartTime() {
+  const mdf3::CHeaderBlock* header = mdf3_.Header();
+  if (!header) return;
+  if (header->GetTimeStamp() != 0) {
+    start_time_ = header->GetStartTime(&start_fraction_);
+    return;
+  }
+  const std::string date = Narrow(header->GetDate());
+  const std::string time = Narrow(header->GetTime());
+  if (date.empty() || time.empty()) return;
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+  const char* date_pattern = date.find(':') != std::string::npos ? "%2d:%d:%d" : "%2d.%d.%d";
+  if (std::sscanf(date.c_str(), date_pattern, &day, &month, &year) != 3) return;
+  if (std::sscanf(time.c_str(), "%2d:%2d:%d", &hour, &minute, &second) != 3) return;
+  int64_t seconds = 0;
+  if (LocalTimeToSeconds(year, month, day, hour, minute, second, seconds)) start_time_ = seconds;
+}
+
+// Groups with records: data groups with data, channel groups with records and channels.
+int CTarvexImpl::CountMdf3Groups() const {
+  int count = 0;
+  for (const mdf3::CDGBlock* dg = mdf3_.FirstDataGroup(); dg; dg = dg->Next()) {
+    if (dg->GetDataLink() == 0) continue;
+    for (const mdf3::CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next())
+      if (cg->GetRecordCount() != 0 && cg->FirstChannel()) ++count;
+  }
+  return count;
+}
+
+int CTarvexImpl::GetTimerQualityClass() { return IsMdf4() ? file4_.GetHDBlock().Record().time_class : 0; }
+int CTarvexImpl::get_tz_offset_min() { return IsMdf4() ? file4_.GetHDBlock().Record().tz_offset_min : 0; }
+int CTarvexImpl::get_dst_offset_min() { return IsMdf4() ? file4_.GetHDBlock().Record().dst_offset_min : 0; }
+int CTarvexImpl::get_time_flags() { return IsMdf4() ? file4_.GetHDBlock().Record().time_flags : 0; }
+
+const char16_t* CTarvexImpl::GetGroupName(int group) {
+  if (!IsMdf4() || group < 0 || group >= group_count_ || static_cast<size_t>(group) >= group_names_.size())
+    return nullptr;
+  return SetText(group_names_[static_cast<size_t>(group)]);
+}
+
+// ---- Functions built with the record, value, property, reduction and comment readers.
+// Until those readers exist each gives its failure result.
+
+// Record size and invalidation bytes come with the record reader.
+int CTarvexImpl::GetRecordSize() { return -1; }
+int CTarvexImpl::GetInvalidBytes() { return -1; }
+int CTarvexImpl::GetRecord(int64_t, int64_t, uint8_t*) { return 0; }
+
+// Time stamps, index search, value reading and caching come with the value reader.
+double CTarvexImpl::GetFirstTimestamp() { return kNoValue; }
+double CTarvexImpl::GetLastTimestamp() { return kNoValue; }
+int64_t CTarvexImpl::TimeToIndex(double, int) { return -1; }
+int64_t CTarvexImpl::GetData(int, int, int, double*) { return 0; }
+int64_t CTarvexImpl::GetDataEx(int, int, int, double*) { return 0; }
+int CTarvexImpl::CacheData(int, int, int) { return 0; }
+double CTarvexImpl::GetCachedValue(int, int) { return kNoValue; }
+
+// Units, ranges, display names and channel comments come with the signal properties.
+int CTarvexImpl::GetTimeSignal(char16_t*, int*, double*, double*, double*, int*) { return 0; }
+int CTarvexImpl::GetSignal(char16_t*, char16_t*, char16_t*, char16_t*, int*) { return 0; }
+
+// Sample-reduction blocks come with the reduction reader.
+int CTarvexImpl::GetNoOfSRBlocks() { return 0; }
+double CTarvexImpl::GetSRdt(int) { return kNoValue; }
+int CTarvexImpl::GetSRCycleCount(int) { return -1; }
+int CTarvexImpl::CacheSRData(int, int, int, int) { return 0; }
+int CTarvexImpl::GetCachedSRValues(int, int, double*, double*, double*) { return 0; }
+
+// Block comments come with the comment reader; the result is never null.
+const char16_t* CTarvexImpl::GetComment(int, int) { return SetText(u""); }
+
+}  // namespace tarvex

@@ -1,0 +1,187 @@
+// The reader handle behind the exported functions: one open MDF 4 or MDF 3 file, its current
+// group and signals, and the text buffer that returned texts point into.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "mdf3/mdf_file.h"
+#include "mdf4/data_stream.h"
+#include "mdf4/mdf4_file.h"
+
+namespace tarvex {
+
+class CTarvexImpl;
+
+// Record access of the loaded MDF 4 group; the value functions create the stream on demand.
+struct GroupRecordReader {
+  CTarvexImpl* handle = nullptr;
+  M4DGBlock* data_group = nullptr;
+  int group_number = 0;
+  std::unique_ptr<m4DataStream> data_stream;
+  bool stream_made = false;
+};
+
+// Time of sample i of a virtual master channel: i * factor + offset.
+struct VirtualTimeAxis {
+  double minimum = 0;
+  double maximum = 0;
+  double factor = 1;
+  double offset = 0;
+};
+
+struct ValueCache {
+  int64_t first = 0;
+  int count = 0;
+  std::unique_ptr<double[]> values;
+};
+
+struct ReducedValue {
+  double minimum, maximum, mean;
+};
+
+struct ReducedCache {
+  int64_t first = 0;
+  int count = 0;
+  std::unique_ptr<ReducedValue[]> values;
+};
+
+// No base class and no virtual functions: the MDF4File member must stay at the handle's own
+// address, which callers of GetMDF4File rely on.
+class CTarvexImpl {
+public:
+  static constexpr int kTextCapacity = 256;
+  static constexpr int kPathCapacity = 260;
+  static constexpr double kNoValue = 1e308;
+
+  CTarvexImpl() = default;
+  ~CTarvexImpl();
+  CTarvexImpl(const CTarvexImpl&) = delete;
+  CTarvexImpl& operator=(const CTarvexImpl&) = delete;
+
+  // Opening a file and its start time.
+  int OpenMDF4(const char16_t* path);
+  int64_t GetFileTime() const { return start_time_; }
+  double GetTimeFraction() const { return start_fraction_; }
+  uint64_t GetNanoTimeUTC() const { return start_time_ns_; }
+  int GetTimerQualityClass();
+  int GetVersion() const { return version_; }
+  int get_tz_offset_min();
+  int get_dst_offset_min();
+  int get_time_flags();
+  MDF4File* GetMDF4File() { return &file4_; }
+
+  // Groups and signals.
+  int GetNGroups() const { return group_count_; }
+  const char16_t* GetGroupName(int group);
+  int LoadGroup(int group);
+  int GetNSignals() const { return signal_count_; }
+  int64_t GetNSamples() const;
+  const char16_t* LoadTimeSignal();
+  const char16_t* LoadSignal(int signal);
+  int GetSignalDetail(int* data_type, int* first_bit, int* bit_count, double* factor, double* offset,
+                      double* raw_minimum, double* raw_maximum, int* no_values, int* invalidation_bit);
+  void GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeAxis& axis);
+
+  // Records and raw values.
+  int GetRecordSize();
+  int GetInvalidBytes();
+  int GetRecord(int64_t first_record, int64_t last_record, uint8_t* buffer);
+
+  // Reading values.
+  double GetFirstTimestamp();
+  double GetLastTimestamp();
+  int64_t TimeToIndex(double time, int start_index);
+  int64_t GetData(int time_flag, int first_index, int last_index, double* values);
+  int64_t GetDataEx(int time_flag, int first_index, int last_index, double* values);
+  int CacheData(int time_flag, int first_index, int last_index);
+  double GetCachedValue(int time_flag, int index);
+
+  // Signal properties.
+  int GetTimeSignal(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster,
+                    int* is_virtual);
+  int GetSignal(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
+
+  // Sample reduction.
+  int GetNoOfSRBlocks();
+  double GetSRdt(int block);
+  int GetSRCycleCount(int block);
+  int CacheSRData(int block, int time_flag, int first_index, int last_index);
+  int GetCachedSRValues(int time_flag, int index, double* minimum, double* maximum, double* mean);
+
+  // Block comments.
+  const char16_t* GetComment(int block_kind, int element);
+
+  // The current MDF 4 blocks, null where none is loaded.
+  M4DGBlock* DataGroup4() const { return data_group4_.get(); }
+  M4CGBlock* ChannelGroup4() const { return channel_group4_.get(); }
+  M4CNBlock* TimeSignal4() const { return time_signal4_.get(); }
+  M4CNBlock* Signal4() const { return signal4_.get(); }
+  GroupRecordReader* RecordReader() const { return record_reader_.get(); }
+
+private:
+  bool IsMdf4() const { return format_mdf4_ == 1; }
+  int DetectVersion();
+  int CollectGroups();
+  int OpenMdf4File(const std::filesystem::path& path);
+  int OpenMdf3File(const std::filesystem::path& path);
+  void TakeMdf4StartTime();
+  void TakeMdf3StartTime();
+  int CountMdf3Groups() const;
+  void DropFile();
+
+  std::unique_ptr<m4Block> NextBlock(std::unique_ptr<m4Block> block, uint32_t link, uint16_t expected_id);
+  int CountSignals(const M4CGBlock& channel_group);
+  int LoadGroup4(int group);
+  int LoadGroup3(int group);
+  bool LoadTimeSignal4();
+  bool LoadTimeSignal3();
+  bool LoadSignal4(int signal);
+  bool LoadSignal3(int signal);
+  // Calls visit(channel) for each channel of the group until it returns true; returns the
+  // channel it stopped at.
+  template <class Visit>
+  std::unique_ptr<M4CNBlock> FindChannel4(const M4CGBlock& channel_group, Visit visit);
+
+  void DropGroup();
+  void DropTimeSignal();
+  void DropSignal();
+  void DropCaches();
+  const char16_t* SetText(const std::u16string& text);
+  const char16_t* Text() const { return text_; }
+
+  MDF4File file4_;
+  mdf3::CMdf mdf3_;
+  int format_mdf4_ = 0;
+  int version_ = 0;
+  char16_t path_[kPathCapacity] = {};
+  int group_count_ = 0;
+  int signal_count_ = 0;
+  std::vector<std::u16string> group_names_;
+  int64_t start_time_ = 0;
+  double start_fraction_ = 0;
+  uint64_t start_time_ns_ = 0;
+
+  std::unique_ptr<M4DGBlock> data_group4_;
+  std::unique_ptr<M4CGBlock> channel_group4_;
+  std::unique_ptr<GroupRecordReader> record_reader_;
+  std::unique_ptr<M4CNBlock> signal4_;
+  std::unique_ptr<M4CNBlock> time_signal4_;
+  mdf3::CDGBlock* data_group3_ = nullptr;
+  mdf3::CCGBlock* channel_group3_ = nullptr;
+  mdf3::CCNBlock* signal3_ = nullptr;
+  mdf3::CCNBlock* time_signal3_ = nullptr;
+
+  ValueCache time_cache_;
+  ValueCache value_cache_;
+  ReducedCache reduced_time_cache_;
+  ReducedCache reduced_value_cache_;
+
+  char16_t text_[kTextCapacity] = {};
+};
+
+}  // namespace tarvex

@@ -1,0 +1,25 @@
+# Installs the library into a scratch prefix, builds the C test from what was installed, found
+# through pkg-config alone, and runs it on the fixture.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(rc)
+    message(FATAL_ERROR "${ARGN}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix --component tarvex)
+file(GLOB_RECURSE pc_file ${WORK}/prefix/*/tarvex.pc)
+if(NOT pc_file)
+  message(FATAL_ERROR "no tarvex.pc installed")
+endif()
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run(${PKG_CONFIG} --cflags --libs tarvex)
+separate_arguments(flags UNIX_COMMAND "${out}")
+run(${C_COMPILER} -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE} ${flags} -o ${WORK}/c_api_test)
+run(${PKG_CONFIG} --variable=libdir tarvex)
+set(ENV{LD_LIBRARY_PATH} ${out})
+run(${WORK}/c_api_test ${FIXTURE})
