@@ -206,9 +206,9 @@ TEST_F(ValveResults, LossAngleWithoutBuffersOrMethod) {
 
 TEST(ChannelDelta, DifferenceFromAReferenceAtTheSameAngle) {
   // The reference is sampled every 2 theta indices and holds one cycle.
-  synthetic::Engine spec;
-  spec.cycles = 2;
-  FilePtr file = synthetic::Make_File(spec);
+  synthetic::Engine layout;
+  layout.cycles = 2;
+  FilePtr file = synthetic::Make_File(layout);
   synthetic::Engine reference_spec;
   reference_spec.sample_spacing = 2;
   reference_spec.tdc_offsets = {0.0f, 0.0f};
