@@ -13,32 +13,10 @@
 #include "analysis/calc_context.h"
 #include "analysis/pressure_results.h"
 #include "analysis/work_results.h"
+#include "bench/allocation_counter.h"
 #include "tests/analysis/synthetic_traces.h"
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-}
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(pointer, size);
-}
-}
+using kordal::bench::allocations;
 
 namespace {
 

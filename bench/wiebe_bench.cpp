@@ -10,32 +10,10 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/combustion_results.h"
 #include "analysis/engine_geometry.h"
+#include "bench/allocation_counter.h"
 #include "tests/analysis/synthetic_traces.h"
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-}
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(pointer, size);
-}
-}
+using kordal::bench::allocations;
 
 namespace {
 
@@ -43,8 +21,8 @@ constexpr float kSoc = -10.0f;
 constexpr float kEoc = 50.0f;
 
 void BM_WiebeFit(benchmark::State& state) {
-  synthetic::Engine spec;  // 7200 samples per revolution: 14400 a cycle
-  FilePtr file = synthetic::Make_File(spec);
+  synthetic::Engine layout;  // 7200 samples per revolution: 14400 a cycle
+  FilePtr file = synthetic::Make_File(layout);
   const uint32_t n = file->channels[0].samples_per_cycle;
   std::vector<float> step(n), volume(n), volume_step(n), mfb(n), trace(n);
   Calculate_Volume_Arrays(file.get(), 0, step.data(), volume.data(), volume_step.data(), nullptr, nullptr, nullptr);

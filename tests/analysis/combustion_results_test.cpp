@@ -20,7 +20,7 @@ constexpr float kSoc = -10.0f;
 constexpr float kEoc = 50.0f;
 
 struct Cylinder {
-  explicit Cylinder(const synthetic::Engine& spec = {}) : file(synthetic::Make_File(spec)) {
+  explicit Cylinder(const synthetic::Engine& layout = {}) : file(synthetic::Make_File(layout)) {
     n = file->channels[0].samples_per_cycle;
     angle_step.resize(n);
     volume.resize(n);
@@ -249,10 +249,10 @@ TEST(EEOC, WindowPastTheChannelGivesTheDefault) {
 
 struct TwoChannels {
   TwoChannels(uint32_t strokes = 4) {
-    synthetic::Engine spec;
-    spec.strokes = strokes;
-    spec.tdc_offsets = {0.0f, 0.0f};
-    file = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.strokes = strokes;
+    layout.tdc_offsets = {0.0f, 0.0f};
+    file = synthetic::Make_File(layout);
   }
   float Soc(uint32_t type, float start, float finish, float fixed = 0.0f, bool invert = false,
             const float* digital = nullptr, const AnalysisCollection* collection = nullptr) {

@@ -15,9 +15,9 @@ namespace {
 
 struct Channel {
   explicit Channel(uint32_t spacing = 1) {
-    synthetic::Engine spec;
-    spec.sample_spacing = spacing;
-    file = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.sample_spacing = spacing;
+    file = synthetic::Make_File(layout);
     n = file->channels[0].samples_per_cycle;
     angle_step.resize(n);
     Calculate_Volume_Arrays(file.get(), 0, angle_step.data(), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -123,9 +123,9 @@ TEST(KnockCAndD, ThirdDerivativeOfPressure) {
 }
 
 TEST(KnockCAndD, ShortChannelGivesZero) {
-  synthetic::Engine spec;
-  spec.sample_spacing = 450;  // 16 samples a cycle
-  FilePtr file = synthetic::Make_File(spec);
+  synthetic::Engine layout;
+  layout.sample_spacing = 450;  // 16 samples a cycle
+  FilePtr file = synthetic::Make_File(layout);
   std::vector<float> step(16, 22.5f), d1(16), d2(16), sm(16);
   float cd = -1.0f, ca = -1.0f;
   Calculate_Knock_C_And_D(file.get(), 0, 0, step.data(), -360.0f, 360.0f, d1.data(), d2.data(), sm.data(), &cd, &ca);

@@ -64,6 +64,17 @@ inline double Volume(const FileData* file, uint32_t channel, uint32_t sample) {
   return a.volume[a.sample_theta_index[sample]];
 }
 
+// The per-sample geometry arrays of a channel (Calculate_Volume_Arrays).
+struct SampleGeometry {
+  SampleGeometry(const FileData* file, uint32_t channel) {
+    const size_t n = file->channels[channel].samples_per_cycle;
+    for (auto* a : {&angle_step, &volume, &volume_step, &area}) a->assign(n, 0.0f);
+    Calculate_Volume_Arrays(file, channel, angle_step.data(), volume.data(), volume_step.data(), area.data(), nullptr,
+                            nullptr);
+  }
+  std::vector<float> angle_step, volume, volume_step, area;
+};
+
 // Crank angle of a channel sample, exact in double precision.
 inline double Angle(const FileData* file, uint32_t channel, uint32_t sample) {
   const double index = file->channels[channel].abscissa.sample_theta_index[sample];
