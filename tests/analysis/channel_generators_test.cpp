@@ -14,12 +14,12 @@ namespace {
 
 // One channel of one sample a degree over a whole cycle.
 FilePtr Make(uint32_t strokes, uint32_t cycles, std::vector<float> tdc_offsets = {0.0f}) {
-  synthetic::Engine spec;
-  spec.strokes = strokes;
-  spec.samples_per_revolution = 360;
-  spec.cycles = cycles;
-  spec.tdc_offsets = tdc_offsets;
-  return synthetic::Make_File(spec);
+  synthetic::Engine layout;
+  layout.strokes = strokes;
+  layout.samples_per_revolution = 360;
+  layout.cycles = cycles;
+  layout.tdc_offsets = tdc_offsets;
+  return synthetic::Make_File(layout);
 }
 
 std::vector<uint32_t> Flags(const char* text, uint32_t cycles = 10) {
