@@ -78,13 +78,10 @@ std::string ModulePath() {
 HRESULT Register(bool add) {
   ClassRegistry registry(ClassRegistry::DefaultPath());
   if (!registry.Load()) return E_FAIL;
-  if (add) {
-    ApplyAppIdScript(registry, true, GuidText(APPID_Tarvex));
-    ApplyClassScript(registry, true, ModulePath());
-  } else {
-    ApplyAppIdScript(registry, false, GuidText(APPID_Tarvex));
-    ApplyClassScript(registry, false, {});
-  }
+  const std::string module = add ? ModulePath() : std::string();
+  if (add && module.empty()) return E_FAIL;  // a class without its library would be unusable
+  ApplyAppIdScript(registry, add, GuidText(APPID_Tarvex));
+  ApplyClassScript(registry, add, module);
   // No type library and no factories of a class library to record here.
   return registry.Save() ? S_OK : E_FAIL;
 }
