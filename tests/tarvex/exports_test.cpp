@@ -20,7 +20,7 @@ const std::set<std::string> kReaderFunctions = {
 };
 
 // The COM server's entry points join these when the library becomes a COM server.
-const std::set<std::string> kComServerFunctions = {};
+const std::set<std::string> kComServerFunctions = {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"};
 
 // The defined dynamic symbols of the library, by name.
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
