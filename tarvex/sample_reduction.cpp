@@ -172,9 +172,8 @@ int CTarvexImpl::CacheSRData(int block, int time_flag, int first_index, int last
   const uint64_t wanted = static_cast<uint64_t>(last_index) - first + 1;
   const uint64_t n = first < sr->cycle_count ? std::min(wanted, sr->cycle_count - first) : 0;
   if (n == 0) return 0;
-  std::unique_ptr<ReducedValue[]> triples(new (std::nothrow) ReducedValue[n]());
-  if (!triples) return 0;
 
+  // The records are read first: their presence in the file bounds what is allocated.
   std::unique_ptr<uint8_t[]> records;
   if (file4_.LoadLinkedBlock(*sr, kSRData, 0)) {
     m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
@@ -182,7 +181,9 @@ int CTarvexImpl::CacheSRData(int block, int time_flag, int first_index, int last
       records = ReadReducedRecords(ReducedRecordSize(*data_group4_, *channel_group4_, sr->flags), stream, first, n);
     stream.Close();
   }
-  if (!records || !DecodeReducedRecords(*sr, *data_group4_, *channel_group4_, *cn, n, records.get(), triples.get()))
+  if (!records) return 0;
+  std::unique_ptr<ReducedValue[]> triples(new (std::nothrow) ReducedValue[n]());
+  if (!triples || !DecodeReducedRecords(*sr, *data_group4_, *channel_group4_, *cn, n, records.get(), triples.get()))
     return 0;
   if (auto block_cc = file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC)) {
     const auto& cc = static_cast<const M4CCBlock&>(*block_cc);
