@@ -199,18 +199,4 @@ int64_t CTarvexImpl::GetDataEx(int, int, int, double*) { return 0; }
 int CTarvexImpl::CacheData(int, int, int) { return 0; }
 double CTarvexImpl::GetCachedValue(int, int) { return kNoValue; }
 
-// Units, ranges, display names and channel comments come with the signal properties.
-int CTarvexImpl::GetTimeSignal(char16_t*, int*, double*, double*, double*, int*) { return 0; }
-int CTarvexImpl::GetSignal(char16_t*, char16_t*, char16_t*, char16_t*, int*) { return 0; }
-
-// Sample-reduction blocks come with the reduction reader.
-int CTarvexImpl::GetNoOfSRBlocks() { return 0; }
-double CTarvexImpl::GetSRdt(int) { return kNoValue; }
-int CTarvexImpl::GetSRCycleCount(int) { return -1; }
-int CTarvexImpl::CacheSRData(int, int, int, int) { return 0; }
-int CTarvexImpl::GetCachedSRValues(int, int, double*, double*, double*) { return 0; }
-
-// Block comments come with the comment reader; the result is never null.
-const char16_t* CTarvexImpl::GetComment(int, int) { return SetText(u""); }
-
 }  // namespace tarvex

@@ -105,6 +105,7 @@ public:
   int GetTimeSignal(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster,
                     int* is_virtual);
   int GetSignal(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
+  std::u16string GetSignalUnit(const M4CNBlock& cn);
 
   // Sample reduction.
   int GetNoOfSRBlocks();
@@ -146,6 +147,17 @@ private:
   // channel it stopped at.
   template <class Visit>
   std::unique_ptr<M4CNBlock> FindChannel4(const M4CGBlock& channel_group, Visit visit);
+
+  int GetSignal4(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
+  int GetSignal3(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
+  void GetTimeSignal4(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster,
+                      int* is_virtual);
+  void GetTimeSignal3(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster);
+  // SR block index of the loaded group's chain, or null.
+  std::unique_ptr<M4SRBlock> LoadSRBlock(int index);
+  std::u16string LinkedText(const m4Block& block, uint32_t link);
+  std::u16string Comment4(int block_kind, int element);
+  std::u16string Comment3(int block_kind, int element);
 
   void DropGroup();
   void DropTimeSignal();

@@ -1,0 +1,211 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <unordered_set>
+
+#include "tarvex_impl.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr uint32_t kNextLink = 0;
+constexpr uint32_t kSRData = 1;
+constexpr uint32_t kCGFirstSR = 4;
+constexpr uint32_t kCNConversion = 4;
+constexpr uint8_t kSRInvalidationBytes = 1;
+constexpr uint16_t kVariableLengthGroup = 1;
+constexpr uint32_t kInvalidationBitValid = 1u << 1;
+constexpr uint8_t kLastDecodedType = 5;
+
+// Bytes of one sub-record (mean, minimum or maximum) of a reduced record.
+uint64_t ReducedSubRecordSize(const M4DGBlock& dg, const M4CGBlock& cg) {
+  uint64_t data = cg.data_bytes;
+  if (cg.flags & kVariableLengthGroup) data = data > cg.invalidation_bytes ? data - cg.invalidation_bytes : 0;
+  return dg.record_id_size + data;
+}
+
+uint64_t ReducedRecordSize(const M4DGBlock& dg, const M4CGBlock& cg, uint8_t sr_flags) {
+  return 3 * ReducedSubRecordSize(dg, cg) + ((sr_flags & kSRInvalidationBytes) ? cg.invalidation_bytes : 0);
+}
+
+// Raw value of a channel's bit field, as the record reader decodes it (data types 0 to 5).
+// Stands in for the record reader's decoder until both share one.
+double ExtractRawValue(const uint8_t* p, uint32_t shift, uint32_t bits, uint32_t bytes, uint8_t type) {
+  const bool big_endian = type & 1;
+  uint8_t buffer[8] = {};
+  if (type >= 4) {
+    if (bits == 32) {
+      std::memcpy(buffer, p, 4);
+      if (big_endian) std::reverse(buffer, buffer + 4);
+      float f;
+      std::memcpy(&f, buffer, 4);
+      return f;
+    }
+    const uint32_t n = big_endian ? std::min(bytes, 8u) : 8;
+    std::memcpy(buffer, p, n);
+    if (big_endian) std::reverse(buffer, buffer + n);
+    double d;
+    std::memcpy(&d, buffer, 8);
+    return d;
+  }
+  const uint32_t n = std::min(bytes, 8u);
+  std::memcpy(buffer, p, n);
+  if (big_endian) std::reverse(buffer, buffer + n);
+  uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = w << 8 | buffer[i];
+  uint64_t v = 0;
+  if (bits > 32)
+    v = bits >= 64 ? (bits == 64 ? w >> shift : 0) : (w >> shift) & ((uint64_t{1} << bits) - 1);
+  else
+    v = (static_cast<uint32_t>(w) >> shift) & ((uint64_t{1} << bits) - 1);
+  const bool is_signed = type == 2 || type == 3;
+  if (!is_signed || bits == 0 || bits > 64 || !(v >> (bits - 1) & 1)) return static_cast<double>(v);
+  return bits == 64 ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v) - std::ldexp(1.0, bits);
+}
+
+// The physical value of the channel's linear or rational conversion; other conversions pass
+// the raw value. Stands in for the channel conversion until both share one.
+double ConvertReducedValue(const M4CCBlock& cc, double x) {
+  const std::vector<double>& p = cc.Elements();
+  if (cc.type == 1 && cc.value_count >= 2 && p.size() >= 2) return p[1] * x + p[0];
+  if (cc.type == 2 && cc.value_count >= 6 && p.size() >= 6)
+    return (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]);
+  return x;
+}
+
+// n reduced records from record first of the stream, or null when they are not all there.
+std::unique_ptr<uint8_t[]> ReadReducedRecords(uint64_t record_size, m4DataStream& stream, uint64_t first,
+                                              uint64_t n) {
+  if (record_size == 0 || n == 0) return nullptr;
+  constexpr uint64_t kReadLimit = std::numeric_limits<uint32_t>::max();
+  if (first > kReadLimit / record_size || n > kReadLimit / record_size) return nullptr;
+  const uint64_t begin = first * record_size, length = n * record_size;
+  // The last byte must exist before the buffer is allocated.
+  if (stream.Seek(begin + length - 1) != begin + length - 1) return nullptr;
+  std::unique_ptr<uint8_t[]> records(new (std::nothrow) uint8_t[length]);
+  if (!records || stream.Seek(begin) != begin) return nullptr;
+  if (stream.Read(static_cast<uint32_t>(length), records.get()) != length) return nullptr;
+  return records;
+}
+
+// Triples of the channel from n reduced records; false for a channel the decoder does not
+// handle or whose bytes lie outside the reduced record.
+bool DecodeReducedRecords(const M4SRBlock& sr, const M4DGBlock& dg, const M4CGBlock& cg, const M4CNBlock& cn,
+                          uint64_t n, const uint8_t* records, ReducedValue* out) {
+  if (cn.data_type > kLastDecodedType) return false;
+  n = std::min<uint64_t>(n, sr.cycle_count);
+  if (n == 0) return true;
+  const uint64_t sub = ReducedSubRecordSize(dg, cg);
+  const uint64_t size = ReducedRecordSize(dg, cg, sr.flags);
+  const uint32_t bits = cn.bit_count & 0xFFFF;
+  const uint32_t bytes = (bits + 7) / 8;
+  const uint32_t touched = cn.data_type >= 4 ? (bits == 32 ? 4 : 8) : std::min(bytes, 8u);
+  const uint64_t start = dg.record_id_size + uint64_t{cn.byte_offset} + cn.bit_offset / 8;
+  if (start + touched > sub) return false;
+  const bool invalidation = (sr.flags & kSRInvalidationBytes) && (cn.flags & kInvalidationBitValid);
+  const uint64_t invalid_byte = 3 * sub + cn.invalidation_bit_pos / 8;
+  if (invalidation && invalid_byte >= size) return false;
+  const uint32_t shift = cn.bit_offset % 8;
+  for (uint64_t r = 0; r < n; ++r) {
+    const uint8_t* record = records + r * size;
+    if (invalidation && (record[invalid_byte] >> (cn.invalidation_bit_pos % 8) & 1)) {
+      out[r] = {CTarvexImpl::kNoValue, CTarvexImpl::kNoValue, CTarvexImpl::kNoValue};
+      continue;
+    }
+    double v[3];
+    for (int k = 0; k < 3; ++k) {
+      v[k] = ExtractRawValue(record + start + k * sub, shift, bits, bytes, cn.data_type);
+      if (!std::isfinite(v[k])) v[k] = CTarvexImpl::kNoValue;
+    }
+    out[r].mean = v[0];
+    out[r].minimum = v[1];
+    out[r].maximum = v[2];
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<M4SRBlock> CTarvexImpl::LoadSRBlock(int index) {
+  if (!IsMdf4() || !channel_group4_ || index < 0) return nullptr;
+  std::unordered_set<uint64_t> visited;
+  auto sr = file4_.LoadLinkedBlock(*channel_group4_, kCGFirstSR, m4id::SR);
+  for (int i = 0; sr && visited.insert(sr->GetOffset()).second; ++i) {
+    if (i == index) return std::unique_ptr<M4SRBlock>(static_cast<M4SRBlock*>(sr.release()));
+    sr = file4_.LoadLinkedBlock(*sr, kNextLink, m4id::SR);
+  }
+  return nullptr;
+}
+
+int CTarvexImpl::GetNoOfSRBlocks() {
+  if (!IsMdf4() || !channel_group4_) return 0;
+  int count = 0;
+  std::unordered_set<uint64_t> visited;
+  for (auto sr = file4_.LoadLinkedBlock(*channel_group4_, kCGFirstSR, m4id::SR);
+       sr && visited.insert(sr->GetOffset()).second; sr = file4_.LoadLinkedBlock(*sr, kNextLink, m4id::SR))
+    ++count;
+  return count;
+}
+
+double CTarvexImpl::GetSRdt(int block) {
+  const auto sr = LoadSRBlock(block);
+  return sr ? sr->interval : kNoValue;
+}
+
+int CTarvexImpl::GetSRCycleCount(int block) {
+  const auto sr = LoadSRBlock(block);
+  return sr ? static_cast<int>(static_cast<uint32_t>(sr->cycle_count)) : -1;
+}
+
+int CTarvexImpl::CacheSRData(int block, int time_flag, int first_index, int last_index) {
+  if (!IsMdf4() || !channel_group4_ || !data_group4_ || !record_reader_) return 0;
+  const M4CNBlock* cn = time_flag ? time_signal4_.get() : signal4_.get();
+  const auto sr = LoadSRBlock(block);
+  if (!cn || !sr || first_index < 0 || last_index < first_index) return 0;
+  ReducedCache& cache = time_flag ? reduced_time_cache_ : reduced_value_cache_;
+  cache = {};
+  // Only the reduced records the block has are cached.
+  const uint64_t first = static_cast<uint64_t>(first_index);
+  const uint64_t wanted = static_cast<uint64_t>(last_index) - first + 1;
+  const uint64_t n = first < sr->cycle_count ? std::min(wanted, sr->cycle_count - first) : 0;
+  if (n == 0) return 0;
+
+  // The records are read first: their presence in the file bounds what is allocated.
+  std::unique_ptr<uint8_t[]> records;
+  if (file4_.LoadLinkedBlock(*sr, kSRData, 0)) {
+    m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
+    if (stream.IsOk())
+      records = ReadReducedRecords(ReducedRecordSize(*data_group4_, *channel_group4_, sr->flags), stream, first, n);
+    stream.Close();
+  }
+  if (!records) return 0;
+  std::unique_ptr<ReducedValue[]> triples(new (std::nothrow) ReducedValue[n]());
+  if (!triples || !DecodeReducedRecords(*sr, *data_group4_, *channel_group4_, *cn, n, records.get(), triples.get()))
+    return 0;
+  if (auto block_cc = file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC)) {
+    const auto& cc = static_cast<const M4CCBlock&>(*block_cc);
+    for (uint64_t i = 0; i < n; ++i)
+      for (double* v : {&triples[i].mean, &triples[i].minimum, &triples[i].maximum})
+        if (*v != kNoValue) *v = ConvertReducedValue(cc, *v);
+  }
+  cache.first = first_index;
+  cache.count = static_cast<int>(n);
+  cache.values = std::move(triples);
+  return cache.count;
+}
+
+int CTarvexImpl::GetCachedSRValues(int time_flag, int index, double* minimum, double* maximum, double* mean) {
+  const ReducedCache& cache = time_flag ? reduced_time_cache_ : reduced_value_cache_;
+  const int64_t i = int64_t{index} - cache.first;
+  if (!cache.values || i < 0 || i >= cache.count) return 0;
+  const ReducedValue& v = cache.values[i];
+  if (minimum) *minimum = v.minimum;
+  if (maximum) *maximum = v.maximum;
+  if (mean) *mean = v.mean;
+  return 1;
+}
+
+}  // namespace tarvex
