@@ -182,21 +182,5 @@ const char16_t* CTarvexImpl::GetGroupName(int group) {
   return SetText(group_names_[static_cast<size_t>(group)]);
 }
 
-// ---- Functions built with the record, value, property, reduction and comment readers.
-// Until those readers exist each gives its failure result.
-
-// Record size and invalidation bytes come with the record reader.
-int CTarvexImpl::GetRecordSize() { return -1; }
-int CTarvexImpl::GetInvalidBytes() { return -1; }
-int CTarvexImpl::GetRecord(int64_t, int64_t, uint8_t*) { return 0; }
-
-// Time stamps, index search, value reading and caching come with the value reader.
-double CTarvexImpl::GetFirstTimestamp() { return kNoValue; }
-double CTarvexImpl::GetLastTimestamp() { return kNoValue; }
-int64_t CTarvexImpl::TimeToIndex(double, int) { return -1; }
-int64_t CTarvexImpl::GetData(int, int, int, double*) { return 0; }
-int64_t CTarvexImpl::GetDataEx(int, int, int, double*) { return 0; }
-int CTarvexImpl::CacheData(int, int, int) { return 0; }
-double CTarvexImpl::GetCachedValue(int, int) { return kNoValue; }
 
 }  // namespace tarvex

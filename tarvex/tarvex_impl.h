@@ -16,6 +16,7 @@
 namespace tarvex {
 
 class CTarvexImpl;
+class ChannelConversion;
 
 // Record access of the loaded MDF 4 group; the value functions create the stream on demand.
 struct GroupRecordReader {
@@ -24,7 +25,21 @@ struct GroupRecordReader {
   int group_number = 0;
   std::unique_ptr<m4DataStream> data_stream;
   bool stream_made = false;
+
+  // Record id, data bytes and invalidation bytes, in 64 bits.
+  uint64_t RecordSize(const M4CGBlock& cg) const;
+  // 1 when records first to last (both included) were copied into destination, else 0.
+  int ReadRecords(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t last);
+  // How many whole records of the count starting at first were copied into destination.
+  uint64_t ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t count);
+  // The invalid flag; an undecodable type or a field outside the record leaves out unchanged.
+  int DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record, double& out) const;
+  // Creates the stream when there is none; true when it was made here.
+  bool EnsureStream(bool& made);
 };
+
+double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count,
+                       bool integer, bool is_signed, bool big_endian, bool floating_point);
 
 // Time of sample i of a virtual master channel: i * factor + offset.
 struct VirtualTimeAxis {
@@ -158,6 +173,19 @@ private:
   std::u16string LinkedText(const m4Block& block, uint32_t link);
   std::u16string Comment4(int block_kind, int element);
   std::u16string Comment3(int block_kind, int element);
+  // Value reading shared by the value functions.
+  const M4CNBlock* Channel4(int time_flag) const;
+  mdf3::CCNBlock* Channel3(int time_flag) const;
+  ValueCache& Cache(int time_flag) { return time_flag ? time_cache_ : value_cache_; }
+  bool IsVirtualTime(int time_flag) const;
+  int64_t VirtualTimes(int64_t first, int64_t last, double* values);
+  // Values of records first .. first + count - 1 until the first that can't be read.
+  int64_t ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
+  int64_t ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values);
+  uint64_t ReadRecords3(int64_t first, uint64_t count, std::vector<uint8_t>& buffer);
+  double Timestamp4(bool last);
+  double Timestamp3(bool last);
+  int64_t TimeToIndex3(double time, int64_t start);
 
   void DropGroup();
   void DropTimeSignal();

@@ -214,18 +214,22 @@ bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visi
   return true;
 }
 
+// Binary search over the blocks' cumulative start offsets, made once the list is complete.
 uint64_t m4DataStream::Seek(uint64_t position) {
   position = std::min(position, total_length_);
-  uint64_t sum = 0;
-  for (size_t i = 0; i + 1 < entries_.size(); ++i) {
-    const m4BlkListEntry& entry = entries_[i];
-    if (position >= sum && position - sum < entry.data_length) {
-      current_ = i;
-      offset_within_ = position - sum;
-      position_ = position;
-      return position;
-    }
-    sum += entry.data_length;
+  const size_t blocks = entries_.empty() ? 0 : entries_.size() - 1;
+  if (block_starts_.size() != blocks + 1) {
+    block_starts_.assign(1, 0);
+    for (size_t i = 0; i < blocks; ++i) block_starts_.push_back(block_starts_.back() + entries_[i].data_length);
+  }
+  // The last block starting at or before position; empty blocks before it are skipped.
+  const auto after = std::upper_bound(block_starts_.begin(), block_starts_.end() - 1, position);
+  const size_t i = static_cast<size_t>(after - block_starts_.begin());
+  if (i > 0 && i - 1 < blocks && position - block_starts_[i - 1] < entries_[i - 1].data_length) {
+    current_ = i - 1;
+    offset_within_ = position - block_starts_[i - 1];
+    position_ = position;
+    return position;
   }
   current_ = 0;
   offset_within_ = 0;

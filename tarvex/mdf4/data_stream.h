@@ -129,6 +129,7 @@ private:
   uint64_t spare_length_ = 0;
   std::vector<m4BlkListEntry> entries_;
   std::vector<m4BlkListEntry> invalidation_;
+  std::vector<uint64_t> block_starts_;  // cumulative data offsets, one more than blocks
   size_t current_ = 0;
 };
 
