@@ -91,9 +91,6 @@ void command_retired_output_ca(ScriptState& state) {
 //     load-file, input-data
 //   channel (selection, editing, processing; Script_Find_Channel, Script_Valid_Channel_Type
 //     and Script_Valid_Calc_Interval bound its numbers)
-//   analysis runs: analyse, run-offset-correction, run-analysis, configure-analysis,
-//     threads, plugin
-//   output: output-file-type, output-file, output-data, output-variable, output
 struct Command {
   const char* word;
   ScriptHandler handler;
@@ -120,16 +117,16 @@ constexpr Command kCommands[] = {
     {"load-file", nullptr},
     {"channel-offset", command_retired_channel_offset},
     {"set", Script_Set},
-    {"output-file-type", nullptr},
-    {"output-file", nullptr},
-    {"output-data", nullptr},
+    {"output-file-type", Script_Output_File_Type},
+    {"output-file", Script_Output_File},
+    {"output-data", Script_Output_Data},
     {"input-data", nullptr},
-    {"analyse", nullptr},
-    {"run-offset-correction", nullptr},
-    {"run-analysis", nullptr},
-    {"configure-analysis", nullptr},
-    {"output-variable", nullptr},
-    {"output", nullptr},
+    {"analyse", Script_Analyse},
+    {"run-offset-correction", Script_Run_Offset_Correction},
+    {"run-analysis", Script_Run_Analysis},
+    {"configure-analysis", Script_Configure_Analysis},
+    {"output-variable", Script_Output_Variable},
+    {"output", Script_Output},
     {"ifile-output", command_retired_ifile_output},
     {"output-cyc", command_retired_output_cyc},
     {"output-ca", command_retired_output_ca},
@@ -137,8 +134,8 @@ constexpr Command kCommands[] = {
     {"stop", command_stop},
     {"exit", command_stop},
     {"quit", command_stop},
-    {"threads", nullptr},
-    {"plugin", nullptr},
+    {"threads", Script_Threads},
+    {"plugin", Script_Plugin},
 };
 
 void dispatch(ScriptState& state) {
@@ -356,6 +353,7 @@ bool Process_Configuration_File(FileData* file, const char* script_path, bool de
   state.file = file;
   state.debug_level_fixed = debug_level_from_command_line;
   state.reports = reports;
+  state.script_folder = Script_Folder_Of(script_path);
 
   const bool from_stdin = script_path[0] == '-';
   FILE* input = from_stdin ? stdin : fopen(script_path, "r");

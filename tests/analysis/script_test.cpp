@@ -106,7 +106,7 @@ TEST_F(ScriptTest, NullFileOrMissingScriptFails) {
 
 TEST_F(ScriptTest, BlankCommentUnknownAndPendingLinesAreSilent) {
   EXPECT_TRUE(Run("\n   \n\t\n; a comment\n   ; indented comment\nfrobnicate 1 2\n"
-                  "input-file \"data file.dat\" ; trailing words\nchannel #0 name x\nanalyse all\noutput\n"));
+                  "input-file \"data file.dat\" ; trailing words\nchannel #0 name x\nanalyse all\n"));
   EXPECT_TRUE(CommandReports().empty());
   EXPECT_TRUE(Logged(50, "Config file parsed\n"));
   EXPECT_TRUE(Logged(60, "Deleting argument structures\n"));
