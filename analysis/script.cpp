@@ -82,12 +82,8 @@ void command_retired_output_ca(ScriptState& state) {
 }
 
 // --- Command table --------------------------------------------------------------------------
-// Tested in this order; the first equal word runs. A null handler is a command whose
-// group is not built yet: like an unknown word it does nothing and says nothing.
-// Pending:
-//   analysis runs: analyse, run-offset-correction, run-analysis, configure-analysis,
-//     threads, plugin
-//   output: output-file-type, output-file, output-data, output-variable, output
+// Tested in this order; the first equal word runs. A null handler does nothing and says
+// nothing, like an unknown word.
 struct Command {
   const char* word;
   ScriptHandler handler;
@@ -114,16 +110,16 @@ constexpr Command kCommands[] = {
     {"load-file", Script_Load_File},
     {"channel-offset", command_retired_channel_offset},
     {"set", Script_Set},
-    {"output-file-type", nullptr},
-    {"output-file", nullptr},
-    {"output-data", nullptr},
+    {"output-file-type", Script_Output_File_Type},
+    {"output-file", Script_Output_File},
+    {"output-data", Script_Output_Data},
     {"input-data", Script_Input_Data},
-    {"analyse", nullptr},
-    {"run-offset-correction", nullptr},
-    {"run-analysis", nullptr},
-    {"configure-analysis", nullptr},
-    {"output-variable", nullptr},
-    {"output", nullptr},
+    {"analyse", Script_Analyse},
+    {"run-offset-correction", Script_Run_Offset_Correction},
+    {"run-analysis", Script_Run_Analysis},
+    {"configure-analysis", Script_Configure_Analysis},
+    {"output-variable", Script_Output_Variable},
+    {"output", Script_Output},
     {"ifile-output", command_retired_ifile_output},
     {"output-cyc", command_retired_output_cyc},
     {"output-ca", command_retired_output_ca},
@@ -131,8 +127,8 @@ constexpr Command kCommands[] = {
     {"stop", command_stop},
     {"exit", command_stop},
     {"quit", command_stop},
-    {"threads", nullptr},
-    {"plugin", nullptr},
+    {"threads", Script_Threads},
+    {"plugin", Script_Plugin},
 };
 
 void dispatch(ScriptState& state) {
@@ -350,6 +346,7 @@ bool Process_Configuration_File(FileData* file, const char* script_path, bool de
   state.file = file;
   state.debug_level_fixed = debug_level_from_command_line;
   state.reports = reports;
+  state.script_folder = Script_Folder_Of(script_path);
 
   const bool from_stdin = script_path[0] == '-';
   FILE* input = from_stdin ? stdin : fopen(script_path, "r");

@@ -4,6 +4,7 @@
 // for the caller, and the argument readers of the language.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "analysis/abscissa.h"
@@ -54,6 +55,12 @@ struct ScriptState {
 
   std::vector<ScriptReport>* reports = nullptr;
 
+  // The folder of the running script: "plugin" resolves relative library names there.
+  std::string script_folder;
+  // Analyses one channel of a run; Analyse_Channel unless a caller substitutes it.
+  void (*analyse_channel)(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check) =
+      nullptr;
+
   // Token i of the current line; the empty text beyond the last token.
   const char* Token(int i) const { return i >= 0 && i < kScriptMaxTokens ? tokens[i] : ""; }
 };
@@ -70,6 +77,12 @@ void Script_Execute_Line(ScriptState& state, const char* line);
 
 // Reports through logmessage and keeps reports of level 40 or below for the caller.
 void Script_Report(ScriptState& state, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// While acquisition runs, "plugin" is refused: registering types would change the
+// registry under the running analysis. The application installs its query; none: idle.
+void Script_Set_Acquisition_Query(bool (*acquisition_running)());
+// The absolute folder of a script file; empty for standard input ("-...") or an unknown path.
+std::string Script_Folder_Of(const char* script_path);
 
 // Argument readers: true when the token reads in the script's number locale.
 bool Script_Read_Unsigned(const char* token, uint32_t* value);  // "%6u"
@@ -135,3 +148,16 @@ void Script_Load_File(ScriptState& state);
 
 // The "channel" command: the channel table, per-channel settings and processing.
 void Script_Channel(ScriptState& state);
+
+// Output and analysis runs.
+void Script_Output_File_Type(ScriptState& state);
+void Script_Output_File(ScriptState& state);
+void Script_Output_Data(ScriptState& state);
+void Script_Output_Variable(ScriptState& state);
+void Script_Output(ScriptState& state);
+void Script_Analyse(ScriptState& state);
+void Script_Run_Offset_Correction(ScriptState& state);
+void Script_Configure_Analysis(ScriptState& state);
+void Script_Run_Analysis(ScriptState& state);
+void Script_Threads(ScriptState& state);
+void Script_Plugin(ScriptState& state);

@@ -104,9 +104,9 @@ TEST_F(ScriptTest, NullFileOrMissingScriptFails) {
   EXPECT_EQ(reports_[0].text, "Configuration file could not be opened\n");
 }
 
-TEST_F(ScriptTest, BlankCommentUnknownAndPendingLinesAreSilent) {
+TEST_F(ScriptTest, BlankCommentAndUnknownLinesAreSilent) {
   EXPECT_TRUE(Run("\n   \n\t\n; a comment\n   ; indented comment\nfrobnicate 1 2\n"
-                  "run-analysis \"data file.dat\" ; trailing words\nthreads 2\nanalyse all\noutput\n"));
+                  "wibble \"data file.dat\" ; trailing words\nfrob #0 name x\n"));
   EXPECT_TRUE(CommandReports().empty());
   EXPECT_TRUE(Logged(50, "Config file parsed\n"));
   EXPECT_TRUE(Logged(60, "Deleting argument structures\n"));
