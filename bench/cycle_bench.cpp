@@ -13,32 +13,10 @@
 #include "analysis/calc_context.h"
 #include "analysis/pressure_results.h"
 #include "analysis/work_results.h"
+#include "bench/allocation_counter.h"
 #include "tests/analysis/synthetic_traces.h"
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-}
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(pointer, size);
-}
-}
+using kordal::bench::allocations;
 
 namespace {
 
@@ -65,11 +43,11 @@ struct Results {
 class Cycle {
  public:
   explicit Cycle(uint32_t cylinders) {
-    synthetic::Engine spec;
-    spec.cycles = kCycles;
-    spec.tdc_offsets.clear();
-    for (uint32_t k = 0; k < cylinders; ++k) spec.tdc_offsets.push_back(180.0f * k);
-    file_ = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.cycles = kCycles;
+    layout.tdc_offsets.clear();
+    for (uint32_t k = 0; k < cylinders; ++k) layout.tdc_offsets.push_back(180.0f * k);
+    file_ = synthetic::Make_File(layout);
     synthetic::OttoCycle otto(file_->engine);
     otto.exhaust = 1.1;
     for (uint32_t k = 0; k < cylinders; ++k) {

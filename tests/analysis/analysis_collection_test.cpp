@@ -31,7 +31,7 @@ constexpr uint32_t kFFTToothPeriodFrequency = 173;
 constexpr uint32_t kAngularTorqueSum = 175;
 constexpr uint32_t kNetHeatReleaseRate = 190;
 
-struct ChannelSpec {
+struct ChannelLayout {
   const char* name;
   uint32_t type;
   uint32_t cylinder;
@@ -53,19 +53,19 @@ class CollectionTest : public ::testing::Test {
     Free_Analysis_Types();
   }
 
-  void MakeFile(const std::vector<ChannelSpec>& channels) {
+  void MakeFile(const std::vector<ChannelLayout>& channels) {
     file_.reset(Create_FileData());
     file_->number_of_cycles = kCycles;
-    for (const ChannelSpec& spec : channels) {
-      ASSERT_TRUE(Add_Channel(file_.get(), nullptr, spec.name, true));
+    for (const ChannelLayout& layout : channels) {
+      ASSERT_TRUE(Add_Channel(file_.get(), nullptr, layout.name, true));
       const uint32_t n = file_->number_of_channels - 1;
       ChannelData& c = file_->channels[n];
-      c.type = spec.type;
-      c.cylinder = spec.cylinder;
-      c.loaded = spec.loaded;
-      c.abscissa.type = spec.abscissa;
+      c.type = layout.type;
+      c.cylinder = layout.cylinder;
+      c.loaded = layout.loaded;
+      c.abscissa.type = layout.abscissa;
       Copy_Bounded_Text(c.units, sizeof c.units, "bar");
-      if (spec.abscissa == ABSCISSA_CRANKANGLE) {
+      if (layout.abscissa == ABSCISSA_CRANKANGLE) {
         const uint32_t start = 7200, resolution = 2, samples = 7200;
         Set_Channel_Measurement_Tables(file_.get(), n, 1, &start, &resolution, &samples);
         ASSERT_TRUE(Calculate_Abscissa_Lookups(file_.get(), n));
@@ -375,9 +375,9 @@ TEST_F(CollectionTest, GroupNames) {
       {{"Pressure", "Pressure 2"}, "Pressure"},
   };
   for (const Case& c : cases) {
-    std::vector<ChannelSpec> specs;
-    for (const char* name : c.names) specs.push_back({name, CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE});
-    MakeFile(specs);
+    std::vector<ChannelLayout> layouts;
+    for (const char* name : c.names) layouts.push_back({name, CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE});
+    MakeFile(layouts);
     Build_Channel_Groups(file_.get(), &collection_);
     ASSERT_EQ(collection_.number_of_groups, 1u);
     EXPECT_STREQ(collection_.groups[0].name, c.group) << c.names[0];

@@ -21,8 +21,8 @@ class PressureResults : public ::testing::Test {
  protected:
   void SetUp() override { Build({}); }
 
-  void Build(const synthetic::Engine& spec) {
-    file = synthetic::Make_File(spec);
+  void Build(const synthetic::Engine& layout) {
+    file = synthetic::Make_File(layout);
     n = file->channels[0].samples_per_cycle;
     volume.assign(n, 0.0f);
     log_volume.assign(n, 0.0f);
@@ -217,9 +217,9 @@ TEST_F(PressureResults, SecondDerivativeOfAParabola) {
 // --- Valve overlap ----------------------------------------------------------------------------
 
 TEST_F(PressureResults, MaxPressureNearIVOContinuesIntoThePreviousCycle) {
-  synthetic::Engine spec;
-  spec.cycles = 2;
-  Build(spec);
+  synthetic::Engine layout;
+  layout.cycles = 2;
+  Build(layout);
   Fill([](double, double) { return 1.0; }, 0);
   Fill([](double, double) { return 1.0; }, 1);
   const auto set = [&](uint32_t cycle, float angle, float value) {
@@ -253,10 +253,10 @@ TEST_F(PressureResults, MaxPressureNearIVOContinuesIntoThePreviousCycle) {
 }
 
 TEST_F(PressureResults, TwoStrokeMinPressureNearEVCComesFromThePreviousCycle) {
-  synthetic::Engine spec;
-  spec.strokes = 2;
-  spec.cycles = 2;
-  Build(spec);
+  synthetic::Engine layout;
+  layout.strokes = 2;
+  layout.cycles = 2;
+  Build(layout);
   ASSERT_EQ(n, 7200u);
   Fill([](double, double) { return 1.0; }, 0);
   Fill([](double, double) { return 1.0; }, 1);

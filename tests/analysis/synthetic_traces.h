@@ -28,31 +28,31 @@ struct Engine {
 
 // A file whose channels cover one engine cycle each, from -90 x strokes degrees, with
 // geometry, lookups and volume tables built and zeroed data.
-inline FilePtr Make_File(const Engine& spec) {
+inline FilePtr Make_File(const Engine& layout) {
   FilePtr file(Create_FileData());
   EngineData& e = file->engine;
-  e.bore = spec.bore;
-  e.stroke = spec.stroke;
-  e.conrod_length = spec.conrod_length;
-  e.compression_ratio = spec.compression_ratio;
-  e.number_of_strokes = spec.strokes;
-  e.number_of_cylinders = static_cast<uint32_t>(spec.tdc_offsets.size());
-  Set_Crank_Resolution(file.get(), spec.samples_per_revolution);
-  file->number_of_cycles = spec.cycles;
+  e.bore = layout.bore;
+  e.stroke = layout.stroke;
+  e.conrod_length = layout.conrod_length;
+  e.compression_ratio = layout.compression_ratio;
+  e.number_of_strokes = layout.strokes;
+  e.number_of_cylinders = static_cast<uint32_t>(layout.tdc_offsets.size());
+  Set_Crank_Resolution(file.get(), layout.samples_per_revolution);
+  file->number_of_cycles = layout.cycles;
   const uint32_t start = file->samples_per_cycle / 2;  // theta index of -90 x strokes degrees
-  const uint32_t samples = file->samples_per_cycle / spec.sample_spacing;
-  for (size_t k = 0; k < spec.tdc_offsets.size(); ++k) {
+  const uint32_t samples = file->samples_per_cycle / layout.sample_spacing;
+  for (size_t k = 0; k < layout.tdc_offsets.size(); ++k) {
     const std::string name = "CYL" + std::to_string(k + 1);
     Add_Channel(file.get(), nullptr, name.c_str(), false);
     const uint32_t n = file->number_of_channels - 1;
     ChannelData& c = file->channels[n];
     c.type = CHANNEL_CYLPR;
     c.cylinder = static_cast<uint32_t>(k + 1);
-    c.tdc_offset = spec.tdc_offsets[k];
-    e.cylinder_tdc_offset[k] = spec.tdc_offsets[k];
-    Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &spec.sample_spacing, &samples);
+    c.tdc_offset = layout.tdc_offsets[k];
+    e.cylinder_tdc_offset[k] = layout.tdc_offsets[k];
+    Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &layout.sample_spacing, &samples);
     Calculate_Abscissa_Lookups(file.get(), n);
-    c.data = static_cast<float*>(calloc(size_t{spec.cycles} * samples, sizeof(float)));
+    c.data = static_cast<float*>(calloc(size_t{layout.cycles} * samples, sizeof(float)));
     c.loaded = 1;
   }
   return file;
@@ -63,6 +63,17 @@ inline double Volume(const FileData* file, uint32_t channel, uint32_t sample) {
   const Abscissa& a = file->channels[channel].abscissa;
   return a.volume[a.sample_theta_index[sample]];
 }
+
+// The per-sample geometry arrays of a channel (Calculate_Volume_Arrays).
+struct SampleGeometry {
+  SampleGeometry(const FileData* file, uint32_t channel) {
+    const size_t n = file->channels[channel].samples_per_cycle;
+    for (auto* a : {&angle_step, &volume, &volume_step, &area}) a->assign(n, 0.0f);
+    Calculate_Volume_Arrays(file, channel, angle_step.data(), volume.data(), volume_step.data(), area.data(), nullptr,
+                            nullptr);
+  }
+  std::vector<float> angle_step, volume, volume_step, area;
+};
 
 // Crank angle of a channel sample, exact in double precision.
 inline double Angle(const FileData* file, uint32_t channel, uint32_t sample) {
@@ -112,5 +123,34 @@ struct OttoCycle {
     return p1 * v1 / ((n - 1.0) * e.swept_volume) * (std::pow(rc, n - 1.0) - 1.0) * (rp - 1.0);
   }
 };
+
+// Wiebe burned fraction 1 - exp(-a x^(m+1)), x = (angle - soc) / duration; 0 before soc.
+struct WiebeBurn {
+  double a = 6.908;
+  double m = 2.0;
+  double soc = -10.0;
+  double duration = 60.0;
+  double operator()(double angle) const {
+    if (angle <= soc) return 0.0;
+    return 1.0 - std::exp(-a * std::pow((angle - soc) / duration, m + 1.0));
+  }
+};
+
+// A cycle whose pressure follows the polytrope p V^n from p0 at the first sample plus the
+// rise of the burn: p[k] = (V[k-1]/V[k])^n p[k-1] + dxb[k] heat Vc / V[k-1] (bar), on the
+// caller's volume array, so a pressure-rise MFB over clearance volume recovers the burn.
+inline void Fill_Burn_Cycle(FileData* file, uint32_t channel, uint32_t cycle, const float* volume,
+                            const WiebeBurn& burn, double n, double p0, double heat) {
+  const uint32_t samples = file->channels[channel].samples_per_cycle;
+  const double clearance = file->engine.clearance_volume;
+  double p = p0;
+  Set_Channel_Sample(file, cycle, 0, channel, static_cast<float>(p));
+  for (uint32_t k = 1; k < samples; ++k) {
+    const double burned = burn(Angle(file, channel, k)) - burn(Angle(file, channel, k - 1));
+    const double before = Get_Channel_Sample(file, cycle, k - 1, channel);  // as stored
+    p = std::pow(static_cast<double>(volume[k - 1]) / volume[k], n) * before + burned * heat * clearance / volume[k - 1];
+    Set_Channel_Sample(file, cycle, k, channel, static_cast<float>(p));
+  }
+}
 
 }  // namespace synthetic

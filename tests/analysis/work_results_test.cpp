@@ -31,7 +31,7 @@ struct IMEPOutputs {
 
 // One channel of the synthetic engine with its per-sample geometry arrays.
 struct Cylinder {
-  explicit Cylinder(const synthetic::Engine& spec = {}) : file(synthetic::Make_File(spec)) {
+  explicit Cylinder(const synthetic::Engine& layout = {}) : file(synthetic::Make_File(layout)) {
     n = file->channels[0].samples_per_cycle;
     volume.resize(n);
     volume_step.resize(n);
@@ -52,10 +52,10 @@ struct Cylinder {
 };
 
 synthetic::Engine At(uint32_t samples_per_revolution, uint32_t strokes = 4) {
-  synthetic::Engine spec;
-  spec.samples_per_revolution = samples_per_revolution;
-  spec.strokes = strokes;
-  return spec;
+  synthetic::Engine layout;
+  layout.samples_per_revolution = samples_per_revolution;
+  layout.strokes = strokes;
+  return layout;
 }
 
 double Relative(double value, double expected) { return std::fabs(value / expected - 1.0); }
@@ -281,10 +281,10 @@ double MemberPressure(uint32_t k, double a, int64_t c) { return 2.0 + 3.0 * k + 
 // the sum reads through the interpolating lookups instead of sample by sample.
 struct TwinEngine {
   explicit TwinEngine(bool split = false) {
-    spec.samples_per_revolution = 720;
-    spec.cycles = 3;
-    spec.tdc_offsets = {0.0f, 180.0f};
-    file = synthetic::Make_File(spec);
+    layout.samples_per_revolution = 720;
+    layout.cycles = 3;
+    layout.tdc_offsets = {0.0f, 180.0f};
+    file = synthetic::Make_File(layout);
     n = file->channels[0].samples_per_cycle;
     if (split) {
       const uint32_t start[] = {720, 1080}, spacing[] = {1, 1}, samples[] = {360, 1080};
@@ -294,7 +294,7 @@ struct TwinEngine {
     lever.resize(n);
     Calculate_Volume_Arrays(file.get(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, lever.data());
     for (uint32_t k = 0; k < 2; ++k) {
-      for (uint32_t c = 0; c < spec.cycles; ++c) {
+      for (uint32_t c = 0; c < layout.cycles; ++c) {
         synthetic::Fill_Cycle(file.get(), k, c, [k, c](double a, double) { return MemberPressure(k, a, c); });
       }
     }
@@ -303,21 +303,21 @@ struct TwinEngine {
   // every cylinder: a cylinder whose TDC is at t sits at crank angle phi - t.
   double Expected(uint32_t channel, uint32_t c, uint32_t i, float crankcase) const {
     const double a = synthetic::Angle(file.get(), channel, i);
-    const double phi = a + spec.tdc_offsets[channel];
+    const double phi = a + layout.tdc_offsets[channel];
     double sum = 0.0;
     for (uint32_t k = 0; k < 2; ++k) {
-      double own = phi - spec.tdc_offsets[k];
+      double own = phi - layout.tdc_offsets[k];
       int64_t cycle = c;
       while (own < -360.0) own += 720.0, --cycle;
       while (own >= 360.0) own -= 720.0, ++cycle;
-      cycle = (cycle + spec.cycles) % spec.cycles;
+      cycle = (cycle + layout.cycles) % layout.cycles;
       const uint32_t sample = static_cast<uint32_t>(std::lround((own + 360.0) * 2.0));
       sum += (MemberPressure(k, own, cycle) - crankcase) * lever[sample];
     }
     return sum;
   }
 
-  synthetic::Engine spec;
+  synthetic::Engine layout;
   FilePtr file;
   uint32_t n = 0;
   std::vector<float> lever;
@@ -333,7 +333,7 @@ TEST(WorkResults, AngularTorqueSumAddsEveryCylinderAtTheSameCrankPosition) {
     for (uint32_t channel : {0u, 1u}) {
       for (uint32_t cycle : {0u, 1u, 2u}) {  // the previous and next cycles wrap around the ring
         SCOPED_TRACE(testing::Message() << "split " << split << " channel " << channel << " cycle " << cycle);
-        Calculate_Angular_Torque_Sum(engine.file.get(), cycle, channel, members, 2, engine.spec.cycles, 0.9f,
+        Calculate_Angular_Torque_Sum(engine.file.get(), cycle, channel, members, 2, engine.layout.cycles, 0.9f,
                                      engine.lever.data(), trace.data());
         for (uint32_t i = 0; i < engine.n; i += 7) {
           const double expected = engine.Expected(channel, cycle, i, 0.9f);

@@ -1,4 +1,4 @@
-#include "analysis/spectra.h"
+#include "analysis/fft_results.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/fft.h"
-#include "analysis/spectra.h"
+#include "analysis/fft_results.h"
 
 namespace {
 
