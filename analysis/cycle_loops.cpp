@@ -11,7 +11,7 @@
 #include "analysis/engine_speed.h"
 #include "analysis/lookups.h"
 #include "analysis/pressure_results.h"
-#include "analysis/spectra.h"
+#include "analysis/fft_results.h"
 #include "analysis/work_results.h"
 #include "util/log.h"
 
