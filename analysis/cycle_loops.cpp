@@ -1,0 +1,478 @@
+#include "analysis/cycle_loops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "analysis/analysis_type_ids.h"
+#include "analysis/analysis_types.h"
+#include "analysis/calc_context.h"
+#include "analysis/engine_speed.h"
+#include "analysis/lookups.h"
+#include "analysis/pressure_results.h"
+#include "analysis/fft_results.h"
+#include "analysis/work_results.h"
+#include "util/log.h"
+
+namespace AT = AnalysisType;
+
+namespace {
+
+constexpr uint32_t kHammingWindow = 2;
+constexpr uint32_t kToothPeriodCycles = 10;
+
+bool valid_loop(const FileData* file, const AnalysisConfig* config, uint32_t channel) {
+  return file != nullptr && config != nullptr && file->channels != nullptr && file->number_of_channels != 0 &&
+         channel < file->number_of_channels && config->requested != nullptr;
+}
+
+// Where the results of one cycle go: stored buffers, private one-cycle work buffers for
+// types computed but not kept, nothing for types that are off.
+class Destinations {
+ public:
+  explicit Destinations(AnalysisConfig* config) : config_(config), work_(config->number_of_types, nullptr) {}
+  ~Destinations() {
+    for (float* w : work_) free(w);
+  }
+  Destinations(const Destinations&) = delete;
+  Destinations& operator=(const Destinations&) = delete;
+
+  uint8_t State(uint32_t type) const { return type < config_->number_of_types ? config_->requested[type] : 0; }
+  bool On(uint32_t type) const { return State(type) != 0; }
+
+  // A work buffer of `points` floats for a type in state 1 or 2; false on a failed allocation.
+  bool Add_Work(uint32_t type, uint32_t points) {
+    const uint8_t state = State(type);
+    if (state == 0 || state >= ANALYSIS_REQUESTED || work_[type] != nullptr) return true;
+    work_[type] = static_cast<float*>(calloc(points == 0 ? 1 : points, sizeof(float)));
+    if (work_[type] != nullptr) return true;
+    logmessage(LOG_FATAL, "Memory could not be allocated\n");
+    return false;
+  }
+  float* Trace(uint32_t type, uint32_t cycle) const {
+    const uint8_t state = State(type);
+    if (state == 0) return nullptr;
+    if (state < ANALYSIS_REQUESTED) return work_[type];
+    const ChannelData& r = config_->results[type];
+    return r.data == nullptr ? nullptr : r.data + size_t{cycle} * r.samples_per_cycle;
+  }
+  // A per-cycle value; types that are off or have no buffer write into a sink.
+  float* Value(uint32_t type, uint32_t cycle) {
+    if (On(type) && config_->results[type].data != nullptr && cycle < config_->cycles)
+      return config_->results[type].data + cycle;
+    return &sink_;
+  }
+  float Read(uint32_t type, uint32_t cycle) {
+    float* value = Value(type, cycle);
+    return value == &sink_ ? 0.0f : *value;
+  }
+
+ private:
+  AnalysisConfig* config_;
+  std::vector<float*> work_;
+  float sink_ = 0.0f;
+};
+
+// The plug-in types that take part in a loop (state 3 or more), their slots and geometry.
+class PluginCalls {
+ public:
+  PluginCalls(FileData* file, AnalysisConfig* config, uint32_t channel, const CalculationWork& work)
+      : file_(file), config_(config), channel_(channel) {
+    geometry_ = {work.angle_step, work.volume, work.volume_step, work.heat_transfer_area, work.log_volume,
+                 work.torque_lever};
+    const uint32_t last = std::min(Number_Of_Analysis_Types(), config->number_of_types);
+    for (uint32_t type = kNumberOfBuiltinAnalysisTypes; type < last; ++type)
+      if (config->requested[type] >= ANALYSIS_REQUESTED) types_.push_back(type);
+    slots_.assign(last > kNumberOfBuiltinAnalysisTypes ? last - kNumberOfBuiltinAnalysisTypes : 0, nullptr);
+  }
+  void Initialise() { Run_Stage(Get_Analysis_Type_Initialise_Function); }
+  void Complete() { Run_Stage(Get_Analysis_Type_Complete_Function); }
+  void Calculate(uint32_t cycle, float engine_speed) {
+    for (uint32_t type : types_) {
+      auto f = reinterpret_cast<PluginTypeCalculate>(Get_Analysis_Type_Calculate_Function(type));
+      if (f == nullptr) continue;
+      PluginGeometry copy = geometry_;
+      f(file_, config_, cycle, channel_, type, &copy, Slot(type), cycle + 1, 0, engine_speed,
+        file_->number_of_cycles, 0);
+    }
+  }
+
+ private:
+  void** Slot(uint32_t type) { return &slots_[type - kNumberOfBuiltinAnalysisTypes]; }
+  void Run_Stage(PluginFunction (*getter)(uint32_t)) {
+    for (uint32_t type : types_) {
+      auto f = reinterpret_cast<PluginTypeInitialise>(getter(type));
+      if (f == nullptr) continue;
+      PluginGeometry copy = geometry_;
+      f(file_, config_, channel_, type, &copy, Slot(type));
+    }
+  }
+  FileData* file_;
+  AnalysisConfig* config_;
+  uint32_t channel_;
+  PluginGeometry geometry_{};
+  std::vector<uint32_t> types_;
+  std::vector<void*> slots_;
+};
+
+// An FFT state released with its owner.
+struct FFTState {
+  FFTConfig config{};
+  FFTState() { Initialise_FFT_Config(&config); }
+  ~FFTState() { Free_FFT_Config(&config); }
+  FFTState(const FFTState&) = delete;
+  FFTState& operator=(const FFTState&) = delete;
+  uint32_t Points() const { return FFT_Spectrum_Lines(config.number_of_samples) + 1; }
+};
+
+const float* raw_cycle(const FileData* file, uint32_t channel, uint32_t cycle) {
+  const ChannelData& c = file->channels[channel];
+  return c.data + size_t{cycle} * c.samples_per_cycle;
+}
+
+void clear_classification(AnalysisConfig* config) {
+  if (config->cycle_classification != nullptr)
+    for (uint32_t c = 0; c < config->cycles; ++c) config->cycle_classification[c] = 0;
+}
+
+uint8_t* classification_of(AnalysisConfig* config, uint32_t cycle) {
+  return config->cycle_classification != nullptr && cycle < config->cycles ? config->cycle_classification + cycle
+                                                                            : nullptr;
+}
+
+// Falls back to the fixed start of combustion when the named SOC channel cannot be used.
+void resolve_soc_channel(FileData* file, uint32_t channel, bool require_loaded) {
+  SOCConfig& soc = file->channels[channel].soc_config;
+  if (soc.type < SOC_CA_CHANNEL_RISE || soc.type > SOC_CYC_CHANNEL) return;
+  uint32_t index = 0;
+  const bool found = Find_Channel_By_Name(file, soc.channel, 0, &index) == 1;
+  bool usable = found;
+  if (found && require_loaded && file->channels[index].loaded != 1) {
+    logmessage(LOG_WARNING, "Not using channel %s for SOC as it is not loaded\n", soc.channel);
+    usable = false;
+  }
+  if (!usable) {
+    soc.type = SOC_FIXED;
+    soc.fixed_value = 0.0f;
+  }
+}
+
+bool configure_fft(FileData* file, uint32_t channel, uint32_t unit_class, float start, float finish, uint32_t cycles,
+                   FFTState* state) {
+  return Configure_FFT(file, channel, unit_class, start, finish, kHammingWindow, cycles, &state->config);
+}
+
+void fill_engine_speed(FileData* file, AnalysisConfig* config, uint32_t channel, Destinations& out) {
+  if (!out.On(AT::ENGINE_SPEED) || config->results[AT::ENGINE_SPEED].data == nullptr) return;
+  Fill_Engine_Speed_Results(file, config->results[AT::ENGINE_SPEED].data, channel);
+}
+
+void run_fft(FFTState& state, const float* data, float speed, float* frequency, float* magnitude) {
+  if (data != nullptr && magnitude != nullptr) Calculate_FFT(&state.config, data, speed, false, frequency, magnitude);
+}
+
+}  // namespace
+
+void Classify_Knock(uint8_t* classification, float value, float knock, float mega_knock) {
+  if (classification == nullptr) return;
+  if (value > mega_knock)
+    *classification |= kCycleMegaKnock;
+  else if (value > knock)
+    *classification |= kCycleKnock;
+}
+
+void Report_Analysis_Progress(const AnalysisProgress* progress, const char* channel_name, float fraction) {
+  if (progress == nullptr || progress->reporter == nullptr) return;
+  const int value = static_cast<int>(progress->from + (progress->to - progress->from) * fraction);
+  char message[128];
+  std::snprintf(message, sizeof message, "Analysing Channel %s", channel_name != nullptr ? channel_name : "");
+  progress->reporter->Update(value, message);
+}
+
+// --- Cylinder pressure ------------------------------------------------------------------------
+
+namespace {
+
+// The work of one pressure loop: calculation states, destinations and plug-ins.
+struct PressureLoop {
+  FileData* file;
+  AnalysisConfig* config;
+  uint32_t channel;
+  const AnalysisSettings& s;
+  CalculationWork& work;
+  Destinations& out;
+  FFTState& fft;
+  FFTState& knock_fft;
+
+  void Cycle(uint32_t c);
+};
+
+void PressureLoop::Cycle(uint32_t c) {
+  const uint32_t n = file->number_of_cycles;
+  const float* raw = raw_cycle(file, channel, c);
+  if (out.On(AT::AVERAGE_EXHAUST_ABSOLUTE_PRESSURE))
+    calculate_average_exhaust_pressure(file, c, channel, kExhaustPressureStart, kExhaustPressureFinish,
+                                       out.Value(AT::AVERAGE_EXHAUST_ABSOLUTE_PRESSURE, c));
+  float* smoothed_trace = out.Trace(AT::MOVING_PRESSURE_AVERAGE, c);
+  if (smoothed_trace != nullptr)
+    Calculate_Moving_Pressure_Average(file, c, channel, work.smoothing_half_width, work.smoothing_step,
+                                      work.smoothing_divisor, work.smoothing_kernel, smoothed_trace);
+  // Without the smoothed trace the calculations read the measured one.
+  const float* smoothed = smoothed_trace != nullptr ? smoothed_trace : raw;
+  if (out.On(AT::POLY_EXP))
+    Calculate_Polytropic_Coefficient(file, c, channel, work.poly_exp_first, work.poly_exp_count, work.log_volume,
+                                     work.poly_exp_scratch, smoothed, out.Value(AT::POLY_EXP, c), nullptr);
+  if (out.On(AT::POLY_COMP))
+    Calculate_Polytropic_Coefficient(file, c, channel, work.poly_comp_first, work.poly_comp_count, work.log_volume,
+                                     work.poly_comp_scratch, smoothed, out.Value(AT::POLY_COMP, c), nullptr);
+  if (out.On(AT::MINIMUM_VALUE))
+    Calculate_Min_Max_Mean(file, c, channel, out.Value(AT::MINIMUM_VALUE, c), out.Value(AT::MAXIMUM_VALUE, c),
+                           out.Value(AT::MEAN_VALUE, c));
+  // Combustion results (EEOC) join here once combustion_results.h is on main.
+  const float* motored = out.Trace(AT::MOTORED_PRESSURE, c);
+  if (out.On(AT::MOTORED_PRESSURE))
+    Calculate_Motored_Pressure(file, channel, s.motored_pressure_method, s.poly_comp_finish_angle,
+                               out.Read(AT::POLY_COMP, c), smoothed, work.volume, out.Trace(AT::MOTORED_PRESSURE, c));
+  if (out.On(AT::PRESSURE_RATIO)) {
+    const PressureRatioResults ratio{out.Value(AT::DIFFERENCE_PRESSURE_INTEGRAL, c),
+                                     out.Value(AT::DIFFERENCE_PRESSURE_10, c),
+                                     out.Value(AT::NORMALISED_DIFF_PR_50, c),
+                                     out.Value(AT::PRESSURE_RATIO_MGMT_10, c),
+                                     out.Value(AT::PRESSURE_RATIO_MGMT_25, c),
+                                     out.Value(AT::DILPAR, c),
+                                     out.Trace(AT::DIFFERENCE_PRESSURE, c),
+                                     out.Trace(AT::PRESSURE_RATIO, c),
+                                     out.Trace(AT::PRESSURE_RATIO_FRACTION, c)};
+    calculate_pressure_ratio(file, c, channel, motored, smoothed, ratio);
+  }
+  if (out.On(AT::DELTA_P))
+    calculate_air_charge(file, channel, s.poly_comp_start_angle, s.poly_comp_finish_angle, s.t_ivc,
+                         out.Read(AT::POLY_COMP, c), s.R, work.volume, smoothed, out.Value(AT::DELTA_P, c),
+                         out.Value(AT::TRAPPED_MASS, c), out.Value(AT::LOAD, c));
+  if (out.On(AT::GROSS_IMEP)) {
+    bool deactivated = false;
+    const IMEPResults imep{out.Value(AT::GROSS_IMEP, c),        out.Value(AT::NET_IMEP, c),
+                           out.Value(AT::UPPER_PUMPING_IMEP, c), out.Value(AT::LOWER_PUMPING_IMEP, c),
+                           out.Value(AT::PUMPING_IMEP, c),       out.Value(AT::INDICATED_TORQUE_NET, c),
+                           out.Value(AT::INDICATED_TORQUE, c),   out.Trace(AT::ANGULAR_TORQUE, c),
+                           nullptr,                              out.Trace(AT::CRANK_ANGLE_IMEP, c),
+                           &deactivated};
+    Calculate_IMEP(file, c, channel, work.volume, work.volume_step, work.torque_lever, s.crankcase_pressure,
+                   s.imep_method, s.deactivation_delta_p, imep);
+    uint8_t* flags = classification_of(config, c);
+    if (flags != nullptr)
+      Classify_Cycle(flags, out.Read(AT::GROSS_IMEP, c), deactivated, s.misfire_imep, s.slowburn_imep);
+  }
+  if (out.On(AT::INDICATED_POWER))
+    Calculate_Indicated_Power(file, out.Read(AT::INDICATED_TORQUE, c), out.Read(AT::ENGINE_SPEED, c),
+                              out.Value(AT::INDICATED_POWER, c), out.Value(AT::INDICATED_POWER_HP, c),
+                              out.Value(AT::INDICATED_TORQUE_LBFT, c));
+  // The window spans the whole file (cycle c reads its own flag at slot c, not cycle 0's).
+  if (out.On(AT::MISFIRE_F) && config->cycle_classification != nullptr)
+    Calculate_Misfire(file, 0, c, std::min(n, config->cycles), s.misfire_cycles_f, s.misfire_cycles_m,
+                      s.misfire_cycles_s, config->cycle_classification, out.Value(AT::MISFIRE_F, c),
+                      out.Value(AT::MISFIRE_M, c), out.Value(AT::MISFIRE_S, c));
+  if (out.On(AT::MAX_PRESSURE))
+    Calculate_Min_Max_Pressure(file, c, channel, s.pressure_rise_start_angle, s.pressure_rise_finish_angle,
+                               s.pressure_rise_range, out.Value(AT::MIN_PRESSURE, c),
+                               out.Value(AT::MIN_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE, c),
+                               out.Value(AT::MAX_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE_RISE_RATE, c),
+                               out.Value(AT::MAX_PRESSURE_RISE_RATE_CA, c), out.Trace(AT::PRESSURE_RISE_RATE, c));
+  if (out.On(AT::MAX_D2P))
+    Calculate_Max_D2P(file, c, channel, s.d2p_window, out.Value(AT::MAX_D2P, c), out.Value(AT::MAX_D2P_CA, c),
+                      out.Trace(AT::D2P, c));
+  // Heat release (heat_release.h) joins here once on main: MAX_MEAN_GAS_TEMP.
+  // Knock results (knock_results.h) join here once on main: PEAK_KNOCKING_PRESSURE,
+  // KNOCK_FACTOR, KNOCK_SIGNAL_ENERGY.
+  if (out.On(AT::PEAK_KNOCKING_PRESSURE))
+    Classify_Knock(classification_of(config, c), out.Read(AT::PEAK_KNOCKING_PRESSURE, c), s.knock_pkp,
+                   s.mega_knock_pkp);
+  const float speed = out.Read(AT::ENGINE_SPEED, c);
+  if (out.On(AT::FFT))
+    run_fft(fft, raw, speed, out.Trace(AT::FFT_FREQUENCY, c), out.Trace(AT::FFT, c));
+  if (out.On(AT::FFT_KNOCK_PRESSURE))
+    run_fft(knock_fft, out.Trace(AT::KNOCKING_PRESSURE, c), speed, out.Trace(AT::FFT_KNOCK_PRESSURE_FREQUENCY, c),
+            out.Trace(AT::FFT_KNOCK_PRESSURE, c));
+  // Knock results join here: KNOCK_C_AND_D.
+  if (out.On(AT::POLYTROPIC_INDICES))
+    Calculate_Polytropic_Indices(file, channel, work.volume, smoothed, out.Trace(AT::POLYTROPIC_INDICES, c));
+  // Heat release joins here: GAMMA. Valve results (valve_results.h): EIVC.
+  // Combustion results join here: START_OF_COMBUSTION, MAX_BURN_RATE, BURN_ANGLE_1,
+  // CENTRE_OF_GRAVITY; heat release: MAX_HEAT_RELEASE_RATE; valve results: TLA;
+  // combustion results: WIEBE_A.
+}
+
+}  // namespace
+
+void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* /*collection*/,
+                    const AnalysisProgress* progress) {
+  if (!valid_loop(file, config, config ? config->channel : 0)) return;
+  const uint32_t channel = config->channel;
+  const ChannelData& ch = file->channels[channel];
+  if (ch.samples_per_cycle == 0 || ch.data == nullptr) return;
+
+  CalculationWork work{};
+  if (!Prepare_Calculation_Work(file, config, &work)) {
+    Release_Calculation_Work(&work);
+    return;
+  }
+  Destinations out(config);
+  PluginCalls plugins(file, config, channel, work);
+  resolve_soc_channel(file, channel, true);
+  const AnalysisSettings& s = config->settings;
+  FFTState fft, knock_fft;
+  if (out.On(AT::FFT))
+    configure_fft(file, channel, kFrequencyUnitKHz, s.fft_start_window, s.fft_finish_window, 1, &fft);
+  if (out.On(AT::FFT_KNOCK_PRESSURE))
+    configure_fft(file, channel, kFrequencyUnitKHz, s.pkp_start_angle, s.pkp_finish_angle, 1, &knock_fft);
+  plugins.Initialise();
+  clear_classification(config);
+
+  const uint32_t samples = ch.samples_per_cycle;
+  bool allocated = true;
+  for (uint32_t type : {AT::NET_HEAT_RELEASE_RATE, AT::GROSS_HEAT_RELEASE_RATE, AT::H_COEFF, AT::ANGULAR_TORQUE,
+                        AT::KNOCKING_PRESSURE, AT::MEAN_GAS_TEMP, AT::GAMMA, AT::MFB, AT::MOTORED_PRESSURE,
+                        AT::MOVING_PRESSURE_AVERAGE, AT::POLYFIT, AT::POLYTROPIC_INDICES, AT::PRESSURE_RISE_RATE,
+                        AT::WIEBE_MFB, AT::DIFFERENCE_PRESSURE, AT::PRESSURE_RATIO, AT::PRESSURE_RATIO_FRACTION,
+                        AT::EXTRAPOLATED_CYL_PRESSURE, AT::D2P, AT::CRANK_ANGLE_IMEP})
+    allocated = out.Add_Work(type, samples) && allocated;
+  allocated = out.Add_Work(AT::FFT_KNOCK_PRESSURE, knock_fft.Points()) &&
+              out.Add_Work(AT::FFT_KNOCK_PRESSURE_FREQUENCY, knock_fft.Points()) &&
+              out.Add_Work(AT::FFT, fft.Points()) && out.Add_Work(AT::FFT_FREQUENCY, fft.Points()) && allocated;
+  fill_engine_speed(file, config, channel, out);
+
+  if (allocated) {
+    PressureLoop loop{file, config, channel, s, work, out, fft, knock_fft};
+    const uint32_t cycles = file->number_of_cycles;
+    for (uint32_t c = 0; c < cycles; ++c) {
+      loop.Cycle(c);
+      plugins.Calculate(c, out.Read(AT::ENGINE_SPEED, c));
+      Report_Analysis_Progress(progress, ch.name, static_cast<float>(c) / static_cast<float>(cycles));
+    }
+  }
+  Release_Calculation_Work(&work);
+  plugins.Complete();
+}
+
+// --- Other signals ----------------------------------------------------------------------------
+
+void Analyse_Signal_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* collection, uint32_t channel,
+                           const AnalysisProgress* progress) {
+  if (!valid_loop(file, config, channel) || collection == nullptr) return;
+  const ChannelData& ch = file->channels[channel];
+  const bool two_stroke = file->engine.number_of_strokes == 2;
+  const float spectrum_start = two_stroke ? -180.0f : -360.0f;
+  const float spectrum_finish = -spectrum_start;
+  const float ivo_reference = Max_Pressure_IVO_Reference(file->engine.number_of_strokes);
+  const float evc_reference = Min_Pressure_EVC_Reference(file->engine.number_of_strokes);
+  FFTState tooth_fft;
+
+  // The geometry arrays exist only for crank-angle channels; others run without them.
+  CalculationWork work{};
+  if (Is_Calculation_Channel(file, channel)) {
+    AnalysisConfig own = *config;
+    own.channel = channel;
+    Prepare_Calculation_Work(file, &own, &work);
+  }
+  Destinations out(config);
+  PluginCalls plugins(file, config, channel, work);
+  resolve_soc_channel(file, channel, false);
+  const AnalysisSettings& s = config->settings;
+  if (out.On(AT::FFT_TOOTH_PERIOD))
+    configure_fft(file, channel, kFrequencyUnitHz, spectrum_start, spectrum_finish, kToothPeriodCycles, &tooth_fft);
+  plugins.Initialise();
+  clear_classification(config);
+
+  const uint32_t samples = ch.samples_per_cycle;
+  bool allocated = true;
+  for (uint32_t type : {AT::MOVING_PRESSURE_AVERAGE, AT::PRESSURE_RISE_RATE, AT::DIGITAL_SIGNAL, AT::VALVE_VELOCITY,
+                        AT::VALVE_ACCEL, AT::TOOTH_SPEED})
+    allocated = out.Add_Work(type, samples) && allocated;
+  allocated = out.Add_Work(AT::FFT_TOOTH_PERIOD, tooth_fft.Points()) &&
+              out.Add_Work(AT::FFT_TOOTH_PERIOD_FREQUENCY, tooth_fft.Points()) && allocated;
+  fill_engine_speed(file, config, channel, out);
+
+  const uint32_t cycles = file->number_of_cycles;
+  for (uint32_t c = 0; allocated && ch.data != nullptr && c < cycles; ++c) {
+    const uint32_t previous = c == 0 ? 0 : c - 1;
+    const float speed = out.Read(AT::ENGINE_SPEED, c);
+    if (out.On(AT::AVERAGE_EXHAUST_ABSOLUTE_PRESSURE))
+      calculate_average_exhaust_pressure(file, c, channel, kExhaustPressureStart, kExhaustPressureFinish,
+                                         out.Value(AT::AVERAGE_EXHAUST_ABSOLUTE_PRESSURE, c));
+    float* smoothed_trace = out.Trace(AT::MOVING_PRESSURE_AVERAGE, c);
+    if (smoothed_trace != nullptr)
+      Calculate_Moving_Pressure_Average(file, c, channel, work.smoothing_half_width, work.smoothing_step,
+                                        work.smoothing_divisor, work.smoothing_kernel, smoothed_trace);
+    const float* smoothed = smoothed_trace != nullptr ? smoothed_trace : raw_cycle(file, channel, c);
+    (void)smoothed;
+    if (out.On(AT::MAX_PRESSURE))
+      Calculate_Min_Max_Pressure(file, c, channel, s.pressure_rise_start_angle, s.pressure_rise_finish_angle,
+                                 s.pressure_rise_range, out.Value(AT::MIN_PRESSURE, c),
+                                 out.Value(AT::MIN_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE, c),
+                                 out.Value(AT::MAX_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE_RISE_RATE, c),
+                                 out.Value(AT::MAX_PRESSURE_RISE_RATE_CA, c), out.Trace(AT::PRESSURE_RISE_RATE, c));
+    // Digital results (digital_results.h) join here once on main: DIGITAL_SIGNAL; then
+    // combustion results: START_OF_COMBUSTION (with the digital trace); digital results:
+    // START_OF_INJECTION_1, CAM_EDGE_1, CAM_ADVANCE; knock results: KNOCK_BOSS_INTEGRAL.
+    if (out.On(AT::KNOCK_BOSS_INTEGRAL)) {
+      uint8_t* flags = classification_of(config, c);
+      Classify_Knock(flags, out.Read(AT::KNOCK_BOSS_FACTOR, c), s.knock_kbf, s.mega_knock_kbf);
+      Classify_Knock(flags, out.Read(AT::KNOCK_BOSS_INTEGRAL, c), s.knock_knkbint, s.mega_knock_knkbint);
+    }
+    // Digital results join here: MISSING_TOOTH_1, DWELL_TIME.
+    if (out.On(AT::MAX_PRESSURE_IVO))
+      Calculate_Max_Pressure_IVO(file, c, previous, channel, ivo_reference, out.Value(AT::MAX_PRESSURE_IVO, c),
+                                 out.Value(AT::MAX_PRESSURE_IVO_CA, c));
+    if (out.On(AT::MIN_PRESSURE_EVC))
+      Calculate_Min_Pressure_EVC(file, c, previous, channel, evc_reference, out.Value(AT::MIN_PRESSURE_EVC, c),
+                                 out.Value(AT::MIN_PRESSURE_EVC_CA, c));
+    if (out.On(AT::MINIMUM_VALUE))
+      Calculate_Min_Max_Mean(file, c, channel, out.Value(AT::MINIMUM_VALUE, c), out.Value(AT::MAXIMUM_VALUE, c),
+                             out.Value(AT::MEAN_VALUE, c));
+    // Digital results join here: TOOTH_SPEED.
+    // Ten consecutive stored tooth-speed traces are needed; a work trace holds only one.
+    if (out.On(AT::FFT_TOOTH_PERIOD) && c + kToothPeriodCycles < cycles &&
+        out.State(AT::TOOTH_SPEED) >= ANALYSIS_REQUESTED)
+      run_fft(tooth_fft, out.Trace(AT::TOOTH_SPEED, c), speed, out.Trace(AT::FFT_TOOTH_PERIOD_FREQUENCY, c),
+              out.Trace(AT::FFT_TOOTH_PERIOD, c));
+    // Valve results (valve_results.h) join here once on main: VALVE_ACCEL.
+    plugins.Calculate(c, speed);
+    Report_Analysis_Progress(progress, ch.name, static_cast<float>(c) / static_cast<float>(cycles));
+  }
+  Release_Calculation_Work(&work);
+  plugins.Complete();
+}
+
+// --- Spectra of the raw signal ----------------------------------------------------------------
+
+void Analyse_Channel_Spectra(FileData* file, AnalysisConfig* config, uint32_t channel,
+                             const AnalysisProgress* /*progress*/) {
+  if (!valid_loop(file, config, channel)) return;
+  const ChannelData& ch = file->channels[channel];
+  Destinations out(config);
+  const AnalysisSettings& s = config->settings;
+  FFTState fft, reference;
+  if (out.On(AT::FFT))
+    configure_fft(file, channel, kFrequencyUnitKHz, s.fft_start_window, s.fft_finish_window, 1, &fft);
+  if (out.On(AT::FFT_REFERENCE))
+    configure_fft(file, channel, kFrequencyUnitKHz, s.fft_reference_start, s.fft_reference_finish, 1, &reference);
+  fill_engine_speed(file, config, channel, out);
+  if (!out.Add_Work(AT::FFT, fft.Points()) || !out.Add_Work(AT::FFT_FREQUENCY, fft.Points()) ||
+      !out.Add_Work(AT::FFT_REFERENCE, reference.Points()) ||
+      !out.Add_Work(AT::FFT_REFERENCE_FREQUENCY, reference.Points()) || ch.data == nullptr)
+    return;
+  struct Pass {
+    uint32_t magnitude, frequency;
+    FFTState& state;
+    const char* label;
+  };
+  for (const Pass& pass : {Pass{AT::FFT, AT::FFT_FREQUENCY, fft, "FFT\n"},
+                           Pass{AT::FFT_REFERENCE, AT::FFT_REFERENCE_FREQUENCY, reference, "FFT (Reference Window)\n"}}) {
+    if (!out.On(pass.magnitude)) continue;
+    logmessage(LOG_NOTICE, "%s", pass.label);
+    for (uint32_t c = 0; c < file->number_of_cycles; ++c)
+      run_fft(pass.state, raw_cycle(file, channel, c), out.Read(AT::ENGINE_SPEED, c), out.Trace(pass.frequency, c),
+              out.Trace(pass.magnitude, c));
+  }
+}

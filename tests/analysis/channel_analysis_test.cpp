@@ -1,0 +1,144 @@
+#include "analysis/channel_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "analysis/work_results.h"
+#include "offline_fixture.h"
+#include "recording_plugin.h"
+
+namespace AT = AnalysisType;
+namespace rec = recording_plugin;
+
+namespace {
+
+const std::vector<uint32_t> kPressureTypes = {AT::GROSS_IMEP, AT::NET_IMEP,      AT::MAX_PRESSURE,
+                                              AT::MAX_PRESSURE_CA, AT::MINIMUM_VALUE, AT::MISFIRE_F};
+
+// Every result buffer of every configuration, as bytes.
+std::vector<std::vector<char>> Snapshot(const AnalysisCollection& collection) {
+  std::vector<std::vector<char>> all;
+  for (uint32_t i = 0; i < collection.number_of_configs; ++i) {
+    const AnalysisConfig& config = collection.configs[i];
+    for (uint32_t t = 0; t < config.number_of_types; ++t) {
+      const ChannelData& r = config.results[t];
+      if (r.data == nullptr) continue;
+      const char* bytes = reinterpret_cast<const char*>(r.data);
+      const size_t per_cycle = r.abscissa.type == ABSCISSA_CYCLE ? 1 : r.samples_per_cycle;
+      all.emplace_back(bytes, bytes + sizeof(float) * size_t{config.cycles} * per_cycle);
+    }
+    const char* flags = reinterpret_cast<const char*>(config.cycle_classification);
+    all.emplace_back(flags, flags + config.cycles);
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST_F(OfflineTest, ResultsAreIdenticalWithOneTwoAndEightThreads) {
+  std::vector<std::vector<char>> reference;
+  for (const uint32_t threads : {1u, 1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    Release_AnalysisCollection(&collection_);
+    MakeEngine(4, 100, 720, [](uint32_t n, uint32_t c) { return 2.0 + 0.01 * c + 0.1 * n; });
+    for (uint32_t n = 0; n < 4; ++n) AddConfig(n, kPressureTypes);
+    Analyse_File_Channels(file_.get(), &collection_, threads, false, nullptr);
+    EXPECT_FALSE(Is_Analysis_Running());
+    const auto results = Snapshot(collection_);
+    if (reference.empty())
+      reference = results;
+    else {
+      ASSERT_EQ(results.size(), reference.size());
+      for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i] == reference[i]) << "buffer " << i;
+    }
+  }
+}
+
+TEST_F(OfflineTest, TaskStatusRunsFromWaitingToFinished) {
+  const uint32_t plugin = rec::Register(1);
+  MakeEngine(1, 3);
+  AnalysisConfig& config = AddConfig(0, {AT::GROSS_IMEP});
+  config.requested[plugin] = ANALYSIS_REQUESTED;
+  ChannelAnalysisTask task{file_.get(), &collection_, 0, 0, {0.0f, 100.0f, nullptr}, TASK_WAITING};
+  rec::watched_task = &task;
+  EXPECT_EQ(Analyse_Channel(&task), 0);
+  rec::watched_task = nullptr;
+  EXPECT_EQ(task.status.load(), TASK_FINISHED);
+  ASSERT_FALSE(rec::calls.empty());
+  for (const rec::Call& call : rec::calls) EXPECT_EQ(call.task_status, TASK_RUNNING);
+
+  // A channel without a configuration finishes at once and says nothing.
+  ChannelAnalysisTask orphan{file_.get(), &collection_, 5, 0, {}, TASK_WAITING};
+  Analyse_Channel(&orphan);
+  EXPECT_EQ(orphan.status.load(), TASK_FINISHED);
+  file_->channels[0].loaded = 0;
+  Analyse_Channel(&task);
+  EXPECT_TRUE(Logged("Cannot analyse channel CYL1 as it is not loaded\n"));
+  EXPECT_EQ(task.status.load(), TASK_FINISHED);
+}
+
+TEST_F(OfflineTest, FileAnalysisHoldsTheRegistryAgainstReRegistration) {
+  const uint32_t plugin = rec::Register(1);
+  MakeEngine(2, 3);
+  for (uint32_t n = 0; n < 2; ++n) AddConfig(n, {AT::GROSS_IMEP}).requested[plugin] = ANALYSIS_REQUESTED;
+  Analyse_File_Channels(file_.get(), &collection_, 2, false, nullptr);
+  ASSERT_EQ(rec::Of(rec::INITIALISE, plugin).size(), 2u);
+  for (const rec::Call& call : rec::calls) EXPECT_TRUE(call.analysis_running);
+  EXPECT_FALSE(Is_Analysis_Running());
+}
+
+TEST_F(OfflineTest, MisfireCountsAreLoggedWithTheirPercentage) {
+  MakeEngine(1, 100, 720, [](uint32_t, uint32_t c) { return c == 7 || c == 40 || c == 93 ? 1.0 : 3.0; });
+  AddConfig(0, {AT::GROSS_IMEP});
+  ChannelAnalysisTask task{file_.get(), &collection_, 0, 0, {}, TASK_WAITING};
+  Analyse_Channel(&task);
+  EXPECT_TRUE(Logged("CYL1: Misfire detected in 3% (3) of cycles\n"));
+  EXPECT_FALSE(Logged("Slow burns detected"));
+  EXPECT_FALSE(Logged("Knock detected"));
+}
+
+TEST_F(OfflineTest, ResultBeyondItsLimitIsReported) {
+  MakeEngine(1, 3);
+  AnalysisConfig& config = AddConfig(0, {AT::BURN_ANGLE_1});
+  CycleStatistics& st = config.cycle_statistics[AT::BURN_ANGLE_1];
+  st.minimum = 0.0f;
+  st.maximum = 25.0f;
+  st.std_dev = 1.0f;
+  Check_Result_Limits(file_.get(), &config);
+  const std::string expected = std::string("WARNING: CYL1 ") + Get_Analysis_Type_Short_Name(AT::BURN_ANGLE_1) +
+                               " calculated max (25.000000) exceeds maximum (18.000000)\n";
+  EXPECT_TRUE(Logged(expected)) << expected;
+  EXPECT_EQ(LevelOf(expected), LOG_WARNING);
+  EXPECT_FALSE(Logged("calculated min"));
+}
+
+TEST_F(OfflineTest, SpectraOfDifferentSizesAreNotCombined) {
+  MakeEngine(1, 3);
+  AnalysisConfig& config = AddConfig(0, {AT::FFT, AT::FFT_FREQUENCY});
+  ChannelData& axis = config.results[AT::FFT_FREQUENCY];
+  ASSERT_GT(axis.samples_per_cycle, 1u);
+  --axis.samples_per_cycle;
+  Update_Result_Statistics(&config);
+  ++axis.samples_per_cycle;
+  EXPECT_EQ(LevelOf("samples_per_cycle do not match\n"), LOG_ERROR);
+}
+
+TEST_F(OfflineTest, OffsetCorrectionIsAppliedOnceForTheSameSettings) {
+  MakeEngine(1, 2);
+  ChannelData& ch = file_->channels[0];
+  ch.offset_config.type = OFFSET_FIXED;
+  ch.offset_config.fixed_value = 1.5f;
+  AddConfig(0, {AT::GROSS_IMEP});
+  const float raw = ch.data[10];
+  ChannelAnalysisTask task{file_.get(), &collection_, 0, 0, {}, TASK_WAITING};
+  Analyse_Channel(&task);
+  const float corrected = ch.data[10];
+  EXPECT_NE(corrected, raw);
+  Analyse_Channel(&task);
+  EXPECT_EQ(ch.data[10], corrected);
+  ch.offset_config.fixed_value = 2.5f;  // new settings are applied
+  Analyse_Channel(&task);
+  EXPECT_NE(ch.data[10], corrected);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Offline analysis tests: a synthetic engine whose cylinders run the ideal Otto cycle,
+// an AnalysisCollection over its channels, the built-in registry and captured reports
+// (from any thread).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_type_ids.h"
+#include "analysis/analysis_types.h"
+#include "analysis/engine_geometry.h"
+#include "synthetic_traces.h"
+#include "util/log.h"
+
+class OfflineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_level_ = debug_level.load();
+    debug_level = LOG_DEBUG;
+    kordal::log::SetEntryHook([this](int level, const std::string& t) { Record(level, t); });
+    kordal::log::SetBoxHook([this](const std::string& t, const std::string&) { Record(LOG_ERROR, t); });
+    Free_Analysis_Types();
+    Initialise_Analysis_Types();
+  }
+  void TearDown() override {
+    Release_AnalysisCollection(&collection_);
+    file_.reset();
+    while (Is_Analysis_Running()) End_Analysis_Run();
+    Free_Analysis_Types();
+    kordal::log::SetEntryHook(nullptr);
+    kordal::log::SetBoxHook(nullptr);
+    debug_level = saved_level_;
+  }
+
+  // `cylinders` pressure channels CYL1.. firing 720 / cylinders apart; every cycle the
+  // Otto cycle with pressure ratio rp(channel, cycle).
+  template <typename Ratio>
+  void MakeEngine(uint32_t cylinders, uint32_t cycles, uint32_t samples_per_revolution, Ratio rp) {
+    synthetic::Engine spec;
+    spec.cycles = cycles;
+    spec.samples_per_revolution = samples_per_revolution;
+    spec.tdc_offsets.clear();
+    for (uint32_t k = 0; k < cylinders; ++k) spec.tdc_offsets.push_back(720.0f / cylinders * k);
+    file_ = synthetic::Make_File(spec);
+    Calculate_Engine_Geometry(&file_->engine);
+    for (uint32_t n = 0; n < cylinders; ++n) {
+      file_->channels[n].selected = 1;
+      for (uint32_t c = 0; c < cycles; ++c) {
+        synthetic::OttoCycle otto(file_->engine);
+        otto.rp = rp(n, c);
+        synthetic::Fill_Cycle(file_.get(), n, c, otto);
+      }
+    }
+  }
+  void MakeEngine(uint32_t cylinders, uint32_t cycles, uint32_t samples_per_revolution = 720) {
+    MakeEngine(cylinders, cycles, samples_per_revolution, [](uint32_t, uint32_t) { return 3.0; });
+  }
+
+  // A configuration of the channel with the given types requested and the rest off.
+  AnalysisConfig& AddConfig(uint32_t channel, const std::vector<uint32_t>& types, uint8_t state = ANALYSIS_REQUESTED) {
+    const uint32_t n = collection_.number_of_configs;
+    collection_.configs =
+        static_cast<AnalysisConfig*>(realloc(collection_.configs, sizeof(AnalysisConfig) * (n + 1)));
+    collection_.number_of_configs = n + 1;
+    AnalysisConfig& config = collection_.configs[n];
+    config = AnalysisConfig{};
+    config.channel = channel;
+    config.cycles = file_->number_of_cycles;
+    Initialise_AnalysisConfig(&config.settings);
+    config.settings.imep_method = IMEP_MEAN_PRESSURE;
+    config.settings.misfire_imep = 0.2f;
+    config.settings.slowburn_imep = 5.0f;
+    config.number_of_types = Number_Of_Analysis_Types();
+    config.requested = static_cast<uint8_t*>(calloc(config.number_of_types, 1));
+    for (uint32_t t : types) config.requested[t] = state;
+    EXPECT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
+    return config;
+  }
+
+  float Result(const AnalysisConfig& config, uint32_t type, uint32_t cycle) const {
+    return config.results[type].data[cycle];
+  }
+  bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [level, t] : entries_)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int LevelOf(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [level, t] : entries_)
+      if (t.find(text) != std::string::npos) return level;
+    return -1;
+  }
+
+  FilePtr file_;
+  AnalysisCollection collection_{};
+
+ private:
+  void Record(int level, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.emplace_back(level, text);
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<int, std::string>> entries_;
+  int saved_level_ = LOG_DEBUG;
+};
