@@ -28,11 +28,11 @@ struct OfflineFile {
 
   OfflineFile() {
     Initialise_Analysis_Types();
-    synthetic::Engine spec;
-    spec.cycles = kCycles;
-    spec.samples_per_revolution = 7200;
-    spec.tdc_offsets = {0.0f, 180.0f, 360.0f, 540.0f};
-    file = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.cycles = kCycles;
+    layout.samples_per_revolution = 7200;
+    layout.tdc_offsets = {0.0f, 180.0f, 360.0f, 540.0f};
+    file = synthetic::Make_File(layout);
     Calculate_Engine_Geometry(&file->engine);
     synthetic::OttoCycle otto(file->engine);
     collection.configs = static_cast<AnalysisConfig*>(calloc(kChannels, sizeof(AnalysisConfig)));

@@ -40,12 +40,12 @@ class OfflineTest : public ::testing::Test {
   // Otto cycle with pressure ratio rp(channel, cycle).
   template <typename Ratio>
   void MakeEngine(uint32_t cylinders, uint32_t cycles, uint32_t samples_per_revolution, Ratio rp) {
-    synthetic::Engine spec;
-    spec.cycles = cycles;
-    spec.samples_per_revolution = samples_per_revolution;
-    spec.tdc_offsets.clear();
-    for (uint32_t k = 0; k < cylinders; ++k) spec.tdc_offsets.push_back(720.0f / cylinders * k);
-    file_ = synthetic::Make_File(spec);
+    synthetic::Engine layout;
+    layout.cycles = cycles;
+    layout.samples_per_revolution = samples_per_revolution;
+    layout.tdc_offsets.clear();
+    for (uint32_t k = 0; k < cylinders; ++k) layout.tdc_offsets.push_back(720.0f / cylinders * k);
+    file_ = synthetic::Make_File(layout);
     Calculate_Engine_Geometry(&file_->engine);
     for (uint32_t n = 0; n < cylinders; ++n) {
       file_->channels[n].selected = 1;

@@ -16,19 +16,19 @@ namespace gen = ifile_test;
 TEST_F(OfflineTest, OttoCycleIFileGivesTheClosedFormGrossIMEPInEveryCycle) {
   constexpr uint32_t kCycles = 5;
   // The pressure at every 0.1 deg sample of the synthetic engine (bore and stroke 100 mm).
-  synthetic::Engine spec;
-  spec.samples_per_revolution = 3600;
-  FilePtr model = synthetic::Make_File(spec);
+  synthetic::Engine layout;
+  layout.samples_per_revolution = 3600;
+  FilePtr model = synthetic::Make_File(layout);
   Calculate_Engine_Geometry(&model->engine);
   const synthetic::OttoCycle otto(model->engine);
   synthetic::Fill_Cycle(model.get(), 0, 0, otto);
   const uint32_t samples = model->channels[0].samples_per_cycle;
 
   gen::File f;
-  f.bore = spec.bore;
-  f.stroke = spec.stroke;
-  f.conrod = spec.conrod_length;
-  f.compression = spec.compression_ratio;
+  f.bore = layout.bore;
+  f.stroke = layout.stroke;
+  f.conrod = layout.conrod_length;
+  f.compression = layout.compression_ratio;
   f.desaxi_1 = f.desaxi_2 = 0;
   gen::Group g;
   g.datart = 1;
