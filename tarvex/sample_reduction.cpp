@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "channel_conversion.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
@@ -29,51 +30,6 @@ uint64_t ReducedSubRecordSize(const M4DGBlock& dg, const M4CGBlock& cg) {
 
 uint64_t ReducedRecordSize(const M4DGBlock& dg, const M4CGBlock& cg, uint8_t sr_flags) {
   return 3 * ReducedSubRecordSize(dg, cg) + ((sr_flags & kSRInvalidationBytes) ? cg.invalidation_bytes : 0);
-}
-
-// Raw value of a channel's bit field, as the record reader decodes it (data types 0 to 5).
-// Stands in for the record reader's decoder until both share one.
-double ExtractRawValue(const uint8_t* p, uint32_t shift, uint32_t bits, uint32_t bytes, uint8_t type) {
-  const bool big_endian = type & 1;
-  uint8_t buffer[8] = {};
-  if (type >= 4) {
-    if (bits == 32) {
-      std::memcpy(buffer, p, 4);
-      if (big_endian) std::reverse(buffer, buffer + 4);
-      float f;
-      std::memcpy(&f, buffer, 4);
-      return f;
-    }
-    const uint32_t n = big_endian ? std::min(bytes, 8u) : 8;
-    std::memcpy(buffer, p, n);
-    if (big_endian) std::reverse(buffer, buffer + n);
-    double d;
-    std::memcpy(&d, buffer, 8);
-    return d;
-  }
-  const uint32_t n = std::min(bytes, 8u);
-  std::memcpy(buffer, p, n);
-  if (big_endian) std::reverse(buffer, buffer + n);
-  uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = w << 8 | buffer[i];
-  uint64_t v = 0;
-  if (bits > 32)
-    v = bits >= 64 ? (bits == 64 ? w >> shift : 0) : (w >> shift) & ((uint64_t{1} << bits) - 1);
-  else
-    v = (static_cast<uint32_t>(w) >> shift) & ((uint64_t{1} << bits) - 1);
-  const bool is_signed = type == 2 || type == 3;
-  if (!is_signed || bits == 0 || bits > 64 || !(v >> (bits - 1) & 1)) return static_cast<double>(v);
-  return bits == 64 ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v) - std::ldexp(1.0, bits);
-}
-
-// The physical value of the channel's linear or rational conversion; other conversions pass
-// the raw value. Stands in for the channel conversion until both share one.
-double ConvertReducedValue(const M4CCBlock& cc, double x) {
-  const std::vector<double>& p = cc.Elements();
-  if (cc.type == 1 && cc.value_count >= 2 && p.size() >= 2) return p[1] * x + p[0];
-  if (cc.type == 2 && cc.value_count >= 6 && p.size() >= 6)
-    return (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]);
-  return x;
 }
 
 // n reduced records from record first of the stream, or null when they are not all there.
@@ -117,7 +73,8 @@ bool DecodeReducedRecords(const M4SRBlock& sr, const M4DGBlock& dg, const M4CGBl
     }
     double v[3];
     for (int k = 0; k < 3; ++k) {
-      v[k] = ExtractRawValue(record + start + k * sub, shift, bits, bytes, cn.data_type);
+      v[k] = ExtractRawValue(record + start + k * sub, shift, bits, bytes, cn.data_type <= 3,
+                             cn.data_type == 2 || cn.data_type == 3, cn.data_type & 1, cn.data_type >= 4);
       if (!std::isfinite(v[k])) v[k] = CTarvexImpl::kNoValue;
     }
     out[r].mean = v[0];
@@ -185,11 +142,11 @@ int CTarvexImpl::CacheSRData(int block, int time_flag, int first_index, int last
   std::unique_ptr<ReducedValue[]> triples(new (std::nothrow) ReducedValue[n]());
   if (!triples || !DecodeReducedRecords(*sr, *data_group4_, *channel_group4_, *cn, n, records.get(), triples.get()))
     return 0;
-  if (auto block_cc = file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC)) {
-    const auto& cc = static_cast<const M4CCBlock&>(*block_cc);
+  const ChannelConversion conversion(file4_, *cn);
+  if (conversion.Present()) {
     for (uint64_t i = 0; i < n; ++i)
       for (double* v : {&triples[i].mean, &triples[i].minimum, &triples[i].maximum})
-        if (*v != kNoValue) *v = ConvertReducedValue(cc, *v);
+        if (*v != kNoValue) *v = conversion.Apply(*v);
   }
   cache.first = first_index;
   cache.count = static_cast<int>(n);
