@@ -204,10 +204,10 @@ TEST(IFileWriters, ObjectLayoutAndMissingTextsWriteNothing) {
 
 namespace {
 
-class FakeAcquisition : public LogCapture {
+class FakeAcquisition : public LogCaptureTest {
  protected:
   void SetUp() override {
-    LogCapture::SetUp();
+    LogCaptureTest::SetUp();
     std::strcpy(charge_.name, "P1");
     std::strcpy(charge_.physical_channel, "Dev1/ai0");
     charge_.tdc_value = 0.5f;
@@ -238,7 +238,7 @@ class FakeAcquisition : public LogCapture {
   void TearDown() override {
     Set_DAQ_Structure_Provider(nullptr);
     Set_Product_Type_Provider(nullptr);
-    LogCapture::TearDown();
+    LogCaptureTest::TearDown();
   }
   DAQChannel charge_, voltage_;
   DAQStructure daq_;
@@ -339,7 +339,7 @@ TEST_F(FakeAcquisition, AcquisitionRecordsDescribeChannelsAndStandardChannels) {
   EXPECT_EQ(text("CY'CYCTIME.InputChannel"), "missing");
 }
 
-TEST_F(LogCapture, WithoutAnAcquisitionNoAcquisitionRecordsAreWritten) {
+TEST_F(LogCaptureTest, WithoutAnAcquisitionNoAcquisitionRecordsAreWritten) {
   TempFile f;
   uint32_t count = 0;
   EXPECT_EQ(write_ifile_daq_records(f.file, 12, count), 12u);
@@ -350,7 +350,7 @@ TEST_F(LogCapture, WithoutAnAcquisitionNoAcquisitionRecordsAreWritten) {
   EXPECT_FALSE(ni_channel_product_type("Dev1/ai0", text, sizeof text));
 }
 
-TEST_F(LogCapture, OtherByteOrderReversesHeadersAndValues) {
+TEST_F(LogCaptureTest, OtherByteOrderReversesHeadersAndValues) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
     const std::vector<Object> objects{
@@ -386,7 +386,7 @@ TEST_F(LogCapture, OtherByteOrderReversesHeadersAndValues) {
   }
 }
 
-TEST_F(LogCapture, BlockAndObjectLimitsAreKept) {
+TEST_F(LogCaptureTest, BlockAndObjectLimitsAreKept) {
   EXPECT_FALSE(parse(file_with_block(false, {}, 64, 100001), false).ok);
   EXPECT_TRUE(reported("IFile pExtensions do not look sensible\n"));
   entries_.clear();
@@ -413,7 +413,7 @@ TEST_F(LogCapture, BlockAndObjectLimitsAreKept) {
   EXPECT_TRUE(truncated.extensions.channel_values.empty());
 }
 
-TEST_F(LogCapture, EmbeddedParameterFileOf100MiBIsNotLoaded) {
+TEST_F(LogCaptureTest, EmbeddedParameterFileOf100MiBIsNotLoaded) {
   std::string block = file_with_block(false, {{kObjectParameterFile14, "dir/big.par", "", 104857600}});
   TempFile f(block);
   // A sparse tail makes the stated 100 MiB lie inside the file.
@@ -433,7 +433,7 @@ TEST_F(LogCapture, EmbeddedParameterFileOf100MiBIsNotLoaded) {
   EXPECT_EQ(small.extensions.parameter_file->bytes, "A=1\r\n");
 }
 
-TEST_F(LogCapture, FirstOfTwoParametersOfOneSlotWins) {
+TEST_F(LogCaptureTest, FirstOfTwoParametersOfOneSlotWins) {
   std::vector<IFileFileParameter> from_header;
   Add_File_Parameter(from_header, "Slot5", "kPa", "PAR'P05", 4, 5.0);
   const std::vector<Object> objects{
@@ -454,7 +454,7 @@ TEST_F(LogCapture, FirstOfTwoParametersOfOneSlotWins) {
   EXPECT_TRUE(reported("Parameter name too long\n"));
 }
 
-TEST_F(LogCapture, ExtendedChannelsBecomeChannelsParametersOrNothing) {
+TEST_F(LogCaptureTest, ExtendedChannelsBecomeChannelsParametersOrNothing) {
   Encoder one(false);
   one.text("Torque").text("Brake torque").text("Nm").text("DYNO").num<uint32_t>(0).num<uint32_t>(1).num(412.5);
   one.num<uint32_t>(0);
@@ -506,7 +506,7 @@ TEST_F(LogCapture, ExtendedChannelsBecomeChannelsParametersOrNothing) {
   EXPECT_EQ(event.axis_units, "");
 }
 
-TEST_F(LogCapture, LongNamesUpTo63CharactersAndOnlyFromLongNameKeys) {
+TEST_F(LogCaptureTest, LongNamesUpTo63CharactersAndOnlyFromLongNameKeys) {
   const std::vector<Object> objects{
       {kObjectLongName, "P1.LongName", Encoder(false).text(std::string(63, 'L')).bytes},
       {kObjectLongName, "P2.LongName", Encoder(false).text(std::string(64, 'L')).bytes},
@@ -518,7 +518,7 @@ TEST_F(LogCapture, LongNamesUpTo63CharactersAndOnlyFromLongNameKeys) {
   EXPECT_TRUE(reported("Extended signal P2.LongName too long\n"));
 }
 
-TEST_F(LogCapture, TruncatedOrCorruptBlocksAreReadWithinTheFile) {
+TEST_F(LogCaptureTest, TruncatedOrCorruptBlocksAreReadWithinTheFile) {
   const std::vector<Object> objects{
       {kObjectLongName, "P1.LongName", Encoder(false).text("Cylinder pressure 1").bytes},
       {kObjectFileParameter, "PAR'P05", file_parameter_data(false, "Boost", "bar", 1.25)},
@@ -542,7 +542,7 @@ TEST_F(LogCapture, TruncatedOrCorruptBlocksAreReadWithinTheFile) {
   }
 }
 
-TEST_F(LogCapture, HeaderSlotsComeFirstAndAreWrittenBack) {
+TEST_F(LogCaptureTest, HeaderSlotsComeFirstAndAreWrittenBack) {
   IFileAPB apb{};
   Set_IFile_Field_Text(apb.slots[0].name, "Boost");
   Set_IFile_Field_Text(apb.slots[0].units, "bar");
@@ -572,7 +572,7 @@ TEST_F(LogCapture, HeaderSlotsComeFirstAndAreWrittenBack) {
   EXPECT_EQ(double{written.slots[7].value}, 0.0);
 }
 
-TEST_F(LogCapture, WholeBlockIsTheRecordsInOrderWithItsHeader) {
+TEST_F(LogCaptureTest, WholeBlockIsTheRecordsInOrderWithItsHeader) {
   const std::vector<IFileChannelInfo> channels{{"Cylinder pressure 1", "CYLPR1", "Cyl 1", 2, kKindCrankAngle, true, -20},
                                                {"T", "T", "", 0, kKindTime, false, 0}};
   const std::vector<IFileResultInfo> results{{"IMEPn1", "IMEPn1", "", kKindCycle, "Cylinder pressure 1", "IMEPN"}};

@@ -84,7 +84,7 @@ TEST(IFileBlocks, ByteOrderFromTheFirstWord) {
   for (const Row& r : rows) EXPECT_EQ(Detect_IFile_Byte_Order(r.start.data(), r.start.size()), r.order);
 }
 
-TEST_F(LogCapture, HeaderOfTheOtherByteOrderIsReadReversed) {
+TEST_F(LogCaptureTest, HeaderOfTheOtherByteOrderIsReadReversed) {
   // A big-endian header written by hand: header word, strokes, stroke, a slot value.
   std::vector<unsigned char> image(1024, 0);
   image[0] = 0x04;
@@ -114,7 +114,7 @@ TEST_F(LogCapture, HeaderOfTheOtherByteOrderIsReadReversed) {
   EXPECT_EQ(IFile_Field_Text(apb.slots[4].name), "BOOST");
 }
 
-TEST_F(LogCapture, ShortZipAndUnknownHeadersAreRefused) {
+TEST_F(LogCaptureTest, ShortZipAndUnknownHeadersAreRefused) {
   IFileAPB apb;
   bool swapped = false;
   std::vector<unsigned char> image(1024, 0);

@@ -8,7 +8,7 @@
 
 #include "util/log.h"
 
-class LogCapture : public ::testing::Test {
+class LogCaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = debug_level.load();

@@ -127,14 +127,14 @@ TEST(MatlabMatrix, DoubleScalarUInt8AndZeroDimension) {
   expect_consistent_size(m);
 }
 
-TEST_F(LogCapture, MatrixLargerThanTheFormatCanCountIsRefused) {
+TEST_F(LogCaptureTest, MatrixLargerThanTheFormatCanCountIsRefused) {
   const uint32_t dims[2] = {65536, 65536};
   const Bytes b = written_by([&](std::FILE* f) { EXPECT_FALSE(Matlab_Write_Matrix(f, miDOUBLE, 2, dims, nullptr)); });
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
-TEST_F(LogCapture, NullStreamIsReportedAndWritesNothing) {
+TEST_F(LogCaptureTest, NullStreamIsReportedAndWritesNothing) {
   EXPECT_FALSE(Matlab_Write_Double(nullptr, 1.0));
   EXPECT_FALSE(Matlab_Write_String(nullptr, "x", 10));
   EXPECT_FALSE(Matlab_Write_Header(nullptr));
@@ -142,7 +142,7 @@ TEST_F(LogCapture, NullStreamIsReportedAndWritesNothing) {
   EXPECT_EQ(entries_[0], "MATLAB file is null\n");
 }
 
-TEST_F(LogCapture, StructureWhoseCountCannotBePatchedIsReported) {
+TEST_F(LogCaptureTest, StructureWhoseCountCannotBePatchedIsReported) {
   const Bytes b = written_by([](std::FILE* f) {
     const char* fields[] = {"a"};
     const long position = Matlab_Begin_Struct(f, "s", 8, fields, 1);
@@ -212,7 +212,7 @@ TEST(MatlabName, SingleNameRules) {
   Make_Matlab_Name(static_cast<char*>(nullptr));
 }
 
-TEST_F(LogCapture, UniqueNamesAcrossEveryVariableReservedIncluded) {
+TEST_F(LogCaptureTest, UniqueNamesAcrossEveryVariableReservedIncluded) {
   const auto& reserved = Matlab_Reserved_Variable_Names();
   EXPECT_EQ(Make_Unique_Matlab_Names({"P", "P", "P"}, reserved, "channel"), (std::vector<std::string>{"P", "P_1", "P_2"}));
   EXPECT_EQ(entries_.size(), 2u);
