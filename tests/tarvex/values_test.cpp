@@ -12,6 +12,7 @@
 #include "mdf3_test_writer.h"
 #include "mdf4/blocks.h"
 #include "mdf4_builder.h"
+#include "mdf4_group_builder.h"
 #include "tarvex.h"
 #include "tarvex_impl.h"
 
@@ -19,69 +20,14 @@ namespace {
 
 using mdf4test::Builder;
 using mdf4test::Bytes;
+using mdf4test::Cc;
+using mdf4test::Cn;
+using mdf4test::Group;
+using mdf4test::Handle;
 using mdf4test::Put;
+using mdf4test::RecordBytes;
 
 constexpr double kNoValue = 1e308;
-
-template <class Record>
-Bytes RecordBytes(const Record& record) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&record);
-  return Bytes(p, p + sizeof record);
-}
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-struct Handle {
-  Handle() : h(TvxInitDll()) {}
-  ~Handle() { TvxExitDll(h); }
-  int Open(const std::string& path) { return TvxOpenMDF4(h, Wide(path).c_str()); }
-  TvxHandle h;
-};
-
-struct Cn {
-  uint8_t channel_type = 0;
-  uint8_t data_type = 0;
-  uint32_t byte_offset = 0;
-  uint8_t bit_offset = 0;
-  uint32_t bit_count = 8;
-  uint32_t flags = 0;
-  uint32_t invalidation_bit = 0;
-  uint64_t conversion = 0;
-};
-
-uint64_t Cc(Builder& b, uint8_t type, const std::vector<double>& p) {
-  tarvex::m4CCRecord cc{};
-  cc.type = type;
-  cc.value_count = static_cast<uint16_t>(p.size());
-  Bytes data = RecordBytes(cc);
-  for (double v : p) Put(data, v);
-  return b.Block("CC", {0, 0, 0, 0}, data);
-}
-
-// One data group with one channel group; the channels in order, the first one linked first.
-void Group(Builder& b, uint8_t id_size, uint32_t data_bytes, uint32_t invalidation_bytes, uint64_t cycles,
-           const std::vector<Cn>& channels, uint64_t data_link) {
-  uint64_t next = 0;
-  for (auto it = channels.rbegin(); it != channels.rend(); ++it) {
-    tarvex::m4CNRecord r{};
-    r.channel_type = it->channel_type;
-    r.data_type = it->data_type;
-    r.byte_offset = it->byte_offset;
-    r.bit_offset = it->bit_offset;
-    r.bit_count = it->bit_count;
-    r.flags = it->flags;
-    r.invalidation_bit_pos = it->invalidation_bit;
-    next = b.Block("CN", {next, 0, 0, 0, it->conversion, 0, 0, 0}, RecordBytes(r));
-  }
-  tarvex::m4CGRecord cg{};
-  cg.cycle_count = cycles;
-  cg.data_bytes = data_bytes;
-  cg.invalidation_bytes = invalidation_bytes;
-  const uint64_t cg_offset = b.Block("CG", {0, next, 0, 0, 0, 0}, RecordBytes(cg));
-  Bytes dg(8, 0);
-  dg[0] = id_size;
-  b.SetLink(b.hd, 0, b.Block("DG", {0, cg_offset, data_link, 0}, dg));
-}
 
 Bytes Counting(size_t count) {
   Bytes out(count);
