@@ -174,25 +174,13 @@ void check_limit(const char* channel, const char* name, float value, float error
              static_cast<double>(error_hit ? error : warning));
 }
 
-// Analyses the tasks from a shared index on one worker.
-void drain(std::vector<ChannelAnalysisTask*>& tasks, std::atomic<size_t>& next) {
-  for (size_t i = next++; i < tasks.size(); i = next++) Analyse_Channel(tasks[i]);
+// Runs the indices from a shared counter until none is left.
+void drain(std::size_t count, const std::function<void(std::size_t)>& run, std::atomic<std::size_t>& next) {
+  for (std::size_t i = next++; i < count; i = next++) run(i);
 }
 
 void run_stage(std::vector<ChannelAnalysisTask*>& tasks, uint32_t threads) {
-  std::atomic<size_t> next{0};
-  const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t workers = std::min<size_t>({std::max(1u, threads), cores, tasks.size()});
-  std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w) {
-    try {
-      pool.emplace_back(drain, std::ref(tasks), std::ref(next));
-    } catch (const std::system_error&) {
-      break;  // the calling thread does the rest
-    }
-  }
-  drain(tasks, next);
-  for (std::thread& t : pool) t.join();
+  Run_Channel_Pool(tasks.size(), threads, [&tasks](std::size_t i) { Analyse_Channel(tasks[i]); });
   for (ChannelAnalysisTask* task : tasks) task->status = TASK_COLLECTED;
 }
 
@@ -294,6 +282,26 @@ void Check_Result_Limits(FileData* file, AnalysisConfig* config) {
     check_limit(channel, name, st.std_dev, Get_Analysis_Type_Error_StdDev(type),
                 Get_Analysis_Type_Warning_StdDev(type), true, "std dev", "standard deviation excessive");
   }
+}
+
+void Run_Channel_Pool(std::size_t count, uint32_t threads, const std::function<void(std::size_t)>& run) {
+  std::atomic<std::size_t> next{0};
+  if (threads < 2 || count == 0) {
+    drain(count, run, next);
+    return;
+  }
+  const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>({threads, cores, count});
+  std::vector<std::thread> pool;
+  for (std::size_t w = 0; w < workers; ++w) {
+    try {
+      pool.emplace_back(drain, count, std::cref(run), std::ref(next));
+    } catch (const std::system_error&) {
+      break;  // the workers already running take the rest
+    }
+  }
+  if (pool.empty()) drain(count, run, next);
+  for (std::thread& t : pool) t.join();
 }
 
 void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint32_t threads, bool error_check,

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
+#include "analysis/channel_analysis.h"
 #include "analysis/config_checks.h"
 #include "analysis/matlab_names.h"
 #include "analysis/offset_correction.h"
@@ -162,41 +161,32 @@ bool build_collection(ScriptState& state) {
   return true;
 }
 
-// One stage of the run: the channels whose CYLPR-ness equals `pressure`. Parallel runs
-// start a thread per channel and join them all before returning; a thread that cannot be
-// started runs its channel on this thread instead.
-void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_check, bool parallel, bool pressure) {
+// One stage of the run: the channels whose CYLPR-ness equals `pressure`, reported in index
+// order and run through the channel pool: on this thread below 2 threads, else on at most
+// min(threads, cores) workers, all joined before the next stage starts.
+void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_check, bool pressure) {
   FileData* file = state.file;
   const int stage = pressure ? 2 : 1;
-  std::vector<std::thread> workers;
+  std::vector<uint32_t> channels;
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
     const ChannelData& channel = file->channels[c];
     if (!channel_analysed(channel) || (channel.type == CHANNEL_CYLPR) != pressure) continue;
     Script_Report(state, 50, "Running analysis for channel %s (Stage %d)\n", channel.name, stage);
-    if (parallel) {
-      try {
-        workers.emplace_back(state.analyse_channel, file, collection, c, error_check);
-        continue;
-      } catch (const std::system_error&) {
-        logmessage(50, "No thread for channel %s: analysing it here\n", channel.name);
-      }
-    }
-    state.analyse_channel(file, collection, c, error_check);
+    channels.push_back(c);
   }
-  for (std::thread& worker : workers) worker.join();
+  const auto analyse = state.analyse_channel != nullptr ? state.analyse_channel : Script_Analyse_Channel;
+  Run_Channel_Pool(channels.size(), file->number_of_threads, [&](std::size_t i) {
+    analyse(file, collection, channels[i], error_check);
+  });
 }
 
 void Run_Analysis(ScriptState& state, AnalysisCollection* collection, bool error_check) {
   if (state.file == nullptr || collection == nullptr) return;
-  if (state.analyse_channel == nullptr) {
-    Script_Report(state, 30, "Offline channel analysis is not available\n");
-    return;
-  }
+  AnalysisRunGuard guard;
   Script_Report(state, 60, "Configuring analysis configuration\n");
-  const bool parallel = state.file->number_of_threads >= 2;
   Script_Report(state, 60, "Running analysis...\n");
-  run_stage(state, collection, error_check, parallel, false);
-  run_stage(state, collection, error_check, parallel, true);
+  run_stage(state, collection, error_check, false);
+  run_stage(state, collection, error_check, true);
 }
 
 // The library path "plugin" may load: absolute, or relative to the script's folder.
@@ -238,6 +228,12 @@ bool grow_requests(ScriptState& state) {
 }
 
 }  // namespace
+
+void Script_Analyse_Channel(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check) {
+  ChannelAnalysisTask task{file, collection, channel, static_cast<uint8_t>(error_check ? 1 : 0), {0.0f, 100.0f, nullptr},
+                           TASK_WAITING};
+  Analyse_Channel(&task);
+}
 
 void Script_Set_Acquisition_Query(bool (*acquisition_running)()) { g_acquisition_running = acquisition_running; }
 

@@ -17,6 +17,9 @@ inline constexpr std::size_t kScriptTokenSize = 65536;
 inline constexpr uint32_t kScriptSkipColumns = 2000;
 inline constexpr uint32_t kScriptMaxChannelType = kNumberOfChannelTypes - 1;
 
+// One channel's offline analysis (Analyse_Channel) with a task of its own.
+void Script_Analyse_Channel(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check);
+
 struct ScriptState {
   FileData* file = nullptr;
   bool debug_level_fixed = false;
@@ -57,9 +60,10 @@ struct ScriptState {
 
   // The folder of the running script: "plugin" resolves relative library names there.
   std::string script_folder;
-  // Analyses one channel of a run; Analyse_Channel unless a caller substitutes it.
+  // Analyses one channel of a run: the offline channel analysis, which tests may replace
+  // to watch how a run dispatches its channels.
   void (*analyse_channel)(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check) =
-      nullptr;
+      Script_Analyse_Channel;
 
   // Token i of the current line; the empty text beyond the last token.
   const char* Token(int i) const { return i >= 0 && i < kScriptMaxTokens ? tokens[i] : ""; }

@@ -7,8 +7,8 @@
 
 #include "analysis/channel_analysis.h"
 #include "analysis/ifile_reader.h"
-#include "ifile_generator.h"
 #include "offline_fixture.h"
+#include "synthetic_ifile.h"
 
 namespace AT = AnalysisType;
 namespace gen = ifile_test;
@@ -24,38 +24,15 @@ TEST_F(OfflineTest, OttoCycleIFileGivesTheClosedFormGrossIMEPInEveryCycle) {
   synthetic::Fill_Cycle(model.get(), 0, 0, otto);
   const uint32_t samples = model->channels[0].samples_per_cycle;
 
-  gen::File f;
-  f.bore = layout.bore;
-  f.stroke = layout.stroke;
-  f.conrod = layout.conrod_length;
-  f.compression = layout.compression_ratio;
-  f.desaxi_1 = f.desaxi_2 = 0;
-  gen::Group g;
-  g.datart = 1;
-  g.absein = "deg";
-  g.dltphi = 0.1;
-  g.dltzei = 0.001;
-  g.fortyp = 1;
-  g.datfor = 4;
-  g.tables = 1;
-  g.cycles = kCycles;
-  g.zyklng = static_cast<int32_t>(samples);
-  g.rzt = std::vector<int16_t>(kCycles, 20000);
   gen::Channel p;
   p.name = "PCYL1";
   p.kind_code = 1;
-  p.tables = {{-3600, static_cast<int32_t>(samples), 1, 1}};
   for (uint32_t c = 0; c < kCycles; ++c)
     for (uint32_t s = 0; s < samples; ++s) p.values.push_back(model->channels[0].data[s]);
-  g.channels = {p};
-  f.groups = {g};
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("offline_otto_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ifl"))
                                .string();
-  {
-    const std::string bytes = gen::Build(f);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  synthetic::Write_IFile(path, layout, kCycles, {p});
 
   file_.reset(Create_FileData());
   file_->file_type = FILE_TYPE_IFILE;

@@ -279,6 +279,14 @@ class ScriptRunTest : public ScriptCommandTest {
     g_recorder = nullptr;
     ScriptCommandTest::TearDown();
   }
+  // Six channels, the first `injection` of them injection pressures, the rest cylinder
+  // pressures, run on `threads` threads.
+  void RunSixChannels(uint32_t injection, uint32_t threads) {
+    UseSyntheticFile(1, std::vector<float>(6, 0.0f));
+    for (uint32_t c = 0; c < injection; ++c) file_->channels[c].type = CHANNEL_INJPR;
+    Line("threads " + std::to_string(threads));
+    Line("run-analysis");
+  }
   Recorder recorder_;
 };
 
@@ -317,15 +325,23 @@ TEST_F(ScriptRunTest, OnlyPressureChannelsGiveOnlyAStageTwoLine) {
 }
 
 TEST_F(ScriptRunTest, StageOneEndsBeforeThePressuresStart) {
-  UseSyntheticFile(1, std::vector<float>(6, 0.0f));
-  for (uint32_t c = 0; c < 3; ++c) file_->channels[c].type = CHANNEL_INJPR;
-  Line("threads 4");
-  Line("run-analysis");
+  RunSixChannels(3, 4);
   ASSERT_EQ(recorder_.calls.size(), 6u);
   for (size_t i = 0; i < 3; ++i) EXPECT_LT(recorder_.calls[i].first, 3u);
   for (size_t i = 3; i < 6; ++i) EXPECT_GE(recorder_.calls[i].first, 3u);
-  EXPECT_EQ(recorder_.most_running.load(), 3);  // one thread per channel of a stage
+  EXPECT_EQ(recorder_.most_running.load(), 3);  // three channels on four threads: all at once
   for (const auto& call : recorder_.calls) EXPECT_NE(call.second, std::this_thread::get_id());
+}
+
+TEST_F(ScriptRunTest, ThreadCountBoundsTheWorkersOfAStage) {
+  RunSixChannels(6, 2);
+  ASSERT_EQ(recorder_.calls.size(), 6u);
+  EXPECT_EQ(Containing("(Stage 1)").size(), 6u);
+  EXPECT_LE(recorder_.most_running.load(), 2);
+  std::set<std::thread::id> workers;
+  for (const auto& call : recorder_.calls) workers.insert(call.second);
+  EXPECT_LE(workers.size(), 2u);
+  EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u) << "the script's thread waits in the joins";
 }
 
 TEST_F(ScriptRunTest, OneThreadRunsOnTheScriptThreadInIndexOrder) {
