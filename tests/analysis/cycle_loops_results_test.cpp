@@ -122,6 +122,33 @@ TEST_F(LoopResults, WiebeBurnGivesTheClosedFormCombustionAndHeatRelease) {
   EXPECT_GT(Result(config, AT::MAX_MEAN_GAS_TEMP_CA, 0), -10.0f);
 }
 
+TEST_F(LoopResults, StartOfCombustionIsEstimatedWhereTheBurnLeavesThePolytrope) {
+  // Walking back from the pressure peak, the estimate stops at the first sample whose rise
+  // over the polytrope from its neighbour, dxb x 40 bar x Vc / V, is no more than the
+  // threshold (0.02 bar, below the largest rise), and gives the angle of that neighbour.
+  MakeBurnEngine({0.0});
+  AnalysisConfig& config =
+      AddConfig(0, {AT::START_OF_COMBUSTION, AT::MAX_PRESSURE, AT::POLY_COMP, AT::POLY_EXP});
+  Burn_Settings(config, file_.get());
+  file_->channels[0].soc_config.type = 6;  // positive heat release
+  config.settings.soc_threshold = 0.02f;
+  Complete(config);
+  Analyse_Cycles(file_.get(), &config, &collection_, nullptr);
+
+  const synthetic::SampleGeometry geometry(file_.get(), 0);
+  const synthetic::WiebeBurn burn;
+  const double vc = file_->engine.clearance_volume;
+  uint32_t k = Theta_To_Channel_Sample(file_.get(), -10.0f, 0);
+  while (k < geometry.volume.size()) {
+    const double rise = (burn(synthetic::Angle(file_.get(), 0, k)) - burn(synthetic::Angle(file_.get(), 0, k - 1))) *
+                        40.0 * vc / geometry.volume[k - 1];
+    if (rise > 0.02) break;
+    ++k;
+  }
+  EXPECT_NEAR(Result(config, AT::POLY_COMP, 0), 1.3, 1e-3);
+  EXPECT_NEAR(Result(config, AT::START_OF_COMBUSTION, 0), synthetic::Angle(file_.get(), 0, k - 2), 1e-3);
+}
+
 TEST_F(LoopResults, KnockOscillationIsMeasuredAndClassified) {
   // A knock-free cycle, then oscillations of 3 and 12 bar.
   struct Case {
