@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -315,6 +316,45 @@ TEST_F(LoopResults, StoredDigitalSignalIsTheThresholdedTrace) {
   for (uint32_t i = 0; i < channel.samples_per_cycle; ++i) {
     const double a = synthetic::Angle(file_.get(), 0, i);
     ASSERT_EQ(trace[i], a >= -50.0 && a < 50.0 ? 1.0f : 0.0f) << a;
+  }
+}
+
+TEST_F(LoopResults, StartOfCombustionFromAnotherChannel) {
+  // CYL2 carries an injector pulse from 5 to 8 deg; its signal loop finds the rising edge.
+  // CYL1 takes its start of combustion from CYL2: the steepest rise of its samples, or the
+  // value its own analysis found for the cycle, or its mean over the window (3 of 20 deg at 5).
+  struct Case {
+    uint32_t soc_type;
+    float expected;
+  };
+  for (const Case& k : {Case{SOC_CA_CHANNEL_RISE, 5.0f}, Case{SOC_CYC_CHANNEL, 5.0f}, Case{SOC_CA_CHANNEL_AVG, 0.75f}}) {
+    SCOPED_TRACE(k.soc_type);
+    Release_AnalysisCollection(&collection_);
+    MakeEngine(2, 2, 7200, [](uint32_t, uint32_t) { return 3.0; });
+    ChannelData& injector = file_->channels[1];
+    injector.type = CHANNEL_INJECTOR;
+    injector.tdc_offset = 0.0f;
+    for (uint32_t c = 0; c < 2; ++c)
+      synthetic::Fill_Cycle(file_.get(), 1, c, [](double a, double) { return a >= 5.0 && a < 8.0 ? 5.0 : 0.0; });
+    threshold_digitising(injector);
+    injector.soc_config.type = SOC_DIGITAL_RISING_EDGE;
+    injector.soc_config.start_window = 0.0f;
+    injector.soc_config.finish_window = 20.0f;
+    SOCConfig& soc = file_->channels[0].soc_config;
+    soc.type = k.soc_type;
+    std::snprintf(soc.channel, sizeof soc.channel, "CYL2");
+    soc.start_window = 0.0f;
+    soc.finish_window = 20.0f;
+    soc.aligned = 0;
+    AddConfig(1, {AT::START_OF_COMBUSTION, AT::DIGITAL_SIGNAL});
+    AddConfig(0, {AT::START_OF_COMBUSTION});
+    AnalysisConfig& signal = collection_.configs[0];
+    AnalysisConfig& pressure = collection_.configs[1];
+    Analyse_Signal_Cycles(file_.get(), &signal, &collection_, 1, nullptr);
+    ASSERT_NEAR(Result(signal, AT::START_OF_COMBUSTION, 1), 5.0f, 1e-4);
+    Analyse_Cycles(file_.get(), &pressure, &collection_, nullptr);
+    EXPECT_EQ(soc.type, k.soc_type) << "the loaded reference is used";
+    for (uint32_t c = 0; c < 2; ++c) EXPECT_NEAR(Result(pressure, AT::START_OF_COMBUSTION, c), k.expected, 0.01) << c;
   }
 }
 
