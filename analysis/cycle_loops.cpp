@@ -147,7 +147,7 @@ uint8_t* classification_of(AnalysisConfig* config, uint32_t cycle) {
 }
 
 // Falls back to the fixed start of combustion when the named SOC channel cannot be used.
-// Returns the SOC channel's index; the channel count when none is named.
+// Returns the SOC channel's index; the channel count when none is used.
 uint32_t resolve_soc_channel(FileData* file, uint32_t channel, bool require_loaded) {
   SOCConfig& soc = file->channels[channel].soc_config;
   if (soc.type < SOC_CA_CHANNEL_RISE || soc.type > SOC_CYC_CHANNEL) return file->number_of_channels;
@@ -162,7 +162,7 @@ uint32_t resolve_soc_channel(FileData* file, uint32_t channel, bool require_load
     soc.type = SOC_FIXED;
     soc.fixed_value = 0.0f;
   }
-  return index;
+  return usable ? index : file->number_of_channels;
 }
 
 bool configure_fft(FileData* file, uint32_t channel, uint32_t unit_class, float start, float finish, uint32_t cycles,
