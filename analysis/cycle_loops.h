@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/filedata.h"
+#include "analysis/knock_results.h"  // the knock bits of a cycle's classification
 
 // Receives progress; the GUI adapts its progress dialog to this. Must be callable from
 // several analysis threads at once.
@@ -23,10 +24,6 @@ struct AnalysisProgress {
   float to;    // percent after the last cycle
   AnalysisProgressReporter* reporter;  // null: no reporting
 };
-
-// Bits of a cycle's classification byte besides those of work_results.h.
-inline constexpr uint8_t kCycleKnock = 0x04;
-inline constexpr uint8_t kCycleMegaKnock = 0x08;
 
 // The six per-sample geometry arrays handed to plug-in callbacks, each call a fresh copy.
 struct PluginGeometry {

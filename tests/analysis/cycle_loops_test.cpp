@@ -29,14 +29,6 @@ class ProgressRecorder : public AnalysisProgressReporter {
   std::mutex mutex_;
 };
 
-void Set_Speed(FileData* file, uint32_t channel, float rpm) {
-  ChannelData& c = file->channels[channel];
-  free(c.cycle_duration);
-  c.cycle_duration = static_cast<float*>(calloc(file->number_of_cycles, sizeof(float)));
-  for (uint32_t i = 0; i < file->number_of_cycles; ++i)
-    c.cycle_duration[i] = static_cast<float>(file->engine.number_of_strokes) * 30000.0f / rpm;
-}
-
 }  // namespace
 
 TEST_F(OfflineTest, GrossIMEPClassifiesMisfireAndSlowBurn) {
@@ -86,7 +78,7 @@ TEST_F(OfflineTest, MisfireWindowReadsEachCyclesOwnFlag) {
 TEST_F(OfflineTest, PluginTypesInStateThreeAreCalledWithTheCycleArguments) {
   const uint32_t first = rec::Register(2);
   MakeEngine(1, 4);
-  Set_Speed(file_.get(), 0, 2000.0f);
+  SetSpeed(0, 2000.0f);
   AnalysisConfig& config = AddConfig(0, {AT::GROSS_IMEP, AT::ENGINE_SPEED});
   config.requested[first] = ANALYSIS_REQUESTED;
   config.requested[first + 1] = ANALYSIS_DEFAULT;

@@ -81,6 +81,15 @@ class OfflineTest : public ::testing::Test {
     return config;
   }
 
+  // Every cycle of the channel lasts as long as one at `rpm`.
+  void SetSpeed(uint32_t channel, float rpm) {
+    ChannelData& c = file_->channels[channel];
+    free(c.cycle_duration);
+    c.cycle_duration = static_cast<float*>(calloc(file_->number_of_cycles, sizeof(float)));
+    for (uint32_t i = 0; i < file_->number_of_cycles; ++i)
+      c.cycle_duration[i] = static_cast<float>(file_->engine.number_of_strokes) * 30000.0f / rpm;
+  }
+
   float Result(const AnalysisConfig& config, uint32_t type, uint32_t cycle) const {
     return config.results[type].data[cycle];
   }
