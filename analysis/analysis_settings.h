@@ -43,10 +43,12 @@ enum SOCType : uint32_t {
   SOC_CA_CHANNEL_FALL = 3,
   SOC_CA_CHANNEL_AVG = 4,
   SOC_CYC_CHANNEL = 5,
-  // 6 has no name; writers show it as UNKNOWN
   SOC_DIGITAL_RISING_EDGE = 7,
   SOC_DIGITAL_FALLING_EDGE = 8,
 };
+// Type 6 has no name of its own (writers show it as UNKNOWN; the script calls it
+// POSITIVE_HR): the start of combustion is estimated from the pressure trace.
+inline constexpr uint32_t kSocEstimatedFromPressure = 6;
 
 struct SOCConfig {
   float start_window;

@@ -302,6 +302,14 @@ bool Validate_Analysis_Types(FileData* file, AnalysisConfig* config) {
   Validate_Plugin_Analysis_Requests(file, config);
   Complete_Analysis_Prerequisites(config->requested, abscissa_type, channel_type, channel.cylinder, reference,
                                   config->settings.restrike_analysis);
+  // The estimated start of combustion walks back from the cycle's peak pressure along its
+  // polytropes; without them it would use exponents of 0. The rules do not see the SOC type.
+  if (channel.soc_config.type == kSocEstimatedFromPressure && config->requested[START_OF_COMBUSTION] != ANALYSIS_OFF) {
+    for (uint32_t type : {MAX_PRESSURE, POLY_COMP, POLY_EXP})
+      if (config->requested[type] == ANALYSIS_OFF) config->requested[type] = ANALYSIS_PREREQUISITE;
+    Complete_Analysis_Prerequisites(config->requested, abscissa_type, channel_type, channel.cylinder, reference,
+                                    config->settings.restrike_analysis);
+  }
 
   report_changes(before, config->requested, types, true);
   report_changes(before, config->requested, types, false);

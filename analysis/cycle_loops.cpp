@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t kHammingWindow = 2;
 constexpr uint32_t kToothPeriodCycles = 10;
-constexpr uint32_t kSocPositiveHeatRelease = 6;  // estimated from the pressure trace
 
 bool valid_loop(const FileData* file, const AnalysisConfig* config, uint32_t channel) {
   return file != nullptr && config != nullptr && file->channels != nullptr && file->number_of_channels != 0 &&
@@ -281,7 +280,7 @@ void PressureLoop::Knock(uint32_t c, const float* smoothed, float speed) {
 void PressureLoop::Start_Of_Combustion(uint32_t c, const float* smoothed) {
   if (!out.On(AT::START_OF_COMBUSTION)) return;
   float* result = out.Value(AT::START_OF_COMBUSTION, c);
-  if (file->channels[channel].soc_config.type == kSocPositiveHeatRelease)
+  if (file->channels[channel].soc_config.type == kSocEstimatedFromPressure)
     Estimate_Start_Of_Combustion(file, channel, file->engine.ivc_ca, out.Read(AT::POLY_COMP, c),
                                  out.Read(AT::POLY_EXP, c), out.Read(AT::MAX_PRESSURE_CA, c), work.volume, smoothed,
                                  s.soc_threshold, result);
@@ -601,7 +600,7 @@ void SignalLoop::Tooth_Period_Spectrum(uint32_t c, float speed) {
 void SignalLoop::Cycle(uint32_t c) {
   const uint32_t previous = c == 0 ? 0 : c - 1;
   const float speed = out.Read(AT::ENGINE_SPEED, c);
-  float* smoothed_trace = exhaust_and_smoothing(file, c, channel, work, out);
+  exhaust_and_smoothing(file, c, channel, work, out);
   min_max_pressure(file, c, channel, s, out);
   Digital(c, speed);
   Knock_Boss(c);

@@ -28,7 +28,9 @@ class AtimatExportTest : public WriterTest {
       names += std::string(names.empty() ? "" : ",") + r->matlab_name;
     }
     EXPECT_EQ(python_check("atimat " + path + " " + dir_.string() + " '" + signals + "'"), "");
-    if (with_octave) EXPECT_EQ(octave_check("atimat " + path + " " + dir_.string() + " '" + names + "'"), "");
+    if (with_octave) {
+      EXPECT_EQ(octave_check("atimat " + path + " " + dir_.string() + " '" + names + "'"), "");
+    }
   }
 };
 

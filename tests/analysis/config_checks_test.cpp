@@ -118,6 +118,22 @@ const Case kCases[] = {
      },
      types, true, 60, "Analysis type 7 is not permitted on channel type 4\n",
      [](Checked& s) { EXPECT_EQ(s.state(BURN_ANGLE_50), 0); }},
+    {"an estimated start of combustion brings its peak pressure and polytropes", [](Checked& s) {
+       s.file->channels[0].soc_config.type = kSocEstimatedFromPressure;
+       s.states[0][START_OF_COMBUSTION] = 3;
+     },
+     types, true, 0, "",
+     [](Checked& s) {
+       for (uint32_t type : {MAX_PRESSURE, MAX_PRESSURE_CA, POLY_COMP, POLY_EXP}) EXPECT_EQ(s.state(type), 1) << type;
+     }},
+    {"a fixed start of combustion does not", [](Checked& s) {
+       s.file->channels[0].soc_config.type = SOC_FIXED;
+       s.states[0][START_OF_COMBUSTION] = 3;
+     },
+     types, true, 0, "",
+     [](Checked& s) {
+       for (uint32_t type : {MAX_PRESSURE_CA, POLY_COMP, POLY_EXP}) EXPECT_EQ(s.state(type), 0) << type;
+     }},
     {"square CPS is always removed and the engine speed added", [](Checked& s) { s.states[0][SQUARE_CPS] = 3; }, types,
      true, 60, removed("SQCPS ") + "|" + added("N "),
      [](Checked& s) {

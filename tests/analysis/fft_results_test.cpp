@@ -380,7 +380,9 @@ TEST_F(SpectraTest, FileSetUpRefusesBadArgumentsAndLeavesNoArrays) {
   auto configured_then = [&](auto&& set_up) {
     EXPECT_TRUE(Configure_FFT(file.get(), 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, &state_));
     const bool result = set_up();
-    if (!result) EXPECT_EQ(state_.plan, nullptr);
+    if (!result) {
+      EXPECT_EQ(state_.plan, nullptr);
+    }
     return result;
   };
   EXPECT_FALSE(Configure_FFT(nullptr, 0, kFrequencyUnitKHz, 0.0f, 40.0f, kWindowHamming, 1, &state_));

@@ -131,7 +131,9 @@ TEST_F(ScriptTest, StopExitAndQuitEndTheScript) {
 
 TEST_F(ScriptTest, ScriptFromStandardInput) {
   // Standard input may be closed under a CI runner: give fd 0 something to restore.
-  if (fcntl(STDIN_FILENO, F_GETFD) == -1) ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  }
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const std::string script = "print piped\nset comment from-stdin\n";
