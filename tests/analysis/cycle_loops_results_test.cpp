@@ -310,12 +310,17 @@ TEST_F(LoopResults, StoredDigitalSignalIsTheThresholdedTrace) {
   synthetic::Fill_Cycle(file_.get(), 0, 0, [](double a, double) {
     return a < -100.0 ? 0.0 : a < -50.0 ? 2.0 : a < 0.0 ? 3.0 : a < 50.0 ? 2.0 : 1.0;
   });
-  AnalysisConfig& config = AddConfig(0, {AT::DIGITAL_SIGNAL});
-  Analyse_Signal_Cycles(file_.get(), &config, &collection_, 0, nullptr);
-  const float* trace = config.results[AT::DIGITAL_SIGNAL].data;
-  for (uint32_t i = 0; i < channel.samples_per_cycle; ++i) {
-    const double a = synthetic::Angle(file_.get(), 0, i);
-    ASSERT_EQ(trace[i], a >= -50.0 && a < 50.0 ? 1.0f : 0.0f) << a;
+  for (const uint8_t invert : {0, 1}) {
+    SCOPED_TRACE(invert != 0 ? "inverted" : "as measured");
+    channel.digital.invert = invert;
+    AnalysisConfig& config = AddConfig(0, {AT::DIGITAL_SIGNAL});
+    Analyse_Signal_Cycles(file_.get(), &config, &collection_, 0, nullptr);
+    const float* trace = config.results[AT::DIGITAL_SIGNAL].data;
+    for (uint32_t i = 0; i < channel.samples_per_cycle; ++i) {
+      const double a = synthetic::Angle(file_.get(), 0, i);
+      const bool high = a >= -50.0 && a < 50.0;
+      ASSERT_EQ(trace[i], high != (invert != 0) ? 1.0f : 0.0f) << a;
+    }
   }
 }
 
