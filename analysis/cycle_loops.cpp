@@ -500,8 +500,9 @@ void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* 
       Report_Analysis_Progress(progress, ch.name, static_cast<float>(c) / static_cast<float>(cycles));
     }
   }
-  Release_Calculation_Work(&work);
+  // Plug-ins complete with the geometry still alive.
   plugins.Complete();
+  Release_Calculation_Work(&work);
 }
 
 // --- Other signals ----------------------------------------------------------------------------
@@ -540,7 +541,7 @@ void SignalLoop::Digital(uint32_t c, float speed) {
     Digitise_Channel(file, c, channel, ch.digital.type, ch.digital.set_high, ch.digital.clear_low, ch.digital.filter,
                      digital);
     // An active-low signal becomes the active-high trace the edge results read.
-    if (ch.digital.invert != 0)
+    if (ch.digital.invert != 0 && digital != nullptr)
       for (uint32_t i = 0; i < ch.samples_per_cycle; ++i) digital[i] = 1.0f - digital[i];
   }
   if (out.On(AT::START_OF_COMBUSTION))
@@ -693,8 +694,9 @@ void Analyse_Signal_Cycles(FileData* file, AnalysisConfig* config, AnalysisColle
     plugins.Calculate(c, out.Read(AT::ENGINE_SPEED, c));
     Report_Analysis_Progress(progress, ch.name, static_cast<float>(c) / static_cast<float>(cycles));
   }
-  Release_Calculation_Work(&work);
+  // Plug-ins complete with the geometry still alive.
   plugins.Complete();
+  Release_Calculation_Work(&work);
 }
 
 // --- Spectra of the raw signal ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The script's "channel" command: renaming, listing, creating and copying channels, and
 // the per-channel subcommands run on one channel or on all of them.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -387,12 +388,14 @@ bool sub_filter(const ChannelCommand& c) {
 
 // The offset window and exponent of a loaded I-File live in its timing group too, so that a
 // file written later carries what the script set.
-void update_timing_group(const ChannelCommand& c, double kordal::ifile::IFileDGB::*field, float value) {
+// The block is packed: its doubles are copied in, never stored through a misaligned pointer.
+void update_timing_group(const ChannelCommand& c, std::size_t field_offset, float value) {
   const FileData* file = c.file();
   if (file->file_type != FILE_TYPE_IFILE) return;
   auto* groups = const_cast<std::vector<kordal::ifile::IFileGroup>*>(kordal::ifile::IFile_Groups(file));
   if (groups == nullptr || file->timing_group >= groups->size()) return;
-  (*groups)[file->timing_group].dgb.*field = static_cast<double>(value);
+  const double stored = value;
+  std::memcpy(reinterpret_cast<char*>(&(*groups)[file->timing_group].dgb) + field_offset, &stored, sizeof stored);
 }
 
 bool keyword_offset_window(const ChannelCommand& c) {
@@ -401,11 +404,11 @@ bool keyword_offset_window(const ChannelCommand& c) {
   struct Window {
     const char* keyword;
     float* value;
-    double IFileDGB::*group_field;
+    std::size_t group_field;
   };
-  const Window windows[] = {{"start_window", &o.start_window, &IFileDGB::angle_1},
-                            {"finish_window", &o.finish_window, &IFileDGB::angle_2},
-                            {"polytropic_index", &o.polytropic_value, &IFileDGB::polytropic_exponent}};
+  const Window windows[] = {{"start_window", &o.start_window, offsetof(IFileDGB, angle_1)},
+                            {"finish_window", &o.finish_window, offsetof(IFileDGB, angle_2)},
+                            {"polytropic_index", &o.polytropic_value, offsetof(IFileDGB, polytropic_exponent)}};
   for (const Window& w : windows) {
     if (!keyword_float(c, w.keyword, w.value)) continue;
     update_timing_group(c, w.group_field, *w.value);

@@ -90,6 +90,7 @@ TEST_F(OfflineTest, PluginTypesInStateThreeAreCalledWithTheCycleArguments) {
   ASSERT_EQ(rec::Of(rec::INITIALISE, first).size(), 1u);
   ASSERT_EQ(rec::Of(rec::COMPLETE, first).size(), 1u);
   EXPECT_TRUE(rec::Of(rec::INITIALISE, first)[0].geometry);
+  EXPECT_TRUE(rec::Of(rec::COMPLETE, first)[0].geometry);
   const auto calculated = rec::Of(rec::CALCULATE, first);
   ASSERT_EQ(calculated.size(), 4u);
   for (uint32_t c = 0; c < 4; ++c) {

@@ -30,6 +30,7 @@ struct Call {
 inline std::mutex mutex;
 inline std::vector<Call> calls;
 inline const ChannelAnalysisTask* watched_task = nullptr;
+inline float initial_volume = 0.0f;  // the first volume value handed to initialise
 
 inline void record(Call call) {
   call.analysis_running = Is_Analysis_Running();
@@ -40,6 +41,7 @@ inline void record(Call call) {
 
 inline void Initialise(FileData*, AnalysisConfig*, uint32_t channel, uint32_t type, PluginGeometry* g, void** slot) {
   *slot = g->volume;  // the slot survives from call to call
+  if (g->volume != nullptr) initial_volume = g->volume[0];
   record({INITIALISE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr, false, -1});
 }
 inline void Calculate(FileData*, AnalysisConfig*, uint32_t cycle, uint32_t channel, uint32_t type, PluginGeometry* g,
@@ -50,7 +52,9 @@ inline void Calculate(FileData*, AnalysisConfig*, uint32_t cycle, uint32_t chann
   g->volume = nullptr;  // must not reach the next call
 }
 inline void Complete(FileData*, AnalysisConfig*, uint32_t channel, uint32_t type, PluginGeometry* g, void**) {
-  record({COMPLETE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr, false, -1});
+  // The geometry must still be alive when the run completes.
+  record({COMPLETE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr && g->volume[0] == initial_volume, false,
+          -1});
 }
 
 // Registers `count` cycle-value types for cylinder pressure channels; returns the first id.
