@@ -677,7 +677,7 @@ TEST_F(IFileReaderTest, CorruptFilesFailQuietlyAtTheSilentLevel) {
   debug_level = LOG_SILENT;
   FilePtr file = new_file();
   EXPECT_FALSE(Load_IFile_Header(file.get(), files_.write("huge.ifl", bytes).c_str(), kInputAll));
-  EXPECT_TRUE(log_.messages.empty());
+  EXPECT_TRUE(log_.reports.empty());
 
   debug_level = LOG_DEBUG;
   gen::File many = standard_file(false);

@@ -295,7 +295,7 @@ TEST(VirtualEngineCheck, RefusesWhatCannotBePlayed) {
   LogCapture log(40);
   EXPECT_TRUE(Check_Virtual_Engine(four.get()));
   EXPECT_TRUE(Check_Virtual_Engine(two.get()));
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.reports.empty());
 
   EXPECT_FALSE(Check_Virtual_Engine(nullptr));
   EXPECT_TRUE(log.Contains("Virtual engine has no channels"));
