@@ -41,7 +41,7 @@ void Run_Channel_Pool(std::size_t count, uint32_t threads, const std::function<v
 
 // Analyses every loaded channel that has an AnalysisConfig: first every channel that is
 // not a cylinder pressure, then the cylinder pressures, which read the others. Each stage
-// runs through Run_Channel_Pool; the registry is held against re-registration meanwhile. The progress range is
-// shared out over the channels.
+// runs through Run_Channel_Pool; the registry is held against re-registration meanwhile.
+// The progress range is shared out over the channels.
 void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint32_t threads, bool error_check,
                            const AnalysisProgress* progress);
