@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,27 +20,6 @@
 namespace AT = AnalysisType;
 
 namespace {
-
-// The offset settings last applied to each corrected channel, so that analysing a channel
-// again does not add the offsets a second time.
-std::mutex offset_mutex;
-std::map<std::pair<const FileData*, const ChannelData*>, OffsetConfig> applied_offsets;
-
-bool same_offset(const OffsetConfig& a, const OffsetConfig& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-void correct_offset_once(FileData* file, AnalysisConfig* config, uint32_t channel) {
-  ChannelData* ch = &file->channels[channel];
-  const auto key = std::make_pair(static_cast<const FileData*>(file), static_cast<const ChannelData*>(ch));
-  {
-    std::lock_guard<std::mutex> lock(offset_mutex);
-    auto it = applied_offsets.find(key);
-    if (ch->analysed == 1 && it != applied_offsets.end() && same_offset(it->second, ch->offset_config)) return;
-  }
-  const OffsetConfig before = ch->offset_config;
-  if (!Offset_Correction(file, config, channel)) return;
-  std::lock_guard<std::mutex> lock(offset_mutex);
-  applied_offsets[key] = before;
-}
 
 AnalysisConfig* find_config(AnalysisCollection* collection, uint32_t channel) {
   if (collection == nullptr || collection->configs == nullptr) return nullptr;
@@ -65,7 +42,7 @@ void run_crank_angle_loops(ChannelAnalysisTask* task, AnalysisConfig* config) {
     logmessage(LOG_NOTICE, "done\n");
   }
   logmessage(LOG_NOTICE, "Performing offset correction...");
-  correct_offset_once(file, config, n);
+  Offset_Correction_Once(file, config, n);
   logmessage(LOG_NOTICE, "done\n");
   if (ch.type == CHANNEL_CYLPR) {
     logmessage(LOG_NOTICE, "Performing pressure analysis...");

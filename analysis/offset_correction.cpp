@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "analysis/lookups.h"
 #include "analysis/analysis_type_ids.h"
@@ -290,6 +295,11 @@ class CycleOffsets {
   bool missing_values_ = false;
 };
 
+void add_to_cycle(ChannelData& c, uint32_t cycle, float offset) {
+  float* values = c.data + size_t{cycle} * c.samples_per_cycle;
+  for (uint32_t i = 0; i < c.samples_per_cycle; ++i) values[i] += offset;
+}
+
 // Where PRESSURE_OFFSET goes, one value per cycle, or null when it is not computed.
 float* offset_results(AnalysisConfig* config, uint32_t* count) {
   constexpr uint32_t kPressureOffset = AnalysisType::PRESSURE_OFFSET;
@@ -301,18 +311,18 @@ float* offset_results(AnalysisConfig* config, uint32_t* count) {
   return config->results[kPressureOffset].data;
 }
 
-void apply_offsets(FileData* file, AnalysisConfig* config, uint32_t channel, const Setup& setup) {
+// Adds each cycle's offset to its samples; `added` (one per cycle, may be null) receives
+// what was added.
+void apply_offsets(FileData* file, AnalysisConfig* config, uint32_t channel, const Setup& setup, float* added) {
   ChannelData& c = file->channels[channel];
   uint32_t kept = 0;
   float* results = offset_results(config, &kept);
   CycleOffsets offsets(file, channel, setup);
   for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) {
     const float v = setup.type == OFFSET_NONE ? 0.0f : offsets(cycle);
-    if (setup.type != OFFSET_NONE) {
-      float* values = c.data + size_t{cycle} * c.samples_per_cycle;
-      for (uint32_t i = 0; i < c.samples_per_cycle; ++i) values[i] += v;
-    }
+    if (setup.type != OFFSET_NONE) add_to_cycle(c, cycle, v);
     if (results != nullptr && cycle < kept) results[cycle] = v;
+    if (added != nullptr) added[cycle] = v;
   }
   offsets.report();
 }
@@ -324,23 +334,70 @@ void clip_negative(const FileData* file, ChannelData& c) {
     if (c.data[i] < 0.0f) c.data[i] = 0.0f;
 }
 
-}  // namespace
+bool correctable(const FileData* file, uint32_t channel) {
+  return file != nullptr && file->channels != nullptr && file->number_of_channels != 0 &&
+         channel < file->number_of_channels && file->channels[channel].abscissa.type == ABSCISSA_CRANKANGLE;
+}
 
-bool Offset_Correction(FileData* file, AnalysisConfig* config, uint32_t channel) {
-  if (file == nullptr || file->channels == nullptr || file->number_of_channels == 0 ||
-      channel >= file->number_of_channels || file->channels[channel].abscissa.type != ABSCISSA_CRANKANGLE) {
-    return false;
-  }
+bool correct(FileData* file, AnalysisConfig* config, uint32_t channel, float* added) {
+  if (!correctable(file, channel)) return false;
   ChannelData& c = file->channels[channel];
   const uint32_t stored = c.offset_config.type;
   Setup setup;
   setup.type = prepare(file, channel, &setup);
   logmessage(60, "Performing offset correction on channel %u type %u (originally %u)\n", channel, setup.type, stored);
-  apply_offsets(file, config, channel, setup);
+  apply_offsets(file, config, channel, setup, added);
   // The reference values are absolute: adding them again on the next run would be wrong.
   if (setup.type == OFFSET_RESULT_CHANNEL) c.offset_config.type = OFFSET_NONE;
   if (c.offset_config.truncate == 1) clip_negative(file, c);
   free(setup.poly.indices);
   c.analysed = 1;
+  return true;
+}
+
+// What the last correction added to a channel's samples, and with which settings.
+struct AppliedOffsets {
+  OffsetConfig settings;
+  const float* data;  // the buffer it was added to
+  std::vector<float> per_cycle;
+};
+
+std::mutex applied_mutex;
+std::map<std::pair<const FileData*, const ChannelData*>, AppliedOffsets> applied_offsets;
+
+bool same_settings(const OffsetConfig& a, const OffsetConfig& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+bool Offset_Correction(FileData* file, AnalysisConfig* config, uint32_t channel) {
+  return correct(file, config, channel, nullptr);
+}
+
+bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t channel) {
+  if (!correctable(file, channel)) return false;
+  ChannelData& c = file->channels[channel];
+  const auto key = std::make_pair(static_cast<const FileData*>(file), static_cast<const ChannelData*>(&c));
+  AppliedOffsets last;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> lock(applied_mutex);
+    const auto it = applied_offsets.find(key);
+    // A channel loaded again is no longer marked corrected; its old record does not apply.
+    if (c.analysed == 1 && it != applied_offsets.end() && it->second.data == c.data) {
+      last = it->second;
+      known = true;
+    }
+  }
+  if (known && same_settings(last.settings, c.offset_config)) return true;
+  if (known && last.per_cycle.size() == file->number_of_cycles) {
+    for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) add_to_cycle(c, cycle, -last.per_cycle[cycle]);
+  } else if (c.analysed == 1) {
+    logmessage(40, "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n",
+               c.name);
+  }
+  std::vector<float> added(file->number_of_cycles, 0.0f);
+  if (!correct(file, config, channel, added.data())) return false;
+  std::lock_guard<std::mutex> lock(applied_mutex);
+  applied_offsets[key] = AppliedOffsets{c.offset_config, c.data, std::move(added)};
   return true;
 }

@@ -275,7 +275,8 @@ void Script_Run_Offset_Correction(ScriptState& state) {
   }
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
     const ChannelData& channel = file->channels[c];
-    if (channel_analysed(channel) && channel.abscissa.type == ABSCISSA_CRANKANGLE) Offset_Correction(file, nullptr, c);
+    if (channel_analysed(channel) && channel.abscissa.type == ABSCISSA_CRANKANGLE)
+      Offset_Correction_Once(file, nullptr, c);
   }
 }
 

@@ -138,7 +138,10 @@ TEST_F(OfflineTest, OffsetCorrectionIsAppliedOnceForTheSameSettings) {
   EXPECT_NE(corrected, raw);
   Analyse_Channel(&task);
   EXPECT_EQ(ch.data[10], corrected);
-  ch.offset_config.fixed_value = 2.5f;  // new settings are applied
+  ch.offset_config.fixed_value = 2.5f;  // new settings replace the old offsets
   Analyse_Channel(&task);
-  EXPECT_NE(ch.data[10], corrected);
+  EXPECT_NEAR(ch.data[10], raw + 2.5f, 1e-5f);
+  ch.offset_config.type = OFFSET_NONE;
+  Analyse_Channel(&task);
+  EXPECT_NEAR(ch.data[10], raw, 1e-5f);
 }

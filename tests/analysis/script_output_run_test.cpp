@@ -243,6 +243,20 @@ TEST_F(ScriptCommandTest, ThreadsSetsTheFileThreadCount) {
   EXPECT_EQ(file_->number_of_threads, 1u);
 }
 
+TEST_F(ScriptCommandTest, OffsetCorrectionBeforeAnAnalysisIsAppliedOnce) {
+  UseSyntheticFile(2);
+  ChannelData& channel = file_->channels[0];
+  channel.offset_config.type = OFFSET_FIXED;
+  channel.offset_config.fixed_value = 1.5f;
+  const float raw = channel.data[10];
+  Line("run-offset-correction");
+  EXPECT_NEAR(channel.data[10], raw + 1.5f, 1e-5f);
+  Line("analyse NET_IMEP");
+  Line("run-analysis");
+  Line("run-offset-correction");
+  EXPECT_NEAR(channel.data[10], raw + 1.5f, 1e-5f);
+}
+
 // --- Analysis runs ----------------------------------------------------------------------------
 
 // Records which channel was analysed on which thread, in finishing order.
