@@ -35,7 +35,8 @@ bool valid_loop(const FileData* file, const AnalysisConfig* config, uint32_t cha
 // types computed but not kept, nothing for types that are off.
 class Destinations {
  public:
-  explicit Destinations(AnalysisConfig* config) : config_(config), work_(config->number_of_types, nullptr) {}
+  explicit Destinations(AnalysisConfig* config)
+      : config_(config), work_(config->number_of_types, nullptr), sinks_(config->number_of_types + 1, 0.0f) {}
   ~Destinations() {
     for (float* w : work_) free(w);
   }
@@ -61,21 +62,24 @@ class Destinations {
     const ChannelData& r = config_->results[type];
     return r.data == nullptr ? nullptr : r.data + size_t{cycle} * r.samples_per_cycle;
   }
-  // A per-cycle value; types that are off or have no buffer write into a sink.
+  // A per-cycle value; types that are off or have no buffer write into a sink of their own,
+  // so a calculation that reads back one of its outputs never sees another's.
   float* Value(uint32_t type, uint32_t cycle) {
-    if (On(type) && config_->results[type].data != nullptr && cycle < config_->cycles)
-      return config_->results[type].data + cycle;
-    return &sink_;
+    if (Stored(type, cycle)) return config_->results[type].data + cycle;
+    return &sinks_[std::min<std::size_t>(type, sinks_.size() - 1)];
   }
-  float Read(uint32_t type, uint32_t cycle) {
-    float* value = Value(type, cycle);
-    return value == &sink_ ? 0.0f : *value;
+  float Read(uint32_t type, uint32_t cycle) const {
+    return Stored(type, cycle) ? config_->results[type].data[cycle] : 0.0f;
   }
 
  private:
+  bool Stored(uint32_t type, uint32_t cycle) const {
+    return On(type) && config_->results[type].data != nullptr && cycle < config_->cycles;
+  }
+
   AnalysisConfig* config_;
   std::vector<float*> work_;
-  float sink_ = 0.0f;
+  std::vector<float> sinks_;
 };
 
 // The plug-in types that take part in a loop (state 3 or more), their slots and geometry.
@@ -290,6 +294,7 @@ void PressureLoop::Start_Of_Combustion(uint32_t c, const float* smoothed) {
 
 // Steps 26 to 28: mass fraction burned, burn angles and the centre of gravity.
 void PressureLoop::Burn(uint32_t c, const float* smoothed) {
+  if (!out.On(AT::MAX_BURN_RATE) && !out.On(AT::BURN_ANGLE_1) && !out.On(AT::CENTRE_OF_GRAVITY)) return;
   const float soc = out.Read(AT::START_OF_COMBUSTION, c);
   const float eeoc = out.Read(AT::EEOC, c);
   float* mfb = out.Trace(AT::MFB, c);
