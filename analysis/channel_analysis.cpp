@@ -156,9 +156,56 @@ void drain(std::size_t count, const std::function<void(std::size_t)>& run, std::
   for (std::size_t i = next++; i < count; i = next++) run(i);
 }
 
-void run_stage(std::vector<ChannelAnalysisTask*>& tasks, uint32_t threads) {
-  Run_Channel_Pool(tasks.size(), threads, [&tasks](std::size_t i) { Analyse_Channel(tasks[i]); });
-  for (ChannelAnalysisTask* task : tasks) task->status = TASK_COLLECTED;
+void run_pool(std::size_t count, uint32_t threads, const std::function<void(std::size_t)>& run) {
+  std::atomic<std::size_t> next{0};
+  const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>({threads, cores, count});
+  std::vector<std::thread> pool;
+  for (std::size_t w = 0; w < workers && threads >= 2; ++w) {
+    try {
+      pool.emplace_back(drain, count, std::cref(run), std::ref(next));
+    } catch (const std::system_error&) {
+      break;  // the workers already running take the rest
+    }
+  }
+  if (pool.empty()) drain(count, run, next);
+  for (std::thread& t : pool) t.join();
+}
+
+// The channel of `stage` that `channel` takes its start of combustion from, or -1.
+std::ptrdiff_t soc_source_in(const FileData* file, uint32_t channel, const std::vector<uint32_t>& stage) {
+  const SOCConfig& soc = file->channels[channel].soc_config;
+  if (soc.type < SOC_CA_CHANNEL_RISE || soc.type > SOC_CYC_CHANNEL) return -1;
+  uint32_t source = 0;
+  if (Find_Channel_By_Name(file, soc.channel, 0, &source) != 1 || source == channel) return -1;
+  const auto at = std::find(stage.begin(), stage.end(), source);
+  return at == stage.end() ? -1 : at - stage.begin();
+}
+
+// The stage in waves: each channel after the wave of its start-of-combustion source. A
+// circle of sources cannot be ordered; its channels run together in a last wave.
+std::vector<std::vector<uint32_t>> soc_waves(const FileData* file, const std::vector<uint32_t>& stage) {
+  std::vector<std::ptrdiff_t> source(stage.size());
+  for (std::size_t i = 0; i < stage.size(); ++i) source[i] = soc_source_in(file, stage[i], stage);
+  std::vector<bool> done(stage.size(), false);
+  std::vector<std::vector<uint32_t>> waves;
+  for (std::size_t left = stage.size(); left != 0;) {
+    std::vector<std::size_t> wave;
+    for (std::size_t i = 0; i < stage.size(); ++i)
+      if (!done[i] && (source[i] < 0 || done[static_cast<std::size_t>(source[i])])) wave.push_back(i);
+    if (wave.empty()) {
+      logmessage(LOG_WARNING, "Channels take their start of combustion from each other in a circle\n");
+      for (std::size_t i = 0; i < stage.size(); ++i)
+        if (!done[i]) wave.push_back(i);
+    }
+    waves.emplace_back();
+    for (std::size_t i : wave) {
+      done[i] = true;
+      waves.back().push_back(stage[i]);
+    }
+    left -= wave.size();
+  }
+  return waves;
 }
 
 }  // namespace
@@ -261,24 +308,10 @@ void Check_Result_Limits(FileData* file, AnalysisConfig* config) {
   }
 }
 
-void Run_Channel_Pool(std::size_t count, uint32_t threads, const std::function<void(std::size_t)>& run) {
-  std::atomic<std::size_t> next{0};
-  if (threads < 2 || count == 0) {
-    drain(count, run, next);
-    return;
-  }
-  const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min<std::size_t>({threads, cores, count});
-  std::vector<std::thread> pool;
-  for (std::size_t w = 0; w < workers; ++w) {
-    try {
-      pool.emplace_back(drain, count, std::cref(run), std::ref(next));
-    } catch (const std::system_error&) {
-      break;  // the workers already running take the rest
-    }
-  }
-  if (pool.empty()) drain(count, run, next);
-  for (std::thread& t : pool) t.join();
+void Run_Channel_Stage(const FileData* file, const std::vector<uint32_t>& channels, uint32_t threads,
+                       const std::function<void(uint32_t channel)>& run) {
+  for (const std::vector<uint32_t>& wave : soc_waves(file, channels))
+    run_pool(wave.size(), threads, [&](std::size_t i) { run(wave[i]); });
 }
 
 void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint32_t threads, bool error_check,
@@ -286,7 +319,7 @@ void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint3
   if (file == nullptr || collection == nullptr || file->channels == nullptr) return;
   AnalysisRunGuard guard;
   std::vector<ChannelAnalysisTask> tasks(file->number_of_channels);
-  std::vector<ChannelAnalysisTask*> stages[2];
+  std::vector<uint32_t> stages[2];
   const float from = progress != nullptr ? progress->from : 0.0f;
   const float share = progress != nullptr ? (progress->to - progress->from) / std::max(1u, file->number_of_channels)
                                           : 0.0f;
@@ -298,7 +331,10 @@ void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint3
     task.error_check = error_check ? 1 : 0;
     task.progress = {from + share * n, from + share * (n + 1), progress != nullptr ? progress->reporter : nullptr};
     task.status = TASK_WAITING;
-    stages[file->channels[n].type == CHANNEL_CYLPR ? 1 : 0].push_back(&task);
+    stages[file->channels[n].type == CHANNEL_CYLPR ? 1 : 0].push_back(n);
   }
-  for (auto& stage : stages) run_stage(stage, threads);
+  for (const std::vector<uint32_t>& stage : stages) {
+    Run_Channel_Stage(file, stage, threads, [&tasks](uint32_t n) { Analyse_Channel(&tasks[n]); });
+    for (uint32_t n : stage) tasks[n].status = TASK_COLLECTED;
+  }
 }

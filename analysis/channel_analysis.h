@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "analysis/cycle_loops.h"
 #include "analysis/filedata.h"
@@ -33,15 +34,18 @@ void Update_Channel_Statistics(FileData* file, AnalysisConfig* config, uint32_t 
 void Update_Result_Statistics(AnalysisConfig* config);
 void Check_Result_Limits(FileData* file, AnalysisConfig* config);
 
-// Runs run(0) .. run(count - 1), started in index order. Below 2 threads, one after the
-// other on this thread; otherwise on min(threads, cores, count) worker threads that each
-// take the next index as they finish, while this thread waits in the joins. When no worker
-// can be created the work runs here, so every index runs exactly once.
-void Run_Channel_Pool(std::size_t count, uint32_t threads, const std::function<void(std::size_t)>& run);
+// Runs run(channel) for every channel of one analysis stage, started in the list's order.
+// Below 2 threads one after the other on this thread; otherwise on min(threads, cores,
+// count) worker threads that each take the next channel as they finish, while this thread
+// waits in the joins (the work runs here when no worker can be created). A channel whose
+// start of combustion comes from another channel of the same stage runs in a later wave
+// than that channel, so it reads finished data and results whatever the thread count.
+void Run_Channel_Stage(const FileData* file, const std::vector<uint32_t>& channels, uint32_t threads,
+                       const std::function<void(uint32_t channel)>& run);
 
 // Analyses every loaded channel that has an AnalysisConfig: first every channel that is
 // not a cylinder pressure, then the cylinder pressures, which read the others. Each stage
-// runs through Run_Channel_Pool; the registry is held against re-registration meanwhile.
+// runs through Run_Channel_Stage; the registry is held against re-registration meanwhile.
 // The progress range is shared out over the channels.
 void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint32_t threads, bool error_check,
                            const AnalysisProgress* progress);

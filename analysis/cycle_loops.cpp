@@ -542,13 +542,9 @@ struct SignalLoop {
 void SignalLoop::Digital(uint32_t c, float speed) {
   const ChannelData& ch = file->channels[channel];
   float* digital = out.Trace(AT::DIGITAL_SIGNAL, c);
-  if (out.On(AT::DIGITAL_SIGNAL)) {
+  if (out.On(AT::DIGITAL_SIGNAL))
     Digitise_Channel(file, c, channel, ch.digital.type, ch.digital.set_high, ch.digital.clear_low, ch.digital.filter,
                      digital);
-    // An active-low signal becomes the active-high trace the edge results read.
-    if (ch.digital.invert != 0 && digital != nullptr)
-      for (uint32_t i = 0; i < ch.samples_per_cycle; ++i) digital[i] = 1.0f - digital[i];
-  }
   if (out.On(AT::START_OF_COMBUSTION))
     soc_by_settings(file, collection, c, channel, digital, soc_reference, work.angle_step,
                     out.Value(AT::START_OF_COMBUSTION, c));

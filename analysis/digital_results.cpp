@@ -123,7 +123,11 @@ void Digitise_Channel(const FileData* file, uint32_t cycle, uint32_t channel, in
     remove_short_runs(file->channels[channel].abscissa.sample_theta, n, filter_span, trace);
   } else {
     std::fill(trace, trace + n, 0.0f);
+    return;
   }
+  // An active-low signal becomes the active-high trace the edge results read.
+  if (file->channels[channel].digital.invert != 0)
+    for (uint32_t i = 0; i < n; ++i) trace[i] = 1.0f - trace[i];
 }
 
 void Calculate_Cam_Edges(const FileData* file, uint32_t channel, const float* digital, float* const edges[8]) {

@@ -16,7 +16,8 @@ inline constexpr float kNoMissingTooth = -360.0f;
 
 // DIGITAL_SIGNAL trace by DigitalType: THRESHOLD with hysteresis between the two levels;
 // AUTO from the cycle's own level histogram, then runs shorter than filter_span degrees
-// removed; anything else all 0.
+// removed; anything else all 0. A channel whose digitise settings say invert gets the
+// levels of a thresholded or AUTO trace swapped.
 void Digitise_Channel(const FileData* file, uint32_t cycle, uint32_t channel, int32_t type, float set_high,
                       float clear_low, float filter_span, float* trace);
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "analysis/offset_correction.h"
 #include "util/log.h"
 
 static_assert(std::is_trivially_copyable_v<FileData> && std::is_trivially_copyable_v<ChannelData> &&
@@ -273,6 +274,7 @@ void Free_ChannelData(ChannelData* channel) {
   channel->analysed = 0;
   channel->loaded = 0;
   channel->filter.filtered = 0;
+  Forget_Offset_Correction(channel->data);
   Free_Buffer(&channel->data);
   Free_Buffer(&channel->double_data);
   Free_Buffer(&channel->cycle_duration);

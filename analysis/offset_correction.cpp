@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "analysis/lookups.h"
@@ -355,15 +354,17 @@ bool correct(FileData* file, AnalysisConfig* config, uint32_t channel, float* ad
   return true;
 }
 
-// What the last correction added to a channel's samples, and with which settings.
+// What the last correction added to a channel's samples, and with which settings, by the
+// sample buffer it was added to (channel records move when channels are added; buffers
+// do not).
 struct AppliedOffsets {
   OffsetConfig settings;
-  const float* data;  // the buffer it was added to
+  uint32_t samples_per_cycle;
   std::vector<float> per_cycle;
 };
 
 std::mutex applied_mutex;
-std::map<std::pair<const FileData*, const ChannelData*>, AppliedOffsets> applied_offsets;
+std::map<const float*, AppliedOffsets> applied_offsets;
 
 bool same_settings(const OffsetConfig& a, const OffsetConfig& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -376,20 +377,20 @@ bool Offset_Correction(FileData* file, AnalysisConfig* config, uint32_t channel)
 bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t channel) {
   if (!correctable(file, channel)) return false;
   ChannelData& c = file->channels[channel];
-  const auto key = std::make_pair(static_cast<const FileData*>(file), static_cast<const ChannelData*>(&c));
   AppliedOffsets last;
   bool known = false;
   {
     std::lock_guard<std::mutex> lock(applied_mutex);
-    const auto it = applied_offsets.find(key);
+    const auto it = applied_offsets.find(c.data);
     // A channel loaded again is no longer marked corrected; its old record does not apply.
-    if (c.analysed == 1 && it != applied_offsets.end() && it->second.data == c.data) {
+    if (c.analysed == 1 && it != applied_offsets.end() && it->second.samples_per_cycle == c.samples_per_cycle &&
+        it->second.per_cycle.size() == file->number_of_cycles) {
       last = it->second;
       known = true;
     }
   }
   if (known && same_settings(last.settings, c.offset_config)) return true;
-  if (known && last.per_cycle.size() == file->number_of_cycles) {
+  if (known) {
     for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) add_to_cycle(c, cycle, -last.per_cycle[cycle]);
   } else if (c.analysed == 1) {
     logmessage(40, "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n",
@@ -398,6 +399,12 @@ bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t cha
   std::vector<float> added(file->number_of_cycles, 0.0f);
   if (!correct(file, config, channel, added.data())) return false;
   std::lock_guard<std::mutex> lock(applied_mutex);
-  applied_offsets[key] = AppliedOffsets{c.offset_config, c.data, std::move(added)};
+  applied_offsets[c.data] = AppliedOffsets{c.offset_config, c.samples_per_cycle, std::move(added)};
   return true;
+}
+
+void Forget_Offset_Correction(const float* data) {
+  if (data == nullptr) return;
+  std::lock_guard<std::mutex> lock(applied_mutex);
+  applied_offsets.erase(data);
 }

@@ -23,3 +23,6 @@ bool Offset_Correction(FileData* file, AnalysisConfig* config, uint32_t channel)
 // so the result is that of one correction of the measured data (samples clipped to 0 by an
 // earlier correction stay clipped). A channel loaded again is corrected afresh.
 bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t channel);
+
+// Drops what Offset_Correction_Once remembers of a sample buffer; called when it is freed.
+void Forget_Offset_Correction(const float* data);

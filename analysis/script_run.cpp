@@ -162,8 +162,7 @@ bool build_collection(ScriptState& state) {
 }
 
 // One stage of the run: the channels whose CYLPR-ness equals `pressure`, reported in index
-// order and run through the channel pool: on this thread below 2 threads, else on at most
-// min(threads, cores) workers, all joined before the next stage starts.
+// order and run as a stage of the offline analysis, all joined before the next stage starts.
 void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_check, bool pressure) {
   FileData* file = state.file;
   const int stage = pressure ? 2 : 1;
@@ -174,10 +173,8 @@ void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_ch
     Script_Report(state, 50, "Running analysis for channel %s (Stage %d)\n", channel.name, stage);
     channels.push_back(c);
   }
-  const auto analyse = state.analyse_channel != nullptr ? state.analyse_channel : Script_Analyse_Channel;
-  Run_Channel_Pool(channels.size(), file->number_of_threads, [&](std::size_t i) {
-    analyse(file, collection, channels[i], error_check);
-  });
+  Run_Channel_Stage(file, channels, file->number_of_threads,
+                    [&](uint32_t channel) { state.analyse_channel(file, collection, channel, error_check); });
 }
 
 void Run_Analysis(ScriptState& state, AnalysisCollection* collection, bool error_check) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -53,6 +54,26 @@ TEST_F(OfflineTest, ResultsAreIdenticalWithOneTwoAndEightThreads) {
       ASSERT_EQ(results.size(), reference.size());
       for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i] == reference[i]) << "buffer " << i;
     }
+  }
+}
+
+// CYL1 takes its start of combustion from the results of CYL2, which comes later in the
+// same stage: it must read CYL2's finished values on any number of threads.
+TEST_F(OfflineTest, StartOfCombustionFromAChannelOfTheSameStageReadsItsFinishedResults) {
+  for (const uint32_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    Release_AnalysisCollection(&collection_);
+    MakeEngine(3, 20);
+    SOCConfig& taken = file_->channels[0].soc_config;
+    taken.type = SOC_CYC_CHANNEL;
+    std::snprintf(taken.channel, sizeof taken.channel, "CYL2");
+    for (uint32_t n : {1u, 2u}) {
+      file_->channels[n].soc_config.type = SOC_FIXED;
+      file_->channels[n].soc_config.fixed_value = n == 1 ? -7.0f : -3.0f;
+    }
+    for (uint32_t n = 0; n < 3; ++n) AddConfig(n, {AT::START_OF_COMBUSTION});
+    Analyse_File_Channels(file_.get(), &collection_, threads, false, nullptr);
+    for (uint32_t c = 0; c < 20; ++c) ASSERT_EQ(collection_.configs[0].results[AT::START_OF_COMBUSTION].data[c], -7.0f);
   }
 }
 
