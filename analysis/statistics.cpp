@@ -158,10 +158,16 @@ namespace {
 // Sums, sums of squares (double) and extremes of Width adjacent columns over all cycles.
 // The column block lives in local arrays, so the loop over a row vectorises; reading
 // row after row keeps the cycle-major data streaming in order.
+// clang cannot clone function templates for targets; its builds take the default code.
+#if defined(__clang__)
+#define KORDAL_TEMPLATE_CLONES
+#else
+#define KORDAL_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 template <uint32_t Width>
-__attribute__((target_clones("avx2", "default"))) void running_columns(StatisticsArray* a, const float* data,
-                                                                       uint32_t samples, uint32_t cycles,
-                                                                       uint32_t first) {
+KORDAL_TEMPLATE_CLONES void running_columns(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles,
+                                            uint32_t first) {
   double sum[Width] = {}, squares[Width] = {};
   float low[Width], high[Width];
   std::memcpy(low, data + first, sizeof low);
