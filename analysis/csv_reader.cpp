@@ -153,7 +153,10 @@ NumberStatus parse_number(std::string_view field, double& value) {
   field = trim(field);
   if (field.empty()) return NumberStatus::kEmpty;
   if (field.size() > kMaxCsvNumberLength) return NumberStatus::kTooLong;
-  if (field.front() == '+') field.remove_prefix(1);
+  if (field.front() == '+') {  // one sign only: "+" and "+-1" are not numbers
+    field.remove_prefix(1);
+    if (field.empty() || field.front() == '-') return NumberStatus::kNotANumber;
+  }
   if (parse_plain_decimal(field, value)) return NumberStatus::kOk;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   return error == std::errc() && end == field.data() + field.size() ? NumberStatus::kOk : NumberStatus::kNotANumber;

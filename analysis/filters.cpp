@@ -133,32 +133,37 @@ void moving_average(const float* work, uint32_t n, uint32_t m, float length, flo
 // stay in registers across all taps; every lane does the scalar sum's operations in the
 // scalar order, so the vector clones (AVX2 where the processor has it) and the scalar
 // tail give the same values.
+// The floats are only 4-byte aligned: vectors are read and written as the member of a
+// packed record, which every compiler accesses unaligned (clang keeps a vector typedef's
+// 32-byte alignment even when the typedef asks for less).
 typedef float Floats8 __attribute__((vector_size(32)));
-typedef float UnalignedFloats8 __attribute__((vector_size(32), aligned(4), may_alias));
+struct __attribute__((packed, may_alias)) Unaligned8 {
+  Floats8 v;
+};
 
-inline const UnalignedFloats8& floats8(const float* p) { return *reinterpret_cast<const UnalignedFloats8*>(p); }
-inline UnalignedFloats8& floats8(float* p) { return *reinterpret_cast<UnalignedFloats8*>(p); }
+inline const Unaligned8& floats8(const float* p) { return *reinterpret_cast<const Unaligned8*>(p); }
+inline Unaligned8& floats8(float* p) { return *reinterpret_cast<Unaligned8*>(p); }
 
 __attribute__((target_clones("avx2", "default"))) void fir_symmetric(const float* work, uint32_t n, uint32_t m,
                                                                      const float* taps, float* out) {
   uint32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const float* centre = work + m + i;
-    Floats8 a0 = taps[0] * floats8(centre), a1 = taps[0] * floats8(centre + 8);
-    Floats8 a2 = taps[0] * floats8(centre + 16), a3 = taps[0] * floats8(centre + 24);
+    Floats8 a0 = taps[0] * floats8(centre).v, a1 = taps[0] * floats8(centre + 8).v;
+    Floats8 a2 = taps[0] * floats8(centre + 16).v, a3 = taps[0] * floats8(centre + 24).v;
     for (uint32_t j = 1; j <= m; ++j) {
       const float c = taps[j];
       const float* left = centre - j;
       const float* right = centre + j;
-      a0 += c * (floats8(left) + floats8(right));
-      a1 += c * (floats8(left + 8) + floats8(right + 8));
-      a2 += c * (floats8(left + 16) + floats8(right + 16));
-      a3 += c * (floats8(left + 24) + floats8(right + 24));
+      a0 += c * (floats8(left).v + floats8(right).v);
+      a1 += c * (floats8(left + 8).v + floats8(right + 8).v);
+      a2 += c * (floats8(left + 16).v + floats8(right + 16).v);
+      a3 += c * (floats8(left + 24).v + floats8(right + 24).v);
     }
-    floats8(out + i) = a0;
-    floats8(out + i + 8) = a1;
-    floats8(out + i + 16) = a2;
-    floats8(out + i + 24) = a3;
+    floats8(out + i).v = a0;
+    floats8(out + i + 8).v = a1;
+    floats8(out + i + 16).v = a2;
+    floats8(out + i + 24).v = a3;
   }
   for (; i < n; ++i) {
     const float* centre = work + m + i;

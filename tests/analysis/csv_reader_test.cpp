@@ -188,6 +188,8 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
       {"1,2\n3,1.00000000000000000000001\n", "line 2 column 2: '1.00000000000000000000001' is longer than 20"},
       {"1,2\n" + std::string(70000, '1') + "\n", "line 2 is longer than 65535 characters"},
       {"1,2,3\n4,1e999999\n", "'1e999999' is not a number"},
+      {"1,2\n3,+\n", "line 2 column 2: '+' is not a number"},
+      {"1,2\n+-3,4\n", "line 2 column 1: '+-3' is not a number"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.text);

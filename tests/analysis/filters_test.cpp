@@ -225,6 +225,23 @@ TEST(ApplyFilter, LowPassEqualsConvolutionOfTheEdgeReplicatedInput) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(data[i], want[i], 2e-6) << i;
 }
 
+// The vector loop reads and writes eight floats at a time wherever the data start: a
+// channel's blocks begin at any float, so no start may fault or change the values.
+TEST(ApplyFilter, AnyStartingFloatGivesTheSameValues) {
+  const std::vector<float> input = Noise(300, 7);
+  std::vector<float> first;
+  for (size_t start = 0; start < 8; ++start) {
+    std::vector<float> buffer(start + input.size());
+    std::copy(input.begin(), input.end(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
+    Filter f;
+    ASSERT_TRUE(Design_Filter(input.size(), FILTER_FIR_LOW_PASS, 36000, kWindowHann, 500, 500, &f.state));
+    ASSERT_TRUE(Apply_Filter(buffer.data() + start, &f.state));
+    const std::vector<float> out(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end());
+    if (start == 0) first = out;
+    else EXPECT_EQ(out, first) << "start " << start;
+  }
+}
+
 TEST(ApplyFilter, ConstantInputPerType) {
   // Unit gain at zero frequency for the low-passes, zero for the high-pass and the band-pass.
   struct Case {
