@@ -47,6 +47,7 @@ Reading reading_of(uint8_t mode) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Reports();
+  std::atexit([] { std::remove(input_path().c_str()); });
   return 0;
 }
 
