@@ -28,6 +28,8 @@ struct GroupRecordReader {
 
   // Record id, data bytes and invalidation bytes, in 64 bits.
   uint64_t RecordSize(const M4CGBlock& cg) const;
+  // Whole records the stream holds: what bounds a record buffer, whatever the group states.
+  uint64_t StoredRecords(const M4CGBlock& cg) const;
   // 1 when records first to last (both included) were copied into destination, else 0.
   int ReadRecords(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t last);
   // How many whole records of the count starting at first were copied into destination.

@@ -54,10 +54,13 @@ int64_t CTarvexImpl::ReadValues4(const M4CNBlock& cn, int64_t first, int64_t cou
   if (!reader.EnsureStream(made)) return 0;
   const ChannelConversion conversion(file4_, cn);
   const uint64_t size = reader.RecordSize(cg);
-  std::vector<uint8_t> buffer(ChunkRecords(size, static_cast<uint64_t>(count)) * size);
-  const uint64_t chunk = buffer.size() / std::max<uint64_t>(size, 1);
+  const uint64_t stored = reader.StoredRecords(cg);
+  const uint64_t readable = stored > static_cast<uint64_t>(first) ? stored - first : 0;
+  // A record longer than the stream is never allocated for.
+  const uint64_t chunk = readable ? ChunkRecords(size, std::min(static_cast<uint64_t>(count), readable)) : 0;
+  std::vector<uint8_t> buffer(chunk * size);
   int64_t written = 0;
-  while (written < count) {
+  while (chunk && written < count) {
     const uint64_t wanted = std::min<uint64_t>(chunk, static_cast<uint64_t>(count - written));
     const uint64_t got = reader.ReadRecordsUpTo(cg, buffer.data(), static_cast<uint64_t>(first + written), wanted);
     for (uint64_t j = 0; j < got; ++j) {
@@ -182,8 +185,8 @@ double CTarvexImpl::Timestamp4(bool last) {
     if (!record_reader_) return kNoValue;
     bool made = false;
     if (!record_reader_->EnsureStream(made)) return kNoValue;
-    const uint64_t size = record_reader_->RecordSize(*channel_group4_);
-    std::vector<uint8_t> record(size);
+    if (record_reader_->StoredRecords(*channel_group4_) == 0) return kNoValue;
+    std::vector<uint8_t> record(record_reader_->RecordSize(*channel_group4_));
     const int64_t k = last ? records - 1 : 0;
     if (k < 0 || !record_reader_->ReadRecords(*channel_group4_, record.data(), k, k)) return kNoValue;
     record_reader_->DecodeValue(*channel_group4_, *cn, record.data(), v);
@@ -209,7 +212,10 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   if (cn->channel_type == kVirtualMasterChannel) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);
-    return static_cast<int64_t>(std::floor((time - axis.minimum) / axis.factor + 0.5));
+    const double index = std::floor((time - axis.minimum) / axis.factor + 0.5);
+    // A zero factor or a far-off time gives no index an int64 can hold.
+    if (!(std::fabs(index) < 0x1p63)) return -1;
+    return static_cast<int64_t>(index);
   }
   if (start < 0) return -1;
   GroupRecordReader& reader = *record_reader_;
@@ -218,7 +224,10 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   if (!reader.EnsureStream(made)) return -1;
   const ChannelConversion conversion(file4_, *cn);
   const uint64_t size = reader.RecordSize(cg);
-  const uint64_t chunk = ChunkRecords(size, std::numeric_limits<uint64_t>::max());
+  // The buffer is sized by the records the stream holds, not by the chunk limit alone.
+  const uint64_t stored = reader.StoredRecords(cg);
+  if (stored <= static_cast<uint64_t>(start)) return -1;
+  const uint64_t chunk = ChunkRecords(size, stored - static_cast<uint64_t>(start));
   std::vector<uint8_t> buffer(chunk * size);
   for (uint64_t k = static_cast<uint64_t>(start);;) {
     const uint64_t got = reader.ReadRecordsUpTo(cg, buffer.data(), k, chunk);
@@ -238,7 +247,9 @@ int64_t CTarvexImpl::TimeToIndex3(double time, int64_t start) {
   if (!channel_group3_ || !data_group3_ || !cn) return -1;
   if (start < 0) return -1;
   const int64_t records = channel_group3_->GetRecordCount();
-  std::vector<double> values(ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1, UINT64_MAX));
+  if (start >= records) return records;
+  std::vector<double> values(ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1,
+                                          static_cast<uint64_t>(records - start)));
   for (int64_t k = start; k < records;) {
     const int64_t got = ReadValues3(*cn, k, static_cast<int64_t>(values.size()), values.data());
     if (got <= 0) break;
