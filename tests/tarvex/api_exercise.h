@@ -34,6 +34,8 @@ inline void ReadSignalValues(TvxHandle h, int time_flag, int64_t samples) {
   ReadRange(h, time_flag, 0, std::min(last, 3));
   ReadRange(h, time_flag, std::max(last - 3, 0), last);
   ReadRange(h, time_flag, last, last + 2);
+  // A reader caches the whole signal: the count the file states must not size the cache.
+  TvxCacheData(h, time_flag, 0, last);
 }
 
 inline void ReadCurrentSignal(TvxHandle h, int time_flag, int64_t samples) {

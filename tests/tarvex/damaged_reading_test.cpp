@@ -62,6 +62,37 @@ TEST(TarvexDamagedReading, RecordLongerThanTheDataIsNeverAllocated) {
   EXPECT_LT(largest.Bytes(), 1u << 16);
 }
 
+// A reader caches the whole signal by the count the file states; the cache holds what is stored.
+TEST(TarvexDamagedReading, CacheOfAStatedHugeGroupHoldsTheStoredRecords) {
+  Builder b4;
+  Group(b4, 0, 8, 0, uint64_t{1} << 40, {{2, 4, 0, 0, 64}}, b4.Dt(Bytes(24, 0)));
+  Builder virtual_master;
+  Group(virtual_master, 0, 8, 0, uint64_t{1} << 40, {{3, 0, 0, 0, 0, 0, 0, Cc(virtual_master, 1, {0, 0.5})}},
+        virtual_master.Dt(Bytes(24, 0)));
+  mdf3test::FileDesc desc;
+  mdf3test::GroupDesc g;
+  g.channels = {mdf3test::DoubleTimeChannel()};
+  g.record_size = 8;
+  g.records.assign(3, std::vector<uint8_t>(8, 0));
+  desc.groups = {g};
+  std::vector<uint8_t> mdf3 = mdf3test::WriteMdf3(desc);
+  // The CG record count: 8-byte ID and 64 + 8 HD fields, then DG, then CG at 20 bytes in.
+  const size_t cg = 64 + 208 + 28;
+  ASSERT_EQ(mdf3[cg], 'C');
+  for (int i = 0; i < 4; ++i) mdf3[cg + 22 + i] = 0xFF;
+  for (const auto& bytes : {b4.bytes, virtual_master.bytes, mdf3}) {
+    mdf3test::TempMdf3File file(bytes);
+    Handle t;
+    ASSERT_EQ(t.Open(file.path), 1);
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+    ASSERT_NE(TvxLoadTimeSignal(t.h), nullptr);
+    mdf4test::LargestAllocation largest;
+    EXPECT_EQ(TvxCacheData(t.h, 1, 0, (1 << 30) - 1), 3);
+    EXPECT_EQ(TvxGetCachedValue(t.h, 1, 3), kNoValue);
+    EXPECT_LT(largest.Bytes(), 1u << 16);
+  }
+}
+
 // Searching a small group takes a buffer for what it holds, not one of the chunk limit.
 TEST(TarvexDamagedReading, TimeSearchBufferFollowsTheStoredRecords) {
   struct Case {
