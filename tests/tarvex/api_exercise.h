@@ -63,7 +63,8 @@ inline void ReadReduction(TvxHandle h) {
   const int blocks = std::min(TvxGetNoOfSRBlocks(h), 4);
   for (int block = -1; block <= blocks; ++block) {
     TvxGetSRdt(h, block);
-    const int cycles = TvxGetSRCycleCount(h, block);
+    // The count is cut to 32 bits, so a large one may read negative.
+    const int cycles = std::clamp(TvxGetSRCycleCount(h, block), 0, 1 << 30);
     const int last = std::max(cycles - 1, 0);
     for (int time_flag : {0, 1}) {
       for (auto [first, end] : {std::pair{0, std::min(last, 3)}, std::pair{std::max(last - 3, 0), last + 1}}) {
