@@ -57,6 +57,11 @@ uint64_t GroupRecordReader::RecordSize(const M4CGBlock& cg) const {
   return size;
 }
 
+uint64_t GroupRecordReader::StoredRecords(const M4CGBlock& cg) const {
+  const uint64_t size = RecordSize(cg);
+  return data_stream && size ? data_stream->GetTotalLength() / size : 0;
+}
+
 bool GroupRecordReader::EnsureStream(bool& made) {
   made = false;
   if (data_stream) return true;

@@ -28,6 +28,8 @@ struct GroupRecordReader {
 
   // Record id, data bytes and invalidation bytes, in 64 bits.
   uint64_t RecordSize(const M4CGBlock& cg) const;
+  // Whole records the stream holds: what bounds a record buffer, whatever the group states.
+  uint64_t StoredRecords(const M4CGBlock& cg) const;
   // 1 when records first to last (both included) were copied into destination, else 0.
   int ReadRecords(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t last);
   // How many whole records of the count starting at first were copied into destination.
@@ -183,6 +185,11 @@ private:
   int64_t ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
   int64_t ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values);
   uint64_t ReadRecords3(int64_t first, uint64_t count, std::vector<uint8_t>& buffer);
+  // Records of the MDF 3 group that the file holds, at most its stated count.
+  int64_t StoredRecords3();
+  // Records the file holds from first on: what bounds the array of CacheData, whatever the
+  // range asked; a virtual time axis too stops where its group's records do.
+  int64_t CacheableValues(int time_flag, int64_t first);
   double Timestamp4(bool last);
   double Timestamp3(bool last);
   int64_t TimeToIndex3(double time, int64_t start);

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "channel_conversion.h"
 #include "mdf3/conversion.h"
 #include "tarvex_impl.h"
@@ -54,10 +56,13 @@ int64_t CTarvexImpl::ReadValues4(const M4CNBlock& cn, int64_t first, int64_t cou
   if (!reader.EnsureStream(made)) return 0;
   const ChannelConversion conversion(file4_, cn);
   const uint64_t size = reader.RecordSize(cg);
-  std::vector<uint8_t> buffer(ChunkRecords(size, static_cast<uint64_t>(count)) * size);
-  const uint64_t chunk = buffer.size() / std::max<uint64_t>(size, 1);
+  const uint64_t stored = reader.StoredRecords(cg);
+  const uint64_t readable = stored > static_cast<uint64_t>(first) ? stored - first : 0;
+  // A record longer than the stream is never allocated for.
+  const uint64_t chunk = readable ? ChunkRecords(size, std::min(static_cast<uint64_t>(count), readable)) : 0;
+  std::vector<uint8_t> buffer(chunk * size);
   int64_t written = 0;
-  while (written < count) {
+  while (chunk && written < count) {
     const uint64_t wanted = std::min<uint64_t>(chunk, static_cast<uint64_t>(count - written));
     const uint64_t got = reader.ReadRecordsUpTo(cg, buffer.data(), static_cast<uint64_t>(first + written), wanted);
     for (uint64_t j = 0; j < got; ++j) {
@@ -85,8 +90,18 @@ uint64_t CTarvexImpl::ReadRecords3(int64_t first, uint64_t count, std::vector<ui
   return std::fread(buffer.data(), 1, buffer.size(), stream) / stride;
 }
 
+int64_t CTarvexImpl::StoredRecords3() {
+  std::FILE* stream = mdf3_.Stream();
+  struct stat status;
+  if (!stream || fstat(fileno(stream), &status) != 0) return 0;
+  const uint64_t stride = uint64_t{channel_group3_->GetRecordSize()} + data_group3_->GetRecordIdCount();
+  const uint64_t size = static_cast<uint64_t>(status.st_size), start = data_group3_->GetDataLink();
+  if (stride == 0 || size <= start) return 0;
+  return static_cast<int64_t>(std::min<uint64_t>((size - start) / stride, channel_group3_->GetRecordCount()));
+}
+
 int64_t CTarvexImpl::ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values) {
-  const int64_t records = channel_group3_->GetRecordCount();
+  const int64_t records = StoredRecords3();
   if (first < 0 || first >= records) return 0;
   count = std::min(count, records - first);
   const uint64_t stride = uint64_t{channel_group3_->GetRecordSize()} + data_group3_->GetRecordIdCount();
@@ -140,13 +155,14 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
   if (!ready) return IsMdf4() ? 0 : -1;
   if (first < 0 || last < first) return 0;
   const int64_t n = last - first + 1;
-  std::unique_ptr<double[]> array(new (std::nothrow) double[static_cast<size_t>(n)]());
+  const int64_t cacheable = std::clamp<int64_t>(CacheableValues(time_flag, first), 0, n);
+  std::unique_ptr<double[]> array(new (std::nothrow) double[static_cast<size_t>(std::max<int64_t>(cacheable, 1))]());
   if (!array) return 0;
   int64_t count = 0;
   if (!IsMdf4())
     count = ReadValues3(*Channel3(time_flag), first, n, array.get());
   else if (IsVirtualTime(time_flag))
-    count = VirtualTimes(first, last, array.get());
+    count = cacheable ? VirtualTimes(first, first + cacheable - 1, array.get()) : 0;
   else
     count = ReadValues4(*Channel4(time_flag), first, std::max<int64_t>(n - 1, 1), array.get(), true);
   ValueCache& cache = Cache(time_flag);
@@ -154,6 +170,14 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
   cache.count = static_cast<int>(count);
   cache.values = std::move(array);
   return cache.count;
+}
+
+int64_t CTarvexImpl::CacheableValues(int time_flag, int64_t first) {
+  if (!IsMdf4()) return StoredRecords3() - first;
+  bool made = false;
+  if (!record_reader_->EnsureStream(made)) return 0;
+  const uint64_t stored = record_reader_->StoredRecords(*channel_group4_);
+  return static_cast<int64_t>(std::min<uint64_t>(stored, INT64_MAX)) - first;
 }
 
 double CTarvexImpl::GetCachedValue(int time_flag, int index) {
@@ -182,8 +206,8 @@ double CTarvexImpl::Timestamp4(bool last) {
     if (!record_reader_) return kNoValue;
     bool made = false;
     if (!record_reader_->EnsureStream(made)) return kNoValue;
-    const uint64_t size = record_reader_->RecordSize(*channel_group4_);
-    std::vector<uint8_t> record(size);
+    if (record_reader_->StoredRecords(*channel_group4_) == 0) return kNoValue;
+    std::vector<uint8_t> record(record_reader_->RecordSize(*channel_group4_));
     const int64_t k = last ? records - 1 : 0;
     if (k < 0 || !record_reader_->ReadRecords(*channel_group4_, record.data(), k, k)) return kNoValue;
     record_reader_->DecodeValue(*channel_group4_, *cn, record.data(), v);
@@ -209,7 +233,10 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   if (cn->channel_type == kVirtualMasterChannel) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);
-    return static_cast<int64_t>(std::floor((time - axis.minimum) / axis.factor + 0.5));
+    const double index = std::floor((time - axis.minimum) / axis.factor + 0.5);
+    // A zero factor or a far-off time gives no index an int64 can hold.
+    if (!(std::fabs(index) < 0x1p63)) return -1;
+    return static_cast<int64_t>(index);
   }
   if (start < 0) return -1;
   GroupRecordReader& reader = *record_reader_;
@@ -218,7 +245,10 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   if (!reader.EnsureStream(made)) return -1;
   const ChannelConversion conversion(file4_, *cn);
   const uint64_t size = reader.RecordSize(cg);
-  const uint64_t chunk = ChunkRecords(size, std::numeric_limits<uint64_t>::max());
+  // The buffer is sized by the records the stream holds, not by the chunk limit alone.
+  const uint64_t stored = reader.StoredRecords(cg);
+  if (stored <= static_cast<uint64_t>(start)) return -1;
+  const uint64_t chunk = ChunkRecords(size, stored - static_cast<uint64_t>(start));
   std::vector<uint8_t> buffer(chunk * size);
   for (uint64_t k = static_cast<uint64_t>(start);;) {
     const uint64_t got = reader.ReadRecordsUpTo(cg, buffer.data(), k, chunk);
@@ -238,7 +268,10 @@ int64_t CTarvexImpl::TimeToIndex3(double time, int64_t start) {
   if (!channel_group3_ || !data_group3_ || !cn) return -1;
   if (start < 0) return -1;
   const int64_t records = channel_group3_->GetRecordCount();
-  std::vector<double> values(ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1, UINT64_MAX));
+  const int64_t stored = StoredRecords3();
+  if (start >= stored) return records;
+  std::vector<double> values(ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1,
+                                          static_cast<uint64_t>(stored - start)));
   for (int64_t k = start; k < records;) {
     const int64_t got = ReadValues3(*cn, k, static_cast<int64_t>(values.size()), values.data());
     if (got <= 0) break;
