@@ -189,7 +189,7 @@ private:
   int64_t StoredRecords3();
   // Records the file holds from first on: what bounds the array of CacheData, whatever the
   // range asked; a virtual time axis too stops where its group's records do.
-  int64_t CacheableValues(int time_flag, int64_t first);
+  int64_t CacheableValues(int64_t first);
   double Timestamp4(bool last);
   double Timestamp3(bool last);
   int64_t TimeToIndex3(double time, int64_t start);

@@ -155,7 +155,7 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
   if (!ready) return IsMdf4() ? 0 : -1;
   if (first < 0 || last < first) return 0;
   const int64_t n = last - first + 1;
-  const int64_t cacheable = std::clamp<int64_t>(CacheableValues(time_flag, first), 0, n);
+  const int64_t cacheable = std::clamp<int64_t>(CacheableValues(first), 0, n);
   std::unique_ptr<double[]> array(new (std::nothrow) double[static_cast<size_t>(std::max<int64_t>(cacheable, 1))]());
   if (!array) return 0;
   int64_t count = 0;
@@ -172,7 +172,7 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
   return cache.count;
 }
 
-int64_t CTarvexImpl::CacheableValues(int time_flag, int64_t first) {
+int64_t CTarvexImpl::CacheableValues(int64_t first) {
   if (!IsMdf4()) return StoredRecords3() - first;
   bool made = false;
   if (!record_reader_->EnsureStream(made)) return 0;
