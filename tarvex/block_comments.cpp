@@ -2,9 +2,12 @@
 #include <unordered_set>
 
 #include "block_text.h"
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
+
+using namespace mdf4_fields;
 
 namespace {
 
@@ -19,12 +22,10 @@ enum BlockKind {
   kFileComment = 8,
 };
 
-constexpr uint32_t kNextLink = 0;
 constexpr uint32_t kHDFirstFH = 1;
 constexpr uint32_t kHDComment = 5;
 constexpr uint32_t kFHComment = 1;
 constexpr uint32_t kDGComment = 3;
-constexpr uint32_t kCGAcquisitionName = 2;
 constexpr uint32_t kCGSource = 3;
 constexpr uint32_t kCGComment = 5;
 constexpr uint32_t kCNSource = 3;

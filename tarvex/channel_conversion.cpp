@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "mdf4/mdf4_file.h"
+#include "mdf4_fields.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint32_t kCNConversion = 4;
 
 enum ConversionType : uint8_t {
   kIdentity = 0,

@@ -1,27 +1,21 @@
 #include <string>
 
 #include "block_text.h"
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint32_t kNextLink = 0;
 constexpr uint32_t kDGFirstCG = 1;
 constexpr uint32_t kCGFirstCN = 1;
-constexpr uint32_t kCGAcquisitionName = 2;
 constexpr uint32_t kCNName = 2;
-constexpr uint32_t kCNConversion = 4;
 constexpr uint32_t kHDFirstDG = 0;
 
-constexpr uint8_t kMasterChannel = 2;
-constexpr uint8_t kVirtualMasterChannel = 3;
-constexpr uint32_t kInvalidationBitValid = 1u << 1;
-constexpr uint32_t kValueRangeValid = 1u << 3;
 constexpr uint32_t kLimitRangeValid = 1u << 4;
-constexpr uint16_t kPhysicalRangeValid = 1u << 1;
-constexpr uint8_t kLinearConversion = 1;
 constexpr uint16_t kMdf3TimeChannel = 1;
 
 bool IsMaster(const M4CNBlock& channel) {

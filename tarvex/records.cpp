@@ -6,15 +6,15 @@
 #include <cstring>
 #include <limits>
 
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint16_t kVariableLengthGroup = 1u << 0;
-constexpr uint32_t kInvalidationBitValid = 1u << 1;
-constexpr uint8_t kLastDecodedType = 5;
 // Stream reads take 32-bit counts.
 constexpr uint64_t kLargestRead = 1u << 30;
 

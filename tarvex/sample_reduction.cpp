@@ -6,20 +6,18 @@
 #include <unordered_set>
 
 #include "channel_conversion.h"
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint32_t kNextLink = 0;
 constexpr uint32_t kSRData = 1;
 constexpr uint32_t kCGFirstSR = 4;
-constexpr uint32_t kCNConversion = 4;
 constexpr uint8_t kSRInvalidationBytes = 1;
-constexpr uint16_t kVariableLengthGroup = 1;
-constexpr uint32_t kInvalidationBitValid = 1u << 1;
-constexpr uint8_t kLastDecodedType = 5;
 
 // Bytes of one sub-record (mean, minimum or maximum) of a reduced record.
 uint64_t ReducedSubRecordSize(const M4DGBlock& dg, const M4CGBlock& cg) {

@@ -4,22 +4,20 @@
 #include "block_text.h"
 #include "channel_comment.h"
 #include "mdf3/conversion.h"
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint32_t kCNConversion = 4;
 constexpr uint32_t kCNUnit = 6;
 constexpr uint32_t kCNComment = 7;
 constexpr uint32_t kCCUnit = 1;
 
 constexpr uint32_t kDiscreteValue = 1u << 6;
-constexpr uint32_t kValueRangeValid = 1u << 3;
-constexpr uint16_t kPhysicalRangeValid = 1u << 1;
-constexpr uint8_t kVirtualMasterChannel = 3;
-constexpr uint8_t kLinearConversion = 1;
 constexpr int kStrictIncrease = 4;
 
 // A caller's buffer of 256 characters: at most 255 written, the rest of the first 255

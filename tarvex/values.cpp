@@ -11,15 +11,15 @@
 
 #include "channel_conversion.h"
 #include "mdf3/conversion.h"
+#include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
 namespace tarvex {
 
+using namespace mdf4_fields;
+
 namespace {
 
-constexpr uint8_t kVirtualMasterChannel = 3;
-constexpr uint32_t kValueRangeValid = 1u << 3;
-constexpr uint32_t kCNConversion = 4;
 // Records are read in blocks of about this many bytes, so long ranges need bounded memory.
 constexpr uint64_t kChunkBytes = 4u << 20;
 
