@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/ifile_reader.h"
 #include "analysis/lookups.h"
 #include "util/log.h"
 
@@ -42,17 +41,11 @@ const ChannelData* find_channel(const FileData* file, const char* name, uint32_t
 // A channel's values: samples_per_cycle of them for a cycle channel.
 double value_or_missing(const ChannelData& c, uint32_t k) { return k < c.samples_per_cycle ? c.data[k] : 0.0; }
 
-const kordal::ifile::IFileGroup* timing_group(const FileData* file) {
-  const std::vector<kordal::ifile::IFileGroup>* groups = kordal::ifile::IFile_Groups(file);
-  if (!groups || file->timing_group >= groups->size()) return nullptr;
-  return &(*groups)[file->timing_group];
-}
-
 bool from_rzt(const FileData* file, float* durations) {
-  const kordal::ifile::IFileGroup* g = timing_group(file);
-  if (!g || g->rzt.empty()) return false;
+  CycleTiming t;
+  if (!Get_Cycle_Timing(file, &t) || t.duration_count == 0) return false;
   return fill_durations(file, durations, [&](uint32_t c) {
-    return c < g->rzt.size() && g->rzt[c] > 0 ? g->rzt[c] * g->dgb.dltzei : 0.0;
+    return c < t.duration_count && t.durations[c] > 0 ? t.durations[c] * t.tick_ms : 0.0;
   });
 }
 
@@ -84,19 +77,19 @@ bool cycle_times(const FileData* file, const ChannelData& c, float* durations) {
 enum class AztResult { Complete, Incomplete, NotUnderstood };
 
 AztResult from_azt(const FileData* file, float* durations) {
-  const kordal::ifile::IFileGroup* g = timing_group(file);
-  if (!g || g->azt.empty() || file->number_of_cycles < 2) return AztResult::Incomplete;
-  const int16_t type = g->dgb.reserved_12;  // azttyp
+  CycleTiming t;
+  if (!Get_Cycle_Timing(file, &t) || t.stamp_count == 0 || file->number_of_cycles < 2) return AztResult::Incomplete;
+  const int16_t type = t.stamp_type;
   if (type != 0 && type != 1) {
     logmessage(LOG_WARNING, "Found AZT but did not understand the azttyp %d\n", type);
     return AztResult::NotUnderstood;
   }
   const uint32_t span = type == 1 ? kCyclesPerStamp : 1;
-  const std::vector<int32_t>& stamps = g->azt;
+  const int32_t* stamps = t.stamps;
   const bool complete = fill_durations(file, durations, [&](uint32_t c) {
     const uint64_t k = c / span;
-    if (k + 1 >= stamps.size()) return 0.0;
-    return (static_cast<double>(stamps[k + 1]) - stamps[k]) * g->dgb.dltzei / span;
+    if (k + 1 >= t.stamp_count) return 0.0;
+    return (static_cast<double>(stamps[k + 1]) - stamps[k]) * t.tick_ms / span;
   });
   return complete ? AztResult::Complete : AztResult::Incomplete;
 }

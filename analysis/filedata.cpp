@@ -205,6 +205,11 @@ void Copy_Bounded_Text(char* destination, size_t size, const char* source) {
   destination[n] = '\0';
 }
 
+bool Get_Cycle_Timing(const FileData* file, CycleTiming* timing) {
+  *timing = CycleTiming{};
+  return file != nullptr && file->read_cycle_timing != nullptr && file->read_cycle_timing(file, timing);
+}
+
 // --- Creation and release -------------------------------------------------------------------
 
 FileData* Create_FileData() {
@@ -320,6 +325,7 @@ bool Release_FileData(FileData* file) {
     logmessage(50, "I-File data unloaded\n");
   }
   file->release_ifile_data = nullptr;
+  file->read_cycle_timing = nullptr;
   file->comment[0] = '\0';
   file->filename[0] = '\0';
   file->parameter_file_name[0] = '\0';

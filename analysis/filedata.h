@@ -200,6 +200,18 @@ inline constexpr size_t kFileNameSize = 4096;
 
 enum FileType : int32_t { FILE_TYPE_NONE = 0, FILE_TYPE_IFILE = 1, FILE_TYPE_CSV = 2 };
 
+// Cycle timing that a recording states beside its channels (an AVL I-File's timing group):
+// one duration per cycle and cumulative time stamps, both counted in ticks of `tick_ms`.
+// The arrays belong to the file's reader and stay valid until the file is released.
+struct CycleTiming {
+  const int16_t* durations;  // one per cycle; 0 where the recording has none
+  uint32_t duration_count;
+  const int32_t* stamps;  // cumulative, one per cycle (stamp_type 0) or per 16 cycles (1)
+  uint32_t stamp_count;
+  double tick_ms;
+  int16_t stamp_type;
+};
+
 struct FileData {
   EngineData engine;
   uint32_t number_of_channels;
@@ -228,12 +240,18 @@ struct FileData {
   // Set by the reader that attaches ifile_header/ifile_groups: frees both (and what they
   // own) and nulls them. Release_FileData calls it.
   void (*release_ifile_data)(FileData* file);
+  // Set by the same reader: fills the cycle timing the file states, false when it states none.
+  bool (*read_cycle_timing)(const FileData* file, CycleTiming* timing);
 };
 
 // --- Text ---------------------------------------------------------------------------------------
 // Copies at most size - 1 bytes of `source` into `destination` and terminates it, cutting
 // before an incomplete UTF-8 sequence; a null source gives an empty text.
 void Copy_Bounded_Text(char* destination, size_t size, const char* source);
+
+// The cycle timing `file` states, through its reader; false (and `timing` emptied) when the
+// file states none.
+bool Get_Cycle_Timing(const FileData* file, CycleTiming* timing);
 
 // --- Creation and release -------------------------------------------------------------------
 FileData* Create_FileData();

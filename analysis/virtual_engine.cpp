@@ -5,11 +5,7 @@
 #include <vector>
 #include <cmath>
 
-#include "analysis/engine_geometry.h"
-#include "analysis/engine_speed.h"
-#include "analysis/ifile_reader.h"
 #include "analysis/lookups.h"
-#include "analysis/offset_correction.h"
 #include "util/log.h"
 
 namespace {
@@ -148,11 +144,9 @@ bool Virtual_Engine_Position(PlaybackWindow window, int32_t theta, int64_t cycle
 }
 
 float Virtual_Engine_Cycle_Speed(const FileData* file, uint32_t cycle) {
-  const std::vector<kordal::ifile::IFileGroup>* groups = kordal::ifile::IFile_Groups(file);
-  if (groups == nullptr || file->timing_group >= groups->size()) return kVirtualEngineDefaultSpeed;
-  const kordal::ifile::IFileGroup& timing = (*groups)[file->timing_group];
-  if (cycle >= timing.rzt.size()) return kVirtualEngineDefaultSpeed;
-  const float duration = static_cast<float>(timing.rzt[cycle]) * static_cast<float>(timing.dgb.dltzei);  // ms
+  CycleTiming timing;
+  if (!Get_Cycle_Timing(file, &timing) || cycle >= timing.duration_count) return kVirtualEngineDefaultSpeed;
+  const float duration = static_cast<float>(timing.durations[cycle]) * static_cast<float>(timing.tick_ms);  // ms
   if (!(duration > 0.0f)) return kVirtualEngineDefaultSpeed;
   return static_cast<float>(file->engine.number_of_strokes) * 30000.0f / duration;
 }
@@ -212,51 +206,6 @@ bool Check_Virtual_Engine(const FileData* file) {
   }
   if (playable == 0) {
     logmessage(40, "Virtual engine has no channel to play\n");
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-// Dimensions a recording may leave out, so that the geometry (and the volume of every
-// played channel) can be worked out.
-void Default_Engine_Dimensions(EngineData* engine) {
-  if (engine->bore < kFloatEpsilon) engine->bore = 80.0f;
-  if (engine->stroke < kFloatEpsilon) engine->stroke = engine->bore;
-  if (engine->conrod_length < kFloatEpsilon || engine->conrod_length / engine->stroke <= 0.5f) {
-    engine->conrod_length = 1.6f * engine->stroke;
-  }
-}
-
-}  // namespace
-
-bool Load_Virtual_Engine(FileData* engine, const char* filename, uint32_t volume_calculation) {
-  if (engine == nullptr) return false;
-  Release_FileData(engine);
-  engine->file_type = FILE_TYPE_IFILE;
-  const bool header = kordal::ifile::Load_IFile_Header(engine, filename, kordal::ifile::kInputCrankAngle);
-  Copy_Bounded_Text(engine->engine.name, sizeof engine->engine.name, "Simulated");
-  if (!header) {
-    logmessage(40, "Error loading AVL IFile header\n");
-    Release_FileData(engine);
-    return false;
-  }
-  Default_Engine_Dimensions(&engine->engine);
-  engine->engine.volume_calculation = volume_calculation;
-  Calculate_Engine_Geometry(&engine->engine);
-
-  for (uint32_t n = 0; n < engine->number_of_channels; ++n) {
-    ChannelData& c = engine->channels[n];
-    if (c.abscissa.type != ABSCISSA_CRANKANGLE) continue;
-    c.selected = 1;
-    if (!kordal::ifile::Load_IFile_Channel(engine, n) || !c.loaded) continue;
-    Calculate_Cylinder_Volume(engine, n, &c.abscissa.volume);  // with the completed geometry
-    Find_Speed_Channel(engine, n, ENGINE_SPEED_AVL_RZT, "SPEED", 3000.0f);
-    Offset_Correction(engine, nullptr, n);
-  }
-  if (!Check_Virtual_Engine(engine)) {
-    Release_FileData(engine);  // nothing half-playable: the simulator plays its built-in trace
     return false;
   }
   return true;

@@ -53,7 +53,7 @@ struct PlaybackPosition {
 bool Virtual_Engine_Position(PlaybackWindow window, int32_t theta, int64_t cycle, uint32_t cycles,
                              PlaybackPosition* position);
 
-// Speed in rpm of a cycle (0 .. number_of_cycles - 1) from the file's I-File timing group,
+// Speed in rpm of a cycle (0 .. number_of_cycles - 1) from the cycle durations the file states,
 // or kVirtualEngineDefaultSpeed without a positive duration for it.
 float Virtual_Engine_Cycle_Speed(const FileData* file, uint32_t cycle);
 
@@ -65,12 +65,3 @@ bool Virtual_Engine_Channel_Playable(const FileData* file, uint32_t channel, Pla
 // positive angle scale and calibration slopes, and crank-angle channels that cover the
 // played cycle. Reports the reason of a refusal at level 40 and returns false.
 bool Check_Virtual_Engine(const FileData* file);
-
-// Loads the recording `filename` (an AVL I-File) into `engine` as a virtual engine: its
-// crank-angle groups and channels, the engine geometry with defaults for dimensions the
-// file leaves out and the given volume calculation, every channel's cycle durations and
-// its pressure offset correction.
-// The engine is named "Simulated" whether or not the file could be read. False, with the
-// file emptied of channels, when the header cannot be read or Check_Virtual_Engine
-// refuses what was loaded.
-bool Load_Virtual_Engine(FileData* engine, const char* filename, uint32_t volume_calculation);

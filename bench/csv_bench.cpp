@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/csv_reader.h"
-#include "analysis/csv_writer.h"
+#include "formats/csv_reader.h"
+#include "formats/csv_writer.h"
 #include "analysis/lookups.h"
 #include "util/log.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/pressure_results.h"
 #include "analysis/work_results.h"
 #include "bench/allocation_counter.h"
-#include "tests/analysis/synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 using kordal::bench::allocations;
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "analysis/ifile_reader.h"
-#include "tests/analysis/ifile_generator.h"
+#include "formats/ifile_reader.h"
+#include "tests/support/ifile_generator.h"
 #include "util/log.h"
 
 namespace {

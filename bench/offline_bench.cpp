@@ -19,7 +19,7 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/prerequisites.h"
 #include "bench/allocation_counter.h"
-#include "tests/analysis/synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 namespace AT = AnalysisType;
 

@@ -9,7 +9,8 @@
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
 #include "analysis/virtual_engine.h"
-#include "tests/analysis/ifile_generator.h"
+#include "formats/virtual_engine_recording.h"
+#include "tests/support/ifile_generator.h"
 #include "util/log.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "analysis/combustion_results.h"
 #include "analysis/engine_geometry.h"
 #include "bench/allocation_counter.h"
-#include "tests/analysis/synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 using kordal::bench::allocations;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/csv_reader.h"
+#include "formats/csv_reader.h"
 #include "analysis/filedata.h"
 #include "fuzz_reports.h"
 

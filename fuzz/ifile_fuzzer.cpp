@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/filedata.h"
-#include "analysis/ifile_reader.h"
+#include "formats/ifile_reader.h"
 #include "util/log.h"
 
 namespace {

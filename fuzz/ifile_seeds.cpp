@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "ifile_generator.h"
+#include "tests/support/ifile_generator.h"
 
 namespace {
 

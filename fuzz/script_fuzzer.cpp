@@ -23,8 +23,8 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
-#include "analysis/script.h"
-#include "ifile_generator.h"
+#include "script/script.h"
+#include "tests/support/ifile_generator.h"
 #include "fuzz_reports.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
-#include "level_log.h"
-#include "test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ class CollectionTest : public ::testing::Test {
 
   FilePtr file_;
   AnalysisCollection collection_{};
-  LevelLog log_;
+  LogCapture log_;
 };
 
 }  // namespace
@@ -449,7 +449,7 @@ TEST_F(CollectionTest, GroupsWithoutConfigurationsAreReleasedToo) {
 }
 
 TEST(StatisticsRecords, AllocateClearAndInitialise) {
-  LevelLog log;
+  LogCapture log;
   StatisticsArray array{};
   Allocate_StatisticsArray(&array, 0);
   EXPECT_TRUE(log.Has(60, "Invalid call to Allocate_StatisticsArray()\n"));

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_types.h"
-#include "registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "analysis/filters.h"
 #include "analysis/lookups.h"
-#include "level_log.h"
-#include "synthetic_traces.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/synthetic_traces.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST(CalcContext, PolytropicWindow) {
   EXPECT_TRUE(Allocate_Polytropic_Window(file.get(), 0, 10.0f, 10.0f, nullptr, &first, nullptr));
   EXPECT_EQ(first, 7400u);
 
-  LevelLog log;
+  LogCapture log;
   count = 7;
   EXPECT_FALSE(Allocate_Polytropic_Window(file.get(), 0, 100.0f, 60.0f, &count, &first, &scratch));
   EXPECT_EQ(count, 0u);

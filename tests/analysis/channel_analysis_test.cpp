@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/work_results.h"
-#include "offline_fixture.h"
-#include "recording_plugin.h"
+#include "tests/support/offline_fixture.h"
+#include "tests/support/recording_plugin.h"
 
 namespace AT = AnalysisType;
 namespace rec = recording_plugin;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/lookups.h"
-#include "channel_fixtures.h"
-#include "test_support.h"
+#include "tests/support/channel_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/lookups.h"
-#include "synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
-#include "level_log.h"
-#include "test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -308,7 +308,7 @@ TEST(AnalysisConfigChecks, EdgeCases) {
     SCOPED_TRACE(c.name);
     Checked s;
     c.arrange(s);
-    LevelLog log;
+    LogCapture log;
     EXPECT_EQ(c.check(s), c.result);
     // Reports separated by '|' are each expected.
     size_t from = 0;

@@ -14,7 +14,7 @@
 #include "analysis/lookups.h"
 #include "analysis/prerequisites.h"
 #include "analysis/work_results.h"
-#include "offline_fixture.h"
+#include "tests/support/offline_fixture.h"
 
 namespace AT = AnalysisType;
 

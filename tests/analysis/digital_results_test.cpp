@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_settings.h"
 #include "analysis/lookups.h"
-#include "synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "analysis/lookups.h"
-#include "level_log.h"
-#include "test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(EngineGeometry, DerivedAreaAndVolumes) {
   e.stroke = 100.0f;
   e.conrod_length = 160.0f;
   e.compression_ratio = 11.0f;
-  LevelLog log;
+  LogCapture log;
   EXPECT_TRUE(Calculate_Engine_Geometry(&e));
   EXPECT_NEAR(e.piston_area, 7853.98f, 0.01f);
   EXPECT_NEAR(e.swept_volume, 785398.0f, 1.0f);
@@ -87,7 +87,7 @@ TEST(EngineGeometry, DerivedAreaAndVolumes) {
 }
 
 TEST(EngineGeometry, DegenerateGeometryIsReportedAndComputed) {
-  LevelLog log;
+  LogCapture log;
   EngineData e;
   Initialise_EngineData(&e);
   e.compression_ratio = 1.0f;
@@ -171,7 +171,7 @@ TEST(EngineGeometry, RodNotLongerThanCrankRadiusPlusOffsetIsRefused) {
     file->engine.pin_offset[0] = c.pin_offset;
     for (uint32_t method : {VOLUME_KORDAL, VOLUME_VOBIX1}) {
       file->engine.volume_calculation = method;
-      LevelLog log;
+      LogCapture log;
       EXPECT_EQ(Calculate_Engine_Geometry(&file->engine), c.accepted);
       EXPECT_EQ(Calculate_Cylinder_Volume(file.get(), 0, &file->channels[0].abscissa.volume), c.accepted);
       const float* v = file->channels[0].abscissa.volume;
@@ -189,7 +189,7 @@ TEST(EngineGeometry, RodNotLongerThanCrankRadiusPlusOffsetIsRefused) {
 }
 
 TEST(EngineGeometry, VolumeTableRefusals) {
-  LevelLog log;
+  LogCapture log;
   FilePtr file = EngineFile();
   float* table = nullptr;
   EXPECT_FALSE(Calculate_Cylinder_Volume(nullptr, 3, &table));
@@ -204,7 +204,7 @@ TEST(EngineGeometry, VolumeTableRefusals) {
 }
 
 TEST(EngineGeometry, PinOffsetOfTheChannelsCylinder) {
-  LevelLog log;
+  LogCapture log;
   FilePtr file = EngineFile();
   file->engine.pin_offset[2] = 1.5f;
   file->channels[0].cylinder = 3;
@@ -231,7 +231,7 @@ TEST(EngineGeometry, PistonPosition) {
                 2e-5 * v[ThetaIndex(file, angle)])
         << angle;
   }
-  LevelLog log;
+  LogCapture log;
   file->engine.conrod_length = 50.0f;
   EXPECT_FALSE(Calculate_Piston_Position(file.get(), 0, x.data()));
   EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float value) { return value == 0.0f; }));
@@ -273,7 +273,7 @@ TEST(EngineGeometry, VolumeArrays) {
 }
 
 TEST(CustomVolume, FileMustCoverTheCycle) {
-  LevelLog log;
+  LogCapture log;
   FilePtr file = EngineFile();
   EngineData& e = file->engine;
   {
@@ -305,7 +305,7 @@ TEST(CustomVolume, FileMustCoverTheCycle) {
 }
 
 TEST(CustomVolume, LinesAreReadAsAngleAndCubicCentimetres) {
-  LevelLog log;
+  LogCapture log;
   EngineData e;
   Initialise_EngineData(&e);
   VolumeFile one("10,0.5\n");

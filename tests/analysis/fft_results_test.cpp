@@ -13,7 +13,7 @@
 #include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "util/log.h"
 
 namespace {
@@ -23,19 +23,10 @@ constexpr double kPi = std::numbers::pi;
 class SpectraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_level_ = debug_level.load();
-    debug_level = 60;
-    kordal::log::SetEntryHook([this](int level, const std::string& text) { reports_.emplace_back(level, text); });
-    kordal::log::SetBoxHook([this](const std::string& text, const std::string&) { reports_.emplace_back(30, text); });
-    kordal::log::SetExitHook([](int code) { throw code; });
     Initialise_FFT_Config(&state_);
   }
   void TearDown() override {
     Free_FFT_Config(&state_);
-    kordal::log::SetEntryHook(nullptr);
-    kordal::log::SetBoxHook(nullptr);
-    kordal::log::SetExitHook(nullptr);
-    debug_level = saved_level_;
   }
 
   // Spectrum of `data` through state_: the lines written, and the two outputs.
@@ -50,8 +41,8 @@ class SpectraTest : public ::testing::Test {
   }
 
   FFTConfig state_;
-  std::vector<std::pair<int, std::string>> reports_;
-  int saved_level_ = 60;
+  LogCapture capture_;
+  std::vector<std::pair<int, std::string>>& reports_ = capture_.reports;
 };
 
 std::vector<float> Tone(uint32_t n, double amplitude, double cycles_in_window, double phase = 0.3) {

@@ -12,7 +12,7 @@
 
 #include "analysis/filedata.h"
 #include "data/reference_table.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "util/log.h"
 
 namespace {
@@ -85,24 +85,22 @@ TEST(MakeFilterWindow, HannAndHammingEqualNumpy) {
 }
 
 TEST(MakeFilterWindow, UnsupportedAndRectangularKinds) {
-  std::vector<std::string> entries;
-  kordal::log::SetEntryHook([&](int, const std::string& text) { entries.push_back(text); });
+  LogCapture log;
   std::vector<float> v(5, 9.0f);
   EXPECT_FALSE(Make_Filter_Window(v.data(), 5, 3));
   EXPECT_EQ(v, std::vector<float>(5, 1.0f));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0], "Filter window type not supported\n");
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.Entries()[0], "Filter window type not supported\n");
   for (uint32_t kind : {0u, 20u}) {
     v.assign(5, 9.0f);
     EXPECT_TRUE(Make_Filter_Window(v.data(), 5, kind));
     EXPECT_EQ(v, std::vector<float>(5, 1.0f));
   }
-  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(log.Entries().size(), 1u);
   v.assign(5, 9.0f);
   EXPECT_FALSE(Make_Filter_Window(v.data(), 1, kWindowHann));
   EXPECT_FALSE(Make_Filter_Window(nullptr, 5, kWindowHann));
   EXPECT_EQ(v[0], 9.0f);
-  kordal::log::SetEntryHook(nullptr);
 }
 
 TEST(DesignFilter, LowPassTapsEqualScipyFirwinWithHann) {

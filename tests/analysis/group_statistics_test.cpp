@@ -8,8 +8,8 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "analysis/statistics.h"
-#include "level_log.h"
-#include "test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class GroupStatisticsTest : public ::testing::Test {
 
   FilePtr file_;
   AnalysisCollection collection_{};
-  LevelLog log_;
+  LogCapture log_;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
-#include "level_log.h"
-#include "test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST_F(OffsetTest, FixedAddsItsValueOncePerCycle) {
   const std::vector<float> before = Samples();
   Use(OFFSET_FIXED);
   Settings().fixed_value = 0.5f;
-  LevelLog log;
+  LogCapture log;
   ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
   const std::vector<float> after = Samples();
   for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] + 0.5f) << i;
@@ -167,7 +167,7 @@ TEST_F(OffsetTest, TwoPointPolytropeRecoversTheOffset) {
     Build(4);
     Polytrope(1.32, 0.3);
     Use(OFFSET_POLYTROPIC_2PT, 1.32f, w.window_size);
-    LevelLog log;
+    LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
     ExpectOffsets(0.3f, w.tolerance);
     EXPECT_EQ(log.LevelOf("Cycle 0: 0.3"), 60);
@@ -229,7 +229,7 @@ TEST_F(OffsetTest, UnusablePolytropicSettingsAreRefused) {
     Settings().finish_window = c.finish;
     Config();
     for (uint32_t cycle = 0; cycle < kCycles; ++cycle) config_.results[kPressureOffset].data[cycle] = 99.0f;
-    LevelLog log;
+    LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), &config_, 0));
     EXPECT_TRUE(log.Has(40, kOutOfRange));
     EXPECT_EQ(log.LevelOf("Performing offset correction on channel 0 type 0"), 60);
@@ -244,7 +244,7 @@ TEST_F(OffsetTest, ThreePointRefusesACycleWithoutPressureRise) {
   for (uint32_t c = 0; c < kCycles; ++c)
     for (uint32_t i = 0; i < Cyl1().samples_per_cycle; ++i) Cycle(0, c)[i] = 1.0f;
   Use(OFFSET_POLYTROPIC_3PT, 1.32f, 5);
-  LevelLog log;
+  LogCapture log;
   ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
   EXPECT_TRUE(log.Has(40, kOutOfRange));
   ExpectOffsets(0.0f, 0.0f);
@@ -259,7 +259,7 @@ TEST_F(OffsetTest, StartWindowLimitFollowsTheStrokes) {
     Use(OFFSET_POLYTROPIC_2PT, 1.32f, 0);
     Settings().start_window = -200.0f;
     Settings().finish_window = -65.0f;
-    LevelLog log;
+    LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
     EXPECT_EQ(log.Has(40, kOutOfRange), strokes == 2);
     ExpectOffsets(strokes == 2 ? 0.0f : 0.3f, 1e-4f);
@@ -302,7 +302,7 @@ TEST_F(OffsetTest, ReferenceChannelValuesAreAddedOnce) {
 }
 
 TEST_F(OffsetTest, MissingOrUnloadedReferenceLeavesTheChannelAlone) {
-  LevelLog log;
+  LogCapture log;
   Use(OFFSET_WINDOW);
   Copy_Bounded_Text(Settings().channel, kChannelNameSize, "NOPE");
   ASSERT_TRUE(Offset_Correction(file_.get(), nullptr, 0));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/log_capture.h"
+
 namespace {
 
 // A stream in memory whose bytes the test can inspect.
@@ -29,26 +31,10 @@ struct MemoryFile {
   FILE* file;
 };
 
-class LogCapture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_level_ = debug_level.load();
-    debug_level = 60;
-    kordal::log::SetEntryHook([this](int, const std::string& text) { entries_.push_back(text); });
-  }
-  void TearDown() override {
-    kordal::log::SetEntryHook(nullptr);
-    debug_level = saved_level_;
-  }
-  std::vector<std::string> entries_;
-  int saved_level_ = 60;
-};
-
 // Central European time: standard time is UTC+1, summer time UTC+2.
-class TimeStamp : public LogCapture {
+class TimeStamp : public LogCaptureTest {
  protected:
   void SetUp() override {
-    LogCapture::SetUp();
     const char* tz = std::getenv("TZ");
     saved_tz_ = tz ? tz : "";
     had_tz_ = tz != nullptr;
@@ -61,7 +47,6 @@ class TimeStamp : public LogCapture {
     else
       unsetenv("TZ");
     tzset();
-    LogCapture::TearDown();
   }
   std::string saved_tz_;
   bool had_tz_ = false;
@@ -85,8 +70,8 @@ TEST_F(TimeStamp, TimesOfDay) {
 TEST_F(TimeStamp, UnknownTextGivesTheDefaultTime) {
   EXPECT_EQ(Parse_Time_Stamp("letters"), 1230764400);  // 2009-01-01
   EXPECT_EQ(Parse_Time_Stamp(nullptr), 1230764400);
-  ASSERT_FALSE(entries_.empty());
-  EXPECT_EQ(entries_[0], "Unknown time format\n");
+  ASSERT_FALSE(log_.Entries().empty());
+  EXPECT_EQ(log_.Entries()[0], "Unknown time format\n");
 }
 
 TEST_F(TimeStamp, DateOutOfRangeGivesTheCurrentTime) {
@@ -94,13 +79,13 @@ TEST_F(TimeStamp, DateOutOfRangeGivesTheCurrentTime) {
   const int64_t parsed = Parse_Time_Stamp("2150-01-01");
   EXPECT_GE(parsed, before);
   EXPECT_LE(parsed, int64_t(std::time(nullptr)));
-  EXPECT_EQ(entries_.back(), "Could not convert time stamp to valid time (2150-01-01)\n");
+  EXPECT_EQ(log_.Entries().back(), "Could not convert time stamp to valid time (2150-01-01)\n");
 }
 
 TEST_F(TimeStamp, TextWithFormatDirectivesIsEchoedVerbatim) {
   Parse_Time_Stamp("%s%n%x");
-  ASSERT_EQ(entries_.size(), 2u);
-  EXPECT_EQ(entries_[1], "%s%n%x: 01.01.2009 00:00:00\n");
+  ASSERT_EQ(log_.Entries().size(), 2u);
+  EXPECT_EQ(log_.Entries()[1], "%s%n%x: 01.01.2009 00:00:00\n");
 }
 
 TEST_F(TimeStamp, FormatRoundTripsOutsideSummerTime) {

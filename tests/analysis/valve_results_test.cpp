@@ -9,7 +9,7 @@
 #include "analysis/calc_context.h"
 #include "analysis/engine_geometry.h"
 #include "analysis/lookups.h"
-#include "synthetic_traces.h"
+#include "tests/support/synthetic_traces.h"
 
 namespace {
 

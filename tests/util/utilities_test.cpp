@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/log_capture.h"
 #include "util/log.h"
 
 namespace {
@@ -126,16 +127,10 @@ class FakeMonitor : public kordal::device::DeviceMonitor {
 
 class DeviceEvents : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kordal::device::SetDeviceMonitor(&monitor_);
-    kordal::log::SetEntryHook([this](int, const std::string& text) { entries_.push_back(text); });
-  }
-  void TearDown() override {
-    kordal::device::SetDeviceMonitor(nullptr);
-    kordal::log::SetEntryHook(nullptr);
-  }
+  void SetUp() override { kordal::device::SetDeviceMonitor(&monitor_); }
+  void TearDown() override { kordal::device::SetDeviceMonitor(nullptr); }
   FakeMonitor monitor_;
-  std::vector<std::string> entries_;
+  LogCapture log_;
 };
 
 }  // namespace
@@ -149,7 +144,7 @@ TEST_F(DeviceEvents, RegistrationStoresTheSubscription) {
   delete handle;
   RegisterForDeviceEvents(nullptr, &window);  // nothing happens
   EXPECT_EQ(monitor_.windows.size(), 1u);
-  EXPECT_TRUE(entries_.empty());
+  EXPECT_TRUE(log_.Entries().empty());
 }
 
 TEST_F(DeviceEvents, FailureIsLoggedWhateverTheDebugLevel) {
@@ -161,15 +156,14 @@ TEST_F(DeviceEvents, FailureIsLoggedWhateverTheDebugLevel) {
   RegisterForDeviceEvents(&handle, &window);
   debug_level = saved;
   EXPECT_EQ(handle, nullptr);
-  EXPECT_EQ(entries_, (std::vector<std::string>{"RegisterDeviceNotification failed"}));
+  EXPECT_EQ(log_.Entries(), (std::vector<std::string>{"RegisterDeviceNotification failed"}));
 }
 
 TEST(DeviceEventsOnThisSystem, SubscriptionGivesADescriptorOrIsLogged) {
-  std::vector<std::string> entries;
-  kordal::log::SetEntryHook([&](int, const std::string& text) { entries.push_back(text); });
+  LogCapture log;
   kordal::device::Subscription* handle = nullptr;
   RegisterForDeviceEvents(&handle, nullptr);
-  kordal::log::SetEntryHook(nullptr);
+  const std::vector<std::string> entries = log.Entries();
   if (handle) {
     EXPECT_GE(handle->notification_fd(), 0);
     EXPECT_TRUE(entries.empty());

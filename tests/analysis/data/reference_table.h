@@ -1,5 +1,5 @@
 #pragma once
-// Reads a reference file beside this header: one case a line, its name and then its values.
+// Reads a reference file of tests/analysis/data: one case a line, its name and then its values.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +9,7 @@
 #include <vector>
 
 inline std::map<std::string, std::vector<double>> LoadReferenceTable(const std::string& file_name) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / file_name);
+  std::ifstream in(std::string(KORDAL_SOURCE_DIR "/tests/analysis/data/") + file_name);
   std::map<std::string, std::vector<double>> table;
   for (std::string text; std::getline(in, text);) {
     std::istringstream line(text);

@@ -1,0 +1,722 @@
+#include "formats/csv_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "analysis/lookups.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr float kSmallest = 1.0f / 8388608.0f;  // 2^-23
+
+// Records of a text file: lines ending in LF or CR LF, a line break inside double quotes
+// belonging to its field. Reads in large blocks; a record longer than the limit is an error.
+class RecordReader {
+ public:
+  enum Result { kRecord, kEnd, kTooLong, kReadError };
+
+  explicit RecordReader(std::FILE* file) : file_(file), buffer_(kBlock) {}
+
+  Result next(std::string_view& record) {
+    size_t scan = begin_;
+    bool quoted = false;
+    for (;;) {
+      const char* base = buffer_.data();
+      const char* newline = static_cast<const char*>(memchr(base + scan, '\n', end_ - scan));
+      const size_t stop = newline != nullptr ? static_cast<size_t>(newline - base) : end_;
+      for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q)
+        quoted = !quoted;
+      if (stop - begin_ > kMaxCsvLineLength + 1) return kTooLong;
+      if (newline != nullptr && !quoted) return take(record, stop, stop + 1);
+      if (newline != nullptr) {
+        scan = stop + 1;
+        continue;
+      }
+      if (eof_) {
+        if (begin_ == end_) return kEnd;
+        return take(record, end_, end_);
+      }
+      // Keep the unfinished record and read more behind it.
+      memmove(buffer_.data(), base + begin_, end_ - begin_);
+      scan = stop - begin_;
+      end_ -= begin_;
+      begin_ = 0;
+      const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      end_ += got;
+      if (got == 0) {
+        if (std::ferror(file_)) return kReadError;
+        eof_ = true;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 4 << 20;
+  Result take(std::string_view& record, size_t stop, size_t next) {
+    size_t length = stop - begin_;
+    if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
+    if (length > kMaxCsvLineLength) return kTooLong;
+    record = std::string_view(buffer_.data() + begin_, length);
+    begin_ = next;
+    return kRecord;
+  }
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+// Splits a record at commas and tabs; quoted fields lose their quotes and doubled quotes
+// become one (written into `scratch`, which is sized so the views stay valid). False
+// when the record has more than kMaxCsvColumns fields.
+bool split_fields(std::string_view record, std::vector<std::string_view>& fields, std::string& scratch) {
+  fields.clear();
+  scratch.clear();
+  scratch.reserve(record.size());
+  size_t i = 0;
+  for (;;) {
+    if (fields.size() == kMaxCsvColumns) return false;
+    if (i < record.size() && record[i] == '"') {
+      const size_t start = scratch.size();
+      for (++i; i < record.size(); ++i) {
+        if (record[i] == '"') {
+          if (i + 1 < record.size() && record[i + 1] == '"') {
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        }
+        scratch += record[i];
+      }
+      fields.emplace_back(scratch.data() + start, scratch.size() - start);
+      while (i < record.size() && record[i] != ',' && record[i] != '\t') ++i;  // text after the closing quote
+    } else {
+      const size_t start = i;
+      while (i < record.size() && record[i] != ',' && record[i] != '\t') ++i;
+      fields.push_back(record.substr(start, i - start));
+    }
+    if (i >= record.size()) return true;
+    ++i;  // the separator
+  }
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
+
+// Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
+// digits as a whole number divided by a power of ten up to 10^22 are both exact in a
+// double, so one division gives the correctly rounded value, as from_chars would.
+bool parse_plain_decimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  value = static_cast<double>(digits) / kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+NumberStatus parse_number(std::string_view field, double& value) {
+  field = trim(field);
+  if (field.empty()) return NumberStatus::kEmpty;
+  if (field.size() > kMaxCsvNumberLength) return NumberStatus::kTooLong;
+  if (field.front() == '+') {  // one sign only: "+" and "+-1" are not numbers
+    field.remove_prefix(1);
+    if (field.empty() || field.front() == '-') return NumberStatus::kNotANumber;
+  }
+  if (parse_plain_decimal(field, value)) return NumberStatus::kOk;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return error == std::errc() && end == field.data() + field.size() ? NumberStatus::kOk : NumberStatus::kNotANumber;
+}
+
+std::FILE* open_for_reading(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) logmessage(30, "CSV File '%s' could not be opened\n", path);
+  return file;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void report_record_error(RecordReader::Result result, const char* path, uint64_t line) {
+  if (result == RecordReader::kTooLong) {
+    logmessage(30, "CSV file '%s' line %llu is longer than %u characters\n", path,
+               static_cast<unsigned long long>(line), kMaxCsvLineLength);
+  } else if (result == RecordReader::kReadError) {
+    logmessage(30, "CSV file '%s' could not be read after line %llu\n", path, static_cast<unsigned long long>(line));
+  }
+}
+
+// The first number of the file (the sample rate of a time file), truncated; 0 when none.
+uint32_t read_sample_rate(std::FILE* file) {
+  RecordReader reader(file);
+  std::string_view record;
+  std::vector<std::string_view> fields;
+  std::string scratch;
+  double value = 0;
+  if (reader.next(record) != RecordReader::kRecord || !split_fields(record, fields, scratch) ||
+      parse_number(fields[0], value) != NumberStatus::kOk || !(value >= 1.0 && value < 4294967296.0)) {
+    return 0;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// Lines of the file; -1 when a line is too long or the file cannot be read.
+int64_t count_lines(std::FILE* file, const char* path) {
+  RecordReader reader(file);
+  std::string_view record;
+  int64_t lines = 0;
+  for (;;) {
+    const RecordReader::Result result = reader.next(record);
+    if (result == RecordReader::kEnd) return lines;
+    if (result != RecordReader::kRecord) {
+      report_record_error(result, path, lines + 1);
+      return -1;
+    }
+    ++lines;
+  }
+}
+
+bool skipped(const uint8_t* skip, size_t column) { return skip != nullptr && column < kMaxCsvColumns && skip[column]; }
+
+// Time data: sample rate, recording length and the samples of every channel.
+bool configure_time_data(FileData* file, const char* path, uint32_t* resolution, float* recording_length,
+                         uint32_t* header_lines, uint32_t& samples) {
+  if (file->number_of_channels == 0) {
+    logmessage(30, "You must specify the number of channels with the 'number-of-channels' keyword\n");
+    return false;
+  }
+  File stream(open_for_reading(path));
+  if (!stream) return false;
+  uint32_t rate = *resolution;
+  if (rate == 0) {
+    rate = read_sample_rate(stream.get());
+    if (rate == 0) {
+      logmessage(30, "Could not determine data acquisition resolution from first line of CSV file\n");
+      return false;
+    }
+    logmessage(50, "Recording resolution determined as %u Hz\n", rate);
+    if (*header_lines == 0) *header_lines = 1;
+    *resolution = rate;
+    std::rewind(stream.get());
+  }
+  if (*recording_length < kSmallest) {
+    const int64_t lines = count_lines(stream.get(), path);
+    if (lines < 0) return false;
+    const float length = static_cast<float>(lines - static_cast<int64_t>(*header_lines)) / static_cast<float>(rate);
+    if (!(length >= kSmallest)) {
+      logmessage(30, "Could not determine recording length from number of lines of CSV file\n");
+      return false;
+    }
+    logmessage(50, "Recording length determined as %f seconds\n", length);
+    *recording_length = length;
+  }
+  const double count = std::trunc(static_cast<double>(rate) * *recording_length);
+  if (!(count >= 1.0 && count <= 4294967295.0)) return false;
+  samples = static_cast<uint32_t>(count);
+  file->number_of_cycles = 1;
+  // One sample every 1/R seconds: 1000/R milliseconds per time-base step, one step apart.
+  file->time_resolution = 1000.0 / rate;
+  return true;
+}
+
+// Crank-angle data without a channel count: one channel per column of the first line.
+bool count_columns(FileData* file, const char* path, const uint8_t* skip) {
+  File stream(open_for_reading(path));
+  if (!stream) return false;
+  RecordReader reader(stream.get());
+  std::string_view record;
+  std::vector<std::string_view> fields;
+  std::string scratch;
+  const RecordReader::Result result = reader.next(record);
+  if (result != RecordReader::kRecord) {
+    report_record_error(result, path, 1);
+    return result == RecordReader::kEnd;
+  }
+  const bool complete = split_fields(record, fields, scratch);
+  uint32_t channels = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string name(fields[i]);
+    if (skipped(skip, i)) {
+      logmessage(40, "Skipping %s\n", name.c_str());
+      continue;
+    }
+    if (channels == kMaxCsvColumns) break;
+    logmessage(40, "Adding %s\n", name.c_str());
+    ++channels;
+  }
+  if (!complete) {
+    logmessage(30, "CSV file contains more than %u channels\n", kMaxCsvColumns);
+    return false;
+  }
+  file->number_of_channels = channels;
+  return true;
+}
+
+void initialise_csv_channel(ChannelData& c, uint32_t k) {
+  Initialise_Channel(&c);
+  snprintf(c.name, sizeof c.name, "CHNL%u", k + 1);
+  Copy_Bounded_Text(c.description, sizeof c.description, "CSV Channel");
+  c.slope = 1.0;
+  c.offset = 0.0;
+  c.offset_config.window_size = 5;
+  c.offset_config.start_window = -100.0f;
+  c.offset_config.finish_window = -65.0f;
+  c.offset_config.polytropic_value = 1.32f;
+  c.soc_config.type = SOC_FIXED;
+  c.soc_config.start_window = -60.0f;
+  c.soc_config.finish_window = 60.0f;
+  c.soc_config.fixed_value = -20.0f;
+  c.soc_config.aligned = 1;
+}
+
+void set_single_block(Abscissa& a, uint32_t start, uint32_t resolution, uint32_t samples) {
+  a.samples = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  a.start = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  a.resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  if (a.samples == nullptr || a.start == nullptr || a.resolution == nullptr) {
+    logmessage(20, "Memory could not be allocated\n");
+    return;
+  }
+  a.samples[0] = samples;
+  a.start[0] = start;
+  a.resolution[0] = resolution;
+  a.number_of_blocks = 1;
+}
+
+}  // namespace
+
+int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* abscissa, uint32_t* resolution,
+                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
+                         const uint8_t* skip) {
+  if (file == nullptr || file_path == nullptr || resolution == nullptr || recording_length == nullptr ||
+      header_lines == nullptr) {
+    return 0;
+  }
+  if (abscissa_type == ABSCISSA_CRANKANGLE) {
+    if (file->number_of_cycles == 0) {
+      logmessage(30, "You must specify the number of cycles to be greater than zero\n");
+      return 0;
+    }
+    if (abscissa == nullptr && *resolution == 0) {
+      logmessage(30, "You must specify a non-zero crank angle resolution\n");
+      return 0;
+    }
+  } else if (abscissa_type != ABSCISSA_TIME) {
+    logmessage(30, "Abscissa type must be crank angle or time based\n");
+    return 0;
+  }
+  const std::string path = file_path;
+  Copy_Bounded_Text(file->filename, sizeof file->filename, path.c_str());
+
+  uint32_t samples = 0, block_resolution = 1, block_start = 0;
+  if (abscissa_type == ABSCISSA_TIME) {
+    if (!configure_time_data(file, path.c_str(), resolution, recording_length, header_lines, samples)) return 0;
+  } else {
+    // The theta table must be fine enough for one sample every 1/resolution degrees.
+    if (abscissa == nullptr && std::fmod(file->samples_per_degree, static_cast<float>(*resolution)) != 0.0f)
+      Set_Crank_Resolution(file, *resolution * 360);
+    samples = abscissa != nullptr ? Get_Abscissa_Sample_Count(abscissa)
+                                  : file->engine.number_of_strokes * *resolution * 180;
+    if (abscissa == nullptr) block_resolution = Degrees_To_Samples(file, 1.0f / static_cast<float>(*resolution));
+    block_start = file->samples_per_cycle / 2;  // -90 x strokes degrees
+    if (file->number_of_channels == 0 && !count_columns(file, path.c_str(), skip)) return 0;
+    const float step = static_cast<float>(block_resolution);
+    file->time_resolution = 1.0 / (10.0 * step);
+  }
+  Copy_Bounded_Text(file->comment, sizeof file->comment, "Loaded from CSV file");
+  file->date = static_cast<int64_t>(std::time(nullptr));
+  if (file->release_ifile_data != nullptr) file->release_ifile_data(file);
+  file->ifile_header = nullptr;
+  file->ifile_groups = nullptr;
+  file->release_ifile_data = nullptr;
+  file->read_cycle_timing = nullptr;
+  file->timing_group = 0;
+  file->swap_bytes = 0;
+  Free_Buffer(&file->parameter_file);
+  if (!(file->time_resolution >= kSmallest)) file->time_resolution = 1e-5;
+
+  if (file->channels != nullptr) {
+    for (uint32_t i = 0; i < file->number_of_channels; ++i) Free_ChannelData(&file->channels[i]);
+    Free_Buffer(&file->channels);
+  }
+  file->channels = static_cast<ChannelData*>(calloc(std::max(file->number_of_channels, 1u), sizeof(ChannelData)));
+  if (file->channels == nullptr) {
+    logmessage(20, "Memory could not be allocated\n");
+    return 0;
+  }
+  const bool crank_angle = abscissa_type == ABSCISSA_CRANKANGLE;
+  const size_t values = crank_angle ? size_t{samples} * (file->number_of_cycles + 2) : samples;
+  int result = 1;
+  for (uint32_t k = 0; k < file->number_of_channels; ++k) {
+    ChannelData& c = file->channels[k];
+    initialise_csv_channel(c, k);
+    c.data = static_cast<float*>(calloc(std::max<size_t>(values, 1), sizeof(float)));
+    if (crank_angle) c.cycle_duration = static_cast<float*>(calloc(file->number_of_cycles, sizeof(float)));
+    if (c.data == nullptr || (crank_angle && c.cycle_duration == nullptr)) {
+      logmessage(20, "Memory could not be allocated");
+      return 0;
+    }
+    if (abscissa != nullptr) {
+      Copy_Abscissa(abscissa, &c.abscissa);
+    } else {
+      set_single_block(c.abscissa, block_start, block_resolution, samples);
+    }
+    c.abscissa.type = abscissa_type;
+    Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, crank_angle ? "deg" : "Time");
+    c.samples_per_cycle = samples;
+    if (crank_angle && !Calculate_Abscissa_Lookups(file, k)) {
+      logmessage(30, "load_csv_file_header: Could not calculate theta lookups\n");
+      result = 0;
+    }
+  }
+  file->header_loaded = 1;
+  logmessage(50, "CSV file configured\n");
+  return result;
+}
+
+namespace {
+
+// One selected channel's readings during a load.
+struct Target {
+  uint32_t channel;
+  std::vector<float> values;
+  size_t count = 0;
+};
+
+// Reads the lines of a prepared file into the targets' value buffers.
+class CsvLoad {
+ public:
+  CsvLoad(FileData* file, const uint8_t* skip, uint32_t layout, size_t data_size, std::vector<Target>& targets)
+      : file_(file), skip_(skip), layout_(layout), size_(data_size), targets_(targets) {
+    if (layout == 2) pending_.assign(kPendingRows * size_t{file->number_of_cycles}, 0.0f);
+  }
+
+  bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
+    File stream(open_for_reading(file_->filename));
+    if (!stream) return false;
+    RecordReader reader(stream.get());
+    std::string_view record;
+    for (line_ = 1; !complete(); ++line_) {
+      const RecordReader::Result result = reader.next(record);
+      if (result == RecordReader::kEnd) break;
+      if (result != RecordReader::kRecord) {
+        report_record_error(result, file_->filename, line_);
+        return false;
+      }
+      const bool header = line_ <= header_lines;
+      if (header && line_ != names_line && line_ != units_line) continue;
+      if (!split_fields(record, fields_, scratch_)) {
+        logmessage(30, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
+                   static_cast<unsigned long long>(line_), kMaxCsvColumns);
+        return false;
+      }
+      if (header) {
+        assign_header(line_ == names_line, line_ == units_line);
+      } else if (!read_data_line()) {
+        return false;
+      }
+    }
+    if (layout_ == 2 && rows_ % kPendingRows != 0 && rows_ < samples()) flush_pending(rows_);
+    if (missing_ != 0) logmessage(40, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
+    return true;
+  }
+
+  size_t rows() const { return rows_; }
+
+  // Layout 2 gathers a few lines before storing them: each cycle then receives a run of
+  // neighbouring samples at once instead of one sample per line far from the last.
+  void flush_pending(size_t rows) {
+    const uint32_t n = samples(), cycles = file_->number_of_cycles;
+    const size_t first_row = (rows - 1) / kPendingRows * kPendingRows;
+    float* values = targets_[0].values.data();
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+      for (size_t row = first_row; row < rows; ++row)
+        values[row + size_t{cycle} * n] = pending_[(row % kPendingRows) * cycles + cycle];
+    }
+  }
+  uint32_t cycles_read() const { return cycles_seen_; }
+
+ private:
+  bool complete() const { return layout_ == 2 ? rows_ >= samples() : rows_ >= size_; }
+  uint32_t samples() const { return file_->channels[0].samples_per_cycle; }
+
+  void assign_header(bool names, bool units) {
+    size_t target = 0;
+    for (size_t i = 0; i < fields_.size() && target < targets_.size(); ++i) {
+      if (skipped(skip_, i)) continue;
+      ChannelData& c = file_->channels[targets_[target++].channel];
+      const std::string field(fields_[i].substr(0, 99));
+      if (names && units) {
+        split_name_and_units(field, c);
+      } else if (names) {
+        Copy_Bounded_Text(c.name, sizeof c.name, field.c_str());
+        logmessage(60, "Found channel name '%s'\n", c.name);
+      } else {
+        Copy_Bounded_Text(c.units, sizeof c.units, field.c_str());
+        logmessage(60, "Found channel units '%s'\n", c.units);
+      }
+    }
+  }
+
+  static void split_name_and_units(const std::string& field, ChannelData& c) {
+    const size_t open = field.find_first_of("([");
+    std::string name = field;
+    if (open == std::string::npos) {
+      logmessage(60, "Could not find units");
+    } else {
+      const size_t close = field.find(field[open] == '(' ? ')' : ']', open + 1);
+      name = field.substr(0, open);
+      if (close != std::string::npos) {
+        const std::string units = field.substr(open + 1, close - open - 1);
+        Copy_Bounded_Text(c.units, sizeof c.units, units.c_str());
+        logmessage(60, "Found channel units '%s'\n", c.units);
+      }
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    Copy_Bounded_Text(c.name, sizeof c.name, name.c_str());
+    logmessage(60, "Found channel name '%s'\n", c.name);
+  }
+
+  // The value of column i scaled for channel c; false (reported) when it is not a number.
+  bool value(size_t i, const ChannelData& c, float& out) {
+    double v = 0;
+    const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v) : NumberStatus::kEmpty;
+    if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
+      const std::string field(fields_[i].substr(0, 40));
+      logmessage(30, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
+                 static_cast<unsigned long long>(line_), i + 1, field.c_str(),
+                 status == NumberStatus::kTooLong ? "is longer than 20 characters" : "is not a number");
+      return false;
+    }
+    if (status == NumberStatus::kEmpty) ++missing_;
+    out = static_cast<float>(v * c.slope + c.offset);
+    return true;
+  }
+
+  // The next column from `column` on that is not skipped.
+  size_t next_column(size_t column) const {
+    while (skipped(skip_, column)) ++column;
+    return column;
+  }
+
+  bool read_data_line() {
+    const ChannelData& first = file_->channels[0];
+    if (layout_ == 1) {
+      size_t column = 0;
+      for (Target& t : targets_) {
+        column = next_column(column);
+        if (!value(column++, file_->channels[t.channel], t.values[rows_])) return false;
+      }
+    } else if (layout_ == 2) {
+      const uint32_t n = samples(), cycles = file_->number_of_cycles;
+      uint32_t present = 0;
+      size_t column = 0;
+      for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+        column = next_column(column);
+        if (column < fields_.size()) ++present;
+        if (!value(column++, first, pending_[(rows_ % kPendingRows) * cycles + cycle])) return false;
+      }
+      cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
+      if (rows_ % kPendingRows == kPendingRows - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
+    } else {
+      if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
+    }
+    ++rows_;
+    return true;
+  }
+
+  FileData* file_;
+  const uint8_t* skip_;
+  uint32_t layout_;
+  size_t size_;
+  std::vector<Target>& targets_;
+  std::vector<std::string_view> fields_;
+  std::string scratch_;
+  uint64_t line_ = 0, missing_ = 0;
+  size_t rows_ = 0;
+  uint32_t cycles_seen_ = 0;
+  static constexpr size_t kPendingRows = 16;  // one cache line of floats
+  std::vector<float> pending_;
+};
+
+void drop_front(Target& t, size_t count, const char* name) {
+  t.values.erase(t.values.begin(), t.values.begin() + static_cast<std::ptrdiff_t>(count));
+  t.values.resize(t.values.size() + count, 0.0f);
+  t.count -= count;
+  logmessage(60, "Discarding %zu data points from channel %s\n", count, name);
+}
+
+// Aligns the channels to the engine cycle (TDC offset, half-cycle synchronisation) and
+// returns the whole cycles every channel holds.
+uint32_t align_crank_angle_channels(FileData* file, std::vector<Target>& targets, uint32_t resolution,
+                                    int discard_tdc) {
+  const uint32_t n = file->channels[0].samples_per_cycle;
+  for (Target& t : targets) {
+    ChannelData& c = file->channels[t.channel];
+    const size_t o = c.tdc_offset > 0 ? static_cast<size_t>(resolution * c.tdc_offset) : 0;
+    if (t.count < o) logmessage(40, "TDC offset exceeds the data loaded for channel %s\n", c.name);
+    logmessage(50, "Channel %s loaded %zu raw cycles\n", c.name, t.count < o ? size_t{0} : (t.count - o) / n);
+    if (discard_tdc && o > 0 && t.count >= o) drop_front(t, o, c.name);
+  }
+  // A cylinder-pressure trace that is higher at the start than half a cycle later was
+  // recorded from firing TDC: moving every channel by half a cycle puts TDC in the middle.
+  const size_t half = size_t{resolution} * file->engine.number_of_strokes * 90;
+  bool mis_synchronised = false;
+  for (const Target& t : targets) {
+    const ChannelData& c = file->channels[t.channel];
+    if (c.type != CHANNEL_CYLPR) continue;
+    if (t.count > half) {
+      if (t.values[0] > t.values[half]) {
+        logmessage(60, "Acquisition is mis-synchronised on channel %u\n", t.channel);
+        mis_synchronised = true;
+      }
+    } else {
+      logmessage(40, "Not enough data to check synchronisation for channel %s\n", c.name);
+    }
+  }
+  if (mis_synchronised) {
+    for (Target& t : targets)
+      if (t.count >= half) drop_front(t, half, file->channels[t.channel].name);
+  }
+  size_t cycles = SIZE_MAX;
+  for (const Target& t : targets) {
+    logmessage(50, "Channel %s loaded %zu in-sync cycles\n", file->channels[t.channel].name, t.count / n);
+    cycles = std::min(cycles, t.count / n);
+  }
+  return static_cast<uint32_t>(std::min<size_t>(cycles, UINT32_MAX));
+}
+
+void store(ChannelData& c, const Target& t, size_t offset, size_t count) {
+  std::copy_n(t.values.begin(), std::min(count, t.values.size()), c.data + offset);
+  c.loaded = 1;
+}
+
+}  // namespace
+
+uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
+                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
+                       int discard_tdc) {
+  logmessage(50, "Loading CSV file\n");
+  if (file == nullptr || !file->header_loaded || file->file_type != FILE_TYPE_CSV) {
+    logmessage(30, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
+    return 0;
+  }
+  if (file->channels == nullptr || file->number_of_channels == 0) {
+    logmessage(30, "CSV file has no configured channels\n");
+    return 0;
+  }
+  if (skip == nullptr) logmessage(30, "Columns to skip is NULL\n");
+  const ChannelData& first = file->channels[0];
+  const uint32_t n = first.samples_per_cycle, cycles = file->number_of_cycles;
+  const uint32_t kind = first.abscissa.type;
+  size_t size = 0;
+  if (kind == ABSCISSA_CRANKANGLE) {
+    size = size_t{n} * (layout == 2 ? cycles : cycles + 2);
+  } else if (kind == ABSCISSA_TIME) {
+    size = n;
+  } else if (kind == ABSCISSA_CYCLE) {
+    size = cycles;
+  } else {
+    logmessage(30, "Unknown abscissa type\n");
+    return 0;
+  }
+  std::vector<Target> targets;
+  for (uint32_t k = 0; k < file->number_of_channels; ++k) {
+    if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0});
+  }
+  for (Target& t : targets) t.values.assign(size, 0.0f);
+  logmessage(60, "Samples per cycle:  %u\n", n);
+  logmessage(60, "Number of cycles:   %u\n", cycles);
+  logmessage(60, "Number of channels: %u\n", file->number_of_channels);
+  logmessage(60, "Abscissa type:      %u\n", kind);
+  logmessage(60, "Data size:          %zu\n", size);
+  logmessage(60, "Resolution:         %u\n", resolution);
+
+  CsvLoad load(file, skip, layout, size, targets);
+  if (!load.read(header_lines, names_line, units_line)) return 0;
+  const size_t rows = load.rows();
+  for (Target& t : targets) {
+    t.count = layout == 2 ? rows * n : rows;
+    logmessage(60, "Channel %u loaded %zu data points\n", t.channel, t.count);
+  }
+  if (layout == 2 && load.cycles_read() < cycles) {
+    logmessage(40, "There are only %u cycles available in the data versus the expected %u\n", load.cycles_read(),
+               cycles);
+  }
+
+  auto selected = [&](const Target& t) { return file->channels[t.channel].selected != 0; };
+  if (kind == ABSCISSA_CRANKANGLE && layout == 1) {
+    if (first_cycle >= cycles + 2 && !targets.empty()) {
+      logmessage(30, "First cycle %u lies beyond the %u cycles of the channels\n", first_cycle, cycles);
+      return 0;
+    }
+    const uint32_t in_sync = align_crank_angle_channels(file, targets, resolution, discard_tdc);
+    const uint32_t room = cycles + 2 - first_cycle;
+    const uint32_t kept = std::min({in_sync, room, cycles});
+    if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
+    logmessage(50, "Number of cycles cropped to %u\n", file->number_of_cycles);
+    if (kept == 0) {
+      logmessage(40, "CSV file holds no whole cycle of data\n");
+      targets.clear();
+    }
+    for (const Target& t : targets) {
+      ChannelData& c = file->channels[t.channel];
+      logmessage(50, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles, c.name,
+                 first_cycle);
+      store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
+    }
+  } else if (!targets.empty() && (layout == 1 || selected(targets[0]))) {
+    for (const Target& t : targets) {
+      if (!selected(t)) continue;
+      ChannelData& c = file->channels[t.channel];
+      if (kind == ABSCISSA_CRANKANGLE) {
+        logmessage(50, "Saving channel %s as crank angle data\n", c.name);
+        store(c, t, 0, size_t{cycles} * n);
+      } else if (kind == ABSCISSA_TIME) {
+        logmessage(50, "Saving channel %u as time based data with %zu data points\n", t.channel, size);
+        store(c, t, 0, size);
+      } else {
+        logmessage(50, "Saving channel %u as cycle data\n", t.channel);
+        store(c, t, 0, cycles);
+      }
+    }
+  }
+  logmessage(50, "Loaded %u cycles of data\n", file->number_of_cycles);
+  return file->number_of_cycles;
+}

@@ -1,0 +1,250 @@
+#include "formats/csv_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/csv_writer.h"
+#include "analysis/lookups.h"
+#include "tests/support/channel_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+
+class CsvReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("csv_reader_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    skip_.assign(kMaxCsvColumns, 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& text) {
+    const std::string path = (folder_ / "in.csv").string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // A CSV file prepared by the header call.
+  FilePtr Header(uint32_t kind, const std::string& path, uint32_t cycles, uint32_t channels, uint32_t resolution,
+                 uint32_t header_lines, float length) {
+    FilePtr file(Create_FileData());
+    file->file_type = FILE_TYPE_CSV;
+    file->number_of_cycles = cycles;
+    file->number_of_channels = channels;
+    EXPECT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, kind, &length,
+                                   &header_lines, skip_.data()),
+              1);
+    return file;
+  }
+  // Crank-angle data at `resolution` samples per degree.
+  FilePtr CrankHeader(const std::string& path, uint32_t cycles, uint32_t channels, uint32_t resolution,
+                      uint32_t header_lines) {
+    return Header(ABSCISSA_CRANKANGLE, path, cycles, channels, resolution, header_lines, 0);
+  }
+  // Time data at one sample a second, the length counted from the lines unless given.
+  FilePtr TimeHeader(const std::string& path, uint32_t channels, uint32_t header_lines, float length = 0) {
+    return Header(ABSCISSA_TIME, path, 0, channels, 1, header_lines, length);
+  }
+
+  std::filesystem::path folder_;
+  std::vector<uint8_t> skip_;
+};
+
+}  // namespace
+
+TEST_F(CsvReader, TimeRateAndLengthFromTheFile) {
+  std::string text = "1000\n";
+  for (int i = 0; i < 1000; ++i) text += std::to_string(i % 7) + "," + std::to_string(-i) + "\r\n";
+  const std::string path = Write(text);
+  FilePtr file(Create_FileData());
+  file->file_type = FILE_TYPE_CSV;
+  file->number_of_channels = 2;
+  uint32_t resolution = 0, header_lines = 0;
+  float length = 0;
+  LogCapture log;
+  ASSERT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, ABSCISSA_TIME, &length,
+                                 &header_lines, nullptr),
+            1);
+  EXPECT_EQ(resolution, 1000u);
+  EXPECT_EQ(header_lines, 1u);
+  EXPECT_FLOAT_EQ(length, 1.0f);
+  EXPECT_TRUE(log.Contains("Recording resolution determined as 1000 Hz"));
+  const ChannelData& c = file->channels[1];
+  EXPECT_EQ(c.samples_per_cycle, 1000u);
+  EXPECT_STREQ(c.name, "CHNL2");
+  EXPECT_STREQ(c.description, "CSV Channel");
+  EXPECT_EQ(file->number_of_cycles, 1u);
+  // Sample spacing: one step of the time base, 1 ms at 1000 Hz.
+  EXPECT_DOUBLE_EQ(c.abscissa.resolution[0] * file->time_resolution, 1.0);
+  EXPECT_FLOAT_EQ(Get_Sample_Time(file.get(), 500, 1), 500.0f);
+
+  file->channels[0].selected = file->channels[1].selected = 1;
+  EXPECT_EQ(Load_CSV_File(file.get(), resolution, header_lines, 0, 0, skip_.data(), 0, 1, 0), 1u);
+  EXPECT_EQ(file->channels[0].data[8], 1.0f);
+  EXPECT_EQ(file->channels[1].data[999], -999.0f);
+  EXPECT_TRUE(file->channels[1].loaded);
+}
+
+TEST_F(CsvReader, SkippedColumnsAndNamesFromTheFirstLine) {
+  const std::string path = Write("P1,P2,P3\n1,2,3\n4,5,6\n");
+  skip_[1] = 1;
+  LogCapture log;
+  FilePtr file = CrankHeader(path, 1, 0, 1, 1);
+  ASSERT_EQ(file->number_of_channels, 2u);
+  EXPECT_TRUE(log.Contains("Skipping P2"));
+  EXPECT_TRUE(log.Contains("Adding P3"));
+  file->channels[0].selected = file->channels[1].selected = 1;
+  Load_CSV_File(file.get(), 1, 1, 1, 0, skip_.data(), 0, 1, 0);
+  EXPECT_STREQ(file->channels[0].name, "P1");
+  EXPECT_STREQ(file->channels[1].name, "P3");
+  // Crank-angle data keep whole cycles only: two lines are none.
+  EXPECT_FALSE(file->channels[1].loaded);
+  FilePtr time = TimeHeader(path, 2, 1);
+  time->channels[0].selected = time->channels[1].selected = 1;
+  EXPECT_EQ(Load_CSV_File(time.get(), 1, 1, 1, 0, skip_.data(), 0, 1, 0), 1u);
+  EXPECT_EQ(time->channels[1].data[1], 6.0f);
+}
+
+TEST_F(CsvReader, NamesAndUnitsOnOneLine) {
+  const std::string path = Write("\"Cyl 1 (bar)\",Cyl 2,Inj [A],Bad (x\n1,2,3,4\n");
+  FilePtr file = CrankHeader(path, 1, 4, 1, 1);
+  for (uint32_t i = 0; i < 4; ++i) file->channels[i].selected = 1;
+  Load_CSV_File(file.get(), 1, 1, 1, 1, skip_.data(), 0, 1, 0);
+  const char* names[] = {"Cyl 1", "Cyl 2", "Inj", "Bad"};
+  const char* units[] = {"bar", "", "A", ""};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(file->channels[i].name, names[i]);
+    EXPECT_STREQ(file->channels[i].units, units[i]);
+  }
+}
+
+TEST_F(CsvReader, OnlySelectedChannelsTakeColumns) {
+  const std::string path = Write("7,8,9\n10,11,12\n");
+  FilePtr file = TimeHeader(path, 3, 0);
+  file->channels[1].selected = 1;
+  file->channels[1].slope = 2.0;
+  file->channels[1].offset = 1.0;
+  Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0);
+  EXPECT_EQ(file->channels[1].data[0], 15.0f);  // the first column, scaled
+  EXPECT_EQ(file->channels[1].data[1], 21.0f);
+  EXPECT_FALSE(file->channels[0].loaded);
+}
+
+TEST_F(CsvReader, HalfCycleResynchronisation) {
+  // One sample per degree; the trace starts at firing TDC, half a cycle early.
+  std::string text;
+  const int rows = 3 * 720 + 360;
+  for (int i = 0; i < rows; ++i) text += std::to_string(1.0 + std::cos(2 * M_PI * i / 720.0)) + "\n";
+  const std::string path = Write(text);
+  FilePtr file = CrankHeader(path, 3, 1, 1, 0);
+  ChannelData& c = file->channels[0];
+  c.selected = 1;
+  c.type = CHANNEL_CYLPR;
+  LogCapture log;
+  EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 3u);
+  EXPECT_TRUE(log.Contains("Acquisition is mis-synchronised on channel 0"));
+  EXPECT_NEAR(c.data[0], 0.0f, 1e-5);   // -360 degrees: gas-exchange TDC
+  EXPECT_NEAR(c.data[360], 2.0f, 1e-5);  // 0 degrees: the peak
+  EXPECT_NEAR(c.data[2 * 720 + 360], 2.0f, 1e-5);
+}
+
+TEST_F(CsvReader, RawCrankAngleOutputReadsBack) {
+  FilePtr written = CrankFile(3, 1, 1);
+  for (uint32_t i = 0; i < 3 * 720; ++i) written->channels[0].data[i] = 3.0f * std::sin(0.01f * i) + 0.123456789f;
+  const std::string path = (folder_ / "raw.csv").string();
+  ASSERT_TRUE(Output_CSV(written.get(), path.c_str(), nullptr, OUTPUT_CA_RAW, false));
+  skip_[0] = 1;  // the crank angle column
+  FilePtr read = CrankHeader(path, 3, 1, 1, 3);
+  read->channels[0].selected = 1;
+  ASSERT_EQ(Load_CSV_File(read.get(), 1, 3, 0, 0, skip_.data(), 0, 2, 0), 3u);
+  const ChannelData& c = read->channels[0];
+  ASSERT_EQ(c.samples_per_cycle, 720u);
+  for (uint32_t s = 0; s < 720; ++s) {
+    EXPECT_FLOAT_EQ(Get_Channel_Theta(read.get(), s, 0), Get_Channel_Theta(written.get(), s, 0));
+    for (uint32_t cycle = 0; cycle < 3; ++cycle) {
+      EXPECT_NEAR(Get_Channel_Sample(read.get(), cycle, s, 0), Get_Channel_Sample(written.get(), cycle, s, 0), 1e-6)
+          << cycle << " " << s;
+    }
+  }
+}
+
+TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
+  struct Case {
+    std::string text;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"1,2\n3,abc\n", "line 2 column 2: 'abc' is not a number"},
+      {"1,2\n3,1.00000000000000000000001\n", "line 2 column 2: '1.00000000000000000000001' is longer than 20"},
+      {"1,2\n" + std::string(70000, '1') + "\n", "line 2 is longer than 65535 characters"},
+      {"1,2,3\n4,1e999999\n", "'1e999999' is not a number"},
+      {"1,2\n3,+\n", "line 2 column 2: '+' is not a number"},
+      {"1,2\n+-3,4\n", "line 2 column 1: '+-3' is not a number"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.text);
+    FilePtr file = TimeHeader(path, 2, 0, 2.0f);  // the length given: the lines are not counted first
+    file->channels[0].selected = file->channels[1].selected = 1;
+    file->channels[1].data[0] = 42.0f;
+    LogCapture log;
+    EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 0u) << c.report;
+    EXPECT_TRUE(log.Contains(c.report)) << c.report;
+    EXPECT_EQ(file->channels[1].data[0], 42.0f);  // nothing stored
+    EXPECT_FALSE(file->channels[1].loaded);
+  }
+  // Empty and missing fields read as 0 and are counted.
+  const std::string path = Write("1,\n2\n+3, 4 \n");
+  FilePtr file = TimeHeader(path, 2, 0);
+  file->channels[0].selected = file->channels[1].selected = 1;
+  LogCapture log;
+  Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0);
+  EXPECT_TRUE(log.Contains("2 missing or empty values read as 0"));
+  EXPECT_EQ(file->channels[0].data[2], 3.0f);
+  EXPECT_EQ(file->channels[1].data[2], 4.0f);
+}
+
+TEST_F(CsvReader, QuotedFieldsMayHoldSeparatorsAndLineBreaks) {
+  const std::string path = Write("\"a,\"\"b\"\"\",\"two\r\nlines\"\r\n1,2\r\n");
+  FilePtr file = TimeHeader(path, 2, 1);
+  file->channels[0].selected = file->channels[1].selected = 1;
+  Load_CSV_File(file.get(), 1, 1, 1, 0, skip_.data(), 0, 1, 0);
+  EXPECT_STREQ(file->channels[0].name, "a,\"b\"");
+  EXPECT_STREQ(file->channels[1].name, "two\r\nlines");
+  EXPECT_EQ(file->channels[1].data[0], 2.0f);
+}
+
+TEST_F(CsvReader, Refusals) {
+  FilePtr file(Create_FileData());
+  uint32_t resolution = 1, header_lines = 0;
+  float length = 0;
+  LogCapture log;
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
+                                 &header_lines, nullptr),
+            0);
+  EXPECT_TRUE(log.Contains("You must specify the number of cycles to be greater than zero"));
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_CYCLE, &length,
+                                 &header_lines, nullptr),
+            0);
+  EXPECT_TRUE(log.Contains("Abscissa type must be crank angle or time based"));
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
+                                 &header_lines, nullptr),
+            0);
+  EXPECT_TRUE(log.Contains("You must specify the number of channels"));
+  file->number_of_channels = 1;
+  EXPECT_EQ(load_csv_file_header(file.get(), "/nonexistent.csv", nullptr, &resolution, ABSCISSA_TIME, &length,
+                                 &header_lines, nullptr),
+            0);
+  EXPECT_TRUE(log.Contains("CSV File '/nonexistent.csv' could not be opened"));
+  EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, nullptr, 0, 1, 0), 0u);
+  EXPECT_TRUE(log.Contains("CSV file has not been pre-loaded."));
+}

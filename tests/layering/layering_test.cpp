@@ -1,0 +1,154 @@
+// The folders are the program's architecture: each may include only itself and the folders
+// below it, folders without windows include no wxWidgets header, and Tarvex stands alone.
+// This test reads every #include of the program's sources and fails on any other edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Layer {
+  std::string folder;
+  bool gui;  // may use wxWidgets and the GUI folders
+};
+
+// Lowest first: a folder may include the folders listed before it.
+const std::vector<Layer> kLayers = {
+    {"platform", false},  // our stand-ins for platform interfaces: below everything else
+    {"util", false},      {"util/gui", true},  {"analysis", false}, {"formats", false},
+    {"script", false},    {"diagram", false},  {"daq", false},      {"can", false},
+    {"acquisition", false}, {"realtime", false}, {"plot", true},    {"project", true},
+    {"comms", true},      {"dialogs", true},   {"app", true},
+};
+
+// Stands alone: includes nothing of the program, and the program includes nothing of it.
+constexpr const char* kStandAlone = "tarvex";
+
+// Top-level folders that hold no program code.
+const std::set<std::string> kNotProgram = {"tests", "bench", "fuzz", "docs", "scripts", "cmake", "build", ".git",
+                                           ".ci",   ".cache"};
+
+bool IsSource(const fs::path& p) {
+  static const std::set<std::string> kExtensions = {".h", ".hpp", ".c", ".cc", ".cpp"};
+  return kExtensions.count(p.extension().string()) != 0;
+}
+
+// The layer a path (relative to the source root) belongs to: the longest matching folder.
+std::optional<size_t> LayerOf(const std::string& path) {
+  std::optional<size_t> best;
+  size_t best_length = 0;
+  for (size_t i = 0; i < kLayers.size(); ++i) {
+    const std::string& f = kLayers[i].folder;
+    if (path.compare(0, f.size() + 1, f + "/") == 0 && f.size() > best_length) {
+      best = i;
+      best_length = f.size();
+    }
+  }
+  return best;
+}
+
+std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
+
+struct Include {
+  std::string target;
+  bool angled;
+  int line;
+};
+
+std::vector<Include> IncludesOf(const fs::path& file) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  std::vector<Include> includes;
+  std::ifstream in(file);
+  int number = 0;
+  for (std::string text; std::getline(in, text);) {
+    ++number;
+    std::smatch m;
+    if (std::regex_search(text, m, kInclude)) includes.push_back({m[2].str(), m[1].str() == "<", number});
+  }
+  return includes;
+}
+
+// Checks one include of the file at `from` (relative path); returns the fault or "".
+std::string Check(const fs::path& root, const std::string& from, const Include& inc) {
+  const std::optional<size_t> layer = LayerOf(from);
+  if (inc.angled) {
+    const bool wx = inc.target.compare(0, 3, "wx/") == 0;
+    if (wx && layer && !kLayers[*layer].gui) return "wxWidgets header in a folder without windows";
+    return "";
+  }
+  // A quoted include names a file beside the includer or a path from the source root.
+  const fs::path beside = fs::path(from).parent_path() / inc.target;
+  const std::string target = fs::exists(root / beside) ? beside.lexically_normal().string() : inc.target;
+  const bool from_stand_alone = TopFolder(from) == kStandAlone;
+  const bool to_stand_alone = TopFolder(target) == kStandAlone;
+  if (from_stand_alone || to_stand_alone) {
+    return from_stand_alone == to_stand_alone || !fs::exists(root / target) ? ""
+                                                                             : "Tarvex shares no code with the program";
+  }
+  const std::optional<size_t> to = LayerOf(target);
+  if (!to || !layer) return "";  // a system or generated header
+  if (*to > *layer) return "includes " + kLayers[*to].folder + "/, which lies above " + kLayers[*layer].folder + "/";
+  if (kLayers[*to].gui && !kLayers[*layer].gui) return "a folder without windows includes the GUI folder " + kLayers[*to].folder + "/";
+  return "";
+}
+
+}  // namespace
+
+TEST(Layering, EveryIncludeFollowsTheFolderTable) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  std::vector<std::string> faults;
+  size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = fs::relative(it->path(), root).string();
+    if (it->is_directory()) {
+      const bool top = relative.find('/') == std::string::npos;
+      if (top && (kNotProgram.count(relative) || relative.compare(0, 5, "build") == 0)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!IsSource(it->path())) continue;
+    const std::string top = TopFolder(relative);
+    if (relative.find('/') == std::string::npos) continue;
+    if (top != kStandAlone && !LayerOf(relative)) {
+      faults.push_back(relative + ": folder " + top + "/ is not in the layering table");
+      continue;
+    }
+    ++files;
+    for (const Include& inc : IncludesOf(it->path())) {
+      const std::string fault = Check(root, relative, inc);
+      if (!fault.empty()) faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
+    }
+  }
+  EXPECT_GT(files, 100u) << "the sources were not found under " << root;
+  std::string report;
+  for (const std::string& f : faults) report += f + "\n";
+  EXPECT_TRUE(faults.empty()) << report;
+}
+
+// The checker itself: edges it must refuse and accept.
+TEST(Layering, CheckerRefusesUpwardGuiAndTarvexEdges) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  auto fault = [&](const std::string& from, const std::string& target, bool angled = false) {
+    return !Check(root, from, Include{target, angled, 1}).empty();
+  };
+  EXPECT_TRUE(fault("analysis/x.cpp", "formats/ifile_reader.h"));
+  EXPECT_TRUE(fault("formats/x.cpp", "script/script.h"));
+  EXPECT_TRUE(fault("analysis/x.cpp", "util/gui/messages.h"));
+  EXPECT_TRUE(fault("realtime/x.cpp", "wx/thread.h", true));
+  EXPECT_TRUE(fault("util/x.cpp", "platform/secret/secret.h") == false);  // platform lies below util
+  EXPECT_TRUE(fault("platform/secret/x.cpp", "util/log.h"));
+  EXPECT_TRUE(fault("analysis/x.cpp", "tarvex/include/tarvex.h"));
+  EXPECT_FALSE(fault("script/x.cpp", "formats/ifile_reader.h"));
+  EXPECT_FALSE(fault("util/gui/x.cpp", "wx/frame.h", true));
+  EXPECT_FALSE(fault("app/x.cpp", "util/gui/messages.h"));
+  EXPECT_FALSE(fault("analysis/x.cpp", "vector", true));
+}
