@@ -158,7 +158,7 @@ bool convert_from(uint32_t source_type, const void* source, void* destination, u
 
 void log_map(const std::vector<uint32_t>& map, size_t length) {
   for (size_t j = 0; j < length; ++j) {
-    if (j == 0 || map[j] != map[j - 1]) logmessage(60, "%u: %u\n", static_cast<unsigned>(j), map[j]);
+    if (j == 0 || map[j] != map[j - 1]) logmessage(LOG_DEBUG, "%u: %u\n", static_cast<unsigned>(j), map[j]);
   }
 }
 
@@ -225,7 +225,7 @@ uint32_t Copy_Abscissa(const Abscissa* source, Abscissa* destination) {
   destination->resolution = duplicate(source->resolution, blocks);
   if (destination->samples == nullptr || destination->start == nullptr || destination->resolution == nullptr) {
     free_blocks(destination);
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return 0;
   }
   destination->number_of_blocks = blocks;
@@ -234,7 +234,7 @@ uint32_t Copy_Abscissa(const Abscissa* source, Abscissa* destination) {
   if (source->axis_data != nullptr && width != 0 && total != 0) {
     destination->axis_data = malloc(static_cast<size_t>(total) * width);
     if (destination->axis_data == nullptr) {
-      logmessage(20, "Memory could not be allocated\n");
+      kordal::log::ReportAllocationFailure(LOG_FATAL);
     } else {
       memcpy(destination->axis_data, source->axis_data, static_cast<size_t>(total) * width);
     }
@@ -279,7 +279,7 @@ bool Abscissa_From_Measurement_Table(const FileData* file, const MeasurementTabl
   for (uint32_t i = 0; i < table->count; ++i) {
     if (!block_from_angles(file->engine.number_of_strokes, file->samples_per_degree, table->start_angle[i],
                            table->finish_angle[i], table->resolution_angle[i], &blocks[i])) {
-      logmessage(30, "Measurement table %u (%g to %g deg at %g deg) holds no sample\n", i + 1,
+      logmessage(LOG_ERROR, "Measurement table %u (%g to %g deg at %g deg) holds no sample\n", i + 1,
                  table->start_angle[i], table->finish_angle[i], table->resolution_angle[i]);
       return false;
     }
@@ -287,7 +287,7 @@ bool Abscissa_From_Measurement_Table(const FileData* file, const MeasurementTabl
   Free_Abscissa(abscissa);
   abscissa->type = ABSCISSA_CRANKANGLE;
   if (!allocate_blocks(abscissa, table->count)) {
-    logmessage(30, "Unable to allocate memory\n");
+    logmessage(LOG_ERROR, "Unable to allocate memory\n");
     return false;
   }
   abscissa->number_of_blocks = table->count;
@@ -325,7 +325,7 @@ void Set_Channel_Measurement_Tables(FileData* file, uint32_t channel, uint32_t c
   ChannelData* c = &file->channels[channel];
   c->abscissa.number_of_blocks = 0;
   if (!allocate_blocks(&c->abscissa, count)) {
-    logmessage(20, "Out of memory\n");
+    logmessage(LOG_FATAL, "Out of memory\n");
     return;
   }
   memcpy(c->abscissa.start, start, count * sizeof(uint32_t));
@@ -410,7 +410,7 @@ bool Calculate_Theta_Lookups(Abscissa* abscissa, uint32_t samples_per_cycle, uin
   if (abscissa->sample_theta_index == nullptr || abscissa->theta_sample == nullptr ||
       abscissa->weight_this == nullptr || abscissa->weight_next == nullptr || abscissa->sample_theta == nullptr) {
     free_lookups(abscissa);
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
 
@@ -446,7 +446,7 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel) {
   if (c->abscissa.type != ABSCISSA_CRANKANGLE) return false;
   if (!Calculate_Theta_Lookups(&c->abscissa, file->samples_per_cycle, file->engine.number_of_strokes,
                                file->samples_per_degree)) {
-    logmessage(40, "Calculate_Abscissa_Lookups: %s has excessive theta index\n", c->name);
+    logmessage(LOG_WARNING, "Calculate_Abscissa_Lookups: %s has excessive theta index\n", c->name);
     return false;
   }
   const Abscissa* a = &c->abscissa;
@@ -455,14 +455,14 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint64_t last = last_sample_index(a, i);
     if (last >= maximum_theta) {
-      logmessage(40,
+      logmessage(LOG_WARNING,
                  "%s: Error in measurement table %u of %u: Final sample (%u) greater or equal to maximum theta "
                  "(%u)\n",
                  c->name, i, n, static_cast<unsigned>(last), static_cast<unsigned>(maximum_theta));
       return false;
     }
     if (i + 1 < n && last >= a->start[i + 1]) {
-      logmessage(30, "%s: Error in measurement table %u of %u: Tables overlap\n", c->name, i, n);
+      logmessage(LOG_ERROR, "%s: Error in measurement table %u of %u: Tables overlap\n", c->name, i, n);
       return false;
     }
   }
@@ -479,7 +479,7 @@ uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa
   }
   const uint32_t blocks = abscissa->number_of_blocks;
   for (uint32_t k = 0; k < blocks; ++k) {
-    logmessage(60, "MT %u: start: %u finish: %u res: %u samples: %u\n", k, abscissa->start[k],
+    logmessage(LOG_DEBUG, "MT %u: start: %u finish: %u res: %u samples: %u\n", k, abscissa->start[k],
                static_cast<unsigned>(last_sample_index(abscissa, k)), abscissa->resolution[k], abscissa->samples[k]);
   }
   const uint64_t span = 2ull * half_span;
@@ -524,7 +524,7 @@ uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa
         }
         if (covered) continue;
         if (found == capacity) {
-          logmessage(40, "convert_abscissa_to_blocks: the abscissa needs more than %u editing blocks\n", capacity);
+          logmessage(LOG_WARNING, "convert_abscissa_to_blocks: the abscissa needs more than %u editing blocks\n", capacity);
           return 0;
         }
         first[found] = finish[found] = j;
@@ -545,7 +545,7 @@ uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa
     if (!open) break;
   }
   for (uint32_t b = 0; b < found; ++b) {
-    logmessage(60, "Block %u: start: %u finish: %u res: %u\n", b, first[b], finish[b], resolution[b]);
+    logmessage(LOG_DEBUG, "Block %u: start: %u finish: %u res: %u\n", b, first[b], finish[b], resolution[b]);
   }
   return found;
 }
@@ -560,31 +560,31 @@ struct EditingBlock {
 
 void normalise_editing_block(uint32_t index, uint32_t span, uint32_t minimum_resolution, EditingBlock* b) {
   const uint32_t theta_max = span - b->resolution;
-  logmessage(60, "block: %u theta_max: %u\n", index, theta_max);
+  logmessage(LOG_DEBUG, "block: %u theta_max: %u\n", index, theta_max);
   if (b->finish < b->first) {
     std::swap(b->first, b->finish);
-    logmessage(60, "Block %u: Swapping start and finish\n", index);
+    logmessage(LOG_DEBUG, "Block %u: Swapping start and finish\n", index);
   }
   if (b->first != 0 && b->first <= minimum_resolution) {
     b->first = 0;
-    logmessage(60, "Block %u: Rounding start to zero (original start within min resolution of zero)\n", index);
+    logmessage(LOG_DEBUG, "Block %u: Rounding start to zero (original start within min resolution of zero)\n", index);
   }
   if (b->finish >= theta_max) {
     b->finish = theta_max;
-    logmessage(60, "Block %u: Rounding finish to theta_max (original finish greater than theta_max)\n", index);
+    logmessage(LOG_DEBUG, "Block %u: Rounding finish to theta_max (original finish greater than theta_max)\n", index);
   } else if (theta_max - b->finish <= minimum_resolution) {
     b->finish = theta_max;
-    logmessage(60, "Block %u: Rounding finish to theta_max (original finish within min resolution of theta_max)\n",
+    logmessage(LOG_DEBUG, "Block %u: Rounding finish to theta_max (original finish within min resolution of theta_max)\n",
                index);
   }
   if (b->first != 0 && b->first % b->resolution != 0) {
     b->first -= b->first % b->resolution;
-    logmessage(60, "Block %u: Rounding start to multiple of block resolution (%u)\n", index, b->resolution);
+    logmessage(LOG_DEBUG, "Block %u: Rounding start to multiple of block resolution (%u)\n", index, b->resolution);
   }
   if (b->finish % b->resolution != 0) {
     const uint32_t old = b->finish;
     b->finish += b->resolution - b->finish % b->resolution;
-    logmessage(60, "Block %u: Rounding finish to multiple of block resolution (%u %u %u)\n", index, old, b->finish,
+    logmessage(LOG_DEBUG, "Block %u: Rounding finish to multiple of block resolution (%u %u %u)\n", index, old, b->finish,
                b->resolution);
   }
 }
@@ -602,20 +602,20 @@ uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t 
   std::vector<EditingBlock> blocks;
   for (uint32_t i = 0; i < kEditingBlocks; ++i) {
     if (enabled[i] != 1) continue;
-    logmessage(60, "Cont Block Orig %u: start: %u finish: %u res: %u\n", i, first[i], finish[i], resolution[i]);
+    logmessage(LOG_DEBUG, "Cont Block Orig %u: start: %u finish: %u res: %u\n", i, first[i], finish[i], resolution[i]);
     if (resolution[i] == 0 || resolution[i] > span) {
-      logmessage(40, "Block %u: resolution %u does not fit the span %u\n", i, resolution[i], span);
+      logmessage(LOG_WARNING, "Block %u: resolution %u does not fit the span %u\n", i, resolution[i], span);
       return 0;
     }
     blocks.push_back({first[i], finish[i], resolution[i]});
   }
   for (uint32_t i = 0; i < blocks.size(); ++i) normalise_editing_block(i, span, minimum_resolution, &blocks[i]);
   for (uint32_t i = 0; i < blocks.size(); ++i) {
-    logmessage(60, "Cont Block Mod %u: start: %u finish: %u res: %u\n", i, blocks[i].first, blocks[i].finish,
+    logmessage(LOG_DEBUG, "Cont Block Mod %u: start: %u finish: %u res: %u\n", i, blocks[i].first, blocks[i].finish,
                blocks[i].resolution);
   }
   const uint32_t m_end = span - minimum_resolution;
-  logmessage(60, "theta_max: %u minimum_resolution: %u\n", m_end, minimum_resolution);
+  logmessage(LOG_DEBUG, "theta_max: %u minimum_resolution: %u\n", m_end, minimum_resolution);
 
   std::vector<uint32_t> map(m_end, 0);
   for (const EditingBlock& b : blocks) {
@@ -659,7 +659,7 @@ uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t 
                                             : (m - b.start) / b.resolution;
         }
         if (count == kMaxMeasurementBlocks) {
-          logmessage(40, "convert_blocks_to_abscissa: the blocks need more than %u measurement tables\n",
+          logmessage(LOG_WARNING, "convert_blocks_to_abscissa: the blocks need more than %u measurement tables\n",
                      kMaxMeasurementBlocks);
           return 0;
         }
@@ -676,7 +676,7 @@ uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t 
       b.samples = (m_end - b.start) / b.resolution + 1;
     }
   }
-  logmessage(60, "number_of_abscissas: %u\n", count);
+  logmessage(LOG_DEBUG, "number_of_abscissas: %u\n", count);
 
   const uint32_t type = abscissa->type;
   Free_Abscissa(abscissa);
@@ -689,7 +689,7 @@ uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t 
     abscissa->samples[i] = out[i].samples;
     abscissa->resolution[i] = out[i].resolution;
     total += out[i].samples;
-    logmessage(60, "Final Block %u: start: %u samples: %u res: %u\n", i, out[i].start, out[i].samples,
+    logmessage(LOG_DEBUG, "Final Block %u: start: %u samples: %u res: %u\n", i, out[i].start, out[i].samples,
                out[i].resolution);
   }
   abscissa->number_of_blocks = count;

@@ -41,7 +41,6 @@ enum ResultKind : int32_t {
 // A spectrum statistics grid finer than this is a settings mistake, not a request for gigabytes.
 constexpr float kMaximumSpectrumStatisticsBins = 1u << 24;
 
-void report_no_memory(int level) { logmessage(level, "Memory could not be allocated\n"); }
 
 bool is_engine_result(uint32_t type) {
   return type == kFFTTorqueSum || type == kFFTTorqueSumFrequency || type == kFFTToothPeriodFrequency ||
@@ -211,7 +210,7 @@ bool allocate_result_buffers(const FileData* file, const AnalysisConfig* config,
     case RESULT_SPECTRUM: {
       // Only the built-in spectra have a known window; a plug-in spectrum cannot be sized.
       if (type < kFirstSpectrumType || type > kLastSpectrumType) {
-        logmessage(40, "configure_results_channel(): Unknown frequency analysis channel\n");
+        logmessage(LOG_WARNING, "configure_results_channel(): Unknown frequency analysis channel\n");
         Release_Result_Record(r);
         return false;
       }
@@ -224,13 +223,13 @@ bool allocate_result_buffers(const FileData* file, const AnalysisConfig* config,
       allocated = set_single_block(&r->abscissa, kHistogramBins, 0, 1) && allocate_data(r, kept, kHistogramBins);
       break;
     default:
-      logmessage(40, "Don't know how to initialise unknown abscissa type (%u)\n", static_cast<unsigned>(kind));
+      logmessage(LOG_WARNING, "Don't know how to initialise unknown abscissa type (%u)\n", static_cast<unsigned>(kind));
       Release_Result_Record(r);
       return false;
   }
   if (!allocated) {
     Release_Result_Record(r);
-    report_no_memory(40);
+    kordal::log::ReportAllocationFailure(LOG_WARNING);
   }
   return allocated;
 }
@@ -343,7 +342,7 @@ bool build_group(FileData* file, AnalysisCollection* collection, uint32_t index,
   const uint32_t types = Number_Of_Analysis_Types();
   if (group->members == nullptr || !allocate_group_tables(group, types)) {
     release_group(group);
-    report_no_memory(20);
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   std::copy(members.begin(), members.end(), group->members);
@@ -484,9 +483,9 @@ int Configure_Analysis_Channels(FileData* file, AnalysisConfig* config) {
   const ChannelData& c = file->channels[config->channel];
   const uint32_t types = Number_Of_Analysis_Types();
   Release_Results_Tables(config);
-  logmessage(60, "Allocating analysis channel memory (%s)...\n", c.name);
+  logmessage(LOG_DEBUG, "Allocating analysis channel memory (%s)...\n", c.name);
   if (!fit_state_bytes(config, types)) {
-    report_no_memory(30);
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return 0;
   }
   config->results = allocate_zeroed<ChannelData>(types);
@@ -495,37 +494,37 @@ int Configure_Analysis_Channels(FileData* file, AnalysisConfig* config) {
   config->statistics_lengths = allocate_zeroed<uint32_t>(types);
   if (!config->results || !config->cycle_statistics || !config->statistics_arrays || !config->statistics_lengths) {
     Release_Results_Tables(config);
-    report_no_memory(30);
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return 0;
   }
   config->cycles = file->number_of_cycles;
 
-  logmessage(60, "Configuring analysis channels...\n");
+  logmessage(LOG_DEBUG, "Configuring analysis channels...\n");
   int configured = 1;
   for (uint32_t k = 0; k < types; ++k) {
     if (!configure_results_channel(file, config, k)) {
       const char* short_name = Get_Analysis_Type_Short_Name(k);
-      logmessage(40, "Cannot analyse channel %s.%s\n", c.name, short_name == nullptr ? "" : short_name);
+      logmessage(LOG_WARNING, "Cannot analyse channel %s.%s\n", c.name, short_name == nullptr ? "" : short_name);
       configured = 0;
     }
   }
   if (c.abscissa.type != ABSCISSA_CRANKANGLE) {
-    logmessage(60, "Configuration complete\n");
+    logmessage(LOG_DEBUG, "Configuration complete\n");
     return configured;
   }
 
-  logmessage(60, "Configuring cycle classifications...\n");
+  logmessage(LOG_DEBUG, "Configuring cycle classifications...\n");
   config->cycle_classification = allocate_zeroed<uint8_t>(file->number_of_cycles);
   if (config->cycle_classification == nullptr) {
-    report_no_memory(30);
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return 0;
   }
-  logmessage(60, "Configuring crank angle statistics...\n");
+  logmessage(LOG_DEBUG, "Configuring crank angle statistics...\n");
   for (uint32_t k = 0; k < types; ++k) {
     const uint32_t n = statistics_length(c, config->settings, Get_Analysis_Type_Data_Type(k));
     allocate_statistics(&config->statistics_arrays[k], &config->statistics_lengths[k], n);
   }
-  logmessage(60, "Configuration complete\n");
+  logmessage(LOG_DEBUG, "Configuration complete\n");
   return configured;
 }
 
@@ -564,7 +563,7 @@ void Build_Channel_Groups(FileData* file, AnalysisCollection* collection) {
   if (channel_types.empty()) return;
   auto* groups = allocate_zeroed<StatisticsGroup>(channel_types.size());
   if (groups == nullptr) {
-    report_no_memory(20);
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   uint32_t built = 0;
@@ -584,14 +583,14 @@ int32_t Get_Channel_Group(const AnalysisCollection* collection, uint32_t channel
       if (group.members[m] == channel) return static_cast<int32_t>(g);
     }
   }
-  logmessage(60, "Number of groups: %u\n", groups);
+  logmessage(LOG_DEBUG, "Number of groups: %u\n", groups);
   for (uint32_t g = 0; g < groups; ++g) {
     const StatisticsGroup& group = collection->groups[g];
     for (uint32_t m = 0; m < group.number_of_members; ++m) {
-      logmessage(60, "Group %u channel %u: %u\n", g, m, group.members[m]);
+      logmessage(LOG_DEBUG, "Group %u channel %u: %u\n", g, m, group.members[m]);
     }
   }
-  logmessage(50, "Failed to convert channel %u into valid group\n", channel);
+  logmessage(LOG_NOTICE, "Failed to convert channel %u into valid group\n", channel);
   return -1;
 }
 
@@ -619,7 +618,7 @@ void Release_AnalysisCollection(AnalysisCollection* collection) {
 void Release_Group_Statistics(AnalysisCollection* collection) {
   if (collection == nullptr) return;
   if (collection->groups != nullptr) {
-    logmessage(60, "Releasing %u group stats\n", collection->number_of_groups);
+    logmessage(LOG_DEBUG, "Releasing %u group stats\n", collection->number_of_groups);
     for (uint32_t g = 0; g < collection->number_of_groups; ++g) release_group(&collection->groups[g]);
     free_array(collection->groups);
   }
@@ -630,7 +629,7 @@ void Release_Group_Statistics(AnalysisCollection* collection) {
 
 void Allocate_StatisticsArray(StatisticsArray* array, uint32_t n) {
   if (array == nullptr || n == 0) {
-    logmessage(60, "Invalid call to Allocate_StatisticsArray()\n");
+    logmessage(LOG_DEBUG, "Invalid call to Allocate_StatisticsArray()\n");
     return;
   }
   Free_StatisticsArray(array);
@@ -639,7 +638,7 @@ void Allocate_StatisticsArray(StatisticsArray* array, uint32_t n) {
     *field = allocate_zeroed<float>(n);
     allocated = allocated && *field != nullptr;
   }
-  if (!allocated) report_no_memory(20);
+  if (!allocated) kordal::log::ReportAllocationFailure(LOG_FATAL);
 }
 
 void Initialise_StatisticsArray(StatisticsArray* array) {

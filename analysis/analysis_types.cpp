@@ -45,7 +45,7 @@ const char* text_or_null(uint32_t id, char (AnalysisTypeDefinition::*field)[N]) 
 
 bool registry_may_change(const char* action) {
   if (running_analyses.load() == 0) return true;
-  logmessage(40, "Cannot %s analysis types while an analysis is running\n", action);
+  logmessage(LOG_WARNING, "Cannot %s analysis types while an analysis is running\n", action);
   return false;
 }
 
@@ -65,20 +65,20 @@ void free_table() {
 
 AnalysisTypeDefinition* allocate_records(uint64_t records) {
   auto* fresh = new (std::nothrow) AnalysisTypeDefinition[records]();
-  if (!fresh) logmessage(20, "Cannot allocate memory\n");
+  if (!fresh) logmessage(LOG_FATAL, "Cannot allocate memory\n");
   return fresh;
 }
 
 void check_id(const AnalysisTypeDefinition& type, uint32_t index) {
   if (type.id < 0 || static_cast<uint32_t>(type.id) != index)
-    logmessage(20, "Analysis configuration mismatched (%d)\n", static_cast<int>(index));
+    logmessage(LOG_FATAL, "Analysis configuration mismatched (%d)\n", static_cast<int>(index));
 }
 
 bool append_plugin(const char* name, const char* file_name, const char* description, uint32_t plugin_number,
                    uint32_t type_count, const PluginFunction* entry_points) {
   auto* node = new (std::nothrow) RegisteredPlugin();
   if (!node) {
-    logmessage(20, "Out of memory\n");
+    logmessage(LOG_FATAL, "Out of memory\n");
     return false;
   }
   copy_text(node->name, name);
@@ -148,19 +148,19 @@ bool Register_Plugin_Analysis_Types(const char* name, const char* file_name, con
                                     uint32_t plugin_number, AnalysisTypeDefinition* types, uint32_t type_count,
                                     PluginFunction* entry_points, uint32_t interface_number) {
   if (interface_number != kPluginInterfaceNumber) {
-    logmessage(40, "Plugin incompatible with this version of Kordal\n");
+    logmessage(LOG_WARNING, "Plugin incompatible with this version of Kordal\n");
     return false;
   }
   // Plug-in ids start after the built-ins; before those exist they would collide with them.
   if ((count == 0) != (table == nullptr) || count < kNumberOfBuiltinAnalysisTypes) return false;
   if (!registry_may_change("register")) return false;
   if (type_count > 0 && !types) {
-    logmessage(40, "Plugin %.64s passed no analysis types\n", name ? name : "");
+    logmessage(LOG_WARNING, "Plugin %.64s passed no analysis types\n", name ? name : "");
     return false;
   }
   const uint64_t total = uint64_t{count} + type_count;
   if (total > kMaxAnalysisTypes) {
-    logmessage(40, "Plugin %.64s registers too many analysis types (%u)\n", name ? name : "", type_count);
+    logmessage(LOG_WARNING, "Plugin %.64s registers too many analysis types (%u)\n", name ? name : "", type_count);
     return false;
   }
   std::unique_ptr<AnalysisTypeDefinition[]> fresh(allocate_records(total));

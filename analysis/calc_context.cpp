@@ -19,7 +19,7 @@ bool reallocate(float** buffer, uint32_t n) {
   Free_Buffer(buffer);
   *buffer = static_cast<float*>(malloc(sizeof(float) * std::max<uint32_t>(n, 1)));
   if (*buffer == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   return true;
@@ -123,7 +123,7 @@ bool Allocate_Polytropic_Window(const FileData* file, uint32_t channel, float st
   const uint32_t to = Theta_To_Channel_Sample(file, finish_angle, channel);
   if (first != nullptr) *first = from;
   if (to < from) {
-    logmessage(40, "Polytropic window %g to %g deg of channel %s ends before it starts\n", start_angle, finish_angle,
+    logmessage(LOG_WARNING, "Polytropic window %g to %g deg of channel %s ends before it starts\n", start_angle, finish_angle,
                file->channels[channel].name);
     return false;
   }

@@ -8,7 +8,7 @@
 // counts the file's theta table (lookups.h). The calculations never allocate: every array
 // they need lives here, allocated with malloc and freed with free, and results go through
 // pointers the caller supplies. Allocation failures report "Memory could not be allocated"
-// at level 20.
+// at level LOG_FATAL.
 #include <cstdint>
 
 #include "analysis/analysis_type_ids.h"

@@ -50,7 +50,7 @@ void copy_durations(const float* from, uint32_t from_cycles, float* to, uint32_t
 bool interpolate_cycles(const FileData* S, const ChannelData& from, const FileData* D, ChannelData& to) {
   const Abscissa& a = from.abscissa;
   if (a.theta_sample == nullptr || to.abscissa.sample_theta == nullptr || a.number_of_blocks == 0) {
-    logmessage(40, "Channel %s has no crank angle lookups to interpolate\n", from.name);
+    logmessage(LOG_WARNING, "Channel %s has no crank angle lookups to interpolate\n", from.name);
     return false;
   }
   const int64_t end = Abscissa_Theta_End(&a);
@@ -75,22 +75,22 @@ bool copy_values(const FileData* S, const ChannelData& from, const FileData* D, 
   const uint32_t kind = to.abscissa.type;
   bool done = true;
   if (abscissas_identical(from.abscissa, to.abscissa)) {
-    logmessage(60, "Channel abscissas are identical\n");
+    logmessage(LOG_DEBUG, "Channel abscissas are identical\n");
     const size_t have = values_held(kind, from.samples_per_cycle, S->number_of_cycles);
     const size_t want = values_held(kind, to.samples_per_cycle, D->number_of_cycles);
     if (want != 0 && to.data != nullptr) {
-      logmessage(60, "Fast copying data\n");
+      logmessage(LOG_DEBUG, "Fast copying data\n");
       const size_t n = from.data != nullptr ? std::min(have, want) : 0;
       if (n != 0 && from.data != to.data) memmove(to.data, from.data, sizeof(float) * n);
       std::fill(to.data + n, to.data + want, 0.0f);
     }
   } else if (is_per_cycle_kind(kind)) {
-    logmessage(60, "Channel abscissas are different\n");
-    logmessage(60, "Slow copying crank angle/frequency data\n");
+    logmessage(LOG_DEBUG, "Channel abscissas are different\n");
+    logmessage(LOG_DEBUG, "Slow copying crank angle/frequency data\n");
     done = to.data != nullptr && from.data != nullptr && interpolate_cycles(S, from, D, to);
   } else {
-    logmessage(60, "Channel abscissas are different\n");
-    logmessage(60, "Slow copying non-crank angle/frequency data\n");
+    logmessage(LOG_DEBUG, "Channel abscissas are different\n");
+    logmessage(LOG_DEBUG, "Slow copying non-crank angle/frequency data\n");
     if (to.data != nullptr) {
       const size_t n = from.data != nullptr ? std::min(from.samples_per_cycle, to.samples_per_cycle) : 0;
       if (n != 0) memmove(to.data, from.data, sizeof(float) * n);
@@ -115,7 +115,7 @@ bool build_copy(const FileData* S, const ChannelData& source, const FileData* D,
   if (source.cycle_duration != nullptr && D->number_of_cycles != 0) {
     copy.cycle_duration = static_cast<float*>(malloc(sizeof(float) * D->number_of_cycles));
     if (copy.cycle_duration == nullptr) {
-      logmessage(40, "Memory could not be allocated\n");
+      kordal::log::ReportAllocationFailure(LOG_WARNING);
       return false;
     }
     copy_durations(source.cycle_duration, S->number_of_cycles, copy.cycle_duration, D->number_of_cycles);
@@ -124,7 +124,7 @@ bool build_copy(const FileData* S, const ChannelData& source, const FileData* D,
                                                                : copy.samples_per_cycle;
   copy.data = static_cast<float*>(calloc(std::max<size_t>(values, 1), sizeof(float)));
   if (copy.data == nullptr) {
-    logmessage(40, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_WARNING);
     return false;
   }
   Copy_Parameter_List(source.parameters, &copy.parameters);
@@ -135,7 +135,7 @@ bool build_copy(const FileData* S, const ChannelData& source, const FileData* D,
 
 bool Copy_Channel_Between(FileData* S, FileData* D, uint32_t s, uint32_t d) {
   if (!valid_channel(S, s) || !valid_channel(D, d) || !S->channels[s].loaded) return false;
-  logmessage(60, "Copying channel %s to %s\n", S->channels[s].name, D->channels[d].name);
+  logmessage(LOG_DEBUG, "Copying channel %s to %s\n", S->channels[s].name, D->channels[d].name);
   ChannelData copy;
   if (!build_copy(S, S->channels[s], D, copy)) {
     Free_ChannelData(&copy);
@@ -146,7 +146,7 @@ bool Copy_Channel_Between(FileData* S, FileData* D, uint32_t s, uint32_t d) {
   const ChannelData& from = (S == D && s == d) ? old : S->channels[s];
   D->channels[d] = copy;
   if (copy.abscissa.type == ABSCISSA_CRANKANGLE && !Calculate_Abscissa_Lookups(D, d)) {
-    logmessage(40, "Copy_Channel_Between: Could not calculate theta lookups\n");
+    logmessage(LOG_WARNING, "Copy_Channel_Between: Could not calculate theta lookups\n");
   }
   const bool copied = copy_values(S, from, D, D->channels[d]);
   Free_ChannelData(&old);
@@ -192,7 +192,7 @@ FileData* Extract_Channel(const FileData* file, uint32_t channel, uint32_t cycle
   const uint32_t count = copies + (with_reference ? 1 : 0);
   out->channels = static_cast<ChannelData*>(calloc(count, sizeof(ChannelData)));
   if (out->channels == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     Release_FileData(out);
     free(out);
     return nullptr;
@@ -231,7 +231,7 @@ void Offset_ChannelData(FileData* file, uint32_t channel, float degrees, const f
   ChannelData& c = file->channels[channel];
   if (c.data == nullptr) return;
   if (c.abscissa.type != ABSCISSA_CRANKANGLE) {
-    logmessage(30, "Offset_ChannelData() is for crank angle data only\n");
+    logmessage(LOG_ERROR, "Offset_ChannelData() is for crank angle data only\n");
     return;
   }
   const Abscissa& abscissa = c.abscissa;
@@ -286,7 +286,7 @@ bool Convert_Channel_To_Time(FileData* file, uint32_t channel, double step) {
   }
   if (kind == ABSCISSA_CRANKANGLE && (c.abscissa.theta_sample == nullptr || c.abscissa.number_of_blocks == 0))
     return false;
-  logmessage(40, "Converting channel %s to time base\n", c.name);
+  logmessage(LOG_WARNING, "Converting channel %s to time base\n", c.name);
   const double resolution = file->time_resolution;
   // The allowance for rounding is a fraction of one time-base step, whatever that step is.
   const double steps = std::trunc(step / resolution + 1e-5);
@@ -301,7 +301,7 @@ bool Convert_Channel_To_Time(FileData* file, uint32_t channel, double step) {
   const uint32_t n = static_cast<uint32_t>(count);
   auto* values = static_cast<float*>(malloc(sizeof(float) * n));
   if (values == nullptr) {
-    logmessage(40, "Could not allocate memory\n");
+    logmessage(LOG_WARNING, "Could not allocate memory\n");
     return false;
   }
   const float strokes = static_cast<float>(file->engine.number_of_strokes);
@@ -335,12 +335,12 @@ bool Convert_Channel_To_Time(FileData* file, uint32_t channel, double step) {
     }
     values[j] = previous;
   }
-  if (skipped != 0) logmessage(50, "Skipped %u samples\n", skipped);
+  if (skipped != 0) logmessage(LOG_NOTICE, "Skipped %u samples\n", skipped);
   Free_Abscissa(&c.abscissa);
   Initialise_Abscissa(&c.abscissa);
   const uint32_t zero = 0;
   Set_Channel_Measurement_Tables(file, channel, 1, &zero, &d, &n);
-  if (c.abscissa.number_of_blocks != 1) logmessage(20, "Failed to allocate memory\n");
+  if (c.abscissa.number_of_blocks != 1) logmessage(LOG_FATAL, "Failed to allocate memory\n");
   c.abscissa.type = ABSCISSA_TIME;
   c.samples_per_cycle = n;
   free(c.data);
@@ -359,7 +359,7 @@ bool resample_crank_angle(FileData* file, uint32_t channel, Abscissa* target, in
   if (n == 0) return false;
   auto* values = static_cast<float*>(malloc(sizeof(float) * n * size_t{file->number_of_cycles}));
   if (values == nullptr) {
-    logmessage(30, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return false;
   }
   if (!Calculate_Theta_Lookups(target, file->samples_per_cycle, file->engine.number_of_strokes,
@@ -382,7 +382,7 @@ bool resample_crank_angle(FileData* file, uint32_t channel, Abscissa* target, in
   c.samples_per_cycle = Copy_Abscissa(target, &c.abscissa);
   Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, units);
   if (!Calculate_Abscissa_Lookups(file, channel)) {
-    logmessage(40, "Resample_Channel: Could not calculate theta lookups\n");
+    logmessage(LOG_WARNING, "Resample_Channel: Could not calculate theta lookups\n");
   }
   return true;
 }
@@ -398,7 +398,7 @@ bool resample_time(FileData* file, uint32_t channel, const Abscissa* target) {
   const uint32_t n = static_cast<uint32_t>(count);
   auto* values = static_cast<float*>(malloc(sizeof(float) * n));
   if (values == nullptr) {
-    logmessage(30, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return false;
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -410,7 +410,7 @@ bool resample_time(FileData* file, uint32_t channel, const Abscissa* target) {
   c.abscissa.resolution[0] = q;
   c.abscissa.samples[0] = n;
   c.samples_per_cycle = n;
-  logmessage(50, "Channel %s resampled to %f ms\n", c.name, q * file->time_resolution);
+  logmessage(LOG_NOTICE, "Channel %s resampled to %f ms\n", c.name, q * file->time_resolution);
   return true;
 }
 
@@ -456,7 +456,7 @@ bool resample_channels(FileData* file, double step, const ProgressCallback& prog
   target.resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
   if (target.samples == nullptr || target.start == nullptr || target.resolution == nullptr) {
     Free_Abscissa(&target);
-    logmessage(30, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
     return false;
   }
   target.resolution[0] = static_cast<uint32_t>(steps);

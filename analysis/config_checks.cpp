@@ -45,10 +45,10 @@ void remove_unpermitted_types(uint8_t* requested, uint32_t types, uint32_t chann
     const int32_t required_abscissa = Get_Analysis_Type_Kind(k);
     if (Get_Analysis_Type_Requirement(k, channel_type) == 0) {
       requested[k] = ANALYSIS_OFF;
-      logmessage(60, "Analysis type %u is not permitted on channel type %u\n", k, channel_type);
+      logmessage(LOG_DEBUG, "Analysis type %u is not permitted on channel type %u\n", k, channel_type);
     } else if (required_abscissa != 0 && static_cast<uint32_t>(required_abscissa) != abscissa_type) {
       requested[k] = ANALYSIS_OFF;
-      logmessage(60, "Channel with abscissa type %u is not permitted on analysis type %u\n", abscissa_type, k);
+      logmessage(LOG_DEBUG, "Channel with abscissa type %u is not permitted on analysis type %u\n", abscissa_type, k);
     }
   }
 }
@@ -64,7 +64,7 @@ void report_changes(const uint8_t* before, const uint8_t* after, uint32_t types,
       line += ' ';
     }
   }
-  logtext(60, line + "\n");
+  logtext(LOG_DEBUG, line + "\n");
 }
 
 // ---- Crank-angle windows ---------------------------------------------------------------
@@ -115,24 +115,24 @@ class WindowCheck {
   bool windows_fit(float start, float finish, const WindowMessages& m) const {
     bool fit = true;
     if (!Is_Theta_In_Abscissa(file_, config_->channel, start)) {
-      logmessage(50, m.start_invalid.c_str(), name_, start);
+      logmessage(LOG_NOTICE, m.start_invalid.c_str(), name_, start);
       fit = false;
     }
     if (!Is_Theta_In_Abscissa(file_, config_->channel, finish)) {
-      logmessage(50, m.finish_invalid.c_str(), name_, finish);
+      logmessage(LOG_NOTICE, m.finish_invalid.c_str(), name_, finish);
       fit = false;
     }
     if (!start_before_finish(start, finish)) {
-      logmessage(50, m.order.c_str(), name_, start, finish);
+      logmessage(LOG_NOTICE, m.order.c_str(), name_, start, finish);
       fit = false;
     }
     return fit;
   }
 
-  // Reports at level 50 (the channel name first) and counts as a failed test.
+  // Reports at level LOG_NOTICE (the channel name first) and counts as a failed test.
   bool in_range(float value, float low, float high, const char* message) const {
     if (value >= low && value <= high) return true;
-    logmessage(50, message, name_, value);
+    logmessage(LOG_NOTICE, message, name_, value);
     return false;
   }
 
@@ -166,10 +166,10 @@ void check_offset_reference(const FileData* file, ChannelData& channel) {
   if (offset.type != OFFSET_WINDOW && offset.type != OFFSET_WINDOW_ABSOLUTE) return;
   uint32_t reference = 0;
   if (Find_Channel_By_Name(file, offset.channel, 0, &reference) != 1) {
-    logmessage(50, "Channel %s invalid offset channel %s\n", channel.name, offset.channel);
+    logmessage(LOG_NOTICE, "Channel %s invalid offset channel %s\n", channel.name, offset.channel);
     offset.type = OFFSET_NONE;
   } else if (file->channels[reference].abscissa.type != ABSCISSA_CRANKANGLE) {
-    logmessage(50, "Channel %s offset channel %s not crank angle based\n", channel.name, offset.channel);
+    logmessage(LOG_NOTICE, "Channel %s offset channel %s not crank angle based\n", channel.name, offset.channel);
     offset.type = OFFSET_NONE;
   }
 }
@@ -184,12 +184,12 @@ constexpr const char* kInvalidSOCChannel = "Channel %s changing soc_config.type 
 bool accept_crank_angle_soc_source(const FileData* file, const ChannelData& channel) {
   uint32_t source = 0;
   if (Find_Channel_By_Name(file, channel.soc_config.channel, 0, &source) != 1) {
-    logmessage(50, "Channel %s changing soc_config.type to SOC_FIXED due to unknown SOC channel %s\n", channel.name,
+    logmessage(LOG_NOTICE, "Channel %s changing soc_config.type to SOC_FIXED due to unknown SOC channel %s\n", channel.name,
                channel.soc_config.channel);
     return false;
   }
   if (file->channels[source].abscissa.type == ABSCISSA_CRANKANGLE) return true;
-  logmessage(40, kInvalidSOCChannel, channel.name);
+  logmessage(LOG_WARNING, kInvalidSOCChannel, channel.name);
   return false;
 }
 
@@ -205,31 +205,31 @@ bool accept_cycle_soc_source(const FileData* file, AnalysisCollection* collectio
   const ChannelData& channel = file->channels[index];
   uint32_t source = 0;
   if (Find_Channel_By_Name(file, channel.soc_config.channel, 0, &source) != 1) {
-    logmessage(50, "Channel %s invalid SOC channel %s\n", channel.name, channel.soc_config.channel);
+    logmessage(LOG_NOTICE, "Channel %s invalid SOC channel %s\n", channel.name, channel.soc_config.channel);
     return false;
   }
   const uint32_t kind = file->channels[source].abscissa.type;
   if (kind == ABSCISSA_CYCLE) {
-    logmessage(50, "Channel %s SOC_CYC_CHANNEL valid\n", channel.name);
+    logmessage(LOG_NOTICE, "Channel %s SOC_CYC_CHANNEL valid\n", channel.name);
     return true;
   }
   if (kind != ABSCISSA_CRANKANGLE) {
-    logmessage(40, kInvalidSOCChannel, channel.name);
+    logmessage(LOG_WARNING, kInvalidSOCChannel, channel.name);
     return false;
   }
   if (channel.type == CHANNEL_CYLPR && source == index) {
-    logmessage(40, "Channel %s cannot perform SOC analysis on cylinder pressure channel\n", channel.name);
+    logmessage(LOG_WARNING, "Channel %s cannot perform SOC analysis on cylinder pressure channel\n", channel.name);
     return false;
   }
   if (collection == nullptr) {
-    logmessage(50, "Channel %s SOC_CYC_CHANNEL valid (no analysis structure)\n", channel.name);
+    logmessage(LOG_NOTICE, "Channel %s SOC_CYC_CHANNEL valid (no analysis structure)\n", channel.name);
     return true;
   }
   if (computes_start_of_combustion(collection, source)) {
-    logmessage(50, "Channel %s SOC_CYC_CHANNEL valid\n", channel.name);
+    logmessage(LOG_NOTICE, "Channel %s SOC_CYC_CHANNEL valid\n", channel.name);
     return true;
   }
-  logmessage(40, "Channel %s changing soc_config.type to SOC_FIXED due to SOC not requested for calculation\n",
+  logmessage(LOG_WARNING, "Channel %s changing soc_config.type to SOC_FIXED due to SOC not requested for calculation\n",
              channel.name);
   return false;
 }
@@ -269,14 +269,14 @@ float wrap_into_cycle(float angle, double h) {
 bool Validate_Analysis_Types(FileData* file, AnalysisConfig* config) {
   if (file == nullptr || config == nullptr || config->requested == nullptr) return false;
   if (!has_channel(file, config->channel)) {
-    logmessage(40, "Channel number of analysis structure (%u) is invalid\n", config->channel);
+    logmessage(LOG_WARNING, "Channel number of analysis structure (%u) is invalid\n", config->channel);
     return false;
   }
   const uint32_t types = config->number_of_types;
   if (types < kNumberOfBuiltinAnalysisTypes) return false;
   uint8_t* before = static_cast<uint8_t*>(malloc(types));
   if (before == nullptr) {
-    logmessage(20, "Out of memory\n");
+    logmessage(LOG_FATAL, "Out of memory\n");
     return false;
   }
   memcpy(before, config->requested, types);
@@ -284,13 +284,13 @@ bool Validate_Analysis_Types(FileData* file, AnalysisConfig* config) {
   const ChannelData& channel = file->channels[config->channel];
   uint32_t channel_type = channel.type;
   if (channel_type >= kNumberOfChannelTypes) {
-    logmessage(50, "Channel type %u on channel %u is not recognised.  Assuming channel type is unknown.\n",
+    logmessage(LOG_NOTICE, "Channel type %u on channel %u is not recognised.  Assuming channel type is unknown.\n",
                channel_type, config->channel);
     channel_type = CHANNEL_UNKNOWN;
   }
   uint32_t abscissa_type = channel.abscissa.type;
   if (abscissa_type > ABSCISSA_HISTOGRAM) {
-    logmessage(50, "Abscissa type %u on channel %u is not recognised.  Assuming abscissa type is unknown.\n",
+    logmessage(LOG_NOTICE, "Abscissa type %u on channel %u is not recognised.  Assuming abscissa type is unknown.\n",
                abscissa_type, config->channel);
     abscissa_type = ABSCISSA_UNKNOWN;
   }
@@ -362,7 +362,7 @@ bool Validate_FFT_Windows(FileData* file, AnalysisConfig* config) {
   if (check.requested(KNOCK_C_AND_D))
     check.settle(check.windows_fit(s.cd_start_angle, s.cd_finish_angle, kCAndDWindows), {KNOCK_C_AND_D});
   if (!(s.engine_speed >= 10.0f))
-    logmessage(50, "%s: Default engine speed (%f) must be greater than 10 RPM\n", check.name(), s.engine_speed);
+    logmessage(LOG_NOTICE, "%s: Default engine speed (%f) must be greater than 10 RPM\n", check.name(), s.engine_speed);
   return check.all_fit();
 }
 

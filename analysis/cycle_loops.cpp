@@ -52,7 +52,7 @@ class Destinations {
     if (state == 0 || state >= ANALYSIS_REQUESTED || work_[type] != nullptr) return true;
     work_[type] = static_cast<float*>(calloc(points == 0 ? 1 : points, sizeof(float)));
     if (work_[type] != nullptr) return true;
-    logmessage(LOG_FATAL, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   float* Trace(uint32_t type, uint32_t cycle) const {

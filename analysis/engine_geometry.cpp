@@ -134,12 +134,12 @@ void free_custom_volume(CustomVolume* custom) {
 bool Calculate_Engine_Geometry(EngineData* engine) {
   if (engine == nullptr) return false;
   if (engine->compression_ratio - 1.0f < kFloatEpsilon) {
-    logmessage(40, "Modifying compression ratio to 10.0:1 to prevent division by zero\n");
+    logmessage(LOG_WARNING, "Modifying compression ratio to 10.0:1 to prevent division by zero\n");
     engine->compression_ratio = kFallbackCompressionRatio;
   }
-  if (engine->bore < kFloatEpsilon) logmessage(40, "Bore is zero\n");
-  if (engine->stroke < kFloatEpsilon) logmessage(40, "Stroke is zero\n");
-  if (engine->conrod_length < kFloatEpsilon) logmessage(40, "Conrod length is zero\n");
+  if (engine->bore < kFloatEpsilon) logmessage(LOG_WARNING, "Bore is zero\n");
+  if (engine->stroke < kFloatEpsilon) logmessage(LOG_WARNING, "Stroke is zero\n");
+  if (engine->conrod_length < kFloatEpsilon) logmessage(LOG_WARNING, "Conrod length is zero\n");
   const double area = kPi / 4.0 * engine->bore * engine->bore;
   const double swept = area * engine->stroke;
   engine->piston_area = static_cast<float>(area);
@@ -150,7 +150,7 @@ bool Calculate_Engine_Geometry(EngineData* engine) {
   float largest_offset = 0.0f;
   for (uint32_t i = 0; i < cylinders; ++i) largest_offset = std::max(largest_offset, std::fabs(engine->pin_offset[i]));
   if (rod_too_short(engine->conrod_length, engine->stroke / 2.0, largest_offset)) {
-    logmessage(40, "Conrod length is not longer than crank radius plus pin offset\n");
+    logmessage(LOG_WARNING, "Conrod length is not longer than crank radius plus pin offset\n");
     return false;
   }
   return true;
@@ -158,12 +158,12 @@ bool Calculate_Engine_Geometry(EngineData* engine) {
 
 float Get_Pin_Offset(const FileData* file, uint32_t channel) {
   if (file == nullptr || file->channels == nullptr || channel >= file->number_of_channels) {
-    logmessage(30, "Cannot determine pin offset for channel %u\n", channel);
+    logmessage(LOG_ERROR, "Cannot determine pin offset for channel %u\n", channel);
     return 0.0f;
   }
   const ChannelData& c = file->channels[channel];
   if (c.cylinder < 1 || c.cylinder > kMaxCylinders) {
-    logmessage(40, "Cannot determine pin offset for channel %s, cylinder number out of range\n", c.name);
+    logmessage(LOG_WARNING, "Cannot determine pin offset for channel %s, cylinder number out of range\n", c.name);
     return 0.0f;
   }
   return file->engine.pin_offset[c.cylinder - 1];
@@ -175,7 +175,7 @@ bool calculate_cylinder_volume(const FileData* file, uint32_t channel, float* ta
   const float pin_offset = Get_Pin_Offset(file, channel);
   const uint32_t n = Get_Channel_Theta_End(file, channel);
   if (rod_too_short(engine.conrod_length, engine.stroke / 2.0, pin_offset)) {
-    logmessage(30,
+    logmessage(LOG_ERROR,
                "Cannot calculate cylinder volume for channel %s: conrod length %g mm is not longer than crank "
                "radius %g mm plus pin offset %g mm\n",
                file->channels[channel].name, engine.conrod_length, engine.stroke / 2.0, std::fabs(pin_offset));
@@ -193,15 +193,15 @@ bool calculate_cylinder_volume(const FileData* file, uint32_t channel, float* ta
 
 bool Calculate_Cylinder_Volume(FileData* file, uint32_t channel, float** table) {
   if (file == nullptr) {
-    logmessage(30, "Cannot calculate cylinder volume for channel %u\n", channel);
+    logmessage(LOG_ERROR, "Cannot calculate cylinder volume for channel %u\n", channel);
     return false;
   }
   if (table == nullptr) {
-    logmessage(30, "Nowhere to store cylinder volume for channel %u\n", channel);
+    logmessage(LOG_ERROR, "Nowhere to store cylinder volume for channel %u\n", channel);
     return false;
   }
   if (!is_crank_angle_channel_with_lookups(file, channel)) {
-    logmessage(30, "Cannot calculate cylinder volume for channel %u\n", channel);
+    logmessage(LOG_ERROR, "Cannot calculate cylinder volume for channel %u\n", channel);
     return false;
   }
   if (Calculate_Plugin_Volume(file, channel, table)) return true;
@@ -210,7 +210,7 @@ bool Calculate_Cylinder_Volume(FileData* file, uint32_t channel, float** table) 
   Free_Buffer(table);
   *table = static_cast<float*>(malloc(sizeof(float) * std::max<uint32_t>(n, 1)));
   if (*table == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   const EngineData& engine = file->engine;
@@ -237,7 +237,7 @@ bool Calculate_Piston_Position(const FileData* file, uint32_t channel, float* va
   if (rod_too_short(L, R, 0.0) || !(L > 0.0f)) {
     std::fill_n(values, n, 0.0f);
     if (R == 0.0f) return true;  // no crank: no travel
-    logmessage(30, "Cannot calculate piston position for channel %s: conrod length %g mm is not longer than crank "
+    logmessage(LOG_ERROR, "Cannot calculate piston position for channel %s: conrod length %g mm is not longer than crank "
                    "radius %g mm\n", c.name, L, R);
     return false;
   }
@@ -270,14 +270,14 @@ void Calculate_Volume_Arrays(const FileData* file, uint32_t channel, float* angl
   const bool volume_based = volume_step != nullptr || heat_transfer_area != nullptr || log_volume != nullptr;
   if (volume == nullptr && !volume_based) return;
   if (c.abscissa.volume == nullptr || c.abscissa.sample_theta_index == nullptr) {
-    logmessage(30, "Cannot calculate volume arrays for channel %s: no cylinder volume\n", c.name);
+    logmessage(LOG_ERROR, "Cannot calculate volume arrays for channel %s: no cylinder volume\n", c.name);
     return;
   }
   float* v = volume;
   if (v == nullptr) {
     v = static_cast<float*>(malloc(sizeof(float) * n));
     if (v == nullptr) {
-      logmessage(20, "Memory could not be allocated\n");
+      kordal::log::ReportAllocationFailure(LOG_FATAL);
       return;
     }
   }
@@ -305,7 +305,7 @@ void Copy_Custom_Volume(const EngineData* source, EngineData* destination) {
   to->volume = static_cast<float*>(malloc(bytes));
   if (to->angle == nullptr || to->volume == nullptr) {
     free_custom_volume(to);
-    logmessage(20, "Out of memory\n");
+    logmessage(LOG_FATAL, "Out of memory\n");
     return;
   }
   memcpy(to->angle, from.angle, bytes);
@@ -326,7 +326,7 @@ bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maxim
   if (engine == nullptr || filename == nullptr) return false;
   FILE* file = fopen(filename, "r");
   if (file == nullptr) {
-    logmessage(30, "Could not open custom volume file\n");
+    logmessage(LOG_ERROR, "Could not open custom volume file\n");
     return false;
   }
   CustomVolume* custom = &engine->custom_volume;
@@ -340,7 +340,7 @@ bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maxim
   if (custom->angle == nullptr || custom->volume == nullptr) {
     free_custom_volume(custom);
     fclose(file);
-    logmessage(20, "Out of memory\n");
+    logmessage(LOG_FATAL, "Out of memory\n");
     return false;
   }
 
@@ -372,12 +372,12 @@ bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maxim
     problem = "crank angle values do not increase";
   }
   if (problem != nullptr) {
-    logmessage(30, "An error occured whilst importing volume data from file - %s\n", problem);
+    logmessage(LOG_ERROR, "An error occured whilst importing volume data from file - %s\n", problem);
     return false;
   }
   const int half_cycle = 90 * static_cast<int>(engine->number_of_strokes);
   if (maximum < static_cast<float>(half_cycle) || minimum > static_cast<float>(-half_cycle)) {
-    logmessage(30,
+    logmessage(LOG_ERROR,
                "An error occured whilst importing volume data from file - crank angle points do not cover cycle "
                "range (-%d to %d deg)",
                half_cycle, half_cycle);

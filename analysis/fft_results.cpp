@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "Memory could not be allocated\n";
 constexpr uint32_t kToothPeriodCycles = 10;
 
 // Line spacing in Hz per rpm converted to the axis unit.
@@ -81,7 +80,7 @@ bool Configure_FFT_Samples(FFTConfig* state, uint32_t first_sample, uint32_t sam
   state->window = new (std::nothrow) float[samples];
   if (!state->plan || !state->window) {
     Free_FFT_Config(state);
-    logmessage(20, kNoMemory);
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   state->input = Real_FFT_Data(state->plan);

@@ -73,7 +73,6 @@ bool names_match(const char* a, const char* b, size_t bound) {
   return true;
 }
 
-void report_no_memory() { logmessage(20, "Memory could not be allocated\n"); }
 
 bool is_per_cycle_kind(uint32_t kind) { return kind == ABSCISSA_CRANKANGLE || kind == ABSCISSA_FREQUENCY; }
 
@@ -215,7 +214,7 @@ bool Get_Cycle_Timing(const FileData* file, CycleTiming* timing) {
 FileData* Create_FileData() {
   auto* file = static_cast<FileData*>(calloc(1, sizeof(FileData)));
   if (file == nullptr) {
-    report_no_memory();
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return nullptr;
   }
   file->time_resolution = 1e-5;
@@ -309,7 +308,7 @@ void Move_ChannelData(ChannelData* source, ChannelData* destination) {
 
 bool Release_FileData(FileData* file) {
   if (file == nullptr) return false;
-  logmessage(60, "Cleaning up...\n");
+  logmessage(LOG_DEBUG, "Cleaning up...\n");
   if (file->channels != nullptr) {
     for (uint32_t i = 0; i < file->number_of_channels; ++i) Free_ChannelData(&file->channels[i]);
     file->number_of_channels = 0;
@@ -317,12 +316,12 @@ bool Release_FileData(FileData* file) {
   }
   Free_Buffer(&file->parameter_file);
   if (file->ifile_header != nullptr || file->ifile_groups != nullptr) {
-    logmessage(60, "Unloading I-File data\n");
+    logmessage(LOG_DEBUG, "Unloading I-File data\n");
     if (file->release_ifile_data != nullptr) file->release_ifile_data(file);
     Free_Buffer(&file->ifile_header);
     Free_Buffer(&file->ifile_groups);
     file->header_loaded = 0;
-    logmessage(50, "I-File data unloaded\n");
+    logmessage(LOG_NOTICE, "I-File data unloaded\n");
   }
   file->release_ifile_data = nullptr;
   file->read_cycle_timing = nullptr;
@@ -337,7 +336,7 @@ bool Release_FileData(FileData* file) {
   Free_Buffer(&file->theta);
   Free_File_Parameters(file);
   Release_EngineData(&file->engine);
-  logmessage(60, "done\n");
+  logmessage(LOG_DEBUG, "done\n");
   return true;
 }
 
@@ -347,10 +346,10 @@ bool Add_Channel(FileData* file, AnalysisCollection* collection, const char* nam
   if (file == nullptr || name == nullptr) return false;
   uint32_t existing = 0;
   if (!allow_duplicate && Find_Channel_By_Name(file, name, 0, &existing) == 1) {
-    logmessage(50, "Cannot add channel '%s' as a channel already exists with that name\n", name);
+    logmessage(LOG_NOTICE, "Cannot add channel '%s' as a channel already exists with that name\n", name);
     return false;
   }
-  logmessage(50, "Adding channel %s...", name);
+  logmessage(LOG_NOTICE, "Adding channel %s...", name);
   const uint32_t count = file->channels == nullptr ? 0 : file->number_of_channels;
   auto* channels = static_cast<ChannelData*>(malloc(sizeof(ChannelData) * (count + 1)));
   const bool with_configs = collection != nullptr && collection->configs != nullptr;
@@ -359,7 +358,7 @@ bool Add_Channel(FileData* file, AnalysisCollection* collection, const char* nam
   if (channels == nullptr || (with_configs && configs == nullptr)) {
     free(channels);
     free(configs);
-    report_no_memory();
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) Move_ChannelData(&file->channels[i], &channels[i]);
@@ -380,7 +379,7 @@ bool Add_Channel(FileData* file, AnalysisCollection* collection, const char* nam
     collection->configs = configs;
     collection->number_of_configs = n + 1;
   }
-  logmessage(50, "done\n");
+  logmessage(LOG_NOTICE, "done\n");
   return true;
 }
 
@@ -393,11 +392,11 @@ bool Remove_Channel(FileData* file, AnalysisCollection* collection, uint32_t n) 
   if (remaining != 0) {
     channels = static_cast<ChannelData*>(malloc(sizeof(ChannelData) * remaining));
     if (channels == nullptr) {
-      report_no_memory();
+      kordal::log::ReportAllocationFailure(LOG_FATAL);
       return false;
     }
   }
-  logmessage(50, "Removing channel %s...", file->channels[n].name);
+  logmessage(LOG_NOTICE, "Removing channel %s...", file->channels[n].name);
   Free_ChannelData(&file->channels[n]);
   for (uint32_t i = 0, j = 0; i < file->number_of_channels; ++i) {
     if (i != n) Move_ChannelData(&file->channels[i], &channels[j++]);
@@ -422,7 +421,7 @@ bool Remove_Channel(FileData* file, AnalysisCollection* collection, uint32_t n) 
     if (kept == 0) Free_Buffer(&collection->configs);
   }
   file->number_of_channels = remaining;
-  logmessage(50, "done\n");
+  logmessage(LOG_NOTICE, "done\n");
   return true;
 }
 
@@ -495,7 +494,7 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
   if (channel == nullptr) return;
   auto* node = static_cast<Parameter*>(calloc(1, sizeof(Parameter)));
   if (node == nullptr) {
-    report_no_memory();
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   Copy_Bounded_Text(node->name, sizeof node->name, name);
@@ -510,7 +509,7 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
     if (bytes != 0) {
       node->value = malloc(bytes);
       if (node->value == nullptr) {
-        report_no_memory();
+        kordal::log::ReportAllocationFailure(LOG_FATAL);
       } else {
         memcpy(node->value, value, bytes);
         node->count = value_type == VALUE_TEXT ? bytes : 1;
@@ -540,7 +539,7 @@ void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32
   }
   if (!prepared) {
     for (PendingBuffer& p : pending) free(p.replacement);
-    report_no_memory();
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   for (PendingBuffer& p : pending) p.commit();
@@ -558,7 +557,7 @@ void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution) {
   const size_t length = 2 * static_cast<size_t>(samples_per_cycle) + 1;
   auto* theta = static_cast<float*>(malloc(sizeof(float) * length));
   if (theta == nullptr) {
-    report_no_memory();
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   fill_theta(theta, length, samples_per_degree, strokes);
@@ -580,7 +579,7 @@ bool Set_Time_Resolution(FileData* file, double milliseconds) {
   const double ratio = finer ? old / milliseconds : milliseconds / old;
   const double whole = std::round(ratio);
   if (whole < 1.0 || whole > 4294967295.0 || std::fabs(ratio - whole) > kRatioTolerance * ratio) {
-    logmessage(40, "Time resolution %g ms is not a whole multiple or divisor of %g ms\n", milliseconds, old);
+    logmessage(LOG_WARNING, "Time resolution %g ms is not a whole multiple or divisor of %g ms\n", milliseconds, old);
     return false;
   }
   const auto factor = static_cast<uint64_t>(whole);
@@ -589,7 +588,7 @@ bool Set_Time_Resolution(FileData* file, double milliseconds) {
     if (a->type != ABSCISSA_TIME || a->resolution == nullptr || a->number_of_blocks == 0) continue;
     const uint64_t r = a->resolution[0];
     if (finer ? r * factor > UINT32_MAX : r % factor != 0) {
-      logmessage(40, "Time resolution %g ms does not fit the sample spacing of channel %s\n", milliseconds,
+      logmessage(LOG_WARNING, "Time resolution %g ms does not fit the sample spacing of channel %s\n", milliseconds,
                  file->channels[i].name);
       return false;
     }

@@ -61,12 +61,12 @@ bool has_crank_lookups(const ChannelData& c) {
 // A usable reference channel by name, or false after the report.
 bool find_reference(const FileData* file, const char* name, uint32_t* reference) {
   if (Find_Channel_By_Name(file, name, 0, reference) != 1) {
-    logmessage(40, "Offset correction: Cannot find reference channel %s\n", name);
+    logmessage(LOG_WARNING, "Offset correction: Cannot find reference channel %s\n", name);
     return false;
   }
   const ChannelData& r = file->channels[*reference];
   if (!r.loaded || r.data == nullptr) {
-    logmessage(40, "Offset correction: Reference channel %s is not loaded\n", name);
+    logmessage(LOG_WARNING, "Offset correction: Reference channel %s is not loaded\n", name);
     return false;
   }
   return true;
@@ -113,19 +113,19 @@ bool volume_terms(const FileData* file, uint32_t channel, float s, float f, bool
 uint32_t prepare_polytropic(const FileData* file, uint32_t channel, uint32_t type, Polytropic* p) {
   const ChannelData& c = file->channels[channel];
   const OffsetConfig& o = c.offset_config;
-  logmessage(60, "%s: offset_window_size %0.3f\n", c.name, static_cast<double>(o.window_size));
+  logmessage(LOG_DEBUG, "%s: offset_window_size %0.3f\n", c.name, static_cast<double>(o.window_size));
   const float s = o.start_window, f = o.finish_window, w = static_cast<float>(o.window_size);
   const float k = o.polytropic_value;
   const float half_cycle = 90.0f * static_cast<float>(file->engine.number_of_strokes);
   if (!within(s - w, half_cycle) || !within(f + w, half_cycle) || !(k >= 0.0f && k <= kMaximumPolytropicIndex) ||
       !(f - s >= kFloatEpsilon) || !has_crank_lookups(c) || c.abscissa.volume == nullptr) {
-    logmessage(40, kOutOfRange);
+    logmessage(LOG_WARNING, kOutOfRange);
     return OFFSET_NONE;
   }
   p->n = 2 * o.window_size + 1;
   p->indices = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 3 * p->n));
   if (p->indices == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return OFFSET_NONE;
   }
   p->k = k;
@@ -134,7 +134,7 @@ uint32_t prepare_polytropic(const FileData* file, uint32_t channel, uint32_t typ
                     fill_window(file, channel, f - w, p->n, p->indices + 2 * p->n) &&
                     volume_terms(file, channel, s, f, type == OFFSET_POLYTROPIC_3PT, p);
   if (!fits) {
-    logmessage(40, kOutOfRange);
+    logmessage(LOG_WARNING, kOutOfRange);
     return OFFSET_NONE;
   }
   return type;
@@ -148,7 +148,7 @@ uint32_t prepare_windows(const FileData* file, uint32_t channel, uint32_t type, 
   if (!find_reference(file, o.channel, &w->reference)) return OFFSET_NONE;
   const ChannelData& r = file->channels[w->reference];
   if (r.abscissa.type != ABSCISSA_CRANKANGLE || !has_crank_lookups(r)) {
-    logmessage(40, "Channel %s offset channel %s not crank angle based\n", c.name, o.channel);
+    logmessage(LOG_WARNING, "Channel %s offset channel %s not crank angle based\n", c.name, o.channel);
     return OFFSET_NONE;
   }
   const float shift = type == OFFSET_WINDOW ? c.tdc_offset - r.tdc_offset : 0.0f;
@@ -268,9 +268,9 @@ class CycleOffsets {
 
   // Reports what went wrong on the way, once for the whole call.
   void report() const {
-    if (refused_) logmessage(40, kOutOfRange);
+    if (refused_) logmessage(LOG_WARNING, kOutOfRange);
     if (missing_values_) {
-      logmessage(40, "Offset correction: Reference channel %s has no value for some cycles\n",
+      logmessage(LOG_WARNING, "Offset correction: Reference channel %s has no value for some cycles\n",
                  c_.offset_config.channel);
     }
   }
@@ -282,7 +282,7 @@ class CycleOffsets {
       refused_ = true;
       v = 0.0f;
     }
-    if (cycle == 0) logmessage(60, "Cycle 0: %0.6f bar offset\n", static_cast<double>(v));
+    if (cycle == 0) logmessage(LOG_DEBUG, "Cycle 0: %0.6f bar offset\n", static_cast<double>(v));
     return v;
   }
 
@@ -344,7 +344,7 @@ bool correct(FileData* file, AnalysisConfig* config, uint32_t channel, float* ad
   const uint32_t stored = c.offset_config.type;
   Setup setup;
   setup.type = prepare(file, channel, &setup);
-  logmessage(60, "Performing offset correction on channel %u type %u (originally %u)\n", channel, setup.type, stored);
+  logmessage(LOG_DEBUG, "Performing offset correction on channel %u type %u (originally %u)\n", channel, setup.type, stored);
   apply_offsets(file, config, channel, setup, added);
   // The reference values are absolute: adding them again on the next run would be wrong.
   if (setup.type == OFFSET_RESULT_CHANNEL) c.offset_config.type = OFFSET_NONE;
@@ -393,7 +393,7 @@ bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t cha
   if (known) {
     for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) add_to_cycle(c, cycle, -last.per_cycle[cycle]);
   } else if (c.analysed == 1) {
-    logmessage(40, "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n",
+    logmessage(LOG_WARNING, "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n",
                c.name);
   }
   std::vector<float> added(file->number_of_cycles, 0.0f);

@@ -38,21 +38,21 @@ EntryPointTable entry_point_table(void* library, const char* initialise_export) 
 
 PluginLoadResult Load_Analysis_Plugin(const std::string& path, const char* initialise_export) {
   if (path.empty() || !fs::path(path).is_absolute()) {
-    logmessage(40, "Plugin path is not absolute (%s)\n", path.c_str());
+    logmessage(LOG_WARNING, "Plugin path is not absolute (%s)\n", path.c_str());
     return PluginLoadResult::PathNotAbsolute;
   }
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* reason = dlerror();
-    logmessage(40, "Failed to load plugin DLL (%s)\n", path.c_str());
-    if (reason) logmessage(50, "%s\n", reason);
+    logmessage(LOG_WARNING, "Failed to load plugin DLL (%s)\n", path.c_str());
+    if (reason) logmessage(LOG_NOTICE, "%s\n", reason);
     return PluginLoadResult::NotLoaded;
   }
   auto register_channels =
       reinterpret_cast<RegisterAnalysisChannelsFunction>(find_export(library, kRegisterAnalysisChannelsExport));
   if (!register_channels) {
     dlclose(library);  // nothing of it was called or kept
-    logmessage(40, "Failed to register plugin DLL (%s)\n", path.c_str());
+    logmessage(LOG_WARNING, "Failed to register plugin DLL (%s)\n", path.c_str());
     return PluginLoadResult::NotRegistered;
   }
   EntryPointTable table = entry_point_table(library, initialise_export);
@@ -62,16 +62,16 @@ PluginLoadResult Load_Analysis_Plugin(const std::string& path, const char* initi
   const int result =
       register_channels(&Register_Plugin_Analysis_Types, file_name.c_str(), table.data(), kPluginInterfaceNumber);
   if ((result & 0xFF) == 0) {
-    logmessage(40, "Failed to register plugin DLL (%s)\n", path.c_str());
+    logmessage(LOG_WARNING, "Failed to register plugin DLL (%s)\n", path.c_str());
     return PluginLoadResult::NotRegistered;
   }
-  logmessage(50, "Registered %s as plugin DLL\n", path.c_str());
+  logmessage(LOG_NOTICE, "Registered %s as plugin DLL\n", path.c_str());
   return PluginLoadResult::Registered;
 }
 
 uint32_t Load_Analysis_Plugins(const std::string& folder) {
   if (folder.empty() || !fs::path(folder).is_absolute()) {
-    logmessage(40, "Plugin folder is not absolute (%s)\n", folder.c_str());
+    logmessage(LOG_WARNING, "Plugin folder is not absolute (%s)\n", folder.c_str());
     return 0;
   }
   std::vector<fs::path> libraries;

@@ -182,15 +182,15 @@ float VirtualEngineValueAt(const FileData* file, uint32_t channel, float degrees
 
 bool Check_Virtual_Engine(const FileData* file) {
   if (file == nullptr || file->number_of_channels == 0 || file->channels == nullptr) {
-    logmessage(40, "Virtual engine has no channels\n");
+    logmessage(LOG_WARNING, "Virtual engine has no channels\n");
     return false;
   }
   if (file->number_of_cycles == 0) {
-    logmessage(40, "Virtual engine has no cycles\n");
+    logmessage(LOG_WARNING, "Virtual engine has no cycles\n");
     return false;
   }
   if (!(file->samples_per_degree > 0.0f) || !std::isfinite(file->samples_per_degree)) {
-    logmessage(40, "Virtual engine has no crank-angle resolution\n");
+    logmessage(LOG_WARNING, "Virtual engine has no crank-angle resolution\n");
     return false;
   }
   const PlaybackWindow widest = Virtual_Engine_Window(file->engine.number_of_strokes, 4);
@@ -201,11 +201,11 @@ bool Check_Virtual_Engine(const FileData* file) {
     if (Virtual_Engine_Channel_Playable(file, n, widest)) {
       ++playable;
     } else {
-      logmessage(40, "Virtual engine channel %s does not cover the played cycle\n", c.name);
+      logmessage(LOG_WARNING, "Virtual engine channel %s does not cover the played cycle\n", c.name);
     }
   }
   if (playable == 0) {
-    logmessage(40, "Virtual engine has no channel to play\n");
+    logmessage(LOG_WARNING, "Virtual engine has no channel to play\n");
     return false;
   }
   return true;

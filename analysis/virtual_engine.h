@@ -63,5 +63,5 @@ bool Virtual_Engine_Channel_Playable(const FileData* file, uint32_t channel, Pla
 
 // Whether a loaded file can serve as a virtual engine: it needs channels, cycles, a
 // positive angle scale and calibration slopes, and crank-angle channels that cover the
-// played cycle. Reports the reason of a refusal at level 40 and returns false.
+// played cycle. Reports the reason of a refusal at level LOG_WARNING and returns false.
 bool Check_Virtual_Engine(const FileData* file);

@@ -21,7 +21,7 @@ constexpr uint32_t kChannels = 4, kCycles = 1000, kSamples = 7200;
 
 struct Fixture {
   Fixture() {
-    debug_level = 10;
+    debug_level = LOG_SILENT;
     path = "/tmp/csv_bench_" + std::to_string(getpid()) + ".csv";
     file = Create_FileData();
     file->number_of_cycles = kCycles;

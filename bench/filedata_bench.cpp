@@ -5,7 +5,7 @@
 
 // A data file with its theta table at 7200 samples per revolution (28801 angles).
 static void BM_CreateFileData(benchmark::State& state) {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   for (auto _ : state) {
     FileData* file = Create_FileData();
     benchmark::DoNotOptimize(file->theta[2 * file->samples_per_cycle]);
@@ -18,7 +18,7 @@ BENCHMARK(BM_CreateFileData);
 
 // The theta table alone, rebuilt for a new crank resolution.
 static void BM_SetCrankResolution(benchmark::State& state) {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   FileData* file = Create_FileData();
   const auto resolution = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {

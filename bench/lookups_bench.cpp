@@ -12,7 +12,7 @@ namespace {
 // A four-stroke file at 7200 samples per revolution with one pressure channel over one
 // cycle (-360 to 360 deg) at 0.05 deg: 14400 samples, two cycles of data.
 FileData* PressureFile() {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   FileData* file = Create_FileData();
   file->number_of_cycles = 2;
   file->engine.bore = 86.0f;

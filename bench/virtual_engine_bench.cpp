@@ -18,7 +18,7 @@ namespace {
 // A four-stroke virtual engine at 20 samples per degree with `channels` pressure
 // channels of 20 cycles, sampled every 0.1 degree from -360 to 360 degrees.
 FileData* MakeVirtualEngine(uint32_t channels) {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   FileData* file = Create_FileData();
   constexpr uint32_t kCycles = 20, first = 7200, resolution = 2, samples = 7200;
   file->number_of_cycles = kCycles;
@@ -38,7 +38,7 @@ FileData* MakeVirtualEngine(uint32_t channels) {
 // The same recorded as an I-File with each cycle's duration and loaded as the simulator
 // loads it, so that every call also reads the cycle's speed from the timing table.
 FileData* LoadRecordedEngine(uint32_t channels) {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   constexpr uint32_t kCycles = 20;
   ifile_test::Group g;
   g.dltphi = 0.05;

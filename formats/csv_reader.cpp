@@ -164,7 +164,7 @@ NumberStatus parse_number(std::string_view field, double& value) {
 
 std::FILE* open_for_reading(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) logmessage(30, "CSV File '%s' could not be opened\n", path);
+  if (file == nullptr) logmessage(LOG_ERROR, "CSV File '%s' could not be opened\n", path);
   return file;
 }
 
@@ -175,10 +175,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void report_record_error(RecordReader::Result result, const char* path, uint64_t line) {
   if (result == RecordReader::kTooLong) {
-    logmessage(30, "CSV file '%s' line %llu is longer than %u characters\n", path,
+    logmessage(LOG_ERROR, "CSV file '%s' line %llu is longer than %u characters\n", path,
                static_cast<unsigned long long>(line), kMaxCsvLineLength);
   } else if (result == RecordReader::kReadError) {
-    logmessage(30, "CSV file '%s' could not be read after line %llu\n", path, static_cast<unsigned long long>(line));
+    logmessage(LOG_ERROR, "CSV file '%s' could not be read after line %llu\n", path, static_cast<unsigned long long>(line));
   }
 }
 
@@ -218,7 +218,7 @@ bool skipped(const uint8_t* skip, size_t column) { return skip != nullptr && col
 bool configure_time_data(FileData* file, const char* path, uint32_t* resolution, float* recording_length,
                          uint32_t* header_lines, uint32_t& samples) {
   if (file->number_of_channels == 0) {
-    logmessage(30, "You must specify the number of channels with the 'number-of-channels' keyword\n");
+    logmessage(LOG_ERROR, "You must specify the number of channels with the 'number-of-channels' keyword\n");
     return false;
   }
   File stream(open_for_reading(path));
@@ -227,10 +227,10 @@ bool configure_time_data(FileData* file, const char* path, uint32_t* resolution,
   if (rate == 0) {
     rate = read_sample_rate(stream.get());
     if (rate == 0) {
-      logmessage(30, "Could not determine data acquisition resolution from first line of CSV file\n");
+      logmessage(LOG_ERROR, "Could not determine data acquisition resolution from first line of CSV file\n");
       return false;
     }
-    logmessage(50, "Recording resolution determined as %u Hz\n", rate);
+    logmessage(LOG_NOTICE, "Recording resolution determined as %u Hz\n", rate);
     if (*header_lines == 0) *header_lines = 1;
     *resolution = rate;
     std::rewind(stream.get());
@@ -240,10 +240,10 @@ bool configure_time_data(FileData* file, const char* path, uint32_t* resolution,
     if (lines < 0) return false;
     const float length = static_cast<float>(lines - static_cast<int64_t>(*header_lines)) / static_cast<float>(rate);
     if (!(length >= kSmallest)) {
-      logmessage(30, "Could not determine recording length from number of lines of CSV file\n");
+      logmessage(LOG_ERROR, "Could not determine recording length from number of lines of CSV file\n");
       return false;
     }
-    logmessage(50, "Recording length determined as %f seconds\n", length);
+    logmessage(LOG_NOTICE, "Recording length determined as %f seconds\n", length);
     *recording_length = length;
   }
   const double count = std::trunc(static_cast<double>(rate) * *recording_length);
@@ -273,15 +273,15 @@ bool count_columns(FileData* file, const char* path, const uint8_t* skip) {
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string name(fields[i]);
     if (skipped(skip, i)) {
-      logmessage(40, "Skipping %s\n", name.c_str());
+      logmessage(LOG_WARNING, "Skipping %s\n", name.c_str());
       continue;
     }
     if (channels == kMaxCsvColumns) break;
-    logmessage(40, "Adding %s\n", name.c_str());
+    logmessage(LOG_WARNING, "Adding %s\n", name.c_str());
     ++channels;
   }
   if (!complete) {
-    logmessage(30, "CSV file contains more than %u channels\n", kMaxCsvColumns);
+    logmessage(LOG_ERROR, "CSV file contains more than %u channels\n", kMaxCsvColumns);
     return false;
   }
   file->number_of_channels = channels;
@@ -310,7 +310,7 @@ void set_single_block(Abscissa& a, uint32_t start, uint32_t resolution, uint32_t
   a.start = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
   a.resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
   if (a.samples == nullptr || a.start == nullptr || a.resolution == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   a.samples[0] = samples;
@@ -330,15 +330,15 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
   }
   if (abscissa_type == ABSCISSA_CRANKANGLE) {
     if (file->number_of_cycles == 0) {
-      logmessage(30, "You must specify the number of cycles to be greater than zero\n");
+      logmessage(LOG_ERROR, "You must specify the number of cycles to be greater than zero\n");
       return 0;
     }
     if (abscissa == nullptr && *resolution == 0) {
-      logmessage(30, "You must specify a non-zero crank angle resolution\n");
+      logmessage(LOG_ERROR, "You must specify a non-zero crank angle resolution\n");
       return 0;
     }
   } else if (abscissa_type != ABSCISSA_TIME) {
-    logmessage(30, "Abscissa type must be crank angle or time based\n");
+    logmessage(LOG_ERROR, "Abscissa type must be crank angle or time based\n");
     return 0;
   }
   const std::string path = file_path;
@@ -377,7 +377,7 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
   }
   file->channels = static_cast<ChannelData*>(calloc(std::max(file->number_of_channels, 1u), sizeof(ChannelData)));
   if (file->channels == nullptr) {
-    logmessage(20, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return 0;
   }
   const bool crank_angle = abscissa_type == ABSCISSA_CRANKANGLE;
@@ -389,7 +389,7 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
     c.data = static_cast<float*>(calloc(std::max<size_t>(values, 1), sizeof(float)));
     if (crank_angle) c.cycle_duration = static_cast<float*>(calloc(file->number_of_cycles, sizeof(float)));
     if (c.data == nullptr || (crank_angle && c.cycle_duration == nullptr)) {
-      logmessage(20, "Memory could not be allocated");
+      kordal::log::ReportAllocationFailure(LOG_FATAL);
       return 0;
     }
     if (abscissa != nullptr) {
@@ -401,12 +401,12 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
     Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, crank_angle ? "deg" : "Time");
     c.samples_per_cycle = samples;
     if (crank_angle && !Calculate_Abscissa_Lookups(file, k)) {
-      logmessage(30, "load_csv_file_header: Could not calculate theta lookups\n");
+      logmessage(LOG_ERROR, "load_csv_file_header: Could not calculate theta lookups\n");
       result = 0;
     }
   }
   file->header_loaded = 1;
-  logmessage(50, "CSV file configured\n");
+  logmessage(LOG_NOTICE, "CSV file configured\n");
   return result;
 }
 
@@ -442,7 +442,7 @@ class CsvLoad {
       const bool header = line_ <= header_lines;
       if (header && line_ != names_line && line_ != units_line) continue;
       if (!split_fields(record, fields_, scratch_)) {
-        logmessage(30, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
+        logmessage(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
                    static_cast<unsigned long long>(line_), kMaxCsvColumns);
         return false;
       }
@@ -453,7 +453,7 @@ class CsvLoad {
       }
     }
     if (layout_ == 2 && rows_ % kPendingRows != 0 && rows_ < samples()) flush_pending(rows_);
-    if (missing_ != 0) logmessage(40, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
+    if (missing_ != 0) logmessage(LOG_WARNING, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
     return true;
   }
 
@@ -486,10 +486,10 @@ class CsvLoad {
         split_name_and_units(field, c);
       } else if (names) {
         Copy_Bounded_Text(c.name, sizeof c.name, field.c_str());
-        logmessage(60, "Found channel name '%s'\n", c.name);
+        logmessage(LOG_DEBUG, "Found channel name '%s'\n", c.name);
       } else {
         Copy_Bounded_Text(c.units, sizeof c.units, field.c_str());
-        logmessage(60, "Found channel units '%s'\n", c.units);
+        logmessage(LOG_DEBUG, "Found channel units '%s'\n", c.units);
       }
     }
   }
@@ -498,19 +498,19 @@ class CsvLoad {
     const size_t open = field.find_first_of("([");
     std::string name = field;
     if (open == std::string::npos) {
-      logmessage(60, "Could not find units");
+      logmessage(LOG_DEBUG, "Could not find units");
     } else {
       const size_t close = field.find(field[open] == '(' ? ')' : ']', open + 1);
       name = field.substr(0, open);
       if (close != std::string::npos) {
         const std::string units = field.substr(open + 1, close - open - 1);
         Copy_Bounded_Text(c.units, sizeof c.units, units.c_str());
-        logmessage(60, "Found channel units '%s'\n", c.units);
+        logmessage(LOG_DEBUG, "Found channel units '%s'\n", c.units);
       }
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     Copy_Bounded_Text(c.name, sizeof c.name, name.c_str());
-    logmessage(60, "Found channel name '%s'\n", c.name);
+    logmessage(LOG_DEBUG, "Found channel name '%s'\n", c.name);
   }
 
   // The value of column i scaled for channel c; false (reported) when it is not a number.
@@ -519,7 +519,7 @@ class CsvLoad {
     const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v) : NumberStatus::kEmpty;
     if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
       const std::string field(fields_[i].substr(0, 40));
-      logmessage(30, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
+      logmessage(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
                  static_cast<unsigned long long>(line_), i + 1, field.c_str(),
                  status == NumberStatus::kTooLong ? "is longer than 20 characters" : "is not a number");
       return false;
@@ -579,7 +579,7 @@ void drop_front(Target& t, size_t count, const char* name) {
   t.values.erase(t.values.begin(), t.values.begin() + static_cast<std::ptrdiff_t>(count));
   t.values.resize(t.values.size() + count, 0.0f);
   t.count -= count;
-  logmessage(60, "Discarding %zu data points from channel %s\n", count, name);
+  logmessage(LOG_DEBUG, "Discarding %zu data points from channel %s\n", count, name);
 }
 
 // Aligns the channels to the engine cycle (TDC offset, half-cycle synchronisation) and
@@ -590,8 +590,8 @@ uint32_t align_crank_angle_channels(FileData* file, std::vector<Target>& targets
   for (Target& t : targets) {
     ChannelData& c = file->channels[t.channel];
     const size_t o = c.tdc_offset > 0 ? static_cast<size_t>(resolution * c.tdc_offset) : 0;
-    if (t.count < o) logmessage(40, "TDC offset exceeds the data loaded for channel %s\n", c.name);
-    logmessage(50, "Channel %s loaded %zu raw cycles\n", c.name, t.count < o ? size_t{0} : (t.count - o) / n);
+    if (t.count < o) logmessage(LOG_WARNING, "TDC offset exceeds the data loaded for channel %s\n", c.name);
+    logmessage(LOG_NOTICE, "Channel %s loaded %zu raw cycles\n", c.name, t.count < o ? size_t{0} : (t.count - o) / n);
     if (discard_tdc && o > 0 && t.count >= o) drop_front(t, o, c.name);
   }
   // A cylinder-pressure trace that is higher at the start than half a cycle later was
@@ -603,11 +603,11 @@ uint32_t align_crank_angle_channels(FileData* file, std::vector<Target>& targets
     if (c.type != CHANNEL_CYLPR) continue;
     if (t.count > half) {
       if (t.values[0] > t.values[half]) {
-        logmessage(60, "Acquisition is mis-synchronised on channel %u\n", t.channel);
+        logmessage(LOG_DEBUG, "Acquisition is mis-synchronised on channel %u\n", t.channel);
         mis_synchronised = true;
       }
     } else {
-      logmessage(40, "Not enough data to check synchronisation for channel %s\n", c.name);
+      logmessage(LOG_WARNING, "Not enough data to check synchronisation for channel %s\n", c.name);
     }
   }
   if (mis_synchronised) {
@@ -616,7 +616,7 @@ uint32_t align_crank_angle_channels(FileData* file, std::vector<Target>& targets
   }
   size_t cycles = SIZE_MAX;
   for (const Target& t : targets) {
-    logmessage(50, "Channel %s loaded %zu in-sync cycles\n", file->channels[t.channel].name, t.count / n);
+    logmessage(LOG_NOTICE, "Channel %s loaded %zu in-sync cycles\n", file->channels[t.channel].name, t.count / n);
     cycles = std::min(cycles, t.count / n);
   }
   return static_cast<uint32_t>(std::min<size_t>(cycles, UINT32_MAX));
@@ -632,16 +632,16 @@ void store(ChannelData& c, const Target& t, size_t offset, size_t count) {
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
                        int discard_tdc) {
-  logmessage(50, "Loading CSV file\n");
+  logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (file == nullptr || !file->header_loaded || file->file_type != FILE_TYPE_CSV) {
-    logmessage(30, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
+    logmessage(LOG_ERROR, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
     return 0;
   }
   if (file->channels == nullptr || file->number_of_channels == 0) {
-    logmessage(30, "CSV file has no configured channels\n");
+    logmessage(LOG_ERROR, "CSV file has no configured channels\n");
     return 0;
   }
-  if (skip == nullptr) logmessage(30, "Columns to skip is NULL\n");
+  if (skip == nullptr) logmessage(LOG_ERROR, "Columns to skip is NULL\n");
   const ChannelData& first = file->channels[0];
   const uint32_t n = first.samples_per_cycle, cycles = file->number_of_cycles;
   const uint32_t kind = first.abscissa.type;
@@ -653,7 +653,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   } else if (kind == ABSCISSA_CYCLE) {
     size = cycles;
   } else {
-    logmessage(30, "Unknown abscissa type\n");
+    logmessage(LOG_ERROR, "Unknown abscissa type\n");
     return 0;
   }
   std::vector<Target> targets;
@@ -661,43 +661,43 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0});
   }
   for (Target& t : targets) t.values.assign(size, 0.0f);
-  logmessage(60, "Samples per cycle:  %u\n", n);
-  logmessage(60, "Number of cycles:   %u\n", cycles);
-  logmessage(60, "Number of channels: %u\n", file->number_of_channels);
-  logmessage(60, "Abscissa type:      %u\n", kind);
-  logmessage(60, "Data size:          %zu\n", size);
-  logmessage(60, "Resolution:         %u\n", resolution);
+  logmessage(LOG_DEBUG, "Samples per cycle:  %u\n", n);
+  logmessage(LOG_DEBUG, "Number of cycles:   %u\n", cycles);
+  logmessage(LOG_DEBUG, "Number of channels: %u\n", file->number_of_channels);
+  logmessage(LOG_DEBUG, "Abscissa type:      %u\n", kind);
+  logmessage(LOG_DEBUG, "Data size:          %zu\n", size);
+  logmessage(LOG_DEBUG, "Resolution:         %u\n", resolution);
 
   CsvLoad load(file, skip, layout, size, targets);
   if (!load.read(header_lines, names_line, units_line)) return 0;
   const size_t rows = load.rows();
   for (Target& t : targets) {
     t.count = layout == 2 ? rows * n : rows;
-    logmessage(60, "Channel %u loaded %zu data points\n", t.channel, t.count);
+    logmessage(LOG_DEBUG, "Channel %u loaded %zu data points\n", t.channel, t.count);
   }
   if (layout == 2 && load.cycles_read() < cycles) {
-    logmessage(40, "There are only %u cycles available in the data versus the expected %u\n", load.cycles_read(),
+    logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n", load.cycles_read(),
                cycles);
   }
 
   auto selected = [&](const Target& t) { return file->channels[t.channel].selected != 0; };
   if (kind == ABSCISSA_CRANKANGLE && layout == 1) {
     if (first_cycle >= cycles + 2 && !targets.empty()) {
-      logmessage(30, "First cycle %u lies beyond the %u cycles of the channels\n", first_cycle, cycles);
+      logmessage(LOG_ERROR, "First cycle %u lies beyond the %u cycles of the channels\n", first_cycle, cycles);
       return 0;
     }
     const uint32_t in_sync = align_crank_angle_channels(file, targets, resolution, discard_tdc);
     const uint32_t room = cycles + 2 - first_cycle;
     const uint32_t kept = std::min({in_sync, room, cycles});
     if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
-    logmessage(50, "Number of cycles cropped to %u\n", file->number_of_cycles);
+    logmessage(LOG_NOTICE, "Number of cycles cropped to %u\n", file->number_of_cycles);
     if (kept == 0) {
-      logmessage(40, "CSV file holds no whole cycle of data\n");
+      logmessage(LOG_WARNING, "CSV file holds no whole cycle of data\n");
       targets.clear();
     }
     for (const Target& t : targets) {
       ChannelData& c = file->channels[t.channel];
-      logmessage(50, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles, c.name,
+      logmessage(LOG_NOTICE, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles, c.name,
                  first_cycle);
       store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
     }
@@ -706,17 +706,17 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
       if (!selected(t)) continue;
       ChannelData& c = file->channels[t.channel];
       if (kind == ABSCISSA_CRANKANGLE) {
-        logmessage(50, "Saving channel %s as crank angle data\n", c.name);
+        logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
         store(c, t, 0, size_t{cycles} * n);
       } else if (kind == ABSCISSA_TIME) {
-        logmessage(50, "Saving channel %u as time based data with %zu data points\n", t.channel, size);
+        logmessage(LOG_NOTICE, "Saving channel %u as time based data with %zu data points\n", t.channel, size);
         store(c, t, 0, size);
       } else {
-        logmessage(50, "Saving channel %u as cycle data\n", t.channel);
+        logmessage(LOG_NOTICE, "Saving channel %u as cycle data\n", t.channel);
         store(c, t, 0, cycles);
       }
     }
   }
-  logmessage(50, "Loaded %u cycles of data\n", file->number_of_cycles);
+  logmessage(LOG_NOTICE, "Loaded %u cycles of data\n", file->number_of_cycles);
   return file->number_of_cycles;
 }

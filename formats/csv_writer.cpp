@@ -82,7 +82,7 @@ void write_time_blocks(CsvStream& out, const FileData* file) {
     if (c.abscissa.type != ABSCISSA_TIME || !has_data(c)) continue;
     out.line(std::string("Channel ") + c.name);
     out.end_line();
-    logmessage(50, "Outputting raw time data for channel %u (%s)\n", i + 1, c.name);
+    logmessage(LOG_NOTICE, "Outputting raw time data for channel %u (%s)\n", i + 1, c.name);
     const double spacing = c.abscissa.resolution[0] * file->time_resolution / 1000.0;  // seconds
     for (uint32_t s = 0; s < c.samples_per_cycle; ++s) {
       out.number(s * spacing);
@@ -100,7 +100,7 @@ void write_crank_angle_blocks(CsvStream& out, const FileData* file) {
     if (c.abscissa.type != ABSCISSA_CRANKANGLE || !has_data(c) || c.abscissa.sample_theta == nullptr) continue;
     out.line(std::string("Channel ") + c.name);
     out.end_line();
-    logmessage(50, "Outputting raw crank angle data for channel %u (%s)\n", i, c.name);
+    logmessage(LOG_NOTICE, "Outputting raw crank angle data for channel %u (%s)\n", i, c.name);
     for (uint32_t cycle = 1; cycle <= file->number_of_cycles; ++cycle) {
       out.comma();
       out.count(cycle);
@@ -189,7 +189,7 @@ void write_cycle_results(CsvStream& out, const FileData* file, const AnalysisCol
     const ChannelData* channel = analysed_crank_angle_channel(file, config);
     if (channel == nullptr) continue;
     out.line(std::string("Cycle based analysis for channel ") + channel->name);
-    logmessage(50, "Cycle based analysis for channel %u\n", config.channel);
+    logmessage(LOG_NOTICE, "Cycle based analysis for channel %u\n", config.channel);
     const std::vector<uint32_t> types = selected_results(config, ABSCISSA_CYCLE);
     names_and_units(out, config, types, {}, {});
     if (flags & OUTPUT_RESULTS) {
@@ -231,12 +231,12 @@ bool write_mean_traces(CsvStream& out, const FileData* file, const AnalysisColle
     const uint32_t samples = channel->samples_per_cycle;
     auto* volume = static_cast<float*>(calloc(samples == 0 ? 1 : samples, sizeof(float)));
     if (volume == nullptr) {
-      logmessage(20, "Memory could not be allocated");
+      kordal::log::ReportAllocationFailure(LOG_FATAL);
       return false;
     }
     Calculate_Volume_Arrays(file, config.channel, nullptr, volume, nullptr, nullptr, nullptr, nullptr);
     out.line(std::string("Mean crank angle based analysis results for channel ") + channel->name);
-    logmessage(50, "Mean crank angle based analysis results for channel %u\n", config.channel);
+    logmessage(LOG_NOTICE, "Mean crank angle based analysis results for channel %u\n", config.channel);
     const std::vector<uint32_t> types = selected_results(config, ABSCISSA_CRANKANGLE);
     names_and_units(out, config, types, {"Volume", channel->name}, {"cc", channel->units});
     for (uint32_t s = 0; s < samples; ++s) {
@@ -334,35 +334,35 @@ bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection
                 bool with_channel_parameters, const DAQStructure* daq) {
   const std::string target = path != nullptr ? path : "";
   if (file == nullptr || target.empty() || (file->number_of_channels != 0 && file->channels == nullptr)) {
-    logmessage(30, "Could not open '%s' for output\n", target.c_str());
+    logmessage(LOG_ERROR, "Could not open '%s' for output\n", target.c_str());
     return false;
   }
   // Refusals come before the file is touched, so an older file of that name survives them.
   if ((flags & OUTPUT_RESULTS) && (collection == nullptr || collection->number_of_configs == 0 ||
                                    collection->configs == nullptr)) {
-    logmessage(50, "No analysis to output\n");
+    logmessage(LOG_NOTICE, "No analysis to output\n");
     return false;
   }
   if (flags & OUTPUT_RTP_RESULTS) {
-    logmessage(40,
+    logmessage(LOG_WARNING,
                "RTP_RESULTS not implemented in CSV file output.  Use RESULTS for cycle based results and CA for "
                "crank angle based results\n");
   }
-  if (flags & OUTPUT_ASYNC_UTC) logmessage(40, "ASYNC_UTC not implemented in CSV file output\n");
+  if (flags & OUTPUT_ASYNC_UTC) logmessage(LOG_WARNING, "ASYNC_UTC not implemented in CSV file output\n");
   bool opened = false;
   const bool written = SaveThroughTemporaryFile(target, DefaultFileMode(), true, [&](std::FILE* stream) {
     opened = true;
     return write_file(stream, file, collection, flags, with_channel_parameters, daq);
   });
   if (!opened) {
-    logmessage(30, "Could not open '%s' for output\n", target.c_str());
+    logmessage(LOG_ERROR, "Could not open '%s' for output\n", target.c_str());
     return false;
   }
   if (!written) {
-    logmessage(30, "Could not write CSV file '%s'\n", target.c_str());
+    logmessage(LOG_ERROR, "Could not write CSV file '%s'\n", target.c_str());
     return false;
   }
-  logmessage(50, "CSV file output complete\n");
+  logmessage(LOG_NOTICE, "CSV file output complete\n");
   return true;
 }
 

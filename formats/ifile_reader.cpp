@@ -35,7 +35,7 @@ constexpr uint64_t kMemoryAllowance = 64ull << 20;
 uint64_t memory_budget(uint64_t file_size) { return kMemoryPerFileByte * file_size + kMemoryAllowance; }
 
 bool no_memory() {
-  logmessage(LOG_FATAL, "Memory could not be allocated\n");
+  kordal::log::ReportAllocationFailure(LOG_FATAL);
   return false;
 }
 

@@ -1075,7 +1075,7 @@ bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collec
     try {
       written = write_file(context, apb, dgbs, collection, with_acquisition);
     } catch (const std::bad_alloc&) {
-      logmessage(LOG_ERROR, "Memory could not be allocated\n");
+      kordal::log::ReportAllocationFailure(LOG_ERROR);
     }
     return written;
   });

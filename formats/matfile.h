@@ -66,11 +66,11 @@ constexpr uint32_t Matlab_Padding(uint64_t n) {
 std::string Matlab_Header_Text(const char* asctime_text);
 
 // Every writer returns true when all its bytes were written; a null stream reports
-// "MATLAB file is null\n" at level 40 and writes nothing.
+// "MATLAB file is null\n" at level LOG_WARNING and writes nothing.
 bool Matlab_Write_Header(std::FILE* file);
 bool Matlab_Close(std::FILE* file);
 bool Matlab_Write_Element(std::FILE* file, int32_t data_type, const void* data, uint32_t byte_count);
-// Refuses (level 30) a matrix whose byte count does not fit the format's 32-bit counts.
+// Refuses (level LOG_ERROR) a matrix whose byte count does not fit the format's 32-bit counts.
 bool Matlab_Write_Matrix(std::FILE* file, int32_t data_type, uint32_t number_of_dimensions,
                          const uint32_t* dimensions, const void* data);
 bool Matlab_Write_Double(std::FILE* file, double value);
@@ -88,7 +88,7 @@ char16_t Windows1252_To_UTF16(unsigned char byte);
 // dimensions, the name (made a MATLAB name) and the field names, each cut to
 // field_name_length - 1 characters; it returns the position of the byte count, or -1.
 // The caller then writes exactly one element per field and calls End, which patches
-// the count ("Unable to determine end of MATLAB file\n" at level 30 when it cannot).
+// the count ("Unable to determine end of MATLAB file\n" at level LOG_ERROR when it cannot).
 long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length,
                          const char* const* field_names, uint32_t number_of_fields);
 bool Matlab_End_Struct(std::FILE* file, long count_position);
@@ -102,7 +102,7 @@ std::string Make_Matlab_Name(const std::string& name);
 // MATLAB names for one set of variables or fields: each name made a MATLAB name of at
 // most 63 characters, then made unique in order against every earlier result and every
 // reserved name by "%s_%u" with the lowest free counter from 1 (the stem is cut so the
-// result fits). `what` names the kind in the level-50 rename report ("channel",
+// result fits). `what` names the kind in the level LOG_NOTICE rename report ("channel",
 // "parameter", "analysis channel"). Channels and stored results are all top-level
 // variables: pass them in one list with Matlab_Reserved_Variable_Names(), so that no
 // variable overwrites another when the file is loaded.

@@ -413,7 +413,7 @@ bool Save_Matlab_Output(const char* path, const std::function<bool(std::FILE*)>&
       return false;
     }
   });
-  if (out_of_memory) logmessage(LOG_ERROR, "Memory could not be allocated\n");
+  if (out_of_memory) kordal::log::ReportAllocationFailure(LOG_ERROR);
   if (saved) return true;
   if (opened) {
     logmessage(LOG_ERROR, "MATLAB output file %s could not be written\n", path);

@@ -25,7 +25,7 @@ bool Prepare_Matlab_Export(FileData* file, const char* path, AnalysisCollection*
 
 // Runs `write` on a temporary file beside `path` that replaces it only when every byte
 // was written and synced. An output that cannot be opened or written, and a failed
-// allocation (ending the write), are reported at level 30.
+// allocation (ending the write), are reported at level LOG_ERROR.
 bool Save_Matlab_Output(const char* path, const std::function<bool(std::FILE*)>& write);
 
 // A 1 x n character array of UTF-8 text (the analysis records' encoding), cut to

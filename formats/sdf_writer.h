@@ -9,8 +9,8 @@
 
 // Writes the file through a temporary file beside `path`. False, with nothing written,
 // for a null file or path, when no loaded time channel exists, or when the channels
-// differ in sample interval or number of points or lack data (each reported at level 30);
-// false with a level-30 report when the file cannot be opened or written. The collection
+// differ in sample interval or number of points or lack data (each reported at level LOG_ERROR);
+// false with a level LOG_ERROR report when the file cannot be opened or written. The collection
 // and output-data flags are not consulted.
 bool Write_SDF_File(FileData* file, const char* path, AnalysisCollection* collection = nullptr,
                     uint32_t output_data = 0);

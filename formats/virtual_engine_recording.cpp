@@ -27,7 +27,7 @@ bool Load_Virtual_Engine(FileData* engine, const char* filename, uint32_t volume
   const bool header = kordal::ifile::Load_IFile_Header(engine, filename, kordal::ifile::kInputCrankAngle);
   Copy_Bounded_Text(engine->engine.name, sizeof engine->engine.name, "Simulated");
   if (!header) {
-    logmessage(40, "Error loading AVL IFile header\n");
+    logmessage(LOG_WARNING, "Error loading AVL IFile header\n");
     Release_FileData(engine);
     return false;
   }

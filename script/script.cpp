@@ -28,7 +28,7 @@ void command_locale(ScriptState& state) {
   const char* name = state.Token(1);
   locale_t chosen = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
   if (chosen == static_cast<locale_t>(0)) {
-    Script_Report(state, 40, "Locale '%s' is not available\n", name);
+    Script_Report(state, LOG_WARNING, "Locale '%s' is not available\n", name);
     return;
   }
   if (t_number_locale != static_cast<locale_t>(0)) freelocale(t_number_locale);
@@ -45,7 +45,7 @@ constexpr DebugLevelName kDebugLevelNames[] = {{"DEBUG", 60}, {"NOTICE", 50}, {"
 void command_debug_level(ScriptState& state) {
   const char* argument = state.Token(1);
   if (state.debug_level_fixed) {
-    Script_Report(state, 50, "Debug level cannot be changed if it has been passed as a command line parameter\n");
+    Script_Report(state, LOG_NOTICE, "Debug level cannot be changed if it has been passed as a command line parameter\n");
   } else {
     uint32_t level = 0;
     bool known = Script_Read_Unsigned(argument, &level);
@@ -59,26 +59,26 @@ void command_debug_level(ScriptState& state) {
     if (known)
       debug_level = static_cast<int>(level);
     else
-      Script_Report(state, 40, "Unknown debug level '%s'\n", argument);
+      Script_Report(state, LOG_WARNING, "Unknown debug level '%s'\n", argument);
   }
-  Script_Report(state, 50, "Debug level: %s\n", argument);
+  Script_Report(state, LOG_NOTICE, "Debug level: %s\n", argument);
 }
 
-void command_print(ScriptState& state) { Script_Report(state, 30, "%s\n", state.Token(1)); }
+void command_print(ScriptState& state) { Script_Report(state, LOG_ERROR, "%s\n", state.Token(1)); }
 
 void command_stop(ScriptState& state) { state.stop = true; }
 
 void command_retired_channel_offset(ScriptState& state) {
-  Script_Report(state, 40, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n");
+  Script_Report(state, LOG_WARNING, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n");
 }
 void command_retired_ifile_output(ScriptState& state) {
-  Script_Report(state, 30, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n");
+  Script_Report(state, LOG_ERROR, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n");
 }
 void command_retired_output_cyc(ScriptState& state) {
-  Script_Report(state, 30, "'output-cyc' parameter is depreciated.  Use 'analyse' instead.\n");
+  Script_Report(state, LOG_ERROR, "'output-cyc' parameter is depreciated.  Use 'analyse' instead.\n");
 }
 void command_retired_output_ca(ScriptState& state) {
-  Script_Report(state, 30, "'output-ca' parameter is depreciated.  Use 'analyse' instead.\n");
+  Script_Report(state, LOG_ERROR, "'output-ca' parameter is depreciated.  Use 'analyse' instead.\n");
 }
 
 // --- Command table --------------------------------------------------------------------------
@@ -145,7 +145,7 @@ void dispatch(ScriptState& state) {
 void run_lines(ScriptState& state, FILE* input) {
   char* line = static_cast<char*>(malloc(kScriptTokenSize));
   if (line == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   // fgets reads a longer line in pieces of 65535 characters, each taken as a line.
@@ -192,7 +192,7 @@ void Script_Report(ScriptState& state, int level, const char* format, ...) {
   va_start(arguments, format);
   vsnprintf(text, sizeof(text), format, arguments);
   va_end(arguments);
-  if (state.reports != nullptr && level <= 40) state.reports->push_back({level, text});
+  if (state.reports != nullptr && level <= LOG_WARNING) state.reports->push_back({level, text});
   logtext(level, text);
 }
 
@@ -246,7 +246,7 @@ bool Script_Find_Channel(ScriptState& state, const char* token, uint32_t* index)
   unsigned number = 0;
   if (!Script_Scan(token, "#%6u", &number)) return false;
   if (number >= state.file->number_of_channels) {
-    Script_Report(state, 40, "Channel #%u is beyond the %u channels of the file\n", number,
+    Script_Report(state, LOG_WARNING, "Channel #%u is beyond the %u channels of the file\n", number,
                   state.file->number_of_channels);
     return false;
   }
@@ -256,13 +256,13 @@ bool Script_Find_Channel(ScriptState& state, const char* token, uint32_t* index)
 
 bool Script_Valid_Channel_Type(ScriptState& state, uint32_t type) {
   if (type <= kScriptMaxChannelType) return true;
-  Script_Report(state, 40, "Channel type must be between 0 and %u\n", kScriptMaxChannelType);
+  Script_Report(state, LOG_WARNING, "Channel type must be between 0 and %u\n", kScriptMaxChannelType);
   return false;
 }
 
 bool Script_Valid_Calc_Interval(ScriptState& state, uint32_t calc_interval) {
   if (calc_interval >= 3 && calc_interval % 2 == 1) return true;
-  Script_Report(state, 40, "calc_interval must be an odd number of at least 3\n");
+  Script_Report(state, LOG_WARNING, "calc_interval must be an odd number of at least 3\n");
   return false;
 }
 
@@ -285,7 +285,7 @@ void Copy_Measurement_Table(const MeasurementTable* source, MeasurementTable* de
 bool Script_Reset_Measurement_Tables(ScriptState& state, uint32_t count) {
   auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
   if (tables == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   free(state.measurement_tables);
@@ -300,14 +300,14 @@ bool Script_Create_State(ScriptState& state) {
   state.token_block = static_cast<char*>(calloc(kScriptMaxTokens, kScriptTokenSize));
   state.tokens = static_cast<char**>(calloc(kScriptMaxTokens, sizeof(char*)));
   if (state.token_block == nullptr || state.tokens == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   for (int i = 0; i < kScriptMaxTokens; ++i) state.tokens[i] = state.token_block + i * kScriptTokenSize;
   state.number_of_requests = Number_Of_Analysis_Types();
   state.analysis_requests = static_cast<uint8_t*>(calloc(state.number_of_requests + 1, 1));
   if (state.analysis_requests == nullptr) {
-    Script_Report(state, 20, "Out of memory\n");
+    Script_Report(state, LOG_FATAL, "Out of memory\n");
     return false;
   }
   Initialise_AnalysisConfig(&state.settings.settings);
@@ -316,14 +316,14 @@ bool Script_Create_State(ScriptState& state) {
 
 void Script_Release_State(ScriptState& state) {
   if (state.geometry_changed) Script_Apply_Geometry(state);
-  Script_Report(state, 60, "Deleting argument structures\n");
+  Script_Report(state, LOG_DEBUG, "Deleting argument structures\n");
   free(state.tokens);
   free(state.token_block);
   state.tokens = nullptr;
   state.token_block = nullptr;
   Free_Buffer(&state.analysis_requests);
   if (state.collection != nullptr) {
-    Script_Report(state, 60, "Deleting %u analysis structures\n", state.analysed_channels);
+    Script_Report(state, LOG_DEBUG, "Deleting %u analysis structures\n", state.analysed_channels);
     Release_AnalysisCollection(state.collection);
     Free_Buffer(&state.collection);  // the record is malloc'd by the analysis-run commands
   }
@@ -351,14 +351,14 @@ bool Process_Configuration_File(FileData* file, const char* script_path, bool de
   const bool from_stdin = script_path[0] == '-';
   FILE* input = from_stdin ? stdin : fopen(script_path, "r");
   if (input == nullptr) {
-    Script_Report(state, 30, "Configuration file could not be opened\n");
+    Script_Report(state, LOG_ERROR, "Configuration file could not be opened\n");
     return false;
   }
   {
     ScriptLocale locale;
     if (Script_Create_State(state)) run_lines(state, input);
     if (!from_stdin) fclose(input);
-    Script_Report(state, 50, "Config file parsed\n");
+    Script_Report(state, LOG_NOTICE, "Config file parsed\n");
     Script_Release_State(state);
   }
   return true;

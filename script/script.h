@@ -9,7 +9,7 @@
 
 struct FileData;
 
-// A report of the script at level 40 or below (warning, error, fatal), kept for the
+// A report of the script at level LOG_WARNING or below (warning, error, fatal), kept for the
 // caller: a caller that fixed the debug level can still show what failed.
 struct ScriptReport {
   int level;

@@ -177,7 +177,7 @@ void set_motored_pressure_method(ScriptState& state, const char* value) {
       return;
     }
   }
-  Script_Report(state, 40, "Unknown motored pressure method '%s'\n", value);
+  Script_Report(state, LOG_WARNING, "Unknown motored pressure method '%s'\n", value);
 }
 
 // "engine_speed_channel": a channel name, else an index below the channel count.
@@ -187,7 +187,7 @@ bool set_engine_speed_channel(ScriptState& state, const char* value) {
   if (!Script_Scan(value, "%255s", name) || Find_Channel_By_Name(state.file, name, 0, &index) != 1) {
     if (!Script_Read_Unsigned(value, &index)) return false;
     if (index >= state.file->number_of_channels) {
-      Script_Report(state, 40, "Engine speed channel %u is beyond the %u channels of the file\n", index,
+      Script_Report(state, LOG_WARNING, "Engine speed channel %u is beyond the %u channels of the file\n", index,
                     state.file->number_of_channels);
       return true;
     }
@@ -209,7 +209,7 @@ bool set_setting(ScriptState& state, const char* keyword, const char* value) {
   for (const auto& entry : kYesNoSettings) {
     if (!Script_Word_Is(keyword, entry.keyword)) continue;
     if (!Script_Read_Yes_No(value, &(settings.*(entry.field))))
-      Script_Report(state, 40, "Unknown \"%s %s\"", entry.keyword, value);
+      Script_Report(state, LOG_WARNING, "Unknown \"%s %s\"", entry.keyword, value);
     return true;
   }
   for (const CodedSetting& entry : kCodedSettings) {
@@ -218,7 +218,7 @@ bool set_setting(ScriptState& state, const char* keyword, const char* value) {
     if (Script_Read_Code(value, entry.names, entry.count, &code))
       settings.*(entry.field) = static_cast<int32_t>(code);
     else
-      Script_Report(state, 40, entry.unknown, value);
+      Script_Report(state, LOG_WARNING, entry.unknown, value);
     return true;
   }
   if (Script_Word_Is(keyword, "motored_pressure_method")) {
@@ -227,7 +227,7 @@ bool set_setting(ScriptState& state, const char* keyword, const char* value) {
   }
   for (const char* retired : kRetiredKeywords) {
     if (!Script_Word_Is(keyword, retired)) continue;
-    Script_Report(state, 40,
+    Script_Report(state, LOG_WARNING,
                   "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n");
     return true;
   }
@@ -240,5 +240,5 @@ void Script_Set_Analysis(ScriptState& state) {
   const char* keyword = state.Token(1);
   const char* value = state.Token(2);
   if (!set_setting(state, keyword, value))
-    Script_Report(state, 40, "Setting parameter %s to %s failed\n", keyword, value);
+    Script_Report(state, LOG_WARNING, "Setting parameter %s to %s failed\n", keyword, value);
 }

@@ -50,7 +50,7 @@ void append_measurement_table(ScriptState& state) {
   const uint32_t count = state.file->number_of_channels;
   auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
   if (tables == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   for (uint32_t i = 0; i < state.number_of_tables && i + 1 < count; ++i)
@@ -252,7 +252,7 @@ bool sub_analysis_info(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "analysis-info")) return false;
   ScriptState& state = c.state;
   if (state.collection == nullptr) {
-    Script_Report(state, 40,
+    Script_Report(state, LOG_WARNING,
                   "Call channel <channel-name/#channel-number> analysis-info once 'configure-analysis' or "
                   "'run-analysis' has been called\n");
     return true;
@@ -260,17 +260,17 @@ bool sub_analysis_info(const ChannelCommand& c) {
   const AnalysisConfig* config = Find_AnalysisConfig(state.collection, c.n);
   if (config == nullptr || !c.channel().loaded || config->requested == nullptr || config->results == nullptr)
     return true;
-  Script_Report(state, 30, "%s", kRule);
-  Script_Report(state, 30, "| %20s Analysis             |\n", c.channel().name);
-  Script_Report(state, 30, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "| %20s Analysis             |\n", c.channel().name);
+  Script_Report(state, LOG_ERROR, "%s", kRule);
   for (uint32_t type = 0; type < config->number_of_types; ++type) {
     if (config->requested[type] == 0) continue;
     const ChannelData& r = config->results[type];
-    Script_Report(state, 30, "%u: %s %s (%s) [%s] %u %s \"%s\"\n", type, r.name, Get_Analysis_Type_Name(type),
+    Script_Report(state, LOG_ERROR, "%u: %s %s (%s) [%s] %u %s \"%s\"\n", type, r.name, Get_Analysis_Type_Name(type),
                   r.matlab_name, r.units, r.samples_per_cycle, Get_Abscissa_Type_Name(r.abscissa.type),
                   r.description);
   }
-  Script_Report(state, 30, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "%s", kRule);
   return true;
 }
 
@@ -279,18 +279,18 @@ bool sub_analysis(const ChannelCommand& c) {
   ScriptState& state = c.state;
   if (!Script_Word_Is(state.Token(4), "rename")) return true;
   if (state.collection == nullptr) {
-    Script_Report(state, 40, "You must call 'run-analysis' before renaming analysis channels\n");
+    Script_Report(state, LOG_WARNING, "You must call 'run-analysis' before renaming analysis channels\n");
     return true;
   }
   if (state.token_count != 6) {
-    Script_Report(state, 40,
+    Script_Report(state, LOG_WARNING,
                   "Syntax: channel <channel-name/#channel-number> analysis <analysis-type> rename "
                   "<new-channel-name>\n");
     return true;
   }
   const uint32_t type = Find_Analysis_Type(c.a3);
   if (type >= Number_Of_Analysis_Types()) {
-    Script_Report(state, 40, "Unknown analysis type \"%s\"\n", c.a3);
+    Script_Report(state, LOG_WARNING, "Unknown analysis type \"%s\"\n", c.a3);
     return true;
   }
   AnalysisCollection* collection = state.collection;
@@ -569,7 +569,7 @@ bool build_channel_abscissa(ScriptState& state, uint32_t n) {
   Abscissa built;
   Initialise_Abscissa(&built);
   if (!Abscissa_From_Measurement_Table(file, table, &built)) {
-    Script_Report(state, 40, "Failed to build suitable abscissa\n");
+    Script_Report(state, LOG_WARNING, "Failed to build suitable abscissa\n");
     return false;
   }
   ChannelData& ch = file->channels[n];
@@ -577,7 +577,7 @@ bool build_channel_abscissa(ScriptState& state, uint32_t n) {
   ch.abscissa = built;
   ch.samples_per_cycle = Get_Abscissa_Sample_Count(&ch.abscissa);
   if (!Calculate_Abscissa_Lookups(file, n)) {
-    Script_Report(state, 40, "Failed to calculate theta lookups\n");
+    Script_Report(state, LOG_WARNING, "Failed to calculate theta lookups\n");
     return false;
   }
   return true;
@@ -632,7 +632,7 @@ bool read_block_angle(const ChannelCommand& c, int token, float limit, const cha
 void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
   ScriptState& state = c.state;
   if (state.token_count != 7) {
-    Script_Report(state, 30,
+    Script_Report(state, LOG_ERROR,
                   "Configure a new abscissa using 'channel %s abscissa add <start_angle> <finish_angle> "
                   "<resolution>\n",
                   c.channel().name);
@@ -646,24 +646,24 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
   const bool finish_read = read_block_angle(c, 5, limit, "Abscissa finish angle of '%s' is not valid\n",
                                             "Abscissa finish angle of %0.2f is out-of-range\n", &finish);
   if (finish_read && finish - start < kFloatEpsilon) {
-    Script_Report(state, 40, "Abscissa finish angle of %0.2f is less than or equal to start angle of %0.2f\n",
+    Script_Report(state, LOG_WARNING, "Abscissa finish angle of %0.2f is less than or equal to start angle of %0.2f\n",
                   static_cast<double>(finish), static_cast<double>(start));
     valid = false;
   }
   valid = valid && finish_read;
   float resolution = 0.0f;
   if (!Script_Scan(state.Token(6), "%10f", &resolution)) {
-    Script_Report(state, 40, "Abscissa resolution of '%s' is not valid\n", state.Token(6));
+    Script_Report(state, LOG_WARNING, "Abscissa resolution of '%s' is not valid\n", state.Token(6));
     return;
   }
   if (resolution < 1.0f / c.file()->samples_per_degree || resolution > 360.0f) {
-    Script_Report(state, 40, "Abscissa resolution of %0.3f is out-of-range\n", static_cast<double>(resolution));
+    Script_Report(state, LOG_WARNING, "Abscissa resolution of %0.3f is out-of-range\n", static_cast<double>(resolution));
     return;
   }
   if (!valid || table == nullptr) return;
   // The script gives at most three blocks, although a table has room for more.
   if (table->count >= 3) {
-    Script_Report(state, 30, "Too many measurement tables\n");
+    Script_Report(state, LOG_ERROR, "Too many measurement tables\n");
     return;
   }
   table->start_angle[table->count] = start;
@@ -818,7 +818,7 @@ void run_subcommand(ScriptState& state, uint32_t n, bool all) {
   for (Subcommand sub : kSubcommands) {
     if (sub(c)) return;
   }
-  Script_Report(state, 40, "Setting channel %u parameter %s to %s failed\n", n, c.sub, c.a3);
+  Script_Report(state, LOG_WARNING, "Setting channel %u parameter %s to %s failed\n", n, c.sub, c.a3);
 }
 
 // The channels a selector names, as a range fixed before the first subcommand runs.
@@ -834,7 +834,7 @@ bool selected_range(ScriptState& state, const char* selector, uint32_t* first, u
     *last = *first;
     return true;
   }
-  Script_Report(state, 30, "Unknown channel '%s'\n", selector);
+  Script_Report(state, LOG_ERROR, "Unknown channel '%s'\n", selector);
   return false;
 }
 
@@ -852,7 +852,7 @@ void run_on_selection(ScriptState& state) {
   }
   for (uint32_t n = first; n <= last; ++n) {
     if (state.file->channels == nullptr || n >= state.file->number_of_channels) {
-      Script_Report(state, 40, "Channel number %u must be loaded before it can be specifically configured\n", n);
+      Script_Report(state, LOG_WARNING, "Channel number %u must be loaded before it can be specifically configured\n", n);
       continue;
     }
     run_subcommand(state, n, all);
@@ -864,12 +864,12 @@ void run_on_selection(ScriptState& state) {
 void rename_channel(ScriptState& state) {
   uint32_t index = 0;
   if (state.token_count != 4 || !channel_named(state, state.Token(1), &index)) {
-    Script_Report(state, 40, "Syntax: channel <name> rename <new-name>\n");
+    Script_Report(state, LOG_WARNING, "Syntax: channel <name> rename <new-name>\n");
     return;
   }
   uint32_t existing = 0;
   if (channel_named(state, state.Token(3), &existing)) {
-    Script_Report(state, 40, "Channels can only be renamed to a unique name\n");
+    Script_Report(state, LOG_WARNING, "Channels can only be renamed to a unique name\n");
     return;
   }
   Rename_Channel(state.file, index, state.Token(3));
@@ -877,16 +877,16 @@ void rename_channel(ScriptState& state) {
 
 void list_channels(ScriptState& state) {
   const FileData* file = state.file;
-  Script_Report(state, 30, "%s", kRule);
-  Script_Report(state, 30, "| Channel table                             |\n");
-  Script_Report(state, 30, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "| Channel table                             |\n");
+  Script_Report(state, LOG_ERROR, "%s", kRule);
   for (uint32_t n = 0; n < file->number_of_channels && file->channels != nullptr; ++n) {
     const ChannelData& ch = file->channels[n];
-    Script_Report(state, 30, ch.loaded ? "%u: %s (%s) [%s] %u %s \"%s\" (loaded)\n" : "%u: %s (%s) [%s] %u %s \"%s\"\n",
+    Script_Report(state, LOG_ERROR, ch.loaded ? "%u: %s (%s) [%s] %u %s \"%s\" (loaded)\n" : "%u: %s (%s) [%s] %u %s \"%s\"\n",
                   n, ch.name, ch.matlab_name, ch.units, ch.samples_per_cycle,
                   Get_Abscissa_Type_Name(ch.abscissa.type), ch.description);
   }
-  Script_Report(state, 30, "%s", kRule);
+  Script_Report(state, LOG_ERROR, "%s", kRule);
 }
 
 void create_channel(ScriptState& state, bool copy) {
@@ -894,7 +894,7 @@ void create_channel(ScriptState& state, bool copy) {
   uint32_t source = 0;
   const bool valid = !channel_named(state, state.Token(1), &index) && (!copy || channel_named(state, state.Token(3), &source));
   if (!valid) {
-    Script_Report(state, 40, copy ? "Syntax: channel <name> copy [<existing-channel>]\n" : "Syntax: channel <name> create\n");
+    Script_Report(state, LOG_WARNING, copy ? "Syntax: channel <name> copy [<existing-channel>]\n" : "Syntax: channel <name> create\n");
     return;
   }
   char name[256] = "";
@@ -911,7 +911,7 @@ void create_channel(ScriptState& state, bool copy) {
 
 void Script_Channel(ScriptState& state) {
   if (!state.file->header_loaded) {
-    Script_Report(state, 30, "Specify the file to load with 'input-file' before modifying channels\n");
+    Script_Report(state, LOG_ERROR, "Specify the file to load with 'input-file' before modifying channels\n");
     return;
   }
   const char* form = state.Token(2);

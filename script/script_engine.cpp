@@ -18,7 +18,7 @@ constexpr uint32_t kParameterSlots = kordal::ifile::kParameterSlots;
 constexpr std::size_t kSlotText = sizeof(kordal::ifile::IFileParameterSlot::name);
 
 void pin_offset_usage(ScriptState& state) {
-  Script_Report(state, 40, "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n");
+  Script_Report(state, LOG_WARNING, "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n");
 }
 
 void engine_pin_offset(ScriptState& state) {
@@ -26,21 +26,21 @@ void engine_pin_offset(ScriptState& state) {
   float offset = 0.0f;
   if (state.token_count != 4 || !Script_Scan(state.Token(3), "%6f", &offset)) return pin_offset_usage(state);
   if (!(std::fabs(offset) <= kMaximumPinOffset)) {
-    Script_Report(state, 40, "Pin offset of %f looks unlikely.\n", offset);
+    Script_Report(state, LOG_WARNING, "Pin offset of %f looks unlikely.\n", offset);
     return;
   }
   if (Script_Word_Is(state.Token(2), "all")) {
     for (float& pin : engine.pin_offset) pin = offset;
-    Script_Report(state, 60, "Set all pin offsets to %f\n", offset);
+    Script_Report(state, LOG_DEBUG, "Set all pin offsets to %f\n", offset);
   } else {
     uint32_t cylinder = 0;
     if (!Script_Read_Unsigned(state.Token(2), &cylinder)) return pin_offset_usage(state);
     if (cylinder < 1 || cylinder > kMaxCylinders) {
-      Script_Report(state, 40, "Pin offset cylinder must be between 1 and the number of cylinders\n");
+      Script_Report(state, LOG_WARNING, "Pin offset cylinder must be between 1 and the number of cylinders\n");
       return;
     }
     engine.pin_offset[cylinder - 1] = offset;
-    Script_Report(state, 60, "Set pin offset for cylinder %u to %f\n", cylinder, offset);
+    Script_Report(state, LOG_DEBUG, "Set pin offset for cylinder %u to %f\n", cylinder, offset);
   }
   state.geometry_changed = true;
 }
@@ -52,7 +52,7 @@ void engine_type(ScriptState& state) {
                                           {"CI_IDI", ENGINE_INDIRECT_INJECTION_DIESEL},
                                           {"SI_ROTARY", ENGINE_ROTARY}};
   if (!Script_Read_Code(state.Token(2), kTypes, std::size(kTypes), &state.file->engine.type))
-    Script_Report(state, 40, "Unknown engine type '%s'\n", state.Token(2));
+    Script_Report(state, LOG_WARNING, "Unknown engine type '%s'\n", state.Token(2));
 }
 
 const char* engine_type_line(uint32_t type) {
@@ -71,47 +71,47 @@ constexpr uint32_t kListedPoints = 10;
 // The table is held in mm3; it is listed in cm3 as its heading says.
 void list_volume_points(ScriptState& state, const CustomVolume& table, uint32_t first, uint32_t last) {
   for (uint32_t i = first; i < last; ++i)
-    Script_Report(state, 30, "  %g,%g\n", table.angle[i], table.volume[i] / 1000.0f);
+    Script_Report(state, LOG_ERROR, "  %g,%g\n", table.angle[i], table.volume[i] / 1000.0f);
 }
 
 void list_volume(ScriptState& state, const EngineData& engine) {
   if (engine.volume_calculation != VOLUME_USER_DEFINED) {
-    Script_Report(state, 30, "Volume: Kordal\n");
+    Script_Report(state, LOG_ERROR, "Volume: Kordal\n");
     return;
   }
   const CustomVolume& table = engine.custom_volume;
-  Script_Report(state, 30, "Volume: User\n  Number of samples: %u\n", table.number_of_points);
-  if (table.angle == nullptr) Script_Report(state, 30, "  Crank angle: NULL\n");
-  if (table.volume == nullptr) Script_Report(state, 30, "  Volume: NULL\n");
+  Script_Report(state, LOG_ERROR, "Volume: User\n  Number of samples: %u\n", table.number_of_points);
+  if (table.angle == nullptr) Script_Report(state, LOG_ERROR, "  Crank angle: NULL\n");
+  if (table.volume == nullptr) Script_Report(state, LOG_ERROR, "  Volume: NULL\n");
   if (table.angle == nullptr || table.volume == nullptr) return;
   const uint32_t n = table.number_of_points;
-  Script_Report(state, 30, "  CA (Deg),Volume (cc)\n");
+  Script_Report(state, LOG_ERROR, "  CA (Deg),Volume (cc)\n");
   list_volume_points(state, table, 0, n < kListedPoints ? n : kListedPoints);
-  Script_Report(state, 30, "  ...\n");
+  Script_Report(state, LOG_ERROR, "  ...\n");
   if (n >= kListedPoints) list_volume_points(state, table, n - kListedPoints, n);
 }
 
 void engine_info(ScriptState& state) {
   const EngineData& engine = state.file->engine;
   const char* rule = "+-------------------------------------------+\n";
-  Script_Report(state, 30, "%s", rule);
-  Script_Report(state, 30, "| Engine                                    |\n");
-  Script_Report(state, 30, "%s", rule);
-  Script_Report(state, 30, "Name: %s\n", engine.name);
-  Script_Report(state, 30, "Bore: %0.3f mm\n", engine.bore);
-  Script_Report(state, 30, "Stroke: %0.3f mm\n", engine.stroke);
-  Script_Report(state, 30, "Condrod Length: %0.3f mm\n", engine.conrod_length);
+  Script_Report(state, LOG_ERROR, "%s", rule);
+  Script_Report(state, LOG_ERROR, "| Engine                                    |\n");
+  Script_Report(state, LOG_ERROR, "%s", rule);
+  Script_Report(state, LOG_ERROR, "Name: %s\n", engine.name);
+  Script_Report(state, LOG_ERROR, "Bore: %0.3f mm\n", engine.bore);
+  Script_Report(state, LOG_ERROR, "Stroke: %0.3f mm\n", engine.stroke);
+  Script_Report(state, LOG_ERROR, "Condrod Length: %0.3f mm\n", engine.conrod_length);
   for (uint32_t i = 0; i < engine.number_of_cylinders && i < kMaxCylinders; ++i)
-    Script_Report(state, 30, "Pin Offset %u: %0.3f mm\n", i, engine.pin_offset[i]);
-  Script_Report(state, 30, "Number of Strokes: %u\n", engine.number_of_strokes);
-  Script_Report(state, 30, "%s", engine_type_line(engine.type));
-  Script_Report(state, 30, "Number of Cylinders: %u\n", engine.number_of_cylinders);
-  Script_Report(state, 30, "Intake Valve Opening: %0.1f\n", engine.ivo_ca);
-  Script_Report(state, 30, "Intake Valve Closing: %0.1f\n", engine.ivc_ca);
-  Script_Report(state, 30, "Exhaust Valve Opening: %0.1f\n", engine.evo_ca);
-  Script_Report(state, 30, "Exhaust Valve Closing: %0.1f\n", engine.evc_ca);
+    Script_Report(state, LOG_ERROR, "Pin Offset %u: %0.3f mm\n", i, engine.pin_offset[i]);
+  Script_Report(state, LOG_ERROR, "Number of Strokes: %u\n", engine.number_of_strokes);
+  Script_Report(state, LOG_ERROR, "%s", engine_type_line(engine.type));
+  Script_Report(state, LOG_ERROR, "Number of Cylinders: %u\n", engine.number_of_cylinders);
+  Script_Report(state, LOG_ERROR, "Intake Valve Opening: %0.1f\n", engine.ivo_ca);
+  Script_Report(state, LOG_ERROR, "Intake Valve Closing: %0.1f\n", engine.ivc_ca);
+  Script_Report(state, LOG_ERROR, "Exhaust Valve Opening: %0.1f\n", engine.evo_ca);
+  Script_Report(state, LOG_ERROR, "Exhaust Valve Closing: %0.1f\n", engine.evc_ca);
   list_volume(state, engine);
-  Script_Report(state, 30, "%s", rule);
+  Script_Report(state, LOG_ERROR, "%s", rule);
 }
 
 // Moves every crank-angle channel's blocks so that each sample keeps its crank angle on
@@ -128,7 +128,7 @@ bool shift_channels_to_strokes(ScriptState& state, uint32_t strokes) {
     const int64_t first = int64_t{a.start[0]} - shift;
     const int64_t end = int64_t{a.start[last]} + int64_t{a.samples[last]} * a.resolution[last] - shift;
     if (first < 0 || end > theta_length) {
-      Script_Report(state, 30, "Channel %s does not fit a %u-stroke cycle; number of strokes unchanged\n",
+      Script_Report(state, LOG_ERROR, "Channel %s does not fit a %u-stroke cycle; number of strokes unchanged\n",
                     file->channels[c].name, strokes);
       return false;
     }
@@ -146,7 +146,7 @@ bool shift_channels_to_strokes(ScriptState& state, uint32_t strokes) {
 void engine_strokes(ScriptState& state, uint32_t strokes) {
   FileData* file = state.file;
   if (strokes != 2 && strokes != 4) {
-    Script_Report(state, 40, "Number of strokes must be 2 or 4\n");
+    Script_Report(state, LOG_WARNING, "Number of strokes must be 2 or 4\n");
     return;
   }
   if (strokes == file->engine.number_of_strokes) return;
@@ -163,7 +163,7 @@ void engine_strokes(ScriptState& state, uint32_t strokes) {
 
 void engine_cylinders(ScriptState& state, uint32_t cylinders) {
   if (cylinders < 1 || cylinders > kMaxCylinders) {
-    Script_Report(state, 40, "Number of cylinders must be between 1 and %u\n", kMaxCylinders);
+    Script_Report(state, LOG_WARNING, "Number of cylinders must be between 1 and %u\n", kMaxCylinders);
     return;
   }
   state.file->engine.number_of_cylinders = cylinders;
@@ -203,12 +203,12 @@ void engine_custom_volume(ScriptState& state) {
   FileData* file = state.file;
   if (!Load_Custom_Volume(&file->engine, state.Token(2), kMaximumVolumePoints)) {
     // The loader has said why; this line also reaches a caller that fixed the debug level.
-    Script_Report(state, 40, "Volume data not imported from file %s\n", state.Token(2));
+    Script_Report(state, LOG_WARNING, "Volume data not imported from file %s\n", state.Token(2));
     return;
   }
   Calculate_Engine_Geometry(&file->engine);
   rebuild_volume_tables(file);
-  Script_Report(state, 50, "Volume data imported successfully from file\n");
+  Script_Report(state, LOG_NOTICE, "Volume data imported successfully from file\n");
 }
 
 // True when token 1 is one of the keywords and its value read.
@@ -257,22 +257,22 @@ IFileAPB* loaded_header(ScriptState& state) {
   const FileData* file = state.file;
   if (file->ifile_header != nullptr && file->file_type == FILE_TYPE_IFILE)
     return static_cast<IFileAPB*>(file->ifile_header);
-  Script_Report(state, 50, "IFile block has not been initialised\n");
+  Script_Report(state, LOG_NOTICE, "IFile block has not been initialised\n");
   return nullptr;
 }
 
 void show_parameters(ScriptState& state) {
   const char* rule = "+---------------------------------------------+\n";
-  Script_Report(state, 60, "Outputting parameter values\n");
-  Script_Report(state, 30, "%s", rule);
-  Script_Report(state, 30, "|                  Parameters                 |\n");
-  Script_Report(state, 30, "%s", rule);
+  Script_Report(state, LOG_DEBUG, "Outputting parameter values\n");
+  Script_Report(state, LOG_ERROR, "%s", rule);
+  Script_Report(state, LOG_ERROR, "|                  Parameters                 |\n");
+  Script_Report(state, LOG_ERROR, "%s", rule);
   for (const Parameter* p = state.file->parameters; p != nullptr; p = p->next) {
     if (p->value_type != VALUE_DOUBLE || p->name[0] == '\0' || p->value == nullptr) continue;
-    Script_Report(state, 30, "| %2u | %10s | %12g | %10s |\n", p->id + 1, p->name, *static_cast<double*>(p->value),
+    Script_Report(state, LOG_ERROR, "| %2u | %10s | %12g | %10s |\n", p->id + 1, p->name, *static_cast<double*>(p->value),
                   p->units);
   }
-  Script_Report(state, 30, "%s", rule);
+  Script_Report(state, LOG_ERROR, "%s", rule);
 }
 
 // The file parameter that the writers put into header slot `slot`: the first double
@@ -287,7 +287,7 @@ Parameter* slot_parameter(ScriptState& state, uint32_t slot) {
   if (parameter == nullptr || value == nullptr) {
     free(parameter);
     free(value);
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return nullptr;
   }
   parameter->id = slot;
@@ -306,7 +306,7 @@ void set_parameter(ScriptState& state) {
   uint32_t slot = state.parameter_slot;
   Script_Read_Unsigned(state.Token(2), &slot);
   if (slot >= kParameterSlots) {
-    Script_Report(state, 50, "Parameter must be in range zero to 27\n");
+    Script_Report(state, LOG_NOTICE, "Parameter must be in range zero to 27\n");
     return;
   }
   state.parameter_slot = slot;
@@ -339,7 +339,7 @@ void Script_Apply_Geometry(ScriptState& state) {
 
 void Script_Engine(ScriptState& state) {
   if (!engine_keyword(state))
-    Script_Report(state, 40, "Setting engine parameter %s to %s failed\n", state.Token(1), state.Token(2));
+    Script_Report(state, LOG_WARNING, "Setting engine parameter %s to %s failed\n", state.Token(1), state.Token(2));
 }
 
 bool Script_Set_Header(ScriptState& state) {
@@ -350,7 +350,7 @@ bool Script_Set_Header(ScriptState& state) {
     IFileAPB* header = loaded_header(state);
     if (header != nullptr) kordal::ifile::Set_IFile_Field_Text(header->measurement_file, state.Token(2));
   } else if (Script_Word_Is(keyword, "date")) {
-    Script_Report(state, 50, "The 'set date' command is not yet implemented\n");
+    Script_Report(state, LOG_NOTICE, "The 'set date' command is not yet implemented\n");
   } else if (Script_Word_Is(keyword, "parameter")) {
     if (Script_Word_Is(state.Token(2), "show"))
       show_parameters(state);

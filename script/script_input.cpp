@@ -23,14 +23,14 @@ constexpr ScriptCode kInputDataGroups[] = {{"CA", 0x002},          {"TIME", 0x00
 
 void Script_Input_File_Type(ScriptState& state) {
   const char* argument = state.Token(1);
-  Script_Report(state, 50, "Set input filetype to %s\n", argument);
+  Script_Report(state, LOG_NOTICE, "Set input filetype to %s\n", argument);
   uint32_t code = 0;
   if (Script_Read_Unsigned(argument, &code)) {
     state.file->file_type = static_cast<int32_t>(code);
     return;
   }
   if (!Script_Read_Code(argument, kInputFileTypes, std::size(kInputFileTypes), &code)) {
-    Script_Report(state, 40, "Unknown input filetype '%s'\n", argument);
+    Script_Report(state, LOG_WARNING, "Unknown input filetype '%s'\n", argument);
     return;
   }
   state.file->file_type = static_cast<int32_t>(code);
@@ -48,7 +48,7 @@ static bool read_header(ScriptState& state) {
       return load_csv_file_header(file, state.input_file_name, nullptr, &state.resolution, state.input_abscissa_type,
                                   &state.recording_length, &state.header_lines, nullptr) == 1;
     default:
-      Script_Report(state, 30, "Input filetype not currently supported\n");
+      Script_Report(state, LOG_ERROR, "Input filetype not currently supported\n");
       return false;
   }
 }
@@ -56,15 +56,15 @@ static bool read_header(ScriptState& state) {
 void Script_Input_File(ScriptState& state) {
   // Paths are UTF-8 on this platform: the name is kept as given.
   Copy_Bounded_Text(state.input_file_name, sizeof(state.input_file_name), state.Token(1));
-  Script_Report(state, 50, "Set input filename to %s\n", state.input_file_name);
+  Script_Report(state, LOG_NOTICE, "Set input filename to %s\n", state.input_file_name);
   if (state.file->header_loaded) {
     Release_FileData(state.file);
     state.file->header_loaded = 0;
   }
   if (state.collection != nullptr) {
-    Script_Report(state, 50, "Deleting %u old analysis structures\n", state.analysed_channels);
+    Script_Report(state, LOG_NOTICE, "Deleting %u old analysis structures\n", state.analysed_channels);
     Script_Forget_Analysis(state);
-    Script_Report(state, 60, "Analysis structures deleted\n");
+    Script_Report(state, LOG_DEBUG, "Analysis structures deleted\n");
   }
   if (read_header(state)) Script_Reset_Measurement_Tables(state, state.file->number_of_channels);
 }
@@ -74,7 +74,7 @@ void Script_Error_Check(ScriptState& state) {
   const char* argument = state.Token(1);
   if (Script_Word_Is(argument, "on")) on = 1;
   else if (!Script_Word_Is(argument, "off")) {
-    Script_Report(state, 40, "Syntax: error-check <on|off>\n");
+    Script_Report(state, LOG_WARNING, "Syntax: error-check <on|off>\n");
     return;
   }
   state.error_check = on != 0;
@@ -82,48 +82,48 @@ void Script_Error_Check(ScriptState& state) {
 
 void Script_Input_Abscissa_Type(ScriptState& state) {
   const char* argument = state.Token(1);
-  Script_Report(state, 50, "Set input abscissa type to %s\n", argument);
+  Script_Report(state, LOG_NOTICE, "Set input abscissa type to %s\n", argument);
   if (!Script_Read_Code(argument, kAbscissaTypes, std::size(kAbscissaTypes), &state.input_abscissa_type))
-    Script_Report(state, 40, "Unknown input abscissa type '%s'\n", argument);
+    Script_Report(state, LOG_WARNING, "Unknown input abscissa type '%s'\n", argument);
 }
 
 void Script_Number_Of_Channels(ScriptState& state) {
   uint32_t count = 0;
   if (!Script_Read_Unsigned(state.Token(1), &count)) {
-    Script_Report(state, 40, "Syntax: number-of-channels <n>\n");
+    Script_Report(state, LOG_WARNING, "Syntax: number-of-channels <n>\n");
     return;
   }
   FileData* file = state.file;
   // The count sizes the channel records a CSV header creates; records that exist already
   // would not follow it.
   if (file->header_loaded || file->channels != nullptr) {
-    Script_Report(state, 40, "The number of channels cannot be changed once a file has been opened\n");
+    Script_Report(state, LOG_WARNING, "The number of channels cannot be changed once a file has been opened\n");
     return;
   }
   if (!Script_Reset_Measurement_Tables(state, count)) return;
   file->number_of_channels = count;
-  Script_Report(state, 50, "Set number of channels to %u\n", file->number_of_channels);
+  Script_Report(state, LOG_NOTICE, "Set number of channels to %u\n", file->number_of_channels);
 }
 
 void Script_Number_Of_Cycles(ScriptState& state) {
   uint32_t cycles = 0;
   if (!Script_Read_Unsigned(state.Token(1), &cycles)) {
-    Script_Report(state, 40, "Syntax: number-of-cycles <n>\n");
+    Script_Report(state, LOG_WARNING, "Syntax: number-of-cycles <n>\n");
     return;
   }
   if (cycles == 0) {
-    Script_Report(state, 40, "Number of cycles must be greater than zero\n");
+    Script_Report(state, LOG_WARNING, "Number of cycles must be greater than zero\n");
     return;
   }
   FileData* file = state.file;
   if (file->header_loaded) Set_Number_Of_Cycles(file, state.collection, cycles);
   else file->number_of_cycles = cycles;
-  Script_Report(state, 50, "Set number of cycles to %u\n", file->number_of_cycles);
+  Script_Report(state, LOG_NOTICE, "Set number of cycles to %u\n", file->number_of_cycles);
 }
 
 static void set_unsigned(ScriptState& state, uint32_t* value, const char* success, const char* syntax) {
-  if (Script_Read_Unsigned(state.Token(1), value)) Script_Report(state, 50, success, *value);
-  else Script_Report(state, 50, "%s", syntax);
+  if (Script_Read_Unsigned(state.Token(1), value)) Script_Report(state, LOG_NOTICE, success, *value);
+  else Script_Report(state, LOG_NOTICE, "%s", syntax);
 }
 
 void Script_Resolution(ScriptState& state) {
@@ -143,8 +143,8 @@ void Script_Channel_Units_Line(ScriptState& state) {
 }
 void Script_Recording_Length(ScriptState& state) {
   if (Script_Read_Float(state.Token(1), &state.recording_length))
-    Script_Report(state, 50, "Set recording length to %f seconds\n", static_cast<double>(state.recording_length));
-  else Script_Report(state, 50, "Syntax: recording-length <n>\n");
+    Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n", static_cast<double>(state.recording_length));
+  else Script_Report(state, LOG_NOTICE, "Syntax: recording-length <n>\n");
 }
 
 void Script_Skip_Columns(ScriptState& state) {
@@ -152,7 +152,7 @@ void Script_Skip_Columns(ScriptState& state) {
     unsigned column = 0;
     if (!Script_Scan(state.Token(i), "%u", &column) || column < 1 || column > kScriptSkipColumns) continue;
     state.skip_columns[column - 1] = 1;
-    Script_Report(state, 50, "Skipping column %u\n", column);
+    Script_Report(state, LOG_NOTICE, "Skipping column %u\n", column);
   }
 }
 
@@ -182,17 +182,17 @@ static bool apply_input_data_word(const char* word, uint32_t* set) {
 
 void Script_Input_Data(ScriptState& state) {
   if (state.token_count < 2) {
-    Script_Report(state, 40, "No input-data type specified\n");
+    Script_Report(state, LOG_WARNING, "No input-data type specified\n");
     return;
   }
   uint32_t set = 0;
   for (int i = 1; i < state.token_count; ++i) {
     const char* word = state.Token(i);
-    Script_Report(state, 50, "Setting input-data to include %s\n", word);
-    if (!apply_input_data_word(word, &set)) Script_Report(state, 40, "Unknown input-data type '%s'\n", word);
+    Script_Report(state, LOG_NOTICE, "Setting input-data to include %s\n", word);
+    if (!apply_input_data_word(word, &set)) Script_Report(state, LOG_WARNING, "Unknown input-data type '%s'\n", word);
   }
   state.input_data = set;
-  Script_Report(state, 50, "Set input-data type to %u\n", state.input_data);
+  Script_Report(state, LOG_NOTICE, "Set input-data type to %u\n", state.input_data);
 }
 
 static void select_all(FileData* file, uint8_t selected) {
@@ -202,7 +202,7 @@ static void select_all(FileData* file, uint8_t selected) {
 void Script_Load_Channels(ScriptState& state) {
   FileData* file = state.file;
   if (!file->header_loaded) {
-    Script_Report(state, 30, "Specify the file to load with 'input-file' before loading channels\n");
+    Script_Report(state, LOG_ERROR, "Specify the file to load with 'input-file' before loading channels\n");
     return;
   }
   if (file->channels == nullptr) return;
@@ -220,7 +220,7 @@ void Script_Load_Channels(ScriptState& state) {
     const char* name = deselect ? selector + 1 : selector;
     uint32_t index = 0;
     if (Script_Find_Channel(state, name, &index)) file->channels[index].selected = deselect ? 0 : 1;
-    else Script_Report(state, 30, "Unknown channel '%s'\n", name);
+    else Script_Report(state, LOG_ERROR, "Unknown channel '%s'\n", name);
   }
 }
 
@@ -245,16 +245,16 @@ static void select_reference(ScriptState& state, uint32_t n, bool required, cons
   ChannelData* channels = state.file->channels;
   const char* name = channels[n].name;
   if (!required) {
-    Script_Report(state, 60, texts.not_required, name);
+    Script_Report(state, LOG_DEBUG, texts.not_required, name);
     return;
   }
   uint32_t found = 0;
   if (Find_Channel_By_Name(state.file, reference, kind, &found) != 1) {
-    Script_Report(state, 60, texts.not_found, name, reference);
+    Script_Report(state, LOG_DEBUG, texts.not_found, name, reference);
   } else if (channels[found].selected) {
-    Script_Report(state, 60, texts.already_loaded, name, reference);
+    Script_Report(state, LOG_DEBUG, texts.already_loaded, name, reference);
   } else {
-    Script_Report(state, 40, texts.loading, channels[found].name, name);
+    Script_Report(state, LOG_WARNING, texts.loading, channels[found].name, name);
     channels[found].selected = 1;
   }
 }
@@ -277,7 +277,7 @@ static bool load_selected_channels(ScriptState& state) {
     case FILE_TYPE_IFILE:
       for (uint32_t n = 0; n < file->number_of_channels; ++n) {
         if (!file->channels[n].selected) continue;
-        Script_Report(state, 60, "Loading AVL channel %u\n", n);
+        Script_Report(state, LOG_DEBUG, "Loading AVL channel %u\n", n);
         kordal::ifile::Load_IFile_Channel(file, n);
       }
       return true;
@@ -286,7 +286,7 @@ static bool load_selected_channels(ScriptState& state) {
                     state.skip_columns, 0, 1, 1);
       return true;
     default:
-      Script_Report(state, 40, "Filetype not currently supported\n");
+      Script_Report(state, LOG_WARNING, "Filetype not currently supported\n");
       return false;
   }
 }
@@ -294,18 +294,18 @@ static bool load_selected_channels(ScriptState& state) {
 void Script_Load_File(ScriptState& state) {
   FileData* file = state.file;
   if (file->channels == nullptr) {
-    Script_Report(state, 30, "Specify the file to load with 'input-file' before loading channels\n");
+    Script_Report(state, LOG_ERROR, "Specify the file to load with 'input-file' before loading channels\n");
     return;
   }
   select_reference_channels(state);
   if (load_selected_channels(state)) file->modified = 0;
-  Script_Report(state, 50, "Running cycle duration analysis...");
+  Script_Report(state, LOG_NOTICE, "Running cycle duration analysis...");
   const AnalysisSettings& settings = state.settings.settings;
   for (uint32_t n = 0; n < file->number_of_channels; ++n) {
     if (file->channels[n].loaded)
       Find_Speed_Channel(file, n, settings.engine_speed_type, "SPEED", settings.engine_speed);
   }
-  Script_Report(state, 50, "done\n");
+  Script_Report(state, LOG_NOTICE, "done\n");
 }
 
 void Script_Forget_Analysis(ScriptState& state) {

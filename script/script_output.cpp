@@ -47,7 +47,7 @@ const ScriptCode* find_word(const char* token, const ScriptCode* names, std::siz
 
 void store_output_name(ScriptState& state, const char* name) {
   snprintf(state.output_file_name, sizeof(state.output_file_name), "%s", name);
-  Script_Report(state, 50, "Set output filename to %s\n", state.output_file_name);
+  Script_Report(state, LOG_NOTICE, "Set output filename to %s\n", state.output_file_name);
 }
 
 // One output-data word applied to `set`; false when the word is unknown.
@@ -77,17 +77,17 @@ void reduce_cycles(ScriptState& state, const char* list) {
   const uint32_t cycles = state.file->number_of_cycles;
   auto* flags = static_cast<uint32_t*>(calloc(cycles == 0 ? 1 : cycles, sizeof(uint32_t)));
   if (flags == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   if (!Parse_Range_List(list, strlen(list), flags, cycles)) {
-    Script_Report(state, 40, "Could not determine cycles to output.  Outputting all cycles\n");
+    Script_Report(state, LOG_WARNING, "Could not determine cycles to output.  Outputting all cycles\n");
   } else {
     uint32_t kept = 0;
     for (uint32_t cycle = 0; cycle < cycles; ++cycle) kept += flags[cycle] != 0 ? 1 : 0;
     if (kept != 0) {
       Keep_Selected_Cycles(state.file, state.collection, flags);
-      Script_Report(state, 50, "Number of cycles reduced to %u\n", kept);
+      Script_Report(state, LOG_NOTICE, "Number of cycles reduced to %u\n", kept);
     }
   }
   free(flags);
@@ -114,7 +114,7 @@ void write_output(ScriptState& state) {
       Write_SDF_File(file, name);
       break;
     default:
-      Script_Report(state, 30, "Output filetype not currently supported for output\n");
+      Script_Report(state, LOG_ERROR, "Output filetype not currently supported for output\n");
   }
 }
 
@@ -122,12 +122,12 @@ void write_output(ScriptState& state) {
 
 void Script_Output_File_Type(ScriptState& state) {
   const char* argument = state.Token(1);
-  Script_Report(state, 50, "Setting output filetype to %s\n", argument);
+  Script_Report(state, LOG_NOTICE, "Setting output filetype to %s\n", argument);
   uint32_t type = 0;
   if (Script_Read_Code(argument, kOutputFileTypes, std::size(kOutputFileTypes), &type))
     state.output_file_type = type;
   else
-    Script_Report(state, 40, "Unknown output filetype '%s'\n", argument);
+    Script_Report(state, LOG_WARNING, "Unknown output filetype '%s'\n", argument);
 }
 
 void Script_Output_File(ScriptState& state) {
@@ -136,7 +136,7 @@ void Script_Output_File(ScriptState& state) {
     store_output_name(state, name);
     return;
   }
-  Script_Report(state, 30,
+  Script_Report(state, LOG_ERROR,
                 "Cannot set input (%s) and output (%s) filenames the same.\n"
                 "Use 'output-file <filename> force-overwrite' to force.\n",
                 state.input_file_name, name);
@@ -145,21 +145,21 @@ void Script_Output_File(ScriptState& state) {
 
 void Script_Output_Data(ScriptState& state) {
   if (state.token_count < 2) {
-    Script_Report(state, 40, "No output-data type specified\n");
+    Script_Report(state, LOG_WARNING, "No output-data type specified\n");
     return;
   }
   uint32_t set = 0;
   bool retired_word = false;
   for (int i = 1; i < state.token_count; ++i) {
     const char* word = state.Token(i);
-    Script_Report(state, 50, "Setting output-data to include %s\n", word);
+    Script_Report(state, LOG_NOTICE, "Setting output-data to include %s\n", word);
     if (!apply_output_data_word(word, set, retired_word))
-      Script_Report(state, 40, "Unknown output-data type '%s'\n", word);
+      Script_Report(state, LOG_WARNING, "Unknown output-data type '%s'\n", word);
   }
   state.output_data = set;
-  Script_Report(state, 50, "Set output-data type to %u\n", set);
+  Script_Report(state, LOG_NOTICE, "Set output-data type to %u\n", set);
   if (retired_word)
-    Script_Report(state, 40,
+    Script_Report(state, LOG_WARNING,
                   "CA_TO_TIME no longer supported.  Use channel <channel-name/#channel-number> ca-to-time "
                   "<resolution> instead.\n");
 }
@@ -167,7 +167,7 @@ void Script_Output_Data(ScriptState& state) {
 void Script_Output_Variable(ScriptState& state) {
   const ScriptCode* group = find_word(state.Token(1), kOutputVariableGroups, std::size(kOutputVariableGroups));
   if (group == nullptr) {
-    Script_Report(state, 30, "Unknown output-variable datagroup %s\n", state.Token(1));
+    Script_Report(state, LOG_ERROR, "Unknown output-variable datagroup %s\n", state.Token(1));
     return;
   }
   const char* type = state.Token(2);
@@ -176,17 +176,17 @@ void Script_Output_Variable(ScriptState& state) {
   else if (Script_Word_Is(type, "INTEGER"))
     state.output_variable &= ~group->code;
   else
-    Script_Report(state, 30, "Unknown output-variable type %s\n", type);
+    Script_Report(state, LOG_ERROR, "Unknown output-variable type %s\n", type);
 }
 
 void Script_Output(ScriptState& state) {
-  Script_Report(state, 50, "Outputting data to file\n");
+  Script_Report(state, LOG_NOTICE, "Outputting data to file\n");
   if (state.output_file_name[0] == '\0') {
-    Script_Report(state, 30, "No output filename specified\n");
+    Script_Report(state, LOG_ERROR, "No output filename specified\n");
     return;
   }
   if (state.file->number_of_channels == 0) {
-    Script_Report(state, 30, "There are no channels loaded to output anything\n");
+    Script_Report(state, LOG_ERROR, "There are no channels loaded to output anything\n");
     return;
   }
   const char* cycles = state.Token(1);

@@ -59,15 +59,15 @@ void set_request_by_name(ScriptState& state, const char* word) {
 // The checks both analysis commands start with; false when there is nothing to analyse.
 bool analysis_file_ready(ScriptState& state) {
   if (state.file->number_of_channels == 0) {
-    Script_Report(state, 30, "There are no channels loaded to perform any analysis\n");
+    Script_Report(state, LOG_ERROR, "There are no channels loaded to perform any analysis\n");
     return false;
   }
   if (!state.file->header_loaded) {
-    Script_Report(state, 50, "Specify the file to load with 'input-file' before running analysis\n");
+    Script_Report(state, LOG_NOTICE, "Specify the file to load with 'input-file' before running analysis\n");
     return false;
   }
   if (state.file->channels == nullptr) {
-    Script_Report(state, 50, "No channels have been loaded to analyse\n");
+    Script_Report(state, LOG_NOTICE, "No channels have been loaded to analyse\n");
     return false;
   }
   return true;
@@ -75,12 +75,12 @@ bool analysis_file_ready(ScriptState& state) {
 
 void release_collection(ScriptState& state) {
   if (state.collection == nullptr) return;
-  Script_Report(state, 50, "Deleting %u old analysis structures\n", state.analysed_channels);
+  Script_Report(state, LOG_NOTICE, "Deleting %u old analysis structures\n", state.analysed_channels);
   Release_AnalysisCollection(state.collection);
   free(state.collection);
   state.collection = nullptr;
   state.analysed_channels = 0;
-  Script_Report(state, 60, "Analysis structures deleted\n");
+  Script_Report(state, LOG_DEBUG, "Analysis structures deleted\n");
 }
 
 uint32_t running_statistics_length(const FileData* file, const AnalysisConfig& entry) {
@@ -94,11 +94,11 @@ uint32_t running_statistics_length(const FileData* file, const AnalysisConfig& e
 // Fills one entry of the collection for `channel`; false when its results could not be
 // allocated, and then every state of the entry is off.
 bool configure_entry(ScriptState& state, AnalysisConfig& entry, uint32_t channel) {
-  Script_Report(state, 60, "Configuring analysis structure %u\n", channel);
+  Script_Report(state, LOG_DEBUG, "Configuring analysis structure %u\n", channel);
   const uint32_t types = state.number_of_requests;
   entry.requested = static_cast<uint8_t*>(calloc(types == 0 ? 1 : types, 1));
   if (entry.requested == nullptr) {
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   entry.number_of_types = types;
@@ -111,7 +111,7 @@ bool configure_entry(ScriptState& state, AnalysisConfig& entry, uint32_t channel
   const uint32_t length = running_statistics_length(state.file, entry);
   if (length != 0) Allocate_StatisticsArray(&entry.channel_sample_statistics, length);
   Validate_Analysis_Types(state.file, &entry);
-  Script_Report(state, 60, "Configuring analysis structure channels\n");
+  Script_Report(state, LOG_DEBUG, "Configuring analysis structure channels\n");
   if (Configure_Analysis_Channels(state.file, &entry) != 0) return true;
   memset(entry.requested, ANALYSIS_OFF, entry.number_of_types);
   return false;
@@ -126,23 +126,23 @@ bool build_collection(ScriptState& state) {
   uint32_t count = 0;
   for (uint32_t c = 0; c < file->number_of_channels; ++c) count += channel_analysed(file->channels[c]) ? 1 : 0;
   if (count == 0) {
-    Script_Report(state, 30, "No channels are loaded requiring analysis\n");
+    Script_Report(state, LOG_ERROR, "No channels are loaded requiring analysis\n");
     return false;
   }
-  Script_Report(state, 50, "Analysing %u channels\n", count);
+  Script_Report(state, LOG_NOTICE, "Analysing %u channels\n", count);
   auto* collection = static_cast<AnalysisCollection*>(calloc(1, sizeof(AnalysisCollection)));
   auto* configs = static_cast<AnalysisConfig*>(calloc(count, sizeof(AnalysisConfig)));
   if (collection == nullptr || configs == nullptr) {
     free(collection);
     free(configs);
-    Script_Report(state, 20, "Memory could not be allocated\n");
+    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   collection->configs = configs;
   collection->number_of_configs = count;
   state.collection = collection;
   state.analysed_channels = count;
-  Script_Report(state, 60, "Configuring analysis structures\n");
+  Script_Report(state, LOG_DEBUG, "Configuring analysis structures\n");
   bool all_configured = true;
   uint32_t next = 0;
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
@@ -150,13 +150,13 @@ bool build_collection(ScriptState& state) {
     if (!configure_entry(state, configs[next++], c)) all_configured = false;
   }
   if (!all_configured)
-    Script_Report(state, 40,
+    Script_Report(state, LOG_WARNING,
                   "It was not possible to allocate memory for all the analysis calculations.  Some or all will be "
                   "ommited.\n");
-  Script_Report(state, 60, "Configuring channel groups...\n");
+  Script_Report(state, LOG_DEBUG, "Configuring channel groups...\n");
   Build_Channel_Groups(file, collection);
-  Script_Report(state, 60, "done\n");
-  Script_Report(state, 60, "Generating MATLAB compatible channels names\n");
+  Script_Report(state, LOG_DEBUG, "done\n");
+  Script_Report(state, LOG_DEBUG, "Generating MATLAB compatible channels names\n");
   Make_Matlab_Names(nullptr, collection);
   return true;
 }
@@ -170,7 +170,7 @@ void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_ch
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
     const ChannelData& channel = file->channels[c];
     if (!channel_analysed(channel) || (channel.type == CHANNEL_CYLPR) != pressure) continue;
-    Script_Report(state, 50, "Running analysis for channel %s (Stage %d)\n", channel.name, stage);
+    Script_Report(state, LOG_NOTICE, "Running analysis for channel %s (Stage %d)\n", channel.name, stage);
     channels.push_back(c);
   }
   Run_Channel_Stage(file, channels, file->number_of_threads,
@@ -180,8 +180,8 @@ void run_stage(ScriptState& state, AnalysisCollection* collection, bool error_ch
 void Run_Analysis(ScriptState& state, AnalysisCollection* collection, bool error_check) {
   if (state.file == nullptr || collection == nullptr) return;
   AnalysisRunGuard guard;
-  Script_Report(state, 60, "Configuring analysis configuration\n");
-  Script_Report(state, 60, "Running analysis...\n");
+  Script_Report(state, LOG_DEBUG, "Configuring analysis configuration\n");
+  Script_Report(state, LOG_DEBUG, "Running analysis...\n");
   run_stage(state, collection, error_check, false);
   run_stage(state, collection, error_check, true);
 }
@@ -212,7 +212,7 @@ bool grow_requests(ScriptState& state) {
   const uint32_t types = Number_Of_Analysis_Types();
   auto* requests = static_cast<uint8_t*>(calloc(types + 1, 1));
   if (requests == nullptr) {
-    Script_Report(state, 20, "Out of memory\n");
+    Script_Report(state, LOG_FATAL, "Out of memory\n");
     return false;
   }
   const uint32_t kept = std::min(kNumberOfBuiltinAnalysisTypes, state.number_of_requests);
@@ -259,15 +259,15 @@ void Script_Analyse(ScriptState& state) {
 void Script_Run_Offset_Correction(ScriptState& state) {
   FileData* file = state.file;
   if (file->number_of_channels == 0) {
-    Script_Report(state, 30, "There are no channels loaded to perform any offset correction\n");
+    Script_Report(state, LOG_ERROR, "There are no channels loaded to perform any offset correction\n");
     return;
   }
   if (!file->header_loaded) {
-    Script_Report(state, 50, "Specify the file to load with 'load-file' before running offset correction\n");
+    Script_Report(state, LOG_NOTICE, "Specify the file to load with 'load-file' before running offset correction\n");
     return;
   }
   if (file->channels == nullptr) {
-    Script_Report(state, 50, "No channels have been loaded to perform offset correction\n");
+    Script_Report(state, LOG_NOTICE, "No channels have been loaded to perform offset correction\n");
     return;
   }
   for (uint32_t c = 0; c < file->number_of_channels; ++c) {
@@ -286,27 +286,27 @@ void Script_Run_Analysis(ScriptState& state) {
 void Script_Threads(ScriptState& state) {
   uint32_t threads = 0;
   if (!Script_Read_Unsigned(state.Token(1), &threads)) {
-    Script_Report(state, 50, "Syntax: threads <n>\n");
+    Script_Report(state, LOG_NOTICE, "Syntax: threads <n>\n");
     return;
   }
   state.file->number_of_threads = threads;
-  Script_Report(state, 50, "Set number of threads to use to %u\n", threads);
+  Script_Report(state, LOG_NOTICE, "Set number of threads to use to %u\n", threads);
 }
 
 void Script_Plugin(ScriptState& state) {
   const char* name = state.Token(1);
   if (g_acquisition_running != nullptr && g_acquisition_running()) {
-    Script_Report(state, 40, "Plugins cannot be loaded while acquisition is running (%s)\n", name);
+    Script_Report(state, LOG_WARNING, "Plugins cannot be loaded while acquisition is running (%s)\n", name);
     return;
   }
   std::string path;
   if (!plugin_path(state, name, path)) {
-    Script_Report(state, 40, "Failed to load plugin DLL (%s)\n", name);
+    Script_Report(state, LOG_WARNING, "Failed to load plugin DLL (%s)\n", name);
     return;
   }
   switch (Load_Analysis_Plugin(path, kInitialisePluginChannelsExport)) {
     case PluginLoadResult::Registered:
-      if (grow_requests(state)) Script_Report(state, 50, "Registered %s as plugin DLL\n", name);
+      if (grow_requests(state)) Script_Report(state, LOG_NOTICE, "Registered %s as plugin DLL\n", name);
       return;
     case PluginLoadResult::NotRegistered:
       keep_report(state, 40, "Failed to register plugin DLL (%s)\n", path.c_str());

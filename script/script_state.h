@@ -11,6 +11,7 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
 #include "script/script.h"
+#include "util/log.h"
 
 inline constexpr int kScriptMaxTokens = 2000;
 inline constexpr std::size_t kScriptTokenSize = 65536;
@@ -79,7 +80,7 @@ void Script_Release_State(ScriptState& state);
 // Splits one line into the token table and runs its command.
 void Script_Execute_Line(ScriptState& state, const char* line);
 
-// Reports through logmessage and keeps reports of level 40 or below for the caller.
+// Reports through logmessage and keeps reports of level LOG_WARNING or below for the caller.
 void Script_Report(ScriptState& state, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // While acquisition runs, "plugin" is refused: registering types would change the

@@ -76,6 +76,8 @@ void Report(int level, const std::string& text) {
     show_box(text, kErrorCaption);
 }
 
+void ReportAllocationFailure(int level) { Report(level, kAllocationFailureText); }
+
 }  // namespace kordal::log
 
 void logmessage(int level, const char* format, ...) {

@@ -2,8 +2,8 @@
 // The analysis library's one report channel.
 //
 // logmessage formats printf-style (at most 999 bytes) and reports when its level is at
-// most debug_level: exactly 20 shows a fatal box and ends the process with exit code 1,
-// any other level up to 30 shows an error box and returns, levels above 30 become one
+// most debug_level: LOG_FATAL shows a fatal box and ends the process with exit code 1,
+// any other level up to LOG_ERROR shows an error box and returns, levels above LOG_ERROR become one
 // log entry. Boxes and log entries go through hooks so that this layer stays free of the
 // GUI: the program installs hooks that reach its message helpers; without them boxes and
 // entries go to standard error.
@@ -32,9 +32,9 @@ void logtext(int level, const std::string& text);
 
 namespace kordal::log {
 
-// Shows a modal box (level 20 and 30 reports); must return when the box is closed.
+// Shows a modal box (LOG_FATAL and LOG_ERROR reports); must return when the box is closed.
 using BoxHook = std::function<void(const std::string& text, const std::string& caption)>;
-// Receives one entry for levels above 30.
+// Receives one entry for levels above LOG_ERROR.
 using EntryHook = std::function<void(int level, const std::string& text)>;
 // Ends the process after a fatal box; tests replace it to stay alive.
 using ExitHook = std::function<void(int code)>;
@@ -49,6 +49,11 @@ void Report(int level, const std::string& text);
 // Writes one log entry at the "message" severity whatever the debug level: the
 // program's own notices that the analysis library's level does not govern.
 void Entry(const std::string& text);
+
+// Every failed allocation is reported with this one text, at the level the caller's
+// contract gives (LOG_FATAL ends the process, as the report of a fatal error does).
+inline constexpr const char* kAllocationFailureText = "Memory could not be allocated\n";
+void ReportAllocationFailure(int level);
 
 inline constexpr const char* kFatalCaption = "FATAL ERROR from KordalRT";
 inline constexpr const char* kErrorCaption = "ERROR from KordalRT";

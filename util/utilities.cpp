@@ -1,7 +1,5 @@
 #include "util/utilities.h"
 
-#include <linux/netlink.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,7 +89,7 @@ void calculate_res_lookup(uint32_t** table, uint32_t* count, uint32_t n, uint32_
 
   auto* list = static_cast<uint32_t*>(std::malloc(std::max<uint32_t>(found, 1) * sizeof(uint32_t)));
   if (!list) {
-    logmessage(LOG_FATAL, "Memory could not be allocated\n");
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
     return;
   }
   uint32_t index = 0;
@@ -112,48 +110,9 @@ float RoundAngleToResolution(float angle, uint32_t n) {
 void SetThreadName(int, const char*) {}
 
 // ---- Device notifications ----------------------------------------------------------
-namespace kordal::device {
-namespace {
-
-// One socket on the kernel's device-event broadcast (the source udev itself listens to).
-class KernelEventSubscription : public Subscription {
- public:
-  explicit KernelEventSubscription(int fd) : fd_(fd) {}
-  ~KernelEventSubscription() override { close(fd_); }
-  int notification_fd() const override { return fd_; }
-
- private:
-  int fd_;
-};
-
-class KernelEventMonitor : public DeviceMonitor {
- public:
-  Subscription* Subscribe(void*) override {
-    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
-    if (fd < 0) return nullptr;
-    sockaddr_nl address{};
-    address.nl_family = AF_NETLINK;
-    address.nl_groups = 1;  // the kernel's event group
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    return new KernelEventSubscription(fd);
-  }
-};
-
-KernelEventMonitor system_monitor;
-DeviceMonitor* current_monitor = &system_monitor;
-
-}  // namespace
-
-void SetDeviceMonitor(DeviceMonitor* monitor) { current_monitor = monitor ? monitor : &system_monitor; }
-
-}  // namespace kordal::device
-
 void RegisterForDeviceEvents(kordal::device::Subscription** handle, void* window) {
   if (!handle) return;
-  *handle = kordal::device::current_monitor->Subscribe(window);
+  *handle = kordal::device::CurrentDeviceMonitor()->Subscribe(window);
   if (!*handle) kordal::log::Entry("RegisterDeviceNotification failed");
 }
 

@@ -4,6 +4,7 @@
 // The version numbers live in util/version.h.
 #include <cstdint>
 
+#include "platform/devices/device_events.h"
 #include "util/version.h"
 
 // ---- Clock -------------------------------------------------------------------------
@@ -48,30 +49,6 @@ inline constexpr int kCurrentThread = -1;
 void SetThreadName(int thread, const char* name);
 
 // ---- Device notifications ----------------------------------------------------------
-namespace kordal::device {
-
-// Arrival and removal notifications of every device interface for one window.
-class Subscription {
- public:
-  virtual ~Subscription() = default;
-  // A descriptor that becomes readable when a notification is pending (-1 for none).
-  virtual int notification_fd() const = 0;
-};
-
-// Subscribes windows to device notifications; the system one listens to the kernel's
-// device events, tests install a fake.
-class DeviceMonitor {
- public:
-  virtual ~DeviceMonitor() = default;
-  // Null when the subscription could not be made.
-  virtual Subscription* Subscribe(void* window) = 0;
-};
-
-// Replaces the monitor (null restores the system one). Not thread-safe: start-up only.
-void SetDeviceMonitor(DeviceMonitor* monitor);
-
-}  // namespace kordal::device
-
 // Subscribes `window`; the caller owns *handle (delete it to unsubscribe). On failure
 // *handle is null and "RegisterDeviceNotification failed" is logged. A null handle
 // pointer does nothing.

@@ -143,8 +143,8 @@ TEST_F(CollectionTest, ResultsAreNamedAndDescribedByCylinder) {
   ASSERT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
   EXPECT_STREQ(config.results[kNetHeatReleaseRate].units, "kJ/m3deg");
   EXPECT_STREQ(config.results[kTotalHeatRelease].units, "kJ/m3");
-  EXPECT_TRUE(log_.Has(60, "Allocating analysis channel memory (Cyl3)...\n"));
-  EXPECT_TRUE(log_.Has(60, "Configuration complete\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Allocating analysis channel memory (Cyl3)...\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Configuration complete\n"));
 }
 
 TEST_F(CollectionTest, StorageFollowsTheState) {
@@ -257,10 +257,10 @@ TEST_F(CollectionTest, UnsizableResultsAreRefusedWithoutEndingTheProgram) {
   config.requested[kNumberOfBuiltinAnalysisTypes + 1] = ANALYSIS_DEFAULT;
   config.requested[kMFB] = ANALYSIS_DEFAULT;
   EXPECT_EQ(Configure_Analysis_Channels(file_.get(), &config), 0);
-  EXPECT_EQ(log_.LevelOf("configure_results_channel(): Unknown frequency analysis channel"), 40);
-  EXPECT_TRUE(log_.Has(40, "Don't know how to initialise unknown abscissa type (5)\n"));
-  EXPECT_TRUE(log_.Has(40, "Cannot analyse channel Cyl1.PLUG0_\n"));
-  EXPECT_TRUE(log_.Has(40, "Cannot analyse channel Cyl1.PLUG1_\n"));
+  EXPECT_EQ(log_.LevelOf("configure_results_channel(): Unknown frequency analysis channel"), LOG_WARNING);
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Don't know how to initialise unknown abscissa type (5)\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Cannot analyse channel Cyl1.PLUG0_\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Cannot analyse channel Cyl1.PLUG1_\n"));
   EXPECT_EQ(config.results[kNumberOfBuiltinAnalysisTypes].data, nullptr);
   EXPECT_STREQ(config.results[kNumberOfBuiltinAnalysisTypes].name, "PLUG0_1");
   EXPECT_NE(config.results[kMFB].data, nullptr);  // the other types are configured
@@ -352,15 +352,15 @@ TEST_F(CollectionTest, GroupsCombineLoadedCrankAngleChannelsOfOneType) {
   EXPECT_EQ(Get_Channel_Group(&collection_, 3), 0);
   EXPECT_EQ(Get_Channel_Group(&collection_, 2), 1);  // channels beyond the configurations too
   EXPECT_EQ(Get_Channel_Group(&collection_, 5), -1);
-  EXPECT_TRUE(log_.Has(60, "Number of groups: 2\n"));
-  EXPECT_TRUE(log_.Has(60, "Group 0 channel 2: 3\n"));
-  EXPECT_TRUE(log_.Has(50, "Failed to convert channel 5 into valid group\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Number of groups: 2\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Group 0 channel 2: 3\n"));
+  EXPECT_TRUE(log_.Has(LOG_NOTICE, "Failed to convert channel 5 into valid group\n"));
   EXPECT_EQ(Get_Channel_Group(nullptr, 0), -1);
 
   // Rebuilding replaces the groups.
   Build_Channel_Groups(file_.get(), &collection_);
   EXPECT_EQ(collection_.number_of_groups, 2u);
-  EXPECT_TRUE(log_.Has(60, "Releasing 2 group stats\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Releasing 2 group stats\n"));
 }
 
 TEST_F(CollectionTest, GroupNames) {
@@ -452,7 +452,7 @@ TEST(StatisticsRecords, AllocateClearAndInitialise) {
   LogCapture log;
   StatisticsArray array{};
   Allocate_StatisticsArray(&array, 0);
-  EXPECT_TRUE(log.Has(60, "Invalid call to Allocate_StatisticsArray()\n"));
+  EXPECT_TRUE(log.Has(LOG_DEBUG, "Invalid call to Allocate_StatisticsArray()\n"));
   EXPECT_EQ(array.values, nullptr);
   Allocate_StatisticsArray(nullptr, 4);
 

@@ -132,7 +132,7 @@ TEST_F(RegistryTest, OtherInterfaceNumbersAreRefusedWithAWarning) {
     entries_.clear();
     auto types = PluginTypes("OLD", 2);
     EXPECT_FALSE(Register("old", types, nullptr, interface_number));
-    EXPECT_TRUE(Reported(40, "Plugin incompatible with this version of Kordal\n"));
+    EXPECT_TRUE(Reported(LOG_WARNING, "Plugin incompatible with this version of Kordal\n"));
     EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
     EXPECT_EQ(Ids(types), (std::vector<int32_t>{-7, -7}));
     EXPECT_EQ(Get_Plugin_List(), nullptr);
@@ -166,7 +166,7 @@ TEST_F(RegistryTest, ATypeCountBeyondSignedIdsIsRefusedBeforeAnythingIsRead) {
   auto types = PluginTypes("HUGE", 1);
   EXPECT_FALSE(Register_Plugin_Analysis_Types("huge", "h.so", "", 0, types.data(), 0x7FFFFFFFu, nullptr,
                                               kPluginInterfaceNumber));
-  EXPECT_TRUE(Reported(40, "Plugin huge registers too many analysis types (2147483647)\n"));
+  EXPECT_TRUE(Reported(LOG_WARNING, "Plugin huge registers too many analysis types (2147483647)\n"));
   EXPECT_EQ(types[0].id, -7);
   EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
   EXPECT_EQ(Get_Plugin_List(), nullptr);
@@ -258,7 +258,7 @@ TEST_F(RegistryTest, TheRegistryIsNotReplacedWhileAnAnalysisRuns) {
 
     auto late = PluginTypes("LATE", 2);
     EXPECT_FALSE(Register("late", late));
-    EXPECT_TRUE(Reported(40, "Cannot register analysis types while an analysis is running\n"));
+    EXPECT_TRUE(Reported(LOG_WARNING, "Cannot register analysis types while an analysis is running\n"));
     EXPECT_EQ(Ids(late), (std::vector<int32_t>{-7, -7}));
     Initialise_Analysis_Types();
     Free_Analysis_Types();

@@ -196,7 +196,7 @@ TEST(CalcContext, PolytropicWindow) {
   EXPECT_FALSE(Allocate_Polytropic_Window(file.get(), 0, 100.0f, 60.0f, &count, &first, &scratch));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(scratch, nullptr);
-  EXPECT_EQ(log.LevelOf("ends before it starts"), 40);
+  EXPECT_EQ(log.LevelOf("ends before it starts"), LOG_WARNING);
 }
 
 TEST(CalcContext, WorkRecordsFollowTheSwitchedOnTypes) {

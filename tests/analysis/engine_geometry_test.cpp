@@ -95,7 +95,7 @@ TEST(EngineGeometry, DegenerateGeometryIsReportedAndComputed) {
   EXPECT_FLOAT_EQ(e.compression_ratio, 10.0f);
   for (const char* text : {"Modifying compression ratio to 10.0:1 to prevent division by zero\n", "Bore is zero\n",
                            "Stroke is zero\n", "Conrod length is zero\n"}) {
-    EXPECT_TRUE(log.Has(40, text)) << text;
+    EXPECT_TRUE(log.Has(LOG_WARNING, text)) << text;
   }
   EXPECT_EQ(e.piston_area, 0.0f);
   EXPECT_EQ(e.clearance_volume, 0.0f);
@@ -178,8 +178,8 @@ TEST(EngineGeometry, RodNotLongerThanCrankRadiusPlusOffsetIsRefused) {
       const uint32_t n = Get_Channel_Theta_End(file.get(), 0);
       EXPECT_TRUE(std::all_of(v, v + n, [](float x) { return std::isfinite(x); })) << c.conrod;
       if (!c.accepted) {
-        EXPECT_EQ(log.LevelOf("Conrod length is not longer than crank radius plus pin offset"), 40);
-        EXPECT_EQ(log.LevelOf("Cannot calculate cylinder volume for channel CYL1: conrod length"), 30);
+        EXPECT_EQ(log.LevelOf("Conrod length is not longer than crank radius plus pin offset"), LOG_WARNING);
+        EXPECT_EQ(log.LevelOf("Cannot calculate cylinder volume for channel CYL1: conrod length"), LOG_ERROR);
         EXPECT_TRUE(std::all_of(v, v + n, [](float x) { return x == 0.0f; }));
       } else {
         EXPECT_TRUE(log.reports.empty());
@@ -193,11 +193,11 @@ TEST(EngineGeometry, VolumeTableRefusals) {
   FilePtr file = EngineFile();
   float* table = nullptr;
   EXPECT_FALSE(Calculate_Cylinder_Volume(nullptr, 3, &table));
-  EXPECT_TRUE(log.Has(30, "Cannot calculate cylinder volume for channel 3\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "Cannot calculate cylinder volume for channel 3\n"));
   EXPECT_FALSE(Calculate_Cylinder_Volume(file.get(), 0, nullptr));
-  EXPECT_TRUE(log.Has(30, "Nowhere to store cylinder volume for channel 0\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "Nowhere to store cylinder volume for channel 0\n"));
   EXPECT_FALSE(Calculate_Cylinder_Volume(file.get(), 1, &table));
-  EXPECT_TRUE(log.Has(30, "Cannot calculate cylinder volume for channel 1\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "Cannot calculate cylinder volume for channel 1\n"));
   file->channels[0].abscissa.type = ABSCISSA_CYCLE;
   EXPECT_FALSE(Calculate_Cylinder_Volume(file.get(), 0, &table));
   EXPECT_EQ(table, nullptr);
@@ -211,9 +211,9 @@ TEST(EngineGeometry, PinOffsetOfTheChannelsCylinder) {
   EXPECT_FLOAT_EQ(Get_Pin_Offset(file.get(), 0), 1.5f);
   file->channels[0].cylinder = 17;
   EXPECT_FLOAT_EQ(Get_Pin_Offset(file.get(), 0), 0.0f);
-  EXPECT_TRUE(log.Has(40, "Cannot determine pin offset for channel CYL1, cylinder number out of range\n"));
+  EXPECT_TRUE(log.Has(LOG_WARNING, "Cannot determine pin offset for channel CYL1, cylinder number out of range\n"));
   EXPECT_FLOAT_EQ(Get_Pin_Offset(file.get(), 4), 0.0f);
-  EXPECT_TRUE(log.Has(30, "Cannot determine pin offset for channel 4\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "Cannot determine pin offset for channel 4\n"));
 }
 
 TEST(EngineGeometry, PistonPosition) {
@@ -235,7 +235,7 @@ TEST(EngineGeometry, PistonPosition) {
   file->engine.conrod_length = 50.0f;
   EXPECT_FALSE(Calculate_Piston_Position(file.get(), 0, x.data()));
   EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float value) { return value == 0.0f; }));
-  EXPECT_EQ(log.LevelOf("Cannot calculate piston position"), 30);
+  EXPECT_EQ(log.LevelOf("Cannot calculate piston position"), LOG_ERROR);
   EXPECT_FALSE(Calculate_Piston_Position(file.get(), 0, nullptr));
 }
 
@@ -279,7 +279,7 @@ TEST(CustomVolume, FileMustCoverTheCycle) {
   {
     VolumeFile short_range(AngleRange(-360, 359));
     EXPECT_FALSE(Load_Custom_Volume(&e, short_range.path(), 2000));
-    EXPECT_TRUE(log.Has(30,
+    EXPECT_TRUE(log.Has(LOG_ERROR,
                         "An error occured whilst importing volume data from file - crank angle points do not cover "
                         "cycle range (-360 to 360 deg)"));
     EXPECT_EQ(e.custom_volume.number_of_points, 720u);  // the points read stay
@@ -313,7 +313,7 @@ TEST(CustomVolume, LinesAreReadAsAngleAndCubicCentimetres) {
   ASSERT_EQ(e.custom_volume.number_of_points, 1u);
   EXPECT_FLOAT_EQ(e.custom_volume.angle[0], 10.0f);
   EXPECT_FLOAT_EQ(e.custom_volume.volume[0], 500.0f);
-  EXPECT_TRUE(log.Has(30, "An error occured whilst importing volume data from file - crank angle values do not increase\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "An error occured whilst importing volume data from file - crank angle values do not increase\n"));
 
   struct Case {
     std::string text;
@@ -336,12 +336,12 @@ TEST(CustomVolume, LinesAreReadAsAngleAndCubicCentimetres) {
     EXPECT_EQ(Load_Custom_Volume(&e, file.path(), 100), c.message == nullptr) << c.text.substr(0, 40);
     EXPECT_EQ(e.custom_volume.number_of_points, c.points) << c.text.substr(0, 40);
     if (c.message != nullptr) {
-      EXPECT_EQ(log.LevelOf(c.message), 30) << c.text.substr(0, 40);
+      EXPECT_EQ(log.LevelOf(c.message), LOG_ERROR) << c.text.substr(0, 40);
     }
   }
 
   EXPECT_FALSE(Load_Custom_Volume(&e, "/nonexistent/volume.txt", 10));
-  EXPECT_TRUE(log.Has(30, "Could not open custom volume file\n"));
+  EXPECT_TRUE(log.Has(LOG_ERROR, "Could not open custom volume file\n"));
   EXPECT_FALSE(Load_Custom_Volume(nullptr, one.path(), 10));
   EXPECT_FALSE(Load_Custom_Volume(&e, nullptr, 10));
   Release_EngineData(&e);

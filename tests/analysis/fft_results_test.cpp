@@ -145,7 +145,7 @@ TEST_F(SpectraTest, WindowKindsGiveHannHammingOrOnes) {
   ASSERT_TRUE(Configure_FFT_Samples(&state_, 0, n, 60.0, kFrequencyUnitKHz, 3));
   for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(state_.window[i], 1.0f);
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(reports_[0], std::make_pair(40, std::string("Filter window type not supported\n")));
+  EXPECT_EQ(reports_[0], std::make_pair(int{LOG_WARNING}, std::string("Filter window type not supported\n")));
 }
 
 // Line k lies at k times sample rate / N: a tone of f Hz shows at the line whose

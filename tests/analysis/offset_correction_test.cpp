@@ -131,7 +131,7 @@ TEST_F(OffsetTest, FixedAddsItsValueOncePerCycle) {
   for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] + 0.5f) << i;
   ExpectOffsets(0.5f, 0.0f);
   EXPECT_EQ(Cyl1().analysed, 1);
-  EXPECT_TRUE(log.Has(60, "Performing offset correction on channel 0 type 1 (originally 1)\n"));
+  EXPECT_TRUE(log.Has(LOG_DEBUG, "Performing offset correction on channel 0 type 1 (originally 1)\n"));
 }
 
 TEST_F(OffsetTest, WithoutConfigurationTheCorrectionIsTheSame) {
@@ -170,7 +170,7 @@ TEST_F(OffsetTest, TwoPointPolytropeRecoversTheOffset) {
     LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
     ExpectOffsets(0.3f, w.tolerance);
-    EXPECT_EQ(log.LevelOf("Cycle 0: 0.3"), 60);
+    EXPECT_EQ(log.LevelOf("Cycle 0: 0.3"), LOG_DEBUG);
     Release_AnalysisConfig(&config_);
   }
 }
@@ -231,8 +231,8 @@ TEST_F(OffsetTest, UnusablePolytropicSettingsAreRefused) {
     for (uint32_t cycle = 0; cycle < kCycles; ++cycle) config_.results[kPressureOffset].data[cycle] = 99.0f;
     LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), &config_, 0));
-    EXPECT_TRUE(log.Has(40, kOutOfRange));
-    EXPECT_EQ(log.LevelOf("Performing offset correction on channel 0 type 0"), 60);
+    EXPECT_TRUE(log.Has(LOG_WARNING, kOutOfRange));
+    EXPECT_EQ(log.LevelOf("Performing offset correction on channel 0 type 0"), LOG_DEBUG);
     EXPECT_EQ(Samples(), before);
     ExpectOffsets(0.0f, 0.0f);
     EXPECT_EQ(Cyl1().analysed, 1);
@@ -246,7 +246,7 @@ TEST_F(OffsetTest, ThreePointRefusesACycleWithoutPressureRise) {
   Use(OFFSET_POLYTROPIC_3PT, 1.32f, 5);
   LogCapture log;
   ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
-  EXPECT_TRUE(log.Has(40, kOutOfRange));
+  EXPECT_TRUE(log.Has(LOG_WARNING, kOutOfRange));
   ExpectOffsets(0.0f, 0.0f);
   for (float v : Samples()) ASSERT_EQ(v, 1.0f);
 }
@@ -261,7 +261,7 @@ TEST_F(OffsetTest, StartWindowLimitFollowsTheStrokes) {
     Settings().finish_window = -65.0f;
     LogCapture log;
     ASSERT_TRUE(Offset_Correction(file_.get(), Config(), 0));
-    EXPECT_EQ(log.Has(40, kOutOfRange), strokes == 2);
+    EXPECT_EQ(log.Has(LOG_WARNING, kOutOfRange), strokes == 2);
     ExpectOffsets(strokes == 2 ? 0.0f : 0.3f, 1e-4f);
     Release_AnalysisConfig(&config_);
   }
@@ -306,12 +306,12 @@ TEST_F(OffsetTest, MissingOrUnloadedReferenceLeavesTheChannelAlone) {
   Use(OFFSET_WINDOW);
   Copy_Bounded_Text(Settings().channel, kChannelNameSize, "NOPE");
   ASSERT_TRUE(Offset_Correction(file_.get(), nullptr, 0));
-  EXPECT_TRUE(log.Has(40, "Offset correction: Cannot find reference channel NOPE\n"));
+  EXPECT_TRUE(log.Has(LOG_WARNING, "Offset correction: Cannot find reference channel NOPE\n"));
   file_->channels[2].loaded = 0;
   Use(OFFSET_RESULT_CHANNEL);
   Copy_Bounded_Text(Settings().channel, kChannelNameSize, "RESULTS");
   ASSERT_TRUE(Offset_Correction(file_.get(), nullptr, 0));
-  EXPECT_TRUE(log.Has(40, "Offset correction: Reference channel RESULTS is not loaded\n"));
+  EXPECT_TRUE(log.Has(LOG_WARNING, "Offset correction: Reference channel RESULTS is not loaded\n"));
   EXPECT_EQ(Settings().type, uint32_t{OFFSET_RESULT_CHANNEL});  // kept for a later run
   for (float v : Samples()) ASSERT_EQ(v, 0.0f);
 }

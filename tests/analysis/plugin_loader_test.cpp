@@ -73,8 +73,8 @@ TEST_F(PluginLoaderTest, TwoPluginsRegisterTheirTypesInLoadOrder) {
   EXPECT_STREQ(first->file_name, "libkordal_test_plugin_three.so");
   EXPECT_STREQ(first->next->file_name, "libkordal_test_plugin_two.so");
   EXPECT_STREQ(three.Call<const char*>("TestPluginReceivedFileName"), "libkordal_test_plugin_three.so");
-  EXPECT_TRUE(Reported(50, "Test plugin THREE registering 3 types\n"));  // through the table's logmessage
-  EXPECT_TRUE(Reported(50, std::string("Registered ") + KORDAL_TEST_PLUGIN_TWO + " as plugin DLL\n"));
+  EXPECT_TRUE(Reported(LOG_NOTICE, "Test plugin THREE registering 3 types\n"));  // through the table's logmessage
+  EXPECT_TRUE(Reported(LOG_NOTICE, std::string("Registered ") + KORDAL_TEST_PLUGIN_TWO + " as plugin DLL\n"));
 }
 
 TEST_F(PluginLoaderTest, EntryPointTableHoldsTheExportsThenTheHostLog) {
@@ -120,15 +120,15 @@ TEST_F(PluginLoaderTest, HostCallsReachTheLoadedPlugins) {
 
 TEST_F(PluginLoaderTest, RefusedOrBrokenPluginsRegisterNothing) {
   EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_OLD), PluginLoadResult::NotRegistered);
-  EXPECT_TRUE(Reported(40, "Plugin incompatible with this version of Kordal\n"));
-  EXPECT_TRUE(Reported(40, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_OLD + ")\n"));
+  EXPECT_TRUE(Reported(LOG_WARNING, "Plugin incompatible with this version of Kordal\n"));
+  EXPECT_TRUE(Reported(LOG_WARNING, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_OLD + ")\n"));
 
   EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_UNREGISTERED), PluginLoadResult::NotRegistered);
-  EXPECT_TRUE(Reported(40, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n"));
+  EXPECT_TRUE(Reported(LOG_WARNING, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n"));
 
   const std::string missing = fs::path(KORDAL_TEST_PLUGIN_TWO).parent_path() / "libno_such_plugin.so";
   EXPECT_EQ(Load_Analysis_Plugin(missing), PluginLoadResult::NotLoaded);
-  EXPECT_TRUE(Reported(40, "Failed to load plugin DLL (" + missing + ")\n"));
+  EXPECT_TRUE(Reported(LOG_WARNING, "Failed to load plugin DLL (" + missing + ")\n"));
 
   EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
   EXPECT_EQ(Get_Plugin_List(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(PluginLoaderTest, RelativePathsAreNeverOpened) {
   for (const std::string& path : {name, "./" + name, "../" + folder.filename().string() + "/" + name, std::string()}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Load_Analysis_Plugin(path), PluginLoadResult::PathNotAbsolute);
-    EXPECT_TRUE(Reported(40, "Plugin path is not absolute (" + path + ")\n"));
+    EXPECT_TRUE(Reported(LOG_WARNING, "Plugin path is not absolute (" + path + ")\n"));
   }
   EXPECT_EQ(Load_Analysis_Plugins("."), 0u);
   fs::current_path(saved);
@@ -154,7 +154,7 @@ TEST_F(PluginLoaderTest, PluginsAreNotRegisteredWhileAnAnalysisRuns) {
   {
     AnalysisRunGuard running;
     EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::NotRegistered);
-    EXPECT_TRUE(Reported(40, "Cannot register analysis types while an analysis is running\n"));
+    EXPECT_TRUE(Reported(LOG_WARNING, "Cannot register analysis types while an analysis is running\n"));
     EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
   }
   EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_TWO), PluginLoadResult::Registered);

@@ -292,7 +292,7 @@ TEST(VirtualEnginePlayback, AnglesOfAnySizeStayInTheWindow) {
 
 TEST(VirtualEngineCheck, RefusesWhatCannotBePlayed) {
   FilePtr four = FourStrokeEngine(), two = VirtualEngine(2, 3600, 7200);
-  LogCapture log(40);
+  LogCapture log(LOG_WARNING);
   EXPECT_TRUE(Check_Virtual_Engine(four.get()));
   EXPECT_TRUE(Check_Virtual_Engine(two.get()));
   EXPECT_TRUE(log.reports.empty());

@@ -41,7 +41,7 @@ TEST_F(AtimatExportTest, OnlyCrankAngleChannelsGiveTheHeaderAlone) {
   Analyse(0);
   Release_AnalysisCollection(&collection_);
   ExportAndCheck({}, "", true);
-  EXPECT_TRUE(log_.Has(60, "Exporting 0 channels\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Exporting 0 channels\n"));
 }
 
 TEST_F(AtimatExportTest, TimeCycleAndResultSignalsInSeconds) {
@@ -58,7 +58,7 @@ TEST_F(AtimatExportTest, TimeCycleAndResultSignalsInSeconds) {
                  "TM_Speed:1e-05:0:1e-05;IMEP:0.12:0:0.12;IMEP_1:0.12:0:0.12;" + std::string(mfb50->matlab_name) +
                      ":0.12:0.03:0.12",
                  true);
-  EXPECT_TRUE(log_.Has(60, "Exporting 4 channels\n"));
+  EXPECT_TRUE(log_.Has(LOG_DEBUG, "Exporting 4 channels\n"));
 }
 
 TEST_F(AtimatExportTest, LongRunsKeepTheirTimesExact) {
@@ -75,7 +75,7 @@ TEST_F(AtimatExportTest, CycleChannelWithoutAnyDurationsIsLeftOut) {
   AddTimeChannel("Speed", 10, 1);
   AddCycleChannel();
   ExportAndCheck({&file_->channels[0]}, "TM_Speed:1e-05:0:1e-05");
-  EXPECT_EQ(log_.LevelOf("IMEP: No cycle durations - channel not exported\n"), 40);
+  EXPECT_EQ(log_.LevelOf("IMEP: No cycle durations - channel not exported\n"), LOG_WARNING);
 }
 
 TEST_F(AtimatExportTest, RefusalsAndWriteErrorsKeepTheOldFile) {
@@ -83,15 +83,15 @@ TEST_F(AtimatExportTest, RefusalsAndWriteErrorsKeepTheOldFile) {
   write_file(path, "old", 3);
   file_->number_of_channels = 1;  // counted, but no channel array
   EXPECT_FALSE(Export_Matlab_File(file_.get(), path.c_str(), nullptr, 0));
-  EXPECT_EQ(log_.LevelOf("Channels are configured but no data is present\n"), 30);
+  EXPECT_EQ(log_.LevelOf("Channels are configured but no data is present\n"), LOG_ERROR);
   file_->number_of_channels = 0;
   AddTimeChannel("Speed", 5000, 1);
   {
     FileSizeLimit limit(4096);
     EXPECT_FALSE(Export_Matlab_File(file_.get(), path.c_str(), nullptr, 0));
   }
-  EXPECT_EQ(log_.LevelOf("could not be written"), 30);
+  EXPECT_EQ(log_.LevelOf("could not be written"), LOG_ERROR);
   EXPECT_EQ(read_file(path), (Bytes{'o', 'l', 'd'}));
   EXPECT_FALSE(Export_Matlab_File(file_.get(), Path("missing/export.mat").c_str(), nullptr, 0));
-  EXPECT_EQ(log_.LevelOf("MATLAB output file could not be opened\n"), 30);
+  EXPECT_EQ(log_.LevelOf("MATLAB output file could not be opened\n"), LOG_ERROR);
 }

@@ -125,13 +125,13 @@ TEST_F(MatlabExportTest, RefusalsLeaveAnExistingFileUntouched) {
   write_file(path, "old", 3);
   file_->number_of_channels = 2;  // counted, but no channel array
   EXPECT_FALSE(Save_Matlab_File(file_.get(), path.c_str(), nullptr, kAllOutput));
-  EXPECT_EQ(log_.LevelOf("Channels are configured but no data is present\n"), 30);
+  EXPECT_EQ(log_.LevelOf("Channels are configured but no data is present\n"), LOG_ERROR);
   EXPECT_EQ(read_file(path), (Bytes{'o', 'l', 'd'}));
   file_->number_of_channels = 0;
   EXPECT_FALSE(Save_Matlab_File(nullptr, path.c_str(), nullptr, kAllOutput));
   EXPECT_FALSE(Save_Matlab_File(file_.get(), nullptr, nullptr, kAllOutput));
   EXPECT_FALSE(Save_Matlab_File(file_.get(), Path("missing/export.mat").c_str(), nullptr, kAllOutput));
-  EXPECT_EQ(log_.LevelOf("MATLAB output file could not be opened\n"), 30);
+  EXPECT_EQ(log_.LevelOf("MATLAB output file could not be opened\n"), LOG_ERROR);
 }
 
 TEST_F(MatlabExportTest, WriteErrorIsReportedAndKeepsTheOldFile) {
@@ -142,7 +142,7 @@ TEST_F(MatlabExportTest, WriteErrorIsReportedAndKeepsTheOldFile) {
     FileSizeLimit limit(4096);
     EXPECT_FALSE(Save_Matlab_File(file_.get(), path.c_str(), &collection_, kAllOutput));
   }
-  EXPECT_EQ(log_.LevelOf("could not be written"), 30);
+  EXPECT_EQ(log_.LevelOf("could not be written"), LOG_ERROR);
   EXPECT_EQ(read_file(path), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left";
 }

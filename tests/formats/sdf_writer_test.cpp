@@ -103,7 +103,7 @@ TEST_F(SdfWriterTest, OneChannelOfAThousandPointsLaysOutEveryRecord) {
     const double expected = std::trunc((c.data[i] - 2249.75) / (499.5 / 65534));
     EXPECT_NEAR(be(b, samples + 2 * i, 2), expected, 1.0) << i;
   }
-  EXPECT_TRUE(log_.Has(50, "Speed: Set number of data points to 1000\n"));
+  EXPECT_TRUE(log_.Has(LOG_NOTICE, "Speed: Set number of data points to 1000\n"));
 }
 
 TEST_F(SdfWriterTest, DateStampsNameCutAndFlatChannel) {
@@ -136,8 +136,8 @@ TEST_F(SdfWriterTest, MismatchedChannelsAreRefusedAndNothingIsOpened) {
   AddTimeChannel("Torque", 100, 4);
   AddTimeChannel("Flow", 50, 2);
   EXPECT_FALSE(Write());
-  EXPECT_EQ(log_.LevelOf("Torque: Resolution different to other channels (4 vs 2)"), 30);
-  EXPECT_EQ(log_.LevelOf("Flow: Number of data points different to other channels (50 vs 100)"), 30);
+  EXPECT_EQ(log_.LevelOf("Torque: Resolution different to other channels (4 vs 2)"), LOG_ERROR);
+  EXPECT_EQ(log_.LevelOf("Flow: Number of data points different to other channels (50 vs 100)"), LOG_ERROR);
   EXPECT_EQ(read_file(path_), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
@@ -149,7 +149,7 @@ TEST_F(SdfWriterTest, WriteErrorIsReportedAndKeepsTheOldFile) {
     FileSizeLimit limit(4096);
     EXPECT_FALSE(Write());
   }
-  EXPECT_EQ(log_.LevelOf("could not be written"), 30);
+  EXPECT_EQ(log_.LevelOf("could not be written"), LOG_ERROR);
   EXPECT_EQ(read_file(path_), (Bytes{'o', 'l', 'd'}));
   EXPECT_FALSE(Write_SDF_File(file_.get(), Path("missing/export.sdf").c_str()));
 }

@@ -63,7 +63,7 @@ class RecordingFile {
 TEST(VirtualEngineLoading, PlaysTheRecordingWithItsCycleSpeeds) {
   RecordingFile recording(ifile_test::Build(Recording({20000, 10000, 0, 24000})));
   FilePtr engine(Create_FileData());
-  LogCapture log(40);
+  LogCapture log(LOG_WARNING);
   ASSERT_TRUE(Load_Virtual_Engine(engine.get(), recording.path(), VOLUME_KORDAL));
   EXPECT_STREQ(engine->engine.name, "Simulated");
   EXPECT_FLOAT_EQ(engine->engine.bore, 80.0f);
@@ -94,13 +94,13 @@ TEST(VirtualEngineLoading, PressuresAreOffsetCorrected) {
   f.groups[0].channels[0].refwrt = 2.5;
   RecordingFile recording(ifile_test::Build(f));
   FilePtr engine(Create_FileData());
-  LogCapture log(40);
+  LogCapture log(LOG_WARNING);
   ASSERT_TRUE(Load_Virtual_Engine(engine.get(), recording.path(), VOLUME_KORDAL));
   EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 0.0f, 2, nullptr, 4), 1000.0f + 3600.0f + 2.5f);
 }
 
 TEST(VirtualEngineLoading, RefusesWhatCannotBePlayed) {
-  LogCapture log(40);
+  LogCapture log(LOG_WARNING);
   FilePtr engine(Create_FileData());
   EXPECT_FALSE(Load_Virtual_Engine(engine.get(), "/nonexistent/virtual_engine.dat", VOLUME_KORDAL));
   EXPECT_TRUE(log.Contains("Error loading AVL IFile header"));

@@ -78,7 +78,7 @@ class ScriptIO : public ::testing::Test {
 
 TEST_F(ScriptIO, InputFileNeedsAFileType) {
   Run("input-file " + path_);
-  EXPECT_TRUE(log_.Has(30, "Input filetype not currently supported\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Input filetype not currently supported\n"));
   EXPECT_FALSE(file_->header_loaded);
   EXPECT_EQ(file_->number_of_channels, 0u);
 }
@@ -96,7 +96,7 @@ TEST_F(ScriptIO, IFileTypeByNameChoosesTheFilesTiming) {
   Run("input-file-type CSV");
   EXPECT_EQ(file_->file_type, FILE_TYPE_CSV);
   Run("input-file-type PDF");
-  EXPECT_TRUE(log_.Has(40, "Unknown input filetype 'PDF'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown input filetype 'PDF'\n"));
   EXPECT_EQ(file_->file_type, FILE_TYPE_CSV);
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScriptIO, SecondInputFileReleasesTheFirstAndItsAnalysis) {
   state_.analysed_channels = 2;
   WriteIFile(path_ + "2", {"A", "B"});
   Run("input-file " + path_ + "2");
-  EXPECT_TRUE(log_.Has(50, "Deleting 2 old analysis structures\n"));
+  EXPECT_TRUE(log_.Has(LOG_NOTICE, "Deleting 2 old analysis structures\n"));
   EXPECT_EQ(state_.collection, nullptr);
   EXPECT_EQ(file_->number_of_channels, 2u);
   EXPECT_STREQ(Channel(0).name, "A");
@@ -122,7 +122,7 @@ TEST_F(ScriptIO, SecondInputFileReleasesTheFirstAndItsAnalysis) {
 
 TEST_F(ScriptIO, LoadChannelsSelectsAndDeselects) {
   Run("load-channels all");
-  EXPECT_TRUE(log_.Has(30, "Specify the file to load with 'input-file' before loading channels\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Specify the file to load with 'input-file' before loading channels\n"));
   Open();
   Run("load-channels all -#0");
   EXPECT_FALSE(Channel(0).selected);
@@ -131,8 +131,8 @@ TEST_F(ScriptIO, LoadChannelsSelectsAndDeselects) {
   Run("load-channels none PCYL1 nosuch -nothere");
   EXPECT_TRUE(Channel(0).selected);
   EXPECT_FALSE(Channel(1).selected);
-  EXPECT_TRUE(log_.Has(30, "Unknown channel 'nosuch'\n"));
-  EXPECT_TRUE(log_.Has(30, "Unknown channel 'nothere'\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Unknown channel 'nosuch'\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Unknown channel 'nothere'\n"));
 }
 
 TEST_F(ScriptIO, LoadFileLoadsSelectedChannelsAndTheirWindowReference) {
@@ -141,7 +141,7 @@ TEST_F(ScriptIO, LoadFileLoadsSelectedChannelsAndTheirWindowReference) {
   Run("channel PCYL3 channel-offset channel PCYL1");
   Run("load-channels PCYL3");
   Run("load-file");
-  EXPECT_TRUE(log_.Has(40, "Loading channel PCYL1 for use with PCYL3 offset\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Loading channel PCYL1 for use with PCYL3 offset\n"));
   EXPECT_TRUE(Channel(0).loaded);
   EXPECT_FALSE(Channel(1).loaded);
   ASSERT_TRUE(Channel(2).loaded);
@@ -173,19 +173,19 @@ TEST_F(ScriptIO, ChannelAndCycleCounts) {
   Run("number-of-channels 7");
   EXPECT_EQ(file_->number_of_channels, 3u);
   Run("number-of-cycles 0");
-  EXPECT_TRUE(log_.Has(40, "Number of cycles must be greater than zero\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Number of cycles must be greater than zero\n"));
   EXPECT_EQ(file_->number_of_cycles, 3u);
   Run("number-of-cycles x");
-  EXPECT_TRUE(log_.Has(40, "Syntax: number-of-cycles <n>\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Syntax: number-of-cycles <n>\n"));
 }
 
 TEST_F(ScriptIO, InputDataAndPlainSettings) {
   Run("input-data");
-  EXPECT_TRUE(log_.Has(40, "No input-data type specified\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "No input-data type specified\n"));
   EXPECT_EQ(state_.input_data, 0x22u);
   Run("input-data ALL -TIME bogus");
   EXPECT_EQ(state_.input_data, 0xf2u);
-  EXPECT_TRUE(log_.Has(40, "Unknown input-data type 'bogus'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown input-data type 'bogus'\n"));
   Run("input-data -CA TIME");
   EXPECT_EQ(state_.input_data, 0x08u);
   Run("input-data 2");
@@ -201,7 +201,7 @@ TEST_F(ScriptIO, InputDataAndPlainSettings) {
   EXPECT_TRUE(state_.error_check);
   EXPECT_EQ(state_.input_abscissa_type, 3u);
   Run("error-check maybe");
-  EXPECT_TRUE(log_.Has(40, "Syntax: error-check <on|off>\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Syntax: error-check <on|off>\n"));
 }
 
 // --- Processing settings ----------------------------------------------------------------------
@@ -216,15 +216,15 @@ TEST_F(ScriptIO, StartOfCombustionAndOffsetTypes) {
   EXPECT_EQ(Channel(0).soc_config.type, 4u);
   Run("channel PCYL1 channel-offset type POLYTROPIC");
   EXPECT_EQ(Channel(0).offset_config.type, 2u);
-  EXPECT_TRUE(log_.Has(50, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n"));
+  EXPECT_TRUE(log_.Has(LOG_NOTICE, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n"));
   log_.reports.clear();
   Run("channel PCYL1 channel-offset type POLYTROPIC_2PT");
   EXPECT_TRUE(log_.reports.empty());
   Run("channel PCYL1 channel-offset type OTHER");
   EXPECT_EQ(Channel(0).offset_config.type, 2u);
-  EXPECT_TRUE(log_.Has(40, "'OTHER' offset type is depreciated.  Use 'WINDOW' instead.\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "'OTHER' offset type is depreciated.  Use 'WINDOW' instead.\n"));
   Run("channel PCYL1 channel-offset channel nosuch");
-  EXPECT_TRUE(log_.Has(40, "Setting channel offset parameter channel to nosuch failed\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Setting channel offset parameter channel to nosuch failed\n"));
 }
 
 TEST_F(ScriptIO, OffsetWindowSettings) {
@@ -236,7 +236,7 @@ TEST_F(ScriptIO, OffsetWindowSettings) {
   Run("channel PCYL1 channel-offset truncate on");
   EXPECT_EQ(Channel(0).offset_config.truncate, 1);
   Run("channel PCYL1 channel-offset truncate perhaps");
-  EXPECT_TRUE(log_.Has(40, "Unknown \"truncate perhaps\""));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown \"truncate perhaps\""));
   Run("channel PCYL1 channel-offset start_window -120");
   Run("channel PCYL1 channel-offset polytropic_index 1.25");
   EXPECT_FLOAT_EQ(Channel(0).offset_config.start_window, -120.0f);
@@ -245,13 +245,13 @@ TEST_F(ScriptIO, OffsetWindowSettings) {
   EXPECT_DOUBLE_EQ((*groups)[file_->timing_group].dgb.angle_1, -120.0);
   EXPECT_DOUBLE_EQ((*groups)[file_->timing_group].dgb.polytropic_exponent, 1.25);
   Run("channel PCYL1 channel-offset start_window x");
-  EXPECT_TRUE(log_.Has(40, "Setting channel offset parameter start_window to x failed\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Setting channel offset parameter start_window to x failed\n"));
 }
 
 TEST_F(ScriptIO, FilterNowOnceForceAgain) {
   Open();
   Run("channel PCYL1 filter now");
-  EXPECT_TRUE(log_.Has(40, "Cannot filter channel unless it has been loaded\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Cannot filter channel unless it has been loaded\n"));
   Run("load-channels PCYL1");
   Run("load-file");
   Run("channel PCYL1 filter type 5");
@@ -262,12 +262,12 @@ TEST_F(ScriptIO, FilterNowOnceForceAgain) {
   ASSERT_TRUE(Channel(0).filter.filtered);
   Channel(0).data[300] = 1000.0f;
   Run("channel PCYL1 filter now");
-  EXPECT_TRUE(log_.Has(40, "Cannot filter channel that has already been filtered\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Cannot filter channel that has already been filtered\n"));
   EXPECT_EQ(Channel(0).data[300], 1000.0f);
   Run("channel PCYL1 filter force");
   EXPECT_LT(Channel(0).data[300], 1000.0f);
   Run("channel PCYL1 filter sharpness 3");
-  EXPECT_TRUE(log_.Has(40, "Unknown filter configuration keyword 'sharpness'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown filter configuration keyword 'sharpness'\n"));
 }
 
 TEST_F(ScriptIO, DigitizeAndCamshaft) {
@@ -275,11 +275,11 @@ TEST_F(ScriptIO, DigitizeAndCamshaft) {
   Run("channel PCYL1 digitize invert yes");
   Run("channel PCYL1 digitize invert sometimes");
   EXPECT_EQ(Channel(0).digital.invert, 1);
-  EXPECT_TRUE(log_.Has(40, "Unknown \"invert sometimes\""));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown \"invert sometimes\""));
   Run("channel PCYL1 digitize set-high 2.5");
   EXPECT_FLOAT_EQ(Channel(0).digital.set_high, 2.5f);
   Run("channel PCYL1 digitize set-high high");
-  EXPECT_TRUE(log_.Has(40, "Unknown digitize configuration keyword 'set-high'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown digitize configuration keyword 'set-high'\n"));
   const uint32_t soc_type = Channel(0).soc_config.type;
   Run("channel PCYL1 camshaft edge 2");
   EXPECT_EQ(Channel(0).camshaft.edge, 2u);
@@ -287,38 +287,38 @@ TEST_F(ScriptIO, DigitizeAndCamshaft) {
   Run("channel PCYL1 camshaft type 4_PLUS_2");
   EXPECT_EQ(Channel(0).camshaft.type, 3u);
   Run("channel PCYL1 camshaft type 3");
-  EXPECT_TRUE(log_.Has(40, "Unknown camshaft type '3'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown camshaft type '3'\n"));
 }
 
 // --- Channel table -------------------------------------------------------------------------------
 
 TEST_F(ScriptIO, ChannelNeedsAnOpenFile) {
   Run("channel PCYL1 name x");
-  EXPECT_TRUE(log_.Has(30, "Specify the file to load with 'input-file' before modifying channels\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Specify the file to load with 'input-file' before modifying channels\n"));
 }
 
 TEST_F(ScriptIO, RenameSelectionAndPlainSettings) {
   Open();
   Run("channel PCYL3 rename PCYL1");
-  EXPECT_TRUE(log_.Has(40, "Channels can only be renamed to a unique name\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Channels can only be renamed to a unique name\n"));
   Run("channel PCYL3 rename P3");
   EXPECT_STREQ(Channel(2).name, "P3");
   EXPECT_STREQ(Channel(0).name, "PCYL1");
   Run("channel #99 units bar");
-  EXPECT_TRUE(log_.Has(40, "Channel number 99 must be loaded before it can be specifically configured\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Channel number 99 must be loaded before it can be specifically configured\n"));
   Run("channel nosuch units bar");
-  EXPECT_TRUE(log_.Has(30, "Unknown channel 'nosuch'\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Unknown channel 'nosuch'\n"));
   Run("channel #1 type CYLPR");
   EXPECT_EQ(Channel(1).type, 2u);
   Run("channel #1 type NOTATYPE");
-  EXPECT_TRUE(log_.Has(40, "Unknown channel type 'NOTATYPE'\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Unknown channel type 'NOTATYPE'\n"));
   Run("channel #1 type 99");
   EXPECT_EQ(Channel(1).type, 2u);
   Run("channel #1 calibration_adder 1.5");
   EXPECT_DOUBLE_EQ(Channel(1).offset, 1.5);
-  EXPECT_TRUE(log_.Has(40, "'calibration_adder' parameter is depreciated.  Use 'offset' instead.\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "'calibration_adder' parameter is depreciated.  Use 'offset' instead.\n"));
   Run("channel #1 slope x");
-  EXPECT_TRUE(log_.Has(40, "Setting channel 1 parameter slope to x failed\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Setting channel 1 parameter slope to x failed\n"));
   Run("channel all name same");
   EXPECT_STREQ(Channel(0).name, "same");
   EXPECT_STREQ(Channel(2).name, "same");
@@ -327,19 +327,19 @@ TEST_F(ScriptIO, RenameSelectionAndPlainSettings) {
 TEST_F(ScriptIO, AbscissaBlocks) {
   Open();
   Run("channel PCYL1 abscissa add 360.5 10 1");
-  EXPECT_TRUE(log_.Has(40, "Abscissa start angle of 360.50 is out-of-range\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Abscissa start angle of 360.50 is out-of-range\n"));
   EXPECT_EQ(state_.measurement_tables[0].count, 0u);
   Run("channel PCYL1 abscissa add -100 -50 1");
   Run("channel PCYL1 abscissa add -50 50 0.5");  // finer than the file: refused
-  EXPECT_TRUE(log_.Has(40, "Abscissa resolution of 0.500 is out-of-range\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Abscissa resolution of 0.500 is out-of-range\n"));
   Run("channel PCYL1 abscissa add -50 50 1");
   Run("channel PCYL1 abscissa add 50 100 2");
   Run("channel PCYL1 abscissa add 100 200 2");
-  EXPECT_TRUE(log_.Has(30, "Too many measurement tables\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Too many measurement tables\n"));
   EXPECT_EQ(state_.measurement_tables[0].count, 3u);
   log_.reports.clear();
   Run("channel PCYL1 abscissa show");
-  EXPECT_TRUE(log_.Has(30, "Block 1: -50.000 to 50.000 degrees at 1.000 resolution\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "Block 1: -50.000 to 50.000 degrees at 1.000 resolution\n"));
   Run("channel PCYL1 abscissa clear");
   EXPECT_EQ(state_.measurement_tables[0].count, 0u);
 }
@@ -369,9 +369,9 @@ TEST_F(ScriptIO, GenerateAndSample) {
   Open();
   Run("channel NEW create");
   Run("channel NEW generate block -10 10");
-  EXPECT_TRUE(log_.Has(40, "Failed to build channel data\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Failed to build channel data\n"));
   Run("channel NEW sample PCYL1");
-  EXPECT_TRUE(log_.Has(40,
+  EXPECT_TRUE(log_.Has(LOG_WARNING,
                        "Before sampling a channel configure a new abscissa using 'channel NEW abscissa add "
                        "<start_angle> <finish_angle> <resolution>\n"));
   Run("load-channels PCYL2");
@@ -387,7 +387,7 @@ TEST_F(ScriptIO, GenerateAndSample) {
   EXPECT_FLOAT_EQ(Channel(0).data[0], 0.0f);  // low for the first half of each tooth
   EXPECT_FLOAT_EQ(Channel(0).data[3], 1.0f);
   Run("channel PCYL1 analysis BURN_ANGLE_10 rename B10");
-  EXPECT_TRUE(log_.Has(40, "You must call 'run-analysis' before renaming analysis channels\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "You must call 'run-analysis' before renaming analysis channels\n"));
 }
 
 }  // namespace
@@ -422,7 +422,7 @@ TEST_F(ScriptIO, CopiesAndTimeCopiesKeepTheTablesAligned) {
   Run("channel PCYL2 abscissa add -10 10 1");
   Run("channel P2COPY copy PCYL2");
   Run("channel P2COPY copy PCYL2");
-  EXPECT_TRUE(log_.Has(40, "Syntax: channel <name> copy [<existing-channel>]\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Syntax: channel <name> copy [<existing-channel>]\n"));
   Run("channel PCYL3 create-time P3TIME 0.5");
   ASSERT_EQ(file_->number_of_channels, 5u);
   ASSERT_EQ(state_.number_of_tables, 5u);
@@ -481,7 +481,7 @@ TEST_F(ScriptIO, ChannelCommandsInAScript) {
     const bool listing = r.text[0] == '+' || r.text[0] == '|' || isdigit(r.text[0]);
     EXPECT_TRUE(r.level <= 30 && listing) << r.level << ": " << r.text;
   }
-  EXPECT_TRUE(log_.Has(30, "| Channel table                             |\n"));
+  EXPECT_TRUE(log_.Has(LOG_ERROR, "| Channel table                             |\n"));
   ASSERT_EQ(file_->number_of_channels, 3u);
   const ChannelData& p1 = Channel(0);
   EXPECT_STREQ(p1.name, "P1");

@@ -86,17 +86,17 @@ TEST_F(ScriptCommandTest, OutputDataStartsEachCommandFromTheEmptySet) {
     Line(line);
     EXPECT_EQ(state_.output_data, expected) << line;
   }
-  EXPECT_TRUE(Logged(50, "Set output-data type to 592\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Set output-data type to 592\n"));
 }
 
 TEST_F(ScriptCommandTest, OutputDataReportsUnknownMissingAndRetiredWords) {
   Line("output-data");
-  EXPECT_TRUE(Logged(40, "No output-data type specified\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "No output-data type specified\n"));
   EXPECT_EQ(state_.output_data, 0x020u);
   Line("output-data CA BOGUS -CA_TO_TIME");
   EXPECT_EQ(state_.output_data, 0x002u);
-  EXPECT_TRUE(Logged(40, "Unknown output-data type 'BOGUS'\n"));
-  EXPECT_TRUE(Logged(40,
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown output-data type 'BOGUS'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING,
                      "CA_TO_TIME no longer supported.  Use channel <channel-name/#channel-number> ca-to-time "
                      "<resolution> instead.\n"));
 }
@@ -109,7 +109,7 @@ TEST_F(ScriptCommandTest, OutputFileTypeByCodeOrName) {
     EXPECT_EQ(state_.output_file_type, code) << name;
   }
   Line("output-file-type PARQUET");
-  EXPECT_TRUE(Logged(40, "Unknown output filetype 'PARQUET'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown output filetype 'PARQUET'\n"));
   EXPECT_EQ(state_.output_file_type, 7u);
 }
 
@@ -119,11 +119,11 @@ TEST_F(ScriptCommandTest, OutputFileRefusesTheInputNameUnlessForced) {
   EXPECT_STREQ(state_.output_file_name, "other.csv");
   Line("output-file run.dat");
   EXPECT_STREQ(state_.output_file_name, "");
-  EXPECT_TRUE(Logged(30,
+  EXPECT_TRUE(Logged(LOG_ERROR,
                      "Cannot set input (run.dat) and output (run.dat) filenames the same.\n"
                      "Use 'output-file <filename> force-overwrite' to force.\n"));
   Line("output");
-  EXPECT_TRUE(Logged(30, "No output filename specified\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "No output filename specified\n"));
   Line("output-file run.dat force-overwrite");
   EXPECT_STREQ(state_.output_file_name, "run.dat");
   // The comparison is exact: another case is another name.
@@ -140,9 +140,9 @@ TEST_F(ScriptCommandTest, OutputVariableSetsAndClearsWidthBits) {
   Line("output-variable RESULTS INTEGER");
   EXPECT_EQ(state_.output_variable, 0x08au);
   Line("output-variable TIME DOUBLE");
-  EXPECT_TRUE(Logged(30, "Unknown output-variable type DOUBLE\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Unknown output-variable type DOUBLE\n"));
   Line("output-variable ANGLES FLOAT");
-  EXPECT_TRUE(Logged(30, "Unknown output-variable datagroup ANGLES\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Unknown output-variable datagroup ANGLES\n"));
   EXPECT_EQ(state_.output_variable, 0x08au);
 }
 
@@ -151,11 +151,11 @@ TEST_F(ScriptCommandTest, OutputVariableSetsAndClearsWidthBits) {
 TEST_F(ScriptCommandTest, OutputWithoutChannelsOrWithAnUnsupportedType) {
   Line("output-file " + (dir_ / "x.csv").string());
   Line("output");
-  EXPECT_TRUE(Logged(30, "There are no channels loaded to output anything\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "There are no channels loaded to output anything\n"));
   UseSyntheticFile(2);
   Line("output-file-type TDMS");
   Line("output all");
-  EXPECT_TRUE(Logged(30, "Output filetype not currently supported for output\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Output filetype not currently supported for output\n"));
   EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
 
@@ -189,7 +189,7 @@ TEST_F(ScriptCommandTest, OutputCycleListKeepsTheListedCycles) {
   Line("output-file " + (dir_ / "kept.csv").string());
   Line("output-data CA_RAW");
   Line("output 1-3,5");
-  EXPECT_TRUE(Logged(50, "Number of cycles reduced to 4\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Number of cycles reduced to 4\n"));
   ASSERT_EQ(file_->number_of_cycles, 4u);
   const float expected[] = {1, 2, 3, 5};
   for (uint32_t cycle = 0; cycle < 4; ++cycle)
@@ -230,9 +230,9 @@ TEST_F(ScriptCommandTest, AnalyseAllLeavesTheCostlyTypesOff) {
 TEST_F(ScriptCommandTest, ThreadsSetsTheFileThreadCount) {
   Line("threads 1");
   EXPECT_EQ(file_->number_of_threads, 1u);
-  EXPECT_TRUE(Logged(50, "Set number of threads to use to 1\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Set number of threads to use to 1\n"));
   Line("threads many");
-  EXPECT_TRUE(Logged(50, "Syntax: threads <n>\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Syntax: threads <n>\n"));
   EXPECT_EQ(file_->number_of_threads, 1u);
 }
 
@@ -299,15 +299,15 @@ class ScriptRunTest : public ScriptCommandTest {
 
 TEST_F(ScriptRunTest, RunAnalysisChecksTheFileFirst) {
   Line("run-analysis");
-  EXPECT_TRUE(Logged(30, "There are no channels loaded to perform any analysis\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "There are no channels loaded to perform any analysis\n"));
   UseSyntheticFile(1);
   file_->header_loaded = 0;
   Line("configure-analysis");
-  EXPECT_TRUE(Logged(50, "Specify the file to load with 'input-file' before running analysis\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Specify the file to load with 'input-file' before running analysis\n"));
   file_->header_loaded = 1;
   file_->channels[0].selected = 0;
   Line("run-analysis");
-  EXPECT_TRUE(Logged(30, "No channels are loaded requiring analysis\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "No channels are loaded requiring analysis\n"));
   EXPECT_EQ(state_.collection, nullptr);
   EXPECT_TRUE(recorder_.calls.empty());
 }
@@ -327,7 +327,7 @@ TEST_F(ScriptRunTest, OnlyPressureChannelsGiveOnlyAStageTwoLine) {
   EXPECT_EQ(state_.collection->configs[0].requested[AnalysisType::NET_IMEP], 3);
   // A second run replaces the structures.
   Line("configure-analysis");
-  EXPECT_TRUE(Logged(50, "Deleting 1 old analysis structures\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Deleting 1 old analysis structures\n"));
   EXPECT_EQ(recorder_.calls.size(), 1u);
 }
 
@@ -391,14 +391,14 @@ TEST_F(ScriptCommandTest, PluginTypesStartAsPrerequisites) {
   ASSERT_EQ(state_.number_of_requests, kNumberOfBuiltinAnalysisTypes + 5);
   for (uint32_t type = kNumberOfBuiltinAnalysisTypes; type < state_.number_of_requests; ++type)
     EXPECT_EQ(state_.analysis_requests[type], 1);
-  EXPECT_TRUE(Logged(50, std::string("Registered ") + KORDAL_TEST_PLUGIN_THREE + " as plugin DLL\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, std::string("Registered ") + KORDAL_TEST_PLUGIN_THREE + " as plugin DLL\n"));
 }
 
 TEST_F(ScriptCommandTest, PluginPathIsAbsoluteOrBesideTheScript) {
   const fs::path library(KORDAL_TEST_PLUGIN_TWO);
   // Without a script folder a relative name is never searched for.
   Line("plugin " + library.filename().string());
-  EXPECT_TRUE(Logged(40, "Failed to load plugin DLL (" + library.filename().string() + ")\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Failed to load plugin DLL (" + library.filename().string() + ")\n"));
   EXPECT_EQ(state_.number_of_requests, kNumberOfBuiltinAnalysisTypes);
   state_.script_folder = library.parent_path().string();
   Line("plugin " + library.filename().string());
@@ -412,7 +412,7 @@ TEST_F(ScriptCommandTest, PluginIsRefusedWhileAcquisitionRuns) {
   Line(std::string("plugin ") + KORDAL_TEST_PLUGIN_TWO);
   EXPECT_EQ(state_.number_of_requests, kNumberOfBuiltinAnalysisTypes);
   EXPECT_EQ(Number_Of_Analysis_Types(), kNumberOfBuiltinAnalysisTypes);
-  EXPECT_TRUE(Logged(40, std::string("Plugins cannot be loaded while acquisition is running (") +
+  EXPECT_TRUE(Logged(LOG_WARNING, std::string("Plugins cannot be loaded while acquisition is running (") +
                              KORDAL_TEST_PLUGIN_TWO + ")\n"));
 }
 

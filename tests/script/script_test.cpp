@@ -92,7 +92,7 @@ TEST_F(ScriptTest, NullFileOrMissingScriptFails) {
   EXPECT_FALSE(Process_Configuration_File(nullptr, Write("a.kcf", "print x\n").c_str(), false));
   log_.clear();
   EXPECT_FALSE(Process_Configuration_File(file_.get(), (dir_ / "missing.kcf").c_str(), false, &reports_));
-  EXPECT_TRUE(Logged(30, "Configuration file could not be opened\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Configuration file could not be opened\n"));
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_EQ(reports_[0].text, "Configuration file could not be opened\n");
 }
@@ -101,13 +101,13 @@ TEST_F(ScriptTest, BlankCommentAndUnknownLinesAreSilent) {
   EXPECT_TRUE(Run("\n   \n\t\n; a comment\n   ; indented comment\nfrobnicate 1 2\n"
                   "wibble \"data file.dat\" ; trailing words\nfrob #0 name x\n"));
   EXPECT_TRUE(CommandReports().empty());
-  EXPECT_TRUE(Logged(50, "Config file parsed\n"));
-  EXPECT_TRUE(Logged(60, "Deleting argument structures\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Config file parsed\n"));
+  EXPECT_TRUE(Logged(LOG_DEBUG, "Deleting argument structures\n"));
 }
 
 TEST_F(ScriptTest, QuotedTokensKeepBlanksAndSemicolonStartsAComment) {
   EXPECT_TRUE(Run("print \"two  words\" more\nPRINT one ; two\nPrInT a;b\nset comment \"my comment\" ; not this\n"));
-  EXPECT_EQ(At(30), (std::vector<std::string>{"two  words\n", "one\n", "a;b\n"}));
+  EXPECT_EQ(At(LOG_ERROR), (std::vector<std::string>{"two  words\n", "one\n", "a;b\n"}));
   EXPECT_STREQ(file_->comment, "my comment");
   // The comment ends the line, so the four-token form of pin_offset is met.
   EXPECT_TRUE(Run("engine pin_offset all 1.5 ; set every cylinder\n"));
@@ -117,8 +117,8 @@ TEST_F(ScriptTest, QuotedTokensKeepBlanksAndSemicolonStartsAComment) {
 TEST_F(ScriptTest, StopExitAndQuitEndTheScript) {
   for (const char* word : {"stop", "EXIT", "Quit"}) {
     EXPECT_TRUE(Run(std::string("print before\n") + word + "\nprint after\n")) << word;
-    EXPECT_EQ(At(30), std::vector<std::string>{"before\n"}) << word;
-    EXPECT_TRUE(Logged(50, "Config file parsed\n"));
+    EXPECT_EQ(At(LOG_ERROR), std::vector<std::string>{"before\n"}) << word;
+    EXPECT_TRUE(Logged(LOG_NOTICE, "Config file parsed\n"));
   }
 }
 
@@ -144,44 +144,44 @@ TEST_F(ScriptTest, ScriptFromStandardInput) {
   close(saved_stdin);
   clearerr(stdin);
   EXPECT_TRUE(result);
-  EXPECT_EQ(At(30), std::vector<std::string>{"piped\n"});
+  EXPECT_EQ(At(LOG_ERROR), std::vector<std::string>{"piped\n"});
   EXPECT_STREQ(file_->comment, "from-stdin");
 }
 
 TEST_F(ScriptTest, LockedDebugLevelIsRefused) {
-  debug_level = 60;
+  debug_level = LOG_DEBUG;
   EXPECT_TRUE(Run("debug-level DEBUG\ndebug-level 20\n", true));
   EXPECT_EQ(debug_level.load(), 60);
-  EXPECT_TRUE(Logged(50, "Debug level cannot be changed if it has been passed as a command line parameter\n"));
-  EXPECT_TRUE(Logged(50, "Debug level: DEBUG\n"));
-  EXPECT_TRUE(Logged(50, "Debug level: 20\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Debug level cannot be changed if it has been passed as a command line parameter\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Debug level: DEBUG\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Debug level: 20\n"));
 }
 
 TEST_F(ScriptTest, UnlockedDebugLevelTakesNumbersAndNames) {
   const std::pair<const char*, int> cases[] = {{"35", 35},      {"debug", 60}, {"NOTICE", 50}, {"Warning", 40},
                                                {"error", 30},   {"FATAL", 20}, {"SILENT", 10}};
   for (const auto& [argument, level] : cases) {
-    debug_level = 60;
+    debug_level = LOG_DEBUG;
     EXPECT_TRUE(Run(std::string("debug-level ") + argument + "\n"));
     EXPECT_EQ(debug_level.load(), level) << argument;
   }
-  debug_level = 60;
+  debug_level = LOG_DEBUG;
   EXPECT_TRUE(Run("debug-level LOUD\n"));
   EXPECT_EQ(debug_level.load(), 60);
-  EXPECT_TRUE(Logged(40, "Unknown debug level 'LOUD'\n"));
-  EXPECT_TRUE(Logged(50, "Debug level: LOUD\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown debug level 'LOUD'\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Debug level: LOUD\n"));
 }
 
 TEST_F(ScriptTest, RetiredWordsReportOnly) {
   EXPECT_TRUE(Run("channel-offset 1 2\nifile-output all\noutput-cyc x\noutput-ca y\n"));
-  EXPECT_TRUE(Logged(40, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n"));
-  EXPECT_TRUE(Logged(30, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n"));
-  EXPECT_TRUE(Logged(30, "'output-cyc' parameter is depreciated.  Use 'analyse' instead.\n"));
-  EXPECT_TRUE(Logged(30, "'output-ca' parameter is depreciated.  Use 'analyse' instead.\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "'output-cyc' parameter is depreciated.  Use 'analyse' instead.\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "'output-ca' parameter is depreciated.  Use 'analyse' instead.\n"));
 }
 
 TEST_F(ScriptTest, ErrorsReachTheCallerWhateverTheDebugLevel) {
-  debug_level = 10;
+  debug_level = LOG_SILENT;
   EXPECT_TRUE(Run("print hello\nengine bore wide\nset date\ndebug-level 60\n", true));
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[0].level, 30);
@@ -196,7 +196,7 @@ TEST_F(ScriptTest, LongLinesAreReadInPieces) {
   std::string line(kScriptTokenSize - 1, ' ');
   line += "print tail\n";
   EXPECT_TRUE(Run(line));
-  EXPECT_EQ(At(30), std::vector<std::string>{"tail\n"});
+  EXPECT_EQ(At(LOG_ERROR), std::vector<std::string>{"tail\n"});
 }
 
 TEST(ScriptKeyword, ThreeWayRule) {
@@ -311,7 +311,7 @@ TEST_F(ScriptTest, LocaleOfARunningScriptLeavesOtherThreadsAlone) {
 
 TEST_F(ScriptTest, UnknownLocaleIsReported) {
   EXPECT_TRUE(Run("locale xx_NOWHERE.nothing\nengine bore 81.5\n"));
-  EXPECT_TRUE(Logged(40, "Locale 'xx_NOWHERE.nothing' is not available\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Locale 'xx_NOWHERE.nothing' is not available\n"));
   EXPECT_FLOAT_EQ(file_->engine.bore, 81.5f);
 }
 
@@ -320,25 +320,25 @@ TEST_F(ScriptTest, UnknownLocaleIsReported) {
 TEST_F(ScriptTest, PinOffsets) {
   EXPECT_TRUE(Run("engine pin_offset all 1.5\n"));
   for (float pin : file_->engine.pin_offset) EXPECT_FLOAT_EQ(pin, 1.5f);
-  EXPECT_TRUE(Logged(60, "Set all pin offsets to 1.500000\n"));
+  EXPECT_TRUE(Logged(LOG_DEBUG, "Set all pin offsets to 1.500000\n"));
 
   EXPECT_TRUE(Run("engine pin_offset 3 250\nengine pin_offset 3 -100.5\n"));
-  EXPECT_EQ(At(40), (std::vector<std::string>{"Pin offset of 250.000000 looks unlikely.\n",
+  EXPECT_EQ(At(LOG_WARNING), (std::vector<std::string>{"Pin offset of 250.000000 looks unlikely.\n",
                                               "Pin offset of -100.500000 looks unlikely.\n"}));
   EXPECT_FLOAT_EQ(file_->engine.pin_offset[2], 1.5f);
 
   file_->engine.number_of_cylinders = 16;
   EXPECT_TRUE(Run("engine pin_offset 17 1.0\nengine pin_offset 0 1.0\n"));
-  EXPECT_EQ(At(40), std::vector<std::string>(2, "Pin offset cylinder must be between 1 and the number of cylinders\n"));
+  EXPECT_EQ(At(LOG_WARNING), std::vector<std::string>(2, "Pin offset cylinder must be between 1 and the number of cylinders\n"));
 
   const std::string usage = "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n";
   EXPECT_TRUE(Run("engine pin_offset 3\nengine pin_offset 3 1 2\nengine pin_offset x 1\nengine pin_offset_2 1\n"
                   "engine pin_offset 2 wide\n"));
-  EXPECT_EQ(At(40), std::vector<std::string>(5, usage));
+  EXPECT_EQ(At(LOG_WARNING), std::vector<std::string>(5, usage));
 
   EXPECT_TRUE(Run("engine pin_offset 16 -2.25\n"));
   EXPECT_FLOAT_EQ(file_->engine.pin_offset[15], -2.25f);
-  EXPECT_TRUE(Logged(60, "Set pin offset for cylinder 16 to -2.250000\n"));
+  EXPECT_TRUE(Logged(LOG_DEBUG, "Set pin offset for cylinder 16 to -2.250000\n"));
 }
 
 TEST_F(ScriptTest, EngineValuesAndTheirRefusals) {
@@ -359,10 +359,10 @@ TEST_F(ScriptTest, EngineValuesAndTheirRefusals) {
   EXPECT_FLOAT_EQ(e.ivc_ca, -135.0f);
   EXPECT_FLOAT_EQ(e.evc_ca, 10.0f);
   EXPECT_FLOAT_EQ(e.ivo_ca, -5.0f);
-  EXPECT_TRUE(At(40).empty());
+  EXPECT_TRUE(At(LOG_WARNING).empty());
 
   EXPECT_TRUE(Run("engine cylinders 17\nengine cylinders 0\nengine strokes 3\nengine bore wide\nengine frob 1\n"));
-  EXPECT_EQ(At(40), (std::vector<std::string>{"Number of cylinders must be between 1 and 16\n",
+  EXPECT_EQ(At(LOG_WARNING), (std::vector<std::string>{"Number of cylinders must be between 1 and 16\n",
                                               "Number of cylinders must be between 1 and 16\n",
                                               "Number of strokes must be 2 or 4\n",
                                               "Setting engine parameter bore to wide failed\n",
@@ -383,7 +383,7 @@ TEST_F(ScriptTest, EngineType) {
     EXPECT_EQ(file_->engine.type, code) << name;
   }
   EXPECT_TRUE(Run("engine type DIESEL\n"));
-  EXPECT_TRUE(Logged(40, "Unknown engine type 'DIESEL'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown engine type 'DIESEL'\n"));
   EXPECT_EQ(file_->engine.type, 42u);
 }
 
@@ -422,13 +422,13 @@ TEST_F(ScriptTest, EngineInfoLines) {
                                              "Exhaust Valve Closing: -355.0\n",
                                              "Volume: Kordal\n",
                                              rule};
-  EXPECT_EQ(At(30), expected);
+  EXPECT_EQ(At(LOG_ERROR), expected);
 }
 
 TEST_F(ScriptTest, EngineInfoListsAUserVolumeTable) {
   SetUserVolume(file_->engine, 4);
   EXPECT_TRUE(Run("engine info\n"));
-  std::vector<std::string> lines = At(30);
+  std::vector<std::string> lines = At(LOG_ERROR);
   auto from = std::find(lines.begin(), lines.end(), "Volume: User\n  Number of samples: 4\n");
   ASSERT_NE(from, lines.end());
   EXPECT_EQ(std::vector<std::string>(from, lines.end()),
@@ -438,7 +438,7 @@ TEST_F(ScriptTest, EngineInfoListsAUserVolumeTable) {
 
   SetUserVolume(file_->engine, 12);
   EXPECT_TRUE(Run("engine info\n"));
-  lines = At(30);
+  lines = At(LOG_ERROR);
   from = std::find(lines.begin(), lines.end(), "  ...\n");
   ASSERT_NE(from, lines.end());
   EXPECT_EQ(*(from - 10), "  -360,100\n");
@@ -448,7 +448,7 @@ TEST_F(ScriptTest, EngineInfoListsAUserVolumeTable) {
 
   Free_Buffer(&file_->engine.custom_volume.angle);
   EXPECT_TRUE(Run("engine info\n"));
-  EXPECT_TRUE(Logged(30, "  Crank angle: NULL\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "  Crank angle: NULL\n"));
   EXPECT_FALSE(LoggedText("  CA (Deg),Volume (cc)\n"));
 }
 
@@ -494,7 +494,7 @@ TEST_F(ScriptTest, StrokesAfterLoadingRebuildTheCrankAngleTables) {
 TEST_F(ScriptTest, StrokesThatTheChannelsDoNotFitAreRefused) {
   LoadCrankAngleChannel(file_.get(), -400.0f, 100.0f);
   EXPECT_TRUE(Run("engine strokes 2\n"));
-  EXPECT_TRUE(Logged(30, "Channel PCYL1 does not fit a 2-stroke cycle; number of strokes unchanged\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Channel PCYL1 does not fit a 2-stroke cycle; number of strokes unchanged\n"));
   EXPECT_EQ(file_->engine.number_of_strokes, 4u);
   EXPECT_EQ(file_->channels[0].abscissa.start[0], 320u);
   EXPECT_FLOAT_EQ(file_->theta[0], -720.0f);
@@ -526,7 +526,7 @@ TEST_F(ScriptTest, CustomVolumeIsImportedAndApplied) {
     table += std::to_string(angle) + "," + std::to_string(100 + std::abs(angle)) + "\n";  // cm3
   const std::string path = Write("volume.csv", table);
   EXPECT_TRUE(Run("engine custom-volume \"" + path + "\"\n"));
-  EXPECT_TRUE(Logged(50, "Volume data imported successfully from file\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Volume data imported successfully from file\n"));
   EXPECT_EQ(file_->engine.volume_calculation, static_cast<uint32_t>(VOLUME_USER_DEFINED));
   EXPECT_EQ(file_->engine.custom_volume.number_of_points, 73u);
   EXPECT_NEAR(file_->channels[0].abscissa.volume[720], 100000.0, 0.5);
@@ -555,7 +555,7 @@ const Parameter* FindParameter(const FileData* file, uint32_t id) {
 
 TEST_F(ScriptTest, HeaderKeywordsNeedALoadedHeader) {
   EXPECT_TRUE(Run("set parameter 4 PMAX bar 55\nset parameter-file meas.par\nset date 2020-01-01\n"));
-  EXPECT_EQ(At(50), (std::vector<std::string>{"IFile block has not been initialised\n",
+  EXPECT_EQ(At(LOG_NOTICE), (std::vector<std::string>{"IFile block has not been initialised\n",
                                               "IFile block has not been initialised\n",
                                               "The 'set date' command is not yet implemented\n",
                                               "Config file parsed\n"}));
@@ -566,7 +566,7 @@ TEST_F(ScriptTest, SetParameterUpdatesTheParameterTheWritersRead) {
   AttachHeader(file_.get());
   EXPECT_TRUE(Run("set parameter 28 X u 1\nset parameter 4 PMAX bar 55.5\nset parameter 4 PMAX2 MPa 6\n"
                   "set parameter next IMEP bar\nset parameter-file measurement_file_name.par\n"));
-  EXPECT_TRUE(Logged(50, "Parameter must be in range zero to 27\n"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "Parameter must be in range zero to 27\n"));
   const Parameter* p = FindParameter(file_.get(), 4);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->next, nullptr);  // updated in place, not added twice
@@ -581,7 +581,7 @@ TEST_F(ScriptTest, SetParameterUpdatesTheParameterTheWritersRead) {
   EXPECT_EQ(kordal::ifile::IFile_Field_Text(header->measurement_file), "measurement_file_n");
 
   EXPECT_TRUE(Run("set parameter show\n"));
-  EXPECT_TRUE(Logged(30, "|  5 |       IMEP |            6 |        bar |\n"));
+  EXPECT_TRUE(Logged(LOG_ERROR, "|  5 |       IMEP |            6 |        bar |\n"));
 }
 
 // --- Analysis settings ----------------------------------------------------------------------
@@ -713,7 +713,7 @@ TEST_F(ScriptSettingsTest, EveryKeywordReachesItsField) {
       EXPECT_EQ(Settings().*field, flag) << keyword << " " << word;
     }
     Line(std::string("set ") + keyword + " maybe");
-    EXPECT_TRUE(Logged(40, std::string("Unknown \"") + keyword + " maybe\""));
+    EXPECT_TRUE(Logged(LOG_WARNING, std::string("Unknown \"") + keyword + " maybe\""));
   }
 }
 
@@ -740,10 +740,10 @@ TEST_F(ScriptSettingsTest, CodedNames) {
     EXPECT_TRUE(CommandReports().empty()) << keyword;
   }
   Line("set gamma_method MAGIC");
-  EXPECT_TRUE(Logged(40, "Unknown gamma method 'MAGIC'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown gamma method 'MAGIC'\n"));
   EXPECT_EQ(Settings().gamma_method, 13);
   Line("set eeoc_method GUESS");
-  EXPECT_TRUE(Logged(40, "Unknown EEOC method 'GUESS'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown EEOC method 'GUESS'\n"));
   Line("set knock_integral_type 1");
   EXPECT_EQ(Settings().knock_integral_type, 1);
   EXPECT_TRUE(CommandReports().empty());
@@ -759,7 +759,7 @@ TEST_F(ScriptSettingsTest, MotoredPressureNamesChangeOnlyTheirChoice) {
     EXPECT_EQ(Settings().motored_pressure_method, word) << name;
   }
   Line("set motored_pressure_method TDC");
-  EXPECT_TRUE(Logged(40, "Unknown motored pressure method 'TDC'\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Unknown motored pressure method 'TDC'\n"));
   EXPECT_EQ(Settings().motored_pressure_method, 3u);
 }
 
@@ -770,17 +770,17 @@ TEST_F(ScriptSettingsTest, FailuresAndRetiredKeywords) {
   EXPECT_FLOAT_EQ(Settings().fft_reference_finish, 0.0f);
   const float before = Settings().eeoc_start_window;
   Line("set eeoc_start_window early");
-  EXPECT_TRUE(Logged(40, "Setting parameter eeoc_start_window to early failed\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Setting parameter eeoc_start_window to early failed\n"));
   EXPECT_FLOAT_EQ(Settings().eeoc_start_window, before);
   Line("set no_such_setting 1");
-  EXPECT_TRUE(Logged(40, "Setting parameter no_such_setting to 1 failed\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Setting parameter no_such_setting to 1 failed\n"));
   Line("set misfire_cycles_f many");
-  EXPECT_TRUE(Logged(40, "Setting parameter misfire_cycles_f to many failed\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Setting parameter misfire_cycles_f to many failed\n"));
   const AnalysisSettings saved = Settings();
   for (const char* retired : {"start_of_combustion_start_window", "start_of_combustion_finish_window",
                               "start_of_combustion_channel", "start_of_combustion_type", "start_of_combustion"}) {
     Line(std::string("set ") + retired + " 5");
-    EXPECT_TRUE(Logged(40, "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n"))
+    EXPECT_TRUE(Logged(LOG_WARNING, "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n"))
         << retired;
   }
   EXPECT_EQ(std::memcmp(&saved, &Settings(), sizeof(saved)), 0);
@@ -793,10 +793,10 @@ TEST_F(ScriptSettingsTest, EngineSpeedChannelByNameOrIndexBelowTheCount) {
   Line("set engine_speed_channel 1");
   EXPECT_EQ(Settings().engine_speed_channel, 1u);
   Line("set engine_speed_channel 3");
-  EXPECT_TRUE(Logged(40, "Engine speed channel 3 is beyond the 3 channels of the file\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Engine speed channel 3 is beyond the 3 channels of the file\n"));
   EXPECT_EQ(Settings().engine_speed_channel, 1u);
   Line("set engine_speed_channel NOSUCH");
-  EXPECT_TRUE(Logged(40, "Setting parameter engine_speed_channel to NOSUCH failed\n"));
+  EXPECT_TRUE(Logged(LOG_WARNING, "Setting parameter engine_speed_channel to NOSUCH failed\n"));
 }
 
 TEST_F(ScriptSettingsTest, MeasurementTablesFollowTheChannelCount) {
@@ -822,7 +822,7 @@ TEST_F(ScriptSettingsTest, ReleaseFreesTheAnalysisStructures) {
   state_.number_of_tables = 2;
   log_.clear();
   Script_Release_State(state_);
-  EXPECT_TRUE(Logged(60, "Deleting 2 analysis structures\n"));
+  EXPECT_TRUE(Logged(LOG_DEBUG, "Deleting 2 analysis structures\n"));
   EXPECT_EQ(state_.collection, nullptr);
   EXPECT_EQ(state_.measurement_tables, nullptr);
   EXPECT_EQ(state_.tokens, nullptr);

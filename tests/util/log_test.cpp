@@ -35,46 +35,46 @@ class LogTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LogTest, LevelsDecideHowAMessageIsReported) {
-  debug_level = 60;
-  logmessage(50, "notice %d\n", 5);
+  debug_level = LOG_DEBUG;
+  logmessage(LOG_NOTICE, "notice %d\n", 5);
   logmessage(25, "error\n");
   ASSERT_EQ(got_.entries.size(), 1u);
   EXPECT_EQ(got_.entries[0].second, "notice 5\n");
   ASSERT_EQ(got_.boxes.size(), 1u);
   EXPECT_EQ(got_.boxes[0].second, "ERROR from KordalRT");
-  EXPECT_THROW(logmessage(20, "fatal\n"), int);
+  EXPECT_THROW(logmessage(LOG_FATAL, "fatal\n"), int);
   ASSERT_EQ(got_.exits.size(), 1u);
   EXPECT_EQ(got_.exits[0], 1);
   EXPECT_EQ(got_.boxes.back().second, "FATAL ERROR from KordalRT");
 }
 
 TEST_F(LogTest, SilentLevelReportsNothingNotEvenFatal) {
-  debug_level = 10;
-  logmessage(20, "fatal\n");
-  logmessage(60, "debug\n");
+  debug_level = LOG_SILENT;
+  logmessage(LOG_FATAL, "fatal\n");
+  logmessage(LOG_DEBUG, "debug\n");
   EXPECT_TRUE(got_.boxes.empty());
   EXPECT_TRUE(got_.entries.empty());
   EXPECT_TRUE(got_.exits.empty());
 }
 
 TEST_F(LogTest, LongTextIsCutTo999Characters) {
-  debug_level = 60;
+  debug_level = LOG_DEBUG;
   std::string long_text(1500, 'x');
-  logmessage(40, "%s", long_text.c_str());
-  logtext(40, long_text);
+  logmessage(LOG_WARNING, "%s", long_text.c_str());
+  logtext(LOG_WARNING, long_text);
   ASSERT_EQ(got_.entries.size(), 2u);
   EXPECT_EQ(got_.entries[0].second, std::string(999, 'x'));
   EXPECT_EQ(got_.entries[1].second, std::string(999, 'x'));
 }
 
 TEST_F(LogTest, TextReportIsNeverAFormat) {
-  debug_level = 60;
-  logtext(40, "100% done %s %n\n");
+  debug_level = LOG_DEBUG;
+  logtext(LOG_WARNING, "100% done %s %n\n");
   ASSERT_EQ(got_.entries.size(), 1u);
   EXPECT_EQ(got_.entries[0].second, "100% done %s %n\n");
 }
 
 TEST(LogDeathTest, FatalEndsTheProcessWithExitCodeOne) {
-  debug_level = 60;
-  EXPECT_EXIT(logmessage(20, "Memory could not be allocated\n"), ::testing::ExitedWithCode(1), "FATAL ERROR from KordalRT");
+  debug_level = LOG_DEBUG;
+  EXPECT_EXIT(logmessage(LOG_FATAL, "Memory could not be allocated\n"), ::testing::ExitedWithCode(1), "FATAL ERROR from KordalRT");
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "analysis/analysis_types.h"
+#include "util/log.h"
 
 namespace {
 AnalysisTypeDefinition types[TEST_PLUGIN_TYPES];
@@ -78,7 +79,7 @@ int RegisterAnalysisChannels(RegisterPluginCallback callback, const char* file_n
     type.complete = &TestComplete;
   }
   const auto log = reinterpret_cast<LogFunction>(table[kPluginLogSlot]);
-  log(50, "Test plugin %s registering %d types\n", TEST_PLUGIN_LABEL, TEST_PLUGIN_TYPES);
+  log(LOG_NOTICE, "Test plugin %s registering %d types\n", TEST_PLUGIN_LABEL, TEST_PLUGIN_TYPES);
   // A plug-in states the interface it was built for, whatever the host offers.
   const bool registered = callback(TEST_PLUGIN_LABEL, file_name, "Test plug-in", 0x1234, types, TEST_PLUGIN_TYPES,
                                    table, TEST_PLUGIN_INTERFACE);
