@@ -32,7 +32,7 @@ function(kordal_tests folder)
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
       target_compile_definitions(${exe} PRIVATE
-        KORDAL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        KORDAL_TEST_DATA="${dir}/data"
         KORDAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KORDAL_BINARY_DIR="${CMAKE_BINARY_DIR}")
       gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)

@@ -325,7 +325,8 @@ TEST(Zip, NoSingleDamagedByteGivesWrongContent) {
     std::string damaged = archive;
     damaged[i] = char(~damaged[i]);
     WriteText(folder / "damaged.zip", damaged);
-    if (ExtractZipEntry(folder / "damaged.zip", folder / "out.txt"))
+    if (ExtractZipEntry(folder / "damaged.zip", folder / "out.txt")) {
       EXPECT_EQ(ReadText(folder / "out.txt"), content) << "byte " << i;
+    }
   }
 }
