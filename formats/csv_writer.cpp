@@ -13,8 +13,8 @@
 
 namespace {
 
-using kordal::ifile::DAQChannel;
-using kordal::ifile::DAQStructure;
+using kordal::ifile::AcquisitionChannelView;
+using kordal::ifile::AcquisitionSetupView;
 
 // Cells and lines into a stream through a large buffer: formatting with to_chars keeps the
 // numbers in the "C" locale and is several times faster than fprintf.
@@ -256,15 +256,15 @@ bool write_mean_traces(CsvStream& out, const FileData* file, const AnalysisColle
   return true;
 }
 
-void write_channel_parameters(CsvStream& out, const DAQStructure* daq) {
+void write_channel_parameters(CsvStream& out, const AcquisitionSetupView* daq) {
   if (daq == nullptr) return;
-  auto key = [&](const DAQChannel& c, const char* attribute) {
+  auto key = [&](const AcquisitionChannelView& c, const char* attribute) {
     std::string k = std::string("CA'") + c.name + "." + attribute;
     if (k.size() > 259) k.resize(259);
     out.text(k);
     out.comma();
   };
-  for (const DAQChannel* c = daq->analog_channels; c != nullptr; c = c->next) {
+  for (const AcquisitionChannelView* c = daq->analog_channels; c != nullptr; c = c->next) {
     key(*c, "TDCValue");
     out.number(c->tdc_value);
     out.end_line();
@@ -303,7 +303,7 @@ void write_channel_parameters(CsvStream& out, const DAQStructure* daq) {
   }
 }
 
-void write_system_parameters(CsvStream& out, bool with_channel_parameters, const DAQStructure* daq) {
+void write_system_parameters(CsvStream& out, bool with_channel_parameters, const AcquisitionSetupView* daq) {
   out.text("SYS'Software");
   out.comma();
   out.line("KordalRT " + GetVersionString());
@@ -311,7 +311,7 @@ void write_system_parameters(CsvStream& out, bool with_channel_parameters, const
 }
 
 bool write_file(std::FILE* stream, const FileData* file, const AnalysisCollection* collection, uint32_t flags,
-                bool with_channel_parameters, const DAQStructure* daq) {
+                bool with_channel_parameters, const AcquisitionSetupView* daq) {
   CsvStream out(stream);
   if (flags & OUTPUT_TIME) write_time_blocks(out, file);
   if (flags & OUTPUT_CA_RAW) write_crank_angle_blocks(out, file);
@@ -331,7 +331,7 @@ bool write_file(std::FILE* stream, const FileData* file, const AnalysisCollectio
 }  // namespace
 
 bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection* collection, uint32_t flags,
-                bool with_channel_parameters, const DAQStructure* daq) {
+                bool with_channel_parameters, const AcquisitionSetupView* daq) {
   const std::string target = path != nullptr ? path : "";
   if (file == nullptr || target.empty() || (file->number_of_channels != 0 && file->channels == nullptr)) {
     logmessage(LOG_ERROR, "Could not open '%s' for output\n", target.c_str());
@@ -366,14 +366,14 @@ bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection
   return true;
 }
 
-bool write_csv_system_parameters(std::FILE* stream, bool with_channel_parameters, const DAQStructure* daq) {
+bool write_csv_system_parameters(std::FILE* stream, bool with_channel_parameters, const AcquisitionSetupView* daq) {
   if (stream == nullptr) return false;
   CsvStream out(stream);
   write_system_parameters(out, with_channel_parameters, daq);
   return out.flush();
 }
 
-bool write_csv_channel_parameters(std::FILE* stream, const DAQStructure* daq) {
+bool write_csv_channel_parameters(std::FILE* stream, const AcquisitionSetupView* daq) {
   if (stream == nullptr) return false;
   CsvStream out(stream);
   write_channel_parameters(out, daq);

@@ -19,11 +19,11 @@
 // with_channel_parameters is set (none: no channel lines). A refusal leaves an existing
 // file at `path` untouched. The time column of a raw time block is in seconds.
 bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection* collection, uint32_t flags,
-                bool with_channel_parameters, const kordal::ifile::DAQStructure* daq = nullptr);
+                bool with_channel_parameters, const kordal::ifile::AcquisitionSetupView* daq = nullptr);
 
 // The "SYS'Software" line and, with channel parameters, the acquisition channel lines.
 // False when the stream reported a write error.
 bool write_csv_system_parameters(std::FILE* stream, bool with_channel_parameters,
-                                 const kordal::ifile::DAQStructure* daq = nullptr);
+                                 const kordal::ifile::AcquisitionSetupView* daq = nullptr);
 // The parameter lines of every analogue channel of the acquisition set-up; nothing for none.
-bool write_csv_channel_parameters(std::FILE* stream, const kordal::ifile::DAQStructure* daq);
+bool write_csv_channel_parameters(std::FILE* stream, const kordal::ifile::AcquisitionSetupView* daq);

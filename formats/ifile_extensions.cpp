@@ -370,7 +370,7 @@ void write_long_name(ObjectCursor& cursor, std::FILE* stream, const std::string&
 
 struct Providers {
   std::mutex mutex;
-  DAQStructureProvider daq;
+  AcquisitionSetupProvider daq;
   ProductTypeProvider product_type;
 };
 Providers& providers() {
@@ -391,7 +391,7 @@ void write_input_device(ObjectCursor& cursor, std::FILE* stream, const std::stri
                                            "InputDevice", device));
 }
 
-void write_analog_channel(ObjectCursor& cursor, std::FILE* stream, const DAQChannel& channel) {
+void write_analog_channel(ObjectCursor& cursor, std::FILE* stream, const AcquisitionChannelView& channel) {
   const std::string stem = std::string("CA'") + channel.name;
   auto value = [&](const char* label, double v) {
     cursor.take(IFile_Write_Parameter_Value(stream, cursor.position, kObjectDouble, (stem + "." + label).c_str(), label, v));
@@ -661,7 +661,7 @@ uint32_t write_ifile_result_records(std::FILE* stream, uint32_t position, uint32
   return cursor.position;
 }
 
-void Set_DAQ_Structure_Provider(DAQStructureProvider provider) {
+void Set_Acquisition_Setup_Provider(AcquisitionSetupProvider provider) {
   std::lock_guard lock(providers().mutex);
   providers().daq = std::move(provider);
 }
@@ -702,15 +702,15 @@ uint32_t write_ifile_system_records(std::FILE* stream, uint32_t position, uint32
 }
 
 uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t& count) {
-  DAQStructureProvider provider;
+  AcquisitionSetupProvider provider;
   {
     std::lock_guard lock(providers().mutex);
     provider = providers().daq;
   }
-  const DAQStructure* daq = provider ? provider() : nullptr;
+  const AcquisitionSetupView* daq = provider ? provider() : nullptr;
   if (!stream || !daq) return position;
   ObjectCursor cursor{position, count};
-  for (const DAQChannel* channel = daq->analog_channels; channel; channel = channel->next)
+  for (const AcquisitionChannelView* channel = daq->analog_channels; channel; channel = channel->next)
     write_analog_channel(cursor, stream, *channel);
 
   static constexpr const char* kStandard[kStandardChannels] = {"SPEED", "CDMCOUNT", "CYCTIME",

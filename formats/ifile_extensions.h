@@ -195,8 +195,9 @@ struct IFileResultInfo {
 uint32_t write_ifile_result_records(std::FILE* stream, uint32_t position, uint32_t& count,
                                     const IFileResultInfo& result);
 
-// The least of the acquisition set-up that the acquisition records read.
-struct DAQChannel {
+// A view of the acquisition set-up: the least that the acquisition records read, filled by
+// whoever installs the provider (the writers never see the acquisition configuration itself).
+struct AcquisitionChannelView {
   char name[64] = "";
   char physical_channel[256] = "";
   float tdc_value = 0;            // degrees
@@ -205,11 +206,11 @@ struct DAQChannel {
   float amplifier_gain = 0;
   int32_t sensitivity_kind = 0;  // 2 charge (pC/bar), 3 voltage shown in mV/psi, else bar/V
   int32_t input_range = 0;
-  const DAQChannel* next = nullptr;
+  const AcquisitionChannelView* next = nullptr;
 };
 inline constexpr int kStandardChannels = 6;  // "SPEED", "CDMCOUNT", "CYCTIME", "CYCDUR", "CYCERR", "dTa"
-struct DAQStructure {
-  const DAQChannel* analog_channels = nullptr;
+struct AcquisitionSetupView {
+  const AcquisitionChannelView* analog_channels = nullptr;
   char clock_physical_channel[256] = "";
   uint32_t encoder_resolution = 0;  // marks per revolution
   float tdc_correction = 0;         // degrees
@@ -217,8 +218,8 @@ struct DAQStructure {
 };
 
 // The live acquisition set-up; none by default (nothing is written then).
-using DAQStructureProvider = std::function<const DAQStructure*()>;
-void Set_DAQ_Structure_Provider(DAQStructureProvider provider);
+using AcquisitionSetupProvider = std::function<const AcquisitionSetupView*()>;
+void Set_Acquisition_Setup_Provider(AcquisitionSetupProvider provider);
 // The device product-type name of a physical channel ("NI ..."); none by default.
 using ProductTypeProvider = std::function<bool(const char* physical_channel, char* text, std::size_t size)>;
 void Set_Product_Type_Provider(ProductTypeProvider provider);

@@ -81,7 +81,7 @@ class CsvWriter : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string Path(const char* name) const { return (folder_ / name).string(); }
   bool Write(const FileData* file, const std::string& path, const AnalysisCollection* collection, uint32_t flags,
-             bool parameters = false, const kordal::ifile::DAQStructure* daq = nullptr) {
+             bool parameters = false, const kordal::ifile::AcquisitionSetupView* daq = nullptr) {
     return Output_CSV(file, path.c_str(), collection, flags, parameters, daq);
   }
   size_t FilesInFolder() const {
@@ -214,7 +214,7 @@ TEST_F(CsvWriter, TimeBlockInSeconds) {
 }
 
 TEST_F(CsvWriter, ChannelParameterLines) {
-  kordal::ifile::DAQChannel charge, voltage;
+  kordal::ifile::AcquisitionChannelView charge, voltage;
   strcpy(charge.name, "P1");
   strcpy(charge.physical_channel, "Dev1/ai0");
   charge.tdc_value = 1.5f;
@@ -228,7 +228,7 @@ TEST_F(CsvWriter, ChannelParameterLines) {
   voltage.voltage_sensitivity = 2.0f;
   voltage.sensitivity_kind = 3;
   voltage.input_range = 99;
-  kordal::ifile::DAQStructure daq;
+  kordal::ifile::AcquisitionSetupView daq;
   daq.analog_channels = &charge;
   daq.encoder_resolution = 3600;
   kordal::ifile::Set_Product_Type_Provider([](const char* channel, char* text, std::size_t size) {

@@ -228,7 +228,7 @@ class FakeAcquisition : public LogCaptureTest {
     daq_.standard_channel_state[0] = 3;  // SPEED
     daq_.standard_channel_state[1] = 2;  // CDMCOUNT: not stored
     daq_.standard_channel_state[5] = 4;  // dTa
-    Set_DAQ_Structure_Provider([this] { return &daq_; });
+    Set_Acquisition_Setup_Provider([this] { return &daq_; });
     Set_Product_Type_Provider([](const char* channel, char* text, std::size_t size) {
       if (std::strncmp(channel, "Dev1/", 5) != 0) return false;
       std::snprintf(text, size, "NI PXIe-4499");
@@ -236,12 +236,12 @@ class FakeAcquisition : public LogCaptureTest {
     });
   }
   void TearDown() override {
-    Set_DAQ_Structure_Provider(nullptr);
+    Set_Acquisition_Setup_Provider(nullptr);
     Set_Product_Type_Provider(nullptr);
     LogCaptureTest::TearDown();
   }
-  DAQChannel charge_, voltage_;
-  DAQStructure daq_;
+  AcquisitionChannelView charge_, voltage_;
+  AcquisitionSetupView daq_;
 };
 
 // Writes a block with the system's writers after `lead` zero bytes and returns the file.

@@ -1,0 +1,25 @@
+#pragma once
+// The defaults that ResetDAQConfig gives a DAQStructure before it applies a hardware
+// template: the default engine and the acquisition, statistics, analysis, recording,
+// low-speed log, simulator, XCP, AK and thread-priority settings. Both routines run with
+// `config_mutex` held by the reset; both do nothing without a DAQStructure.
+#include <cstdint>
+
+struct DAQStructure;
+
+// The four-cylinder default engine; a custom volume table the engine held is freed.
+void SetEngineDefaults(DAQStructure* daq);
+
+// The acquisition defaults, `cycles` from this machine's memory (at most 1000). Allocates
+// `standard_channels` and one `analysis_selection` byte per analysis type registered now
+// (freeing the earlier arrays) and empties `ls_log_channels`.
+void SetAcquisitionDefaults(DAQStructure* daq);
+
+namespace kordal::daq {
+
+inline constexpr uint32_t kMaximumDefaultCycles = 1000;
+
+// SetAcquisitionDefaults for a machine whose default cycle ring is `default_cycle_buffer`.
+void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer);
+
+}  // namespace kordal::daq

@@ -1,0 +1,492 @@
+#pragma once
+// The DAQStructure: the one record of the process that describes the acquisition of the
+// test cell and carries its run-time hand-over area.
+//
+// The persistent half (counts, channel lists, acquisition options, clock and trigger,
+// alarms, CAN, priorities, AK, recording, simulator, low-speed log, TDC determination and
+// XCP) is what the .daq file stores; the run-time half is never stored. Members keep the
+// order and names of the record's definition. Fixed text fields are NUL-terminated UTF-8;
+// `string` members are std::string in UTF-8.
+//
+// Creation is construction: every member is zero or empty except `daq_status` 1,
+// `state_simulator` 1, `config_busy` 1 and `display_interval` 10; the acquisition
+// initialisation, ResetDAQConfig and the configuration file give the rest. The lists
+// must be released with FreeDAQConfig before destruction.
+//
+// Threads and locks (the record stays free of the widget library):
+// - `device_mutex` and `config_mutex` are std::recursive_mutex: the thread that holds one
+//   may take it again (the templates inside ResetDAQConfig, discovery inside the
+//   acquisition initialisation), and only its outermost release lets another thread in.
+//   Where both are taken, `device_mutex` first.
+// - The run's wait pairs and the slot mutexes and conditions are std::mutex and
+//   std::condition_variable (CreateRunWaitObjects); the resident threads' conditions,
+//   owned by the main window, are std::condition_variable too.
+// - Run-time words that threads read or write without a lock are std::atomic, the
+//   per-slot arrays included; `daq_status` is the word that stops worker loops.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "analysis/analysis_settings.h"
+#include "analysis/filedata.h"
+#include "daq/alarm_records.h"
+#include "daq/can_records.h"
+#include "daq/channel_records.h"
+#include "daq/device_info.h"
+#include "daq/xcp_connection.h"
+
+struct DataSource;  // the open-data record of the program; the configuration only points at it
+
+// Acquisition back-ends of `vendor`; only 7, 8 and 9 have back-ends.
+enum DAQVendor : uint32_t {
+  VENDOR_ADLINK = 1,
+  VENDOR_ADVANTECH = 2,
+  VENDOR_AGILENT = 3,
+  VENDOR_DATA_TRANSLATION = 4,
+  VENDOR_IOTECH = 5,
+  VENDOR_MEASUREMENT_COMPUTING = 6,
+  VENDOR_NIDAQMX = 7,
+  VENDOR_SIMULATED = 8,
+  VENDOR_REMOTE = 9,
+};
+
+enum DAQStatus : uint32_t {
+  DAQ_OFFLINE = 1,
+  DAQ_STARTING = 2,
+  DAQ_RUNNING = 3,
+  DAQ_FINISHING = 4,
+  DAQ_ENDED = 5,  // the acquisition thread has ended
+};
+
+enum DAQSubState : uint32_t {
+  DAQ_THREAD_STARTED = 1,
+  CONFIGURING_DAQ = 2,
+  VENDOR_CONFIG_COMPLETE = 3,
+  SEARCHING_FOR_MISSING_TOOTH = 4,
+  WAITING_FOR_TRIGGER = 5,
+  DETERMINING_720_SYNC = 6,
+  READY_TO_ACQUIRE = 7,
+  ACQUIRING = 8,
+  FINISHING_DAQ = 9,
+  ERROR_DURING_DAQ = 10,
+  WAITING_FOR_FIRST_TOOTH = 11,
+  SEARCHING_FOR_CAMSHAFT_PATTERN = 12,
+  SEARCHING_FOR_FIRST_EDGE = 13,
+  DISCARDING_TEETH_FOR_SYNC = 14,
+  CONFIGURING_CALCULATIONS = 15,
+  CONFIGURING_CRANK_SENSOR = 16,
+  CONFIGURING_ABSCISSA = 17,
+  CONFIGURING_TASKS = 18,
+  FINAL_CONFIGURATION = 19,
+  STARTING_TASKS = 20,
+  REMOTE_COMMS_ERROR = 21,
+};
+
+enum ThreadState : uint32_t {
+  THREAD_IDLE = 1,
+  THREAD_INITIALISING = 2,
+  THREAD_RUNNING = 3,
+  THREAD_FINISHING = 4,
+  THREAD_DONE = 5,
+};
+
+// Bits of `realtime_stats`.
+enum RealtimeStats : uint32_t {
+  STATS_CYLINDER = 1,
+  STATS_CYCLE = 2,
+  STATS_ENGINE_CYLINDER_MEANS = 4,
+  STATS_ENGINE_MEAN = 8,
+  STATS_CRANK_ANGLE = 16,
+};
+
+// Bits of `monitor_flags`.
+enum MonitorFlags : uint32_t {
+  MONITOR_ANALYSIS_SLOW = 0x02,
+  MONITOR_ANALYSIS_FAILING = 0x04,
+  MONITOR_POLYTROPIC_ERROR = 0x10,
+  MONITOR_POLYTROPIC_OK = 0x80,
+};
+
+inline constexpr uint32_t kStandardChannelCount = 6;  // the last: "Calculate Encoder Tooth Periods"
+inline constexpr uint32_t kStatisticNames = 11;
+inline constexpr uint32_t kStatisticNameSize = 6;
+inline constexpr uint32_t kSimulatedChannels = 12;
+inline constexpr uint32_t kSimulatedGainChannels = 4;
+inline constexpr uint32_t kThreadLoopCounters = 16;
+inline constexpr uint32_t kDeviceNamesSize = 4098;
+inline constexpr uint32_t kSimulatedSerialNumber = 0x1A2B3C4D;
+
+// The virtual engine of the simulated back-end: the data file played as raw samples.
+struct VirtualEngineSource {
+  FileData* file = nullptr;  // Create_FileData; released with its contents
+};
+
+struct DAQStructure {
+  // ---- Counts and ring sizes --------------------------------------------------------
+  uint8_t create_daq_log_file{};
+  uint32_t ls_output_count{};
+  uint32_t ls_input_count{};
+  uint32_t vision_count{};
+  uint32_t can_input_count{};
+  uint32_t digital_count{};       // DAQ channels whose input_type is not analogue
+  uint32_t analogue_count{};      // DAQ channels whose input_type is analogue
+  double time_resolution{};       // ms per sample of the live data file
+  uint32_t cycles{};              // cycle ring of the live data file
+  uint32_t buffer_cycles{};       // extra cycles of acquisition buffering
+  uint32_t stats_cycles{};        // statistics window, never more than `cycles`
+  float timeout{};                // s
+  uint32_t encoder_resolution{};  // clock pulses per revolution
+  uint32_t minimum_resolution{};  // crank-angle samples per revolution of the live data file
+  EngineData engine{};            // owns its custom volume table
+
+  // ---- Channel lists ----------------------------------------------------------------
+  VisionChannel* vision_channels{};
+  DAQChannel* daq_channels{};
+  LSChannel* ls_input_channels{};
+  LSChannel* ls_output_channels{};
+  CANInputChannel* can_input_channels{};
+
+  // ---- Acquisition options ----------------------------------------------------------
+  uint32_t cold_start_cycles{};
+  uint8_t cold_start_recording{};
+  uint32_t realtime_stats{};  // RealtimeStats
+  uint32_t vendor{};          // DAQVendor
+  uint8_t daq_monitoring{};
+  uint8_t adaptive_crank_thresholds{};
+  uint8_t adaptive_cam_thresholds{};
+  uint8_t double_gap_sync{};  // the wheel has an extra double gap
+  uint8_t triple_gap_sync{};  // the wheel has an extra single gap
+  float crank_glitch_filter{};
+  float crank_plausibility_filter{};
+  float cam_glitch_filter{};
+  float cam_plausibility_filter{};
+  uint32_t ai_sleep_time{};  // ms
+  int32_t ai_wait_mode{};    // NI-DAQmx values; 0 = driver default
+  uint32_t ai_sample_clock_timing{};
+  uint32_t ai_sample_timing{};
+  int32_t ai_data_transfer_mechanism{};
+  uint32_t ai_convert_rate{};
+  uint8_t reset_devices_before_daq{};
+  uint8_t missing_vision_data{};
+  uint8_t missing_can_data{};
+  uint8_t missing_daq_data{};
+  uint32_t time_sample_rate{};        // Hz
+  uint32_t cold_start_time_buffer{};  // s
+  DAQDeviceInfo* backup_devices{};
+  AnalysisSettings analysis_config{};  // copied into every channel's analysis settings
+  char stats_names[kStatisticNames][kStatisticNameSize]{};
+  int32_t speed_calculation{};  // 0 none, 1 or 2
+  uint32_t segments_per_cycle{};
+  uint32_t max_sample_rate{};
+  uint32_t time_buffer_size{};
+  float max_segment_time{};
+  float min_segment_time{};
+  uint8_t* standard_channels{};         // kStandardChannelCount state bytes (3 on, 0 off), malloc'ed
+  uint8_t* analysis_selection{};        // one state byte per analysis type (3 computed live), malloc'ed
+  uint32_t analysis_selection_count{};  // bytes of analysis_selection
+
+  // ---- Clock and trigger ------------------------------------------------------------
+  uint32_t clock_device_serial{};
+  uint32_t clock_type{};  // ClockType
+  char clock_channel[256]{};
+  uint32_t clock_edge{};  // DAQEdge
+  uint8_t clock_interpolate{};
+  uint32_t interpolated_resolution{};
+  int32_t interpolation_type{};
+  uint8_t clock_filter_enabled{};
+  char clock_filter[256]{};
+  int32_t rpm_counter_number{};  // position in the clock device's counter list; 0 none
+  char rpm_counter[256]{};
+  char sample_clock_pattern[256]{};  // "/<device>/%s/SampleClock"
+  int32_t counter_size{};
+  uint8_t resync_if_cdm_incorrect{};
+  uint8_t cdm_counter_enabled{};
+  char cdm_counter[256]{};
+  uint32_t trigger_device_serial{};
+  uint32_t trigger_type{};  // TriggerPattern
+  char trigger_channel[256]{};
+  uint32_t trigger_edge{};
+  float trigger_tdc_offset{};  // degrees of TDC after the trigger
+  float cdm_tolerance{};
+
+  // ---- Alarms (guarded by config_mutex) ---------------------------------------------
+  AlarmDefinition* alarms{};
+  AlarmTrigger* triggers{};
+
+  // ---- CAN, priorities and remote ---------------------------------------------------
+  CANChannelSelection can_output{};
+  uint32_t can_output_bit_rate{};  // bit/s
+  float can_output_timing{};
+  uint32_t can_output_sjw{};
+  uint8_t can_output_flag{};
+  int32_t can_output_param_a{};
+  int32_t can_output_param_b{};
+  CANChannelSelection can_input{};
+  uint32_t can_input_bit_rate{};
+  float can_input_timing{};
+  uint32_t can_input_sjw{};
+  uint8_t can_input_flag{};
+  int32_t can_input_param_a{};
+  int32_t can_input_param_b{};
+  CANOutputMessage* can_output_messages{};
+  uint32_t can_default_data_type{};  // CANDataType of new CAN output signals
+  uint32_t priority_daq{};
+  uint32_t priority_analysis{};
+  uint32_t priority_can{};
+  uint32_t priority_display{};
+  uint32_t priority_stats{};
+  uint32_t priority_vision{};
+  uint32_t priority_spare{};  // stored only
+  uint32_t priority_ls_input{};
+  uint32_t priority_ls_output{};
+  uint32_t priority_recording{};
+  uint32_t priority_watchdog{};
+  uint32_t priority_alarm{};
+  uint32_t priority_ak{};
+  uint32_t priority_xcp{};
+  uint32_t priority_remote{};
+  uint32_t priority_housekeeping{};
+  int32_t ak_protocol{};  // 1 OFF, 2 AVL_PUMA, 3 D2T, 4 TORNADO, 5 CANBUS
+  uint32_t ak_port{};
+  uint32_t ak_can_id{};  // replies go out on this identifier + 8
+  LSLogChannel* remote_channels{};
+  uint8_t recording_auto_increment{};
+  uint32_t recording_file_type{};  // 1 AVL I-File, 2 ASCII CSV, 4 MATLAB
+  uint32_t recording_content{};
+  uint8_t recording_overwrite{};
+  uint8_t recording_spare_flag{};
+  uint32_t recording_cycles{};
+  std::string recording_file;
+  std::string recording_spare_text;
+  std::string recording_comment;
+  uint8_t recording_auto_rearm{};
+
+  // ---- Simulator --------------------------------------------------------------------
+  float sim_speed{};  // rpm
+  int32_t sim_trigger{};
+  uint32_t sim_encoder_resolution{};
+  int32_t sim_encoder_type{};
+  uint32_t sim_missing_teeth{};
+  char sim_device[20]{};
+  float sim_trigger_offset{};
+  int32_t sim_strokes{};
+  float sim_channel_tdc_offset[kSimulatedChannels]{};
+  uint32_t sim_channel_type[kSimulatedChannels]{};
+  float sim_tooth_ratio{};
+  int32_t sim_tooth_edge{};
+  int32_t sim_tooth_noise{};
+  double sim_channel_gain[kSimulatedGainChannels]{};
+  double sim_channel_offset[kSimulatedGainChannels]{};
+  uint8_t force_all_stats{};
+  uint8_t force_tdc_out_of_sync{};
+  uint8_t simulate_real_daq{};
+  uint8_t sim_use_file_speed{};
+  uint32_t sim_fixed_speed{};  // rpm
+  uint8_t sim_use_speed_channel{};
+  char sim_speed_channel[64]{};
+
+  // ---- Low-speed log ----------------------------------------------------------------
+  std::string ls_log_file;
+  uint32_t ls_log_file_type{};
+  uint8_t ls_log_overwrite{};
+  uint8_t ls_log_auto_increment{};
+  uint8_t ls_log_auto_start{};
+  uint32_t ls_log_rate{};
+  uint32_t ls_log_rate_type{};
+  uint8_t ls_log_alarm_events{};
+
+  // ---- TDC determination and XCP ----------------------------------------------------
+  float tdc_delta_p{};
+  float tdc_max_symmetry{};
+  float tdc_max_std_dev{};
+  float tdc_loss_angle{};  // thermodynamic loss angle, degrees
+  uint32_t xcp_port{};
+  uint32_t
+      xcp_transport{};  // 0 NONE, 1 ETHERNET_UDP, 2 ETHERNET_TCP, 3 CAN, 4 CAN_FD, 5 USB, 6 FLEXRAY, 7 SPI, 8 CAN_CCP
+  uint32_t xcp_crank_angle_rate{};
+  uint16_t xcp_version{};
+  int32_t xcp_correction{};      // us
+  float xcp_correction_angle{};  // degrees
+  float xcp_cycle_offset{};
+  uint32_t xcp_can_broadcast_id{};
+  uint32_t xcp_can_master_id{};
+  uint32_t xcp_can_slave_id{};
+  CANChannelSelection xcp_can{};
+  uint32_t xcp_can_bit_rate{};
+  float xcp_can_timing{};
+  uint32_t xcp_can_sjw{};
+  uint8_t xcp_can_flag{};
+  int32_t xcp_can_param_a{};
+  int32_t xcp_can_param_b{};
+
+  // ---- Run time (never stored) ------------------------------------------------------
+  uint8_t chassis_present{};
+  uint32_t samples_per_cycle{};  // per channel per cycle of the current run
+  uint32_t time_channel_count{};
+  uint32_t standard_channel_count{};
+  uint32_t standard_channel_index[kStandardChannelCount]{};  // 0 when off
+  uint32_t file_channel_count{};
+  uint32_t first_tdc_channel{};
+  uint8_t time_block_present{};
+  uint8_t second_time_block{};  // cleared by the live-file build
+  uint32_t pressure_group{};
+  uint8_t pressure_group_found{};
+  DataSource* daq_source{};               // not owned: its FileData is the live data file
+  std::atomic<uint32_t> monitor_flags{};  // MonitorFlags
+  std::atomic<float> buffer_load{};       // %
+  std::atomic<uint8_t> double_gap_seen{};
+  std::atomic<uint8_t> single_gap_seen{};
+  std::atomic<float> engine_speed{};    // rpm
+  std::atomic<float> speed_estimate{};  // rpm
+  std::atomic<uint32_t> sync_teeth{};
+  std::atomic<uint32_t> sync_gaps{};
+  std::atomic<uint32_t> search_teeth{};
+  std::atomic<uint32_t> search_gaps{};  // 100: a missing-tooth profile that is not normal
+  std::atomic<uint32_t> run_cycle_count{};
+  std::atomic<uint32_t> activity_count{};
+  std::atomic<uint32_t> resync_count{};
+  std::atomic<uint32_t> sync_error{};
+  std::atomic<uint32_t> stop_count{};
+  std::atomic<uint32_t> daq_sub_state{};     // DAQSubState
+  std::atomic<uint32_t>* analysed_counts{};  // [slot_count]
+  std::atomic<uint32_t>* acquired_counts{};  // [slot_count]
+  std::atomic<uint32_t> display_cycle{};
+  std::atomic<uint32_t> buffer_samples{};
+  std::atomic<float> sample_buffer_load{};  // %
+  std::atomic<uint32_t> daq_errors{};
+  std::atomic<float> crank_filter_rate{};  // % (the status bar shows the larger)
+  std::atomic<float> cam_filter_rate{};    // %
+  std::atomic<uint8_t> recording_active{};
+  std::atomic<uint32_t>* record_counts{};  // [slot_count]
+  std::atomic<uint32_t> recorded_cycles{};
+  DataSource* capture_source{};         // owned: released through SetCaptureSourceRelease's function
+  std::atomic<int32_t> config_busy{1};  // configuration activities in progress; -1 for good at close
+  std::atomic<uint8_t> close_pending{};
+  std::atomic<uint32_t> display_interval{10};  // ms, 10 to 10000
+  std::atomic<uint8_t> config_changed{};
+  std::atomic<uint8_t> alarm_refresh_request{};
+  std::atomic<uint8_t> alarm_reset_request{};
+  std::atomic<uint8_t> remote_config_request{};
+  std::atomic<uint8_t> remote_hardware_request{};
+  std::atomic<uint32_t> wait_timeout{};  // ms of the worker threads' condition waits
+  std::condition_variable* stats_condition{};
+  std::mutex* stats_mutex{};
+  std::condition_variable* can_condition{};
+  std::mutex* can_mutex{};
+  std::condition_variable* vision_condition{};
+  std::mutex* vision_mutex{};
+  std::condition_variable* ls_condition{};
+  std::mutex* ls_mutex{};
+  std::condition_variable* recording_condition{};
+  std::mutex* recording_mutex{};
+  std::mutex** slot_mutexes{};                   // [slot_count]
+  std::condition_variable** slot_conditions{};   // [slot_count], each on its slot's mutex
+  std::condition_variable* display_condition{};  // resident threads': owned by the main window
+  std::condition_variable* watchdog_condition{};
+  std::condition_variable* ls_output_condition{};
+  std::condition_variable* alarm_condition{};
+  std::recursive_mutex device_mutex;  // device, CAN hardware and backup lists; channel walks
+  std::recursive_mutex config_mutex;  // `alarms` and the whole of a reset
+  std::atomic<uint32_t> daq_status{DAQ_OFFLINE};
+  std::atomic<uint32_t>* slot_states{};  // [slot_count] ThreadState
+  uint32_t slot_count{};
+  std::atomic<uint32_t> state_can_output{};
+  std::atomic<uint32_t> state_can_input{};
+  std::atomic<uint32_t> state_display{};
+  std::atomic<uint32_t> state_vision{};
+  std::atomic<uint32_t> can_input_run_state{};
+  std::atomic<uint32_t> state_ls_input{};
+  std::atomic<uint32_t> state_ls_output{};
+  std::atomic<uint32_t> state_stats{};
+  std::atomic<uint32_t> state_watchdog{};
+  std::atomic<uint32_t> state_alarm{};
+  std::atomic<uint32_t> state_simulator{THREAD_IDLE};
+  std::atomic<uint32_t> state_recording{};
+  std::atomic<uint32_t> state_xcp{};
+  std::atomic<uint32_t> state_ak{};
+  std::atomic<uint32_t> state_remote{};
+  std::atomic<uint32_t> state_housekeeping{};
+  std::atomic<float>* slot_times{};      // [slot_count] ms
+  std::atomic<float>* slot_max_times{};  // [slot_count]
+  std::atomic<float> time_stats{};
+  std::atomic<float> time_vision{};
+  std::atomic<float> time_can_output{};
+  std::atomic<float> time_display{};
+  std::atomic<float> time_daq{};
+  std::atomic<float> time_recording{};
+  std::atomic<float> time_ls_input{};
+  std::atomic<uint32_t>** slot_cycle_times{};  // [slot_count][cycles + buffer_cycles] us clock
+  std::atomic<double> display_latency{};       // ms
+  std::atomic<float>* slot_loads{};            // [slot_count]
+  std::atomic<uint32_t> thread_loops[kThreadLoopCounters]{};
+  uint8_t etas_loaded{};
+  uint8_t mcc_loaded{};  // never set
+  uint8_t nidaqmx_loaded{};
+  uint8_t kvaser_loaded{};
+  uint8_t vector_loaded{};
+  uint8_t peak_loaded{};
+  char device_names[kDeviceNamesSize]{};  // the last NI device-name list
+  CANHardwareChannel* can_hardware{};
+  DAQDeviceInfo* devices{};
+  VirtualEngineSource virtual_engine{};
+
+  // ---- Stored again ------------------------------------------------------------------
+  LSLogChannel* ls_log_channels{};
+  XCPConnection xcp{};
+};
+
+// Resets the configuration to its defaults and applies hardware template `template_id`
+// (`file` is the .daq file of template 1, "Import"), holding `config_mutex` throughout;
+// then sets `config_changed`. Nothing without a DAQStructure or without a live data source.
+void ResetDAQConfig(DAQStructure* daq, int32_t template_id, const std::string& file);
+
+// Releases every list and owned buffer and nulls each pointer, so it may run twice.
+// Nothing for a null DAQStructure.
+void FreeDAQConfig(DAQStructure* daq);
+
+// The reset steps that other routines call; nothing for a null DAQStructure.
+// Frees the CAN output messages and sets both CAN selections and their bus values to the
+// defaults.
+void ResetCANSettings(DAQStructure* daq);
+// Frees the VISION list; `vision_count` 0.
+void FreeVisionChannels(DAQStructure* daq);
+// The blank channel set-up: no DAQ channels, the default clock and trigger, and the
+// simulated back-end unless NI-DAQmx is bound (`nidaqmx_loaded`).
+void ResetChannelSetup(DAQStructure* daq);
+// Frees the DAQ, LS input, LS output and CAN input lists, the alarms (under
+// `config_mutex`) and the triggers, leaving every head empty.
+void ClearDAQLists(DAQStructure* daq);
+
+namespace kordal::daq {
+
+// The status text of a DAQSubState, "DAQ Starting" for any other value. While acquiring
+// (8) it is "Recording %u of %u cycles" during a recording, else "Acquiring Data" or, for
+// the simulated back-end, "Acquiring Simulated Data", followed by " (%u resyncs %u stops)"
+// when either count is not 0.
+std::string DAQSubStateText(const DAQStructure& daq);
+// "Idle", "Initialising", "Running", "Finishing", "Done", or "Unknown".
+const char* ThreadStateName(uint32_t state);
+
+// A run start's wait objects: replaces the previous run's (their threads must have
+// ended), then creates the five run wait pairs and `slot_count` slot mutexes and
+// conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
+// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each). False, with nothing of
+// the run left, when memory ran out or the record is null.
+bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
+
+// How the owner of the DataSource record releases a capture source completely (its
+// analysis collection, its FileData, its names and the record). FreeDAQConfig calls it
+// for `capture_source`; without one the pointer is only dropped. Set at start-up.
+using DataSourceRelease = void (*)(DataSource* source);
+void SetCaptureSourceRelease(DataSourceRelease release);
+
+// The user's documents folder, without a trailing separator: what the program installs at
+// start-up, else $HOME/Documents (or "Documents" without a home folder).
+std::string DocumentsFolder();
+void SetDocumentsFolder(std::string folder);
+// The documents folder joined with "KordalRT/Recordings/<name>".
+std::string RecordingsPath(const char* name);
+
+}  // namespace kordal::daq

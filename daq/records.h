@@ -1,0 +1,50 @@
+#pragma once
+// Allocation and release of the acquisition configuration's list nodes.
+//
+// Every node of a DAQStructure list is created with NewRecord (value-initialised, so a
+// new node is all zeros apart from its members' own constructors) and released with
+// delete, one node at a time, by the list's free routine. A failed allocation is fatal:
+// it is reported as "Memory could not be allocated" at LOG_FATAL, which ends the process;
+// should the exit hook return (tests), the caller sees null.
+#include <new>
+
+namespace kordal::daq {
+
+void ReportNoMemory();
+
+template <class T>
+T* NewRecord() {
+  T* record = new (std::nothrow) T{};
+  if (record == nullptr) ReportNoMemory();
+  return record;
+}
+
+// Deletes every node of a singly linked list (after `release` has freed what a node owns)
+// and empties the head. Nothing for a null head pointer.
+template <class T, class Release>
+void DeleteList(T** head, Release release) {
+  if (head == nullptr) return;
+  T* node = *head;
+  *head = nullptr;
+  while (node != nullptr) {
+    T* next = node->next;
+    release(node);
+    delete node;
+    node = next;
+  }
+}
+
+template <class T>
+void DeleteList(T** head) {
+  DeleteList(head, [](T*) {});
+}
+
+// Appends a node at the end of a list (or makes it the head).
+template <class T>
+void AppendRecord(T** head, T* node) {
+  if (head == nullptr || node == nullptr) return;
+  while (*head != nullptr) head = &(*head)->next;
+  *head = node;
+}
+
+}  // namespace kordal::daq
