@@ -9,7 +9,7 @@
 
 namespace {
 
-void ReportNoMemory(const char* what) { logmessage(LOG_ERROR, "Out of memory for a %s", what); }
+void ReportNoMemory(const char* what) { logmessage(LOG_ERROR, "Memory could not be allocated for a %s\n", what); }
 
 void FreeColumns(DataListColumn** head) {
   while (*head) {
@@ -27,6 +27,7 @@ bool CopyColumns(const DataListColumn* source, DataListColumn** out) {
     auto* column = new (std::nothrow) DataListColumn{source->code, source->width, source->flag, nullptr};
     if (!column) {
       FreeColumns(&head);
+      ReportNoMemory("data-list column");
       return false;
     }
     *tail = column;
@@ -161,7 +162,13 @@ PlotAxis* CopyPlotAxis(const PlotAxis* source, PlotData* owner) {
   if (!source) return nullptr;
   PlotAxis* copy = NewPlotAxis();
   if (!copy) return nullptr;
-  static_cast<PlotAxisFields&>(*copy) = static_cast<const PlotAxisFields&>(*source);
+  try {
+    static_cast<PlotAxisFields&>(*copy) = static_cast<const PlotAxisFields&>(*source);
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory("plot axis");
+    delete copy;
+    return nullptr;
+  }
   // A record the source owns goes with the source; the copy is built again.
   if (source->owns_channel_data || source->owns_data) copy->channel_data = nullptr;
   copy->owns_data = 0;
@@ -182,6 +189,7 @@ PlotData* CopyPlot(const PlotData* source) {
     ReportNoMemory("plot");
     return nullptr;
   }
+  // Nothing the source owns stays shared.
   copy->x_axis = copy->y_axis = copy->z_axis = nullptr;
   copy->columns = nullptr;
   copy->next = copy->prev = nullptr;
