@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "util/text_encoding.h"
@@ -9,30 +10,6 @@
 namespace {
 
 constexpr uint32_t kUtf16Flag = 0x80000000u;
-
-std::size_t WriteUInt32(uint32_t value, FILE* file) {
-  const std::array<unsigned char, 4> bytes = {
-      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-  return std::fwrite(bytes.data(), 4, 1, file);
-}
-
-// On a short read the value is unchanged.
-std::size_t ReadUInt32(uint32_t* value, FILE* file) {
-  std::array<unsigned char, 4> b;
-  if (std::fread(b.data(), 4, 1, file) != 1) return 0;
-  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return 1;
-}
-
-std::size_t WriteInt32(int32_t value, FILE* file) { return WriteUInt32(static_cast<uint32_t>(value), file); }
-
-std::size_t ReadInt32(int32_t* value, FILE* file) {
-  uint32_t raw = static_cast<uint32_t>(*value);
-  const std::size_t items = ReadUInt32(&raw, file);
-  *value = static_cast<int32_t>(raw);
-  return items;
-}
 
 // Reads exactly `count` bytes, growing the buffer only as data arrives, so a corrupt
 // length word cannot allocate more than the stream holds.
@@ -109,6 +86,46 @@ int32_t LoadedMarkerType(int32_t type) {
 }
 
 }  // namespace
+
+std::size_t WriteUInt32(uint32_t value, FILE* file) {
+  if (!file) return 0;
+  const std::array<unsigned char, 4> bytes = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  return std::fwrite(bytes.data(), 4, 1, file);
+}
+
+std::size_t ReadUInt32(uint32_t* value, FILE* file) {
+  if (!file || !value) return 0;
+  std::array<unsigned char, 4> b;
+  if (std::fread(b.data(), 4, 1, file) != 1) return 0;
+  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return 1;
+}
+
+std::size_t WriteInt32(int32_t value, FILE* file) { return WriteUInt32(static_cast<uint32_t>(value), file); }
+
+std::size_t ReadInt32(int32_t* value, FILE* file) {
+  if (!value) return 0;
+  uint32_t raw = static_cast<uint32_t>(*value);
+  const std::size_t items = ReadUInt32(&raw, file);
+  *value = static_cast<int32_t>(raw);
+  return items;
+}
+
+std::size_t WriteFloat32(float value, FILE* file) { return WriteUInt32(std::bit_cast<uint32_t>(value), file); }
+
+std::size_t ReadFloat32(float* value, FILE* file) {
+  if (!value) return 0;
+  uint32_t raw = 0;
+  if (ReadUInt32(&raw, file) != 1) return 0;
+  *value = std::bit_cast<float>(raw);
+  return 1;
+}
+
+std::size_t WriteByte(uint8_t value, FILE* file) { return file ? std::fwrite(&value, 1, 1, file) : 0; }
+
+std::size_t ReadByte(uint8_t* value, FILE* file) { return file && value ? std::fread(value, 1, 1, file) : 0; }
 
 std::size_t WriteFileString(std::u16string_view text, FILE* file) {
   if (!file) return 0;

@@ -4,11 +4,23 @@
 // from an open stream. The results are item counts that the enclosing reader adds up and
 // checks; these helpers never report anything themselves.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "util/trace_style.h"
+
+// Little-endian numbers: 1 on success; 0 for a null file or pointer and on a short
+// read, which leaves the value unchanged.
+std::size_t WriteUInt32(uint32_t value, FILE* file);
+std::size_t ReadUInt32(uint32_t* value, FILE* file);
+std::size_t WriteInt32(int32_t value, FILE* file);
+std::size_t ReadInt32(int32_t* value, FILE* file);
+std::size_t WriteFloat32(float value, FILE* file);  // IEEE 754 single precision
+std::size_t ReadFloat32(float* value, FILE* file);
+std::size_t WriteByte(uint8_t value, FILE* file);
+std::size_t ReadByte(uint8_t* value, FILE* file);
 
 // 0 for a null file; 1 for an empty text (one length word), else 4 + 2 x UTF-16 length.
 std::size_t WriteFileString(std::u16string_view text, FILE* file);

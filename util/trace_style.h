@@ -8,8 +8,14 @@ struct Colour {
   uint8_t green = 0;
   uint8_t blue = 0;
   uint8_t alpha = 255;
+  // False for the null colour, "not chosen yet": a diagram gives a plot whose trace
+  // colours are null the colours of its style. Files store only red, green and blue, so a
+  // null colour reads back as black.
+  bool is_set = true;
   friend bool operator==(const Colour&, const Colour&) = default;
 };
+
+inline constexpr Colour kNullColour{0, 0, 0, 0, false};
 
 inline constexpr int32_t kMarkerFilled = 100;
 inline constexpr int32_t kMarkerHollow = 106;
