@@ -290,7 +290,7 @@ void wxRibbonMetroArtProvider::DrawTab(wxDC& dc, wxWindow* /*wnd*/, const wxRibb
     const int y = r.y + (r.height - text.y) / 2;
     if (text.x < width) {
       dc.DrawText(label, x + (width - text.x) / 2 + 1, y);
-    } else {
+    } else if (width > 0) {  // a tab too narrow for any text shows none
       wxDCClipper clip(dc, x, r.y, width, r.height);
       dc.DrawText(label, x, y);
     }
@@ -330,8 +330,10 @@ void wxRibbonMetroArtProvider::DrawPanelBackground(wxDC& dc, wxRibbonPanel* wnd,
   const wxSize fit_size = dc.GetTextExtent(fit.text);
   const int text_y = label_rect.y + (label_rect.height - fit_size.y) / 2;
   if (fit.clipped) {
-    wxDCClipper clip(dc, label_rect);
-    dc.DrawText(fit.text, label_rect.x, text_y);
+    if (!label_rect.IsEmpty()) {  // a panel too small for any text shows none
+      wxDCClipper clip(dc, label_rect);
+      dc.DrawText(fit.text, label_rect.x, text_y);
+    }
   } else {
     dc.DrawText(fit.text, label_rect.x + (label_rect.width - fit_size.x) / 2, text_y);
   }

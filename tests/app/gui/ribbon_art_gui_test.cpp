@@ -299,6 +299,15 @@ class RibbonWindow {
     }
   }
 
+  // Simulated input reaches the windows some time later, the more so on a loaded machine.
+  static bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (done()) return true;
+      Settle();
+    }
+    return done();
+  }
+
   // What the screen shows of the ribbon bar. The X server is read by ImageMagick's import:
   // the widget library's screen device context keeps serving its first snapshot.
   wxImage Screenshot() const {
@@ -434,7 +443,13 @@ TEST_F(RibbonArt, ScreenshotShowsTheFlatPageAndHoverColours) {
   // Hover the Start button and a tool.
   const wxRect start = window.buttons_->GetItemRect(RibbonWindow::kStart);
   mouse.MouseMove(window.buttons_->ClientToScreen(start.GetPosition() + wxPoint(start.width / 2, start.height / 2)));
-  RibbonWindow::Settle();
+  ASSERT_TRUE(RibbonWindow::Eventually([&] { return window.buttons_->GetHoveredItem() != nullptr; }))
+      << "pointer at " << wxGetMousePosition().x << ", " << wxGetMousePosition().y << ", button at "
+      << window.buttons_->ClientToScreen(start.GetPosition()).x << ", "
+      << window.buttons_->ClientToScreen(start.GetPosition()).y << ", window there: "
+      << (wxFindWindowAtPoint(wxGetMousePosition())
+              ? wxFindWindowAtPoint(wxGetMousePosition())->GetClassInfo()->GetClassName()
+              : L"none");
   const wxImage over_button = window.Screenshot();
   const wxPoint in_start = window.InBar(window.buttons_, start.GetPosition() + wxPoint(3, start.height - 6));
   EXPECT_EQ(At(over_button, in_start.x, in_start.y), kHover);
@@ -444,9 +459,12 @@ TEST_F(RibbonArt, ScreenshotShowsTheFlatPageAndHoverColours) {
 
   const wxRect zoom = window.tools_->GetToolRect(RibbonWindow::kZoom);
   mouse.MouseMove(window.tools_->ClientToScreen(zoom.GetPosition() + wxPoint(zoom.width / 2, zoom.height / 2)));
-  RibbonWindow::Settle();
-  const wxImage over_tool = window.Screenshot();
   const wxPoint in_zoom = window.InBar(window.tools_, zoom.GetPosition() + wxPoint(2, 2));
+  wxImage over_tool;
+  RibbonWindow::Eventually([&] {
+    over_tool = window.Screenshot();
+    return At(over_tool, in_zoom.x, in_zoom.y) == kHover;
+  });
   EXPECT_EQ(At(over_tool, in_zoom.x, in_zoom.y), kHover);
 
   // Set KORDAL_RIBBON_SCREENSHOT to a file name to look at the hovered ribbon.
