@@ -37,13 +37,10 @@ constexpr uint64_t kLookupSpanLimit = 8;  // x samples_per_cycle
 uint32_t axis_value_size(uint32_t value_type) {
   switch (value_type) {
     case VALUE_FLOAT:
-    case VALUE_INT32:
-      return 4;
+    case VALUE_INT32: return 4;
     case VALUE_DOUBLE:
-    case VALUE_INT64:
-      return 8;
-    default:
-      return 0;
+    case VALUE_INT64: return 8;
+    default: return 0;
   }
 }
 
@@ -473,8 +470,8 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel) {
 
 uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa, uint32_t capacity, uint32_t* first,
                                     uint32_t* finish, uint32_t* resolution) {
-  if (abscissa == nullptr || first == nullptr || finish == nullptr || resolution == nullptr ||
-      !has_blocks(abscissa) || abscissa->number_of_blocks > kMaxMeasurementBlocks || half_span == 0) {
+  if (abscissa == nullptr || first == nullptr || finish == nullptr || resolution == nullptr || !has_blocks(abscissa) ||
+      abscissa->number_of_blocks > kMaxMeasurementBlocks || half_span == 0) {
     return 0;
   }
   const uint32_t blocks = abscissa->number_of_blocks;
@@ -524,7 +521,8 @@ uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa
         }
         if (covered) continue;
         if (found == capacity) {
-          logmessage(LOG_WARNING, "convert_abscissa_to_blocks: the abscissa needs more than %u editing blocks\n", capacity);
+          logmessage(LOG_WARNING, "convert_abscissa_to_blocks: the abscissa needs more than %u editing blocks\n",
+                     capacity);
           return 0;
         }
         first[found] = finish[found] = j;
@@ -574,8 +572,8 @@ void normalise_editing_block(uint32_t index, uint32_t span, uint32_t minimum_res
     logmessage(LOG_DEBUG, "Block %u: Rounding finish to theta_max (original finish greater than theta_max)\n", index);
   } else if (theta_max - b->finish <= minimum_resolution) {
     b->finish = theta_max;
-    logmessage(LOG_DEBUG, "Block %u: Rounding finish to theta_max (original finish within min resolution of theta_max)\n",
-               index);
+    logmessage(LOG_DEBUG,
+               "Block %u: Rounding finish to theta_max (original finish within min resolution of theta_max)\n", index);
   }
   if (b->first != 0 && b->first % b->resolution != 0) {
     b->first -= b->first % b->resolution;
@@ -584,8 +582,8 @@ void normalise_editing_block(uint32_t index, uint32_t span, uint32_t minimum_res
   if (b->finish % b->resolution != 0) {
     const uint32_t old = b->finish;
     b->finish += b->resolution - b->finish % b->resolution;
-    logmessage(LOG_DEBUG, "Block %u: Rounding finish to multiple of block resolution (%u %u %u)\n", index, old, b->finish,
-               b->resolution);
+    logmessage(LOG_DEBUG, "Block %u: Rounding finish to multiple of block resolution (%u %u %u)\n", index, old,
+               b->finish, b->resolution);
   }
 }
 

@@ -68,8 +68,8 @@ const char* Get_Abscissa_Type_Name(uint32_t code);
 void Copy_Abscissa_Data(const Abscissa* abscissa, uint32_t value_type, void* destination, uint64_t count);
 
 bool Abscissa_From_Measurement_Table(const FileData* file, const MeasurementTable* table, Abscissa* abscissa);
-void Set_Abscissa_Segment(Abscissa* abscissa, uint32_t number_of_strokes, uint32_t crank_resolution,
-                          uint32_t block, float start_angle, float finish_angle, float resolution_angle);
+void Set_Abscissa_Segment(Abscissa* abscissa, uint32_t number_of_strokes, uint32_t crank_resolution, uint32_t block,
+                          float start_angle, float finish_angle, float resolution_angle);
 void Set_Channel_Measurement_Tables(FileData* file, uint32_t channel, uint32_t count, const uint32_t* start,
                                     const uint32_t* resolution, const uint32_t* samples);
 bool abscissa_from_angles(const FileData* file, Abscissa* abscissa, uint32_t count, const float* angles);
@@ -85,8 +85,8 @@ bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel);
 // blocks and returns 0 when the abscissa needs more (or on bad input);
 // convert_blocks_to_abscissa returns 0 and leaves the abscissa alone when the editing
 // blocks would need more than five measurement blocks.
-uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa, uint32_t capacity,
-                                    uint32_t* first, uint32_t* finish, uint32_t* resolution);
+uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa, uint32_t capacity, uint32_t* first,
+                                    uint32_t* finish, uint32_t* resolution);
 uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution,
-                                    const uint32_t first[3], const uint32_t finish[3],
-                                    const uint32_t resolution[3], const uint8_t enabled[3]);
+                                    const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
+                                    const uint8_t enabled[3]);

@@ -26,8 +26,8 @@ constexpr uint32_t kFirstSpectrumType = 164;
 constexpr uint32_t kLastSpectrumType = 173;
 constexpr uint32_t kTotalHeatRelease = 159;
 constexpr uint32_t kNetHeatReleaseRate = 190;
-constexpr int32_t kUnitsOfChannel = 26;     // units class: the analysed channel's units
-constexpr int32_t kUnitsOfFrequency = 20;   // units class: spectrum frequency axes
+constexpr int32_t kUnitsOfChannel = 26;    // units class: the analysed channel's units
+constexpr int32_t kUnitsOfFrequency = 20;  // units class: spectrum frequency axes
 
 // Kinds of results, as the registry's result_abscissa names them.
 enum ResultKind : int32_t {
@@ -40,7 +40,6 @@ enum ResultKind : int32_t {
 
 // A spectrum statistics grid finer than this is a settings mistake, not a request for gigabytes.
 constexpr float kMaximumSpectrumStatisticsBins = 1u << 24;
-
 
 bool is_engine_result(uint32_t type) {
   return type == kFFTTorqueSum || type == kFFTTorqueSumFrequency || type == kFFTToothPeriodFrequency ||
@@ -198,14 +197,14 @@ bool allocate_result_buffers(const FileData* file, const AnalysisConfig* config,
       allocated = share_crank_angle_abscissa(c, r) && allocate_data(r, kept, c.samples_per_cycle);
       break;
     case RESULT_CYCLE:
-      allocated = set_single_block(&r->abscissa, file->number_of_cycles, 1, 1) &&
-                  allocate_data(r, 1, file->number_of_cycles);
+      allocated =
+          set_single_block(&r->abscissa, file->number_of_cycles, 1, 1) && allocate_data(r, 1, file->number_of_cycles);
       break;
     case RESULT_TIME:
-      allocated = has_blocks(c.abscissa) &&
-                  set_single_block(&r->abscissa, c.abscissa.samples[0], c.abscissa.start[0],
-                                   c.abscissa.resolution[0]) &&
-                  allocate_data(r, 1, c.samples_per_cycle);
+      allocated =
+          has_blocks(c.abscissa) &&
+          set_single_block(&r->abscissa, c.abscissa.samples[0], c.abscissa.start[0], c.abscissa.resolution[0]) &&
+          allocate_data(r, 1, c.samples_per_cycle);
       break;
     case RESULT_SPECTRUM: {
       // Only the built-in spectra have a known window; a plug-in spectrum cannot be sized.
@@ -325,9 +324,8 @@ bool allocate_group_tables(StatisticsGroup* group, uint32_t types) {
   group->cycle_series = allocate_zeroed<StatisticsArray>(types);
   group->trace_lengths = allocate_zeroed<uint32_t>(types);
   group->moments = allocate_zeroed<RunningMoments>(types);
-  return group->member_statistics && group->mean_statistics && group->within_statistics &&
-         group->pooled_statistics && group->trace_statistics && group->cycle_series && group->trace_lengths &&
-         group->moments;
+  return group->member_statistics && group->mean_statistics && group->within_statistics && group->pooled_statistics &&
+         group->trace_statistics && group->cycle_series && group->trace_lengths && group->moments;
 }
 
 // Builds the group of one channel type; false (nothing kept) when memory runs out.
@@ -359,7 +357,8 @@ bool build_group(FileData* file, AnalysisCollection* collection, uint32_t index,
     if (kind == RESULT_SPECTRUM && first_config == nullptr) {
       allocate_statistics(&group->trace_statistics[k], &group->trace_lengths[k], 1);
     } else if (kind == RESULT_CRANK_ANGLE || kind == RESULT_SPECTRUM) {
-      allocate_statistics(&group->trace_statistics[k], &group->trace_lengths[k], statistics_length(first, settings, kind));
+      allocate_statistics(&group->trace_statistics[k], &group->trace_lengths[k],
+                          statistics_length(first, settings, kind));
     } else if (kind == RESULT_CYCLE && group->series_length != 0) {
       uint32_t length = 0;
       allocate_statistics(&group->cycle_series[k], &length, group->series_length);
@@ -390,8 +389,7 @@ uint64_t result_values(const AnalysisConfig& config, uint32_t k) {
     case ABSCISSA_FREQUENCY:
     case ABSCISSA_HISTOGRAM:
       return uint64_t{r.samples_per_cycle} * (config.requested[k] > ANALYSIS_DEFAULT ? config.cycles : 1);
-    default:
-      return r.samples_per_cycle;
+    default: return r.samples_per_cycle;
   }
 }
 
@@ -401,7 +399,8 @@ void clear_config(const FileData* file, AnalysisConfig* config) {
     const ChannelData& c = file->channels[config->channel];
     uint32_t length = c.samples_per_cycle;
     // A frequency channel's sample statistics may be kept per spectrum statistics bin.
-    if (c.abscissa.type == ABSCISSA_FREQUENCY) length = std::min(length, Get_Spectrum_Statistics_Bins(&config->settings));
+    if (c.abscissa.type == ABSCISSA_FREQUENCY)
+      length = std::min(length, Get_Spectrum_Statistics_Bins(&config->settings));
     Clear_StatisticsArray(&config->channel_sample_statistics, length);
   }
   if (config->results == nullptr || config->requested == nullptr) return;
@@ -428,7 +427,8 @@ uint32_t Get_Spectrum_Statistics_Bins(const AnalysisSettings* settings) {
 }
 
 uint32_t Get_Spectrum_Bins(const FileData* file, const AnalysisConfig* config, uint32_t type) {
-  if (file == nullptr || file->channels == nullptr || config == nullptr || config->channel >= file->number_of_channels) {
+  if (file == nullptr || file->channels == nullptr || config == nullptr ||
+      config->channel >= file->number_of_channels) {
     return 0;
   }
   const ChannelData& c = file->channels[config->channel];

@@ -169,9 +169,7 @@ void Copy_SOC_Config(const SOCConfig* source, SOCConfig* destination) {
   if (source != nullptr && destination != nullptr) destination->channel[kChannelNameSize - 1] = '\0';
 }
 void Copy_Filter_Config(const FilterConfig* source, FilterConfig* destination) { copy_record(source, destination); }
-void Copy_Digital_Config(const DigitalConfig* source, DigitalConfig* destination) {
-  copy_record(source, destination);
-}
+void Copy_Digital_Config(const DigitalConfig* source, DigitalConfig* destination) { copy_record(source, destination); }
 void Copy_Cam_Config(const CamConfig* source, CamConfig* destination) { copy_record(source, destination); }
 
 void Copy_Parameter_List(const Parameter* source, Parameter** destination_head) {

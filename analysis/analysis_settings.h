@@ -294,7 +294,7 @@ struct AnalysisConfig {
   uint32_t cycles;   // cycle count the per-cycle buffers are sized for
   AnalysisSettings settings;
   uint8_t* requested;
-  ChannelData* results;  // record k holds analysis type k, laid out as a ChannelData
+  ChannelData* results;           // record k holds analysis type k, laid out as a ChannelData
   uint8_t* cycle_classification;  // one byte per cycle (crank-angle channels only)
   CycleStatistics* cycle_statistics;
   StatisticsArray* statistics_arrays;

@@ -35,11 +35,11 @@ bool Is_Calculation_Channel(const FileData* file, uint32_t channel) {
   if (file == nullptr || file->channels == nullptr || channel >= file->number_of_channels) return false;
   const ChannelData& c = file->channels[channel];
   const Abscissa& a = c.abscissa;
-  return c.data != nullptr && c.samples_per_cycle != 0 && a.type == ABSCISSA_CRANKANGLE &&
-         a.number_of_blocks != 0 && a.number_of_blocks <= kMaxMeasurementBlocks && a.start != nullptr &&
-         a.samples != nullptr && a.resolution != nullptr && a.sample_theta_index != nullptr &&
-         a.theta_sample != nullptr && a.weight_this != nullptr && a.weight_next != nullptr &&
-         a.sample_theta != nullptr && Get_Abscissa_Sample_Count(&a) == c.samples_per_cycle;
+  return c.data != nullptr && c.samples_per_cycle != 0 && a.type == ABSCISSA_CRANKANGLE && a.number_of_blocks != 0 &&
+         a.number_of_blocks <= kMaxMeasurementBlocks && a.start != nullptr && a.samples != nullptr &&
+         a.resolution != nullptr && a.sample_theta_index != nullptr && a.theta_sample != nullptr &&
+         a.weight_this != nullptr && a.weight_next != nullptr && a.sample_theta != nullptr &&
+         Get_Abscissa_Sample_Count(&a) == c.samples_per_cycle;
 }
 
 bool Is_Calculation_Cycle(const FileData* file, uint32_t channel, uint32_t cycle) {
@@ -123,8 +123,8 @@ bool Allocate_Polytropic_Window(const FileData* file, uint32_t channel, float st
   const uint32_t to = Theta_To_Channel_Sample(file, finish_angle, channel);
   if (first != nullptr) *first = from;
   if (to < from) {
-    logmessage(LOG_WARNING, "Polytropic window %g to %g deg of channel %s ends before it starts\n", start_angle, finish_angle,
-               file->channels[channel].name);
+    logmessage(LOG_WARNING, "Polytropic window %g to %g deg of channel %s ends before it starts\n", start_angle,
+               finish_angle, file->channels[channel].name);
     return false;
   }
   const uint32_t n = to - from + 1;
@@ -192,7 +192,8 @@ bool Prepare_Calculation_Work(const FileData* file, const AnalysisConfig* config
                               &work->knock_smoothed_second_derivative);
     complete = complete && work->knock_smoothed_second_derivative != nullptr;
   }
-  if (on(AnalysisType::TLA)) Allocate_TLA_Buffers(file, s.tla_range, s.tla_method, &work->tla_angles, &work->tla_pressures);
+  if (on(AnalysisType::TLA))
+    Allocate_TLA_Buffers(file, s.tla_range, s.tla_method, &work->tla_angles, &work->tla_pressures);
   if (on(AnalysisType::EEOC)) {
     Initialise_EEOC_Config(file, channel, s.eeoc_start_window, s.eeoc_finish_window, s.eeoc_index, s.eeoc_default,
                            s.eeoc_method, &work->eeoc);
@@ -200,17 +201,17 @@ bool Prepare_Calculation_Work(const FileData* file, const AnalysisConfig* config
   }
   // A refused window leaves its count 0, which the calculation turns into its fallback.
   if (on(AnalysisType::POLY_COMP)) {
-    Allocate_Polytropic_Window(file, channel, s.poly_comp_start_angle, s.poly_comp_finish_angle,
-                               &work->poly_comp_count, &work->poly_comp_first, &work->poly_comp_scratch);
+    Allocate_Polytropic_Window(file, channel, s.poly_comp_start_angle, s.poly_comp_finish_angle, &work->poly_comp_count,
+                               &work->poly_comp_first, &work->poly_comp_scratch);
   }
   if (on(AnalysisType::POLY_EXP)) {
     Allocate_Polytropic_Window(file, channel, s.poly_exp_start_angle, s.poly_exp_finish_angle, &work->poly_exp_count,
                                &work->poly_exp_first, &work->poly_exp_scratch);
   }
   if (on(AnalysisType::MOVING_PRESSURE_AVERAGE)) {
-    Initialise_Pressure_Smoothing(file, s.smoothed_pressure_method, s.pkp_smoothing_range,
-                                  s.pkp_smoothing_resolution, &work->smoothing_half_width, &work->smoothing_step,
-                                  &work->smoothing_divisor, &work->smoothing_kernel);
+    Initialise_Pressure_Smoothing(file, s.smoothed_pressure_method, s.pkp_smoothing_range, s.pkp_smoothing_resolution,
+                                  &work->smoothing_half_width, &work->smoothing_step, &work->smoothing_divisor,
+                                  &work->smoothing_kernel);
     complete = complete && (work->smoothing_half_width == 0 || work->smoothing_kernel != nullptr);
   }
   return complete;

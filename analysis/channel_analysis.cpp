@@ -89,8 +89,8 @@ void analyse_by_abscissa(ChannelAnalysisTask* task, AnalysisConfig* config) {
       if (ch.type == CHANNEL_CYLPR || ch.type == CHANNEL_BLOCKACC) report_classification(task->file, config, ch);
       break;
     case ABSCISSA_TIME:
-      if (ch.type != CHANNEL_LOWT && ch.type != CHANNEL_CPS && ch.type != CHANNEL_CID &&
-          ch.type != CHANNEL_INJECTOR && ch.type != CHANNEL_TIME)
+      if (ch.type != CHANNEL_LOWT && ch.type != CHANNEL_CPS && ch.type != CHANNEL_CID && ch.type != CHANNEL_INJECTOR &&
+          ch.type != CHANNEL_TIME)
         logmessage(LOG_NOTICE, "Nothing to do with channel %s\n", ch.name);
       break;
     case ABSCISSA_CYCLE:
@@ -247,8 +247,7 @@ int Analyse_Channel(ChannelAnalysisTask* task) {
 }
 
 void Update_Channel_Statistics(FileData* file, AnalysisConfig* config, uint32_t channel) {
-  if (file == nullptr || config == nullptr || file->channels == nullptr || channel >= file->number_of_channels)
-    return;
+  if (file == nullptr || config == nullptr || file->channels == nullptr || channel >= file->number_of_channels) return;
   const ChannelData& ch = file->channels[channel];
   if (ch.data == nullptr) return;
   const uint32_t kind = ch.abscissa.type;
@@ -283,8 +282,7 @@ void Update_Result_Statistics(AnalysisConfig* config) {
       case ABSCISSA_FREQUENCY:
         if (state >= ANALYSIS_REQUESTED && config->statistics_arrays != nullptr) spectrum_statistics(config, type);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -299,12 +297,12 @@ void Check_Result_Limits(FileData* file, AnalysisConfig* config) {
     if (config->requested[type] == 0 || config->results[type].abscissa.type != ABSCISSA_CYCLE) continue;
     const CycleStatistics& st = config->cycle_statistics[type];
     const char* name = Get_Analysis_Type_Short_Name(type);
-    check_limit(channel, name, st.maximum, Get_Analysis_Type_Error_Max(type), Get_Analysis_Type_Warning_Max(type),
-                true, "max", "exceeds maximum");
+    check_limit(channel, name, st.maximum, Get_Analysis_Type_Error_Max(type), Get_Analysis_Type_Warning_Max(type), true,
+                "max", "exceeds maximum");
     check_limit(channel, name, st.minimum, Get_Analysis_Type_Error_Min(type), Get_Analysis_Type_Warning_Min(type),
                 false, "min", "less than minimum");
-    check_limit(channel, name, st.std_dev, Get_Analysis_Type_Error_StdDev(type),
-                Get_Analysis_Type_Warning_StdDev(type), true, "std dev", "standard deviation excessive");
+    check_limit(channel, name, st.std_dev, Get_Analysis_Type_Error_StdDev(type), Get_Analysis_Type_Warning_StdDev(type),
+                true, "std dev", "standard deviation excessive");
   }
 }
 
@@ -321,8 +319,8 @@ void Analyse_File_Channels(FileData* file, AnalysisCollection* collection, uint3
   std::vector<ChannelAnalysisTask> tasks(file->number_of_channels);
   std::vector<uint32_t> stages[2];
   const float from = progress != nullptr ? progress->from : 0.0f;
-  const float share = progress != nullptr ? (progress->to - progress->from) / std::max(1u, file->number_of_channels)
-                                          : 0.0f;
+  const float share =
+      progress != nullptr ? (progress->to - progress->from) / std::max(1u, file->number_of_channels) : 0.0f;
   for (uint32_t n = 0; n < file->number_of_channels; ++n) {
     ChannelAnalysisTask& task = tasks[n];
     task.file = file;

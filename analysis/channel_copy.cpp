@@ -121,7 +121,7 @@ bool build_copy(const FileData* S, const ChannelData& source, const FileData* D,
     copy_durations(source.cycle_duration, S->number_of_cycles, copy.cycle_duration, D->number_of_cycles);
   }
   const size_t values = is_per_cycle_kind(copy.abscissa.type) ? size_t{copy.samples_per_cycle} * D->number_of_cycles
-                                                               : copy.samples_per_cycle;
+                                                              : copy.samples_per_cycle;
   copy.data = static_cast<float*>(calloc(std::max<size_t>(values, 1), sizeof(float)));
   if (copy.data == nullptr) {
     kordal::log::ReportAllocationFailure(LOG_WARNING);
@@ -371,8 +371,9 @@ bool resample_crank_angle(FileData* file, uint32_t channel, Abscissa* target, in
   for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) {
     for (uint32_t j = 0; j < n; ++j) {
       const auto t = static_cast<uint32_t>(std::min<int64_t>(Theta_To_Sample(file, target->sample_theta[j]), end - 1));
-      values[size_t{cycle} * n + j] = interpolate == 1 ? Get_Channel_Value(file, cycle, t, channel)
-                                                       : Get_Channel_Sample(file, cycle, c.abscissa.theta_sample[t], channel);
+      values[size_t{cycle} * n + j] = interpolate == 1
+                                          ? Get_Channel_Value(file, cycle, t, channel)
+                                          : Get_Channel_Sample(file, cycle, c.abscissa.theta_sample[t], channel);
     }
   }
   free(c.data);
@@ -435,7 +436,8 @@ bool near_whole(double x, double tolerance) { return std::fabs(x - std::round(x)
 bool set_common_time_base(FileData* file, double step) {
   if (near_whole(step / file->time_resolution, 1e-9)) return true;
   int p = 0;
-  while (p <= 8 && !(near_whole(std::pow(10.0, p) * step, 1e-6) && near_whole(std::pow(10.0, p) * file->time_resolution, 1e-6)))
+  while (p <= 8 &&
+         !(near_whole(std::pow(10.0, p) * step, 1e-6) && near_whole(std::pow(10.0, p) * file->time_resolution, 1e-6)))
     ++p;
   return Set_Time_Resolution(file, std::pow(10.0, -p));
 }

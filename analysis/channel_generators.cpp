@@ -12,7 +12,6 @@
 
 namespace {
 
-
 bool channel_with_data(const FileData* file, uint32_t channel) {
   return file != nullptr && file->channels != nullptr && channel < file->number_of_channels &&
          file->channels[channel].data != nullptr;
@@ -55,7 +54,8 @@ void compact_record(ChannelData& record, uint32_t cycles, const uint32_t* flags)
 void compact_results(AnalysisConfig* config, const uint32_t* flags, uint32_t kept) {
   if (config == nullptr) return;
   if (config->results != nullptr) {
-    for (uint32_t type = 0; type < config->number_of_types; ++type) compact_record(config->results[type], config->cycles, flags);
+    for (uint32_t type = 0; type < config->number_of_types; ++type)
+      compact_record(config->results[type], config->cycles, flags);
   }
   config->cycles = kept;
 }

@@ -16,8 +16,7 @@ constexpr float kEEOCDelay = 10.0f;  // degrees after the centre of the largest 
 // --- Start of combustion -------------------------------------------------------------------
 
 // The reference channel's window as clamped samples; false when it does not fit.
-bool reference_window(const FileData* file, uint32_t reference, float start, float finish, uint32_t* s,
-                      uint32_t* e) {
+bool reference_window(const FileData* file, uint32_t reference, float start, float finish, uint32_t* s, uint32_t* e) {
   const uint32_t n = file->channels[reference].samples_per_cycle;
   *s = Theta_To_Channel_Sample(file, start, reference);
   *e = Theta_To_Channel_Sample(file, finish, reference);
@@ -35,8 +34,8 @@ float reference_value(const FileData* file, uint32_t cycle, uint32_t channel, ui
   return Get_Channel_Value_Wrapped(file, cycle, j, reference, channel, cycles, 0);
 }
 
-float soc_from_rate(const FileData* file, uint32_t cycle, uint32_t channel, uint32_t reference, bool rise,
-                    float start, float finish, bool aligned, uint32_t cycles) {
+float soc_from_rate(const FileData* file, uint32_t cycle, uint32_t channel, uint32_t reference, bool rise, float start,
+                    float finish, bool aligned, uint32_t cycles) {
   if (aligned) {
     const float shift = file->channels[channel].tdc_offset - file->channels[reference].tdc_offset;
     start += shift;
@@ -130,9 +129,7 @@ void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollectio
   const bool crank_reference = reference_usable && Is_Calculation_Channel(file, reference);
   float soc = 0.0f;
   switch (type) {
-    case SOC_FIXED:
-      soc = fixed_value;
-      break;
+    case SOC_FIXED: soc = fixed_value; break;
     case SOC_CA_CHANNEL_RISE:
     case SOC_CA_CHANNEL_FALL:
       if (crank_reference)
@@ -150,17 +147,16 @@ void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollectio
     case SOC_DIGITAL_FALLING_EDGE:
       soc = soc_from_edge(file, channel, digital, type == SOC_DIGITAL_RISING_EDGE, start_window, finish_window);
       break;
-    default:
-      break;
+    default: break;
   }
   if (invert) soc = -soc;
   const float half_cycle = 90.0f * static_cast<float>(file->engine.number_of_strokes);
   *result = (soc < -half_cycle || soc > half_cycle) ? 0.0f : soc;
 }
 
-void Estimate_Start_Of_Combustion(const FileData* file, uint32_t channel, float ivc_ca, float poly_comp,
-                                  float poly_exp, float max_pressure_ca, const float* volume, const float* pressure,
-                                  float threshold, float* result) {
+void Estimate_Start_Of_Combustion(const FileData* file, uint32_t channel, float ivc_ca, float poly_comp, float poly_exp,
+                                  float max_pressure_ca, const float* volume, const float* pressure, float threshold,
+                                  float* result) {
   if (result == nullptr || !Is_Calculation_Channel(file, channel)) return;
   const uint32_t f = Theta_To_Channel_Sample(file, ivc_ca, channel);
   const uint32_t t = Theta_To_Channel_Sample(file, 0.0f, channel);
@@ -228,8 +224,8 @@ void Calculate_Mass_Fraction_Burned(const FileData* file, uint32_t cycle, uint32
   for (uint32_t k = i0; k <= j && k < samples; ++k) {
     double q;
     if (model == 1 || model == 2) {
-      const double rise = pressure[k] - std::pow(static_cast<double>(volume[k - 1]) / volume[k], exponent) *
-                                            pressure[k - 1];
+      const double rise =
+          pressure[k] - std::pow(static_cast<double>(volume[k - 1]) / volume[k], exponent) * pressure[k - 1];
       q = model == 1 ? rise * volume[k - 1] / clearance
                      : rise * volume[k] / ((exponent - 1.0) * angle_step[k] * kRadiansPerDegree);
     } else {
@@ -276,8 +272,8 @@ void Calculate_Burn_Angles(const FileData* file, uint32_t channel, const float* 
     for (size_t t = 0; t < std::size(kThresholds); ++t) {
       const float level = kThresholds[t];
       if (!(before < level && level <= here)) continue;
-      *angles[t] = interpolate ? theta[i - 1] + (level - before) / (here - before) * (theta[i] - theta[i - 1])
-                               : theta[i];
+      *angles[t] =
+          interpolate ? theta[i - 1] + (level - before) / (here - before) * (theta[i] - theta[i - 1]) : theta[i];
       break;
     }
   }
@@ -312,10 +308,9 @@ void Calculate_Wiebe(const FileData* file, uint32_t channel, float soc, float ee
   double best_a = 0.0, best_m = 0.0;
   if (duration > 0.0f && grid_axis_valid(grid.a_start, grid.a_step) && grid_axis_valid(grid.m_start, grid.m_step)) {
     constexpr double kTargets[] = {0.1, 0.5, 0.9, 0.05, 0.95};
-    const double progress[] = {
-        wiebe_progress(angles.a10, soc, duration), wiebe_progress(angles.a50, soc, duration),
-        wiebe_progress(angles.a90, soc, duration), wiebe_progress(angles.a5, soc, duration),
-        wiebe_progress(angles.a95, soc, duration)};
+    const double progress[] = {wiebe_progress(angles.a10, soc, duration), wiebe_progress(angles.a50, soc, duration),
+                               wiebe_progress(angles.a90, soc, duration), wiebe_progress(angles.a5, soc, duration),
+                               wiebe_progress(angles.a95, soc, duration)};
     const uint32_t m_points = grid_points(grid.m_start, grid.m_finish, grid.m_step);
     const uint32_t a_points = grid_points(grid.a_start, grid.a_finish, grid.a_step);
     double best_error = 1e30;

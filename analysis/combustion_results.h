@@ -25,9 +25,9 @@ void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollectio
 // START_OF_COMBUSTION estimated backwards from the pressure maximum: the first sample
 // (walking towards IVC) whose pressure no longer exceeds the polytrope from its neighbour
 // by more than `threshold` bar.
-void Estimate_Start_Of_Combustion(const FileData* file, uint32_t channel, float ivc_ca, float poly_comp,
-                                  float poly_exp, float max_pressure_ca, const float* volume, const float* pressure,
-                                  float threshold, float* result);
+void Estimate_Start_Of_Combustion(const FileData* file, uint32_t channel, float ivc_ca, float poly_comp, float poly_exp,
+                                  float max_pressure_ca, const float* volume, const float* pressure, float threshold,
+                                  float* result);
 
 // EEOC: 10 deg after the centre of the +/- 5 deg window with the largest sum of p V^index
 // (Brunt); the state's default angle for the fixed method or a window outside the channel.

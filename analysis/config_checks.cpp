@@ -56,7 +56,8 @@ void remove_unpermitted_types(uint8_t* requested, uint32_t types, uint32_t chann
 // One report line listing the short names of the types whose state went to 0 (removed)
 // or from 0 to on (added).
 void report_changes(const uint8_t* before, const uint8_t* after, uint32_t types, bool removed) {
-  std::string line = removed ? "The following analysis types were removed: " : "The following analysis types were added: ";
+  std::string line =
+      removed ? "The following analysis types were removed: " : "The following analysis types were added: ";
   for (uint32_t k = 0; k < types; ++k) {
     const bool changed = removed ? before[k] != 0 && after[k] == 0 : before[k] != after[k] && after[k] != 0;
     if (changed) {
@@ -99,8 +100,7 @@ const WindowMessages kCAndDWindows = labelled("C&D Knock");
 bool has_theta_lookups(const FileData* file, uint32_t channel) {
   const Abscissa& a = file->channels[channel].abscissa;
   return a.number_of_blocks != 0 && a.number_of_blocks <= kMaxMeasurementBlocks && a.start != nullptr &&
-         a.samples != nullptr && a.resolution != nullptr && a.theta_sample != nullptr &&
-         Abscissa_Theta_End(&a) != 0;
+         a.samples != nullptr && a.resolution != nullptr && a.theta_sample != nullptr && Abscissa_Theta_End(&a) != 0;
 }
 
 class WindowCheck {
@@ -184,8 +184,8 @@ constexpr const char* kInvalidSOCChannel = "Channel %s changing soc_config.type 
 bool accept_crank_angle_soc_source(const FileData* file, const ChannelData& channel) {
   uint32_t source = 0;
   if (Find_Channel_By_Name(file, channel.soc_config.channel, 0, &source) != 1) {
-    logmessage(LOG_NOTICE, "Channel %s changing soc_config.type to SOC_FIXED due to unknown SOC channel %s\n", channel.name,
-               channel.soc_config.channel);
+    logmessage(LOG_NOTICE, "Channel %s changing soc_config.type to SOC_FIXED due to unknown SOC channel %s\n",
+               channel.name, channel.soc_config.channel);
     return false;
   }
   if (file->channels[source].abscissa.type == ABSCISSA_CRANKANGLE) return true;
@@ -346,8 +346,7 @@ bool Validate_FFT_Windows(FileData* file, AnalysisConfig* config) {
   if (check.requested(POLY_EXP))
     check.settle(check.windows_fit(s.poly_exp_start_angle, s.poly_exp_finish_angle, kPolyExpWindows), {POLY_EXP});
   if (check.requested(POLY_COMP)) {
-    check.settle(check.windows_fit(s.poly_comp_start_angle, s.poly_comp_finish_angle, kPolyCompWindows),
-                 {POLY_COMP});
+    check.settle(check.windows_fit(s.poly_comp_start_angle, s.poly_comp_finish_angle, kPolyCompWindows), {POLY_COMP});
   }
   if (check.requested(PRESSURE_RISE_RATE)) {
     check.settle(check.windows_fit(s.pressure_rise_start_angle, s.pressure_rise_finish_angle, kPressureRiseWindows),

@@ -87,8 +87,8 @@ class PluginCalls {
  public:
   PluginCalls(FileData* file, AnalysisConfig* config, uint32_t channel, const CalculationWork& work)
       : file_(file), config_(config), channel_(channel) {
-    geometry_ = {work.angle_step, work.volume, work.volume_step, work.heat_transfer_area, work.log_volume,
-                 work.torque_lever};
+    geometry_ = {work.angle_step,         work.volume,     work.volume_step,
+                 work.heat_transfer_area, work.log_volume, work.torque_lever};
     const uint32_t last = std::min(Number_Of_Analysis_Types(), config->number_of_types);
     for (uint32_t type = kNumberOfBuiltinAnalysisTypes; type < last; ++type)
       if (config->requested[type] >= ANALYSIS_REQUESTED) types_.push_back(type);
@@ -101,8 +101,8 @@ class PluginCalls {
       auto f = reinterpret_cast<PluginTypeCalculate>(Get_Analysis_Type_Calculate_Function(type));
       if (f == nullptr) continue;
       PluginGeometry copy = geometry_;
-      f(file_, config_, cycle, channel_, type, &copy, Slot(type), cycle + 1, 0, engine_speed,
-        file_->number_of_cycles, 0);
+      f(file_, config_, cycle, channel_, type, &copy, Slot(type), cycle + 1, 0, engine_speed, file_->number_of_cycles,
+        0);
     }
   }
 
@@ -146,7 +146,7 @@ void clear_classification(AnalysisConfig* config) {
 
 uint8_t* classification_of(AnalysisConfig* config, uint32_t cycle) {
   return config->cycle_classification != nullptr && cycle < config->cycles ? config->cycle_classification + cycle
-                                                                            : nullptr;
+                                                                           : nullptr;
 }
 
 // Falls back to the fixed start of combustion when the named SOC channel cannot be used.
@@ -201,10 +201,10 @@ void min_max_pressure(const FileData* file, uint32_t c, uint32_t channel, const 
                       Destinations& out) {
   if (out.On(AT::MAX_PRESSURE))
     Calculate_Min_Max_Pressure(file, c, channel, s.pressure_rise_start_angle, s.pressure_rise_finish_angle,
-                               s.pressure_rise_range, out.Value(AT::MIN_PRESSURE, c),
-                               out.Value(AT::MIN_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE, c),
-                               out.Value(AT::MAX_PRESSURE_CA, c), out.Value(AT::MAX_PRESSURE_RISE_RATE, c),
-                               out.Value(AT::MAX_PRESSURE_RISE_RATE_CA, c), out.Trace(AT::PRESSURE_RISE_RATE, c));
+                               s.pressure_rise_range, out.Value(AT::MIN_PRESSURE, c), out.Value(AT::MIN_PRESSURE_CA, c),
+                               out.Value(AT::MAX_PRESSURE, c), out.Value(AT::MAX_PRESSURE_CA, c),
+                               out.Value(AT::MAX_PRESSURE_RISE_RATE, c), out.Value(AT::MAX_PRESSURE_RISE_RATE_CA, c),
+                               out.Trace(AT::PRESSURE_RISE_RATE, c));
 }
 
 // START_OF_COMBUSTION by the channel's own SOC settings; `digital` may be null.
@@ -304,13 +304,13 @@ void PressureLoop::Burn(uint32_t c, const float* smoothed) {
                                    out.Value(AT::MAX_BURN_RATE_CA, c), mfb);
   if (out.On(AT::BURN_ANGLE_1)) {
     const auto v = [&](uint32_t type) { return out.Value(type, c); };
-    const BurnAngleResults angles{
-        v(AT::BURN_ANGLE_1),       v(AT::BURN_ANGLE_2),       v(AT::BURN_ANGLE_5),        v(AT::BURN_ANGLE_10),
-        v(AT::BURN_ANGLE_20),      v(AT::BURN_ANGLE_25),      v(AT::BURN_ANGLE_50),       v(AT::BURN_ANGLE_75),
-        v(AT::BURN_ANGLE_80),      v(AT::BURN_ANGLE_90),      v(AT::BURN_ANGLE_95),       v(AT::BURN_ANGLE_98),
-        v(AT::BURN_ANGLE_99),      v(AT::BURN_DURATION_0_2),  v(AT::BURN_DURATION_0_5),   v(AT::BURN_DURATION_0_10),
-        v(AT::BURN_DURATION_0_90), v(AT::BURN_DURATION_2_90), v(AT::BURN_DURATION_5_90),  v(AT::BURN_DURATION_10_90),
-        v(AT::KNOCK_ONSET_UMFB)};
+    const BurnAngleResults angles{v(AT::BURN_ANGLE_1),       v(AT::BURN_ANGLE_2),        v(AT::BURN_ANGLE_5),
+                                  v(AT::BURN_ANGLE_10),      v(AT::BURN_ANGLE_20),       v(AT::BURN_ANGLE_25),
+                                  v(AT::BURN_ANGLE_50),      v(AT::BURN_ANGLE_75),       v(AT::BURN_ANGLE_80),
+                                  v(AT::BURN_ANGLE_90),      v(AT::BURN_ANGLE_95),       v(AT::BURN_ANGLE_98),
+                                  v(AT::BURN_ANGLE_99),      v(AT::BURN_DURATION_0_2),   v(AT::BURN_DURATION_0_5),
+                                  v(AT::BURN_DURATION_0_10), v(AT::BURN_DURATION_0_90),  v(AT::BURN_DURATION_2_90),
+                                  v(AT::BURN_DURATION_5_90), v(AT::BURN_DURATION_10_90), v(AT::KNOCK_ONSET_UMFB)};
     Calculate_Burn_Angles(file, channel, mfb, soc, eeoc, out.Read(AT::KNOCK_ONSET_CA, c), s.interpolate_mfb != 0,
                           angles);
   }
@@ -322,13 +322,9 @@ void PressureLoop::Burn(uint32_t c, const float* smoothed) {
 // Step 29: net and gross heat release rates with wall heat transfer.
 void PressureLoop::Heat_Release(uint32_t c, const float* smoothed, float speed) {
   if (!out.On(AT::MAX_HEAT_RELEASE_RATE)) return;
-  const HeatReleaseInputs in{work.angle_step,
-                             work.volume,
-                             work.volume_step,
-                             work.heat_transfer_area,
-                             out.Trace(AT::MEAN_GAS_TEMP, c),
-                             out.Trace(AT::GAMMA, c),
-                             smoothed};
+  const HeatReleaseInputs in{
+      work.angle_step,         work.volume, work.volume_step, work.heat_transfer_area, out.Trace(AT::MEAN_GAS_TEMP, c),
+      out.Trace(AT::GAMMA, c), smoothed};
   const HeatReleaseSettings settings{s.t_ivc,
                                      s.t_wall,
                                      s.R,
@@ -341,18 +337,18 @@ void PressureLoop::Heat_Release(uint32_t c, const float* smoothed, float speed) 
                                      s.heat_transfer_model,
                                      s.heat_release_window,
                                      s.annand_a};
-  const HeatReleaseResults results{out.Value(AT::MAX_HEAT_RELEASE_RATE, c),  out.Value(AT::MAX_HEAT_RELEASE_RATE_CA, c),
-                                   out.Value(AT::TOTAL_HEAT_RELEASE, c),     out.Trace(AT::NET_HEAT_RELEASE_RATE, c),
-                                   out.Trace(AT::GROSS_HEAT_RELEASE_RATE, c), out.Trace(AT::H_COEFF, c)};
+  const HeatReleaseResults results{
+      out.Value(AT::MAX_HEAT_RELEASE_RATE, c),   out.Value(AT::MAX_HEAT_RELEASE_RATE_CA, c),
+      out.Value(AT::TOTAL_HEAT_RELEASE, c),      out.Trace(AT::NET_HEAT_RELEASE_RATE, c),
+      out.Trace(AT::GROSS_HEAT_RELEASE_RATE, c), out.Trace(AT::H_COEFF, c)};
   Calculate_Heat_Release(file, channel, c, in, settings, results);
 }
 
 // Step 31: the Wiebe function fitted to the burn angles.
 void PressureLoop::Wiebe(uint32_t c) {
   if (!out.On(AT::WIEBE_A)) return;
-  const BurnAngles angles{out.Read(AT::BURN_ANGLE_5, c), out.Read(AT::BURN_ANGLE_10, c),
-                          out.Read(AT::BURN_ANGLE_50, c), out.Read(AT::BURN_ANGLE_90, c),
-                          out.Read(AT::BURN_ANGLE_95, c)};
+  const BurnAngles angles{out.Read(AT::BURN_ANGLE_5, c), out.Read(AT::BURN_ANGLE_10, c), out.Read(AT::BURN_ANGLE_50, c),
+                          out.Read(AT::BURN_ANGLE_90, c), out.Read(AT::BURN_ANGLE_95, c)};
   const WiebeGrid grid{s.wiebe_a_start, s.wiebe_a_finish, s.wiebe_a_step,
                        s.wiebe_m_start, s.wiebe_m_finish, s.wiebe_m_step};
   Calculate_Wiebe(file, channel, out.Read(AT::START_OF_COMBUSTION, c), out.Read(AT::EEOC, c), angles, grid,
@@ -380,15 +376,12 @@ void PressureLoop::Cycle(uint32_t c) {
     Calculate_Motored_Pressure(file, channel, s.motored_pressure_method, s.poly_comp_finish_angle,
                                out.Read(AT::POLY_COMP, c), smoothed, work.volume, out.Trace(AT::MOTORED_PRESSURE, c));
   if (out.On(AT::PRESSURE_RATIO)) {
-    const PressureRatioResults ratio{out.Value(AT::DIFFERENCE_PRESSURE_INTEGRAL, c),
-                                     out.Value(AT::DIFFERENCE_PRESSURE_10, c),
-                                     out.Value(AT::NORMALISED_DIFF_PR_50, c),
-                                     out.Value(AT::PRESSURE_RATIO_MGMT_10, c),
-                                     out.Value(AT::PRESSURE_RATIO_MGMT_25, c),
-                                     out.Value(AT::DILPAR, c),
-                                     out.Trace(AT::DIFFERENCE_PRESSURE, c),
-                                     out.Trace(AT::PRESSURE_RATIO, c),
-                                     out.Trace(AT::PRESSURE_RATIO_FRACTION, c)};
+    const PressureRatioResults ratio{
+        out.Value(AT::DIFFERENCE_PRESSURE_INTEGRAL, c), out.Value(AT::DIFFERENCE_PRESSURE_10, c),
+        out.Value(AT::NORMALISED_DIFF_PR_50, c),        out.Value(AT::PRESSURE_RATIO_MGMT_10, c),
+        out.Value(AT::PRESSURE_RATIO_MGMT_25, c),       out.Value(AT::DILPAR, c),
+        out.Trace(AT::DIFFERENCE_PRESSURE, c),          out.Trace(AT::PRESSURE_RATIO, c),
+        out.Trace(AT::PRESSURE_RATIO_FRACTION, c)};
     calculate_pressure_ratio(file, c, channel, motored, smoothed, ratio);
   }
   if (out.On(AT::DELTA_P))
@@ -397,11 +390,16 @@ void PressureLoop::Cycle(uint32_t c) {
                          out.Value(AT::TRAPPED_MASS, c), out.Value(AT::LOAD, c));
   if (out.On(AT::GROSS_IMEP)) {
     bool deactivated = false;
-    const IMEPResults imep{out.Value(AT::GROSS_IMEP, c),        out.Value(AT::NET_IMEP, c),
-                           out.Value(AT::UPPER_PUMPING_IMEP, c), out.Value(AT::LOWER_PUMPING_IMEP, c),
-                           out.Value(AT::PUMPING_IMEP, c),       out.Value(AT::INDICATED_TORQUE_NET, c),
-                           out.Value(AT::INDICATED_TORQUE, c),   out.Trace(AT::ANGULAR_TORQUE, c),
-                           nullptr,                              out.Trace(AT::CRANK_ANGLE_IMEP, c),
+    const IMEPResults imep{out.Value(AT::GROSS_IMEP, c),
+                           out.Value(AT::NET_IMEP, c),
+                           out.Value(AT::UPPER_PUMPING_IMEP, c),
+                           out.Value(AT::LOWER_PUMPING_IMEP, c),
+                           out.Value(AT::PUMPING_IMEP, c),
+                           out.Value(AT::INDICATED_TORQUE_NET, c),
+                           out.Value(AT::INDICATED_TORQUE, c),
+                           out.Trace(AT::ANGULAR_TORQUE, c),
+                           nullptr,
+                           out.Trace(AT::CRANK_ANGLE_IMEP, c),
                            &deactivated};
     Calculate_IMEP(file, c, channel, work.volume, work.volume_step, work.torque_lever, s.crankcase_pressure,
                    s.imep_method, s.deactivation_delta_p, imep);
@@ -428,8 +426,7 @@ void PressureLoop::Cycle(uint32_t c) {
                               out.Trace(AT::MEAN_GAS_TEMP, c));
   const float speed = out.Read(AT::ENGINE_SPEED, c);
   Knock(c, smoothed, speed);
-  if (out.On(AT::FFT))
-    run_fft(fft, raw, speed, out.Trace(AT::FFT_FREQUENCY, c), out.Trace(AT::FFT, c));
+  if (out.On(AT::FFT)) run_fft(fft, raw, speed, out.Trace(AT::FFT_FREQUENCY, c), out.Trace(AT::FFT, c));
   if (out.On(AT::FFT_KNOCK_PRESSURE))
     run_fft(knock_fft, out.Trace(AT::KNOCKING_PRESSURE, c), speed, out.Trace(AT::FFT_KNOCK_PRESSURE_FREQUENCY, c),
             out.Trace(AT::FFT_KNOCK_PRESSURE, c));
@@ -441,9 +438,8 @@ void PressureLoop::Cycle(uint32_t c) {
   if (out.On(AT::POLYTROPIC_INDICES))
     Calculate_Polytropic_Indices(file, channel, work.volume, smoothed, out.Trace(AT::POLYTROPIC_INDICES, c));
   if (out.On(AT::GAMMA))
-    Calculate_Gamma(file, channel, s.gamma_method, out.Read(AT::POLY_COMP, c), out.Read(AT::POLY_EXP, c), s.mfb_n,
-                    s.R, out.Trace(AT::POLYTROPIC_INDICES, c), out.Trace(AT::MEAN_GAS_TEMP, c),
-                    out.Trace(AT::GAMMA, c));
+    Calculate_Gamma(file, channel, s.gamma_method, out.Read(AT::POLY_COMP, c), out.Read(AT::POLY_EXP, c), s.mfb_n, s.R,
+                    out.Trace(AT::POLYTROPIC_INDICES, c), out.Trace(AT::MEAN_GAS_TEMP, c), out.Trace(AT::GAMMA, c));
   if (out.On(AT::EIVC))
     estimate_valve_events(file, channel, work.volume, s.poly_comp_start_angle, s.poly_exp_finish_angle,
                           out.Read(AT::POLY_COMP, c), out.Read(AT::POLY_EXP, c), smoothed, out.Value(AT::EIVC, c),
@@ -485,11 +481,26 @@ void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* 
 
   const uint32_t samples = ch.samples_per_cycle;
   bool allocated = true;
-  for (uint32_t type : {AT::NET_HEAT_RELEASE_RATE, AT::GROSS_HEAT_RELEASE_RATE, AT::H_COEFF, AT::ANGULAR_TORQUE,
-                        AT::KNOCKING_PRESSURE, AT::MEAN_GAS_TEMP, AT::GAMMA, AT::MFB, AT::MOTORED_PRESSURE,
-                        AT::MOVING_PRESSURE_AVERAGE, AT::POLYFIT, AT::POLYTROPIC_INDICES, AT::PRESSURE_RISE_RATE,
-                        AT::WIEBE_MFB, AT::DIFFERENCE_PRESSURE, AT::PRESSURE_RATIO, AT::PRESSURE_RATIO_FRACTION,
-                        AT::EXTRAPOLATED_CYL_PRESSURE, AT::D2P, AT::CRANK_ANGLE_IMEP})
+  for (uint32_t type : {AT::NET_HEAT_RELEASE_RATE,
+                        AT::GROSS_HEAT_RELEASE_RATE,
+                        AT::H_COEFF,
+                        AT::ANGULAR_TORQUE,
+                        AT::KNOCKING_PRESSURE,
+                        AT::MEAN_GAS_TEMP,
+                        AT::GAMMA,
+                        AT::MFB,
+                        AT::MOTORED_PRESSURE,
+                        AT::MOVING_PRESSURE_AVERAGE,
+                        AT::POLYFIT,
+                        AT::POLYTROPIC_INDICES,
+                        AT::PRESSURE_RISE_RATE,
+                        AT::WIEBE_MFB,
+                        AT::DIFFERENCE_PRESSURE,
+                        AT::PRESSURE_RATIO,
+                        AT::PRESSURE_RATIO_FRACTION,
+                        AT::EXTRAPOLATED_CYL_PRESSURE,
+                        AT::D2P,
+                        AT::CRANK_ANGLE_IMEP})
     allocated = out.Add_Work(type, samples) && allocated;
   allocated = out.Add_Work(AT::FFT_KNOCK_PRESSURE, knock_fft.Points()) &&
               out.Add_Work(AT::FFT_KNOCK_PRESSURE_FREQUENCY, knock_fft.Points()) &&
@@ -612,12 +623,11 @@ void SignalLoop::Cycle(uint32_t c) {
   Knock_Boss(c);
   const float* digital = out.Trace(AT::DIGITAL_SIGNAL, c);
   if (out.On(AT::MISSING_TOOTH_1))
-    Calculate_Missing_Tooth(file, channel, digital,
-                            MissingToothResults{out.Value(AT::MISSING_TOOTH_1, c), out.Value(AT::MISSING_TOOTH_2, c),
-                                                out.Value(AT::MISSING_TOOTH_RATIO_MIN, c),
-                                                out.Value(AT::MISSING_TOOTH_RATIO_MAX, c),
-                                                out.Value(AT::TOOTH_GAP_RATIO_MIN, c),
-                                                out.Value(AT::TOOTH_GAP_RATIO_MAX, c)});
+    Calculate_Missing_Tooth(
+        file, channel, digital,
+        MissingToothResults{out.Value(AT::MISSING_TOOTH_1, c), out.Value(AT::MISSING_TOOTH_2, c),
+                            out.Value(AT::MISSING_TOOTH_RATIO_MIN, c), out.Value(AT::MISSING_TOOTH_RATIO_MAX, c),
+                            out.Value(AT::TOOTH_GAP_RATIO_MIN, c), out.Value(AT::TOOTH_GAP_RATIO_MAX, c)});
   if (out.On(AT::DWELL_TIME))
     Calculate_Dwell_Time(file, c, channel, file->channels[channel].type == CHANNEL_SPKPRICURR, digital, speed,
                          out.Value(AT::DWELL_TIME, c), out.Value(AT::MAX_COIL_CURRENT, c));
@@ -633,13 +643,12 @@ void SignalLoop::Cycle(uint32_t c) {
   if (out.On(AT::TOOTH_SPEED)) Tooth_Speed_Through(c);
   Tooth_Period_Spectrum(c, speed);
   if (out.On(AT::VALVE_ACCEL))
-    calculate_valve_lift_maxima(file, c, previous, channel,
-                                ValveLiftResults{out.Value(AT::MAX_VALVE_LIFT, c), out.Value(AT::MAX_VALVE_LIFT_CA, c),
-                                                 out.Value(AT::MAX_VALVE_VELOCITY, c),
-                                                 out.Value(AT::MAX_VALVE_VELOCITY_CA, c),
-                                                 out.Value(AT::MAX_VALVE_ACCEL, c),
-                                                 out.Value(AT::MAX_VALVE_ACCEL_CA, c), out.Trace(AT::VALVE_VELOCITY, c),
-                                                 out.Trace(AT::VALVE_ACCEL, c)});
+    calculate_valve_lift_maxima(
+        file, c, previous, channel,
+        ValveLiftResults{out.Value(AT::MAX_VALVE_LIFT, c), out.Value(AT::MAX_VALVE_LIFT_CA, c),
+                         out.Value(AT::MAX_VALVE_VELOCITY, c), out.Value(AT::MAX_VALVE_VELOCITY_CA, c),
+                         out.Value(AT::MAX_VALVE_ACCEL, c), out.Value(AT::MAX_VALVE_ACCEL_CA, c),
+                         out.Trace(AT::VALVE_VELOCITY, c), out.Trace(AT::VALVE_ACCEL, c)});
 }
 
 }  // namespace
@@ -723,8 +732,9 @@ void Analyse_Channel_Spectra(FileData* file, AnalysisConfig* config, uint32_t ch
     FFTState& state;
     const char* label;
   };
-  for (const Pass& pass : {Pass{AT::FFT, AT::FFT_FREQUENCY, fft, "FFT\n"},
-                           Pass{AT::FFT_REFERENCE, AT::FFT_REFERENCE_FREQUENCY, reference, "FFT (Reference Window)\n"}}) {
+  for (const Pass& pass :
+       {Pass{AT::FFT, AT::FFT_FREQUENCY, fft, "FFT\n"},
+        Pass{AT::FFT_REFERENCE, AT::FFT_REFERENCE_FREQUENCY, reference, "FFT (Reference Window)\n"}}) {
     if (!out.On(pass.magnitude)) continue;
     logmessage(LOG_NOTICE, "%s", pass.label);
     for (uint32_t c = 0; c < file->number_of_cycles; ++c)

@@ -20,8 +20,8 @@ class AnalysisProgressReporter {
 };
 
 struct AnalysisProgress {
-  float from;  // percent at the first cycle
-  float to;    // percent after the last cycle
+  float from;                          // percent at the first cycle
+  float to;                            // percent after the last cycle
   AnalysisProgressReporter* reporter;  // null: no reporting
 };
 

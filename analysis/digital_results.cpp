@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr float kFlatRange = 0.3f;       // AUTO: a cycle spanning less is a constant level
+constexpr float kFlatRange = 0.3f;  // AUTO: a cycle spanning less is a constant level
 constexpr uint32_t kLevelBins = 10;
-constexpr double kDominantShare = 0.3;   // of the samples, for a dominant histogram bin
+constexpr double kDominantShare = 0.3;  // of the samples, for a dominant histogram bin
 constexpr float kMissingRatio = 1.5f;
 constexpr float kToothRatio = 0.75f;
 constexpr float kNoRatioMaximum = 0.0f;
@@ -250,8 +250,8 @@ void Calculate_Dwell_Time(const FileData* file, uint32_t cycle, uint32_t channel
 }
 
 void Calculate_Injection_Timing(const FileData* file, uint32_t channel, float engine_speed, const float* digital,
-                                float start_window, float finish_window, bool align_to_tdc,
-                                uint32_t max_injections, const InjectionResults& r) {
+                                float start_window, float finish_window, bool align_to_tdc, uint32_t max_injections,
+                                const InjectionResults& r) {
   if (max_injections > kMaxInjections || digital == nullptr || !Is_Calculation_Channel(file, channel)) return;
   for (uint32_t k = 0; k < kMaxInjections; ++k) {
     *r.start[k] = 0.0f;

@@ -31,12 +31,12 @@ void Calculate_Cam_Angle(const FileData* file, uint32_t channel, uint32_t edge, 
                          const float edges[8], float* cam_angle, float* cam_advance);
 
 struct MissingToothResults {
-  float* tooth_1;          // MISSING_TOOTH_1, deg
-  float* tooth_2;          // MISSING_TOOTH_2
+  float* tooth_1;            // MISSING_TOOTH_1, deg
+  float* tooth_2;            // MISSING_TOOTH_2
   float* missing_ratio_min;  // MISSING_TOOTH_RATIO_MIN
   float* missing_ratio_max;  // MISSING_TOOTH_RATIO_MAX
-  float* gap_ratio_min;    // TOOTH_GAP_RATIO_MIN
-  float* gap_ratio_max;    // TOOTH_GAP_RATIO_MAX
+  float* gap_ratio_min;      // TOOTH_GAP_RATIO_MIN
+  float* gap_ratio_max;      // TOOTH_GAP_RATIO_MAX
 };
 // Gaps of a crank wheel found from the periods between falling edges: the first edge after
 // each of the first two gaps, and the ranges of the period ratios at gaps and at teeth.
@@ -49,10 +49,10 @@ void Calculate_Dwell_Time(const FileData* file, uint32_t cycle, uint32_t channel
                           const float* digital, float engine_speed, float* dwell_time, float* max_coil_current);
 
 struct InjectionResults {
-  float* start[kMaxInjections];       // START_OF_INJECTION_k, deg
-  float* end[kMaxInjections];         // END_OF_INJECTION_k, deg
-  float* number;                      // NUMBER_OF_INJECTIONS
-  float* duration[kMaxInjections];    // INJECTOR_DURATION_k, ms
+  float* start[kMaxInjections];           // START_OF_INJECTION_k, deg
+  float* end[kMaxInjections];             // END_OF_INJECTION_k, deg
+  float* number;                          // NUMBER_OF_INJECTIONS
+  float* duration[kMaxInjections];        // INJECTOR_DURATION_k, ms
   float* separation[kMaxInjections - 1];  // INJECTOR_SEPARATION_k, ms
 };
 // Injections between the window angles: each pair of edges is one injection. An injection
@@ -60,8 +60,8 @@ struct InjectionResults {
 // given from the engine's TDC (durations are not affected). A maximum above 10 writes
 // nothing.
 void Calculate_Injection_Timing(const FileData* file, uint32_t channel, float engine_speed, const float* digital,
-                                float start_window, float finish_window, bool align_to_tdc,
-                                uint32_t max_injections, const InjectionResults& results);
+                                float start_window, float finish_window, bool align_to_tdc, uint32_t max_injections,
+                                const InjectionResults& results);
 
 // TOOTH_SPEED trace: tooth periods with missing-tooth gaps divided back to one tooth, less
 // their mean over the cycle.

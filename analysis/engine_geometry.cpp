@@ -237,8 +237,10 @@ bool Calculate_Piston_Position(const FileData* file, uint32_t channel, float* va
   if (rod_too_short(L, R, 0.0) || !(L > 0.0f)) {
     std::fill_n(values, n, 0.0f);
     if (R == 0.0f) return true;  // no crank: no travel
-    logmessage(LOG_ERROR, "Cannot calculate piston position for channel %s: conrod length %g mm is not longer than crank "
-                   "radius %g mm\n", c.name, L, R);
+    logmessage(LOG_ERROR,
+               "Cannot calculate piston position for channel %s: conrod length %g mm is not longer than crank "
+               "radius %g mm\n",
+               c.name, L, R);
     return false;
   }
   const float ratio = R / L;
@@ -264,7 +266,8 @@ void Calculate_Volume_Arrays(const FileData* file, uint32_t channel, float* angl
     const double lever = engine.stroke * 0.001 * 0.5 *
                          (static_cast<double>(engine.bore) * engine.bore * kPi / 4.0 * 1e-6 * engine.piston_factor) *
                          100000.0;
-    for (uint32_t i = 0; i < n; ++i) torque_lever[i] = static_cast<float>(std::sin(theta[i] * kDegreesToRadians) * lever);
+    for (uint32_t i = 0; i < n; ++i)
+      torque_lever[i] = static_cast<float>(std::sin(theta[i] * kDegreesToRadians) * lever);
   }
 
   const bool volume_based = volume_step != nullptr || heat_transfer_area != nullptr || log_volume != nullptr;

@@ -129,7 +129,8 @@ bool Find_Speed_Channel(FileData* file, uint32_t channel, int32_t method, const 
       return false;
     }
   }
-  if (method == ENGINE_SPEED_CHANNEL_AVERAGE && from_average(file, channel, speed_channel, c.cycle_duration)) return true;
+  if (method == ENGINE_SPEED_CHANNEL_AVERAGE && from_average(file, channel, speed_channel, c.cycle_duration))
+    return true;
   if (method == ENGINE_SPEED_AVL_RZT) {
     if (search(file, channel, speed_channel, c.cycle_duration)) return true;
     logmessage(LOG_WARNING, "Could not find speed data for all cycles in channel %s\n", c.name);

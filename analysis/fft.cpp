@@ -9,8 +9,8 @@
 
 struct RealFFT {
   uint32_t length = 0;
-  float* data = nullptr;               // `length` samples in, packed spectrum out
-  fftwf_complex* spectrum = nullptr;   // length / 2 + 1 terms
+  float* data = nullptr;              // `length` samples in, packed spectrum out
+  fftwf_complex* spectrum = nullptr;  // length / 2 + 1 terms
   fftwf_plan plan = nullptr;
 };
 

@@ -20,13 +20,11 @@ constexpr uint32_t kToothPeriodCycles = 10;
 // Line spacing in Hz per rpm converted to the axis unit.
 float Axis_Step(double hz_per_rpm, uint32_t unit_class) {
   switch (unit_class) {
-    case kFrequencyUnitKHz:
-      return static_cast<float>(hz_per_rpm / 1000.0);
+    case kFrequencyUnitKHz: return static_cast<float>(hz_per_rpm / 1000.0);
     case kFrequencyUnitEngineOrder:
       // An order is a frequency per revolution per second: Hz at 1 rpm times 60.
       return static_cast<float>(hz_per_rpm * 60.0);
-    default:
-      return static_cast<float>(hz_per_rpm);
+    default: return static_cast<float>(hz_per_rpm);
   }
 }
 
@@ -121,8 +119,8 @@ namespace {
 
 bool Has_Crank_Lookups(const Abscissa& abscissa) {
   const uint32_t blocks = abscissa.number_of_blocks;
-  return blocks >= 1 && blocks <= kMaxMeasurementBlocks && abscissa.start && abscissa.resolution &&
-         abscissa.samples && abscissa.theta_sample && abscissa.sample_theta && Abscissa_Theta_End(&abscissa) > 0;
+  return blocks >= 1 && blocks <= kMaxMeasurementBlocks && abscissa.start && abscissa.resolution && abscissa.samples &&
+         abscissa.theta_sample && abscissa.sample_theta && Abscissa_Theta_End(&abscissa) > 0;
 }
 
 // Samples per second at 1 rpm (6 degrees a second) over a crank-angle window, from the
@@ -184,8 +182,8 @@ bool Configure_Spectrum(FileData* file, uint32_t channel, const AnalysisSettings
     case SpectrumResult::FFT_TORQUE_SUM:
       return Configure_FFT(file, channel, kFrequencyUnitEngineOrder, -half_cycle, half_cycle, kWindowHamming, 1, state);
     case SpectrumResult::FFT_TOOTH_PERIOD:
-      return Configure_FFT(file, channel, kFrequencyUnitHz, -half_cycle, half_cycle, kWindowHamming,
-                           kToothPeriodCycles, state);
+      return Configure_FFT(file, channel, kFrequencyUnitHz, -half_cycle, half_cycle, kWindowHamming, kToothPeriodCycles,
+                           state);
   }
   Free_FFT_Config(state);
   return false;

@@ -22,14 +22,14 @@ struct FFTConfig {
   float* input;
   // The transform of `number_of_samples` points (made when the state is configured).
   RealFFT* plan;
-  float* window;              // number_of_samples weights
-  uint32_t line_count;        // L: (N - 1) / 2 for odd N, N / 2 - 1 for even N
+  float* window;        // number_of_samples weights
+  uint32_t line_count;  // L: (N - 1) / 2 for odd N, N / 2 - 1 for even N
   // Spacing of the lines in the axis unit: per rpm of engine speed for Hz and kHz axes,
   // per line for an engine-order axis.
   float frequency_step;
-  uint32_t first_sample;      // window start within the data given to the calculation
-  uint32_t number_of_samples; // N
-  bool speed_independent;     // engine orders do not scale with engine speed
+  uint32_t first_sample;       // window start within the data given to the calculation
+  uint32_t number_of_samples;  // N
+  bool speed_independent;      // engine orders do not scale with engine speed
 };
 
 // L of a window of `samples` points, and the lines of its spectrum (L - 1, none below L = 2).
@@ -49,8 +49,8 @@ bool Configure_FFT_Samples(FFTConfig* state, uint32_t first_sample, uint32_t sam
 // One spectrum of `data` (at least first_sample + N values): FFT_Spectrum_Lines(N)
 // frequencies and magnitudes (sqrt(re^2 + im^2) / L of lines 1 .. L - 1). The frequencies
 // are k * step, times the engine speed unless `speed_free` is set or the axis is in engine
-// orders. Either output may be null; without magnitudes nothing is transformed. Returns the number of lines written: none for an
-// unconfigured state or null data.
+// orders. Either output may be null; without magnitudes nothing is transformed. Returns the number of lines written:
+// none for an unconfigured state or null data.
 uint32_t Calculate_FFT(FFTConfig* state, const float* data, float engine_speed, bool speed_free, float* frequency,
                        float* magnitude);
 

@@ -73,7 +73,6 @@ bool names_match(const char* a, const char* b, size_t bound) {
   return true;
 }
 
-
 bool is_per_cycle_kind(uint32_t kind) { return kind == ABSCISSA_CRANKANGLE || kind == ABSCISSA_FREQUENCY; }
 
 template <typename T>
@@ -158,8 +157,9 @@ void rotate_blocks(T* values, size_t block, uint32_t first, uint32_t cycles) {
 
 // The angles of Theta_Angle, built eight at a time: a signed index converts in vector
 // registers, and the division stays exact, so every entry equals Theta_Angle(i).
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void fill_theta(
-    float* theta, size_t length, float samples_per_degree, uint32_t strokes) {
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void fill_theta(float* theta, size_t length,
+                                                                                       float samples_per_degree,
+                                                                                       uint32_t strokes) {
   const float cycle_start = 180.0f * static_cast<float>(strokes);
   const auto count = static_cast<int32_t>(length);
   for (int32_t i = 0; i < count; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
@@ -171,21 +171,16 @@ uint32_t Value_Type_Size(uint32_t value_type) {
   switch (value_type) {
     case VALUE_FLOAT:
     case VALUE_UINT32:
-    case VALUE_INT32:
-      return 4;
+    case VALUE_INT32: return 4;
     case VALUE_DOUBLE:
     case VALUE_UINT64:
-    case VALUE_INT64:
-      return 8;
+    case VALUE_INT64: return 8;
     case VALUE_INT8:
     case VALUE_UINT8:
-    case VALUE_BOOL:
-      return 1;
+    case VALUE_BOOL: return 1;
     case VALUE_INT16:
-    case VALUE_UINT16:
-      return 2;
-    default:
-      return 0;
+    case VALUE_UINT16: return 2;
+    default: return 0;
   }
 }
 
@@ -354,7 +349,8 @@ bool Add_Channel(FileData* file, AnalysisCollection* collection, const char* nam
   auto* channels = static_cast<ChannelData*>(malloc(sizeof(ChannelData) * (count + 1)));
   const bool with_configs = collection != nullptr && collection->configs != nullptr;
   AnalysisConfig* configs = nullptr;
-  if (with_configs) configs = static_cast<AnalysisConfig*>(malloc(sizeof(AnalysisConfig) * (collection->number_of_configs + 1)));
+  if (with_configs)
+    configs = static_cast<AnalysisConfig*>(malloc(sizeof(AnalysisConfig) * (collection->number_of_configs + 1)));
   if (channels == nullptr || (with_configs && configs == nullptr)) {
     free(channels);
     free(configs);
@@ -504,8 +500,8 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
   Copy_Bounded_Text(node->description, sizeof node->description, description);
   node->value_type = value_type;
   if (value != nullptr) {
-    const size_t bytes = value_type == VALUE_TEXT ? strlen(static_cast<const char*>(value)) + 1
-                                                  : Value_Type_Size(value_type);
+    const size_t bytes =
+        value_type == VALUE_TEXT ? strlen(static_cast<const char*>(value)) + 1 : Value_Type_Size(value_type);
     if (bytes != 0) {
       node->value = malloc(bytes);
       if (node->value == nullptr) {

@@ -228,7 +228,7 @@ struct FileData {
   double time_resolution;     // milliseconds per time-base step
   uint32_t samples_per_cycle;
   float samples_per_degree;
-  float* theta;  // 2 x samples_per_cycle + 1 crank angles
+  float* theta;        // 2 x samples_per_cycle + 1 crank angles
   void* ifile_header;  // loaded AVL I-File header, owned by its reader
   void* ifile_groups;  // loaded AVL I-File data groups, owned by its reader
   uint32_t timing_group;

@@ -42,8 +42,8 @@ void cycle_value_statistics(StatisticsGroup& group, uint32_t type, const std::ve
                                     group.pooled_statistics ? &group.pooled_statistics[type] : nullptr,
                                     group.cycle_series ? &group.cycle_series[type] : nullptr,
                                     group.moments ? &group.moments[type] : nullptr};
-  Calculate_Group_Cycle_Statistics(records, members.data(), static_cast<uint32_t>(members.size()), cycle, window,
-                                   flags, stats_type);
+  Calculate_Group_Cycle_Statistics(records, members.data(), static_cast<uint32_t>(members.size()), cycle, window, flags,
+                                   stats_type);
 }
 
 void crank_angle_statistics(StatisticsGroup& group, uint32_t type, const std::vector<AnalysisConfig*>& configs,
@@ -83,15 +83,12 @@ uint32_t Calculate_Group_Statistics(AnalysisCollection* collection, uint32_t cyc
       const std::vector<AnalysisConfig*> members = contributing_members(collection, group, type, minimum_state);
       if (members.empty()) continue;
       switch (members.front()->results[type].abscissa.type) {
-        case ABSCISSA_CYCLE:
-          cycle_value_statistics(group, type, members, cycle, window, flags, stats_type);
-          break;
+        case ABSCISSA_CYCLE: cycle_value_statistics(group, type, members, cycle, window, flags, stats_type); break;
         case ABSCISSA_CRANKANGLE:
           if (flags & kGroupMemberStatistics)
             crank_angle_statistics(group, type, members, crank_resolution, number_of_strokes);
           break;
-        default:
-          break;  // other kinds are not combined
+        default: break;  // other kinds are not combined
       }
     }
   }

@@ -46,9 +46,9 @@ float temperature_scale(const FileData* file, uint32_t channel, uint32_t cycle, 
   switch (model) {
     case GAS_TEMP_REF_CA: {
       const uint32_t f = Theta_To_Channel_Sample(file, temp_ref_ca, channel);
-      const float n = gamma >= 1.0f                                     ? gamma
+      const float n = gamma >= 1.0f                          ? gamma
                       : is_spark_ignition(file->engine.type) ? kSparkIgnitionRefExponent
-                                                                        : kOtherRefExponent;
+                                                             : kOtherRefExponent;
       if (!(pressure[f] > 0.0f && volume[f] > 0.0f)) return 0.0f;
       return std::pow(volume[w.ivc] / volume[f], n - 1.0f) * t_ivc / (pressure[f] * volume[f]);
     }
@@ -64,8 +64,7 @@ float temperature_scale(const FileData* file, uint32_t channel, uint32_t cycle, 
       if (!(mean > 0.0f)) return 0.0f;
       return kAmbientTemperature / (kTrappedFraction * file->engine.swept_volume * mean);
     }
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 
@@ -77,10 +76,9 @@ void Calculate_Gas_Temperature(const FileData* file, uint32_t channel, uint32_t 
   if (!Is_Calculation_Cycle(file, channel, cycle) || volume == nullptr || pressure == nullptr) return;
   const uint32_t n = file->channels[channel].samples_per_cycle;
   const Window w = window_of(file, channel);
-  const float e = w.ivc <= w.evo
-                      ? temperature_scale(file, channel, cycle, volume, pressure, w, temp_ref_ca, t_ivc, gamma,
-                                          gas_temp_model)
-                      : 0.0f;
+  const float e = w.ivc <= w.evo ? temperature_scale(file, channel, cycle, volume, pressure, w, temp_ref_ca, t_ivc,
+                                                     gamma, gas_temp_model)
+                                 : 0.0f;
   float largest = 0.0f;
   uint32_t at = 0;
   for (uint32_t i = w.ivc; i <= w.evo; ++i) {
@@ -132,11 +130,10 @@ void Calculate_Gamma(const FileData* file, uint32_t channel, int32_t gamma_metho
       case GAMMA_HAYES: {
         // Specific heat over R from the low- or high-temperature polynomial.
         const double x = t;
-        const double c = x < 1000.0
-                             ? 3.6359 - 0.00133735 * x + 3.29421e-6 * x * x - 1.9112e-9 * x * x * x +
-                                   2.75462e-13 * x * x * x * x
-                             : 3.04473 + 0.00133805 * x - 4.88256e-7 * x * x + 8.55475e-11 * x * x * x -
-                                   5.701327e-15 * x * x * x * x;
+        const double c = x < 1000.0 ? 3.6359 - 0.00133735 * x + 3.29421e-6 * x * x - 1.9112e-9 * x * x * x +
+                                          2.75462e-13 * x * x * x * x
+                                    : 3.04473 + 0.00133805 * x - 4.88256e-7 * x * x + 8.55475e-11 * x * x * x -
+                                          5.701327e-15 * x * x * x * x;
         g = static_cast<float>(c / (c - 1.0));
         break;
       }
@@ -145,7 +142,9 @@ void Calculate_Gamma(const FileData* file, uint32_t channel, int32_t gamma_metho
         g = static_cast<float>(1.396 - 1.436e-4 * x + 6.207e-8 * x * x - 9.967e-12 * x * x * x);
         break;
       }
-      case GAMMA_AVL_THERM1_FIXED: g = type == ENGINE_DIRECT_INJECTION_SPARK_IGNITION ? 1.35f : ci ? 1.37f : 1.32f; break;
+      case GAMMA_AVL_THERM1_FIXED:
+        g = type == ENGINE_DIRECT_INJECTION_SPARK_IGNITION ? 1.35f : ci ? 1.37f : 1.32f;
+        break;
       case GAMMA_AVL_THERM1_A:
         if (type == ENGINE_DIRECT_INJECTION_SPARK_IGNITION) {
           g = compression ? 1.35f : 1.30f;
@@ -234,9 +233,8 @@ Rates first_law(const HeatReleaseCycle& c, uint32_t i) {
   transfer.combustion = i >= c.soc;
   r.h = Heat_Transfer_Coefficient(transfer, t, p, in.volume[i], gamma);
   const float degrees_per_second = 6.0f * c.s.engine_speed;
-  const float wall = degrees_per_second > 0.0f
-                         ? r.h * in.area[i] * kSquareMillimetre * (t - c.s.t_wall) / degrees_per_second
-                         : 0.0f;
+  const float wall =
+      degrees_per_second > 0.0f ? r.h * in.area[i] * kSquareMillimetre * (t - c.s.t_wall) / degrees_per_second : 0.0f;
   r.gross = r.net + wall;
   return r;
 }
@@ -273,8 +271,8 @@ Rates thermo1(const HeatReleaseCycle& c, uint32_t i, uint32_t d) {
   const float v = Get_Channel_Volume(file, c.channel, g) / vs;
   const float v_ahead = Get_Channel_Volume(file, c.channel, ahead) / vs;
   const float v_behind = Get_Channel_Volume(file, c.channel, behind) / vs;
-  const float net = 0.5f * 0.001f / (gamma - 1.0f) *
-                    (gamma * p0 * kBar * (v_ahead - v_behind) + v * (p_ahead - p_behind) * kBar);
+  const float net =
+      0.5f * 0.001f / (gamma - 1.0f) * (gamma * p0 * kBar * (v_ahead - v_behind) + v * (p_ahead - p_behind) * kBar);
   return {net, net * vs * kCubicMillimetre / 0.001f, 0.0f};
 }
 
@@ -299,10 +297,17 @@ void Calculate_Heat_Release(const FileData* file, uint32_t channel, uint32_t cyc
   const uint32_t from = s.heat_release_window == HR_WINDOW_IVC_EVO ? first : soc;
   const uint32_t to = s.heat_release_window == HR_WINDOW_IVC_EVO ? w.evo : eeoc;
 
-  const HeatTransferState transfer{s.heat_transfer_model, engine.type,   engine.bore,
-                                   engine.swept_volume,   engine.stroke * 0.001f * s.engine_speed / 30.0f,
-                                   s.t_wall,              s.R,           s.annand_a,
-                                   in.pressure[first],    in.volume[first], s.t_ivc,
+  const HeatTransferState transfer{s.heat_transfer_model,
+                                   engine.type,
+                                   engine.bore,
+                                   engine.swept_volume,
+                                   engine.stroke * 0.001f * s.engine_speed / 30.0f,
+                                   s.t_wall,
+                                   s.R,
+                                   s.annand_a,
+                                   in.pressure[first],
+                                   in.volume[first],
+                                   s.t_ivc,
                                    false};
   const HeatReleaseCycle c{file, channel, cycle, in, s, w, soc, transfer};
   const uint32_t d = Degrees_To_Samples(file, 1.0f);

@@ -78,11 +78,11 @@ void Calculate_Heat_Release(const FileData* file, uint32_t channel, uint32_t cyc
 struct HeatTransferState {
   int32_t model;
   uint32_t engine_type;
-  float bore;             // mm
-  float swept_volume;     // mm3
-  float piston_speed;     // mean, m/s
-  float t_wall;           // K
-  float R;                // J/(kg K)
+  float bore;          // mm
+  float swept_volume;  // mm3
+  float piston_speed;  // mean, m/s
+  float t_wall;        // K
+  float R;             // J/(kg K)
   float annand_a;
   float ivc_pressure;     // p0, bar
   float ivc_volume;       // V0, mm3

@@ -10,10 +10,10 @@
 namespace {
 
 constexpr float kSmallestReference = 1.1920929e-7f;
-constexpr float kSignalEnergyWindow = 7.0f;          // deg after the onset
-constexpr float kSignalEnergyScale = 0.023809524f;   // 1/42: deg at n rpm to s, over 7 deg
-constexpr uint32_t kDerivativeReach = 4;             // samples either side of a derivative
-constexpr uint32_t kFirstDerivativeSample = 16;      // the cascade reaches 16 samples back
+constexpr float kSignalEnergyWindow = 7.0f;         // deg after the onset
+constexpr float kSignalEnergyScale = 0.023809524f;  // 1/42: deg at n rpm to s, over 7 deg
+constexpr uint32_t kDerivativeReach = 4;            // samples either side of a derivative
+constexpr uint32_t kFirstDerivativeSample = 16;     // the cascade reaches 16 samples back
 
 const float* raw_cycle(const FileData* file, uint32_t cycle, uint32_t channel) {
   const ChannelData& c = file->channels[channel];
@@ -24,8 +24,8 @@ const float* raw_cycle(const FileData* file, uint32_t cycle, uint32_t channel) {
 // (86, -142, -193, -126, 0, 126, 193, 142, -86) / 1188. Applied three times it gives the
 // third derivative, exact for polynomials up to the fourth degree.
 float derivative(const float* y, uint32_t k, float step) {
-  const float sum = 86.0f * (y[k - 4] - y[k + 4]) - 142.0f * (y[k - 3] - y[k + 3]) -
-                    193.0f * (y[k - 2] - y[k + 2]) - 126.0f * (y[k - 1] - y[k + 1]);
+  const float sum = 86.0f * (y[k - 4] - y[k + 4]) - 142.0f * (y[k - 3] - y[k + 3]) - 193.0f * (y[k - 2] - y[k + 2]) -
+                    126.0f * (y[k - 1] - y[k + 1]);
   return sum / (1188.0f * step);
 }
 
@@ -60,11 +60,11 @@ void speed_pressures(float speed, float* lower, float* upper) {
   }
 }
 
-void limit_curve(float lower_pressure, float upper_pressure, float pressure_factor, float band_percent,
-                 float* curve) {
+void limit_curve(float lower_pressure, float upper_pressure, float pressure_factor, float band_percent, float* curve) {
   const int full = static_cast<int>(lower_pressure * pressure_factor * kKnockHistogramBinsPerBar);
   const int band = static_cast<int>(upper_pressure * pressure_factor * kKnockHistogramBinsPerBar);
-  for (int k = 0; k < static_cast<int>(kKnockHistogramBins); ++k) curve[k] = k < full ? 100.0f : k < band ? band_percent : 0.0f;
+  for (int k = 0; k < static_cast<int>(kKnockHistogramBins); ++k)
+    curve[k] = k < full ? 100.0f : k < band ? band_percent : 0.0f;
 }
 
 }  // namespace
@@ -125,9 +125,8 @@ void Calculate_Knock_Factor(const FileData* file, uint32_t channel, float engine
   *result = knock / std::max(kSmallestReference, reference);
 }
 
-void Calculate_Knock_Signal_Energy(const FileData* file, uint32_t channel, const float* angle_step,
-                                   float engine_speed, float knock_onset_ca, const float* knocking_pressure,
-                                   float* result) {
+void Calculate_Knock_Signal_Energy(const FileData* file, uint32_t channel, const float* angle_step, float engine_speed,
+                                   float knock_onset_ca, const float* knocking_pressure, float* result) {
   if (result == nullptr || knocking_pressure == nullptr || !Is_Calculation_Channel(file, channel)) return;
   const uint32_t s = Theta_To_Channel_Sample(file, knock_onset_ca, channel);
   const uint32_t e = Theta_To_Channel_Sample(file, knock_onset_ca + kSignalEnergyWindow, channel);
@@ -168,8 +167,8 @@ void Calculate_Knock_C_And_D(const FileData* file, uint32_t cycle, uint32_t chan
 }
 
 void Calculate_Knock_Boss_Factor(const FileData* file, uint32_t cycle, uint32_t channel, const float* angle_step,
-                                 float reference_start, float reference_finish, float knock_start,
-                                 float knock_finish, float* integral, float* factor) {
+                                 float reference_start, float reference_finish, float knock_start, float knock_finish,
+                                 float* integral, float* factor) {
   if (integral == nullptr || factor == nullptr || !Is_Calculation_Cycle(file, channel, cycle)) return;
   const float* x = raw_cycle(file, cycle, channel);
   const auto sample = [&](float angle) { return Theta_To_Channel_Sample(file, angle, channel); };
@@ -181,10 +180,10 @@ void Calculate_Knock_Boss_Factor(const FileData* file, uint32_t cycle, uint32_t 
   *factor = normaliser > 0.0f ? *integral / normaliser : 1.0f;
 }
 
-void calculate_knock_histogram(const FileData* file, uint32_t /*channel*/, uint32_t first_cycle,
-                               uint32_t current_cycle, uint32_t ring_length, float engine_speed,
-                               const KnockHistogramSettings& k, const float* peaks, float* index, float* histogram,
-                               float* warning, float* alarm, float* shutdown) {
+void calculate_knock_histogram(const FileData* file, uint32_t /*channel*/, uint32_t first_cycle, uint32_t current_cycle,
+                               uint32_t ring_length, float engine_speed, const KnockHistogramSettings& k,
+                               const float* peaks, float* index, float* histogram, float* warning, float* alarm,
+                               float* shutdown) {
   if (file == nullptr || peaks == nullptr || index == nullptr || histogram == nullptr || warning == nullptr ||
       alarm == nullptr || shutdown == nullptr || ring_length == 0 || current_cycle >= ring_length)
     return;

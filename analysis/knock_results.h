@@ -43,23 +43,21 @@ void Calculate_Knock_Factor(const FileData* file, uint32_t channel, float engine
 
 // KNOCK_SIGNAL_ENERGY (bar2 s): the knocking pressure squared over 7 deg from the onset,
 // divided by 42 n; 0 for a speed that is not positive.
-void Calculate_Knock_Signal_Energy(const FileData* file, uint32_t channel, const float* angle_step,
-                                   float engine_speed, float knock_onset_ca, const float* knocking_pressure,
-                                   float* result);
+void Calculate_Knock_Signal_Energy(const FileData* file, uint32_t channel, const float* angle_step, float engine_speed,
+                                   float knock_onset_ca, const float* knocking_pressure, float* result);
 
 // KNOCK_C_AND_D (bar/deg3) and its angle: the largest third derivative of the raw pressure
 // in the window, from three 9-point Savitzky-Golay derivatives with the second derivative
 // smoothed; the three buffers are the Checkel-Dale work buffers.
 void Calculate_Knock_C_And_D(const FileData* file, uint32_t cycle, uint32_t channel, const float* angle_step,
-                             float start_angle, float finish_angle, float* first_derivative,
-                             float* second_derivative, float* smoothed_second_derivative, float* result,
-                             float* result_ca);
+                             float start_angle, float finish_angle, float* first_derivative, float* second_derivative,
+                             float* smoothed_second_derivative, float* result, float* result_ca);
 
 // KNOCK_BOSS_INTEGRAL (rectified signal over the knock window) and KNOCK_BOSS_FACTOR (that
 // against the reference window scaled to the same width; 1 without a reference).
 void Calculate_Knock_Boss_Factor(const FileData* file, uint32_t cycle, uint32_t channel, const float* angle_step,
-                                 float reference_start, float reference_finish, float knock_start,
-                                 float knock_finish, float* integral, float* factor);
+                                 float reference_start, float reference_finish, float knock_start, float knock_finish,
+                                 float* integral, float* factor);
 
 struct KnockHistogramSettings {
   float alarm_pressure_factor;

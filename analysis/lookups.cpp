@@ -40,12 +40,9 @@ float Average_Channel_Over_Abscissa(const FileData* file, uint32_t channel, uint
   const ChannelData& c = file->channels[channel];
   if (!c.loaded || !file->channels[reference_channel].loaded || c.data == nullptr) return 0.0f;
   switch (c.abscissa.type) {
-    case ABSCISSA_CRANKANGLE:
-      return average_crank_angle_channel(file, channel, cycle, reference_channel, decimate);
-    case ABSCISSA_CYCLE:
-      return cycle < c.samples_per_cycle ? c.data[cycle] : 0.0f;
-    default:
-      return 0.0f;
+    case ABSCISSA_CRANKANGLE: return average_crank_angle_channel(file, channel, cycle, reference_channel, decimate);
+    case ABSCISSA_CYCLE: return cycle < c.samples_per_cycle ? c.data[cycle] : 0.0f;
+    default: return 0.0f;
   }
 }
 

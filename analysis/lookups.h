@@ -118,8 +118,7 @@ inline float Interpolate_Cycle(const Abscissa& a, uint32_t limit, const float* c
 
 inline float Get_Channel_Value(const FileData* file, uint32_t cycle, uint32_t theta_index, uint32_t channel) {
   const ChannelData& c = file->channels[channel];
-  return Interpolate_Cycle(c.abscissa, c.samples_per_cycle, c.data + size_t{cycle} * c.samples_per_cycle,
-                           theta_index);
+  return Interpolate_Cycle(c.abscissa, c.samples_per_cycle, c.data + size_t{cycle} * c.samples_per_cycle, theta_index);
 }
 
 // As Get_Channel_Value over a caller array holding one cycle of the channel.
@@ -155,8 +154,8 @@ inline WrappedPosition Wrapped_Position(const FileData* file, int64_t cycle, uin
 }
 
 // Value at a wrapped position; cycles outside 0..cycles-1 wrap around or take the end values.
-inline float Read_Wrapped(const FileData* file, uint32_t channel, WrappedPosition p, uint32_t cycles,
-                          bool wrap_before, bool wrap_after) {
+inline float Read_Wrapped(const FileData* file, uint32_t channel, WrappedPosition p, uint32_t cycles, bool wrap_before,
+                          bool wrap_after) {
   const ChannelData& c = file->channels[channel];
   const int64_t n = cycles;
   if (p.cycle < 0) {

@@ -174,20 +174,15 @@ uint32_t prepare(const FileData* file, uint32_t channel, Setup* setup) {
   const bool sample_windows = type == OFFSET_WINDOW || type == OFFSET_WINDOW_ABSOLUTE || type == OFFSET_MEAN;
   if (sample_windows && !has_crank_lookups(c)) return OFFSET_NONE;
   switch (type) {
-    case OFFSET_FIXED:
-      return type;
+    case OFFSET_FIXED: return type;
     case OFFSET_POLYTROPIC_2PT:
-    case OFFSET_POLYTROPIC_3PT:
-      return prepare_polytropic(file, channel, type, &setup->poly);
+    case OFFSET_POLYTROPIC_3PT: return prepare_polytropic(file, channel, type, &setup->poly);
     case OFFSET_WINDOW:
-    case OFFSET_WINDOW_ABSOLUTE:
-      return prepare_windows(file, channel, type, &setup->windows);
-    case OFFSET_MEAN:
-      return prepare_mean(file, channel, &setup->windows);
+    case OFFSET_WINDOW_ABSOLUTE: return prepare_windows(file, channel, type, &setup->windows);
+    case OFFSET_MEAN: return prepare_mean(file, channel, &setup->windows);
     case OFFSET_RESULT_CHANNEL:
       return find_reference(file, c.offset_config.channel, &setup->windows.reference) ? type : OFFSET_NONE;
-    default:
-      return OFFSET_NONE;
+    default: return OFFSET_NONE;
   }
 }
 
@@ -246,23 +241,18 @@ class CycleOffsets {
     const OffsetConfig& o = c_.offset_config;
     const Windows& w = setup_.windows;
     switch (setup_.type) {
-      case OFFSET_FIXED:
-        return o.fixed_value;
+      case OFFSET_FIXED: return o.fixed_value;
       case OFFSET_POLYTROPIC_2PT:
-      case OFFSET_POLYTROPIC_3PT:
-        return polytropic(cycle);
+      case OFFSET_POLYTROPIC_3PT: return polytropic(cycle);
       case OFFSET_WINDOW:
       case OFFSET_WINDOW_ABSOLUTE: {
         const ChannelData& r = file_->channels[w.reference];
         return static_cast<float>(r.scale_factor * raw_mean(r, cycle, w.reference_first, w.reference_last) -
                                   raw_mean(c_, cycle, w.first, w.last));
       }
-      case OFFSET_MEAN:
-        return static_cast<float>(o.fixed_value - raw_mean(c_, cycle, w.first, w.last));
-      case OFFSET_RESULT_CHANNEL:
-        return result_channel_offset(file_, w, cycle, &missing_values_);
-      default:
-        return 0.0f;
+      case OFFSET_MEAN: return static_cast<float>(o.fixed_value - raw_mean(c_, cycle, w.first, w.last));
+      case OFFSET_RESULT_CHANNEL: return result_channel_offset(file_, w, cycle, &missing_values_);
+      default: return 0.0f;
     }
   }
 
@@ -344,7 +334,8 @@ bool correct(FileData* file, AnalysisConfig* config, uint32_t channel, float* ad
   const uint32_t stored = c.offset_config.type;
   Setup setup;
   setup.type = prepare(file, channel, &setup);
-  logmessage(LOG_DEBUG, "Performing offset correction on channel %u type %u (originally %u)\n", channel, setup.type, stored);
+  logmessage(LOG_DEBUG, "Performing offset correction on channel %u type %u (originally %u)\n", channel, setup.type,
+             stored);
   apply_offsets(file, config, channel, setup, added);
   // The reference values are absolute: adding them again on the next run would be wrong.
   if (setup.type == OFFSET_RESULT_CHANNEL) c.offset_config.type = OFFSET_NONE;
@@ -393,8 +384,8 @@ bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t cha
   if (known) {
     for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) add_to_cycle(c, cycle, -last.per_cycle[cycle]);
   } else if (c.analysed == 1) {
-    logmessage(LOG_WARNING, "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n",
-               c.name);
+    logmessage(LOG_WARNING,
+               "Channel %s: offsets of an earlier correction are unknown; the new ones are added to them\n", c.name);
   }
   std::vector<float> added(file->number_of_cycles, 0.0f);
   if (!correct(file, config, channel, added.data())) return false;

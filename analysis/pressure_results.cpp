@@ -14,7 +14,7 @@ namespace {
 constexpr float kOverlapHalfWindow = 45.0f;
 constexpr float kNoRiseRate = -10000.0f;
 constexpr float kNoSecondDerivative = -3.4028235e38f;
-constexpr uint32_t kIndexSpan = 4;              // samples either side of a polytropic index
+constexpr uint32_t kIndexSpan = 4;  // samples either side of a polytropic index
 constexpr float kUndefinedIndex = 500.0f;
 constexpr float kFixedMotoredIndex = 1.3f;
 constexpr float kRatioWindowStart = -180.0f;
@@ -81,8 +81,8 @@ void for_each_sample(const Abscissa& a, uint32_t from, uint32_t to, uint32_t rea
   for (uint32_t b = 0; b < a.number_of_blocks && block_first < to; ++b) {
     const uint32_t block_end = block_first + a.samples[b];
     const uint32_t lo = std::max(from, block_first), hi = std::min(to, block_end);
-    const BlockInterior inner = reach == 0 ? BlockInterior{hi, hi, 0}
-                                           : block_interior(block_first, a.samples[b], a.resolution[b], reach);
+    const BlockInterior inner =
+        reach == 0 ? BlockInterior{hi, hi, 0} : block_interior(block_first, a.samples[b], a.resolution[b], reach);
     const uint32_t inner_from = std::clamp(inner.from, lo, hi), inner_to = std::clamp(inner.to, inner_from, hi);
     for (uint32_t i = lo; i < inner_from; ++i) body(i, 0u);
     for (uint32_t i = inner_from; i < inner_to; ++i) body(i, inner.k);
@@ -262,7 +262,8 @@ void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t c
       rate = (x[j + k] - x[j - k]) / divisor;
     } else if (usable) {
       const uint32_t g = theta_index[j];
-      rate = (Get_Channel_Value(file, cycle, g + u, channel) - Get_Channel_Value(file, cycle, g - u, channel)) / divisor;
+      rate =
+          (Get_Channel_Value(file, cycle, g + u, channel) - Get_Channel_Value(file, cycle, g - u, channel)) / divisor;
     }
     if (rise_rate_trace != nullptr) rise_rate_trace[j] = rate;
     if (rate > best) {
@@ -442,7 +443,8 @@ void calculate_pressure_ratio(const FileData* file, uint32_t cycle, uint32_t cha
   const float late = ratio_at(i55);
   const float management = late > 1.0f ? (ratio_at(i10) - 1.0f) / (late - 1.0f) : 1.0f;
   if (out.difference_pressure_integral != nullptr) *out.difference_pressure_integral = static_cast<float>(integral);
-  if (out.difference_pressure_10 != nullptr) *out.difference_pressure_10 = Get_Channel_Theta(file, above_difference, channel);
+  if (out.difference_pressure_10 != nullptr)
+    *out.difference_pressure_10 = Get_Channel_Theta(file, above_difference, channel);
   if (out.normalised_difference_50 != nullptr) {
     *out.normalised_difference_50 = Get_Channel_Theta(file, above_fraction, channel);
   }

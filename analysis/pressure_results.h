@@ -16,8 +16,12 @@
 // Fixed angles the callers pass.
 inline constexpr float kExhaustPressureStart = 240.0f;
 inline constexpr float kExhaustPressureFinish = 300.0f;
-inline float Max_Pressure_IVO_Reference(uint32_t number_of_strokes) { return number_of_strokes == 2 ? -140.0f : 320.0f; }
-inline float Min_Pressure_EVC_Reference(uint32_t number_of_strokes) { return number_of_strokes == 2 ? -120.0f : -320.0f; }
+inline float Max_Pressure_IVO_Reference(uint32_t number_of_strokes) {
+  return number_of_strokes == 2 ? -140.0f : 320.0f;
+}
+inline float Min_Pressure_EVC_Reference(uint32_t number_of_strokes) {
+  return number_of_strokes == 2 ? -120.0f : -320.0f;
+}
 
 // MOVING_PRESSURE_AVERAGE: the kernel of Initialise_Pressure_Smoothing applied at every
 // sample's theta index (theta indices outside the channel take its first or last one);

@@ -27,12 +27,12 @@ StampForm MatchForm(const char* text, StampFields* f) {
   for (const char* date : {"%04d/%02d/%04d", "%04d.%02d.%04d", "%04d-%02d-%04d"})
     if (std::sscanf(text, date, &f->year, &f->month, &f->day) == 3) return StampForm::kDate;
   if (std::strlen(text) > 8 && text[8] == ' ' &&
-      std::sscanf(text, "%04d%02d%02d %1d%02d%02d", &f->year, &f->month, &f->day, &f->hour, &f->minute,
-                  &f->second) == 6 &&
+      std::sscanf(text, "%04d%02d%02d %1d%02d%02d", &f->year, &f->month, &f->day, &f->hour, &f->minute, &f->second) ==
+          6 &&
       f->hour <= 9)
     return StampForm::kShortTime;
-  if (std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &f->year, &f->month, &f->day, &f->hour, &f->minute,
-                  &f->second) == 6)
+  if (std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &f->year, &f->month, &f->day, &f->hour, &f->minute, &f->second) ==
+      6)
     return StampForm::kFullTime;
   return StampForm::kNone;
 }
@@ -91,8 +91,8 @@ void Format_Time_Stamp(const int64_t* time, char* out) {
   const int year = local.tm_year + 1900;
   if (year < 0 || year > 9999) return;
   char digits[64];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", year, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec);
   std::memcpy(out, digits, kTimeStampBuffer - 1);
   out[kTimeStampBuffer - 1] = '\0';
 }

@@ -12,13 +12,13 @@ namespace {
 
 constexpr float kIntakeBDC = -180.0f;
 constexpr float kExhaustBDC = 180.0f;
-constexpr float kClosingDeparture = 0.05f;  // bar either way
-constexpr float kOpeningDrop = 0.35f;       // bar below the polytrope
+constexpr float kClosingDeparture = 0.05f;   // bar either way
+constexpr float kOpeningDrop = 0.35f;        // bar below the polytrope
 constexpr float kLiftDifferenceSpan = 2.0f;  // deg either side
 constexpr float kNoMaximum = -3.4028235e38f;
 constexpr float kFitSpacing = 0.2f;  // deg between fitted points
 constexpr float kSliceEnd = 50.0f;
-constexpr int kSliceLevels = 8;        // -40, -35, ... -5 deg
+constexpr int kSliceLevels = 8;  // -40, -35, ... -5 deg
 constexpr float kSliceLevelStep = 5.0f;
 
 // Running maximum that keeps the first sample reaching the peak.
@@ -222,7 +222,8 @@ void Calculate_TLA(const FileData* file, uint32_t cycle, uint32_t channel, uint3
   const float reach = std::max(0.0f, 90.0f * static_cast<float>(file->engine.number_of_strokes) - tla_range - 1.0f);
   const float centre = std::clamp(max_pressure_ca, -reach, reach);
   float a[3];
-  const float vertex = fitted_vertex(file, cycle, channel, tla_method, tla_range, centre, pressure, angles, pressures, a);
+  const float vertex =
+      fitted_vertex(file, cycle, channel, tla_method, tla_range, centre, pressure, angles, pressures, a);
   put(tla, -(centre + vertex));
   if (polyfit == nullptr) return;
   for (uint32_t i = 0; i < n; ++i) {
@@ -244,8 +245,7 @@ void calculate_channel_delta(const FileData* file, uint32_t cycle, uint32_t chan
     const int64_t last = int64_t{Get_Channel_Theta_End(reference, reference_channel)} - 1;
     for (uint32_t i = 0; i < n; ++i) {
       const int64_t g = std::min(Theta_To_Sample(reference, Get_Channel_Theta(file, i, channel)), last);
-      const float difference =
-          x[i] - Get_Channel_Value(reference, cycle, static_cast<uint32_t>(g), reference_channel);
+      const float difference = x[i] - Get_Channel_Value(reference, cycle, static_cast<uint32_t>(g), reference_channel);
       if (trace != nullptr) trace[i] = difference;
       if (std::fabs(difference) > largest) {
         largest = std::fabs(difference);

@@ -25,14 +25,14 @@ void estimate_valve_events(const FileData* file, uint32_t channel, const float* 
 
 // Outputs of calculate_valve_lift_maxima; any may be null.
 struct ValveLiftResults {
-  float* max_lift;            // MAX_VALVE_LIFT, mm
-  float* max_lift_ca;         // MAX_VALVE_LIFT_CA
-  float* max_velocity;        // MAX_VALVE_VELOCITY, mm/deg
-  float* max_velocity_ca;     // MAX_VALVE_VELOCITY_CA
-  float* max_acceleration;    // MAX_VALVE_ACCEL, mm/deg2
-  float* max_acceleration_ca; // MAX_VALVE_ACCEL_CA
-  float* velocity;            // VALVE_VELOCITY trace
-  float* acceleration;        // VALVE_ACCEL trace
+  float* max_lift;             // MAX_VALVE_LIFT, mm
+  float* max_lift_ca;          // MAX_VALVE_LIFT_CA
+  float* max_velocity;         // MAX_VALVE_VELOCITY, mm/deg
+  float* max_velocity_ca;      // MAX_VALVE_VELOCITY_CA
+  float* max_acceleration;     // MAX_VALVE_ACCEL, mm/deg2
+  float* max_acceleration_ca;  // MAX_VALVE_ACCEL_CA
+  float* velocity;             // VALVE_VELOCITY trace
+  float* acceleration;         // VALVE_ACCEL trace
 };
 
 // Central differences over +/- 2 deg of the raw lift, and of the velocity for the

@@ -21,9 +21,9 @@ struct Knot {
   float value;
 };
 constexpr Knot kKnots[] = {
-    {0, 1.06839f},     {2400, 1.11721f},  {4440, 0.531278f}, {6000, 4.48636f},  {6400, 8.14846f},   {6800, 14.3496f},
-    {7000, 18.2559f},  {7200, 28.2168f},  {7400, 40.5215f},  {7460, 41.3028f},  {7600, 38.4219f},   {8000, 21.9668f},
-    {8400, 12.7383f},  {8800, 8.34378f},  {10800, 1.80081f}, {14399, 1.06785f},
+    {0, 1.06839f},    {2400, 1.11721f}, {4440, 0.531278f}, {6000, 4.48636f},  {6400, 8.14846f}, {6800, 14.3496f},
+    {7000, 18.2559f}, {7200, 28.2168f}, {7400, 40.5215f},  {7460, 41.3028f},  {7600, 38.4219f}, {8000, 21.9668f},
+    {8400, 12.7383f}, {8800, 8.34378f}, {10800, 1.80081f}, {14399, 1.06785f},
 };
 constexpr int kKnotCount = static_cast<int>(std::size(kKnots));
 constexpr int kPeriod = static_cast<int>(kSimulatedWaveformSamples);
@@ -32,8 +32,9 @@ constexpr float kPeak = 41.3028f;
 constexpr double kQuantum = 10.0 / 4096.0;  // bar per converter step
 
 constexpr double KnotIndex(int k) {  // continues periodically on both sides
-  return k < 0 ? kKnots[k + kKnotCount].index - kPeriod
-                : k >= kKnotCount ? kKnots[k - kKnotCount].index + kPeriod : kKnots[k].index;
+  return k < 0             ? kKnots[k + kKnotCount].index - kPeriod
+         : k >= kKnotCount ? kKnots[k - kKnotCount].index + kPeriod
+                           : kKnots[k].index;
 }
 constexpr double KnotValue(int k) { return kKnots[(k + kKnotCount) % kKnotCount].value; }
 constexpr double Secant(int k) { return (KnotValue(k + 1) - KnotValue(k)) / (KnotIndex(k + 1) - KnotIndex(k)); }
@@ -168,8 +169,7 @@ bool Virtual_Engine_Channel_Playable(const FileData* file, uint32_t channel, Pla
 float VirtualEngineValueAt(const FileData* file, uint32_t channel, float degrees, int32_t cycle, float* rpm,
                            int32_t strokes) {
   PlaybackPosition at{};
-  const PlaybackWindow window =
-      Virtual_Engine_Window(file != nullptr ? file->engine.number_of_strokes : 0, strokes);
+  const PlaybackWindow window = Virtual_Engine_Window(file != nullptr ? file->engine.number_of_strokes : 0, strokes);
   if (file == nullptr || !(file->samples_per_degree > 0.0f) ||
       !Virtual_Engine_Channel_Playable(file, channel, window) ||
       !Virtual_Engine_Position(window, Round_Degrees_To_Samples(file, degrees), cycle, file->number_of_cycles, &at)) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPumpingSplit = 1.0f;  // bar: gas-exchange work above it is upper pumping work
+constexpr float kPumpingSplit = 1.0f;     // bar: gas-exchange work above it is upper pumping work
 constexpr double kPowerDivisor = 9548.8;  // Nm rpm per kW
 constexpr float kKilowattsToHorsepower = 1.3410221f;
 constexpr float kNewtonMetresToPoundFeet = 0.7375621f;
@@ -91,7 +91,12 @@ double two_stroke_samples(const CycleWork& w) {
 class DegreeSteps {
  public:
   DegreeSteps(const FileData* file, uint32_t cycle, uint32_t channel, const float* volume, float* trace, double scale)
-      : file_(file), cycle_(cycle), channel_(channel), volume_(volume), trace_(trace), scale_(scale),
+      : file_(file),
+        cycle_(cycle),
+        channel_(channel),
+        volume_(volume),
+        trace_(trace),
+        scale_(scale),
         d_(std::max<uint32_t>(1, Degrees_To_Samples(file, 1.0f))) {}
 
   // Steps from theta index `from` while below `to`; returns the work of the part.
@@ -178,8 +183,8 @@ struct TorqueSum {
     const Abscissa& b = file->channels[m].abscissa;
     int64_t whole = 0, rest = 0;
     split(shift, &whole, &rest);
-    if (a.number_of_blocks != 1 || !abscissa_equal(&a, &b) || int64_t{a.samples[0]} * a.resolution[0] != cycle_length() ||
-        rest % a.resolution[0] != 0) {
+    if (a.number_of_blocks != 1 || !abscissa_equal(&a, &b) ||
+        int64_t{a.samples[0]} * a.resolution[0] != cycle_length() || rest % a.resolution[0] != 0) {
       return false;
     }
     const uint32_t n = a.samples[0];

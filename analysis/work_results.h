@@ -17,17 +17,17 @@ inline constexpr uint8_t kCycleDeactivated = 0x10;
 
 // Outputs of Calculate_IMEP; any may be null.
 struct IMEPResults {
-  float* gross_imep;             // GROSS_IMEP, bar
-  float* net_imep;               // NET_IMEP
-  float* upper_pumping_imep;     // UPPER_PUMPING_IMEP (gas exchange above 1 bar)
-  float* lower_pumping_imep;     // LOWER_PUMPING_IMEP
-  float* pumping_imep;           // PUMPING_IMEP
-  float* indicated_torque_net;   // INDICATED_TORQUE_NET, Nm
-  float* indicated_torque;       // INDICATED_TORQUE (from the gross IMEP)
-  float* angular_torque;         // ANGULAR_TORQUE trace, Nm (four strokes)
-  float* angular_torque_sum;     // sum of the ANGULAR_TORQUE trace (four strokes)
-  float* crank_angle_imep;       // CRANK_ANGLE_IMEP trace, bar
-  bool* deactivated;             // the cylinder was found deactivated
+  float* gross_imep;            // GROSS_IMEP, bar
+  float* net_imep;              // NET_IMEP
+  float* upper_pumping_imep;    // UPPER_PUMPING_IMEP (gas exchange above 1 bar)
+  float* lower_pumping_imep;    // LOWER_PUMPING_IMEP
+  float* pumping_imep;          // PUMPING_IMEP
+  float* indicated_torque_net;  // INDICATED_TORQUE_NET, Nm
+  float* indicated_torque;      // INDICATED_TORQUE (from the gross IMEP)
+  float* angular_torque;        // ANGULAR_TORQUE trace, Nm (four strokes)
+  float* angular_torque_sum;    // sum of the ANGULAR_TORQUE trace (four strokes)
+  float* crank_angle_imep;      // CRANK_ANGLE_IMEP trace, bar
+  bool* deactivated;            // the cylinder was found deactivated
 };
 
 // Integrates the raw pressure over the volume steps by imep_method (IMEPMethod): the

@@ -66,12 +66,11 @@ uint64_t file_size(const std::string& path) {
 void BM_OutputCSV(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    if (!Output_CSV(f.file, f.path.c_str(), nullptr, OUTPUT_CA_RAW, false))
-      state.SkipWithError("Output_CSV failed");
+    if (!Output_CSV(f.file, f.path.c_str(), nullptr, OUTPUT_CA_RAW, false)) state.SkipWithError("Output_CSV failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size(f.path)));
-  state.counters["values"] = benchmark::Counter(static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  state.counters["values"] = benchmark::Counter(
+      static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OutputCSV)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -95,8 +94,8 @@ void BM_FprintfLoop(benchmark::State& state) {
     std::fclose(out);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size(path)));
-  state.counters["values"] = benchmark::Counter(static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  state.counters["values"] = benchmark::Counter(
+      static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(), benchmark::Counter::kIsRate);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_FprintfLoop)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -115,8 +114,8 @@ void BM_InputCSV(benchmark::State& state) {
       in->number_of_channels = 1;
       uint32_t resolution = 10, header_lines = 3 + i * (kSamples + 4);
       float length = 0;
-      load_csv_file_header(in, f.path.c_str(), nullptr, &resolution, ABSCISSA_CRANKANGLE, &length,
-                           &header_lines, skip.data());
+      load_csv_file_header(in, f.path.c_str(), nullptr, &resolution, ABSCISSA_CRANKANGLE, &length, &header_lines,
+                           skip.data());
       in->channels[0].selected = 1;
       if (Load_CSV_File(in, resolution, header_lines, 0, 0, skip.data(), 0, 2, 0) != kCycles)
         state.SkipWithError("Load_CSV_File failed");
@@ -126,8 +125,8 @@ void BM_InputCSV(benchmark::State& state) {
   }
   // Each channel's read passes over the lines before its block as well.
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size(f.path)));
-  state.counters["values"] = benchmark::Counter(static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  state.counters["values"] = benchmark::Counter(
+      static_cast<double>(kChannels) * kCycles * kSamples * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InputCSV)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -27,12 +27,21 @@ constexpr float kEngineSpeed = 3000.0f;
 // One result trace per crank-angle result, one float per cycle result.
 struct Results {
   explicit Results(uint32_t n)
-      : pressure(n), rise_rate(n), d2p(n), indices(n), motored(n), difference(n), ratio(n), fraction(n),
-        crank_angle_imep(n), angular_torque(n), torque_sum(n) {}
+      : pressure(n),
+        rise_rate(n),
+        d2p(n),
+        indices(n),
+        motored(n),
+        difference(n),
+        ratio(n),
+        fraction(n),
+        crank_angle_imep(n),
+        angular_torque(n),
+        torque_sum(n) {}
   std::vector<float> pressure, rise_rate, d2p, indices, motored, difference, ratio, fraction, crank_angle_imep,
       angular_torque, torque_sum;
-  float exhaust, minimum, maximum, mean, min_p, min_ca, max_p, max_ca, max_rise, max_rise_ca, max_d2p, max_d2p_ca,
-      ivo, ivo_ca, evc, evc_ca, poly_comp, poly_exp, dpi, dp10, ndp50, mgmt10, mgmt25, dilpar, delta_p, mass, load;
+  float exhaust, minimum, maximum, mean, min_p, min_ca, max_p, max_ca, max_rise, max_rise_ca, max_d2p, max_d2p_ca, ivo,
+      ivo_ca, evc, evc_ca, poly_comp, poly_exp, dpi, dp10, ndp50, mgmt10, mgmt25, dilpar, delta_p, mass, load;
   float gross, net, upper, lower, pumping, torque_net, torque, torque_total, power, power_hp, torque_lbft;
   float misfire_f, misfire_m, misfire_s;
   bool deactivated;
@@ -107,8 +116,12 @@ class Cycle {
     const FileData* f = file_.get();
     const AnalysisSettings& s = config_.settings;
     Results& r = *results_;
-    const IMEPResults imep{&r.gross, &r.net, &r.upper, &r.lower, &r.pumping, &r.torque_net, &r.torque,
-                           r.angular_torque.data(), &r.torque_total, r.crank_angle_imep.data(), &r.deactivated};
+    const IMEPResults imep{&r.gross,        &r.net,
+                           &r.upper,        &r.lower,
+                           &r.pumping,      &r.torque_net,
+                           &r.torque,       r.angular_torque.data(),
+                           &r.torque_total, r.crank_angle_imep.data(),
+                           &r.deactivated};
     Calculate_IMEP(f, cycle, 0, work_.volume, work_.volume_step, work_.torque_lever, s.crankcase_pressure,
                    s.imep_method, s.deactivation_delta_p, imep);
     const uint32_t slot = cycle % kRingSlots;

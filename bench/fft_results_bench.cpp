@@ -54,7 +54,8 @@ void BM_SpectrumSetUp(benchmark::State& state) {
   const auto n = static_cast<uint32_t>(state.range(0));
   FFTConfig config;
   Initialise_FFT_Config(&config);
-  for (auto _ : state) benchmark::DoNotOptimize(Configure_FFT_Samples(&config, 0, n, 60.0, kFrequencyUnitKHz, kWindowHamming));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Configure_FFT_Samples(&config, 0, n, 60.0, kFrequencyUnitKHz, kWindowHamming));
   Free_FFT_Config(&config);
 }
 BENCHMARK(BM_SpectrumSetUp)->Arg(4096);

@@ -55,7 +55,8 @@ void DesignAndApply(benchmark::State& state, uint32_t type, float rate, float lo
 }  // namespace
 
 // 2 MHz / 1 kHz is above 1000: the longest design, 500 taps each side (1001 taps).
-BENCHMARK_CAPTURE(ApplyOnly, FirLowPass1001Taps, FILTER_FIR_LOW_PASS, 2e6f, 1000.0f, 0.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ApplyOnly, FirLowPass1001Taps, FILTER_FIR_LOW_PASS, 2e6f, 1000.0f, 0.0f)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DesignAndApply, FirLowPass1001Taps, FILTER_FIR_LOW_PASS, 2e6f, 1000.0f, 0.0f)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ApplyOnly, FirHighPass101Taps, FILTER_FIR_HIGH_PASS, 120000.0f, 0.0f, 1200.0f)

@@ -118,9 +118,9 @@ void BM_OfflineAnalysisAllResults(benchmark::State& state) {
   const double allocations_per_cycle = Allocations_Per_Cycle(f);
   const auto threads = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) Analyse_File_Channels(f.file.get(), &f.collection, threads, false, nullptr);
-  state.counters["s_per_cycle"] = benchmark::Counter(static_cast<double>(kChannels) * kAllResultsCycles,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["s_per_cycle"] =
+      benchmark::Counter(static_cast<double>(kChannels) * kAllResultsCycles,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_cycle"] = allocations_per_cycle;
 }
 BENCHMARK(BM_OfflineAnalysisAllResults)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

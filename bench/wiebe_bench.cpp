@@ -28,10 +28,10 @@ void BM_WiebeFit(benchmark::State& state) {
   Calculate_Volume_Arrays(file.get(), 0, step.data(), volume.data(), volume_step.data(), nullptr, nullptr, nullptr);
   synthetic::Fill_Burn_Cycle(file.get(), 0, 0, volume.data(), {}, 1.3, 22.6, 40.0);
   float rate = 0, rate_ca = 0;
-  Calculate_Mass_Fraction_Burned(file.get(), 0, 0, volume.data(), volume_step.data(), step.data(), 1.3f, 1, kSoc,
-                                 kEoc, file->channels[0].data, &rate, &rate_ca, mfb.data());
+  Calculate_Mass_Fraction_Burned(file.get(), 0, 0, volume.data(), volume_step.data(), step.data(), 1.3f, 1, kSoc, kEoc,
+                                 file->channels[0].data, &rate, &rate_ca, mfb.data());
   float a[13], d[7], umfb;
-  const BurnAngleResults out{&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10],
+  const BurnAngleResults out{&a[0],  &a[1],  &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10],
                              &a[11], &a[12], &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6], &umfb};
   Calculate_Burn_Angles(file.get(), 0, mfb.data(), kSoc, kEoc, 0.0f, true, out);
   const BurnAngles angles{*out.angle_5, *out.angle_10, *out.angle_50, *out.angle_90, *out.angle_95};
@@ -48,8 +48,7 @@ void BM_WiebeFit(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const uint64_t allocated = allocations.load() - before;
-  state.counters["allocations_per_cycle"] =
-      static_cast<double>(allocated) / static_cast<double>(state.iterations());
+  state.counters["allocations_per_cycle"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
   state.counters["wiebe_a"] = wiebe_a;
   state.counters["wiebe_m"] = wiebe_m;
 }

@@ -59,8 +59,12 @@ void set_cycle_times(Signal* signal, const float* durations_ms, uint32_t n, doub
 }
 
 Signal make_signal(const ChannelData& record, const char* kind, uint32_t n) {
-  return {field_text(record.matlab_name, sizeof record.matlab_name), field_text(record.units, sizeof record.units),
-          kind, 0.0, widened_values(record, n), {}};
+  return {field_text(record.matlab_name, sizeof record.matlab_name),
+          field_text(record.units, sizeof record.units),
+          kind,
+          0.0,
+          widened_values(record, n),
+          {}};
 }
 
 bool has_values(const ChannelData& record) { return record.data || record.double_data; }
@@ -182,21 +186,20 @@ bool ATIMAT_Write_Device(std::FILE* stream, const char* name) {
 bool ATIMAT_Write_Signal(std::FILE* stream, const char* matlab_name, const char* units, double period,
                          uint32_t value_count, const double* values, uint32_t time_count, const double* times) {
   if (!stream) return false;
-  return Matlab_Write_Struct(stream, matlab_name, kFieldNameLength,
-                             {"Channelname", "Channeltype", "unit", "timeunit", "period", "device", "time", "signals",
-                              "min", "max"},
-                             [&] {
-                               bool ok = Matlab_Write_Text(stream, matlab_name, kMatlabNameLength + 1);
-                               ok = write_text(stream, "DOUBLE") && ok;
-                               ok = Matlab_Write_Text(stream, units, 10) && ok;
-                               ok = write_text(stream, "Seconds") && ok;
-                               ok = Matlab_Write_Double(stream, period) && ok;
-                               ok = write_text(stream, "KordalRT") && ok;
-                               ok = write_column(stream, time_count, times) && ok;
-                               ok = ATIMAT_Write_Signals(stream, "signals", 1, value_count, values) && ok;
-                               ok = Matlab_Write_Double(stream, 0.0) && ok;
-                               return Matlab_Write_Double(stream, 1.0) && ok;
-                             });
+  return Matlab_Write_Struct(
+      stream, matlab_name, kFieldNameLength,
+      {"Channelname", "Channeltype", "unit", "timeunit", "period", "device", "time", "signals", "min", "max"}, [&] {
+        bool ok = Matlab_Write_Text(stream, matlab_name, kMatlabNameLength + 1);
+        ok = write_text(stream, "DOUBLE") && ok;
+        ok = Matlab_Write_Text(stream, units, 10) && ok;
+        ok = write_text(stream, "Seconds") && ok;
+        ok = Matlab_Write_Double(stream, period) && ok;
+        ok = write_text(stream, "KordalRT") && ok;
+        ok = write_column(stream, time_count, times) && ok;
+        ok = ATIMAT_Write_Signals(stream, "signals", 1, value_count, values) && ok;
+        ok = Matlab_Write_Double(stream, 0.0) && ok;
+        return Matlab_Write_Double(stream, 1.0) && ok;
+      });
 }
 
 bool ATIMAT_Write_Signals(std::FILE* stream, const char* name, uint32_t dimensions, uint32_t value_count,

@@ -178,7 +178,8 @@ void report_record_error(RecordReader::Result result, const char* path, uint64_t
     logmessage(LOG_ERROR, "CSV file '%s' line %llu is longer than %u characters\n", path,
                static_cast<unsigned long long>(line), kMaxCsvLineLength);
   } else if (result == RecordReader::kReadError) {
-    logmessage(LOG_ERROR, "CSV file '%s' could not be read after line %llu\n", path, static_cast<unsigned long long>(line));
+    logmessage(LOG_ERROR, "CSV file '%s' could not be read after line %llu\n", path,
+               static_cast<unsigned long long>(line));
   }
 }
 
@@ -322,8 +323,7 @@ void set_single_block(Abscissa& a, uint32_t start, uint32_t resolution, uint32_t
 }  // namespace
 
 int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* abscissa, uint32_t* resolution,
-                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
-                         const uint8_t* skip) {
+                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines, const uint8_t* skip) {
   if (file == nullptr || file_path == nullptr || resolution == nullptr || recording_length == nullptr ||
       header_lines == nullptr) {
     return 0;
@@ -351,8 +351,8 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
     // The theta table must be fine enough for one sample every 1/resolution degrees.
     if (abscissa == nullptr && std::fmod(file->samples_per_degree, static_cast<float>(*resolution)) != 0.0f)
       Set_Crank_Resolution(file, *resolution * 360);
-    samples = abscissa != nullptr ? Get_Abscissa_Sample_Count(abscissa)
-                                  : file->engine.number_of_strokes * *resolution * 180;
+    samples =
+        abscissa != nullptr ? Get_Abscissa_Sample_Count(abscissa) : file->engine.number_of_strokes * *resolution * 180;
     if (abscissa == nullptr) block_resolution = Degrees_To_Samples(file, 1.0f / static_cast<float>(*resolution));
     block_start = file->samples_per_cycle / 2;  // -90 x strokes degrees
     if (file->number_of_channels == 0 && !count_columns(file, path.c_str(), skip)) return 0;
@@ -453,7 +453,8 @@ class CsvLoad {
       }
     }
     if (layout_ == 2 && rows_ % kPendingRows != 0 && rows_ < samples()) flush_pending(rows_);
-    if (missing_ != 0) logmessage(LOG_WARNING, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
+    if (missing_ != 0)
+      logmessage(LOG_WARNING, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
     return true;
   }
 
@@ -676,8 +677,8 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     logmessage(LOG_DEBUG, "Channel %u loaded %zu data points\n", t.channel, t.count);
   }
   if (layout == 2 && load.cycles_read() < cycles) {
-    logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n", load.cycles_read(),
-               cycles);
+    logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",
+               load.cycles_read(), cycles);
   }
 
   auto selected = [&](const Target& t) { return file->channels[t.channel].selected != 0; };
@@ -697,8 +698,8 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     }
     for (const Target& t : targets) {
       ChannelData& c = file->channels[t.channel];
-      logmessage(LOG_NOTICE, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles, c.name,
-                 first_cycle);
+      logmessage(LOG_NOTICE, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles,
+                 c.name, first_cycle);
       store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
     }
   } else if (!targets.empty() && (layout == 1 || selected(targets[0]))) {

@@ -25,8 +25,7 @@ inline constexpr uint32_t kMaxCsvNumberLength = 20;
 // rate from the file's first number); `recording_length` (seconds, time data) below 2^-23
 // is counted from the file's lines; `skip` holds kMaxCsvColumns flags or is null.
 int load_csv_file_header(FileData* file, const char* path, const Abscissa* abscissa, uint32_t* resolution,
-                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines,
-                         const uint8_t* skip);
+                         uint32_t abscissa_type, float* recording_length, uint32_t* header_lines, const uint8_t* skip);
 
 // The number of cycles stored (the FileData's number_of_cycles after cropping), 0 on failure.
 // names_line and units_line are 1-based header lines (0: none).

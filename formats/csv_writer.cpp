@@ -178,12 +178,12 @@ const ChannelData* analysed_crank_angle_channel(const FileData* file, const Anal
 }
 
 void write_cycle_results(CsvStream& out, const FileData* file, const AnalysisCollection* collection, uint32_t flags) {
-  static constexpr const char* kRows[] = {"Mean", "Max", "Range", "Min", "Std. Dev.", "CoV", "LNV", "Skewness",
-                                          "Kurtosis"};
+  static constexpr const char* kRows[] = {"Mean", "Max", "Range",    "Min",     "Std. Dev.",
+                                          "CoV",  "LNV", "Skewness", "Kurtosis"};
   static constexpr float CycleStatistics::*kValues[] = {
-      &CycleStatistics::mean,   &CycleStatistics::maximum, &CycleStatistics::range,
-      &CycleStatistics::minimum, &CycleStatistics::std_dev, &CycleStatistics::cov,
-      &CycleStatistics::lnv,    &CycleStatistics::skewness, &CycleStatistics::kurtosis};
+      &CycleStatistics::mean,    &CycleStatistics::maximum,  &CycleStatistics::range,
+      &CycleStatistics::minimum, &CycleStatistics::std_dev,  &CycleStatistics::cov,
+      &CycleStatistics::lnv,     &CycleStatistics::skewness, &CycleStatistics::kurtosis};
   for (uint32_t n = 0; n < collection->number_of_configs; ++n) {
     const AnalysisConfig& config = collection->configs[n];
     const ChannelData* channel = analysed_crank_angle_channel(file, config);
@@ -338,8 +338,8 @@ bool Output_CSV(const FileData* file, const char* path, const AnalysisCollection
     return false;
   }
   // Refusals come before the file is touched, so an older file of that name survives them.
-  if ((flags & OUTPUT_RESULTS) && (collection == nullptr || collection->number_of_configs == 0 ||
-                                   collection->configs == nullptr)) {
+  if ((flags & OUTPUT_RESULTS) &&
+      (collection == nullptr || collection->number_of_configs == 0 || collection->configs == nullptr)) {
     logmessage(LOG_NOTICE, "No analysis to output\n");
     return false;
   }

@@ -13,7 +13,6 @@
 #include "formats/ifile_extensions.h"
 #include "formats/output_flags.h"
 
-
 // Writes the file at `path` (UTF-8); true when it was written completely. `daq` is the live acquisition
 // set-up whose channel parameter lines follow the system parameters when
 // with_channel_parameters is set (none: no channel lines). A refusal leaves an existing

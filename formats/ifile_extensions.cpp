@@ -15,7 +15,6 @@ namespace {
 
 std::string cut(const std::string& text, std::size_t characters) { return text.substr(0, characters); }
 
-
 // ---- Reading helpers ----
 
 bool read_text(IFileReader& reader, std::string& text, std::size_t capacity = kTextCapacity) {
@@ -113,8 +112,7 @@ bool read_data_block(IFileReader& reader, const std::string& key, uint32_t size)
   data.resize((data.size() + 7) / 8 * 8, '\0');
   for (std::size_t i = 0; i < data.size(); i += 8) {
     const auto* b = reinterpret_cast<const unsigned char*>(data.data() + i);
-    logmessage(LOG_DEBUG, "%02X %02X %02X %02X %02X %02X %02X %02X\n", b[0], b[1], b[2], b[3], b[4], b[5], b[6],
-               b[7]);
+    logmessage(LOG_DEBUG, "%02X %02X %02X %02X %02X %02X %02X %02X\n", b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
   }
   return true;
 }
@@ -122,7 +120,12 @@ bool read_data_block(IFileReader& reader, const std::string& key, uint32_t size)
 // Element size of a data type of an extended channel, 0 for one this reader refuses.
 uint32_t extended_element_size(uint32_t data_type) {
   switch (data_type) {
-    case 0: case 2: case 3: case 4: case 9: case 10: return 8;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+    case 10: return 8;
     default: return 0;
   }
 }
@@ -140,8 +143,8 @@ bool read_extended_channel(IFileReader& reader, const IFileObjectHeader& header,
                            IFileExtensions& extensions, std::vector<IFileFileParameter>& parameters) {
   const bool type20 = header.type == kObjectExtendedChannel20;
   const uint64_t size = header.data_size;
-  logmessage(LOG_DEBUG, "Extended Channel: %s (Type %u Size %u Position %i)\n", key.c_str(), static_cast<unsigned>(header.type),
-             header.data_size, header.data_position);
+  logmessage(LOG_DEBUG, "Extended Channel: %s (Type %u Size %u Position %i)\n", key.c_str(),
+             static_cast<unsigned>(header.type), header.data_size, header.data_position);
   IFileExtendedChannel channel;
   uint32_t lengths[5] = {};
   std::string fifth;
@@ -180,8 +183,7 @@ bool read_extended_channel(IFileReader& reader, const IFileObjectHeader& header,
     total += 4;
   }
   logmessage(LOG_DEBUG, "%s'%s (%s) %u samples for %u cycles Data Type: %u Unknown: %u Total Length: %u\n", category,
-             name, channel.units.c_str(), samples, cycles, channel.data_type, reserved,
-             static_cast<unsigned>(total));
+             name, channel.units.c_str(), samples, cycles, channel.data_type, reserved, static_cast<unsigned>(total));
 
   const uint64_t left = total <= size ? size - total : 0;
   if (left % 8 != 0 && left % 8 != 4) {
@@ -237,8 +239,8 @@ bool read_extended_channel(IFileReader& reader, const IFileObjectHeader& header,
   logmessage(LOG_DEBUG, "Unknown 0x%08X (%f) Axis Units: %s\n", marker, 0.0, channel.axis_units.c_str());
 
   if (total != size) {
-    logmessage(LOG_WARNING, "%s'%s: Total size does not match %u vs %u\n", category, name,
-               static_cast<unsigned>(total), static_cast<unsigned>(size));
+    logmessage(LOG_WARNING, "%s'%s: Total size does not match %u vs %u\n", category, name, static_cast<unsigned>(total),
+               static_cast<unsigned>(size));
     logmessage(LOG_WARNING, "Unable to add channel %s (save_channel false)\n", name);
     return true;
   }
@@ -287,11 +289,9 @@ bool read_object_data(IFileReader& reader, const IFileObjectHeader& header, cons
       logmessage(LOG_DEBUG, "%s: %g\n", k, value.number);
       break;
     case kObjectParameterFile14:
-    case kObjectParameterFile15:
-      return read_parameter_file(reader, key, header.data_size, extensions);
+    case kObjectParameterFile15: return read_parameter_file(reader, key, header.data_size, extensions);
     case kObjectExtendedChannel:
-    case kObjectExtendedChannel20:
-      return read_extended_channel(reader, header, key, extensions, parameters);
+    case kObjectExtendedChannel20: return read_extended_channel(reader, header, key, extensions, parameters);
     case kObjectInfoRecord: {
       std::string texts[5];
       for (std::string& t : texts)
@@ -299,16 +299,10 @@ bool read_object_data(IFileReader& reader, const IFileObjectHeader& header, cons
       logmessage(LOG_DEBUG, "%s: %s\n", k, texts[4].c_str());
       return true;
     }
-    case kObjectFileParameter:
-      return read_file_parameter(reader, key, parameters);
-    case kObjectDataBlock:
-      return read_data_block(reader, key, header.data_size);
-    case kObjectSignature:
-      logmessage(LOG_DEBUG, "%s: Digital Signature\n", k);
-      return true;
-    default:
-      logmessage(LOG_WARNING, "%s: Unknown Type (%u)\n", k, static_cast<unsigned>(header.type));
-      return true;
+    case kObjectFileParameter: return read_file_parameter(reader, key, parameters);
+    case kObjectDataBlock: return read_data_block(reader, key, header.data_size);
+    case kObjectSignature: logmessage(LOG_DEBUG, "%s: Digital Signature\n", k); return true;
+    default: logmessage(LOG_WARNING, "%s: Unknown Type (%u)\n", k, static_cast<unsigned>(header.type)); return true;
   }
   extensions.channel_values.push_back(std::move(value));
   return true;
@@ -394,10 +388,12 @@ void write_input_device(ObjectCursor& cursor, std::FILE* stream, const std::stri
 void write_analog_channel(ObjectCursor& cursor, std::FILE* stream, const AcquisitionChannelView& channel) {
   const std::string stem = std::string("CA'") + channel.name;
   auto value = [&](const char* label, double v) {
-    cursor.take(IFile_Write_Parameter_Value(stream, cursor.position, kObjectDouble, (stem + "." + label).c_str(), label, v));
+    cursor.take(
+        IFile_Write_Parameter_Value(stream, cursor.position, kObjectDouble, (stem + "." + label).c_str(), label, v));
   };
   auto text = [&](const char* label, const char* t) {
-    cursor.take(IFile_Write_Parameter_Text(stream, cursor.position, kObjectText, (stem + "." + label).c_str(), label, t));
+    cursor.take(
+        IFile_Write_Parameter_Text(stream, cursor.position, kObjectText, (stem + "." + label).c_str(), label, t));
   };
   value("TDCValue", channel.tdc_value);
   const char* unit = "bar/V";
@@ -433,10 +429,14 @@ void Split_IFile_Key(const char* key, char name[64], uint32_t& kind) {
     channel = cut(whole, 63);
   } else {
     const std::string prefix = cut(whole.substr(0, apostrophe), 9);
-    if (prefix.compare(0, 2, "CA") == 0) kind = kKindCrankAngle;
-    else if (prefix.compare(0, 2, "CY") == 0) kind = kKindCycle;
-    else if (prefix.compare(0, 2, "TM") == 0) kind = kKindTime;
-    else if (prefix.compare(0, 5, "ASYNC") == 0) kind = kKindAsyncUtc;
+    if (prefix.compare(0, 2, "CA") == 0)
+      kind = kKindCrankAngle;
+    else if (prefix.compare(0, 2, "CY") == 0)
+      kind = kKindCycle;
+    else if (prefix.compare(0, 2, "TM") == 0)
+      kind = kKindTime;
+    else if (prefix.compare(0, 5, "ASYNC") == 0)
+      kind = kKindAsyncUtc;
     channel = cut(whole.substr(apostrophe + 1), 63);
     channel = channel.substr(0, channel.find('.'));
   }
@@ -473,8 +473,8 @@ void Add_Slot_Parameters(const IFileAPB& apb, std::vector<IFileFileParameter>& p
 void Fill_Parameter_Slots(IFileAPB& apb, const std::vector<IFileFileParameter>& parameters) {
   for (int i = 0; i < kParameterSlots; ++i) {
     IFileParameterSlot& slot = apb.slots[i];
-    const auto p = std::find_if(parameters.begin(), parameters.end(),
-                                [i](const IFileFileParameter& q) { return q.index == i; });
+    const auto p =
+        std::find_if(parameters.begin(), parameters.end(), [i](const IFileFileParameter& q) { return q.index == i; });
     Set_IFile_Field_Text(slot.name, p == parameters.end() ? nullptr : p->short_name.c_str());
     Set_IFile_Field_Text(slot.units, p == parameters.end() ? nullptr : p->units.c_str());
     slot.value = p == parameters.end() ? 0.0 : p->value;
@@ -483,7 +483,8 @@ void Fill_Parameter_Slots(IFileAPB& apb, const std::vector<IFileFileParameter>& 
 
 bool IFile_Channel_Type_Applies(int32_t value, uint32_t channel_type, uint32_t channel_kind) {
   return value >= 1 && value <= 35 && (channel_type == 0 || channel_type == 19) &&
-         (channel_kind == kKindCrankAngle || channel_kind == kKindCycle) && static_cast<uint32_t>(value) != channel_type;
+         (channel_kind == kKindCrankAngle || channel_kind == kKindCycle) &&
+         static_cast<uint32_t>(value) != channel_type;
 }
 
 bool IFile_SOC_Fixed_Value_Applies(double value, uint32_t number_of_strokes) {
@@ -532,7 +533,7 @@ bool Load_IFile_Object(IFileReader& reader, uint32_t pExtensions, const IFileObj
   }
   reader.set_limit(data_position + header.data_size);
   const bool ok = header.type == kObjectLongName ? read_long_name(reader, key, extensions)
-                                                  : read_object_data(reader, header, key, extensions, parameters);
+                                                 : read_object_data(reader, header, key, extensions, parameters);
   reader.clear_limit();
   return ok;
 }
@@ -618,9 +619,8 @@ uint32_t IFile_Write_Parameter_Integer(std::FILE* stream, uint32_t position, int
   return write_labelled_number(stream, position, type, key, label, value);
 }
 
-uint32_t IFile_Write_Info_Record(std::FILE* stream, uint32_t position, int32_t type, const char* key,
-                                 const char* name, const char* description, const char* units, const char* category,
-                                 const char* value) {
+uint32_t IFile_Write_Info_Record(std::FILE* stream, uint32_t position, int32_t type, const char* key, const char* name,
+                                 const char* description, const char* units, const char* category, const char* value) {
   std::string data;
   for (const char* text : {name, description, units, category, value}) {
     if (!text) return position;
@@ -641,8 +641,8 @@ uint32_t write_ifile_channel_records(std::FILE* stream, uint32_t position, uint3
     cursor.take(IFile_Write_Parameter_Text(stream, cursor.position, kObjectText, key.c_str(), "Description",
                                            channel.description.c_str()));
   if (channel.soc_fixed)
-    cursor.take(IFile_Write_Parameter_Value(stream, cursor.position, kObjectSOCFixedValue, key.c_str(),
-                                            "SOCFixedValue", channel.soc_fixed_value));
+    cursor.take(IFile_Write_Parameter_Value(stream, cursor.position, kObjectSOCFixedValue, key.c_str(), "SOCFixedValue",
+                                            channel.soc_fixed_value));
   return cursor.position;
 }
 
@@ -682,10 +682,10 @@ bool ni_channel_product_type(const char* physical_channel, char* text, std::size
 }
 
 void InputRangeName(int32_t code, char* text) {
-  static constexpr const char* kNames[] = {
-      "+/- 10V",   "+/- 5V",    "+/- 2V",    "+/- 1V",   "0-10V",    "0-5V",     "0-2V",    "0-1V",
-      "+/- 60V",   "0-60V",     "+/- 500mV", "+/- 200mV", "+/- 100mV", "0-500mV", "0-200mV", "0-100mV",
-      "0-2.5V",    "+/- 2.5V",  "0-250mV",   "+/- 250mV", "0-1.25V",  "+/- 1.25V"};
+  static constexpr const char* kNames[] = {"+/- 10V",   "+/- 5V",    "+/- 2V",  "+/- 1V",   "0-10V",     "0-5V",
+                                           "0-2V",      "0-1V",      "+/- 60V", "0-60V",    "+/- 500mV", "+/- 200mV",
+                                           "+/- 100mV", "0-500mV",   "0-200mV", "0-100mV",  "0-2.5V",    "+/- 2.5V",
+                                           "0-250mV",   "+/- 250mV", "0-1.25V", "+/- 1.25V"};
   if (!text) return;
   const char* name = code >= 1 && code <= 22 ? kNames[code - 1] : "Unknown";
   std::snprintf(text, 256, "%s", name);
@@ -713,8 +713,8 @@ uint32_t write_ifile_daq_records(std::FILE* stream, uint32_t position, uint32_t&
   for (const AcquisitionChannelView* channel = daq->analog_channels; channel; channel = channel->next)
     write_analog_channel(cursor, stream, *channel);
 
-  static constexpr const char* kStandard[kStandardChannels] = {"SPEED", "CDMCOUNT", "CYCTIME",
-                                                               "CYCDUR", "CYCERR", "dTa"};
+  static constexpr const char* kStandard[kStandardChannels] = {"SPEED",  "CDMCOUNT", "CYCTIME",
+                                                               "CYCDUR", "CYCERR",   "dTa"};
   for (int i = 0; i < kStandardChannels; ++i) {
     if (daq->standard_channel_state[i] < 3) continue;
     const std::string stem = std::string(i == 5 ? "CA'" : "CY'") + kStandard[i];
@@ -752,7 +752,8 @@ int64_t Write_IFile_Extensions(std::FILE* stream, const std::vector<IFileChannel
   uint32_t position = block_start >= 0 ? Begin_IFile_Extensions(stream) : 0;
   if (position == 0) return -1;
   uint32_t count = 0;
-  for (const IFileChannelInfo& channel : channels) position = write_ifile_channel_records(stream, position, count, channel);
+  for (const IFileChannelInfo& channel : channels)
+    position = write_ifile_channel_records(stream, position, count, channel);
   for (const IFileResultInfo& result : results) position = write_ifile_result_records(stream, position, count, result);
   position = write_ifile_parameter_records(stream, position, count, parameters);
   position = write_ifile_system_records(stream, position, count, with_acquisition);

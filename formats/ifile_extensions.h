@@ -90,8 +90,8 @@ struct IFileFileParameter {
 };
 // Appends a file parameter unless one of the same index (other than -1) is there: the
 // first one read wins.
-bool Add_File_Parameter(std::vector<IFileFileParameter>& parameters, const std::string& name,
-                        const std::string& units, const std::string& key, int32_t index, double value);
+bool Add_File_Parameter(std::vector<IFileFileParameter>& parameters, const std::string& name, const std::string& units,
+                        const std::string& key, int32_t index, double value);
 
 // The header's parameter slots with a name, keyed "PAR'P%02u" by slot number (from 1),
 // join `parameters` as above.
@@ -120,7 +120,7 @@ struct IFileExtendedChannel {
   uint32_t data_type = 0;
   uint32_t abscissa_kind = kKindAny;  // 1, 2, 6 or 8 by data type
   ExtendedChannelRef ref;
-  std::vector<double> axis;    // empty without an axis
+  std::vector<double> axis;      // empty without an axis
   uint32_t axis_value_type = 1;  // 1 none, 2 float32 in the file, 5 float64
   std::string axis_units;
 };
@@ -165,9 +165,8 @@ uint32_t IFile_Write_Parameter_Value(std::FILE* stream, uint32_t position, int32
                                      const char* label, double value);
 uint32_t IFile_Write_Parameter_Integer(std::FILE* stream, uint32_t position, int32_t type, const char* key,
                                        const char* label, int32_t value);
-uint32_t IFile_Write_Info_Record(std::FILE* stream, uint32_t position, int32_t type, const char* key,
-                                 const char* name, const char* description, const char* units, const char* category,
-                                 const char* value);
+uint32_t IFile_Write_Info_Record(std::FILE* stream, uint32_t position, int32_t type, const char* key, const char* name,
+                                 const char* description, const char* units, const char* category, const char* value);
 
 // What the extension records say of one written channel.
 struct IFileChannelInfo {
@@ -212,8 +211,8 @@ inline constexpr int kStandardChannels = 6;  // "SPEED", "CDMCOUNT", "CYCTIME", 
 struct AcquisitionSetupView {
   const AcquisitionChannelView* analog_channels = nullptr;
   char clock_physical_channel[256] = "";
-  uint32_t encoder_resolution = 0;  // marks per revolution
-  float tdc_correction = 0;         // degrees
+  uint32_t encoder_resolution = 0;                         // marks per revolution
+  float tdc_correction = 0;                                // degrees
   uint8_t standard_channel_state[kStandardChannels] = {};  // 3 and above: acquired and stored
 };
 

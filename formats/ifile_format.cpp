@@ -101,14 +101,14 @@ void swap_fields(void* block, std::initializer_list<NumericField> fields) {
 
 void Swap_APB(IFileAPB& b) {
   using B = IFileAPB;
-  swap_fields(&b, {KORDAL_IFILE_FIELD(B, header_size), KORDAL_IFILE_FIELD(B, number_of_groups),
-                   KORDAL_IFILE_FIELD(B, engine_type), KORDAL_IFILE_FIELD(B, number_of_strokes),
-                   KORDAL_IFILE_FIELD(B, geometric_unit), KORDAL_IFILE_FIELD(B, stroke),
-                   KORDAL_IFILE_FIELD(B, conrod_length), KORDAL_IFILE_FIELD(B, bore),
-                   KORDAL_IFILE_FIELD(B, compression_ratio), KORDAL_IFILE_FIELD(B, desaxi_1),
-                   KORDAL_IFILE_FIELD(B, data_group_description), KORDAL_IFILE_FIELD(B, reserved_1),
-                   KORDAL_IFILE_FIELD(B, software_version), KORDAL_IFILE_FIELD(B, desaxi_2),
-                   KORDAL_IFILE_FIELD(B, pExtensions)});
+  swap_fields(
+      &b,
+      {KORDAL_IFILE_FIELD(B, header_size), KORDAL_IFILE_FIELD(B, number_of_groups), KORDAL_IFILE_FIELD(B, engine_type),
+       KORDAL_IFILE_FIELD(B, number_of_strokes), KORDAL_IFILE_FIELD(B, geometric_unit), KORDAL_IFILE_FIELD(B, stroke),
+       KORDAL_IFILE_FIELD(B, conrod_length), KORDAL_IFILE_FIELD(B, bore), KORDAL_IFILE_FIELD(B, compression_ratio),
+       KORDAL_IFILE_FIELD(B, desaxi_1), KORDAL_IFILE_FIELD(B, data_group_description),
+       KORDAL_IFILE_FIELD(B, reserved_1), KORDAL_IFILE_FIELD(B, software_version), KORDAL_IFILE_FIELD(B, desaxi_2),
+       KORDAL_IFILE_FIELD(B, pExtensions)});
   for (IFileParameterSlot& slot : b.slots) swap_fields(&slot, {KORDAL_IFILE_FIELD(IFileParameterSlot, value)});
 }
 
@@ -160,13 +160,13 @@ void Swap_DGB(IFileDGB& b) {
 
 void Swap_DI(IFileDIEntry& e) {
   using E = IFileDIEntry;
-  swap_fields(&e, {KORDAL_IFILE_FIELD(E, minimum), KORDAL_IFILE_FIELD(E, maximum), KORDAL_IFILE_FIELD(E, reserved_2),
-                   KORDAL_IFILE_FIELD(E, reserved_3), KORDAL_IFILE_FIELD(E, tdc_offset), KORDAL_IFILE_FIELD(E, desori),
-                   KORDAL_IFILE_FIELD(E, samples), KORDAL_IFILE_FIELD(E, reserved_4),
-                   KORDAL_IFILE_FIELD(E, offset_code), KORDAL_IFILE_FIELD(E, kind_code),
-                   KORDAL_IFILE_FIELD(E, reserved_5), KORDAL_IFILE_FIELD(E, mitofs), KORDAL_IFILE_FIELD(E, nulwrt),
-                   KORDAL_IFILE_FIELD(E, offset), KORDAL_IFILE_FIELD(E, slope), KORDAL_IFILE_FIELD(E, intern),
-                   KORDAL_IFILE_FIELD(E, refwrt)});
+  swap_fields(&e,
+              {KORDAL_IFILE_FIELD(E, minimum), KORDAL_IFILE_FIELD(E, maximum), KORDAL_IFILE_FIELD(E, reserved_2),
+               KORDAL_IFILE_FIELD(E, reserved_3), KORDAL_IFILE_FIELD(E, tdc_offset), KORDAL_IFILE_FIELD(E, desori),
+               KORDAL_IFILE_FIELD(E, samples), KORDAL_IFILE_FIELD(E, reserved_4), KORDAL_IFILE_FIELD(E, offset_code),
+               KORDAL_IFILE_FIELD(E, kind_code), KORDAL_IFILE_FIELD(E, reserved_5), KORDAL_IFILE_FIELD(E, mitofs),
+               KORDAL_IFILE_FIELD(E, nulwrt), KORDAL_IFILE_FIELD(E, offset), KORDAL_IFILE_FIELD(E, slope),
+               KORDAL_IFILE_FIELD(E, intern), KORDAL_IFILE_FIELD(E, refwrt)});
 }
 
 // The remaining blocks hold numbers only, all of one width.
@@ -195,12 +195,9 @@ bool Decode_IFile_APB(const void* bytes, std::size_t size, IFileAPB& apb, bool& 
     case IFileByteOrder::Zip:
       logmessage(LOG_ERROR, "Input file is a ZIP file.  Please uncompress before processing!\n");
       return false;
-    case IFileByteOrder::Unknown:
-      logmessage(LOG_WARNING, "Unknown File Format!\n");
-      return false;
+    case IFileByteOrder::Unknown: logmessage(LOG_WARNING, "Unknown File Format!\n"); return false;
     case IFileByteOrder::Native:
-    case IFileByteOrder::Swapped:
-      break;
+    case IFileByteOrder::Swapped: break;
   }
   std::memcpy(&apb, bytes, sizeof apb);
   swapped = apb.header_size != kHeaderSize;

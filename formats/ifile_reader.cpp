@@ -116,9 +116,9 @@ struct KindCode {
   int16_t code;
   uint32_t type;
 };
-constexpr KindCode kKindCodes[] = {{1, CHANNEL_CYLPR},   {2, CHANNEL_NEEDLELIFT}, {6, CHANNEL_UNKNOWN},
-                                   {10, CHANNEL_INJPR},  {11, CHANNEL_IGNANG},    {14, CHANNEL_BLOCKACC},
-                                   {16, CHANNEL_INLETPR}, {17, CHANNEL_EXHPR},    {22, CHANNEL_TOOTH_PERIODS},
+constexpr KindCode kKindCodes[] = {{1, CHANNEL_CYLPR},    {2, CHANNEL_NEEDLELIFT}, {6, CHANNEL_UNKNOWN},
+                                   {10, CHANNEL_INJPR},   {11, CHANNEL_IGNANG},    {14, CHANNEL_BLOCKACC},
+                                   {16, CHANNEL_INLETPR}, {17, CHANNEL_EXHPR},     {22, CHANNEL_TOOTH_PERIODS},
                                    {33, CHANNEL_TIME}};
 
 struct NamePrefixes {
@@ -237,7 +237,7 @@ void list_group(uint32_t index, const IFileDGB& g) {
 void fill_engine(FileData& file, const IFileAPB& apb) {
   EngineData& e = file.engine;
   Copy_Bounded_Text(e.name, sizeof e.name, legacy_text(apb.engine_name).c_str());
-  e.type = apb.engine_type == 0 ? ENGINE_DIRECT_INJECTION_DIESEL
+  e.type = apb.engine_type == 0   ? ENGINE_DIRECT_INJECTION_DIESEL
            : apb.engine_type == 2 ? ENGINE_DIRECT_INJECTION_SPARK_IGNITION
                                   : ENGINE_SPARK_IGNITION;
   e.number_of_strokes = apb.number_of_strokes == 0 ? 4 : 2;
@@ -326,8 +326,8 @@ void apply_group_resolution(FileData& file, const IFileGroup& group, uint32_t& c
 bool load_group_tables(HeaderState& s, IFileGroup& group) {
   const IFileDGB& g = group.dgb;
   if (g.number_of_channels < 0 || g.abscissa_tables < 0) {
-    logmessage(LOG_WARNING, "IFile data group has an invalid channel or table count (%d, %d)\n",
-               g.number_of_channels, g.abscissa_tables);
+    logmessage(LOG_WARNING, "IFile data group has an invalid channel or table count (%d, %d)\n", g.number_of_channels,
+               g.abscissa_tables);
     return false;
   }
   logmessage(LOG_NOTICE, "Loading DI...");
@@ -417,8 +417,8 @@ bool set_blocks(HeaderState& s, const IFileGroup& group, uint32_t entry, Channel
     const double exact = g.dltphi / s.file.time_resolution;
     const double whole = std::round(exact);
     if (!(whole >= 1.0 && whole <= 4294967295.0) || std::fabs(exact - whole) > kRatioTolerance * exact) {
-      logmessage(LOG_WARNING, "Time group step %g ms is not a whole multiple of the time resolution %g ms\n",
-                 g.dltphi, s.file.time_resolution);
+      logmessage(LOG_WARNING, "Time group step %g ms is not a whole multiple of the time resolution %g ms\n", g.dltphi,
+                 s.file.time_resolution);
       return false;
     }
     ratio = static_cast<uint64_t>(whole);
@@ -682,20 +682,15 @@ void configure_soc(FileData& file, uint32_t index) {
                  source->name);
       return;
     }
-    case CHANNEL_NEEDLELIFT:
-      soc.type = SOC_CA_CHANNEL_RISE;
-      break;
+    case CHANNEL_NEEDLELIFT: soc.type = SOC_CA_CHANNEL_RISE; break;
     case CHANNEL_LOWT:
     case CHANNEL_HIGHT:
     case CHANNEL_SPKPRICURR:
     case CHANNEL_SPKSECCURR:
     case CHANNEL_IGNANG:
     case CHANNEL_INJECTOR:
-    case CHANNEL_INJECTOR_CURR:
-      soc.type = SOC_DIGITAL_FALLING_EDGE;
-      break;
-    default:
-      return;
+    case CHANNEL_INJECTOR_CURR: soc.type = SOC_DIGITAL_FALLING_EDGE; break;
+    default: return;
   }
   Copy_Bounded_Text(soc.channel, sizeof soc.channel, c.name);
   logmessage(LOG_DEBUG, "%s: start of combustion %u (%s)\n", c.name, soc.type, soc.channel);
@@ -707,9 +702,8 @@ struct ResultPattern {
   const char* units;
 };
 constexpr ResultPattern kStoredResults[] = {
-    {"CDM_0", "None"},           {"I_", "J"},    {"PCYL_DER_", "bar/deg"}, {"PCYL_DE_", "bar/deg"},
-    {"PCYL_DER_", "bar_p_Grd"}, {"PVn_", "bar"}, {"Q_", "J_p_Grd"},        {"SPEED_CA_0", "rpm"},
-    {"TRIG_0", "None"}};
+    {"CDM_0", "None"}, {"I_", "J"},       {"PCYL_DER_", "bar/deg"}, {"PCYL_DE_", "bar/deg"}, {"PCYL_DER_", "bar_p_Grd"},
+    {"PVn_", "bar"},   {"Q_", "J_p_Grd"}, {"SPEED_CA_0", "rpm"},    {"TRIG_0", "None"}};
 
 void mark_stored_results(FileData& file) {
   for (uint32_t i = 0; i < file.number_of_channels; ++i) {
@@ -790,9 +784,7 @@ void apply_channel_value(FileData& file, const IFileChannelValue& v) {
         c.type = static_cast<uint32_t>(v.integer);
       }
       break;
-    case kObjectInteger:
-      Add_Channel_Parameter(&c, v.key.c_str(), "", "", VALUE_INT32, &v.integer);
-      break;
+    case kObjectInteger: Add_Channel_Parameter(&c, v.key.c_str(), "", "", VALUE_INT32, &v.integer); break;
     case kObjectSOCFixedValue:
       if (c.abscissa.type == ABSCISSA_CRANKANGLE &&
           IFile_SOC_Fixed_Value_Applies(v.number, file.engine.number_of_strokes) &&
@@ -803,9 +795,7 @@ void apply_channel_value(FileData& file, const IFileChannelValue& v) {
       break;
     case kObjectDouble:
     case kObjectDouble7:
-    case kObjectDouble8:
-      Add_Channel_Parameter(&c, v.key.c_str(), "", "", VALUE_DOUBLE, &v.number);
-      break;
+    case kObjectDouble8: Add_Channel_Parameter(&c, v.key.c_str(), "", "", VALUE_DOUBLE, &v.number); break;
     case kObjectText:
     case kObjectAnalysisType:
       if (v.label.compare(0, 11, "Description") == 0) {
@@ -819,8 +809,7 @@ void apply_channel_value(FileData& file, const IFileChannelValue& v) {
         Add_Channel_Parameter(&c, v.key.c_str(), "", "", VALUE_TEXT, v.text.c_str());
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -853,8 +842,10 @@ bool set_extended_abscissa(FileData& file, uint32_t index, const IFileExtendedCh
     a.axis_data = std::malloc(x.axis.size() * (doubles ? sizeof(double) : sizeof(float)));
     if (!a.axis_data) return no_memory();
     for (std::size_t i = 0; i < x.axis.size(); ++i) {
-      if (doubles) static_cast<double*>(a.axis_data)[i] = x.axis[i];
-      else static_cast<float*>(a.axis_data)[i] = static_cast<float>(x.axis[i]);
+      if (doubles)
+        static_cast<double*>(a.axis_data)[i] = x.axis[i];
+      else
+        static_cast<float*>(a.axis_data)[i] = static_cast<float>(x.axis[i]);
     }
     a.axis_data_type = x.axis_value_type;
   }
@@ -880,8 +871,10 @@ bool add_extended_channel(FileData& file, const IFileExtendedChannel& x) {
     logmessage(LOG_NOTICE, "Added channel %s\n", name.c_str());
   } else {
     name = x.category + "'" + x.name;
-    if (Add_Channel(&file, nullptr, name.c_str(), false)) logmessage(LOG_NOTICE, "Added channel %s\n", name.c_str());
-    else logmessage(LOG_WARNING, "Failed to add channel %s\n", name.c_str());
+    if (Add_Channel(&file, nullptr, name.c_str(), false))
+      logmessage(LOG_NOTICE, "Added channel %s\n", name.c_str());
+    else
+      logmessage(LOG_WARNING, "Failed to add channel %s\n", name.c_str());
   }
   uint32_t index = 0;
   if (Find_Channel_By_Name(&file, name.c_str(), 0, &index) != 1) {
@@ -948,7 +941,8 @@ bool configure_channels(HeaderState& s) {
 
 bool finish_header(HeaderState& s, std::vector<IFileFileParameter>& parameters) {
   FileData& file = s.file;
-  if (s.largest_cylinder >= 1 && s.largest_cylinder <= kMaxCylinders) file.engine.number_of_cylinders = s.largest_cylinder;
+  if (s.largest_cylinder >= 1 && s.largest_cylinder <= kMaxCylinders)
+    file.engine.number_of_cylinders = s.largest_cylinder;
   logmessage(LOG_NOTICE, "done\n");
   for (uint32_t i = 0; i < file.engine.number_of_cylinders; ++i)
     logmessage(LOG_DEBUG, "Cylinder %u pin offset: %f\n", i + 1, file.engine.pin_offset[i]);
@@ -1218,8 +1212,9 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
       out[i] = static_cast<float>((static_cast<double>(a) - g.abscissa_offset_low) * g.dltzei);
     }
   } else {
-    const int64_t origin = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(g.abscissa_offset_high)) << 32) |
-                                                static_cast<uint32_t>(g.abscissa_offset_low));
+    const int64_t origin =
+        static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(g.abscissa_offset_high)) << 32) |
+                             static_cast<uint32_t>(g.abscissa_offset_low));
     auto* out = static_cast<double*>(axis) + first;
     for (std::size_t i = 0; i < count; ++i, p += l.element) {
       int64_t a;
@@ -1305,19 +1300,26 @@ void widen_in_place(const unsigned char* raw, std::size_t count, double slope, d
 void convert_stored(unsigned char* raw, std::size_t count, const ChannelLayout& l, bool swap, double slope,
                     double offset, float* out, double* out_double) {
   if (swap) {
-    if (l.element == 2) reverse_16(raw, count);
-    else if (l.element == 4) reverse_32(raw, count);
-    else reverse_64(raw, count);
+    if (l.element == 2)
+      reverse_16(raw, count);
+    else if (l.element == 4)
+      reverse_32(raw, count);
+    else
+      reverse_64(raw, count);
   }
   switch (l.element) {
     case 2: widen_in_place<int16_t>(raw, count, slope, offset, out, scale_int16); break;
     case 4:
-      if (!l.floating) widen_in_place<int32_t>(raw, count, slope, offset, out, scale_int32);
-      else if (slope != 1.0 || offset != 0.0) scale_floats(out, count, slope, offset);  // raw is out itself
+      if (!l.floating)
+        widen_in_place<int32_t>(raw, count, slope, offset, out, scale_int32);
+      else if (slope != 1.0 || offset != 0.0)
+        scale_floats(out, count, slope, offset);  // raw is out itself
       break;
     default:
-      if (l.floating) scale_doubles(out_double, count, slope, offset, out);
-      else scale_int64(reinterpret_cast<int64_t*>(out_double), count, slope, offset, out);
+      if (l.floating)
+        scale_doubles(out_double, count, slope, offset, out);
+      else
+        scale_int64(reinterpret_cast<int64_t*>(out_double), count, slope, offset, out);
       break;
   }
 }
@@ -1445,9 +1447,10 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
     extract_abscissa(raw, count, l, swap, b.axis, 0);
   }
   if (!ok) {
-    logmessage(LOG_WARNING, "%s: Could not load data (samples_read = %u data_size = %u)\n", c.name,
-               static_cast<unsigned>(reader.position() > l.data_start ? (reader.position() - l.data_start) / l.element : 0),
-               static_cast<unsigned>(values));
+    logmessage(
+        LOG_WARNING, "%s: Could not load data (samples_read = %u data_size = %u)\n", c.name,
+        static_cast<unsigned>(reader.position() > l.data_start ? (reader.position() - l.data_start) / l.element : 0),
+        static_cast<unsigned>(values));
     return false;
   }
   if (b.axis) {
@@ -1487,7 +1490,8 @@ bool load_extended_channel(FileData& file, uint32_t index, IFileReader& reader) 
     logmessage(LOG_ERROR, "Unknown element size (%u)\n", ref.element_size);
     return false;
   }
-  if (ref.data_position > reader.file_size() || elements > (reader.file_size() - ref.data_position) / ref.element_size) {
+  if (ref.data_position > reader.file_size() ||
+      elements > (reader.file_size() - ref.data_position) / ref.element_size) {
     logmessage(LOG_WARNING, "AVL I-File channel %u (%s) data points to invalid file position\n", index, c.name);
     return false;
   }
@@ -1627,8 +1631,7 @@ bool Load_IFile_Channel(FileData* file, uint32_t channel) {
     return true;
   }
   if (!file->header_loaded || file->file_type != FILE_TYPE_IFILE || !IFile_Groups(file)) {
-    logmessage(LOG_ERROR,
-               "AVL I-File has not been pre-loaded.  You cannot load channels before the file header!\n");
+    logmessage(LOG_ERROR, "AVL I-File has not been pre-loaded.  You cannot load channels before the file header!\n");
     return false;
   }
   try {

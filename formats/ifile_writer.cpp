@@ -137,9 +137,7 @@ struct Layout {
   const ChannelData* timing = nullptr;  // first loaded channel: its cycle durations fill the AZT and RZT
 };
 
-const char* kind_label(uint32_t kind) {
-  return kind == kGroupCrankAngle ? "CA" : kind == kGroupTime ? "TIME" : "CYC";
-}
+const char* kind_label(uint32_t kind) { return kind == kGroupCrankAngle ? "CA" : kind == kGroupTime ? "TIME" : "CYC"; }
 
 // Stored results of one abscissa kind that the file can hold.
 void add_results(FileData& file, AnalysisCollection* collection, uint32_t kind, GroupPlan& group) {
@@ -161,8 +159,8 @@ void add_results(FileData& file, AnalysisCollection* collection, uint32_t kind, 
         logmessage(LOG_DEBUG, "IFILE_CA: %s.%s\n", source.name, r.name);
       } else if (kind == kGroupTime) {
         const Abscissa& a = r.abscissa;
-        e.per_cycle = a.number_of_blocks > 0 && a.samples ? std::min(a.samples[0], r.samples_per_cycle)
-                                                           : r.samples_per_cycle;
+        e.per_cycle =
+            a.number_of_blocks > 0 && a.samples ? std::min(a.samples[0], r.samples_per_cycle) : r.samples_per_cycle;
         e.available = r.samples_per_cycle;
         logmessage(LOG_DEBUG, "IFILE_RESULTS (TIME): %s.%s\n", source.name, r.name);
       } else {
@@ -212,8 +210,7 @@ GroupPlan new_group(uint32_t kind, uint32_t width_flags) {
 
 // Decides the groups and their channels; false, after saying why, when there is nothing
 // to write.
-bool plan_groups(FileData& file, AnalysisCollection* collection, uint32_t flags, uint32_t width_flags,
-                 Layout& layout) {
+bool plan_groups(FileData& file, AnalysisCollection* collection, uint32_t flags, uint32_t width_flags, Layout& layout) {
   layout = Layout{};
   GroupPlan ca = new_group(kGroupCrankAngle, width_flags);
   if (flags & OUTPUT_CA_RAW) {
@@ -231,8 +228,8 @@ bool plan_groups(FileData& file, AnalysisCollection* collection, uint32_t flags,
   GroupPlan time = new_group(kGroupTime, width_flags);
   if (flags & OUTPUT_TIME) {
     add_channels(file, kGroupTime, time);
-    logmessage(LOG_NOTICE, time.entries.empty() ? "There is no time based data to output\n"
-                                                 : "Outputting time based data\n");
+    logmessage(LOG_NOTICE,
+               time.entries.empty() ? "There is no time based data to output\n" : "Outputting time based data\n");
   }
   if (flags & OUTPUT_RESULTS) {
     const std::size_t before = time.entries.size();
@@ -343,8 +340,8 @@ struct OffsetSettings {
   std::string zero_level, intake, exhaust, second;
   int16_t zero_window = 0, intake_window = 0, exhaust_window = 0, second_window = 0;
   bool intake_holds_points = false;  // a 2-point polytropic correction keeps its point count there
-  std::vector<int16_t> codes;       // per channel
-  std::vector<double> nulwrt;       // per channel
+  std::vector<int16_t> codes;        // per channel
+  std::vector<double> nulwrt;        // per channel
 };
 
 bool is_centred_code(int16_t code) { return code == 1 || (code >= 4 && code <= 6) || code == 512; }
@@ -424,8 +421,8 @@ OffsetSettings offset_settings(const FileData& file) {
     const OffsetConfig& o = c.offset_config;
     s.codes[i] = offset_code(file, s, c);
     // The reader centres mean and reference windows on nulwrt.
-    s.nulwrt[i] = is_centred_code(s.codes[i]) ? (static_cast<double>(o.start_window) + o.finish_window) / 2.0
-                                              : o.start_window;
+    s.nulwrt[i] =
+        is_centred_code(s.codes[i]) ? (static_cast<double>(o.start_window) + o.finish_window) / 2.0 : o.start_window;
   }
   return s;
 }
@@ -448,8 +445,8 @@ TimingTables timing_tables(const FileData& file, const ChannelData* timing) {
   const uint32_t cycles = file.number_of_cycles;
   t.azt.assign(cycles / 16 + 1, 0);
   t.rzt.assign(cycles, 0);
-  const double base = std::isfinite(file.time_resolution) && file.time_resolution > 0 ? file.time_resolution
-                                                                                       : kDefaultTimeUnit;
+  const double base =
+      std::isfinite(file.time_resolution) && file.time_resolution > 0 ? file.time_resolution : kDefaultTimeUnit;
   t.unit = base;
   if (!timing || !timing->cycle_duration) return t;
   double factor = 1;
@@ -590,8 +587,8 @@ IFileAPB make_apb(const FileData& file, const Layout& layout, double first_pin, 
   set_text(apb.engine_name, e.name);
   // The reader takes 0 for diesel and 2 for direct-injection spark ignition.
   apb.engine_type = e.type == ENGINE_DIRECT_INJECTION_DIESEL || e.type == ENGINE_INDIRECT_INJECTION_DIESEL ? 0
-                    : e.type == ENGINE_DIRECT_INJECTION_SPARK_IGNITION                                 ? 2
-                                                                                                       : 1;
+                    : e.type == ENGINE_DIRECT_INJECTION_SPARK_IGNITION                                     ? 2
+                                                                                                           : 1;
   apb.number_of_strokes = e.number_of_strokes == 2 ? 1 : 0;
   apb.geometric_unit = 0;
   apb.stroke = e.stroke;
@@ -668,9 +665,7 @@ struct WriteContext {
   Output& out;
 };
 
-uint32_t channel_index(const FileData& file, const ChannelData* c) {
-  return static_cast<uint32_t>(c - file.channels);
-}
+uint32_t channel_index(const FileData& file, const ChannelData* c) { return static_cast<uint32_t>(c - file.channels); }
 
 void fixed_point_scale(const GroupPlan& g, const ChannelData& r, double& offset, double& slope) {
   offset = g.floats ? 0.0 : (static_cast<double>(r.max) + r.min) / 2.0;
@@ -777,29 +772,33 @@ bool write_headers(const WriteContext& w) {
   for (const GroupPlan& g : w.layout.groups) {
     const char* name = kind_label(g.kind);
     logmessage(LOG_NOTICE, "Saving %s DI...", group_title(g.kind));
-    if (!at_position(out, g.di, [&] {
-          logmessage(LOG_WARNING, "File position for start of %s DI not correct (%lu vs %lu)\n", name,
-                     static_cast<unsigned long>(out.position), static_cast<unsigned long>(g.di));
-        }) ||
+    if (!at_position(out, g.di,
+                     [&] {
+                       logmessage(LOG_WARNING, "File position for start of %s DI not correct (%lu vs %lu)\n", name,
+                                  static_cast<unsigned long>(out.position), static_cast<unsigned long>(g.di));
+                     }) ||
         !write_directory(w, g))
       return false;
     logmessage(LOG_NOTICE, "done\n");
     logmessage(LOG_NOTICE, "Saving %s MT...", group_title(g.kind));
-    if (!at_position(out, g.mt, [&] {
-          logmessage(LOG_WARNING, "File position for start of %s MT not correct (%lu vs %lu)\n", name,
-                     static_cast<unsigned long>(out.position), static_cast<unsigned long>(g.mt));
-        }) ||
+    if (!at_position(out, g.mt,
+                     [&] {
+                       logmessage(LOG_WARNING, "File position for start of %s MT not correct (%lu vs %lu)\n", name,
+                                  static_cast<unsigned long>(out.position), static_cast<unsigned long>(g.mt));
+                     }) ||
         !write_tables(w, g))
       return false;
     logmessage(LOG_NOTICE, "done\n");
     if (g.kind != kGroupCrankAngle) continue;
     logmessage(LOG_NOTICE, "Saving Crank Angle AZT...");
-    if (!at_position(out, g.azt, [] { logmessage(LOG_WARNING, "File position for start of crank angle AZT not correct\n"); }) ||
+    if (!at_position(out, g.azt,
+                     [] { logmessage(LOG_WARNING, "File position for start of crank angle AZT not correct\n"); }) ||
         !out.write(w.timing.azt.data(), w.timing.azt.size() * sizeof(int32_t)))
       return false;
     logmessage(LOG_NOTICE, "done\n");
     logmessage(LOG_NOTICE, "Saving Crank Angle RZT...");
-    if (!at_position(out, g.rzt, [] { logmessage(LOG_WARNING, "File position for start of crank angle RZT not correct\n"); }) ||
+    if (!at_position(out, g.rzt,
+                     [] { logmessage(LOG_WARNING, "File position for start of crank angle RZT not correct\n"); }) ||
         !out.write(w.timing.rzt.data(), w.timing.rzt.size() * sizeof(int16_t)))
       return false;
     logmessage(LOG_NOTICE, "done\n");
@@ -812,11 +811,12 @@ bool write_data(const WriteContext& w) {
   for (const GroupPlan& g : w.layout.groups) {
     logmessage(LOG_NOTICE, "Saving %s...", g.kind == kGroupResults ? "Results Data" : group_title(g.kind));
     for (const Entry& e : g.entries) {
-      if (!at_position(out, e.data_start, [&] {
-            logmessage(LOG_WARNING, "File position for start of %s data of %s not correct (%lu vs %lu)\n",
-                       kind_label(g.kind), e.record->name, static_cast<unsigned long>(out.position),
-                       static_cast<unsigned long>(e.data_start));
-          }) ||
+      if (!at_position(out, e.data_start,
+                       [&] {
+                         logmessage(LOG_WARNING, "File position for start of %s data of %s not correct (%lu vs %lu)\n",
+                                    kind_label(g.kind), e.record->name, static_cast<unsigned long>(out.position),
+                                    static_cast<unsigned long>(e.data_start));
+                       }) ||
           !write_values(w, g, e))
         return false;
     }
@@ -835,8 +835,10 @@ void extension_records(const FileData& file, AnalysisCollection* collection, con
   std::unordered_set<const ChannelData*> written_results;
   for (const GroupPlan& g : layout.groups)
     for (const Entry& e : g.entries) {
-      if (e.result()) written_results.insert(e.record);
-      else written[channel_index(file, e.record)] = true;
+      if (e.result())
+        written_results.insert(e.record);
+      else
+        written[channel_index(file, e.record)] = true;
     }
   for (uint32_t i = 0; i < file.number_of_channels; ++i) {
     if (!written[i]) continue;
@@ -918,8 +920,10 @@ bool load_remaining_channels(FileData& file, bool& loaded_any) {
       logmessage(LOG_ERROR, "Channel %s could not be loaded, so its file is not replaced\n", file.channels[i].name);
       return false;
     }
-    if (file.channels[i].loaded) loaded_any = true;
-    else logmessage(LOG_WARNING, "Channel %s has no usable data and is not kept\n", file.channels[i].name);
+    if (file.channels[i].loaded)
+      loaded_any = true;
+    else
+      logmessage(LOG_WARNING, "Channel %s has no usable data and is not kept\n", file.channels[i].name);
   }
   return true;
 }
@@ -952,14 +956,15 @@ void Make_Unique_Short_Names(FileData* file, AnalysisCollection* collection) {
   std::unordered_set<std::string> taken;
   std::vector<ChannelData*> pending;
   for (ChannelData* r : records) {
-    if (fits_directory(r->name) && taken.insert(upper(r->name)).second) set_short_name(*r, r->name);
-    else pending.push_back(r);
+    if (fits_directory(r->name) && taken.insert(upper(r->name)).second)
+      set_short_name(*r, r->name);
+    else
+      pending.push_back(r);
   }
   std::vector<ChannelData*> unnamed;
   for (ChannelData* r : pending) {
     const std::string kept = r->short_name;
-    if (!kept.empty() && fits_directory(kept.c_str()) && !fits_directory(r->name) &&
-        taken.insert(upper(kept)).second)
+    if (!kept.empty() && fits_directory(kept.c_str()) && !fits_directory(r->name) && taken.insert(upper(kept)).second)
       continue;
     unnamed.push_back(r);
   }
@@ -994,9 +999,11 @@ void Wrist_Pin_Codes(const FileData* file, double& first, double& second, std::v
     if (cylinder < 1 || cylinder > kMaxCylinders) continue;
     const double p = e.pin_offset[cylinder - 1];
     if (p == 0) continue;
-    codes[i] = same(p, first) ? 1 : same(p, -first) ? -1 : second != 0 && same(p, second) ? 2
-             : second != 0 && same(p, -second)                                            ? -2
-                                                                                          : 0;
+    codes[i] = same(p, first)                    ? 1
+               : same(p, -first)                 ? -1
+               : second != 0 && same(p, second)  ? 2
+               : second != 0 && same(p, -second) ? -2
+                                                 : 0;
   }
 }
 
@@ -1041,7 +1048,8 @@ bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collec
     logmessage(LOG_ERROR, "I-File output file could not be opened\n");
     return false;
   }
-  if (output_flags & OUTPUT_RTP_RESULTS) logmessage(LOG_NOTICE, "This version outputs RTP Results in the Results group\n");
+  if (output_flags & OUTPUT_RTP_RESULTS)
+    logmessage(LOG_NOTICE, "This version outputs RTP Results in the Results group\n");
   if (output_flags & OUTPUT_ASYNC_UTC) logmessage(LOG_WARNING, "This version cannot output asynchronous UTC data\n");
 
   Layout layout;

@@ -70,14 +70,14 @@ bool write_char_array(std::FILE* file, const char16_t* units, uint32_t count) {
     logmessage(LOG_ERROR, "MATLAB text of %u characters is too long\n", count);
     return false;
   }
-  bool ok = write_words(file, {miMATRIX, static_cast<uint32_t>(size), kArrayFlagsTag, kArrayFlagsBytes,
-                               mxCHAR, 0, miINT32, 8, 1, count, kEmptyName[0], kEmptyName[1]});
+  bool ok = write_words(file, {miMATRIX, static_cast<uint32_t>(size), kArrayFlagsTag, kArrayFlagsBytes, mxCHAR, 0,
+                               miINT32, 8, 1, count, kEmptyName[0], kEmptyName[1]});
   return write_element(file, miUINT16, count > 0 ? units : nullptr, static_cast<uint32_t>(bytes)) && ok;
 }
 
 constexpr std::array<std::string_view, 19> kKeywords{
-    "break", "case",   "catch", "classdef", "continue", "else",      "elseif", "end",    "for",   "function",
-    "global", "if",    "otherwise", "parfor", "persistent", "return", "switch", "try", "while"};
+    "break",  "case", "catch",     "classdef", "continue",   "else",   "elseif", "end", "for",  "function",
+    "global", "if",   "otherwise", "parfor",   "persistent", "return", "switch", "try", "while"};
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -137,16 +137,17 @@ bool Matlab_Write_Element(std::FILE* file, int32_t data_type, const void* data, 
   return write_element(file, data_type, data, byte_count);
 }
 
-bool Matlab_Write_Matrix(std::FILE* file, int32_t data_type, uint32_t number_of_dimensions,
-                         const uint32_t* dimensions, const void* data) {
+bool Matlab_Write_Matrix(std::FILE* file, int32_t data_type, uint32_t number_of_dimensions, const uint32_t* dimensions,
+                         const void* data) {
   if (!stream_present(file)) return false;
   const MatlabTypeInfo info = Matlab_Type_Info(data_type);
   uint64_t values = 1;
-  for (uint32_t i = 0; i < number_of_dimensions; ++i) values = std::min<uint64_t>(values * dimensions[i], UINT64_MAX / 8);
+  for (uint32_t i = 0; i < number_of_dimensions; ++i)
+    values = std::min<uint64_t>(values * dimensions[i], UINT64_MAX / 8);
   const uint64_t bytes = values * info.bytes_per_value;
   const uint64_t dimension_bytes = uint64_t{number_of_dimensions} * 4;
-  const uint64_t size = 16 + 8 + dimension_bytes + (dimension_bytes % 8 ? 8 - dimension_bytes % 8 : 0) + 8 +
-                        element_size(bytes);
+  const uint64_t size =
+      16 + 8 + dimension_bytes + (dimension_bytes % 8 ? 8 - dimension_bytes % 8 : 0) + 8 + element_size(bytes);
   if (size > UINT32_MAX) {
     logmessage(LOG_ERROR, "MATLAB matrix of %llu values is too large\n", static_cast<unsigned long long>(values));
     return false;
@@ -175,10 +176,10 @@ bool Matlab_Write_UInt8(std::FILE* file, uint32_t value) {
 char16_t Windows1252_To_UTF16(unsigned char byte) {
   // 0x80..0x9F hold typographic characters; the five unassigned bytes map to the C1
   // controls of the same value, as Windows converts them.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t{byte};
 }
 
@@ -204,8 +205,8 @@ bool Matlab_Write_Wide_String(std::FILE* file, const char16_t* text, uint32_t co
   return write_char_array(file, text, count);
 }
 
-long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length,
-                         const char* const* field_names, uint32_t number_of_fields) {
+long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length, const char* const* field_names,
+                         uint32_t number_of_fields) {
   if (!stream_present(file) || field_name_length < 2) return -1;
   bool ok = write_word(file, miMATRIX);
   const long count_position = std::ftell(file);

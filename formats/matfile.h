@@ -58,9 +58,7 @@ struct MatlabTypeInfo {
 MatlabTypeInfo Matlab_Type_Info(int32_t data_type);
 
 // Bytes of zero padding after a data element of n data bytes.
-constexpr uint32_t Matlab_Padding(uint64_t n) {
-  return n <= 4 || n % 8 == 0 ? 0 : static_cast<uint32_t>(8 - n % 8);
-}
+constexpr uint32_t Matlab_Padding(uint64_t n) { return n <= 4 || n % 8 == 0 ? 0 : static_cast<uint32_t>(8 - n % 8); }
 
 // The 116-byte header text for a given asctime() text (blank padded, not terminated).
 std::string Matlab_Header_Text(const char* asctime_text);
@@ -71,8 +69,8 @@ bool Matlab_Write_Header(std::FILE* file);
 bool Matlab_Close(std::FILE* file);
 bool Matlab_Write_Element(std::FILE* file, int32_t data_type, const void* data, uint32_t byte_count);
 // Refuses (level LOG_ERROR) a matrix whose byte count does not fit the format's 32-bit counts.
-bool Matlab_Write_Matrix(std::FILE* file, int32_t data_type, uint32_t number_of_dimensions,
-                         const uint32_t* dimensions, const void* data);
+bool Matlab_Write_Matrix(std::FILE* file, int32_t data_type, uint32_t number_of_dimensions, const uint32_t* dimensions,
+                         const void* data);
 bool Matlab_Write_Double(std::FILE* file, double value);
 bool Matlab_Write_UInt8(std::FILE* file, uint32_t value);
 // 8-bit text is Windows-1252. An empty text is written as "-"; a null text as an empty
@@ -89,8 +87,8 @@ char16_t Windows1252_To_UTF16(unsigned char byte);
 // field_name_length - 1 characters; it returns the position of the byte count, or -1.
 // The caller then writes exactly one element per field and calls End, which patches
 // the count ("Unable to determine end of MATLAB file\n" at level LOG_ERROR when it cannot).
-long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length,
-                         const char* const* field_names, uint32_t number_of_fields);
+long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length, const char* const* field_names,
+                         uint32_t number_of_fields);
 bool Matlab_End_Struct(std::FILE* file, long count_position);
 
 // Makes `name` a valid MATLAB name in place: other than letters, digits and "_", "%"
@@ -107,8 +105,7 @@ std::string Make_Matlab_Name(const std::string& name);
 // variables: pass them in one list with Matlab_Reserved_Variable_Names(), so that no
 // variable overwrites another when the file is loaded.
 std::vector<std::string> Make_Unique_Matlab_Names(const std::vector<std::string>& names,
-                                                  const std::vector<std::string>& reserved,
-                                                  const char* what);
+                                                  const std::vector<std::string>& reserved, const char* what);
 
 // A channel's variable stem: its name, "TM_" in front for a time channel.
 std::string Matlab_Channel_Stem(const std::string& name, bool time_channel);

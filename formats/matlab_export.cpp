@@ -223,9 +223,9 @@ const char* Offset_Type_Name(uint32_t type) {
 }
 
 const char* SOC_Type_Name(uint32_t type) {
-  static constexpr const char* kNames[] = {"INVALID",        "FIXED",          "CA_CHANNEL_RISE",
-                                           "CA_CHANNEL_FALL", "CA_CHANNEL_AVG", "CYC_CHANNEL",
-                                           "UNKNOWN",         "DIGITAL_RISING_EDGE", "DIGITAL_FALLING_EDGE"};
+  static constexpr const char* kNames[] = {
+      "INVALID",     "FIXED",   "CA_CHANNEL_RISE",     "CA_CHANNEL_FALL",     "CA_CHANNEL_AVG",
+      "CYC_CHANNEL", "UNKNOWN", "DIGITAL_RISING_EDGE", "DIGITAL_FALLING_EDGE"};
   return type < std::size(kNames) ? kNames[type] : "UNKNOWN";
 }
 
@@ -252,7 +252,8 @@ double Time_Step(const FileData* file, const ChannelData* record) {
 bool Matlab_Write_Header_Struct(std::FILE* stream, const FileData* file, const char* name) {
   if (!stream || !file) return false;
   return Matlab_Write_Struct(stream, name, 24, {"filename", "comment", "date"}, [&] {
-    std::u16string path = kordal::text::Utf8ToUtf16(std::string_view(file->filename, strnlen(file->filename, kFileNameSize)));
+    std::u16string path =
+        kordal::text::Utf8ToUtf16(std::string_view(file->filename, strnlen(file->filename, kFileNameSize)));
     path.resize(kFileNameSize, u'\0');  // the whole field, zero code units after the path
     bool ok = Matlab_Write_Wide_String(stream, path.data(), static_cast<uint32_t>(kFileNameSize));
     ok = write_field(stream, file->comment, 256) && ok;
@@ -265,18 +266,18 @@ bool Matlab_Write_Header_Struct(std::FILE* stream, const FileData* file, const c
 bool Matlab_Write_Engine(std::FILE* stream, const EngineData* engine, const char* name) {
   if (!stream || !engine) return false;
   return Matlab_Write_Struct(stream, name, 20,
-                      {"name", "bore", "stroke", "conrod_length", "compression_ratio", "number_of_cylinders",
-                       "number_of_strokes", "pin_offset"},
-                      [&] {
-                        bool ok = write_field(stream, engine->name, 18);
-                        ok = write_single(stream, engine->bore) && ok;
-                        ok = write_single(stream, engine->stroke) && ok;
-                        ok = write_single(stream, engine->conrod_length) && ok;
-                        ok = write_single(stream, engine->compression_ratio) && ok;
-                        ok = write_uint32(stream, engine->number_of_cylinders) && ok;
-                        ok = write_uint32(stream, engine->number_of_strokes) && ok;
-                        return write_pin_offsets(stream, *engine) && ok;
-                      });
+                             {"name", "bore", "stroke", "conrod_length", "compression_ratio", "number_of_cylinders",
+                              "number_of_strokes", "pin_offset"},
+                             [&] {
+                               bool ok = write_field(stream, engine->name, 18);
+                               ok = write_single(stream, engine->bore) && ok;
+                               ok = write_single(stream, engine->stroke) && ok;
+                               ok = write_single(stream, engine->conrod_length) && ok;
+                               ok = write_single(stream, engine->compression_ratio) && ok;
+                               ok = write_uint32(stream, engine->number_of_cylinders) && ok;
+                               ok = write_uint32(stream, engine->number_of_strokes) && ok;
+                               return write_pin_offsets(stream, *engine) && ok;
+                             });
 }
 
 namespace {
@@ -291,7 +292,8 @@ bool Matlab_Write_Parameters(std::FILE* stream, const Parameter* parameters, con
   std::vector<const Parameter*> exported;
   for (const Parameter* p = parameters; p; p = p->next) {
     if (!exported_parameter(p)) continue;
-    field_names.push_back(Make_Matlab_Name(std::string(p->matlab_name, strnlen(p->matlab_name, sizeof p->matlab_name))));
+    field_names.push_back(
+        Make_Matlab_Name(std::string(p->matlab_name, strnlen(p->matlab_name, sizeof p->matlab_name))));
     exported.push_back(p);
   }
   if (exported.empty()) return true;
@@ -320,33 +322,33 @@ bool Matlab_Write_Parameter(std::FILE* stream, const Parameter* parameter, const
 bool Matlab_Write_Offset_Config(std::FILE* stream, const OffsetConfig* config, const char* name) {
   if (!stream || !config) return false;
   return Matlab_Write_Struct(stream, name, 24,
-                      {"type", "polytropic_value", "start_window", "finish_window", "fixed_value", "channel",
-                       "calc_interval", "window_size", "truncate"},
-                      [&] {
-                        bool ok = Matlab_Write_Text(stream, Offset_Type_Name(config->type), 20);
-                        ok = write_single(stream, config->polytropic_value) && ok;
-                        ok = write_single(stream, config->start_window) && ok;
-                        ok = write_single(stream, config->finish_window) && ok;
-                        ok = write_single(stream, config->fixed_value) && ok;
-                        ok = write_field(stream, config->channel, 64) && ok;
-                        ok = write_uint32(stream, 2 * config->window_size + 1) && ok;
-                        ok = write_uint32(stream, config->window_size) && ok;
-                        return Matlab_Write_UInt8(stream, config->truncate ? 1 : 0) && ok;
-                      });
+                             {"type", "polytropic_value", "start_window", "finish_window", "fixed_value", "channel",
+                              "calc_interval", "window_size", "truncate"},
+                             [&] {
+                               bool ok = Matlab_Write_Text(stream, Offset_Type_Name(config->type), 20);
+                               ok = write_single(stream, config->polytropic_value) && ok;
+                               ok = write_single(stream, config->start_window) && ok;
+                               ok = write_single(stream, config->finish_window) && ok;
+                               ok = write_single(stream, config->fixed_value) && ok;
+                               ok = write_field(stream, config->channel, 64) && ok;
+                               ok = write_uint32(stream, 2 * config->window_size + 1) && ok;
+                               ok = write_uint32(stream, config->window_size) && ok;
+                               return Matlab_Write_UInt8(stream, config->truncate ? 1 : 0) && ok;
+                             });
 }
 
 bool Matlab_Write_SOC_Config(std::FILE* stream, const SOCConfig* config, const char* name) {
   if (!stream || !config) return false;
-  return Matlab_Write_Struct(stream, name, 24,
-                      {"type", "start_window", "finish_window", "fixed_value", "channel", "aligned", "invert"}, [&] {
-                        bool ok = Matlab_Write_Text(stream, SOC_Type_Name(config->type), 64);
-                        ok = write_single(stream, config->start_window) && ok;
-                        ok = write_single(stream, config->finish_window) && ok;
-                        ok = write_single(stream, config->fixed_value) && ok;
-                        ok = write_field(stream, config->channel, 64) && ok;
-                        ok = Matlab_Write_UInt8(stream, config->aligned ? 1 : 0) && ok;
-                        return Matlab_Write_UInt8(stream, config->invert ? 1 : 0) && ok;
-                      });
+  return Matlab_Write_Struct(
+      stream, name, 24, {"type", "start_window", "finish_window", "fixed_value", "channel", "aligned", "invert"}, [&] {
+        bool ok = Matlab_Write_Text(stream, SOC_Type_Name(config->type), 64);
+        ok = write_single(stream, config->start_window) && ok;
+        ok = write_single(stream, config->finish_window) && ok;
+        ok = write_single(stream, config->fixed_value) && ok;
+        ok = write_field(stream, config->channel, 64) && ok;
+        ok = Matlab_Write_UInt8(stream, config->aligned ? 1 : 0) && ok;
+        return Matlab_Write_UInt8(stream, config->invert ? 1 : 0) && ok;
+      });
 }
 
 bool Matlab_Write_Channel(std::FILE* stream, const FileData* file, uint32_t cycles, const ChannelData* record) {
@@ -362,25 +364,25 @@ bool Matlab_Write_Channel(std::FILE* stream, const FileData* file, uint32_t cycl
   const ChannelAxis axis = channel_axis(file, record, n);
   const ChannelTypeDefinition* type = Get_Channel_Type_Definition(record->type);
   return Matlab_Write_Struct(stream, record->matlab_name, 32,
-                      {"data", "axis", "units", "description", "tdc_offset", "axis_units", "axis_type",
-                       "original_name", "type", "cylinder", "offset_config", "soc_config"},
-                      [&] {
-                        const uint32_t dimensions[2] = {n, columns};
-                        bool ok = record->double_data
-                                      ? Matlab_Write_Matrix(stream, miDOUBLE, 2, dimensions, record->double_data)
-                                      : Matlab_Write_Matrix(stream, miSINGLE, 2, dimensions, record->data);
-                        ok = write_axis(stream, axis) && ok;
-                        ok = write_field(stream, record->units, 10) && ok;
-                        ok = write_field(stream, record->description, 256) && ok;
-                        ok = write_single(stream, record->tdc_offset) && ok;
-                        ok = write_field(stream, record->abscissa.units, 10) && ok;
-                        ok = Matlab_Write_Text(stream, axis.type_name, 20) && ok;
-                        ok = write_field(stream, record->name, 256) && ok;
-                        ok = Matlab_Write_Text(stream, type ? type->name : "UNKNOWN", 64) && ok;
-                        ok = write_uint32(stream, record->cylinder) && ok;
-                        ok = Matlab_Write_Offset_Config(stream, &record->offset_config, "offset_config") && ok;
-                        return Matlab_Write_SOC_Config(stream, &record->soc_config, "soc_config") && ok;
-                      });
+                             {"data", "axis", "units", "description", "tdc_offset", "axis_units", "axis_type",
+                              "original_name", "type", "cylinder", "offset_config", "soc_config"},
+                             [&] {
+                               const uint32_t dimensions[2] = {n, columns};
+                               bool ok = record->double_data
+                                             ? Matlab_Write_Matrix(stream, miDOUBLE, 2, dimensions, record->double_data)
+                                             : Matlab_Write_Matrix(stream, miSINGLE, 2, dimensions, record->data);
+                               ok = write_axis(stream, axis) && ok;
+                               ok = write_field(stream, record->units, 10) && ok;
+                               ok = write_field(stream, record->description, 256) && ok;
+                               ok = write_single(stream, record->tdc_offset) && ok;
+                               ok = write_field(stream, record->abscissa.units, 10) && ok;
+                               ok = Matlab_Write_Text(stream, axis.type_name, 20) && ok;
+                               ok = write_field(stream, record->name, 256) && ok;
+                               ok = Matlab_Write_Text(stream, type ? type->name : "UNKNOWN", 64) && ok;
+                               ok = write_uint32(stream, record->cylinder) && ok;
+                               ok = Matlab_Write_Offset_Config(stream, &record->offset_config, "offset_config") && ok;
+                               return Matlab_Write_SOC_Config(stream, &record->soc_config, "soc_config") && ok;
+                             });
 }
 
 bool Prepare_Matlab_Export(FileData* file, const char* path, AnalysisCollection* collection) {
@@ -399,7 +401,8 @@ bool Prepare_Matlab_Export(FileData* file, const char* path, AnalysisCollection*
 
 bool Save_Matlab_File(FileData* file, const char* path, AnalysisCollection* collection, uint32_t output_data) {
   if (!Prepare_Matlab_Export(file, path, collection)) return false;
-  return Save_Matlab_Output(path, [&](std::FILE* stream) { return write_matlab_file(stream, file, collection, output_data); });
+  return Save_Matlab_Output(
+      path, [&](std::FILE* stream) { return write_matlab_file(stream, file, collection, output_data); });
 }
 
 bool Save_Matlab_Output(const char* path, const std::function<bool(std::FILE*)>& write) {

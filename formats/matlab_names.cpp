@@ -38,7 +38,8 @@ void Make_Matlab_Names(FileData* file, AnalysisCollection* collection) {
     });
     const std::vector<std::string> unique =
         Make_Unique_Matlab_Names(names, Matlab_Reserved_Variable_Names(), "channel");
-    for (std::size_t i = 0; i < unique.size(); ++i) Copy_Bounded_Text(targets[i], kMatlabNameLength + 1, unique[i].c_str());
+    for (std::size_t i = 0; i < unique.size(); ++i)
+      Copy_Bounded_Text(targets[i], kMatlabNameLength + 1, unique[i].c_str());
   }
   std::vector<std::string> names;
   for (const Parameter* p = file->parameters; p; p = p->next) names.push_back(p->name);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kFirstDataHeader = 2 + kSdfFileHeaderSize + kSdfMeasurementHeaderSize;  // 238
-constexpr uint32_t kFirstVectorHeader = kFirstDataHeader + kSdfDataHeaderSize;          // 386
+constexpr uint32_t kFirstVectorHeader = kFirstDataHeader + kSdfDataHeaderSize;             // 386
 
 // Big-endian fields onto a stream; remembers whether every write succeeded.
 class BigEndianWriter {

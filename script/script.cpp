@@ -45,7 +45,8 @@ constexpr DebugLevelName kDebugLevelNames[] = {{"DEBUG", 60}, {"NOTICE", 50}, {"
 void command_debug_level(ScriptState& state) {
   const char* argument = state.Token(1);
   if (state.debug_level_fixed) {
-    Script_Report(state, LOG_NOTICE, "Debug level cannot be changed if it has been passed as a command line parameter\n");
+    Script_Report(state, LOG_NOTICE,
+                  "Debug level cannot be changed if it has been passed as a command line parameter\n");
   } else {
     uint32_t level = 0;
     bool known = Script_Read_Unsigned(argument, &level);
@@ -69,7 +70,8 @@ void command_print(ScriptState& state) { Script_Report(state, LOG_ERROR, "%s\n",
 void command_stop(ScriptState& state) { state.stop = true; }
 
 void command_retired_channel_offset(ScriptState& state) {
-  Script_Report(state, LOG_WARNING, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n");
+  Script_Report(state, LOG_WARNING,
+                "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n");
 }
 void command_retired_ifile_output(ScriptState& state) {
   Script_Report(state, LOG_ERROR, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n");
@@ -332,8 +334,8 @@ void Script_Release_State(ScriptState& state) {
 }
 
 void Script_Execute_Line(ScriptState& state, const char* line) {
-  Split_Delimited(line, state.tokens, kScriptMaxTokens, kScriptTokenSize, &state.token_count,
-                  SPLIT_BLANK | SPLIT_TAB, '\0');
+  Split_Delimited(line, state.tokens, kScriptMaxTokens, kScriptTokenSize, &state.token_count, SPLIT_BLANK | SPLIT_TAB,
+                  '\0');
   dispatch(state);
 }
 

@@ -16,7 +16,8 @@ struct Setting {
   T Settings::*field;
 };
 using FloatSetting = Setting<float>;
-#define KORDAL_FLOAT(name) {#name, &Settings::name}
+#define KORDAL_FLOAT(name) \
+  { #name, &Settings::name }
 constexpr FloatSetting kFloatSettings[] = {
     KORDAL_FLOAT(eeoc_start_window),
     KORDAL_FLOAT(eeoc_finish_window),
@@ -107,33 +108,26 @@ struct CodedSetting {
 };
 
 constexpr ScriptCode kKnockIntegral[] = {{"RECTIFIED_INTEGRAL", 0}, {"SQUARED_INTEGRAL", 1}};
-constexpr ScriptCode kEngineSpeed[] = {
-    {"NOTHING", 0}, {"NONE", 0}, {"SPECIFY", 1}, {"CHANNEL_AVERAGE", 2}, {"AVL_RZT", 3}, {"IFILE", 3}};
+constexpr ScriptCode kEngineSpeed[] = {{"NOTHING", 0},         {"NONE", 0},    {"SPECIFY", 1},
+                                       {"CHANNEL_AVERAGE", 2}, {"AVL_RZT", 3}, {"IFILE", 3}};
 constexpr ScriptCode kHeatReleaseWindow[] = {{"IVC_EVO", 1}, {"SOC_EEOC", 2}};
 constexpr ScriptCode kHeatReleaseModel[] = {{"FIRST_LAW", 0}, {"POLY_FIRST", 1}, {"AVL_THERMO1", 2}};
 constexpr ScriptCode kHeatTransfer[] = {{"ANNAND", 1},  {"WOSCHNI", 2}, {"HOHENBERG", 3},  {"EICHELBERG", 4},
                                         {"NUSSELT", 5}, {"BRILING", 6}, {"WOSCHNI_GT", 7}, {"ASSANIS", 8}};
 constexpr ScriptCode kGasTemp[] = {{"REF_CA", 1}, {"IVC", 2}, {"AVL_THERMO1", 3}};
-constexpr ScriptCode kGamma[] = {{"BRUNT", 1},
-                                 {"KULZER", 2},
-                                 {"MEASURED_MEAN", 3},
-                                 {"MEASURED", 4},
-                                 {"AIR", 5},
-                                 {"SPECIFIED", 6},
-                                 {"INDOLENE", 7},
-                                 {"PROPANE", 8},
-                                 {"HAYES", 9},
-                                 {"CHANG", 10},
-                                 {"AVL_THERM1_FIXED", 11},
-                                 {"AVL_THERM1_CALC", 12},
-                                 {"AVL_THERM1_A", 13}};
+constexpr ScriptCode kGamma[] = {
+    {"BRUNT", 1},        {"KULZER", 2},    {"MEASURED_MEAN", 3},     {"MEASURED", 4},
+    {"AIR", 5},          {"SPECIFIED", 6}, {"INDOLENE", 7},          {"PROPANE", 8},
+    {"HAYES", 9},        {"CHANG", 10},    {"AVL_THERM1_FIXED", 11}, {"AVL_THERM1_CALC", 12},
+    {"AVL_THERM1_A", 13}};
 constexpr ScriptCode kPressureRise[] = {{"DERIVATIVE", 1}, {"SAVITZKY_GOLAY", 2}};
 constexpr ScriptCode kIMEP[] = {{"ACTUAL_PRESSURE", 1}, {"MEAN_PRESSURE", 2}, {"MEAN_PRESSURE_1DEG", 3}};
 constexpr ScriptCode kSmoothed[] = {{"MOVING_AVERAGE", 1}, {"SAVITZKY_GOLAY", 2}};
 constexpr ScriptCode kStats[] = {{"RATIO", 1}, {"PERCENT", 2}};
 constexpr ScriptCode kEEOC[] = {{"BRUNT", 1}, {"FIXED", 2}};
 
-#define KORDAL_CODED(name, codes, message) {#name, &Settings::name, codes, std::size(codes), message}
+#define KORDAL_CODED(name, codes, message) \
+  { #name, &Settings::name, codes, std::size(codes), message }
 constexpr CodedSetting kCodedSettings[] = {
     KORDAL_CODED(knock_integral_type, kKnockIntegral, "Unknown knock integral type '%s'\n"),
     KORDAL_CODED(engine_speed_type, kEngineSpeed, "Unknown engine speed type '%s'\n"),

@@ -19,7 +19,6 @@
 #include "script/script_state.h"
 #include "analysis/utils.h"
 
-
 namespace {
 
 // One run of a subcommand on one channel.
@@ -177,16 +176,18 @@ bool sub_delete(const ChannelCommand& c) {
   Script_Forget_Analysis(c.state);
   char name[sizeof(ChannelData::name)];
   Copy_Bounded_Text(name, sizeof(name), c.channel().name);
-  if (Remove_Channel(c.file(), nullptr, c.n)) remove_measurement_table(c.state, c.n);
-  else Script_Report(c.state, 30, "Failed to delete channel '%s'\n", name);
+  if (Remove_Channel(c.file(), nullptr, c.n))
+    remove_measurement_table(c.state, c.n);
+  else
+    Script_Report(c.state, 30, "Failed to delete channel '%s'\n", name);
   return true;
 }
 
 bool time_convertible(const ChannelCommand& c) {
   const ChannelData& ch = c.channel();
   if (ch.abscissa.type != ABSCISSA_CRANKANGLE && ch.abscissa.type != ABSCISSA_CYCLE) {
-    Script_Report(c.state, 50,
-                  "Cannot convert channel %s to time base as it is not crank angle or cycle based\n", ch.name);
+    Script_Report(c.state, 50, "Cannot convert channel %s to time base as it is not crank angle or cycle based\n",
+                  ch.name);
     return false;
   }
   if (!ch.loaded) {
@@ -199,8 +200,7 @@ bool time_convertible(const ChannelCommand& c) {
 
 void convert_to_time(const ChannelCommand& c, uint32_t n, double resolution, const char* source_name) {
   if (!Convert_Channel_To_Time(c.file(), n, resolution))
-    Script_Report(c.state, 40, "Failed to convert channel %s from crank angle to time based abscissa\n",
-                  source_name);
+    Script_Report(c.state, 40, "Failed to convert channel %s from crank angle to time based abscissa\n", source_name);
 }
 
 // The checks both time conversions share, and the resolution in `token`.
@@ -223,9 +223,9 @@ bool sub_convert_to_time(const ChannelCommand& c) {
 bool sub_create_time(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "create-time")) return false;
   double resolution = 0.0;
-  if (!time_conversion_start(
-          c, c.a4, "Syntax: channel <channel-name/#channel-number> create-time <new-channel> <resolution>\n",
-          &resolution))
+  if (!time_conversion_start(c, c.a4,
+                             "Syntax: channel <channel-name/#channel-number> create-time <new-channel> <resolution>\n",
+                             &resolution))
     return true;
   if (!add_channel(c.state, c.a3)) {
     Script_Report(c.state, 40, "Channel %s not converted to new time based channel\n", c.channel().name);
@@ -267,8 +267,7 @@ bool sub_analysis_info(const ChannelCommand& c) {
     if (config->requested[type] == 0) continue;
     const ChannelData& r = config->results[type];
     Script_Report(state, LOG_ERROR, "%u: %s %s (%s) [%s] %u %s \"%s\"\n", type, r.name, Get_Analysis_Type_Name(type),
-                  r.matlab_name, r.units, r.samples_per_cycle, Get_Abscissa_Type_Name(r.abscissa.type),
-                  r.description);
+                  r.matlab_name, r.units, r.samples_per_cycle, Get_Abscissa_Type_Name(r.abscissa.type), r.description);
   }
   Script_Report(state, LOG_ERROR, "%s", kRule);
   return true;
@@ -318,8 +317,10 @@ bool keyword_code(const ChannelCommand& c, const char* keyword, const ScriptCode
                   const char* unknown, T* value) {
   if (!Script_Word_Is(c.a3, keyword)) return false;
   uint32_t code = 0;
-  if (Script_Read_Code(c.a4, names, count, &code)) *value = static_cast<T>(code);
-  else Script_Report(c.state, 40, unknown, c.a4);
+  if (Script_Read_Code(c.a4, names, count, &code))
+    *value = static_cast<T>(code);
+  else
+    Script_Report(c.state, 40, unknown, c.a4);
   return true;
 }
 
@@ -335,10 +336,10 @@ constexpr ScriptCode kDigitizeTypes[] = {{"NONE", 0}, {"AUTO", 1}, {"THRESHOLD",
 bool sub_digitize(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "digitize")) return false;
   DigitalConfig& d = c.channel().digital;
-  const bool handled = keyword_code(c, "type", kDigitizeTypes, std::size(kDigitizeTypes),
-                                    "Unknown digitize type '%s'\n", &d.type) ||
-                       keyword_float(c, "set-high", &d.set_high) || keyword_float(c, "clear-low", &d.clear_low) ||
-                       keyword_float(c, "filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
+  const bool handled =
+      keyword_code(c, "type", kDigitizeTypes, std::size(kDigitizeTypes), "Unknown digitize type '%s'\n", &d.type) ||
+      keyword_float(c, "set-high", &d.set_high) || keyword_float(c, "clear-low", &d.clear_low) ||
+      keyword_float(c, "filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
   if (!handled) Script_Report(c.state, 40, "Unknown digitize configuration keyword '%s'\n", c.a3);
   return true;
 }
@@ -363,10 +364,12 @@ bool keyword_filter_now(const ChannelCommand& c) {
   const bool force = Script_Word_Is(c.a3, "force");
   if (!force && !Script_Word_Is(c.a3, "now")) return false;
   ChannelData& ch = c.channel();
-  if (!ch.loaded) Script_Report(c.state, 40, "Cannot filter channel unless it has been loaded\n");
+  if (!ch.loaded)
+    Script_Report(c.state, 40, "Cannot filter channel unless it has been loaded\n");
   else if (!force && ch.filter.filtered)
     Script_Report(c.state, 40, "Cannot filter channel that has already been filtered\n");
-  else Filter_Channel(c.file(), c.n, c.state.settings.settings.engine_speed);
+  else
+    Filter_Channel(c.file(), c.n, c.state.settings.settings.engine_speed);
   return true;
 }
 
@@ -436,14 +439,15 @@ bool keyword_truncate(const ChannelCommand& c) {
       known = true;
     }
   }
-  if (known) c.channel().offset_config.truncate = static_cast<uint8_t>(value);
-  else Script_Report(c.state, 40, "Unknown \"truncate %s\"", c.a4);
+  if (known)
+    c.channel().offset_config.truncate = static_cast<uint8_t>(value);
+  else
+    Script_Report(c.state, 40, "Unknown \"truncate %s\"", c.a4);
   return true;
 }
 
-constexpr ScriptCode kOffsetTypes[] = {{"NOTHING", 0},        {"NONE", 0},   {"FIXED", 1},
-                                       {"POLYTROPIC", 2},     {"POLYTROPIC_2PT", 2},
-                                       {"WINDOW", 3},         {"MEAN", 4},   {"WINDOW_ABS", 5},
+constexpr ScriptCode kOffsetTypes[] = {{"NOTHING", 0},        {"NONE", 0},   {"FIXED", 1}, {"POLYTROPIC", 2},
+                                       {"POLYTROPIC_2PT", 2}, {"WINDOW", 3}, {"MEAN", 4},  {"WINDOW_ABS", 5},
                                        {"POLYTROPIC_3PT", 6}, {"RESULT", 7}};
 
 bool keyword_offset_type(const ChannelCommand& c) {
@@ -501,8 +505,7 @@ bool keyword_soc_type(const ChannelCommand& c) {
     s.fixed_value = 0.0f;
     return true;
   }
-  return keyword_code(c, "type", kSocTypes, std::size(kSocTypes), "Unknown start of combustion type '%s'\n",
-                      &s.type);
+  return keyword_code(c, "type", kSocTypes, std::size(kSocTypes), "Unknown start of combustion type '%s'\n", &s.type);
 }
 
 bool keyword_soc_analysis_type(const ChannelCommand& c) {
@@ -522,15 +525,14 @@ bool sub_soc(const ChannelCommand& c) {
   const bool handled = keyword_float(c, "start_window", &s.start_window) ||
                        keyword_float(c, "finish_window", &s.finish_window) ||
                        keyword_float(c, "value", &s.fixed_value) || keyword_yes_no(c, "aligned", &s.aligned) ||
-                       keyword_yes_no(c, "invert", &s.invert) || keyword_soc_type(c) ||
-                       keyword_soc_analysis_type(c);
+                       keyword_yes_no(c, "invert", &s.invert) || keyword_soc_type(c) || keyword_soc_analysis_type(c);
   if (!handled) Script_Report(c.state, 50, failed, c.a3, c.a4);
   return true;
 }
 
 constexpr ScriptCode kCamEdges[] = {{"FALLING", 1}, {"RISING", 2}, {"BOTH", 3}};
-constexpr ScriptCode kCamTypes[] = {{"NONE", 0},        {"INLET_CID", 1},    {"EXHAUST_CID", 2},
-                                    {"4_PLUS_2", 3},    {"BOSCH_QUICK_SYNC", 4}, {"4_MINUS_1", 5},
+constexpr ScriptCode kCamTypes[] = {{"NONE", 0},         {"INLET_CID", 1},        {"EXHAUST_CID", 2},
+                                    {"4_PLUS_2", 3},     {"BOSCH_QUICK_SYNC", 4}, {"4_MINUS_1", 5},
                                     {"STRATA_INLET", 6}, {"STRATA_EXHAUST", 7}};
 
 // The camshaft pattern is chosen by name only.
@@ -657,7 +659,8 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
     return;
   }
   if (resolution < 1.0f / c.file()->samples_per_degree || resolution > 360.0f) {
-    Script_Report(state, LOG_WARNING, "Abscissa resolution of %0.3f is out-of-range\n", static_cast<double>(resolution));
+    Script_Report(state, LOG_WARNING, "Abscissa resolution of %0.3f is out-of-range\n",
+                  static_cast<double>(resolution));
     return;
   }
   if (!valid || table == nullptr) return;
@@ -679,12 +682,16 @@ bool sub_abscissa(const ChannelCommand& c) {
     return true;
   }
   MeasurementTable* table = table_of(c.state, c.n);
-  if (Script_Word_Is(c.a3, "show")) abscissa_show(c, table);
+  if (Script_Word_Is(c.a3, "show"))
+    abscissa_show(c, table);
   else if (Script_Word_Is(c.a3, "clear")) {
     if (table != nullptr) table->count = 0;
-  } else if (Script_Word_Is(c.a3, "resample")) abscissa_resample(c, table);
-  else if (Script_Word_Is(c.a3, "add")) abscissa_add(c, table);
-  else Script_Report(c.state, 40, "Unknown channel abscissa argument '%s'\n", c.a3);
+  } else if (Script_Word_Is(c.a3, "resample"))
+    abscissa_resample(c, table);
+  else if (Script_Word_Is(c.a3, "add"))
+    abscissa_add(c, table);
+  else
+    Script_Report(c.state, 40, "Unknown channel abscissa argument '%s'\n", c.a3);
   return true;
 }
 
@@ -704,7 +711,8 @@ bool prepare_generation(const ChannelCommand& c, Generation kind) {
     }
   }
   if (ch.cycle_duration == nullptr) {
-    ch.cycle_duration = static_cast<float*>(calloc(file->number_of_cycles == 0 ? 1 : file->number_of_cycles, sizeof(float)));
+    ch.cycle_duration =
+        static_cast<float*>(calloc(file->number_of_cycles == 0 ? 1 : file->number_of_cycles, sizeof(float)));
     if (ch.cycle_duration == nullptr) Script_Report(c.state, 20, "Failed to allocated memory\n");
     const AnalysisSettings& settings = c.state.settings.settings;
     if (ch.cycle_duration != nullptr &&
@@ -807,10 +815,9 @@ bool sub_sample(const ChannelCommand& c) {
 }
 
 constexpr Subcommand kSubcommands[] = {
-    sub_texts,      sub_numbers,     sub_analysis_info, sub_convert_to_time, sub_create_time,
-    sub_delete,     sub_type,        sub_generate,      sub_sample,          sub_abscissa,
-    sub_digitize,   sub_filter,      sub_channel_offset, sub_soc,            sub_camshaft,
-    sub_analysis,
+    sub_texts,          sub_numbers,  sub_analysis_info, sub_convert_to_time, sub_create_time, sub_delete,
+    sub_type,           sub_generate, sub_sample,        sub_abscissa,        sub_digitize,    sub_filter,
+    sub_channel_offset, sub_soc,      sub_camshaft,      sub_analysis,
 };
 
 void run_subcommand(ScriptState& state, uint32_t n, bool all) {
@@ -852,7 +859,8 @@ void run_on_selection(ScriptState& state) {
   }
   for (uint32_t n = first; n <= last; ++n) {
     if (state.file->channels == nullptr || n >= state.file->number_of_channels) {
-      Script_Report(state, LOG_WARNING, "Channel number %u must be loaded before it can be specifically configured\n", n);
+      Script_Report(state, LOG_WARNING, "Channel number %u must be loaded before it can be specifically configured\n",
+                    n);
       continue;
     }
     run_subcommand(state, n, all);
@@ -882,9 +890,10 @@ void list_channels(ScriptState& state) {
   Script_Report(state, LOG_ERROR, "%s", kRule);
   for (uint32_t n = 0; n < file->number_of_channels && file->channels != nullptr; ++n) {
     const ChannelData& ch = file->channels[n];
-    Script_Report(state, LOG_ERROR, ch.loaded ? "%u: %s (%s) [%s] %u %s \"%s\" (loaded)\n" : "%u: %s (%s) [%s] %u %s \"%s\"\n",
-                  n, ch.name, ch.matlab_name, ch.units, ch.samples_per_cycle,
-                  Get_Abscissa_Type_Name(ch.abscissa.type), ch.description);
+    Script_Report(state, LOG_ERROR,
+                  ch.loaded ? "%u: %s (%s) [%s] %u %s \"%s\" (loaded)\n" : "%u: %s (%s) [%s] %u %s \"%s\"\n", n,
+                  ch.name, ch.matlab_name, ch.units, ch.samples_per_cycle, Get_Abscissa_Type_Name(ch.abscissa.type),
+                  ch.description);
   }
   Script_Report(state, LOG_ERROR, "%s", kRule);
 }
@@ -892,9 +901,11 @@ void list_channels(ScriptState& state) {
 void create_channel(ScriptState& state, bool copy) {
   uint32_t index = 0;
   uint32_t source = 0;
-  const bool valid = !channel_named(state, state.Token(1), &index) && (!copy || channel_named(state, state.Token(3), &source));
+  const bool valid =
+      !channel_named(state, state.Token(1), &index) && (!copy || channel_named(state, state.Token(3), &source));
   if (!valid) {
-    Script_Report(state, LOG_WARNING, copy ? "Syntax: channel <name> copy [<existing-channel>]\n" : "Syntax: channel <name> create\n");
+    Script_Report(state, LOG_WARNING,
+                  copy ? "Syntax: channel <name> copy [<existing-channel>]\n" : "Syntax: channel <name> create\n");
     return;
   }
   char name[256] = "";
@@ -915,9 +926,14 @@ void Script_Channel(ScriptState& state) {
     return;
   }
   const char* form = state.Token(2);
-  if (Script_Word_Is(form, "rename")) rename_channel(state);
-  else if (state.token_count >= 2 && Script_Word_Is(state.Token(1), "info")) list_channels(state);
-  else if (state.token_count == 3 && Script_Word_Is(form, "create")) create_channel(state, false);
-  else if (state.token_count == 4 && Script_Word_Is(form, "copy")) create_channel(state, true);
-  else if (state.token_count >= 3) run_on_selection(state);
+  if (Script_Word_Is(form, "rename"))
+    rename_channel(state);
+  else if (state.token_count >= 2 && Script_Word_Is(state.Token(1), "info"))
+    list_channels(state);
+  else if (state.token_count == 3 && Script_Word_Is(form, "create"))
+    create_channel(state, false);
+  else if (state.token_count == 4 && Script_Word_Is(form, "copy"))
+    create_channel(state, true);
+  else if (state.token_count >= 3)
+    run_on_selection(state);
 }

@@ -269,8 +269,8 @@ void show_parameters(ScriptState& state) {
   Script_Report(state, LOG_ERROR, "%s", rule);
   for (const Parameter* p = state.file->parameters; p != nullptr; p = p->next) {
     if (p->value_type != VALUE_DOUBLE || p->name[0] == '\0' || p->value == nullptr) continue;
-    Script_Report(state, LOG_ERROR, "| %2u | %10s | %12g | %10s |\n", p->id + 1, p->name, *static_cast<double*>(p->value),
-                  p->units);
+    Script_Report(state, LOG_ERROR, "| %2u | %10s | %12g | %10s |\n", p->id + 1, p->name,
+                  *static_cast<double*>(p->value), p->units);
   }
   Script_Report(state, LOG_ERROR, "%s", rule);
 }

@@ -11,15 +11,14 @@
 #include "formats/ifile_reader.h"
 #include "script/script_state.h"
 
-
 constexpr ScriptCode kInputFileTypes[] = {
     {"AVL_IFILE", FILE_TYPE_IFILE}, {"AVL-IFILE", FILE_TYPE_IFILE}, {"AVL", FILE_TYPE_IFILE},
     {"IFILE", FILE_TYPE_IFILE},     {"CSV", FILE_TYPE_CSV},
 };
 constexpr ScriptCode kAbscissaTypes[] = {{"CRANK_ANGLE", 1}, {"CRANKANGLE", 1}, {"CYCLE", 2}, {"TIME", 3}};
 constexpr uint32_t kInputDataAll = 0x0fa;
-constexpr ScriptCode kInputDataGroups[] = {{"CA", 0x002},          {"TIME", 0x008},      {"RTP_RESULTS", 0x010},
-                                           {"RESULTS", 0x020},     {"ASYNC_UTC", 0x040}, {"RESULTS_RAW", 0x080}};
+constexpr ScriptCode kInputDataGroups[] = {{"CA", 0x002},      {"TIME", 0x008},      {"RTP_RESULTS", 0x010},
+                                           {"RESULTS", 0x020}, {"ASYNC_UTC", 0x040}, {"RESULTS_RAW", 0x080}};
 
 void Script_Input_File_Type(ScriptState& state) {
   const char* argument = state.Token(1);
@@ -42,14 +41,11 @@ void Script_Input_File_Type(ScriptState& state) {
 static bool read_header(ScriptState& state) {
   FileData* file = state.file;
   switch (file->file_type) {
-    case FILE_TYPE_IFILE:
-      return kordal::ifile::Load_IFile_Header(file, state.input_file_name, state.input_data);
+    case FILE_TYPE_IFILE: return kordal::ifile::Load_IFile_Header(file, state.input_file_name, state.input_data);
     case FILE_TYPE_CSV:
       return load_csv_file_header(file, state.input_file_name, nullptr, &state.resolution, state.input_abscissa_type,
                                   &state.recording_length, &state.header_lines, nullptr) == 1;
-    default:
-      Script_Report(state, LOG_ERROR, "Input filetype not currently supported\n");
-      return false;
+    default: Script_Report(state, LOG_ERROR, "Input filetype not currently supported\n"); return false;
   }
 }
 
@@ -72,7 +68,8 @@ void Script_Input_File(ScriptState& state) {
 void Script_Error_Check(ScriptState& state) {
   uint8_t on = 0;
   const char* argument = state.Token(1);
-  if (Script_Word_Is(argument, "on")) on = 1;
+  if (Script_Word_Is(argument, "on"))
+    on = 1;
   else if (!Script_Word_Is(argument, "off")) {
     Script_Report(state, LOG_WARNING, "Syntax: error-check <on|off>\n");
     return;
@@ -116,14 +113,18 @@ void Script_Number_Of_Cycles(ScriptState& state) {
     return;
   }
   FileData* file = state.file;
-  if (file->header_loaded) Set_Number_Of_Cycles(file, state.collection, cycles);
-  else file->number_of_cycles = cycles;
+  if (file->header_loaded)
+    Set_Number_Of_Cycles(file, state.collection, cycles);
+  else
+    file->number_of_cycles = cycles;
   Script_Report(state, LOG_NOTICE, "Set number of cycles to %u\n", file->number_of_cycles);
 }
 
 static void set_unsigned(ScriptState& state, uint32_t* value, const char* success, const char* syntax) {
-  if (Script_Read_Unsigned(state.Token(1), value)) Script_Report(state, LOG_NOTICE, success, *value);
-  else Script_Report(state, LOG_NOTICE, "%s", syntax);
+  if (Script_Read_Unsigned(state.Token(1), value))
+    Script_Report(state, LOG_NOTICE, success, *value);
+  else
+    Script_Report(state, LOG_NOTICE, "%s", syntax);
 }
 
 void Script_Resolution(ScriptState& state) {
@@ -134,17 +135,17 @@ void Script_Header_Lines(ScriptState& state) {
   set_unsigned(state, &state.header_lines, "Set number of lines to skip to %u\n", "Syntax: header-lines <n>\n");
 }
 void Script_Channel_Names_Line(ScriptState& state) {
-  set_unsigned(state, &state.channel_names_line, "Set channel names line to %u\n",
-               "Syntax: channel-names-line <n>\n");
+  set_unsigned(state, &state.channel_names_line, "Set channel names line to %u\n", "Syntax: channel-names-line <n>\n");
 }
 void Script_Channel_Units_Line(ScriptState& state) {
-  set_unsigned(state, &state.channel_units_line, "Set channel units line to %u\n",
-               "Syntax: channel-units-line <n>\n");
+  set_unsigned(state, &state.channel_units_line, "Set channel units line to %u\n", "Syntax: channel-units-line <n>\n");
 }
 void Script_Recording_Length(ScriptState& state) {
   if (Script_Read_Float(state.Token(1), &state.recording_length))
-    Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n", static_cast<double>(state.recording_length));
-  else Script_Report(state, LOG_NOTICE, "Syntax: recording-length <n>\n");
+    Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n",
+                  static_cast<double>(state.recording_length));
+  else
+    Script_Report(state, LOG_NOTICE, "Syntax: recording-length <n>\n");
 }
 
 void Script_Skip_Columns(ScriptState& state) {
@@ -175,8 +176,10 @@ static bool apply_input_data_word(const char* word, uint32_t* set) {
     if (Script_Word_Is(clear ? word + 1 : word, group.name)) bit = group.code;
   }
   if (bit == 0) return false;
-  if (clear) *set &= ~bit;
-  else *set |= bit;
+  if (clear)
+    *set &= ~bit;
+  else
+    *set |= bit;
   return true;
 }
 
@@ -219,8 +222,10 @@ void Script_Load_Channels(ScriptState& state) {
     const bool deselect = selector[0] == '-';
     const char* name = deselect ? selector + 1 : selector;
     uint32_t index = 0;
-    if (Script_Find_Channel(state, name, &index)) file->channels[index].selected = deselect ? 0 : 1;
-    else Script_Report(state, LOG_ERROR, "Unknown channel '%s'\n", name);
+    if (Script_Find_Channel(state, name, &index))
+      file->channels[index].selected = deselect ? 0 : 1;
+    else
+      Script_Report(state, LOG_ERROR, "Unknown channel '%s'\n", name);
   }
 }
 
@@ -241,7 +246,7 @@ constexpr ReferenceTexts kSocReference = {
 }  // namespace
 
 static void select_reference(ScriptState& state, uint32_t n, bool required, const char* reference, uint32_t kind,
-                      const ReferenceTexts& texts) {
+                             const ReferenceTexts& texts) {
   ChannelData* channels = state.file->channels;
   const char* name = channels[n].name;
   if (!required) {
@@ -285,9 +290,7 @@ static bool load_selected_channels(ScriptState& state) {
       Load_CSV_File(file, state.resolution, state.header_lines, state.channel_names_line, state.channel_units_line,
                     state.skip_columns, 0, 1, 1);
       return true;
-    default:
-      Script_Report(state, LOG_WARNING, "Filetype not currently supported\n");
-      return false;
+    default: Script_Report(state, LOG_WARNING, "Filetype not currently supported\n"); return false;
   }
 }
 

@@ -11,7 +11,6 @@
 #include "script/script_state.h"
 #include "formats/sdf_writer.h"
 
-
 namespace {
 
 enum OutputFileType : uint32_t {
@@ -23,7 +22,7 @@ enum OutputFileType : uint32_t {
 };
 
 constexpr ScriptCode kOutputFileTypes[] = {
-    {"AVL_IFILE", 1}, {"AVL-IFILE", 1}, {"AVL", 1},       {"IFILE", 1}, {"CSV", 2},     {"CAS", 3},
+    {"AVL_IFILE", 1}, {"AVL-IFILE", 1}, {"AVL", 1},      {"IFILE", 1},   {"CSV", 2},  {"CAS", 3},
     {"MATLAB", 4},    {"TDMS", 5},      {"YOKOGAWA", 6}, {"ATIMAT", 12}, {"SDF", 13},
 };
 
@@ -101,20 +100,11 @@ void write_output(ScriptState& state) {
     case OUTPUT_IFILE:
       kordal::ifile::Save_IFile(file, name, collection, state.output_data, state.output_variable, false);
       break;
-    case OUTPUT_CSV:
-      Output_CSV(file, name, collection, state.output_data, false);
-      break;
-    case OUTPUT_MATLAB:
-      Save_Matlab_File(file, name, collection, state.output_data);
-      break;
-    case OUTPUT_ATIMAT:
-      Export_Matlab_File(file, name, collection, state.output_data);
-      break;
-    case OUTPUT_SDF:
-      Write_SDF_File(file, name);
-      break;
-    default:
-      Script_Report(state, LOG_ERROR, "Output filetype not currently supported for output\n");
+    case OUTPUT_CSV: Output_CSV(file, name, collection, state.output_data, false); break;
+    case OUTPUT_MATLAB: Save_Matlab_File(file, name, collection, state.output_data); break;
+    case OUTPUT_ATIMAT: Export_Matlab_File(file, name, collection, state.output_data); break;
+    case OUTPUT_SDF: Write_SDF_File(file, name); break;
+    default: Script_Report(state, LOG_ERROR, "Output filetype not currently supported for output\n");
   }
 }
 

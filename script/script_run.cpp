@@ -227,8 +227,8 @@ bool grow_requests(ScriptState& state) {
 }  // namespace
 
 void Script_Analyse_Channel(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check) {
-  ChannelAnalysisTask task{file, collection, channel, static_cast<uint8_t>(error_check ? 1 : 0), {0.0f, 100.0f, nullptr},
-                           TASK_WAITING};
+  ChannelAnalysisTask task{
+      file, collection, channel, static_cast<uint8_t>(error_check ? 1 : 0), {0.0f, 100.0f, nullptr}, TASK_WAITING};
   Analyse_Channel(&task);
 }
 
@@ -311,7 +311,6 @@ void Script_Plugin(ScriptState& state) {
     case PluginLoadResult::NotRegistered:
       keep_report(state, 40, "Failed to register plugin DLL (%s)\n", path.c_str());
       return;
-    default:
-      keep_report(state, 40, "Failed to load plugin DLL (%s)\n", path.c_str());
+    default: keep_report(state, 40, "Failed to load plugin DLL (%s)\n", path.c_str());
   }
 }

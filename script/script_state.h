@@ -33,7 +33,7 @@ struct ScriptState {
   uint8_t* analysis_requests = nullptr;  // one byte per registered analysis type
   uint32_t number_of_requests = 0;
   uint8_t skip_columns[kScriptSkipColumns] = {};
-  AnalysisConfig settings{};  // the analysis settings template
+  AnalysisConfig settings{};                       // the analysis settings template
   MeasurementTable* measurement_tables = nullptr;  // one per channel, or none
   uint32_t number_of_tables = 0;
   AnalysisCollection* collection = nullptr;  // malloc'd record, released with the state
@@ -63,8 +63,8 @@ struct ScriptState {
   std::string script_folder;
   // Analyses one channel of a run: the offline channel analysis, which tests may replace
   // to watch how a run dispatches its channels.
-  void (*analyse_channel)(FileData* file, AnalysisCollection* collection, uint32_t channel, bool error_check) =
-      Script_Analyse_Channel;
+  void (*analyse_channel)(FileData* file, AnalysisCollection* collection, uint32_t channel,
+                          bool error_check) = Script_Analyse_Channel;
 
   // Token i of the current line; the empty text beyond the last token.
   const char* Token(int i) const { return i >= 0 && i < kScriptMaxTokens ? tokens[i] : ""; }

@@ -70,7 +70,7 @@ std::u16string CTarvexImpl::Comment4(int block_kind, int element) {
     case kGroupSource:
     case kSignalSource: {
       const m4Block* owner = block_kind == kGroupSource ? static_cast<const m4Block*>(channel_group4_.get())
-                                                         : static_cast<const m4Block*>(signal4_.get());
+                                                        : static_cast<const m4Block*>(signal4_.get());
       const uint32_t source_link = block_kind == kGroupSource ? kCGSource : kCNSource;
       if (!owner || element < 0 || element > 2) return {};
       auto source = owner->HasLink(source_link) ? file4_.LoadLinkedBlock(*owner, source_link, m4id::SI) : nullptr;

@@ -13,9 +13,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::array<const char*, 7> kMonotonyTexts = {"MON_DECREASE",    "MON_INCREASE", "STRICT_DECREASE",
-                                                       "STRICT_INCREASE", "MONOTONOUS",   "STRICT_MON",
-                                                       "NOT_MON"};
+constexpr std::array<const char*, 7> kMonotonyTexts = {
+    "MON_DECREASE", "MON_INCREASE", "STRICT_DECREASE", "STRICT_INCREASE", "MONOTONOUS", "STRICT_MON", "NOT_MON"};
 
 // Element and attribute names compare without their namespace prefix.
 std::string_view LocalName(const char* name) {
@@ -67,9 +66,8 @@ int ParseChannelCommentXml(const std::u16string& xml, double& raster, double& mi
   // No entity is ever resolved; a document with a DTD is refused outright, as a DOM
   // that prohibits DTDs does, rather than read with its entity references left as text.
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size() * sizeof(char16_t),
-                                                             pugi::parse_default | pugi::parse_doctype,
-                                                             pugi::encoding_utf16);
+  const pugi::xml_parse_result parsed = document.load_buffer(
+      xml.data(), xml.size() * sizeof(char16_t), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf16);
   if (!parsed) return 0;
   for (const pugi::xml_node& node : document.children())
     if (node.type() == pugi::node_doctype) return 0;

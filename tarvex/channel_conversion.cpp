@@ -11,7 +11,6 @@ using namespace mdf4_fields;
 
 namespace {
 
-
 enum ConversionType : uint8_t {
   kIdentity = 0,
   kLinear = 1,
@@ -27,8 +26,8 @@ bool IsFloatType(uint8_t data_type) { return data_type == 4 || data_type == 5; }
 }  // namespace
 
 ChannelConversion::ChannelConversion(MDF4File& file, const M4CNBlock& channel)
-    : ChannelConversion(std::unique_ptr<M4CCBlock>(static_cast<M4CCBlock*>(
-                            file.LoadLinkedBlock(channel, kCNConversion, m4id::CC).release())),
+    : ChannelConversion(std::unique_ptr<M4CCBlock>(
+                            static_cast<M4CCBlock*>(file.LoadLinkedBlock(channel, kCNConversion, m4id::CC).release())),
                         channel.data_type) {}
 
 ChannelConversion::ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type)
@@ -46,18 +45,12 @@ double ChannelConversion::Apply(double x) const {
   const auto& p = conversion_->Elements();
   const size_t count = ParameterCount();
   switch (conversion_->type) {
-    case kLinear:
-      return count >= 2 ? p[1] * x + p[0] : x;
-    case kRational:
-      return count >= 6 ? (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]) : x;
-    case kTableInterpolated:
-      return TableLookup(x, true);
-    case kTable:
-      return TableLookup(x, false);
-    case kRangeTable:
-      return RangeLookup(x);
-    default:
-      return x;
+    case kLinear: return count >= 2 ? p[1] * x + p[0] : x;
+    case kRational: return count >= 6 ? (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]) : x;
+    case kTableInterpolated: return TableLookup(x, true);
+    case kTable: return TableLookup(x, false);
+    case kRangeTable: return RangeLookup(x);
+    default: return x;
   }
 }
 

@@ -12,7 +12,7 @@ class MDF4File;
 
 // Types that produce texts or need a formula pass the raw value unchanged.
 class ChannelConversion {
-public:
+ public:
   ChannelConversion(MDF4File& file, const M4CNBlock& channel);
   ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type);
   ~ChannelConversion();
@@ -20,7 +20,7 @@ public:
   bool Present() const { return present_; }
   double Apply(double x) const;
 
-private:
+ private:
   double TableLookup(double x, bool interpolate) const;
   double RangeLookup(double x) const;
   size_t ParameterCount() const;

@@ -72,7 +72,8 @@ TARVEX_API int Tvxget_time_flags(TvxHandle handle) {
   return Forward(handle, 0, [](CTarvexImpl& h) { return h.get_time_flags(); });
 }
 TARVEX_API void* TvxGetMDF4File(TvxHandle handle) {
-  return Forward(handle, static_cast<void*>(nullptr), [](CTarvexImpl& h) { return static_cast<void*>(h.GetMDF4File()); });
+  return Forward(handle, static_cast<void*>(nullptr),
+                 [](CTarvexImpl& h) { return static_cast<void*>(h.GetMDF4File()); });
 }
 
 TARVEX_API int TvxGetNGroups(TvxHandle handle) {
@@ -125,7 +126,8 @@ TARVEX_API int64_t TvxTimeToIndex(TvxHandle handle, double time, int start_index
   return Forward(handle, int64_t{-1}, [&](CTarvexImpl& h) { return h.TimeToIndex(time, start_index); });
 }
 TARVEX_API int64_t TvxGetData(TvxHandle handle, int time_flag, int first_index, int last_index, double* values) {
-  return Forward(handle, int64_t{0}, [&](CTarvexImpl& h) { return h.GetData(time_flag, first_index, last_index, values); });
+  return Forward(handle, int64_t{0},
+                 [&](CTarvexImpl& h) { return h.GetData(time_flag, first_index, last_index, values); });
 }
 TARVEX_API int64_t TvxGetDataEx(TvxHandle handle, int time_flag, int first_index, int last_index, double* values) {
   return Forward(handle, int64_t{0},
@@ -140,9 +142,8 @@ TARVEX_API double TvxGetCachedValue(TvxHandle handle, int time_flag, int index) 
 
 TARVEX_API int TvxGetTimeSignal(TvxHandle handle, char16_t* unit, int* monotony, double* minimum, double* maximum,
                                 double* raster, int* is_virtual) {
-  return Forward(handle, 0, [&](CTarvexImpl& h) {
-    return h.GetTimeSignal(unit, monotony, minimum, maximum, raster, is_virtual);
-  });
+  return Forward(handle, 0,
+                 [&](CTarvexImpl& h) { return h.GetTimeSignal(unit, monotony, minimum, maximum, raster, is_virtual); });
 }
 TARVEX_API int TvxGetSignal(TvxHandle handle, char16_t* display_name, char16_t* alias, char16_t* unit,
                             char16_t* comment, int* discrete) {

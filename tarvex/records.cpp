@@ -71,8 +71,7 @@ bool GroupRecordReader::EnsureStream(bool& made) {
   return made;
 }
 
-uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destination, uint64_t first,
-                                            uint64_t count) {
+uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t count) {
   const uint64_t size = RecordSize(cg);
   if (size == 0 || count == 0 || !data_group) return 0;
   if (first > std::numeric_limits<uint64_t>::max() / size) return 0;
@@ -104,8 +103,7 @@ int GroupRecordReader::ReadRecords(const M4CGBlock& cg, uint8_t* destination, ui
   return count != 0 && ReadRecordsUpTo(cg, destination, first, count) == count ? 1 : 0;
 }
 
-int GroupRecordReader::DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record,
-                                   double& out) const {
+int GroupRecordReader::DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record, double& out) const {
   const uint8_t type = cn.data_type;
   if (type > kLastDecodedType) return 1;
   const uint64_t id_size = data_group ? data_group->record_id_size : 0;

@@ -31,8 +31,7 @@ uint64_t ReducedRecordSize(const M4DGBlock& dg, const M4CGBlock& cg, uint8_t sr_
 }
 
 // n reduced records from record first of the stream, or null when they are not all there.
-std::unique_ptr<uint8_t[]> ReadReducedRecords(uint64_t record_size, m4DataStream& stream, uint64_t first,
-                                              uint64_t n) {
+std::unique_ptr<uint8_t[]> ReadReducedRecords(uint64_t record_size, m4DataStream& stream, uint64_t first, uint64_t n) {
   if (record_size == 0 || n == 0) return nullptr;
   constexpr uint64_t kReadLimit = std::numeric_limits<uint32_t>::max();
   if (first > kReadLimit / record_size || n > kReadLimit / record_size) return nullptr;

@@ -45,14 +45,12 @@ std::u16string CTarvexImpl::GetSignalUnit(const M4CNBlock& cn) {
   return unit;
 }
 
-int CTarvexImpl::GetSignal(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment,
-                           int* discrete) {
+int CTarvexImpl::GetSignal(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete) {
   return IsMdf4() ? GetSignal4(display_name, alias, unit, comment, discrete)
                   : GetSignal3(display_name, alias, unit, comment, discrete);
 }
 
-int CTarvexImpl::GetSignal4(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment,
-                            int* discrete) {
+int CTarvexImpl::GetSignal4(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete) {
   if (!signal4_) return 0;
   Set(discrete, (signal4_->flags & kDiscreteValue) ? 1 : 0);
   std::u16string comment_text;
@@ -67,8 +65,7 @@ int CTarvexImpl::GetSignal4(char16_t* display_name, char16_t* alias, char16_t* u
   return 1;
 }
 
-int CTarvexImpl::GetSignal3(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment,
-                            int* discrete) {
+int CTarvexImpl::GetSignal3(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete) {
   if (!signal3_) return 0;
   Set(discrete, 0);
   if (const mdf3::CCCBlock* cc = signal3_->Conversion()) WriteCallerText(unit, cc->GetUnit());

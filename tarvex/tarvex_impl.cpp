@@ -182,5 +182,4 @@ const char16_t* CTarvexImpl::GetGroupName(int group) {
   return SetText(group_names_[static_cast<size_t>(group)]);
 }
 
-
 }  // namespace tarvex

@@ -40,8 +40,8 @@ struct GroupRecordReader {
   bool EnsureStream(bool& made);
 };
 
-double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count,
-                       bool integer, bool is_signed, bool big_endian, bool floating_point);
+double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count, bool integer,
+                       bool is_signed, bool big_endian, bool floating_point);
 
 // Time of sample i of a virtual master channel: i * factor + offset.
 struct VirtualTimeAxis {
@@ -70,7 +70,7 @@ struct ReducedCache {
 // No base class and no virtual functions: the MDF4File member must stay at the handle's own
 // address, which callers of GetMDF4File rely on.
 class CTarvexImpl {
-public:
+ public:
   static constexpr int kTextCapacity = 256;
   static constexpr int kPathCapacity = 260;
   static constexpr double kNoValue = 1e308;
@@ -119,8 +119,7 @@ public:
   double GetCachedValue(int time_flag, int index);
 
   // Signal properties.
-  int GetTimeSignal(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster,
-                    int* is_virtual);
+  int GetTimeSignal(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster, int* is_virtual);
   int GetSignal(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
   std::u16string GetSignalUnit(const M4CNBlock& cn);
 
@@ -141,7 +140,7 @@ public:
   M4CNBlock* Signal4() const { return signal4_.get(); }
   GroupRecordReader* RecordReader() const { return record_reader_.get(); }
 
-private:
+ private:
   bool IsMdf4() const { return format_mdf4_ == 1; }
   int DetectVersion();
   int CollectGroups();
@@ -167,8 +166,7 @@ private:
 
   int GetSignal4(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
   int GetSignal3(char16_t* display_name, char16_t* alias, char16_t* unit, char16_t* comment, int* discrete);
-  void GetTimeSignal4(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster,
-                      int* is_virtual);
+  void GetTimeSignal4(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster, int* is_virtual);
   void GetTimeSignal3(char16_t* unit, int* monotony, double* minimum, double* maximum, double* raster);
   // SR block index of the loaded group's chain, or null.
   std::unique_ptr<M4SRBlock> LoadSRBlock(int index);

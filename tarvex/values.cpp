@@ -29,9 +29,7 @@ uint64_t ChunkRecords(uint64_t record_size, uint64_t wanted) {
 
 }  // namespace
 
-const M4CNBlock* CTarvexImpl::Channel4(int time_flag) const {
-  return time_flag ? time_signal4_.get() : signal4_.get();
-}
+const M4CNBlock* CTarvexImpl::Channel4(int time_flag) const { return time_flag ? time_signal4_.get() : signal4_.get(); }
 
 mdf3::CCNBlock* CTarvexImpl::Channel3(int time_flag) const { return time_flag ? time_signal3_ : signal3_; }
 
@@ -47,8 +45,7 @@ int64_t CTarvexImpl::VirtualTimes(int64_t first, int64_t last, double* values) {
 }
 
 // Undecodable samples keep the missing-value mark.
-int64_t CTarvexImpl::ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values,
-                                 bool keep_stream) {
+int64_t CTarvexImpl::ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream) {
   if (first < 0 || count <= 0) return 0;
   GroupRecordReader& reader = *record_reader_;
   const M4CGBlock& cg = *channel_group4_;
@@ -270,8 +267,8 @@ int64_t CTarvexImpl::TimeToIndex3(double time, int64_t start) {
   const int64_t records = channel_group3_->GetRecordCount();
   const int64_t stored = StoredRecords3();
   if (start >= stored) return records;
-  std::vector<double> values(ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1,
-                                          static_cast<uint64_t>(stored - start)));
+  std::vector<double> values(
+      ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1, static_cast<uint64_t>(stored - start)));
   for (int64_t k = start; k < records;) {
     const int64_t got = ReadValues3(*cn, k, static_cast<int64_t>(values.size()), values.data());
     if (got <= 0) break;

@@ -31,7 +31,8 @@ std::u16string DecodeUtf16Le(const std::string& bytes) {
   std::u16string text;
   text.reserve(bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = char16_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    const char16_t unit =
+        char16_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
     if (unit == 0) break;  // the stored text ends at a zero unit
     text += unit;
   }
@@ -81,17 +82,15 @@ int32_t LoadedLineStyle(int32_t style) {
   return known ? style : kSolid;
 }
 
-int32_t LoadedMarkerType(int32_t type) {
-  return type == kMarkerFilled || type == kMarkerHollow ? type : kMarkerNone;
-}
+int32_t LoadedMarkerType(int32_t type) { return type == kMarkerFilled || type == kMarkerHollow ? type : kMarkerNone; }
 
 }  // namespace
 
 std::size_t WriteUInt32(uint32_t value, FILE* file) {
   if (!file) return 0;
-  const std::array<unsigned char, 4> bytes = {
-      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  const std::array<unsigned char, 4> bytes = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                              static_cast<unsigned char>(value >> 16),
+                                              static_cast<unsigned char>(value >> 24)};
   return std::fwrite(bytes.data(), 4, 1, file);
 }
 

@@ -112,8 +112,8 @@ int HashFileSHA1(const std::string& path, kordal::digest::Sha1Value* digest) {
   return read_failed || !finished ? kHashReadError : kHashOk;
 }
 
-int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number,
-                              unsigned* width, std::string* stem) {
+int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number, unsigned* width,
+                              std::string* stem) {
   if (name.empty()) return 0;
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
 
@@ -323,7 +323,8 @@ uint64_t GetFileSize(const std::string& path) {
 bool IsZipFile(const std::string& path) {
   File file = OpenForReading(path);
   std::array<unsigned char, 4> magic;
-  return file && std::fread(magic.data(), 1, 4, file.get()) == 4 && magic == std::array<unsigned char, 4>{0x50, 0x4B, 0x03, 0x04};
+  return file && std::fread(magic.data(), 1, 4, file.get()) == 4 &&
+         magic == std::array<unsigned char, 4>{0x50, 0x4B, 0x03, 0x04};
 }
 
 // ---- zip ---------------------------------------------------------------------------
@@ -339,7 +340,9 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 
 uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 struct ZipEntry {
   uint16_t method = 0;
@@ -440,5 +443,6 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
   File archive = OpenForReading(zip_path);
   ZipEntry entry;
   if (!archive || !FindFirstEntry(archive.get(), &entry)) return false;
-  return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true, [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
+  return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true,
+                                  [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
 }

@@ -23,8 +23,8 @@ int HashFileSHA1(const std::string& path, kordal::digest::Sha1Value* digest);
 // extension ".dat", result 7). Without digits the number is "001" and the stem gains a
 // "_". Returns the number, 0 for an empty name (nothing set), -1 when it does not fit a
 // signed 32-bit value. Any output may be null.
-int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number,
-                              unsigned* width, std::string* stem);
+int32_t SplitNumberedFileName(const std::string& name, std::string* extension, std::string* number, unsigned* width,
+                              std::string* stem);
 
 // Replaces *name by the first numbered name from its own number on that does not exist,
 // trying at most 10000 numbers (2 with `one_step`). Returns false, leaving *name

@@ -90,6 +90,4 @@ void logmessage(int level, const char* format, ...) {
   kordal::log::Report(level, buffer);
 }
 
-void logtext(int level, const std::string& text) {
-  kordal::log::Report(level, text.substr(0, kLogMessageBuffer - 1));
-}
+void logtext(int level, const std::string& text) { kordal::log::Report(level, text.substr(0, kLogMessageBuffer - 1)); }

@@ -18,7 +18,10 @@ static void BM_TextFormulaAngleAndFunctions(benchmark::State& state) {
   double x = 0;
   for (auto _ : state) {
     double result = 0;
-    benchmark::DoNotOptimize(tarvex::EvaluateTextFormula("SIN(X)*30\xF8" "15'+SQRT(ABS(X))", &result, x));
+    benchmark::DoNotOptimize(
+        tarvex::EvaluateTextFormula("SIN(X)*30\xF8"
+                                    "15'+SQRT(ABS(X))",
+                                    &result, x));
     benchmark::DoNotOptimize(result);
     x += 1;
   }

@@ -19,7 +19,7 @@ using mdf4test::Handle;
 using mdf4test::Put;
 
 constexpr int kSamples = 1'000'000;
-constexpr uint32_t kRecordSize = 12;        // float64 time, int32 signal
+constexpr uint32_t kRecordSize = 12;         // float64 time, int32 signal
 constexpr int kLargeBlockRecords = 100'000;  // 1.2 MB blocks, as a logger writes them
 constexpr int kManyBlocks = 10'000;
 constexpr int kBlocksPerList = 1'000;  // the many blocks are listed by a chain of DL blocks
@@ -89,8 +89,7 @@ const Files& TheFiles() {
 }
 
 bool OpenSignals(benchmark::State& state, Handle& t, const std::string& path) {
-  if (t.Open(path) == 1 && TvxLoadGroup(t.h, 0) == 1 && TvxLoadTimeSignal(t.h) && TvxLoadSignal(t.h, 0))
-    return true;
+  if (t.Open(path) == 1 && TvxLoadGroup(t.h, 0) == 1 && TvxLoadTimeSignal(t.h) && TvxLoadSignal(t.h, 0)) return true;
   state.SkipWithError(("cannot open the signals of " + path).c_str());
   return false;
 }

@@ -15,9 +15,12 @@ std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '\\' || c == '"') out += '\\';
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out + '"';
 }
@@ -58,9 +61,12 @@ bool ParseValue(const std::string& line, std::string& name, std::string& value) 
 std::filesystem::path ClassRegistry::DefaultPath() {
   if (const char* path = std::getenv("TARVEX_CLASS_REGISTRY"); path && *path) return path;
   std::filesystem::path base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".config";
-  else base = std::filesystem::temp_directory_path();
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    base = config;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::filesystem::path(home) / ".config";
+  else
+    base = std::filesystem::temp_directory_path();
   return base / "Tarvex" / "classes.reg";
 }
 
@@ -94,7 +100,8 @@ bool ClassRegistry::Save() const {
   std::ostringstream text;
   for (const auto& [key, values] : keys_) {
     text << '[' << key << "]\n";
-    for (const auto& [name, value] : values) text << (name.empty() ? "@" : Quoted(name)) << '=' << Quoted(value) << '\n';
+    for (const auto& [name, value] : values)
+      text << (name.empty() ? "@" : Quoted(name)) << '=' << Quoted(value) << '\n';
     text << '\n';
   }
   const std::string content = text.str();

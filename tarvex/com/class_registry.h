@@ -10,7 +10,7 @@
 namespace tarvex::com {
 
 class ClassRegistry {
-public:
+ public:
   using Values = std::map<std::string, std::string>;
   using Keys = std::map<std::string, Values>;
 
@@ -33,7 +33,7 @@ public:
 
   const Keys& AllKeys() const { return keys_; }
 
-private:
+ private:
   std::filesystem::path path_;
   Keys keys_;
 };

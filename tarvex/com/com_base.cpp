@@ -35,12 +35,18 @@ bool ParseGuid(const std::string& text, GUID& guid) {
     }
     const char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
-    if (count % 2 == 0) bytes[count / 2] = static_cast<uint8_t>(digit << 4);
-    else bytes[count / 2] |= static_cast<uint8_t>(digit);
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
+    if (count % 2 == 0)
+      bytes[count / 2] = static_cast<uint8_t>(digit << 4);
+    else
+      bytes[count / 2] |= static_cast<uint8_t>(digit);
     ++count;
   }
   guid.data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -63,8 +69,10 @@ BSTR SysAllocStringLen(const char16_t* text, uint32_t length) {
   if (!block) return nullptr;
   block[0] = length * 2;
   BSTR chars = reinterpret_cast<BSTR>(block + 1);
-  if (text) std::memcpy(chars, text, size_t(length) * sizeof(char16_t));
-  else std::memset(chars, 0, size_t(length) * sizeof(char16_t));
+  if (text)
+    std::memcpy(chars, text, size_t(length) * sizeof(char16_t));
+  else
+    std::memset(chars, 0, size_t(length) * sizeof(char16_t));
   chars[length] = 0;
   return chars;
 }

@@ -53,21 +53,21 @@ extern const IID IID_IDispatch;
 extern const IID IID_IClassFactory;
 
 class IUnknown {
-public:
+ public:
   virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 
-protected:
+ protected:
   ~IUnknown() = default;
 };
 
 class IClassFactory : public IUnknown {
-public:
+ public:
   virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
   virtual HRESULT LockServer(int lock) = 0;
 
-protected:
+ protected:
   ~IClassFactory() = default;
 };
 
@@ -122,14 +122,14 @@ struct VARIANT {
 };
 
 class IDispatch : public IUnknown {
-public:
+ public:
   virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
   virtual HRESULT GetTypeInfo(uint32_t index, uint32_t locale, void** type_info) = 0;
   virtual HRESULT GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t locale, LONG* ids) = 0;
   virtual HRESULT Invoke(LONG id, const IID& iid, uint32_t locale, uint16_t flags, void* parameters, VARIANT* result,
                          void* exception, uint32_t* argument_error) = 0;
 
-protected:
+ protected:
   ~IDispatch() = default;
 };
 

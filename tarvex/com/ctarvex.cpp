@@ -195,8 +195,7 @@ HRESULT CTarvex::GetTimeSignal(BSTR* strUnit, LONG* monotony, double* rmin, doub
   });
 }
 
-HRESULT CTarvex::GetSignal(BSTR* strDisplayName, BSTR* strAliasName, BSTR* strUnit, BSTR* strComment,
-                           LONG* discrete) {
+HRESULT CTarvex::GetSignal(BSTR* strDisplayName, BSTR* strAliasName, BSTR* strUnit, BSTR* strComment, LONG* discrete) {
   return Guard([&] {
     if (!strDisplayName || !strAliasName || !strUnit || !strComment || !discrete) return E_POINTER;
     char16_t texts[4][kBufferCapacity] = {};
@@ -240,15 +239,13 @@ HRESULT CTarvex::ReadValues(LONG first, LONG last, int64_t minimum, VARIANT* buf
 }
 
 HRESULT CTarvex::GetData(LONG bTime, LONG lFirstIndex, LONG lLastIndex, VARIANT* pBuffer, LONG* nValuesRead) {
-  return ReadValues(lFirstIndex, lLastIndex, 0, pBuffer, nValuesRead, [&](double* values) {
-    return CTarvexImpl::GetData(bTime, lFirstIndex, lLastIndex, values);
-  });
+  return ReadValues(lFirstIndex, lLastIndex, 0, pBuffer, nValuesRead,
+                    [&](double* values) { return CTarvexImpl::GetData(bTime, lFirstIndex, lLastIndex, values); });
 }
 
 HRESULT CTarvex::GetDataEx(LONG bTime, LONG lFirstIndex, LONG lLastIndex, VARIANT* pBuffer, LONG* nValuesRead) {
-  return ReadValues(lFirstIndex, lLastIndex, 2, pBuffer, nValuesRead, [&](double* values) {
-    return CTarvexImpl::GetDataEx(bTime, lFirstIndex, lLastIndex, values);
-  });
+  return ReadValues(lFirstIndex, lLastIndex, 2, pBuffer, nValuesRead,
+                    [&](double* values) { return CTarvexImpl::GetDataEx(bTime, lFirstIndex, lLastIndex, values); });
 }
 
 HRESULT CTarvex::CacheData(LONG bTime, LONG lFirstIndex, LONG lLastIndex, LONG* nValuesCached) {

@@ -13,7 +13,7 @@ namespace tarvex::com {
 HRESULT StoreValues(const double* values, int64_t n, VARIANT* buffer, LONG* stored);
 
 class CTarvex final : public CTarvexImpl, public ITarvex {
-public:
+ public:
   CTarvex();
   ~CTarvex();
 
@@ -42,8 +42,7 @@ public:
   HRESULT LoadSignal(BSTR* strName, LONG iSignalIndex) override;
   HRESULT GetTimeSignal(BSTR* strUnit, LONG* monotony, double* rmin, double* rmax, double* raster,
                         LONG* bIsVirtual) override;
-  HRESULT GetSignal(BSTR* strDisplayName, BSTR* strAliasName, BSTR* strUnit, BSTR* strComment,
-                    LONG* discrete) override;
+  HRESULT GetSignal(BSTR* strDisplayName, BSTR* strAliasName, BSTR* strUnit, BSTR* strComment, LONG* discrete) override;
   HRESULT GetData(LONG bTime, LONG lFirstIndex, LONG lLastIndex, VARIANT* pBuffer, LONG* nValuesRead) override;
   HRESULT CacheData(LONG bTime, LONG lFirstIndex, LONG lLastIndex, LONG* nValuesCached) override;
   HRESULT get_CachedValue(LONG bTime, LONG lIndex, double* pVal) override;
@@ -55,8 +54,8 @@ public:
   HRESULT CachedSRValues(LONG bTime, LONG lIndex, double* Min, double* Max, double* Mean) override;
   HRESULT get_NSamples64(uint64_t* pVal) override;
   HRESULT get_MDF4File(uint64_t* pVal) override;
-  HRESULT GetSignalDetail(LONG* lDataType, LONG* nFirstBit, LONG* nBits, double* Factor, double* Offset,
-                          double* RawMin, double* RawMax, LONG* bHasNoValues, LONG* invalPos) override;
+  HRESULT GetSignalDetail(LONG* lDataType, LONG* nFirstBit, LONG* nBits, double* Factor, double* Offset, double* RawMin,
+                          double* RawMax, LONG* bHasNoValues, LONG* invalPos) override;
   HRESULT get_RecordSize(LONG* pVal) override;
   HRESULT GetRecord(int64_t i64StartIndex, int64_t i64EndIndex, uint8_t* pBuffer) override;
   HRESULT get_InvalidBytes(LONG* pVal) override;
@@ -68,7 +67,7 @@ public:
   HRESULT get_time_flags(LONG* pVal) override;
   HRESULT GetDataEx(LONG bTime, LONG lFirstIndex, LONG lLastIndex, VARIANT* pBuffer, LONG* nValuesRead) override;
 
-private:
+ private:
   bool GroupLoaded() const { return GetNSamples() > 0; }
   bool TimeSignalLoaded() const { return time_signal_loaded_ && GroupLoaded(); }
   template <class Read>

@@ -12,7 +12,7 @@ extern const GUID LIBID_Tarvex;
 extern const GUID APPID_Tarvex;
 
 class ITarvex : public IDispatch {
-public:
+ public:
   virtual HRESULT OpenMDF4(BSTR strPathName) = 0;
   virtual HRESULT get_FileTime(LONG* lDate) = 0;
   virtual HRESULT get_TimeFraction(double* pVal) = 0;
@@ -54,7 +54,7 @@ public:
   virtual HRESULT get_time_flags(LONG* pVal) = 0;
   virtual HRESULT GetDataEx(LONG bTime, LONG lFirstIndex, LONG lLastIndex, VARIANT* pBuffer, LONG* nValuesRead) = 0;
 
-protected:
+ protected:
   ~ITarvex() = default;
 };
 

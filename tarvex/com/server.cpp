@@ -22,7 +22,7 @@ std::atomic<long> live_objects{0};
 std::atomic<long> server_locks{0};
 
 class TarvexFactory final : public IClassFactory {
-public:
+ public:
   HRESULT QueryInterface(const IID& iid, void** object) override {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -53,8 +53,10 @@ public:
     }
   }
   HRESULT LockServer(int lock) override {
-    if (lock) ++server_locks;
-    else --server_locks;
+    if (lock)
+      ++server_locks;
+    else
+      --server_locks;
     return S_OK;
   }
 };

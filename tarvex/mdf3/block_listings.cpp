@@ -287,9 +287,8 @@ void CCCBlock::ShowProperties(PropertyList& list) {
       }
       if (!default_text_.empty()) rows.Add(u"Default", default_text_);
       for (std::size_t k = 0; k < ranges_.size(); ++k)
-        rows.Add(Format("Min / Max %zu", k + 1),
-                 Format("%.15lf / %.15lf  -> ", ranges_[k].lower, ranges_[k].upper) +
-                     (k < range_texts_.size() ? range_texts_[k] : std::u16string()));
+        rows.Add(Format("Min / Max %zu", k + 1), Format("%.15lf / %.15lf  -> ", ranges_[k].lower, ranges_[k].upper) +
+                                                     (k < range_texts_.size() ? range_texts_[k] : std::u16string()));
       break;
     case kConvDate: rows.Add(u"Date", GetDateText()); break;
     default: break;

@@ -16,10 +16,9 @@ constexpr std::size_t kTableEntrySize = 16;
 constexpr std::size_t kTextTableEntrySize = 40;
 constexpr std::size_t kRangeEntrySize = 20;
 constexpr std::uint16_t kRangeTableHeaderSize = 66;
-constexpr std::size_t kLinearConvFormulaStart = 14;   // behind "{LINEAR_CONV}" and a separator
+constexpr std::size_t kLinearConvFormulaStart = 14;  // behind "{LINEAR_CONV}" and a separator
 
 bool IsInvalidSignalText(std::u16string_view text) { return EqualsIgnoringAsciiCase(text, u"Signal ung\u00FCltig"); }
-
 
 // "factor*{X}+offset" in the "C" locale; a number that cannot be read keeps the identity's value.
 void ParseLinearConv(std::u16string_view text, double* factor, double* offset) {
@@ -207,8 +206,8 @@ int CCCBlock::ApplyDefaultText(BlockStream& stream, std::uint32_t default_link) 
   const std::u16string_view dt = default_text_;
   if (StartsWithIgnoringAsciiCase(dt, u"{LINEAR_CONV")) {
     SetType(kConvLinear);
-    ParseLinearConv(dt.size() > kLinearConvFormulaStart ? dt.substr(kLinearConvFormulaStart) : u"",
-                    &params_[1], &params_[0]);
+    ParseLinearConv(dt.size() > kLinearConvFormulaStart ? dt.substr(kLinearConvFormulaStart) : u"", &params_[1],
+                    &params_[0]);
     if (!ranges_.empty() && ranges_[0].text_link != 0 && ranges_[0].lower == ranges_[0].upper &&
         IsInvalidSignalText(range_texts_[0])) {
       params_[3] = kMarkerParameter;
@@ -300,9 +299,18 @@ double ConvertTextFormula(const CCCBlock& cc, double x) {
 
 double ConvertIdentity(const CCCBlock&, double x) { return x; }
 
-const std::array<ConversionFunction, 13> ConversionFunctions = {
-    nullptr,          ConvertTableInterpolated, ConvertTableStep,   nullptr,         nullptr,
-    nullptr,          ConvertPolynomial,        ConvertExponential, ConvertLogarithmic, ConvertRational,
-    ConvertTextFormula, ConvertIdentity,        ConvertIdentity};
+const std::array<ConversionFunction, 13> ConversionFunctions = {nullptr,
+                                                                ConvertTableInterpolated,
+                                                                ConvertTableStep,
+                                                                nullptr,
+                                                                nullptr,
+                                                                nullptr,
+                                                                ConvertPolynomial,
+                                                                ConvertExponential,
+                                                                ConvertLogarithmic,
+                                                                ConvertRational,
+                                                                ConvertTextFormula,
+                                                                ConvertIdentity,
+                                                                ConvertIdentity};
 
 }  // namespace tarvex::mdf3

@@ -116,9 +116,7 @@ class CCCBlock : public CMdfBlock {
 };
 
 // The dispatch shared by every caller, on a conversion block that may be null.
-inline double Convert(const CCCBlock* conversion, double raw) {
-  return conversion ? conversion->Convert(raw) : raw;
-}
+inline double Convert(const CCCBlock* conversion, double raw) { return conversion ? conversion->Convert(raw) : raw; }
 
 using ConversionFunction = double (*)(const CCCBlock&, double);
 double ConvertTableInterpolated(const CCCBlock& cc, double x);

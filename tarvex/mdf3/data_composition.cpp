@@ -58,8 +58,8 @@ bool CDataComposition::FillGroup(CDGBlock& group, CCGBlock& channel_group) {
     // A name that is a time channel in one group and a data channel in another is left out there.
     if (info->IsTimeChannel() != is_time) continue;
     info->MutableSources().push_back(TChanInfo{group.ChainIndex(), channel_group.ChainIndex(),
-                                               channel_group.GetRecordCount(), interval, cn->GetChannelType(),
-                                               &group, cn, time});
+                                               channel_group.GetRecordCount(), interval, cn->GetChannelType(), &group,
+                                               cn, time});
   }
   return true;
 }

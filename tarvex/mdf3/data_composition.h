@@ -24,8 +24,8 @@ struct TChanInfo {
   std::uint32_t record_count = 0;
   double sampling_interval = 0;  // the sampling rate of the group's time channel, in seconds
   std::uint16_t channel_type = 0;
-  CDGBlock* group = nullptr;       // not owned
-  CCNBlock* channel = nullptr;     // not owned
+  CDGBlock* group = nullptr;         // not owned
+  CCNBlock* channel = nullptr;       // not owned
   CCNBlock* time_channel = nullptr;  // not owned; null when the group has none
 };
 

@@ -33,9 +33,7 @@ std::u16string Format(const char* format, ...) {
   return text;
 }
 
-std::u16string DecimalAndHex(std::uint64_t value) {
-  return Format("%" PRIu64 ", 0x%" PRIX64, value, value);
-}
+std::u16string DecimalAndHex(std::uint64_t value) { return Format("%" PRIu64 ", 0x%" PRIX64, value, value); }
 
 std::u16string HexBytes(const std::uint8_t* bytes, std::size_t count, bool upper, std::u16string_view separator,
                         bool between_only) {

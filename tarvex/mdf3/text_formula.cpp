@@ -19,9 +19,24 @@ constexpr std::size_t kMaxStackEntries = 10000;
 constexpr std::size_t kNameCharsKept = 80;
 
 enum class Tok {
-  End, Bad, Number, X, E, Pi, Function,
-  Plus, Minus, Star, Slash, Percent, Caret, LParen, RParen,
-  DegreeMark, MinuteMark, SecondMark,
+  End,
+  Bad,
+  Number,
+  X,
+  E,
+  Pi,
+  Function,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Percent,
+  Caret,
+  LParen,
+  RParen,
+  DegreeMark,
+  MinuteMark,
+  SecondMark,
 };
 
 enum class Fn { Abs, Acos, Asin, Atan, Cos, Exp, Log, Log10, Pow10, Round, Sin, Sqr, Sqrt, Tan, Trunc };
@@ -38,15 +53,24 @@ struct NameEntry {
 };
 
 constexpr NameEntry kNames[] = {
-    {"ABS", Tok::Function, Fn::Abs},     {"ACOS", Tok::Function, Fn::Acos},
-    {"ASIN", Tok::Function, Fn::Asin},   {"ATAN", Tok::Function, Fn::Atan},
-    {"COS", Tok::Function, Fn::Cos},     {"EXP", Tok::Function, Fn::Exp},
-    {"LOG", Tok::Function, Fn::Log},     {"LOG10", Tok::Function, Fn::Log10},
-    {"POW10", Tok::Function, Fn::Pow10}, {"ROUND", Tok::Function, Fn::Round},
-    {"SIN", Tok::Function, Fn::Sin},     {"SQR", Tok::Function, Fn::Sqr},
-    {"SQRT", Tok::Function, Fn::Sqrt},   {"TAN", Tok::Function, Fn::Tan},
-    {"TRUNC", Tok::Function, Fn::Trunc}, {"E", Tok::E, Fn::Abs},
-    {"PI", Tok::Pi, Fn::Abs},            {"x", Tok::X, Fn::Abs},
+    {"ABS", Tok::Function, Fn::Abs},
+    {"ACOS", Tok::Function, Fn::Acos},
+    {"ASIN", Tok::Function, Fn::Asin},
+    {"ATAN", Tok::Function, Fn::Atan},
+    {"COS", Tok::Function, Fn::Cos},
+    {"EXP", Tok::Function, Fn::Exp},
+    {"LOG", Tok::Function, Fn::Log},
+    {"LOG10", Tok::Function, Fn::Log10},
+    {"POW10", Tok::Function, Fn::Pow10},
+    {"ROUND", Tok::Function, Fn::Round},
+    {"SIN", Tok::Function, Fn::Sin},
+    {"SQR", Tok::Function, Fn::Sqr},
+    {"SQRT", Tok::Function, Fn::Sqrt},
+    {"TAN", Tok::Function, Fn::Tan},
+    {"TRUNC", Tok::Function, Fn::Trunc},
+    {"E", Tok::E, Fn::Abs},
+    {"PI", Tok::Pi, Fn::Abs},
+    {"x", Tok::X, Fn::Abs},
     {"X", Tok::X, Fn::Abs},
 };
 
@@ -91,8 +115,7 @@ class Scanner {
  private:
   Token ScanName() {
     const char* start = pos_;
-    while (IsLetter(static_cast<unsigned char>(*pos_)) || IsDigit(static_cast<unsigned char>(*pos_)) ||
-           *pos_ == '_')
+    while (IsLetter(static_cast<unsigned char>(*pos_)) || IsDigit(static_cast<unsigned char>(*pos_)) || *pos_ == '_')
       ++pos_;
     const std::size_t length = static_cast<std::size_t>(pos_ - start);
     if (length <= kNameCharsKept) {
@@ -106,7 +129,6 @@ class Scanner {
 
   const char* pos_;
 };
-
 
 double ApplyFunction(Fn f, double v) {
   switch (f) {
@@ -204,8 +226,7 @@ class Parser {
         if (!ApplyAngle(tok)) return kFormulaSyntaxError;
         continue;
       }
-      if (!IsBinaryOperator(tok.kind) && tok.kind != Tok::RParen && tok.kind != Tok::End)
-        return kFormulaSyntaxError;
+      if (!IsBinaryOperator(tok.kind) && tok.kind != Tok::RParen && tok.kind != Tok::End) return kFormulaSyntaxError;
       const int code = ReduceBefore(tok.kind);
       if (code != kFormulaOk) return code;
       if (IsBinaryOperator(tok.kind)) {
@@ -232,8 +253,8 @@ class Parser {
       case Tok::Plus: return stack_.Push({Sym::UnaryPlus, Tok::End, 0});
       case Tok::LParen: return stack_.Push({Sym::LParen, Tok::End, 0});
       case Tok::Function:
-        return stack_.Push({Sym::FunctionName, Tok::End, tok.value}) &&
-               scanner_.Next().kind == Tok::LParen && stack_.Push({Sym::LParen, Tok::End, 0});
+        return stack_.Push({Sym::FunctionName, Tok::End, tok.value}) && scanner_.Next().kind == Tok::LParen &&
+               stack_.Push({Sym::LParen, Tok::End, 0});
       default: return false;
     }
   }

@@ -139,8 +139,7 @@ struct Converter {
   }
 };
 
-using DecodeLoop = void (*)(const std::uint8_t*, std::size_t, const Layout&, double*, std::uint32_t,
-                           const Converter&);
+using DecodeLoop = void (*)(const std::uint8_t*, std::size_t, const Layout&, double*, std::uint32_t, const Converter&);
 
 template <std::size_t N, bool Motorola>
 void DecodeRecords(const std::uint8_t* p, std::size_t stride, const Layout& l, double* out, std::uint32_t n,
@@ -183,9 +182,7 @@ void RepairMarkedTimes(CCNBlock& cn, double* values, std::uint32_t first, std::u
 
 }  // namespace
 
-bool CDataBlock::BigEndianDefault() const {
-  return file_ && file_->IdBlock() && file_->IdBlock()->GetByteOrder() != 0;
-}
+bool CDataBlock::BigEndianDefault() const { return file_ && file_->IdBlock() && file_->IdBlock()->GetByteOrder() != 0; }
 
 bool CDataBlock::ChannelFitsRecord(const CCNBlock& channel) const {
   const CCGBlock* group = data_group_ ? data_group_->FirstChannelGroup() : nullptr;

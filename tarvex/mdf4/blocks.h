@@ -20,14 +20,12 @@ constexpr uint16_t BlockId(const char (&letters)[3]) {
 }
 
 namespace m4id {
-inline constexpr uint16_t HD = BlockId("HD"), DG = BlockId("DG"), CG = BlockId("CG"),
-                          CN = BlockId("CN"), CC = BlockId("CC"), TX = BlockId("TX"),
-                          MD = BlockId("MD"), DT = BlockId("DT"), DV = BlockId("DV"),
-                          DI = BlockId("DI"), RD = BlockId("RD"), RV = BlockId("RV"),
-                          RI = BlockId("RI"), SD = BlockId("SD"), DZ = BlockId("DZ"),
-                          DL = BlockId("DL"), LD = BlockId("LD"), HL = BlockId("HL"),
-                          SR = BlockId("SR"), SI = BlockId("SI"), CH = BlockId("CH"),
-                          FH = BlockId("FH"), CA = BlockId("CA"), AT = BlockId("AT"),
+inline constexpr uint16_t HD = BlockId("HD"), DG = BlockId("DG"), CG = BlockId("CG"), CN = BlockId("CN"),
+                          CC = BlockId("CC"), TX = BlockId("TX"), MD = BlockId("MD"), DT = BlockId("DT"),
+                          DV = BlockId("DV"), DI = BlockId("DI"), RD = BlockId("RD"), RV = BlockId("RV"),
+                          RI = BlockId("RI"), SD = BlockId("SD"), DZ = BlockId("DZ"), DL = BlockId("DL"),
+                          LD = BlockId("LD"), HL = BlockId("HL"), SR = BlockId("SR"), SI = BlockId("SI"),
+                          CH = BlockId("CH"), FH = BlockId("FH"), CA = BlockId("CA"), AT = BlockId("AT"),
                           EV = BlockId("EV");
 }  // namespace m4id
 
@@ -203,7 +201,7 @@ static_assert(sizeof(m4BlockHeader) == 24 && sizeof(m4HDRecord) == 32 && sizeof(
               sizeof(m4HLRecord) == 8 && sizeof(m4LDRecord) == 8);
 
 class m4Block {
-public:
+ public:
   explicit m4Block(uint32_t link_count = 0) : links_(link_count, 0) {}
   virtual ~m4Block() = default;
   m4Block(const m4Block&) = delete;
@@ -236,7 +234,7 @@ public:
   uint64_t WriteHeader();
   bool Write(bool variable_part, bool header);
 
-protected:
+ protected:
   // Reads count bytes of the block's file at position; false beyond the file or 4 GiB.
   bool ReadBytes(uint64_t position, uint64_t count, void* destination);
   bool WriteBytes(uint64_t position, uint64_t count, const void* source);
@@ -255,7 +253,7 @@ protected:
 // A block with a fixed record R (part of the object) and a variable part of elements E.
 template <class R, class E, uint16_t ID>
 class m4BlockImpl : public m4Block, public R {
-public:
+ public:
   explicit m4BlockImpl(uint32_t link_count) : m4Block(link_count), R{} { header_.id = ID; }
 
   uint64_t GetRecordSize() const override { return sizeof(R); }
@@ -277,12 +275,12 @@ public:
   }
   const std::vector<E>& Elements() const { return elements_; }
 
-protected:
+ protected:
   std::vector<E> elements_;
 };
 
 class M4HDBlock : public m4BlockImpl<m4HDRecord, uint8_t, m4id::HD> {
-public:
+ public:
   M4HDBlock() : m4BlockImpl(6) {}
   // Reads the HD block at offset 64 of file.
   bool Load(MDF4File* file);
@@ -291,22 +289,22 @@ public:
   // Writes the block back when it was modified; false when that write failed.
   bool Flush();
 
-private:
+ private:
   bool modified_ = false;
 };
 
 class M4DGBlock : public m4BlockImpl<m4DGRecord, uint8_t, m4id::DG> {
-public:
+ public:
   explicit M4DGBlock(uint8_t record_id_size = 0) : m4BlockImpl(4) { this->record_id_size = record_id_size; }
   // A stream over the group's records (link 2), or null when its chain is damaged.
   std::unique_ptr<m4DataStream> CreateDataStream();
 
-private:
+ private:
   uint64_t data_size_hint_ = 0;
 };
 
 class M4CGBlock : public m4BlockImpl<m4CGRecord, uint8_t, m4id::CG> {
-public:
+ public:
   explicit M4CGBlock(uint64_t record_id = 0, bool vlsd = false, uint16_t version = 410)
       : m4BlockImpl(version <= 410 ? 6 : 7) {
     this->record_id = record_id;
@@ -318,7 +316,7 @@ public:
 
 // The embedded bytes of an attachment are written by its owner; the block sums them up.
 class M4ATBlock : public m4BlockImpl<m4ATRecord, uint8_t, m4id::AT> {
-public:
+ public:
   static constexpr uint16_t kMd5Valid = 0x04;
 
   M4ATBlock() : m4BlockImpl(4) {}
@@ -329,18 +327,18 @@ public:
   // Stores the checksum of the bytes added so far in the record and marks it valid.
   void StoreChecksum();
 
-private:
+ private:
   m4Md5 md5_context_;
 };
 
 class M4EVBlock : public m4BlockImpl<m4EVRecord, uint8_t, m4id::EV> {
-public:
+ public:
   explicit M4EVBlock(uint8_t event_type = 0) : m4BlockImpl(5) { type = event_type; }
 };
 
 template <class R, class E, uint16_t ID, uint32_t Links>
 class m4PlainBlock : public m4BlockImpl<R, E, ID> {
-public:
+ public:
   m4PlainBlock() : m4BlockImpl<R, E, ID>(Links) {}
 };
 
@@ -357,13 +355,13 @@ using M4FHBlock = m4PlainBlock<m4FHRecord, uint8_t, m4id::FH, 2>;
 // A DL or LD block; while written it lists up to its link capacity of data blocks.
 template <class R, uint16_t ID>
 class m4ListBlock : public m4BlockImpl<R, uint64_t, ID> {
-public:
+ public:
   m4ListBlock() : m4BlockImpl<R, uint64_t, ID>(1) {}
   void SetLinkCapacity(uint32_t capacity) { link_capacity_ = capacity; }
   uint32_t GetLinkCapacity() const { return link_capacity_; }
   bool IsFull() const { return this->count >= link_capacity_; }
 
-protected:
+ protected:
   void SetLinkGrowing(uint32_t index, uint64_t value) {
     if (this->links_.size() <= index) this->links_.resize(uint64_t{index} + 1, 0);
     this->links_[index] = value;
@@ -375,7 +373,7 @@ protected:
 // Record flags bit 0: all data blocks have the equal length held in the first element;
 // without it the elements are the stream offsets of the data blocks.
 class M4DLBlock : public m4ListBlock<m4DLRecord, m4id::DL> {
-public:
+ public:
   // Lists one more data block, which begins at stream_offset of the data.
   void AddLink(uint64_t data_link, uint64_t stream_offset = 0);
   // With a file: takes a first place at its end. Without: writes this full list, chained
@@ -385,7 +383,7 @@ public:
 
 // Record flags bit 31: the list carries an invalidation link for each data link.
 class M4LDBlock : public m4ListBlock<m4LDRecord, m4id::LD> {
-public:
+ public:
   static constexpr uint32_t kInvalidationPresent = 1u << 31;
 
   // Lists one more data block and, when the list carries them, its invalidation block.
@@ -398,7 +396,7 @@ public:
 
 // A TX block's text; MD blocks hold XML text the same way.
 class M4TXBlock : public m4Block {
-public:
+ public:
   M4TXBlock() : text_(256, 0) { header_.id = m4id::TX; }
   uint64_t GetVarSize() const override { return uint64_t{length_} + 1; }
   const void* GetVarData(uint32_t chunk, uint64_t& size) override;
@@ -408,14 +406,14 @@ public:
   // False when the text would reach 4 GiB.
   bool AppendText(const char* text, size_t length);
 
-private:
+ private:
   std::vector<char> text_;
   uint32_t length_ = 0;
 };
 
 // XML text. A document to be written is attached as its XML text and stored by StoreXml.
 class M4MDBlock : public M4TXBlock {
-public:
+ public:
   M4MDBlock() { header_.id = m4id::MD; }
   void AttachXml(std::u16string xml) { xml_ = std::move(xml); }
   bool HasXml() const { return !xml_.empty(); }
@@ -424,14 +422,14 @@ public:
   // Appends text up to its terminating 0 as UTF-8; a lone surrogate becomes U+FFFD.
   bool AppendUtf8(const char16_t* text);
 
-private:
+ private:
   std::u16string xml_;
 };
 
 // A block whose data section is kept whole in a buffer of its capacity; the used size is
 // the length of its data section.
 class M4DataBlock : public m4Block {
-public:
+ public:
   M4DataBlock(uint16_t id, uint64_t capacity) : data_(capacity, 0) { header_.id = id; }
   uint64_t GetVarSize() const override { return used_; }
   const void* GetVarData(uint32_t chunk, uint64_t& size) override;
@@ -454,14 +452,14 @@ public:
   // null; false when they do not fit.
   bool Append(uint64_t count, const void* source);
 
-private:
+ private:
   std::vector<uint8_t> data_;
   uint64_t used_ = 0;
 };
 
 template <uint16_t ID>
 class m4DataBlockOf : public M4DataBlock {
-public:
+ public:
   explicit m4DataBlockOf(uint64_t capacity = 0) : M4DataBlock(ID, capacity) {}
 };
 

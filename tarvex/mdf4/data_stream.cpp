@@ -96,7 +96,11 @@ bool m4DataStream::ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& 
   switch (header.id) {
     case m4id::DL: return WalkDLChain(data_link, visited);
     case m4id::LD: return WalkLDChain(data_link, visited);
-    case m4id::DT: case m4id::SD: case m4id::RD: case m4id::DV: case m4id::DZ: {
+    case m4id::DT:
+    case m4id::SD:
+    case m4id::RD:
+    case m4id::DV:
+    case m4id::DZ: {
       m4BlkListEntry entry;
       return ReadEntry(data_link, entry) && AddEntry(std::move(entry));
     }
@@ -198,9 +202,8 @@ bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visi
     if (count > block->GetLinkCount() - 1) return false;
     for (uint32_t j = 0; j < count; ++j) {
       m4BlkListEntry data, invalid;
-      for (auto [entry_link, entry, invalidation] :
-           {std::tuple{block->GetLink(1 + j), &data, false},
-            std::tuple{block->GetLink(1 + count + j), &invalid, true}}) {
+      for (auto [entry_link, entry, invalidation] : {std::tuple{block->GetLink(1 + j), &data, false},
+                                                     std::tuple{block->GetLink(1 + count + j), &invalid, true}}) {
         if (entry_link == 0) continue;
         if (!ReadEntry(entry_link, *entry) || !CheckLDEntryId(static_cast<uint16_t>(entry->block_id), invalidation))
           return false;
@@ -269,8 +272,7 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         if (entry.block_id == 0 && !IdentifyEntry(entry)) break;
         uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(entry.data_length - offset_within_, count));
         if (entry.block_id == m4id::DZ) {
-          if (!entry.decoded)
-            entry.decoded = InflateBlock(entry.data_offset, static_cast<uint32_t>(entry.data_length));
+          if (!entry.decoded) entry.decoded = InflateBlock(entry.data_offset, static_cast<uint32_t>(entry.data_length));
           if (!entry.decoded) break;
           std::memcpy(out, entry.decoded.get() + offset_within_, chunk);
         } else if (!file_->Read(entry.data_offset + offset_within_, chunk, out)) {

@@ -32,7 +32,7 @@ struct m4WriteLayout {
 };
 
 class m4DataStream {
-public:
+ public:
   m4DataStream(MDF4File* file, uint64_t data_link, uint64_t size_hint);
   virtual ~m4DataStream() { m4DataStream::Close(); }
   m4DataStream(const m4DataStream&) = delete;
@@ -81,7 +81,7 @@ public:
   static int Uncompress(std::vector<uint8_t>& destination, uint32_t length, const uint8_t* source,
                         uint64_t source_length);
 
-private:
+ private:
   enum class Link { kEnd, kDamaged, kLoaded };
 
   explicit m4DataStream(MDF4File* file) : file_(file) {}
@@ -136,7 +136,6 @@ private:
 // Puts transposed bytes back in row order: source holds byte 0 of every row, then byte 1 of
 // every row, ...; the last length % columns bytes stay as they are. Rows are shared among
 // worker threads; workers 0 means one per hardware thread.
-void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns,
-                 unsigned workers = 0);
+void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns, unsigned workers = 0);
 
 }  // namespace tarvex

@@ -10,7 +10,7 @@
 namespace tarvex {
 
 class mDirectFile {
-public:
+ public:
   static constexpr uint64_t kNoPosition = ~0ULL;
 
   mDirectFile() = default;
@@ -35,7 +35,7 @@ public:
   uint32_t GetViewSize() const { return view_size_; }
   bool IsOpen() const { return file_.IsOpen() || view_.Data(); }
 
-private:
+ private:
   bool OpenHandle(const std::filesystem::path& path, bool writable);
   bool OpenMapped(const std::filesystem::path& path);
   bool SetEndOnDisk(uint64_t new_end);

@@ -33,8 +33,8 @@ inline void Transpose8x8(uint64_t (&v)[8]) {
 }
 
 // Rows are done eight at a time: 8 bytes of 8 columns become 8 bytes of 8 rows.
-void DetransposeRows(const uint8_t* source, uint8_t* destination, uint32_t rows, uint32_t columns,
-                     uint32_t first_row, uint32_t last_row) {
+void DetransposeRows(const uint8_t* source, uint8_t* destination, uint32_t rows, uint32_t columns, uint32_t first_row,
+                     uint32_t last_row) {
   const uint32_t block_columns = columns & ~7u;
   uint32_t r = first_row;
   for (; r + 8 <= last_row; r += 8) {
@@ -74,7 +74,8 @@ int m4DataStream::Uncompress(std::vector<uint8_t>& destination, uint32_t length,
   if (result != Z_OK) return result;
   stream.next_in = const_cast<Bytef*>(source);
   stream.avail_in = static_cast<uInt>(source_length);
-  uint64_t room = std::min<uint64_t>(length, std::max<uint64_t>({destination.size(), kFirstOutputRoom, 4 * source_length}));
+  uint64_t room =
+      std::min<uint64_t>(length, std::max<uint64_t>({destination.size(), kFirstOutputRoom, 4 * source_length}));
   for (;;) {
     if (destination.size() < std::max<uint64_t>(room, 1)) destination.resize(std::max<uint64_t>(room, 1));
     stream.next_out = destination.data() + stream.total_out;

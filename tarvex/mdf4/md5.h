@@ -7,7 +7,7 @@
 namespace tarvex {
 
 class m4Md5 {
-public:
+ public:
   m4Md5() { Reset(); }
   // Back to the initial state: no bytes seen.
   void Reset();
@@ -15,7 +15,7 @@ public:
   // Writes the 16-byte digest; the context is then back in its initial state.
   void Finish(uint8_t digest[16]);
 
-private:
+ private:
   void Transform(const uint8_t block[64]);
 
   uint32_t state_[4];

@@ -12,8 +12,13 @@ constexpr uint16_t kFirstMdf4Version = 400;
 std::unique_ptr<m4Block> NewBlockFor(uint16_t id) {
   using namespace m4id;
   switch (id) {
-    case DT: case DV: case DI: case RD: case RV: case RI: case SD:
-      return std::make_unique<M4DataBlock>(id, 0);
+    case DT:
+    case DV:
+    case DI:
+    case RD:
+    case RV:
+    case RI:
+    case SD: return std::make_unique<M4DataBlock>(id, 0);
     case TX: return std::make_unique<M4TXBlock>();
     case MD: return std::make_unique<M4MDBlock>();
     case DZ: return std::make_unique<M4DZBlock>();
@@ -41,8 +46,7 @@ std::unique_ptr<m4Block> NewBlockFor(uint16_t id) {
 bool MDF4File::Open(const std::filesystem::path& path, bool read_write, bool mapped) {
   bool opened = read_write ? OpenReadWrite(path) : OpenRead(path, mapped);
   if (!opened) return false;
-  bool valid = Read(0, kIdentificationSize, identification_) &&
-               std::memcmp(identification_, "MDF     ", 8) == 0;
+  bool valid = Read(0, kIdentificationSize, identification_) && std::memcmp(identification_, "MDF     ", 8) == 0;
   if (valid) {
     std::memcpy(&version_, identification_ + 28, sizeof version_);
     valid = version_ >= kFirstMdf4Version;

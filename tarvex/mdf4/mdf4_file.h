@@ -14,7 +14,7 @@
 namespace tarvex {
 
 class MDF4File : public mDirectFile {
-public:
+ public:
   static constexpr uint64_t kIdentificationSize = 64;
 
   MDF4File() = default;
@@ -40,7 +40,7 @@ public:
   const std::map<uint64_t, uint64_t>& GetLinkPatches() const { return link_patches_; }
   bool WriteLinkPatches();
 
-private:
+ private:
   uint8_t identification_[kIdentificationSize] = {};
   M4HDBlock hd_;
   std::map<uint64_t, uint64_t> link_patches_;

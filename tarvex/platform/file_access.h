@@ -8,7 +8,7 @@
 namespace tarvex::platform {
 
 class PlatformFile {
-public:
+ public:
   PlatformFile() = default;
   ~PlatformFile() { Close(); }
   PlatformFile(const PlatformFile&) = delete;
@@ -26,14 +26,14 @@ public:
   int64_t Size() const;
   bool Resize(uint64_t size);
 
-private:
+ private:
   bool Open(const std::filesystem::path& path, int flags);
   int descriptor_ = -1;
 };
 
 // A read-only mapping of the first bytes of a file.
 class MappedView {
-public:
+ public:
   MappedView() = default;
   ~MappedView() { Unmap(); }
   MappedView(const MappedView&) = delete;
@@ -45,7 +45,7 @@ public:
   const uint8_t* Data() const { return data_; }
   uint64_t Length() const { return length_; }
 
-private:
+ private:
   uint8_t* data_ = nullptr;
   uint64_t length_ = 0;
 };

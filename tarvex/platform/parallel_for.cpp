@@ -20,7 +20,7 @@ thread_local bool inside_job = false;  // a body that calls ParallelFor again ru
 // claim chunks from a shared counter and the caller works too, so it waits only for chunks
 // in progress, never for a worker that has not woken yet.
 class WorkerPool {
-public:
+ public:
   explicit WorkerPool(unsigned workers) {
     for (unsigned i = 0; i < workers; ++i) {
       try {
@@ -67,7 +67,7 @@ public:
     return true;
   }
 
-private:
+ private:
   void RunChunks() {
     inside_job = true;
     for (uint64_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < chunks_;) {

@@ -250,8 +250,7 @@ TEST(EditingBlocks, AbscissaToBlocksRespectsTheCallersCapacity) {
   EXPECT_EQ(res[0], 10u);
 
   // Five blocks of five resolutions need five editing blocks; room for three is not enough.
-  FilePtr five = FileWithTable(
-      Table({{-90, -60, 2}, {-60, -30, 1}, {-30, 0, 0.5f}, {0, 30, 0.25f}, {30, 60, 0.1f}}));
+  FilePtr five = FileWithTable(Table({{-90, -60, 2}, {-60, -30, 1}, {-30, 0, 0.5f}, {0, 30, 0.25f}, {30, 60, 0.1f}}));
   const Abscissa* a = &five->channels[0].abscissa;
   uint32_t guarded[3][5];
   for (auto& row : guarded) std::fill(std::begin(row), std::end(row), 0xDEADu);

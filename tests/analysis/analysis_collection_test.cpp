@@ -214,8 +214,8 @@ TEST_F(CollectionTest, SpectrumBinsFollowTheWindows) {
   // 0 to 40 deg at 0.1 deg: m = 401 samples, h = 200, 199 bins.
   EXPECT_EQ(config.results[kFFT].samples_per_cycle, 199u);
   EXPECT_EQ(config.results[kFFT].abscissa.samples[0], 199u);
-  EXPECT_EQ(config.results[kFFTReference].samples_per_cycle, 199u);  // -40 to 0 deg
-  EXPECT_EQ(config.results[kFFTTorqueSum].samples_per_cycle, 3598u);   // m = 7200, h = 3599
+  EXPECT_EQ(config.results[kFFTReference].samples_per_cycle, 199u);   // -40 to 0 deg
+  EXPECT_EQ(config.results[kFFTTorqueSum].samples_per_cycle, 3598u);  // m = 7200, h = 3599
   EXPECT_EQ(config.results[kFFTToothPeriod].samples_per_cycle, 35998u);
   // A frequency axis holds the bin frequencies over the type's plot range (0 to 30 kHz).
   const ChannelData& frequency = config.results[kFFTFrequency];
@@ -291,15 +291,15 @@ TEST_F(CollectionTest, ResultChannelNamesOfCycleValues) {
   EXPECT_STREQ(name, "MFB50_3");
   EXPECT_STREQ(units, "deg");
   EXPECT_TRUE(Get_Result_Channel_Name(file_.get(), "Cyl3", "BURN_ANGLE_50", nullptr, nullptr));
-  EXPECT_FALSE(Get_Result_Channel_Name(file_.get(), "Cyl3", "MFB", name, units));             // a trace
+  EXPECT_FALSE(Get_Result_Channel_Name(file_.get(), "Cyl3", "MFB", name, units));              // a trace
   EXPECT_FALSE(Get_Result_Channel_Name(file_.get(), "Needle", "BURN_ANGLE_50", name, units));  // not on needle lift
   EXPECT_FALSE(Get_Result_Channel_Name(file_.get(), "Cyl9", "BURN_ANGLE_50", name, units));
   EXPECT_FALSE(Get_Result_Channel_Name(file_.get(), "Cyl3", "NO_SUCH_RESULT", name, units));
 }
 
 TEST_F(CollectionTest, FindResultByName) {
-  MakeFile({{"Cyl1", CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE},
-            {"Cyl3", CHANNEL_CYLPR, 3, true, ABSCISSA_CRANKANGLE}});
+  MakeFile(
+      {{"Cyl1", CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE}, {"Cyl3", CHANNEL_CYLPR, 3, true, ABSCISSA_CRANKANGLE}});
   AddConfig(0);
   AnalysisConfig& second = AddConfig(1);
   second.requested[kBurnAngle50] = ANALYSIS_DEFAULT;
@@ -311,8 +311,10 @@ TEST_F(CollectionTest, FindResultByName) {
   EXPECT_EQ(configuration, 1u);
   EXPECT_EQ(type, kBurnAngle50);
   EXPECT_TRUE(Find_Analysis_Result_By_Name(file_.get(), &collection_, "MFB50_3", ABSCISSA_CYCLE, nullptr, nullptr));
-  EXPECT_FALSE(Find_Analysis_Result_By_Name(file_.get(), &collection_, "MFB50_3", ABSCISSA_CRANKANGLE, nullptr, nullptr));
-  EXPECT_FALSE(Find_Analysis_Result_By_Name(file_.get(), &collection_, "MFB50_1", 0, nullptr, nullptr));  // not computed
+  EXPECT_FALSE(
+      Find_Analysis_Result_By_Name(file_.get(), &collection_, "MFB50_3", ABSCISSA_CRANKANGLE, nullptr, nullptr));
+  EXPECT_FALSE(
+      Find_Analysis_Result_By_Name(file_.get(), &collection_, "MFB50_1", 0, nullptr, nullptr));  // not computed
   EXPECT_FALSE(Find_Analysis_Result_By_Name(file_.get(), &collection_, "mfb50_3", 0, nullptr, nullptr));
   EXPECT_FALSE(Find_Analysis_Result_By_Name(file_.get(), &collection_, nullptr, 0, nullptr, nullptr));
   EXPECT_FALSE(Find_Analysis_Result_By_Name(file_.get(), nullptr, "MFB50_3", 0, nullptr, nullptr));
@@ -391,8 +393,8 @@ TEST_F(CollectionTest, GroupNames) {
 }
 
 TEST_F(CollectionTest, ResetZeroesStatisticsAndKeptResults) {
-  MakeFile({{"Cyl1", CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE},
-            {"Cyl2", CHANNEL_CYLPR, 2, true, ABSCISSA_CRANKANGLE}});
+  MakeFile(
+      {{"Cyl1", CHANNEL_CYLPR, 1, true, ABSCISSA_CRANKANGLE}, {"Cyl2", CHANNEL_CYLPR, 2, true, ABSCISSA_CRANKANGLE}});
   AnalysisConfig& config = AddConfig(0);
   config.requested[kMFB] = ANALYSIS_REQUESTED;
   config.requested[kBurnAngle50] = ANALYSIS_DEFAULT;
@@ -418,7 +420,9 @@ TEST_F(CollectionTest, ResetZeroesStatisticsAndKeptResults) {
   const float* kept = mfb.data;
 
   Reset_Statistics(file_.get(), &collection_);
-  const auto zero = [](const float* values, size_t n) { return std::all_of(values, values + n, [](float v) { return v == 0.0f; }); };
+  const auto zero = [](const float* values, size_t n) {
+    return std::all_of(values, values + n, [](float v) { return v == 0.0f; });
+  };
   EXPECT_EQ(mfb.data, kept);
   EXPECT_TRUE(zero(mfb.data, 7200 * kCycles));
   EXPECT_TRUE(zero(config.results[kBurnAngle50].data, kCycles));

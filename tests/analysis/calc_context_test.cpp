@@ -18,7 +18,9 @@ synthetic::Engine At(uint32_t samples_per_revolution) {
   return e;
 }
 
-uint32_t ThetaIndex(const FilePtr& file, float angle) { return static_cast<uint32_t>(Theta_To_Sample(file.get(), angle)); }
+uint32_t ThetaIndex(const FilePtr& file, float angle) {
+  return static_cast<uint32_t>(Theta_To_Sample(file.get(), angle));
+}
 
 struct EEOCState {
   EEOCConfig config{};
@@ -75,9 +77,8 @@ TEST(CalcContext, EEOCWindowLeavingTheChannelFallsBackToTheDefault) {
   const Case cases[] = {
       {-10.0f, 354.0f, EEOC_BRUNT, EEOC_BRUNT},  // window ends 6 deg before the end: searchable
       {-10.0f, 356.0f, EEOC_BRUNT, EEOC_FIXED},  // within 5 deg of the end
-      {-10.0f, 130.0f, EEOC_FIXED, EEOC_FIXED},
-      {-10.0f, 130.0f, 7, 7},                     // other values search
-      {-356.0f, 130.0f, EEOC_BRUNT, EEOC_FIXED},  // within 5 deg of the channel's start
+      {-10.0f, 130.0f, EEOC_FIXED, EEOC_FIXED},  {-10.0f, 130.0f, 7, 7},  // other values search
+      {-356.0f, 130.0f, EEOC_BRUNT, EEOC_FIXED},                          // within 5 deg of the channel's start
       {-354.0f, 130.0f, EEOC_BRUNT, EEOC_BRUNT},
   };
   for (const Case& c : cases) {
@@ -111,8 +112,7 @@ TEST(CalcContext, SmoothingKernelSizes) {
     float divisor;
   };
   const Case cases[] = {
-      {SMOOTH_MOVING_AVERAGE, 1.0f, 0.1f, 20, 2, 21, 21.0f},
-      {SMOOTH_SAVITZKY_GOLAY, 1.0f, 0.1f, 20, 2, 21, 1.0f},
+      {SMOOTH_MOVING_AVERAGE, 1.0f, 0.1f, 20, 2, 21, 21.0f},  {SMOOTH_SAVITZKY_GOLAY, 1.0f, 0.1f, 20, 2, 21, 1.0f},
       {SMOOTH_MOVING_AVERAGE, 2.0f, 0.2f, 40, 4, 21, 21.0f},   // the defaults
       {SMOOTH_MOVING_AVERAGE, 0.35f, 0.05f, 8, 1, 17, 17.0f},  // e = 7 is raised to 8
       {SMOOTH_MOVING_AVERAGE, 1.0f, 0.0f, 20, 1, 41, 41.0f},   // no resolution: every index

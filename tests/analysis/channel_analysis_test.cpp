@@ -15,7 +15,7 @@ namespace rec = recording_plugin;
 
 namespace {
 
-const std::vector<uint32_t> kPressureTypes = {AT::GROSS_IMEP, AT::NET_IMEP,      AT::MAX_PRESSURE,
+const std::vector<uint32_t> kPressureTypes = {AT::GROSS_IMEP,      AT::NET_IMEP,      AT::MAX_PRESSURE,
                                               AT::MAX_PRESSURE_CA, AT::MINIMUM_VALUE, AT::MISFIRE_F};
 
 // Every result buffer of every configuration, as bytes.

@@ -73,8 +73,8 @@ TEST(ChannelCopy, RefusalsLeaveTheDestinationAlone) {
 }
 
 TEST(ChannelCopy, DataBetweenDifferentAbscissasIsInterpolated) {
-  FilePtr source = CrankFile(2);                // every degree
-  FilePtr destination = CrankFile(3, 1, 2);     // every second degree
+  FilePtr source = CrankFile(2);             // every degree
+  FilePtr destination = CrankFile(3, 1, 2);  // every second degree
   LogCapture log;
   ASSERT_TRUE(Copy_Channel_Data(source.get(), destination.get(), 0, 0));
   EXPECT_TRUE(log.Contains("Slow copying crank angle/frequency data"));

@@ -33,8 +33,8 @@ struct Cylinder {
     synthetic::Fill_Burn_Cycle(file.get(), 0, 0, volume.data(), burn, 1.3, std::pow(11.0, 1.3), 40.0);
   }
   void Mfb(uint32_t model, float soc = kSoc, float eoc = kEoc) {
-    Calculate_Mass_Fraction_Burned(file.get(), 0, 0, volume.data(), volume_step.data(), angle_step.data(), 1.3f,
-                                   model, soc, eoc, file->channels[0].data, &max_rate, &max_rate_ca, mfb.data());
+    Calculate_Mass_Fraction_Burned(file.get(), 0, 0, volume.data(), volume_step.data(), angle_step.data(), 1.3f, model,
+                                   soc, eoc, file->channels[0].data, &max_rate, &max_rate_ca, mfb.data());
   }
   uint32_t Sample(float angle) const { return Theta_To_Channel_Sample(file.get(), angle, 0); }
   float Theta(uint32_t i) const { return Get_Channel_Theta(file.get(), i, 0); }
@@ -51,8 +51,8 @@ struct Angles {
   float d[7] = {};
   float umfb = 0.0f;
   BurnAngleResults Pointers() {
-    return {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &a[11], &a[12],
-            &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6], &umfb};
+    return {&a[0],  &a[1],  &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10],
+            &a[11], &a[12], &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6], &umfb};
   }
   // Index of BURN_ANGLE_level in a[].
   float& At(int level) {

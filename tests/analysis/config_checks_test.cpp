@@ -22,7 +22,8 @@ using namespace AnalysisType;
 struct Checked {
   Checked() : file(Create_FileData()) {
     Initialise_Analysis_Types();
-    for (const char* name : {"CYL1", "NEEDLE", "SOCCYC", "CYL2"}) EXPECT_TRUE(Add_Channel(file.get(), nullptr, name, false));
+    for (const char* name : {"CYL1", "NEEDLE", "SOCCYC", "CYL2"})
+      EXPECT_TRUE(Add_Channel(file.get(), nullptr, name, false));
     const uint32_t start = 7200, resolution = 10, samples = 1440;
     for (uint32_t n : {0u, 1u, 3u}) {
       Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &resolution, &samples);
@@ -112,13 +113,15 @@ void use_window_offset(Checked& s, const char* reference) {
 
 const Case kCases[] = {
     // Analysis types
-    {"a needle-lift channel loses a burn angle", [](Checked& s) {
+    {"a needle-lift channel loses a burn angle",
+     [](Checked& s) {
        s.configs[0].channel = 1;
        s.states[0][BURN_ANGLE_50] = 3;
      },
      types, true, 60, "Analysis type 7 is not permitted on channel type 4\n",
      [](Checked& s) { EXPECT_EQ(s.state(BURN_ANGLE_50), 0); }},
-    {"an estimated start of combustion brings its peak pressure and polytropes", [](Checked& s) {
+    {"an estimated start of combustion brings its peak pressure and polytropes",
+     [](Checked& s) {
        s.file->channels[0].soc_config.type = kSocEstimatedFromPressure;
        s.states[0][START_OF_COMBUSTION] = 3;
      },
@@ -126,7 +129,8 @@ const Case kCases[] = {
      [](Checked& s) {
        for (uint32_t type : {MAX_PRESSURE, MAX_PRESSURE_CA, POLY_COMP, POLY_EXP}) EXPECT_EQ(s.state(type), 1) << type;
      }},
-    {"a fixed start of combustion does not", [](Checked& s) {
+    {"a fixed start of combustion does not",
+     [](Checked& s) {
        s.file->channels[0].soc_config.type = SOC_FIXED;
        s.states[0][START_OF_COMBUSTION] = 3;
      },
@@ -153,13 +157,15 @@ const Case kCases[] = {
        EXPECT_EQ(s.state(MFB), 1);
        EXPECT_EQ(s.state(DIGITAL_SIGNAL), 1);
      }},
-    {"the torque sum stays only on the cylinder with the largest TDC offset", [](Checked& s) {
+    {"the torque sum stays only on the cylinder with the largest TDC offset",
+     [](Checked& s) {
        s.file->engine.number_of_cylinders = 4;
        s.file->engine.cylinder_tdc_offset[1] = 180.0f;
        s.states[0][ANGULAR_TORQUE_SUM] = 3;
      },
      types, true, 0, "", [](Checked& s) { EXPECT_EQ(s.state(ANGULAR_TORQUE_SUM), 0); }},
-    {"of equal largest TDC offsets the first cylinder computes the torque sum", [](Checked& s) {
+    {"of equal largest TDC offsets the first cylinder computes the torque sum",
+     [](Checked& s) {
        s.file->engine.number_of_cylinders = 4;
        s.file->engine.cylinder_tdc_offset[0] = s.file->engine.cylinder_tdc_offset[1] = 90.0f;
        s.states[0][ANGULAR_TORQUE_SUM] = 3;
@@ -170,7 +176,8 @@ const Case kCases[] = {
        EXPECT_EQ(s.state(FFT_TORQUE_SUM), 1);
      }},
     // Crank-angle windows
-    {"FFT start after its finish", [](Checked& s) {
+    {"FFT start after its finish",
+     [](Checked& s) {
        s.states[0][FFT] = s.states[0][FFT_FREQUENCY] = 3;
        s.cyl1().settings.fft_start_window = 40.0f;
        s.cyl1().settings.fft_finish_window = 0.0f;
@@ -180,49 +187,57 @@ const Case kCases[] = {
        EXPECT_EQ(s.state(FFT), 0);
        EXPECT_EQ(s.state(FFT_FREQUENCY), 0);
      }},
-    {"FFT windows that are equal", [](Checked& s) {
+    {"FFT windows that are equal",
+     [](Checked& s) {
        s.states[0][FFT] = s.states[0][FFT_FREQUENCY] = 3;
        s.cyl1().settings.fft_start_window = s.cyl1().settings.fft_finish_window = 20.0f;
      },
      windows, false, 50, "CYL1: FFT Start Window (20.000000) must be less than FFT Finish Window (20.000000)\n",
      [](Checked& s) { EXPECT_EQ(s.state(FFT_FREQUENCY), 0); }},
-    {"an FFT window past the measured samples", [](Checked& s) {
+    {"an FFT window past the measured samples",
+     [](Checked& s) {
        s.states[0][FFT] = 3;
        s.cyl1().settings.fft_finish_window = 359.8f;
      },
      windows, false, 50, "CYL1: FFT Finish Window invalid (359.799988)\n",
      [](Checked& s) { EXPECT_EQ(s.state(FFT), 0); }},
-    {"default windows pass", [](Checked& s) {
+    {"default windows pass",
+     [](Checked& s) {
        for (uint32_t t : {FFT, FFT_REFERENCE, FFT_KNOCK_PRESSURE, EEOC, POLY_EXP, POLY_COMP, PRESSURE_RISE_RATE,
                           MOVING_PRESSURE_AVERAGE, KNOCK_C_AND_D})
          s.states[0][t] = 3;
      },
      windows, true, 0, "", [](Checked& s) { EXPECT_EQ(s.state(KNOCK_C_AND_D), 3); }},
-    {"a fixed end of combustion beyond 180 deg", [](Checked& s) {
+    {"a fixed end of combustion beyond 180 deg",
+     [](Checked& s) {
        s.states[0][EEOC] = 3;
        s.cyl1().settings.eeoc_method = EEOC_FIXED;
        s.cyl1().settings.eeoc_default = 200.0f;
      },
      windows, false, 50, "CYL1: EEOC Default Angle (200.000000) out-of-range\n",
      [](Checked& s) { EXPECT_EQ(s.state(EEOC), 0); }},
-    {"the Brunt end of combustion does not test the default angle", [](Checked& s) {
+    {"the Brunt end of combustion does not test the default angle",
+     [](Checked& s) {
        s.states[0][EEOC] = 3;
        s.cyl1().settings.eeoc_default = 200.0f;
      },
      windows, true, 0, "", [](Checked& s) { EXPECT_EQ(s.state(EEOC), 3); }},
-    {"a Brunt index outside 1..2", [](Checked& s) {
+    {"a Brunt index outside 1..2",
+     [](Checked& s) {
        s.states[0][EEOC] = 3;
        s.cyl1().settings.eeoc_index = 2.5f;
      },
      windows, false, 50, "CYL1: EEOC Polytropic Index (2.500000) out-of-range\n",
      [](Checked& s) { EXPECT_EQ(s.state(EEOC), 0); }},
-    {"a smoothing resolution of 0", [](Checked& s) {
+    {"a smoothing resolution of 0",
+     [](Checked& s) {
        s.states[0][MOVING_PRESSURE_AVERAGE] = 3;
        s.cyl1().settings.pkp_smoothing_resolution = 0.0f;
      },
      windows, false, 50, "CYL1: Knock smoothing range (0.000000) must be greater than zero\n",
      [](Checked& s) { EXPECT_EQ(s.state(MOVING_PRESSURE_AVERAGE), 0); }},
-    {"compression windows out of order only switch off the compression index", [](Checked& s) {
+    {"compression windows out of order only switch off the compression index",
+     [](Checked& s) {
        s.states[0][POLY_COMP] = s.states[0][POLY_EXP] = 3;
        s.cyl1().settings.poly_comp_start_angle = -20.0f;
        s.cyl1().settings.poly_comp_finish_angle = -60.0f;
@@ -236,7 +251,8 @@ const Case kCases[] = {
      }},
     {"a slow default engine speed only warns", [](Checked& s) { s.cyl1().settings.engine_speed = 5.0f; }, windows, true,
      50, "CYL1: Default engine speed (5.000000) must be greater than 10 RPM\n", nothing},
-    {"a cycle channel's windows are not tested", [](Checked& s) {
+    {"a cycle channel's windows are not tested",
+     [](Checked& s) {
        s.configs[0].channel = 2;
        s.states[0][FFT] = 3;
        s.cyl1().settings.fft_start_window = 40.0f;
@@ -244,19 +260,21 @@ const Case kCases[] = {
      },
      windows, true, 0, "", [](Checked& s) { EXPECT_EQ(s.state(FFT), 3); }},
     // Channel references
-    {"an offset reference that is cycle based", [](Checked& s) { use_window_offset(s, "SOCCYC"); }, references, true, 50,
-     "Channel CYL1 offset channel SOCCYC not crank angle based\n",
+    {"an offset reference that is cycle based", [](Checked& s) { use_window_offset(s, "SOCCYC"); }, references, true,
+     50, "Channel CYL1 offset channel SOCCYC not crank angle based\n",
      [](Checked& s) { EXPECT_EQ(s.file->channels[0].offset_config.type, uint32_t{OFFSET_NONE}); }},
     {"an offset reference that does not exist", [](Checked& s) { use_window_offset(s, "NOPE"); }, references, true, 50,
      "Channel CYL1 invalid offset channel NOPE\n",
      [](Checked& s) { EXPECT_EQ(s.file->channels[0].offset_config.type, uint32_t{OFFSET_NONE}); }},
-    {"an offset reference on a crank-angle channel is kept", [](Checked& s) { use_window_offset(s, "cyl2"); }, references,
-     true, 0, "", [](Checked& s) { EXPECT_EQ(s.file->channels[0].offset_config.type, uint32_t{OFFSET_WINDOW}); }},
+    {"an offset reference on a crank-angle channel is kept", [](Checked& s) { use_window_offset(s, "cyl2"); },
+     references, true, 0, "",
+     [](Checked& s) { EXPECT_EQ(s.file->channels[0].offset_config.type, uint32_t{OFFSET_WINDOW}); }},
     {"a cycle SOC source on a pressure channel that does not compute its SOC",
      [](Checked& s) { use_cyc_soc(s, "CYL2"); }, references, true, 40,
      "Channel CYL1 changing soc_config.type to SOC_FIXED due to SOC not requested for calculation\n",
      [](Checked& s) { expect_soc(s, SOC_FIXED, 0.0f); }},
-    {"a cycle SOC source on a pressure channel that computes its SOC", [](Checked& s) {
+    {"a cycle SOC source on a pressure channel that computes its SOC",
+     [](Checked& s) {
        use_cyc_soc(s, "CYL2");
        s.states[1][START_OF_COMBUSTION] = 1;
      },
@@ -272,13 +290,15 @@ const Case kCases[] = {
      [](Checked& s) { expect_soc(s, SOC_FIXED, 0.0f); }},
     {"an unknown cycle SOC source", [](Checked& s) { use_cyc_soc(s, "NOPE"); }, references, true, 50,
      "Channel CYL1 invalid SOC channel NOPE\n", [](Checked& s) { expect_soc(s, SOC_FIXED, 0.0f); }},
-    {"a crank-angle SOC source that is a cycle channel", [](Checked& s) {
+    {"a crank-angle SOC source that is a cycle channel",
+     [](Checked& s) {
        use_cyc_soc(s, "SOCCYC");
        s.file->channels[0].soc_config.type = SOC_CA_CHANNEL_RISE;
      },
      references, true, 40, "Channel CYL1 changing soc_config.type to SOC_FIXED due to invalid channel\n",
      [](Checked& s) { expect_soc(s, SOC_FIXED, 0.0f); }},
-    {"an unknown crank-angle SOC source", [](Checked& s) {
+    {"an unknown crank-angle SOC source",
+     [](Checked& s) {
        use_cyc_soc(s, "NOPE");
        s.file->channels[0].soc_config.type = SOC_DIGITAL_FALLING_EDGE;
      },
@@ -287,17 +307,19 @@ const Case kCases[] = {
     // Valve events
     {"valve events are wrapped into the four-stroke cycle", [](Checked& s) { set_valves(s, 370, -400, 720, -360); },
      valves, true, 0, "", [](Checked& s) { expect_valves(s, -350, 320, 0, -360); }},
-    {"several cycles away, the ends stay inside", [](Checked& s) { set_valves(s, 1080, -1080, 2170.5f, -1800); }, valves,
-     true, 0, "", [](Checked& s) { expect_valves(s, 360, -360, 10.5f, -360); }},
-    {"valve events inside the cycle are unchanged", [](Checked& s) { set_valves(s, 350, -140, 140, -355); }, valves, false,
-     0, "", [](Checked& s) { expect_valves(s, 350, -140, 140, -355); }},
-    {"a two-stroke cycle is half as long", [](Checked& s) {
+    {"several cycles away, the ends stay inside", [](Checked& s) { set_valves(s, 1080, -1080, 2170.5f, -1800); },
+     valves, true, 0, "", [](Checked& s) { expect_valves(s, 360, -360, 10.5f, -360); }},
+    {"valve events inside the cycle are unchanged", [](Checked& s) { set_valves(s, 350, -140, 140, -355); }, valves,
+     false, 0, "", [](Checked& s) { expect_valves(s, 350, -140, 140, -355); }},
+    {"a two-stroke cycle is half as long",
+     [](Checked& s) {
        s.file->engine.number_of_strokes = 2;
        set_valves(s, 200, -190, 180, -180);
      },
      valves, true, 0, "", [](Checked& s) { expect_valves(s, -160, 170, 180, -180); }},
     {"non-finite angles are left alone", [](Checked& s) { set_valves(s, NAN, INFINITY, -INFINITY, 10); }, valves, false,
-     0, "", [](Checked& s) {
+     0, "",
+     [](Checked& s) {
        EXPECT_TRUE(std::isnan(s.file->engine.ivo_ca));
        EXPECT_EQ(s.file->engine.evo_ca, -INFINITY);
      }},

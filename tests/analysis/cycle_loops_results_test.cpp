@@ -57,7 +57,8 @@ class LoopResults : public OfflineTest {
         const double angle = synthetic::Angle(file_.get(), 0, i);
         if (std::fabs(angle) > 180.0) Set_Channel_Sample(file_.get(), c, i, 0, 1.0f);
         if (angle < 10.0 || angle >= 30.0) continue;
-        const float knock = static_cast<float>(amplitude[c] * std::sin(2.0 * std::numbers::pi * (angle - 10.0) / kKnockPeriod));
+        const float knock =
+            static_cast<float>(amplitude[c] * std::sin(2.0 * std::numbers::pi * (angle - 10.0) / kKnockPeriod));
         Set_Channel_Sample(file_.get(), c, i, 0, Get_Channel_Sample(file_.get(), c, i, 0) + knock);
       }
     }
@@ -99,8 +100,8 @@ class LoopResults : public OfflineTest {
 
 TEST_F(LoopResults, WiebeBurnGivesTheClosedFormCombustionAndHeatRelease) {
   MakeBurnEngine({0.0, 0.0});
-  AnalysisConfig& config =
-      AddConfig(0, {AT::BURN_ANGLE_50, AT::CENTRE_OF_GRAVITY, AT::WIEBE_A, AT::MAX_HEAT_RELEASE_RATE, AT::ENGINE_SPEED});
+  AnalysisConfig& config = AddConfig(
+      0, {AT::BURN_ANGLE_50, AT::CENTRE_OF_GRAVITY, AT::WIEBE_A, AT::MAX_HEAT_RELEASE_RATE, AT::ENGINE_SPEED});
   Burn_Settings(config, file_.get());
   Complete(config);
   ASSERT_LT(config.requested[AT::MFB], ANALYSIS_REQUESTED) << "the burn angles read a private MFB trace";
@@ -128,8 +129,7 @@ TEST_F(LoopResults, StartOfCombustionIsEstimatedWhereTheBurnLeavesThePolytrope) 
   // over the polytrope from its neighbour, dxb x 40 bar x Vc / V, is no more than the
   // threshold (0.02 bar, below the largest rise), and gives the angle of that neighbour.
   MakeBurnEngine({0.0});
-  AnalysisConfig& config =
-      AddConfig(0, {AT::START_OF_COMBUSTION, AT::MAX_PRESSURE, AT::POLY_COMP, AT::POLY_EXP});
+  AnalysisConfig& config = AddConfig(0, {AT::START_OF_COMBUSTION, AT::MAX_PRESSURE, AT::POLY_COMP, AT::POLY_EXP});
   Burn_Settings(config, file_.get());
   file_->channels[0].soc_config.type = 6;  // positive heat release
   config.settings.soc_threshold = 0.02f;
@@ -160,11 +160,11 @@ TEST_F(LoopResults, KnockOscillationIsMeasuredAndClassified) {
   std::vector<double> amplitudes;
   for (const Case& k : cases) amplitudes.push_back(k.amplitude);
   MakeBurnEngine(amplitudes);
-  AnalysisConfig& config = AddConfig(0, {AT::PEAK_KNOCKING_PRESSURE, AT::KNOCK_FACTOR, AT::KNOCK_SIGNAL_ENERGY,
-                                         AT::KNOCK_C_AND_D, AT::ENGINE_SPEED});
+  AnalysisConfig& config = AddConfig(
+      0, {AT::PEAK_KNOCKING_PRESSURE, AT::KNOCK_FACTOR, AT::KNOCK_SIGNAL_ENERGY, AT::KNOCK_C_AND_D, AT::ENGINE_SPEED});
   AnalysisSettings& s = config.settings;
   s.smoothed_pressure_method = SMOOTH_MOVING_AVERAGE;
-  s.pkp_smoothing_range = 2.0f;  // +/- 2 deg ...
+  s.pkp_smoothing_range = 2.0f;        // +/- 2 deg ...
   s.pkp_smoothing_resolution = 0.05f;  // ... of every sample
   s.pkp_start_angle = 0.0f;
   s.pkp_finish_angle = 40.0f;
@@ -234,7 +234,8 @@ TEST_F(LoopResults, SignalChannelsReachEveryFamily) {
   const double pi = std::numbers::pi;
   const double ms_per_degree = 1000.0 / (6.0 * 2000.0);
   const std::vector<SignalCase> cases = {
-      {"injector pulses from -20 to -10 and 5 to 8 deg", CHANNEL_INJECTOR,
+      {"injector pulses from -20 to -10 and 5 to 8 deg",
+       CHANNEL_INJECTOR,
        [](double a, double) { return (a >= -20.0 && a < -10.0) || (a >= 5.0 && a < 8.0) ? 5.0 : 0.0; },
        [](ChannelData& c) {
          threshold_digitising(c);
@@ -260,14 +261,20 @@ TEST_F(LoopResults, SignalChannelsReachEveryFamily) {
         {AT::CAM_ADVANCE, 2.0, 1e-4},
         {AT::DWELL_TIME, 10.0 * ms_per_degree, 1e-4},
         {AT::START_OF_COMBUSTION, 5.0, 1e-4}}},
-      {"60-2 crank wheel", CHANNEL_CPS, [](double a, double) { return crank_wheel(a); }, threshold_digitising,
+      {"60-2 crank wheel",
+       CHANNEL_CPS,
+       [](double a, double) { return crank_wheel(a); },
+       threshold_digitising,
        {AT::MISSING_TOOTH_1},
        {{AT::MISSING_TOOTH_1, -251.0, 1e-4},
         {AT::MISSING_TOOTH_2, 109.0, 1e-4},
         {AT::MISSING_TOOTH_RATIO_MIN, 3.0, 1e-5},
         {AT::MISSING_TOOTH_RATIO_MAX, 3.0, 1e-5},
         {AT::TOOTH_GAP_RATIO_MIN, 1.0, 1e-5}}},
-      {"valve lift", CHANNEL_VALVELIFT, [](double a, double) { return valve_lift(a); }, nullptr,
+      {"valve lift",
+       CHANNEL_VALVELIFT,
+       [](double a, double) { return valve_lift(a); },
+       nullptr,
        {AT::MAX_VALVE_ACCEL},
        {{AT::MAX_VALVE_LIFT, kLift, 1e-4},
         {AT::MAX_VALVE_LIFT_CA, kLiftOpen + kLiftDuration / 2.0, 0.06},
@@ -275,8 +282,11 @@ TEST_F(LoopResults, SignalChannelsReachEveryFamily) {
         {AT::MAX_VALVE_VELOCITY_CA, kLiftOpen + kLiftDuration / 4.0, 0.5},
         {AT::MAX_VALVE_ACCEL, 2.0 * pi * pi * kLift / (kLiftDuration * kLiftDuration),
          0.02 * 2.0 * pi * pi * kLift / (kLiftDuration * kLiftDuration)}}},
-      {"crank-angle pressure, not a cylinder", CHANNEL_PRESSURE,
-       [](double a, double) { return a < -180.0 ? 1.0 : 2.0; }, nullptr, {AT::MAX_PRESSURE, AT::MINIMUM_VALUE},
+      {"crank-angle pressure, not a cylinder",
+       CHANNEL_PRESSURE,
+       [](double a, double) { return a < -180.0 ? 1.0 : 2.0; },
+       nullptr,
+       {AT::MAX_PRESSURE, AT::MINIMUM_VALUE},
        {{AT::MAX_PRESSURE, 2.0, 0.0},
         {AT::MAX_PRESSURE_CA, -180.0, 1e-4},
         {AT::MIN_PRESSURE, 1.0, 0.0},
@@ -332,7 +342,8 @@ TEST_F(LoopResults, StartOfCombustionFromAnotherChannel) {
     uint32_t soc_type;
     float expected;
   };
-  for (const Case& k : {Case{SOC_CA_CHANNEL_RISE, 5.0f}, Case{SOC_CYC_CHANNEL, 5.0f}, Case{SOC_CA_CHANNEL_AVG, 0.75f}}) {
+  for (const Case& k :
+       {Case{SOC_CA_CHANNEL_RISE, 5.0f}, Case{SOC_CYC_CHANNEL, 5.0f}, Case{SOC_CA_CHANNEL_AVG, 0.75f}}) {
     SCOPED_TRACE(k.soc_type);
     Release_AnalysisCollection(&collection_);
     MakeEngine(2, 2, 7200, [](uint32_t, uint32_t) { return 3.0; });

@@ -29,7 +29,9 @@ struct Signal {
     for (uint32_t i = 0; i < n; ++i) d[i] = on(synthetic::Angle(file.get(), 0, i)) ? 1.0f : 0.0f;
     return d;
   }
-  float Theta(float angle) const { return Get_Channel_Theta(file.get(), Theta_To_Channel_Sample(file.get(), angle, 0), 0); }
+  float Theta(float angle) const {
+    return Get_Channel_Theta(file.get(), Theta_To_Channel_Sample(file.get(), angle, 0), 0);
+  }
   FilePtr file;
   uint32_t n = 0;
 };
@@ -78,7 +80,8 @@ TEST(Digitise, AutoFilterRemovesAShortSpike) {
 
 TEST(CamEdges, EdgesAndTheEdgeNearestTheReference) {
   Signal s;
-  const std::vector<float> d = s.Trace([](double a) { return (a >= -100 && a < -50) || (a >= 20 && a < 40) || a >= 260; });
+  const std::vector<float> d =
+      s.Trace([](double a) { return (a >= -100 && a < -50) || (a >= 20 && a < 40) || a >= 260; });
   float edges[8];
   float* const out[8] = {&edges[0], &edges[1], &edges[2], &edges[3], &edges[4], &edges[5], &edges[6], &edges[7]};
   Calculate_Cam_Edges(s.file.get(), 0, d.data(), out);

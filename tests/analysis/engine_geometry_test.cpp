@@ -163,8 +163,8 @@ TEST(EngineGeometry, RodNotLongerThanCrankRadiusPlusOffsetIsRefused) {
     float pin_offset;
     bool accepted;
   };
-  const Case cases[] = {{40.0f, 0.0f, false}, {50.0f, 0.0f, false}, {54.0f, 5.0f, false},
-                        {55.0f, -5.0f, false}, {56.0f, 5.0f, true}, {51.0f, 0.0f, true}};
+  const Case cases[] = {{40.0f, 0.0f, false},  {50.0f, 0.0f, false}, {54.0f, 5.0f, false},
+                        {55.0f, -5.0f, false}, {56.0f, 5.0f, true},  {51.0f, 0.0f, true}};
   for (const Case& c : cases) {
     FilePtr file = EngineFile();
     file->engine.conrod_length = c.conrod;
@@ -244,8 +244,8 @@ TEST(EngineGeometry, VolumeArrays) {
   file->engine.piston_factor = 1.2f;
   const uint32_t n = 1440;
   std::vector<float> step(n), volume(n), volume_step(n), area(n), log_volume(n), lever(n);
-  Calculate_Volume_Arrays(file.get(), 0, step.data(), volume.data(), volume_step.data(), area.data(),
-                          log_volume.data(), lever.data());
+  Calculate_Volume_Arrays(file.get(), 0, step.data(), volume.data(), volume_step.data(), area.data(), log_volume.data(),
+                          lever.data());
   const float* table = file->channels[0].abscissa.volume;
   const size_t tdc = 720, quarter = 900;  // samples at 0 and 90 deg
   EXPECT_TRUE(std::all_of(step.begin(), step.end(), [](float s) { return s == 0.5f; }));
@@ -313,7 +313,8 @@ TEST(CustomVolume, LinesAreReadAsAngleAndCubicCentimetres) {
   ASSERT_EQ(e.custom_volume.number_of_points, 1u);
   EXPECT_FLOAT_EQ(e.custom_volume.angle[0], 10.0f);
   EXPECT_FLOAT_EQ(e.custom_volume.volume[0], 500.0f);
-  EXPECT_TRUE(log.Has(LOG_ERROR, "An error occured whilst importing volume data from file - crank angle values do not increase\n"));
+  EXPECT_TRUE(log.Has(
+      LOG_ERROR, "An error occured whilst importing volume data from file - crank angle values do not increase\n"));
 
   struct Case {
     std::string text;

@@ -23,8 +23,8 @@ FilePtr make_file(uint32_t cycles, uint32_t strokes = 4) {
 }
 
 // Adds a loaded channel of one value a cycle (or of `kind`) holding `values`.
-void add_values(FileData* file, const char* name, std::initializer_list<float> values,
-                uint32_t kind = ABSCISSA_CYCLE, bool loaded = true) {
+void add_values(FileData* file, const char* name, std::initializer_list<float> values, uint32_t kind = ABSCISSA_CYCLE,
+                bool loaded = true) {
   ASSERT_TRUE(Add_Channel(file, nullptr, name, false));
   ChannelData& c = file->channels[file->number_of_channels - 1];
   c.abscissa.type = kind;

@@ -22,12 +22,8 @@ constexpr double kPi = std::numbers::pi;
 
 class SpectraTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Initialise_FFT_Config(&state_);
-  }
-  void TearDown() override {
-    Free_FFT_Config(&state_);
-  }
+  void SetUp() override { Initialise_FFT_Config(&state_); }
+  void TearDown() override { Free_FFT_Config(&state_); }
 
   // Spectrum of `data` through state_: the lines written, and the two outputs.
   struct Spectrum {
@@ -47,7 +43,8 @@ class SpectraTest : public ::testing::Test {
 
 std::vector<float> Tone(uint32_t n, double amplitude, double cycles_in_window, double phase = 0.3) {
   std::vector<float> x(n);
-  for (uint32_t i = 0; i < n; ++i) x[i] = static_cast<float>(amplitude * std::cos(2 * kPi * cycles_in_window * i / n + phase));
+  for (uint32_t i = 0; i < n; ++i)
+    x[i] = static_cast<float>(amplitude * std::cos(2 * kPi * cycles_in_window * i / n + phase));
   return x;
 }
 
@@ -242,7 +239,8 @@ TEST_F(SpectraTest, EitherOutputMayBeLeftOut) {
 
   std::vector<float> axis(31, -1.0f);
   EXPECT_EQ(FFT_Frequency_Axis(&state_, 1000.0f, false, axis.data()), 30u);
-  EXPECT_EQ(std::vector<float>(axis.begin(), axis.begin() + 30), std::vector<float>(frequency.begin(), frequency.begin() + 30));
+  EXPECT_EQ(std::vector<float>(axis.begin(), axis.begin() + 30),
+            std::vector<float>(frequency.begin(), frequency.begin() + 30));
   EXPECT_EQ(axis[30], -1.0f);
   EXPECT_EQ(FFT_Frequency_Axis(&state_, 1000.0f, false, nullptr), 0u);
   Free_FFT_Config(&state_);
@@ -332,8 +330,8 @@ TEST_F(SpectraTest, TorqueSumAxisIsInEngineOrders) {
   const auto settings = Default_Settings();
   for (uint32_t strokes : {4u, 2u}) {
     auto file = Crank_File(strokes, 720, 1.0f);
-    ASSERT_TRUE(Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT_TORQUE_SUM),
-                                   &state_));
+    ASSERT_TRUE(
+        Configure_Spectrum(file.get(), 0, &settings, static_cast<uint32_t>(SpectrumResult::FFT_TORQUE_SUM), &state_));
     EXPECT_EQ(state_.first_sample, 0u);
     EXPECT_EQ(state_.number_of_samples, file->channels[0].samples_per_cycle);
     const auto cycle = Crank_Signal(*file, 3.0);  // the third order

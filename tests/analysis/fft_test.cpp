@@ -13,7 +13,8 @@ namespace {
 // The signal of data/make_fft_reference.py, exact in single precision.
 std::vector<float> Signal(uint32_t n) {
   std::vector<float> x(n);
-  for (uint64_t k = 0; k < n; ++k) x[k] = static_cast<float>((static_cast<int64_t>((k * 7919 + 13) % 2001) - 1000) / 1024.0);
+  for (uint64_t k = 0; k < n; ++k)
+    x[k] = static_cast<float>((static_cast<int64_t>((k * 7919 + 13) % 2001) - 1000) / 1024.0);
   return x;
 }
 

@@ -396,8 +396,7 @@ TEST(Cycles, RotationPutsTheOldestCycleFirst) {
   channel.cycle_duration = Filled(3, 10);
   Rotate_Cycle_Buffer(&channel, 1, 3);
   EXPECT_EQ(std::vector<float>(channel.data, channel.data + 6), (std::vector<float>{2, 3, 4, 5, 0, 1}));
-  EXPECT_EQ(std::vector<float>(channel.cycle_duration, channel.cycle_duration + 3),
-            (std::vector<float>{11, 12, 10}));
+  EXPECT_EQ(std::vector<float>(channel.cycle_duration, channel.cycle_duration + 3), (std::vector<float>{11, 12, 10}));
   Free_ChannelData(&channel);
 }
 

@@ -235,8 +235,10 @@ TEST(ApplyFilter, AnyStartingFloatGivesTheSameValues) {
     ASSERT_TRUE(Design_Filter(input.size(), FILTER_FIR_LOW_PASS, 36000, kWindowHann, 500, 500, &f.state));
     ASSERT_TRUE(Apply_Filter(buffer.data() + start, &f.state));
     const std::vector<float> out(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end());
-    if (start == 0) first = out;
-    else EXPECT_EQ(out, first) << "start " << start;
+    if (start == 0)
+      first = out;
+    else
+      EXPECT_EQ(out, first) << "start " << start;
   }
 }
 

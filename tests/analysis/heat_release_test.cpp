@@ -38,8 +38,8 @@ class HeatRelease : public ::testing::Test {
 
   std::vector<float> Temperature(int32_t model = GAS_TEMP_IVC) {
     std::vector<float> t(n, -1.0f);
-    Calculate_Gas_Temperature(file.get(), 0, 0, Volume().data(), -90.0f, kTIVC, 0.0f, model, pressure.data(),
-                              nullptr, nullptr, t.data());
+    Calculate_Gas_Temperature(file.get(), 0, 0, Volume().data(), -90.0f, kTIVC, 0.0f, model, pressure.data(), nullptr,
+                              nullptr, t.data());
     return t;
   }
   std::vector<float> Gamma(int32_t method, const std::vector<float>& temperature, float specified = 1.3f) {
@@ -60,8 +60,12 @@ class HeatRelease : public ::testing::Test {
   Run Release(const HeatReleaseSettings& s, const std::vector<float>& temperature, const std::vector<float>& gamma) {
     Run r;
     for (auto* t : {&r.net, &r.gross, &r.h}) t->assign(n, -1.0f);
-    const HeatReleaseInputs in{geometry.angle_step.data(), geometry.volume.data(), geometry.volume_step.data(),
-                               geometry.area.data(),       temperature.data(),     gamma.data(),
+    const HeatReleaseInputs in{geometry.angle_step.data(),
+                               geometry.volume.data(),
+                               geometry.volume_step.data(),
+                               geometry.area.data(),
+                               temperature.data(),
+                               gamma.data(),
                                pressure.data()};
     Calculate_Heat_Release(file.get(), 0, 0, in, s,
                            {&r.max_rate, &r.max_rate_ca, &r.total, r.net.data(), r.gross.data(), r.h.data()});
@@ -117,8 +121,8 @@ TEST_F(HeatRelease, GasTemperatureWithoutAReferencePressureIsZero) {
   for (int32_t model : {int32_t{GAS_TEMP_REF_CA}, 0, 4}) {
     float maximum = -1.0f, maximum_ca = -1.0f;
     std::vector<float> t(n, -1.0f);
-    Calculate_Gas_Temperature(file.get(), 0, 0, Volume().data(), -90.0f, kTIVC, 0.0f, model, pressure.data(),
-                              &maximum, &maximum_ca, t.data());
+    Calculate_Gas_Temperature(file.get(), 0, 0, Volume().data(), -90.0f, kTIVC, 0.0f, model, pressure.data(), &maximum,
+                              &maximum_ca, t.data());
     EXPECT_EQ(t, std::vector<float>(n, 0.0f)) << model;
     EXPECT_EQ(maximum, 0.0f);
     EXPECT_EQ(maximum_ca, Angle(0));
@@ -284,8 +288,8 @@ TEST_F(HeatRelease, WallHeatIsTheTransferRateOverTheTimeOfADegree) {
 TEST(HeatTransfer, WoschniCombustionTermInOnePressureUnit) {
   // Woschni with every pressure in kPa: w = 2.28 Sp + C2 Vd Tr / (pr Vr) (p - pm).
   // Bore 100 mm, piston speed 10 m/s, 1 bar and 330 K in 800 cm3 at IVC.
-  HeatTransferState s{HT_WOSCHNI, ENGINE_SPARK_IGNITION, 100.0f, 785398.2f, 10.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                      800000.0f,  330.0f,                false};
+  HeatTransferState s{
+      HT_WOSCHNI, ENGINE_SPARK_IGNITION, 100.0f, 785398.2f, 10.0f, 0.0f, 0.0f, 0.0f, 1.0f, 800000.0f, 330.0f, false};
   const float volume = 100000.0f, temperature = 2000.0f, pressure = 60.0f;  // bar
   const double pm_kpa = std::pow(800000.0 / volume, 1.3) * 100.0;
   const double p_kpa = pressure * 100.0;
@@ -293,8 +297,8 @@ TEST(HeatTransfer, WoschniCombustionTermInOnePressureUnit) {
   const double h = 3.26 * std::pow(0.1, -0.2) * std::pow(p_kpa, 0.8) * std::pow(2000.0, -0.55) * std::pow(w, 0.8);
   EXPECT_NEAR(Heat_Transfer_Coefficient(s, temperature, pressure, volume, 1.3f), h, 1e-4 * h);
   // The combustion term matters: without it h is clearly lower.
-  const double motoring = 3.26 * std::pow(0.1, -0.2) * std::pow(p_kpa, 0.8) * std::pow(2000.0, -0.55) *
-                          std::pow(2.28 * 10.0, 0.8);
+  const double motoring =
+      3.26 * std::pow(0.1, -0.2) * std::pow(p_kpa, 0.8) * std::pow(2000.0, -0.55) * std::pow(2.28 * 10.0, 0.8);
   EXPECT_GT(h, 1.2 * motoring);
   // WOSCHNI_GT has no combustion term before the start of combustion.
   s.model = HT_WOSCHNI_GT;

@@ -33,7 +33,9 @@ struct Channel {
     for (uint32_t i = 0; i < n; ++i) t[i] = static_cast<float>(value(synthetic::Angle(file.get(), 0, i)));
     return t;
   }
-  float Theta(float angle) const { return Get_Channel_Theta(file.get(), Theta_To_Channel_Sample(file.get(), angle, 0), 0); }
+  float Theta(float angle) const {
+    return Get_Channel_Theta(file.get(), Theta_To_Channel_Sample(file.get(), angle, 0), 0);
+  }
   FilePtr file;
   uint32_t n = 0;
   std::vector<float> angle_step;
@@ -137,12 +139,10 @@ TEST(KnockBoss, FactorAgainstTheReferenceWindow) {
   Channel c;
   c.Fill([](double a) { return a >= 0 && a < 20 ? -2.0 : 1.0; });
   float integral = -1.0f, factor = -1.0f;
-  Calculate_Knock_Boss_Factor(c.file.get(), 0, 0, c.angle_step.data(), -60.0f, -30.0f, 0.0f, 20.0f, &integral,
-                              &factor);
+  Calculate_Knock_Boss_Factor(c.file.get(), 0, 0, c.angle_step.data(), -60.0f, -30.0f, 0.0f, 20.0f, &integral, &factor);
   EXPECT_NEAR(integral, 40.0f, 1e-3);
   EXPECT_NEAR(factor, 2.0f, 1e-4);
-  Calculate_Knock_Boss_Factor(c.file.get(), 0, 0, c.angle_step.data(), -30.0f, -30.0f, 0.0f, 20.0f, &integral,
-                              &factor);
+  Calculate_Knock_Boss_Factor(c.file.get(), 0, 0, c.angle_step.data(), -30.0f, -30.0f, 0.0f, 20.0f, &integral, &factor);
   EXPECT_EQ(factor, 1.0f);
 }
 
@@ -158,8 +158,8 @@ TEST(KnockHistogram, WindowWeightsAndLimitsAt2000Rpm) {
   std::vector<float> peaks(100, 0.0f);
   for (uint32_t k = 0; k < 100; ++k) peaks[k] = k == 50 ? 45.0f : 1.0f;  // one beyond the last bin
   Histogram h;
-  calculate_knock_histogram(c.file.get(), 0, 0, 60, 100, 2000.0f, kHistogram, peaks.data(), &h.index,
-                            h.bins.data(), h.warning.data(), h.alarm.data(), h.shutdown.data());
+  calculate_knock_histogram(c.file.get(), 0, 0, 60, 100, 2000.0f, kHistogram, peaks.data(), &h.index, h.bins.data(),
+                            h.warning.data(), h.alarm.data(), h.shutdown.data());
   // h = 20 cycles back: 21 cycles of 100/21 % each; 1 bar reaches bins 0 to 20.
   const float w = 100.0f / 21.0f;
   EXPECT_NEAR(h.bins[0], 100.0f, 1e-3);

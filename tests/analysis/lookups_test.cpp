@@ -68,7 +68,8 @@ TEST(AngleLookups, ChannelGeometry) {
   EXPECT_EQ(Get_Channel_Theta_Sample(file.get(), 14419, 0), 360u);
   EXPECT_EQ(Theta_To_Channel_Sample(file.get(), 10.5f, 0), 370u);
   EXPECT_EQ(Theta_To_Channel_Sample(file.get(), 700.0f, 0), 719u);  // past the lookup end
-  for (const auto& [in, out] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {719, 719}, {720, 719}, {5000, 719}}) {
+  for (const auto& [in, out] :
+       std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {719, 719}, {720, 719}, {5000, 719}}) {
     uint32_t sample = in;
     Clamp_Sample_Index(file.get(), &sample, 0);
     EXPECT_EQ(sample, out) << in;
@@ -174,8 +175,8 @@ TEST(AngleLookups, ThetaInAbscissaIncludesBlockEdges) {
     float angle;
     bool inside;
   };
-  const Case cases[] = {{-360.0f, true}, {-1.0f, true},     {-0.5f, false}, {0.0f, true}, {359.5f, true},
-                        {359.75f, false}, {-360.01f, false}, {400.0f, false}};
+  const Case cases[] = {{-360.0f, true}, {-1.0f, true},    {-0.5f, false},    {0.0f, true},
+                        {359.5f, true},  {359.75f, false}, {-360.01f, false}, {400.0f, false}};
   for (const Case& c : cases) EXPECT_EQ(Is_Theta_In_Abscissa(file.get(), 0, c.angle), c.inside) << c.angle;
   EXPECT_FALSE(Is_Theta_In_Abscissa(nullptr, 0, 0.0f));
   EXPECT_FALSE(Is_Theta_In_Abscissa(file.get(), 1, 0.0f));

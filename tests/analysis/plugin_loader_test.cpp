@@ -124,7 +124,8 @@ TEST_F(PluginLoaderTest, RefusedOrBrokenPluginsRegisterNothing) {
   EXPECT_TRUE(Reported(LOG_WARNING, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_OLD + ")\n"));
 
   EXPECT_EQ(Load_Analysis_Plugin(KORDAL_TEST_PLUGIN_UNREGISTERED), PluginLoadResult::NotRegistered);
-  EXPECT_TRUE(Reported(LOG_WARNING, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n"));
+  EXPECT_TRUE(
+      Reported(LOG_WARNING, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n"));
 
   const std::string missing = fs::path(KORDAL_TEST_PLUGIN_TWO).parent_path() / "libno_such_plugin.so";
   EXPECT_EQ(Load_Analysis_Plugin(missing), PluginLoadResult::NotLoaded);

@@ -45,9 +45,9 @@ std::vector<uint32_t> join(std::vector<uint32_t> a, const std::vector<uint32_t>&
   return a;
 }
 
-const std::vector<uint32_t> kGrossImepGroup = {GROSS_IMEP,  NET_IMEP,         UPPER_PUMPING_IMEP, LOWER_PUMPING_IMEP,
-                                               PUMPING_IMEP, INDICATED_TORQUE, INDICATED_TORQUE_NET, ANGULAR_TORQUE,
-                                               CRANK_ANGLE_IMEP};
+const std::vector<uint32_t> kGrossImepGroup = {GROSS_IMEP,           NET_IMEP,       UPPER_PUMPING_IMEP,
+                                               LOWER_PUMPING_IMEP,   PUMPING_IMEP,   INDICATED_TORQUE,
+                                               INDICATED_TORQUE_NET, ANGULAR_TORQUE, CRANK_ANGLE_IMEP};
 
 // Burn angles and durations except BURN_ANGLE_50, which stays requested.
 std::vector<uint32_t> burn_angles_but_50() {
@@ -100,7 +100,11 @@ const Case kCases[] = {
      {}},
     {"a tooth-period channel on a crank-angle abscissa always stores its speed and spectra",
      {{TOOTH_SPEED, 1}},
-     {{TOOTH_SPEED, 3}, {ENGINE_SPEED, 3}, {FFT, 3}, {FFT_FREQUENCY, 3}, {FFT_TOOTH_PERIOD, 3},
+     {{TOOTH_SPEED, 3},
+      {ENGINE_SPEED, 3},
+      {FFT, 3},
+      {FFT_FREQUENCY, 3},
+      {FFT_TOOTH_PERIOD, 3},
       {FFT_TOOTH_PERIOD_FREQUENCY, 3}},
      CHANNEL_TOOTH_PERIODS},
     {"a tooth-period channel on a cycle abscissa gets nothing", {}, {}, CHANNEL_TOOTH_PERIODS, ABSCISSA_CYCLE},
@@ -127,7 +131,8 @@ const Case kCases[] = {
          GROSS_HEAT_RELEASE_RATE, MEAN_GAS_TEMP, GAMMA, EEOC, START_OF_COMBUSTION, POLY_COMP, POLY_EXP,
          MOVING_PRESSURE_AVERAGE, POLYTROPIC_INDICES, MAX_MEAN_GAS_TEMP, MAX_MEAN_GAS_TEMP_CA, DIGITAL_SIGNAL},
         {{H_COEFF, 3}})},
-    {"a maximum value brings the minimum and mean values", {{MAXIMUM_VALUE, 2}},
+    {"a maximum value brings the minimum and mean values",
+     {{MAXIMUM_VALUE, 2}},
      on({MINIMUM_VALUE, MEAN_VALUE}, {{MAXIMUM_VALUE, 2}})},
 };
 

@@ -149,8 +149,8 @@ TEST_F(PressureResults, ExtremesTakeTheFirstSampleReachingThem) {
   EXPECT_NEAR(mean, 5.0f + (2 * 45.0f - 2 * 7.0f) / n, 1e-5f);
 
   float min_p, min_ca, max_p, max_ca, rise, rise_ca;
-  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, &min_p, &min_ca, &max_p, &max_ca, &rise,
-                             &rise_ca, nullptr);
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, &min_p, &min_ca, &max_p, &max_ca, &rise, &rise_ca,
+                             nullptr);
   EXPECT_EQ(max_p, 50.0f);
   EXPECT_FLOAT_EQ(max_ca, Angle(100));
   EXPECT_EQ(min_p, -2.0f);
@@ -163,8 +163,8 @@ TEST_F(PressureResults, RiseRateOfARampIsItsSlope) {
   Fill([](double a, double) { return 40.0 + 0.25 * a; });
   std::vector<float> rate(n, -1.0f);
   float rise = 0.0f, rise_ca = 0.0f;
-  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &rise,
-                             &rise_ca, rate.data());
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &rise, &rise_ca,
+                             rate.data());
   EXPECT_NEAR(rise, 0.25f, 1e-4f);
   EXPECT_GE(rise_ca, -90.0f);
   EXPECT_LT(rise_ca, 90.0f);
@@ -261,7 +261,7 @@ TEST_F(PressureResults, TwoStrokeMinPressureNearEVCComesFromThePreviousCycle) {
   Fill([](double, double) { return 1.0; }, 0);
   Fill([](double, double) { return 1.0; }, 1);
   Set_Channel_Sample(file.get(), 0, Sample(-100.0f), 0, 0.2f);
-  Set_Channel_Sample(file.get(), 1, Sample(-110.0f), 0, 0.1f);  // the current cycle is not searched
+  Set_Channel_Sample(file.get(), 1, Sample(-110.0f), 0, 0.1f);   // the current cycle is not searched
   Set_Channel_Sample(file.get(), 0, Sample(-170.0f), 0, 0.05f);  // before -165
   float value = 0.0f, angle = 0.0f;
   Calculate_Min_Pressure_EVC(file.get(), 1, 0, 0, Min_Pressure_EVC_Reference(2), &value, &angle);
@@ -345,7 +345,7 @@ TEST_F(PressureResults, MotoredPressureFollowsThePolytropeFromTheReference) {
 TEST_F(PressureResults, PressureRatioAgainstMotoredPressure) {
   std::vector<float> motored(n, 10.0f), pressure(n, 20.0f), difference(n), ratio(n), fraction(n);
   float integral, dp10, ndp50, mgmt10, mgmt25 = 0.0f, dilpar;
-  const PressureRatioResults out{&integral, &dp10, &ndp50, &mgmt10, &mgmt25, &dilpar,
+  const PressureRatioResults out{&integral,         &dp10,        &ndp50,         &mgmt10, &mgmt25, &dilpar,
                                  difference.data(), ratio.data(), fraction.data()};
   calculate_pressure_ratio(file.get(), 0, 0, motored.data(), pressure.data(), out);
   const uint32_t b = Sample(-180.0f), end = Sample(270.0f);
@@ -372,7 +372,7 @@ TEST_F(PressureResults, PressureRatioAgainstMotoredPressure) {
   EXPECT_FLOAT_EQ(mgmt25, 0.25f);
   EXPECT_FLOAT_EQ(dilpar, 0.125f + 3.0f - 1.275f);
   EXPECT_FLOAT_EQ(dp10, 20.0f);
-  EXPECT_FLOAT_EQ(ndp50, 20.0f);  // normaliser 3: fractions 1/3, then exactly 0.5, then 1
+  EXPECT_FLOAT_EQ(ndp50, 20.0f);        // normaliser 3: fractions 1/3, then exactly 0.5, then 1
   EXPECT_EQ(difference[n - 1], 20.0f);  // the value at 270 deg repeated
 
   // No motored pressure at 90 deg: normaliser 1, ratio 1.
@@ -435,8 +435,8 @@ TEST_F(PressureResults, SampleReadsEqualTheInterpolatedReads) {
   std::vector<float> d2p(n), rate(n), smooth(n);
   float value, angle;
   Calculate_Max_D2P(file.get(), 0, 0, 1.0f, &value, &angle, d2p.data());
-  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &value,
-                             &angle, rate.data());
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &value, &angle,
+                             rate.data());
   Kernel kernel(file.get(), SMOOTH_SAVITZKY_GOLAY, 2.0f, 0.2f);
   Calculate_Moving_Pressure_Average(file.get(), 0, 0, kernel.half_width, kernel.step, kernel.divisor, kernel.weights,
                                     smooth.data());

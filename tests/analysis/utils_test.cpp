@@ -110,9 +110,9 @@ TEST(BinaryWriters, BytesAndItemCounts) {
   EXPECT_EQ(Write_Fixed_String("abcdef", 4, f.file), 1u);  // cut, no padding
   EXPECT_EQ(Write_Fixed_String("ab", 4, f.file), 3u);      // text and two padding bytes
   EXPECT_EQ(Write_Fixed_String("", 2, f.file), 2u);
-  const std::vector<unsigned char> expected = {
-      0x45, 0x23, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x80, 0x3F,
-      0, 0, 0, 0, 0, 0, 0x00, 0xC0, 0, 0, 0, 'a', 'b', 'c', 'd', 'a', 'b', 0, 0, 0, 0};
+  const std::vector<unsigned char> expected = {0x45, 0x23, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00,
+                                               0x80, 0x3F, 0,    0,    0,    0,    0,    0,    0x00, 0xC0, 0,    0,
+                                               0,    'a',  'b',  'c',  'd',  'a',  'b',  0,    0,    0,    0};
   EXPECT_EQ(f.Bytes(), expected);
 }
 

@@ -19,7 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 class ValveResults : public ::testing::Test {
  protected:
   ValveResults()
-      : file(synthetic::Make_File({})), n(file->channels[0].samples_per_cycle),
+      : file(synthetic::Make_File({})),
+        n(file->channels[0].samples_per_cycle),
         volume(synthetic::SampleGeometry(file.get(), 0).volume) {}
   template <typename Pressure>
   void Fill(Pressure p, uint32_t cycle = 0) {

@@ -62,9 +62,9 @@ Played Decode(float value) {
 TEST(SimulatedWaveform, TableHoldsTheMeasuredRows) {
   const float* table = Simulated_Waveform_Table();
   const std::vector<std::pair<uint32_t, float>> rows = {
-      {0, 1.06839f},     {2400, 1.11721f}, {4440, 0.531278f}, {6000, 4.48636f}, {6400, 8.14846f}, {6800, 14.3496f},
-      {7000, 18.2559f},  {7200, 28.2168f}, {7400, 40.5215f},  {7460, 41.3028f}, {7600, 38.4219f}, {8000, 21.9668f},
-      {8400, 12.7383f},  {8800, 8.34378f}, {10800, 1.80081f}, {14399, 1.06785f},
+      {0, 1.06839f},    {2400, 1.11721f}, {4440, 0.531278f}, {6000, 4.48636f},  {6400, 8.14846f}, {6800, 14.3496f},
+      {7000, 18.2559f}, {7200, 28.2168f}, {7400, 40.5215f},  {7460, 41.3028f},  {7600, 38.4219f}, {8000, 21.9668f},
+      {8400, 12.7383f}, {8800, 8.34378f}, {10800, 1.80081f}, {14399, 1.06785f},
   };
   for (const auto& [index, value] : rows) {
     EXPECT_FLOAT_EQ(table[index], value) << index;
@@ -131,8 +131,8 @@ TEST(SimulatedWaveform, TwoStrokePlaysTheMiddleHalf) {
 
 TEST(SimulatedWaveform, AnglesBeyondAnyTurnStayInTheTable) {
   FilePtr four(Create_FileData());
-  for (float degrees : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3e38f,
-                        3e38f, 1e9f, -1e9f}) {
+  for (float degrees :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3e38f, 3e38f, 1e9f, -1e9f}) {
     const float v = SimulatedWaveformAt(four.get(), degrees, 0.0f);
     EXPECT_TRUE(v >= 0.531278f && v <= 41.3028f) << degrees;
   }
@@ -146,8 +146,8 @@ TEST(VirtualEnginePosition, WindowsByStrokes) {
     int32_t strokes;
     int32_t first, period;
   };
-  for (const Case& c : std::vector<Case>{{2, 2, 3600, 7200}, {2, 4, 3600, 7200}, {4, 2, 10800, 7200},
-                                         {4, 4, 7200, 14400}}) {
+  for (const Case& c :
+       std::vector<Case>{{2, 2, 3600, 7200}, {2, 4, 3600, 7200}, {4, 2, 10800, 7200}, {4, 4, 7200, 14400}}) {
     const PlaybackWindow w = Virtual_Engine_Window(c.file_strokes, c.strokes);
     EXPECT_EQ(w.first, c.first) << c.file_strokes << "/" << c.strokes;
     EXPECT_EQ(w.period, c.period) << c.file_strokes << "/" << c.strokes;
@@ -162,14 +162,14 @@ TEST(VirtualEnginePosition, AngleAndCycleMoveTogether) {
   };
   const PlaybackWindow four{7200, 14400};
   for (const Case& c : std::vector<Case>{
-           {0, 5, 14400, 4},             // one period added, one cycle back
-           {7200, 5, 7200, 5},           // window start
-           {21599, 5, 21599, 5},         // window end
-           {21600, 5, 7200, 0},          // one period on: past the last cycle wraps to the first
-           {7199, 0, 21599, 5},          // one period back: before the first cycle is the last
-           {-14400 * 3, 2, 14400, 4},    // several periods back
+           {0, 5, 14400, 4},                // one period added, one cycle back
+           {7200, 5, 7200, 5},              // window start
+           {21599, 5, 21599, 5},            // window end
+           {21600, 5, 7200, 0},             // one period on: past the last cycle wraps to the first
+           {7199, 0, 21599, 5},             // one period back: before the first cycle is the last
+           {-14400 * 3, 2, 14400, 4},       // several periods back
            {14400 * 5 + 100, 1, 14500, 5},  // several periods on
-           {7300, -1, 7300, 5},          // cycles wrap at both ends
+           {7300, -1, 7300, 5},             // cycles wrap at both ends
            {7300, 6, 7300, 0},
            {7300, 13, 7300, 1},
            {7300, -13, 7300, 5},
@@ -213,15 +213,15 @@ TEST(VirtualEnginePlayback, ReadsTheRolledAngleOfTheMovedCycle) {
     uint32_t played_cycle, theta_index;
   };
   for (const Case& c : std::vector<Case>{
-           {360.0f, 2, 4, 2, 7200},      // window start: 360 degrees = -360 of the same cycle
-           {719.95f, 2, 4, 2, 14399},    // -0.05 degrees
+           {360.0f, 2, 4, 2, 7200},    // window start: 360 degrees = -360 of the same cycle
+           {719.95f, 2, 4, 2, 14399},  // -0.05 degrees
            {720.0f, 5, 4, 5, 14400},
-           {1079.95f, 5, 4, 5, 21599},   // window end
-           {1080.0f, 5, 4, 0, 7200},     // the cycle after the last is the first
-           {359.95f, 0, 4, 5, 21599},    // the cycle before the first is the last
-           {-0.025f, 1, 4, 0, 14399},    // halves round away from zero
+           {1079.95f, 5, 4, 5, 21599},  // window end
+           {1080.0f, 5, 4, 0, 7200},    // the cycle after the last is the first
+           {359.95f, 0, 4, 5, 21599},   // the cycle before the first is the last
+           {-0.025f, 1, 4, 0, 14399},   // halves round away from zero
            {0.026f, 1, 4, 0, 14401},
-           {0.0f, 5, 2, 3, 14400},       // a four-stroke file on a two-stroke acquisition
+           {0.0f, 5, 2, 3, 14400},  // a four-stroke file on a two-stroke acquisition
            {180.0f, 5, 2, 4, 10800},
            {179.95f, 5, 2, 3, 17999},
            {540.0f, 5, 2, 5, 10800},
@@ -275,8 +275,8 @@ TEST(VirtualEnginePlayback, FilesThatCannotBePlayedGiveZero) {
 
 TEST(VirtualEnginePlayback, AnglesOfAnySizeStayInTheWindow) {
   FilePtr file = FourStrokeEngine();
-  for (float degrees : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f,
-                        -3e38f, 1e8f, -1e8f}) {
+  for (float degrees :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 1e8f, -1e8f}) {
     const Played p = Decode(VirtualEngineValueAt(file.get(), 0, degrees, 2, nullptr, 4));
     EXPECT_LT(p.cycle, kCycles) << degrees;
     EXPECT_GE(p.theta_index, 7200u) << degrees;

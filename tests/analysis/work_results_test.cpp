@@ -20,8 +20,12 @@ constexpr float kUnwritten = -12345.0f;
 struct IMEPOutputs {
   explicit IMEPOutputs(uint32_t n) : angular_torque(n, kUnwritten), crank_angle_imep(n, kUnwritten) {}
   IMEPResults Pointers() {
-    return {&gross, &net, &upper, &lower, &pumping, &torque_net, &torque, angular_torque.data(), &torque_sum,
-            crank_angle_imep.data(), &deactivated};
+    return {&gross,      &net,
+            &upper,      &lower,
+            &pumping,    &torque_net,
+            &torque,     angular_torque.data(),
+            &torque_sum, crank_angle_imep.data(),
+            &deactivated};
   }
   float gross = kUnwritten, net = kUnwritten, upper = kUnwritten, lower = kUnwritten, pumping = kUnwritten;
   float torque_net = kUnwritten, torque = kUnwritten, torque_sum = kUnwritten;
@@ -72,9 +76,8 @@ TEST(WorkResults, OttoCycleGrossIMEPMatchesTheClosedForm) {
   };
   // The rectangular sum is first order: 0.14 % high at 0.05 deg.
   const Case cases[] = {
-      {7200, IMEP_MEAN_PRESSURE, 1e-4},      {360, IMEP_MEAN_PRESSURE, 5e-4},
-      {7200, IMEP_ACTUAL_PRESSURE, 2e-3},    {7200, IMEP_MEAN_PRESSURE_1DEG, 5e-4},
-      {360, IMEP_MEAN_PRESSURE_1DEG, 5e-4},
+      {7200, IMEP_MEAN_PRESSURE, 1e-4},      {360, IMEP_MEAN_PRESSURE, 5e-4},      {7200, IMEP_ACTUAL_PRESSURE, 2e-3},
+      {7200, IMEP_MEAN_PRESSURE_1DEG, 5e-4}, {360, IMEP_MEAN_PRESSURE_1DEG, 5e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.samples_per_revolution << " method " << c.method);
@@ -226,9 +229,9 @@ TEST(WorkResults, CycleClassification) {
     uint8_t after;
   };
   const Case cases[] = {
-      {0x00, 0.1f, false, kCycleMisfire},       {0x00, 3.0f, false, kCycleSlowBurn},
-      {0x00, 8.0f, false, 0x00},                {0x00, 0.0f, true, kCycleDeactivated},
-      {0x0D, 8.0f, false, 0x0C},                {0x13, 3.0f, false, kCycleSlowBurn},  // knock bits stay
+      {0x00, 0.1f, false, kCycleMisfire}, {0x00, 3.0f, false, kCycleSlowBurn},
+      {0x00, 8.0f, false, 0x00},          {0x00, 0.0f, true, kCycleDeactivated},
+      {0x0D, 8.0f, false, 0x0C},          {0x13, 3.0f, false, kCycleSlowBurn},  // knock bits stay
   };
   for (const Case& c : cases) {
     uint8_t byte = c.before;

@@ -17,13 +17,12 @@
 
 namespace {
 
-
 class CsvReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("csv_reader_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("csv_reader_" + std::to_string(getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     skip_.assign(kMaxCsvColumns, 0);
   }
@@ -41,8 +40,8 @@ class CsvReader : public ::testing::Test {
     file->file_type = FILE_TYPE_CSV;
     file->number_of_cycles = cycles;
     file->number_of_channels = channels;
-    EXPECT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, kind, &length,
-                                   &header_lines, skip_.data()),
+    EXPECT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, kind, &length, &header_lines,
+                                   skip_.data()),
               1);
     return file;
   }
@@ -72,8 +71,8 @@ TEST_F(CsvReader, TimeRateAndLengthFromTheFile) {
   uint32_t resolution = 0, header_lines = 0;
   float length = 0;
   LogCapture log;
-  ASSERT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, ABSCISSA_TIME, &length,
-                                 &header_lines, nullptr),
+  ASSERT_EQ(load_csv_file_header(file.get(), path.c_str(), nullptr, &resolution, ABSCISSA_TIME, &length, &header_lines,
+                                 nullptr),
             1);
   EXPECT_EQ(resolution, 1000u);
   EXPECT_EQ(header_lines, 1u);
@@ -153,7 +152,7 @@ TEST_F(CsvReader, HalfCycleResynchronisation) {
   LogCapture log;
   EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 3u);
   EXPECT_TRUE(log.Contains("Acquisition is mis-synchronised on channel 0"));
-  EXPECT_NEAR(c.data[0], 0.0f, 1e-5);   // -360 degrees: gas-exchange TDC
+  EXPECT_NEAR(c.data[0], 0.0f, 1e-5);    // -360 degrees: gas-exchange TDC
   EXPECT_NEAR(c.data[360], 2.0f, 1e-5);  // 0 degrees: the peak
   EXPECT_NEAR(c.data[2 * 720 + 360], 2.0f, 1e-5);
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // An analysis of channel 0 with three result types: a requested cycle result, a cycle
 // result computed only by default, and a requested crank-angle result.
 struct Analysis {
@@ -73,9 +72,9 @@ struct Analysis {
 class CsvWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("csv_writer_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("csv_writer_" + std::to_string(getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }

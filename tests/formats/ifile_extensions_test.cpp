@@ -51,8 +51,7 @@ struct Object {
 };
 
 // A file of `lead` zero bytes, then an extension block holding the objects.
-std::string file_with_block(bool big, const std::vector<Object>& objects, uint32_t lead = 64,
-                            int64_t count = -1) {
+std::string file_with_block(bool big, const std::vector<Object>& objects, uint32_t lead = 64, int64_t count = -1) {
   Encoder block(big);
   std::string body;
   uint32_t position = 12;
@@ -115,8 +114,8 @@ std::string file_parameter_data(bool big, const std::string& name, const std::st
 }
 
 // An extended channel of type 16: four texts, type, samples, values, axis, axis units.
-std::string extended16(bool big, uint32_t data_type, const std::vector<double>& values,
-                       const std::vector<double>& axis, const std::string& axis_units) {
+std::string extended16(bool big, uint32_t data_type, const std::vector<double>& values, const std::vector<double>& axis,
+                       const std::string& axis_units) {
   Encoder e(big);
   e.text("Knock").text("Knock spectrum").text("bar").text("FFT");
   e.num(data_type).num(static_cast<uint32_t>(values.size()));
@@ -402,8 +401,8 @@ TEST_F(LogCaptureTest, BlockAndObjectLimitsAreKept) {
   EXPECT_EQ(keys.extensions.channel_values[0].channel, "B");
 
   // A stated size past the file's end: that object is skipped, the next one read.
-  const Parsed outside = parse(
-      file_with_block(false, {{kObjectDouble, "CA'A.x", value, 5000}, {kObjectDouble, "CA'B.x", value}}), false);
+  const Parsed outside =
+      parse(file_with_block(false, {{kObjectDouble, "CA'A.x", value, 5000}, {kObjectDouble, "CA'B.x", value}}), false);
   EXPECT_TRUE(reported("IFile IFile_Object points outside size of file\n"));
   ASSERT_EQ(outside.extensions.channel_values.size(), 1u);
   EXPECT_EQ(outside.extensions.channel_values[0].channel, "B");
@@ -427,7 +426,8 @@ TEST_F(LogCaptureTest, EmbeddedParameterFileOf100MiBIsNotLoaded) {
   EXPECT_TRUE(reported("Embedded parameter file not loaded as it is greater than 100Mb in size\n"));
   EXPECT_FALSE(extensions.parameter_file.has_value());
 
-  const Parsed small = parse(file_with_block(false, {{kObjectParameterFile15, "..\\cfg\\engine.par", "A=1\r\n"}}), false);
+  const Parsed small =
+      parse(file_with_block(false, {{kObjectParameterFile15, "..\\cfg\\engine.par", "A=1\r\n"}}), false);
   ASSERT_TRUE(small.extensions.parameter_file.has_value());
   EXPECT_EQ(small.extensions.parameter_file->name, "engine.par");
   EXPECT_EQ(small.extensions.parameter_file->bytes, "A=1\r\n");
@@ -507,11 +507,10 @@ TEST_F(LogCaptureTest, ExtendedChannelsBecomeChannelsParametersOrNothing) {
 }
 
 TEST_F(LogCaptureTest, LongNamesUpTo63CharactersAndOnlyFromLongNameKeys) {
-  const std::vector<Object> objects{
-      {kObjectLongName, "P1.LongName", Encoder(false).text(std::string(63, 'L')).bytes},
-      {kObjectLongName, "P2.LongName", Encoder(false).text(std::string(64, 'L')).bytes},
-      {kObjectLongName, "P3.Other", Encoder(false).text("x").bytes},
-      {kObjectLongName, "ABCDEFGHIJ.LongName", Encoder(false).text("y").bytes}};
+  const std::vector<Object> objects{{kObjectLongName, "P1.LongName", Encoder(false).text(std::string(63, 'L')).bytes},
+                                    {kObjectLongName, "P2.LongName", Encoder(false).text(std::string(64, 'L')).bytes},
+                                    {kObjectLongName, "P3.Other", Encoder(false).text("x").bytes},
+                                    {kObjectLongName, "ABCDEFGHIJ.LongName", Encoder(false).text("y").bytes}};
   const Parsed p = parse(file_with_block(false, objects), false);
   ASSERT_EQ(p.extensions.long_names.size(), 1u);
   EXPECT_EQ(p.extensions.long_names[0].long_name, std::string(63, 'L'));
@@ -555,9 +554,9 @@ TEST_F(LogCaptureTest, HeaderSlotsComeFirstAndAreWrittenBack) {
   EXPECT_EQ(parameters[1].name, "LambdaTen!");
   EXPECT_EQ(parameters[1].index, 4);
   EXPECT_EQ(parameters[1].description, "PAR'P05");
-  const Parsed p = parse(
-      file_with_block(false, {{kObjectFileParameter, "PAR'P05", file_parameter_data(false, "Other", "", 7.0)}}),
-      false, 64, parameters);
+  const Parsed p =
+      parse(file_with_block(false, {{kObjectFileParameter, "PAR'P05", file_parameter_data(false, "Other", "", 7.0)}}),
+            false, 64, parameters);
   ASSERT_EQ(p.parameters.size(), 2u);
   EXPECT_EQ(p.parameters[1].value, 0.9) << "the header's slot 5 was first";
 
@@ -573,8 +572,9 @@ TEST_F(LogCaptureTest, HeaderSlotsComeFirstAndAreWrittenBack) {
 }
 
 TEST_F(LogCaptureTest, WholeBlockIsTheRecordsInOrderWithItsHeader) {
-  const std::vector<IFileChannelInfo> channels{{"Cylinder pressure 1", "CYLPR1", "Cyl 1", 2, kKindCrankAngle, true, -20},
-                                               {"T", "T", "", 0, kKindTime, false, 0}};
+  const std::vector<IFileChannelInfo> channels{
+      {"Cylinder pressure 1", "CYLPR1", "Cyl 1", 2, kKindCrankAngle, true, -20},
+      {"T", "T", "", 0, kKindTime, false, 0}};
   const std::vector<IFileResultInfo> results{{"IMEPn1", "IMEPn1", "", kKindCycle, "Cylinder pressure 1", "IMEPN"}};
   uint32_t expected_count = 0;
   const std::string expected = written_block(

@@ -177,8 +177,8 @@ TEST(IFileText, CountedTextsAsWrittenAndAsRead) {
     std::string text;
     bool ok;
   };
-  const std::vector<Row> rows{{0, "", true}, {1, "", true}, {4, "abc", true}, {300, long_text.substr(0, 255), true},
-                              {5, "", false}};
+  const std::vector<Row> rows{
+      {0, "", true}, {1, "", true}, {4, "abc", true}, {300, long_text.substr(0, 255), true}, {5, "", false}};
   for (const Row& r : rows) {
     char buffer[256] = "junk";
     uint32_t stored = 99;

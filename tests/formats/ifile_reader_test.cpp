@@ -39,7 +39,8 @@ gen::Group crank_angle_group(uint32_t cycles = kCycles) {
   p.offset = 1.5;
   p.tables = {{-360, 720, 1, 1}};
   for (uint32_t c = 0; c < cycles; ++c)
-    for (int s = 0; s < 720; ++s) p.values.push_back(static_cast<double>((s * 37 + static_cast<int>(c) * 1000) % 30000 - 15000));
+    for (int s = 0; s < 720; ++s)
+      p.values.push_back(static_cast<double>((s * 37 + static_cast<int>(c) * 1000) % 30000 - 15000));
   gen::Channel n;
   n.name = "NLIFT1";
   n.units = "mm";
@@ -277,7 +278,7 @@ TEST(IFileReaderNames, CylinderNumbersFromNames) {
     uint32_t cylinder;
     uint32_t largest;
   } cases[] = {{"PCYL12", 12, 12}, {"PCYL123", 3, 0}, {"MFB501", 1, 1}, {"MFB5012", 12, 12}, {"PCYL", 1, 0},
-               {"PCYL00", 1, 0},   {"P7", 7, 7},      {"7", 1, 0},       {"CYL20", 10, 0},    {nullptr, 1, 0}};
+               {"PCYL00", 1, 0},   {"P7", 7, 7},      {"7", 1, 0},      {"CYL20", 10, 0},    {nullptr, 1, 0}};
   for (const Case& c : cases) {
     uint32_t largest = 0;
     EXPECT_EQ(channel_name_to_number(c.name, &largest), c.cylinder) << (c.name ? c.name : "null");
@@ -312,10 +313,14 @@ TEST_F(IFileReaderTest, OffsetCorrectionCodes) {
     const char* reference;
     float start, finish;
   } cases[] = {
-      {0, OFFSET_NONE, "", -100, -65},        {1, OFFSET_MEAN, "", -94, -86},
-      {2, OFFSET_POLYTROPIC_2PT, "", -100, -65}, {3, OFFSET_FIXED, "", -100, -65},
-      {4, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -93, -87}, {5, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -92, -88},
-      {6, OFFSET_NONE, "", -100, -65},        {256, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -93, -87},
+      {0, OFFSET_NONE, "", -100, -65},
+      {1, OFFSET_MEAN, "", -94, -86},
+      {2, OFFSET_POLYTROPIC_2PT, "", -100, -65},
+      {3, OFFSET_FIXED, "", -100, -65},
+      {4, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -93, -87},
+      {5, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -92, -88},
+      {6, OFFSET_NONE, "", -100, -65},
+      {256, OFFSET_WINDOW_ABSOLUTE, "PMAN1", -93, -87},
       {512, OFFSET_NONE, "", -100, -65},  // no second reference channel named
       {99, OFFSET_NONE, "", -100, -65},
   };
@@ -389,11 +394,11 @@ TEST_F(IFileReaderTest, KindCodesAndNames) {
     uint32_t group;
     const char* name;
     uint32_t type;
-  } cases[] = {{1, kGroupCrankAngle, "X", CHANNEL_CYLPR},     {10, kGroupCrankAngle, "X", CHANNEL_INJPR},
+  } cases[] = {{1, kGroupCrankAngle, "X", CHANNEL_CYLPR},          {10, kGroupCrankAngle, "X", CHANNEL_INJPR},
                {22, kGroupCrankAngle, "X", CHANNEL_TOOTH_PERIODS}, {6, kGroupCrankAngle, "PCYL1", CHANNEL_UNKNOWN},
-               {0, kGroupCrankAngle, "zyldr3", CHANNEL_CYLPR}, {0, kGroupCrankAngle, "Cyl_4", CHANNEL_CYLPR},
-               {0, kGroupCrankAngle, "camex", CHANNEL_CID},    {0, kGroupTime, "PCYL1", CHANNEL_UNKNOWN},
-               {1, kGroupResults, "X", CHANNEL_RESULTS},       {1, kGroupAsyncUtc, "X", CHANNEL_UNKNOWN}};
+               {0, kGroupCrankAngle, "zyldr3", CHANNEL_CYLPR},     {0, kGroupCrankAngle, "Cyl_4", CHANNEL_CYLPR},
+               {0, kGroupCrankAngle, "camex", CHANNEL_CID},        {0, kGroupTime, "PCYL1", CHANNEL_UNKNOWN},
+               {1, kGroupResults, "X", CHANNEL_RESULTS},           {1, kGroupAsyncUtc, "X", CHANNEL_UNKNOWN}};
   for (const Case& c : cases) EXPECT_EQ(IFile_Channel_Type(c.code, c.group, c.name), c.type) << c.code << c.name;
   EXPECT_EQ(IFile_Group_Kind(7, "deg", 0), kGroupCrankAngle);
   EXPECT_EQ(IFile_Group_Kind(7, "cycle", 0), kGroupResults);
@@ -415,7 +420,8 @@ TEST_F(IFileReaderTest, ACrankAngleGroupWithFewerCyclesReadsItsOwnAndLeavesTheRe
   const uint32_t n = index_of(file.get(), "PCYL2");
   ASSERT_TRUE(Load_IFile_Channel(file.get(), n));
   const ChannelData& c = file->channels[n];
-  for (uint32_t s = 0; s < 720; ++s) ASSERT_EQ(c.data[s], static_cast<float>(single.channels[0].values[s] * 0.01 + 1.5));
+  for (uint32_t s = 0; s < 720; ++s)
+    ASSERT_EQ(c.data[s], static_cast<float>(single.channels[0].values[s] * 0.01 + 1.5));
   for (uint32_t s = 720; s < 720 * kCycles; ++s) ASSERT_EQ(c.data[s], 0.0f) << s;
 }
 
@@ -583,7 +589,8 @@ TEST_F(IFileReaderTest, ExtensionRecordsApplyInEitherByteOrder) {
     EXPECT_STREQ(file->channels[p].soc_config.channel, "NLIFT1");
 
     std::vector<std::string> names;
-    for (const Parameter* q = file->parameters; q; q = q->next) names.push_back(std::string(q->name) + "=" + std::to_string(q->id));
+    for (const Parameter* q = file->parameters; q; q = q->next)
+      names.push_back(std::string(q->name) + "=" + std::to_string(q->id));
     EXPECT_EQ(names, (std::vector<std::string>{"Lambda upstream=4", "Second lambda=5", "SINGLE=4294967295"}));
     EXPECT_STREQ(file->parameters->short_name, "LAMBDA");
 

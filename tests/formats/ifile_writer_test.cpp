@@ -34,8 +34,8 @@ struct Block {
 class Folder {
  public:
   Folder() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ifile_writer_test_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    dir_ = std::filesystem::temp_directory_path() / ("ifile_writer_test_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(dir_);
   }
   ~Folder() {
@@ -220,11 +220,13 @@ TEST_F(IFileWriterTest, EveryBlockStartsAtItsComputedPosition) {
 
 TEST_F(IFileWriterTest, RoundTripThroughTheReaderKeepsWhatTheFileDescribes) {
   FilePtr f = standard_file(4);
-  ChannelData& line_in = add_channel(f.get(), "PLINE_LONG_NAME2", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 2);
+  ChannelData& line_in =
+      add_channel(f.get(), "PLINE_LONG_NAME2", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 2);
   line_in.tdc_offset = 178;
   std::strcpy(line_in.units, "V");
   add_channel(f.get(), "SPARK2", ABSCISSA_CRANKANGLE, CHANNEL_IGNANG, {{360, 1, 720}}, 2);
-  ChannelData& unselected = add_channel(f.get(), "PLINE_LONG_NAME4", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 4);
+  ChannelData& unselected =
+      add_channel(f.get(), "PLINE_LONG_NAME4", ABSCISSA_CRANKANGLE, CHANNEL_INJPR, {{360, 1, 720}}, 4);
   unselected.selected = 0;
   ChannelData& p = f->channels[0];
   p.tdc_offset = -2;
@@ -439,9 +441,7 @@ TEST_F(IFileWriterTest, RefusalsComeBeforeAnythingIsOpened) {
 TEST_F(IFileWriterTest, AFailedWriteLeavesTheOldFileAsItWas) {
   FilePtr f = standard_file(50);
   const std::string path = folder_.path("kept.ifl");
-  {
-    std::ofstream(path, std::ios::binary) << "the old file";
-  }
+  { std::ofstream(path, std::ios::binary) << "the old file"; }
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -549,7 +549,8 @@ TEST_F(IFileWriterTest, StoredResultsJoinTheirGroupsWithTheirProvenance) {
   EXPECT_EQ(results.channels[0].tables[0].samples, static_cast<int32_t>(kCycles));
   bool source = false, type = false;
   for (const gen::Object& object : parsed.objects) {
-    if (object.type == 3 && object.key == "CY'MFB50_1.SourceSignal") source = gen::CountedText(object.data, 17) == "PCYL1";
+    if (object.type == 3 && object.key == "CY'MFB50_1.SourceSignal")
+      source = gen::CountedText(object.data, 17) == "PCYL1";
     if (object.type == 1002 && object.key == "MFB50_1")
       type = gen::CountedText(object.data, 17) == Get_Analysis_Type_Name(kBurnAngle50);
   }

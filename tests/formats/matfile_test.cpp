@@ -50,7 +50,6 @@ void expect_consistent_size(const Bytes& b, std::size_t offset = 0) {
   EXPECT_EQ(b.size() % 8, 0u);
 }
 
-
 }  // namespace
 
 TEST(MatlabHeader, TextBlanksSubsystemOffsetVersionAndEndianMark) {
@@ -200,9 +199,9 @@ TEST(MatlabName, SingleNameRules) {
     const char* in;
     const char* out;
   };
-  for (const Row& r : {Row{"1st cyl %", "zst_cyl_X"}, Row{"while", "While"}, Row{"", "z"}, Row{"end", "End"},
-                       Row{"End", "End"}, Row{"endx", "endx"}, Row{"a.b-c", "a_b_c"}, Row{"_x", "zx"},
-                       Row{"\xC4pfel", "zpfel"}, Row{"P_1", "P_1"}}) {
+  for (const Row& r :
+       {Row{"1st cyl %", "zst_cyl_X"}, Row{"while", "While"}, Row{"", "z"}, Row{"end", "End"}, Row{"End", "End"},
+        Row{"endx", "endx"}, Row{"a.b-c", "a_b_c"}, Row{"_x", "zx"}, Row{"\xC4pfel", "zpfel"}, Row{"P_1", "P_1"}}) {
     EXPECT_EQ(Make_Matlab_Name(std::string(r.in)), r.out) << r.in;
     char buffer[64] = {};
     std::strcpy(buffer, r.in);
@@ -214,15 +213,16 @@ TEST(MatlabName, SingleNameRules) {
 
 TEST_F(LogCaptureTest, UniqueNamesAcrossEveryVariableReservedIncluded) {
   const auto& reserved = Matlab_Reserved_Variable_Names();
-  EXPECT_EQ(Make_Unique_Matlab_Names({"P", "P", "P"}, reserved, "channel"), (std::vector<std::string>{"P", "P_1", "P_2"}));
+  EXPECT_EQ(Make_Unique_Matlab_Names({"P", "P", "P"}, reserved, "channel"),
+            (std::vector<std::string>{"P", "P_1", "P_2"}));
   EXPECT_EQ(log_.Entries().size(), 2u);
   EXPECT_EQ(log_.Entries()[0], "P: Renamed channel to P_1 to ensure unique MATLAB variable name\n");
   // A counter name already taken is skipped; reserved variables are never reused.
   EXPECT_EQ(Make_Unique_Matlab_Names({"P", "P_1", "P", "V", "header", "while", "While"}, reserved, "channel"),
             (std::vector<std::string>{"P", "P_1", "P_2", "V_1", "header_1", "While", "While_1"}));
-  EXPECT_EQ(Make_Unique_Matlab_Names({Matlab_Channel_Stem("P", true), Matlab_Channel_Stem("P", false)}, reserved,
-                                     "channel"),
-            (std::vector<std::string>{"TM_P", "P"}));
+  EXPECT_EQ(
+      Make_Unique_Matlab_Names({Matlab_Channel_Stem("P", true), Matlab_Channel_Stem("P", false)}, reserved, "channel"),
+      (std::vector<std::string>{"TM_P", "P"}));
   // Names differing only past 63 characters still come out unique and fit.
   const std::string long_name(70, 'a');
   const auto cut = Make_Unique_Matlab_Names({long_name + "1", long_name + "2"}, {}, "channel");
@@ -234,8 +234,9 @@ namespace {
 
 // Writes a file of two structures covering every primitive, plus the raw values it holds.
 void write_round_trip_file(const std::string& mat_path, const std::string& values_path) {
-  const float data[6] = {1.5f, -0.0f, std::numeric_limits<float>::denorm_min(), 3.14159274f,
-                         std::numeric_limits<float>::infinity(), -1e38f};
+  const float data[6] = {
+      1.5f,  -0.0f, std::numeric_limits<float>::denorm_min(), 3.14159274f, std::numeric_limits<float>::infinity(),
+      -1e38f};
   const double axis[3] = {-720.0, 0.1, 1.0 / 3.0};
   const double scale = 2.0 / 7.0;
   const uint32_t counts[2] = {7, 4000000000u};
@@ -249,8 +250,8 @@ void write_round_trip_file(const std::string& mat_path, const std::string& value
   std::FILE* f = std::fopen(mat_path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(Matlab_Write_Header(f));
-  const char* fields[] = {"data", "axis", "units", "description", "one", "empty",
-                          "accent", "wide", "flag", "scale", "counts", "cfg"};
+  const char* fields[] = {"data",   "axis", "units", "description", "one",    "empty",
+                          "accent", "wide", "flag",  "scale",       "counts", "cfg"};
   const long chan = Matlab_Begin_Struct(f, "chan", 32, fields, 12);
   ASSERT_GE(chan, 0);
   const uint32_t data_dims[2] = {3, 2}, axis_dims[2] = {3, 1}, count_dims[2] = {2, 1};
@@ -291,9 +292,7 @@ std::string run(const std::string& command) {
 }
 
 // The checkers live beside this file.
-std::string script(const char* name) {
-  return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name;
-}
+std::string script(const char* name) { return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name; }
 
 class MatlabRoundTrip : public ::testing::Test {
  protected:

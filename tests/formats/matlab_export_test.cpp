@@ -40,8 +40,15 @@ TEST_F(MatlabExportTest, ScipyAndOctaveReadEveryVariableBitEqual) {
   Dump("mfb50.bin", Result(AnalysisType::BURN_ANGLE_50).data, kCycles);
   Dump("mfb.bin", Result(AnalysisType::MFB).data, size_t{kCrankSamples} * kCycles);
   // Variables in file order; the results are named after the analysis's short names.
-  const std::vector<std::string> expected{"header", "engine", "parameters", "V_ABS", "V", "Cyl_1", "TM_Speed",
-                                          "IMEP", Result(AnalysisType::BURN_ANGLE_50).matlab_name,
+  const std::vector<std::string> expected{"header",
+                                          "engine",
+                                          "parameters",
+                                          "V_ABS",
+                                          "V",
+                                          "Cyl_1",
+                                          "TM_Speed",
+                                          "IMEP",
+                                          Result(AnalysisType::BURN_ANGLE_50).matlab_name,
                                           Result(AnalysisType::MFB).matlab_name};
   EXPECT_EQ(mat_variables(read_file(path)), expected);
   std::string names;
@@ -61,9 +68,10 @@ TEST_F(MatlabExportTest, FlagsChooseRawChannelsAndResultsByAbscissa) {
     uint32_t flags;
     bool raw, cycle_result, crank_result;
   };
-  for (const Case& c : {Case{OUTPUT_TIME, true, false, false}, Case{OUTPUT_CA_RAW, true, false, false},
-                        Case{OUTPUT_RESULTS_RAW, true, false, false}, Case{OUTPUT_RESULTS, false, true, false},
-                        Case{OUTPUT_CA, false, false, true}, Case{OUTPUT_RTP_RESULTS | OUTPUT_CA_MEAN, false, false, false}}) {
+  for (const Case& c :
+       {Case{OUTPUT_TIME, true, false, false}, Case{OUTPUT_CA_RAW, true, false, false},
+        Case{OUTPUT_RESULTS_RAW, true, false, false}, Case{OUTPUT_RESULTS, false, true, false},
+        Case{OUTPUT_CA, false, false, true}, Case{OUTPUT_RTP_RESULTS | OUTPUT_CA_MEAN, false, false, false}}) {
     const auto names = Export(c.flags);
     EXPECT_EQ(Has(names, "Cyl_1"), c.raw) << c.flags;  // crank angle too, whichever raw flag
     EXPECT_EQ(Has(names, "TM_Speed"), c.raw) << c.flags;
@@ -107,9 +115,9 @@ TEST_F(MatlabExportTest, OffsetAndCombustionSettingsStructures) {
     const char* offset_name;
     const char* soc_name;
   };
-  for (const Row& r : {Row{0, "NONE", "INVALID"}, Row{5, "WINDOW_ABSOLUTE", "CYC_CHANNEL"}, Row{6, "POLYTROPIC_3PT", "UNKNOWN"},
-                       Row{7, "RESULT_CHANNEL", "DIGITAL_RISING_EDGE"}, Row{8, "UNKNOWN", "DIGITAL_FALLING_EDGE"},
-                       Row{9, "UNKNOWN", "UNKNOWN"}}) {
+  for (const Row& r : {Row{0, "NONE", "INVALID"}, Row{5, "WINDOW_ABSOLUTE", "CYC_CHANNEL"},
+                       Row{6, "POLYTROPIC_3PT", "UNKNOWN"}, Row{7, "RESULT_CHANNEL", "DIGITAL_RISING_EDGE"},
+                       Row{8, "UNKNOWN", "DIGITAL_FALLING_EDGE"}, Row{9, "UNKNOWN", "UNKNOWN"}}) {
     EXPECT_STREQ(Offset_Type_Name(r.type), r.offset_name) << r.type;
     EXPECT_STREQ(SOC_Type_Name(r.type), r.soc_name) << r.type;
   }

@@ -66,10 +66,13 @@ TEST_F(SdfWriterTest, OneChannelOfAThousandPointsLaysOutEveryRecord) {
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 0);
   // Record types and sizes at their places; the file header points at them.
-  const std::size_t channel_header = kVectorHeader + 18, comment = channel_header + 212,
-                    y_data = comment + comments;
-  for (auto [at, type, size] : {std::tuple<std::size_t, int, int>{2, 10, 80}, {82, 11, 156}, {kDataHeader, 12, 148},
-                                {kVectorHeader, 13, 18}, {channel_header, 14, 212}, {comment, 20, 24 + 11},
+  const std::size_t channel_header = kVectorHeader + 18, comment = channel_header + 212, y_data = comment + comments;
+  for (auto [at, type, size] : {std::tuple<std::size_t, int, int>{2, 10, 80},
+                                {82, 11, 156},
+                                {kDataHeader, 12, 148},
+                                {kVectorHeader, 13, 18},
+                                {channel_header, 14, 212},
+                                {comment, 20, 24 + 11},
                                 {y_data, 17, 2006}}) {
     EXPECT_EQ(be(b, at, 2), type) << at;
     EXPECT_EQ(be(b, at + 2, 4), size) << at;

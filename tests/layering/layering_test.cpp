@@ -25,18 +25,17 @@ struct Layer {
 // Lowest first: a folder may include the folders listed before it.
 const std::vector<Layer> kLayers = {
     {"platform", false},  // our stand-ins for platform interfaces: below everything else
-    {"util", false},      {"util/gui", true},  {"analysis", false}, {"formats", false},
-    {"script", false},    {"diagram", false},  {"daq", false},      {"can", false},
-    {"acquisition", false}, {"realtime", false}, {"plot", true},    {"project", true},
-    {"comms", true},      {"dialogs", true},   {"app", true},
+    {"util", false},     {"util/gui", true}, {"analysis", false}, {"formats", false},     {"script", false},
+    {"diagram", false},  {"daq", false},     {"can", false},      {"acquisition", false}, {"realtime", false},
+    {"plot", true},      {"project", true},  {"comms", true},     {"dialogs", true},      {"app", true},
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
 constexpr const char* kStandAlone = "tarvex";
 
 // Top-level folders that hold no program code.
-const std::set<std::string> kNotProgram = {"tests", "bench", "fuzz", "docs", "scripts", "cmake", "build", ".git",
-                                           ".ci",   ".cache"};
+const std::set<std::string> kNotProgram = {"tests", "bench", "fuzz", "docs", "scripts",
+                                           "cmake", "build", ".git", ".ci",  ".cache"};
 
 bool IsSource(const fs::path& p) {
   static const std::set<std::string> kExtensions = {".h", ".hpp", ".c", ".cc", ".cpp"};
@@ -93,12 +92,13 @@ std::string Check(const fs::path& root, const std::string& from, const Include& 
   const bool to_stand_alone = TopFolder(target) == kStandAlone;
   if (from_stand_alone || to_stand_alone) {
     return from_stand_alone == to_stand_alone || !fs::exists(root / target) ? ""
-                                                                             : "Tarvex shares no code with the program";
+                                                                            : "Tarvex shares no code with the program";
   }
   const std::optional<size_t> to = LayerOf(target);
   if (!to || !layer) return "";  // a system or generated header
   if (*to > *layer) return "includes " + kLayers[*to].folder + "/, which lies above " + kLayers[*layer].folder + "/";
-  if (kLayers[*to].gui && !kLayers[*layer].gui) return "a folder without windows includes the GUI folder " + kLayers[*to].folder + "/";
+  if (kLayers[*to].gui && !kLayers[*layer].gui)
+    return "a folder without windows includes the GUI folder " + kLayers[*to].folder + "/";
   return "";
 }
 
@@ -125,7 +125,8 @@ TEST(Layering, EveryIncludeFollowsTheFolderTable) {
     ++files;
     for (const Include& inc : IncludesOf(it->path())) {
       const std::string fault = Check(root, relative, inc);
-      if (!fault.empty()) faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
+      if (!fault.empty())
+        faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
     }
   }
   EXPECT_GT(files, 100u) << "the sources were not found under " << root;

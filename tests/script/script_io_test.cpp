@@ -216,7 +216,8 @@ TEST_F(ScriptIO, StartOfCombustionAndOffsetTypes) {
   EXPECT_EQ(Channel(0).soc_config.type, 4u);
   Run("channel PCYL1 channel-offset type POLYTROPIC");
   EXPECT_EQ(Channel(0).offset_config.type, 2u);
-  EXPECT_TRUE(log_.Has(LOG_NOTICE, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n"));
+  EXPECT_TRUE(
+      log_.Has(LOG_NOTICE, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n"));
   log_.reports.clear();
   Run("channel PCYL1 channel-offset type POLYTROPIC_2PT");
   EXPECT_TRUE(log_.reports.empty());

@@ -78,9 +78,9 @@ class ScriptCommandTest : public ::testing::Test {
 
 TEST_F(ScriptCommandTest, OutputDataStartsEachCommandFromTheEmptySet) {
   const std::pair<const char*, uint32_t> cases[] = {
-      {"output-data RESULTS CA_RAW", 0x021}, {"output-data TIME", 0x008},     {"output-data ALL -TIME", 0x0b3},
-      {"output-data all ca_mean", 0x1bb},    {"output-data 513 -RESULTS_STATS", 0x001},
-      {"output-data RESULTS_STATS ASYNC_UTC RTP_RESULTS", 0x250},
+      {"output-data RESULTS CA_RAW", 0x021},     {"output-data TIME", 0x008},
+      {"output-data ALL -TIME", 0x0b3},          {"output-data all ca_mean", 0x1bb},
+      {"output-data 513 -RESULTS_STATS", 0x001}, {"output-data RESULTS_STATS ASYNC_UTC RTP_RESULTS", 0x250},
   };
   for (const auto& [line, expected] : cases) {
     Line(line);
@@ -102,7 +102,7 @@ TEST_F(ScriptCommandTest, OutputDataReportsUnknownMissingAndRetiredWords) {
 }
 
 TEST_F(ScriptCommandTest, OutputFileTypeByCodeOrName) {
-  const std::pair<const char*, uint32_t> cases[] = {{"AVL-IFILE", 1}, {"ifile", 1}, {"CSV", 2},  {"MATLAB", 4},
+  const std::pair<const char*, uint32_t> cases[] = {{"AVL-IFILE", 1}, {"ifile", 1},   {"CSV", 2},  {"MATLAB", 4},
                                                     {"TDMS", 5},      {"ATIMAT", 12}, {"SDF", 13}, {"7", 7}};
   for (const auto& [name, code] : cases) {
     Line(std::string("output-file-type ") + name);
@@ -204,11 +204,16 @@ TEST_F(ScriptCommandTest, OutputCycleListKeepsTheListedCycles) {
 
 TEST_F(ScriptCommandTest, AnalyseAllLeavesTheCostlyTypesOff) {
   using namespace AnalysisType;
-  const std::set<uint32_t> left_off = {WIEBE_A,        WIEBE_M,
-                                       FFT,            FFT_FREQUENCY,
-                                       FFT_REFERENCE,  FFT_REFERENCE_FREQUENCY,
-                                       FFT_TORQUE_SUM, FFT_TORQUE_SUM_FREQUENCY,
-                                       FFT_KNOCK_PRESSURE, FFT_KNOCK_PRESSURE_FREQUENCY,
+  const std::set<uint32_t> left_off = {WIEBE_A,
+                                       WIEBE_M,
+                                       FFT,
+                                       FFT_FREQUENCY,
+                                       FFT_REFERENCE,
+                                       FFT_REFERENCE_FREQUENCY,
+                                       FFT_TORQUE_SUM,
+                                       FFT_TORQUE_SUM_FREQUENCY,
+                                       FFT_KNOCK_PRESSURE,
+                                       FFT_KNOCK_PRESSURE_FREQUENCY,
                                        WIEBE_MFB};
   Line("analyse all");
   for (uint32_t type = 0; type < state_.number_of_requests; ++type)
@@ -372,7 +377,8 @@ TEST_F(ScriptCommandTest, PluginWithoutRegistrationIsRefused) {
   Line(std::string("plugin ") + KORDAL_TEST_PLUGIN_UNREGISTERED);
   EXPECT_FALSE(Containing("Failed to register plugin DLL (").empty());
   ASSERT_FALSE(reports_.empty());
-  EXPECT_EQ(reports_.back().text, std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n");
+  EXPECT_EQ(reports_.back().text,
+            std::string("Failed to register plugin DLL (") + KORDAL_TEST_PLUGIN_UNREGISTERED + ")\n");
   EXPECT_EQ(Number_Of_Analysis_Types(), types);
   EXPECT_EQ(state_.number_of_requests, types);
 }
@@ -413,7 +419,7 @@ TEST_F(ScriptCommandTest, PluginIsRefusedWhileAcquisitionRuns) {
   EXPECT_EQ(state_.number_of_requests, kNumberOfBuiltinAnalysisTypes);
   EXPECT_EQ(Number_Of_Analysis_Types(), kNumberOfBuiltinAnalysisTypes);
   EXPECT_TRUE(Logged(LOG_WARNING, std::string("Plugins cannot be loaded while acquisition is running (") +
-                             KORDAL_TEST_PLUGIN_TWO + ")\n"));
+                                      KORDAL_TEST_PLUGIN_TWO + ")\n"));
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ class ScriptEndToEnd : public OfflineTest {
       c.name = trace.name;
       for (uint32_t cycle = 0; cycle < kCycles; ++cycle)
         for (uint32_t s = 0; s < samples; ++s)
-          c.values.push_back(static_cast<float>(trace.pressure(otto, synthetic::Angle(model.get(), 0, s),
-                                                               synthetic::Volume(model.get(), 0, s), cycle)));
+          c.values.push_back(static_cast<float>(
+              trace.pressure(otto, synthetic::Angle(model.get(), 0, s), synthetic::Volume(model.get(), 0, s), cycle)));
       channels.push_back(c);
     }
     synthetic::Write_IFile(path, layout, kCycles, channels);
@@ -110,7 +110,9 @@ class ScriptEndToEnd : public OfflineTest {
   // The lines that open the generated file and name its channels.
   std::string OpeningLines() const {
     return "input-file-type AVL\n"
-           "input-file \"" + Path("engine.ifl") + "\"\n"
+           "input-file \"" +
+           Path("engine.ifl") +
+           "\"\n"
            "load-channels all\n"
            "load-file\n"
            "channel PCYL1 type CYLPR\nchannel PCYL1 cylinder 1\n"
@@ -181,8 +183,8 @@ std::vector<double> csv_results(const std::string& path, const std::string& chan
 // Values of MAT-file variables read with scipy, by name.
 std::map<std::string, std::vector<double>> mat_results(const std::string& mode, const std::string& path,
                                                        const std::vector<std::string>& names) {
-  std::string command = "/usr/bin/python3 " + writer_test::script("print_mat_results.py") + " " + mode + " '" +
-                        path + "'";
+  std::string command =
+      "/usr/bin/python3 " + writer_test::script("print_mat_results.py") + " " + mode + " '" + path + "'";
   for (const std::string& name : names) command += " " + name;
   std::map<std::string, std::vector<double>> values;
   std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -232,13 +234,22 @@ TEST_F(ScriptEndToEnd, RunAnalysisResultsReadBackFromEveryOutputFormat) {
                              "threads 4\n"
                              "run-analysis\n"
                              "output-data RESULTS\n"
-                             "output-file-type IFILE\noutput-file \"" + Path("run.ifl") + "\"\noutput\n"
-                             "output-file-type CSV\noutput-file \"" + Path("run.csv") + "\"\noutput\n"
-                             "output-file-type MATLAB\noutput-file \"" + Path("run.mat") + "\"\noutput\n"
-                             "output-file-type ATIMAT\noutput-file \"" + Path("run_ati.mat") + "\"\noutput\n"
+                             "output-file-type IFILE\noutput-file \"" +
+                             Path("run.ifl") +
+                             "\"\noutput\n"
+                             "output-file-type CSV\noutput-file \"" +
+                             Path("run.csv") +
+                             "\"\noutput\n"
+                             "output-file-type MATLAB\noutput-file \"" +
+                             Path("run.mat") +
+                             "\"\noutput\n"
+                             "output-file-type ATIMAT\noutput-file \"" +
+                             Path("run_ati.mat") +
+                             "\"\noutput\n"
                              // SDF holds time channels only: a time copy of the square trace.
                              "channel PCYL2 create-time SQUARE_T 0.01\n"
-                             "output-file-type SDF\noutput-file \"" + Path("run.sdf") + "\"\noutput\n";
+                             "output-file-type SDF\noutput-file \"" +
+                             Path("run.sdf") + "\"\noutput\n";
   const std::string script_path = Path("run.kcf");
   std::ofstream(script_path) << script;
   std::vector<ScriptReport> reports;
@@ -297,7 +308,8 @@ Snapshot snapshot(const FileData* file, const AnalysisCollection* collection) {
       const ChannelData& r = config.results[type];
       if (config.requested[type] == ANALYSIS_OFF || r.data == nullptr) continue;
       const uint32_t kept = config.requested[type] > ANALYSIS_DEFAULT ? file->number_of_cycles : 1;
-      const size_t count = r.abscissa.type == ABSCISSA_CYCLE ? file->number_of_cycles : size_t{kept} * r.samples_per_cycle;
+      const size_t count =
+          r.abscissa.type == ABSCISSA_CYCLE ? file->number_of_cycles : size_t{kept} * r.samples_per_cycle;
       taken[{config.channel, type, kValues}] = bits(r.data, count);
       if (config.cycle_statistics != nullptr)
         taken[{config.channel, type, kStatistics}] = bits(&config.cycle_statistics[type], 1);
@@ -314,7 +326,8 @@ TEST_F(ScriptEndToEnd, OneAndFourThreadsGiveBitIdenticalResults) {
     ScriptState state;
     state.file = file.get();
     ASSERT_TRUE(Script_Create_State(state));
-    const std::string lines = OpeningLines() + "analyse all\nthreads " + std::to_string(threads[run]) + "\nrun-analysis\n";
+    const std::string lines =
+        OpeningLines() + "analyse all\nthreads " + std::to_string(threads[run]) + "\nrun-analysis\n";
     for (const std::string& line : split(lines, '\n')) Script_Execute_Line(state, line.c_str());
     ASSERT_NE(state.collection, nullptr);
     EXPECT_EQ(state.collection->number_of_configs, 4u);

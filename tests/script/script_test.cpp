@@ -38,9 +38,7 @@ class ScriptTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& name, const std::string& text) {
     const fs::path path = dir_ / name;
@@ -98,8 +96,9 @@ TEST_F(ScriptTest, NullFileOrMissingScriptFails) {
 }
 
 TEST_F(ScriptTest, BlankCommentAndUnknownLinesAreSilent) {
-  EXPECT_TRUE(Run("\n   \n\t\n; a comment\n   ; indented comment\nfrobnicate 1 2\n"
-                  "wibble \"data file.dat\" ; trailing words\nfrob #0 name x\n"));
+  EXPECT_TRUE(
+      Run("\n   \n\t\n; a comment\n   ; indented comment\nfrobnicate 1 2\n"
+          "wibble \"data file.dat\" ; trailing words\nfrob #0 name x\n"));
   EXPECT_TRUE(CommandReports().empty());
   EXPECT_TRUE(Logged(LOG_NOTICE, "Config file parsed\n"));
   EXPECT_TRUE(Logged(LOG_DEBUG, "Deleting argument structures\n"));
@@ -158,8 +157,8 @@ TEST_F(ScriptTest, LockedDebugLevelIsRefused) {
 }
 
 TEST_F(ScriptTest, UnlockedDebugLevelTakesNumbersAndNames) {
-  const std::pair<const char*, int> cases[] = {{"35", 35},      {"debug", 60}, {"NOTICE", 50}, {"Warning", 40},
-                                               {"error", 30},   {"FATAL", 20}, {"SILENT", 10}};
+  const std::pair<const char*, int> cases[] = {{"35", 35},    {"debug", 60}, {"NOTICE", 50}, {"Warning", 40},
+                                               {"error", 30}, {"FATAL", 20}, {"SILENT", 10}};
   for (const auto& [argument, level] : cases) {
     debug_level = LOG_DEBUG;
     EXPECT_TRUE(Run(std::string("debug-level ") + argument + "\n"));
@@ -174,7 +173,8 @@ TEST_F(ScriptTest, UnlockedDebugLevelTakesNumbersAndNames) {
 
 TEST_F(ScriptTest, RetiredWordsReportOnly) {
   EXPECT_TRUE(Run("channel-offset 1 2\nifile-output all\noutput-cyc x\noutput-ca y\n"));
-  EXPECT_TRUE(Logged(LOG_WARNING, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n"));
+  EXPECT_TRUE(
+      Logged(LOG_WARNING, "channel-offset parameter is depreciated.  Use channel <n> channel-offset instead\n"));
   EXPECT_TRUE(Logged(LOG_ERROR, "'ifile-output' parameter is depreciated.  Use 'output-data' instead.\n"));
   EXPECT_TRUE(Logged(LOG_ERROR, "'output-cyc' parameter is depreciated.  Use 'analyse' instead.\n"));
   EXPECT_TRUE(Logged(LOG_ERROR, "'output-ca' parameter is depreciated.  Use 'analyse' instead.\n"));
@@ -324,16 +324,18 @@ TEST_F(ScriptTest, PinOffsets) {
 
   EXPECT_TRUE(Run("engine pin_offset 3 250\nengine pin_offset 3 -100.5\n"));
   EXPECT_EQ(At(LOG_WARNING), (std::vector<std::string>{"Pin offset of 250.000000 looks unlikely.\n",
-                                              "Pin offset of -100.500000 looks unlikely.\n"}));
+                                                       "Pin offset of -100.500000 looks unlikely.\n"}));
   EXPECT_FLOAT_EQ(file_->engine.pin_offset[2], 1.5f);
 
   file_->engine.number_of_cylinders = 16;
   EXPECT_TRUE(Run("engine pin_offset 17 1.0\nengine pin_offset 0 1.0\n"));
-  EXPECT_EQ(At(LOG_WARNING), std::vector<std::string>(2, "Pin offset cylinder must be between 1 and the number of cylinders\n"));
+  EXPECT_EQ(At(LOG_WARNING),
+            std::vector<std::string>(2, "Pin offset cylinder must be between 1 and the number of cylinders\n"));
 
   const std::string usage = "New 'pin_offset' usage:  engine pin_offset <cylinder> <offset>.\n";
-  EXPECT_TRUE(Run("engine pin_offset 3\nengine pin_offset 3 1 2\nengine pin_offset x 1\nengine pin_offset_2 1\n"
-                  "engine pin_offset 2 wide\n"));
+  EXPECT_TRUE(
+      Run("engine pin_offset 3\nengine pin_offset 3 1 2\nengine pin_offset x 1\nengine pin_offset_2 1\n"
+          "engine pin_offset 2 wide\n"));
   EXPECT_EQ(At(LOG_WARNING), std::vector<std::string>(5, usage));
 
   EXPECT_TRUE(Run("engine pin_offset 16 -2.25\n"));
@@ -342,10 +344,11 @@ TEST_F(ScriptTest, PinOffsets) {
 }
 
 TEST_F(ScriptTest, EngineValuesAndTheirRefusals) {
-  EXPECT_TRUE(Run("engine name \"Test engine with a long name\"\nengine bore 82.5\nengine stroke 90\n"
-                  "engine conrod_length 145\nengine piston_factor 1.1\nengine compression_ratio 10.5\n"
-                  "engine cylinders 6\nengine strokes 2\nengine evo_ca 130\nengine ivc_ca -135\n"
-                  "engine evc_ca 10\nengine ivo_ca -5\n"));
+  EXPECT_TRUE(
+      Run("engine name \"Test engine with a long name\"\nengine bore 82.5\nengine stroke 90\n"
+          "engine conrod_length 145\nengine piston_factor 1.1\nengine compression_ratio 10.5\n"
+          "engine cylinders 6\nengine strokes 2\nengine evo_ca 130\nengine ivc_ca -135\n"
+          "engine evc_ca 10\nengine ivo_ca -5\n"));
   const EngineData& e = file_->engine;
   EXPECT_STREQ(e.name, "Test engine with ");
   EXPECT_FLOAT_EQ(e.bore, 82.5f);
@@ -362,11 +365,11 @@ TEST_F(ScriptTest, EngineValuesAndTheirRefusals) {
   EXPECT_TRUE(At(LOG_WARNING).empty());
 
   EXPECT_TRUE(Run("engine cylinders 17\nengine cylinders 0\nengine strokes 3\nengine bore wide\nengine frob 1\n"));
-  EXPECT_EQ(At(LOG_WARNING), (std::vector<std::string>{"Number of cylinders must be between 1 and 16\n",
-                                              "Number of cylinders must be between 1 and 16\n",
-                                              "Number of strokes must be 2 or 4\n",
-                                              "Setting engine parameter bore to wide failed\n",
-                                              "Setting engine parameter frob to 1 failed\n"}));
+  EXPECT_EQ(At(LOG_WARNING),
+            (std::vector<std::string>{
+                "Number of cylinders must be between 1 and 16\n", "Number of cylinders must be between 1 and 16\n",
+                "Number of strokes must be 2 or 4\n", "Setting engine parameter bore to wide failed\n",
+                "Setting engine parameter frob to 1 failed\n"}));
   EXPECT_EQ(e.number_of_cylinders, 6u);
   EXPECT_EQ(e.number_of_strokes, 2u);
   EXPECT_FLOAT_EQ(e.bore, 82.5f);
@@ -376,8 +379,8 @@ TEST_F(ScriptTest, EngineType) {
   EXPECT_TRUE(Run("engine type 3\n"));
   EXPECT_EQ(file_->engine.type, 3u);
   EXPECT_TRUE(CommandReports().empty());
-  const std::pair<const char*, uint32_t> names[] = {
-      {"SI", 1}, {"disi", 2}, {"CI_DI", 3}, {"CI_IDI", 4}, {"SI_ROTARY", 5}, {"42", 42}};
+  const std::pair<const char*, uint32_t> names[] = {{"SI", 1},     {"disi", 2},      {"CI_DI", 3},
+                                                    {"CI_IDI", 4}, {"SI_ROTARY", 5}, {"42", 42}};
   for (const auto& [name, code] : names) {
     EXPECT_TRUE(Run(std::string("engine type ") + name + "\n"));
     EXPECT_EQ(file_->engine.type, code) << name;
@@ -401,8 +404,9 @@ void SetUserVolume(EngineData& engine, uint32_t points) {
 }
 
 TEST_F(ScriptTest, EngineInfoLines) {
-  EXPECT_TRUE(Run("engine name Alpha\nengine bore 86\nengine stroke 86.4\nengine conrod_length 143.5\n"
-                  "engine cylinders 2\nengine pin_offset 2 0.5\nengine type CI_DI\nengine info\n"));
+  EXPECT_TRUE(
+      Run("engine name Alpha\nengine bore 86\nengine stroke 86.4\nengine conrod_length 143.5\n"
+          "engine cylinders 2\nengine pin_offset 2 0.5\nengine type CI_DI\nengine info\n"));
   const std::string rule = "+-------------------------------------------+\n";
   const std::vector<std::string> expected = {rule,
                                              "| Engine                                    |\n",
@@ -555,17 +559,17 @@ const Parameter* FindParameter(const FileData* file, uint32_t id) {
 
 TEST_F(ScriptTest, HeaderKeywordsNeedALoadedHeader) {
   EXPECT_TRUE(Run("set parameter 4 PMAX bar 55\nset parameter-file meas.par\nset date 2020-01-01\n"));
-  EXPECT_EQ(At(LOG_NOTICE), (std::vector<std::string>{"IFile block has not been initialised\n",
-                                              "IFile block has not been initialised\n",
-                                              "The 'set date' command is not yet implemented\n",
-                                              "Config file parsed\n"}));
+  EXPECT_EQ(At(LOG_NOTICE), (std::vector<std::string>{
+                                "IFile block has not been initialised\n", "IFile block has not been initialised\n",
+                                "The 'set date' command is not yet implemented\n", "Config file parsed\n"}));
   EXPECT_EQ(file_->parameters, nullptr);
 }
 
 TEST_F(ScriptTest, SetParameterUpdatesTheParameterTheWritersRead) {
   AttachHeader(file_.get());
-  EXPECT_TRUE(Run("set parameter 28 X u 1\nset parameter 4 PMAX bar 55.5\nset parameter 4 PMAX2 MPa 6\n"
-                  "set parameter next IMEP bar\nset parameter-file measurement_file_name.par\n"));
+  EXPECT_TRUE(
+      Run("set parameter 28 X u 1\nset parameter 4 PMAX bar 55.5\nset parameter 4 PMAX2 MPa 6\n"
+          "set parameter next IMEP bar\nset parameter-file measurement_file_name.par\n"));
   EXPECT_TRUE(Logged(LOG_NOTICE, "Parameter must be in range zero to 27\n"));
   const Parameter* p = FindParameter(file_.get(), 4);
   ASSERT_NE(p, nullptr);
@@ -609,7 +613,8 @@ class ScriptSettingsTest : public ScriptTest {
   ScriptState state_;
 };
 
-#define FIELD(name) {#name, &AnalysisSettings::name}
+#define FIELD(name) \
+  { #name, &AnalysisSettings::name }
 const std::pair<const char*, float AnalysisSettings::*> kFloatFields[] = {
     FIELD(eeoc_start_window),
     FIELD(eeoc_finish_window),
@@ -682,10 +687,12 @@ const std::pair<const char*, uint32_t AnalysisSettings::*> kUnsignedFields[] = {
 const std::pair<const char*, uint8_t AnalysisSettings::*> kYesNoFields[] = {
     FIELD(align_injections_to_tdc), FIELD(interpolate_mfb), FIELD(restrike_analysis)};
 const std::pair<const char*, int32_t AnalysisSettings::*> kCodedFields[] = {
-    FIELD(knock_integral_type), FIELD(engine_speed_type),    FIELD(heat_release_window),
-    FIELD(heat_release_model),  FIELD(heat_transfer_model),  FIELD(gas_temp_model),
-    FIELD(gamma_method),        FIELD(pressure_rise_method), FIELD(imep_method),
-    FIELD(smoothed_pressure_method), FIELD(stats_type),      FIELD(eeoc_method),
+    FIELD(knock_integral_type), FIELD(engine_speed_type),
+    FIELD(heat_release_window), FIELD(heat_release_model),
+    FIELD(heat_transfer_model), FIELD(gas_temp_model),
+    FIELD(gamma_method),        FIELD(pressure_rise_method),
+    FIELD(imep_method),         FIELD(smoothed_pressure_method),
+    FIELD(stats_type),          FIELD(eeoc_method),
 };
 #undef FIELD
 
@@ -752,8 +759,8 @@ TEST_F(ScriptSettingsTest, CodedNames) {
 TEST_F(ScriptSettingsTest, MotoredPressureNamesChangeOnlyTheirChoice) {
   Line("set motored_pressure_method 3");
   EXPECT_EQ(Settings().motored_pressure_method, 3u);
-  const std::pair<const char*, uint32_t> steps[] = {
-      {"POLY_COMP", 3}, {"BDC", 5}, {"IVC", 1}, {"FIXED_N", 0}, {"POLY_FINISH", 2}, {"poly_comp", 3}};
+  const std::pair<const char*, uint32_t> steps[] = {{"POLY_COMP", 3}, {"BDC", 5},         {"IVC", 1},
+                                                    {"FIXED_N", 0},   {"POLY_FINISH", 2}, {"poly_comp", 3}};
   for (const auto& [name, word] : steps) {
     Line(std::string("set motored_pressure_method ") + name);
     EXPECT_EQ(Settings().motored_pressure_method, word) << name;
@@ -780,7 +787,8 @@ TEST_F(ScriptSettingsTest, FailuresAndRetiredKeywords) {
   for (const char* retired : {"start_of_combustion_start_window", "start_of_combustion_finish_window",
                               "start_of_combustion_channel", "start_of_combustion_type", "start_of_combustion"}) {
     Line(std::string("set ") + retired + " 5");
-    EXPECT_TRUE(Logged(LOG_WARNING, "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n"))
+    EXPECT_TRUE(Logged(LOG_WARNING,
+                       "Start of combustion no longer configured with analysis.  Use channel <n> soc * instead.\n"))
         << retired;
   }
   EXPECT_EQ(std::memcmp(&saved, &Settings(), sizeof(saved)), 0);

@@ -64,9 +64,9 @@ struct Channel {
   double refwrt = 0;
   double slope = 1;
   double offset = 0;
-  int32_t di_samples = -1;    // -1: the tables' sample count
-  std::vector<Table> tables;  // up to the group's table count; the rest unused
-  std::vector<double> values;  // stored values, cycle after cycle (record length per cycle)
+  int32_t di_samples = -1;      // -1: the tables' sample count
+  std::vector<Table> tables;    // up to the group's table count; the rest unused
+  std::vector<double> values;   // stored values, cycle after cycle (record length per cycle)
   std::vector<int64_t> stamps;  // timestamped groups: one abscissa value per element
 };
 
@@ -120,19 +120,25 @@ inline void put_value(Bytes& b, const Group& g, double v, int64_t stamp) {
   const bool timestamped = g.fortyp == 200 || g.fortyp == 201;
   const bool floating = g.fortyp == 1 || g.fortyp == 201;
   if (timestamped) {
-    if (g.datfor == 8) b.append<int32_t>(static_cast<int32_t>(stamp));
-    else b.append<int64_t>(stamp);
+    if (g.datfor == 8)
+      b.append<int32_t>(static_cast<int32_t>(stamp));
+    else
+      b.append<int64_t>(stamp);
   }
   const int value_bytes = g.datfor - (timestamped ? (g.datfor == 8 ? 4 : 8) : 0);
   switch (value_bytes) {
     case 2: b.append<int16_t>(static_cast<int16_t>(v)); break;
     case 4:
-      if (floating) b.append<float>(static_cast<float>(v));
-      else b.append<int32_t>(static_cast<int32_t>(v));
+      if (floating)
+        b.append<float>(static_cast<float>(v));
+      else
+        b.append<int32_t>(static_cast<int32_t>(v));
       break;
     case 8:
-      if (floating) b.append<double>(v);
-      else b.append<int64_t>(static_cast<int64_t>(v));
+      if (floating)
+        b.append<double>(v);
+      else
+        b.append<int64_t>(static_cast<int64_t>(v));
       break;
   }
 }
@@ -220,8 +226,8 @@ inline std::string Build(const File& f, uint32_t* extensions_at = nullptr) {
     b.put<uint32_t>(d + 86, static_cast<uint32_t>(at));  // mpladr
     for (std::size_t ci = 0; ci < g.channels.size(); ++ci) {
       for (int16_t t = 0; t < g.tables; ++t, at += 20) {
-        const Table table = t < static_cast<int16_t>(g.channels[ci].tables.size()) ? g.channels[ci].tables[t]
-                                                                                    : Table{0, 0, 0, 0};
+        const Table table =
+            t < static_cast<int16_t>(g.channels[ci].tables.size()) ? g.channels[ci].tables[t] : Table{0, 0, 0, 0};
         b.put<int32_t>(at, table.start);
         b.put<int32_t>(at + 4, table.samples);
         b.put<int32_t>(at + 8, table.resolution);
@@ -252,10 +258,12 @@ inline std::string Build(const File& f, uint32_t* extensions_at = nullptr) {
       for (const Pending& p : data_starts) {
         if (p.group != gi || p.channel != ci) continue;
         b.put<uint32_t>(p.mt_entry, static_cast<uint32_t>(start + offset));
-        if (table_index < c.tables.size()) offset += static_cast<std::size_t>(std::max(c.tables[table_index].samples, 0)) * g.datfor;
+        if (table_index < c.tables.size())
+          offset += static_cast<std::size_t>(std::max(c.tables[table_index].samples, 0)) * g.datfor;
         ++table_index;
       }
-      for (std::size_t i = 0; i < c.values.size(); ++i) put_value(b, g, c.values[i], i < c.stamps.size() ? c.stamps[i] : 0);
+      for (std::size_t i = 0; i < c.values.size(); ++i)
+        put_value(b, g, c.values[i], i < c.stamps.size() ? c.stamps[i] : 0);
     }
   }
   const uint32_t block = static_cast<uint32_t>(b.data.size());

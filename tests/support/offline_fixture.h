@@ -56,8 +56,7 @@ class OfflineTest : public ::testing::Test {
   // A configuration of the channel with the given types requested and the rest off.
   AnalysisConfig& AddConfig(uint32_t channel, const std::vector<uint32_t>& types, uint8_t state = ANALYSIS_REQUESTED) {
     const uint32_t n = collection_.number_of_configs;
-    collection_.configs =
-        static_cast<AnalysisConfig*>(realloc(collection_.configs, sizeof(AnalysisConfig) * (n + 1)));
+    collection_.configs = static_cast<AnalysisConfig*>(realloc(collection_.configs, sizeof(AnalysisConfig) * (n + 1)));
     collection_.number_of_configs = n + 1;
     AnalysisConfig& config = collection_.configs[n];
     config = AnalysisConfig{};

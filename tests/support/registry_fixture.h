@@ -11,9 +11,7 @@
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Free_Analysis_Types();
-  }
+  void SetUp() override { Free_Analysis_Types(); }
   void TearDown() override {
     while (Is_Analysis_Running()) End_Analysis_Run();
     Free_Analysis_Types();

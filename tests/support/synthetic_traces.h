@@ -148,7 +148,8 @@ inline void Fill_Burn_Cycle(FileData* file, uint32_t channel, uint32_t cycle, co
   for (uint32_t k = 1; k < samples; ++k) {
     const double burned = burn(Angle(file, channel, k)) - burn(Angle(file, channel, k - 1));
     const double before = Get_Channel_Sample(file, cycle, k - 1, channel);  // as stored
-    p = std::pow(static_cast<double>(volume[k - 1]) / volume[k], n) * before + burned * heat * clearance / volume[k - 1];
+    p = std::pow(static_cast<double>(volume[k - 1]) / volume[k], n) * before +
+        burned * heat * clearance / volume[k - 1];
     Set_Channel_Sample(file, cycle, k, channel, static_cast<float>(p));
   }
 }

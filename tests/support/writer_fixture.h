@@ -46,9 +46,7 @@ inline std::string run(const std::string& command) {
 }
 
 // The checkers live beside the tests.
-inline std::string script(const char* name) {
-  return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name;
-}
+inline std::string script(const char* name) { return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name; }
 
 inline std::string python_check(const std::string& arguments) {
   return run("/usr/bin/python3 " + script("check_writers.py") + " " + arguments);

@@ -41,8 +41,8 @@ inline void ReadSignalValues(TvxHandle h, int time_flag, int64_t samples) {
 inline void ReadCurrentSignal(TvxHandle h, int time_flag, int64_t samples) {
   int data_type, first_bit, bit_count, no_values, invalidation_bit;
   double factor, offset, raw_minimum, raw_maximum;
-  TvxGetSignalDetail(h, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_minimum, &raw_maximum,
-                     &no_values, &invalidation_bit);
+  TvxGetSignalDetail(h, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_minimum, &raw_maximum, &no_values,
+                     &invalidation_bit);
   TextBuffers t;
   int flag;
   double minimum, maximum, raster;

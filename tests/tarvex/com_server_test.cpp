@@ -26,7 +26,7 @@ using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
 
 // The shared library as a client loads it, with the registry in a folder of the test's own.
 class ComServer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() / ("tarvex_com_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
@@ -257,9 +257,9 @@ TEST(ComValues, StoredIntoTheCallersArray) {
     LONG stored;
     std::vector<double> contents;
   };
-  for (const Case& c : {Case{0, 5, 10, 5, {0, 1, 2, 3, 4}}, Case{0, 4, 2, 2, {0, 1, -1, -1}},
-                        Case{2, 5, 10, 5, {2, 3, 4, 5, 6}}, Case{20, 2, 10, 0, {-1, -1}},
-                        Case{-3, 5, 10, 2, {-1, -1, -1, 0, 1}}}) {
+  for (const Case& c :
+       {Case{0, 5, 10, 5, {0, 1, 2, 3, 4}}, Case{0, 4, 2, 2, {0, 1, -1, -1}}, Case{2, 5, 10, 5, {2, 3, 4, 5, 6}},
+        Case{20, 2, 10, 0, {-1, -1}}, Case{-3, 5, 10, 2, {-1, -1, -1, 0, 1}}}) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_R8, c.lower_bound, c.elements);
     ASSERT_NE(array, nullptr);
     auto* data = static_cast<double*>(array->data);

@@ -9,18 +9,24 @@
 namespace {
 
 const std::set<std::string> kReaderFunctions = {
-    "TvxInitDll", "TvxExitDll", "TvxOpenMDF4", "TvxGetFileTime", "TvxGetTimeFraction", "TvxGetNanoTimeUTC",
-    "TvxGetNGroups", "TvxGetGroupName", "TvxLoadGroup", "TvxGetNSignals", "TvxGetNSamples",
-    "TvxGetFirstTimestamp", "TvxGetLastTimestamp", "TvxTimeToIndex", "TvxLoadTimeSignal", "TvxLoadSignal",
-    "TvxGetTimeSignal", "TvxGetSignal", "TvxGetData", "TvxCacheData", "TvxGetCachedValue", "TvxGetComment",
-    "TvxGetNoOfSRBlocks", "TvxGetSRdt", "TvxGetSRCycleCount", "TvxCacheSRData", "TvxGetCachedSRValues",
-    "TvxGetMDF4File", "TvxGetSignalDetail", "TvxGetRecordSize", "TvxGetRecord", "TvxGetInvalidBytes",
-    "TvxGetTimerQualityClass", "TvxGetVersion", "Tvxget_tz_offset_min", "Tvxget_dst_offset_min",
-    "Tvxget_time_flags", "TvxGetDataEx",
+    "TvxInitDll",          "TvxExitDll",           "TvxOpenMDF4",
+    "TvxGetFileTime",      "TvxGetTimeFraction",   "TvxGetNanoTimeUTC",
+    "TvxGetNGroups",       "TvxGetGroupName",      "TvxLoadGroup",
+    "TvxGetNSignals",      "TvxGetNSamples",       "TvxGetFirstTimestamp",
+    "TvxGetLastTimestamp", "TvxTimeToIndex",       "TvxLoadTimeSignal",
+    "TvxLoadSignal",       "TvxGetTimeSignal",     "TvxGetSignal",
+    "TvxGetData",          "TvxCacheData",         "TvxGetCachedValue",
+    "TvxGetComment",       "TvxGetNoOfSRBlocks",   "TvxGetSRdt",
+    "TvxGetSRCycleCount",  "TvxCacheSRData",       "TvxGetCachedSRValues",
+    "TvxGetMDF4File",      "TvxGetSignalDetail",   "TvxGetRecordSize",
+    "TvxGetRecord",        "TvxGetInvalidBytes",   "TvxGetTimerQualityClass",
+    "TvxGetVersion",       "Tvxget_tz_offset_min", "Tvxget_dst_offset_min",
+    "Tvxget_time_flags",   "TvxGetDataEx",
 };
 
 // The COM server's entry points join these when the library becomes a COM server.
-const std::set<std::string> kComServerFunctions = {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"};
+const std::set<std::string> kComServerFunctions = {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer",
+                                                   "DllUnregisterServer"};
 
 // The defined dynamic symbols of the library, by name.
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

@@ -138,8 +138,8 @@ struct Detail {
   int data_type = -9, first_bit = -9, bit_count = -9, no_values = -9, invalidation_bit = -9;
   double factor = -9, offset = -9, raw_min = -9, raw_max = -9;
   int Read(TvxHandle h) {
-    return TvxGetSignalDetail(h, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_min, &raw_max,
-                              &no_values, &invalidation_bit);
+    return TvxGetSignalDetail(h, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_min, &raw_max, &no_values,
+                              &invalidation_bit);
   }
 };
 
@@ -492,10 +492,10 @@ TEST(TarvexHandle, VirtualTimeAxis) {
     double minimum, maximum, factor, offset;
   };
   const Case cases[] = {
-      {0, 0, true, 10, 60, 0.5, 10},           // one raster step after the last of 100 samples
-      {0, 1u << 1, true, -1, 1, 0.5, 10},      // the conversion's physical range
-      {1u << 3, 1u << 1, true, 3, 7, 0.5, 10}, // the channel's value range comes first
-      {0, 0, false, 0, 0, 1, 0},               // no conversion: the sample index
+      {0, 0, true, 10, 60, 0.5, 10},            // one raster step after the last of 100 samples
+      {0, 1u << 1, true, -1, 1, 0.5, 10},       // the conversion's physical range
+      {1u << 3, 1u << 1, true, 3, 7, 0.5, 10},  // the channel's value range comes first
+      {0, 0, false, 0, 0, 1, 0},                // no conversion: the sample index
   };
   for (const Case& c : cases) {
     Builder b;

@@ -87,7 +87,7 @@ TEST(Mdf3Blocks, StartTimeIsSixtyFourBitLessTheUtcOffset) {
     std::int64_t seconds;
     double fraction;
   };
-  const std::uint64_t s = 1600000000;  // 2020-09-13
+  const std::uint64_t s = 1600000000;          // 2020-09-13
   const std::uint64_t past_2038 = 4102444800;  // 2100-01-01
   for (const Case& c : {Case{s * 1000000000 + 250000000, 2, static_cast<std::int64_t>(s) - 7200, 0.25},
                         Case{s * 1000000000, -5, static_cast<std::int64_t>(s) + 18000, 0.0},

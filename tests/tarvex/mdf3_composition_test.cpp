@@ -67,9 +67,12 @@ struct Composed {
 }  // namespace
 
 TEST(Mdf3Composition, BaseNamesAreCutBeforeTheLastParenthesis) {
-  for (auto [name, base] : std::vector<std::pair<std::u16string, std::u16string>>{
-           {u"Speed (10ms)", u"Speed "}, {u"Speed(10ms)", u"Speed"}, {u"a(b)(c)", u"a(b)"}, {u"plain", u"plain"},
-           {u"(x)", u""}, {u"", u""}}) {
+  for (auto [name, base] : std::vector<std::pair<std::u16string, std::u16string>>{{u"Speed (10ms)", u"Speed "},
+                                                                                  {u"Speed(10ms)", u"Speed"},
+                                                                                  {u"a(b)(c)", u"a(b)"},
+                                                                                  {u"plain", u"plain"},
+                                                                                  {u"(x)", u""},
+                                                                                  {u"", u""}}) {
     EXPECT_EQ(BaseName(name), base);
   }
 }
@@ -87,19 +90,36 @@ TEST(Mdf3Composition, MergedSeries) {
       {"one signal at two rates joins into one series",
        {Sampled({"Speed (10ms)"}, {{0, {1}}, {0.01, {2}}, {0.02, {3}}, {0.03, {4}}}),
         Sampled({"Speed (20ms)"}, {{0, {1}}, {0.02, {3}}}, 0.02)},
-       u"Speed ", {0, 0.01, 0.02, 0.03}, {1, 2, 3, 4}, {}},
+       u"Speed ",
+       {0, 0.01, 0.02, 0.03},
+       {1, 2, 3, 4},
+       {}},
       {"samples of the groups interleave by time",
-       {Sampled({"p(a)"}, {{0, {10}}, {0.2, {30}}, {0.4, {50}}}), Sampled({"T", "p(b)"}, {{0.1, {0, 20}}, {0.3, {0, 40}}})},
-       u"p", {0, 0.1, 0.2, 0.3, 0.4}, {10, 20, 30, 40, 50}, {}},
+       {Sampled({"p(a)"}, {{0, {10}}, {0.2, {30}}, {0.4, {50}}}),
+        Sampled({"T", "p(b)"}, {{0.1, {0, 20}}, {0.3, {0, 40}}})},
+       u"p",
+       {0, 0.1, 0.2, 0.3, 0.4},
+       {10, 20, 30, 40, 50},
+       {}},
       {"times within 1e-6 s are one time; the first group's value stays on a conflict",
        {Sampled({"n(1)"}, {{0.1, {5}}, {0.2, {6}}, {0.3, {9}}}), Sampled({"n(2)"}, {{0.1000004, {6}}, {0.3, {8}}})},
-       u"n", {0.1, 0.2, 0.3}, {5, 6, 9},
-       {u"Error reading channel 'n':\n\nDifferent data at time 0.1 s (6 instead of 5 in data group 2, channel group 1)"}},
+       u"n",
+       {0.1, 0.2, 0.3},
+       {5, 6, 9},
+       {u"Error reading channel 'n':\n\nDifferent data at time 0.1 s (6 instead of 5 in data group 2, channel group "
+        u"1)"}},
       {"times that go back are left out of a group's samples",
-       {Sampled({"x"}, {{0, {1}}, {0.2, {2}}, {0.1, {3}}, {0.3, {4}}})}, u"x", {0, 0.2, 0.3}, {1, 2, 4}, {}},
+       {Sampled({"x"}, {{0, {1}}, {0.2, {2}}, {0.1, {3}}, {0.3, {4}}})},
+       u"x",
+       {0, 0.2, 0.3},
+       {1, 2, 4},
+       {}},
       {"the time channels join like any other name",
-       {Sampled({}, {{0, {}}, {0.5, {}}}), Sampled({}, {{0.25, {}}, {0.5, {}}})}, u"time", {0, 0.25, 0.5},
-       {0, 0.25, 0.5}, {}},
+       {Sampled({}, {{0, {}}, {0.5, {}}}), Sampled({}, {{0.25, {}}, {0.5, {}}})},
+       u"time",
+       {0, 0.25, 0.5},
+       {0, 0.25, 0.5},
+       {}},
       {"a group without records takes no part", {Sampled({"y"}, {{1, {7}}}), Sampled({"y"}, {})}, u"y", {1}, {7}, {}},
   };
   for (const Case& c : cases) {
@@ -117,14 +137,16 @@ TEST(Mdf3Composition, MergedSeries) {
 }
 
 TEST(Mdf3Composition, OnlyTheFirstConflictOfAMergeIsReported) {
-  Composed o(Velbrant({Sampled({"v"}, {{0, {1}}, {1, {2}}, {2, {3}}}), Sampled({"v"}, {{0, {9}}, {1, {8}}, {2, {3}}})}));
+  Composed o(
+      Velbrant({Sampled({"v"}, {{0, {1}}, {1, {2}}, {2, {3}}}), Sampled({"v"}, {{0, {9}}, {1, {8}}, {2, {3}}})}));
   ASSERT_EQ(o.result, 1);
   EXPECT_EQ(o.messages.size(), 1u);
   // Each merge reports its own first conflict again; the conflicts do not stop it.
   ASSERT_TRUE(o.Composition().Merge(u"v"));
   EXPECT_EQ(o.messages.size(), 2u);
   EXPECT_EQ(o.Composition().Series().value, (std::vector<double>{1, 2, 3}));
-  EXPECT_NE(o.messages.back().find(u"Different data at time 0 s (9 instead of 1 in data group 2"), std::u16string::npos);
+  EXPECT_NE(o.messages.back().find(u"Different data at time 0 s (9 instead of 1 in data group 2"),
+            std::u16string::npos);
 }
 
 TEST(Mdf3Composition, SourcesOfEachName) {
@@ -184,8 +206,8 @@ TEST(Mdf3Composition, RunsOnlyForVelbrantFilesWithTheSwitchOn) {
     bool enabled;
     bool composed;
   };
-  for (const Case& c : {Case{Velbrant(groups), true, true}, Case{Velbrant(groups), false, false},
-                        Case{other, true, false}}) {
+  for (const Case& c :
+       {Case{Velbrant(groups), true, true}, Case{Velbrant(groups), false, false}, Case{other, true, false}}) {
     Composed o(c.desc, c.enabled);
     ASSERT_EQ(o.result, 1);
     ASSERT_NE(o.mdf.Composition(), nullptr);
@@ -231,8 +253,8 @@ TEST(Mdf3Composition, RecordCountsBeyondTheDataAreBounded) {
 }
 
 TEST(Mdf3Composition, DamagedFilesComposeWithoutHarm) {
-  const FileDesc desc = Velbrant({Sampled({"a (1)", "b"}, {{0, {1, 2}}, {1, {3, 4}}, {2, {5, 6}}}),
-                                  Sampled({"a (2)"}, {{0.5, {7}}, {1.5, {8}}})});
+  const FileDesc desc = Velbrant(
+      {Sampled({"a (1)", "b"}, {{0, {1, 2}}, {1, {3, 4}}, {2, {5, 6}}}), Sampled({"a (2)"}, {{0.5, {7}}, {1.5, {8}}})});
   const long before = CMdfBase::LiveObjects();
   ForEachDamagedFile(WriteMdf3(desc), 3, 300, 99, [](const std::vector<std::uint8_t>& bytes) {
     Composed o(bytes);

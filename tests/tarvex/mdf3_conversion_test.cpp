@@ -43,14 +43,17 @@ const std::vector<std::pair<double, double>> kTable = {{0, 0}, {10, 100}, {20, 1
 }  // namespace
 
 TEST(Mdf3Conversion, NumericTypes) {
-  ReadConversion linear([](ByteWriter& w) { return w.CcLinear(10, 0.5, "\xB0" "C"); });
+  ReadConversion linear([](ByteWriter& w) {
+    return w.CcLinear(10, 0.5,
+                      "\xB0"
+                      "C");
+  });
   EXPECT_EQ(linear.result, 1);
   EXPECT_EQ(linear.cc.GetUnit(), u"\u00B0C");
   ExpectValues(linear.cc, {{4, 12}}, "linear");
 
   ReadConversion interpolated([](ByteWriter& w) { return w.CcTable(1, kTable); });
-  ExpectValues(interpolated.cc, {{5, 50}, {15, 125}, {10, 100}, {-1, 0}, {30, 150}, {0, 0}, {20, 150}},
-               "interpolated");
+  ExpectValues(interpolated.cc, {{5, 50}, {15, 125}, {10, 100}, {-1, 0}, {30, 150}, {0, 0}, {20, 150}}, "interpolated");
 
   ReadConversion step([](ByteWriter& w) { return w.CcTable(2, kTable); });
   ExpectValues(step.cc, {{5, 0}, {15, 100}, {10, 100}, {-1, 0}, {30, 150}}, "step");
@@ -103,8 +106,8 @@ TEST(Mdf3Conversion, TextFormulas) {
     const char* text;
     double expected;
   };
-  for (const Case& c : {Case{"1,5", 1.5}, Case{"-2", -2}, Case{"  7", 7}, Case{"", 0}, Case{"2*(X", 0},
-                        Case{"1/(X-3)", 0}}) {
+  for (const Case& c :
+       {Case{"1,5", 1.5}, Case{"-2", -2}, Case{"  7", 7}, Case{"", 0}, Case{"2*(X", 0}, Case{"1/(X-3)", 0}}) {
     ReadConversion r([&](ByteWriter& w) { return w.CcFormula(c.text); });
     EXPECT_DOUBLE_EQ(r.cc.Convert(3), c.expected) << c.text;
   }

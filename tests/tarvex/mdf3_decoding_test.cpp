@@ -107,8 +107,10 @@ TEST(Mdf3Decoding, IntegerBytesAndBits) {
       {"unsigned 24 Motorola", Field(9, 24), {0x01, 0x02, 0x03}, 0x010203},
       {"12 bits at bit 6 keep their top bits", Field(0, 12, 64 + 6), {0xC0, 0xFF, 0x03}, 4095},
       {"signed 12 at bit 6", Field(1, 12, 64 + 6), {0x40, 0x00, 0x02}, -2047},
-      {"64 bits at bit 4 span nine bytes", Field(0, 64, 64 + 4),
-       {0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1},
+      {"64 bits at bit 4 span nine bytes",
+       Field(0, 64, 64 + 4),
+       {0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+       1},
       {"signed 64 at bit 4", Field(1, 64, 64 + 4), {0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, -1},
       {"type 17 as unsigned Intel", Field(17, 16), {0xFE, 0xFF}, 65534},
       {"additional byte offset", Field(0, 8, 64, 2), {0x00, 0x00, 0x2A}, 42},
@@ -135,10 +137,10 @@ TEST(Mdf3Decoding, FloatingPoint) {
     std::vector<std::uint8_t> bytes;
     double expected;
   };
-  for (const Case& c : {Case{Field(2, 32), fi, -1.25}, Case{Field(15, 32), fi, -1.25}, Case{Field(11, 32), fm, -1.25},
-                        Case{Field(2, 64), di, 3.0e200}, Case{Field(3, 64), di, 3.0e200},
-                        Case{Field(16, 64), di, 3.0e200}, Case{Field(12, 64), dm, 3.0e200},
-                        Case{Field(3, 32), fi, -1.25}}) {
+  for (const Case& c :
+       {Case{Field(2, 32), fi, -1.25}, Case{Field(15, 32), fi, -1.25}, Case{Field(11, 32), fm, -1.25},
+        Case{Field(2, 64), di, 3.0e200}, Case{Field(3, 64), di, 3.0e200}, Case{Field(16, 64), di, 3.0e200},
+        Case{Field(12, 64), dm, 3.0e200}, Case{Field(3, 32), fi, -1.25}}) {
     Decoded d(c.channel, {Record(c.bytes, 16)});
     EXPECT_EQ(d.Values(), std::vector<double>{c.expected}) << c.channel.data_type << "/" << c.channel.bits;
   }
@@ -171,9 +173,18 @@ TEST(Mdf3Decoding, EveryIntegerTypeRoundTripsInBothByteOrders) {
     std::int64_t value;
   };
   const std::vector<Case> cases = {
-      {0, 7, 3, 100},    {1, 7, 3, -50},     {9, 7, 3, 100},     {10, 7, 3, -50},   {13, 20, 5, 1000000},
-      {14, 20, 5, -500000}, {0, 33, 1, 8589934591}, {1, 33, 7, -4294967296}, {9, 33, 2, 5000000000},
-      {10, 48, 0, -140737488355328}, {13, 63, 1, 4611686018427387904}, {14, 64, 0, std::numeric_limits<std::int64_t>::min()},
+      {0, 7, 3, 100},
+      {1, 7, 3, -50},
+      {9, 7, 3, 100},
+      {10, 7, 3, -50},
+      {13, 20, 5, 1000000},
+      {14, 20, 5, -500000},
+      {0, 33, 1, 8589934591},
+      {1, 33, 7, -4294967296},
+      {9, 33, 2, 5000000000},
+      {10, 48, 0, -140737488355328},
+      {13, 63, 1, 4611686018427387904},
+      {14, 64, 0, std::numeric_limits<std::int64_t>::min()},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> record(24, 0);
@@ -202,21 +213,59 @@ TEST(Mdf3Decoding, ConstantTypesAndConversions) {
       {"linear", [](ByteWriter& w) { return w.CcLinear(10, 0.5); }, 11.5},
       {"identity linear", [](ByteWriter& w) { return w.CcLinear(0, 1); }, 3},
       {"formula", [](ByteWriter& w) { return w.CcFormula("x*2+1"); }, 7},
-      {"table", [](ByteWriter& w) { return w.CcTable(1, {{0, 0}, {10, 100}}); }, 30},
-      {"rational", [](ByteWriter& w) { return w.CcParams(9, {0, 2, 1, 0, 0, 1}); }, 7},
-      {"step table", [](ByteWriter& w) { return w.CcTable(2, {{0, 5}, {2, 6}, {4, 7}}); }, 6},
-      {"polynomial", [](ByteWriter& w) { return w.CcParams(6, {1, 20, 2, 4, 1, 0}); }, 4},
-      {"exponential", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 0, 0, 0, 1, 2}); }, 0},
-      {"logarithmic", [](ByteWriter& w) { return w.CcParams(8, {1, 1, 0, 0, 0, 1, 3}); }, 1},
-      {"text table", [](ByteWriter& w) {
+      {"table",
+       [](ByteWriter& w) {
+         return w.CcTable(1, {{0, 0}, {10, 100}});
+       },
+       30},
+      {"rational",
+       [](ByteWriter& w) {
+         return w.CcParams(9, {0, 2, 1, 0, 0, 1});
+       },
+       7},
+      {"step table",
+       [](ByteWriter& w) {
+         return w.CcTable(2, {{0, 5}, {2, 6}, {4, 7}});
+       },
+       6},
+      {"polynomial",
+       [](ByteWriter& w) {
+         return w.CcParams(6, {1, 20, 2, 4, 1, 0});
+       },
+       4},
+      {"exponential",
+       [](ByteWriter& w) {
+         return w.CcParams(7, {1, 2, 0, 0, 0, 1, 2});
+       },
+       0},
+      {"logarithmic",
+       [](ByteWriter& w) {
+         return w.CcParams(8, {1, 1, 0, 0, 0, 1, 3});
+       },
+       1},
+      {"text table",
+       [](ByteWriter& w) {
          const std::uint32_t at = w.CcHead(11, 1, 86);
          w.F64(3).Text("three", 32);
          return at;
-       }, 3},
-      {"type 3", [](ByteWriter& w) { return w.CcParams(3, {1, 2}); }, 3},
-      {"type 5", [](ByteWriter& w) { return w.CcParams(5, {1, 2}); }, 3},
+       },
+       3},
+      {"type 3",
+       [](ByteWriter& w) {
+         return w.CcParams(3, {1, 2});
+       },
+       3},
+      {"type 5",
+       [](ByteWriter& w) {
+         return w.CcParams(5, {1, 2});
+       },
+       3},
       {"date", [](ByteWriter& w) { return w.CcParams(132, {1}); }, 3},
-      {"one to one", [](ByteWriter& w) { return w.CcParams(65535, {1, 2}); }, 3},
+      {"one to one",
+       [](ByteWriter& w) {
+         return w.CcParams(65535, {1, 2});
+       },
+       3},
       {"link beyond the file", [](ByteWriter&) { return 0xFFFFFF00u; }, 3},
   };
   for (const Case& c : cases) {

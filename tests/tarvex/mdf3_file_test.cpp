@@ -39,7 +39,8 @@ ChannelDesc Time() {
   return c;
 }
 
-ChannelDesc Channel(const std::string& name, std::uint16_t type = 0, std::uint16_t bits = 8, std::uint16_t first_bit = 64) {
+ChannelDesc Channel(const std::string& name, std::uint16_t type = 0, std::uint16_t bits = 8,
+                    std::uint16_t first_bit = 64) {
   ChannelDesc c;
   c.name = name;
   c.data_type = type;
@@ -76,12 +77,16 @@ CCNBlock* ChannelNamed(CCGBlock* cg, const std::u16string& name) {
 
 TEST(Mdf3File, OpensAndReadsTheTree) {
   FileDesc desc;
-  desc.author = "Gr\xFC\xDF" "e";
+  desc.author =
+      "Gr\xFC\xDF"
+      "e";
   desc.header_comment = "file comment";
   desc.time_stamp = 1600000000ull * 1000000000 + 500000000;
   desc.utc_offset = 1;
   ChannelDesc temp = Channel("T_oil");
-  temp.conversion = Linear(-40, 0.5, "\xB0" "C");
+  temp.conversion = Linear(-40, 0.5,
+                           "\xB0"
+                           "C");
   temp.long_name = "oil temperature";
   temp.display_name = "T oil";
   temp.sampling_rate = 0.001;
@@ -92,7 +97,9 @@ TEST(Mdf3File, OpensAndReadsTheTree) {
   EXPECT_TRUE(o.mdf.IsOpen());
   EXPECT_FALSE(o.mdf.IsVelbrant());
   EXPECT_EQ(o.questions, 0);
-  EXPECT_EQ(o.mdf.Header()->GetAuthor(), u"Gr\u00FC\u00DF" "e");
+  EXPECT_EQ(o.mdf.Header()->GetAuthor(),
+            u"Gr\u00FC\u00DF"
+            "e");
   EXPECT_EQ(o.mdf.Header()->GetDate(), u"24.12.2020");
   EXPECT_EQ(o.mdf.Header()->GetTime(), u"13:05:09");
   EXPECT_STREQ(o.mdf.HeaderComment()->GetText(), "file comment");
@@ -342,12 +349,8 @@ TEST(Mdf3File, ValueRangesAndDataTypeRanges) {
     double min, max;
   };
   const std::vector<Case> cases = {
-      {0, 8, nullptr, 0, 255},
-      {1, 16, nullptr, -32768, 32767},
-      {1, 16, Linear(1, 2), -65535, 65535},
-      {9, 12, nullptr, 0, 4095},
-      {13, 32, nullptr, 0, 4294967295.0},
-      {2, 32, nullptr, -2147483648.0, 2147483647.0},
+      {0, 8, nullptr, 0, 255},   {1, 16, nullptr, -32768, 32767},    {1, 16, Linear(1, 2), -65535, 65535},
+      {9, 12, nullptr, 0, 4095}, {13, 32, nullptr, 0, 4294967295.0}, {2, 32, nullptr, -2147483648.0, 2147483647.0},
       {1, 0, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
@@ -385,9 +388,11 @@ TEST(Mdf3File, CloseAndReopen) {
 }
 
 TEST(Mdf3File, CodePageOfVersion330Files) {
-  for (auto [version, code_page, expected] : std::vector<std::tuple<std::uint16_t, std::uint16_t, std::u16string>>{
-           {330, 65001, u"\u00B5s"}, {330, 0, u"\u00C2\u00B5s"}, {320, 65001, u"\u00C2\u00B5s"},
-           {330, 1252, u"\u00C2\u00B5s"}}) {
+  for (auto [version, code_page, expected] :
+       std::vector<std::tuple<std::uint16_t, std::uint16_t, std::u16string>>{{330, 65001, u"\u00B5s"},
+                                                                             {330, 0, u"\u00C2\u00B5s"},
+                                                                             {320, 65001, u"\u00C2\u00B5s"},
+                                                                             {330, 1252, u"\u00C2\u00B5s"}}) {
     FileDesc desc;
     desc.version = version;
     desc.code_page = code_page;

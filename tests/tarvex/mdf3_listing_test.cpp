@@ -316,8 +316,8 @@ TEST_F(Mdf3Listing, TextBlockLines) {
   for (const Case& c : std::vector<Case>{
            {"first\r\n\r\nsecond", {{u"Text", u"first"}, {u" ", u"second"}}},
            {"\r\nname\tvalue\n", {{u"Text", u"name:value"}}},
-           {long_line + "\rend", {{u"Text", Ascii(long_line.substr(0, 255))}, {u" ", Ascii(long_line.substr(255))},
-                                  {u" ", u"end"}}},
+           {long_line + "\rend",
+            {{u"Text", Ascii(long_line.substr(0, 255))}, {u" ", Ascii(long_line.substr(255))}, {u" ", u"end"}}},
            {"", {}}}) {
     ByteWriter w;
     w.Tx(c.text);
@@ -364,10 +364,15 @@ TEST_F(Mdf3Listing, ChannelBlock) {
   EXPECT_EQ(Find(data, u"Data type").second, u"unsigned integer");
   EXPECT_EQ(Find(data, u"Implementation range").second, u"no (0x0)");
 
-  for (auto [type, name] : std::vector<std::pair<std::uint16_t, std::u16string>>{
-           {1, u"signed integer (two\u2019s complement)"}, {3, u"IEEE 754 floating-point format"},
-           {7, u"String (NULL terminated)"}, {8, u"Byte Array"}, {10, u"signed integer (two\u2019s complement, Motorola)"},
-           {12, u"IEEE 754 floating-point format (Motorola)"}, {13, u"unsigned integer"}, {4, u"unknown (4)"}}) {
+  for (auto [type, name] :
+       std::vector<std::pair<std::uint16_t, std::u16string>>{{1, u"signed integer (two\u2019s complement)"},
+                                                             {3, u"IEEE 754 floating-point format"},
+                                                             {7, u"String (NULL terminated)"},
+                                                             {8, u"Byte Array"},
+                                                             {10, u"signed integer (two\u2019s complement, Motorola)"},
+                                                             {12, u"IEEE 754 floating-point format (Motorola)"},
+                                                             {13, u"unsigned integer"},
+                                                             {4, u"unknown (4)"}}) {
     PutLe16(&cn->Bytes()[190], type);
     EXPECT_EQ(Find(Listed(*cn), u"Data type").second, name);
   }
@@ -380,16 +385,30 @@ TEST_F(Mdf3Listing, ConversionBlocksByType) {
     std::vector<Row> rows;  // the rows behind "No. of parameters"
   };
   const std::vector<Case> cases = {
-      {[](ByteWriter& w) { return w.CcLinear(10, 0.5, "rpm"); }, u"0: parametric, linear",
+      {[](ByteWriter& w) { return w.CcLinear(10, 0.5, "rpm"); },
+       u"0: parametric, linear",
        {{u"Faktor", u"0.5"}, {u"Offset", u"10"}}},
-      {[](ByteWriter& w) { return w.CcTable(1, {{0, 0}, {10, 100.5}}); }, u"1: tabular with interpolation",
+      {[](ByteWriter& w) {
+         return w.CcTable(1, {{0, 0}, {10, 100.5}});
+       },
+       u"1: tabular with interpolation",
        {{u"Input -> Output 1", u"0.000000000000000 -> 0.000000000000000"},
         {u"Input -> Output 2", u"10.000000000000000 -> 100.500000000000000"}}},
-      {[](ByteWriter& w) { return w.CcTable(2, {{0, 0}}); }, u"2: tabular", {}},
-      {[](ByteWriter& w) { return w.CcParams(9, {0, 2, 1, 0, 0, 1}); }, u"9: ASAP2 Rational conversion formula",
-       {{u"Parameter 1", u"0.000000000000000"}, {u"Parameter 2", u"2.000000000000000"},
-        {u"Parameter 3", u"1.000000000000000"}, {u"Parameter 4", u"0.000000000000000"},
-        {u"Parameter 5", u"0.000000000000000"}, {u"Parameter 6", u"1.000000000000000"},
+      {[](ByteWriter& w) {
+         return w.CcTable(2, {{0, 0}});
+       },
+       u"2: tabular",
+       {}},
+      {[](ByteWriter& w) {
+         return w.CcParams(9, {0, 2, 1, 0, 0, 1});
+       },
+       u"9: ASAP2 Rational conversion formula",
+       {{u"Parameter 1", u"0.000000000000000"},
+        {u"Parameter 2", u"2.000000000000000"},
+        {u"Parameter 3", u"1.000000000000000"},
+        {u"Parameter 4", u"0.000000000000000"},
+        {u"Parameter 5", u"0.000000000000000"},
+        {u"Parameter 6", u"1.000000000000000"},
         {u"Parameter 7", u"0.000000000000000"}}},
       {[](ByteWriter& w) { return w.CcFormula("x*2+1"); }, u"10: ASAM-MCD2 Text formula", {{u"Formula", u"X*2+1"}}},
       {[](ByteWriter& w) {
@@ -422,7 +441,8 @@ TEST_F(Mdf3Listing, ConversionBlocksByType) {
          w.U16(9123).U8(5 | 0x40).U8(13 | 0xE0).U8(24 | 0x80).U8(12).U8(20 | 0x80);
          return at;
        },
-       u"132: Date (Based on 7 Byte Date data structure)", {{u"Date", u"24. 12. 20  13:05:09,123"}}},
+       u"132: Date (Based on 7 Byte Date data structure)",
+       {{u"Date", u"24. 12. 20  13:05:09,123"}}},
       {[](ByteWriter& w) { return w.CcHead(133, 0, 52); }, u"133: Time (Based on 6 Byte Time data structure)", {}},
       {[](ByteWriter& w) { return w.CcHead(65535, 2, 46); }, u"65535: unknown", {}},
   };
@@ -455,13 +475,20 @@ TEST_F(Mdf3Listing, ExtensionBlocks) {
     std::uint16_t type;
     std::vector<Row> rows;
   };
-  for (const Case& c : std::vector<Case>{
-           {2, {{u"Type", u"DIM"}, {u"Modul no.", u"513"}, {u"Addr.", u"0xDEADBEEF"}, {u"Beschreibung", u"ECU Motor"},
-                {u"Kennung", u"ID-7"}}},
-           {19, {{u"Type", u"VECTOR CAN"}, {u"ID", u"0x201"}, {u"Channel", u"-1"}, {u"Message", u"EngineData"},
-                 {u"Sender", u"ECU"}}},
-           {20, {{u"Type", u"Unbekannt: 20"}}},
-           {5, {{u"Type", u"Module type 5"}, {u"Data", u"01 02 03 04"}}}}) {
+  for (const Case& c : std::vector<Case>{{2,
+                                          {{u"Type", u"DIM"},
+                                           {u"Modul no.", u"513"},
+                                           {u"Addr.", u"0xDEADBEEF"},
+                                           {u"Beschreibung", u"ECU Motor"},
+                                           {u"Kennung", u"ID-7"}}},
+                                         {19,
+                                          {{u"Type", u"VECTOR CAN"},
+                                           {u"ID", u"0x201"},
+                                           {u"Channel", u"-1"},
+                                           {u"Message", u"EngineData"},
+                                           {u"Sender", u"ECU"}}},
+                                         {20, {{u"Type", u"Unbekannt: 20"}}},
+                                         {5, {{u"Type", u"Module type 5"}, {u"Data", u"01 02 03 04"}}}}) {
     ByteWriter w;
     if (c.type == 2) {
       w.Raw("CE").U16(124).U16(2).U16(513).U32(0xDEADBEEF).Text("ECU Motor", 80).Text("ID-7", 32);
@@ -538,9 +565,8 @@ TEST_F(Mdf3Listing, ProgramBlockAsHexDump) {
   EXPECT_EQ(pr->FilePosition(), 64u + 208u);
   EXPECT_EQ(pr->GetHexDump(), u"00 ab 10 ff ");
   const PropertyTable table = Listed(*pr);
-  EXPECT_EQ(Rows(table), (std::vector<Row>{{u"File Pos.", u"272, 0x110"},
-                                           {u"Block length", u"8, 0x8"},
-                                           {u"Data", u"00 ab 10 ff "}}));
+  EXPECT_EQ(Rows(table), (std::vector<Row>{
+                             {u"File Pos.", u"272, 0x110"}, {u"Block length", u"8, 0x8"}, {u"Data", u"00 ab 10 ff "}}));
   EXPECT_EQ(table.Columns()[1].width, kAutoColumnWidth);
 
   // Without a program block the block has no data and stands at the end of the file.
@@ -712,7 +738,8 @@ TEST_F(Mdf3Listing, FileListingLeavesTheReadersStreamOpen) {
   o.mdf.ShowProperties(table);
   const std::string size = std::to_string(bytes.size());
   const std::string dotted = size.substr(0, size.size() - 3) + "." + size.substr(size.size() - 3);
-  EXPECT_EQ(Rows(table), (std::vector<Row>{{u"Pathname", Ascii(o.file.path)}, {u"File size", Ascii(dotted) + u" Bytes"}}));
+  EXPECT_EQ(Rows(table),
+            (std::vector<Row>{{u"Pathname", Ascii(o.file.path)}, {u"File size", Ascii(dotted) + u" Bytes"}}));
   // The reader's stream is still its own and still reads.
   EXPECT_TRUE(o.mdf.IsOpen());
   EXPECT_EQ(o.mdf.Stream(), stream);

@@ -18,7 +18,10 @@ namespace mdf3test {
 class ByteWriter {
  public:
   std::uint32_t Offset() const { return static_cast<std::uint32_t>(data_.size()); }
-  ByteWriter& U8(std::uint8_t v) { data_.push_back(v); return *this; }
+  ByteWriter& U8(std::uint8_t v) {
+    data_.push_back(v);
+    return *this;
+  }
   ByteWriter& U16(std::uint16_t v) { return Le(v, 2); }
   ByteWriter& I16(std::int16_t v) { return Le(static_cast<std::uint16_t>(v), 2); }
   ByteWriter& U32(std::uint32_t v) { return Le(v, 4); }
@@ -74,13 +77,14 @@ class ByteWriter {
     return at;
   }
   std::uint32_t CcParams(std::uint16_t type, const std::vector<double>& p) {
-    const std::uint32_t at = CcHead(type, static_cast<std::uint16_t>(p.size()), static_cast<std::uint16_t>(46 + 8 * p.size()));
+    const std::uint32_t at =
+        CcHead(type, static_cast<std::uint16_t>(p.size()), static_cast<std::uint16_t>(46 + 8 * p.size()));
     for (double v : p) F64(v);
     return at;
   }
   std::uint32_t CcTable(std::uint16_t type, const std::vector<std::pair<double, double>>& entries) {
-    const std::uint32_t at = CcHead(type, static_cast<std::uint16_t>(entries.size()),
-                                    static_cast<std::uint16_t>(46 + 16 * entries.size()));
+    const std::uint32_t at =
+        CcHead(type, static_cast<std::uint16_t>(entries.size()), static_cast<std::uint16_t>(46 + 16 * entries.size()));
     for (auto [raw, phys] : entries) F64(raw).F64(phys);
     return at;
   }
@@ -95,8 +99,8 @@ class ByteWriter {
   };
   // A text range table; the text blocks are written by the caller (their links patched later).
   std::uint32_t CcRangeTable(const std::vector<Range>& ranges, std::uint32_t default_link) {
-    const std::uint32_t at = CcHead(12, static_cast<std::uint16_t>(ranges.size() + 1),
-                                    static_cast<std::uint16_t>(66 + 20 * ranges.size()));
+    const std::uint32_t at =
+        CcHead(12, static_cast<std::uint16_t>(ranges.size() + 1), static_cast<std::uint16_t>(66 + 20 * ranges.size()));
     F64(0).F64(0).U32(default_link);
     for (const Range& r : ranges) F64(r.lower).F64(r.upper).U32(r.text_link);
     return at;
@@ -122,7 +126,6 @@ struct MemoryFile {
   std::FILE* file;
 };
 
-
 // A whole sorted MDF 3 file: ID and HD blocks, then per data group its DG, CG, CN, CC, TX
 // blocks and records. Links are written as the blocks land, so every block is where its link says.
 struct ChannelDesc {
@@ -130,8 +133,8 @@ struct ChannelDesc {
   std::uint16_t data_type = 0;
   std::uint16_t first_bit = 0;
   std::uint16_t bits = 8;
-  std::uint16_t channel_type = 0;  // 0 data, 1 time
-  std::uint16_t byte_offset = 0;   // the additional byte offset
+  std::uint16_t channel_type = 0;                        // 0 data, 1 time
+  std::uint16_t byte_offset = 0;                         // the additional byte offset
   std::function<std::uint32_t(ByteWriter&)> conversion;  // writes a CC block, returns its link
   std::string long_name, display_name, comment;
   bool range_valid = false;
@@ -188,19 +191,41 @@ inline void SetBits(std::vector<std::uint8_t>& record, std::size_t byte, unsigne
   for (unsigned i = 0; i < bits; ++i) {
     const unsigned at = bit + i;
     const std::uint8_t m = static_cast<std::uint8_t>(1u << (at % 8));
-    if ((value >> i) & 1) b[at / 8] |= m; else b[at / 8] &= static_cast<std::uint8_t>(~m);
+    if ((value >> i) & 1)
+      b[at / 8] |= m;
+    else
+      b[at / 8] &= static_cast<std::uint8_t>(~m);
   }
   for (std::size_t i = 0; i < n; ++i) (motorola ? record[byte + n - 1 - i] : record[byte + i]) = b[i];
 }
 
 inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
   ByteWriter w;
-  w.Text(desc.file_id, 8).Text("3.30", 8).Text(desc.program, 8).U16(desc.byte_order).U16(0).U16(desc.version)
-      .U16(desc.code_page).Zeros(32);
+  w.Text(desc.file_id, 8)
+      .Text("3.30", 8)
+      .Text(desc.program, 8)
+      .U16(desc.byte_order)
+      .U16(0)
+      .U16(desc.version)
+      .U16(desc.code_page)
+      .Zeros(32);
   const std::uint32_t hd = w.Offset();
-  w.Raw("HD").U16(desc.header_size).U32(0).U32(0).U32(0).U16(static_cast<std::uint16_t>(desc.groups.size()))
-      .Text(desc.date, 10).Text(desc.time, 8).Text(desc.author, 32).Text("org", 32).Text("project", 32)
-      .Text("subject", 32).U64(desc.time_stamp).I16(desc.utc_offset).U16(0).Text("timer", 32);
+  w.Raw("HD")
+      .U16(desc.header_size)
+      .U32(0)
+      .U32(0)
+      .U32(0)
+      .U16(static_cast<std::uint16_t>(desc.groups.size()))
+      .Text(desc.date, 10)
+      .Text(desc.time, 8)
+      .Text(desc.author, 32)
+      .Text("org", 32)
+      .Text("project", 32)
+      .Text("subject", 32)
+      .U64(desc.time_stamp)
+      .I16(desc.utc_offset)
+      .U16(0)
+      .Text("timer", 32);
   w.Truncate(hd + std::max<std::size_t>(desc.header_size, 4));
   if (!desc.program_block.empty()) {
     w.Patch32(hd + 12, w.Offset());
@@ -217,17 +242,41 @@ inline std::vector<std::uint8_t> WriteMdf3(const FileDesc& desc) {
     link_to_patch = dg + 4;
     const std::uint32_t cg = w.Offset();
     if (g.dg_block_size >= 12) w.Patch32(dg + 8, cg);
-    w.Raw("CG").U16(g.cg_block_size).U32(0).U32(0).U32(0).U16(1).U16(static_cast<std::uint16_t>(g.channels.size()))
-        .U16(g.record_size).U32(static_cast<std::uint32_t>(g.records.size()));
+    w.Raw("CG")
+        .U16(g.cg_block_size)
+        .U32(0)
+        .U32(0)
+        .U32(0)
+        .U16(1)
+        .U16(static_cast<std::uint16_t>(g.channels.size()))
+        .U16(g.record_size)
+        .U32(static_cast<std::uint32_t>(g.records.size()));
     if (g.cg_block_size > 26) w.Zeros(g.cg_block_size - 26u);
     if (!g.comment.empty()) w.Patch32(cg + 12, w.Tx(g.comment));
     std::uint32_t channel_link = cg + 8;
     for (const ChannelDesc& c : g.channels) {
       const std::uint32_t cn = w.Offset();
       w.Patch32(channel_link, cn);
-      w.Raw("CN").U16(c.block_size).U32(0).U32(0).U32(0).U32(0).U32(0).U16(c.channel_type).Text(c.name, 32)
-          .Text("description", 128).U16(c.first_bit).U16(c.bits).U16(c.data_type).U16(c.range_valid ? 1 : 0)
-          .F64(c.range_min).F64(c.range_max).F64(c.sampling_rate).U32(0).U32(0).U16(c.byte_offset);
+      w.Raw("CN")
+          .U16(c.block_size)
+          .U32(0)
+          .U32(0)
+          .U32(0)
+          .U32(0)
+          .U32(0)
+          .U16(c.channel_type)
+          .Text(c.name, 32)
+          .Text("description", 128)
+          .U16(c.first_bit)
+          .U16(c.bits)
+          .U16(c.data_type)
+          .U16(c.range_valid ? 1 : 0)
+          .F64(c.range_min)
+          .F64(c.range_max)
+          .F64(c.sampling_rate)
+          .U32(0)
+          .U32(0)
+          .U16(c.byte_offset);
       w.Truncate(cn + c.block_size);
       channel_link = cn + 4;
       if (c.conversion) w.Patch32(cn + 8, c.conversion(w));

@@ -88,16 +88,13 @@ TEST(Mdf3TextFormula, ValuesOfValidFormulas) {
   }
 }
 
-TEST(Mdf3TextFormula, CosineInDegreesToDoublePrecision) {
-  EXPECT_DOUBLE_EQ(Eval("COS(60)"), 0.5);
-}
+TEST(Mdf3TextFormula, CosineInDegreesToDoublePrecision) { EXPECT_DOUBLE_EQ(Eval("COS(60)"), 0.5); }
 
 TEST(Mdf3TextFormula, SyntaxErrorsGiveSevenAndZero) {
   const std::string degree = "\xF8";
   for (const std::string& text : std::vector<std::string>{
-           "", "   ", "2 3", "ABS 3", "(1", "1)", "FOO(1)", "1#2", "sin(90)", "2E", "2*", "*2",
-        "30" + degree + "15", "30" + degree + "15\"", "30" + degree + "(15)'", "15'36", "15'36'",
-        "X Y", std::string(90, 'A')}) {
+           "", "   ", "2 3", "ABS 3", "(1", "1)", "FOO(1)", "1#2", "sin(90)", "2E", "2*", "*2", "30" + degree + "15",
+           "30" + degree + "15\"", "30" + degree + "(15)'", "15'36", "15'36'", "X Y", std::string(90, 'A')}) {
     int code = -1;
     EXPECT_EQ(Eval(text, 1, &code), 0) << text;
     EXPECT_EQ(code, 7) << text;
@@ -148,8 +145,7 @@ bool UseCommaLocale(const std::string& folder) {
   if (!f) return false;
   std::fputs("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n", f);
   std::fclose(f);
-  const std::string command =
-      "localedef -c -i " + definition + " -f UTF-8 " + folder + "/comma.UTF-8 >/dev/null 2>&1";
+  const std::string command = "localedef -c -i " + definition + " -f UTF-8 " + folder + "/comma.UTF-8 >/dev/null 2>&1";
   if (std::system(command.c_str()) < 0) return false;
   setenv("LOCPATH", folder.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "comma.UTF-8") != nullptr;
@@ -178,8 +174,8 @@ TEST(Mdf3TextFormula, EvaluatesOnSeveralThreadsAtOnce) {
   std::vector<int> wrong(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &wrong] {
-      const std::string text = "(" + std::string(t * 50, '(') + "X*" + std::to_string(t + 2) +
-                               std::string(t * 50, ')') + ")+1";
+      const std::string text =
+          "(" + std::string(t * 50, '(') + "X*" + std::to_string(t + 2) + std::string(t * 50, ')') + ")+1";
       for (int i = 0; i < 20000; ++i) {
         double r = 0;
         if (EvaluateTextFormula(text.c_str(), &r, i) != 0 || r != i * (t + 2) + 1) ++wrong[t];

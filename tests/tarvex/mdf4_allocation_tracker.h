@@ -6,7 +6,7 @@
 namespace mdf4test {
 
 class LargestAllocation {
-public:
+ public:
   LargestAllocation();
   ~LargestAllocation();
   size_t Bytes() const;

@@ -19,13 +19,15 @@ TEST(Mdf4File, OpensOnlyFinalizedVersion4Files) {
     const char* identifier;
     bool opens;
   };
-  for (Case c : {Case{"v330", 330, "MDF     ", false}, Case{"v399", 399, "MDF     ", false},
-                 Case{"v400", 400, "MDF     ", true}, Case{"v420", 420, "MDF     ", true},
-                 Case{"unfinalized", 410, "UnFinMF ", false}}) {
+  for (Case c :
+       {Case{"v330", 330, "MDF     ", false}, Case{"v399", 399, "MDF     ", false}, Case{"v400", 400, "MDF     ", true},
+        Case{"v420", 420, "MDF     ", true}, Case{"unfinalized", 410, "UnFinMF ", false}}) {
     MDF4File file;
     EXPECT_EQ(file.Open(Builder(c.version, c.identifier).Save(c.name)), c.opens) << c.name;
-    if (c.opens) EXPECT_EQ(file.GetVersion(), c.version);
-    else EXPECT_FALSE(file.IsOpen());
+    if (c.opens)
+      EXPECT_EQ(file.GetVersion(), c.version);
+    else
+      EXPECT_FALSE(file.IsOpen());
   }
 }
 
@@ -40,9 +42,9 @@ TEST(Mdf4File, RefusesAFileWithoutItsHDBlock) {
   huge_link_count.Patch<uint64_t>(64 + 16, 1ULL << 40);
   Builder too_short;
   too_short.bytes.resize(40);
-  for (auto [name, builder] : {std::pair{"wrong", &wrong_block}, std::pair{"truncated", &truncated},
-                               std::pair{"too_long", &too_long}, std::pair{"links", &huge_link_count},
-                               std::pair{"short", &too_short}}) {
+  for (auto [name, builder] :
+       {std::pair{"wrong", &wrong_block}, std::pair{"truncated", &truncated}, std::pair{"too_long", &too_long},
+        std::pair{"links", &huge_link_count}, std::pair{"short", &too_short}}) {
     MDF4File file;
     auto path = builder->Save(name);
     mdf4test::LargestAllocation largest;
@@ -108,8 +110,8 @@ TEST(Mdf4File, ReadsRecordsAndVariableParts) {
   EXPECT_EQ(dl_block.Record().count, 5u);
   EXPECT_EQ(dl_block.GetLinkCount(), 6u);
 
-  for (auto [offset, expected, var_size] : {std::tuple{tx, "abc", 8u}, std::tuple{empty_tx, "", 1u},
-                                            std::tuple{md, "<x/>", 5u}}) {
+  for (auto [offset, expected, var_size] :
+       {std::tuple{tx, "abc", 8u}, std::tuple{empty_tx, "", 1u}, std::tuple{md, "<x/>", 5u}}) {
     auto block = file.LoadBlock(offset);
     ASSERT_TRUE(block);
     EXPECT_STREQ(static_cast<M4TXBlock&>(*block).GetText(), expected);
@@ -132,9 +134,9 @@ TEST(Mdf4File, RefusesBlocksThatDoNotFitTheirHeaderOrTheFile) {
   uint64_t at_end = b.bytes.size() - 8;
   MDF4File file;
   ASSERT_TRUE(file.Open(b.Save("damaged_blocks")));
-  for (Case c : {Case{"short_length", short_length}, Case{"below_header", below_header},
-                 Case{"many_links", many_links}, Case{"beyond_file", beyond_file},
-                 Case{"unknown_id", unknown_id}, Case{"at_end", at_end}, Case{"past_end", 1 << 20}}) {
+  for (Case c : {Case{"short_length", short_length}, Case{"below_header", below_header}, Case{"many_links", many_links},
+                 Case{"beyond_file", beyond_file}, Case{"unknown_id", unknown_id}, Case{"at_end", at_end},
+                 Case{"past_end", 1 << 20}}) {
     mdf4test::LargestAllocation largest;
     EXPECT_FALSE(file.LoadBlock(c.offset)) << c.name;
     EXPECT_LT(largest.Bytes(), b.bytes.size()) << c.name;

@@ -49,7 +49,7 @@ void Put(Bytes& out, T value) {
 }
 
 class Builder {
-public:
+ public:
   explicit Builder(uint16_t version = 410, const char* identifier = "MDF     ") {
     bytes.assign(64, 0);
     std::memcpy(bytes.data(), identifier, 8);
@@ -64,8 +64,8 @@ public:
   }
 
   // A block at the next multiple of 8; length and link count can be overridden to damage it.
-  uint64_t Block(const char* id, const std::vector<uint64_t>& links, const Bytes& data,
-                 int64_t length = -1, int64_t link_count = -1) {
+  uint64_t Block(const char* id, const std::vector<uint64_t>& links, const Bytes& data, int64_t length = -1,
+                 int64_t link_count = -1) {
     while (bytes.size() % 8) bytes.push_back(0);
     uint64_t offset = bytes.size();
     bytes.push_back('#');
@@ -94,8 +94,7 @@ public:
     return Block("DZ", {}, record);
   }
 
-  uint64_t Dl(const std::vector<uint64_t>& blocks, uint64_t equal_length = 0, uint64_t next = 0,
-              int64_t count = -1) {
+  uint64_t Dl(const std::vector<uint64_t>& blocks, uint64_t equal_length = 0, uint64_t next = 0, int64_t count = -1) {
     Bytes record{static_cast<uint8_t>(equal_length ? 1 : 0), 0, 0, 0};
     Put<uint32_t>(record, count >= 0 ? uint32_t(count) : uint32_t(blocks.size()));
     if (equal_length) {

@@ -68,8 +68,7 @@ TEST(Mdf4Uncompress, GivesExactlyTheStatedLength) {
     uint32_t length;
     int result;
   };
-  for (Case c : {Case{5000, Z_STREAM_END}, Case{4999, Z_DATA_ERROR}, Case{5001, Z_DATA_ERROR},
-                 Case{0, Z_DATA_ERROR}}) {
+  for (Case c : {Case{5000, Z_STREAM_END}, Case{4999, Z_DATA_ERROR}, Case{5001, Z_DATA_ERROR}, Case{0, Z_DATA_ERROR}}) {
     Bytes out;
     EXPECT_EQ(m4DataStream::Uncompress(out, c.length, packed.data(), packed.size()), c.result) << c.length;
   }
@@ -141,7 +140,11 @@ TEST(Mdf4DzBlock, InflatedLengthMustMatchTheStatedOne) {
   DzStream s;
   OpenStream(b, b.Dl({b.Dz(full, 0), b.Dz(shorter, 0)}, 1000), "equal_length_dz", s);
   EXPECT_EQ(s.stream->GetTotalLength(), 1600u);
-  EXPECT_EQ(s.ReadAll(), [&] { Bytes all = full; all.insert(all.end(), shorter.begin(), shorter.end()); return all; }());
+  EXPECT_EQ(s.ReadAll(), [&] {
+    Bytes all = full;
+    all.insert(all.end(), shorter.begin(), shorter.end());
+    return all;
+  }());
 }
 
 }  // namespace

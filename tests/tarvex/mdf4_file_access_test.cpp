@@ -112,8 +112,7 @@ TEST(Mdf4Platform, FileTimeToSystemTime) {
     uint64_t file_time;
     tarvex::platform::SystemTime expected;
   };
-  for (auto c : {Case{0, {1601, 1, 1, 1, 0, 0, 0, 0}},
-                 Case{116444736000000000ULL, {1970, 1, 4, 1, 0, 0, 0, 0}},
+  for (auto c : {Case{0, {1601, 1, 1, 1, 0, 0, 0, 0}}, Case{116444736000000000ULL, {1970, 1, 4, 1, 0, 0, 0, 0}},
                  Case{133536836967890000ULL, {2024, 2, 4, 29, 12, 34, 56, 789}}}) {
     tarvex::platform::SystemTime t;
     ASSERT_TRUE(tarvex::platform::FileTimeToSystemTime(c.file_time, t));
@@ -134,15 +133,18 @@ TEST(Mdf4Platform, FileTimeToSystemTime) {
 TEST(Mdf4Platform, ParallelForCoversEveryIndexOnce) {
   auto check = [](uint32_t count, uint32_t min_chunk, unsigned workers, bool nested) {
     std::vector<std::atomic<int>> hits(count + 5);
-    tarvex::platform::ParallelFor(5, count + 5, min_chunk, [&](uint32_t first, uint32_t last) {
-      if (nested) {
-        tarvex::platform::ParallelFor(first, last, 1, [&](uint32_t a, uint32_t b) {
-          for (uint32_t i = a; i < b; ++i) ++hits[i];
-        });
-      } else {
-        for (uint32_t i = first; i < last; ++i) ++hits[i];
-      }
-    }, workers);
+    tarvex::platform::ParallelFor(
+        5, count + 5, min_chunk,
+        [&](uint32_t first, uint32_t last) {
+          if (nested) {
+            tarvex::platform::ParallelFor(first, last, 1, [&](uint32_t a, uint32_t b) {
+              for (uint32_t i = a; i < b; ++i) ++hits[i];
+            });
+          } else {
+            for (uint32_t i = first; i < last; ++i) ++hits[i];
+          }
+        },
+        workers);
     for (uint32_t i = 0; i < count + 5; ++i)
       if (hits[i] != (i < 5 ? 0 : 1)) return false;
     return true;

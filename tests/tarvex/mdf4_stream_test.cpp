@@ -206,34 +206,64 @@ TEST(Mdf4Stream, DamagedChainsAreRefused) {
     std::function<uint64_t(Builder&)> build;  // returns the data link
   };
   std::vector<Case> cases = {
-      {"dl_next_is_tx", [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("TX", {}, Bytes{'x', 0})); }},
-      {"dl_loop_to_itself", [&](Builder& b) { uint64_t dl = b.Dl({b.Dt(data)}); b.SetLink(dl, 0, dl); return dl; }},
-      {"dl_loop_of_two", [&](Builder& b) {
+      {"dl_next_is_tx",
+       [&](Builder& b) {
+         return b.Dl({b.Dt(data)}, 0, b.Block("TX", {}, Bytes{'x', 0}));
+       }},
+      {"dl_loop_to_itself",
+       [&](Builder& b) {
+         uint64_t dl = b.Dl({b.Dt(data)});
+         b.SetLink(dl, 0, dl);
+         return dl;
+       }},
+      {"dl_loop_of_two",
+       [&](Builder& b) {
          uint64_t first = b.Dl({b.Dt(data)});
          uint64_t second = b.Dl({b.Dt(data)}, 0, first);
          b.SetLink(first, 0, second);
          return first;
        }},
-      {"hl_dl_back_to_hl", [&](Builder& b) { uint64_t dl = b.Dl({b.Dt(data)}); uint64_t hl = b.Hl(dl); b.SetLink(dl, 0, hl); return hl; }},
-      {"ld_loop", [&](Builder& b) { uint64_t ld = b.Ld({b.Dt(data, "DV")}, {}); b.SetLink(ld, 0, ld); return ld; }},
-      {"dl_count_beyond_links", [&](Builder& b) { return b.Dl({b.Dt(data), b.Dt(data)}, 0, 0, 5); }},
-      {"ld_count_beyond_links", [&](Builder& b) {
+      {"hl_dl_back_to_hl",
+       [&](Builder& b) {
+         uint64_t dl = b.Dl({b.Dt(data)});
+         uint64_t hl = b.Hl(dl);
+         b.SetLink(dl, 0, hl);
+         return hl;
+       }},
+      {"ld_loop",
+       [&](Builder& b) {
+         uint64_t ld = b.Ld({b.Dt(data, "DV")}, {});
+         b.SetLink(ld, 0, ld);
+         return ld;
+       }},
+      {"dl_count_beyond_links",
+       [&](Builder& b) {
+         return b.Dl({b.Dt(data), b.Dt(data)}, 0, 0, 5);
+       }},
+      {"ld_count_beyond_links",
+       [&](Builder& b) {
          uint64_t ld = b.Ld({b.Dt(data, "DV")}, {});
          b.Patch<uint32_t>(ld + 24 + 8 * 2 + 4, 1000);
          return ld;
        }},
       {"dl_link_count_beyond_file", [&](Builder& b) { return b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40); }},
-      {"dl_next_link_count_beyond_file", [&](Builder& b) {
-         return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40));
-       }},
-      {"dl_length_below_header", [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), 16)); }},
+      {"dl_next_link_count_beyond_file",
+       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40)); }},
+      {"dl_length_below_header",
+       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), 16)); }},
       {"dt_length_beyond_file", [&](Builder& b) { return b.Block("DT", {}, data, 1LL << 40); }},
       {"listed_dt_beyond_file", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 1LL << 40)}); }},
       {"dt_below_header", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 8)}); }},
-      {"data_block_with_links", [&](Builder& b) { return b.Dl({b.Block("DT", {0, 0}, data)}); }},
+      {"data_block_with_links",
+       [&](Builder& b) {
+         return b.Dl({b.Block("DT", {0, 0}, data)});
+       }},
       {"dl_lists_a_dl", [&](Builder& b) { return b.Dl({b.Dl({b.Dt(data)})}); }},
       {"dz_states_a_huge_length", [&](Builder& b) { return b.Dl({b.Dz(data, 0, 0, 4000000000LL)}); }},
-      {"huge_equal_length", [&](Builder& b) { return b.Dl({b.Dt(data), b.Dt(data)}, 1ULL << 62); }},
+      {"huge_equal_length",
+       [&](Builder& b) {
+         return b.Dl({b.Dt(data), b.Dt(data)}, 1ULL << 62);
+       }},
   };
   for (const auto& c : cases) {
     Builder b;

@@ -37,8 +37,9 @@ Bytes RunPython(const std::string& arguments) {
 
 // The record stream of the file's first group as the fixture script's own reader reassembles it.
 Bytes PythonReassembly(const std::filesystem::path& path) {
-  std::string script = "import sys; sys.path.insert(0, sys.argv[1]); import make_fixtures as m; "
-                       "sys.stdout.buffer.write(m.reassemble(sys.argv[2]))";
+  std::string script =
+      "import sys; sys.path.insert(0, sys.argv[1]); import make_fixtures as m; "
+      "sys.stdout.buffer.write(m.reassemble(sys.argv[2]))";
   auto folder = std::filesystem::path(TARVEX_TEST_DATA) / "mdf4";
   return RunPython("-c '" + script + "' '" + folder.string() + "' '" + path.string() + "'");
 }
@@ -73,8 +74,7 @@ struct Writing {
   MDF4File file;
   std::unique_ptr<m4DataStream> stream;
   Writing(const Skeleton& skeleton, const m4WriteLayout& layout) {
-    if (file.Open(skeleton.path, true))
-      stream = m4DataStream::CreateWriter(&file, skeleton.DataLinkPosition(), layout);
+    if (file.Open(skeleton.path, true)) stream = m4DataStream::CreateWriter(&file, skeleton.DataLinkPosition(), layout);
   }
 };
 
@@ -144,8 +144,9 @@ TEST(Mdf4Writer, Md5MatchesTheReferenceDigests) {
   Bytes data = mdf4test::Pattern(100000, 3);
   auto path = std::filesystem::temp_directory_path() / ("tarvex_md5_" + std::to_string(::getpid()));
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-  Bytes expected = RunPython("-c 'import hashlib, sys; print(hashlib.md5(open(sys.argv[1], \"rb\").read()).hexdigest(), end=\"\")' '" +
-                             path.string() + "'");
+  Bytes expected = RunPython(
+      "-c 'import hashlib, sys; print(hashlib.md5(open(sys.argv[1], \"rb\").read()).hexdigest(), end=\"\")' '" +
+      path.string() + "'");
   std::filesystem::remove(path);
   for (size_t at = 0, piece = 0; at < data.size(); at += piece) {
     piece = std::min(data.size() - at, at % 131);
@@ -220,7 +221,9 @@ TEST(Mdf4Writer, BlocksWrittenAtTheirPlaceReadBack) {
   ASSERT_TRUE(file.Open(skeleton.path));
   auto md_read = Load<M4MDBlock>(file, md_offset);
   ASSERT_TRUE(md_read);
-  EXPECT_STREQ(md_read->GetText(), "<CNcomment><TX>\xC2\xB0" "C</TX></CNcomment>");
+  EXPECT_STREQ(md_read->GetText(),
+               "<CNcomment><TX>\xC2\xB0"
+               "C</TX></CNcomment>");
   auto cc_read = Load<M4CCBlock>(file, cc_offset);
   ASSERT_TRUE(cc_read);
   EXPECT_EQ(cc_read->GetHeader().length, kHeader + 4 * 8 + 24);
@@ -260,7 +263,7 @@ TEST(Mdf4Writer, LinkPatchesOfZeroAreNotWritten) {
   file.AddLinkPatch(skeleton.dg + kHeader, 0x1234);
   file.AddLinkPatch(skeleton.dg + kHeader + 8, 0);
   file.AddLinkPatch(skeleton.dg + kHeader + 8, 0x40);  // a later patch of one position wins
-  file.AddLinkPatch(64 + kHeader, 0);  // the HD's link to the DG stays
+  file.AddLinkPatch(64 + kHeader, 0);                  // the HD's link to the DG stays
   ASSERT_TRUE(file.WriteLinkPatches());
   file.Close();
   EXPECT_TRUE(file.GetLinkPatches().empty());
@@ -504,7 +507,7 @@ TEST(Mdf4Writer, WriterOnAFileOpenForReadingFailsAndLeavesItUnchanged) {
 // Limits the size of files this process writes; writes beyond it fail (EFBIG) in place of
 // raising SIGXFSZ.
 class FileSizeLimit {
-public:
+ public:
   explicit FileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
     previous_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -517,7 +520,7 @@ public:
     std::signal(SIGXFSZ, previous_);
   }
 
-private:
+ private:
   rlimit saved_{};
   void (*previous_)(int) = SIG_DFL;
 };

@@ -12,8 +12,8 @@
 
 namespace tvxtest {
 
-inline mdf3test::ChannelDesc Mdf3Channel(const std::string& name, uint16_t first_bit, uint16_t bits,
-                                         uint16_t type, std::function<uint32_t(mdf3test::ByteWriter&)> conversion) {
+inline mdf3test::ChannelDesc Mdf3Channel(const std::string& name, uint16_t first_bit, uint16_t bits, uint16_t type,
+                                         std::function<uint32_t(mdf3test::ByteWriter&)> conversion) {
   mdf3test::ChannelDesc c;
   c.name = name;
   c.first_bit = first_bit;
@@ -36,16 +36,28 @@ inline std::vector<uint8_t> Mdf3File(uint16_t byte_order, uint16_t record_ids) {
   time.sampling_rate = 0.01;
   g.channels = {time,
                 Mdf3Channel("linear", 64, 16, 0, [](ByteWriter& w) { return w.CcLinear(1.5, 0.25, "V"); }),
-                Mdf3Channel("poly", 80, 16, 1, [](ByteWriter& w) { return w.CcParams(6, {1, 2, 3, 4, 5, 6}); }),
+                Mdf3Channel("poly", 80, 16, 1,
+                            [](ByteWriter& w) {
+                              return w.CcParams(6, {1, 2, 3, 4, 5, 6});
+                            }),
                 Mdf3Channel("table", 96, 8, 0,
-                            [](ByteWriter& w) { return w.CcTable(1, {{0, 10}, {100, 20}, {255, 30}}); }),
-                Mdf3Channel("steps", 104, 8, 0, [](ByteWriter& w) { return w.CcTable(2, {{0, 1}, {128, 2}}); }),
+                            [](ByteWriter& w) {
+                              return w.CcTable(1, {{0, 10}, {100, 20}, {255, 30}});
+                            }),
+                Mdf3Channel("steps", 104, 8, 0,
+                            [](ByteWriter& w) {
+                              return w.CcTable(2, {{0, 1}, {128, 2}});
+                            }),
                 Mdf3Channel("formula", 112, 16, 0, [](ByteWriter& w) { return w.CcFormula("X1*2+sqrt(X1)"); }),
-                Mdf3Channel("texts", 128, 8, 0, [](ByteWriter& w) {
-                  const uint32_t low = w.Tx("low"), high = w.Tx("high"), other = w.Tx("other");
-                  return w.CcRangeTable({{0, 10, low}, {11, 200, high}}, other);
-                }),
-                Mdf3Channel("exp", 136, 16, 0, [](ByteWriter& w) { return w.CcParams(7, {1, 2, 3, 4, 5, 6, 7}); }),
+                Mdf3Channel("texts", 128, 8, 0,
+                            [](ByteWriter& w) {
+                              const uint32_t low = w.Tx("low"), high = w.Tx("high"), other = w.Tx("other");
+                              return w.CcRangeTable({{0, 10, low}, {11, 200, high}}, other);
+                            }),
+                Mdf3Channel("exp", 136, 16, 0,
+                            [](ByteWriter& w) {
+                              return w.CcParams(7, {1, 2, 3, 4, 5, 6, 7});
+                            }),
                 Mdf3Channel("float", 152, 32, 2, nullptr)};
   g.record_size = 24;
   g.record_ids = record_ids;

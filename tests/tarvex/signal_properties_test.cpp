@@ -156,8 +156,7 @@ TEST(TarvexSignalProperties, VirtualTimeChannelFromItsConversion) {
 TEST(TarvexSignalProperties, MalformedCommentsFailCleanly) {
   const std::vector<std::string> texts = {
       "<CNcomment><TX>open",  // not closed
-      "",
-      "not xml at all",
+      "", "not xml at all",
       "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><CNcomment><TX>&e;</TX></CNcomment>",
       "<CNcomment><axis_monotony>STRICT_MON</axis_monotony><raster>x</raster></CNcomment>"};
   const int codes[] = {0, 0, 0, 0, 6};
@@ -273,8 +272,8 @@ TEST(TarvexBlockComments, Mdf4Kinds) {
   const std::string header_xml = "<HDcomment>\n<TX>run 7</TX>\n</HDcomment>";
   f.b.SetLink(f.b.hd, 5, TextBlock(f.b, "MD", header_xml));
   uint64_t next = 0;
-  for (const char* text : {"<FHcomment>third</FHcomment>", "<FHcomment>second</FHcomment>",
-                           "<FHcomment>first</FHcomment>"})
+  for (const char* text :
+       {"<FHcomment>third</FHcomment>", "<FHcomment>second</FHcomment>", "<FHcomment>first</FHcomment>"})
     next = f.b.Block("FH", {next, TextBlock(f.b, "MD", text)}, Bytes(16, 0));
   f.b.SetLink(f.b.hd, 1, next);
   f.b.SetLink(f.dg, 3, TextBlock(f.b, "TX", "dg comment"));

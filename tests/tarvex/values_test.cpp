@@ -77,15 +77,15 @@ TEST(TarvexRecords, RawValueExtraction) {
       {f32, 0, 32, 4, false, false, false, true, 1.5},
       {f32_big, 0, 32, 4, false, false, true, true, 1.5},
       {f64, 0, 64, 8, false, false, false, true, 3.25},
-      {{0x00, 0x3C}, 0, 16, 2, false, false, false, true, 1.0},    // half precision
-      {{0xC0, 0x00}, 0, 16, 2, false, false, true, true, -2.0},    // half, big endian
+      {{0x00, 0x3C}, 0, 16, 2, false, false, false, true, 1.0},  // half precision
+      {{0xC0, 0x00}, 0, 16, 2, false, false, true, true, -2.0},  // half, big endian
       {{0x01, 0x00}, 0, 16, 2, false, false, false, true, std::ldexp(1.0, -24)},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(tarvex::ExtractRawValue(c.bytes.data(), c.shift, c.bits, c.count, c.integer, c.is_signed, c.big,
-                                      c.floating),
-              c.expected)
+    EXPECT_EQ(
+        tarvex::ExtractRawValue(c.bytes.data(), c.shift, c.bits, c.count, c.integer, c.is_signed, c.big, c.floating),
+        c.expected)
         << "case " << i;
   }
 }
@@ -277,8 +277,9 @@ TEST(TarvexValues, NaNTimeStamp) {
 // The layout fixtures get a channel group of whole records and read back the stream.
 TEST(TarvexValues, LayoutFixturesReadBack) {
   const std::vector<std::pair<std::string, uint32_t>> fixtures = {
-      {"dt", 10},      {"dl_dt", 7},  {"dl_equal", 12},    {"dz_deflate", 10}, {"dz_transpose", 12},
-      {"dl_mixed_chain", 8}, {"hl_dz", 16}, {"dl_equal_dz", 16}, {"ld_dv_di", 10}};
+      {"dt", 10},         {"dl_dt", 7},         {"dl_equal", 12},
+      {"dz_deflate", 10}, {"dz_transpose", 12}, {"dl_mixed_chain", 8},
+      {"hl_dz", 16},      {"dl_equal_dz", 16},  {"ld_dv_di", 10}};
   for (const auto& [name, size] : fixtures) {
     const std::string folder = std::string(TARVEX_TEST_DATA) + "/mdf4/";
     std::ifstream in(folder + name + ".mf4", std::ios::binary), expected(folder + name + ".stream", std::ios::binary);

@@ -97,9 +97,7 @@ TraceStyle SampleStyle() {
   return style;
 }
 
-Bytes Int32(int32_t v) {
-  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
+Bytes Int32(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
 // A stored record of the current layout, with `line_style`, `marker_type` and the tail
 // fields chosen by the test.
@@ -128,9 +126,9 @@ TEST(PenStyle, OlderVersionsGetOlderStyles) {
   MemoryFile v69;
   EXPECT_EQ(WritePenStyle(&style, 69, v69.file), kPenStyleWriteItems);
   const Bytes old = v69.Bytes();
-  ASSERT_EQ(old.size(), 27u);  // no marker rate
-  EXPECT_EQ(Bytes(old.begin() + 4, old.begin() + 8), Int32(102));   // custom dash -> long dash
-  EXPECT_EQ(Bytes(old.begin() + 11, old.begin() + 15), Int32(5));   // marker shape 8 -> 5
+  ASSERT_EQ(old.size(), 27u);                                      // no marker rate
+  EXPECT_EQ(Bytes(old.begin() + 4, old.begin() + 8), Int32(102));  // custom dash -> long dash
+  EXPECT_EQ(Bytes(old.begin() + 11, old.begin() + 15), Int32(5));  // marker shape 8 -> 5
   MemoryFile v70;
   WritePenStyle(&style, 70, v70.file);
   const Bytes newer = v70.Bytes();
@@ -170,7 +168,7 @@ TEST(PenStyle, BytesConsumedPerVersion) {
 }
 
 TEST(PenStyle, VersionOneHasNoWidthAndSwappedMarkerFields) {
-  Bytes bytes = Int32(101);                     // line style
+  Bytes bytes = Int32(101);  // line style
   for (const Bytes& part : {Bytes{1, 2, 3}, Int32(106), Int32(4), Bytes{5, 6, 7}, Int32(9), Bytes{0xEE}})
     bytes.insert(bytes.end(), part.begin(), part.end());
   MemoryFile f(bytes);

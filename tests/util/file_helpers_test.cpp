@@ -93,14 +93,12 @@ TEST(NumberedFileName, Split) {
     const char* extension;
     int32_t result;
   };
-  for (const Case& c : {Case{"/data/run007.dat", "/data/run", "007", 3, ".dat", 7},
-                        Case{"/data/test.dat", "/data/test_", "001", 3, ".dat", 1},
-                        Case{"/data/run.001", "/data/run.", "001", 3, "", 1},
-                        Case{"/data/run12", "/data/run", "12", 2, "", 12},
-                        Case{"5.dat", "5_", "001", 3, ".dat", 1},
-                        Case{"file.jpeg", "file.jpeg_", "001", 3, "", 1},
-                        Case{"Run3.DaT", "Run", "3", 1, ".DaT", 3},
-                        Case{"x12345678901", "x", "12345678901", 11, "", -1}}) {
+  for (const Case& c :
+       {Case{"/data/run007.dat", "/data/run", "007", 3, ".dat", 7},
+        Case{"/data/test.dat", "/data/test_", "001", 3, ".dat", 1},
+        Case{"/data/run.001", "/data/run.", "001", 3, "", 1}, Case{"/data/run12", "/data/run", "12", 2, "", 12},
+        Case{"5.dat", "5_", "001", 3, ".dat", 1}, Case{"file.jpeg", "file.jpeg_", "001", 3, "", 1},
+        Case{"Run3.DaT", "Run", "3", 1, ".DaT", 3}, Case{"x12345678901", "x", "12345678901", 11, "", -1}}) {
     std::string stem, number, extension;
     unsigned width = 0;
     EXPECT_EQ(SplitNumberedFileName(c.name, &extension, &number, &width, &stem), c.result) << c.name;
@@ -222,7 +220,9 @@ TEST(Zip, ExtractsTheFirstEntryOfAnArchiveMadeWithZip) {
   for (int i = 0; i < 50000; ++i) first += "line " + std::to_string(i) + "\n";
   WriteText(folder / "first.txt", first);
   WriteText(folder / "second.txt", "second entry");
-  ASSERT_EQ(RunIn(folder.path, "zip -q -9 archive.zip first.txt second.txt && zip -q -0 stored.zip second.txt && echo ok"), "ok");
+  ASSERT_EQ(
+      RunIn(folder.path, "zip -q -9 archive.zip first.txt second.txt && zip -q -0 stored.zip second.txt && echo ok"),
+      "ok");
   EXPECT_TRUE(IsZipFile(folder / "archive.zip"));
   ASSERT_TRUE(ExtractZipEntry(folder / "archive.zip", folder / "out.txt"));
   EXPECT_EQ(ReadText(folder / "out.txt"), first);

@@ -76,5 +76,6 @@ TEST_F(LogTest, TextReportIsNeverAFormat) {
 
 TEST(LogDeathTest, FatalEndsTheProcessWithExitCodeOne) {
   debug_level = LOG_DEBUG;
-  EXPECT_EXIT(logmessage(LOG_FATAL, "Memory could not be allocated\n"), ::testing::ExitedWithCode(1), "FATAL ERROR from KordalRT");
+  EXPECT_EXIT(logmessage(LOG_FATAL, "Memory could not be allocated\n"), ::testing::ExitedWithCode(1),
+              "FATAL ERROR from KordalRT");
 }

@@ -12,14 +12,14 @@ TEST(TextEncoding, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(TextEncoding, MalformedInputBecomesReplacementCharacters) {
-  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                // cut sequence
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");      // overlong
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx");  // encoded surrogate
+  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                              // cut sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");                    // overlong
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx");        // encoded surrogate
   EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD800, u'x'}), "\xEF\xBF\xBDx");  // lone surrogate
 }
 
 TEST(TextEncoding, Windows1252IndependentOfLocale) {
-  EXPECT_EQ(Windows1252ToUtf8("\x80\xE9\x9F"), "\xE2\x82\xAC\xC3\xA9\xC5\xB8");  // € é Ÿ
+  EXPECT_EQ(Windows1252ToUtf8("\x80\xE9\x9F"), "\xE2\x82\xAC\xC3\xA9\xC5\xB8");   // € é Ÿ
   EXPECT_EQ(Utf8ToWindows1252("\xE2\x82\xAC\xC3\xA9\xE4\xB8\x80"), "\x80\xE9?");  // 一 has no byte
   EXPECT_EQ(Windows1252ToUtf16("\x81"), u"\u0081");
 }

@@ -47,12 +47,11 @@ TEST_F(Clock, MicrosecondsWrapAtTwoToThe32MinusOne) {
 
 TEST_F(Clock, ScaleComesFromTheFrequency) {
   static uint64_t ticks = 0;
-  constexpr CounterSource kTenMegahertz{
-      [](uint64_t* f) {
-        *f = 10'000'000;
-        return true;
-      },
-      [] { return ticks; }};
+  constexpr CounterSource kTenMegahertz{[](uint64_t* f) {
+                                          *f = 10'000'000;
+                                          return true;
+                                        },
+                                        [] { return ticks; }};
   SetCounterSource(&kTenMegahertz);
   ASSERT_TRUE(initialise_timer());
   ticks = 123456789;
@@ -83,7 +82,8 @@ TEST(ResolutionLookup, DivisorsOf7200) {
   uint32_t count = 99;
   calculate_res_lookup(&table, &count, 7200, 7200, 24);
   ASSERT_EQ(count, 40u);
-  EXPECT_EQ(std::vector<uint32_t>(table, table + 8), (std::vector<uint32_t>{7200, 3600, 2400, 1800, 1440, 1200, 900, 800}));
+  EXPECT_EQ(std::vector<uint32_t>(table, table + 8),
+            (std::vector<uint32_t>{7200, 3600, 2400, 1800, 1440, 1200, 900, 800}));
   EXPECT_EQ(table[39], 24u);
   calculate_res_lookup(&table, &count, 7200, 7200, 1);  // frees the earlier list
   ASSERT_EQ(count, 54u);

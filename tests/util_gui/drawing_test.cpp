@@ -21,9 +21,7 @@ struct Recorder : kordal::gui::TraceCanvas {
     int x, y1, y2;
   };
   std::vector<Segment> lines;
-  void Polyline(const wxPoint* points, int count) override {
-    polylines.emplace_back(points, points + count);
-  }
+  void Polyline(const wxPoint* points, int count) override { polylines.emplace_back(points, points + count); }
   void Line(int x1, int y1, int x2, int y2) override {
     ASSERT_EQ(x1, x2) << "the envelope is drawn in vertical strokes";
     lines.push_back({x1, y1, y2});
@@ -35,22 +33,20 @@ constexpr PlotArea kWide{-1000000, 1000000, -1000000, 1000000};
 Recorder Draw(const std::vector<wxPoint>& points, bool stepped = false, PlotArea area = kWide,
               const DashMask& mask = {}) {
   Recorder recorder;
-  kordal::gui::DrawTrace(recorder, points.data(), static_cast<int>(points.size()), stepped, area,
-                         mask);
+  kordal::gui::DrawTrace(recorder, points.data(), static_cast<int>(points.size()), stepped, area, mask);
   return recorder;
 }
 
 // n points spread evenly over `columns` pixel columns starting at x = 10.
 std::vector<wxPoint> Spread(int n, int columns, int (*y)(int)) {
   std::vector<wxPoint> points(n);
-  for (int i = 0; i < n; ++i)
-    points[i] = {10 + static_cast<int>(static_cast<long long>(i) * columns / n), y(i)};
+  for (int i = 0; i < n; ++i) points[i] = {10 + static_cast<int>(static_cast<long long>(i) * columns / n), y(i)};
   return points;
 }
 
 TEST(DrawTrace, NothingForOnePointOrOneColumn) {
-  for (const auto& points : {std::vector<wxPoint>{}, std::vector<wxPoint>{{5, 5}},
-                             std::vector<wxPoint>{{7, 1}, {7, 50}, {7, 9}}}) {
+  for (const auto& points :
+       {std::vector<wxPoint>{}, std::vector<wxPoint>{{5, 5}}, std::vector<wxPoint>{{7, 1}, {7, 50}, {7, 9}}}) {
     const auto r = Draw(points);
     EXPECT_TRUE(r.polylines.empty());
     EXPECT_TRUE(r.lines.empty());
@@ -178,8 +174,8 @@ TEST(DrawTrace, OnlyTheFirst64000ColumnsAreDrawn) {
 
 TEST(DrawTrace, GapsTakeTheSpanOfTheColumnBefore) {
   std::vector<wxPoint> points;
-  for (int i = 0; i < 40; ++i) points.push_back({0, 10 + i % 4});   // column 0: 10..13
-  for (int i = 0; i < 40; ++i) points.push_back({3, 10 + i % 2});   // columns 1, 2 empty
+  for (int i = 0; i < 40; ++i) points.push_back({0, 10 + i % 4});  // column 0: 10..13
+  for (int i = 0; i < 40; ++i) points.push_back({3, 10 + i % 2});  // columns 1, 2 empty
   const auto r = Draw(points);
   ASSERT_EQ(r.lines.size(), 4u);
   for (int c : {1, 2}) {

@@ -42,10 +42,10 @@ TEST_F(Progress, SameValueTwiceMakesOneUpdate) {
     EXPECT_TRUE(progress.Update(20));
     EXPECT_TRUE(progress.Update(30, ""));
   }
-  EXPECT_EQ(bar.updates, (std::vector<Status>{{10, "Analysis", "Channel 1"},
-                                              {20, "Analysis", "Channel 2"},
-                                              {30, "Analysis", "Channel 2"},
-                                              {-1, "", ""}}));
+  EXPECT_EQ(
+      bar.updates,
+      (std::vector<Status>{
+          {10, "Analysis", "Channel 1"}, {20, "Analysis", "Channel 2"}, {30, "Analysis", "Channel 2"}, {-1, "", ""}}));
 }
 
 TEST_F(Progress, EscapeSkipsAndStaysSkipped) {

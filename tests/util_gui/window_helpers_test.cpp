@@ -9,16 +9,19 @@ namespace {
 TEST(SizeFromDisplay, FractionsOfTheDisplayWithMinimums) {
   EXPECT_EQ(kordal::gui::SizeFromDisplay({1920, 1080}, 0.5, 0.6, 800, 600), wxSize(960, 648));
   EXPECT_EQ(kordal::gui::SizeFromDisplay({1280, 720}, 0.5, 0.6, 800, 600), wxSize(800, 600));
-  EXPECT_EQ(kordal::gui::SizeFromDisplay({1001, 999}, 0.5, 0.5, 0, 0), wxSize(500, 499))
-      << "truncated";
+  EXPECT_EQ(kordal::gui::SizeFromDisplay({1001, 999}, 0.5, 0.5, 0, 0), wxSize(500, 499)) << "truncated";
 }
 
 TEST(FormatNumberString, TidiesDecimalTexts) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1.500", "1.5"},   {"2.000", "2.0"},  {"0,50", "0,5"},   {"10.", "10.0"},
-      {"-0.000", "0.0"},  {"-0,00", "0,0"},  {"100", "100"},    {"0", "0"},
-      {"-0.5000", "-0.5"}, {".0", ".0"},     {"0.0", "0.0"},    {"", ""},
-      {"1.0E+10", "1.0E+10"}, {"2.50e-20", "2.50e-20"}, {"-1.0", "-1.0"},
+      {"1.500", "1.5"},       {"2.000", "2.0"},
+      {"0,50", "0,5"},        {"10.", "10.0"},
+      {"-0.000", "0.0"},      {"-0,00", "0,0"},
+      {"100", "100"},         {"0", "0"},
+      {"-0.5000", "-0.5"},    {".0", ".0"},
+      {"0.0", "0.0"},         {"", ""},
+      {"1.0E+10", "1.0E+10"}, {"2.50e-20", "2.50e-20"},
+      {"-1.0", "-1.0"},
   };
   for (const auto& [in, out] : cases) {
     wxString text(in);

@@ -53,8 +53,7 @@ void DrawSparse(TraceCanvas& canvas, const wxPoint* points, int m, bool stepped)
 }
 
 // One min-max span per pixel column; columns without a point take the span before them.
-void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const PlotArea& area,
-               const DashMask& mask) {
+void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const PlotArea& area, const DashMask& mask) {
   const int f = points[0].x;
   std::vector<int> low(w, 0x7F7F7F7F);
   std::vector<int> high(w, 0);
@@ -126,8 +125,7 @@ DashMask MakeDashMask(int pen_style, int pen_width, const std::vector<int>& user
     default: return {};
   }
   DashMask mask;
-  for (std::size_t i = 0; i < lengths.size(); ++i)
-    mask.insert(mask.end(), std::max(lengths[i], 0), i % 2 == 0);
+  for (std::size_t i = 0; i < lengths.size(); ++i) mask.insert(mask.end(), std::max(lengths[i], 0), i % 2 == 0);
   return mask;
 }
 
@@ -142,8 +140,8 @@ DashMask DashMaskOfPen(const wxPen& pen) {
   return MakeDashMask(pen.GetStyle(), pen.GetWidth(), dashes);
 }
 
-void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped,
-               const PlotArea& area, const DashMask& mask) {
+void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
+               const DashMask& mask) {
   if (!points || count < 1) return;
   int i = 0;
   while (i < count && points[i].x < area.x_min) ++i;
@@ -166,8 +164,7 @@ void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepp
 
 wxPoint RadialLineEnd(int x, int y, int length, double degrees) {
   const double a = degrees / 360.0 * 2.0 * std::numbers::pi;
-  return {x + static_cast<int>(length * std::cos(a)),
-          y - static_cast<int>(std::lround(length * std::sin(a)))};
+  return {x + static_cast<int>(length * std::cos(a)), y - static_cast<int>(std::lround(length * std::sin(a)))};
 }
 
 int PixelsToLogical(int pixels, int map_mode, int dc_ppi_x, int screen_ppi_y) {
@@ -194,8 +191,8 @@ void SetColourMapLookup(ColourMapLookup lookup) {
   colour_map_lookup = std::move(lookup);
 }
 
-void HueSweep(double value, double saturation, double brightness, unsigned char& red,
-              unsigned char& green, unsigned char& blue) {
+void HueSweep(double value, double saturation, double brightness, unsigned char& red, unsigned char& green,
+              unsigned char& blue) {
   const double hue = (1.0 - std::clamp(value, 0.0, 1.0)) * 240.0;  // blue (0) to red (1)
   const double s = std::clamp(saturation, 0.0, 1.0);
   const double v = std::clamp(brightness, 0.0, 1.0);
@@ -203,12 +200,18 @@ void HueSweep(double value, double saturation, double brightness, unsigned char&
   const double h = hue / 60.0;
   const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
   double r = 0, g = 0, b = 0;
-  if (h < 1) r = chroma, g = x;
-  else if (h < 2) r = x, g = chroma;
-  else if (h < 3) g = chroma, b = x;
-  else if (h < 4) g = x, b = chroma;
-  else if (h < 5) r = x, b = chroma;
-  else r = chroma, b = x;
+  if (h < 1)
+    r = chroma, g = x;
+  else if (h < 2)
+    r = x, g = chroma;
+  else if (h < 3)
+    g = chroma, b = x;
+  else if (h < 4)
+    g = x, b = chroma;
+  else if (h < 5)
+    r = x, b = chroma;
+  else
+    r = chroma, b = x;
   const double offset = v - chroma;
   auto byte = [offset](double c) { return static_cast<unsigned char>(std::lround((c + offset) * 255)); };
   red = byte(r);
@@ -223,9 +226,7 @@ namespace {
 class DcCanvas : public kordal::gui::TraceCanvas {
  public:
   explicit DcCanvas(wxDC& dc) : dc_(dc) {}
-  void Polyline(const wxPoint* points, int count) override {
-    dc_.DrawLines(count, points);
-  }
+  void Polyline(const wxPoint* points, int count) override { dc_.DrawLines(count, points); }
   void Line(int x1, int y1, int x2, int y2) override { dc_.DrawLine(x1, y1, x2, y2); }
 
  private:
@@ -234,15 +235,14 @@ class DcCanvas : public kordal::gui::TraceCanvas {
 
 }  // namespace
 
-void DrawTrace(wxDC& dc, const wxPoint* points, int count, bool stepped, int x_min, int x_max,
-               int y_min, int y_max) {
+void DrawTrace(wxDC& dc, const wxPoint* points, int count, bool stepped, int x_min, int x_max, int y_min, int y_max) {
   DcCanvas canvas(dc);
   kordal::gui::DrawTrace(canvas, points, count, stepped, {x_min, x_max, y_min, y_max},
                          kordal::gui::DashMaskOfPen(dc.GetPen()));
 }
 
-void DrawColourMappedTrace(wxDC& dc, const wxPoint* points, int count, const float* values,
-                           int colour_map, int pen_width, bool stepped) {
+void DrawColourMappedTrace(wxDC& dc, const wxPoint* points, int count, const float* values, int colour_map,
+                           int pen_width, bool stepped) {
   if (!points || !values || count < 2) return;
   for (int k = 0; k + 1 < count; ++k) {
     unsigned char r, g, b;
@@ -267,9 +267,9 @@ void SetPenStyleFromCode(wxPen* pen, int code) {
     pen->SetDashes(row[0], row + 1);
     return;
   }
-  const bool toolkit_style = (code >= wxPENSTYLE_SOLID && code <= wxPENSTYLE_TRANSPARENT &&
-                              code != wxPENSTYLE_SHORT_DASH) ||
-                             (code >= wxPENSTYLE_FIRST_HATCH && code <= wxPENSTYLE_LAST_HATCH);
+  const bool toolkit_style =
+      (code >= wxPENSTYLE_SOLID && code <= wxPENSTYLE_TRANSPARENT && code != wxPENSTYLE_SHORT_DASH) ||
+      (code >= wxPENSTYLE_FIRST_HATCH && code <= wxPENSTYLE_LAST_HATCH);
   pen->SetStyle(toolkit_style ? static_cast<wxPenStyle>(code) : wxPENSTYLE_SOLID);
 }
 
@@ -278,8 +278,7 @@ void DrawRadialLine(wxDC& dc, int x, int y, int length, double degrees) {
 }
 
 int ConvertPixelsToLogical(int pixels, wxDC& dc) {
-  return kordal::gui::PixelsToLogical(pixels, dc.GetMapMode(), dc.GetPPI().x,
-                                      wxGetDisplayPPI().y);
+  return kordal::gui::PixelsToLogical(pixels, dc.GetMapMode(), dc.GetPPI().x, wxGetDisplayPPI().y);
 }
 
 void SetColourAlpha(wxColour& colour, unsigned char alpha) {

@@ -33,8 +33,8 @@ struct PlotArea {
   int x_min, x_max, y_min, y_max;
 };
 
-void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped,
-               const PlotArea& area, const DashMask& mask);
+void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
+               const DashMask& mask);
 
 // The end of a line of `length` pixels at `degrees` counter-clockwise from +x (y down).
 wxPoint RadialLineEnd(int x, int y, int length, double degrees);
@@ -47,21 +47,19 @@ std::vector<int> LineStyleDashes(int code);
 
 // Colour of `value` (0..1) in a colour map; the application shell installs the program's
 // maps; until then every kind is a sweep of hue from blue (0) to red (1).
-using ColourMapLookup = std::function<void(int kind, double value, double saturation,
-                                           double brightness, unsigned char& red,
-                                           unsigned char& green, unsigned char& blue)>;
+using ColourMapLookup = std::function<void(int kind, double value, double saturation, double brightness,
+                                           unsigned char& red, unsigned char& green, unsigned char& blue)>;
 void SetColourMapLookup(ColourMapLookup lookup);
-void HueSweep(double value, double saturation, double brightness, unsigned char& red,
-              unsigned char& green, unsigned char& blue);
+void HueSweep(double value, double saturation, double brightness, unsigned char& red, unsigned char& green,
+              unsigned char& blue);
 
 }  // namespace kordal::gui
 
 // Draws with the context's current pen; x_min..y_max is the visible plot area in pixels.
-void DrawTrace(wxDC& dc, const wxPoint* points, int count, bool stepped, int x_min, int x_max,
-               int y_min, int y_max);
+void DrawTrace(wxDC& dc, const wxPoint* points, int count, bool stepped, int x_min, int x_max, int y_min, int y_max);
 // Each segment in the colour of its first point's value (0..1); leaves the last pen set.
-void DrawColourMappedTrace(wxDC& dc, const wxPoint* points, int count, const float* values,
-                           int colour_map, int pen_width, bool stepped);
+void DrawColourMappedTrace(wxDC& dc, const wxPoint* points, int count, const float* values, int colour_map,
+                           int pen_width, bool stepped);
 void SetPenStyleFromCode(wxPen* pen, int code);
 void DrawRadialLine(wxDC& dc, int x, int y, int length, double degrees);
 int ConvertPixelsToLogical(int pixels, wxDC& dc);

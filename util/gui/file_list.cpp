@@ -12,8 +12,7 @@
 
 namespace kordal::gui {
 
-int FileListColumnWidth(int control_width, int per_page, int count, int scrollbar_width,
-                        int content_width) {
+int FileListColumnWidth(int control_width, int per_page, int count, int scrollbar_width, int content_width) {
   int width = control_width;
   if (per_page < count) width -= scrollbar_width;
   width = std::max(width, 0);
@@ -30,7 +29,7 @@ std::vector<int> MoveSelected(const std::vector<bool>& selected, bool up) {
   std::iota(order.begin(), order.end(), 0);
   std::vector<bool> moving = selected;
   for (int k = 1; k < n; ++k) {
-    const int i = up ? k : n - 1 - k;    // the entry that may move
+    const int i = up ? k : n - 1 - k;       // the entry that may move
     const int before = up ? i - 1 : i + 1;  // the place it moves to
     if (moving[i] && !moving[before]) {
       std::swap(order[i], order[before]);
@@ -42,18 +41,13 @@ std::vector<int> MoveSelected(const std::vector<bool>& selected, bool up) {
 
 }  // namespace
 
-std::vector<int> MoveSelectedUp(const std::vector<bool>& selected) {
-  return MoveSelected(selected, true);
-}
-std::vector<int> MoveSelectedDown(const std::vector<bool>& selected) {
-  return MoveSelected(selected, false);
-}
+std::vector<int> MoveSelectedUp(const std::vector<bool>& selected) { return MoveSelected(selected, true); }
+std::vector<int> MoveSelectedDown(const std::vector<bool>& selected) { return MoveSelected(selected, false); }
 
 }  // namespace kordal::gui
 
 CleverListCtrl::CleverListCtrl(wxWindow* parent, wxWindowID id, long style)
-    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator,
-                 "cleverListCtrl") {
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, "cleverListCtrl") {
   InsertColumn(0, "item", wxLIST_FORMAT_LEFT);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     FitColumn();
@@ -69,9 +63,9 @@ CleverListCtrl::CleverListCtrl(wxWindow* parent, wxWindowID id, long style)
 
 void CleverListCtrl::FitColumn() {
   SetColumnWidth(0, wxLIST_AUTOSIZE);
-  const int width = kordal::gui::FileListColumnWidth(
-      GetSize().x, GetCountPerPage(), GetItemCount(),
-      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), GetColumnWidth(0));
+  const int width =
+      kordal::gui::FileListColumnWidth(GetSize().x, GetCountPerPage(), GetItemCount(),
+                                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), GetColumnWidth(0));
   if (width != GetColumnWidth(0)) SetColumnWidth(0, width);
 }
 
@@ -84,30 +78,27 @@ constexpr int kButtonSize = 24;
 
 }  // namespace
 
-wxBitmapButton* wxEditableFileBox::AddButton(wxWindow* panel, const wxArtID& art,
-                                             const wxString& tip,
+wxBitmapButton* wxEditableFileBox::AddButton(wxWindow* panel, const wxArtID& art, const wxString& tip,
                                              void (wxEditableFileBox::*handler)(wxCommandEvent&)) {
   wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_BUTTON, wxSize(kIconSize, kIconSize));
   if (!bitmap.IsOk()) bitmap = wxBitmap(kIconSize, kIconSize);
-  auto* button = new wxBitmapButton(panel, wxWindow::NewControlId(), bitmap, wxDefaultPosition,
-                                    wxSize(kButtonSize, kButtonSize));
+  auto* button =
+      new wxBitmapButton(panel, wxWindow::NewControlId(), bitmap, wxDefaultPosition, wxSize(kButtonSize, kButtonSize));
   button->SetToolTip(tip);
   button->Bind(wxEVT_BUTTON, handler, this);
   panel->GetSizer()->Add(button, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   return button;
 }
 
-bool wxEditableFileBox::Create(wxWindow* parent, wxWindowID id, const wxString&,
-                               const wxPoint& position, const wxSize& size, long box_style,
-                               const wxString& name) {
+bool wxEditableFileBox::Create(wxWindow* parent, wxWindowID id, const wxString&, const wxPoint& position,
+                               const wxSize& size, long box_style, const wxString& name) {
   if (!wxPanel::Create(parent, id, position, size, wxTAB_TRAVERSAL, name)) return false;
   style = box_style;
 
   auto* top_sizer = new wxBoxSizer(wxHORIZONTAL);
   auto* buttons = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   buttons->SetSizer(new wxBoxSizer(wxVERTICAL));
-  if (style & wxEFB_ALLOW_ADD)
-    add_button = AddButton(buttons, wxART_PLUS, _("New item"), &wxEditableFileBox::OnAdd);
+  if (style & wxEFB_ALLOW_ADD) add_button = AddButton(buttons, wxART_PLUS, _("New item"), &wxEditableFileBox::OnAdd);
   if (style & wxEFB_ALLOW_DELETE) {
     remove_button = AddButton(buttons, wxART_MINUS, _("Delete item"), &wxEditableFileBox::OnRemove);
     remove_button->Disable();
@@ -150,8 +141,7 @@ void wxEditableFileBox::GetItems(wxArrayString& items) const {
 
 std::vector<bool> wxEditableFileBox::Selection() const {
   std::vector<bool> selected(list->GetItemCount());
-  for (long i = 0; i < list->GetItemCount(); ++i)
-    selected[i] = list->GetItemState(i, wxLIST_STATE_SELECTED) != 0;
+  for (long i = 0; i < list->GetItemCount(); ++i) selected[i] = list->GetItemState(i, wxLIST_STATE_SELECTED) != 0;
   return selected;
 }
 
@@ -173,9 +163,7 @@ void wxEditableFileBox::Reorder(const std::vector<int>& order) {
 
 void wxEditableFileBox::OnMoveUp(wxCommandEvent&) { Reorder(kordal::gui::MoveSelectedUp(Selection())); }
 
-void wxEditableFileBox::OnMoveDown(wxCommandEvent&) {
-  Reorder(kordal::gui::MoveSelectedDown(Selection()));
-}
+void wxEditableFileBox::OnMoveDown(wxCommandEvent&) { Reorder(kordal::gui::MoveSelectedDown(Selection())); }
 
 void wxEditableFileBox::OnSelectionChanged(wxListEvent& event) {
   event.Skip();
@@ -209,8 +197,7 @@ void wxEditableFileBox::OnRemove(wxCommandEvent&) {
 void wxEditableFileBox::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'a')) {
-    for (long i = 0; i < list->GetItemCount(); ++i)
-      list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for (long i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     return;
   }
   if (key == WXK_DELETE && !list->GetEditControl()) {  // Delete inside an edit edits text
@@ -222,11 +209,10 @@ void wxEditableFileBox::OnCharHook(wxKeyEvent& event) {
 
 namespace {
 
-std::optional<wxArrayString> ChooseWithDialogs(wxWindow* parent, bool directories,
-                                               const wxString& wildcard, wxString& folder) {
+std::optional<wxArrayString> ChooseWithDialogs(wxWindow* parent, bool directories, const wxString& wildcard,
+                                               wxString& folder) {
   if (directories) {
-    wxDirDialog dialog(parent, _("Add Directories"), folder,
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(parent, _("Add Directories"), folder, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return wxArrayString(1, dialog.GetPath());
   }

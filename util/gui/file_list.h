@@ -23,8 +23,7 @@ namespace kordal::gui {
 
 // Width of the single column: the visible width (less the scroll bar when the items do
 // not fit on one page), or wider when an entry needs it.
-int FileListColumnWidth(int control_width, int per_page, int count, int scrollbar_width,
-                        int content_width);
+int FileListColumnWidth(int control_width, int per_page, int count, int scrollbar_width, int content_width);
 
 // Moves every selected entry one place up (down); a selected block that already reaches
 // the top (bottom) stays where it is. Returns the new order as indices of the old entries.
@@ -45,19 +44,17 @@ class wxEditableFileBox : public wxPanel {
   // Asks the user for entries to add: folders or files, starting in `folder`, which a file
   // chooser updates. None when the user cancels.
   using Chooser = std::function<std::optional<wxArrayString>(wxWindow* parent, bool directories,
-                                                             const wxString& wildcard,
-                                                             wxString& folder)>;
+                                                             const wxString& wildcard, wxString& folder)>;
 
   wxEditableFileBox() = default;
   wxEditableFileBox(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
-                    const wxPoint& position = wxDefaultPosition,
-                    const wxSize& size = wxDefaultSize,
+                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                     long style = wxEFB_ALLOW_ADD | wxEFB_ALLOW_EDIT | wxEFB_ALLOW_DELETE,
                     const wxString& name = "wxEditableFileBox") {
     Create(parent, id, label, position, size, style, name);
   }
-  bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& position,
-              const wxSize& size, long style, const wxString& name = "wxEditableFileBox");
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& position, const wxSize& size,
+              long style, const wxString& name = "wxEditableFileBox");
 
   void SetItems(const wxArrayString& items);
   void GetItems(wxArrayString& items) const;
@@ -100,8 +97,7 @@ class wxEditableFileBox : public wxPanel {
 
 class wxEditableFileBoxDropTarget : public wxFileDropTarget {
  public:
-  wxEditableFileBoxDropTarget(wxEditableFileBox* box, bool directories)
-      : box_(box), directories_(directories) {}
+  wxEditableFileBoxDropTarget(wxEditableFileBox* box, bool directories) : box_(box), directories_(directories) {}
   bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override;
 
  private:

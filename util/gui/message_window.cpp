@@ -85,16 +85,13 @@ wxBitmap IconBitmap(int icon_style) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxMessageBoxFrame, wxDialog)
-  EVT_BUTTON(wxID_OK, wxMessageBoxFrame::OnOK)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxMessageBoxFrame, wxDialog) EVT_BUTTON(wxID_OK, wxMessageBoxFrame::OnOK) wxEND_EVENT_TABLE()
 
-wxMessageBoxFrame::wxMessageBoxFrame(wxWindow* parent)
+    wxMessageBoxFrame::wxMessageBoxFrame(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "KordalRT", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSTAY_ON_TOP | wxCLOSE_BOX | wxDIALOG_NO_PARENT),
       sound_([] { wxBell(); }) {
-  background = new wxStaticText(this, wxID_STATIC, wxEmptyString, wxPoint(0, 0), wxSize(10, 10),
-                                wxST_NO_AUTORESIZE);
+  background = new wxStaticText(this, wxID_STATIC, wxEmptyString, wxPoint(0, 0), wxSize(10, 10), wxST_NO_AUTORESIZE);
   background->SetBackgroundColour(*wxWHITE);
 
   auto* top_sizer = new wxBoxSizer(wxVERTICAL);
@@ -192,9 +189,7 @@ void wxMessageBoxFrame::OnClose(wxCloseEvent& event) {
 }
 
 int PopupIconStyle(int style) {
-  return style == wxICON_WARNING || style == wxICON_ERROR || style == wxICON_INFORMATION
-             ? style
-             : wxICON_INFORMATION;
+  return style == wxICON_WARNING || style == wxICON_ERROR || style == wxICON_INFORMATION ? style : wxICON_INFORMATION;
 }
 
 void HandleUserMessage(wxMessageBoxFrame* box, const wxCommandEvent& event) {
@@ -218,7 +213,6 @@ void HandleUserPopup(const wxCommandEvent& event) {
     wxLogMessage("wxUserPopupMessage was empty");
     return;
   }
-  wxNotificationMessage notification("KordalRT", event.GetString(), nullptr,
-                                     PopupIconStyle(event.GetInt()));
+  wxNotificationMessage notification("KordalRT", event.GetString(), nullptr, PopupIconStyle(event.GetInt()));
   notification.Show(30);
 }

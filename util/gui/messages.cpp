@@ -39,9 +39,7 @@ void PostRequest(wxEventType type, const wxString& text, int value, const char* 
 void SetMainWindow(wxWindow* window) { main_window.store(window); }
 void SetHeadless(bool value) { headless.store(value); }
 bool IsHeadless() { return headless.load(); }
-void SetHeadlessAnswerDelay(std::chrono::milliseconds delay) {
-  headless_delay_ms.store(delay.count());
-}
+void SetHeadlessAnswerDelay(std::chrono::milliseconds delay) { headless_delay_ms.store(delay.count()); }
 
 int HeadlessAnswer(int style) {
   const unsigned bits = static_cast<unsigned>(style);
@@ -67,8 +65,7 @@ void InstallLogHooks() {
       std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
-  kordal::log::SetEntryHook(
-      [](int, const std::string& text) { wxLogMessage("%s", wxString::FromUTF8(text)); });
+  kordal::log::SetEntryHook([](int, const std::string& text) { wxLogMessage("%s", wxString::FromUTF8(text)); });
 }
 
 }  // namespace kordal::gui
@@ -82,24 +79,20 @@ void wxUserMessageBox(const wxString& text, int style) {
 }
 
 void wxUserPopupMessage(const wxString& text, int style) {
-  kordal::gui::PostRequest(wxEVT_USER_POPUP_MESSAGE, text, style,
-                           "Failed to send wxUserPopupMessage");
+  kordal::gui::PostRequest(wxEVT_USER_POPUP_MESSAGE, text, style, "Failed to send wxUserPopupMessage");
 }
 
 void wxUserClearMessageBox(const wxString& text, int count) {
-  kordal::gui::PostRequest(wxEVT_USER_CLEAR_MESSAGE_BOX, text, count,
-                           "Failed to send wxUserClearMessageBox");
+  kordal::gui::PostRequest(wxEVT_USER_CLEAR_MESSAGE_BOX, text, count, "Failed to send wxUserClearMessageBox");
 }
 
-int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent,
-                   int x, int y) {
+int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
   if (!wxIsMainThread()) {
     wxUserMessageBox(message, kordal::gui::MessageIconStyle(style));
     return kordal::gui::HeadlessAnswer(style);
   }
   if (!kordal::gui::IsHeadless()) return wxMessageBox(message, caption, style, parent, x, y);
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(kordal::gui::headless_delay_ms.load()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kordal::gui::headless_delay_ms.load()));
   return kordal::gui::HeadlessAnswer(style);
 }
 

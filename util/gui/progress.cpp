@@ -10,9 +10,7 @@ namespace {
 
 KeyStateSource key_state_source;  // GUI thread only, like the reporter itself
 
-bool KeyHeld(wxKeyCode key) {
-  return key_state_source ? key_state_source(key) : wxGetKeyState(key);
-}
+bool KeyHeld(wxKeyCode key) { return key_state_source ? key_state_source(key) : wxGetKeyState(key); }
 
 }  // namespace
 

@@ -29,8 +29,7 @@ void SetDisplaySizeSource(DisplaySizeSource source) {
   display_source = std::move(source);
 }
 
-wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width,
-                       int min_height) {
+wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width, int min_height) {
   const int width = static_cast<int>(display.x * fraction_x);
   const int height = static_cast<int>(display.y * fraction_y);
   return {std::max(width, min_width), std::max(height, min_height)};
@@ -52,11 +51,10 @@ wxSize FixedTabSize(int widest, int tallest) {
 
 }  // namespace kordal::gui
 
-void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y,
-                              int min_width, int min_height) {
+void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y, int min_width, int min_height) {
   if (!window) return;
-  window->SetSize(kordal::gui::SizeFromDisplay(kordal::gui::DisplaySize(), fraction_x, fraction_y,
-                                               min_width, min_height));
+  window->SetSize(
+      kordal::gui::SizeFromDisplay(kordal::gui::DisplaySize(), fraction_x, fraction_y, min_width, min_height));
   window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
 }
 
@@ -169,8 +167,7 @@ int AppendWithClientData(wxItemContainer* choice, const wxString& text, std::int
 wxMenu* FindMenuByTitle(wxMenuBar* menu_bar, const wxString& title) {
   if (!menu_bar) return nullptr;
   for (std::size_t i = 0; i < menu_bar->GetMenuCount(); ++i) {
-    if (menu_bar->GetMenuLabel(i) == title || menu_bar->GetMenuLabelText(i) == title)
-      return menu_bar->GetMenu(i);
+    if (menu_bar->GetMenuLabel(i) == title || menu_bar->GetMenuLabelText(i) == title) return menu_bar->GetMenu(i);
   }
   return nullptr;
 }
@@ -190,8 +187,7 @@ void ClearMenu(wxMenu* menu) {
 
 void EnsureListItemVisible(wxListCtrl* list, long first) {
   if (!list) return;
-  if (const auto item = kordal::gui::ListItemToShow(first, list->GetCountPerPage(),
-                                                    list->GetItemCount()))
+  if (const auto item = kordal::gui::ListItemToShow(first, list->GetCountPerPage(), list->GetItemCount()))
     list->EnsureVisible(*item);
 }
 

@@ -28,8 +28,7 @@ namespace kordal::gui {
 using DisplaySizeSource = std::function<wxSize()>;
 void SetDisplaySizeSource(DisplaySizeSource source);  // null restores the real display
 
-wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width,
-                       int min_height);
+wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width, int min_height);
 // The item EnsureListItemVisible scrolls to, or none when everything fits on one page.
 std::optional<long> ListItemToShow(long first, long per_page, long count);
 // Fixed tab size for the widest and tallest tab title: 10% room, at least 100 x 20.
@@ -39,8 +38,7 @@ wxSize FixedTabSize(int widest, int tallest);
 
 inline constexpr std::int32_t kNoClientData = INT32_MIN;
 
-void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y,
-                              int min_width, int min_height);
+void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y, int min_width, int min_height);
 void BringToTop(wxWindow* window);
 bool IsWindowMinimised(wxWindow* window);
 bool IsWindowMaximised(wxWindow* window);

@@ -7,12 +7,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                          \
-    }                                                                      \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 /* A UTF-16 text equals an ASCII text. */
@@ -30,10 +30,17 @@ static int WidePath(const char* path, char16_t* out, size_t capacity) {
   while (*p) {
     unsigned value;
     int more;
-    if (*p < 0x80) { value = *p; more = 0; }
-    else if ((*p & 0xE0) == 0xC0) { value = *p & 0x1F; more = 1; }
-    else if ((*p & 0xF0) == 0xE0) { value = *p & 0x0F; more = 2; }
-    else return 0;
+    if (*p < 0x80) {
+      value = *p;
+      more = 0;
+    } else if ((*p & 0xE0) == 0xC0) {
+      value = *p & 0x1F;
+      more = 1;
+    } else if ((*p & 0xF0) == 0xE0) {
+      value = *p & 0x0F;
+      more = 2;
+    } else
+      return 0;
     ++p;
     for (; more > 0; --more, ++p) {
       if ((*p & 0xC0) != 0x80) return 0;
@@ -87,8 +94,8 @@ int main(int argc, char** argv) {
     int data_type, first_bit, bit_count, no_values, invalidation_bit;
     double factor, offset, raw_minimum = 0, raw_maximum = 0;
     CHECK(TvxLoadSignal(handle, 0) != NULL);
-    CHECK(TvxGetSignalDetail(handle, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_minimum,
-                             &raw_maximum, &no_values, &invalidation_bit) == 1);
+    CHECK(TvxGetSignalDetail(handle, &data_type, &first_bit, &bit_count, &factor, &offset, &raw_minimum, &raw_maximum,
+                             &no_values, &invalidation_bit) == 1);
     CHECK(first_bit == 64 && bit_count == 16 && factor == 1 && offset == 0 && invalidation_bit == -1);
     CHECK(TvxGetSignalDetail(handle, NULL, &first_bit, &bit_count, &factor, &offset, &raw_minimum, &raw_maximum,
                              &no_values, &invalidation_bit) == 0);

@@ -130,12 +130,12 @@ TEST(PenStyleCode, UserDashPenGivesItsRhythmToDenseTraces) {
 }
 
 TEST(DrawingPixels, InstalledColourMapIsUsed) {
-  kordal::gui::SetColourMapLookup([](int kind, double value, double, double, unsigned char& r,
-                                     unsigned char& g, unsigned char& b) {
-    r = static_cast<unsigned char>(kind);
-    g = static_cast<unsigned char>(value * 200);
-    b = 7;
-  });
+  kordal::gui::SetColourMapLookup(
+      [](int kind, double value, double, double, unsigned char& r, unsigned char& g, unsigned char& b) {
+        r = static_cast<unsigned char>(kind);
+        g = static_cast<unsigned char>(value * 200);
+        b = 7;
+      });
   Canvas canvas;
   const wxPoint points[] = {{10, 50}, {110, 50}};
   const float values[] = {2.0f, 0.0f};  // clamped to 1

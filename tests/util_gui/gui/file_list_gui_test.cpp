@@ -48,8 +48,7 @@ class FileList : public ::testing::Test {
   // Selects exactly the items marked "x", as a user's clicks would, raising selection events.
   void Select(const std::string& marks) {
     auto* list = box->GetList();
-    for (long i = 0; i < list->GetItemCount(); ++i)
-      list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    for (long i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
     for (long i = 0; i < static_cast<long>(marks.size()); ++i)
       if (marks[i] == 'x') list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     wxTheApp->Yield(true);
@@ -88,8 +87,7 @@ TEST_F(FileList, BuildsTheButtonsTheStyleAsksFor) {
   }
   EXPECT_EQ(box->GetUpButton()->GetToolTipText(), "Move up");
 
-  auto* plain = new wxEditableFileBox(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                      wxEFB_NO_REORDER);
+  auto* plain = new wxEditableFileBox(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxEFB_NO_REORDER);
   EXPECT_EQ(plain->GetAddButton(), nullptr);
   EXPECT_EQ(plain->GetRemoveButton(), nullptr);
   EXPECT_EQ(plain->GetUpButton(), nullptr);
@@ -200,17 +198,17 @@ TEST_F(FileList, AddAppendsWhatTheChooserReturns) {
   box->wildcard = "NI TDMS (*.tdms)|*.tdms";
   box->default_folder = "/data";
   wxString seen_wildcard;
-  box->SetChooser([&](wxWindow*, bool directories, const wxString& wildcard, wxString& folder)
-                      -> std::optional<wxArrayString> {
-    asked_for_folders = directories;
-    seen_wildcard = wildcard;
-    EXPECT_EQ(folder, "/data");
-    folder = "/data/run2";
-    wxArrayString chosen;
-    chosen.push_back("/data/run2/b.tdms");
-    chosen.push_back("/data/run2/a.tdms");
-    return chosen;
-  });
+  box->SetChooser(
+      [&](wxWindow*, bool directories, const wxString& wildcard, wxString& folder) -> std::optional<wxArrayString> {
+        asked_for_folders = directories;
+        seen_wildcard = wildcard;
+        EXPECT_EQ(folder, "/data");
+        folder = "/data/run2";
+        wxArrayString chosen;
+        chosen.push_back("/data/run2/b.tdms");
+        chosen.push_back("/data/run2/a.tdms");
+        return chosen;
+      });
   Click(box->GetAddButton());
   EXPECT_FALSE(asked_for_folders);
   EXPECT_EQ(seen_wildcard, "NI TDMS (*.tdms)|*.tdms");
@@ -233,8 +231,7 @@ TEST_F(FileList, ColumnFillsTheListAndLeavesRoomForTheScrollBar) {
   for (int i = 0; i < 200; ++i) many.push_back(wxString::Format("%d", i));
   box->SetItems(many);
   ASSERT_LT(list->GetCountPerPage(), 200);
-  EXPECT_EQ(list->GetColumnWidth(0),
-            list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list));
+  EXPECT_EQ(list->GetColumnWidth(0), list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list));
 }
 
 // Waits up to a second for the panel's entries to change from `before`.

@@ -3,7 +3,6 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-
 TEST(GuiHarness, FrameOpensAndCloses) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(320, 200));
   frame->Show();

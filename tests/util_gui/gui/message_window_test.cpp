@@ -121,8 +121,7 @@ TEST_F(MessageWindow, ClosingAndEscapeActAsOK) {
 TEST_F(MessageWindow, WorkerRequestsReachTheWindowThroughTheMainWindow) {
   auto* main = new wxFrame(nullptr, wxID_ANY, "main");
   main->Bind(wxEVT_USER_MESSAGE_BOX, [this](wxCommandEvent& e) { HandleUserMessage(box, e); });
-  main->Bind(wxEVT_USER_CLEAR_MESSAGE_BOX,
-             [this](wxCommandEvent& e) { HandleUserClearMessage(box, e); });
+  main->Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, [this](wxCommandEvent& e) { HandleUserClearMessage(box, e); });
   kordal::gui::SetMainWindow(main);
   kordal::test::LogRecorder log;
 
@@ -135,8 +134,7 @@ TEST_F(MessageWindow, WorkerRequestsReachTheWindowThroughTheMainWindow) {
   worker.join();
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(box->ShownText(), "Alarm 1 tripped (Repeated 2 times)\n");
-  EXPECT_EQ(log.Entries(),
-            (std::vector<std::string>{"wxUserMessageBox was empty", "wxUserClearMessageBox was empty"}));
+  EXPECT_EQ(log.Entries(), (std::vector<std::string>{"wxUserMessageBox was empty", "wxUserClearMessageBox was empty"}));
 
   wxUserClearMessageBox("Alarm 1 tripped", -1);
   wxTheApp->ProcessPendingEvents();

@@ -104,9 +104,9 @@ TEST_F(MessageRequests, WithoutMainWindowEachRequestLogsItsFailure) {
   wxUserClearMessageBox("c", 1);
   Deliver();
   EXPECT_TRUE(window->requests.empty());
-  EXPECT_EQ(log.Entries(), (std::vector<std::string>{"Failed to send wxUserMessageBox",
-                                                     "Failed to send wxUserPopupMessage",
-                                                     "Failed to send wxUserClearMessageBox"}));
+  EXPECT_EQ(log.Entries(),
+            (std::vector<std::string>{"Failed to send wxUserMessageBox", "Failed to send wxUserPopupMessage",
+                                      "Failed to send wxUserClearMessageBox"}));
   EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
@@ -190,8 +190,6 @@ TEST_F(MessageRequests, FatalReportFromWorkerReachesTheMessageWindowBeforeExit) 
   EXPECT_EQ(window->requests[0].text, "Memory could not be allocated\n");
 }
 
-TEST_F(MessageRequests, GetMainWindowIsTheRegisteredWindow) {
-  EXPECT_EQ(GetMainWindow(), window);
-}
+TEST_F(MessageRequests, GetMainWindowIsTheRegisteredWindow) { EXPECT_EQ(GetMainWindow(), window); }
 
 }  // namespace

@@ -15,8 +15,7 @@
 namespace {
 
 // A failed widget-library assertion fails the test instead of opening a dialog.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
   ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
 }
 struct AssertGuard : ::testing::Environment {
