@@ -1,0 +1,86 @@
+#include "app/mdi_layout.h"
+
+#include "app/frame_metrics.h"
+
+namespace kordal::app {
+
+std::vector<LayoutRect> CascadeRects(int count, int area_width, int area_height, int step) {
+  std::vector<LayoutRect> rects;
+  if (count <= 0) return rects;
+  const int width = std::max(1, area_width * 3 / 4);
+  const int height = std::max(1, area_height * 3 / 4);
+  int per_round = 1;
+  if (step > 0) per_round = std::max(1, std::min((area_width - width) / step, (area_height - height) / step) + 1);
+  for (int i = 0; i < count; ++i) {
+    const int k = (i % per_round) * std::max(step, 0);
+    rects.push_back({k, k, width, height});
+  }
+  return rects;
+}
+
+int IconGridColumns(int area_width, int slot_width) { return std::max(1, area_width / std::max(1, slot_width)); }
+
+void IconSlotPosition(int slot, int area_width, int area_height, int slot_width, int slot_height, int& x, int& y) {
+  const int columns = IconGridColumns(area_width, slot_width);
+  x = (slot % columns) * slot_width;
+  y = area_height - slot_height - (slot / columns) * slot_height;
+}
+
+int IconSlotOfPosition(int x, int y, int area_width, int area_height, int slot_width, int slot_height) {
+  const int columns = IconGridColumns(area_width, slot_width);
+  const int column = x / std::max(1, slot_width);
+  const int row = (area_height - y - slot_height) / std::max(1, slot_height);
+  const int slot = row * columns + column;
+  return slot >= 0 ? slot : -1;
+}
+
+int IconGridRows(int count, int area_width, int slot_width) {
+  if (count <= 0) return 0;
+  const int columns = IconGridColumns(area_width, slot_width);
+  return (count + columns - 1) / columns;
+}
+
+namespace {
+
+int Clamp(int value, int low, int high) {
+  if (high > 0) value = std::min(value, high);
+  return std::max(value, std::max(low, 1));
+}
+
+}  // namespace
+
+LayoutRect DragRect(const LayoutRect& start, int hit_test, int dx, int dy, LayoutSize min, LayoutSize max) {
+  LayoutRect r = start;
+  if (hit_test == HTCAPTION) {
+    r.x += dx;
+    r.y += dy;
+    return r;
+  }
+  const bool left = hit_test == HTLEFT || hit_test == HTTOPLEFT || hit_test == HTBOTTOMLEFT;
+  const bool right = hit_test == HTRIGHT || hit_test == HTTOPRIGHT || hit_test == HTBOTTOMRIGHT;
+  const bool top = hit_test == HTTOP || hit_test == HTTOPLEFT || hit_test == HTTOPRIGHT;
+  const bool bottom = hit_test == HTBOTTOM || hit_test == HTBOTTOMLEFT || hit_test == HTBOTTOMRIGHT;
+  if (left) {
+    r.width = Clamp(start.width - dx, min.width, max.width);
+    r.x = start.x + start.width - r.width;
+  } else if (right) {
+    r.width = Clamp(start.width + dx, min.width, max.width);
+  }
+  if (top) {
+    r.height = Clamp(start.height - dy, min.height, max.height);
+    r.y = start.y + start.height - r.height;
+  } else if (bottom) {
+    r.height = Clamp(start.height + dy, min.height, max.height);
+  }
+  return r;
+}
+
+LayoutRect KeepReachable(const LayoutRect& rect, int area_width, int area_height, int grip) {
+  LayoutRect r = rect;
+  const int g = std::min(grip, std::max(1, r.width));
+  r.x = std::clamp(r.x, g - r.width, std::max(g - r.width, area_width - g));
+  r.y = std::clamp(r.y, 0, std::max(0, area_height - g));
+  return r;
+}
+
+}  // namespace kordal::app

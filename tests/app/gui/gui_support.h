@@ -1,0 +1,61 @@
+#pragma once
+// Helpers for the window tests: running the event loop for a while (GTK paints from its
+// frame clock, which only a running loop drives) and reading back what the X server shows.
+#include <gdk/gdk.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <functional>
+
+namespace kordal::test {
+
+// Runs a real event loop for `ms` milliseconds.
+inline void RunEventLoopFor(int ms) {
+  wxGUIEventLoop loop;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+  timer.StartOnce(ms);
+  loop.Run();
+}
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed.
+inline bool RunEventLoopUntil(const std::function<bool()>& done, int ms = 2000) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (done()) return true;
+    RunEventLoopFor(20);
+  }
+  return done();
+}
+
+// The screen's pixels in a rectangle (screen coordinates), as the X server has them.
+inline wxImage CaptureScreen(const wxRect& rect) {
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+  if (!pixbuf) return wxImage();
+  wxImage image(rect.width, rect.height);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < rect.height; ++y)
+    for (int x = 0; x < rect.width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      image.SetRGB(x, y, p[0], p[1], p[2]);
+    }
+  g_object_unref(pixbuf);
+  return image;
+}
+
+inline wxColour ScreenPixel(const wxPoint& screen) {
+  const wxImage image = CaptureScreen(wxRect(screen, wxSize(1, 1)));
+  return image.IsOk() ? wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) : wxColour();
+}
+
+// A point of `window` (client coordinates) on the screen.
+inline wxColour WindowPixel(const wxWindow* window, const wxPoint& client) {
+  return ScreenPixel(window->ClientToScreen(client));
+}
+
+}  // namespace kordal::test
