@@ -336,6 +336,13 @@ int32_t Simulator::WireAnalog(const std::string& channel, const AnalogSignalSpec
   }
   if (spec.kind == AnalogKind::kCallback && !spec.callback) return DAQmxErrorNullPtr;
   if (spec.slope == 0) return DAQmxErrorInvalidAttributeValue;
+  if (spec.kind == AnalogKind::kPressure) {
+    // 0.01 degree steps: every angle of an encoder up to 36000 pulses per revolution is a grid point.
+    PressureParams at_zero = spec.pressure;
+    at_zero.tdc = 0;
+    signal->table.resize(72000);
+    for (size_t i = 0; i < signal->table.size(); ++i) signal->table[i] = PressureAt(at_zero, i * 0.01);
+  }
   Lock lock(mutex_);
   wires_[NameKey(channel)] = std::move(signal);
   changed_.notify_all();
@@ -357,6 +364,7 @@ bool Simulator::SignalValue(const std::string& channel, double angle, double tim
   auto it = wires_.find(NameKey(channel));
   if (it == wires_.end() || !it->second->analog || !value) return false;
   Signal engine_units = *it->second;
+  engine_units.table.clear();  // the exact value, not the tabulated one
   engine_units.spec.slope = 1.0;
   engine_units.spec.offset = 0.0;
   *value = SignalValueLocked(engine_units, Instant{time, angle});

@@ -34,6 +34,18 @@ struct Signal {
   DigitalPattern pattern;  // digital signals, and analogue kDigital
   bool time_based = false;
   AnalogSignalSpec spec;  // analogue signals
+  // The built-in pressure tabulated over the cycle (reads interpolate; grid angles are exact).
+  std::vector<double> table;
+};
+
+// Where a task's samples lie, resolved once per read down to the clock that makes them:
+// sample i of the plan is the (base + i)-th edge of a pattern, or lies at t0 + (base + i + 1) / rate.
+struct ClockPlan {
+  enum Kind { kNever, kRate, kAngle, kTime } kind = kNever;
+  double t0 = 0, rate = 0;
+  const DigitalPattern* pattern = nullptr;
+  bool rising = true;
+  uint64_t base = 0;
 };
 
 struct Instant {
@@ -249,6 +261,9 @@ class Simulator final : public DriverProtocol, public SysCfgProtocol, public Con
   bool AcqStart(TaskRec& task, Instant* out, int depth);
   uint64_t Available(TaskRec& task, double now, int depth);
   Instant SampleInstant(TaskRec& task, uint64_t index, int depth);
+  bool PlanClock(TaskRec& task, uint64_t first, ClockPlan* plan, int depth);
+  Instant PlannedInstant(const ClockPlan& plan, uint64_t i, bool need_time) const;
+  bool NeedsTime(const ChannelRec& ch) const;
   double EngineAngleAtInstant(double time) const { return engine_.AngleAt(time); }
   double EdgeInstantTime(const Source& s, double position) const;
   double SignalValueLocked(const Signal& signal, const Instant& at) const;

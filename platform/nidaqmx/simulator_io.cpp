@@ -116,38 +116,67 @@ uint64_t Simulator::Available(TaskRec& task, double now, int depth) {
   return n;
 }
 
-Instant Simulator::SampleInstant(TaskRec& task, uint64_t index, int depth) {
-  Instant never;
+bool Simulator::PlanClock(TaskRec& task, uint64_t first, ClockPlan* plan, int depth) {
+  *plan = ClockPlan{};
   Instant acq;
-  if (depth > kMaxDepth || !AcqStart(task, &acq, depth)) return never;
-  if (task.sample_mode == DAQmx_Val_FiniteSamps && index >= task.samples) return never;
-  Instant at;
+  if (depth > kMaxDepth || !AcqStart(task, &acq, depth)) return false;
   const Source& c = task.clock;
   switch (c.kind) {
     case Source::kOnboard:
     case Source::kTimebase:
-      at.time = acq.time + static_cast<double>(index + 1) / c.rate;
-      at.angle = engine_.AngleAt(at.time);
-      break;
+      plan->kind = ClockPlan::kRate;
+      plan->t0 = acq.time;
+      plan->rate = c.rate;
+      plan->base = first;
+      return true;
     case Source::kPattern: {
       const DigitalPattern& p = c.signal->pattern;
+      plan->pattern = &p;
+      plan->rising = c.rising;
       if (c.signal->time_based) {
-        at.time = p.EdgePosition(c.rising, p.Count(c.rising, acq.time) + index);
-        at.angle = engine_.AngleAt(at.time);
+        plan->kind = ClockPlan::kTime;
+        plan->base = p.Count(c.rising, acq.time) + first;
       } else {
-        at.angle = p.EdgePosition(c.rising, p.Count(c.rising, acq.angle) + index);
-        at.time = engine_.TimeAtAngle(at.angle);
+        plan->kind = ClockPlan::kAngle;
+        plan->base = p.Count(c.rising, acq.angle) + first;
       }
-      break;
+      return true;
     }
     case Source::kTaskClock: {
       TaskRec* master = SourceTask(c, true);
-      if (!master || master == &task) return never;
-      at = SampleInstant(*master, Available(*master, acq.time, depth + 1) + index, depth + 1);
-      break;
+      if (!master || master == &task) return false;
+      return PlanClock(*master, Available(*master, acq.time, depth + 1) + first, plan, depth + 1);
     }
-    default: return never;
+    default: return false;
   }
+}
+
+Instant Simulator::PlannedInstant(const ClockPlan& plan, uint64_t i, bool need_time) const {
+  Instant at;
+  switch (plan.kind) {
+    case ClockPlan::kNever: break;
+    case ClockPlan::kRate:
+      at.time = plan.t0 + static_cast<double>(plan.base + i + 1) / plan.rate;
+      at.angle = engine_.AngleAt(at.time);
+      break;
+    case ClockPlan::kAngle:
+      at.angle = plan.pattern->EdgePosition(plan.rising, plan.base + i);
+      at.time = need_time ? engine_.TimeAtAngle(at.angle) : 0.0;
+      break;
+    case ClockPlan::kTime:
+      at.time = plan.pattern->EdgePosition(plan.rising, plan.base + i);
+      at.angle = engine_.AngleAt(at.time);
+      break;
+  }
+  return at;
+}
+
+Instant Simulator::SampleInstant(TaskRec& task, uint64_t index, int depth) {
+  Instant never;
+  if (task.sample_mode == DAQmx_Val_FiniteSamps && index >= task.samples) return never;
+  ClockPlan plan;
+  if (!PlanClock(task, index, &plan, depth)) return never;
+  Instant at = PlannedInstant(plan, 0, true);
   if (at.time > task.stop_time) return never;
   return at;
 }
@@ -162,7 +191,27 @@ double Simulator::SignalValueLocked(const Signal& signal, const Instant& at) con
   double local = 0;
   switch (s.kind) {
     case AnalogKind::kConstant: v = s.value; break;
-    case AnalogKind::kPressure: v = PressureAt(s.pressure, at.angle); break;
+    case AnalogKind::kPressure: {
+      if (signal.table.empty()) {
+        v = PressureAt(s.pressure, at.angle);
+        break;
+      }
+      // The table holds the pressure at i * step after TDC; grid angles read their entry.
+      const double n = static_cast<double>(signal.table.size());
+      double u = at.angle - s.pressure.tdc;
+      u -= 720.0 * std::floor(u / 720.0);
+      double pos = u * (n / 720.0);
+      double nearest = std::nearbyint(pos);
+      size_t i0 = static_cast<size_t>(nearest) % signal.table.size();
+      if (std::fabs(pos - nearest) < 1e-6) {
+        v = signal.table[i0];
+      } else {
+        i0 = static_cast<size_t>(pos) % signal.table.size();
+        double frac = pos - std::floor(pos);
+        v = signal.table[i0] + (signal.table[(i0 + 1) % signal.table.size()] - signal.table[i0]) * frac;
+      }
+      break;
+    }
     case AnalogKind::kWheelVr: v = WheelVrAt(s.wheel, at.angle); break;
     case AnalogKind::kSineTime:
       v = s.amplitude * std::sin(2.0 * kPi * s.frequency * at.time + s.phase) + s.level;
@@ -211,13 +260,27 @@ uint64_t Simulator::CountedEdges(const ChannelRec& ch, const TaskRec& task, cons
   return value & mask;
 }
 
+bool Simulator::NeedsTime(const ChannelRec& ch) const {
+  auto timed = [](const Signal* s) {
+    return s && (s->time_based || (s->analog && s->spec.kind == AnalogKind::kSineTime));
+  };
+  if (timed(ch.signal.get())) return true;
+  for (const auto& line : ch.line_signals)
+    if (timed(line.get())) return true;
+  return ch.counted.kind == Source::kTimebase || (ch.counted.kind == Source::kPattern && timed(ch.counted.signal.get()));
+}
+
 void Simulator::FillSamples(TaskRec& task, const ReadRequest& request, uint64_t first, uint64_t count) {
   const size_t nch = task.channels.size();
   const bool by_scan = request.fill_mode == DAQmx_Val_GroupByScanNumber && request.kind != ReadKind::kCounterU32;
   double now = NowLocked();
   Instant on_demand{now, engine_.AngleAt(now)};
+  ClockPlan plan;
+  if (task.timed) PlanClock(task, first, &plan, 0);
+  bool need_time = false;
+  for (const ChannelRec& ch : task.channels) need_time = need_time || NeedsTime(ch);
   for (uint64_t i = 0; i < count; ++i) {
-    Instant at = task.timed ? SampleInstant(task, first + i, 0) : on_demand;
+    Instant at = task.timed ? PlannedInstant(plan, i, need_time) : on_demand;
     for (size_t c = 0; c < nch; ++c) {
       const ChannelRec& ch = task.channels[c];
       size_t index = by_scan ? static_cast<size_t>(i) * nch + c : c * static_cast<size_t>(count) + i;
