@@ -219,7 +219,7 @@ std::chrono::steady_clock::time_point Simulator::RealDeadline(double sim_time) c
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-double Simulator::WaitUntil(Lock& lock, double until, double give_up, uint64_t task_id, uint64_t run) {
+double Simulator::WaitUntil(Lock& lock, double until, double give_up) {
   double target = std::min(until, give_up);
   if (mode_ == TimeMode::kVirtual && auto_advance_) {
     if (std::isfinite(target) && target > virtual_now_) {
@@ -236,8 +236,6 @@ double Simulator::WaitUntil(Lock& lock, double until, double give_up, uint64_t t
   } else {
     changed_.wait(lock);
   }
-  (void)task_id;
-  (void)run;
   return NowLocked();
 }
 

@@ -232,7 +232,7 @@ class Simulator final : public DriverProtocol, public SysCfgProtocol, public Con
   std::chrono::steady_clock::time_point RealDeadline(double sim_time) const;
   // Waits (releasing the lock) until sim time reaches 'until' or 'give_up'; answers the
   // current time. In virtual mode with auto-advance the clock moves to min(until, give_up).
-  double WaitUntil(Lock& lock, double until, double give_up, uint64_t task_id, uint64_t run);
+  double WaitUntil(Lock& lock, double until, double give_up);
 
   // Inventory
   DeviceRec* FindDevice(const std::string& name);

@@ -267,7 +267,8 @@ bool Simulator::NeedsTime(const ChannelRec& ch) const {
   if (timed(ch.signal.get())) return true;
   for (const auto& line : ch.line_signals)
     if (timed(line.get())) return true;
-  return ch.counted.kind == Source::kTimebase || (ch.counted.kind == Source::kPattern && timed(ch.counted.signal.get()));
+  return ch.counted.kind == Source::kTimebase ||
+         (ch.counted.kind == Source::kPattern && timed(ch.counted.signal.get()));
 }
 
 void Simulator::FillSamples(TaskRec& task, const ReadRequest& request, uint64_t first, uint64_t count) {
@@ -384,7 +385,7 @@ int32_t Simulator::Read(void* handle, const ReadRequest& request, int32_t* read)
       if (read) *read = static_cast<int32_t>(unread);
       return DAQmxErrorSamplesNotYetAvailable;
     }
-    WaitUntil(lock, reachable ? last.time : deadline, deadline, id, run);
+    WaitUntil(lock, reachable ? last.time : deadline, deadline);
   }
   FillSamples(*task, request, task->read_pos, want);
   task->read_pos += want;
@@ -441,7 +442,7 @@ int32_t Simulator::ReadCounterScalar(void* handle, double timeout, double* frequ
     if (now >= deadline) return DAQmxErrorTimeoutExceeded;
     if (!std::isfinite(std::min(t2, deadline)) && mode_ == TimeMode::kVirtual && auto_advance_)
       return DAQmxErrorTimeoutExceeded;
-    WaitUntil(lock, std::min(t2, deadline), deadline, id, run);
+    WaitUntil(lock, std::min(t2, deadline), deadline);
   }
 }
 

@@ -1,6 +1,7 @@
 // Scenario files: a rig described in text, and the messages of bad lines.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "sim_fixture.h"
@@ -99,6 +100,44 @@ TEST_F(Scenario, FromAFileWithAWaveformLoader) {
   std::remove(path.c_str());
   EXPECT_EQ(ctl->LoadScenario(path, &error), -1);
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(Scenario, ReadyMadeRigsLoad) {
+  for (const char* name : {"four_cylinder_encoder.nisim", "usb6356_cell.nisim", "cdaq_dyno_cell.nisim"}) {
+    ctl->Reset();
+    std::string error;
+    EXPECT_EQ(ctl->LoadScenario(std::string(NISIM_SCENARIO_DIR) + "/" + name, &error), 0) << error;
+  }
+}
+
+TEST_F(Scenario, TheUsb6356CellTurnsItsWheel) {
+  std::string error;
+  ASSERT_EQ(ctl->LoadScenario(std::string(NISIM_SCENARIO_DIR) + "/usb6356_cell.nisim", &error), 0) << error;
+  // The crank wheel line sampled in time, as the time-to-crank-angle mode reads it: one
+  // cycle at 2000 rpm lasts 60 ms.
+  TaskHandle t = Task("KordalRT_digital");
+  ASSERT_EQ(dx.DAQmxCreateDIChan(t, "/Dev1/port0/line0", "", DAQmx_Val_ChanPerLine), 0);
+  ASSERT_EQ(dx.DAQmxCfgSampClkTiming(t, "", 100000, DAQmx_Val_Rising, DAQmx_Val_ContSamps, 100000), 0);
+  std::vector<uInt32> bits(6000);
+  int32 read = 0;
+  ASSERT_EQ(dx.DAQmxReadDigitalU32(t, 6000, 1.0, DAQmx_Val_GroupByScanNumber, bits.data(), 6000, &read, nullptr), 0);
+  int falling = 0;
+  for (int k = 1; k < read; ++k) falling += bits[k - 1] && !bits[k];
+  EXPECT_EQ(falling, 116);
+}
+
+TEST(Environment, AScenarioNamedByTheEnvironmentLoadsAtFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose simulator starts now
+  setenv("KORDAL_NISIM_SCENARIO", NISIM_SCENARIO_DIR "/four_cylinder_encoder.nisim", 1);
+  EXPECT_EXIT(
+      {
+        std::string error;
+        Control* c = LoadControl(NISIM_CORE_PATH, &error);
+        // Dev1 exists already, so adding it again is refused.
+        std::exit(c && c->AddDevice(PresetPcie6351("Dev1", 1)) != 0 && c->EngineSpeedAt(1.0) == 3000 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("KORDAL_NISIM_SCENARIO");
 }
 
 struct BadLine {
