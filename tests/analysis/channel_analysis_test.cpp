@@ -166,3 +166,19 @@ TEST_F(OfflineTest, OffsetCorrectionIsAppliedOnceForTheSameSettings) {
   Analyse_Channel(&task);
   EXPECT_NEAR(ch.data[10], raw, 1e-5f);
 }
+
+// A second analysis builds fresh results; the offset already in the samples is what they report.
+TEST_F(OfflineTest, RepeatedAnalysisReportsThePressureOffsetTheDataCarry) {
+  MakeEngine(1, 3);
+  ChannelData& ch = file_->channels[0];
+  ch.offset_config.type = OFFSET_FIXED;
+  ch.offset_config.fixed_value = 1.5f;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Release_AnalysisCollection(&collection_);
+    const AnalysisConfig& config = AddConfig(0, {AT::PRESSURE_OFFSET, AT::GROSS_IMEP});
+    ChannelAnalysisTask task{file_.get(), &collection_, 0, 0, {}, TASK_WAITING};
+    Analyse_Channel(&task);
+    for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(Result(config, AT::PRESSURE_OFFSET, c), 1.5f) << "cycle " << c;
+  }
+}
