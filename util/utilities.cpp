@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/threads/thread_name.h"
 #include "util/log.h"
 
 // ---- Clock -------------------------------------------------------------------------
@@ -107,7 +108,13 @@ float RoundAngleToResolution(float angle, uint32_t n) {
 }
 
 // ---- Threads -----------------------------------------------------------------------
-void SetThreadName(int, const char*) {}
+void SetThreadName(int thread, const char* name) {
+  if (!name) return;
+  if (thread == kCurrentThread)
+    kordal::threads::NameCurrentThread(name);
+  else
+    kordal::threads::NameThread(thread, name);
+}
 
 // ---- Device notifications ----------------------------------------------------------
 void RegisterForDeviceEvents(kordal::device::Subscription** handle, void* window) {

@@ -45,7 +45,9 @@ float RoundAngleToResolution(float angle, uint32_t n);
 
 // ---- Threads -----------------------------------------------------------------------
 inline constexpr int kCurrentThread = -1;
-// Workers call it at their start; it does nothing here.
+// Workers call it at their start with kCurrentThread; another value names that kernel thread
+// of this process. The system keeps 15 bytes of a name (platform/threads/thread_name.h says
+// how longer names are shortened). A null name, or a name the system refuses, changes nothing.
 void SetThreadName(int thread, const char* name);
 
 // ---- Device notifications ----------------------------------------------------------
