@@ -53,8 +53,9 @@ bool GzipFile(const std::string& path);
 // The size in bytes; 0 when the file's status cannot be read.
 uint64_t GetFileSize(const std::string& path);
 
-// Writes the first entry of a zip archive (stored or deflated) to `out_path`, after
-// checking its size and CRC.
+// Writes the first entry of a zip archive (read by libzip: stored or deflated, Zip64 too) to
+// `out_path`, after checking its size and CRC. False, with `out_path` untouched, for a
+// missing, empty, damaged or encrypted archive.
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
 
 // True when the file begins with the zip local-file signature 50 4B 03 04.

@@ -233,6 +233,14 @@ TEST(Zip, ExtractsTheFirstEntryOfAnArchiveMadeWithZip) {
   ASSERT_EQ(RunIn(folder.path, "cat first.txt | zip -q piped.zip - && echo ok"), "ok");
   ASSERT_TRUE(ExtractZipEntry(folder / "piped.zip", folder / "piped.txt"));
   EXPECT_EQ(ReadText(folder / "piped.txt"), first);
+
+  // Zip64: the central directory's 32-bit sizes and offset are 0xFFFFFFFF, the real ones
+  // stand in the Zip64 extra field.
+  ASSERT_EQ(RunIn(folder.path, "zip -q -fz zip64.zip first.txt second.txt && echo ok"), "ok");
+  const std::string zip64 = ReadText(folder / "zip64.zip");
+  ASSERT_NE(zip64.find(std::string("\xFF\xFF\xFF\xFF", 4)), std::string::npos);
+  ASSERT_TRUE(ExtractZipEntry(folder / "zip64.zip", folder / "zip64.txt"));
+  EXPECT_EQ(ReadText(folder / "zip64.txt"), first);
 }
 
 TEST(Zip, DamagedArchivesFailAndLeaveTheOutputAlone) {
