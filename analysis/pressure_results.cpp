@@ -10,7 +10,10 @@
 #include "analysis/statistics.h"
 #include "analysis/vector_math.h"
 
+using kordal::analysis::At4;
 using kordal::analysis::At8;
+using kordal::analysis::Doubles4;
+using kordal::analysis::Floats4;
 using kordal::analysis::Floats8;
 using kordal::analysis::LogInPlace;
 using kordal::analysis::Masks8;
@@ -163,16 +166,16 @@ KORDAL_VECTOR_LOOPS void ratio_window(const float* __restrict p, const float* __
 // fixed order; theta holds n + 1 angles.
 KORDAL_VECTOR_LOOPS double angle_weighted_sum(const float* __restrict values, const float* __restrict theta,
                                               uint32_t n) {
-  constexpr uint32_t kLanes = 8;
-  double part[kLanes] = {};
+  Doubles4 low = {}, high = {};
   uint32_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    for (uint32_t l = 0; l < kLanes; ++l) {
-      part[l] += static_cast<double>(values[i + l]) * (theta[i + l + 1] - theta[i + l]);
-    }
+  for (; i + 8 <= n; i += 8) {
+    const Floats4 step_low = At4(theta + i + 1).v - At4(theta + i).v;
+    const Floats4 step_high = At4(theta + i + 5).v - At4(theta + i + 4).v;
+    low += __builtin_convertvector(At4(values + i).v, Doubles4) * __builtin_convertvector(step_low, Doubles4);
+    high += __builtin_convertvector(At4(values + i + 4).v, Doubles4) * __builtin_convertvector(step_high, Doubles4);
   }
   double sum = 0.0;
-  for (uint32_t l = 0; l < kLanes; ++l) sum += part[l];
+  for (int l = 0; l < 4; ++l) sum += low[l] + high[l];
   for (; i < n; ++i) sum += static_cast<double>(values[i]) * (theta[i + 1] - theta[i]);
   return sum;
 }
@@ -193,9 +196,24 @@ KORDAL_VECTOR_LOOPS uint32_t first_above(const float* values, uint32_t n, float 
   return n;
 }
 
-uint32_t first_sample_equal(const float* x, uint32_t n, float value) {
-  const float* found = std::find(x, x + n, value);
-  return found == x + n ? 0 : static_cast<uint32_t>(found - x);
+// The first of n samples equal to value, 0 when there is none; whole blocks without one
+// are passed over with one test each.
+KORDAL_VECTOR_LOOPS uint32_t first_sample_equal(const float* x, uint32_t n, float value) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Masks8 equal = (At8(x + i).v == value) | (At8(x + i + 8).v == value);
+    uint64_t words[4];
+    memcpy(words, &equal, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (x[i] == value) return i;
+  }
+  return 0;
+}
+
+KORDAL_VECTOR_LOOPS void fill_values(float* out, uint32_t n, float value) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = value;
 }
 
 // One smoothed sample: the kernel over theta indices around g, clamped to the channel.
@@ -291,14 +309,6 @@ void per_sample_results(const Abscissa& a, uint32_t from, uint32_t to, uint32_t 
   }
 }
 
-using Float4 = float __attribute__((vector_size(16)));
-
-Float4 load4(const float* p) {
-  Float4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // Samples [from, to) of one block whose kernel points all fall on the block's own samples:
 // a strided sum over the samples, eight samples at a time, each added in the kernel's order
 // and hence rounded as the interpolating sum would be.
@@ -306,30 +316,20 @@ void smoothed_block_interior(const float* x, uint32_t from, uint32_t to, uint32_
                              uint32_t count, const float* kernel, float* trace) {
   uint32_t i = from;
   for (; i + 8 <= to; i += 8) {
-    Float4 low = {0.0f, 0.0f, 0.0f, 0.0f}, high = low;
+    Floats4 low = {0.0f, 0.0f, 0.0f, 0.0f}, high = low;
     const float* source = x + (i - reach);
     for (uint32_t j = 0; j < count; ++j, source += stride) {
-      low += kernel[j] * load4(source);
-      high += kernel[j] * load4(source + 4);
+      low += kernel[j] * At4(source).v;
+      high += kernel[j] * At4(source + 4).v;
     }
-    memcpy(trace + i, &low, sizeof low);
-    memcpy(trace + i + 4, &high, sizeof high);
+    At4(trace + i).v = low;
+    At4(trace + i + 4).v = high;
   }
   for (; i < to; ++i) {
     float sum = 0.0f;
     for (uint32_t j = 0; j < count; ++j) sum += kernel[j] * x[i - reach + size_t{j} * stride];
     trace[i] = sum;
   }
-}
-
-using Double4 = double __attribute__((vector_size(32)));
-
-// Vectors pass by pointer: their register passing differs between the two builds.
-inline void widen4(const float* p, Double4* v) { *v = __builtin_convertvector(load4(p), Double4); }
-
-inline void store_narrowed4(float* p, const Double4* v) {
-  const Float4 f = __builtin_convertvector(*v, Float4);
-  memcpy(p, &f, sizeof f);
 }
 
 // The kernel's points of sample i, count samples `stride` apart from i - reach, summed in
@@ -354,16 +354,13 @@ KORDAL_VECTOR_LOOPS void running_block_interior(const float* __restrict x, uint3
   uint32_t lane = 0;
   for (; lane + 4 <= stride && from + lane + 4 <= to; lane += 4) {
     uint32_t i = from + lane;
-    Double4 sum = {window_sum(x, i, reach, stride, count), window_sum(x, i + 1, reach, stride, count),
-                   window_sum(x, i + 2, reach, stride, count), window_sum(x, i + 3, reach, stride, count)};
-    Double4 scaled = sum * scale, entering, leaving;
-    store_narrowed4(trace + i, &scaled);
+    Doubles4 sum = {window_sum(x, i, reach, stride, count), window_sum(x, i + 1, reach, stride, count),
+                    window_sum(x, i + 2, reach, stride, count), window_sum(x, i + 3, reach, stride, count)};
+    At4(trace + i).v = __builtin_convertvector(sum * scale, Floats4);
     for (i += stride; i + 4 <= to; i += stride) {
-      widen4(x + (i - reach) + last, &entering);
-      widen4(x + (i - reach - stride), &leaving);
-      sum += entering - leaving;
-      scaled = sum * scale;
-      store_narrowed4(trace + i, &scaled);
+      sum += __builtin_convertvector(At4(x + (i - reach) + last).v, Doubles4) -
+             __builtin_convertvector(At4(x + (i - reach - stride)).v, Doubles4);
+      At4(trace + i).v = __builtin_convertvector(sum * scale, Floats4);
     }
     // The chains that end inside the block's last four samples.
     for (uint32_t l = 0; i + l < to; ++l) {
@@ -532,10 +529,10 @@ void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t c
       });
   if (rise_rate_trace != nullptr) {
     if (start < end) {
-      std::fill(rise_rate_trace, rise_rate_trace + start, rise_rate_trace[start]);
-      std::fill(rise_rate_trace + end, rise_rate_trace + n, rise_rate_trace[end - 1]);
+      fill_values(rise_rate_trace, start, rise_rate_trace[start]);
+      fill_values(rise_rate_trace + end, n - end, rise_rate_trace[end - 1]);
     } else {
-      std::fill_n(rise_rate_trace, n, 0.0f);
+      fill_values(rise_rate_trace, n, 0.0f);
     }
   }
   if (max_rise_rate != nullptr) *max_rise_rate = best.value;
@@ -666,7 +663,7 @@ void calculate_pressure_ratio(const FileData* file, uint32_t cycle, uint32_t cha
     return motored[k] > 0.0f ? pressure[k] / motored[k] : 1.0f;
   };
   const auto fill = [](float* trace, uint32_t from, uint32_t to, float value) {
-    if (trace != nullptr && from < to) std::fill(trace + from, trace + to, value);
+    if (trace != nullptr && from < to) fill_values(trace + from, to - from, value);
   };
 
   fill(out.difference_pressure, 0, b, 0.0f);

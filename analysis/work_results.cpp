@@ -101,8 +101,8 @@ KORDAL_VECTOR_LOOPS void running_trace(const double* __restrict e, uint32_t n, d
   uint32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     Doubles4 v = At4(e + k).v;
-    v += __builtin_shuffle(v, zero, Masks4{4, 0, 1, 2});
-    v += __builtin_shuffle(v, zero, Masks4{4, 5, 0, 1});
+    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+    v += __builtin_shufflevector(v, zero, 4, 5, 0, 1);
     At4(trace + k).v = __builtin_convertvector((v + carry) * scale, Floats4);
     carry += v[3];
   }
