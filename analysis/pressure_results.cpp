@@ -278,6 +278,7 @@ void per_sample_results(const Abscissa& a, uint32_t from, uint32_t to, uint32_t 
   constexpr uint32_t kChunk = 1024;
   float chunk[kChunk];
   const auto run = [&](uint32_t i0, uint32_t i1, uint32_t k) {
+    if (i0 >= i1) return;
     if (k == 0) {
       for (uint32_t i = i0; i < i1; ++i) {
         const float v = edge(i);
