@@ -345,8 +345,9 @@ double window_sum(const float* x, uint32_t i, uint32_t reach, uint32_t stride, u
 // Samples [from, to) of one block whose kernel points all fall on the block's own samples
 // and all weigh the same (the moving average): the sum of sample i + stride is that of
 // sample i less the point that leaves and plus the one that enters. The sums run in
-// double, which holds every sum of a pressure trace's floats exactly, so they do not drift
-// and each sample gets its exact sum times `scale` (weight / divisor), rounded once.
+// double: the bits of a pressure trace's floats and of their sums span far fewer than its
+// 53, so adding and taking away loses nothing, the sums do not drift, and each sample gets
+// its exact sum times `scale` (weight / divisor), rounded once.
 // Samples `stride` apart form one chain of sums; four neighbouring chains run side by side.
 KORDAL_VECTOR_LOOPS void running_block_interior(const float* __restrict x, uint32_t from, uint32_t to, uint32_t reach,
                                                 uint32_t stride, uint32_t count, double scale,
