@@ -46,8 +46,9 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Two halves of one buffer at least twice the last-level cache (and at least 256 MiB): a
-// slice copied from the first into the second comes from and goes to memory.
+// Two halves of one buffer, each twice the last-level cache the system reports (which
+// on multi-die processors is the sum over dies, more than one core reaches) within 256 to
+// 512 MiB: a slice copied from the first into the second comes from and goes to memory.
 class MemoryLimit {
  public:
   static MemoryLimit& Get() {
@@ -84,8 +85,7 @@ class MemoryLimit {
  private:
   MemoryLimit() {
     const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    half_ = std::max<size_t>(size_t{256} << 20, cache > 0 ? 2 * static_cast<size_t>(cache) : 0);
-    half_ = std::min<size_t>(half_, size_t{1} << 30);
+    half_ = std::clamp<size_t>(cache > 0 ? 2 * static_cast<size_t>(cache) : 0, size_t{256} << 20, size_t{512} << 20);
     buffer_.assign(2 * half_, 1);  // every page present before the timing
   }
   std::vector<char> buffer_;
