@@ -5,15 +5,15 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/analysis_collection.h"
 #include "daq/configuration_defaults.h"
 #include "daq/hardware_templates.h"
 #include "daq/records.h"
+#include "diagram/data_source.h"
 
 namespace kordal::daq {
 
 namespace {
-
-std::atomic<DataSourceRelease> capture_source_release{nullptr};
 
 struct DocumentsSetting {
   std::mutex mutex;
@@ -177,8 +177,6 @@ bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count) {
   return false;
 }
 
-void SetCaptureSourceRelease(DataSourceRelease release) { capture_source_release = release; }
-
 std::string DocumentsFolder() {
   {
     std::lock_guard lock(documents().mutex);
@@ -322,9 +320,17 @@ void FreeDAQConfig(DAQStructure* daq) {
     std::free(file);
     file = nullptr;
   }
-  if (daq->capture_source != nullptr) {
-    if (const auto release = kordal::daq::capture_source_release.load()) release(daq->capture_source);
-    daq->capture_source = nullptr;
+  if (DataSource*& capture = daq->capture_source; capture != nullptr) {
+    if (capture->analysis != nullptr) {
+      Release_AnalysisCollection(capture->analysis);
+      std::free(capture->analysis);
+    }
+    if (capture->file != nullptr) {
+      Release_FileData(capture->file);
+      std::free(capture->file);
+    }
+    delete capture;
+    capture = nullptr;
   }
 
   kordal::daq::DeleteWaitObjects(*daq);
