@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/analysis_collection.h"
+#include "daq/config_copy.h"
 #include "daq/configuration_defaults.h"
 #include "daq/hardware_templates.h"
 #include "daq/records.h"
@@ -300,20 +301,8 @@ void ResetDAQConfig(DAQStructure* daq, int32_t template_id, const std::string& f
 void FreeDAQConfig(DAQStructure* daq) {
   if (daq == nullptr) return;
   FreeDeviceList(&daq->devices);
-  FreeDeviceList(&daq->backup_devices);
-  can_free_message_list(&daq->can_output_messages);
-
   kordal::daq::FreeCANHardwareList(&daq->can_hardware);
-  kordal::daq::FreeVisionChannelList(&daq->vision_channels);
-  kordal::daq::FreeLSLogChannelList(&daq->ls_log_channels);
-  kordal::daq::FreeLSLogChannelList(&daq->remote_channels);
-
   kordal::daq::FreeSlotArrays(*daq);
-
-  kordal::daq::FreeDAQChannelList(&daq->daq_channels);
-  kordal::daq::FreeCANInputChannelList(&daq->can_input_channels);
-  kordal::daq::FreeLSChannelList(&daq->ls_input_channels);
-  kordal::daq::FreeLSChannelList(&daq->ls_output_channels);
 
   if (FileData*& file = daq->virtual_engine.file; file != nullptr) {
     Release_FileData(file);
@@ -335,17 +324,6 @@ void FreeDAQConfig(DAQStructure* daq) {
 
   kordal::daq::DeleteWaitObjects(*daq);
   daq->slot_count = 0;
-
-  {
-    std::lock_guard lock(daq->config_mutex);
-    FreeAlarmList(&daq->alarms);
-  }
-  FreeTriggerList(&daq->triggers);
-
-  std::free(daq->standard_channels);
-  daq->standard_channels = nullptr;
-  std::free(daq->analysis_selection);
-  daq->analysis_selection = nullptr;
-  daq->analysis_selection_count = 0;
-  Release_EngineData(&daq->engine);
+  // The stored half last: its channel, device, alarm and trigger lists and its arrays.
+  kordal::daq::ReleaseDAQConfigLists(daq);
 }

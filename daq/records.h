@@ -39,6 +39,30 @@ void DeleteList(T** head) {
   DeleteList(head, [](T*) {});
 }
 
+// A new list with a copy of every node of `from`, in order: each node is copied whole, its
+// link emptied and then handed to `adjust(source, copy)`, which gives the copy what the
+// node owns and clears its run-time parts. Null for an empty list.
+template <class T, class Adjust>
+T* CopyList(const T* from, Adjust adjust) {
+  T* head = nullptr;
+  T** tail = &head;
+  for (const T* node = from; node != nullptr; node = node->next) {
+    T* copy = NewRecord<T>();
+    if (copy == nullptr) break;
+    *copy = *node;
+    copy->next = nullptr;
+    adjust(*node, *copy);
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return head;
+}
+
+template <class T>
+T* CopyList(const T* from) {
+  return CopyList(from, [](const T&, T&) {});
+}
+
 // Appends a node at the end of a list (or makes it the head).
 template <class T>
 void AppendRecord(T** head, T* node) {
