@@ -61,14 +61,6 @@ DAQDeviceInfo* CopyDevices(const DAQDeviceInfo* from) {
   });
 }
 
-AlarmDefinition* CopyAlarms(const AlarmDefinition* from) {
-  return CopyList(from, [](const AlarmDefinition& source, AlarmDefinition& copy) {
-    copy.can_message.signals = CopySignals(source.can_message.signals);
-    ClearRunTime(copy.digital_output);
-    copy.digital_output.next = nullptr;
-  });
-}
-
 LSLogChannel* CopyLogChannels(const LSLogChannel* from) {
   return CopyList(from, [](const LSLogChannel&, LSLogChannel& copy) {
     copy.value = nullptr;
@@ -128,8 +120,10 @@ void CopyDAQConfig(DAQStructure* from, DAQStructure* to) {
   copy.standard_channels = CopyBytes(from->standard_channels, kStandardChannelCount);
   copy.analysis_selection = CopyBytes(from->analysis_selection, from->analysis_selection_count);
   copy.analysis_selection_count = copy.analysis_selection == nullptr ? 0 : from->analysis_selection_count;
-  copy.alarms = CopyAlarms(from->alarms);
-  copy.triggers = CopyList(from->triggers, [](const AlarmTrigger&, AlarmTrigger& trigger) { trigger.selected = 0; });
+  copy.alarms = nullptr;
+  CopyAlarmList(from->alarms, &copy.alarms);
+  copy.triggers = nullptr;
+  CopyTriggerList(from->triggers, &copy.triggers);
   copy.can_output_messages = CopyList(
       from->can_output_messages,
       [](const CANOutputMessage& source, CANOutputMessage& message) { message.signals = CopySignals(source.signals); });
