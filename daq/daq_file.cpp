@@ -1,6 +1,5 @@
 #include "daq/daq_file.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +32,14 @@ constexpr uint32_t kFirstDisplayNameVersion = 219;
 constexpr uint32_t kStoredBitRate = 83000;  // what older releases stored for 83.333 kbit/s
 constexpr uint32_t kBitRate83k = 83333;
 
-constexpr std::array<DAQFileSection, 0> kSections{};
+constexpr uint32_t kFirstCANInputSectionVersion = 58;
+
+constexpr DAQFileSection kSections[] = {
+    {"Loaded CAN Ouput OK (1/13)", 0, ReadCANOutputSection, WriteCANOutputSection},
+    {"Loaded VISION OK (2/13)", 0, ReadVisionSection, WriteVisionSection},
+    {"Loaded CAN Input OK (3/13)", kFirstCANInputSectionVersion, ReadCANInputSection, WriteCANInputSection},
+    {"Loaded Stats Info OK (4/13)", 0, ReadLowSpeedSection, WriteLowSpeedSection},
+};
 
 // The whole file; false when it cannot be opened or read. A file too large for memory is
 // the fatal allocation failure of every other buffer of the configuration.

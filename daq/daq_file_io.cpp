@@ -96,6 +96,12 @@ bool DAQFileReader::Skip(std::size_t bytes) {
   return true;
 }
 
+bool DAQFileReader::Expect(uint64_t count, std::size_t bytes_each) {
+  if (failed_) return false;
+  if (bytes_each != 0 && count > left() / bytes_each) return Fail(true);
+  return true;
+}
+
 bool DAQFileReader::FixedText(char* field, std::size_t size) {
   if (failed_) return false;
   if (size > left()) return Fail(true);
@@ -170,8 +176,7 @@ bool DAQFileReader::Count(uint32_t* count, const DAQCountRule& rule, std::size_t
   }
   // Every record takes some bytes: a count the rest of the file cannot hold is a short file,
   // found before anything is allocated for it.
-  if (record_bytes != 0 && value > left() / record_bytes) return Fail(true);
-  return true;
+  return Expect(value, record_bytes);
 }
 
 // ---- Writer ---------------------------------------------------------------------------

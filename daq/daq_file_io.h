@@ -76,6 +76,9 @@ class DAQFileReader {
   bool Byte(uint8_t* value);
   bool Bool32(uint8_t* value);  // 1 when the lowest byte is not zero, else 0
   bool Skip(std::size_t bytes);
+  // True when `count` records of `bytes_each` bytes can still follow; otherwise the reader
+  // is truncated. For the counts whose records are read one by one.
+  bool Expect(uint64_t count, std::size_t bytes_each);
 
   // Text into a NUL-terminated UTF-8 field of `size` bytes, cut at a character boundary.
   // Fixed text: `size` bytes of which the last is taken as NUL. Counted text: a u32 length

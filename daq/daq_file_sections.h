@@ -21,4 +21,23 @@ struct DAQFileSection {
 
 std::span<const DAQFileSection> DAQFileSections();
 
+// A CAN identifier as sections 1 and 3 store it: the flag of a 29-bit identifier is bit 31
+// of the word from version 233, a byte after the word (bit 31 clear) in versions 123 to 232,
+// and not stored before.
+void ReadCANIdentifier(DAQFileReader& in, uint32_t* identifier);
+void WriteCANIdentifier(DAQFileWriter& out, uint32_t identifier);
+
+// Section 1: the CAN output messages with their signals.
+bool ReadCANOutputSection(DAQFileReader& in, DAQStructure& daq);
+void WriteCANOutputSection(DAQFileWriter& out, DAQStructure& daq);
+// Section 2: the ATI VISION channels.
+bool ReadVisionSection(DAQFileReader& in, DAQStructure& daq);
+void WriteVisionSection(DAQFileWriter& out, DAQStructure& daq);
+// Section 3: the CAN input channels (files from version 58).
+bool ReadCANInputSection(DAQFileReader& in, DAQStructure& daq);
+void WriteCANInputSection(DAQFileWriter& out, DAQStructure& daq);
+// Section 4: the low-speed inputs and outputs, AK over CAN and the statistic names.
+bool ReadLowSpeedSection(DAQFileReader& in, DAQStructure& daq);
+void WriteLowSpeedSection(DAQFileWriter& out, DAQStructure& daq);
+
 }  // namespace kordal::daq

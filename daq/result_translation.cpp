@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/analysis_types.h"
+#include "analysis/filedata.h"
+#include "util/log.h"
 
 namespace {
 
@@ -477,3 +479,51 @@ int32_t TranslateResultType(uint32_t id, uint32_t stored_version, uint32_t wante
   if (row < 0) return -1;
   return ResultTypeTable()[row].id[ResultTableColumn(wanted_version, kind)];
 }
+
+namespace kordal::daq {
+
+namespace {
+
+// The registered type whose short name is `name`; -1 for none.
+int64_t TypeByShortName(std::string_view name) {
+  if (name.empty()) return -1;
+  const uint32_t types = Number_Of_Analysis_Types();
+  for (uint32_t i = 0; i < types; ++i) {
+    const char* short_name = Get_Analysis_Type_Short_Name(i);
+    if (short_name != nullptr && name == std::string_view(short_name).substr(0, kChannelNameSize)) return i;
+  }
+  return -1;
+}
+
+bool Determined(char* type_name, const char* signal_name, uint32_t* index, uint32_t type, const char* how) {
+  Copy_Bounded_Text(type_name, kChannelNameSize, Get_Analysis_Type_Name(type));
+  *index = type;
+  logmessage(LOG_NOTICE, "+++ Signal %s determined analysis type as %s%s\n", signal_name, type_name, how);
+  return true;
+}
+
+}  // namespace
+
+bool DetermineAnalysisType(char* type_name, const char* signal_name, uint32_t* index, bool fall_backs) {
+  if (type_name == nullptr || index == nullptr) return false;
+  if (signal_name == nullptr) signal_name = "";
+  const std::string_view name(type_name, strnlen(type_name, kChannelNameSize));
+  if (!name.empty()) {
+    const uint32_t type = Find_Analysis_Type(std::string(name).c_str());
+    if (type < Number_Of_Analysis_Types()) {
+      *index = type;
+      logmessage(LOG_NOTICE, "+++ Signal %s determined analysis type as %s\n", signal_name, type_name);
+      return true;
+    }
+  }
+  if (!fall_backs) return false;
+  if (const int64_t type = TypeByShortName(name); type >= 0)
+    return Determined(type_name, signal_name, index, static_cast<uint32_t>(type), " (from its short name)");
+  std::string_view stem(signal_name, strnlen(signal_name, kChannelNameSize));
+  while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
+  if (const int64_t type = TypeByShortName(stem); type >= 0)
+    return Determined(type_name, signal_name, index, static_cast<uint32_t>(type), " (from the signal's name)");
+  return false;
+}
+
+}  // namespace kordal::daq

@@ -35,3 +35,14 @@ uint32_t ResultTableColumn(uint32_t version, uint8_t kind);
 // the identifier is a registry identifier the registry or the table does not know. Equal
 // versions give the identifier unchanged.
 int32_t TranslateResultType(uint32_t id, uint32_t stored_version, uint32_t wanted_version, uint8_t kind);
+
+namespace kordal::daq {
+
+// Resolves the analysis type a CAN signal names. True, with *index set, when `type_name`
+// (64 bytes) is a registered identifier. Otherwise, only with `fall_backs`: when it is a
+// registered short name, or when `signal_name` without its trailing digits is one, the
+// type's identifier replaces `type_name`, *index is set and the result is true. False, with
+// nothing changed, when none of these finds a type. Each success is logged.
+bool DetermineAnalysisType(char* type_name, const char* signal_name, uint32_t* index, bool fall_backs);
+
+}  // namespace kordal::daq

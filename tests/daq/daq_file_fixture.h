@@ -100,6 +100,45 @@ inline Bytes Header(uint32_t version, const BusFields& output = kOutputBus, cons
   return bytes;
 }
 
+// Bodies of the sections a hand-made file holds, each as the file of `version` stores it;
+// the defaults are empty lists and the statistic names of a reset.
+struct Sections {
+  Bytes can_output, vision, can_input, low_speed;
+};
+
+inline constexpr const char* kStatisticNamesOfAReset[11] = {"SUM", "AVG", "MIN", "MAX", "SD",  "COV",
+                                                            "LNV", "KUR", "SKW", "RNG", "DIFF"};
+
+// Section 4 after its lists: AK over CAN and the statistic names.
+inline Bytes& AppendAKAndNames(Bytes& bytes, uint32_t version, uint8_t ak_flag = 0, uint32_t ak_can_id = 2032,
+                               const char* eleventh = "DIFF") {
+  if (version >= 83 && version <= 174) bytes.byte(ak_flag);
+  if (version >= 83) bytes.u32(ak_can_id);
+  for (int i = 0; i < 10; ++i) bytes.fixed(kStatisticNamesOfAReset[i], 6);
+  if (version >= 272) bytes.fixed(eleventh, 6);
+  return bytes;
+}
+
+inline Sections EmptySections(uint32_t version) {
+  Sections s;
+  s.can_output.count(0, version >= 32);
+  s.vision.count(0, version >= 32);
+  if (version >= 58) s.can_input.count(0);
+  if (version >= 58) s.low_speed.count(0);
+  if (version >= 61) s.low_speed.count(0);
+  AppendAKAndNames(s.low_speed, version);
+  return s;
+}
+
+// Header and sections of a file of `version`, without its trailer.
+inline Bytes File(uint32_t version, const Sections& sections) {
+  Bytes bytes = Header(version);
+  for (const Bytes* section : {&sections.can_output, &sections.vision, &sections.can_input, &sections.low_speed})
+    bytes.b.insert(bytes.b.end(), section->b.begin(), section->b.end());
+  return bytes;
+}
+inline Bytes File(uint32_t version) { return File(version, EmptySections(version)); }
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -110,30 +149,39 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The fields of a .daq file as the Python reader gives them; "error" holds its complaint.
-inline std::map<std::string, std::string> PythonFields(const std::string& path) {
+// The fields of .daq files as the Python reader gives them, one map per file; a map holding
+// only "error" says what the reader could not read.
+inline std::vector<std::map<std::string, std::string>> PythonFieldsOf(const std::vector<std::string>& paths) {
   char mask[16];
   std::snprintf(mask, sizeof mask, "0x%08X", kordal::checksum::kDAQFileMask);
-  const std::string command =
-      "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py '" + path + "' " + mask + " 2>&1";
-  std::map<std::string, std::string> fields;
+  std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + std::string(mask);
+  for (const std::string& path : paths) command += " '" + path + "'";
+  command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {{"error", "python3 could not be started"}};
+  if (pipe == nullptr) return {{{"error", "python3 could not be started"}}};
   std::string output;
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  if (pclose(pipe) != 0) return {{"error", output}};
+  if (pclose(pipe) != 0) return {{{"error", output}}};
+  std::vector<std::map<std::string, std::string>> files;
+  if (paths.size() == 1) files.emplace_back();
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
     const std::string line = output.substr(start, end - start);
     const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+    if (line.rfind("file=", 0) == 0) {
+      files.emplace_back();
+    } else if (equals != std::string::npos && !files.empty()) {
+      files.back()[line.substr(0, equals)] = line.substr(equals + 1);
+    }
     start = end + 1;
   }
-  return fields;
+  return files;
 }
+
+inline std::map<std::string, std::string> PythonFields(const std::string& path) { return PythonFieldsOf({path})[0]; }
 
 // A float as Python's repr prints it, read back exactly.
 inline double PythonFloat(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

@@ -50,7 +50,7 @@ std::vector<uint8_t> Image(DAQStructure& daq, const std::string& path) {
 }
 
 TEST_F(DaqFileTest, AFileOfTheCurrentVersionLoads) {
-  ASSERT_TRUE(Load(Header(kDAQFileVersion).trailer()));
+  ASSERT_TRUE(Load(daq_test::File(kDAQFileVersion).trailer()));
   ExpectOutput(daq(), kOutputBus);
   ExpectInput(daq(), kInputBus);
   EXPECT_TRUE(capture_.Contains("LoadDAQConfig: Loaded checksum OK"));
@@ -64,10 +64,10 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
   const DAQChannel* channels = daq().daq_channels;
   const AlarmDefinition* alarms = daq().alarms;
 
-  Bytes flipped = Header(kDAQFileVersion).trailer();
+  Bytes flipped = daq_test::File(kDAQFileVersion).trailer();
   flipped.b[14] ^= 0x01;  // a byte of the CAN output bit rate
-  Bytes no_trailer = Header(kDAQFileVersion);
-  Bytes cut = Header(kDAQFileVersion);
+  Bytes no_trailer = daq_test::File(kDAQFileVersion);
+  Bytes cut = daq_test::File(kDAQFileVersion);
   cut.b.resize(cut.b.size() - 3);
   Bytes no_complement;
   no_complement.u32(kDAQFileVersion).u32(kDAQFileVersion);
@@ -76,7 +76,7 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
     const char* box;
   };
   const Case cases[] = {
-      {Header(296).trailer(), "The DAQ configuration file is for a later version of KordalRT (296)"},
+      {daq_test::File(296).trailer(), "The DAQ configuration file is for a later version of KordalRT (296)"},
       {no_complement, "Config file format not recognised"},
       {Bytes{}.u32(7), "Config file format not recognised"},
       {flipped, "DAQ configuration file checksum error"},
@@ -99,7 +99,7 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
 }
 
 TEST_F(DaqFileTest, AnOlderNewestVersionRefusesTheCurrentOne) {
-  daq_test::WriteBytes(Path("config.daq"), Header(kDAQFileVersion).trailer().b);
+  daq_test::WriteBytes(Path("config.daq"), daq_test::File(kDAQFileVersion).trailer().b);
   EXPECT_FALSE(LoadDAQConfig(&daq(), Path("config.daq"), 200));
   EXPECT_EQ(capture_.Boxes(),
             std::vector<std::string>{"The DAQ configuration file is for a later version of KordalRT (295)"});
@@ -114,7 +114,7 @@ TEST_F(DaqFileTest, TheHeaderFollowsItsVersionGates) {
                         Case{105, true, false, false}, Case{106, true, true, false}, Case{218, true, true, false},
                         Case{219, true, true, true}, Case{kDAQFileVersion, true, true, true}}) {
     SCOPED_TRACE(c.version);
-    Bytes bytes = Header(c.version);
+    Bytes bytes = daq_test::File(c.version);
     ASSERT_TRUE(Load(c.version >= 39 ? bytes.trailer() : bytes));
     BusFields output = kOutputBus, input = c.input_set ? kInputBus : kOutputBus;
     for (BusFields* bus : {&output, &input}) {
@@ -131,6 +131,9 @@ TEST_F(DaqFileTest, A83000BitRateReadsAs83333InEveryVersion) {
   output.bit_rate = 83000;
   for (uint32_t version : {1u, 38u, 82u, 83u, 219u, kDAQFileVersion}) {
     Bytes bytes = Header(version, output, kInputBus);
+    const daq_test::Sections sections = daq_test::EmptySections(version);
+    for (const Bytes* section : {&sections.can_output, &sections.vision, &sections.can_input, &sections.low_speed})
+      bytes.b.insert(bytes.b.end(), section->b.begin(), section->b.end());
     ASSERT_TRUE(Load(version >= 39 ? bytes.trailer() : bytes)) << version;
     EXPECT_EQ(daq().can_output_bit_rate, 83333u) << version;
     EXPECT_EQ(daq().can_input_bit_rate, 83333u) << version;
@@ -138,11 +141,11 @@ TEST_F(DaqFileTest, A83000BitRateReadsAs83333InEveryVersion) {
 }
 
 TEST_F(DaqFileTest, FilesBeforeVersion39HaveNoChecksum) {
-  Bytes bytes = Header(38);
+  Bytes bytes = daq_test::File(38);
   bytes.u32(0xDEADBEEF);  // whatever follows the last section is not looked at
   EXPECT_TRUE(Load(bytes));
-  EXPECT_TRUE(Load(Header(38)));
-  Bytes flipped = Header(39).trailer();
+  EXPECT_TRUE(Load(daq_test::File(38)));
+  Bytes flipped = daq_test::File(39).trailer();
   flipped.b[9] ^= 0x10;
   EXPECT_FALSE(Load(flipped));
   EXPECT_EQ(capture_.Boxes(), std::vector<std::string>{"DAQ configuration file checksum error"});

@@ -207,7 +207,7 @@ TEST_F(LoadCorrections, OldTdcDeterminationDefaultsAreReplaced) {
 TEST_F(LoadCorrections, ALoadAppliesThem) {
   daq().ak_port = 99999;
   daq().priority_stats = 500;
-  ASSERT_TRUE(Load(daq_test::Header(kordal::daq::kDAQFileVersion).trailer()));
+  ASSERT_TRUE(Load(daq_test::File(kordal::daq::kDAQFileVersion).trailer()));
   EXPECT_EQ(daq().ak_port, 22221u);
   EXPECT_EQ(daq().priority_stats, 50u);
 }
