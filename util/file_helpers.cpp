@@ -66,6 +66,12 @@ mode_t DefaultFileMode() {
 
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write) {
+  return SaveThroughTemporaryFile(path, mode, replace, write, nullptr);
+}
+
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write,
+                              const std::function<bool(const std::string& temporary)>& check) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
@@ -79,6 +85,7 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   ok = std::fflush(file) == 0 && ok;
   ok = fchmod(fd, mode) == 0 && fsync(fd) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
+  if (ok && check) ok = check(temporary);
   if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
   if (!ok) unlink(temporary.c_str());
   return ok;

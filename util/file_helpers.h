@@ -69,3 +69,8 @@ mode_t DefaultFileMode();
 // With `replace` false an existing `path` is never overwritten and the save fails.
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write);
+// The same, and before the temporary file takes the name, `check` reads it back by its path
+// (it is closed and synced then); false from `check` abandons the save like a failed write.
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write,
+                              const std::function<bool(const std::string& temporary)>& check);

@@ -312,6 +312,27 @@ TEST(SafeSave, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
+TEST(SafeSave, TheCheckReadsTheFinishedFileAndCanAbandonTheSave) {
+  ScratchFolder folder;
+  const std::string path = folder / "config.daq";
+  WriteText(path, "old");
+  std::string seen;
+  const auto write = [](FILE* out) { return std::fputs("new content", out) >= 0; };
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, true, write, [&](const std::string& temporary) {
+    seen = ReadText(temporary);
+    return false;
+  }));
+  EXPECT_EQ(seen, "new content");
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, write, [&](const std::string& temporary) {
+    return temporary != path && ReadText(path) == "old" && ReadText(temporary) == "new content";
+  }));
+  EXPECT_EQ(ReadText(path), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
 TEST(SafeSave, NewFilesFollowTheUmask) {
   ScratchFolder folder;
   WriteText(folder / "data.txt", "private");
