@@ -173,17 +173,13 @@ wxSize MdiClientWindow::GetIconSlotSize() const {
 
 int MdiClientWindow::FirstFreeIconSlot(const MdiChildFrame* except, const wxSize& slot) const {
   const wxSize area = GetClientSize();
-  std::vector<bool> taken;
+  std::vector<int> occupied;
   for (MdiChildFrame* child : order_.BottomFirst()) {
     if (child == except || !child->HasMinimisedLook()) continue;
     const wxPoint p = child->GetPosition();
-    const int s = IconSlotOfPosition(p.x, p.y, area.x, area.y, slot.x, slot.y);
-    if (s < 0) continue;
-    if (static_cast<size_t>(s) >= taken.size()) taken.resize(s + 1, false);
-    taken[s] = true;
+    occupied.push_back(IconSlotOfPosition(p.x, p.y, area.x, area.y, slot.x, slot.y));
   }
-  const auto free = std::find(taken.begin(), taken.end(), false);
-  return static_cast<int>(free - taken.begin());
+  return LowestFreeIconSlot(occupied);
 }
 
 void MdiClientWindow::AddChildFrame(MdiChildFrame* child) {
@@ -294,6 +290,9 @@ bool MdiChildFrame::Create(MdiParentFrame* parent, wxWindowID id, const wxString
   // Frame styles mean nothing to a child window: the frame draws whatever border it has.
   const long window_style = wxTAB_TRAVERSAL | wxBORDER_NONE | (style & (wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE));
   if (!wxPanel::Create(client, id, rect.GetPosition(), rect.GetSize(), window_style, name)) return false;
+  // The widget library takes a window's creation size for its minimum size; a frame has
+  // none until its owner sets one, or it could never be sized smaller than it started.
+  SetMinSize(wxDefaultSize);
   parent_frame_ = parent;
   client_ = client;
   title_ = title;

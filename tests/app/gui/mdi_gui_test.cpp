@@ -365,28 +365,10 @@ TEST_F(Mdi, MoveAndSizeCommandsTrackTheMouse) {
   test::InputLock lock;
   SolidChild* a = Child("a", *wxRED, {40, 40, 200, 150});
   a->SetMinSize(wxSize(120, 80));
-  wxUIActionSimulator user;
   auto drag = [&](int command, const wxPoint& from, const wxPoint& by, const wxRect& expected) {
     a->track_command = command;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const wxRect before = a->GetRect();
-      frame->Raise();
-      RunEventLoopFor(30);
-      const wxPoint start = a->ClientToScreen(from);
-      user.MouseMove(start);
-      RunEventLoopFor(30);
-      user.MouseDown();
-      RunEventLoopUntil([&] { return a->IsTracking(); }, 500);
-      for (int i = 1; i <= 4; ++i) {
-        user.MouseMove(start + wxPoint(by.x * i / 4, by.y * i / 4));
-        RunEventLoopFor(30);
-      }
-      user.MouseUp();
-      RunEventLoopUntil([&] { return !a->IsTracking(); }, 500);
-      if (a->GetRect() == expected) return true;
-      a->SetSize(before);
-    }
-    return false;
+    return test::DragWithMouse(
+        frame, a, a, from, by, [&] { return a->IsTracking(); }, [&] { return a->GetRect() == expected; });
   };
   EXPECT_TRUE(drag(SC_MOVE | HTCAPTION, {20, 20}, {40, 30}, wxRect(80, 70, 200, 150)));
   EXPECT_TRUE(drag(SC_SIZE + WMSZ_BOTTOMRIGHT, {190, 140}, {50, -100}, wxRect(80, 70, 250, 80)))
