@@ -8,6 +8,8 @@
 #include "app/display_services.h"
 #include "app/frame_metrics.h"
 
+#include <cmath>
+
 using kordal::app::CaptionLayout;
 using kordal::app::CaptionLayoutFor;
 using kordal::app::CaptionLook;
@@ -29,6 +31,8 @@ constexpr int kMinTrackWidthDip = 120;
 constexpr int kMinTrackContentHeightDip = 40;
 // The icon area at the left of the caption bar.
 constexpr int kIconAreaDip = 22;
+constexpr int kIconDip = 16;
+constexpr int kIconLeftDip = 4;
 constexpr int kTitleGapDip = 4;
 
 wxRect ToRect(const LayoutRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
@@ -49,6 +53,18 @@ kordal::app::WindowMenuPresenter& MenuPresenter() {
 namespace kordal::app {
 
 void SetWindowMenuPresenter(WindowMenuPresenter presenter) { MenuPresenter() = std::move(presenter); }
+
+const wxCursor& CursorForSizing(SizingCursor cursor) {
+  static const wxCursor west_east(wxCURSOR_SIZEWE), north_south(wxCURSOR_SIZENS), nwse(wxCURSOR_SIZENWSE),
+      nesw(wxCURSOR_SIZENESW);
+  switch (cursor) {
+    case SizingCursor::kWestEast: return west_east;
+    case SizingCursor::kNorthSouth: return north_south;
+    case SizingCursor::kNorthWestSouthEast: return nwse;
+    case SizingCursor::kNorthEastSouthWest: return nesw;
+    default: return wxNullCursor;
+  }
+}
 
 }  // namespace kordal::app
 
@@ -132,6 +148,7 @@ bool wxWin11ModernMDIChildFrame::Create(kordal::app::MdiParentFrame* parent, wxW
   Bind(wxEVT_RIGHT_UP, &wxWin11ModernMDIChildFrame::OnFrameRightUp, this);
   Bind(wxEVT_MOTION, &wxWin11ModernMDIChildFrame::OnFrameMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &wxWin11ModernMDIChildFrame::OnFrameLeave, this);
+  Bind(wxEVT_LEFT_UP, &wxWin11ModernMDIChildFrame::OnCaptionLeftUp, this);
   m_handlersBound = true;
   UpdateCaptionState();
   LayoutCaptionAndContent();
@@ -155,6 +172,7 @@ wxWin11ModernMDIChildFrame::~wxWin11ModernMDIChildFrame() {
   Unbind(wxEVT_RIGHT_UP, &wxWin11ModernMDIChildFrame::OnFrameRightUp, this);
   Unbind(wxEVT_MOTION, &wxWin11ModernMDIChildFrame::OnFrameMotion, this);
   Unbind(wxEVT_LEAVE_WINDOW, &wxWin11ModernMDIChildFrame::OnFrameLeave, this);
+  Unbind(wxEVT_LEFT_UP, &wxWin11ModernMDIChildFrame::OnCaptionLeftUp, this);
 }
 
 void wxWin11ModernMDIChildFrame::UpdateCaptionMode() {
@@ -178,12 +196,24 @@ void wxWin11ModernMDIChildFrame::CreateCaptionBar() {
   m_captionBar->SetBackgroundStyle(wxBG_STYLE_PAINT);
   m_captionBar->SetDoubleBuffered(true);
   m_captionBar->Bind(wxEVT_PAINT, &wxWin11ModernMDIChildFrame::OnCaptionPaint, this);
+  m_captionBar->Bind(wxEVT_LEFT_DOWN, &wxWin11ModernMDIChildFrame::OnCaptionLeftDown, this);
+  m_captionBar->Bind(wxEVT_LEFT_DCLICK, &wxWin11ModernMDIChildFrame::OnCaptionLeftDClick, this);
+  m_captionBar->Bind(wxEVT_RIGHT_UP, &wxWin11ModernMDIChildFrame::OnCaptionRightUp, this);
+  m_captionBar->Bind(wxEVT_MOTION, &wxWin11ModernMDIChildFrame::OnCaptionMotion, this);
+  m_captionBar->Bind(wxEVT_LEAVE_WINDOW, &wxWin11ModernMDIChildFrame::OnCaptionLeave, this);
+  m_captionBar->Bind(wxEVT_LEFT_UP, &wxWin11ModernMDIChildFrame::OnCaptionLeftUp, this);
 
   // A label draws on its parent's background here, so the title shows the bar's colour
   // without a transparent background style.
   m_titleText =
       new wxStaticText(m_captionBar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
   m_titleText->SetLabelText(GetTitle());
+  m_titleText->Bind(wxEVT_LEFT_DOWN, &wxWin11ModernMDIChildFrame::OnCaptionLeftDown, this);
+  m_titleText->Bind(wxEVT_LEFT_DCLICK, &wxWin11ModernMDIChildFrame::OnCaptionLeftDClick, this);
+  m_titleText->Bind(wxEVT_RIGHT_UP, &wxWin11ModernMDIChildFrame::OnCaptionRightUp, this);
+  m_titleText->Bind(wxEVT_MOTION, &wxWin11ModernMDIChildFrame::OnCaptionMotion, this);
+  m_titleText->Bind(wxEVT_LEAVE_WINDOW, &wxWin11ModernMDIChildFrame::OnCaptionLeave, this);
+  m_titleText->Bind(wxEVT_LEFT_UP, &wxWin11ModernMDIChildFrame::OnCaptionLeftUp, this);
   m_titleText->SetFont(GetCaptionTitleFont(this));
   // The title shrinks into its ellipsis instead of pushing the buttons off the bar.
   m_titleText->SetMinSize(wxSize(1, -1));
@@ -305,6 +335,11 @@ void wxWin11ModernMDIChildFrame::LayoutCaptionAndContent() {
           SetFocus();
       }
       child->Show(visible);
+    }
+    if (m_customCaption && !m_contentHandlersBound) {
+      child->Bind(wxEVT_LEFT_DOWN, &wxWin11ModernMDIChildFrame::OnContentLeftDown, this);
+      child->Bind(wxEVT_MOTION, &wxWin11ModernMDIChildFrame::OnCaptionMotion, this);
+      child->Bind(wxEVT_LEAVE_WINDOW, &wxWin11ModernMDIChildFrame::OnCaptionLeave, this);
     }
     if (visible) {
       if (child->GetRect() != content) child->SetSize(content, wxSIZE_ALLOW_MINUS_ONE);
@@ -540,6 +575,15 @@ void wxWin11ModernMDIChildFrame::OnIdle(wxIdleEvent&) {
     if (m_captionBar && m_captionBar->GetSizer()) m_captionBar->Layout();
     SetTitleTooltip();
   }
+  const wxIcon icon = CaptionIconSource();
+  if (m_captionIcon.IsOk() && !icon.IsOk()) {
+    m_captionIcon = wxBitmap();
+    m_captionIconSource = wxIcon();
+    return;
+  }
+  // No cache yet, or one of an icon the frame no longer has: the next paint makes it.
+  if (icon.IsOk() && m_captionBar && (!m_captionIcon.IsOk() || !m_captionIconSource.IsSameAs(icon)))
+    m_captionBar->Refresh(false);
 }
 
 void wxWin11ModernMDIChildFrame::OnActivate(wxActivateEvent& event) {
@@ -600,6 +644,10 @@ void wxWin11ModernMDIChildFrame::OnSysColourChanged(wxSysColourChangedEvent& eve
 }
 
 void wxWin11ModernMDIChildFrame::OnDpiChanged(wxDPIChangedEvent& event) {
+  // Sizes in dip may stay the same in pixels here while the screen's pixel density
+  // changes, so the icon is made again rather than judged by its size.
+  m_captionIcon = wxBitmap();
+  m_captionIconSource = wxIcon();
   ApplyCaptionMetrics();
   UpdateCaptionState();
   LayoutCaptionAndContent();
@@ -627,7 +675,8 @@ void wxWin11ModernMDIChildFrame::OnFrameLeftDown(wxMouseEvent& event) {
   if (const int size = HitTestToSizeCommand(hit)) {
     if (SystemCommand(size)) return;
   } else if (hit == HTCAPTION) {
-    if (SystemCommand(kordal::app::SC_MOVE | HTCAPTION)) return;
+    ArmCaptionDrag(event);
+    return;
   } else if (hit == HTMAXBUTTON) {
     ToggleMaximized();
     UpdateCaptionState();
@@ -654,29 +703,23 @@ void wxWin11ModernMDIChildFrame::OnFrameRightUp(wxMouseEvent& event) {
   event.Skip();
 }
 
-namespace {
-
-wxCursor CursorFor(kordal::app::SizingCursor cursor) {
-  switch (cursor) {
-    case kordal::app::SizingCursor::kWestEast: return wxCursor(wxCURSOR_SIZEWE);
-    case kordal::app::SizingCursor::kNorthSouth: return wxCursor(wxCURSOR_SIZENS);
-    case kordal::app::SizingCursor::kNorthWestSouthEast: return wxCursor(wxCURSOR_SIZENWSE);
-    case kordal::app::SizingCursor::kNorthEastSouthWest: return wxCursor(wxCURSOR_SIZENESW);
-    default: return wxNullCursor;
-  }
-}
-
-}  // namespace
-
 void wxWin11ModernMDIChildFrame::OnFrameMotion(wxMouseEvent& event) {
+  FollowCaptionDrag(event);
   const int hit = m_customCaption ? NonClientHitTest(event.GetPosition()) : HTCLIENT;
-  SetCursor(CursorFor(kordal::app::SizingCursorFor(hit)));
+  SetCursor(kordal::app::CursorForSizing(kordal::app::SizingCursorFor(hit)));
   event.Skip();
 }
 
 void wxWin11ModernMDIChildFrame::OnFrameLeave(wxMouseEvent& event) {
   SetCursor(wxNullCursor);
   event.Skip();
+}
+
+wxIcon wxWin11ModernMDIChildFrame::CaptionIconSource() const {
+  if (GetIcons().IsEmpty()) return wxIcon();
+  const wxWindow* bar = m_captionBar ? static_cast<const wxWindow*>(m_captionBar) : this;
+  const int pixels = std::lround(FromDIP(kIconDip) * bar->GetContentScaleFactor());
+  return GetIcons().GetIcon(wxSize(pixels, pixels), wxIconBundle::FALLBACK_NEAREST_LARGER);
 }
 
 void wxWin11ModernMDIChildFrame::OnCaptionPaint(wxPaintEvent&) {
@@ -687,6 +730,149 @@ void wxWin11ModernMDIChildFrame::OnCaptionPaint(wxPaintEvent&) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(bg));
   dc.DrawRectangle(m_captionBar->GetClientRect());
+
+  const wxIcon icon = CaptionIconSource();
+  if (!icon.IsOk()) return;
+  const int s = FromDIP(kIconDip);
+  const double scale = m_captionBar->GetContentScaleFactor();
+  const int x = FromDIP(kIconLeftDip);
+  const int y = (m_captionBar->GetClientSize().y - s) / 2;
+  // Made at the screen's pixel density, so that the icon stays sharp on a scaled display.
+  const bool cached = m_captionIcon.IsOk() && m_captionIcon.GetDIPSize() == wxSize(s, s) &&
+                      m_captionIcon.GetScaleFactor() == scale && m_captionIconSource.IsSameAs(icon);
+  if (!cached) {
+    wxBitmap bitmap;
+    if (bitmap.CopyFromIcon(icon)) {
+      wxImage image = bitmap.ConvertToImage();
+      const int pixels = std::lround(s * scale);
+      if (image.GetWidth() != pixels || image.GetHeight() != pixels)
+        image.Rescale(pixels, pixels, wxIMAGE_QUALITY_BILINEAR);
+      m_captionIcon = wxBitmap(image, wxBITMAP_SCREEN_DEPTH, scale);
+      m_captionIconSource = icon;
+    }
+  }
+  if (m_captionIcon.IsOk()) dc.DrawBitmap(m_captionIcon, x, y, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// The mouse on caption, title and content
+
+wxPoint wxWin11ModernMDIChildFrame::FramePointOf(const wxMouseEvent& event) const {
+  const auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!source) return event.GetPosition();
+  return ScreenToClient(source->ClientToScreen(event.GetPosition()));
+}
+
+bool wxWin11ModernMDIChildFrame::InIconArea(const wxMouseEvent& event) const {
+  const auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!source || !m_captionBar) return false;
+  return m_captionBar->ScreenToClient(source->ClientToScreen(event.GetPosition())).x < FromDIP(kIconAreaDip);
+}
+
+bool wxWin11ModernMDIChildFrame::StartSystemTracking(int command) {
+  // A control that took the mouse on the press gives it up, as the move loop takes it.
+  if (wxWindow* captured = wxWindow::GetCapture(); captured && captured != this && IsDescendant(captured))
+    captured->ReleaseMouse();
+  return SystemCommand(command);
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionLeftDown(wxMouseEvent& event) {
+  if (!m_customCaption) {
+    event.Skip();
+    return;
+  }
+  const wxPoint point = FramePointOf(event);
+  if (IsOverCaptionButton(point)) {
+    event.Skip();
+    return;
+  }
+  const bool free = !IsFrameMaximized() && !IsIconized() && !m_collapsed;
+  if (GetHandle() && free) {
+    const int command = HitTestToSizeCommand(HitTestResizeBorder(this, point, GetResizeBorderWidth(this)));
+    if (command && StartSystemTracking(command)) return;
+  }
+  if (GetIcon().IsOk() && m_captionBar && !m_collapsed && InIconArea(event)) {
+    const wxPoint below_icon = m_captionBar->GetPosition() + wxPoint(0, m_captionHeight);
+    ShowFrameSystemMenu(this, ClientToScreen(below_icon));
+    return;
+  }
+  if (m_collapsed) Activate();
+  if (GetHandle())
+    ArmCaptionDrag(event);
+  else
+    event.Skip();
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionLeftDClick(wxMouseEvent& event) {
+  if (!m_customCaption) return;
+  if (GetIcon().IsOk() && m_captionBar && InIconArea(event)) {
+    Close(true);
+    return;
+  }
+  if (m_collapsed) {
+    ExpandFromCaption();
+    return;
+  }
+  if (IsIconized()) return;
+  ToggleMaximized();
+  UpdateCaptionState();
+  LayoutCaptionAndContent();
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionRightUp(wxMouseEvent& event) {
+  const auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  ShowFrameSystemMenu(this, (source ? source : this)->ClientToScreen(event.GetPosition()));
+}
+
+void wxWin11ModernMDIChildFrame::OnContentLeftDown(wxMouseEvent& event) {
+  const bool free = !IsFrameMaximized() && !IsIconized() && !m_collapsed;
+  if (m_customCaption && free && wxDynamicCast(event.GetEventObject(), wxWindow)) {
+    const int hit = HitTestResizeBorder(this, FramePointOf(event), GetResizeBorderWidth(this));
+    const int command = HitTestToSizeCommand(hit);
+    if (GetHandle() && hit != HTCLIENT && command && StartSystemTracking(command)) return;
+  }
+  event.Skip();
+}
+
+void wxWin11ModernMDIChildFrame::ArmCaptionDrag(const wxMouseEvent& event) {
+  const auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  m_dragArmed = true;
+  m_dragOrigin = (source ? source : this)->ClientToScreen(event.GetPosition());
+}
+
+void wxWin11ModernMDIChildFrame::FollowCaptionDrag(const wxMouseEvent& event) {
+  if (!m_dragArmed) return;
+  if (!event.LeftIsDown()) {
+    m_dragArmed = false;
+    return;
+  }
+  const auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if ((source ? source : this)->ClientToScreen(event.GetPosition()) == m_dragOrigin) return;
+  m_dragArmed = false;
+  SystemCommandFrom(kordal::app::SC_MOVE | HTCAPTION, m_dragOrigin);
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionLeftUp(wxMouseEvent& event) {
+  m_dragArmed = false;
+  event.Skip();
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionMotion(wxMouseEvent& event) {
+  event.Skip();
+  FollowCaptionDrag(event);
+  auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!source) return;
+  if (!m_customCaption || IsFrameMaximized() || IsIconized()) {
+    source->SetCursor(wxNullCursor);
+    return;
+  }
+  const int hit = m_collapsed ? HTCLIENT : HitTestResizeBorder(this, FramePointOf(event), GetResizeBorderWidth(this));
+  source->SetCursor(kordal::app::CursorForSizing(kordal::app::SizingCursorFor(hit)));
+}
+
+void wxWin11ModernMDIChildFrame::OnCaptionLeave(wxMouseEvent& event) {
+  if (auto* source = wxDynamicCast(event.GetEventObject(), wxWindow)) source->SetCursor(wxNullCursor);
+  event.Skip();
 }
 
 // ---------------------------------------------------------------------------------------

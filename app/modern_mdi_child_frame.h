@@ -13,8 +13,10 @@
 //
 // The frame lays out its own children: the caption bar on top, every other child window
 // (the view a derived frame creates, normally just one) in the content rectangle below it,
-// GetCaptionInset pixels from the top. Children added after the frame exists are placed at
-// the next idle time.
+// GetCaptionInset pixels from the top, hidden while collapsed. Children added after the
+// frame exists are placed at the next idle time. The caption shows the frame's title (at
+// the next idle time after SetTitle; cut with an ellipsis, with the full title as tooltip,
+// when it does not fit) and the icon from its icon bundle, 16 dip square.
 //
 // States: Normal, Maximised (IsFrameMaximized), Collapsed (IsCollapsed), and iconic only in
 // passing (an Iconize(true) turns into a collapse in the iconize handler). Minimise from
@@ -24,12 +26,20 @@
 // back normal at the maximised rectangle); sizing a collapsed frame taller than its strip
 // ends the collapse where it is.
 //
-// Handlers are bound at run time, before any derived frame's event table: size, move and
-// activation events are passed on; a paint event is passed on only while the frame is
-// maximised (the frame paints its outline itself otherwise). The frame's own mouse events
-// (its border and any part no child covers) go through NonClientHitTest: an edge sizes, the
-// caption drags, a double click there maximises or restores, a right click opens the window
-// menu; Alt+Space opens the window menu too.
+// The mouse: on the caption (bar or title) a press within 5 dip of the frame's edge sizes a
+// free frame from that edge or corner; a press in the icon area opens the window menu
+// below the icon; any other press activates a collapsed frame and drags the frame once the
+// mouse moves. A double click in the icon area closes the frame, elsewhere it expands a
+// collapsed frame or maximises or restores the others; a right click opens the window menu
+// at the pointer. The frame's own border answers like the caption (NonClientHitTest), and
+// the content children that exist at the first layout with a positive size size the frame
+// from the same 5 dip band and show the sizing cursors there; views made later (the usual
+// case) do their own edge handling. Alt+Space opens the window menu too.
+//
+// Handlers are bound at run time, so they run before a derived frame's event table: size,
+// move and activation events are passed on; a paint event is passed on only while the
+// frame is maximised (the frame paints its outline itself otherwise); idle events are the
+// frame's own.
 //
 // GUI thread only. Nothing here reports errors: Create returns false when the window cannot
 // be made, and operations of a frame without a client window do nothing.
@@ -72,6 +82,8 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   int NonClientHitTest(const wxPoint& point) const;
 
   wxPanel* GetCaptionBar() const { return m_captionBar; }
+  // The frame icon as the caption draws it, 16 dip square; empty until a paint has made it.
+  const wxBitmap& GetCaptionIcon() const { return m_captionIcon; }
   wxStaticText* GetTitleText() const { return m_titleText; }
   kordal::app::wxModernCaptionButton* GetCaptionButton(int kind) const;
 
@@ -120,6 +132,13 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   void OnFrameMotion(wxMouseEvent& event);
   void OnFrameLeave(wxMouseEvent& event);
   void OnCaptionPaint(wxPaintEvent& event);
+  void OnCaptionLeftDown(wxMouseEvent& event);
+  void OnCaptionLeftDClick(wxMouseEvent& event);
+  void OnCaptionRightUp(wxMouseEvent& event);
+  void OnContentLeftDown(wxMouseEvent& event);
+  void OnCaptionMotion(wxMouseEvent& event);
+  void OnCaptionLeave(wxMouseEvent& event);
+  void OnCaptionLeftUp(wxMouseEvent& event);
   void OnMinimizeButton(wxCommandEvent& event);
   void OnMaximizeButton(wxCommandEvent& event);
   void OnCloseButton(wxCommandEvent& event);
@@ -131,6 +150,21 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   void RestoreSizeHints();
   void ToggleMaximized();
   void SetTitleTooltip();
+  // The icon the caption shows: from the frame's icon bundle, the size nearest above 16 dip
+  // at the bar's scale; none without an icon.
+  wxIcon CaptionIconSource() const;
+  // Where a mouse event happened, in the frame's client coordinates.
+  wxPoint FramePointOf(const wxMouseEvent& event) const;
+  // Whether a mouse event on the caption lies in its icon area (left of 22 dip on the bar).
+  bool InIconArea(const wxMouseEvent& event) const;
+  // What the other platform's "start a system move or size" did: the frame follows the
+  // mouse until the button is released.
+  bool StartSystemTracking(int command);
+  // A press on the caption drags the frame once the mouse moves with the button held. The
+  // drag takes the mouse only then, so that a click or a double click on the caption stays
+  // the caption's own.
+  void ArmCaptionDrag(const wxMouseEvent& event);
+  void FollowCaptionDrag(const wxMouseEvent& event);
 
   wxPanel* m_captionBar = nullptr;
   wxStaticText* m_titleText = nullptr;
@@ -138,6 +172,8 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   kordal::app::wxModernCaptionButton* m_maximizeButton = nullptr;
   kordal::app::wxModernCaptionButton* m_closeButton = nullptr;
   wxBitmap m_captionIcon;
+  // Our own: the icon m_captionIcon was made from, so that a new icon makes a new cache.
+  wxIcon m_captionIconSource;
   int m_captionHeight = 32;
   bool m_minimizedLook = false;
   bool m_maximizedLook = false;
@@ -151,6 +187,9 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   bool m_sizeHintsSaved = false;
   // Our own: a child window arrived after the frame was laid out.
   bool m_layoutPending = false;
+  // Our own: a caption press waiting for the mouse to move, and where it went down.
+  bool m_dragArmed = false;
+  wxPoint m_dragOrigin;
   bool m_handlersBound = false;
 };
 
@@ -175,5 +214,8 @@ inline int WindowMenuCommandOf(int item_id) { return item_id << 4; }
 using WindowMenuPresenter = std::function<int(wxWindow* window, wxMenu& menu, const wxPoint& client_point)>;
 // Null restores the default.
 void SetWindowMenuPresenter(WindowMenuPresenter presenter);
+
+// The cursor the frame shows over a sizing band; the same object each time.
+const wxCursor& CursorForSizing(SizingCursor cursor);
 
 }  // namespace kordal::app

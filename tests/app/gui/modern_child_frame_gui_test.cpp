@@ -14,116 +14,12 @@
 #include "app/gui/gui_support.h"
 #include "app/modern_mdi_child_frame.h"
 #include "app/modern_mdi_parent_frame.h"
-#include "util_gui/gui/input_lock.h"
+#include "app/gui/child_frame_fixture.h"
 
 namespace kordal::app {
 namespace {
 
-using test::RunEventLoopFor;
-using test::RunEventLoopUntil;
-// Pixels compare as "rgb(r, g, b)", which failure messages show as such.
-std::string Css(const wxColour& colour) { return colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString(); }
-std::string PixelAt(const wxWindow* window, const wxPoint& point) { return Css(test::WindowPixel(window, point)); }
-// Glyph strokes are antialiased: where two cross the pixel may miss full cover by a step.
-::testing::AssertionResult NearColour(const wxColour& got, const wxColour& expected, int tolerance = 2) {
-  if (std::abs(got.Red() - expected.Red()) <= tolerance && std::abs(got.Green() - expected.Green()) <= tolerance &&
-      std::abs(got.Blue() - expected.Blue()) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << Css(got) << " is not near " << Css(expected);
-}
-
-// Reaches the frame's own operations.
-class Frame : public wxWin11ModernMDIChildFrame {
- public:
-  using wxWin11ModernMDIChildFrame::CollapseToCaption;
-  using wxWin11ModernMDIChildFrame::ExpandFromCaption;
-  using wxWin11ModernMDIChildFrame::GetTrackSizeLimits;
-  using wxWin11ModernMDIChildFrame::wxWin11ModernMDIChildFrame;
-};
-
-// What a window menu offered, and the command to choose from it.
-struct MenuSpy {
-  std::map<int, bool> enabled;
-  wxPoint at;
-  int shown = 0;
-  int choose = wxID_NONE;
-  void Install() {
-    SetWindowMenuPresenter([this](wxWindow*, wxMenu& menu, const wxPoint& client) {
-      ++shown;
-      at = client;
-      enabled.clear();
-      for (wxMenuItem* item : menu.GetMenuItems())
-        if (!item->IsSeparator()) enabled[WindowMenuCommandOf(item->GetId())] = item->IsEnabled();
-      return choose == wxID_NONE ? wxID_NONE : WindowMenuItemId(choose);
-    });
-  }
-  bool OnlyEnabled(std::initializer_list<int> commands) const {
-    for (int command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
-      const bool expected = std::find(commands.begin(), commands.end(), command) != commands.end();
-      auto it = enabled.find(command);
-      if (it == enabled.end() || it->second != expected) return false;
-    }
-    return true;
-  }
-};
-
-// A failed assertion of the widget library fails the test instead of waiting on a dialog.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
-}
-
-class ModernChild : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wxSetAssertHandler(FailOnAssert);
-    parent = new wxWin11ModernMDIParentFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(60, 320), wxSize(640, 480));
-    parent->Show();
-    RunEventLoopFor(100);
-    client = parent->GetClientWindow();
-    ASSERT_NE(client, nullptr);
-  }
-  void TearDown() override {
-    SetWindowMenuPresenter(nullptr);
-    SetAppThemeReader(nullptr);
-    parent->Destroy();
-    RunEventLoopFor(50);
-  }
-  Frame* Child(const wxString& title, const wxRect& rect) {
-    return new Frame(parent, wxID_ANY, title, rect.GetPosition(), rect.GetSize());
-  }
-  wxSize Slot(const wxWindow* w) const { return wxSize(w->FromDIP(160), w->FromDIP(24) + w->FromDIP(4)); }
-  wxPoint SlotPosition(int slot, const wxWindow* w) const {
-    const wxSize area = client->GetClientSize();
-    int x = 0, y = 0;
-    IconSlotPosition(slot, area.x, area.y, Slot(w).x, Slot(w).y, x, y);
-    return wxPoint(x, y);
-  }
-  // A real click at a point of `window`, repeated until `done` holds (other test programs
-  // share the X server and may get in the way).
-  bool Click(wxWindow* window, const wxPoint& at, const std::function<bool()>& done) {
-    wxUIActionSimulator user;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (done()) return true;
-      parent->Raise();
-      RunEventLoopFor(30);
-      user.MouseMove(window->ClientToScreen(at));
-      RunEventLoopFor(30);
-      user.MouseClick();
-      if (RunEventLoopUntil(done, 1000)) return true;
-    }
-    return done();
-  }
-  static wxPoint Centre(const wxWindow* w) { return wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2); }
-  // The middle of a caption glyph: where the close glyph's strokes cross.
-  static wxPoint GlyphCentre(const wxWindow* button) {
-    const wxSize size = button->GetClientSize();
-    const int g = CaptionGlyphHeight(size.y);
-    return wxPoint((size.x - g) / 2 + g / 2, (size.y - g) / 2 + g / 2);
-  }
-
-  wxWin11ModernMDIParentFrame* parent = nullptr;
-  MdiClientWindow* client = nullptr;
-};
+using namespace test_frames;
 
 TEST_F(ModernChild, CreatesItsCaptionBarButtonsAndLayout) {
   Frame* a = Child("Diagram 1", {20, 20, 300, 200});
@@ -148,7 +44,6 @@ TEST_F(ModernChild, CreatesItsCaptionBarButtonsAndLayout) {
 }
 
 TEST_F(ModernChild, MinimisingByMenuButtonOrIconizeEndsCollapsedInTheBottomLeftSlot) {
-  test::InputLock lock;
   MenuSpy menu;
   menu.Install();
   menu.choose = SC_MINIMIZE;
@@ -364,7 +259,6 @@ TEST_F(ModernChild, WindowMenuEnablesWhatTheStateAllowsAndCarriesOutTheChoice) {
 }
 
 TEST_F(ModernChild, AltSpaceOpensTheWindowMenuBelowTheCaption) {
-  test::InputLock lock;
   MenuSpy menu;
   menu.Install();
   Frame* a = Child("a", {30, 40, 300, 200});
@@ -385,7 +279,6 @@ TEST_F(ModernChild, AltSpaceOpensTheWindowMenuBelowTheCaption) {
 
 // Press on a button, drag off and let go: nothing. Drag back on before letting go: one click.
 TEST_F(ModernChild, AButtonClicksOnlyWhenReleasedOverIt) {
-  test::InputLock lock;
   Frame* a = Child("a", {30, 40, 300, 200});
   wxModernCaptionButton* button = a->GetCaptionButton(kMaximizeButton);
   int clicks = 0;
@@ -429,7 +322,6 @@ TEST_F(ModernChild, AButtonClicksOnlyWhenReleasedOverIt) {
 }
 
 TEST_F(ModernChild, ADisabledButtonTakesNoPressAndShowsTheCaptionColour) {
-  test::InputLock lock;
   SetAppThemeReader([]() -> std::optional<std::uint32_t> { return 0u; });  // dark
   Frame* a = Child("a", {30, 40, 300, 200});
   wxModernCaptionButton* close = a->GetCaptionButton(kCloseButton);
@@ -457,7 +349,6 @@ TEST_F(ModernChild, ADisabledButtonTakesNoPressAndShowsTheCaptionColour) {
 // Real hover and press on the close button of a dark caption: red fills, white glyph, and
 // the fades end with the timer stopped.
 TEST_F(ModernChild, CloseButtonOnADarkCaptionFadesToRed) {
-  test::InputLock lock;
   SetAppThemeReader([]() -> std::optional<std::uint32_t> { return 0u; });
   Frame* a = Child("a", {30, 40, 300, 200});
   wxModernCaptionButton* close = a->GetCaptionButton(kCloseButton);
@@ -496,7 +387,6 @@ TEST_F(ModernChild, CloseButtonOnADarkCaptionFadesToRed) {
 }
 
 TEST_F(ModernChild, TheCloseButtonClosesTheFrame) {
-  test::InputLock lock;
   Frame* a = Child("a", {30, 40, 300, 200});
   wxWeakRef<Frame> alive(a);
   wxWindow* close = a->GetCaptionButton(kCloseButton);
@@ -507,7 +397,6 @@ TEST_F(ModernChild, TheCloseButtonClosesTheFrame) {
 // The frame's own border answers the mouse like the other platform's non-client area: a
 // press on the bottom edge sizes the frame, within the limits of a free frame.
 TEST_F(ModernChild, ThePressOnTheBorderSizesWithinTheLimits) {
-  test::InputLock lock;
   Frame* a = Child("a", {30, 40, 300, 200});
   RunEventLoopFor(50);
   auto drag = [&](const wxPoint& from, const wxPoint& by, const std::function<bool()>& done) {
@@ -530,7 +419,6 @@ TEST_F(ModernChild, ThePressOnTheBorderSizesWithinTheLimits) {
 // Pictures of a normal, a collapsed and a maximised frame for people to look at, with the
 // caption, outline and strip colours read back from the screen.
 TEST_F(ModernChild, ScreenshotOfNormalCollapsedAndMaximisedFrames) {
-  test::InputLock lock;
   SetAppThemeReader([]() -> std::optional<std::uint32_t> { return 1u; });  // light
   wxInitAllImageHandlers();
   Frame* collapsed = Child("Collapsed frame", {300, 60, 280, 200});
