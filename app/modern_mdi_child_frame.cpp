@@ -357,7 +357,8 @@ bool wxWin11ModernMDIChildFrame::IsFrameMaximized() const { return IsFrameZoomed
 
 int wxWin11ModernMDIChildFrame::GetCaptionInset() const {
   if (!m_customCaption || !m_captionBar || !m_captionBar->IsShown()) return 0;
-  return m_captionHeight + GetFrameOutlineWidth(this);
+  // A maximised frame keeps its bar but has no outline above the content.
+  return m_captionHeight + (m_maximizedLook ? 0 : GetFrameOutlineWidth(this));
 }
 
 kordal::app::wxModernCaptionButton* wxWin11ModernMDIChildFrame::GetCaptionButton(int kind) const {

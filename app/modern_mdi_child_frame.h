@@ -70,8 +70,8 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   bool IsCollapsed() const { return m_collapsed; }
   // Maximised and not collapsed (IsFrameZoomed).
   bool IsFrameMaximized() const;
-  // Where the content starts below the frame's top: caption height plus the outline while
-  // the caption bar is shown, else 0.
+  // Where the content starts below the frame's top: caption height plus the outline (none
+  // while maximised) while the caption bar is shown, else 0.
   int GetCaptionInset() const;
   int GetCaptionHeight() const { return m_captionHeight; }
   // Whether a point in the frame's client coordinates lies on a shown caption button.

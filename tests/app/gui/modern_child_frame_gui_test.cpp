@@ -129,6 +129,7 @@ TEST_F(ModernChild, AMaximisedFrameCollapsedAndExpandedIsNormalAtTheMaximisedRec
   EXPECT_EQ(a->GetRect(), maximised);
   EXPECT_TRUE(a->GetCaptionBar()->IsShown()) << "the caption stays on a maximised frame";
   EXPECT_EQ(a->GetCaptionBar()->GetRect(), wxRect(0, 0, maximised.width, a->GetCaptionHeight()));
+  EXPECT_EQ(a->GetCaptionInset(), a->GetCaptionHeight()) << "no outline above the content";
   EXPECT_EQ(GlyphOfLabel(a->GetCaptionButton(kMaximizeButton)->GetLabel()), kRestoreGlyph);
   EXPECT_TRUE(a->SystemCommand(SC_MINIMIZE));
   EXPECT_TRUE(a->IsCollapsed());
