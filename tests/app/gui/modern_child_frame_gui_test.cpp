@@ -343,8 +343,12 @@ TEST_F(ModernChild, ADisabledButtonTakesNoPressAndShowsTheCaptionColour) {
   user.MouseMove(parent->ClientToScreen(wxPoint(600, 400)));
   // Both levels at 0: the fill is the caption colour itself, the glyph the disabled grey.
   const wxColour caption(32, 32, 32);
-  EXPECT_TRUE(RunEventLoopUntil([&] { return PixelAt(close, wxPoint(2, 2)) == Css(caption); }));
-  EXPECT_EQ(PixelAt(close, GlyphCentre(close)), Css(wxColour(118, 118, 118)));
+  const wxColour grey(118, 118, 118);
+  EXPECT_TRUE(RunEventLoopUntil([&] {
+    parent->Raise();  // in case another test program's window came up in between
+    return PixelAt(close, wxPoint(2, 2)) == Css(caption) && PixelAt(close, GlyphCentre(close)) == Css(grey);
+  })) << PixelAt(close, wxPoint(2, 2))
+      << " " << PixelAt(close, GlyphCentre(close));
 }
 
 // Real hover and press on the close button of a dark caption: red fills, white glyph, and
