@@ -94,7 +94,9 @@ class Formula {
   // ---- Compiling. Replaces the compiled statements with those of `formula`. Every statement is
   // compiled, also after one that failed. Returns false when some statement failed at a
   // position; a statement that fails without one (no memory) stays uncompiled without making
-  // the result false. An empty formula is valid and has no statements.
+  // the result false. An empty formula is valid and has no statements. Each statement is
+  // evaluated once while it compiles (muparser parses at its first evaluation), so its closures
+  // run then with the context as the caller left it.
   bool Compile(std::string_view formula);
 
   std::size_t StatementCount() const;

@@ -8,9 +8,10 @@
 // - every name is looked up once, as written, through FormulaNames, and replaced by the
 //   evaluator's id for it (names are case-insensitive and may hold '.', muparser's are neither);
 // - numbers are read here in the "C" form ('.' decimal separator) and become constants;
-// - a function of at most one argument takes the operand that follows it ("sin x", "sin -x^2"
-//   is (sin(-x))^2), a function of none may be written without "()", a variadic closure gets NaN
-//   for each trailing argument left out;
+// - a function of one argument takes the operand that follows it ("sin x", "sin -x^2" is
+//   (sin(-x))^2; a variadic one only when no '(' follows, which opens its argument list), a
+//   function of none may be written without "()", a variadic closure gets NaN for each trailing
+//   argument left out;
 // - a run of signs becomes at most one minus; a bracketed list "(a, b)" yields its last element.
 // Each piece of the rewritten text remembers where it came from, so that an error the evaluator
 // finds maps back to a position in the statement as the user wrote it.
