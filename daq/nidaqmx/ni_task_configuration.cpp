@@ -104,7 +104,8 @@ class TaskConfiguration {
     if (!Allocate(&set_.tasks, n) || !Allocate(&set_.channels_per_task, n) || !Allocate(&set_.read_buffers, n) ||
         !Allocate(&set_.buffer_sizes, n) || !Allocate(&set_.available_samples, n))
       return Finish(OutOfMemory());
-    for (const DAQChannel* c = daq_.daq_channels; c != nullptr; c = c->next) keys_.push_back(Key(*c));
+    for (const DAQChannel* c = daq_.daq_channels; c != nullptr; c = c->next)
+      keys_.push_back(kordal::daq::DeviceKey(daq_, *c));
     // Each task reads the inputs it was given, once each: the scan width of its reads.
     for (const DAQChannel* c = daq_.daq_channels; c != nullptr; c = c->next)
       if (c->task_index < n && Added(*c)) ++set_.channels_per_task[c->task_index];
@@ -125,12 +126,6 @@ class TaskConfiguration {
   // Only the first channel on a physical analogue input is added to its task.
   bool Added(const DAQChannel& channel) const {
     return channel.input_type == INPUT_ANALOGUE && ni_first_channel_of_name(daq_.daq_channels, &channel);
-  }
-
-  uint32_t Key(const DAQChannel& channel) const {
-    if (daq_.vendor == VENDOR_NIDAQMX && daq_.nidaqmx_loaded != 0)
-      return ni_channel_serial_number(channel.physical_channel);
-    return kSimulatedSerialNumber;
   }
 
   static int32_t OutOfMemory() {

@@ -24,12 +24,6 @@ constexpr float kMaximisedDelayRate = 50000.0f;
 
 bool SameName(const char* a, const char* b) { return std::strncmp(a, b, kTerminalSize) == 0; }
 
-uint32_t DeviceKey(const DAQStructure& daq, const DAQChannel& channel) {
-  if (daq.vendor == VENDOR_NIDAQMX && daq.nidaqmx_loaded != 0)
-    return ni_channel_serial_number(channel.physical_channel);
-  return kSimulatedSerialNumber;
-}
-
 // Calls `visit` for every entry of the lists in which a device offers inputs and terminals.
 template <typename Visit>
 void ForEachTerminal(const DAQDeviceInfo& device, Visit visit) {
@@ -45,13 +39,19 @@ bool Listed(const DAQStructure& daq, uint32_t serial) {
 
 }  // namespace
 
+uint32_t kordal::daq::DeviceKey(const DAQStructure& daq, const DAQChannel& channel) {
+  if (daq.vendor == VENDOR_NIDAQMX && daq.nidaqmx_loaded != 0)
+    return ni_channel_serial_number(channel.physical_channel);
+  return kSimulatedSerialNumber;
+}
+
 uint32_t FindChannels(DAQStructure& daq) {
   kordal::daq::CountDAQChannels(daq.daq_channels, &daq.analogue_count, &daq.digital_count);
   if (daq.analogue_count + daq.digital_count == 0) return 0;
 
   std::vector<uint32_t> keys;
   for (DAQChannel* channel = daq.daq_channels; channel != nullptr; channel = channel->next) {
-    const uint32_t key = DeviceKey(daq, *channel);
+    const uint32_t key = kordal::daq::DeviceKey(daq, *channel);
     const auto found = std::find(keys.begin(), keys.end(), key);
     channel->task_index = static_cast<uint32_t>(found - keys.begin());
     if (found == keys.end()) keys.push_back(key);

@@ -18,6 +18,11 @@
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
 
+namespace kordal::daq {
+// The device key of a channel, by which channels are grouped into tasks (see above).
+uint32_t DeviceKey(const DAQStructure& daq, const DAQChannel& channel);
+}  // namespace kordal::daq
+
 // Groups the DAQ channels into tasks and returns the number of tasks (0 for no channel, and
 // then nothing else is touched). Recounts `analogue_count` and `digital_count`, writes each
 // channel's `task_index`, brings the clock and trigger terminals to the current names of
