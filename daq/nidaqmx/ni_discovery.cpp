@@ -77,15 +77,6 @@ std::vector<std::string> SplitNames(const char* text) {
   return names;
 }
 
-DAQChannelInfo* AppendEntry(DAQChannelInfo** list, const char* name, uint32_t attribute) {
-  DAQChannelInfo* entry = kordal::daq::NewRecord<DAQChannelInfo>();
-  if (entry == nullptr) return nullptr;
-  std::snprintf(entry->name, sizeof entry->name, "%s", name);
-  entry->attribute = attribute;
-  kordal::daq::AppendRecord(list, entry);
-  return entry;
-}
-
 uint32_t CountEntries(const DAQChannelInfo* list) {
   uint32_t count = 0;
   for (; list != nullptr; list = list->next) ++count;
@@ -174,7 +165,7 @@ void ReadAnalogueInputs(DAQDeviceInfo* device, Queries& queries) {
        ReadNameList(queries, DAQmxGetDevAIPhysicalChans, "DAQmxGetDevAIPhysicalChans", device->name)) {
     int32 configurations = 0;
     if (!queries.Ok(DAQmxGetPhysicalChanAITermCfgs(name.c_str(), &configurations), nullptr)) configurations = 0;
-    AppendEntry(&device->ai_channels, name.c_str(), static_cast<uint32_t>(configurations));
+    kordal::daq::AppendChannelInfo(&device->ai_channels, name.c_str(), static_cast<uint32_t>(configurations));
   }
   device->ai_channel_count = CountEntries(device->ai_channels);
 }
@@ -182,14 +173,14 @@ void ReadAnalogueInputs(DAQDeviceInfo* device, Queries& queries) {
 void ReadCounters(DAQDeviceInfo* device, Queries& queries) {
   for (const std::string& name :
        ReadNameList(queries, DAQmxGetDevCIPhysicalChans, "DAQmxGetDevCIPhysicalChans", device->name))
-    AppendEntry(&device->counters, name.c_str(), 0);
+    kordal::daq::AppendChannelInfo(&device->counters, name.c_str(), 0);
   if (device->counters == nullptr && device->product_category == kCategoryCompactDAQChassis) {
     // A chassis lists no counters, yet its internal ones are usable.
     const uint32_t count = device->product_number != 0 ? 4 : 2;
     for (uint32_t n = 0; n < count; ++n) {
       char name[kDeviceNameSize + 8];
       std::snprintf(name, sizeof name, "%s/_Ctr%u", device->name, n);
-      AppendEntry(&device->counters, name, 0);
+      kordal::daq::AppendChannelInfo(&device->counters, name, 0);
     }
     device->counter_size = 32;
   }
@@ -208,11 +199,11 @@ void ReadTriggerSources(DAQDeviceInfo* device, Queries& queries) {
     if (!queries.Ok(DAQmxGetPhysicalChanDIChangeDetectSupported(line.c_str(), &change), nullptr)) change = 1;
     if (clock == 0 || change == 0) continue;
     const std::string terminal = "/" + line;
-    AppendEntry(&device->trigger_sources, terminal.c_str(), 0);
+    kordal::daq::AppendChannelInfo(&device->trigger_sources, terminal.c_str(), 0);
   }
   for (const DAQChannelInfo* input = device->ai_channels; input != nullptr; input = input->next) {
     const std::string terminal = std::string("/") + input->name;
-    AppendEntry(&device->trigger_sources, terminal.c_str(), input->attribute);
+    kordal::daq::AppendChannelInfo(&device->trigger_sources, terminal.c_str(), input->attribute);
   }
   device->trigger_source_count = CountEntries(device->trigger_sources);
 }
@@ -263,7 +254,7 @@ void BuildPfiLines(DAQDeviceInfo* device, uint32_t lines) {
   for (uint32_t n = 0; n < lines; ++n) {
     char name[kDeviceNameSize + 16];
     std::snprintf(name, sizeof name, "/%s/PFI%u", device->name, n);
-    AppendEntry(&device->pfi_lines, name, 0);
+    kordal::daq::AppendChannelInfo(&device->pfi_lines, name, 0);
   }
   device->pfi_count = lines;
 }
@@ -294,7 +285,7 @@ void BuildTimebases(DAQDeviceInfo* device, Queries& queries) {
     if (timebase <= t.above) continue;
     char name[kDeviceNameSize + 20];
     std::snprintf(name, sizeof name, "/%s/%s", owner, t.name);
-    AppendEntry(&device->timebases, name, t.khz);
+    kordal::daq::AppendChannelInfo(&device->timebases, name, t.khz);
   }
   device->timebase_count = CountEntries(device->timebases);
 }
