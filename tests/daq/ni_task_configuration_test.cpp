@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,15 +69,14 @@ class TaskSetUp : public NiTest {
     sim->ClearCallLog();
     return ConfigureTasks(daq(), &set_);
   }
-  const TaskInfo* Task(const std::string& name) {
-    tasks_ = sim->Tasks();
-    for (const TaskInfo& t : tasks_)
-      if (t.name == name) return &t;
-    return nullptr;
+  // The simulator's record of a task, as it stands now; empty when there is none.
+  std::optional<TaskInfo> Task(const std::string& name) {
+    for (const TaskInfo& t : sim->Tasks())
+      if (t.name == name) return t;
+    return std::nullopt;
   }
 
   NITaskSet set_;
-  std::vector<TaskInfo> tasks_;
 };
 
 TEST_F(TaskSetUp, NoChannelsMakeNoTask) {
@@ -102,8 +102,8 @@ TEST_F(TaskSetUp, OneChassisIsOneTaskOnTheClockTerminal) {
   Channel("/cDAQ1Mod2/ai0", 1, TERMINAL_RSE);
   ASSERT_EQ(Configure(), 0);
   ASSERT_EQ(set_.task_count, 1u);
-  const TaskInfo* task = Task("KordalRT_daq_0");
-  ASSERT_NE(task, nullptr);
+  const std::optional<TaskInfo> task = Task("KordalRT_daq_0");
+  ASSERT_TRUE(task.has_value());
   ASSERT_EQ(task->channels.size(), 3u);
   EXPECT_EQ(task->channels[2].physical, "cDAQ1Mod2/ai0");
   EXPECT_EQ(task->channels[2].terminal_config, DAQmx_Val_RSE);
@@ -141,9 +141,9 @@ TEST_F(TaskSetUp, ASecondDeviceIsClockedFromTheFirstTasksSampleClock) {
   EXPECT_EQ(b->daq_position, 2u);
   EXPECT_EQ(d->daq_position, 3u);
   EXPECT_EQ(set_.total_channels, 4u);
-  const TaskInfo* first = Task("KordalRT_daq_0");
-  const TaskInfo* second = Task("KordalRT_daq_1");
-  ASSERT_TRUE(first != nullptr && second != nullptr);
+  const std::optional<TaskInfo> first = Task("KordalRT_daq_0");
+  const std::optional<TaskInfo> second = Task("KordalRT_daq_1");
+  ASSERT_TRUE(first.has_value() && second.has_value());
   EXPECT_EQ(first->clock_source, "/Dev1/PFI0");
   // A device without numbered timing engines: the "ai" engine.
   EXPECT_EQ(second->clock_source, "/Dev1/ai/SampleClock");
@@ -181,7 +181,7 @@ TEST_F(TaskSetUp, RangesAndTerminalConfigurationsOfTheChannels) {
   Channel("/Dev1/ai2", 14, TERMINAL_NRSE);  // 0 to 500 mV
   Channel("/Dev1/ai3", 4, TERMINAL_DIFFERENTIAL);
   ASSERT_EQ(Configure(), 0);
-  const TaskInfo* task = Task("KordalRT_daq_0");
+  const std::optional<TaskInfo> task = Task("KordalRT_daq_0");
   ASSERT_EQ(task->channels.size(), 4u);
   const struct {
     double minimum, maximum;
