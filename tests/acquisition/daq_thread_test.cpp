@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +278,64 @@ TEST_F(DAQThreadTest, StopDuringASlowSegmentIsSeenAfterIt) {
   EXPECT_EQ(steps_after_stop.load(), 2);
   EXPECT_EQ(daq().segment_count.load(), segments_at_stop.load() + 1);
   EXPECT_EQ(sink_.events(), std::vector<RunEvent>{RunEvent::kFinishedThenClose});
+}
+
+// Run buffers that cannot be allocated end the run with -383, and the process goes on: the
+// run is made in a child process whose address space leaves room for everything but the
+// run's sample rings (two cycles of 240000 pulses for each channel, 7.7 MB).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORDAL_ADDRESS_SPACE_LIMITS_WORK 0
+#else
+#define KORDAL_ADDRESS_SPACE_LIMITS_WORK 1
+#endif
+
+uint64_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+  return 0;
+}
+
+class AllocationFailureTest : public DAQThreadTest {
+ protected:
+  // Runs the thread's body in a child's bounded address space and exits with 0 when the run
+  // ended as it must.
+  [[noreturn]] void RunWithoutRoomForTheRings() {
+    const rlim_t limit = AddressSpaceBytes() + (4u << 20);
+    const rlimit bound{limit, limit};
+    if (setrlimit(RLIMIT_AS, &bound) != 0) std::exit(3);
+    debug_level = LOG_WARNING;
+    // Should the rings fit after all, the run ends after its first cycle instead of never.
+    VirtualClock::step() = [this](uint64_t) {
+      if (daq().run_cycle_count.load() >= 1) daq().daq_status.exchange(DAQ_FINISHING);
+    };
+    DAQThread thread(&sink_, &daq());
+    thread.Entry();
+    thread.OnExit();
+    bool ok = true;
+    auto check = [&ok](bool holds, const char* what) {
+      if (!holds) std::fprintf(stderr, "not so: %s\n", what);
+      ok = ok && holds;
+    };
+    check(sink_.BoxTexts() == std::vector<std::string>{"Memory could not be allocated"}, "the box");
+    check(sink_.events() == std::vector<RunEvent>{RunEvent::kFinished}, "the error end's event");
+    check(log_.Has(LOG_WARNING, "Memory could not be allocated\n"), "the allocation report");
+    check(daq().daq_sub_state.load() == ERROR_DURING_DAQ, "the sub-state");
+    check(daq().daq_status.load() == DAQ_ENDED, "the status");
+    check(daq().run_cycle_count.load() == 0, "no cycles");
+    std::exit(ok ? 0 : 1);
+  }
+};
+
+TEST_F(AllocationFailureTest, RunBuffersThatCannotBeAllocatedEndTheRunNotTheProcess) {
+  if (!KORDAL_ADDRESS_SPACE_LIMITS_WORK) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+  daq().encoder_resolution = 120000;
+  daq().minimum_resolution = 120000;
+  AddFourCylinders();
+  ASSERT_TRUE(Build());
+  // A fresh process, so that no memory freed by earlier tests lies within the bound.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithoutRoomForTheRings(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
