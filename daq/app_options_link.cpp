@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "daq/batch_templates.h"
 #include "daq/daq_file_io.h"
 
 namespace kordal::daq {
@@ -65,5 +66,25 @@ void TakeDAQAppOptions(const DAQFileAppOptions& pending, uint32_t version, const
   }
   hooks.set(taken);
 }
+
+void TakeDAQBatchTemplates(BatchTemplateSet* pending, uint32_t version, const std::string& file, const char* function) {
+  if (version > kLastOptionsVersion || pending == nullptr) return;
+  std::lock_guard lock(link().mutex);
+  BatchTemplateSet* set = link().hooks.batch_templates ? link().hooks.batch_templates() : nullptr;
+  if (set == nullptr) {
+    LogDAQFile(function, "The batch templates of '%s' were not taken: no options record", file.c_str());
+    return;
+  }
+  std::swap(set->templates, pending->templates);
+  std::swap(set->text, pending->text);
+  std::swap(set->option, pending->option);
+}
+
+BatchTemplateLease::BatchTemplateLease() {
+  link().mutex.lock();
+  set_ = link().hooks.batch_templates ? link().hooks.batch_templates() : nullptr;
+}
+
+BatchTemplateLease::~BatchTemplateLease() { link().mutex.unlock(); }
 
 }  // namespace kordal::daq

@@ -12,12 +12,17 @@
 // callback those four are not taken, and a log line says so. Files of version 208 and later
 // carry no options and leave them as they are.
 //
+// Files up to version 207 also carry the application's batch templates; a successful load of
+// such a file replaces them and a save writes them.
+//
 // The hooks run on the thread that loads or saves (the GUI thread, or a worker that serves a
-// remote command); installing and calling are serialised by one mutex, so a hook must not
-// install hooks itself.
+// remote command); installing and calling are serialised by one recursive mutex, so a hook
+// must not install hooks itself.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+struct BatchTemplateSet;
 
 namespace kordal::daq {
 
@@ -45,6 +50,9 @@ struct DAQAppOptionsHooks {
   // Asks whether the headless, remote-configuration, address and port options of `pending`,
   // read from `file`, replace the ones in force; true takes them.
   std::function<bool(const DAQFileAppOptions& pending, const std::string& file)> confirm;
+  // The application's batch-template set (it stays the application's): a save of a file up to
+  // version 207 writes it, a load of such a file replaces its content.
+  std::function<BatchTemplateSet*()> batch_templates;
 };
 
 // Installs the link (empty hooks remove it).
@@ -57,5 +65,24 @@ DAQFileAppOptions CurrentDAQAppOptions();
 // later), as the header says; every option not taken is logged under `function`.
 void TakeDAQAppOptions(const DAQFileAppOptions& pending, uint32_t version, const std::string& file,
                        const char* function);
+
+// Gives the application's batch-template set the content of `pending` (which gets the old
+// content) after a load of a file up to version 207; without a set in the link the file's
+// templates are dropped with a log line under `function`. Nothing for later files.
+void TakeDAQBatchTemplates(BatchTemplateSet* pending, uint32_t version, const std::string& file, const char* function);
+
+// The application's batch-template set for as long as a save writes it, with the link locked
+// so that nothing replaces it meanwhile; null without a set in the link.
+class BatchTemplateLease {
+ public:
+  BatchTemplateLease();
+  ~BatchTemplateLease();
+  BatchTemplateLease(const BatchTemplateLease&) = delete;
+  BatchTemplateLease& operator=(const BatchTemplateLease&) = delete;
+  const BatchTemplateSet* set() const { return set_; }
+
+ private:
+  const BatchTemplateSet* set_ = nullptr;
+};
 
 }  // namespace kordal::daq

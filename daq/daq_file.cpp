@@ -61,6 +61,11 @@ constexpr DAQFileSection kSections[] = {
     {"Loaded LS Log Config OK (6/13)", 0, ReadChannelSection, WriteChannelSection},
     {"Loaded Channel Info OK (7/13)", 0, ReadChannelInfoSection, WriteChannelInfoSection},
     Plain<ReadAnalysisSection, WriteAnalysisSection>("Loaded Analysis Config OK (8/13)", 0),
+    Plain<ReadSimulatorSection, WriteSimulatorSection>("Loaded Simulator Config OK (9/13)", 0),
+    Plain<ReadAlarmSection, WriteAlarmSection>("Loaded Alarms OK (10/13)", 0),
+    Plain<ReadRemoteSection, WriteRemoteSection>("Loaded Remote Logging Channels OK (11/13)", 0),
+    Plain<ReadBackupSection, WriteBackupSection>("Loaded DAQ Backup Database OK (12/13)", 0),
+    {"Loaded Batch Process OK (13/13)", 0, ReadBatchSection, WriteBatchSection},
 };
 
 constexpr uint32_t kLastOptionsVersion = 207;
@@ -419,6 +424,7 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
   discard();
   LogDAQFile(kLoad, "Loaded checksum OK");
   TakeDAQAppOptions(context.options, version, file_name, kLoad);
+  TakeDAQBatchTemplates(&context.batch_templates, version, file_name, kLoad);
   return true;
 }
 
@@ -431,6 +437,9 @@ bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t ver
   }
   DAQFileContext context;
   if (version <= kLastOptionsVersion) context.options = CurrentDAQAppOptions();
+  // The application's set is read while the file is built, under the link's lock.
+  BatchTemplateLease batch_templates;
+  context.saved_batch_templates = batch_templates.set();
   DAQFileWriter out(version);
   out.U32(version);
   out.U32(~version);

@@ -357,9 +357,16 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
 
 void WriteDAQSection(DAQFileWriter& out, DAQStructure& d, const DAQFileContext& context) {
   const uint32_t k = out.version();
-  // The channel records follow as the list holds them: the counts are the list's own.
-  uint32_t analogue = 0, digital = 0;
-  CountDAQChannels(d.daq_channels, &analogue, &digital);
+  // The channel records follow as the list holds them. The counts are the configuration's
+  // (files before version 253 do not store which channels are digital, so the counts are
+  // all that says so); should they not add up to the list, the list's own counts are written.
+  uint32_t analogue = d.analogue_count, digital = d.digital_count;
+  uint32_t listed_analogue = 0, listed_digital = 0;
+  CountDAQChannels(d.daq_channels, &listed_analogue, &listed_digital);
+  if (uint64_t{analogue} + digital != uint64_t{listed_analogue} + listed_digital) {
+    analogue = listed_analogue;
+    digital = listed_digital;
+  }
   if (k < kFirstDIVersion) {
     analogue += digital;
     digital = 0;

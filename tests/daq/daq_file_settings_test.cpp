@@ -16,6 +16,7 @@
 #include "daq/records.h"
 #include "daq/result_translation.h"
 #include "daq_file_fixture.h"
+#include "layout_cases.h"
 #include "settings_fill.h"
 #include "stored_config_equal.h"
 
@@ -27,15 +28,8 @@ using kordal::daq::kDAQFileVersion;
 
 using D = const DAQStructure&;
 
-struct Case {
-  const char* what;
-  uint32_t version;
-  Fields fields;  // beyond the version; the rest at the writer's defaults
-  bool loads;
-  const char* reported;                       // a report the load gives, or ""
-  std::function<void(DAQStructure&)> before;  // the record the file loads into
-  std::function<void(D)> check;
-};
+using Case = daq_test::LayoutCase;
+using daq_test::Merge;
 
 uint64_t Bit(int n) { return uint64_t{1} << n; }
 
@@ -62,11 +56,6 @@ Fields OneChannel(Fields more = {}) {
   Fields f{{"ai_count", "1"}, {"channel.0.name", "CYL1"}, {"channel.0.abscissa.blocks", "720 0 20"}};
   for (const auto& [name, value] : more) f["channel.0." + name] = value;
   return f;
-}
-
-Fields Merge(Fields a, const Fields& b) {
-  for (const auto& [name, value] : b) a[name] = value;
-  return a;
 }
 
 std::vector<Case> Cases() {
@@ -655,9 +644,14 @@ std::vector<Case> Cases() {
          EXPECT_EQ(d.ak_protocol, 1);
          EXPECT_EQ(d.ak_port, 4000u);
        }});
-  cases.push_back({"protocol of version 175", 175, {{"ak_protocol", "3"}}, true, "", none, [](D d) {
+  cases.push_back({"protocol of version 189", 189, {{"ak_protocol", "3"}}, true, "", none, [](D d) {
                      EXPECT_EQ(d.ak_protocol, 3);
                    }});
+  // Files up to 188 store the protocol again with the remote channels, which holds.
+  cases.push_back(
+      {"protocol of version 175", 175, {{"ak_protocol", "3"}, {"remote.ak_protocol", "4"}}, true, "", none, [](D d) {
+         EXPECT_EQ(d.ak_protocol, 4);
+       }});
   cases.push_back({"XCP on CAN of version 173",
                    173,
                    {},
@@ -803,28 +797,9 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-class SettingsLayouts : public DaqFileTest {};
+class SettingsLayouts : public daq_test::LayoutCasesTest {};
 
-TEST_F(SettingsLayouts, EachVersionReadsItsOwnLayout) {
-  const std::vector<Case> cases = Cases();
-  std::vector<Fields> blocks;
-  for (const Case& c : cases) blocks.push_back(Merge(c.fields, {{"version", std::to_string(c.version)}}));
-  const auto files = daq_test::PythonWrite(blocks);
-  ASSERT_EQ(files.size(), cases.size()) << "the independent writer failed";
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(c.version));
-    ResetDAQConfig(&daq(), 0, "");
-    c.before(daq());
-    capture_.Clear();
-    daq_test::WriteBytes(Path("case.daq"), files[i]);
-    ASSERT_EQ(LoadDAQConfig(&daq(), Path("case.daq"), kDAQFileVersion), c.loads);
-    if (c.reported[0] != '\0') {
-      EXPECT_TRUE(capture_.Contains(c.reported));
-    }
-    if (c.loads && c.check) c.check(daq());
-  }
-}
+TEST_F(SettingsLayouts, EachVersionReadsItsOwnLayout) { Run(Cases()); }
 
 TEST_F(SettingsLayouts, OneLineForEachChannelWhoseAbscissaIsFixed) {
   Fields f = Merge(OneChannel({{"abscissa.type", "3"}}), {{"version", "295"},

@@ -10,6 +10,7 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/analysis_types.h"
 #include "daq/daq_structure.h"
+#include "daq_fixture.h"
 #include "daq/records.h"
 
 namespace daq_test {
@@ -349,6 +350,158 @@ inline void FillSettings(DAQStructure& d) {
   a.align_injections_to_tdc = 1;
   a.interpolate_mfb = 1;
   a.restrike_analysis = 1;
+}
+
+inline AlarmTrigger* AddTrigger(DAQStructure& d, const char* channel, uint32_t alarm) {
+  AlarmTrigger* t = kordal::daq::NewRecord<AlarmTrigger>();
+  t->enabled = 1;
+  std::snprintf(t->channel_name, sizeof t->channel_name, "%s", channel);
+  std::snprintf(t->result_name, sizeof t->result_name, "MAX_PRESSURE");
+  t->source = 2;
+  t->test = ALARM_TEST_LESS;
+  t->value = 45.5f;
+  t->band = 2.5f;
+  t->use_reference = 1;
+  std::snprintf(t->reference_name, sizeof t->reference_name, "ENGINE_SPEED");
+  t->absolute = 1;
+  t->alarm_number = alarm;
+  t->reserved = 1;   // not stored: what every load gives
+  t->band_mode = 1;  // likewise
+  kordal::daq::AppendRecord(&d.triggers, t);
+  return t;
+}
+
+// An alarm as a load gives it back: the members the file does not hold at their load values.
+inline AlarmDefinition* AddStoredAlarm(DAQStructure& d, int32_t number, bool multiplexed) {
+  AlarmDefinition* a = AddAlarm(&d, number, ALARM_SHOW_MESSAGE | ALARM_DIGITAL_OUTPUT | ALARM_CAN_SIGNAL);
+  a->required_cycles = 3;
+  a->window_cycles = 10;
+  a->can_alarm_value = 2.5f;
+  a->can_normal_value = -1.0f;
+  a->digital_alarm_value = 5.0f;
+  a->digital_normal_value = 0.5f;
+  a->message =
+      "Pmax \xc3\xbc"
+      "ber 120 bar";
+  a->clear_alarm = number - 1;
+  a->can_hold_time = 150.0f;
+  a->digital_hold_time = 250.0f;
+  CANOutputMessage& m = a->can_message;
+  m.identifier = 0x18FF1200u | kCANExtendedIdentifier;
+  std::snprintf(m.name, sizeof m.name, "ALARMS");
+  m.max_interval = 20.0;
+  CANSignal& x = m.multiplexer;
+  std::memset(static_cast<void*>(&x), 0, sizeof x);
+  x.source_data_type = CAN_DATA_UINT32;
+  x.value_form = 1;
+  x.multiplex_value = -1;
+  x.statistic = -1;
+  x.data_type = 1;
+  if (multiplexed) {
+    x.length = 4;
+    x.start_bit = 60;
+    x.byte_order = 1;
+    x.factor = 1.0f;
+    x.data_type = CAN_DATA_UINT32;
+    std::snprintf(x.name, sizeof x.name, "MUX");
+  }
+  CANSignal& s = *m.signals;
+  std::snprintf(s.source_channel_name, sizeof s.source_channel_name, "CYL1");
+  s.source_data_type = CAN_DATA_FLOAT;
+  s.source_kind = 2;
+  std::snprintf(s.comment, sizeof s.comment, "alarm state");
+  s.length = 8;
+  s.multiplex_value = multiplexed ? 2 : -1;
+  s.byte_order = 0;
+  std::snprintf(s.name, sizeof s.name, "ALARM%d", number);
+  s.offset = 0.5f;
+  s.data_type = CAN_DATA_UINT32;
+  s.value_form = 2;
+  s.factor = 2.0f;
+  s.start_bit = 16;
+  s.statistic = 5;
+  std::snprintf(s.unit, sizeof s.unit, "-");
+  LSChannel& o = a->digital_output;
+  o.coefficient_count = 3;
+  o.coefficients[0] = 0.25f;
+  o.coefficients[1] = 1.5f;
+  o.coefficients[2] = -0.125f;
+  o.input_kind = LS_DIGITAL;
+  std::snprintf(o.physical_channel2, sizeof o.physical_channel2, "Dev1/port1/line1");
+  o.task_position = 3;
+  std::snprintf(o.description, sizeof o.description, "horn");
+  std::snprintf(o.name, sizeof o.name, "HORN");
+  std::snprintf(o.physical_channel, sizeof o.physical_channel, "/Dev1/PFI0");
+  o.segment = 1;
+  o.device_serial = 0x0BADCAFE;
+  o.terminal_config = 2;
+  o.type = CHANNEL_LS_DAQ;
+  std::snprintf(o.units, sizeof o.units, "V");
+  o.range = 5;
+  // Not stored: what every load gives.
+  o.filter.type = FILTER_NONE;
+  o.filter.lower_frequency = o.filter.upper_frequency = 0.0f;
+  o.digital.type = DIGITAL_AUTO;
+  o.digital.set_high = 2.0f;
+  o.digital.clear_low = 1.0f;
+  o.digital.invert = 0;
+  o.digital.filter = 1.0f;
+  return a;
+}
+
+// Sections 9 to 12: the simulator, alarms and triggers, remote logging channels and the
+// device backup.
+inline void FillLaterSections(DAQStructure& d) {
+  d.minimum_resolution = 3600;
+  d.time_resolution = 0.02;  // ms per sample; the file holds 2e-5 s
+  std::snprintf(d.sim_device, sizeof d.sim_device, "SimDev");
+  d.sim_speed = 2500.0f;
+  d.sim_trigger = 3;
+  d.sim_encoder_resolution = 360;
+  d.sim_trigger_offset = 45.0f;
+  d.crank_glitch_filter = 15.0f;
+  d.crank_plausibility_filter = 1.5f;
+  d.cam_glitch_filter = 12.0f;
+  d.cam_plausibility_filter = 2.5f;
+  d.sim_encoder_type = 2;
+  d.sim_strokes = 2;
+  for (uint32_t i = 0; i < kSimulatedChannels; ++i) {
+    d.sim_channel_tdc_offset[i] = 30.0f * static_cast<float>(i);
+    d.sim_channel_type[i] = 100 + i;
+  }
+  d.sim_tooth_ratio = 0.25f;
+  d.sim_tooth_edge = EDGE_RISING;
+  d.sim_tooth_noise = 7;
+  d.sim_missing_teeth = 2;
+  for (uint32_t i = 0; i < kSimulatedGainChannels; ++i) {
+    d.sim_channel_gain[i] = 1.5 + i;
+    d.sim_channel_offset[i] = -0.25 * i;
+  }
+  AddTrigger(d, "CYL1", 1);
+  AddTrigger(d, "CYL2", 2)->enabled = 0;
+  AddStoredAlarm(d, 1, false);
+  AddStoredAlarm(d, 2, true);
+  LSLogChannel* remote = AddLogChannel(&d.remote_channels, "AK_PMAX");
+  remote->icon = 9;
+  AddLogChannel(&d.remote_channels, "AK_IMEP")->statistic = -1;
+  for (const char* name : {"Dev1", "cDAQ1Mod2"}) {
+    DAQDeviceInfo* device = AddDevice(&d.backup_devices, name, name[0] == 'D' ? 0x1111 : 0x2222);
+    std::snprintf(device->product_type, sizeof device->product_type, "USB-6356");
+    device->product_number = 30049;
+    device->product_category = 14647;
+    device->max_ai_rate = 1.25e6;
+    device->max_counter_timebase = 1e8;
+    device->counter_size = 32;
+    device->ai_channel_count = 2;
+    device->counter_count = 1;
+    device->pfi_count = 1;
+    device->timebase_count = 1;
+    device->trigger_source_count = 2;
+    device->ai_range_mask = 0x1F0;
+    device->simultaneous_sampling = 1;
+    device->remote = name[0] == 'c';
+    device->from_backup = 1;  // what every load gives
+  }
 }
 
 }  // namespace daq_test

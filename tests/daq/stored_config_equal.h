@@ -300,4 +300,98 @@ inline void ExpectSameSettings(const DAQStructure& a, const DAQStructure& b) {
   EXPECT_EQ(std::memcmp(&a.analysis_config, &b.analysis_config, sizeof a.analysis_config), 0) << "analysis settings";
 }
 
+// Sections 9 to 12: the simulator, triggers and alarms, remote logging channels and the
+// device backup.
+inline void ExpectSameLaterSections(const DAQStructure& a, const DAQStructure& b) {
+#define KORDAL_SAME(member) EXPECT_EQ(a.member, b.member) << #member
+  KORDAL_SAME(minimum_resolution);
+  KORDAL_SAME(time_resolution);
+  EXPECT_STREQ(a.sim_device, b.sim_device);
+  KORDAL_SAME(sim_speed);
+  KORDAL_SAME(sim_trigger);
+  KORDAL_SAME(sim_encoder_resolution);
+  KORDAL_SAME(sim_trigger_offset);
+  KORDAL_SAME(crank_glitch_filter);
+  KORDAL_SAME(crank_plausibility_filter);
+  KORDAL_SAME(cam_glitch_filter);
+  KORDAL_SAME(cam_plausibility_filter);
+  KORDAL_SAME(sim_encoder_type);
+  KORDAL_SAME(sim_strokes);
+  for (uint32_t i = 0; i < kSimulatedChannels; ++i) {
+    KORDAL_SAME(sim_channel_tdc_offset[i]);
+    KORDAL_SAME(sim_channel_type[i]);
+  }
+  KORDAL_SAME(sim_tooth_ratio);
+  KORDAL_SAME(sim_tooth_edge);
+  KORDAL_SAME(sim_tooth_noise);
+  KORDAL_SAME(sim_missing_teeth);
+  for (uint32_t i = 0; i < kSimulatedGainChannels; ++i) {
+    KORDAL_SAME(sim_channel_gain[i]);
+    KORDAL_SAME(sim_channel_offset[i]);
+  }
+#undef KORDAL_SAME
+  ExpectSameNodes(
+      a.triggers, b.triggers, [](AlarmTrigger& t) { t.channel_index = t.result_index = t.reference_index = 0; },
+      "triggers");
+  int index = 0;
+  const AlarmDefinition *x = a.alarms, *y = b.alarms;
+  for (; x != nullptr && y != nullptr; x = x->next, y = y->next, ++index) {
+    SCOPED_TRACE("alarm " + std::to_string(index));
+    EXPECT_EQ(x->number, y->number);
+    EXPECT_EQ(x->flags, y->flags);
+    EXPECT_EQ(x->required_cycles, y->required_cycles);
+    EXPECT_EQ(x->window_cycles, y->window_cycles);
+    EXPECT_EQ(x->can_alarm_value, y->can_alarm_value);
+    EXPECT_EQ(x->can_normal_value, y->can_normal_value);
+    EXPECT_EQ(x->digital_alarm_value, y->digital_alarm_value);
+    EXPECT_EQ(x->digital_normal_value, y->digital_normal_value);
+    EXPECT_EQ(x->message, y->message);
+    EXPECT_EQ(x->clear_alarm, y->clear_alarm);
+    EXPECT_EQ(x->can_hold_time, y->can_hold_time);
+    EXPECT_EQ(x->digital_hold_time, y->digital_hold_time);
+    EXPECT_EQ(x->state, y->state);
+    EXPECT_EQ(x->digital_state, y->digital_state);
+    CANOutputMessage m = x->can_message, n = y->can_message;
+    for (CANOutputMessage* c : {&m, &n}) {
+      c->signals = nullptr;
+      c->last_send = c->last_receive = 0;
+      ClearSignal(c->multiplexer);
+      c->next = nullptr;
+    }
+    EXPECT_EQ(std::memcmp(&m, &n, sizeof m), 0) << "CAN message";
+    ExpectSameNodes(x->can_message.signals, y->can_message.signals, ClearSignal, "alarm CAN signals");
+    LSChannel p = x->digital_output, q = y->digital_output;
+    for (LSChannel* c : {&p, &q}) {
+      c->source_file = nullptr;
+      c->value = nullptr;
+      c->mutex = nullptr;
+      c->condition = nullptr;
+      c->next = nullptr;
+    }
+    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "digital output";
+  }
+  EXPECT_EQ(x == nullptr, y == nullptr) << "alarm lists differ in length";
+  ExpectSameLogChannels(a.remote_channels, b.remote_channels, "remote channels");
+  const DAQDeviceInfo *d = a.backup_devices, *e = b.backup_devices;
+  for (index = 0; d != nullptr && e != nullptr; d = d->next, e = e->next, ++index) {
+    DAQDeviceInfo f = *d, g = *e;
+    for (DAQDeviceInfo* c : {&f, &g}) {
+      c->ai_channels = c->counters = c->pfi_lines = c->timebases = c->trigger_sources = nullptr;
+      c->next = nullptr;
+    }
+    EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0) << "backup device " << index;
+    ExpectSameNodes(
+        d->ai_channels, e->ai_channels, [](DAQChannelInfo&) {}, "AI channels");
+    ExpectSameNodes(
+        d->counters, e->counters, [](DAQChannelInfo&) {}, "counters");
+    ExpectSameNodes(
+        d->pfi_lines, e->pfi_lines, [](DAQChannelInfo&) {}, "PFI lines");
+    ExpectSameNodes(
+        d->timebases, e->timebases, [](DAQChannelInfo&) {}, "timebases");
+    ExpectSameNodes(
+        d->trigger_sources, e->trigger_sources, [](DAQChannelInfo&) {}, "trigger sources");
+  }
+  EXPECT_EQ(d == nullptr, e == nullptr) << "backup device lists differ in length";
+}
+
 }  // namespace daq_test

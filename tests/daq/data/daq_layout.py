@@ -11,7 +11,8 @@ Writing: daq_layout.py <checksum mask> --write <request>
   The request holds blocks of "name=value" lines, each block opened by "file=<path>" and
   "version=<v>"; a field a block does not name gets its default. "@from=<n>" writes only the
   sections from n on (no version words, no header), "@trailer=0" leaves the trailer off and
-  "@channels=<n>" writes n channel records whatever the counts say.
+  "@channels=<n>" writes n channel records whatever the counts say, and "<count>@=<n>" writes
+  n records after the count named <count>.
 
 Floats are printed with repr() of their exact value; texts as UTF-8. Lists of numbers are
 blank-separated. One function per section serves both directions: the Codec reads a field
@@ -194,7 +195,7 @@ class Codec:
 
     def count(self, name, complement_from=32, default=0):
         """A count and, from `complement_from` on, its complement; writing takes "<name>~"
-        for the complement when given."""
+        for the complement when given. Returns the number of records that follow."""
         value = self.u32(name, default)
         if self.version >= complement_from:
             if self.reading:
@@ -203,7 +204,12 @@ class Codec:
                     raise ValueError("%s %d at %d has a wrong complement" % (name, value, self.pos - 8))
             else:
                 self.u32(value=to_int(self.get(name + "~", value ^ 0xFFFFFFFF)))
-        return value
+        return self.records(name, value)
+
+    def records(self, name, count):
+        """How many records follow a count: all of them, or when writing "<name>@" of them (a
+        file that ends early)."""
+        return count if self.reading else to_int(self.get(name + "@", count))
 
 
 # ---- Header ----------------------------------------------------------------------------------
@@ -979,7 +985,283 @@ def analysis(c):
             c.buf += bytes(data)
 
 
-SECTIONS = [can_output, vision, can_input, low_speed, daq, channels_and_log, channel_info, analysis]
+# ---- Section 9: simulator -------------------------------------------------------------------
+SIM_TDC_OFFSETS = [0.0, 540.0, 180.0, 360.0, 0.0, 540.0, 180.0, 360.0, 0.0, 0.0, 0.0, 0.0]
+SIM_TYPES = [2, 2, 2, 2, 16, 16, 16, 16, 15, 15, 1001, 1002]
+
+
+def simulator(c):
+    v = c.version
+    c.u32("minimum_resolution", 7200)
+    if v >= 50:
+        c.f64("time_resolution", 1e-08)
+    if 54 <= v <= 219:
+        c.u32("simulator.spare", 5922)
+    if v >= 220:
+        c.counted("sim_device", 20, "Dev1")
+    if v >= 54:
+        c.f32("sim_speed", 1000.0)
+        c.i32("sim_trigger", 1)
+        c.u32("sim_encoder_resolution", 1800)
+    if v >= 67:
+        c.f32("sim_trigger_offset", 90.0)
+    if v >= 84:
+        c.f32("crank_glitch_filter", 20.0)
+        c.f32("crank_plausibility_filter")
+        c.f32("cam_glitch_filter", 20.0)
+        c.f32("cam_plausibility_filter")
+    if v >= 128:
+        c.i32("sim_encoder_type", 1)
+    if v >= 145:
+        c.i32("sim_strokes", 4)
+    offsets = 12 if v >= 229 else 10 if v >= 212 else 4 if v >= 211 else 0
+    types = 12 if v >= 229 else 10 if v >= 212 else 0
+    for i in range(offsets):
+        c.f32("sim_channel_tdc_offset.%d" % i, SIM_TDC_OFFSETS[i])
+    for i in range(types):
+        c.u32("sim_channel_type.%d" % i, SIM_TYPES[i])
+    if v >= 224:
+        c.f32("sim_tooth_ratio", 0.5)
+        c.i32("sim_tooth_edge", 10171)
+        if v == 224:
+            c.byte("sim_tooth_noise")
+        else:
+            c.i32("sim_tooth_noise")
+    if v >= 228:
+        c.u32("sim_missing_teeth")
+    if v >= 240:
+        for i, offset in enumerate([-1.0, -0.5, 0.5, 1.0]):
+            c.f64("sim_channel_gain.%d" % i, 10.0)
+            c.f64("sim_channel_offset.%d" % i, offset)
+
+
+# ---- Section 10: alarms and triggers -------------------------------------------------------
+def old_alarm(c, p):
+    """A record of versions 151 to 153, written with zero bytes and empty texts."""
+    v = c.version
+    c.byte(p + "enabled")
+    c.counted(p + "channel", 64)
+    c.counted(p + "result", 64)
+    c.zeros(37)
+    c.string(p + "message")
+    c.zeros(14)
+    if v >= 152:
+        c.zeros(8)
+    if v >= 153:
+        c.zeros(1)
+        c.counted(None, 64)
+        c.zeros(1)
+        c.counted(None, 64)
+    c.zeros(12)
+    c.string(None)
+    c.zeros(17)
+    multiplexer = c.u32(p + "multiplexer")
+    if multiplexer:
+        c.zeros(21)
+        c.counted(None, 64)
+    c.counted(None, 64)
+    c.zeros(8)
+    c.counted(None, 64)
+    c.zeros(8)
+    c.counted(None, 256)
+    c.zeros(9)
+    c.counted(None, 64)
+    c.zeros(24)
+    c.counted(None, 10)
+    coefficients = c.u32(p + "coefficients")
+    c.zeros(4 * coefficients)
+    c.zeros(4)
+    c.counted(None, 256)
+    c.zeros(4)
+    c.counted(None, 256)
+    c.counted(None, 64)
+    c.counted(None, 256)
+    c.zeros(16)
+    c.counted(None, 10)
+    c.zeros(4)
+
+
+def trigger(c, p):
+    c.byte(p + "enabled", 1)
+    c.counted(p + "channel_name", 64)
+    c.counted(p + "result_name", 64)
+    c.u32(p + "source", 2)
+    c.u32(p + "test", 2)
+    c.f32(p + "value")
+    c.f32(p + "band")
+    c.byte(p + "use_reference")
+    c.counted(p + "reference_name", 64)
+    c.byte(p + "absolute")
+    c.u32(p + "alarm_number", 1)
+
+
+def alarm(c, p):
+    v = c.version
+    c.u32(p + "number", 1)
+    c.u32(p + "flags", 1)
+    c.u32(p + "required_cycles", 1)
+    c.u32(p + "window_cycles", 1)
+    c.f32(p + "can_alarm_value", 1.0)
+    c.f32(p + "can_normal_value")
+    c.f32(p + "digital_alarm_value", 1.0)
+    c.f32(p + "digital_normal_value")
+    c.string(p + "message")
+    c.i32(p + "clear_alarm")
+    c.f32(p + "can_hold_time", 100.0)
+    c.f32(p + "digital_hold_time", 100.0)
+    if v < 233:
+        if c.reading:
+            flag = c.byte()
+            identifier = c.u32()
+            c.show(p + "identifier", identifier | (0x80000000 if flag == 1 else 0))
+        else:
+            identifier = to_int(c.get(p + "identifier", 0))
+            c.byte(value=1 if identifier & 0x80000000 else 0)
+            c.u32(value=identifier & 0x1FFFFFFF)
+    else:
+        c.u32(p + "identifier")
+    length = c.u32(p + "multiplexer.length")
+    if length:
+        c.u32(p + "multiplexer.length_again", length)
+        c.u32(p + "multiplexer.start_bit")
+        c.byte(p + "multiplexer.byte_order")
+        c.f32(p + "multiplexer.factor", 1.0)
+        c.f32(p + "multiplexer.offset")
+        c.u32(p + "multiplexer.data_type", 3)
+        c.counted(p + "multiplexer.name", 64)
+    c.counted(p + "message_name", 64)
+    c.f64(p + "max_interval", 10.0)
+    q = p + "signal."
+    c.counted(q + "source_channel_name", 64)
+    c.u32(q + "source_data_type", 3)
+    c.u32(q + "source_kind")
+    c.counted(q + "comment", 256)
+    c.u32(q + "length")
+    c.i32(q + "multiplex_value", -1)
+    c.byte(q + "byte_order", 1)
+    c.counted(q + "name", 64)
+    c.f32(q + "offset")
+    c.u32(q + "data_type", 3)
+    c.u32(q + "value_form", 1)
+    c.f32(q + "factor", 1.0)
+    c.u32(q + "start_bit")
+    c.i32(q + "statistic", -1)
+    c.counted(q + "unit", 10)
+    o = p + "output."
+    if c.reading:
+        count = c.u32()
+        c.show(o + "coefficients", [c.f32() for _ in range(count)])
+    else:
+        coefficients = to_floats(c.get(o + "coefficients", "0.0 1.0"))
+        c.u32(o + "coefficient_count", len(coefficients))
+        for k in coefficients:
+            c.f32(value=k)
+    c.u32(o + "input_kind", 2)
+    c.counted(o + "physical_channel2", 256)
+    c.u32(o + "task_position")
+    c.counted(o + "description", 256)
+    c.counted(o + "name", 64)
+    c.counted(o + "physical_channel", 256)
+    c.u32(o + "segment")
+    c.u32(o + "device_serial")
+    c.u32(o + "terminal_config")
+    c.u32(o + "type")
+    c.counted(o + "units", 10)
+    c.u32(o + "range")
+
+
+def alarms(c):
+    v = c.version
+    if 151 <= v <= 153:
+        count = c.count("old_alarms.count")
+        for n in range(count):
+            old_alarm(c, "old_alarms.%d." % n)
+        return
+    if v < 154:
+        return
+    count = c.count("triggers.count")
+    for n in range(count):
+        trigger(c, "triggers.%d." % n)
+    count = c.count("alarms.count")
+    for n in range(count):
+        alarm(c, "alarms.%d." % n)
+
+
+# ---- Sections 11 to 13: remote logging, device backup, batch templates ---------------------
+def remote(c):
+    v = c.version
+    if v < 164:
+        return
+    if v <= 188:
+        c.i32("remote.ak_protocol", 1)
+    count = c.count("remote.count")
+    for n in range(count):
+        log_channel(c, "remote.%d." % n, True)
+
+
+def terminal_list(c, p):
+    count = c.records(p + "count", c.u32(p + "count"))
+    for n in range(count):
+        c.counted(p + "%d.name" % n, 256)
+        c.u32(p + "%d.attribute" % n)
+
+
+def backup(c):
+    v = c.version
+    if v < 186:
+        return
+    count = c.records("backup.count", c.u32("backup.count"))
+    if c.reading and count > 100:
+        return
+    for n in range(count):
+        p = "backup.%d." % n
+        c.counted(p + "product_type", 256)
+        c.u32(p + "counter_size")
+        c.counted(p + "name", 256)
+        c.f64(p + "max_counter_timebase")
+        c.f64(p + "max_ai_rate")
+        for field in ("ai_channel_count", "counter_count", "pfi_count", "trigger_source_count", "timebase_count",
+                      "product_category", "product_number", "serial_number"):
+            c.u32(p + field)
+        c.byte(p + "simulated")
+        c.byte(p + "simultaneous_sampling")
+        c.u32(p + "vendor", 7)
+        if v >= 209:
+            c.byte(p + "remote")
+        if v >= 213:
+            c.u32(p + "ai_range_mask", 131070)
+        for kind in ("ai_channels", "counters", "pfi_lines", "trigger_sources", "timebases"):
+            terminal_list(c, p + kind + ".")
+
+
+def batch(c):
+    v = c.version
+    if v > 207 or v < 192:
+        return
+    count = c.count("batch.count")
+    for n in range(count):
+        p = "batch.%d." % n
+        c.string(p + "name")
+        items = c.u32(p + "items")
+        for i in range(items):
+            q = p + "%d." % i
+            c.i32(q + "statistic", -1)
+            c.u32(q + "abscissa_type", 2)
+            c.counted(q + "type", 64, limit=64)
+            c.counted(q + "channel", 64, limit=64)
+            c.u32(q + "data_source_type", 2)
+            c.string(q + "description")
+            c.u32(q + "icon")
+            c.i32(q + "magnitude", 1)
+            c.string(q + "name")
+            c.string(q + "units")
+    if v >= 193:
+        c.string("batch.chosen")
+        c.u32("batch.output_format", 2)
+
+
+SECTIONS = [can_output, vision, can_input, low_speed, daq, channels_and_log, channel_info, analysis, simulator,
+            alarms, remote, backup, batch]
 
 
 def read(path, mask):
