@@ -291,6 +291,20 @@ std::vector<Case> Cases() {
   cases.push_back({"coefficients the file cannot hold", kDAQFileVersion,
                    OneAlarm({{"output.coefficient_count", "100000"}}), false, "DAQ configuration file is truncated",
                    none, nullptr});
+  cases.push_back({"triggers the file cannot hold",
+                   kDAQFileVersion,
+                   {{"triggers.count", "70000"}, {"triggers.count@", "0"}},
+                   false,
+                   "DAQ configuration file is truncated",
+                   none,
+                   nullptr});
+  cases.push_back({"old alarms the file cannot hold",
+                   152,
+                   {{"old_alarms.count", "70000"}, {"old_alarms.count@", "0"}},
+                   false,
+                   "DAQ configuration file is truncated",
+                   none,
+                   nullptr});
   cases.push_back({"alarms the file cannot hold",
                    kDAQFileVersion,
                    {{"alarms.count", "50000"}, {"alarms.count@", "0"}},
