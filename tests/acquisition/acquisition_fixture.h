@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,7 @@ class VirtualClock {
     kordal::acquisition::SetSleepHook(&Sleep);
   }
   ~VirtualClock() {
+    step() = nullptr;
     kordal::acquisition::SetSleepHook(nullptr);
     SetCounterSource(nullptr);
     initialise_timer();
@@ -89,6 +91,17 @@ class VirtualClock {
   VirtualClock& operator=(const VirtualClock&) = delete;
 
   static uint64_t Now() { return now().load(); }
+  // The sleep hook it installs: moves the counter on by the time asked, then runs the test's
+  // step (on the sleeping thread), if it has set one before starting the thread.
+  static void Sleep(uint64_t microseconds) {
+    now().fetch_add(microseconds);
+    if (step()) step()(microseconds);
+    std::this_thread::yield();
+  }
+  static std::function<void(uint64_t)>& step() {
+    static std::function<void(uint64_t)> function;
+    return function;
+  }
 
  private:
   static std::atomic<uint64_t>& now() {
@@ -100,10 +113,6 @@ class VirtualClock {
     return true;
   }
   static uint64_t Read() { return now().load(); }
-  static void Sleep(uint64_t microseconds) {
-    now().fetch_add(microseconds);
-    std::this_thread::yield();
-  }
   static constexpr CounterSource kSource{&Frequency, &Read};
 };
 
