@@ -462,6 +462,13 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> ls_tasks_configured{};
   std::atomic<uint32_t> time_data_position{};  // time buffer of the time-based modes
   std::atomic<uint32_t> time_samples_saved{};
+  std::atomic<uint8_t> time_data_wrapped{};  // 1 once the time buffer has been filled in this run
+  // Time-to-crank-angle read-outs: the camshaft state (0 none, 1 analogue, 2 digital line, 3 not
+  // found, 4 first edge, 5 edges recorded, 6 pattern found) and the crank teeth between the last
+  // two camshaft edges; the interleaved analogue read buffer while a run holds it (else null).
+  std::atomic<uint32_t> cam_status{};
+  std::atomic<uint32_t> cam_teeth{};
+  std::atomic<const double*> ai_scan_buffer{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 
