@@ -116,6 +116,13 @@ bool StopResidentThreads(ResidentThreads* threads, DAQStructure* daq, std::chron
 // an empty data file with no analysis threads and an empty analysis collection. A failed
 // allocation is fatal (reported, exit code 1).
 DataSource* NewAcquisitionDataSource();
+// Loads the virtual engine file `path` as the simulated back-end's engine, releasing one
+// loaded before ("Virtual engine not empty.  Releasing file structure..."). A file that does
+// not load leaves an empty engine with the configuration's strokes and the live data file's
+// crank resolution ("Failed to load virtual engine"), so the back-end plays its built-in
+// waveform and nobody tries to load it again. Needs the record and its acquisition source.
+void LoadVirtualEngine(DAQStructure* daq, const std::string& path);
+
 // Frees a source made by NewAcquisitionDataSource with its data file and collection.
 void FreeAcquisitionDataSource(DataSource* source);
 

@@ -175,7 +175,8 @@ bool KordalRT::OnInit() {
   mainFrame->CreateStatusBar(1);
   mainFrame->CreateCycleControls();
   mainFrame->SetInterfaceHidden(options->headless);
-  if (!IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
+  // A hidden window stays hidden: raising it would show it on this platform.
+  if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
 
   // 13. Reports and analysis types.
   mainFrame->SetStatusField(0, _("Initialising..."));

@@ -37,7 +37,7 @@ class KordalRT : public wxApp {
 
   // Fills the options from the application configuration file; until that file is read they
   // take their defaults.
-  void InitialiseAppConfig();
+  virtual void InitialiseAppConfig();
 
   wxMultipleFileHistory* projectHistory = nullptr;
   wxString projectPath;

@@ -13,7 +13,6 @@
 
 #include "analysis/filedata.h"
 #include "app/kordal_rt.h"
-#include "daq/simulated/simulated_backend.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "util/gui/message_window.h"
@@ -28,8 +27,6 @@ constexpr int kTabBarId = 1399;
 constexpr int kStatusIconId = 1396;
 constexpr int kCycleSliderId = 1397;
 constexpr int kCycleEntryId = 1398;
-
-void LogVirtualEngine(const std::string& text) { kordal::log::Entry("MainFrame::Load_Virtual_Engine: " + text); }
 
 long ReadOrWrite(wxConfigBase& registry, const wxString& key, long fallback) {
   long value = 0;
@@ -261,28 +258,8 @@ DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisiti
 
 void MainFrame::Load_Virtual_Engine() {
   SetStatusField(0, _("Loading Virtual Engine..."));
-  if (!daq || !daq->daq_source) return;
-  if (FileData*& engine = daq->virtual_engine.file; engine) {
-    LogVirtualEngine("Virtual engine not empty.  Releasing file structure...");
-    Release_FileData(engine);
-    std::free(engine);
-    engine = nullptr;
-  }
-  LogVirtualEngine("Loading virtual engine");
-  daq->virtual_engine.file = Create_FileData();
-  FileData* engine = daq->virtual_engine.file;
-  if (!engine) return;
   KordalRT* app = GetKordalApp();
-  const std::string path = app ? app->virtualEnginePath.utf8_string() : std::string();
-  if (Load_Virtual_Engine_From_IFile(path.c_str(), engine, daq)) {
-    LogVirtualEngine("Virtual engine loaded OK");
-  } else {
-    engine->engine.number_of_strokes = daq->engine.number_of_strokes;
-    if (FileData* live = daq->daq_source->file)
-      Set_Crank_Resolution(engine, static_cast<uint32_t>(live->samples_per_degree * 360.0f + 0.5f));
-    LogVirtualEngine("Failed to load virtual engine");
-  }
-  engine->number_of_threads = 0;
+  kordal::app::LoadVirtualEngine(daq, app ? app->virtualEnginePath.utf8_string() : std::string());
 }
 
 bool MainFrame::InitialiseDAQ() {

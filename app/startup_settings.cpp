@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/secret/secret_store.h"
 #include "util/version.h"
@@ -85,12 +86,22 @@ std::string RegistryFile() {
   return EnvironmentFolder("XDG_CONFIG_HOME", "/.config") + "/Meridel/KordalRT/KordalRT.conf";
 }
 
-std::unique_ptr<wxConfigBase> OpenRegistry() {
+std::shared_ptr<wxConfigBase> OpenRegistry() {
+  // One object for every holder at a time: two file-backed objects would each write back
+  // their own view of the file, and the last one would drop the other's changes.
+  static std::mutex mutex;
+  static std::weak_ptr<wxConfigBase> shared;
+  static std::string shared_file;
+  std::lock_guard<std::mutex> lock(mutex);
   const std::string file = RegistryFile();
+  if (auto registry = shared.lock(); registry && shared_file == file) return registry;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-  auto registry = std::make_unique<wxFileConfig>("KordalRT", "Meridel", wxString::FromUTF8(file), wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+  std::shared_ptr<wxConfigBase> registry =
+      std::make_shared<wxFileConfig>("KordalRT", "Meridel", wxString::FromUTF8(file), wxEmptyString,
+                                     wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+  shared = registry;
+  shared_file = file;
   return registry;
 }
 
@@ -165,7 +176,7 @@ StartupPaths ReadStartupPaths(wxConfigBase& registry, const ProgramFolders& fold
 
   const std::string default_project = folders.documents + "/KordalRT/Projects/Default.kpj";
   paths.project = ReadPath(registry, "Project", default_project);
-  if (paths.project == data + "/kordalrt.kpj" &&
+  if (paths.project == data + "/kordalrt.kpj" && FileExists(paths.project) &&
       wxCopyFile(wxString::FromUTF8(paths.project), wxString::FromUTF8(default_project), true)) {
     paths.project = default_project;
     registry.Write("Project", wxString::FromUTF8(default_project));

@@ -36,10 +36,12 @@ std::string AppDataFolder(const ProgramFolders& folders);
 
 // The registry file: $XDG_CONFIG_HOME (else ~/.config) + "/Meridel/KordalRT/KordalRT.conf",
 // unless a test set another. Values missing there are read from the machine-wide file
-// /etc/KordalRT.conf; writes go to the user's file.
+// /etc/KordalRT.conf; writes go to the user's file. While one object is held, every caller
+// gets the same one (so no two objects write back different views of the file); it writes its
+// changes when the last holder lets it go, or on Flush.
 void SetRegistryFile(std::string path);  // empty: the default again
 std::string RegistryFile();
-std::unique_ptr<wxConfigBase> OpenRegistry();
+std::shared_ptr<wxConfigBase> OpenRegistry();
 
 // ---- Counters and options -------------------------------------------------------------------
 
