@@ -42,8 +42,11 @@ TEST(ResidentThread, WakesOnItsConditionAndEndsWhenAsked) {
   ASSERT_TRUE(t.Run());
   EXPECT_FALSE(t.Run()) << "a second start is refused";
   EXPECT_TRUE(t.IsRunning());
-  c.notify_all();
-  EXPECT_TRUE(WaitUntil([&] { return t.wakes > 0; }));
+  // A broadcast before the thread waits is lost (its wait then times out), so keep waking it.
+  EXPECT_TRUE(WaitUntil([&] {
+    c.notify_all();
+    return t.wakes > 0;
+  }));
   t.Delete();
   EXPECT_TRUE(t.WaitForEnd(2s));
   EXPECT_FALSE(t.IsRunning());
