@@ -430,6 +430,13 @@ struct DAQStructure : DAQPersistent {
   std::atomic<double> display_latency{};       // ms
   std::atomic<float>* slot_loads{};            // [slot_count]
   std::atomic<uint32_t> thread_loops[kThreadLoopCounters]{};
+  // Start-up and the main window's read-outs.
+  std::atomic<uint8_t> startup_complete{};         // 1 from the end of start-up to exit
+  std::atomic<int32_t> hovered_cycle{-1};          // 1-based cycle under a diagram's pointer; -1 none
+  std::atomic<int32_t> recording_file_number{-1};  // number of the current recording's name; -1 none
+  std::atomic<uint32_t> chassis_led_state[2]{};    // states wanted for the chassis's user LEDs 0 and 1
+  std::atomic<uint32_t> ak_server_state{};         // 1 disabled, 2 waiting, 3 connected
+  std::string summary_text;                        // state lines for the icon's tool tip; GUI thread
   uint8_t etas_loaded{};
   uint8_t mcc_loaded{};  // never set
   uint8_t nidaqmx_loaded{};
