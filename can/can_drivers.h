@@ -1,17 +1,11 @@
 #pragma once
-// The CAN vendor drivers (Kvaser, Vector, PEAK, ETAS) and the CAN hardware list built from
-// them.
+// The CAN hardware list built from the bound vendor drivers (daq/can_binding.h binds them).
 //
-// None of the vendors' libraries exists for this system yet, so each binder answers false
-// (the acquisition initialisation logs "... DLL initialisation failed" and goes on) and the
-// hardware list holds the simulated channel alone. GUI thread, during start-up or while
-// acquisition is offline.
-struct DAQStructure;
+// Until the CAN layer enumerates the vendors' channels the list holds the simulated channel
+// alone. GUI thread, during start-up or while acquisition is offline.
+#include "daq/can_binding.h"
 
-bool initialise_canlib32_DLL();
-bool initialise_vxlapi_DLL();
-bool initialise_PCANBasic_DLL();
-bool initialise_ETAS_DLL();
+struct DAQStructure;
 
 // The simulated channel's name in the hardware list.
 inline constexpr const char* kSimulatedCANChannel = "Simulated CAN";
