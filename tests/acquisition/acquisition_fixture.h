@@ -82,6 +82,7 @@ class VirtualClock {
   }
   ~VirtualClock() {
     kordal::acquisition::SetSleepHook(nullptr);
+    SetGate(nullptr);
     SetCounterSource(nullptr);
     initialise_timer();
   }
@@ -89,6 +90,9 @@ class VirtualClock {
   VirtualClock& operator=(const VirtualClock&) = delete;
 
   static uint64_t Now() { return now().load(); }
+  // Runs `gate` before every virtual sleep (null: none), so that a test may hold the
+  // acquisition until its consumers have caught up; reset when the clock ends.
+  static void SetGate(void (*gate)()) { Gate().store(gate); }
 
  private:
   static std::atomic<uint64_t>& now() {
@@ -100,7 +104,12 @@ class VirtualClock {
     return true;
   }
   static uint64_t Read() { return now().load(); }
+  static std::atomic<void (*)()>& Gate() {
+    static std::atomic<void (*)()> gate{nullptr};
+    return gate;
+  }
   static void Sleep(uint64_t microseconds) {
+    if (auto gate = Gate().load()) gate();
     now().fetch_add(microseconds);
     std::this_thread::yield();
   }
