@@ -75,7 +75,9 @@ const float* AnalysisThread::geometry(uint32_t array) const {
 
 // ---- Hand-over ------------------------------------------------------------------------------
 
-int AnalysisThread::WaitForSegment(uint32_t milliseconds) {
+int AnalysisThread::WaitForSegment(uint32_t milliseconds) { return WaitStep(milliseconds, false); }
+
+int AnalysisThread::WaitStep(uint32_t milliseconds, bool for_work) {
   std::mutex* mutex = SlotMutex(channel_);
   const auto timeout = std::chrono::milliseconds(milliseconds);
   if (mutex == nullptr || condition_ == nullptr) {
@@ -84,7 +86,17 @@ int AnalysisThread::WaitForSegment(uint32_t milliseconds) {
     return kWaitTimedOut;
   }
   std::unique_lock lock(*mutex);
+  // A cycle published between the last batch and this wait has already had its broadcast:
+  // waiting for the next one would leave it unanalysed for a whole time-out.
+  if (for_work && daq_->daq_status.load() == DAQ_RUNNING && NewCyclesPublished()) return kWaitSignalled;
   return condition_->wait_for(lock, timeout) == std::cv_status::timeout ? kWaitTimedOut : kWaitSignalled;
+}
+
+bool AnalysisThread::NewCyclesPublished() const {
+  if (channel_ >= daq_->slot_count) return false;
+  if (daq_->published_cycles != nullptr) return daq_->published_cycles[channel_].load() > consumed_;
+  return daq_->acquired_counts != nullptr && daq_->analysed_counts != nullptr &&
+         daq_->acquired_counts[channel_].load() != daq_->analysed_counts[channel_].load();
 }
 
 void AnalysisThread::PublishProgress(uint32_t count, bool broadcast) {
@@ -403,7 +415,7 @@ int32_t AnalysisThread::Entry() {
       break;
     }
     if (TestDestroy()) break;
-    if (WaitForSegment(daq_->wait_timeout.load()) == kWaitTimedOut) {
+    if (WaitStep(daq_->wait_timeout.load(), true) == kWaitTimedOut) {
       LogEntry("Analysis thread %s (%u) timed out waiting for segment signal (DAQ Status %u)", c.name, channel_,
                daq_->daq_status.load());
     }

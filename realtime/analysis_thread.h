@@ -129,6 +129,10 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
   // Polls `other` until it holds `cycle` or `tries` are used; true when it holds it.
   bool WaitForOther(uint32_t cycle, uint32_t other, bool acquired, uint32_t tries);
   void MarkMissingValue();
+  // WaitForSegment; with `for_work`, no wait while cycles the thread has not taken are
+  // published (the running loop's wait).
+  int WaitStep(uint32_t milliseconds, bool for_work);
+  bool NewCyclesPublished() const;
   bool StopRequested() const;
   std::mutex* SlotMutex(uint32_t slot) const;
 
