@@ -9,6 +9,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
 #include "analysis/statistics.h"
+#include "analysis/vector_math.h"
 
 namespace kordal::realtime {
 
@@ -243,6 +244,24 @@ uint32_t FrequencyPartner(uint32_t type, int32_t* units_class) {
   }
 }
 
+// One trace into the running sums and extremes of each point.
+KORDAL_VECTOR_LOOPS void AccumulateTrace(const float* __restrict v, float* __restrict sum, float* __restrict low,
+                                         float* __restrict high, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    sum[i] += v[i];
+    low[i] = v[i] < low[i] ? v[i] : low[i];
+    high[i] = v[i] > high[i] ? v[i] : high[i];
+  }
+}
+
+KORDAL_VECTOR_LOOPS void AccumulateDeviation(const float* __restrict v, const float* __restrict mean,
+                                             float* __restrict squares, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const float d = v[i] - mean[i];
+    squares[i] += d * d;
+  }
+}
+
 }  // namespace
 
 uint32_t RingSize(const DAQStructure& daq) {
@@ -297,26 +316,15 @@ void CalculateCrankAngleStatistics(const DAQStructure& daq, StatisticsArray* out
   std::fill_n(mean, points, 0.0f);
   std::fill_n(low, points, FLT_MAX);
   std::fill_n(high, points, -FLT_MAX);
-  for (uint32_t p = w.first; p <= w.last; ++p) {
-    const float* __restrict v = traces + size_t{w.slot(p)} * points;
-    for (uint32_t i = 0; i < points; ++i) {
-      mean[i] += v[i];
-      low[i] = std::min(low[i], v[i]);
-      high[i] = std::max(high[i], v[i]);
-    }
-  }
+  for (uint32_t p = w.first; p <= w.last; ++p)
+    AccumulateTrace(traces + size_t{w.slot(p)} * points, mean, low, high, points);
   const uint32_t n = w.count();
-  const float scale = 1.0f / static_cast<float>(n);
-  for (uint32_t i = 0; i < points; ++i) mean[i] *= scale;
+  const float count = static_cast<float>(n);
+  for (uint32_t i = 0; i < points; ++i) mean[i] /= count;
   std::fill_n(deviation, points, 0.0f);
   if (n < 2) return;
-  for (uint32_t p = w.first; p <= w.last; ++p) {
-    const float* __restrict v = traces + size_t{w.slot(p)} * points;
-    for (uint32_t i = 0; i < points; ++i) {
-      const float d = v[i] - mean[i];
-      deviation[i] += d * d;
-    }
-  }
+  for (uint32_t p = w.first; p <= w.last; ++p)
+    AccumulateDeviation(traces + size_t{w.slot(p)} * points, mean, deviation, points);
   const float divisor = 1.0f / static_cast<float>(n - 1);
   for (uint32_t i = 0; i < points; ++i) deviation[i] = std::sqrt(deviation[i] * divisor);
 }
