@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -81,8 +82,8 @@ class VirtualClock {
     kordal::acquisition::SetSleepHook(&Sleep);
   }
   ~VirtualClock() {
+    step() = nullptr;
     kordal::acquisition::SetSleepHook(nullptr);
-    SetGate(nullptr);
     SetCounterSource(nullptr);
     initialise_timer();
   }
@@ -90,9 +91,17 @@ class VirtualClock {
   VirtualClock& operator=(const VirtualClock&) = delete;
 
   static uint64_t Now() { return now().load(); }
-  // Runs `gate` before every virtual sleep (null: none), so that a test may hold the
-  // acquisition until its consumers have caught up; reset when the clock ends.
-  static void SetGate(void (*gate)()) { Gate().store(gate); }
+  // The sleep hook it installs: moves the counter on by the time asked, then runs the test's
+  // step (on the sleeping thread), if it has set one before starting the thread.
+  static void Sleep(uint64_t microseconds) {
+    now().fetch_add(microseconds);
+    if (step()) step()(microseconds);
+    std::this_thread::yield();
+  }
+  static std::function<void(uint64_t)>& step() {
+    static std::function<void(uint64_t)> function;
+    return function;
+  }
 
  private:
   static std::atomic<uint64_t>& now() {
@@ -104,15 +113,6 @@ class VirtualClock {
     return true;
   }
   static uint64_t Read() { return now().load(); }
-  static std::atomic<void (*)()>& Gate() {
-    static std::atomic<void (*)()> gate{nullptr};
-    return gate;
-  }
-  static void Sleep(uint64_t microseconds) {
-    if (auto gate = Gate().load()) gate();
-    now().fetch_add(microseconds);
-    std::this_thread::yield();
-  }
   static constexpr CounterSource kSource{&Frequency, &Read};
 };
 

@@ -46,7 +46,7 @@ class NiTest : public DaqTest {
     DaqTest::TearDown();
   }
 
-  void Add(const kordal::nisim::DeviceSpec& spec) { ASSERT_EQ(sim->AddDevice(spec), 0) << spec.name; }
+  void Add(const kordal::nisim::DeviceSpec& setup) { ASSERT_EQ(sim->AddDevice(setup), 0) << setup.name; }
 
   kordal::nisim::Control* sim = nullptr;
 };

@@ -92,7 +92,7 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   {
     VirtualClock clock;
     gated = &daq();
-    VirtualClock::SetGate(&WaitForAnalysis);
+    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
     std::vector<std::unique_ptr<AnalysisThread>> analysis;
     for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
       analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
