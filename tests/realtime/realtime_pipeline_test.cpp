@@ -29,20 +29,21 @@ constexpr float kWindowStart = -100.0f, kWindowFinish = -60.0f;
 
 std::atomic<DAQStructure*> gated{nullptr};
 
-// Holds the acquisition until every DAQ slot's analysis, and the statistics after them, have
+// Holds the acquisition until every slot's analysis, and the statistics after the DAQ slots, have
 // caught up with what it acquired (or two seconds have passed, which a failing run shows).
 void WaitForAnalysis() {
   DAQStructure* daq = gated.load();
   if (daq == nullptr || daq->analysed_counts == nullptr) return;
-  const uint32_t slots = std::min(daq->slot_count, daq->analogue_count + daq->digital_count);
+  const uint32_t daq_slots = std::min(daq->slot_count, daq->analogue_count + daq->digital_count);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < until) {
     if (daq->daq_status.load() != DAQ_RUNNING) return;  // the consumers are leaving
     bool caught_up = true;
     std::vector<uint32_t> counts;
-    for (uint32_t s = 0; s < slots; ++s) {
-      counts.push_back(daq->analysed_counts[s].load());
-      caught_up = caught_up && counts.back() == daq->acquired_counts[s].load();
+    for (uint32_t s = 0; s < daq->slot_count; ++s) {
+      const uint32_t analysed = daq->analysed_counts[s].load();
+      if (s < daq_slots) counts.push_back(analysed);
+      caught_up = caught_up && analysed == daq->acquired_counts[s].load();
     }
     const uint32_t done = daq->stats_done_cycles.load();
     caught_up = caught_up && kordal::realtime::StatisticsTarget(done, counts, daq->ring_length) == done;
