@@ -119,6 +119,13 @@ uint32_t AnalysisThread::ReadCount(uint32_t slot, bool acquired) const {
   return counts[slot].load(std::memory_order_acquire);
 }
 
+std::pair<uint32_t, uint32_t> AnalysisThread::ReadOwnCounts() const {
+  std::mutex* mutex = SlotMutex(channel_);
+  if (mutex == nullptr || daq_->acquired_counts == nullptr || daq_->analysed_counts == nullptr) return {0, 0};
+  std::lock_guard lock(*mutex);
+  return {daq_->acquired_counts[channel_].load(), daq_->analysed_counts[channel_].load()};
+}
+
 bool AnalysisThread::WaitForOther(uint32_t cycle, uint32_t other, bool acquired, uint32_t tries) {
   for (uint32_t attempt = 0; attempt < tries; ++attempt) {
     if (SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_)) return true;
@@ -230,12 +237,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
   if (branch_ == Branch::kTime) return RunTimeBatch();
   AnalysisBatch batch;
   if (ring_ == 0 || channel_ >= daq_->slot_count) return batch;
-  uint32_t acquired = 0, analysed = 0;
-  if (std::mutex* mutex = SlotMutex(channel_); mutex != nullptr && daq_->acquired_counts && daq_->analysed_counts) {
-    std::lock_guard lock(*mutex);
-    acquired = daq_->acquired_counts[channel_].load();
-    analysed = daq_->analysed_counts[channel_].load();
-  }
+  auto [acquired, analysed] = ReadOwnCounts();
   const bool recording = daq_->recording_active.load() == 1;
   uint32_t pace = channel_;
   if (branch_ == Branch::kCycle && PacedByReference(file_->channels[channel_]) &&
@@ -300,12 +302,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
 AnalysisBatch AnalysisThread::RunTimeBatch() {
   AnalysisBatch batch;
   if (ring_ == 0 || channel_ >= daq_->slot_count) return batch;
-  uint32_t acquired = 0, analysed = 0;
-  if (std::mutex* mutex = SlotMutex(channel_); mutex != nullptr && daq_->acquired_counts && daq_->analysed_counts) {
-    std::lock_guard lock(*mutex);
-    acquired = daq_->acquired_counts[channel_].load();
-    analysed = daq_->analysed_counts[channel_].load();
-  }
+  auto [acquired, analysed] = ReadOwnCounts();
   const bool recording = daq_->recording_active.load() == 1;
   const uint32_t position = daq_->time_data_position.load();
   if (acquired == analysed || acquired == 0) return batch;

@@ -33,6 +33,7 @@
 // holds two at once and never takes `stats_mutex`. The analysis itself runs without locks.
 #include <condition_variable>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
@@ -126,6 +127,9 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
   void CopyCycle(FileData* recording, AnalysisCollection* recording_analysis, uint32_t slot, uint32_t cycle);
   // The count of `slot` under its mutex (acquired or analysed), 0 without a mutex.
   uint32_t ReadCount(uint32_t slot, bool acquired) const;
+  // The slot's acquired and analysed positions, read together under its mutex (0 and 0
+  // without one).
+  std::pair<uint32_t, uint32_t> ReadOwnCounts() const;
   // Polls `other` until it holds `cycle` or `tries` are used; true when it holds it.
   bool WaitForOther(uint32_t cycle, uint32_t other, bool acquired, uint32_t tries);
   void MarkMissingValue();
