@@ -479,6 +479,17 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 
+  // ---- Realtime analysis and statistics (run time) ----------------------------------
+  // The analysis threads leave per slot `slot_times` (mean analysis time per cycle of the
+  // last batch, ms), `slot_max_times` (age of the newest analysed cycle when a batch starts,
+  // ms) and `slot_loads` (cycles in the batch being analysed).
+  std::atomic<uint32_t> stats_done_cycles{};      // ring position up to which group statistics are done
+  std::atomic<uint32_t> statistics_cycles{};      // cycles in the statistics thread's last window
+  std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
+  std::atomic<uint32_t> reference_slot{};         // paces VISION slots while the VISION thread initialises
+  std::atomic<uint8_t> time_channels_enabled{};   // time channels are acquired beside the cycles
+  std::atomic<uint8_t> time_data_wrapped{};       // the time buffers have wrapped once
+
   XCPConnection xcp{};
 };
 
