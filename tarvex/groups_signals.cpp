@@ -82,6 +82,7 @@ void CTarvexImpl::DropGroup() {
   DropCaches();
   DropSignal();
   DropTimeSignal();
+  if (record_reader_) record_bytes_read_ += record_reader_->stream_bytes;
   record_reader_.reset();
   channel_group4_.reset();
   data_group4_.reset();
@@ -98,6 +99,7 @@ void CTarvexImpl::DropCaches() {
 }
 
 void CTarvexImpl::DropTimeSignal() {
+  decoders_[1].reset();
   time_signal4_.reset();
   time_signal3_ = nullptr;
   time_cache_ = {};
@@ -105,6 +107,7 @@ void CTarvexImpl::DropTimeSignal() {
 }
 
 void CTarvexImpl::DropSignal() {
+  decoders_[0].reset();
   signal4_.reset();
   signal3_ = nullptr;
   value_cache_ = {};
@@ -126,6 +129,8 @@ int CTarvexImpl::LoadGroup4(int group) {
     record_reader_->handle = this;
     record_reader_->data_group = data_group4_.get();
     record_reader_->group_number = group + 1;
+    record_reader_->cache_limit = group_cache_limit_;
+    record_reader_->slab_bytes = group_cache_slab_;
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
@@ -95,6 +96,69 @@ uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destin
     if (came != part) break;
   }
   return got / size;
+}
+
+uint64_t GroupRecordReader::SlabRecords(const M4CGBlock& cg) const {
+  const uint64_t size = RecordSize(cg);
+  return size ? std::max<uint64_t>(1, slab_bytes / size) : 0;
+}
+
+void GroupRecordReader::DropCache() {
+  slabs_.clear();
+  cached_bytes_ = 0;
+  scratch_.reset();
+  scratch_size_ = 0;
+}
+
+uint64_t GroupRecordReader::RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, const uint8_t*& data,
+                                      bool& made) {
+  const uint64_t size = RecordSize(cg);
+  if (size == 0 || wanted == 0) return 0;
+  const uint64_t per_slab = SlabRecords(cg);
+  const uint64_t number = first / per_slab, within = first % per_slab;
+  if (const auto kept = slabs_.find(number); kept != slabs_.end()) {
+    const Slab& slab = kept->second;
+    if (within >= slab.records) return 0;
+    data = slab.bytes.get() + within * size;
+    return std::min(wanted, slab.records - within);
+  }
+  bool made_here = false;
+  if (!EnsureStream(made_here)) return 0;
+  made = made || made_here;
+  const uint64_t stored = StoredRecords(cg);
+  if (first >= stored) return 0;
+  const uint64_t slab_first = number * per_slab;
+  const uint64_t slab_records = std::min(per_slab, stored - slab_first);
+  const uint64_t slab_bytes = slab_records * size;
+  if (slab_bytes <= cache_limit - std::min(cache_limit, cached_bytes_)) {
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[slab_bytes]);
+    if (bytes) {
+      const uint64_t got = ReadRecordsUpTo(cg, bytes.get(), slab_first, slab_records);
+      stream_bytes += got * size;
+      data = bytes.get() + within * size;
+      if (got == slab_records) {
+        cached_bytes_ += slab_bytes;
+        slabs_[number] = Slab{std::move(bytes), slab_records};
+        return std::min(wanted, slab_records - within);
+      }
+      // A slab cut short by a block that can't be read is not kept; the records before
+      // that block still serve this call, and those after it are read from first on.
+      scratch_ = std::move(bytes);
+      scratch_size_ = slab_bytes;
+      if (got > within) return std::min(wanted, got - within);
+    }
+  }
+  // Not kept: only the records asked for, to the slab's end at most.
+  const uint64_t count = std::min(wanted, slab_records - within);
+  if (scratch_size_ < count * size) {
+    scratch_.reset(new (std::nothrow) uint8_t[count * size]);
+    scratch_size_ = scratch_ ? count * size : 0;
+    if (!scratch_) return 0;
+  }
+  const uint64_t got = ReadRecordsUpTo(cg, scratch_.get(), first, count);
+  stream_bytes += got * size;
+  data = scratch_.get();
+  return got;
 }
 
 int GroupRecordReader::ReadRecords(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t last) {

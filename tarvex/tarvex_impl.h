@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -12,19 +13,35 @@
 #include "mdf3/mdf_file.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
+#include "value_decoder.h"
 
 namespace tarvex {
 
 class CTarvexImpl;
-class ChannelConversion;
 
 // Record access of the loaded MDF 4 group; the value functions create the stream on demand.
+// The value functions read records through RecordsAt, which keeps what it read (for DZ
+// blocks, the inflated records) in slabs of whole records, so that every further signal
+// read from the group finds them in memory: reading many signals of a group costs one
+// pass over its data. Slabs are kept first come first kept while their sum stays within
+// cache_limit; what does not fit is read into one scratch slab each time, so a pass over a
+// larger group keeps its start and the memory stays bounded by the limit plus one slab.
+// The cache lives as long as the reader: TvxLoadGroup, opening a file and TvxExitDll
+// release it.
 struct GroupRecordReader {
+  // Records are cached in slabs of about slab_bytes (one record when it is larger).
+  static constexpr uint64_t kSlabBytes = 1u << 20;
+
   CTarvexImpl* handle = nullptr;
   M4DGBlock* data_group = nullptr;
   int group_number = 0;
   std::unique_ptr<m4DataStream> data_stream;
   bool stream_made = false;
+  uint64_t cache_limit = 0;
+  uint64_t slab_bytes = kSlabBytes;
+  // Bytes the value functions took from the data stream: a pass over the group's records
+  // adds its data length once.
+  uint64_t stream_bytes = 0;
 
   // Record id, data bytes and invalidation bytes, in 64 bits.
   uint64_t RecordSize(const M4CGBlock& cg) const;
@@ -38,6 +55,27 @@ struct GroupRecordReader {
   int DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record, double& out) const;
   // Creates the stream when there is none; true when it was made here.
   bool EnsureStream(bool& made);
+  // Whole records from first on, at most wanted, in memory at data: in the cache, or read
+  // into the scratch slab (valid until the next call). 0 when none can be read: first lies
+  // beyond the stored records, the stream can't be made, a block can't be read or decoded,
+  // or memory runs out. Creates the stream only when records must be read (made is set
+  // then); a range the cache holds needs none.
+  uint64_t RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, const uint8_t*& data, bool& made);
+  uint64_t CachedBytes() const { return cached_bytes_; }
+  // Frees every slab, the scratch slab included.
+  void DropCache();
+
+ private:
+  struct Slab {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t records = 0;
+  };
+  uint64_t SlabRecords(const M4CGBlock& cg) const;
+  // By slab number; a damaged file may state a data length far beyond what is cached.
+  std::map<uint64_t, Slab> slabs_;
+  uint64_t cached_bytes_ = 0;
+  std::unique_ptr<uint8_t[]> scratch_;
+  uint64_t scratch_size_ = 0;
 };
 
 double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count, bool integer,
@@ -75,7 +113,7 @@ class CTarvexImpl {
   static constexpr int kPathCapacity = 260;
   static constexpr double kNoValue = 1e308;
 
-  CTarvexImpl() = default;
+  CTarvexImpl();
   ~CTarvexImpl();
   CTarvexImpl(const CTarvexImpl&) = delete;
   CTarvexImpl& operator=(const CTarvexImpl&) = delete;
@@ -133,6 +171,19 @@ class CTarvexImpl {
   // Block comments.
   const char16_t* GetComment(int block_kind, int element);
 
+  // Reading settings. The group cache limit (bytes of records kept per handle, see
+  // GroupRecordReader) starts from the environment variable TARVEX_GROUP_CACHE_MB
+  // (megabytes; 0 turns the cache off), else kDefaultGroupCacheLimit; a new limit (and
+  // slab size) applies at once and empties the current group's cache. General decoding
+  // reads every value through the per-value path without the cache, as the library did
+  // before its straight loops: tests compare the two.
+  static constexpr uint64_t kDefaultGroupCacheLimit = uint64_t{256} << 20;
+  void SetGroupCacheLimit(uint64_t bytes, uint64_t slab_bytes = GroupRecordReader::kSlabBytes);
+  uint64_t GroupCacheLimit() const { return group_cache_limit_; }
+  void SetGeneralDecoding(bool general);
+  // Bytes of records the value functions took from data streams since the handle was made.
+  uint64_t RecordBytesRead() const;
+
   // The current MDF 4 blocks, null where none is loaded.
   M4DGBlock* DataGroup4() const { return data_group4_.get(); }
   M4CGBlock* ChannelGroup4() const { return channel_group4_.get(); }
@@ -180,7 +231,10 @@ class CTarvexImpl {
   bool IsVirtualTime(int time_flag) const;
   int64_t VirtualTimes(int64_t first, int64_t last, double* values);
   // Values of records first .. first + count - 1 until the first that can't be read.
-  int64_t ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
+  int64_t ReadValues4(int time_flag, int64_t first, int64_t count, double* values, bool keep_stream);
+  int64_t ReadValues4General(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
+  // The decoder of the time signal (flag 1) or the signal, made at its first use.
+  const ValueDecoder& Decoder(int time_flag);
   int64_t ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values);
   uint64_t ReadRecords3(int64_t first, uint64_t count, std::vector<uint8_t>& buffer);
   // Records of the MDF 3 group that the file holds, at most its stated count.
@@ -225,6 +279,12 @@ class CTarvexImpl {
   ValueCache value_cache_;
   ReducedCache reduced_time_cache_;
   ReducedCache reduced_value_cache_;
+
+  std::unique_ptr<ValueDecoder> decoders_[2];
+  uint64_t group_cache_limit_ = kDefaultGroupCacheLimit;
+  uint64_t group_cache_slab_ = GroupRecordReader::kSlabBytes;
+  bool general_decoding_ = false;
+  uint64_t record_bytes_read_ = 0;  // of the groups loaded before the current one
 
   char16_t text_[kTextCapacity] = {};
 };

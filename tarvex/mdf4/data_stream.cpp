@@ -46,10 +46,9 @@ void m4DataStream::Close() {
   invalidation_block_.reset();
   dl_.reset();
   ld_.reset();
-  for (auto& entry : entries_) entry.decoded.reset();
-  for (auto& entry : invalidation_) entry.decoded.reset();
-  spare_decoded_.reset();
-  spare_length_ = 0;
+  inflated_entry_ = SIZE_MAX;
+  inflation_buffer_ = {};
+  compressed_buffer_ = {};
 }
 
 bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
@@ -251,13 +250,8 @@ bool m4DataStream::IdentifyEntry(m4BlkListEntry& entry) {
   return fits;
 }
 
-void m4DataStream::LeaveEntry(m4BlkListEntry& entry) {
+void m4DataStream::LeaveEntry() {
   offset_within_ = 0;
-  if (entry.decoded && entry.data_length >= spare_length_) {
-    spare_decoded_ = std::move(entry.decoded);
-    spare_length_ = entry.data_length;
-  }
-  entry.decoded.reset();
   ++current_;
 }
 
@@ -272,9 +266,16 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         if (entry.block_id == 0 && !IdentifyEntry(entry)) break;
         uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(entry.data_length - offset_within_, count));
         if (entry.block_id == m4id::DZ) {
-          if (!entry.decoded) entry.decoded = InflateBlock(entry.data_offset, static_cast<uint32_t>(entry.data_length));
-          if (!entry.decoded) break;
-          std::memcpy(out, entry.decoded.get() + offset_within_, chunk);
+          if (inflated_entry_ != current_) {
+            inflated_entry_ = SIZE_MAX;
+            if (!Inflate(entry.data_offset, static_cast<uint32_t>(entry.data_length), inflated_columns_)) break;
+            inflated_entry_ = current_;
+          }
+          if (inflated_columns_ != 0)
+            DetransposeRange(inflation_buffer_.data(), static_cast<uint32_t>(entry.data_length), inflated_columns_,
+                             offset_within_, chunk, out);
+          else
+            std::memcpy(out, inflation_buffer_.data() + offset_within_, chunk);
         } else if (!file_->Read(entry.data_offset + offset_within_, chunk, out)) {
           break;
         }
@@ -284,7 +285,7 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         count -= chunk;
         copied += chunk;
       }
-      if (offset_within_ >= entry.data_length) LeaveEntry(entry);
+      if (offset_within_ >= entry.data_length) LeaveEntry();
     }
   } catch (const std::bad_alloc&) {
   }
