@@ -3,6 +3,7 @@
 #include "block_text.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 namespace tarvex {
 
@@ -84,6 +85,7 @@ void CTarvexImpl::DropGroup() {
   DropTimeSignal();
   if (record_reader_) record_bytes_read_ += record_reader_->stream_bytes;
   record_reader_.reset();
+  signal_offsets4_.clear();
   channel_group4_.reset();
   data_group4_.reset();
   data_group3_ = nullptr;
@@ -164,13 +166,14 @@ std::unique_ptr<M4CNBlock> CTarvexImpl::FindChannel4(const M4CGBlock& channel_gr
   return nullptr;
 }
 
+// Also notes where each signal's block lies, so that loading one reads that block only.
 int CTarvexImpl::CountSignals(const M4CGBlock& channel_group) {
-  int count = 0;
-  FindChannel4(channel_group, [&count](const M4CNBlock& cn) {
-    if (!IsMaster(cn)) ++count;
+  signal_offsets4_.clear();
+  FindChannel4(channel_group, [this](const M4CNBlock& cn) {
+    if (!IsMaster(cn)) signal_offsets4_.push_back(cn.GetOffset());
     return false;
   });
-  return count;
+  return static_cast<int>(signal_offsets4_.size());
 }
 
 const char16_t* CTarvexImpl::LoadTimeSignal() {
@@ -214,9 +217,10 @@ bool CTarvexImpl::LoadSignal4(int signal) {
   if (!channel_group4_) return false;
   DropSignal();
   if (signal < 0) return false;
-  int position = 0;
-  signal4_ = FindChannel4(*channel_group4_, [&](const M4CNBlock& cn) { return !IsMaster(cn) && position++ == signal; });
-  if (!signal4_) return false;
+  if (static_cast<size_t>(signal) >= signal_offsets4_.size()) return false;
+  auto block = file4_.LoadBlock(signal_offsets4_[static_cast<size_t>(signal)]);
+  if (!block || block->GetId() != m4id::CN) return false;
+  signal4_ = As<M4CNBlock>(std::move(block));
   const std::u16string name = BlockText(file4_.LoadLinkedBlock(*signal4_, kCNName, m4id::TX).get());
   SetText(name.empty() ? Numbered(u"Signal", signal) : name);
   return true;

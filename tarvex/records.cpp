@@ -4,9 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
+#include "mdf4/data_stream.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
@@ -98,66 +100,133 @@ uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destin
   return got / size;
 }
 
-uint64_t GroupRecordReader::SlabRecords(const M4CGBlock& cg) const {
-  const uint64_t size = RecordSize(cg);
-  return size ? std::max<uint64_t>(1, slab_bytes / size) : 0;
-}
-
 void GroupRecordReader::DropCache() {
-  slabs_.clear();
+  pieces_.clear();
   cached_bytes_ = 0;
   scratch_.reset();
   scratch_size_ = 0;
 }
 
-uint64_t GroupRecordReader::RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, const uint8_t*& data,
+uint8_t* GroupRecordReader::Scratch(uint64_t bytes) {
+  if (scratch_size_ < bytes) {
+    scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+    scratch_size_ = scratch_ ? bytes : 0;
+  }
+  return scratch_.get();
+}
+
+GroupRecordReader::Pieces::const_iterator GroupRecordReader::FindPiece(uint64_t position) const {
+  auto after = pieces_.upper_bound(position);
+  if (after == pieces_.begin()) return pieces_.end();
+  const auto piece = std::prev(after);
+  return position - piece->first < piece->second.length ? piece : pieces_.end();
+}
+
+// A DZ block is a piece of its own; plain blocks are cut at multiples of slab_bytes from
+// their start, so pieces never overlap whatever order they are read in.
+GroupRecordReader::Pieces::const_iterator GroupRecordReader::KeepPiece(uint64_t position, uint64_t record_size) {
+  m4BlockSpan span;
+  if (!data_stream || !data_stream->BlockAt(position, span)) return pieces_.end();
+  uint64_t start = span.start, length = span.length;
+  if (!span.compressed) {
+    start += (position - span.start) / slab_bytes * slab_bytes;
+    length = std::min(slab_bytes, span.start + span.length - start);
+  }
+  if (length > cache_limit - std::min(cache_limit, cached_bytes_) || length > UINT32_MAX) return pieces_.end();
+  Piece piece;
+  piece.length = length;
+  if (span.compressed) {
+    uint32_t columns = 0;
+    piece.bytes = data_stream->InflateBlock(span.data_offset, static_cast<uint32_t>(length), &columns);
+    if (!piece.bytes) return pieces_.end();
+    if (columns == record_size && start % record_size == 0) {
+      piece.rows = length / record_size;
+    } else if (columns != 0) {
+      std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[length]);
+      if (!rows) return pieces_.end();
+      Detranspose(piece.bytes.get(), static_cast<uint32_t>(length), rows.get(), columns);
+      piece.bytes = std::move(rows);
+    }
+  } else {
+    piece.bytes.reset(new (std::nothrow) uint8_t[std::max<uint64_t>(length, 1)]);
+    if (!piece.bytes || data_stream->Seek(start) != start ||
+        data_stream->Read(static_cast<uint32_t>(length), piece.bytes.get()) != length)
+      return pieces_.end();
+  }
+  stream_bytes += length;
+  cached_bytes_ += length;
+  return pieces_.emplace(start, std::move(piece)).first;
+}
+
+bool GroupRecordReader::AssembleRecord(uint64_t position, uint64_t record_size) {
+  uint8_t* out = Scratch(record_size);
+  if (!out) return false;
+  for (uint64_t done = 0; done < record_size;) {
+    auto found = FindPiece(position + done);
+    if (found == pieces_.end()) found = KeepPiece(position + done, record_size);
+    if (found == pieces_.end()) return false;
+    const Piece& piece = found->second;
+    const uint64_t offset = position + done - found->first;
+    const uint64_t n = std::min(piece.length - offset, record_size - done);
+    if (piece.rows == 0) {
+      std::memcpy(out + done, piece.bytes.get() + offset, n);
+    } else {
+      // Byte o of a transposed block: row o / record_size of plane o % record_size; the
+      // bytes after its last whole row are stored as they are.
+      const uint64_t whole = piece.rows * record_size;
+      for (uint64_t o = offset; o < offset + n; ++o)
+        out[done + o - offset] =
+            o < whole ? piece.bytes[(o % record_size) * piece.rows + o / record_size] : piece.bytes[o];
+    }
+    done += n;
+  }
+  return true;
+}
+
+uint64_t GroupRecordReader::RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, RecordView& view,
                                       bool& made) {
   const uint64_t size = RecordSize(cg);
-  if (size == 0 || wanted == 0) return 0;
-  const uint64_t per_slab = SlabRecords(cg);
-  const uint64_t number = first / per_slab, within = first % per_slab;
-  if (const auto kept = slabs_.find(number); kept != slabs_.end()) {
-    const Slab& slab = kept->second;
-    if (within >= slab.records) return 0;
-    data = slab.bytes.get() + within * size;
-    return std::min(wanted, slab.records - within);
+  if (size == 0 || wanted == 0 || first > std::numeric_limits<uint64_t>::max() / size) return 0;
+  const uint64_t position = first * size;
+  uint64_t stored = 0;
+  auto stream_ready = [&] {
+    bool made_here = false;
+    if (!EnsureStream(made_here)) return false;
+    made = made || made_here;
+    stored = StoredRecords(cg);
+    return first < stored;
+  };
+  auto found = FindPiece(position);
+  if (found == pieces_.end()) {
+    if (!stream_ready()) return 0;
+    if (cached_bytes_ < cache_limit) found = KeepPiece(position, size);
   }
-  bool made_here = false;
-  if (!EnsureStream(made_here)) return 0;
-  made = made || made_here;
-  const uint64_t stored = StoredRecords(cg);
-  if (first >= stored) return 0;
-  const uint64_t slab_first = number * per_slab;
-  const uint64_t slab_records = std::min(per_slab, stored - slab_first);
-  const uint64_t slab_bytes = slab_records * size;
-  if (slab_bytes <= cache_limit - std::min(cache_limit, cached_bytes_)) {
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[slab_bytes]);
-    if (bytes) {
-      const uint64_t got = ReadRecordsUpTo(cg, bytes.get(), slab_first, slab_records);
-      stream_bytes += got * size;
-      data = bytes.get() + within * size;
-      if (got == slab_records) {
-        cached_bytes_ += slab_bytes;
-        slabs_[number] = Slab{std::move(bytes), slab_records};
-        return std::min(wanted, slab_records - within);
-      }
-      // A slab cut short by a block that can't be read is not kept; the records before
-      // that block still serve this call, and those after it are read from first on.
-      scratch_ = std::move(bytes);
-      scratch_size_ = slab_bytes;
-      if (got > within) return std::min(wanted, got - within);
+  if (found != pieces_.end()) {
+    const Piece& piece = found->second;
+    const uint64_t offset = position - found->first;
+    if (piece.rows != 0 && offset / size < piece.rows) {
+      view = {piece.bytes.get(), piece.rows, offset / size};
+      return std::min(wanted, piece.rows - offset / size);
+    }
+    if (piece.rows == 0 && (piece.length - offset) / size != 0) {
+      view = {piece.bytes.get() + offset, 0, 0};
+      return std::min(wanted, (piece.length - offset) / size);
+    }
+    // A record that reaches into the next block or part.
+    if (!stream_ready()) return 0;
+    if (AssembleRecord(position, size)) {
+      view = {scratch_.get(), 0, 0};
+      return 1;
     }
   }
-  // Not kept: only the records asked for, to the slab's end at most.
-  const uint64_t count = std::min(wanted, slab_records - within);
-  if (scratch_size_ < count * size) {
-    scratch_.reset(new (std::nothrow) uint8_t[count * size]);
-    scratch_size_ = scratch_ ? count * size : 0;
-    if (!scratch_) return 0;
-  }
-  const uint64_t got = ReadRecordsUpTo(cg, scratch_.get(), first, count);
+  // Not kept: the records asked for through the stream, at most a slab's worth.
+  if (!stream_ready()) return 0;
+  const uint64_t count = std::min({wanted, stored - first, std::max<uint64_t>(1, slab_bytes / size)});
+  uint8_t* out = Scratch(count * size);
+  if (!out) return 0;
+  const uint64_t got = ReadRecordsUpTo(cg, out, first, count);
   stream_bytes += got * size;
-  data = scratch_.get();
+  view = {out, 0, 0};
   return got;
 }
 

@@ -1,4 +1,5 @@
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 #include <algorithm>
 #include <cerrno>

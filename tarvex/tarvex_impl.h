@@ -13,24 +13,35 @@
 #include "mdf3/mdf_file.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
-#include "value_decoder.h"
 
 namespace tarvex {
 
 class CTarvexImpl;
+class ValueDecoder;
 
 // Record access of the loaded MDF 4 group; the value functions create the stream on demand.
-// The value functions read records through RecordsAt, which keeps what it read (for DZ
-// blocks, the inflated records) in slabs of whole records, so that every further signal
-// read from the group finds them in memory: reading many signals of a group costs one
-// pass over its data. Slabs are kept first come first kept while their sum stays within
-// cache_limit; what does not fit is read into one scratch slab each time, so a pass over a
-// larger group keeps its start and the memory stays bounded by the limit plus one slab.
+// The value functions read records through RecordsAt, which keeps what it read in pieces:
+// each DZ block inflated whole (a transposed one as it was stored when its rows are the
+// group's records, so that a signal touches only its own bytes), and plain blocks in parts
+// of slab_bytes. Every further signal read from the group finds its records there: reading
+// many signals of a group costs one pass over its data. Pieces are kept first come first
+// kept while their sum stays within cache_limit; records beyond are read through the stream
+// into one scratch buffer each time, so a pass over a larger group keeps its start and the
+// memory stays bounded by the limit plus one slab (and the one DZ block the stream holds).
 // The cache lives as long as the reader: TvxLoadGroup, opening a file and TvxExitDll
 // release it.
 struct GroupRecordReader {
-  // Records are cached in slabs of about slab_bytes (one record when it is larger).
+  // Plain data is kept in parts of about this many bytes.
   static constexpr uint64_t kSlabBytes = 1u << 20;
+
+  // Where RecordsAt found records: in row order (plane_stride 0; bytes is the first
+  // record), or as the planes of a transposed DZ block, plane c holding byte c of each of
+  // its plane_stride records (record k of the view is row first_row + k).
+  struct RecordView {
+    const uint8_t* bytes = nullptr;
+    uint64_t plane_stride = 0;
+    uint64_t first_row = 0;
+  };
 
   CTarvexImpl* handle = nullptr;
   M4DGBlock* data_group = nullptr;
@@ -55,24 +66,31 @@ struct GroupRecordReader {
   int DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record, double& out) const;
   // Creates the stream when there is none; true when it was made here.
   bool EnsureStream(bool& made);
-  // Whole records from first on, at most wanted, in memory at data: in the cache, or read
-  // into the scratch slab (valid until the next call). 0 when none can be read: first lies
-  // beyond the stored records, the stream can't be made, a block can't be read or decoded,
-  // or memory runs out. Creates the stream only when records must be read (made is set
-  // then); a range the cache holds needs none.
-  uint64_t RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, const uint8_t*& data, bool& made);
+  // Whole records from first on, at most wanted, in memory (view; valid until the next
+  // call): in the cache, or read into the scratch buffer. 0 when none can be read: first
+  // lies beyond the stored records, the stream can't be made, a block can't be read or
+  // decoded, or memory runs out. Creates the stream only when records must be read (made
+  // is set then); records the cache holds need none.
+  uint64_t RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, RecordView& view, bool& made);
   uint64_t CachedBytes() const { return cached_bytes_; }
-  // Frees every slab, the scratch slab included.
+  // Frees every piece and the scratch buffer.
   void DropCache();
 
  private:
-  struct Slab {
+  struct Piece {
     std::unique_ptr<uint8_t[]> bytes;
-    uint64_t records = 0;
+    uint64_t length = 0;
+    uint64_t rows = 0;  // planes of a transposed block: its rows, one record each
   };
-  uint64_t SlabRecords(const M4CGBlock& cg) const;
-  // By slab number; a damaged file may state a data length far beyond what is cached.
-  std::map<uint64_t, Slab> slabs_;
+  using Pieces = std::map<uint64_t, Piece>;  // by stream position of the first byte
+  Pieces::const_iterator FindPiece(uint64_t position) const;
+  // Reads the piece that holds position and keeps it; end() when it does not fit the limit
+  // or can't be read.
+  Pieces::const_iterator KeepPiece(uint64_t position, uint64_t record_size);
+  // The record at position assembled from pieces into the scratch buffer.
+  bool AssembleRecord(uint64_t position, uint64_t record_size);
+  uint8_t* Scratch(uint64_t bytes);
+  Pieces pieces_;
   uint64_t cached_bytes_ = 0;
   std::unique_ptr<uint8_t[]> scratch_;
   uint64_t scratch_size_ = 0;
@@ -280,6 +298,7 @@ class CTarvexImpl {
   ReducedCache reduced_time_cache_;
   ReducedCache reduced_value_cache_;
 
+  std::vector<uint64_t> signal_offsets4_;  // the current group's signals, in order
   std::unique_ptr<ValueDecoder> decoders_[2];
   uint64_t group_cache_limit_ = kDefaultGroupCacheLimit;
   uint64_t group_cache_slab_ = GroupRecordReader::kSlabBytes;

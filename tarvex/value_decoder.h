@@ -6,19 +6,18 @@
 // GroupRecordReader::DecodeValue followed by the conversion: a float that is not finite
 // becomes 1e308 unless the sample's invalidation bit is set, 1e308 is never converted,
 // and a channel that can't be decoded (a data type above 5, no bits, a field outside the
-// record) gives 1e308 for every sample. Decoding never fails and never reads outside the
-// records it is given.
+// record) gives 1e308 for every sample. Records come in row order or as the planes of a
+// transposed DZ block (GroupRecordReader::RecordView), where a loop reads only the planes
+// of its own bytes. Decoding never fails and never reads outside the records it is given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "channel_conversion.h"
+#include "tarvex_impl.h"
 
 namespace tarvex {
-
-class MDF4File;
-struct GroupRecordReader;
 
 class ValueDecoder {
  public:
@@ -28,13 +27,19 @@ class ValueDecoder {
   ValueDecoder(const ValueDecoder&) = delete;
   ValueDecoder& operator=(const ValueDecoder&) = delete;
 
-  // The values of count records that lie one record size apart from records on.
-  void Decode(const uint8_t* records, size_t count, double* out) const { loop_(*this, records, count, out); }
+  // The values of count records from the view's first on.
+  void Decode(const GroupRecordReader::RecordView& view, size_t count, double* out) const {
+    if (view.plane_stride == 0)
+      rows_(*this, view.bytes, 0, count, out);
+    else
+      planes_(*this, view.bytes + view.first_row, view.plane_stride, count, out);
+  }
   // True when this channel runs one of the straight loops.
   bool Straight() const { return straight_; }
 
   // Parameters of the loops; public only so that the loops, free templates, can read them.
-  using Loop = void (*)(const ValueDecoder&, const uint8_t*, size_t, double*);
+  // A loop gets the first record (rows, stride 0) or row 0 of plane 0 and the plane stride.
+  using Loop = void (*)(const ValueDecoder&, const uint8_t*, uint64_t stride, size_t, double*);
   ChannelConversion conversion_;
   uint64_t record_size_ = 0;
   uint64_t start_ = 0;  // first byte of the field within a record
@@ -46,7 +51,8 @@ class ValueDecoder {
   double factor_ = 1, offset_ = 0;  // a linear conversion: factor * x + offset
 
  private:
-  Loop loop_ = nullptr;
+  Loop rows_ = nullptr;
+  Loop planes_ = nullptr;
   bool straight_ = false;
 };
 

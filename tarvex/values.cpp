@@ -13,6 +13,7 @@
 #include "mdf3/conversion.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 namespace tarvex {
 
@@ -61,7 +62,7 @@ int64_t CTarvexImpl::ReadValues4(int time_flag, int64_t first, int64_t count, do
   bool made = false;
   int64_t written = 0;
   while (written < count) {
-    const uint8_t* records = nullptr;
+    GroupRecordReader::RecordView records;
     const uint64_t got = reader.RecordsAt(*channel_group4_, static_cast<uint64_t>(first + written),
                                           static_cast<uint64_t>(count - written), records, made);
     if (got == 0) break;

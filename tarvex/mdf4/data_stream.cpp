@@ -216,9 +216,9 @@ bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visi
   return true;
 }
 
-// Binary search over the blocks' cumulative start offsets, made once the list is complete.
-uint64_t m4DataStream::Seek(uint64_t position) {
-  position = std::min(position, total_length_);
+// Binary search over the blocks' cumulative start offsets, made once the list is complete:
+// the entry that holds position, or SIZE_MAX.
+size_t m4DataStream::EntryAt(uint64_t position) {
   const size_t blocks = entries_.empty() ? 0 : entries_.size() - 1;
   if (block_starts_.size() != blocks + 1) {
     block_starts_.assign(1, 0);
@@ -227,9 +227,16 @@ uint64_t m4DataStream::Seek(uint64_t position) {
   // The last block starting at or before position; empty blocks before it are skipped.
   const auto after = std::upper_bound(block_starts_.begin(), block_starts_.end() - 1, position);
   const size_t i = static_cast<size_t>(after - block_starts_.begin());
-  if (i > 0 && i - 1 < blocks && position - block_starts_[i - 1] < entries_[i - 1].data_length) {
-    current_ = i - 1;
-    offset_within_ = position - block_starts_[i - 1];
+  if (i > 0 && i - 1 < blocks && position - block_starts_[i - 1] < entries_[i - 1].data_length) return i - 1;
+  return SIZE_MAX;
+}
+
+uint64_t m4DataStream::Seek(uint64_t position) {
+  position = std::min(position, total_length_);
+  const size_t i = EntryAt(position);
+  if (i != SIZE_MAX) {
+    current_ = i;
+    offset_within_ = position - block_starts_[i];
     position_ = position;
     return position;
   }
@@ -237,6 +244,23 @@ uint64_t m4DataStream::Seek(uint64_t position) {
   offset_within_ = 0;
   position_ = 0;
   return 0;
+}
+
+bool m4DataStream::BlockAt(uint64_t position, m4BlockSpan& span) {
+  if (position >= total_length_) return false;
+  const size_t i = EntryAt(position);
+  if (i == SIZE_MAX) return false;
+  m4BlkListEntry& entry = entries_[i];
+  try {
+    if (entry.block_id == 0 && !IdentifyEntry(entry)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  span.start = block_starts_[i];
+  span.length = entry.data_length;
+  span.data_offset = entry.data_offset;
+  span.compressed = entry.block_id == m4id::DZ;
+  return true;
 }
 
 // An entry listed without reading its header (equal-length DL) is checked when a read

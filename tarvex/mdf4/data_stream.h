@@ -20,6 +20,14 @@ struct m4BlkListEntry {
   uint32_t index = 0;
 };
 
+// Where one listed data block lies in the stream.
+struct m4BlockSpan {
+  uint64_t start = 0;  // stream position of its first byte
+  uint64_t length = 0;
+  uint64_t data_offset = 0;  // file offset of its data section
+  bool compressed = false;   // a DZ block
+};
+
 // How a stream being written lays out its blocks. DV or RV data blocks are listed by LD
 // blocks, which may pair each with a DI or RI block of the records' invalidation bytes;
 // any other data blocks are listed by DL blocks. Capacities are in bytes and links.
@@ -73,13 +81,22 @@ class m4DataStream {
   const std::vector<m4BlkListEntry>& GetEntries() const { return entries_; }
   const std::vector<m4BlkListEntry>& GetInvalidationEntries() const { return invalidation_; }
 
+  // The block that holds stream position position; false at or beyond the end, or for an
+  // unread entry of an equal-length list whose header can't be read or does not fit.
+  bool BlockAt(uint64_t position, m4BlockSpan& span);
+
   // The decoded bytes of the DZ block whose data section starts at data_offset, exactly
-  // length bytes, or null. Reads do not use it: they keep one block inflated (below).
-  std::unique_ptr<uint8_t[]> InflateBlock(uint64_t data_offset, uint32_t length);
+  // length bytes, or null. With columns, a transposed block is handed over as it was
+  // inflated and *columns is its zip parameter (0 for a block that is not transposed).
+  // Reads do not use it: they keep one block inflated (below).
+  std::unique_ptr<uint8_t[]> InflateBlock(uint64_t data_offset, uint32_t length, uint32_t* columns = nullptr);
   // Inflates a zlib stream into destination (grown as output arrives, never shrunk);
   // Z_STREAM_END only when it gives exactly length bytes.
   static int Uncompress(std::vector<uint8_t>& destination, uint32_t length, const uint8_t* source,
                         uint64_t source_length);
+  // One inflate call into exactly length bytes at destination; Z_STREAM_END only when the
+  // stream ends there.
+  static int UncompressInto(uint8_t* destination, uint32_t length, const uint8_t* source, uint64_t source_length);
 
  private:
   enum class Link { kEnd, kDamaged, kLoaded };
@@ -112,6 +129,10 @@ class m4DataStream {
   // is not a DZ block, names more compressed bytes than it holds, has a zip type other than
   // 0 or 1 (or 1 with no columns) or does not inflate to exactly length bytes.
   bool Inflate(uint64_t data_offset, uint32_t length, uint32_t& columns);
+  // The DZ record and the compressed bytes (into the compressed buffer) of the block whose
+  // data section starts at data_offset, with the checks Inflate names.
+  bool ReadCompressed(uint64_t data_offset, m4DZRecord& record);
+  size_t EntryAt(uint64_t position);
 
   MDF4File* file_;
   std::unique_ptr<M4HLBlock> hl_;
@@ -146,7 +167,10 @@ class m4DataStream {
 // every row, ...; the last length % columns bytes stay as they are. Rows are shared among
 // worker threads; workers 0 means one per hardware thread.
 void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns, unsigned workers = 0);
-// The same for count bytes of the result from offset on (offset + count <= length), written
+// Rows 0 .. count - 1 of columns transposed columns, column k starting at source + k * stride,
+// in row order into destination (count * columns bytes).
+void GatherRows(const uint8_t* source, uint32_t stride, uint32_t columns, uint32_t count, uint8_t* destination);
+// The same as Detranspose for count bytes of the result from offset on (offset + count <= length), written
 // to destination[0 .. count).
 void DetransposeRange(const uint8_t* source, uint32_t length, uint32_t columns, uint64_t offset, uint64_t count,
                       uint8_t* destination, unsigned workers = 0);

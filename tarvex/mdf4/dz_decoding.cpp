@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
@@ -159,6 +160,40 @@ void DetransposeRange(const uint8_t* source, uint32_t length, uint32_t columns, 
   if (g < end) std::memcpy(out, source + g, end - g);
 }
 
+// Fields of 2 and 4 bytes take one or two rounds of interleaving, not the three of 8 columns.
+void GatherRows(const uint8_t* source, uint32_t stride, uint32_t columns, uint32_t count, uint8_t* destination) {
+  uint32_t r = 0;
+#if defined(__SSE2__)
+  auto load = [&](uint32_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + uint64_t{k} * stride + r));
+  };
+  auto store = [&](uint32_t at, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + uint64_t{r} * columns + at), v);
+  };
+  if (columns == 2) {
+    for (; r + 16 <= count; r += 16) {
+      const __m128i p0 = load(0), p1 = load(1);
+      store(0, _mm_unpacklo_epi8(p0, p1));
+      store(16, _mm_unpackhi_epi8(p0, p1));
+    }
+  } else if (columns == 4) {
+    for (; r + 16 <= count; r += 16) {
+      const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
+      const __m128i a0 = _mm_unpacklo_epi8(p0, p1), a1 = _mm_unpackhi_epi8(p0, p1);
+      const __m128i a2 = _mm_unpacklo_epi8(p2, p3), a3 = _mm_unpackhi_epi8(p2, p3);
+      store(0, _mm_unpacklo_epi16(a0, a2));
+      store(16, _mm_unpackhi_epi16(a0, a2));
+      store(32, _mm_unpacklo_epi16(a1, a3));
+      store(48, _mm_unpackhi_epi16(a1, a3));
+    }
+  }
+#endif
+  if (columns == 1)
+    std::memcpy(destination, source, count);
+  else
+    DetransposeRows(source, destination + uint64_t{r} * columns, stride, columns, r, count);
+}
+
 void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns, unsigned workers) {
   DetransposeRange(source, length, columns, 0, length, destination, workers);
 }
@@ -190,13 +225,28 @@ int m4DataStream::Uncompress(std::vector<uint8_t>& destination, uint32_t length,
   return result;
 }
 
+int m4DataStream::UncompressInto(uint8_t* destination, uint32_t length, const uint8_t* source, uint64_t source_length) {
+  if (source_length > std::numeric_limits<uInt>::max()) return Z_BUF_ERROR;
+  z_stream stream{};
+  int result = inflateInit(&stream);
+  if (result != Z_OK) return result;
+  stream.next_in = const_cast<Bytef*>(source);
+  stream.avail_in = static_cast<uInt>(source_length);
+  stream.next_out = destination;
+  stream.avail_out = length;
+  result = inflate(&stream, Z_FINISH);
+  if (result == Z_STREAM_END && stream.total_out != length) result = Z_DATA_ERROR;
+  if (result == Z_OK || result == Z_BUF_ERROR) result = Z_DATA_ERROR;  // more output than length, or input ran out
+  inflateEnd(&stream);
+  return result;
+}
+
 // The block must inflate to exactly the listed length, so no byte of an earlier block
 // can show through; a transposed block needs at least one column. The compressed bytes
 // are read into a buffer the stream keeps, not into a block object of their own.
-bool m4DataStream::Inflate(uint64_t data_offset, uint32_t length, uint32_t& columns) {
+bool m4DataStream::ReadCompressed(uint64_t data_offset, m4DZRecord& record) {
   constexpr uint64_t kHeaderSize = sizeof(m4BlockHeader);
   m4BlockHeader header;
-  m4DZRecord record;
   const uint64_t offset = data_offset - kHeaderSize;
   if (data_offset < kHeaderSize || !file_->ReadBlockHeader(offset, header) || header.id != m4id::DZ ||
       header.link_count != 0 || !BlockFitsFile(header, offset, file_->GetSize()))
@@ -206,24 +256,42 @@ bool m4DataStream::Inflate(uint64_t data_offset, uint32_t length, uint32_t& colu
   if (variable - sizeof record < record.compressed_length || record.compressed_length > UINT32_MAX) return false;
   if (record.zip_type != kDeflate && !(record.zip_type == kTransposeDeflate && record.zip_parameter != 0)) return false;
   if (compressed_buffer_.size() < record.compressed_length) compressed_buffer_.resize(record.compressed_length);
-  if (!file_->Read(data_offset + sizeof record, static_cast<uint32_t>(record.compressed_length),
-                   compressed_buffer_.data()))
-    return false;
-  if (Uncompress(inflation_buffer_, length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
+  return file_->Read(data_offset + sizeof record, static_cast<uint32_t>(record.compressed_length),
+                     compressed_buffer_.data());
+}
+
+bool m4DataStream::Inflate(uint64_t data_offset, uint32_t length, uint32_t& columns) {
+  m4DZRecord record;
+  if (!ReadCompressed(data_offset, record) ||
+      Uncompress(inflation_buffer_, length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
     return false;
   columns = record.zip_type == kTransposeDeflate ? record.zip_parameter : 0;
   return true;
 }
 
-std::unique_ptr<uint8_t[]> m4DataStream::InflateBlock(uint64_t data_offset, uint32_t length) {
-  inflated_entry_ = SIZE_MAX;  // the inflation buffer is taken over here
-  uint32_t columns = 0;
-  if (!Inflate(data_offset, length, columns)) return nullptr;
-  auto result = std::make_unique_for_overwrite<uint8_t[]>(length);
-  if (columns != 0)
-    Detranspose(inflation_buffer_.data(), length, result.get(), columns);
-  else
-    std::memcpy(result.get(), inflation_buffer_.data(), length);
+// A block of a length that a block of this size may have is inflated straight into the
+// result; a longer stated length (only a damaged block states one) grows the inflation
+// buffer as output arrives.
+std::unique_ptr<uint8_t[]> m4DataStream::InflateBlock(uint64_t data_offset, uint32_t length, uint32_t* columns) {
+  constexpr uint32_t kDirectLimit = 64u << 20;
+  inflated_entry_ = SIZE_MAX;  // the buffers are taken over here
+  m4DZRecord record;
+  if (!ReadCompressed(data_offset, record)) return nullptr;
+  const uint32_t zip_columns = record.zip_type == kTransposeDeflate ? record.zip_parameter : 0;
+  std::unique_ptr<uint8_t[]> result(new (std::nothrow) uint8_t[std::max<uint32_t>(length, 1)]);
+  if (!result) return nullptr;
+  if (length <= kDirectLimit && (zip_columns == 0 || columns)) {
+    if (UncompressInto(result.get(), length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
+      return nullptr;
+  } else {
+    if (Uncompress(inflation_buffer_, length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
+      return nullptr;
+    if (zip_columns != 0 && !columns)
+      Detranspose(inflation_buffer_.data(), length, result.get(), zip_columns);
+    else
+      std::memcpy(result.get(), inflation_buffer_.data(), length);
+  }
+  if (columns) *columns = zip_columns;
   return result;
 }
 

@@ -4,6 +4,7 @@
 // NaN payloads, 1e308 and invalidation included. Also what the cache reads and keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "reader_seed_files.h"
 #include "tarvex.h"
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 namespace {
 
@@ -41,11 +43,9 @@ struct Reading {
 
   void Add(int64_t count, const double* values) {
     counts.push_back(count);
-    for (int64_t i = 0; i < count; ++i) {
-      uint64_t b;
-      std::memcpy(&b, &values[i], 8);
-      bits.push_back(b);
-    }
+    const size_t at = bits.size();
+    bits.resize(at + static_cast<size_t>(std::max<int64_t>(count, 0)));
+    if (count > 0) std::memcpy(bits.data() + at, values, static_cast<size_t>(count) * 8);
   }
 };
 
@@ -190,12 +190,16 @@ MixedGroup MakeMixedGroup(Builder& b, uint64_t cycles, uint32_t seed) {
   g.data_bytes = offset;
   g.record_size = g.id_size + g.data_bytes + g.invalidation_bytes;
   std::mt19937_64 random(seed);
+  Bytes record(g.record_size);
   for (uint64_t r = 0; r < cycles; ++r) {
-    Bytes record(g.record_size);
-    for (auto& byte : record) byte = static_cast<uint8_t>(random());
+    // Most records repeat the one before, as measured signals mostly do: the DZ blocks
+    // then inflate as quickly as real ones.
+    const bool fresh = r == 0 || random() % 4 == 0;
+    if (fresh)
+      for (auto& byte : record) byte = static_cast<uint8_t>(random());
     const double time = static_cast<double>(r) * 1e-3;
     std::memcpy(record.data() + g.id_size, &time, 8);
-    for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t i = 0; i < kinds.size() && fresh; ++i) {
       const Kind& k = kinds[i];
       uint8_t* field = record.data() + g.id_size + g.channels[i + 1].byte_offset;
       if ((k.type == 4 || k.type == 5) && (k.bits == 32 || k.bits == 64) && random() % 3 != 0) {
@@ -227,12 +231,13 @@ uint64_t LinkGroup(Builder& b, const MixedGroup& g, uint64_t data_link, uint16_t
   return dg;
 }
 
-// The damaged file's other DZ blocks are not transposed.
-enum class Layout { kDt, kDlStraddling, kDzTransposed, kDamagedDz };
+// Blocks end inside records, except those of kDzWholeRecords, whose transposed rows are the
+// group's records; the damaged file's other DZ blocks are not transposed.
+enum class Layout { kDt, kDlStraddling, kDzTransposed, kDzWholeRecords, kDamagedDz };
 
 std::string MixedFile(Layout layout) {
   Builder b;
-  const MixedGroup g = MakeMixedGroup(b, 3000, 7);
+  const MixedGroup g = MakeMixedGroup(b, 2000, 7);
   const Bytes& data = g.records;
   uint64_t link = 0;
   if (layout == Layout::kDt) {
@@ -240,7 +245,7 @@ std::string MixedFile(Layout layout) {
   } else {
     // Blocks that end inside records, so that records and slabs straddle them.
     std::vector<uint64_t> blocks;
-    const size_t piece = 100001;
+    const size_t piece = layout == Layout::kDzWholeRecords ? 700 * g.record_size : 100001;
     for (size_t at = 0, i = 0; at < data.size(); at += piece, ++i) {
       const Bytes part(data.begin() + static_cast<std::ptrdiff_t>(at),
                        data.begin() + static_cast<std::ptrdiff_t>(std::min(at + piece, data.size())));
@@ -249,7 +254,7 @@ std::string MixedFile(Layout layout) {
       } else if (layout == Layout::kDamagedDz && i == 3) {
         blocks.push_back(b.Dz(part, 0, 0, -1, 100));  // states fewer compressed bytes: no stream end
       } else {
-        blocks.push_back(b.Dz(part, layout == Layout::kDzTransposed ? 1 : 0, g.record_size));
+        blocks.push_back(b.Dz(part, layout == Layout::kDamagedDz ? 0 : 1, g.record_size));
       }
     }
     link = b.Dl(blocks);
@@ -262,12 +267,13 @@ std::string MixedFile(Layout layout) {
   const uint64_t second = LinkGroup(b, vlsd, b.Dt(vlsd.records), 1);
   b.SetLink(b.hd, 0, first);
   b.SetLink(first, 0, second);
-  static const char* names[] = {"dt", "dl_straddling", "dz_transposed", "damaged_dz"};
+  static const char* names[] = {"dt", "dl_straddling", "dz_transposed", "dz_whole_records", "damaged_dz"};
   return b.Save(std::string("mixed_") + names[static_cast<int>(layout)]).string();
 }
 
 TEST(TarvexValuePaths, MixedChannelsGiveTheSameBitsOnEveryPath) {
-  for (Layout layout : {Layout::kDt, Layout::kDlStraddling, Layout::kDzTransposed, Layout::kDamagedDz})
+  for (Layout layout :
+       {Layout::kDt, Layout::kDlStraddling, Layout::kDzTransposed, Layout::kDzWholeRecords, Layout::kDamagedDz})
     ExpectSamePaths(MixedFile(layout));
 }
 
@@ -330,7 +336,7 @@ uint64_t ReadAllSignals(Handle& t) {
 }
 
 TEST(TarvexGroupCache, ManySignalsOfAGroupReadItsRecordsOnce) {
-  for (Layout layout : {Layout::kDt, Layout::kDzTransposed}) {
+  for (Layout layout : {Layout::kDt, Layout::kDzTransposed, Layout::kDzWholeRecords}) {
     const std::string path = MixedFile(layout);
     Handle t;
     ASSERT_EQ(t.Open(path), 1);
@@ -359,10 +365,13 @@ TEST(TarvexGroupCache, StaysWithinItsLimitAndIsReleasedWithTheGroup) {
   EXPECT_GT(reader.CachedBytes(), 0u);
   EXPECT_LE(reader.CachedBytes(), kSmallLimit);
   EXPECT_GT(reader.CachedBytes(), kSmallLimit - kSmallSlab);
-  // The kept slab is read once; the rest of the group once per signal.
-  const uint64_t data = static_cast<uint64_t>(TvxGetRecordSize(t.h)) * static_cast<uint64_t>(TvxGetNSamples(t.h));
+  // The kept pieces are read once; the rest of the group once per signal, from the record
+  // that reaches past the last piece kept.
+  const uint64_t size = static_cast<uint64_t>(TvxGetRecordSize(t.h));
+  const uint64_t data = size * static_cast<uint64_t>(TvxGetNSamples(t.h));
   const uint64_t signals = static_cast<uint64_t>(TvxGetNSignals(t.h)) + 1;
-  EXPECT_EQ(read, reader.CachedBytes() + (data - reader.CachedBytes()) * signals);
+  const uint64_t rest = data - reader.CachedBytes() / size * size;
+  EXPECT_EQ(read, reader.CachedBytes() + rest * signals);
   ASSERT_EQ(TvxLoadGroup(t.h, 1), 1);
   EXPECT_EQ(Impl(t).RecordReader()->CachedBytes(), 0u);
   Impl(t).SetGroupCacheLimit(0);
