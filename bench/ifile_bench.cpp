@@ -153,10 +153,18 @@ LoadFixture& load_fixture(bool big, int16_t fortyp, int16_t datfor) {
   return fx;
 }
 
-void BM_LoadChannel(benchmark::State& state) {
+// Freed memory goes back to the system: the next allocation is fresh pages, which a load
+// that is not the repetition of another gets.
+void return_free_memory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
+// Loads the fixture's channels in turn, each into fresh pages or into the memory the load
+// before freed.
+void load_channels(benchmark::State& state, bool big, int16_t datfor, bool fresh) {
   debug_level = LOG_SILENT;
-  const bool big = state.range(0) != 0;
-  const int16_t datfor = static_cast<int16_t>(state.range(1));
   LoadFixture& fx = load_fixture(big, datfor == 2 ? 0 : 1, datfor);
   uint32_t channel = 0;
   for (auto _ : state) {
@@ -165,13 +173,24 @@ void BM_LoadChannel(benchmark::State& state) {
     Free_Buffer(&c.double_data);
     Free_Buffer(&c.cycle_duration);
     c.loaded = 0;
+    if (fresh) return_free_memory(state);
     if (!Load_IFile_Channel(fx.file, channel)) state.SkipWithError("channel not loaded");
     benchmark::DoNotOptimize(c.data);
     channel = (channel + 1) % 8;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.channel_bytes));
 }
+
+void BM_LoadChannel(benchmark::State& state) {
+  load_channels(state, state.range(0) != 0, static_cast<int16_t>(state.range(1)), false);
+}
 BENCHMARK(BM_LoadChannel)->Args({0, 4})->Args({1, 4})->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond);
+
+// The same loads into fresh pages (argument: bytes per value).
+void BM_LoadChannelFreshPages(benchmark::State& state) {
+  load_channels(state, false, static_cast<int16_t>(state.range(0)), true);
+}
+BENCHMARK(BM_LoadChannelFreshPages)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The first load of a channel also builds its theta lookups and cylinder-volume table.
 void BM_FirstLoadChannel(benchmark::State& state) {
@@ -211,35 +230,6 @@ void BM_ReadSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.channel_bytes));
 }
 BENCHMARK(BM_ReadSameBytes)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// Freed memory goes back to the system: the next allocation is fresh pages, which a load
-// that is not the repetition of another gets.
-void return_free_memory(benchmark::State& state) {
-  state.PauseTiming();
-  malloc_trim(0);
-  state.ResumeTiming();
-}
-
-// The same loads into fresh pages (argument: bytes per value).
-void BM_LoadChannelFreshPages(benchmark::State& state) {
-  debug_level = LOG_SILENT;
-  const int16_t datfor = static_cast<int16_t>(state.range(0));
-  LoadFixture& fx = load_fixture(false, datfor == 2 ? 0 : 1, datfor);
-  uint32_t channel = 0;
-  for (auto _ : state) {
-    ChannelData& c = fx.file->channels[channel];
-    Free_Buffer(&c.data);
-    Free_Buffer(&c.double_data);
-    Free_Buffer(&c.cycle_duration);
-    c.loaded = 0;
-    return_free_memory(state);
-    if (!Load_IFile_Channel(fx.file, channel)) state.SkipWithError("channel not loaded");
-    benchmark::DoNotOptimize(c.data);
-    channel = (channel + 1) % 8;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.channel_bytes));
-}
-BENCHMARK(BM_LoadChannelFreshPages)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The limit of a load: its output bytes (a float per value) read from the page cache into
 // memory allocated for the read and freed after it, as a loader's result array is; with
