@@ -65,7 +65,7 @@ class RecordReader {
   }
 
  private:
-  static constexpr size_t kBlock = 4 << 20;
+  static constexpr size_t kBlock = 1 << 20;  // many records a read, few pages to fault in
   Result take(std::string_view& record, size_t stop, size_t next) {
     size_t length = stop - begin_;
     if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
@@ -166,7 +166,7 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
 // Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
 // digits as a whole number divided by a power of ten up to 10^22 are both exact in a
 // double, so one division gives the correctly rounded value, as from_chars would.
-inline bool parse_plain_decimal(std::string_view text, double& value) {
+[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = text.data();
@@ -608,12 +608,24 @@ class CsvLoad {
       }
     } else if (layout_ == 2) {
       const uint32_t n = samples(), cycles = file_->number_of_cycles;
+      const size_t fields = fields_.size(), stride = pending_rows_;
+      const double slope = first.slope, offset = first.offset;
+      float* out = pending_.data() + rows_ % pending_rows_;
       uint32_t present = 0;
       size_t column = 0;
-      for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+      // value() with its usual field in line: this loop carries every sample of the file.
+      for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride) {
         column = next_column(column);
-        if (column < fields_.size()) ++present;
-        if (!value(column++, first, pending_[size_t{cycle} * pending_rows_ + rows_ % pending_rows_])) return false;
+        double v;
+        if (column < fields) {
+          ++present;
+          if (parse_plain_decimal(fields_[column], v)) {
+            *out = static_cast<float>(v * slope + offset);
+            ++column;
+            continue;
+          }
+        }
+        if (!other_value(column++, first, *out)) return false;
       }
       cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
       if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
