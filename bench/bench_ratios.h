@@ -25,7 +25,7 @@ struct Ratio {
   const char* what;
   const char* limit;     // run whose time is the limit
   const char* measured;  // run held to it
-  double goal;           // the ratio limit / measured must reach this
+  double goal;           // the ratio limit / measured must reach this; 0: shown only
 };
 
 // The reporter the command line chooses, noting each run's time on the way.
@@ -61,7 +61,10 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     if (!printed_title) std::printf("\nRatios to the limits measured in this run (limit time / measured time):\n");
     printed_title = true;
     const double ratio = limit->second / measured->second;
-    std::printf("  %-58s %7.3f  (goal >= %.3f) %s\n", r.what, ratio, r.goal, ratio >= r.goal ? "ok" : "BELOW GOAL");
+    if (r.goal > 0)
+      std::printf("  %-58s %7.3f  (goal >= %.3f) %s\n", r.what, ratio, r.goal, ratio >= r.goal ? "ok" : "BELOW GOAL");
+    else
+      std::printf("  %-58s %7.3f\n", r.what, ratio);
   }
   return 0;
 }
