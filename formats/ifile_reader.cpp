@@ -1234,11 +1234,16 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
   __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #endif
 
+// AVX-512 brings fused multiply-add, which would round v x slope + offset once instead of
+// twice and so change values: contraction is off in these clones.
 #if defined(__clang__)
 #define KORDAL_WIDE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define KORDAL_NO_CONTRACTION _Pragma("clang fp contract(off)")
 #else
-#define KORDAL_WIDE_VECTOR_CLONES \
-  __attribute__((target_clones("avx512f", "avx2", "default"), optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#define KORDAL_WIDE_VECTOR_CLONES                             \
+  __attribute__((target_clones("avx512f", "avx2", "default"), \
+                 optimize("tree-vectorize", "vect-cost-model=dynamic", "fp-contract=off")))
+#define KORDAL_NO_CONTRACTION
 #endif
 
 KORDAL_VECTOR_CLONES void scale_floats(float* values, std::size_t n, double slope, double offset) {
@@ -1247,6 +1252,7 @@ KORDAL_VECTOR_CLONES void scale_floats(float* values, std::size_t n, double slop
 // 16-bit values come from a small buffer in the cache: this loop is bound by its arithmetic,
 // which AVX-512 does twice as wide.
 KORDAL_WIDE_VECTOR_CLONES void scale_int16(const int16_t* in, std::size_t n, double slope, double offset, float* out) {
+  KORDAL_NO_CONTRACTION
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * slope + offset);
 }
 KORDAL_VECTOR_CLONES void scale_int32(const int32_t* in, std::size_t n, double slope, double offset, float* out) {
