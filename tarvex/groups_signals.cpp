@@ -133,6 +133,7 @@ int CTarvexImpl::LoadGroup4(int group) {
     record_reader_->group_number = group + 1;
     record_reader_->cache_limit = group_cache_limit_;
     record_reader_->slab_bytes = group_cache_slab_;
+    record_reader_->arena = &cache_arena_;
     return 1;
   }
   return 0;

@@ -102,6 +102,7 @@ uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destin
 
 void GroupRecordReader::DropCache() {
   pieces_.clear();
+  if (arena) arena->Reset();
   cached_bytes_ = 0;
   scratch_.reset();
   scratch_size_ = 0;
@@ -133,25 +134,27 @@ GroupRecordReader::Pieces::const_iterator GroupRecordReader::KeepPiece(uint64_t 
     length = std::min(slab_bytes, span.start + span.length - start);
   }
   if (length > cache_limit - std::min(cache_limit, cached_bytes_) || length > UINT32_MAX) return pieces_.end();
-  Piece piece;
-  piece.length = length;
+  uint8_t* bytes = arena ? arena->Allocate(length) : nullptr;
+  if (!bytes) return pieces_.end();
+  auto fail = [&] {
+    arena->Release(bytes, length);
+    return pieces_.end();
+  };
+  Piece piece{bytes, length, 0};
   if (span.compressed) {
     uint32_t columns = 0;
-    piece.bytes = data_stream->InflateBlock(span.data_offset, static_cast<uint32_t>(length), &columns);
-    if (!piece.bytes) return pieces_.end();
+    if (!data_stream->InflateBlockInto(span.data_offset, static_cast<uint32_t>(length), bytes, columns)) return fail();
     if (columns == record_size && start % record_size == 0) {
       piece.rows = length / record_size;
     } else if (columns != 0) {
-      std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[length]);
-      if (!rows) return pieces_.end();
-      Detranspose(piece.bytes.get(), static_cast<uint32_t>(length), rows.get(), columns);
-      piece.bytes = std::move(rows);
+      // Rows that are not the group's records are put in order, through a copy.
+      std::unique_ptr<uint8_t[]> inflated(new (std::nothrow) uint8_t[length]);
+      if (!inflated) return fail();
+      std::memcpy(inflated.get(), bytes, length);
+      Detranspose(inflated.get(), static_cast<uint32_t>(length), bytes, columns);
     }
-  } else {
-    piece.bytes.reset(new (std::nothrow) uint8_t[std::max<uint64_t>(length, 1)]);
-    if (!piece.bytes || data_stream->Seek(start) != start ||
-        data_stream->Read(static_cast<uint32_t>(length), piece.bytes.get()) != length)
-      return pieces_.end();
+  } else if (data_stream->Seek(start) != start || data_stream->Read(static_cast<uint32_t>(length), bytes) != length) {
+    return fail();
   }
   stream_bytes += length;
   cached_bytes_ += length;
@@ -169,7 +172,7 @@ bool GroupRecordReader::AssembleRecord(uint64_t position, uint64_t record_size) 
     const uint64_t offset = position + done - found->first;
     const uint64_t n = std::min(piece.length - offset, record_size - done);
     if (piece.rows == 0) {
-      std::memcpy(out + done, piece.bytes.get() + offset, n);
+      std::memcpy(out + done, piece.bytes + offset, n);
     } else {
       // Byte o of a transposed block: row o / record_size of plane o % record_size; the
       // bytes after its last whole row are stored as they are.
@@ -205,11 +208,11 @@ uint64_t GroupRecordReader::RecordsAt(const M4CGBlock& cg, uint64_t first, uint6
     const Piece& piece = found->second;
     const uint64_t offset = position - found->first;
     if (piece.rows != 0 && offset / size < piece.rows) {
-      view = {piece.bytes.get(), piece.rows, offset / size};
+      view = {piece.bytes, piece.rows, offset / size};
       return std::min(wanted, piece.rows - offset / size);
     }
     if (piece.rows == 0 && (piece.length - offset) / size != 0) {
-      view = {piece.bytes.get() + offset, 0, 0};
+      view = {piece.bytes + offset, 0, 0};
       return std::min(wanted, (piece.length - offset) / size);
     }
     // A record that reaches into the next block or part.

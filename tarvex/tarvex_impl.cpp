@@ -115,6 +115,7 @@ int CTarvexImpl::OpenMDF4(const char16_t* path) {
 
 void CTarvexImpl::DropFile() {
   DropGroup();
+  cache_arena_.Clear();
   file4_.Close();
   mdf3_.CloseFile();
   group_names_.clear();

@@ -13,6 +13,7 @@
 #include "mdf3/mdf_file.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
+#include "platform/arena.h"
 
 namespace tarvex {
 
@@ -50,6 +51,8 @@ struct GroupRecordReader {
   bool stream_made = false;
   uint64_t cache_limit = 0;
   uint64_t slab_bytes = kSlabBytes;
+  // Where the pieces' bytes are kept: the handle's, reset when the pieces go.
+  platform::Arena* arena = nullptr;
   // Bytes the value functions took from the data stream: a pass over the group's records
   // adds its data length once.
   uint64_t stream_bytes = 0;
@@ -75,10 +78,11 @@ struct GroupRecordReader {
   uint64_t CachedBytes() const { return cached_bytes_; }
   // Frees every piece and the scratch buffer.
   void DropCache();
+  ~GroupRecordReader() { DropCache(); }
 
  private:
   struct Piece {
-    std::unique_ptr<uint8_t[]> bytes;
+    const uint8_t* bytes = nullptr;  // in the arena
     uint64_t length = 0;
     uint64_t rows = 0;  // planes of a transposed block: its rows, one record each
   };
@@ -285,6 +289,10 @@ class CTarvexImpl {
 
   std::unique_ptr<M4DGBlock> data_group4_;
   std::unique_ptr<M4CGBlock> channel_group4_;
+  // The group caches' memory: kept from one group to the next (its pages free for the system
+  // to take back), returned when the file is closed. Declared before the reader, whose
+  // pieces live in it, so that it outlives the reader.
+  platform::Arena cache_arena_;
   std::unique_ptr<GroupRecordReader> record_reader_;
   std::unique_ptr<M4CNBlock> signal4_;
   std::unique_ptr<M4CNBlock> time_signal4_;

@@ -7,9 +7,10 @@
 //   alone: goal within 1.5x;
 // - a file of 38 signals in 7 groups in DZ blocks: the record bytes taken from the data
 //   streams per byte of records ("passes", about 1), and its time against inflating alone.
-// Every pass starts with TvxLoadGroup, which empties the group's record cache: each
-// iteration reads the file as a program's first reading of it would. The files are made
-// in a temporary folder (or KORDAL_BENCH_DIR, kept with the DZ payloads for bench/peers/).
+// Every pass opens the file on a new handle: each iteration reads the file as a program's
+// first reading of it would. The same passes on the per-value path without the cache (the
+// library's reading before) are shown beside. The files are made in a temporary folder (or
+// KORDAL_BENCH_DIR, kept with the DZ payloads for bench/peers/).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -234,29 +235,43 @@ uint64_t RecordBytes(TvxHandle h) {
   return bytes;
 }
 
-void ReadAllValues(benchmark::State& state, const std::string& path) {
-  Handle t;
-  if (t.Open(path) != 1) {
-    state.SkipWithError("cannot open the file");
-    return;
+// With general, every value takes the per-value path without the group cache, as the
+// library read before its straight loops. Each iteration opens the file on a new handle,
+// so the group caches start in memory that has never been touched, as a program's first
+// reading of the file does.
+void ReadAllValues(benchmark::State& state, const std::string& path, bool general = false) {
+  uint64_t records = 0;
+  {
+    Handle t;
+    if (t.Open(path) != 1) {
+      state.SkipWithError("cannot open the file");
+      return;
+    }
+    records = RecordBytes(t.h);
   }
   std::vector<double> values;
-  auto& impl = *reinterpret_cast<tarvex::CTarvexImpl*>(t.h);
-  const uint64_t records = RecordBytes(t.h);
-  const uint64_t read_before = impl.RecordBytesRead();
   int64_t count = 0;
+  uint64_t read = 0;
   const long faults_before = MinorFaults();
   for (auto _ : state) {
+    Handle t;
+    if (t.Open(path) != 1) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    auto& impl = *reinterpret_cast<tarvex::CTarvexImpl*>(t.h);
+    impl.SetGeneralDecoding(general);
     count = ReadEverything(t.h, values);
     if (count == 0) state.SkipWithError("a signal could not be read");
+    read += impl.RecordBytesRead();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
   state.counters["page_faults"] =
       static_cast<double>(MinorFaults() - faults_before) / static_cast<double>(state.iterations());
-  state.counters["passes"] = static_cast<double>(impl.RecordBytesRead() - read_before) / static_cast<double>(records) /
-                             static_cast<double>(state.iterations());
+  state.counters["passes"] =
+      static_cast<double>(read) / static_cast<double>(records) / static_cast<double>(state.iterations());
 }
 
 // The whole file into memory that has never been touched, as a loader's first read does.
@@ -304,6 +319,9 @@ void BM_InflateAloneDz(benchmark::State& state) { InflateAlone(state, TheFiles()
 void BM_AllValuesDz(benchmark::State& state) { ReadAllValues(state, TheFiles().dz); }
 void BM_InflateAloneManySignals(benchmark::State& state) { InflateAlone(state, TheFiles().many_payloads); }
 void BM_AllValuesManySignals(benchmark::State& state) { ReadAllValues(state, TheFiles().many); }
+void BM_AllValuesGeneralPathDt(benchmark::State& state) { ReadAllValues(state, TheFiles().dt, true); }
+void BM_AllValuesGeneralPathDz(benchmark::State& state) { ReadAllValues(state, TheFiles().dz, true); }
+void BM_AllValuesGeneralPathManySignals(benchmark::State& state) { ReadAllValues(state, TheFiles().many, true); }
 
 }  // namespace
 
@@ -313,11 +331,19 @@ BENCHMARK(BM_InflateAloneDz)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllValuesDz)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateAloneManySignals)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllValuesManySignals)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllValuesGeneralPathDt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllValuesGeneralPathDz)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllValuesGeneralPathManySignals)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-KORDAL_BENCHMARK_MAIN_WITH_RATIOS({"uncompressed: all values vs a plain read into fresh memory",
-                                   "BM_FreshReadDt/real_time", "BM_AllValuesDt/real_time", 0.25},
-                                  {"DZ: all values vs inflating the payloads alone", "BM_InflateAloneDz/real_time",
-                                   "BM_AllValuesDz/real_time", 1 / 1.5},
-                                  {"38 signals in 7 DZ groups: all values vs inflating alone",
-                                   "BM_InflateAloneManySignals/real_time", "BM_AllValuesManySignals/real_time",
-                                   1 / 1.5})
+KORDAL_BENCHMARK_MAIN_WITH_RATIOS(
+    {"uncompressed: all values vs a plain read into fresh memory", "BM_FreshReadDt/real_time",
+     "BM_AllValuesDt/real_time", 0.25},
+    {"DZ: all values vs inflating the payloads alone", "BM_InflateAloneDz/real_time", "BM_AllValuesDz/real_time",
+     1 / 1.5},
+    {"38 signals in 7 DZ groups: all values vs inflating alone", "BM_InflateAloneManySignals/real_time",
+     "BM_AllValuesManySignals/real_time", 1 / 1.5},
+    {"uncompressed, per-value path without the cache", "BM_FreshReadDt/real_time",
+     "BM_AllValuesGeneralPathDt/real_time", 0},
+    {"DZ, per-value path without the cache", "BM_InflateAloneDz/real_time", "BM_AllValuesGeneralPathDz/real_time", 0},
+    {"38 signals, per-value path without the cache", "BM_InflateAloneManySignals/real_time",
+     "BM_AllValuesGeneralPathManySignals/real_time", 0})

@@ -85,11 +85,12 @@ class m4DataStream {
   // unread entry of an equal-length list whose header can't be read or does not fit.
   bool BlockAt(uint64_t position, m4BlockSpan& span);
 
-  // The decoded bytes of the DZ block whose data section starts at data_offset, exactly
-  // length bytes, or null. With columns, a transposed block is handed over as it was
-  // inflated and *columns is its zip parameter (0 for a block that is not transposed).
-  // Reads do not use it: they keep one block inflated (below).
-  std::unique_ptr<uint8_t[]> InflateBlock(uint64_t data_offset, uint32_t length, uint32_t* columns = nullptr);
+  // Inflates the DZ block whose data section starts at data_offset into destination, which
+  // must hold length bytes, a transposed block as it was inflated, with columns its zip
+  // parameter (0 for a block that is not transposed). False when the block can't be read
+  // or does not inflate to exactly length bytes; destination is then undefined. Reads do
+  // not use it: they keep one block inflated (below).
+  bool InflateBlockInto(uint64_t data_offset, uint32_t length, uint8_t* destination, uint32_t& columns);
   // Inflates a zlib stream into destination (grown as output arrives, never shrunk);
   // Z_STREAM_END only when it gives exactly length bytes.
   static int Uncompress(std::vector<uint8_t>& destination, uint32_t length, const uint8_t* source,

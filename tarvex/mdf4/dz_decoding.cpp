@@ -269,30 +269,13 @@ bool m4DataStream::Inflate(uint64_t data_offset, uint32_t length, uint32_t& colu
   return true;
 }
 
-// A block of a length that a block of this size may have is inflated straight into the
-// result; a longer stated length (only a damaged block states one) grows the inflation
-// buffer as output arrives.
-std::unique_ptr<uint8_t[]> m4DataStream::InflateBlock(uint64_t data_offset, uint32_t length, uint32_t* columns) {
-  constexpr uint32_t kDirectLimit = 64u << 20;
-  inflated_entry_ = SIZE_MAX;  // the buffers are taken over here
+// Straight into the destination: memory the caller reserved for a stated length that the
+// block does not really inflate to (only a damaged block states one) is never touched.
+bool m4DataStream::InflateBlockInto(uint64_t data_offset, uint32_t length, uint8_t* destination, uint32_t& columns) {
   m4DZRecord record;
-  if (!ReadCompressed(data_offset, record)) return nullptr;
-  const uint32_t zip_columns = record.zip_type == kTransposeDeflate ? record.zip_parameter : 0;
-  std::unique_ptr<uint8_t[]> result(new (std::nothrow) uint8_t[std::max<uint32_t>(length, 1)]);
-  if (!result) return nullptr;
-  if (length <= kDirectLimit && (zip_columns == 0 || columns)) {
-    if (UncompressInto(result.get(), length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
-      return nullptr;
-  } else {
-    if (Uncompress(inflation_buffer_, length, compressed_buffer_.data(), record.compressed_length) != Z_STREAM_END)
-      return nullptr;
-    if (zip_columns != 0 && !columns)
-      Detranspose(inflation_buffer_.data(), length, result.get(), zip_columns);
-    else
-      std::memcpy(result.get(), inflation_buffer_.data(), length);
-  }
-  if (columns) *columns = zip_columns;
-  return result;
+  if (!ReadCompressed(data_offset, record)) return false;
+  columns = record.zip_type == kTransposeDeflate ? record.zip_parameter : 0;
+  return UncompressInto(destination, length, compressed_buffer_.data(), record.compressed_length) == Z_STREAM_END;
 }
 
 }  // namespace tarvex

@@ -380,6 +380,31 @@ TEST(TarvexGroupCache, StaysWithinItsLimitAndIsReleasedWithTheGroup) {
   EXPECT_EQ(Impl(t).RecordReader()->CachedBytes(), 0u);
 }
 
+// The cache's memory is reused from one group to the next: groups read in turns, each
+// again after another, give the bits of the general path every time.
+TEST(TarvexGroupCache, GroupsReadInTurnsGiveTheSameBits) {
+  for (Layout layout : {Layout::kDt, Layout::kDzTransposed}) {
+    const std::string path = MixedFile(layout);
+    Handle general, cached;
+    Impl(general).SetGeneralDecoding(true);
+    ASSERT_EQ(general.Open(path), 1);
+    ASSERT_EQ(cached.Open(path), 1);
+    ASSERT_GE(TvxGetNGroups(cached.h), 2);
+    for (int g : {1, 0, 1, 0}) {
+      SCOPED_TRACE(g);
+      Reading want, got;
+      for (auto [t, r] : {std::pair{&general, &want}, std::pair{&cached, &got}}) {
+        ASSERT_EQ(TvxLoadGroup(t->h, g), 1);
+        const int n = static_cast<int>(TvxGetNSamples(t->h));
+        for (int s = 0; s < TvxGetNSignals(t->h); ++s)
+          if (TvxLoadSignal(t->h, s)) ReadSignal(t->h, 0, n, *r);
+      }
+      EXPECT_EQ(got.counts, want.counts);
+      EXPECT_TRUE(got.bits == want.bits);
+    }
+  }
+}
+
 TEST(TarvexGroupCache, LimitFromTheEnvironment) {
   struct Case {
     const char* text;
