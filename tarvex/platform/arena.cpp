@@ -50,7 +50,7 @@ uint8_t* Arena::Allocate(uint64_t bytes) {
   }
   uint8_t* base = MapAligned(size);
   if (!base) return nullptr;
-  mappings_.push_back({base, size, bytes});
+  mappings_.push_back({base, size, bytes, 0});
   current_ = mappings_.size() - 1;
   return base;
 }
@@ -64,7 +64,10 @@ void Arena::Release(uint8_t* at, uint64_t bytes) {
 
 // A mapping the allocations since the last reset did not use (too small for what they
 // asked) goes back to the system: the mappings kept never add up to more than two rounds
-// of allocations, however their sizes change from one group to the next.
+// of allocations, however their sizes change from one group to the next. Of a mapping
+// kept, the pages that the round before used beyond this round are let go (lazily); the
+// pages this round used stay, for the next round to reuse without a fault, and are never
+// split out of their huge page while in use.
 void Arena::Reset() {
   size_t kept = 0;
   for (Mapping& m : mappings_) {
@@ -72,7 +75,9 @@ void Arena::Reset() {
       ::munmap(m.base, m.size);
       continue;
     }
-    ::madvise(m.base, RoundUp(m.used, kHugePage), MADV_FREE);
+    const uint64_t extent = RoundUp(m.used, kHugePage);
+    if (m.extent > extent) ::madvise(m.base + extent, m.extent - extent, MADV_FREE);
+    m.extent = extent;
     m.used = 0;
     mappings_[kept++] = m;
   }
