@@ -194,10 +194,16 @@ bool set_engine_speed_channel(ScriptState& state, const char* value) {
 bool set_setting(ScriptState& state, const char* keyword, const char* value) {
   Settings& settings = state.settings.settings;
   for (const FloatSetting& entry : kFloatSettings) {
-    if (Parse_Keyword_Float(keyword, value, entry.keyword, &(settings.*(entry.field))) == 1) return true;
+    float number = 0.0f;
+    if (Parse_Keyword_Float(keyword, value, entry.keyword, &number) != 1) continue;
+    if (Script_Accept_Setting(state, entry.keyword, value, entry.keyword, number)) settings.*(entry.field) = number;
+    return true;
   }
   for (const auto& entry : kUnsignedSettings) {
-    if (Script_Word_Is(keyword, entry.keyword) && Script_Read_Unsigned(value, &(settings.*(entry.field)))) return true;
+    uint32_t number = 0;
+    if (!Script_Word_Is(keyword, entry.keyword) || !Script_Read_Unsigned(value, &number)) continue;
+    if (Script_Accept_Setting(state, entry.keyword, value, entry.keyword, number)) settings.*(entry.field) = number;
+    return true;
   }
   if (Script_Word_Is(keyword, "engine_speed_channel")) return set_engine_speed_channel(state, value);
   for (const auto& entry : kYesNoSettings) {

@@ -49,7 +49,7 @@ void append_measurement_table(ScriptState& state) {
   const uint32_t count = state.file->number_of_channels;
   auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
   if (tables == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   for (uint32_t i = 0; i < state.number_of_tables && i + 1 < count; ++i)
@@ -100,42 +100,50 @@ bool sub_texts(const ChannelCommand& c) {
 struct DoubleSetting {
   const char* word;
   double ChannelData::*field;
+  const char* key;  // its range (analysis/setting_ranges.h)
   const char* retired;
 };
 constexpr DoubleSetting kDoubleSettings[] = {
-    {"offset", &ChannelData::offset, nullptr},
-    {"calibration_adder", &ChannelData::offset,
+    {"offset", &ChannelData::offset, "channel.offset", nullptr},
+    {"calibration_adder", &ChannelData::offset, "channel.offset",
      "'calibration_adder' parameter is depreciated.  Use 'offset' instead.\n"},
-    {"slope", &ChannelData::slope, nullptr},
-    {"calibration_multiplier", &ChannelData::slope,
+    {"slope", &ChannelData::slope, "channel.slope", nullptr},
+    {"calibration_multiplier", &ChannelData::slope, "channel.slope",
      "'calibration_multiplier' parameter is depreciated.  Use 'slope' instead.\n"},
 };
 
 struct FloatSetting {
   const char* word;
   float* (*field)(ChannelData& ch);
+  const char* key;
   const char* retired;
 };
 constexpr FloatSetting kFloatSettings[] = {
-    {"tdc_offset", [](ChannelData& ch) { return &ch.tdc_offset; },
+    {"tdc_offset", [](ChannelData& ch) { return &ch.tdc_offset; }, "channel.tdc_offset",
      "'tdc_offset' parameter is depreciated.  Use 'tdc-offset' instead.\n"},
-    {"tdc-offset", [](ChannelData& ch) { return &ch.tdc_offset; }, nullptr},
+    {"tdc-offset", [](ChannelData& ch) { return &ch.tdc_offset; }, "channel.tdc_offset", nullptr},
     {"filter_upper_frequency", [](ChannelData& ch) { return &ch.filter.upper_frequency; },
+     "channel.filter.upper_frequency",
      "'filtering_type' parameter is depreciated.  Use 'filter upper-frequency' instead.\n"},
     {"filter_lower_frequency", [](ChannelData& ch) { return &ch.filter.lower_frequency; },
+     "channel.filter.lower_frequency",
      "'filtering_type' parameter is depreciated.  Use 'filter lower-frequency' instead.\n"},
 };
 
 bool sub_numbers(const ChannelCommand& c) {
   ChannelData& ch = c.channel();
   for (const DoubleSetting& s : kDoubleSettings) {
-    if (Parse_Keyword_Double(c.sub, c.a3, s.word, &(ch.*s.field)) != 1) continue;
+    double number = 0.0;
+    if (Parse_Keyword_Double(c.sub, c.a3, s.word, &number) != 1) continue;
     if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) ch.*s.field = number;
     return true;
   }
   for (const FloatSetting& s : kFloatSettings) {
-    if (Parse_Keyword_Float(c.sub, c.a3, s.word, s.field(ch)) != 1) continue;
+    float number = 0.0f;
+    if (Parse_Keyword_Float(c.sub, c.a3, s.word, &number) != 1) continue;
     if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) *s.field(ch) = number;
     return true;
   }
   uint32_t value = 0;
@@ -145,7 +153,7 @@ bool sub_numbers(const ChannelCommand& c) {
     return true;
   }
   if (Script_Word_Is(c.sub, "cylinder") && Script_Read_Unsigned(c.a3, &value)) {
-    ch.cylinder = value;
+    if (Script_Accept_Setting(c.state, "cylinder", c.a3, "channel.cylinder", value)) ch.cylinder = value;
     return true;
   }
   return false;
@@ -303,12 +311,20 @@ bool sub_analysis(const ChannelCommand& c) {
 
 // --- Processing settings ----------------------------------------------------------------------
 
-// The keyword of a processing subcommand is token 3 and its value token 4.
-bool keyword_float(const ChannelCommand& c, const char* keyword, float* value) {
-  return Parse_Keyword_Float(c.a3, c.a4, keyword, value) == 1;
+// The keyword of a processing subcommand is token 3 and its value token 4. A value that
+// reads but lies outside the range of `key` (analysis/setting_ranges.h) is reported and
+// leaves the setting as it was; the keyword is taken either way.
+bool keyword_float(const ChannelCommand& c, const char* keyword, const char* key, float* value) {
+  float number = 0.0f;
+  if (Parse_Keyword_Float(c.a3, c.a4, keyword, &number) != 1) return false;
+  if (Script_Accept_Setting(c.state, keyword, c.a4, key, number)) *value = number;
+  return true;
 }
-bool keyword_unsigned(const ChannelCommand& c, const char* keyword, uint32_t* value) {
-  return Script_Word_Is(c.a3, keyword) && Script_Read_Unsigned(c.a4, value);
+bool keyword_unsigned(const ChannelCommand& c, const char* keyword, const char* key, uint32_t* value) {
+  uint32_t number = 0;
+  if (!Script_Word_Is(c.a3, keyword) || !Script_Read_Unsigned(c.a4, &number)) return false;
+  if (key == nullptr || Script_Accept_Setting(c.state, keyword, c.a4, key, number)) *value = number;
+  return true;
 }
 
 // A coded keyword: a number or a name; an unknown value is reported with `unknown`.
@@ -338,8 +354,9 @@ bool sub_digitize(const ChannelCommand& c) {
   DigitalConfig& d = c.channel().digital;
   const bool handled =
       keyword_code(c, "type", kDigitizeTypes, std::size(kDigitizeTypes), "Unknown digitize type '%s'\n", &d.type) ||
-      keyword_float(c, "set-high", &d.set_high) || keyword_float(c, "clear-low", &d.clear_low) ||
-      keyword_float(c, "filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
+      keyword_float(c, "set-high", "channel.digital.set_high", &d.set_high) ||
+      keyword_float(c, "clear-low", "channel.digital.clear_low", &d.clear_low) ||
+      keyword_float(c, "filter", "channel.digital.filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
   if (!handled) Script_Report(c.state, 40, "Unknown digitize configuration keyword '%s'\n", c.a3);
   return true;
 }
@@ -353,8 +370,9 @@ constexpr ScriptCode kFilterTypes[] = {{"NONE", 0},
                                        {"FIR_SPECIFIED_RATE", 10},
                                        {"MEDIAN", 11}};
 
-bool keyword_retired_float(const ChannelCommand& c, const char* keyword, float* value, const char* note) {
-  if (!keyword_float(c, keyword, value)) return false;
+bool keyword_retired_float(const ChannelCommand& c, const char* keyword, const char* key, float* value,
+                           const char* note) {
+  if (!keyword_float(c, keyword, key, value)) return false;
   Script_Report(c.state, 40, "%s", note);
   return true;
 }
@@ -378,11 +396,11 @@ bool sub_filter(const ChannelCommand& c) {
   FilterConfig& f = c.channel().filter;
   const bool handled =
       keyword_code(c, "type", kFilterTypes, std::size(kFilterTypes), "Unknown filter type '%s'\n", &f.type) ||
-      keyword_float(c, "upper-frequency", &f.upper_frequency) ||
-      keyword_float(c, "lower-frequency", &f.lower_frequency) ||
-      keyword_retired_float(c, "upper_frequency", &f.upper_frequency,
+      keyword_float(c, "upper-frequency", "channel.filter.upper_frequency", &f.upper_frequency) ||
+      keyword_float(c, "lower-frequency", "channel.filter.lower_frequency", &f.lower_frequency) ||
+      keyword_retired_float(c, "upper_frequency", "channel.filter.upper_frequency", &f.upper_frequency,
                             "'upper_frequency' parameter is depreciated.  Use 'upper-frequency' instead.\n") ||
-      keyword_retired_float(c, "lower_frequency", &f.lower_frequency,
+      keyword_retired_float(c, "lower_frequency", "channel.filter.lower_frequency", &f.lower_frequency,
                             "'lower_frequency' parameter is depreciated.  Use 'lower-frequency' instead.\n") ||
       keyword_filter_now(c);
   if (!handled) Script_Report(c.state, 40, "Unknown filter configuration keyword '%s'\n", c.a3);
@@ -406,14 +424,17 @@ bool keyword_offset_window(const ChannelCommand& c) {
   OffsetConfig& o = c.channel().offset_config;
   struct Window {
     const char* keyword;
+    const char* key;
     float* value;
     std::size_t group_field;
   };
-  const Window windows[] = {{"start_window", &o.start_window, offsetof(IFileDGB, angle_1)},
-                            {"finish_window", &o.finish_window, offsetof(IFileDGB, angle_2)},
-                            {"polytropic_index", &o.polytropic_value, offsetof(IFileDGB, polytropic_exponent)}};
+  const Window windows[] = {
+      {"start_window", "channel.offset_config.start_window", &o.start_window, offsetof(IFileDGB, angle_1)},
+      {"finish_window", "channel.offset_config.finish_window", &o.finish_window, offsetof(IFileDGB, angle_2)},
+      {"polytropic_index", "channel.offset_config.polytropic_value", &o.polytropic_value,
+       offsetof(IFileDGB, polytropic_exponent)}};
   for (const Window& w : windows) {
-    if (!keyword_float(c, w.keyword, w.value)) continue;
+    if (!keyword_float(c, w.keyword, w.key, w.value)) continue;
     update_timing_group(c, w.group_field, *w.value);
     return true;
   }
@@ -422,7 +443,7 @@ bool keyword_offset_window(const ChannelCommand& c) {
 
 bool keyword_calc_interval(const ChannelCommand& c) {
   uint32_t interval = 0;
-  if (!keyword_unsigned(c, "calc_interval", &interval)) return false;
+  if (!keyword_unsigned(c, "calc_interval", nullptr, &interval)) return false;
   // The window spans `interval` samples centred on each one: an odd count of at least 3.
   if (Script_Valid_Calc_Interval(c.state, interval)) c.channel().offset_config.window_size = (interval - 1) / 2;
   return true;
@@ -480,8 +501,9 @@ bool keyword_reference(const ChannelCommand& c, char* reference) {
 bool sub_channel_offset(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "channel-offset")) return false;
   OffsetConfig& o = c.channel().offset_config;
-  const bool handled = keyword_float(c, "fixed_value", &o.fixed_value) || keyword_offset_window(c) ||
-                       keyword_calc_interval(c) || keyword_unsigned(c, "window_size", &o.window_size) ||
+  const bool handled = keyword_float(c, "fixed_value", "channel.offset_config.fixed_value", &o.fixed_value) ||
+                       keyword_offset_window(c) || keyword_calc_interval(c) ||
+                       keyword_unsigned(c, "window_size", "channel.offset_config.window_size", &o.window_size) ||
                        keyword_truncate(c) || keyword_offset_type(c) || keyword_reference(c, o.channel);
   if (!handled) Script_Report(c.state, 40, "Setting channel offset parameter %s to %s failed\n", c.a3, c.a4);
   return true;
@@ -522,10 +544,11 @@ bool sub_soc(const ChannelCommand& c) {
     if (!keyword_reference(c, s.channel)) Script_Report(c.state, 40, failed, c.a3, c.a4);
     return true;
   }
-  const bool handled = keyword_float(c, "start_window", &s.start_window) ||
-                       keyword_float(c, "finish_window", &s.finish_window) ||
-                       keyword_float(c, "value", &s.fixed_value) || keyword_yes_no(c, "aligned", &s.aligned) ||
-                       keyword_yes_no(c, "invert", &s.invert) || keyword_soc_type(c) || keyword_soc_analysis_type(c);
+  const bool handled = keyword_float(c, "start_window", "channel.soc_config.start_window", &s.start_window) ||
+                       keyword_float(c, "finish_window", "channel.soc_config.finish_window", &s.finish_window) ||
+                       keyword_float(c, "value", "channel.soc_config.fixed_value", &s.fixed_value) ||
+                       keyword_yes_no(c, "aligned", &s.aligned) || keyword_yes_no(c, "invert", &s.invert) ||
+                       keyword_soc_type(c) || keyword_soc_analysis_type(c);
   if (!handled) Script_Report(c.state, 50, failed, c.a3, c.a4);
   return true;
 }
@@ -552,8 +575,9 @@ bool sub_camshaft(const ChannelCommand& c) {
   CamConfig& cam = c.channel().camshaft;
   const bool handled =
       keyword_code(c, "edge", kCamEdges, std::size(kCamEdges), "Unknown camshaft edge '%s'\n", &cam.edge) ||
-      keyword_float(c, "reference_angle", &cam.reference_angle) || keyword_float(c, "offset", &cam.offset) ||
-      keyword_yes_no(c, "invert", &cam.invert) || keyword_cam_type(c);
+      keyword_float(c, "reference_angle", "channel.camshaft.reference_angle", &cam.reference_angle) ||
+      keyword_float(c, "offset", "channel.camshaft.offset", &cam.offset) || keyword_yes_no(c, "invert", &cam.invert) ||
+      keyword_cam_type(c);
   if (!handled) Script_Report(c.state, 50, "Setting channel camshaft parameter %s to %s failed\n", c.a3, c.a4);
   return true;
 }
@@ -624,7 +648,7 @@ bool read_block_angle(const ChannelCommand& c, int token, float limit, const cha
     Script_Report(c.state, 40, invalid, text);
     return false;
   }
-  if (*angle < -limit || *angle > limit) {
+  if (!(*angle >= -limit && *angle <= limit)) {
     Script_Report(c.state, 40, range, static_cast<double>(*angle));
     return false;
   }
@@ -658,7 +682,7 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
     Script_Report(state, LOG_WARNING, "Abscissa resolution of '%s' is not valid\n", state.Token(6));
     return;
   }
-  if (resolution < 1.0f / c.file()->samples_per_degree || resolution > 360.0f) {
+  if (!(resolution >= 1.0f / c.file()->samples_per_degree && resolution <= 360.0f)) {
     Script_Report(state, LOG_WARNING, "Abscissa resolution of %0.3f is out-of-range\n",
                   static_cast<double>(resolution));
     return;
@@ -707,13 +731,13 @@ bool prepare_generation(const ChannelCommand& c, Generation kind) {
       Script_Report(c.state, 40, "Failed to build channel data\n");
     } else {
       ch.data = static_cast<float*>(calloc(std::size_t{ch.samples_per_cycle} * file->number_of_cycles, sizeof(float)));
-      if (ch.data == nullptr) Script_Report(c.state, 20, "Failed to allocated memory\n");
+      if (ch.data == nullptr) Script_Report(c.state, LOG_ERROR, "Failed to allocated memory\n");
     }
   }
   if (ch.cycle_duration == nullptr) {
     ch.cycle_duration =
         static_cast<float*>(calloc(file->number_of_cycles == 0 ? 1 : file->number_of_cycles, sizeof(float)));
-    if (ch.cycle_duration == nullptr) Script_Report(c.state, 20, "Failed to allocated memory\n");
+    if (ch.cycle_duration == nullptr) Script_Report(c.state, LOG_ERROR, "Failed to allocated memory\n");
     const AnalysisSettings& settings = c.state.settings.settings;
     if (ch.cycle_duration != nullptr &&
         !Find_Speed_Channel(file, c.n, settings.engine_speed_type, "SPEED", settings.engine_speed))

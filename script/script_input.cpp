@@ -104,7 +104,10 @@ void Script_Number_Of_Channels(ScriptState& state) {
 
 void Script_Number_Of_Cycles(ScriptState& state) {
   uint32_t cycles = 0;
-  if (!Script_Read_Unsigned(state.Token(1), &cycles)) {
+  double number = 0.0;
+  // A negative count ("%u" would read -1 as 4294967295) is no count of cycles either.
+  const bool negative = Script_Read_Double(state.Token(1), &number) && number < 0.0;
+  if (!negative && !Script_Read_Unsigned(state.Token(1), &cycles)) {
     Script_Report(state, LOG_WARNING, "Syntax: number-of-cycles <n>\n");
     return;
   }
@@ -141,11 +144,14 @@ void Script_Channel_Units_Line(ScriptState& state) {
   set_unsigned(state, &state.channel_units_line, "Set channel units line to %u\n", "Syntax: channel-units-line <n>\n");
 }
 void Script_Recording_Length(ScriptState& state) {
-  if (Script_Read_Float(state.Token(1), &state.recording_length))
-    Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n",
-                  static_cast<double>(state.recording_length));
-  else
+  float length = 0.0f;
+  if (!Script_Read_Float(state.Token(1), &length)) {
     Script_Report(state, LOG_NOTICE, "Syntax: recording-length <n>\n");
+    return;
+  }
+  if (!Script_Accept_Setting(state, "recording-length", state.Token(1), "recording_length", length)) return;
+  state.recording_length = length;
+  Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n", static_cast<double>(state.recording_length));
 }
 
 void Script_Skip_Columns(ScriptState& state) {
