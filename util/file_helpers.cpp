@@ -65,6 +65,14 @@ mode_t DefaultFileMode() {
 
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write) {
+  // The rename needs only the folder's permission: a file the user may not write, or one
+  // marked read-only, is refused here as opening it for writing would refuse it.
+  struct stat existing;
+  if (replace && stat(path.c_str(), &existing) == 0 &&
+      (access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+    errno = EACCES;
+    return false;
+  }
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
