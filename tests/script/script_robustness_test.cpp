@@ -209,6 +209,30 @@ TEST_F(ScriptRobustness, NegativeCountsAreNoCounts) {
   Script_Release_State(state);
 }
 
+// A count whose buffers the memory cannot hold is refused before anything is resized;
+// before, the failed allocation ended the program.
+TEST_F(ScriptRobustness, CycleCountBeyondTheMemoryIsRefused) {
+  ScriptState state;
+  state.file = file_.get();
+  ASSERT_TRUE(Script_Create_State(state));
+  for (const char* line : {"input-file-type AVL", "input-file engine.ifl", "load-channels all", "load-file"})
+    Script_Execute_Line(state, line);
+  ASSERT_TRUE(file_->header_loaded);
+  ChannelData& c = file_->channels[0];
+  float* const data = c.data;
+  const uint32_t samples = c.samples_per_cycle;
+  c.samples_per_cycle = 4000000000u;  // as if each cycle held 16 GB
+  Script_Execute_Line(state, "number-of-cycles 999999");
+  EXPECT_TRUE(Reported(LOG_WARNING, "Number of cycles 999999 needs more memory than this computer has\n"));
+  c.samples_per_cycle = samples;
+  EXPECT_EQ(file_->number_of_cycles, 3u);
+  EXPECT_EQ(c.data, data);
+  Script_Execute_Line(state, "number-of-cycles 5");  // an ordinary count still resizes
+  EXPECT_EQ(file_->number_of_cycles, 5u);
+  EXPECT_EQ(file_->channels[0].data[4 * 720 + 100], 0.0f);
+  Script_Release_State(state);
+}
+
 // --- A NaN sample in a digitised channel ------------------------------------------------------
 
 // The needle lift is 0.3 mm on samples 341 to 369 of every cycle; cycle 1 holds a NaN at
