@@ -16,6 +16,7 @@
 #include "analysis/statistics.h"
 #include "analysis/work_results.h"
 #include "util/log.h"
+#include "util/utilities.h"
 
 namespace AT = AnalysisType;
 
@@ -160,6 +161,8 @@ void run_pool(std::size_t count, uint32_t threads, const std::function<void(std:
   std::atomic<std::size_t> next{0};
   const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers = std::min<std::size_t>({threads, cores, count});
+  // This thread answers no worker's question until the workers have ended.
+  const WorkerWait waiting;
   std::vector<std::thread> pool;
   for (std::size_t w = 0; w < workers && threads >= 2; ++w) {
     try {

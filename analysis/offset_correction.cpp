@@ -300,6 +300,14 @@ float* offset_results(AnalysisConfig* config, uint32_t* count) {
   return config->results[kPressureOffset].data;
 }
 
+// Records one offset per cycle as PRESSURE_OFFSET when that result is computed.
+void report_offsets(AnalysisConfig* config, const float* per_cycle, uint32_t cycles) {
+  uint32_t kept = 0;
+  float* results = offset_results(config, &kept);
+  if (results == nullptr) return;
+  std::copy_n(per_cycle, std::min(cycles, kept), results);
+}
+
 // Adds each cycle's offset to its samples; `added` (one per cycle, may be null) receives
 // what was added.
 void apply_offsets(FileData* file, AnalysisConfig* config, uint32_t channel, const Setup& setup, float* added) {
@@ -380,7 +388,12 @@ bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t cha
       known = true;
     }
   }
-  if (known && same_settings(last.settings, c.offset_config)) return true;
+  if (known && same_settings(last.settings, c.offset_config)) {
+    // Nothing is added again, but the data still carry the earlier offsets: a fresh result
+    // set (a second analysis) reports those, not zeros.
+    report_offsets(config, last.per_cycle.data(), file->number_of_cycles);
+    return true;
+  }
   if (known) {
     for (uint32_t cycle = 0; cycle < file->number_of_cycles; ++cycle) add_to_cycle(c, cycle, -last.per_cycle[cycle]);
   } else if (c.analysed == 1) {

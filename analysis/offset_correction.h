@@ -19,7 +19,8 @@ bool Offset_Correction(FileData* file, AnalysisConfig* config, uint32_t channel)
 
 // Offset_Correction for callers that may correct a channel again (the offline analysis, the
 // script's "run-offset-correction"): with the settings of its last correction nothing is
-// added; with new settings the earlier offsets are taken off before the new ones are added,
+// added, and PRESSURE_OFFSET of `config` reports the offsets the samples already carry; with
+// new settings the earlier offsets are taken off before the new ones are added,
 // so the result is that of one correction of the measured data (samples clipped to 0 by an
 // earlier correction stay clipped). A channel loaded again is corrected afresh.
 bool Offset_Correction_Once(FileData* file, AnalysisConfig* config, uint32_t channel);

@@ -8,6 +8,17 @@
 #include "analysis/calc_context.h"
 #include "analysis/lookups.h"
 #include "analysis/statistics.h"
+#include "analysis/vector_math.h"
+
+using kordal::analysis::At4;
+using kordal::analysis::At8;
+using kordal::analysis::Doubles4;
+using kordal::analysis::Floats4;
+using kordal::analysis::Floats8;
+using kordal::analysis::LogInPlace;
+using kordal::analysis::Masks8;
+using kordal::analysis::PowInPlace;
+using kordal::analysis::SumInDouble;
 
 namespace {
 
@@ -39,9 +50,170 @@ float sample_angle_step(const Abscissa& a, uint32_t n, uint32_t k) {
   return a.sample_theta[k + 1] - a.sample_theta[k];
 }
 
-uint32_t first_sample_equal(const float* x, uint32_t n, float value) {
-  const float* found = std::find(x, x + n, value);
-  return found == x + n ? 0 : static_cast<uint32_t>(found - x);
+// The largest of n values and `initial` by strict comparison: a NaN never wins.
+KORDAL_VECTOR_LOOPS float largest_value(const float* values, uint32_t n, float initial) {
+  Floats8 top;
+  for (int l = 0; l < 8; ++l) top[l] = initial;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Floats8 v = At8(values + i).v;
+    top = v > top ? v : top;
+  }
+  float result = initial;
+  for (int l = 0; l < 8; ++l) result = top[l] > result ? top[l] : result;
+  for (; i < n; ++i) result = values[i] > result ? values[i] : result;
+  return result;
+}
+
+// out[i] = (ahead[i] - behind[i]) / divisor: central differences.
+KORDAL_VECTOR_LOOPS void difference_quotients(const float* __restrict ahead, const float* __restrict behind, uint32_t n,
+                                              float divisor, float* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = (ahead[i] - behind[i]) / divisor;
+}
+
+// out[i] = (behind[i] + ahead[i] - 2 centre[i]) / divisor: second differences.
+KORDAL_VECTOR_LOOPS void second_differences(const float* __restrict behind, const float* __restrict centre,
+                                            const float* __restrict ahead, uint32_t n, float divisor,
+                                            float* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = (behind[i] + ahead[i] - 2.0f * centre[i]) / divisor;
+}
+
+// out[i] = p[i] where it is above 0, else 1.
+KORDAL_VECTOR_LOOPS void positive_or_one(const float* __restrict p, uint32_t n, float* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = p[i] > 0.0f ? p[i] : 1.0f;
+}
+
+// Where a polytropic index is defined: both pressures above 0 and the volumes apart.
+inline bool index_defined(float p0, float p1, float v0, float v1) { return p1 > 0.0f && p0 > 0.0f && v1 != v0; }
+
+// The ratios p0/p1 and v1/v0 whose logarithms make a polytropic index; 1 where it is
+// undefined. Every division is made (by 1 where undefined), so the loop has no branch.
+KORDAL_VECTOR_LOOPS void index_ratios(const float* __restrict p0, const float* __restrict p1,
+                                      const float* __restrict v0, const float* __restrict v1, uint32_t n,
+                                      float* __restrict pressure_ratio, float* __restrict volume_ratio) {
+  const Floats8 zero = {}, one = zero + 1.0f;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Floats8 a = At8(p0 + i).v, b = At8(p1 + i).v, c = At8(v0 + i).v, d = At8(v1 + i).v;
+    const Masks8 defined = (b > zero) & (a > zero) & (d != c);
+    const Floats8 p = a / (defined ? b : one), v = d / (defined ? c : one);
+    At8(pressure_ratio + i).v = defined ? p : one;
+    At8(volume_ratio + i).v = defined ? v : one;
+  }
+  for (; i < n; ++i) {
+    const bool defined = index_defined(p0[i], p1[i], v0[i], v1[i]);
+    pressure_ratio[i] = defined ? p0[i] / p1[i] : 1.0f;
+    volume_ratio[i] = defined ? v1[i] / v0[i] : 1.0f;
+  }
+}
+
+// out[i] = ln(p0/p1) / ln(v1/v0) from the logarithms, 500 where undefined.
+KORDAL_VECTOR_LOOPS void index_quotients(const float* __restrict p0, const float* __restrict p1,
+                                         const float* __restrict v0, const float* __restrict v1,
+                                         const float* __restrict log_pressure_ratio,
+                                         const float* __restrict log_volume_ratio, uint32_t n, float* __restrict out) {
+  const Floats8 zero = {}, undefined = zero + kUndefinedIndex;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Floats8 a = At8(p0 + i).v, b = At8(p1 + i).v, c = At8(v0 + i).v, d = At8(v1 + i).v;
+    const Masks8 defined = (b > zero) & (a > zero) & (d != c);
+    const Floats8 index = At8(log_pressure_ratio + i).v / At8(log_volume_ratio + i).v;
+    At8(out + i).v = defined ? index : undefined;
+  }
+  for (; i < n; ++i) {
+    out[i] = index_defined(p0[i], p1[i], v0[i], v1[i]) ? log_pressure_ratio[i] / log_volume_ratio[i] : kUndefinedIndex;
+  }
+}
+
+// out[i] = reference / volume[i].
+KORDAL_VECTOR_LOOPS void volume_ratios(float reference, const float* __restrict volume, uint32_t n,
+                                       float* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = reference / volume[i];
+}
+
+KORDAL_VECTOR_LOOPS void scale_values(float* x, uint32_t n, float factor) {
+  for (uint32_t i = 0; i < n; ++i) x[i] *= factor;
+}
+
+// out[i] = min(cap, p[i]), the cap winning a tie.
+KORDAL_VECTOR_LOOPS void capped_values(const float* __restrict p, uint32_t n, float cap, float* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = p[i] < cap ? p[i] : cap;
+}
+
+// The pressure ratio's three traces over a run of samples: p - m, p/m where m > 0 else 1,
+// and that ratio over the normaliser.
+KORDAL_VECTOR_LOOPS void ratio_window(const float* __restrict p, const float* __restrict m, uint32_t n,
+                                      float normaliser, float* __restrict difference, float* __restrict ratio,
+                                      float* __restrict fraction) {
+  const Floats8 zero = {}, one = zero + 1.0f;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Floats8 a = At8(p + i).v, b = At8(m + i).v;
+    At8(difference + i).v = a - b;
+    const Masks8 motored = b > zero;
+    const Floats8 r = motored ? a / (motored ? b : one) : one;
+    At8(ratio + i).v = r;
+    At8(fraction + i).v = r / normaliser;
+  }
+  for (; i < n; ++i) {
+    difference[i] = p[i] - m[i];
+    ratio[i] = m[i] > 0.0f ? p[i] / m[i] : 1.0f;
+    fraction[i] = ratio[i] / normaliser;
+  }
+}
+
+// Sum of values[i] (theta[i + 1] - theta[i]) in double, eight partial sums added in a
+// fixed order; theta holds n + 1 angles.
+KORDAL_VECTOR_LOOPS double angle_weighted_sum(const float* __restrict values, const float* __restrict theta,
+                                              uint32_t n) {
+  Doubles4 low = {}, high = {};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Floats4 step_low = At4(theta + i + 1).v - At4(theta + i).v;
+    const Floats4 step_high = At4(theta + i + 5).v - At4(theta + i + 4).v;
+    low += __builtin_convertvector(At4(values + i).v, Doubles4) * __builtin_convertvector(step_low, Doubles4);
+    high += __builtin_convertvector(At4(values + i + 4).v, Doubles4) * __builtin_convertvector(step_high, Doubles4);
+  }
+  double sum = 0.0;
+  for (int l = 0; l < 4; ++l) sum += low[l] + high[l];
+  for (; i < n; ++i) sum += static_cast<double>(values[i]) * (theta[i + 1] - theta[i]);
+  return sum;
+}
+
+// The first of n values above the threshold, n when there is none; whole blocks without
+// one are passed over with one test each.
+KORDAL_VECTOR_LOOPS uint32_t first_above(const float* values, uint32_t n, float threshold) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Masks8 above = (At8(values + i).v > threshold) | (At8(values + i + 8).v > threshold);
+    uint64_t words[4];
+    memcpy(words, &above, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (values[i] > threshold) return i;
+  }
+  return n;
+}
+
+// The first of n samples equal to value, 0 when there is none; whole blocks without one
+// are passed over with one test each.
+KORDAL_VECTOR_LOOPS uint32_t first_sample_equal(const float* x, uint32_t n, float value) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Masks8 equal = (At8(x + i).v == value) | (At8(x + i + 8).v == value);
+    uint64_t words[4];
+    memcpy(words, &equal, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (x[i] == value) return i;
+  }
+  return 0;
+}
+
+KORDAL_VECTOR_LOOPS void fill_values(float* out, uint32_t n, float value) {
+  for (uint32_t i = 0; i < n; ++i) out[i] = value;
 }
 
 // One smoothed sample: the kernel over theta indices around g, clamped to the channel.
@@ -71,12 +243,59 @@ BlockInterior block_interior(uint32_t block_first, uint32_t samples, uint32_t sp
   return {block_first + k, block_end - k, k};
 }
 
-// Calls body(i, k) for the samples [from, to): k > 0 where the samples i - k and i + k of
-// its block lie exactly `reach` theta indices away (there the interpolation weights are 1
-// and 0, so reading the samples gives the interpolated value bit for bit), k = 0 where
-// the value must be interpolated.
-template <typename Body>
-void for_each_sample(const Abscissa& a, uint32_t from, uint32_t to, uint32_t reach, Body body) {
+// The largest of values offered in sample order and the first sample holding it, by
+// strict comparison from an initial value and sample (the searches' convention).
+struct FirstMaximum {
+  float value;
+  uint32_t sample;
+
+  void Offer(float v, uint32_t i) {
+    if (v > value) {
+      value = v;
+      sample = i;
+    }
+  }
+  // values[0 .. count) of the samples from `first` on: the first sample of their largest
+  // value is what offering them one by one would keep.
+  void Scan(const float* values, uint32_t first, uint32_t count) {
+    const float top = largest_value(values, count, value);
+    if (!(top > value)) return;
+    const uint32_t at = first_sample_equal(values, count, top);
+    value = values[at];
+    sample = first + at;
+  }
+};
+
+// Values of a per-sample result for the samples [from, to), in sample order: where the
+// samples i - k and i + k of a block lie exactly `reach` theta indices from sample i
+// (there the interpolation weights are 1 and 0, so reading the samples gives the
+// interpolated value bit for bit) interior(i0, i1, k, out) fills out[0 .. i1 - i0) for a
+// run of samples; elsewhere edge(i) gives one interpolated value. Each value goes into the
+// trace (when given) and to the search.
+template <typename Interior, typename Edge>
+void per_sample_results(const Abscissa& a, uint32_t from, uint32_t to, uint32_t reach, float* trace, FirstMaximum* best,
+                        Interior interior, Edge edge) {
+  constexpr uint32_t kChunk = 1024;
+  float chunk[kChunk];
+  const auto run = [&](uint32_t i0, uint32_t i1, uint32_t k) {
+    if (i0 >= i1) return;
+    if (k == 0) {
+      for (uint32_t i = i0; i < i1; ++i) {
+        const float v = edge(i);
+        if (trace != nullptr) trace[i] = v;
+        best->Offer(v, i);
+      }
+    } else if (trace != nullptr) {
+      interior(i0, i1, k, trace + i0);
+      best->Scan(trace + i0, i0, i1 - i0);
+    } else {
+      for (uint32_t c = i0; c < i1; c += kChunk) {
+        const uint32_t m = std::min(kChunk, i1 - c);
+        interior(c, c + m, k, chunk);
+        best->Scan(chunk, c, m);
+      }
+    }
+  };
   uint32_t block_first = 0;
   for (uint32_t b = 0; b < a.number_of_blocks && block_first < to; ++b) {
     const uint32_t block_end = block_first + a.samples[b];
@@ -84,19 +303,11 @@ void for_each_sample(const Abscissa& a, uint32_t from, uint32_t to, uint32_t rea
     const BlockInterior inner =
         reach == 0 ? BlockInterior{hi, hi, 0} : block_interior(block_first, a.samples[b], a.resolution[b], reach);
     const uint32_t inner_from = std::clamp(inner.from, lo, hi), inner_to = std::clamp(inner.to, inner_from, hi);
-    for (uint32_t i = lo; i < inner_from; ++i) body(i, 0u);
-    for (uint32_t i = inner_from; i < inner_to; ++i) body(i, inner.k);
-    for (uint32_t i = std::max(inner_to, lo); i < hi; ++i) body(i, 0u);
+    run(lo, inner_from, 0);
+    run(inner_from, inner_to, inner.k);
+    run(std::max(inner_to, lo), hi, 0);
     block_first = block_end;
   }
-}
-
-using Float4 = float __attribute__((vector_size(16)));
-
-Float4 load4(const float* p) {
-  Float4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // Samples [from, to) of one block whose kernel points all fall on the block's own samples:
@@ -106,19 +317,67 @@ void smoothed_block_interior(const float* x, uint32_t from, uint32_t to, uint32_
                              uint32_t count, const float* kernel, float* trace) {
   uint32_t i = from;
   for (; i + 8 <= to; i += 8) {
-    Float4 low = {0.0f, 0.0f, 0.0f, 0.0f}, high = low;
+    Floats4 low = {0.0f, 0.0f, 0.0f, 0.0f}, high = low;
     const float* source = x + (i - reach);
     for (uint32_t j = 0; j < count; ++j, source += stride) {
-      low += kernel[j] * load4(source);
-      high += kernel[j] * load4(source + 4);
+      low += kernel[j] * At4(source).v;
+      high += kernel[j] * At4(source + 4).v;
     }
-    memcpy(trace + i, &low, sizeof low);
-    memcpy(trace + i + 4, &high, sizeof high);
+    At4(trace + i).v = low;
+    At4(trace + i + 4).v = high;
   }
   for (; i < to; ++i) {
     float sum = 0.0f;
     for (uint32_t j = 0; j < count; ++j) sum += kernel[j] * x[i - reach + size_t{j} * stride];
     trace[i] = sum;
+  }
+}
+
+// The kernel's points of sample i, count samples `stride` apart from i - reach, summed in
+// double.
+double window_sum(const float* x, uint32_t i, uint32_t reach, uint32_t stride, uint32_t count) {
+  const float* p = x + (i - reach);
+  double sum = 0.0;
+  for (uint32_t j = 0; j < count; ++j) sum += p[size_t{j} * stride];
+  return sum;
+}
+
+// Samples [from, to) of one block whose kernel points all fall on the block's own samples
+// and all weigh the same (the moving average): the sum of sample i + stride is that of
+// sample i less the point that leaves and plus the one that enters. The sums run in
+// double: the bits of a pressure trace's floats and of their sums span far fewer than its
+// 53, so adding and taking away loses nothing, the sums do not drift, and each sample gets
+// its exact sum times `scale` (weight / divisor), rounded once.
+// Samples `stride` apart form one chain of sums; four neighbouring chains run side by side.
+KORDAL_VECTOR_LOOPS void running_block_interior(const float* __restrict x, uint32_t from, uint32_t to, uint32_t reach,
+                                                uint32_t stride, uint32_t count, double scale,
+                                                float* __restrict trace) {
+  const size_t last = size_t{count - 1} * stride;  // from a window's first point to its last
+  uint32_t lane = 0;
+  for (; lane + 4 <= stride && from + lane + 4 <= to; lane += 4) {
+    uint32_t i = from + lane;
+    Doubles4 sum = {window_sum(x, i, reach, stride, count), window_sum(x, i + 1, reach, stride, count),
+                    window_sum(x, i + 2, reach, stride, count), window_sum(x, i + 3, reach, stride, count)};
+    At4(trace + i).v = __builtin_convertvector(sum * scale, Floats4);
+    for (i += stride; i + 4 <= to; i += stride) {
+      sum += __builtin_convertvector(At4(x + (i - reach) + last).v, Doubles4) -
+             __builtin_convertvector(At4(x + (i - reach - stride)).v, Doubles4);
+      At4(trace + i).v = __builtin_convertvector(sum * scale, Floats4);
+    }
+    // The chains that end inside the block's last four samples.
+    for (uint32_t l = 0; i + l < to; ++l) {
+      const double next = sum[l] + (static_cast<double>(x[i + l - reach + last]) - x[i + l - reach - stride]);
+      trace[i + l] = static_cast<float>(next * scale);
+    }
+  }
+  for (; lane < stride && from + lane < to; ++lane) {
+    uint32_t i = from + lane;
+    double sum = window_sum(x, i, reach, stride, count);
+    trace[i] = static_cast<float>(sum * scale);
+    for (i += stride; i < to; i += stride) {
+      sum += static_cast<double>(x[i - reach + last]) - x[i - reach - stride];
+      trace[i] = static_cast<float>(sum * scale);
+    }
   }
 }
 
@@ -176,11 +435,14 @@ void Calculate_Moving_Pressure_Average(const FileData* file, uint32_t cycle, uin
   }
   const int64_t first = Get_Channel_First_Index(file, channel);
   const int64_t last = int64_t{Get_Channel_Theta_End(file, channel)} - 1;
+  const float scale = divisor != 0.0f ? divisor : 1.0f;
   const auto edge = [&](uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
-      trace[i] = smoothed_sample(a, n, x, a.sample_theta_index[i], half_width, step, count, kernel, first, last);
+      trace[i] =
+          smoothed_sample(a, n, x, a.sample_theta_index[i], half_width, step, count, kernel, first, last) / scale;
     }
   };
+  const bool uniform = std::all_of(kernel, kernel + count, [kernel](float w) { return w == kernel[0]; });
 
   uint32_t block_first = 0;
   for (uint32_t b = 0; b < a.number_of_blocks; ++b) {
@@ -188,13 +450,18 @@ void Calculate_Moving_Pressure_Average(const FileData* file, uint32_t cycle, uin
     const uint32_t spacing = a.resolution[b];
     BlockInterior inner{block_end, block_end, 0};
     if (spacing != 0 && step % spacing == 0) inner = block_interior(block_first, a.samples[b], spacing, half_width);
-    smoothed_block_interior(x, inner.from, inner.to, inner.k, step / std::max(spacing, 1u), count, kernel, trace);
+    const uint32_t stride = step / std::max(spacing, 1u);
+    if (uniform) {
+      running_block_interior(x, inner.from, inner.to, inner.k, stride, count,
+                             static_cast<double>(kernel[0]) / static_cast<double>(scale), trace);
+    } else {
+      smoothed_block_interior(x, inner.from, inner.to, inner.k, stride, count, kernel, trace);
+      for (uint32_t i = inner.from; i < inner.to; ++i) trace[i] /= scale;
+    }
     edge(block_first, inner.from);
     edge(inner.to, block_end);
     block_first = block_end;
   }
-  const float scale = divisor != 0.0f ? divisor : 1.0f;
-  for (uint32_t i = 0; i < n; ++i) trace[i] /= scale;
 }
 
 void calculate_average_exhaust_pressure(const FileData* file, uint32_t cycle, uint32_t channel, float start_angle,
@@ -218,11 +485,7 @@ void Calculate_Min_Max_Mean(const FileData* file, uint32_t cycle, uint32_t chann
   const uint32_t n = file->channels[channel].samples_per_cycle;
   const float* x = raw_cycle(file, cycle, channel);
   Min_Max(x, n, minimum, maximum);
-  if (mean != nullptr) {
-    double sum = 0.0;
-    for (uint32_t i = 0; i < n; ++i) sum += x[i];
-    *mean = static_cast<float>(sum / n);
-  }
+  if (mean != nullptr) *mean = static_cast<float>(SumInDouble(x, n) / n);
 }
 
 void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t channel, float rise_start_angle,
@@ -253,34 +516,29 @@ void Calculate_Min_Max_Pressure(const FileData* file, uint32_t cycle, uint32_t c
   if (theta_index[start] < r || uint64_t{theta_index[end]} + r >= Get_Channel_Theta_End(file, channel)) u = 0;
   const bool usable = u != 0 && rise_range > 0.0f;
 
-  float best = kNoRiseRate;
-  uint32_t best_sample = 0;
+  FirstMaximum best{kNoRiseRate, 0};
   const float divisor = 2.0f * rise_range;
-  for_each_sample(c.abscissa, start, end, usable ? u : 0, [&](uint32_t j, uint32_t k) {
-    float rate = 0.0f;
-    if (k != 0) {
-      rate = (x[j + k] - x[j - k]) / divisor;
-    } else if (usable) {
-      const uint32_t g = theta_index[j];
-      rate =
-          (Get_Channel_Value(file, cycle, g + u, channel) - Get_Channel_Value(file, cycle, g - u, channel)) / divisor;
-    }
-    if (rise_rate_trace != nullptr) rise_rate_trace[j] = rate;
-    if (rate > best) {
-      best = rate;
-      best_sample = j;
-    }
-  });
+  per_sample_results(
+      c.abscissa, start, end, usable ? u : 0, rise_rate_trace, &best,
+      [&](uint32_t i0, uint32_t i1, uint32_t k, float* out) {
+        difference_quotients(x + i0 + k, x + (i0 - k), i1 - i0, divisor, out);
+      },
+      [&](uint32_t j) {
+        if (!usable) return 0.0f;
+        const uint32_t g = theta_index[j];
+        return (Get_Channel_Value(file, cycle, g + u, channel) - Get_Channel_Value(file, cycle, g - u, channel)) /
+               divisor;
+      });
   if (rise_rate_trace != nullptr) {
     if (start < end) {
-      std::fill(rise_rate_trace, rise_rate_trace + start, rise_rate_trace[start]);
-      std::fill(rise_rate_trace + end, rise_rate_trace + n, rise_rate_trace[end - 1]);
+      fill_values(rise_rate_trace, start, rise_rate_trace[start]);
+      fill_values(rise_rate_trace + end, n - end, rise_rate_trace[end - 1]);
     } else {
-      std::fill_n(rise_rate_trace, n, 0.0f);
+      fill_values(rise_rate_trace, n, 0.0f);
     }
   }
-  if (max_rise_rate != nullptr) *max_rise_rate = best;
-  if (max_rise_rate_ca != nullptr) *max_rise_rate_ca = Get_Channel_Theta(file, best_sample, channel);
+  if (max_rise_rate != nullptr) *max_rise_rate = best.value;
+  if (max_rise_rate_ca != nullptr) *max_rise_rate_ca = Get_Channel_Theta(file, best.sample, channel);
 }
 
 void Calculate_Max_D2P(const FileData* file, uint32_t cycle, uint32_t channel, float window, float* maximum,
@@ -294,25 +552,21 @@ void Calculate_Max_D2P(const FileData* file, uint32_t cycle, uint32_t channel, f
   const uint64_t end = Get_Channel_Theta_End(file, channel);
   const float divisor = window * window;
 
-  float best = kNoSecondDerivative;
-  uint32_t best_sample = 0;
-  for_each_sample(c.abscissa, 0, n, a, [&](uint32_t i, uint32_t k) {
-    float d2p = 0.0f;
-    if (k != 0) {
-      d2p = (x[i - k] + x[i + k] - 2.0f * x[i]) / divisor;
-    } else if (const uint32_t g = c.abscissa.sample_theta_index[i]; a != 0 && g >= low && g + uint64_t{a} < end) {
-      d2p = (Get_Channel_Value(file, cycle, g - a, channel) + Get_Channel_Value(file, cycle, g + a, channel) -
-             2.0f * x[i]) /
-            divisor;
-    }
-    if (trace != nullptr) trace[i] = d2p;
-    if (d2p > best) {
-      best = d2p;
-      best_sample = i;
-    }
-  });
-  if (maximum != nullptr) *maximum = best;
-  if (maximum_ca != nullptr) *maximum_ca = Get_Channel_Theta(file, best_sample, channel);
+  FirstMaximum best{kNoSecondDerivative, 0};
+  per_sample_results(
+      c.abscissa, 0, n, a, trace, &best,
+      [&](uint32_t i0, uint32_t i1, uint32_t k, float* out) {
+        second_differences(x + (i0 - k), x + i0, x + i0 + k, i1 - i0, divisor, out);
+      },
+      [&](uint32_t i) {
+        const uint32_t g = c.abscissa.sample_theta_index[i];
+        if (a == 0 || g < low || g + uint64_t{a} >= end) return 0.0f;
+        return (Get_Channel_Value(file, cycle, g - a, channel) + Get_Channel_Value(file, cycle, g + a, channel) -
+                2.0f * x[i]) /
+               divisor;
+      });
+  if (maximum != nullptr) *maximum = best.value;
+  if (maximum_ca != nullptr) *maximum_ca = Get_Channel_Theta(file, best.sample, channel);
 }
 
 void Calculate_Max_Pressure_IVO(const FileData* file, uint32_t cycle, uint32_t previous_cycle, uint32_t channel,
@@ -335,10 +589,8 @@ void Calculate_Polytropic_Coefficient(const FileData* file, uint32_t cycle, uint
   const uint64_t n = file->channels[channel].samples_per_cycle;
   if (count != 0 && uint64_t{first} + count <= n && log_volume != nullptr && scratch != nullptr &&
       pressure != nullptr) {
-    for (uint32_t k = 0; k < count; ++k) {
-      const float p = pressure[first + k];
-      scratch[k] = p > 0.0f ? std::log(p) : 0.0f;
-    }
+    positive_or_one(pressure + first, count, scratch);  // ln 1 = 0 for the others
+    LogInPlace(scratch, count);
     Linear_Fit(count, log_volume + first, scratch, &offset, &slope);
   }
   if (result != nullptr) *result = slope != 0.0f ? -slope : 0.0f;
@@ -356,10 +608,17 @@ void Calculate_Polytropic_Indices(const FileData* file, uint32_t channel, const 
   const uint32_t from = std::max(kIndexSpan, Theta_To_Channel_Sample(file, -180.0f, channel));
   const uint32_t to = std::min(n - kIndexSpan - 1, Theta_To_Channel_Sample(file, 180.0f, channel));
   std::fill_n(trace, std::min(from, n), 0.0f);
-  for (uint32_t j = from; j <= to; ++j) {
-    const float p0 = pressure[j - kIndexSpan], p1 = pressure[j + kIndexSpan];
-    const float v0 = volume[j - kIndexSpan], v1 = volume[j + kIndexSpan];
-    trace[j] = p1 > 0.0f && p0 > 0.0f && v1 != v0 ? std::log(p0 / p1) / std::log(v1 / v0) : kUndefinedIndex;
+  // Both ratios of a chunk first, then their logarithms together.
+  constexpr uint32_t kChunk = 512;
+  float pressure_ratio[kChunk], volume_ratio[kChunk];
+  for (uint32_t j = from; j <= to; j += kChunk) {
+    const uint32_t m = std::min(kChunk, to + 1 - j);
+    const size_t behind = j - kIndexSpan, ahead = j + kIndexSpan;
+    index_ratios(pressure + behind, pressure + ahead, volume + behind, volume + ahead, m, pressure_ratio, volume_ratio);
+    LogInPlace(pressure_ratio, m);
+    LogInPlace(volume_ratio, m);
+    index_quotients(pressure + behind, pressure + ahead, volume + behind, volume + ahead, pressure_ratio, volume_ratio,
+                    m, trace + j);
   }
   std::fill(trace + std::max(from, to + 1), trace + n, 0.0f);
 }
@@ -375,15 +634,16 @@ void Calculate_Motored_Pressure(const FileData* file, uint32_t channel, uint32_t
   const uint32_t c = (method & MOTORED_BDC) != 0 ? Theta_To_Channel_Sample(file, -180.0f, channel) : b;
 
   const float reference_volume = volume[b], reference_pressure = pressure[b];
-  for (uint32_t j = 0; j < n; ++j) {
-    if (j < c) {
-      trace[j] = pressure[j];
-    } else if (j <= e) {
-      trace[j] = std::pow(reference_volume / volume[j], exponent) * reference_pressure;
-    } else {
-      trace[j] = std::min(trace[e], pressure[j]);
-    }
+  const uint32_t copied = std::min(c, n);
+  std::copy_n(pressure, copied, trace);
+  if (c <= e && e < n) {
+    const uint32_t m = e - c + 1;
+    volume_ratios(reference_volume, volume + c, m, trace + c);
+    PowInPlace(trace + c, m, exponent);
+    scale_values(trace + c, m, reference_pressure);
   }
+  const uint32_t after = std::max(c, e + 1);
+  if (after < n) capped_values(pressure + after, n - after, trace[e], trace + after);
 }
 
 void calculate_pressure_ratio(const FileData* file, uint32_t cycle, uint32_t channel, const float* motored,
@@ -404,41 +664,44 @@ void calculate_pressure_ratio(const FileData* file, uint32_t cycle, uint32_t cha
     k = std::min(k, end);
     return motored[k] > 0.0f ? pressure[k] / motored[k] : 1.0f;
   };
-  const auto put = [](float* trace, uint32_t k, float value) {
-    if (trace != nullptr) trace[k] = value;
+  const auto fill = [](float* trace, uint32_t from, uint32_t to, float value) {
+    if (trace != nullptr && from < to) fill_values(trace + from, to - from, value);
   };
 
-  for (uint32_t k = 0; k < b; ++k) {
-    put(out.difference_pressure, k, 0.0f);
-    put(out.pressure_ratio, k, 1.0f);
-    put(out.pressure_ratio_fraction, k, 1.0f / normaliser);
-  }
-  // The integral is in bar deg: each sample's difference weighs by its angle step.
+  fill(out.difference_pressure, 0, b, 0.0f);
+  fill(out.pressure_ratio, 0, b, 1.0f);
+  fill(out.pressure_ratio_fraction, 0, b, 1.0f / normaliser);
+  // The integral is in bar deg: each sample's difference weighs by its angle step. The
+  // traces go straight into the outputs; those not wanted go through a chunk here.
+  constexpr uint32_t kChunk = 1024;
+  float difference_chunk[kChunk], ratio_chunk[kChunk], fraction_chunk[kChunk];
   double integral = 0.0;
   uint32_t above_difference = 0, above_fraction = 0;
   bool difference_found = false, fraction_found = false;
-  for (uint32_t k = b; k <= end; ++k) {
-    const float difference = pressure[k] - motored[k];
-    const float ratio = ratio_at(k);
-    const float fraction = ratio / normaliser;
-    put(out.difference_pressure, k, difference);
-    put(out.pressure_ratio, k, ratio);
-    put(out.pressure_ratio_fraction, k, fraction);
-    integral += static_cast<double>(difference) * sample_angle_step(a, n, k);
-    if (!difference_found && difference > kDifferenceThreshold) {
-      difference_found = true;
-      above_difference = k;
+  for (uint32_t k = b; k <= end; k += kChunk) {
+    const uint32_t m = std::min(kChunk, end + 1 - k);
+    float* difference = out.difference_pressure != nullptr ? out.difference_pressure + k : difference_chunk;
+    float* ratio = out.pressure_ratio != nullptr ? out.pressure_ratio + k : ratio_chunk;
+    float* fraction = out.pressure_ratio_fraction != nullptr ? out.pressure_ratio_fraction + k : fraction_chunk;
+    ratio_window(pressure + k, motored + k, m, normaliser, difference, ratio, fraction);
+    // The last sample's angle step repeats the one before.
+    const uint32_t stepped = k + m < n ? m : m - 1;
+    integral += angle_weighted_sum(difference, a.sample_theta + k, stepped);
+    if (stepped < m) integral += static_cast<double>(difference[stepped]) * sample_angle_step(a, n, k + stepped);
+    if (!difference_found) {
+      const uint32_t at = first_above(difference, m, kDifferenceThreshold);
+      difference_found = at < m;
+      if (difference_found) above_difference = k + at;
     }
-    if (!fraction_found && fraction > kFractionThreshold) {
-      fraction_found = true;
-      above_fraction = k;
+    if (!fraction_found) {
+      const uint32_t at = first_above(fraction, m, kFractionThreshold);
+      fraction_found = at < m;
+      if (fraction_found) above_fraction = k + at;
     }
   }
-  for (uint32_t k = end + 1; k < n; ++k) {
-    put(out.difference_pressure, k, pressure[end] - motored[end]);
-    put(out.pressure_ratio, k, ratio_at(end));
-    put(out.pressure_ratio_fraction, k, ratio_at(end) / normaliser);
-  }
+  fill(out.difference_pressure, end + 1, n, pressure[end] - motored[end]);
+  fill(out.pressure_ratio, end + 1, n, ratio_at(end));
+  fill(out.pressure_ratio_fraction, end + 1, n, ratio_at(end) / normaliser);
 
   const float late = ratio_at(i55);
   const float management = late > 1.0f ? (ratio_at(i10) - 1.0f) / (late - 1.0f) : 1.0f;

@@ -9,6 +9,8 @@
 // degrees from the channel's firing TDC; searches compare strictly, so the first sample
 // reaching a peak wins. Nothing is reported or allocated; a bad file, channel or cycle
 // writes nothing, any other result that cannot be computed gets its fallback value.
+// Logarithms and powers come from vector_math.h (within one unit in the last place); the
+// loops take no branch per sample, so a cycle costs about what moving its bytes does.
 #include <cstdint>
 
 #include "analysis/filedata.h"
@@ -25,7 +27,9 @@ inline float Min_Pressure_EVC_Reference(uint32_t number_of_strokes) {
 
 // MOVING_PRESSURE_AVERAGE: the kernel of Initialise_Pressure_Smoothing applied at every
 // sample's theta index (theta indices outside the channel take its first or last one);
-// a half-width of 0 copies the raw cycle.
+// a half-width of 0 copies the raw cycle. A kernel of equal weights (the moving average)
+// keeps running sums in double: each sample away from the block edges is its window's
+// exact weighted mean, rounded once.
 void Calculate_Moving_Pressure_Average(const FileData* file, uint32_t cycle, uint32_t channel, uint32_t half_width,
                                        uint32_t step, float divisor, const float* kernel, float* trace);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "analysis/vector_math.h"
 #include "util/log.h"
 
 namespace {
@@ -442,15 +443,46 @@ uint32_t Group_Samples_Per_Cycle(uint32_t crank_resolution, uint32_t number_of_s
 // ---------------------------------------------------------------------------------------
 // Fits and lookups
 
+namespace {
+
+// The four sums of a straight-line fit, four partial sums each, added in a fixed order.
+struct FitSums {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+};
+KORDAL_VECTOR_LOOPS FitSums fit_sums(uint32_t n, const float* __restrict x, const float* __restrict y) {
+  constexpr uint32_t kLanes = 4;
+  double sx[kLanes] = {}, sy[kLanes] = {}, sxx[kLanes] = {}, sxy[kLanes] = {};
+  uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (uint32_t l = 0; l < kLanes; ++l) {
+      const double u = x[i + l], v = y[i + l];
+      sx[l] += u;
+      sy[l] += v;
+      sxx[l] += u * u;
+      sxy[l] += u * v;
+    }
+  }
+  FitSums s;
+  for (uint32_t l = 0; l < kLanes; ++l) {
+    s.sx += sx[l];
+    s.sy += sy[l];
+    s.sxx += sxx[l];
+    s.sxy += sxy[l];
+  }
+  for (; i < n; ++i) {
+    s.sx += x[i];
+    s.sy += y[i];
+    s.sxx += double(x[i]) * x[i];
+    s.sxy += double(x[i]) * y[i];
+  }
+  return s;
+}
+
+}  // namespace
+
 int Linear_Fit(uint32_t n, const float* x, const float* y, float* intercept, float* slope) {
   if (n == 0 || !x || !y || !intercept || !slope) return 0;
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    sx += x[i];
-    sy += y[i];
-    sxx += double(x[i]) * x[i];
-    sxy += double(x[i]) * y[i];
-  }
+  const auto [sx, sy, sxx, sxy] = fit_sums(n, x, y);
   const double d = n * sxx - sx * sx;
   if (std::fabs(d) < kNearZero) {
     *intercept = *slope = 0.0f;
@@ -508,26 +540,38 @@ float Interpolate_Table(const float* x_table, const float* y_table, uint32_t n, 
 // ---------------------------------------------------------------------------------------
 // Scans
 
+namespace {
+
+// Extremes of n > 0 values in eight lanes, each starting from the first value: a NaN
+// after it never wins, as in a sequential scan.
+KORDAL_VECTOR_LOOPS void lane_extremes(const float* values, uint32_t n, float* minimum, float* maximum) {
+  using kordal::analysis::At8;
+  kordal::analysis::Floats8 low, high;
+  for (int l = 0; l < 8; ++l) low[l] = high[l] = values[0];
+  uint32_t i = 1;
+  for (; i + 8 <= n; i += 8) {
+    const kordal::analysis::Floats8 v = At8(values + i).v;
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+  }
+  float lowest = values[0], highest = values[0];
+  for (int l = 0; l < 8; ++l) {
+    lowest = low[l] < lowest ? low[l] : lowest;
+    highest = high[l] > highest ? high[l] : highest;
+  }
+  for (; i < n; ++i) {
+    lowest = values[i] < lowest ? values[i] : lowest;
+    highest = values[i] > highest ? values[i] : highest;
+  }
+  *minimum = lowest;
+  *maximum = highest;
+}
+
+}  // namespace
+
 uint32_t Min_Max(const float* values, uint32_t n, float* minimum, float* maximum) {
   float low = 0.0f, high = 0.0f;
-  if (values && n > 0) {
-    // Pairs: one comparison orders the pair, then each side meets only one extreme.
-    uint32_t i;
-    if (n % 2) {
-      low = high = values[0];
-      i = 1;
-    } else {
-      low = std::min(values[0], values[1]);
-      high = std::max(values[0], values[1]);
-      i = 2;
-    }
-    for (; i < n; i += 2) {
-      const float a = values[i], b = values[i + 1];
-      const float small = b < a ? b : a, large = b < a ? a : b;
-      low = small < low ? small : low;
-      high = large > high ? large : high;
-    }
-  }
+  if (values && n > 0) lane_extremes(values, n, &low, &high);
   if (minimum) *minimum = low;
   if (maximum) *maximum = high;
   return n;

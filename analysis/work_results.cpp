@@ -9,8 +9,14 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/calc_context.h"
 #include "analysis/lookups.h"
+#include "analysis/vector_math.h"
 
 namespace {
+
+using kordal::analysis::At4;
+using kordal::analysis::Doubles4;
+using kordal::analysis::Floats4;
+using kordal::analysis::Masks4;
 
 constexpr float kPumpingSplit = 1.0f;     // bar: gas-exchange work above it is upper pumping work
 constexpr double kPowerDivisor = 9548.8;  // Nm rpm per kW
@@ -29,7 +35,7 @@ struct WorkSums {
 };
 
 // What a cycle's integration needs: the raw samples, the volume steps and the trace. The
-// elements are trapezoidal, (p[k] + p[k+1]) dV[k], for the mean-pressure methods (Mean),
+// elements are trapezoidal, (p[k] + p[k+1]) dV[k], for the mean-pressure methods (mean),
 // else p[k] dV[k].
 struct CycleWork {
   const float* p;
@@ -37,52 +43,137 @@ struct CycleWork {
   float* trace;  // may be null
   uint32_t n;
   double scale;  // work -> bar
+  bool mean;
 };
-
-template <bool Mean>
-double element(const CycleWork& w, uint32_t k) {
-  if constexpr (Mean) return (static_cast<double>(w.p[k]) + w.p[k + 1]) * w.dv[k];
-  return static_cast<double>(w.p[k]) * w.dv[k];
-}
 
 void put_trace(const CycleWork& w, uint32_t k, double sum) {
   if (w.trace != nullptr) w.trace[k] = static_cast<float>(sum * w.scale);
 }
 
+// The work elements of n samples from p and dv, in double.
+KORDAL_VECTOR_LOOPS void trapezoid_elements(const float* __restrict p, const float* __restrict dv, uint32_t n,
+                                            double* __restrict out) {
+  for (uint32_t k = 0; k < n; ++k) out[k] = (static_cast<double>(p[k]) + p[k + 1]) * dv[k];
+}
+KORDAL_VECTOR_LOOPS void rectangle_elements(const float* __restrict p, const float* __restrict dv, uint32_t n,
+                                            double* __restrict out) {
+  for (uint32_t k = 0; k < n; ++k) out[k] = static_cast<double>(p[k]) * dv[k];
+}
+
+// Gas-exchange elements into the upper sum where the pressure at their first point is
+// above the split, else into the lower; four partial sums each, added in a fixed order.
+KORDAL_VECTOR_LOOPS void split_sums(const double* __restrict e, const float* __restrict p, uint32_t n, double* upper,
+                                    double* lower) {
+  const Doubles4 zero = {};
+  Doubles4 high = zero, low = zero;
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const Masks4 above = __builtin_convertvector(At4(p + k).v, Doubles4) > static_cast<double>(kPumpingSplit);
+    const Doubles4 v = At4(e + k).v;
+    high += above ? v : zero;
+    low += above ? zero : v;
+  }
+  for (int l = 0; l < 4; ++l) {
+    *upper += high[l];
+    *lower += low[l];
+  }
+  for (; k < n; ++k) (p[k] > kPumpingSplit ? *upper : *lower) += e[k];
+}
+
+KORDAL_VECTOR_LOOPS double sum_elements(const double* e, uint32_t n) {
+  Doubles4 part = {};
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) part += At4(e + k).v;
+  double sum = 0.0;
+  for (int l = 0; l < 4; ++l) sum += part[l];
+  for (; k < n; ++k) sum += e[k];
+  return sum;
+}
+
+// trace[k] = (total + e[0] + ... + e[k]) x scale, total advancing to the end. Four
+// elements at a time are summed among themselves in two shifted additions, which the
+// processor overlaps from one group to the next, and the running total takes one
+// addition per group.
+KORDAL_VECTOR_LOOPS void running_trace(const double* __restrict e, uint32_t n, double scale, double* total,
+                                       float* __restrict trace) {
+  const Doubles4 zero = {};
+  double carry = *total;
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Doubles4 v = At4(e + k).v;
+    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+    v += __builtin_shufflevector(v, zero, 4, 5, 0, 1);
+    At4(trace + k).v = __builtin_convertvector((v + carry) * scale, Floats4);
+    carry += v[3];
+  }
+  for (; k < n; ++k) {
+    carry += e[k];
+    trace[k] = static_cast<float>(carry * scale);
+  }
+  *total = carry;
+}
+
+enum class Part { kGasExchange, kHighPressure, kSkipped };
+
+// Elements k0 .. k1 - 1 into their sums, the trace taking the running total (which starts
+// at *total and is left at the part's end) after each element.
+void integrate_part(const CycleWork& w, uint32_t k0, uint32_t k1, Part part, WorkSums* sums, double* total) {
+  constexpr uint32_t kChunk = 512;
+  double e[kChunk];
+  for (uint32_t k = k0; k < k1; k += kChunk) {
+    const uint32_t m = std::min(kChunk, k1 - k);
+    if (part == Part::kSkipped) {
+      if (w.trace != nullptr) std::fill_n(w.trace + k, m, static_cast<float>(*total * w.scale));
+      continue;
+    }
+    if (w.mean) {
+      trapezoid_elements(w.p + k, w.dv + k, m, e);
+    } else {
+      rectangle_elements(w.p + k, w.dv + k, m, e);
+    }
+    if (part == Part::kGasExchange) {
+      split_sums(e, w.p + k, m, &sums->upper, &sums->lower);
+    } else {
+      sums->gross += sum_elements(e, m);
+    }
+    if (w.trace != nullptr) running_trace(e, m, w.scale, total, w.trace + k);
+  }
+}
+
 // Four strokes, sample by sample: gas exchange before h and from j on, high pressure
 // between (skipped when deactivated).
-template <bool Mean>
 WorkSums four_stroke_samples(const CycleWork& w, uint32_t h, uint32_t j, bool deactivated) {
   WorkSums sums;
+  double total = 0.0;
   const uint32_t last = w.n - 1;  // elements k = 0 .. n - 2
-  for (uint32_t k = 0; k < std::min(h, last); ++k) {
-    sums.add_gas_exchange(element<Mean>(w, k), w.p[k]);
-    put_trace(w, k, sums.total());
-  }
-  for (uint32_t k = h; k < std::min(j, last); ++k) {
-    if (!deactivated) sums.gross += element<Mean>(w, k);
-    put_trace(w, k, sums.total());
-  }
-  for (uint32_t k = j; k < last; ++k) {
-    sums.add_gas_exchange(element<Mean>(w, k), w.p[k]);
-    put_trace(w, k, sums.total());
-  }
+  const uint32_t high_from = std::min(h, last), high_to = std::max(high_from, std::min(j, last));
+  integrate_part(w, 0, high_from, Part::kGasExchange, &sums, &total);
+  integrate_part(w, high_from, high_to, deactivated ? Part::kSkipped : Part::kHighPressure, &sums, &total);
+  integrate_part(w, std::max(j, high_to), last, Part::kGasExchange, &sums, &total);
   put_trace(w, last, sums.total());
   return sums;
 }
 
 // Two strokes, sample by sample: all high-pressure work. The trapezoidal sum covers the
 // n - 1 intervals, the rectangular one every sample with its own step.
-template <bool Mean>
 double two_stroke_samples(const CycleWork& w) {
-  double sum = 0.0;
-  const uint32_t elements = Mean ? w.n - 1 : w.n;
-  for (uint32_t k = 0; k < elements; ++k) {
-    sum += element<Mean>(w, k);
-    put_trace(w, k, sum);
-  }
-  if (Mean) put_trace(w, w.n - 1, sum);
-  return sum;
+  WorkSums sums;
+  double total = 0.0;
+  integrate_part(w, 0, w.mean ? w.n - 1 : w.n, Part::kHighPressure, &sums, &total);
+  if (w.mean) put_trace(w, w.n - 1, sums.gross);
+  return sums.gross;
+}
+
+// Angular torque (p - crankcase pressure) x lever of n samples.
+KORDAL_VECTOR_LOOPS void torques(const float* __restrict p, const float* __restrict lever, uint32_t n,
+                                 float crankcase_pressure, float* __restrict out) {
+  for (uint32_t k = 0; k < n; ++k) out[k] = (p[k] - crankcase_pressure) * lever[k];
+}
+
+// trace[k] += lever[k] x (p[k] - crankcase pressure).
+KORDAL_VECTOR_LOOPS void add_torques(const float* __restrict p, const float* __restrict lever, uint32_t n,
+                                     float crankcase_pressure, float* __restrict trace) {
+  for (uint32_t k = 0; k < n; ++k) trace[k] += lever[k] * (p[k] - crankcase_pressure);
 }
 
 // One-degree steps over the theta table: pressure and volume interpolated at each end of
@@ -192,10 +283,8 @@ struct TorqueSum {
     const ChannelData& member = file->channels[m];
     const float* now = member.data + size_t(wrap(cycle + whole)) * n;
     const float* next = member.data + size_t(wrap(cycle + whole + 1)) * n;
-    for (uint32_t i = 0; i < n - offset; ++i) trace[i] += lever[i + offset] * (now[i + offset] - crankcase_pressure);
-    for (uint32_t i = n - offset; i < n; ++i) {
-      trace[i] += lever[i + offset - n] * (next[i + offset - n] - crankcase_pressure);
-    }
+    add_torques(now + offset, lever + offset, n - offset, crankcase_pressure, trace);
+    add_torques(next, lever, offset, crankcase_pressure, trace + (n - offset));
     return true;
   }
 
@@ -241,7 +330,7 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
   if (degree_steps ? volume == nullptr : volume_step == nullptr) return;
   const bool mean = imep_method == IMEP_MEAN_PRESSURE || degree_steps;
   const double scale = 1.0 / (mean ? 2.0 * vs : vs);
-  const CycleWork w{p, volume_step, out.crank_angle_imep, n, scale};
+  const CycleWork w{p, volume_step, out.crank_angle_imep, n, scale, mean};
 
   WorkSums sums;
   bool deactivated = false;
@@ -255,7 +344,7 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
       steps.run(first, cycle_end, &sums, false);
       steps.finish(sums.total());
     } else if (n > 1 || !mean) {
-      sums.gross = mean ? two_stroke_samples<true>(w) : two_stroke_samples<false>(w);
+      sums.gross = two_stroke_samples(w);
     } else {
       put_trace(w, 0, 0.0);
     }
@@ -272,14 +361,18 @@ void Calculate_IMEP(const FileData* file, uint32_t cycle, uint32_t channel, cons
       steps.run(bdc_after, cycle_end, &sums, true);
       steps.finish(sums.total());
     } else {
-      sums = mean ? four_stroke_samples<true>(w, h, j, deactivated) : four_stroke_samples<false>(w, h, j, deactivated);
+      sums = four_stroke_samples(w, h, j, deactivated);
     }
     if (torque_lever != nullptr) {
+      // The trace, or chunks here when it is not wanted, then summed.
+      constexpr uint32_t kChunk = 1024;
+      float chunk[kChunk];
       double torque_sum = 0.0;
-      for (uint32_t k = 0; k < n; ++k) {
-        const float torque = (p[k] - crankcase_pressure) * torque_lever[k];
-        if (out.angular_torque != nullptr) out.angular_torque[k] = torque;
-        torque_sum += torque;
+      for (uint32_t k = 0; k < n; k += kChunk) {
+        const uint32_t m = std::min(kChunk, n - k);
+        float* torque = out.angular_torque != nullptr ? out.angular_torque + k : chunk;
+        torques(p + k, torque_lever + k, m, crankcase_pressure, torque);
+        torque_sum += kordal::analysis::SumInDouble(torque, m);
       }
       put(out.angular_torque_sum, torque_sum);
     }
@@ -366,7 +459,7 @@ void Calculate_Angular_Torque_Sum(const FileData* file, uint32_t cycle, uint32_t
   const ChannelData& c = file->channels[channel];
   const uint32_t n = c.samples_per_cycle;
   const float* p = c.data + size_t{cycle} * n;
-  for (uint32_t i = 0; i < n; ++i) trace[i] = (p[i] - crankcase_pressure) * torque_lever[i];
+  torques(p, torque_lever, n, crankcase_pressure, trace);
   const int64_t ring = std::min(slots, file->number_of_cycles);
   if (members == nullptr || ring == 0) return;
 

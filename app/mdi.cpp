@@ -173,17 +173,13 @@ wxSize MdiClientWindow::GetIconSlotSize() const {
 
 int MdiClientWindow::FirstFreeIconSlot(const MdiChildFrame* except, const wxSize& slot) const {
   const wxSize area = GetClientSize();
-  std::vector<bool> taken;
+  std::vector<int> occupied;
   for (MdiChildFrame* child : order_.BottomFirst()) {
     if (child == except || !child->HasMinimisedLook()) continue;
     const wxPoint p = child->GetPosition();
-    const int s = IconSlotOfPosition(p.x, p.y, area.x, area.y, slot.x, slot.y);
-    if (s < 0) continue;
-    if (static_cast<size_t>(s) >= taken.size()) taken.resize(s + 1, false);
-    taken[s] = true;
+    occupied.push_back(IconSlotOfPosition(p.x, p.y, area.x, area.y, slot.x, slot.y));
   }
-  const auto free = std::find(taken.begin(), taken.end(), false);
-  return static_cast<int>(free - taken.begin());
+  return LowestFreeIconSlot(occupied);
 }
 
 void MdiClientWindow::AddChildFrame(MdiChildFrame* child) {
@@ -294,6 +290,9 @@ bool MdiChildFrame::Create(MdiParentFrame* parent, wxWindowID id, const wxString
   // Frame styles mean nothing to a child window: the frame draws whatever border it has.
   const long window_style = wxTAB_TRAVERSAL | wxBORDER_NONE | (style & (wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE));
   if (!wxPanel::Create(client, id, rect.GetPosition(), rect.GetSize(), window_style, name)) return false;
+  // The widget library takes a window's creation size for its minimum size; a frame has
+  // none until its owner sets one, or it could never be sized smaller than it started.
+  SetMinSize(wxDefaultSize);
   parent_frame_ = parent;
   client_ = client;
   title_ = title;
@@ -407,7 +406,10 @@ bool MdiChildFrame::SystemCommand(int command) {
   switch (command & 0xFFF0) {
     case SC_MOVE: return !maximized_ && BeginTracking(HTCAPTION);
     case SC_SIZE: {
-      const int hit = HitTestForSizeEdge(command & 0xF);
+      // Without an edge (the window menu's Size) the bottom-right corner is taken, as the
+      // menu leaves no pointer on an edge to choose one.
+      const int edge = command & 0xF;
+      const int hit = edge == 0 && !wxGetMouseState().LeftIsDown() ? HTBOTTOMRIGHT : HitTestForSizeEdge(edge);
       return hit != HTNOWHERE && !maximized_ && !iconized_ && BeginTracking(hit);
     }
     case SC_MINIMIZE: Iconize(true); return true;
@@ -418,17 +420,44 @@ bool MdiChildFrame::SystemCommand(int command) {
   }
 }
 
+bool MdiChildFrame::SystemCommandFrom(int command, const wxPoint& screen_origin) {
+  tracking_origin_ = screen_origin;
+  const bool started = SystemCommand(command);
+  tracking_origin_.reset();
+  return started;
+}
+
 void MdiChildFrame::GetTrackSizeLimits(wxSize& min_size, wxSize& max_size) const {
   min_size = GetMinSize();
   max_size = GetMaxSize();
 }
 
+wxPoint MdiChildFrame::TrackingGrip(int hit_test) const {
+  const wxSize size = GetSize();
+  if (hit_test == HTCAPTION) return wxPoint(size.x / 2, std::min(size.y / 2, FromDIP(kCaptionButtonHeightDip) / 2));
+  const bool left = hit_test == HTLEFT || hit_test == HTTOPLEFT || hit_test == HTBOTTOMLEFT;
+  const bool right = hit_test == HTRIGHT || hit_test == HTTOPRIGHT || hit_test == HTBOTTOMRIGHT;
+  const bool top = hit_test == HTTOP || hit_test == HTTOPLEFT || hit_test == HTTOPRIGHT;
+  const bool bottom = hit_test == HTBOTTOM || hit_test == HTBOTTOMLEFT || hit_test == HTBOTTOMRIGHT;
+  return wxPoint(left ? 0 : right ? size.x - 1 : size.x / 2, top ? 0 : bottom ? size.y - 1 : size.y / 2);
+}
+
 bool MdiChildFrame::BeginTracking(int hit_test) {
-  if (tracking_hit_ || !client_ || closing_ || !wxGetMouseState().LeftIsDown()) return false;
+  if (tracking_hit_ || !client_ || closing_ || !IsShown()) return false;
+  // With the button up (a choice from the window menu) the pointer jumps to where the frame
+  // is held, and the frame follows it until the next click.
+  tracking_until_click_ = !wxGetMouseState().LeftIsDown();
+  if (tracking_until_click_) {
+    const wxPoint grip = TrackingGrip(hit_test);
+    WarpPointer(grip.x, grip.y);
+    tracking_mouse_ = ClientToScreen(grip);
+  } else {
+    tracking_mouse_ = tracking_origin_.value_or(wxGetMousePosition());
+  }
   tracking_hit_ = hit_test;
-  tracking_mouse_ = wxGetMousePosition();
   tracking_rect_ = GetRect();
   Bind(wxEVT_MOTION, &MdiChildFrame::OnTrackMotion, this);
+  Bind(wxEVT_LEFT_DOWN, &MdiChildFrame::OnTrackDown, this);
   Bind(wxEVT_LEFT_UP, &MdiChildFrame::OnTrackUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &MdiChildFrame::OnTrackCaptureLost, this);
   CaptureMouse();
@@ -439,6 +468,7 @@ void MdiChildFrame::EndTracking() {
   if (!tracking_hit_) return;
   tracking_hit_ = 0;
   Unbind(wxEVT_MOTION, &MdiChildFrame::OnTrackMotion, this);
+  Unbind(wxEVT_LEFT_DOWN, &MdiChildFrame::OnTrackDown, this);
   Unbind(wxEVT_LEFT_UP, &MdiChildFrame::OnTrackUp, this);
   Unbind(wxEVT_MOUSE_CAPTURE_LOST, &MdiChildFrame::OnTrackCaptureLost, this);
   if (HasCapture()) ReleaseMouse();
@@ -462,8 +492,17 @@ void MdiChildFrame::OnTrackMotion(wxMouseEvent& event) {
   if (GetRect() != target) SetSize(target, wxSIZE_ALLOW_MINUS_ONE);
 }
 
+void MdiChildFrame::OnTrackDown(wxMouseEvent& event) {
+  // The click that ends a move or size begun from the window menu goes nowhere else.
+  if (tracking_until_click_) {
+    EndTracking();
+    return;
+  }
+  event.Skip();
+}
+
 void MdiChildFrame::OnTrackUp(wxMouseEvent& event) {
-  EndTracking();
+  if (!tracking_until_click_) EndTracking();
   event.Skip();
 }
 

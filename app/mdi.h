@@ -29,6 +29,7 @@
 #include <wx/iconbndl.h>
 #include <wx/panel.h>
 
+#include <optional>
 #include <vector>
 
 #include "app/mdi_layout.h"
@@ -150,9 +151,11 @@ class MdiChildFrame : public wxPanel {
   virtual bool HasMinimisedLook() const { return iconized_; }
 
   // Carries out a window command: SC_MOVE starts moving the frame with the mouse, SC_SIZE
-  // plus an edge starts sizing it from that edge (both only while the left button is down,
-  // until it is released), SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE and SC_CLOSE do what they
-  // say. Returns false for a command it does not know or cannot start.
+  // plus an edge starts sizing it from that edge; while the left button is down they last
+  // until it is released, with the button up (a choice from the window menu) the pointer
+  // jumps to the caption or the edge (the bottom-right corner for SC_SIZE without an edge)
+  // and they last until the next click. SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE and SC_CLOSE
+  // do what they say. Returns false for a command it does not know or cannot start.
   virtual bool SystemCommand(int command);
   bool IsTracking() const { return tracking_hit_ != 0; }
 
@@ -165,6 +168,10 @@ class MdiChildFrame : public wxPanel {
   // The sizes a mouse drag keeps to: the frame's minimum and maximum size (none: no
   // limit). A frame with its own limits overrides this.
   virtual void GetTrackSizeLimits(wxSize& min_size, wxSize& max_size) const;
+  // SystemCommand for a move or size with the left button held, measuring the mouse from
+  // `screen_origin` (where the button went down) rather than from where it is now: for a
+  // drag that starts only once the mouse has moved.
+  bool SystemCommandFrom(int command, const wxPoint& screen_origin);
 
  private:
   friend class MdiClientWindow;
@@ -174,7 +181,10 @@ class MdiChildFrame : public wxPanel {
   void OnChildFocus(wxChildFocusEvent& event);
   bool BeginTracking(int hit_test);
   void EndTracking();
+  // Where the pointer holds the frame for a move or size begun with the button up.
+  wxPoint TrackingGrip(int hit_test) const;
   void OnTrackMotion(wxMouseEvent& event);
+  void OnTrackDown(wxMouseEvent& event);
   void OnTrackUp(wxMouseEvent& event);
   void OnTrackCaptureLost(wxMouseCaptureLostEvent& event);
 
@@ -188,6 +198,8 @@ class MdiChildFrame : public wxPanel {
   bool maximized_before_iconize_ = false;
   bool closing_ = false;
   int tracking_hit_ = 0;
+  bool tracking_until_click_ = false;
+  std::optional<wxPoint> tracking_origin_;
   wxPoint tracking_mouse_;
   wxRect tracking_rect_;
 

@@ -2,6 +2,8 @@
 
 #include "app/frame_metrics.h"
 
+#include <limits>
+
 namespace kordal::app {
 
 std::vector<LayoutRect> CascadeRects(int count, int area_width, int area_height, int step) {
@@ -27,11 +29,22 @@ void IconSlotPosition(int slot, int area_width, int area_height, int slot_width,
 }
 
 int IconSlotOfPosition(int x, int y, int area_width, int area_height, int slot_width, int slot_height) {
-  const int columns = IconGridColumns(area_width, slot_width);
-  const int column = x / std::max(1, slot_width);
-  const int row = (area_height - y - slot_height) / std::max(1, slot_height);
-  const int slot = row * columns + column;
-  return slot >= 0 ? slot : -1;
+  // In 64 bits: a frame may sit anywhere, and the products must not wrap into a real slot.
+  const long long columns = IconGridColumns(area_width, slot_width);
+  const long long column = x / std::max(1, slot_width);
+  const long long row =
+      std::clamp<long long>((static_cast<long long>(area_height) - y - slot_height) / std::max(1, slot_height),
+                            -std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  const long long slot = row * columns + column;
+  if (slot < 0) return -1;
+  return static_cast<int>(std::min<long long>(slot, std::numeric_limits<int>::max()));
+}
+
+int LowestFreeIconSlot(const std::vector<int>& occupied) {
+  std::vector<bool> taken(occupied.size(), false);
+  for (int slot : occupied)
+    if (slot >= 0 && static_cast<size_t>(slot) < taken.size()) taken[slot] = true;
+  return static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
 }
 
 int IconGridRows(int count, int area_width, int slot_width) {

@@ -74,8 +74,13 @@ std::vector<LayoutRect> CascadeRects(int count, int area_width, int area_height,
 // the area from the left, further rows stacking upwards.
 int IconGridColumns(int area_width, int slot_width);
 void IconSlotPosition(int slot, int area_width, int area_height, int slot_width, int slot_height, int& x, int& y);
-// The slot a frame at (x, y) occupies, or -1 when it lies below the bottom row.
+// The slot a frame at (x, y) occupies, or -1 when it lies below the bottom row; a position
+// too far up for an int gives the largest int.
 int IconSlotOfPosition(int x, int y, int area_width, int area_height, int slot_width, int slot_height);
+// The lowest slot that no entry of `occupied` names. n frames leave one of the slots 0..n
+// free, so only entries below n count; negative and higher ones (a frame parked far away)
+// are ignored and never make the table of taken slots grow.
+int LowestFreeIconSlot(const std::vector<int>& occupied);
 // How many rows `count` slots take.
 int IconGridRows(int count, int area_width, int slot_width);
 

@@ -1,12 +1,26 @@
 // One cylinder-pressure cycle of 14400 samples (0.05 deg on a four-stroke engine) through
 // the pressure trace results and the work results with the default settings: the budget
-// is 1 ms per cycle on one core with no allocation. Every malloc of the process is counted
-// (operator new ends in malloc), so the per-cycle count covers the whole library.
+// is 1 ms per cycle on one core with no allocation, the goal within 2.5 times the memory
+// limit. Every malloc of the process is counted (operator new ends in malloc), so the
+// per-cycle count covers the whole library.
+//
+// The memory limit is the time of copying the bytes a cycle touches (its raw samples, the
+// eleven result traces, the volume, volume-step, torque-lever and angle arrays: sixteen
+// arrays of the cycle's length, and the other cylinders' raw cycles for the angular
+// torque sum) from a buffer larger than the caches into another, measured in the same run
+// after the cycles. Each cycle benchmark shows its microseconds per cycle (us_per_cycle,
+// thread CPU time), that limit (memory_limit_us), their ratio (x_memory_limit), the cycles
+// per second one core sustains (cycles_per_second) and those against the realtime load of
+// 16 cylinders at 20000 rpm, 2667 cycles per second (x_realtime_load).
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "analysis/analysis_settings.h"
@@ -23,6 +37,61 @@ namespace {
 constexpr uint32_t kCycles = 2;
 constexpr uint32_t kRingSlots = 1000;
 constexpr float kEngineSpeed = 3000.0f;
+constexpr double kRealtimeCyclesPerSecond = 2667.0;  // 16 cylinders at 20000 rpm, four strokes
+constexpr uint32_t kArraysPerCycle = 16;
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Two halves of one buffer, each twice the last-level cache the system reports (which
+// on multi-die processors is the sum over dies, more than one core reaches) within 256 to
+// 512 MiB: a slice copied from the first into the second comes from and goes to memory.
+class MemoryLimit {
+ public:
+  static MemoryLimit& Get() {
+    static MemoryLimit limit;
+    return limit;
+  }
+
+  // Seconds of copying `bytes`: the fastest of three passes over the whole buffer in
+  // slices of that size, per slice.
+  double Seconds(size_t bytes) {
+    bytes = std::min(bytes, half_);
+    const size_t slices = half_ / bytes;
+    double best = 0.0;
+    for (int pass = 0; pass < 3; ++pass) {
+      const double start = thread_seconds();
+      for (size_t k = 0; k < slices; ++k) {
+        std::memcpy(buffer_.data() + half_ + k * bytes, buffer_.data() + k * bytes, bytes);
+        benchmark::ClobberMemory();
+      }
+      const double seconds = (thread_seconds() - start) / static_cast<double>(slices);
+      if (pass == 0 || seconds < best) best = seconds;
+    }
+    return best;
+  }
+
+  // One slice a call, moving on through the buffer.
+  void CopyNext(size_t bytes) {
+    bytes = std::min(bytes, half_);
+    if (next_ + bytes > half_) next_ = 0;
+    std::memcpy(buffer_.data() + half_ + next_, buffer_.data() + next_, bytes);
+    next_ += bytes;
+  }
+
+ private:
+  MemoryLimit() {
+    const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    half_ = std::clamp<size_t>(cache > 0 ? 2 * static_cast<size_t>(cache) : 0, size_t{256} << 20, size_t{512} << 20);
+    buffer_.assign(2 * half_, 1);  // every page present before the timing
+  }
+  std::vector<char> buffer_;
+  size_t half_ = 0;
+  size_t next_ = 0;
+};
 
 // One result trace per crank-angle result, one float per cycle result.
 struct Results {
@@ -147,15 +216,24 @@ class Cycle {
 };
 
 template <typename Body>
-void RunCycles(benchmark::State& state, Cycle& cycle, Body body) {
+void RunCycles(benchmark::State& state, Cycle& cycle, uint32_t cylinders, Body body) {
   uint32_t c = 1;
   const uint64_t before = allocations.load();
+  const double start = thread_seconds();
   for (auto _ : state) {
     body(c);
     c ^= 1;  // alternate between the two stored cycles
     benchmark::ClobberMemory();
   }
+  const double cycle_seconds = (thread_seconds() - start) / static_cast<double>(state.iterations());
   const uint64_t allocated = allocations.load() - before;
+  const size_t bytes = size_t{kArraysPerCycle + cylinders - 1} * cycle.samples() * sizeof(float);
+  const double limit_seconds = MemoryLimit::Get().Seconds(bytes);
+  state.counters["us_per_cycle"] = 1e6 * cycle_seconds;
+  state.counters["memory_limit_us"] = 1e6 * limit_seconds;
+  state.counters["x_memory_limit"] = cycle_seconds / limit_seconds;
+  state.counters["cycles_per_second"] = 1.0 / cycle_seconds;
+  state.counters["x_realtime_load"] = 1.0 / cycle_seconds / kRealtimeCyclesPerSecond;
   state.counters["allocations_per_cycle"] =
       benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
   state.counters["gross_imep"] = cycle.results().gross;
@@ -166,18 +244,18 @@ void RunCycles(benchmark::State& state, Cycle& cycle, Body body) {
 
 void BM_PressureResults(benchmark::State& state) {
   Cycle cycle(1);
-  RunCycles(state, cycle, [&cycle](uint32_t c) { cycle.Pressure(c); });
+  RunCycles(state, cycle, 1, [&cycle](uint32_t c) { cycle.Pressure(c); });
 }
 
 void BM_WorkResults(benchmark::State& state) {
   Cycle cycle(1);
-  RunCycles(state, cycle, [&cycle](uint32_t c) { cycle.Work(c); });
+  RunCycles(state, cycle, 1, [&cycle](uint32_t c) { cycle.Work(c); });
 }
 
 // The budgeted figure: one cylinder through both families.
 void BM_CylinderPressureCycle(benchmark::State& state) {
   Cycle cycle(1);
-  RunCycles(state, cycle, [&cycle](uint32_t c) {
+  RunCycles(state, cycle, 1, [&cycle](uint32_t c) {
     cycle.Pressure(c);
     cycle.Work(c);
   });
@@ -186,10 +264,21 @@ void BM_CylinderPressureCycle(benchmark::State& state) {
 // The same on a four-cylinder engine, whose angular torque sum reads the three others.
 void BM_CylinderPressureCycleFourCylinders(benchmark::State& state) {
   Cycle cycle(4);
-  RunCycles(state, cycle, [&cycle](uint32_t c) {
+  RunCycles(state, cycle, 4, [&cycle](uint32_t c) {
     cycle.Pressure(c);
     cycle.Work(c);
   });
+}
+
+// The memory limit on its own: one cycle's bytes copied from memory to memory.
+void BM_MemoryLimit(benchmark::State& state) {
+  const size_t bytes = size_t{kArraysPerCycle} * 14400 * sizeof(float);
+  MemoryLimit& limit = MemoryLimit::Get();
+  for (auto _ : state) {
+    limit.CopyNext(bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
 }  // namespace
@@ -198,3 +287,4 @@ BENCHMARK(BM_PressureResults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorkResults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CylinderPressureCycle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CylinderPressureCycleFourCylinders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryLimit)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@
 #include "analysis/filedata.h"
 #include "analysis/virtual_engine.h"
 #include "formats/virtual_engine_recording.h"
-#include "tests/support/ifile_generator.h"
+#include "tests/support/virtual_engine_recordings.h"
 #include "util/log.h"
 
 namespace {
@@ -39,23 +39,9 @@ FileData* MakeVirtualEngine(uint32_t channels) {
 // loads it, so that every call also reads the cycle's speed from the timing table.
 FileData* LoadRecordedEngine(uint32_t channels) {
   debug_level = LOG_SILENT;
-  constexpr uint32_t kCycles = 20;
-  ifile_test::Group g;
-  g.dltphi = 0.05;
-  g.dltzei = 0.001;
-  g.cycles = kCycles;
-  g.zyklng = 720;
-  g.rzt = std::vector<int16_t>(kCycles, 20000);
-  for (uint32_t n = 0; n < channels; ++n) {
-    ifile_test::Channel p;
-    p.name = "PCYL" + std::to_string(n + 1);
-    p.kind_code = 1;
-    p.tables = {{-7200, 7200, 2, 1}};
-    for (uint32_t i = 0; i < 7200 * kCycles; ++i) p.values.push_back(i % 997);
-    g.channels.push_back(p);
-  }
-  ifile_test::File f;
-  f.groups = {g};
+  const ifile_test::File f = ifile_test::PlayableRecording(
+      channels, std::vector<int16_t>(20, 20000),
+      [](uint32_t, uint32_t cycle, uint32_t j) { return (cycle * 7200 + j) % 997; }, "PCYL", 1);
   const std::string bytes = ifile_test::Build(f);
   const std::string path = (std::filesystem::temp_directory_path() / "virtual_engine_bench.dat").string();
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

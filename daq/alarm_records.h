@@ -4,12 +4,15 @@
 // owns, stores and releases them.
 //
 // Lists are singly linked; nodes come from NewRecord (daq/records.h). An alarm owns its
-// message string and the signal list of its CAN message; a trigger owns nothing.
+// message string and the signal list of its CAN message; a trigger owns nothing. The
+// dialogs edit copies of both lists and put them back under `config_mutex`.
 #include <cstdint>
 #include <string>
 
 #include "daq/can_records.h"
 #include "daq/channel_records.h"
+
+struct DAQStructure;
 
 // Bits of AlarmDefinition::flags.
 enum AlarmFlags : uint32_t {
@@ -76,8 +79,37 @@ struct AlarmTrigger {
   AlarmTrigger* next;
 };
 
+// Appends a new alarm with the defaults of InitialiseAlarm and the given number and flags
+// at the end of the configuration's alarm list, holding `config_mutex`, and returns it.
+// Null, doing nothing, for a null DAQStructure.
+AlarmDefinition* AddAlarm(DAQStructure* daq, int32_t number, uint32_t flags);
+
+// Gives an alarm the defaults of a new one: one alarm in a window of one cycle, state ok,
+// hold times of 100 ms, a CAN message with one signal (multiplex value -1) and a digital
+// output line. A signal list the alarm held is freed first. Nothing for a null alarm.
+void InitialiseAlarm(AlarmDefinition* alarm);
+
+// Copies an alarm (the link included) onto `to`: its CAN message with a signal list of its
+// own (`to`'s earlier list is freed), its digital output through CopyLSChannel. Nothing when
+// either is null or both are the same.
+void CopyAlarm(const AlarmDefinition* from, AlarmDefinition* to);
+// A new list of copies of `from`'s alarms, in order, into the empty *to (null for a null
+// source). Nothing for a null `to`.
+void CopyAlarmList(const AlarmDefinition* from, AlarmDefinition** to);
+
+// Copies every member of a trigger but `selected`, the link and the run-time indices
+// included. Nothing when either is null.
+void CopyTrigger(const AlarmTrigger* from, AlarmTrigger* to);
+// As CopyAlarmList, with CopyTrigger.
+void CopyTriggerList(const AlarmTrigger* from, AlarmTrigger** to);
+
 // Frees every alarm (message, CAN signal list, node) and empties the head; nothing for a
 // null head pointer. The caller holds `config_mutex` when the list is the configuration's.
 void FreeAlarmList(AlarmDefinition** head);
 // Frees every trigger and empties the head; nothing for a null head pointer.
 void FreeTriggerList(AlarmTrigger** head);
+
+// Cross-checks the two lists: a trigger whose alarm does not exist gets alarm number 0 (bit
+// 1 of the result); an alarm that no trigger names sets bit 0. Nothing else changes; 0 when
+// every trigger names an alarm and every alarm has a trigger.
+int32_t ValidateAlarmTriggers(AlarmTrigger* triggers, AlarmDefinition* alarms);

@@ -84,11 +84,17 @@ struct CANHardwareChannel {
 
 // Frees every message with its signal list and empties the head.
 void can_free_message_list(CANOutputMessage** head);
+// Makes `to` a copy of `from` with a signal list of its own (the links copied as they
+// stand). `to`'s earlier signal list is not freed: pass a fresh or emptied record. Nothing
+// when either pointer is null or both are the same.
+void can_copy_message(const CANOutputMessage* from, CANOutputMessage* to);
 
 namespace kordal::daq {
 
 // Frees a signal list and empties the head.
 void FreeCANSignalList(CANSignal** head);
+// A new list with a copy of every signal of `from`, in order (null for an empty list).
+CANSignal* CopyCANSignalList(const CANSignal* from);
 // Frees the CAN hardware list and empties the head.
 void FreeCANHardwareList(CANHardwareChannel** head);
 

@@ -114,6 +114,14 @@ const char* ClockTypeName(uint32_t code) {
   return code == CLOCK_CRANK_ANGLE ? "CRANK_ANGLE" : code == CLOCK_TIME ? "TIME" : "";
 }
 
+uint32_t VisionVariableType(uint32_t item_type) {
+  switch (item_type) {
+    case 4: return 21;
+    case 7: return 30;
+    default: return 20;
+  }
+}
+
 void FreeDAQChannelList(DAQChannel** head) {
   DeleteList(head, [](DAQChannel* channel) {
     Free_Abscissa(&channel->abscissa);

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/analysis_collection.h"
+#include "daq/config_copy.h"
 #include "daq/configuration_defaults.h"
 #include "daq/hardware_templates.h"
 #include "daq/records.h"
+#include "diagram/data_source.h"
 
 namespace kordal::daq {
 
 namespace {
-
-std::atomic<DataSourceRelease> capture_source_release{nullptr};
 
 struct DocumentsSetting {
   std::mutex mutex;
@@ -177,8 +178,6 @@ bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count) {
   return false;
 }
 
-void SetCaptureSourceRelease(DataSourceRelease release) { capture_source_release = release; }
-
 std::string DocumentsFolder() {
   {
     std::lock_guard lock(documents().mutex);
@@ -302,44 +301,29 @@ void ResetDAQConfig(DAQStructure* daq, int32_t template_id, const std::string& f
 void FreeDAQConfig(DAQStructure* daq) {
   if (daq == nullptr) return;
   FreeDeviceList(&daq->devices);
-  FreeDeviceList(&daq->backup_devices);
-  can_free_message_list(&daq->can_output_messages);
-
   kordal::daq::FreeCANHardwareList(&daq->can_hardware);
-  kordal::daq::FreeVisionChannelList(&daq->vision_channels);
-  kordal::daq::FreeLSLogChannelList(&daq->ls_log_channels);
-  kordal::daq::FreeLSLogChannelList(&daq->remote_channels);
-
   kordal::daq::FreeSlotArrays(*daq);
-
-  kordal::daq::FreeDAQChannelList(&daq->daq_channels);
-  kordal::daq::FreeCANInputChannelList(&daq->can_input_channels);
-  kordal::daq::FreeLSChannelList(&daq->ls_input_channels);
-  kordal::daq::FreeLSChannelList(&daq->ls_output_channels);
 
   if (FileData*& file = daq->virtual_engine.file; file != nullptr) {
     Release_FileData(file);
     std::free(file);
     file = nullptr;
   }
-  if (daq->capture_source != nullptr) {
-    if (const auto release = kordal::daq::capture_source_release.load()) release(daq->capture_source);
-    daq->capture_source = nullptr;
+  if (DataSource*& capture = daq->capture_source; capture != nullptr) {
+    if (capture->analysis != nullptr) {
+      Release_AnalysisCollection(capture->analysis);
+      std::free(capture->analysis);
+    }
+    if (capture->file != nullptr) {
+      Release_FileData(capture->file);
+      std::free(capture->file);
+    }
+    delete capture;
+    capture = nullptr;
   }
 
   kordal::daq::DeleteWaitObjects(*daq);
   daq->slot_count = 0;
-
-  {
-    std::lock_guard lock(daq->config_mutex);
-    FreeAlarmList(&daq->alarms);
-  }
-  FreeTriggerList(&daq->triggers);
-
-  std::free(daq->standard_channels);
-  daq->standard_channels = nullptr;
-  std::free(daq->analysis_selection);
-  daq->analysis_selection = nullptr;
-  daq->analysis_selection_count = 0;
-  Release_EngineData(&daq->engine);
+  // The stored half last: its channel, device, alarm and trigger lists and its arrays.
+  kordal::daq::ReleaseDAQConfigLists(daq);
 }

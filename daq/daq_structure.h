@@ -4,9 +4,10 @@
 //
 // The persistent half (counts, channel lists, acquisition options, clock and trigger,
 // alarms, CAN, priorities, AK, recording, simulator, low-speed log, TDC determination and
-// XCP) is what the .daq file stores; the run-time half is never stored. Members keep the
-// order and names of the record's definition. Fixed text fields are NUL-terminated UTF-8;
-// `string` members are std::string in UTF-8.
+// XCP) is what the .daq file stores, and is the base DAQPersistent; the run-time half is
+// never stored. Members keep the order and names of the record's definition, except that
+// the low-speed log list closes the persistent half. Fixed text fields are NUL-terminated
+// UTF-8; `string` members are std::string in UTF-8.
 //
 // Creation is construction: every member is zero or empty except `daq_status` 1,
 // `state_simulator` 1, `config_busy` 1 and `display_interval` 10; the acquisition
@@ -37,7 +38,7 @@
 #include "daq/device_info.h"
 #include "daq/xcp_connection.h"
 
-struct DataSource;  // the open-data record of the program; the configuration only points at it
+struct DataSource;  // diagram/data_source.h
 
 // Acquisition back-ends of `vendor`; only 7, 8 and 9 have back-ends.
 enum DAQVendor : uint32_t {
@@ -123,7 +124,10 @@ struct VirtualEngineSource {
   FileData* file = nullptr;  // Create_FileData; released with its contents
 };
 
-struct DAQStructure {
+// The persistent half of the DAQStructure: every member the .daq file stores, with the lists
+// and arrays it owns. It is a base of the record so that members read as daq->member; a load
+// fills a scratch record and exchanges this half whole (kordal::daq::SwapDAQConfig).
+struct DAQPersistent {
   // ---- Counts and ring sizes --------------------------------------------------------
   uint8_t create_daq_log_file{};
   uint32_t ls_output_count{};
@@ -321,6 +325,11 @@ struct DAQStructure {
   int32_t xcp_can_param_a{};
   int32_t xcp_can_param_b{};
 
+  // ---- Low-speed log list -----------------------------------------------------------
+  LSLogChannel* ls_log_channels{};
+};
+
+struct DAQStructure : DAQPersistent {
   // ---- Run time (never stored) ------------------------------------------------------
   uint8_t chassis_present{};
   uint32_t samples_per_cycle{};  // per channel per cycle of the current run
@@ -361,7 +370,7 @@ struct DAQStructure {
   std::atomic<uint8_t> recording_active{};
   std::atomic<uint32_t>* record_counts{};  // [slot_count]
   std::atomic<uint32_t> recorded_cycles{};
-  DataSource* capture_source{};         // owned: released through SetCaptureSourceRelease's function
+  DataSource* capture_source{};         // owned (new), with its malloc'ed FileData and AnalysisCollection
   std::atomic<int32_t> config_busy{1};  // configuration activities in progress; -1 for good at close
   std::atomic<uint8_t> close_pending{};
   std::atomic<uint32_t> display_interval{10};  // ms, 10 to 10000
@@ -432,8 +441,6 @@ struct DAQStructure {
   DAQDeviceInfo* devices{};
   VirtualEngineSource virtual_engine{};
 
-  // ---- Stored again ------------------------------------------------------------------
-  LSLogChannel* ls_log_channels{};
   XCPConnection xcp{};
 };
 
@@ -475,12 +482,6 @@ const char* ThreadStateName(uint32_t state);
 // `slot_cycle_times` of `cycles` + `buffer_cycles` entries each). False, with nothing of
 // the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
-
-// How the owner of the DataSource record releases a capture source completely (its
-// analysis collection, its FileData, its names and the record). FreeDAQConfig calls it
-// for `capture_source`; without one the pointer is only dropped. Set at start-up.
-using DataSourceRelease = void (*)(DataSource* source);
-void SetCaptureSourceRelease(DataSourceRelease release);
 
 // The user's documents folder, without a trailing separator: what the program installs at
 // start-up, else $HOME/Documents (or "Documents" without a home folder).

@@ -1,6 +1,7 @@
 #include "daq/device_info.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "daq/records.h"
@@ -60,6 +61,15 @@ constexpr DAQChannelInfo* DAQDeviceInfo::*kWireLists[] = {&DAQDeviceInfo::ai_cha
 }  // namespace
 
 void FreeChannelInfoList(DAQChannelInfo** head) { DeleteList(head); }
+
+DAQChannelInfo* AppendChannelInfo(DAQChannelInfo** list, const char* name, uint32_t attribute) {
+  DAQChannelInfo* entry = NewRecord<DAQChannelInfo>();
+  if (entry == nullptr) return nullptr;
+  std::snprintf(entry->name, sizeof entry->name, "%s", name != nullptr ? name : "");
+  entry->attribute = attribute;
+  AppendRecord(list, entry);
+  return entry;
+}
 
 void WriteDeviceInfoImage(const DAQDeviceInfo& device, uint8_t (&image)[kDeviceInfoImageSize]) {
   std::memset(image, 0, sizeof image);

@@ -71,6 +71,9 @@ inline constexpr std::size_t kChannelInfoImageSize = 272;
 
 // Frees an entry list and empties the head.
 void FreeChannelInfoList(DAQChannelInfo** head);
+// Appends an entry with the name (cut to 255 characters) and attribute; the new entry, or null
+// when memory ran out.
+DAQChannelInfo* AppendChannelInfo(DAQChannelInfo** list, const char* name, uint32_t attribute);
 
 // The fixed images of one record, links and fillers zero.
 void WriteDeviceInfoImage(const DAQDeviceInfo& device, uint8_t (&image)[kDeviceInfoImageSize]);

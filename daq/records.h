@@ -39,6 +39,40 @@ void DeleteList(T** head) {
   DeleteList(head, [](T*) {});
 }
 
+// A new list with one node per node of `from`, in order, each filled by `copy(source, made)`
+// from a new node; the links are the list's own. Null for an empty list.
+template <class T, class Copy>
+T* CopyListWith(const T* from, Copy copy) {
+  T* head = nullptr;
+  T** tail = &head;
+  for (const T* node = from; node != nullptr; node = node->next) {
+    T* made = NewRecord<T>();
+    if (made == nullptr) break;
+    copy(*node, *made);
+    made->next = nullptr;
+    *tail = made;
+    tail = &made->next;
+  }
+  return head;
+}
+
+// A new list with a copy of every node of `from`, in order: each node is copied whole and
+// then handed to `adjust(source, copy)`, which gives the copy what the node owns and clears
+// its run-time parts. Null for an empty list.
+template <class T, class Adjust>
+T* CopyList(const T* from, Adjust adjust) {
+  return CopyListWith(from, [&adjust](const T& source, T& made) {
+    made = source;
+    made.next = nullptr;
+    adjust(source, made);
+  });
+}
+
+template <class T>
+T* CopyList(const T* from) {
+  return CopyList(from, [](const T&, T&) {});
+}
+
 // Appends a node at the end of a list (or makes it the head).
 template <class T>
 void AppendRecord(T** head, T* node) {

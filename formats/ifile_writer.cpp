@@ -1017,6 +1017,8 @@ void Convert_To_Fixed16(const FileData* file, const float* values, int16_t* outp
     return;
   }
   const uint64_t share = count / threads;
+  // This thread answers no worker's question until the workers have ended.
+  const WorkerWait waiting;
   std::vector<std::thread> workers;
   for (uint64_t t = 1; t < threads; ++t) {
     const uint64_t begin = t * share;

@@ -12,4 +12,7 @@ class m4Block;
 std::u16string BlockText(m4Block* block);
 std::u16string DecodeBlockText(const char* utf8);
 
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string EncodeUtf8(const char16_t* text);
+
 }  // namespace tarvex

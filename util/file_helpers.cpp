@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <array>
@@ -65,6 +66,12 @@ mode_t DefaultFileMode() {
 
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write) {
+  return SaveThroughTemporaryFile(path, mode, replace, write, nullptr);
+}
+
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write,
+                              const std::function<bool(const std::string& temporary)>& check) {
   // The rename needs only the folder's permission: a file the user may not write, or one
   // marked read-only, is refused here as opening it for writing would refuse it.
   struct stat existing;
@@ -86,6 +93,7 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   ok = std::fflush(file) == 0 && ok;
   ok = fchmod(fd, mode) == 0 && fsync(fd) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
+  if (ok && check) ok = check(temporary);
   if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
   if (!ok) unlink(temporary.c_str());
   return ok;
@@ -338,119 +346,40 @@ bool IsZipFile(const std::string& path) {
 // ---- zip ---------------------------------------------------------------------------
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr uint32_t kEndOfDirectorySignature = 0x06054B50;
-constexpr std::size_t kEndOfDirectorySize = 22;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr uint16_t kStored = 0;
-constexpr uint16_t kDeflated = 8;
-
-uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-struct ZipEntry {
-  uint16_t method = 0;
-  uint32_t crc = 0;
-  uint64_t compressed = 0;
-  uint64_t size = 0;
-  uint64_t data_offset = 0;
+struct ZipArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-bool ReadAt(FILE* file, uint64_t offset, void* buffer, std::size_t length) {
-  return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(buffer, 1, length, file) == length;
-}
-
-// The first entry as the central directory describes it: sizes there are exact even when
-// the archive was written as a stream.
-bool FindFirstEntry(FILE* file, ZipEntry* entry) {
-  if (fseeko(file, 0, SEEK_END) != 0) return false;
-  const off_t end = ftello(file);
-  if (end < off_t(kEndOfDirectorySize)) return false;
-  const uint64_t file_size = uint64_t(end);
-  const std::size_t tail_size = std::size_t(std::min<uint64_t>(file_size, kEndOfDirectorySize + 0xFFFF));
-  std::vector<unsigned char> tail(tail_size);
-  if (!ReadAt(file, file_size - tail_size, tail.data(), tail_size)) return false;
-
-  const unsigned char* record = nullptr;
-  for (std::size_t i = tail_size - kEndOfDirectorySize + 1; i-- > 0;)
-    if (Le32(&tail[i]) == kEndOfDirectorySignature) {
-      record = &tail[i];
-      break;
-    }
-  if (!record || Le16(record + 10) == 0) return false;  // no archive or no entries
-  const uint64_t directory = Le32(record + 16);
-
-  std::array<unsigned char, kCentralHeaderSize> central;
-  if (directory + kCentralHeaderSize > file_size || !ReadAt(file, directory, central.data(), central.size()) ||
-      Le32(central.data()) != kCentralHeaderSignature)
-    return false;
-  if (Le16(central.data() + 8) & 1) return false;  // encrypted
-  entry->method = Le16(central.data() + 10);
-  entry->crc = Le32(central.data() + 16);
-  entry->compressed = Le32(central.data() + 20);
-  entry->size = Le32(central.data() + 24);
-  const uint64_t local = Le32(central.data() + 42);
-  if (entry->compressed == 0xFFFFFFFF || entry->size == 0xFFFFFFFF || local == 0xFFFFFFFF) return false;  // zip64
-
-  std::array<unsigned char, kLocalHeaderSize> header;
-  if (!ReadAt(file, local, header.data(), header.size()) || Le32(header.data()) != kLocalHeaderSignature) return false;
-  entry->data_offset = local + kLocalHeaderSize + Le16(header.data() + 26) + Le16(header.data() + 28);
-  return entry->data_offset + entry->compressed <= file_size;
-}
-
-// Copies the entry's data to `out`, inflating when needed, and checks size and CRC.
-bool CopyEntry(FILE* in, const ZipEntry& entry, FILE* out) {
-  if (entry.method != kStored && entry.method != kDeflated) return false;
-  if (fseeko(in, off_t(entry.data_offset), SEEK_SET) != 0) return false;
-  z_stream stream{};
-  if (entry.method == kDeflated && inflateInit2(&stream, -15) != Z_OK) return false;  // raw deflate
-  std::vector<unsigned char> input(kBlock), output(kBlock);
-  uint64_t left = entry.compressed, written = 0;
-  uLong crc = crc32(0, nullptr, 0);
-  bool ok = true, finished = entry.method == kStored && left == 0;
-  auto emit = [&](const unsigned char* data, std::size_t length) {
-    crc = crc32(crc, data, uInt(length));
-    written += length;
-    return std::fwrite(data, 1, length, out) == length;
-  };
-  while (ok && !finished && left > 0) {
-    const std::size_t chunk = std::size_t(std::min<uint64_t>(left, input.size()));
-    if (std::fread(input.data(), 1, chunk, in) != chunk) {
-      ok = false;
-      break;
-    }
-    left -= chunk;
-    if (entry.method == kStored) {
-      ok = emit(input.data(), chunk);
-      finished = left == 0;
-      continue;
-    }
-    stream.next_in = input.data();
-    stream.avail_in = uInt(chunk);
-    do {
-      stream.next_out = output.data();
-      stream.avail_out = uInt(output.size());
-      const int status = inflate(&stream, Z_NO_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ok = false;
-      if (status == Z_STREAM_END) finished = true;
-      if (ok) ok = emit(output.data(), output.size() - stream.avail_out);
-      if (written > entry.size) ok = false;
-    } while (ok && !finished && stream.avail_out == 0);
+// Copies the entry to `out`; libzip checks the CRC when the last byte has been read, so a
+// damaged entry fails here instead of leaving wrong content behind.
+bool CopyEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, FILE* out) {
+  std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return false;
+  std::vector<char> buffer(kBlock);
+  zip_uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    written += zip_uint64_t(n);
+    if (written > size || std::fwrite(buffer.data(), 1, std::size_t(n), out) != std::size_t(n)) return false;
   }
-  if (entry.method == kDeflated) inflateEnd(&stream);
-  return ok && finished && written == entry.size && crc == entry.crc;
+  return written == size;
 }
 
 }  // namespace
 
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
-  File archive = OpenForReading(zip_path);
-  ZipEntry entry;
-  if (!archive || !FindFirstEntry(archive.get(), &entry)) return false;
+  int error = 0;
+  // The consistency check compares each local header with the central directory.
+  std::unique_ptr<zip_t, ZipArchiveCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!archive || zip_get_num_entries(archive.get(), 0) < 1) return false;
+  zip_stat_t status;
+  zip_stat_init(&status);
+  if (zip_stat_index(archive.get(), 0, 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE)) return false;
   return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true,
-                                  [&](FILE* out) { return CopyEntry(archive.get(), entry, out); });
+                                  [&](FILE* out) { return CopyEntry(archive.get(), 0, status.size, out); });
 }

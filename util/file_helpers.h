@@ -53,8 +53,9 @@ bool GzipFile(const std::string& path);
 // The size in bytes; 0 when the file's status cannot be read.
 uint64_t GetFileSize(const std::string& path);
 
-// Writes the first entry of a zip archive (stored or deflated) to `out_path`, after
-// checking its size and CRC.
+// Writes the first entry of a zip archive (read by libzip: stored or deflated, Zip64 too) to
+// `out_path`, after checking its size and CRC. False, with `out_path` untouched, for a
+// missing, empty, damaged or encrypted archive.
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
 
 // True when the file begins with the zip local-file signature 50 4B 03 04.
@@ -71,3 +72,8 @@ mode_t DefaultFileMode();
 // writing would.
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write);
+// The same, and before the temporary file takes the name, `check` reads it back by its path
+// (it is closed and synced then); false from `check` abandons the save like a failed write.
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write,
+                              const std::function<bool(const std::string& temporary)>& check);

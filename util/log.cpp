@@ -78,6 +78,8 @@ void Report(int level, const std::string& text) {
 
 void ReportAllocationFailure(int level) { Report(level, kAllocationFailureText); }
 
+void ShowErrorBox(const std::string& text, const std::string& caption) { show_box(text, caption.c_str()); }
+
 }  // namespace kordal::log
 
 void logmessage(int level, const char* format, ...) {

@@ -57,5 +57,11 @@ void ReportAllocationFailure(int level);
 
 inline constexpr const char* kFatalCaption = "FATAL ERROR from KordalRT";
 inline constexpr const char* kErrorCaption = "ERROR from KordalRT";
+inline constexpr const char* kProgramCaption = "KordalRT";
+
+// The program's own error box (OK button, error icon) with `caption`, shown whatever the
+// debug level: through the box hook, or on standard error without one. Returns when the
+// box is closed (headless, at once).
+void ShowErrorBox(const std::string& text, const std::string& caption = kProgramCaption);
 
 }  // namespace kordal::log

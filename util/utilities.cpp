@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/threads/thread_name.h"
 #include "util/log.h"
 
 // ---- Clock -------------------------------------------------------------------------
@@ -107,7 +108,31 @@ float RoundAngleToResolution(float angle, uint32_t n) {
 }
 
 // ---- Threads -----------------------------------------------------------------------
-void SetThreadName(int, const char*) {}
+void SetThreadName(int thread, const char* name) {
+  if (!name) return;
+  if (thread == kCurrentThread)
+    kordal::threads::NameCurrentThread(name);
+  else
+    kordal::threads::NameThread(thread, name);
+}
+
+namespace {
+std::atomic<bool (*)()> gui_thread_test{nullptr};
+std::atomic<int> gui_thread_waits{0};
+}  // namespace
+
+WorkerWait::WorkerWait() {
+  bool (*test)() = gui_thread_test.load();
+  on_gui_thread_ = test != nullptr && test();
+  if (on_gui_thread_) ++gui_thread_waits;
+}
+
+WorkerWait::~WorkerWait() {
+  if (on_gui_thread_) --gui_thread_waits;
+}
+
+void SetGuiThreadTest(bool (*is_gui_thread)()) { gui_thread_test.store(is_gui_thread); }
+bool IsGuiThreadWaitingForWorkers() { return gui_thread_waits.load() > 0; }
 
 // ---- Device notifications ----------------------------------------------------------
 void RegisterForDeviceEvents(kordal::device::Subscription** handle, void* window) {

@@ -45,8 +45,31 @@ float RoundAngleToResolution(float angle, uint32_t n);
 
 // ---- Threads -----------------------------------------------------------------------
 inline constexpr int kCurrentThread = -1;
-// Workers call it at their start; it does nothing here.
+// Workers call it at their start with kCurrentThread; another value names that kernel thread
+// of this process. The system keeps 15 bytes of a name (platform/threads/thread_name.h says
+// how longer names are shortened). A null name, or a name the system refuses, changes nothing.
 void SetThreadName(int thread, const char* name);
+
+// A thread that blocks until worker threads finish (joins them, waits for their results)
+// holds a WorkerWait for that time. While the GUI thread holds one it cannot show a box a
+// worker hands it, so ShowMessageBox (util/gui/messages.h) answers such a box without the
+// user instead of waiting for an answer that cannot come. Waits nest and are counted.
+class WorkerWait {
+ public:
+  WorkerWait();
+  ~WorkerWait();
+  WorkerWait(const WorkerWait&) = delete;
+  WorkerWait& operator=(const WorkerWait&) = delete;
+
+ private:
+  bool on_gui_thread_;
+};
+
+// Installed by the GUI layer: whether the calling thread is the GUI thread. Until it is
+// installed no thread is the GUI thread. Any thread.
+void SetGuiThreadTest(bool (*is_gui_thread)());
+// True while the GUI thread holds a WorkerWait. Any thread.
+bool IsGuiThreadWaitingForWorkers();
 
 // ---- Device notifications ----------------------------------------------------------
 // Subscribes `window`; the caller owns *handle (delete it to unsubscribe). On failure

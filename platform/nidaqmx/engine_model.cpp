@@ -208,11 +208,11 @@ namespace {
 // duty fraction of its period and high after, the m periods before the last two are low and
 // the period before the last is high; for a rising edge the other way round, one period
 // earlier.
-DigitalPattern Wheel(const DigitalSignalSpec& spec) {
-  const uint32_t n = spec.pulses, m = spec.missing;
+DigitalPattern Wheel(const DigitalSignalSpec& setup) {
+  const uint32_t n = setup.pulses, m = setup.missing;
   const double t = 360.0 / n;
-  const double e = 360.0 - spec.angle;
-  const bool falling = spec.active_edge == DAQmx_Val_Falling;
+  const double e = 360.0 - setup.angle;
+  const bool falling = setup.active_edge == DAQmx_Val_Falling;
   std::vector<std::pair<double, double>> windows;
   for (uint32_t k = 0; k < n; ++k) {
     double b = e + k * t;
@@ -222,9 +222,9 @@ DigitalPattern Wheel(const DigitalSignalSpec& spec) {
     if (gap_high) {
       windows.push_back({b, t});
     } else if (falling) {
-      windows.push_back({b + spec.duty * t, (1.0 - spec.duty) * t});
+      windows.push_back({b + setup.duty * t, (1.0 - setup.duty) * t});
     } else {
-      windows.push_back({b, spec.duty * t});
+      windows.push_back({b, setup.duty * t});
     }
   }
   return DigitalPattern::Windows(360.0, windows);
@@ -232,20 +232,20 @@ DigitalPattern Wheel(const DigitalSignalSpec& spec) {
 
 }  // namespace
 
-bool BuildPattern(const DigitalSignalSpec& spec, DigitalPattern* out, bool* time_based, std::string* error) {
+bool BuildPattern(const DigitalSignalSpec& setup, DigitalPattern* out, bool* time_based, std::string* error) {
   *time_based = false;
   auto fail = [&](const char* text) {
     if (error) *error = text;
     return false;
   };
-  switch (spec.kind) {
-    case DigitalKind::kConstant: *out = DigitalPattern::Constant(spec.level); return true;
+  switch (setup.kind) {
+    case DigitalKind::kConstant: *out = DigitalPattern::Constant(setup.level); return true;
     case DigitalKind::kEncoder: {
-      if (spec.pulses == 0) return fail("an encoder needs at least one pulse per revolution");
-      double pitch = 360.0 / spec.pulses;
-      double high = std::clamp(spec.duty, 0.1, 0.9);
+      if (setup.pulses == 0) return fail("an encoder needs at least one pulse per revolution");
+      double pitch = 360.0 / setup.pulses;
+      double high = std::clamp(setup.duty, 0.1, 0.9);
       std::vector<double> rising, falling;
-      for (uint32_t k = 0; k < spec.pulses; ++k) {
+      for (uint32_t k = 0; k < setup.pulses; ++k) {
         falling.push_back(k * pitch);
         rising.push_back((k + 1.0 - high) * pitch);
       }
@@ -253,36 +253,36 @@ bool BuildPattern(const DigitalSignalSpec& spec, DigitalPattern* out, bool* time
       return true;
     }
     case DigitalKind::kTrigger: {
-      double e = 360.0 - spec.angle;
-      double w = spec.width > 0 ? spec.width : 2.0;
-      if (spec.mode == 1)
+      double e = 360.0 - setup.angle;
+      double w = setup.width > 0 ? setup.width : 2.0;
+      if (setup.mode == 1)
         *out = DigitalPattern::Windows(360.0, {{e - w, w}});
-      else if (spec.mode == 3)
+      else if (setup.mode == 3)
         *out = DigitalPattern::Windows(720.0, {{e - w, w}});
-      else if (spec.mode == 2)
+      else if (setup.mode == 2)
         *out = DigitalPattern::Windows(720.0, {{360.0 + e - w, w}});
       else
         *out = DigitalPattern::Constant(false);
       return true;
     }
     case DigitalKind::kWheel:
-      if (spec.pulses < spec.missing + 3) return fail("a wheel needs at least three teeth more than it misses");
-      if (spec.duty <= 0 || spec.duty >= 1) return fail("a wheel's duty lies between 0 and 1");
-      *out = Wheel(spec);
+      if (setup.pulses < setup.missing + 3) return fail("a wheel needs at least three teeth more than it misses");
+      if (setup.duty <= 0 || setup.duty >= 1) return fail("a wheel's duty lies between 0 and 1");
+      *out = Wheel(setup);
       return true;
     case DigitalKind::kCamshaft: {
-      double x = spec.angle;
+      double x = setup.angle;
       *out = DigitalPattern::Windows(720.0, {{x + 300, 60}, {x + 480, 60}, {x + 585, 135}, {x + 45, 135}});
       return true;
     }
     case DigitalKind::kWindows:
-      if (spec.period <= 0) return fail("windows need a positive period");
-      *out = DigitalPattern::Windows(spec.period, spec.windows);
+      if (setup.period <= 0) return fail("windows need a positive period");
+      *out = DigitalPattern::Windows(setup.period, setup.windows);
       return true;
     case DigitalKind::kSquare: {
-      if (spec.frequency <= 0) return fail("a square wave needs a positive frequency");
-      double period = 1.0 / spec.frequency;
-      *out = DigitalPattern::Windows(period, {{0.0, std::clamp(spec.duty, 0.0, 1.0) * period}});
+      if (setup.frequency <= 0) return fail("a square wave needs a positive frequency");
+      double period = 1.0 / setup.frequency;
+      *out = DigitalPattern::Windows(period, {{0.0, std::clamp(setup.duty, 0.0, 1.0) * period}});
       out->set_tolerance(1e-12);
       *time_based = true;
       return true;

@@ -76,8 +76,8 @@ class DigitalPattern {
   std::vector<double> rising_, falling_;
 };
 
-// Builds the pattern of a digital signal spec; false with a message for impossible specs.
-bool BuildPattern(const DigitalSignalSpec& spec, DigitalPattern* out, bool* time_based, std::string* error);
+// Builds the pattern of a digital signal setup; false with a message for impossible setups.
+bool BuildPattern(const DigitalSignalSpec& setup, DigitalPattern* out, bool* time_based, std::string* error);
 
 // Cylinder pressure (bar) at a crank angle.
 double PressureAt(const PressureParams& p, double angle);

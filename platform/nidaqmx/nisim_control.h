@@ -176,7 +176,7 @@ struct AnalogSignalSpec {
 // The scenario command "wire <channel> ifile path=... channel=..." asks this loader for the
 // signal; the program or a test installs it (the simulator reads no data files itself).
 using WaveformLoader =
-    std::function<bool(const std::string& path, int32_t channel, AnalogSignalSpec* spec, std::string* error)>;
+    std::function<bool(const std::string& path, int32_t channel, AnalogSignalSpec* setup, std::string* error)>;
 
 struct SpeedKnot {
   double time;  // seconds

@@ -313,30 +313,30 @@ double Simulator::TimeAtEngineAngle(double degrees) {
 // ---------------------------------------------------------------------------------------
 // Wiring
 
-int32_t Simulator::WireDigital(const std::string& terminal, const DigitalSignalSpec& spec) {
+int32_t Simulator::WireDigital(const std::string& terminal, const DigitalSignalSpec& setup) {
   auto signal = std::make_shared<Signal>();
   std::string error;
-  if (!BuildPattern(spec, &signal->pattern, &signal->time_based, &error)) return DAQmxErrorInvalidAttributeValue;
+  if (!BuildPattern(setup, &signal->pattern, &signal->time_based, &error)) return DAQmxErrorInvalidAttributeValue;
   Lock lock(mutex_);
   wires_[NameKey(terminal)] = std::move(signal);
   changed_.notify_all();
   return 0;
 }
 
-int32_t Simulator::WireAnalog(const std::string& channel, const AnalogSignalSpec& spec) {
+int32_t Simulator::WireAnalog(const std::string& channel, const AnalogSignalSpec& setup) {
   auto signal = std::make_shared<Signal>();
   signal->analog = true;
-  signal->spec = spec;
-  if (spec.kind == AnalogKind::kDigital) {
+  signal->setup = setup;
+  if (setup.kind == AnalogKind::kDigital) {
     std::string error;
-    if (!BuildPattern(spec.digital, &signal->pattern, &signal->time_based, &error))
+    if (!BuildPattern(setup.digital, &signal->pattern, &signal->time_based, &error))
       return DAQmxErrorInvalidAttributeValue;
   }
-  if (spec.kind == AnalogKind::kCallback && !spec.callback) return DAQmxErrorNullPtr;
-  if (spec.slope == 0) return DAQmxErrorInvalidAttributeValue;
-  if (spec.kind == AnalogKind::kPressure) {
+  if (setup.kind == AnalogKind::kCallback && !setup.callback) return DAQmxErrorNullPtr;
+  if (setup.slope == 0) return DAQmxErrorInvalidAttributeValue;
+  if (setup.kind == AnalogKind::kPressure) {
     // 0.01 degree steps: every angle of an encoder up to 36000 pulses per revolution is a grid point.
-    PressureParams at_zero = spec.pressure;
+    PressureParams at_zero = setup.pressure;
     at_zero.tdc = 0;
     signal->table.resize(72000);
     for (size_t i = 0; i < signal->table.size(); ++i) signal->table[i] = PressureAt(at_zero, i * 0.01);
@@ -363,8 +363,8 @@ bool Simulator::SignalValue(const std::string& channel, double angle, double tim
   if (it == wires_.end() || !it->second->analog || !value) return false;
   Signal engine_units = *it->second;
   engine_units.table.clear();  // the exact value, not the tabulated one
-  engine_units.spec.slope = 1.0;
-  engine_units.spec.offset = 0.0;
+  engine_units.setup.slope = 1.0;
+  engine_units.setup.offset = 0.0;
   *value = SignalValueLocked(engine_units, Instant{time, angle});
   return true;
 }
@@ -401,15 +401,15 @@ DriverProtocol::Ticket Simulator::BeginCall(const char* function, const void* ta
   Ticket ticket;
   ticket.sequence = rec.sequence;
   for (FaultRec& f : faults_) {
-    if (f.spec.function != "*" && f.spec.function != rec.function) continue;
-    if (!f.spec.task.empty() && f.spec.task != rec.task) continue;
-    if (!f.spec.device.empty() &&
-        std::find(device_keys.begin(), device_keys.end(), NameKey(f.spec.device)) == device_keys.end())
+    if (f.setup.function != "*" && f.setup.function != rec.function) continue;
+    if (!f.setup.task.empty() && f.setup.task != rec.task) continue;
+    if (!f.setup.device.empty() &&
+        std::find(device_keys.begin(), device_keys.end(), NameKey(f.setup.device)) == device_keys.end())
       continue;
     ++f.matched;
-    if (ticket.fault == 0 && f.matched >= f.spec.nth && (f.spec.count == 0 || f.fired < f.spec.count)) {
+    if (ticket.fault == 0 && f.matched >= f.setup.nth && (f.setup.count == 0 || f.fired < f.setup.count)) {
       ++f.fired;
-      ticket.fault = f.spec.status;
+      ticket.fault = f.setup.status;
     }
   }
   log_.push_back(std::move(rec));
@@ -448,8 +448,8 @@ int Simulator::AddFault(const FaultSpec& fault) {
   Lock lock(mutex_);
   FaultRec rec;
   rec.id = next_fault_++;
-  rec.spec = fault;
-  if (rec.spec.nth == 0) rec.spec.nth = 1;
+  rec.setup = fault;
+  if (rec.setup.nth == 0) rec.setup.nth = 1;
   faults_.push_back(rec);
   return rec.id;
 }
@@ -496,7 +496,7 @@ int32_t Simulator::AddDevice(const DeviceSpec& device) {
   Lock lock(mutex_);
   if (FindDevice(device.name)) return DAQmxErrorInvalidDeviceID;
   auto rec = std::make_unique<DeviceRec>();
-  rec->spec = device;
+  rec->setup = device;
   rec->leds.assign(device.user_leds, NISysCfgLedStateOff);
   rec->led_history.resize(device.user_leds);
   rec->switches.assign(device.user_switches, false);
@@ -510,7 +510,7 @@ int32_t Simulator::RemoveDevice(const std::string& name) {
   Lock lock(mutex_);
   std::string key = NameKey(name);
   for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-    if (NameKey((*it)->spec.name) != key) continue;
+    if (NameKey((*it)->setup.name) != key) continue;
     for (auto& [id, task] : tasks_) {
       if (TaskUsesDevice(*task, key)) task->lost = DAQmxErrorDeviceRemoved;
     }
@@ -525,9 +525,9 @@ int32_t Simulator::Unplug(const std::string& name, bool keep_listed) {
   Lock lock(mutex_);
   DeviceRec* dev = FindDevice(name);
   if (!dev) return DAQmxErrorInvalidDeviceID;
-  dev->spec.present = false;
-  dev->spec.listed = keep_listed;
-  std::string key = NameKey(dev->spec.name);
+  dev->setup.present = false;
+  dev->setup.listed = keep_listed;
+  std::string key = NameKey(dev->setup.name);
   for (auto& [id, task] : tasks_) {
     if (TaskUsesDevice(*task, key)) task->lost = DAQmxErrorDeviceRemoved;
   }
@@ -539,9 +539,9 @@ int32_t Simulator::Replug(const std::string& name) {
   Lock lock(mutex_);
   DeviceRec* dev = FindDevice(name);
   if (!dev) return DAQmxErrorInvalidDeviceID;
-  dev->spec.present = true;
-  dev->spec.listed = true;
-  std::string key = NameKey(dev->spec.name);
+  dev->setup.present = true;
+  dev->setup.listed = true;
+  std::string key = NameKey(dev->setup.name);
   for (auto& [id, task] : tasks_) {
     if (task->lost != 0 && TaskUsesDevice(*task, key)) task->lost = DAQmxErrorDeviceRemovedOrReset;
   }

@@ -33,7 +33,7 @@ struct Signal {
   bool analog = false;
   DigitalPattern pattern;  // digital signals, and analogue kDigital
   bool time_based = false;
-  AnalogSignalSpec spec;  // analogue signals
+  AnalogSignalSpec setup;  // analogue signals
   // The built-in pressure tabulated over the cycle (reads interpolate; grid angles are exact).
   std::vector<double> table;
 };
@@ -137,7 +137,7 @@ class Simulator final : public DriverProtocol, public SysCfgProtocol, public Con
   Simulator();
 
   struct DeviceRec {
-    DeviceSpec spec;
+    DeviceSpec setup;
     std::vector<int32_t> leds;
     std::vector<std::vector<TimedValue>> led_history;
     std::vector<bool> switches;
@@ -221,7 +221,7 @@ class Simulator final : public DriverProtocol, public SysCfgProtocol, public Con
 
   struct FaultRec {
     int id = 0;
-    FaultSpec spec;
+    FaultSpec setup;
     uint32_t matched = 0, fired = 0;
   };
 

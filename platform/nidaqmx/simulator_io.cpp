@@ -185,7 +185,7 @@ Instant Simulator::SampleInstant(TaskRec& task, uint64_t index, int depth) {
 // Values
 
 double Simulator::SignalValueLocked(const Signal& signal, const Instant& at) const {
-  const AnalogSignalSpec& s = signal.spec;
+  const AnalogSignalSpec& s = signal.setup;
   double v = 0;
   uint32_t cycle = 0;
   double local = 0;
@@ -262,7 +262,7 @@ uint64_t Simulator::CountedEdges(const ChannelRec& ch, const TaskRec& task, cons
 
 bool Simulator::NeedsTime(const ChannelRec& ch) const {
   auto timed = [](const Signal* s) {
-    return s && (s->time_based || (s->analog && s->spec.kind == AnalogKind::kSineTime));
+    return s && (s->time_based || (s->analog && s->setup.kind == AnalogKind::kSineTime));
   };
   if (timed(ch.signal.get())) return true;
   for (const auto& line : ch.line_signals)

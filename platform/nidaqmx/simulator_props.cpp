@@ -97,7 +97,7 @@ int32_t Simulator::GetTaskProp(Prop prop, TaskRec& task, Value* out) {
   const DeviceRec* dev = nullptr;
   if (!task.channels.empty()) {
     dev = FindDevice(task.channels.front().device);
-    if (dev && !dev->spec.chassis.empty() && FindDevice(dev->spec.chassis)) dev = FindDevice(dev->spec.chassis);
+    if (dev && !dev->setup.chassis.empty() && FindDevice(dev->setup.chassis)) dev = FindDevice(dev->setup.chassis);
   }
   switch (prop) {
     case Prop::kReadOverWrite: *out = Value::Int(DAQmx_Val_DoNotOverwriteUnreadSamps); return 0;
@@ -110,11 +110,11 @@ int32_t Simulator::GetTaskProp(Prop prop, TaskRec& task, Value* out) {
     case Prop::kSampClkDigFltrMinPulseWidth: *out = Value::Double(0.0); return 0;
     case Prop::kMasterTimebaseSrc:
       if (!dev) return DAQmxErrorTaskHasNoChannels;
-      *out = Value::String("/" + dev->spec.name + "/" + TimebaseName(dev->spec.master_timebase));
+      *out = Value::String("/" + dev->setup.name + "/" + TimebaseName(dev->setup.master_timebase));
       return 0;
     case Prop::kMasterTimebaseRate:
       if (!dev) return DAQmxErrorTaskHasNoChannels;
-      *out = Value::Double(dev->spec.master_timebase);
+      *out = Value::Double(dev->setup.master_timebase);
       return 0;
     case Prop::kRefClkSrc: *out = Value::String("None"); return 0;
     case Prop::kRefClkRate: *out = Value::Double(10e6); return 0;
@@ -123,7 +123,7 @@ int32_t Simulator::GetTaskProp(Prop prop, TaskRec& task, Value* out) {
       const DeviceRec* first = task.channels.empty() ? nullptr : FindDevice(task.channels.front().device);
       if (!first || task.channels.empty() || !IsAnalogueInput(task.channels.front().kind))
         return DAQmxErrorAttributeNotSupportedInTaskContext;
-      *out = Value::Double(first->spec.ai_max_rate);
+      *out = Value::Double(first->setup.ai_max_rate);
       return 0;
     }
     default: return DAQmxErrorAttributeNotSupportedInTaskContext;
@@ -144,7 +144,7 @@ int32_t Simulator::GetChannelProp(Prop prop, TaskRec& task, const char* name, Va
   switch (prop) {
     case Prop::kAIDataXferMech:
     case Prop::kCIDataXferMech:
-      *out = Value::Int(dev && dev->spec.bus_type == DAQmx_Val_USB ? DAQmx_Val_USBbulk : DAQmx_Val_DMA);
+      *out = Value::Int(dev && dev->setup.bus_type == DAQmx_Val_USB ? DAQmx_Val_USBbulk : DAQmx_Val_DMA);
       return 0;
     case Prop::kCIMax:
       if (ch->kind == ChanKind::kCIFreq)
@@ -166,7 +166,7 @@ int32_t Simulator::GetChannelProp(Prop prop, TaskRec& task, const char* name, Va
 int32_t Simulator::GetDeviceProp(Prop prop, const char* name, Value* out) {
   const DeviceRec* dev = name ? FindDevice(name) : nullptr;
   if (int32_t s = DeviceStatus(dev)) return s;
-  const DeviceSpec& d = dev->spec;
+  const DeviceSpec& d = dev->setup;
   const bool counters = d.ci_count + d.internal_ci_count > 0;
   switch (prop) {
     case Prop::kDevProductType: *out = Value::String(d.product_type); return 0;
@@ -227,7 +227,7 @@ int32_t Simulator::GetPhysChanProp(Prop prop, const char* name, Value* out) {
   uint32_t bit = 0;
   if (prop == Prop::kPhysChanAITermCfgs) {
     if (DeviceHasChannel(*dev, ChanKind::kAIVoltage, rest, nullptr)) {
-      *out = Value::Int(dev->spec.ai_term_cfgs);
+      *out = Value::Int(dev->setup.ai_term_cfgs);
       return 0;
     }
     if (DeviceHasChannel(*dev, ChanKind::kDI, rest, &bit) ||
@@ -241,7 +241,7 @@ int32_t Simulator::GetPhysChanProp(Prop prop, const char* name, Value* out) {
     return DAQmxErrorPhysicalChanDoesNotExist;
   }
   std::string port_text = Lower(rest).substr(4, Lower(rest).find('/') - 4);
-  const PortSpec& port = dev->spec.ports[static_cast<size_t>(std::stoul(port_text))];
+  const PortSpec& port = dev->setup.ports[static_cast<size_t>(std::stoul(port_text))];
   *out = Value::Int(prop == Prop::kPhysChanDISampClkSupported ? port.sample_clock : port.change_detect);
   return 0;
 }
@@ -251,7 +251,7 @@ int32_t Simulator::GetSystemProp(Prop prop, Value* out) {
     case Prop::kSysDevNames: {
       std::vector<std::string> names;
       for (const auto& d : devices_)
-        if (d->spec.listed) names.push_back(d->spec.name);
+        if (d->setup.listed) names.push_back(d->setup.name);
       *out = Value::String(JoinList(names));
       return 0;
     }
@@ -358,7 +358,7 @@ int32_t Simulator::ResetDevice(const char* name) {
   Lock lock(mutex_);
   DeviceRec* dev = name ? FindDevice(name) : nullptr;
   if (int32_t s = DeviceStatus(dev)) return s;
-  std::string key = NameKey(dev->spec.name);
+  std::string key = NameKey(dev->setup.name);
   for (auto& [id, task] : tasks_) {
     if (TaskUsesDevice(*task, key)) StopLocked(*task);
   }
@@ -378,7 +378,7 @@ int32_t Simulator::SelfTestDevice(const char* name) {
   Lock lock(mutex_);
   const DeviceRec* dev = name ? FindDevice(name) : nullptr;
   if (int32_t s = DeviceStatus(dev)) return s;
-  return dev->spec.self_test_status;
+  return dev->setup.self_test_status;
 }
 
 }  // namespace kordal::nisim

@@ -64,7 +64,7 @@ std::string WithoutSlash(const std::string& text) {
 Simulator::DeviceRec* Simulator::FindDevice(const std::string& name) {
   std::string key = NameKey(name);
   for (auto& d : devices_)
-    if (NameKey(d->spec.name) == key) return d.get();
+    if (NameKey(d->setup.name) == key) return d.get();
   return nullptr;
 }
 
@@ -80,12 +80,12 @@ Simulator::DeviceRec* Simulator::DeviceOfName(const std::string& name) {
 
 int32_t Simulator::DeviceStatus(const DeviceRec* dev) const {
   if (!dev) return DAQmxErrorInvalidDeviceID;
-  if (!dev->spec.present) return DAQmxErrorDevAbsentOrUnavailable;
+  if (!dev->setup.present) return DAQmxErrorDevAbsentOrUnavailable;
   return 0;
 }
 
 bool Simulator::DeviceHasChannel(const DeviceRec& dev, ChanKind kind, const std::string& rest, uint32_t* bit) const {
-  const DeviceSpec& s = dev.spec;
+  const DeviceSpec& s = dev.setup;
   std::string r = Lower(rest);
   uint32_t index = 0, port = 0, line = 0;
   switch (kind) {
@@ -107,7 +107,7 @@ bool Simulator::DeviceHasChannel(const DeviceRec& dev, ChanKind kind, const std:
 
 std::vector<std::string> Simulator::DevicePhysicalChannels(const DeviceRec& dev, int which) const {
   std::vector<std::string> out;
-  const DeviceSpec& s = dev.spec;
+  const DeviceSpec& s = dev.setup;
   if (which == 0) {
     for (uint32_t i = 0; i < s.ai_count; ++i) out.push_back(s.name + "/ai" + std::to_string(i));
   } else if (which == 1) {
@@ -144,9 +144,9 @@ std::vector<std::string> Simulator::TaskDevices(const TaskRec& task) const {
   size_t modules = out.size();
   for (size_t i = 0; i < modules; ++i) {
     const DeviceRec* dev = FindDevice(out[i]);
-    if (dev && !dev->spec.chassis.empty()) {
-      const DeviceRec* chassis = FindDevice(dev->spec.chassis);
-      add(chassis ? chassis->spec.name : dev->spec.chassis);
+    if (dev && !dev->setup.chassis.empty()) {
+      const DeviceRec* chassis = FindDevice(dev->setup.chassis);
+      add(chassis ? chassis->setup.name : dev->setup.chassis);
     }
   }
   return out;
@@ -193,10 +193,10 @@ void Simulator::AssignTimingEngine(TaskRec& task) {
   std::string chassis;
   for (const ChannelRec& ch : task.channels) {
     const DeviceRec* dev = FindDevice(ch.device);
-    if (!dev || dev->spec.chassis.empty()) return;  // only CompactDAQ tasks run on numbered engines
+    if (!dev || dev->setup.chassis.empty()) return;  // only CompactDAQ tasks run on numbered engines
     if (chassis.empty())
-      chassis = NameKey(dev->spec.chassis);
-    else if (chassis != NameKey(dev->spec.chassis))
+      chassis = NameKey(dev->setup.chassis);
+    else if (chassis != NameKey(dev->setup.chassis))
       return;
   }
   bool used[3] = {false, false, false};
@@ -261,8 +261,8 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
     if (int32_t s = DeviceStatus(dev)) return s;
     uint32_t port = 0;
     if (lines && Indexed(Lower(rest), "port", &port) && rest.find('/') == std::string::npos) {
-      if (port >= dev->spec.ports.size()) return DAQmxErrorPhysicalChanDoesNotExist;
-      for (uint32_t l = 0; l < dev->spec.ports[port].lines; ++l)
+      if (port >= dev->setup.ports.size()) return DAQmxErrorPhysicalChanDoesNotExist;
+      for (uint32_t l = 0; l < dev->setup.ports[port].lines; ++l)
         expanded.push_back(WithoutSlash(item) + "/line" + std::to_string(l));
     } else {
       expanded.push_back(WithoutSlash(item));
@@ -282,7 +282,7 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
     ch.kind = req.kind;
     ch.physical = item;
     ch.key = NameKey(item);
-    ch.device = dev->spec.name;
+    ch.device = dev->setup.name;
     ch.minimum = req.minimum;
     ch.maximum = req.maximum;
     ch.terminal_config = req.terminal_config;
@@ -306,17 +306,17 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
           return DAQmxErrorInvalidAttributeValue;
         int32_t bits = 0;
         switch (req.terminal_config) {
-          case DAQmx_Val_Cfg_Default: bits = dev->spec.ai_term_cfgs; break;
+          case DAQmx_Val_Cfg_Default: bits = dev->setup.ai_term_cfgs; break;
           case DAQmx_Val_RSE: bits = DAQmx_Val_Bit_TermCfg_RSE; break;
           case DAQmx_Val_NRSE: bits = DAQmx_Val_Bit_TermCfg_NRSE; break;
           case DAQmx_Val_Diff: bits = DAQmx_Val_Bit_TermCfg_Diff; break;
           case DAQmx_Val_PseudoDiff: bits = DAQmx_Val_Bit_TermCfg_PseudoDIFF; break;
           default: return DAQmxErrorInvalidAttributeValue;
         }
-        if ((bits & dev->spec.ai_term_cfgs) == 0) return DAQmxErrorInvalidAttributeValue;
-        if (!dev->spec.ai_ranges.empty()) {
+        if ((bits & dev->setup.ai_term_cfgs) == 0) return DAQmxErrorInvalidAttributeValue;
+        if (!dev->setup.ai_ranges.empty()) {
           bool fits = false;
-          for (const auto& [lo, hi] : dev->spec.ai_ranges) fits = fits || (lo <= req.minimum && hi >= req.maximum);
+          for (const auto& [lo, hi] : dev->setup.ai_ranges) fits = fits || (lo <= req.minimum && hi >= req.maximum);
           if (!fits) return DAQmxErrorInvalidAttributeValue;
         }
         break;
@@ -334,7 +334,7 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
       case ChanKind::kDO:
         if (req.line_grouping != DAQmx_Val_ChanPerLine && req.line_grouping != DAQmx_Val_ChanForAllLines)
           return DAQmxErrorInvalidAttributeValue;
-        ch.lines.push_back({ch.key, dev->spec.name, bit});
+        ch.lines.push_back({ch.key, dev->setup.name, bit});
         break;
       case ChanKind::kCICountEdges:
         if (!ValidEdge(req.edge)) return DAQmxErrorInvalidAttributeValue;
@@ -351,8 +351,8 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
         break;
     }
     if (IsCounter(req.kind)) {
-      const DeviceRec* owner = dev->spec.chassis.empty() ? dev : FindDevice(dev->spec.chassis);
-      ch.counter_bits = std::clamp<uint32_t>((owner ? owner : dev)->spec.ci_max_size, 1, 64);
+      const DeviceRec* owner = dev->setup.chassis.empty() ? dev : FindDevice(dev->setup.chassis);
+      ch.counter_bits = std::clamp<uint32_t>((owner ? owner : dev)->setup.ci_max_size, 1, 64);
     }
     made.push_back(std::move(ch));
   }
@@ -476,7 +476,7 @@ int32_t Simulator::ResolveSource(const TaskRec& task, const std::string& text, b
       bool sample_clock = what == "sampleclock";
       if (sample_clock != clock) return DAQmxErrorInvalidTerminalName;
       out->kind = sample_clock ? Source::kTaskClock : Source::kTaskStart;
-      out->device_key = NameKey(dev->spec.name);
+      out->device_key = NameKey(dev->setup.name);
       out->engine = engine == "ai" ? -1 : static_cast<int>(te);
       return 0;
     }

@@ -34,7 +34,7 @@ Simulator::DeviceRec* Simulator::ResourceDevice(void* resource, int32_t* status)
     return nullptr;
   }
   DeviceRec* dev = FindDevice(h->devices.front());
-  if (!dev || !dev->spec.present) {
+  if (!dev || !dev->setup.present) {
     *status = NISysCfg_ResourceNotPresent;
     return nullptr;
   }
@@ -65,11 +65,11 @@ int32_t Simulator::FindHardware(void* session, int32_t /*filter_mode*/, const ch
   for (const std::string& e : SplitList(experts ? experts : "")) wanted.push_back(Lower(e));
   HandleRec found{HandleRec::kResources, {}, 0};
   for (const auto& d : devices_) {
-    if (!d->spec.present) continue;
+    if (!d->setup.present) continue;
     bool match = wanted.empty();
-    for (const std::string& e : SplitList(d->spec.syscfg_experts))
+    for (const std::string& e : SplitList(d->setup.syscfg_experts))
       match = match || std::find(wanted.begin(), wanted.end(), Lower(e)) != wanted.end();
-    if (match) found.devices.push_back(d->spec.name);
+    if (match) found.devices.push_back(d->setup.name);
   }
   uint64_t id = next_handle_++;
   handles_[id] = std::move(found);

@@ -70,6 +70,8 @@ std::filesystem::path ClassRegistry::DefaultPath() {
   return base / "Tarvex" / "classes.reg";
 }
 
+std::filesystem::path ClassRegistry::UserPath() { return DefaultPath().parent_path() / "user.reg"; }
+
 bool ClassRegistry::Load() {
   keys_.clear();
   std::error_code error;
@@ -130,6 +132,11 @@ void ClassRegistry::CreateKey(const std::string& key) {
 void ClassRegistry::SetValue(const std::string& key, const std::string& name, const std::string& value) {
   CreateKey(key);
   keys_[key][name] = value;
+}
+
+void ClassRegistry::DeleteValue(const std::string& key, const std::string& name) {
+  const auto k = keys_.find(key);
+  if (k != keys_.end()) k->second.erase(name);
 }
 
 void ClassRegistry::DeleteTree(const std::string& key) {

@@ -1,6 +1,7 @@
-// The class registry: a file of keys, each with named text values ("" is the default value),
-// in the layout of a .reg file. Its path comes from TARVEX_CLASS_REGISTRY, else
-// $XDG_CONFIG_HOME/Tarvex/classes.reg (~/.config when unset).
+// The registry: a file of keys, each with named text values ("" is the default value), in the
+// layout of a .reg file. The classes (HKEY_CLASSES_ROOT) live at TARVEX_CLASS_REGISTRY, else
+// $XDG_CONFIG_HOME/Tarvex/classes.reg (~/.config when unset); the current user's keys
+// (HKEY_CURRENT_USER) in user.reg beside that file.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,7 @@ class ClassRegistry {
   using Keys = std::map<std::string, Values>;
 
   static std::filesystem::path DefaultPath();
+  static std::filesystem::path UserPath();
 
   explicit ClassRegistry(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -26,6 +28,8 @@ class ClassRegistry {
   // Creates the key and every missing parent key.
   void CreateKey(const std::string& key);
   void SetValue(const std::string& key, const std::string& name, const std::string& value);
+  // Removes one value; nothing when it is missing.
+  void DeleteValue(const std::string& key, const std::string& name);
   // Removes the key with all its subkeys.
   void DeleteTree(const std::string& key);
   // False when the key or value is missing.

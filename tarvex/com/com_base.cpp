@@ -7,6 +7,7 @@
 
 namespace tarvex::com {
 
+const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -87,6 +88,12 @@ void SysFreeString(BSTR text) {
 }
 
 uint32_t SysStringLen(BSTR text) { return text ? *Prefix(text) / 2 : 0; }
+
+void VariantClear(VARIANT* variant) {
+  if (!variant) return;
+  if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
+  *variant = VARIANT{};
+}
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lower_bound, ULONG elements) {
   if (type != VT_R8) return nullptr;  // the one element type the server hands over

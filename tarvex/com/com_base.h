@@ -28,7 +28,14 @@ constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9);
 constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200);
 constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201);
+constexpr HRESULT DISP_E_UNKNOWNINTERFACE = static_cast<HRESULT>(0x80020001);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003);
+constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004);
+constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005);
 constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006);
+constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000A);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
+constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x8002000F);
 
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 
@@ -48,6 +55,7 @@ std::string GuidText(const GUID& guid);
 // Reads the braced form; false for anything else.
 bool ParseGuid(const std::string& text, GUID& guid);
 
+extern const IID IID_NULL;
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_IClassFactory;
@@ -81,9 +89,21 @@ uint32_t SysStringLen(BSTR text);
 
 using VARTYPE = uint16_t;
 constexpr VARTYPE VT_EMPTY = 0;
+constexpr VARTYPE VT_I2 = 2;
 constexpr VARTYPE VT_I4 = 3;
+constexpr VARTYPE VT_R4 = 4;
 constexpr VARTYPE VT_R8 = 5;
 constexpr VARTYPE VT_BSTR = 8;
+constexpr VARTYPE VT_BOOL = 11;
+constexpr VARTYPE VT_VARIANT = 12;
+constexpr VARTYPE VT_I1 = 16;
+constexpr VARTYPE VT_UI1 = 17;
+constexpr VARTYPE VT_UI2 = 18;
+constexpr VARTYPE VT_UI4 = 19;
+constexpr VARTYPE VT_I8 = 20;
+constexpr VARTYPE VT_UI8 = 21;
+constexpr VARTYPE VT_INT = 22;
+constexpr VARTYPE VT_UINT = 23;
 constexpr VARTYPE VT_ARRAY = 0x2000;
 constexpr VARTYPE VT_BYREF = 0x4000;
 
@@ -113,21 +133,63 @@ struct VARIANT {
   VARTYPE vt;
   uint16_t reserved[3];
   union {
+    int8_t cVal;
+    uint8_t bVal;
+    int16_t iVal;
+    uint16_t uiVal;
+    int16_t boolVal;  // VARIANT_TRUE is -1
     LONG lVal;
+    ULONG ulVal;
+    int64_t llVal;
+    uint64_t ullVal;
+    float fltVal;
     double dblVal;
     BSTR bstrVal;
     SAFEARRAY* parray;
+    uint8_t* pbVal;
+    LONG* plVal;
+    int64_t* pllVal;
+    uint64_t* pullVal;
+    double* pdblVal;
+    BSTR* pbstrVal;
     SAFEARRAY** pparray;
+    VARIANT* pvarVal;
+    void* byref;
+    // Keeps the size a client's VARIANT has (a record is two pointers).
+    struct {
+      void* pvRecord;
+      void* pRecInfo;
+    } record;
   };
+};
+
+// Frees what the VARIANT owns (a BSTR) and leaves it VT_EMPTY.
+void VariantClear(VARIANT* variant);
+
+using DISPID = LONG;
+constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
+constexpr uint16_t DISPATCH_METHOD = 1;
+constexpr uint16_t DISPATCH_PROPERTYGET = 2;
+constexpr uint16_t DISPATCH_PROPERTYPUT = 4;
+constexpr uint16_t DISPATCH_PROPERTYPUTREF = 8;
+
+// The arguments of IDispatch::Invoke: named ones first in rgvarg, then the positional ones
+// in reverse order (the last element is the first parameter).
+struct DISPPARAMS {
+  VARIANT* rgvarg;
+  DISPID* rgdispidNamedArgs;
+  uint32_t cArgs;
+  uint32_t cNamedArgs;
 };
 
 class IDispatch : public IUnknown {
  public:
   virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
   virtual HRESULT GetTypeInfo(uint32_t index, uint32_t locale, void** type_info) = 0;
-  virtual HRESULT GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t locale, LONG* ids) = 0;
-  virtual HRESULT Invoke(LONG id, const IID& iid, uint32_t locale, uint16_t flags, void* parameters, VARIANT* result,
-                         void* exception, uint32_t* argument_error) = 0;
+  virtual HRESULT GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t locale, DISPID* ids) = 0;
+  virtual HRESULT Invoke(DISPID id, const IID& iid, uint32_t locale, uint16_t flags, DISPPARAMS* parameters,
+                         VARIANT* result, void* exception, uint32_t* argument_error) = 0;
 
  protected:
   ~IDispatch() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "com/dispatch.h"
 #include "com/server.h"
 
 namespace tarvex::com {
@@ -81,36 +82,56 @@ HRESULT StoreValues(const double* values, int64_t n, VARIANT* buffer, LONG* stor
   return S_OK;
 }
 
-CTarvex::CTarvex() { ObjectCreated(); }
+CTarvex::CTarvex(IUnknown* outer) : outer_(outer) { ObjectCreated(); }
 CTarvex::~CTarvex() { ObjectDestroyed(); }
 
-HRESULT CTarvex::QueryInterface(const IID& iid, void** object) {
+HRESULT CTarvex::InnerUnknown::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ITarvex) {
-    *object = static_cast<ITarvex*>(this);
-    AddRef();
-    return S_OK;
+  if (iid == IID_IUnknown) {
+    // Standing alone, the object's identity is its ITarvex, as it always was.
+    *object = owner_.outer_ ? static_cast<IUnknown*>(this) : static_cast<IUnknown*>(static_cast<ITarvex*>(&owner_));
+  } else if (iid == IID_IDispatch || iid == IID_ITarvex) {
+    *object = static_cast<ITarvex*>(&owner_);
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
   }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  static_cast<IUnknown*>(*object)->AddRef();
+  return S_OK;
 }
 
-ULONG CTarvex::AddRef() { return ++references_; }
+ULONG CTarvex::InnerUnknown::AddRef() { return ++owner_.references_; }
 
-ULONG CTarvex::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
+ULONG CTarvex::InnerUnknown::Release() {
+  const ULONG left = --owner_.references_;
+  if (left == 0) delete &owner_;
   return left;
 }
 
-// There is no type library here: late-bound callers are not served.
+HRESULT CTarvex::QueryInterface(const IID& iid, void** object) {
+  return outer_ ? outer_->QueryInterface(iid, object) : inner_.QueryInterface(iid, object);
+}
+
+ULONG CTarvex::AddRef() { return outer_ ? outer_->AddRef() : inner_.AddRef(); }
+
+ULONG CTarvex::Release() { return outer_ ? outer_->Release() : inner_.Release(); }
+
 HRESULT CTarvex::GetTypeInfoCount(uint32_t* count) { return Put(count, 0); }
 HRESULT CTarvex::GetTypeInfo(uint32_t, uint32_t, void** type_info) {
   if (type_info) *type_info = nullptr;
   return E_NOTIMPL;
 }
-HRESULT CTarvex::GetIDsOfNames(const IID&, char16_t**, uint32_t, uint32_t, LONG*) { return DISP_E_UNKNOWNNAME; }
-HRESULT CTarvex::Invoke(LONG, const IID&, uint32_t, uint16_t, void*, VARIANT*, void*, uint32_t*) { return E_NOTIMPL; }
+
+HRESULT CTarvex::GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t, DISPID* ids) {
+  if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  return DispatchIdsOfNames(names, count, ids);
+}
+
+HRESULT CTarvex::Invoke(DISPID id, const IID& iid, uint32_t, uint16_t flags, DISPPARAMS* parameters, VARIANT* result,
+                        void*, uint32_t* argument_error) {
+  if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  return Guard([&] { return DispatchInvoke(*this, id, flags, parameters, result, argument_error); });
+}
 
 HRESULT CTarvex::OpenMDF4(BSTR strPathName) {
   return Guard([&] { return CTarvexImpl::OpenMDF4(strPathName ? strPathName : u"") == 1 ? S_OK : E_FAIL; });

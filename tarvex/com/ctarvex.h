@@ -12,19 +12,28 @@ namespace tarvex::com {
 // number of values that landed in the array. E_INVALIDARG when buffer holds no such array.
 HRESULT StoreValues(const double* values, int64_t n, VARIANT* buffer, LONG* stored);
 
+// The object can be aggregated: created with an outer (controlling) unknown, it hands that
+// outer its own, non-delegating IUnknown (Inner()), and the IUnknown methods of its ITarvex
+// delegate to the outer, so that the two make one object to their clients.
 class CTarvex final : public CTarvexImpl, public ITarvex {
  public:
-  CTarvex();
+  explicit CTarvex(IUnknown* outer = nullptr);
   ~CTarvex();
+
+  // The object's own IUnknown: its identity when it stands alone, the outer's handle on it
+  // when aggregated.
+  IUnknown* Inner() { return &inner_; }
 
   HRESULT QueryInterface(const IID& iid, void** object) override;
   ULONG AddRef() override;
   ULONG Release() override;
 
+  // No type library: GetTypeInfoCount gives 0; names and calls come from the table of
+  // com/dispatch.h.
   HRESULT GetTypeInfoCount(uint32_t* count) override;
   HRESULT GetTypeInfo(uint32_t index, uint32_t locale, void** type_info) override;
-  HRESULT GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t locale, LONG* ids) override;
-  HRESULT Invoke(LONG id, const IID& iid, uint32_t locale, uint16_t flags, void* parameters, VARIANT* result,
+  HRESULT GetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, uint32_t locale, DISPID* ids) override;
+  HRESULT Invoke(DISPID id, const IID& iid, uint32_t locale, uint16_t flags, DISPPARAMS* parameters, VARIANT* result,
                  void* exception, uint32_t* argument_error) override;
 
   HRESULT OpenMDF4(BSTR strPathName) override;
@@ -73,6 +82,19 @@ class CTarvex final : public CTarvexImpl, public ITarvex {
   template <class Read>
   HRESULT ReadValues(LONG first, LONG last, int64_t minimum, VARIANT* buffer, LONG* read, Read read_values);
 
+  class InnerUnknown final : public IUnknown {
+   public:
+    explicit InnerUnknown(CTarvex& owner) : owner_(owner) {}
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+   private:
+    CTarvex& owner_;
+  };
+
+  InnerUnknown inner_{*this};
+  IUnknown* const outer_;  // null when the object stands alone
   ULONG references_ = 0;
   // Set by a successful LoadTimeSignal; a group load drops the time signal.
   bool time_signal_loaded_ = false;

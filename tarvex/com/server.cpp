@@ -37,16 +37,19 @@ class TarvexFactory final : public IClassFactory {
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
+  // An outer object may aggregate a new object only through its IUnknown: any other
+  // interface would delegate to the outer before the outer holds the object.
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+    if (outer && !(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     try {
-      auto* tarvex = new (std::nothrow) CTarvex();
+      auto* tarvex = new (std::nothrow) CTarvex(outer);
       if (!tarvex) return E_OUTOFMEMORY;
-      tarvex->AddRef();
-      const HRESULT hr = tarvex->QueryInterface(iid, object);
-      tarvex->Release();
+      IUnknown* inner = tarvex->Inner();
+      inner->AddRef();
+      const HRESULT hr = inner->QueryInterface(iid, object);
+      inner->Release();
       return hr;
     } catch (...) {
       return E_OUTOFMEMORY;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "block_text.h"
+#include "com/class_registry.h"
 #include "mdf3/blocks.h"
 #include "mdf3/listing_text.h"
 #include "mdf3/mdf_file.h"
@@ -21,6 +23,18 @@ bool SameValue(double a, double b, double tolerance) {
 }
 
 }  // namespace
+
+bool ReportToUserVariables(const std::u16string& text) {
+  constexpr char kVariables[] = "Software\\Lumeno\\7.0\\Variables";
+  com::ClassRegistry registry(com::ClassRegistry::UserPath());
+  if (!registry.Load()) return false;
+  registry.SetValue(kVariables, "ERRNO", "1");
+  if (text.empty())
+    registry.DeleteValue(kVariables, "ERRMSG");
+  else
+    registry.SetValue(kVariables, "ERRMSG", EncodeUtf8(text.c_str()));
+  return registry.Save();
+}
 
 std::u16string BaseName(std::u16string_view short_name) {
   return std::u16string(short_name.substr(0, short_name.rfind(u'(')));
@@ -89,7 +103,12 @@ bool CDataComposition::Merge(const std::u16string& name) {
   work_time_ = {};
   work_value_ = {};
   busy_ = false;
-  if (!conflict_.empty() && message_flag_) file_->ShowMessage(conflict_);
+  if (!conflict_.empty()) {
+    if (message_flag_)
+      file_->ShowMessage(conflict_);
+    else
+      ReportToUserVariables(conflict_);
+  }
   return merged;
 }
 

@@ -63,7 +63,8 @@ class CDataComposition {
   // channel group holds two time channels.
   bool Fill();
   // Merges the sources of one base name into Series(); conflicting samples are reported once
-  // per merge and do not stop it. False for an unknown name or when memory runs out.
+  // per merge (a message while the file's message flag is on, else ReportToUserVariables)
+  // and do not stop it. False for an unknown name or when memory runs out.
   bool Merge(const std::u16string& name);
   // Merges every base name in turn (Series() then holds the last one); false when one failed.
   bool MergeAll();
@@ -96,6 +97,12 @@ class CDataComposition {
   bool message_flag_;
   std::u16string conflict_;
 };
+
+// Where a report goes when no message may be shown: the current user's registry
+// (ClassRegistry::UserPath()), key Software\Lumeno\7.0\Variables, value "ERRNO" "1" and
+// "ERRMSG" the text; an empty text deletes "ERRMSG". False when the registry could not be
+// read or written (a malformed file is left as it is).
+bool ReportToUserVariables(const std::u16string& text);
 
 // A channel's short name cut before its last "(".
 std::u16string BaseName(std::u16string_view short_name);

@@ -64,7 +64,10 @@ class CMdf : public CMdfBase {
   bool CompositionEnabled() const { return composition_enabled_; }
   CDataComposition* Composition() const { return composition_.get(); }
 
+  // On for a new object: messages go to the hook. Off, a composition writes its conflict
+  // report into the current user's registry instead (ReportToUserVariables).
   bool MessageFlag() const { return message_flag_; }
+  void SetMessageFlag(bool on) { message_flag_ = on; }
   void SetMessageHook(MessageHook hook) { message_hook_ = std::move(hook); }
   // Called by the data-group reader for a group with more than one channel group.
   void ReportUnsorted() const;

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "block_text.h"
 #include "mdf4/mdf4_file.h"
 
 namespace tarvex {
@@ -253,32 +254,7 @@ bool M4MDBlock::StoreXml() {
 }
 
 bool M4MDBlock::AppendUtf8(const char16_t* text) try {
-  std::string utf8;
-  for (; *text; ++text) {
-    uint32_t c = *text;
-    bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
-    if (high && text[1] >= 0xDC00 && text[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-      ++text;
-    } else if (high || low) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | c >> 18);
-      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  const std::string utf8 = EncodeUtf8(text);
   return AppendText(utf8.data(), utf8.size());
 } catch (const std::bad_alloc&) {
   return false;

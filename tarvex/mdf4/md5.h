@@ -1,5 +1,7 @@
-// MD5 (RFC 1321) of a byte stream, for the checksum of embedded attachments.
+// MD5 (RFC 1321) of a byte stream, for the checksum of embedded attachments, on mbed TLS.
 #pragma once
+
+#include <mbedtls/md5.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +10,11 @@ namespace tarvex {
 
 class m4Md5 {
  public:
-  m4Md5() { Reset(); }
+  m4Md5();
+  ~m4Md5();
+  m4Md5(const m4Md5& other);
+  m4Md5& operator=(const m4Md5& other);
+
   // Back to the initial state: no bytes seen.
   void Reset();
   void Update(const void* data, size_t size);
@@ -16,11 +22,7 @@ class m4Md5 {
   void Finish(uint8_t digest[16]);
 
  private:
-  void Transform(const uint8_t block[64]);
-
-  uint32_t state_[4];
-  uint64_t bytes_ = 0;
-  uint8_t pending_[64];
+  mbedtls_md5_context context_;
 };
 
 }  // namespace tarvex

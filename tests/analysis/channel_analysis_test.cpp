@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "analysis/work_results.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/recording_plugin.h"
+#include "util/utilities.h"
 
 namespace AT = AnalysisType;
 namespace rec = recording_plugin;
@@ -165,4 +168,42 @@ TEST_F(OfflineTest, OffsetCorrectionIsAppliedOnceForTheSameSettings) {
   ch.offset_config.type = OFFSET_NONE;
   Analyse_Channel(&task);
   EXPECT_NEAR(ch.data[10], raw, 1e-5f);
+}
+
+// A second analysis builds fresh results; the offset already in the samples is what they report.
+TEST_F(OfflineTest, RepeatedAnalysisReportsThePressureOffsetTheDataCarry) {
+  MakeEngine(1, 3);
+  ChannelData& ch = file_->channels[0];
+  ch.offset_config.type = OFFSET_FIXED;
+  ch.offset_config.fixed_value = 1.5f;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Release_AnalysisCollection(&collection_);
+    const AnalysisConfig& config = AddConfig(0, {AT::PRESSURE_OFFSET, AT::GROSS_IMEP});
+    ChannelAnalysisTask task{file_.get(), &collection_, 0, 0, {}, TASK_WAITING};
+    Analyse_Channel(&task);
+    for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(Result(config, AT::PRESSURE_OFFSET, c), 1.5f) << "cycle " << c;
+  }
+}
+
+namespace {
+std::thread::id stage_caller;
+bool IsStageCaller() { return std::this_thread::get_id() == stage_caller; }
+}  // namespace
+
+// A worker of the stage that asks the user something must not wait for the thread that joins
+// it: that thread holds a WorkerWait for as long as the workers run.
+TEST_F(OfflineTest, StageCallerWaitsForItsWorkersAsSuch) {
+  MakeEngine(4, 1);
+  stage_caller = std::this_thread::get_id();
+  SetGuiThreadTest(&IsStageCaller);
+  std::atomic<int> runs{0}, while_waited_for{0};
+  Run_Channel_Stage(file_.get(), {0, 1, 2, 3}, 2, [&](uint32_t) {
+    ++runs;
+    if (IsGuiThreadWaitingForWorkers()) ++while_waited_for;
+  });
+  SetGuiThreadTest(nullptr);
+  EXPECT_EQ(runs.load(), 4);
+  EXPECT_EQ(while_waited_for.load(), 4);
+  EXPECT_FALSE(IsGuiThreadWaitingForWorkers());
 }

@@ -301,6 +301,36 @@ TEST_F(OffsetTest, ReferenceChannelValuesAreAddedOnce) {
   }
 }
 
+// A repeated correction adds nothing, yet the result still reports the offset the samples
+// carry: a second analysis starts from fresh results, and a correction without results (the
+// script's "run-offset-correction") may have come first.
+TEST_F(OffsetTest, RepeatedCorrectionReportsTheOffsetTheDataCarry) {
+  struct Case {
+    uint32_t type;
+    float offset;
+    float tolerance;
+  };
+  for (const Case& m : {Case{OFFSET_FIXED, 1.5f, 0.0f}, Case{OFFSET_POLYTROPIC_2PT, 0.3f, 1e-5f},
+                        Case{OFFSET_RESULT_CHANNEL, 0.25f, 0.0f}}) {
+    for (const bool first_with_results : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "type " << m.type << (first_with_results ? ", results" : ", no results"));
+      Build(4);
+      Polytrope(1.32, 0.3);
+      Use(m.type, 1.32f, 0);
+      Settings().fixed_value = 1.5f;
+      Copy_Bounded_Text(Settings().channel, kChannelNameSize, "RESULTS");
+      for (uint32_t c = 0; c < kCycles; ++c) file_->channels[2].data[c] = 0.25f;
+      ASSERT_TRUE(Offset_Correction_Once(file_.get(), first_with_results ? Config() : nullptr, 0));
+      const std::vector<float> corrected = Samples();
+      Release_AnalysisConfig(&config_);
+      ASSERT_TRUE(Offset_Correction_Once(file_.get(), Config(), 0));
+      EXPECT_TRUE(Samples() == corrected) << "corrected twice";
+      ExpectOffsets(m.offset, m.tolerance);
+      Release_AnalysisConfig(&config_);
+    }
+  }
+}
+
 TEST_F(OffsetTest, MissingOrUnloadedReferenceLeavesTheChannelAlone) {
   LogCapture log;
   Use(OFFSET_WINDOW);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "analysis/calc_context.h"
@@ -121,6 +123,39 @@ TEST_F(PressureResults, SmoothingBetweenSamplesInterpolates) {
   Calculate_Moving_Pressure_Average(file.get(), 0, 0, kernel.half_width, kernel.step, kernel.divisor, kernel.weights,
                                     trace.data());
   for (uint32_t i = 2; i + 20 < n; i += 37) EXPECT_NEAR(trace[i], p(Angle(i), 0), 1e-4) << Angle(i);
+}
+
+TEST_F(PressureResults, MovingAverageIsTheExactMeanRoundedOnce) {
+  // A pressure with noise in its last bits: a float sum of the window would round at every
+  // point; the moving average is the exact mean of the window, rounded once (to the
+  // nearest float or the one beside it). Points 1 to 9 samples apart: runs of four
+  // neighbouring windows and single ones, and a window whose points stop short of +h.
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 0.05);
+  Fill([&](double a, double) { return 20.0 + 15.0 * std::exp(-a * a / 900.0) + noise(random); });
+  const uint32_t first = Get_Channel_First_Index(file.get(), 0);
+  const uint32_t end = Get_Channel_Theta_End(file.get(), 0);
+  const uint32_t* theta = file->channels[0].abscissa.sample_theta_index;
+  for (float resolution : {0.05f, 0.1f, 0.15f, 0.2f, 0.3f, 0.45f}) {
+    SCOPED_TRACE(resolution);
+    Kernel kernel(file.get(), SMOOTH_MOVING_AVERAGE, 2.0f, resolution);
+    const uint32_t count = Pressure_Smoothing_Count(kernel.half_width, kernel.step);
+    std::vector<float> trace(n);
+    Calculate_Moving_Pressure_Average(file.get(), 0, 0, kernel.half_width, kernel.step, kernel.divisor, kernel.weights,
+                                      trace.data());
+    uint32_t checked = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const int64_t g = theta[i];
+      if (g < first + kernel.half_width || g + kernel.half_width >= end) continue;
+      long double sum = 0.0L;
+      for (uint32_t j = 0; j < count; ++j)
+        sum += Get_Channel_Value(file.get(), 0, g - kernel.half_width + j * kernel.step, 0);
+      const float nearest = static_cast<float>(sum / count);
+      ASSERT_LE(std::fabs(trace[i] - nearest), std::nextafter(nearest, 1e9f) - nearest) << i;
+      ++checked;
+    }
+    EXPECT_GT(checked, n - 100);
+  }
 }
 
 // --- Exhaust, minimum, maximum, mean ----------------------------------------------------------
@@ -381,6 +416,51 @@ TEST_F(PressureResults, PressureRatioAgainstMotoredPressure) {
   EXPECT_EQ(fraction[Sample(90.0f)], 1.0f);
   EXPECT_FLOAT_EQ(mgmt10, 1.0f);
   EXPECT_FLOAT_EQ(dilpar, 0.5f + 1.0f - 1.275f);
+}
+
+TEST_F(PressureResults, ResultsWithoutTheirTracesAreTheSame) {
+  // Two bumps, the second a copy of the first sample for sample: every search meets its
+  // largest value twice and keeps the first.
+  const auto bump = [](double a, double centre) { return 30.0 * std::exp(-(a - centre) * (a - centre) / 50.0); };
+  Fill([&](double a, double) { return 5.0 + bump(a, -60.0) + bump(a, 60.0); });
+  const uint32_t left = Sample(-60.0f), right = Sample(60.0f);
+  for (uint32_t k = 0; k <= 1200; ++k) Set_Channel_Sample(file.get(), 0, right - 600 + k, 0, Raw()[left - 600 + k]);
+
+  std::vector<float> rate(n), d2p(n);
+  float with[2], without[2];
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &with[0],
+                             &with[1], rate.data());
+  Calculate_Min_Max_Pressure(file.get(), 0, 0, -90.0f, 90.0f, 2.0f, nullptr, nullptr, nullptr, nullptr, &without[0],
+                             &without[1], nullptr);
+  EXPECT_EQ(with[0], without[0]);
+  EXPECT_EQ(with[1], without[1]);
+  EXPECT_EQ(with[0], *std::max_element(rate.begin() + Sample(-90.0f), rate.begin() + Sample(90.0f)));
+  Calculate_Max_D2P(file.get(), 0, 0, 1.0f, &with[0], &with[1], d2p.data());
+  Calculate_Max_D2P(file.get(), 0, 0, 1.0f, &without[0], &without[1], nullptr);
+  EXPECT_EQ(with[0], without[0]);
+  EXPECT_EQ(with[1], without[1]);
+  const auto peak = std::max_element(d2p.begin(), d2p.end());  // the first of equal maxima
+  EXPECT_EQ(with[0], *peak);
+  EXPECT_EQ(with[1], Angle(static_cast<uint32_t>(peak - d2p.begin())));
+  EXPECT_LT(with[1], 0.0f) << "the earlier of the two bumps";
+
+  std::vector<float> motored(n), pressure(Raw(), Raw() + n), difference(n), ratio(n), fraction(n);
+  Calculate_Motored_Pressure(file.get(), 0, MOTORED_POLY_COMP, -30.0f, 1.3f, pressure.data(), volume.data(),
+                             motored.data());
+  float full[6], bare[6];
+  calculate_pressure_ratio(
+      file.get(), 0, 0, motored.data(), pressure.data(),
+      {&full[0], &full[1], &full[2], &full[3], &full[4], &full[5], difference.data(), ratio.data(), fraction.data()});
+  calculate_pressure_ratio(file.get(), 0, 0, motored.data(), pressure.data(),
+                           {&bare[0], &bare[1], &bare[2], &bare[3], &bare[4], &bare[5], nullptr, nullptr, nullptr});
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(full[k], bare[k]) << k;
+  // The integral against its definition, summed in order.
+  const Abscissa& a = file->channels[0].abscissa;
+  double integral = 0.0;
+  for (uint32_t k = Sample(-180.0f); k <= Sample(270.0f); ++k) {
+    integral += static_cast<double>(pressure[k] - motored[k]) * (a.sample_theta[k + 1] - a.sample_theta[k]);
+  }
+  EXPECT_NEAR(full[0], integral, 1e-6 * std::fabs(integral));
 }
 
 // --- Air charge -------------------------------------------------------------------------------

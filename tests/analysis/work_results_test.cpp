@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "analysis/analysis_collection.h"
@@ -177,6 +178,50 @@ TEST(WorkResults, AngularTorqueIsPressureAboveTheCrankcaseTimesTheLever) {
     sum += expected;
   }
   EXPECT_NEAR(out.torque_sum, sum, 1e-3 * std::fabs(sum));
+}
+
+TEST(WorkResults, CrankAngleIMEPIsTheRunningSumOfTheWork) {
+  // A noisy Otto cycle with pumping losses: the trace after every element against the
+  // sums taken element by element in order (long double), and the sums the same without
+  // the traces.
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 0.05);
+  for (int32_t method : {IMEP_ACTUAL_PRESSURE, IMEP_MEAN_PRESSURE}) {
+    for (uint32_t strokes : {4u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << " strokes " << strokes);
+      Cylinder cylinder(At(7200, strokes));
+      synthetic::OttoCycle otto(cylinder.file->engine);
+      otto.intake = 0.8;
+      otto.exhaust = 1.3;
+      synthetic::Fill_Cycle(cylinder.file.get(), 0, 0, [&](double a, double v) { return otto(a, v) + noise(random); });
+      const IMEPOutputs out = cylinder.Run(method, 50.0f);
+      const float* p = cylinder.file->channels[0].data;
+      const bool mean = method == IMEP_MEAN_PRESSURE;
+      const long double scale = 1.0L / ((mean ? 2.0L : 1.0L) * cylinder.file->engine.swept_volume);
+      const uint32_t elements = mean ? cylinder.n - 1 : (strokes == 4 ? cylinder.n - 1 : cylinder.n);
+      long double sum = 0.0L;
+      for (uint32_t k = 0; k < elements; ++k) {
+        sum += (mean ? static_cast<long double>(p[k]) + p[k + 1] : static_cast<long double>(p[k])) *
+               cylinder.volume_step[k];
+        const double expected = static_cast<double>(sum * scale);
+        ASSERT_NEAR(out.crank_angle_imep[k], expected, 1e-6 * (1.0 + std::fabs(expected))) << k;
+      }
+      EXPECT_NEAR(out.crank_angle_imep[cylinder.n - 1], static_cast<double>(sum * scale), 1e-6);
+      EXPECT_NEAR(out.net, static_cast<double>(sum * scale), 1e-6);
+
+      IMEPOutputs bare(cylinder.n);
+      IMEPResults pointers = bare.Pointers();
+      pointers.angular_torque = nullptr;
+      pointers.crank_angle_imep = nullptr;
+      Calculate_IMEP(cylinder.file.get(), 0, 0, cylinder.volume.data(), cylinder.volume_step.data(),
+                     cylinder.lever.data(), 1.0f, method, 50.0f, pointers);
+      EXPECT_EQ(bare.gross, out.gross);
+      EXPECT_EQ(bare.net, out.net);
+      EXPECT_EQ(bare.upper, out.upper);
+      EXPECT_EQ(bare.lower, out.lower);
+      EXPECT_EQ(bare.torque_sum, out.torque_sum);
+    }
+  }
 }
 
 TEST(WorkResults, TwoStrokeCycleIsAllHighPressureWork) {

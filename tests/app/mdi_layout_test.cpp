@@ -1,6 +1,8 @@
 // Z-order, cascade, grid of minimised frames and mouse tracking geometry, without a display.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/frame_metrics.h"
 #include "app/mdi_layout.h"
 
@@ -68,6 +70,35 @@ TEST(IconGrid, FillsRowsFromTheBottomLeft) {
   EXPECT_EQ(IconGridRows(3, 400, w), 2);
   EXPECT_EQ(IconGridRows(0, 400, w), 0);
   EXPECT_EQ(IconGridColumns(100, w), 1);  // narrower than a slot: still one column
+}
+
+TEST(IconGrid, PositionsFarAwayNeitherWrapNorOverflow) {
+  const int ch = 300, w = 160, h = 28;
+  EXPECT_EQ(IconSlotOfPosition(0, std::numeric_limits<int>::min(), 400, ch, w, h), (ch + 2147483648LL - h) / h * 2);
+  EXPECT_EQ(IconSlotOfPosition(std::numeric_limits<int>::max(), 0, 400, ch, w, h),
+            (ch - h) / h * 2 + std::numeric_limits<int>::max() / w);
+  EXPECT_EQ(IconSlotOfPosition(0, std::numeric_limits<int>::max(), 400, ch, w, h), -1);
+  const int huge = std::numeric_limits<int>::max();
+  EXPECT_EQ(IconSlotOfPosition(0, std::numeric_limits<int>::min(), huge, huge, 1, 1), huge);
+}
+
+// n frames leave one of the slots 0..n free, so only slots below n need marking.
+TEST(IconGrid, LowestFreeSlotLooksOnlyBelowTheCount) {
+  struct Case {
+    std::vector<int> occupied;
+    int expected;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{0, 1}, 2},
+      {{1}, 0},
+      {{0, 2}, 1},
+      {{-1, 0}, 1},                               // a frame below the bottom row takes no slot
+      {{0, std::numeric_limits<int>::max()}, 1},  // one parked far away takes none that matters
+      {{1, 0, 0}, 2},                             // two frames on one slot
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LowestFreeIconSlot(c.occupied), c.expected) << ::testing::PrintToString(c.occupied);
 }
 
 TEST(DragRect, MovesAndSizesFromTheGrabbedEdge) {

@@ -15,16 +15,18 @@
 
 #include "analysis/analysis_types.h"
 #include "tests/support/registry_fixture.h"
+#include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "daq/records.h"
+#include "diagram/data_source.h"
 
 namespace daq_test {
 
-// The configuration only checks that a live data source exists; it never looks inside.
+// A live data source for the reset, which only checks that one exists.
 inline DataSource* FakeSource() {
-  alignas(16) static unsigned char storage[64];
-  return reinterpret_cast<DataSource*>(storage);
+  static DataSource source;
+  return &source;
 }
 
 // Whether another thread gets the mutex now (it lets go again at once).
@@ -75,14 +77,21 @@ inline CANOutputMessage* AddMessage(CANOutputMessage** list, uint32_t identifier
   return message;
 }
 
-// Counts the capture sources released through the configuration's release function.
-inline int& CaptureReleases() {
-  static int count = 0;
-  return count;
-}
-inline void ReleaseCapture(DataSource* source) {
-  ++CaptureReleases();
-  std::free(source);
+// A capture source as the capture command makes one: a data file with a channel holding
+// data, and an analysis collection with one configuration.
+inline DataSource* NewCaptureSource() {
+  auto* source = new DataSource;
+  source->file_name = "a capture file name longer than the small-string buffer of std::string";
+  source->file = Create_FileData();
+  source->file->channels = static_cast<ChannelData*>(std::calloc(1, sizeof(ChannelData)));
+  source->file->number_of_channels = 1;
+  Initialise_Channel(source->file->channels);
+  source->file->channels[0].data = static_cast<float*>(std::calloc(64, sizeof(float)));
+  source->analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
+  source->analysis->configs = static_cast<AnalysisConfig*>(std::calloc(1, sizeof(AnalysisConfig)));
+  source->analysis->number_of_configs = 1;
+  source->analysis->configs[0].requested = static_cast<uint8_t*>(std::calloc(8, 1));
+  return source;
 }
 
 // Fills every list, array and owned object of the record, each with something that owns
@@ -117,7 +126,7 @@ inline void Populate(DAQStructure& daq) {
   Append(&daq.ls_output_channels);
 
   daq.virtual_engine.file = Create_FileData();
-  daq.capture_source = static_cast<DataSource*>(std::malloc(32));
+  daq.capture_source = NewCaptureSource();
 
   AlarmDefinition* alarm = Append(&daq.alarms);
   alarm->message = "an alarm message longer than the small-string buffer of a std::string";
@@ -185,13 +194,10 @@ class DaqTest : public RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
     Initialise_Analysis_Types();
-    kordal::daq::SetCaptureSourceRelease(ReleaseCapture);
-    CaptureReleases() = 0;
   }
   void TearDown() override {
     FreeDAQConfig(daq_.get());
     daq_.reset();
-    kordal::daq::SetCaptureSourceRelease(nullptr);
     RegistryTest::TearDown();
   }
 

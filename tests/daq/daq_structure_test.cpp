@@ -38,18 +38,8 @@ TEST_F(DaqTest, FreeingReleasesEveryListArrayAndOwnedObject) {
   daq_test::Populate(daq());
   FreeDAQConfig(&daq());
   daq_test::ExpectReleased(daq());
-  EXPECT_EQ(daq_test::CaptureReleases(), 1);
   FreeDAQConfig(&daq());
   daq_test::ExpectReleased(daq());
-  EXPECT_EQ(daq_test::CaptureReleases(), 1);
-}
-
-TEST_F(DaqTest, FreeingWithoutACaptureReleaseOnlyDropsTheCaptureSource) {
-  kordal::daq::SetCaptureSourceRelease(nullptr);
-  alignas(16) static unsigned char not_owned_here[32];
-  daq().capture_source = reinterpret_cast<DataSource*>(not_owned_here);
-  FreeDAQConfig(&daq());
-  EXPECT_EQ(daq().capture_source, nullptr);
 }
 
 TEST_F(DaqTest, ResetWithoutALiveDataSourceChangesNothing) {

@@ -358,7 +358,11 @@ TEST_F(LogCaptureTest, OtherByteOrderReversesHeadersAndValues) {
         {kObjectDouble, "CA'P1.Gain", Encoder(big).text("Gain").num(3.5).bytes},
         {kObjectChannelType, "P1", Encoder(big).text("ChannelType").num<int32_t>(2).bytes},
         {kObjectDouble7, "CA'P1.Seven", Encoder(big).num(-7.0).bytes},
-        {kObjectExtendedChannel, "Knock", extended16(big, 9, {1, 2, 3}, {10, 20, 30}, "Hz")}};
+        {kObjectExtendedChannel, "Knock", extended16(big, 9, {1, 2, 3}, {10, 20, 30}, "Hz")},
+        {kObjectInteger, "CY'P1.Count", Encoder(big).text("Count").num<int32_t>(-70000).bytes},
+        {kObjectDouble8, "CA'P1.Eight", Encoder(big).num(8.25).bytes},
+        {kObjectSignature, "SYS'Signature", std::string("\x30\x82\x01\x0A", 4)},
+        {kObjectAnalysisType, "IMEP1", Encoder(big).text("AnalysisType").text("NET_IMEP").bytes}};
     const Parsed p = parse(file_with_block(big, objects), big);
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.extensions.long_names.size(), 1u);
@@ -371,6 +375,27 @@ TEST_F(LogCaptureTest, OtherByteOrderReversesHeadersAndValues) {
     EXPECT_EQ(find_value(p, "CA'P1.Gain")->number, 3.5);
     EXPECT_EQ(find_value(p, "P1")->integer, 2);
     EXPECT_EQ(find_value(p, "CA'P1.Seven")->number, -7.0);
+    const IFileChannelValue* count = find_value(p, "CY'P1.Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->object_type, kObjectInteger);
+    EXPECT_EQ(count->label, "Count");
+    EXPECT_EQ(count->integer, -70000);
+    EXPECT_EQ(count->channel, "P1");
+    EXPECT_EQ(count->kind, kKindCycle);
+    const IFileChannelValue* eight = find_value(p, "CA'P1.Eight");
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(eight->object_type, kObjectDouble8);
+    EXPECT_EQ(eight->number, 8.25);
+    EXPECT_EQ(eight->label, "");
+    const IFileChannelValue* analysis = find_value(p, "IMEP1");
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->object_type, kObjectAnalysisType);
+    EXPECT_EQ(analysis->label, "AnalysisType");
+    EXPECT_EQ(analysis->text, "NET_IMEP");
+    // A signature is only noted: it attaches nothing to a channel.
+    EXPECT_EQ(find_value(p, "SYS'Signature"), nullptr);
+    EXPECT_TRUE(reported("SYS'Signature: Digital Signature\n"));
+    EXPECT_FALSE(reported("SYS'Signature: Unknown Type"));
     ASSERT_EQ(p.extensions.channels.size(), 1u);
     const IFileExtendedChannel& c = p.extensions.channels[0];
     EXPECT_EQ(c.name, "Knock");

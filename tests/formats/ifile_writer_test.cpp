@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "tests/support/ifile_parser.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
+#include "util/utilities.h"
 
 using namespace kordal::ifile;
 namespace gen = ifile_test;
@@ -380,6 +382,29 @@ TEST_F(IFileWriterTest, FixedPointConversionTruncatesAndHoldsTheRange) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
   Convert_To_Fixed16(nullptr, values, out, 3, 5.0, 0.0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], 0);
+}
+
+namespace {
+std::atomic<int> gui_thread_asked{0};
+// Stands for the GUI layer's test: this test's thread is the GUI thread.
+bool CountingGuiThreadTest() {
+  ++gui_thread_asked;
+  return true;
+}
+}  // namespace
+
+// While the conversion's workers run, the saving thread cannot show a box one of them asks for.
+TEST_F(IFileWriterTest, ConversionWorkersAreWaitedForAsWorkers) {
+  std::vector<float> values(4 << 15, 1.5f);
+  std::vector<int16_t> out(values.size());
+  FilePtr f = make_file(1);
+  f->number_of_threads = 4;
+  SetGuiThreadTest(&CountingGuiThreadTest);
+  Convert_To_Fixed16(f.get(), values.data(), out.data(), values.size(), 0.0, 1.0);
+  SetGuiThreadTest(nullptr);
+  EXPECT_EQ(gui_thread_asked.load(), 1) << "one wait for the workers, begun on the saving thread";
+  EXPECT_FALSE(IsGuiThreadWaitingForWorkers());
+  EXPECT_EQ(out.back(), 1);
 }
 
 TEST_F(IFileWriterTest, WristPinCodesPickTwoAbsoluteOffsets) {

@@ -1,6 +1,7 @@
 #include "formats/matfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -297,12 +298,14 @@ std::string script(const char* name) { return std::string(KORDAL_SOURCE_DIR "/te
 class MatlabRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(KORDAL_BINARY_DIR) / "matfile_test";
+    // Per process: ctest runs these tests side by side, each rewriting its file.
+    dir_ = std::filesystem::path(KORDAL_BINARY_DIR) / ("matfile_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     mat_ = (dir_ / "round_trip.mat").string();
     values_ = (dir_ / "round_trip.bin").string();
     write_round_trip_file(mat_, values_);
   }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
   std::string mat_, values_;
 };

@@ -47,11 +47,11 @@ TEST(SpeedProfile, InitialAngleIsReducedIntoTheCycle) {
   EXPECT_DOUBLE_EQ(p.TimeAtAngle(10.0), 0.0);
 }
 
-DigitalPattern Build(const DigitalSignalSpec& spec) {
+DigitalPattern Build(const DigitalSignalSpec& setup) {
   DigitalPattern p;
   bool time_based = false;
   std::string error;
-  EXPECT_TRUE(BuildPattern(spec, &p, &time_based, &error)) << error;
+  EXPECT_TRUE(BuildPattern(setup, &p, &time_based, &error)) << error;
   return p;
 }
 

@@ -69,16 +69,16 @@ TEST_F(Scenario, ARigFromText) {
 }
 
 TEST_F(Scenario, FromAFileWithAWaveformLoader) {
-  ctl->SetWaveformLoader([](const std::string& path, int32_t channel, AnalogSignalSpec* spec, std::string* error) {
+  ctl->SetWaveformLoader([](const std::string& path, int32_t channel, AnalogSignalSpec* setup, std::string* error) {
     if (path != "engine.dat") {
       *error = "no such file";
       return false;
     }
-    spec->kind = AnalogKind::kCallback;
-    spec->callback = [](void*, int32_t source, uint32_t cycle, double angle) {
+    setup->kind = AnalogKind::kCallback;
+    setup->callback = [](void*, int32_t source, uint32_t cycle, double angle) {
       return source * 1000.0 + cycle + angle;
     };
-    spec->source = channel;
+    setup->source = channel;
     return true;
   });
   std::string path = ::testing::TempDir() + "nisim_scenario.txt";

@@ -255,6 +255,27 @@ TEST_F(ScriptCommandTest, OffsetCorrectionBeforeAnAnalysisIsAppliedOnce) {
   EXPECT_NEAR(channel.data[10], raw + 1.5f, 1e-5f);
 }
 
+TEST_F(ScriptCommandTest, PressureOffsetOfEveryRunIsTheOffsetTheDataCarry) {
+  UseSyntheticFile(2);
+  ChannelData& channel = file_->channels[0];
+  channel.offset_config.type = OFFSET_FIXED;
+  channel.offset_config.fixed_value = 1.5f;
+  Line("run-offset-correction");
+  Line("analyse PRESSURE_OFFSET");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Line("run-analysis");
+    ASSERT_NE(state_.collection, nullptr);
+    const AnalysisConfig* config = nullptr;
+    for (uint32_t i = 0; i < state_.collection->number_of_configs; ++i)
+      if (state_.collection->configs[i].channel == 0) config = &state_.collection->configs[i];
+    ASSERT_NE(config, nullptr);
+    const ChannelData& offsets = config->results[AnalysisType::PRESSURE_OFFSET];
+    ASSERT_NE(offsets.data, nullptr);
+    for (uint32_t c = 0; c < 2; ++c) EXPECT_EQ(offsets.data[c], 1.5f) << "cycle " << c;
+  }
+}
+
 // --- Analysis runs ----------------------------------------------------------------------------
 
 // Records which channel was analysed on which thread, in finishing order.

@@ -108,8 +108,8 @@ class WriterTest : public ::testing::Test {
   void SetUp() override {
     Free_Analysis_Types();
     Initialise_Analysis_Types();
-    dir_ = std::filesystem::path(KORDAL_BINARY_DIR) / "writer_test" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(KORDAL_BINARY_DIR) / "writer_test" / test->test_suite_name() / test->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     file_.reset(Create_FileData());

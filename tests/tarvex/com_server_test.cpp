@@ -161,10 +161,74 @@ TEST_F(ComServer, LockServerHoldsTheServer) {
   EXPECT_EQ(can_unload_(), S_FALSE);
   ASSERT_EQ(factory->LockServer(0), S_OK);
   EXPECT_EQ(can_unload_(), S_OK);
-  void* object = &object;
-  IUnknown* outer = reinterpret_cast<IUnknown*>(factory);
-  EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(object, nullptr);
+  factory->Release();
+}
+
+// Stands for a client object that aggregates a Tarvex object and adds an interface of its own.
+class Outer final : public IUnknown {
+ public:
+  static constexpr IID kOwnInterface = {0x11111111, 0x2222, 0x3333, {4, 5, 6, 7, 8, 9, 10, 11}};
+  HRESULT QueryInterface(const IID& iid, void** object) override {
+    if (iid == IID_IUnknown || iid == kOwnInterface) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_ITarvex || iid == IID_IDispatch) return inner->QueryInterface(iid, object);
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+
+  IUnknown* inner = nullptr;
+  ULONG references = 1;
+};
+
+// The outer object and the Tarvex object inside it are one object to a client: one identity,
+// one reference count, every interface reachable from every other.
+TEST_F(ComServer, ObjectCanBeAggregated) {
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(get_class_object_(CLSID_Tarvex, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  Outer outer;
+  void* refused = &refused;
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_ITarvex, &refused), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(refused, nullptr);
+
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  ASSERT_NE(outer.inner, nullptr);
+  EXPECT_EQ(can_unload_(), S_FALSE);
+  EXPECT_EQ(outer.references, 1u) << "the inner object holds no reference on its outer";
+
+  ITarvex* tarvex = nullptr;
+  ASSERT_EQ(outer.QueryInterface(IID_ITarvex, reinterpret_cast<void**>(&tarvex)), S_OK);
+  EXPECT_EQ(outer.references, 2u) << "references to the inner interfaces count on the outer";
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(tarvex->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  void* own = nullptr;
+  EXPECT_EQ(tarvex->QueryInterface(Outer::kOwnInterface, &own), S_OK);
+  EXPECT_EQ(own, static_cast<void*>(&outer));
+  outer.Release();
+
+  const std::u16string path = std::filesystem::path(TARVEX_TEST_DATA "/handle/signals.mf4").u16string();
+  BSTR bstr_path = SysAllocString(path.c_str());
+  EXPECT_EQ(tarvex->OpenMDF4(bstr_path), S_OK);
+  SysFreeString(bstr_path);
+  LONG groups = 0;
+  EXPECT_EQ(tarvex->get_NGroups(&groups), S_OK);
+  EXPECT_EQ(groups, 2);
+  tarvex->Release();
+  EXPECT_EQ(outer.references, 1u);
+
+  // The outer's own handle is the inner IUnknown, which does not delegate.
+  IUnknown* inner_again = nullptr;
+  ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&inner_again)), S_OK);
+  EXPECT_EQ(inner_again, outer.inner);
+  inner_again->Release();
+  EXPECT_EQ(outer.inner->Release(), 0u);
+  EXPECT_EQ(can_unload_(), S_OK);
   factory->Release();
 }
 

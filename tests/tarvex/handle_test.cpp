@@ -2,6 +2,7 @@
 // signals, on MDF 4 files laid out block by block and MDF 3 files from the test writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -625,20 +626,61 @@ TEST(TarvexBlockText, Utf8ToUtf16) {
 
 namespace {
 
-// Every step a caller may take, on whatever the damaged file still offers.
+// Reads the current signal over [0, last] into an array of last + 1 values (the most a read
+// may write) and checks the count: never more than the array holds, and for stored values
+// never more than the group's records or the file's bytes (a record takes at least one).
+void CheckRead(TvxHandle h, int time_flag, int64_t samples, int64_t size, bool stored) {
+  const int last = static_cast<int>(std::clamp<int64_t>(samples, 0, 1 << 16));
+  std::vector<double> values(static_cast<size_t>(last) + 1);
+  const int64_t n = TvxGetData(h, time_flag, 0, last, values.data());
+  EXPECT_GE(n, 0);
+  EXPECT_LE(n, last + 1);
+  if (stored) {
+    EXPECT_LE(n, samples);
+    EXPECT_LE(n, size);
+  }
+}
+
+// Every step a caller may take, on whatever the damaged file still offers. A file the reader
+// refuses leaves the handle as empty as a new one; a file it opens gives counts its bytes can
+// hold: every group and every signal is a block of its own at its own offset.
 void WalkEverything(const std::vector<uint8_t>& bytes) {
   mdf3test::TempMdf3File file(bytes);
   Handle t;
-  if (!t.Open(file.path)) return;
-  for (int g = 0; g < TvxGetNGroups(t.h); ++g) {
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  if (!t.Open(file.path)) {
+    EXPECT_EQ(TvxGetNGroups(t.h), 0);
+    EXPECT_EQ(TvxLoadGroup(t.h, 0), 0);
+    EXPECT_EQ(TvxGetNSignals(t.h), 0);
+    EXPECT_EQ(TvxGetNSamples(t.h), 0);
+    EXPECT_EQ(TvxLoadTimeSignal(t.h), nullptr);
+    return;
+  }
+  const int groups = TvxGetNGroups(t.h);
+  EXPECT_GE(groups, 1) << "a file without a usable group is refused";
+  EXPECT_LE(groups, size);
+  for (int g = 0; g < groups; ++g) {
     TvxGetGroupName(t.h, g);
     if (!TvxLoadGroup(t.h, g)) continue;
-    TvxLoadTimeSignal(t.h);
+    const int signals = TvxGetNSignals(t.h);
+    const int64_t samples = TvxGetNSamples(t.h);
+    EXPECT_GE(signals, 0);
+    EXPECT_LE(signals, size);
+    EXPECT_GE(samples, 0);
+    if (TvxLoadTimeSignal(t.h)) {
+      char16_t unit[256];
+      int monotony = 0, is_virtual = 0;
+      double minimum = 0, maximum = 0, raster = 0;
+      TvxGetTimeSignal(t.h, unit, &monotony, &minimum, &maximum, &raster, &is_virtual);
+      // A virtual time axis is computed from its raster, not stored.
+      CheckRead(t.h, 1, samples, size, is_virtual == 0);
+    }
     Detail d;
     d.Read(t.h);
-    for (int s = 0; s <= TvxGetNSignals(t.h); ++s) {
-      TvxLoadSignal(t.h, s);
+    for (int s = 0; s <= signals; ++s) {
+      if (!TvxLoadSignal(t.h, s)) continue;
       d.Read(t.h);
+      CheckRead(t.h, 0, samples, size, true);
     }
   }
 }

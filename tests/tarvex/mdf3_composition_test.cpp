@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "com/class_registry.h"
 #include "mdf3/data_composition.h"
 #include "mdf3/mdf_file.h"
 #include "mdf3_test_writer.h"
@@ -147,6 +154,72 @@ TEST(Mdf3Composition, OnlyTheFirstConflictOfAMergeIsReported) {
   EXPECT_EQ(o.Composition().Series().value, (std::vector<double>{1, 2, 3}));
   EXPECT_NE(o.messages.back().find(u"Different data at time 0 s (9 instead of 1 in data group 2"),
             std::u16string::npos);
+}
+
+namespace {
+
+// The registry files in a folder of the test's own, for the test's lifetime.
+struct ScratchRegistry {
+  ScratchRegistry() {
+    folder = std::filesystem::temp_directory_path() / ("tarvex_user_reg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ::setenv("TARVEX_CLASS_REGISTRY", (folder / "classes.reg").c_str(), 1);
+  }
+  ~ScratchRegistry() {
+    ::unsetenv("TARVEX_CLASS_REGISTRY");
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+};
+
+}  // namespace
+
+// With the message flag off no message is shown: the merge's conflict goes into the current
+// user's registry, beside LastConflict(), and the user's other values stay.
+TEST(Mdf3Composition, WithoutMessagesTheConflictIsWrittenIntoTheUsersRegistry) {
+  ScratchRegistry scratch;
+  const std::string key = "Software\\Lumeno\\7.0\\Variables";
+  ASSERT_EQ(com::ClassRegistry::UserPath(), scratch.folder / "user.reg");
+  {
+    com::ClassRegistry before(com::ClassRegistry::UserPath());
+    before.SetValue(key, "OTHER", "kept");
+    ASSERT_TRUE(before.Save());
+  }
+  TempMdf3File file(WriteMdf3(Velbrant({Sampled({"v(1)"}, {{0, {1}}, {1, {2}}}), Sampled({"v(2)"}, {{1, {7}}})})));
+  CMdf mdf;
+  std::vector<std::u16string> messages;
+  mdf.SetMessageHook([&](std::u16string_view text) { messages.emplace_back(text); });
+  mdf.SetMessageFlag(false);
+  mdf.SetCompositionEnabled(true);
+  ASSERT_EQ(mdf.Open(file.path), 1);
+  EXPECT_TRUE(messages.empty());
+  const std::u16string conflict = mdf.Composition()->LastConflict();
+  ASSERT_EQ(conflict,
+            u"Error reading channel 'v':\n\nDifferent data at time 1 s (7 instead of 2 in data group 2, "
+            u"channel group 1)");
+
+  com::ClassRegistry user(com::ClassRegistry::UserPath());
+  ASSERT_TRUE(user.Load());
+  std::string errno_text, message, other;
+  EXPECT_TRUE(user.GetValue(key, "ERRNO", errno_text));
+  EXPECT_EQ(errno_text, "1");
+  EXPECT_TRUE(user.GetValue(key, "ERRMSG", message));
+  EXPECT_EQ(message,
+            "Error reading channel 'v':\n\nDifferent data at time 1 s (7 instead of 2 in data group 2, "
+            "channel group 1)");
+  EXPECT_TRUE(user.GetValue(key, "OTHER", other));
+
+  // An empty report takes the message away; the error number stays.
+  ASSERT_TRUE(ReportToUserVariables(u""));
+  ASSERT_TRUE(user.Load());
+  EXPECT_FALSE(user.GetValue(key, "ERRMSG", message));
+  EXPECT_TRUE(user.GetValue(key, "ERRNO", errno_text));
+
+  // A user registry that cannot be read is not overwritten.
+  std::ofstream(com::ClassRegistry::UserPath()) << "[key]\nbroken\n";
+  EXPECT_FALSE(ReportToUserVariables(u"x"));
+  std::ifstream kept(com::ClassRegistry::UserPath());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[key]\nbroken\n");
 }
 
 TEST(Mdf3Composition, SourcesOfEachName) {

@@ -234,6 +234,14 @@ TEST(Zip, ExtractsTheFirstEntryOfAnArchiveMadeWithZip) {
   ASSERT_EQ(RunIn(folder.path, "cat first.txt | zip -q piped.zip - && echo ok"), "ok");
   ASSERT_TRUE(ExtractZipEntry(folder / "piped.zip", folder / "piped.txt"));
   EXPECT_EQ(ReadText(folder / "piped.txt"), first);
+
+  // Zip64: the central directory's 32-bit sizes and offset are 0xFFFFFFFF, the real ones
+  // stand in the Zip64 extra field.
+  ASSERT_EQ(RunIn(folder.path, "zip -q -fz zip64.zip first.txt second.txt && echo ok"), "ok");
+  const std::string zip64 = ReadText(folder / "zip64.zip");
+  ASSERT_NE(zip64.find(std::string("\xFF\xFF\xFF\xFF", 4)), std::string::npos);
+  ASSERT_TRUE(ExtractZipEntry(folder / "zip64.zip", folder / "zip64.txt"));
+  EXPECT_EQ(ReadText(folder / "zip64.txt"), first);
 }
 
 TEST(Zip, DamagedArchivesFailAndLeaveTheOutputAlone) {
@@ -327,6 +335,27 @@ TEST(SafeSave, ReadOnlyFileIsRefusedAndKept) {
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   EXPECT_TRUE(SaveThroughTemporaryFile(path, 0644, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
   EXPECT_EQ(ReadText(path), "new");
+}
+
+TEST(SafeSave, TheCheckReadsTheFinishedFileAndCanAbandonTheSave) {
+  ScratchFolder folder;
+  const std::string path = folder / "config.daq";
+  WriteText(path, "old");
+  std::string seen;
+  const auto write = [](FILE* out) { return std::fputs("new content", out) >= 0; };
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0600, true, write, [&](const std::string& temporary) {
+    seen = ReadText(temporary);
+    return false;
+  }));
+  EXPECT_EQ(seen, "new content");
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, write, [&](const std::string& temporary) {
+    return temporary != path && ReadText(path) == "old" && ReadText(temporary) == "new content";
+  }));
+  EXPECT_EQ(ReadText(path), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
 TEST(SafeSave, NewFilesFollowTheUmask) {

@@ -79,3 +79,13 @@ TEST(LogDeathTest, FatalEndsTheProcessWithExitCodeOne) {
   EXPECT_EXIT(logmessage(LOG_FATAL, "Memory could not be allocated\n"), ::testing::ExitedWithCode(1),
               "FATAL ERROR from KordalRT");
 }
+
+TEST_F(LogTest, ErrorBoxesCarryTheirCaptionWhateverTheLevel) {
+  debug_level = LOG_SILENT;
+  kordal::log::ShowErrorBox("Config file format not recognised");
+  kordal::log::ShowErrorBox("text", "Other caption");
+  ASSERT_EQ(got_.boxes.size(), 2u);
+  EXPECT_EQ(got_.boxes[0], std::make_pair(std::string("Config file format not recognised"), std::string("KordalRT")));
+  EXPECT_EQ(got_.boxes[1].second, "Other caption");
+  EXPECT_TRUE(got_.entries.empty());
+}

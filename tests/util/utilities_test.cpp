@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/log_capture.h"
@@ -104,7 +109,57 @@ TEST(RoundAngle, ToTheResolutionGrid) {
   EXPECT_FLOAT_EQ(RoundAngleToResolution(12.3f, 0), 12.3f);
 }
 
-TEST(ThreadName, DoesNothing) { SetThreadName(kCurrentThread, "DAQ Thread"); }
+namespace {
+
+// What the kernel shows for a thread of this process, read past our own helpers.
+std::string ShownName(pid_t thread) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+}  // namespace
+
+// The kernel keeps 15 bytes: a longer name loses its " Thread" first, then its end, never half
+// a character.
+TEST(ThreadName, IsWhatTheSystemShowsForTheThread) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"DAQ Thread", "DAQ Thread"},
+      {"Housekeeping Thread", "Housekeeping"},
+      {"CYL1 Analysis Thread", "CYL1 Analysis"},
+      {"KordalRT_ls_freq_12", "KordalRT_ls_fre"},
+      {"ABCDEFGHIJKLMN\xC3\xBC Analysis", "ABCDEFGHIJKLMN"},
+      {"Exactly fifteen", "Exactly fifteen"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    std::thread worker([&] {
+      SetThreadName(kCurrentThread, c.name);
+      shown = ShownName(gettid());
+    });
+    worker.join();
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
+
+  // Another thread of the process, by its kernel id; a null name changes nothing.
+  std::promise<pid_t> id;
+  std::promise<void> named;
+  std::thread sleeper([&] {
+    id.set_value(gettid());
+    named.get_future().wait();
+  });
+  const pid_t tid = id.get_future().get();
+  SetThreadName(tid, "Watchdog Thread");
+  EXPECT_EQ(ShownName(tid), "Watchdog Thread");
+  SetThreadName(tid, nullptr);
+  EXPECT_EQ(ShownName(tid), "Watchdog Thread");
+  named.set_value();
+  sleeper.join();
+}
 
 namespace {
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
+#include <string>
+#include <vector>
+
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 
@@ -39,6 +42,21 @@ TEST(PopupIcon, UnknownStylesBecomeInformation) {
   EXPECT_EQ(PopupIconStyle(0), 2048);
   EXPECT_EQ(PopupIconStyle(wxICON_WARNING | wxOK), 2048);
   for (int style : {256, 512, 2048}) EXPECT_EQ(PopupIconStyle(style), style);
+}
+
+TEST(WarningSound, IsTheDesktopsWarningEventElseTheBell) {
+  for (const bool available : {true, false}) {
+    std::vector<std::string> events;
+    int bells = 0;
+    PlayWarningSound(
+        [&](const std::string& id) {
+          events.push_back(id);
+          return available;
+        },
+        [&] { ++bells; });
+    EXPECT_EQ(events, std::vector<std::string>{"dialog-warning"});
+    EXPECT_EQ(bells, available ? 0 : 1);
+  }
 }
 
 TEST(MessageList, RepeatsAreCountedOnOneLine) {

@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "platform/sound/event_sound.h"
+
 namespace kordal::gui {
 
 void MessageList::Add(const wxString& text, int style) {
@@ -90,7 +92,7 @@ wxBEGIN_EVENT_TABLE(wxMessageBoxFrame, wxDialog) EVT_BUTTON(wxID_OK, wxMessageBo
     wxMessageBoxFrame::wxMessageBoxFrame(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "KordalRT", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSTAY_ON_TOP | wxCLOSE_BOX | wxDIALOG_NO_PARENT),
-      sound_([] { wxBell(); }) {
+      sound_([] { PlayWarningSound(); }) {
   background = new wxStaticText(this, wxID_STATIC, wxEmptyString, wxPoint(0, 0), wxSize(10, 10), wxST_NO_AUTORESIZE);
   background->SetBackgroundColour(*wxWHITE);
 
@@ -186,6 +188,17 @@ void wxMessageBoxFrame::OnClose(wxCloseEvent& event) {
   } else {
     Destroy();
   }
+}
+
+void PlayWarningSound(const std::function<bool(const std::string& event_id)>& event_sound,
+                      const std::function<void()>& bell) {
+  const bool played =
+      event_sound ? event_sound("dialog-warning") : kordal::sound::PlayEventSound("dialog-warning", "KordalRT message");
+  if (played) return;
+  if (bell)
+    bell();
+  else
+    wxBell();
 }
 
 int PopupIconStyle(int style) {

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class wxButton;
@@ -47,7 +48,7 @@ class wxMessageBoxFrame : public wxDialog {
   void UpdateMessages();
   bool Show(bool show = true) override;
 
-  // Played on every update that leaves a message; the system bell unless replaced.
+  // Played on every update that leaves a message; PlayWarningSound unless replaced.
   void SetSoundHook(std::function<void()> hook) { sound_ = std::move(hook); }
 
   const kordal::gui::MessageList& Messages() const { return messages; }
@@ -74,6 +75,12 @@ class wxMessageBoxFrame : public wxDialog {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// The message window's sound: the desktop's "dialog-warning" event sound, or the bell where
+// none can be played. `event_sound` starts an event sound by id and says whether it did
+// (kordal::sound::PlayEventSound unless replaced); `bell` rings the system bell.
+void PlayWarningSound(const std::function<bool(const std::string& event_id)>& event_sound = {},
+                      const std::function<void()>& bell = {});
 
 // What the main window does with the requests, on the GUI thread. An empty text is only
 // logged; a popup style other than warning, error or information becomes information.

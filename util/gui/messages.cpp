@@ -1,14 +1,19 @@
 #include "util/gui/messages.h"
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "util/log.h"
+#include "util/utilities.h"
 
 wxDEFINE_EVENT(wxEVT_USER_MESSAGE_BOX, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent);
@@ -32,6 +37,86 @@ void PostRequest(wxEventType type, const wxString& text, int value, const char* 
   event->SetString(wxString(text.wc_str()));
   event->SetInt(value);
   window->GetEventHandler()->QueueEvent(event);
+}
+
+// While the GUI thread joins workers it cannot show their boxes (util/utilities.h).
+const bool gui_thread_test_installed = (SetGuiThreadTest([] { return wxIsMainThread(); }), true);
+
+// How often a worker waiting for an answer looks whether the GUI thread can still give one.
+constexpr std::chrono::milliseconds kAnswerPoll{20};
+
+// A box a worker hands to the GUI thread; both hold it until the answer is read.
+struct BoxRequest {
+  enum class State { kQueued, kShowing, kAnswered, kWithdrawn };
+
+  // The texts are copied so that no thread shares a buffer.
+  BoxRequest(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y)
+      : message(message.wc_str()), caption(caption.wc_str()), style(style), parent(parent), x(x), y(y) {}
+
+  const wxString message, caption;
+  const int style;
+  wxWindow* const parent;
+  const int x, y;
+  std::mutex mutex;
+  std::condition_variable changed;
+  State state = State::kQueued;
+  int answer = 0;
+};
+
+// On the GUI thread: shows the box unless the worker has stopped waiting for it.
+void ShowRequest(const std::shared_ptr<BoxRequest>& request) {
+  {
+    std::lock_guard<std::mutex> lock(request->mutex);
+    if (request->state == BoxRequest::State::kWithdrawn) return;
+    request->state = BoxRequest::State::kShowing;
+  }
+  const int answer =
+      ShowMessageBox(request->message, request->caption, request->style, request->parent, request->x, request->y);
+  {
+    std::lock_guard<std::mutex> lock(request->mutex);
+    request->answer = answer;
+    request->state = BoxRequest::State::kAnswered;
+  }
+  request->changed.notify_all();
+}
+
+int AnswerWithoutAsking(const wxString& message, int style, const char* reason) {
+  const int answer = HeadlessAnswer(style);
+  wxLogMessage("ShowMessageBox: %s; answered %s without asking: %s", reason,
+               answer == wxYES      ? "Yes"
+               : answer == wxNO     ? "No"
+               : answer == wxCANCEL ? "Cancel"
+                                    : "OK",
+               message);
+  return answer;
+}
+
+// A worker's box: shown by the GUI thread, whose answer the worker waits for.
+int AskOnGuiThread(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
+  if (IsHeadless()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(headless_delay_ms.load()));
+    return HeadlessAnswer(style);
+  }
+  wxAppConsole* app = wxTheApp;
+  if (!app) return AnswerWithoutAsking(message, style, "there is no GUI thread");
+  auto request = std::make_shared<BoxRequest>(message, caption, style, parent, x, y);
+  app->CallAfter([request] { ShowRequest(request); });
+  std::unique_lock<std::mutex> lock(request->mutex);
+  for (;;) {
+    if (request->state == BoxRequest::State::kAnswered) return request->answer;
+    // A box the GUI thread has not taken yet can be withdrawn; one on screen is answered.
+    if (request->state == BoxRequest::State::kQueued) {
+      const char* reason = wxTheApp == nullptr              ? "the application has ended"
+                           : IsGuiThreadWaitingForWorkers() ? "the GUI thread is waiting for worker threads"
+                                                            : nullptr;
+      if (reason) {
+        request->state = BoxRequest::State::kWithdrawn;
+        lock.unlock();
+        return AnswerWithoutAsking(message, style, reason);
+      }
+    }
+    request->changed.wait_for(lock, kAnswerPoll);
+  }
 }
 
 }  // namespace
@@ -60,10 +145,17 @@ int MessageIconStyle(int box_style) {
 
 void InstallLogHooks() {
   kordal::log::SetBoxHook([](const std::string& text, const std::string& caption) {
-    // A fatal report from a worker ends the process before the GUI thread can show it.
-    if (caption == kordal::log::kFatalCaption && !wxIsMainThread())
-      std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
-    ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
+    const wxString message = wxString::FromUTF8(text);
+    const bool fatal = caption == kordal::log::kFatalCaption;
+    // A worker's error report joins the message window and the worker goes on; a box there
+    // would hold the worker, and every other worker that reports, until the user answers.
+    if (!fatal && !wxIsMainThread()) {
+      wxUserMessageBox(message, wxICON_ERROR);
+      return;
+    }
+    // The process ends after a fatal report: its reason survives even when no box can be shown.
+    if (fatal && !wxIsMainThread()) std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
+    ShowMessageBox(message, wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
   kordal::log::SetEntryHook([](int, const std::string& text) { wxLogMessage("%s", wxString::FromUTF8(text)); });
 }
@@ -87,10 +179,7 @@ void wxUserClearMessageBox(const wxString& text, int count) {
 }
 
 int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
-  if (!wxIsMainThread()) {
-    wxUserMessageBox(message, kordal::gui::MessageIconStyle(style));
-    return kordal::gui::HeadlessAnswer(style);
-  }
+  if (!wxIsMainThread()) return kordal::gui::AskOnGuiThread(message, caption, style, parent, x, y);
   if (!kordal::gui::IsHeadless()) return wxMessageBox(message, caption, style, parent, x, y);
   std::this_thread::sleep_for(std::chrono::milliseconds(kordal::gui::headless_delay_ms.load()));
   return kordal::gui::HeadlessAnswer(style);

@@ -23,8 +23,11 @@ void wxUserPopupMessage(const wxString& text, int style);
 void wxUserClearMessageBox(const wxString& text, int count);
 
 // A modal message box; returns wxYES, wxOK, wxNO or wxCANCEL. Headless it shows nothing
-// and answers after a pause; off the GUI thread it hands the text to wxUserMessageBox and
-// answers at once, as a worker may never open a dialog.
+// and answers after a pause (HeadlessAnswer). A worker never opens a dialog: off the GUI
+// thread the box is handed to the GUI thread, which shows it, and the worker waits for the
+// user's answer. While the GUI thread is itself waiting for workers (WorkerWait in
+// util/utilities.h), or when there is no application, a worker's box still waiting to be
+// shown gets the headless answer at once and a log line saying so.
 int ShowMessageBox(const wxString& message, const wxString& caption, int style = wxOK | wxCENTRE,
                    wxWindow* parent = nullptr, int x = -1, int y = -1);
 
@@ -47,8 +50,9 @@ int HeadlessAnswer(int style);
 // The icon style a request carries for a box style: error, warning or information.
 int MessageIconStyle(int box_style);
 
-// Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, boxes of other
-// threads to the message window, entries to the widget library's log.
+// Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, error boxes of
+// other threads to the message window, fatal boxes of other threads to ShowMessageBox (and
+// standard error, as the process ends), entries to the widget library's log.
 void InstallLogHooks();
 
 }  // namespace kordal::gui

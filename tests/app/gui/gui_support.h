@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -56,6 +57,34 @@ inline wxColour ScreenPixel(const wxPoint& screen) {
 // A point of `window` (client coordinates) on the screen.
 inline wxColour WindowPixel(const wxWindow* window, const wxPoint& client) {
   return ScreenPixel(window->ClientToScreen(client));
+}
+
+// Drags with the real mouse: presses the left button at `from` (a point of `window`), moves
+// by `by` in four steps and releases, waiting for `tracking` to hold after the press and to
+// stop holding after the release. Other test programs share the X server, so the drag is
+// tried again, with `target` put back where it was and `top` raised, until `done` holds.
+inline bool DragWithMouse(wxWindow* top, wxWindow* target, wxWindow* window, const wxPoint& from, const wxPoint& by,
+                          const std::function<bool()>& tracking, const std::function<bool()>& done) {
+  wxUIActionSimulator user;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const wxRect before = target->GetRect();
+    top->Raise();
+    RunEventLoopFor(30);
+    const wxPoint start = window->ClientToScreen(from);
+    user.MouseMove(start);
+    RunEventLoopFor(30);
+    user.MouseDown();
+    RunEventLoopUntil(tracking, 500);
+    for (int i = 1; i <= 4; ++i) {
+      user.MouseMove(start + wxPoint(by.x * i / 4, by.y * i / 4));
+      RunEventLoopFor(30);
+    }
+    user.MouseUp();
+    RunEventLoopUntil([&] { return !tracking(); }, 500);
+    if (done()) return true;
+    target->SetSize(before);
+  }
+  return false;
 }
 
 }  // namespace kordal::test

@@ -365,37 +365,49 @@ TEST_F(Mdi, MoveAndSizeCommandsTrackTheMouse) {
   test::InputLock lock;
   SolidChild* a = Child("a", *wxRED, {40, 40, 200, 150});
   a->SetMinSize(wxSize(120, 80));
-  wxUIActionSimulator user;
   auto drag = [&](int command, const wxPoint& from, const wxPoint& by, const wxRect& expected) {
     a->track_command = command;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const wxRect before = a->GetRect();
-      frame->Raise();
-      RunEventLoopFor(30);
-      const wxPoint start = a->ClientToScreen(from);
-      user.MouseMove(start);
-      RunEventLoopFor(30);
-      user.MouseDown();
-      RunEventLoopUntil([&] { return a->IsTracking(); }, 500);
-      for (int i = 1; i <= 4; ++i) {
-        user.MouseMove(start + wxPoint(by.x * i / 4, by.y * i / 4));
-        RunEventLoopFor(30);
-      }
-      user.MouseUp();
-      RunEventLoopUntil([&] { return !a->IsTracking(); }, 500);
-      if (a->GetRect() == expected) return true;
-      a->SetSize(before);
-    }
-    return false;
+    return test::DragWithMouse(
+        frame, a, a, from, by, [&] { return a->IsTracking(); }, [&] { return a->GetRect() == expected; });
   };
   EXPECT_TRUE(drag(SC_MOVE | HTCAPTION, {20, 20}, {40, 30}, wxRect(80, 70, 200, 150)));
   EXPECT_TRUE(drag(SC_SIZE + WMSZ_BOTTOMRIGHT, {190, 140}, {50, -100}, wxRect(80, 70, 250, 80)))
       << "the height stops at the minimum size";
   EXPECT_FALSE(a->IsTracking());
   EXPECT_FALSE(a->HasCapture());
-  // Without the button held nothing starts.
-  a->track_command = 0;
-  EXPECT_FALSE(a->SystemCommand(SC_MOVE | HTCAPTION));
+}
+
+// From the window menu the button is up: the pointer jumps onto the frame, the frame
+// follows it, and the next click ends the move or size.
+TEST_F(Mdi, MoveAndSizeWithTheButtonUpFollowThePointerUntilAClick) {
+  test::InputLock lock;
+  SolidChild* a = Child("a", *wxRED, {40, 40, 200, 150});
+  wxUIActionSimulator user;
+  auto follow = [&](int command, const wxPoint& grip, const wxPoint& by, const wxRect& expected) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const wxRect before = a->GetRect();
+      frame->Raise();
+      RunEventLoopFor(30);
+      if (!a->SystemCommand(command)) return false;
+      EXPECT_TRUE(a->IsTracking());
+      const wxPoint start = a->ClientToScreen(grip);
+      EXPECT_EQ(wxGetMousePosition(), start) << "the pointer holds the frame";
+      for (int i = 1; i <= 4; ++i) {
+        user.MouseMove(start + wxPoint(by.x * i / 4, by.y * i / 4));
+        RunEventLoopFor(30);
+      }
+      RunEventLoopUntil([&] { return a->GetRect() == expected; }, 500);
+      user.MouseClick();
+      RunEventLoopUntil([&] { return !a->IsTracking(); }, 500);
+      if (!a->IsTracking() && a->GetRect() == expected) return true;
+      if (a->IsTracking()) a->ProcessWindowEvent(*std::make_unique<wxMouseCaptureLostEvent>(a->GetId()));
+      a->SetSize(before);
+    }
+    return false;
+  };
+  EXPECT_TRUE(follow(SC_MOVE | HTCAPTION, {100, 12}, {30, 20}, wxRect(70, 60, 200, 150)));
+  EXPECT_TRUE(follow(SC_SIZE, {199, 149}, {40, -30}, wxRect(70, 60, 240, 120))) << "Size takes the corner";
+  EXPECT_FALSE(a->HasCapture());
 }
 
 TEST_F(Mdi, WindowCommandsMinimiseMaximiseRestoreAndClose) {

@@ -4,10 +4,12 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,10 +248,15 @@ bool ChangedFrom(const std::string& before, const std::function<std::string()>& 
 
 // Real input through the X server: a click on "move down", then Ctrl+A and Delete. Other
 // test processes share the server and may map a window over ours or take the focus for a
-// moment, so the frame sits apart and each gesture is retried a few times.
+// moment, so the frame sits apart in the bottom right corner of whatever screen there is, and
+// each gesture is retried a few times.
 TEST_F(FileList, SimulatedUserInput) {
   kordal::test::InputLock lock;
-  frame->Move(1450, 700);
+  const wxRect screen = wxGetClientDisplayRect();
+  const wxSize size = frame->GetSize();
+  frame->Move(std::max(screen.GetLeft(), screen.GetRight() + 1 - size.x),
+              std::max(screen.GetTop(), screen.GetBottom() + 1 - size.y));
+  ASSERT_TRUE(screen.Contains(frame->GetRect())) << "the screen is smaller than the frame";
   Fill(3);
   auto* down = box->GetDownButton();
   down->Enable();  // the selection event of item 0 enables it too; do not depend on its timing

@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
+#include "util/utilities.h"
 #include "util_gui/log_recorder.h"
 
 namespace {
@@ -37,6 +41,28 @@ class StandInMainWindow : public wxFrame {
   std::vector<Request> requests;
 };
 
+// Stands in for the user at every modal dialog: answers it at once and records what it was
+// asked and whether the GUI thread asked.
+class StandInUser : public wxModalDialogHook {
+ public:
+  explicit StandInUser(int answer) : answer_(answer) { Register(); }
+  struct Question {
+    std::string message;
+    bool on_gui_thread;
+  };
+  std::vector<Question> questions;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    questions.push_back({box ? box->GetMessage().utf8_string() : std::string(), wxIsMainThread()});
+    return answer_;
+  }
+
+ private:
+  int answer_;
+};
+
 class MessageRequests : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,6 +81,17 @@ class MessageRequests : public ::testing::Test {
     Deliver();
   }
   static void Deliver() { wxTheApp->ProcessPendingEvents(); }
+  // Runs the GUI thread's queue, as its event loop would, until `done` (false after 10 s).
+  template <class Done>
+  static bool DeliverUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Deliver();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
 
   StandInMainWindow* window = nullptr;
 };
@@ -128,16 +165,84 @@ TEST_F(MessageRequests, HeadlessBoxAnswersWhatItsButtonsImply) {
   EXPECT_EQ(ShowMessageBox("q", "c", 0), wxOK);
 }
 
-TEST_F(MessageRequests, WorkerBoxGoesToTheMessageWindowAndAnswersAtOnce) {
-  int answer = 0;
-  std::thread worker([&] { answer = ShowMessageBox("Disk full", "KordalRT", wxOK | wxICON_ERROR); });
+TEST_F(MessageRequests, GuiThreadBoxIsShownThere) {
+  StandInUser user(wxID_YES);
+  EXPECT_EQ(ShowMessageBox("Overwrite?", "KordalRT", wxYES_NO | wxICON_QUESTION), wxYES);
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_TRUE(user.questions[0].on_gui_thread);
+}
+
+// The worker's question reaches the user through the GUI thread, and the user's answer, not
+// the headless one, comes back.
+TEST_F(MessageRequests, WorkerBoxIsAskedOnTheGuiThreadAndTakesTheUsersAnswer) {
+  StandInUser user(wxID_YES);
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = ShowMessageBox("Overwrite results?", "KordalRT", wxYES_NO | wxICON_QUESTION); });
+  const bool answered = DeliverUntil([&] { return answer != 0; });
   worker.join();
-  EXPECT_EQ(answer, wxOK);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, wxYES);
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_EQ(user.questions[0].message, "Overwrite results?");
+  EXPECT_TRUE(user.questions[0].on_gui_thread);
   Deliver();
-  ASSERT_EQ(window->requests.size(), 1u);
-  EXPECT_EQ(window->requests[0].type, wxEVT_USER_MESSAGE_BOX);
-  EXPECT_EQ(window->requests[0].text, "Disk full");
-  EXPECT_EQ(window->requests[0].value, wxICON_ERROR);
+  EXPECT_TRUE(window->requests.empty()) << "a question is a box, not a line in the message window";
+}
+
+TEST_F(MessageRequests, HeadlessWorkerBoxAnswersWithoutTheGuiThread) {
+  StandInUser user(wxID_YES);
+  kordal::gui::SetHeadless(true);
+  int answer = 0;
+  std::thread worker([&] { answer = ShowMessageBox("Overwrite?", "KordalRT", wxYES_NO); });
+  worker.join();  // no event is delivered meanwhile
+  EXPECT_EQ(answer, wxNO);
+  Deliver();
+  EXPECT_TRUE(user.questions.empty());
+}
+
+// The GUI thread cannot show a box while it joins the worker that asks: the worker gets the
+// headless answer and a log line, whether it asked before or after the join began.
+TEST_F(MessageRequests, WorkerBoxWhileTheGuiThreadJoinsWorkersGetsTheHeadlessAnswer) {
+  for (const bool asked_first : {false, true}) {
+    SCOPED_TRACE(asked_first ? "asked before the join" : "asked during the join");
+    StandInUser user(wxID_YES);
+    LogRecorder log;
+    std::atomic<int> answer{0};
+    std::atomic<bool> go{!asked_first};
+    std::thread worker;
+    {
+      std::unique_ptr<WorkerWait> waiting;
+      if (!asked_first) waiting = std::make_unique<WorkerWait>();
+      worker = std::thread([&] { answer = ShowMessageBox("Delete 3 files?", "KordalRT", wxYES_NO | wxCANCEL); });
+      if (asked_first) {
+        // The request is queued for the GUI thread before it starts to wait.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(1ms);
+        waiting = std::make_unique<WorkerWait>();
+      }
+      EXPECT_TRUE(IsGuiThreadWaitingForWorkers());
+      worker.join();
+    }
+    EXPECT_FALSE(IsGuiThreadWaitingForWorkers());
+    EXPECT_EQ(answer, wxCANCEL);
+    Deliver();  // the withdrawn request reaches the GUI thread late and shows nothing
+    EXPECT_TRUE(user.questions.empty());
+    const std::vector<std::string> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find("answered Cancel without asking: Delete 3 files?"), std::string::npos) << entries[0];
+  }
+}
+
+TEST_F(MessageRequests, WorkerWaitsOfOtherThreadsDoNotCount) {
+  std::thread other([] {
+    WorkerWait waiting;
+    EXPECT_FALSE(IsGuiThreadWaitingForWorkers());
+  });
+  other.join();
+  WorkerWait outer;
+  { WorkerWait inner; }
+  EXPECT_TRUE(IsGuiThreadWaitingForWorkers());
 }
 
 TEST_F(MessageRequests, LogHooksRouteWorkerBoxesToTheMessageHelpers) {
@@ -165,29 +270,35 @@ TEST_F(MessageRequests, LogHooksShowGuiThreadBoxesModallyAndLogEntries) {
   EXPECT_EQ(log.Entries(), std::vector<std::string>{"100%d entry\n"});
 }
 
-TEST_F(MessageRequests, FatalReportFromWorkerReachesTheMessageWindowBeforeExit) {
+// The process ends after a fatal report, so the worker waits until the user has seen the box;
+// its reason also goes to standard error in case no box can be shown.
+TEST_F(MessageRequests, FatalReportFromWorkerIsShownBeforeExit) {
   kordal::gui::InstallLogHooks();
+  StandInUser user(wxID_OK);
   int exit_code = -1;
   kordal::log::SetExitHook([&](int code) {
     exit_code = code;
     throw 0;  // stands in for leaving the process
   });
   ::testing::internal::CaptureStderr();
-  std::thread worker([] {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
     try {
       logmessage(LOG_FATAL, "Memory could not be allocated\n");
     } catch (int) {
     }
+    done = true;
   });
+  const bool ended = DeliverUntil([&] { return done.load(); });
   worker.join();
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
   kordal::log::SetExitHook(nullptr);
-  EXPECT_EQ(stderr_text, "FATAL ERROR from KordalRT: Memory could not be allocated\n")
-      << "the reason survives the exit";
-  Deliver();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(stderr_text, "FATAL ERROR from KordalRT: Memory could not be allocated\n");
   EXPECT_EQ(exit_code, 1);
-  ASSERT_EQ(window->requests.size(), 1u);
-  EXPECT_EQ(window->requests[0].text, "Memory could not be allocated\n");
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_EQ(user.questions[0].message, "Memory could not be allocated\n");
+  EXPECT_TRUE(user.questions[0].on_gui_thread);
 }
 
 TEST_F(MessageRequests, GetMainWindowIsTheRegisteredWindow) { EXPECT_EQ(GetMainWindow(), window); }

@@ -1,0 +1,435 @@
+#include "daq/daq_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "daq/config_copy.h"
+#include "daq/daq_file_sections.h"
+#include "daq/daq_structure.h"
+#include "daq/records.h"
+#include "daq/setup_rules.h"
+#include "util/file_checksum.h"
+#include "util/file_helpers.h"
+#include "util/log.h"
+#include "util/version.h"
+
+namespace kordal::daq {
+
+namespace {
+
+constexpr const char* kLoad = "LoadDAQConfig";
+constexpr const char* kSave = "SaveDAQConfig";
+
+// Header fields by the version that introduced them.
+constexpr uint32_t kFirstCANInputVersion = 83;
+constexpr uint32_t kFirstBusParameterVersion = 106;
+constexpr uint32_t kFirstDisplayNameVersion = 219;
+
+constexpr uint32_t kStoredBitRate = 83000;  // what older releases stored for 83.333 kbit/s
+constexpr uint32_t kBitRate83k = 83333;
+
+constexpr uint32_t kFirstCANInputSectionVersion = 58;
+
+constexpr DAQFileSection kSections[] = {
+    {"Loaded CAN Ouput OK (1/13)", 0, ReadCANOutputSection, WriteCANOutputSection},
+    {"Loaded VISION OK (2/13)", 0, ReadVisionSection, WriteVisionSection},
+    {"Loaded CAN Input OK (3/13)", kFirstCANInputSectionVersion, ReadCANInputSection, WriteCANInputSection},
+    {"Loaded Stats Info OK (4/13)", 0, ReadLowSpeedSection, WriteLowSpeedSection},
+};
+
+// The whole file; false when it cannot be opened or read. A file too large for memory is
+// the fatal allocation failure of every other buffer of the configuration.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long length = ok ? std::ftell(file) : -1;
+  ok = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    try {
+      bytes->resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+      ReportNoMemory();
+      ok = false;
+    }
+  }
+  if (ok) ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size() && std::fgetc(file) == EOF;
+  std::fclose(file);
+  return ok;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+uint32_t MaskedChecksum(const std::vector<uint8_t>& bytes, std::size_t length, uint32_t* raw) {
+  *raw = kordal::checksum::adler32(bytes.data(), length);
+  return *raw ^ kordal::checksum::kDAQFileMask;
+}
+
+// One CAN channel's settings as the header stores them.
+struct BusSettings {
+  CANChannelSelection& selection;
+  uint32_t& bit_rate;
+  float& timing;
+  uint32_t& sjw;
+  uint8_t& flag;
+  int32_t& param_a;
+  int32_t& param_b;
+};
+
+BusSettings OutputBus(DAQStructure& d) {
+  return {d.can_output,      d.can_output_bit_rate, d.can_output_timing, d.can_output_sjw,
+          d.can_output_flag, d.can_output_param_a,  d.can_output_param_b};
+}
+
+BusSettings InputBus(DAQStructure& d) {
+  return {d.can_input,      d.can_input_bit_rate, d.can_input_timing, d.can_input_sjw,
+          d.can_input_flag, d.can_input_param_a,  d.can_input_param_b};
+}
+
+void ReadBus(DAQFileReader& in, const BusSettings& bus) {
+  in.U32(&bus.selection.vendor);
+  in.U32(&bus.selection.channel);
+  in.U32(&bus.bit_rate);
+  in.F32(&bus.timing);
+  in.U32(&bus.sjw);
+  in.Bool32(&bus.flag);
+}
+
+void ReadBusExtras(DAQFileReader& in, const BusSettings& bus) {
+  if (in.version() >= kFirstBusParameterVersion) {
+    in.I32(&bus.param_a);
+    in.I32(&bus.param_b);
+  } else {
+    bus.param_a = 1;
+    bus.param_b = 1;
+  }
+  if (in.version() >= kFirstDisplayNameVersion)
+    in.String(&bus.selection.name);
+  else
+    bus.selection.name.clear();
+}
+
+void ReadHeader(DAQFileReader& in, DAQStructure& d) {
+  const BusSettings output = OutputBus(d), input = InputBus(d);
+  ReadBus(in, output);
+  ReadBusExtras(in, output);
+  if (in.version() >= kFirstCANInputVersion) {
+    ReadBus(in, input);
+  } else {
+    // Older releases drove both threads through one channel.
+    input.selection.vendor = output.selection.vendor;
+    input.selection.channel = output.selection.channel;
+    input.bit_rate = output.bit_rate;
+    input.timing = output.timing;
+    input.sjw = output.sjw;
+    input.flag = output.flag;
+  }
+  ReadBusExtras(in, input);
+  for (uint32_t* bit_rate : {&d.can_output_bit_rate, &d.can_input_bit_rate})
+    if (*bit_rate == kStoredBitRate) *bit_rate = kBitRate83k;
+}
+
+void WriteBus(DAQFileWriter& out, const BusSettings& bus) {
+  out.U32(bus.selection.vendor);
+  out.U32(bus.selection.channel);
+  out.U32(bus.bit_rate);
+  out.F32(bus.timing);
+  out.U32(bus.sjw);
+  out.Bool32(bus.flag != 0);
+}
+
+void WriteBusExtras(DAQFileWriter& out, const BusSettings& bus) {
+  if (out.version() >= kFirstBusParameterVersion) {
+    out.I32(bus.param_a);
+    out.I32(bus.param_b);
+  }
+  if (out.version() >= kFirstDisplayNameVersion) out.String(bus.selection.name);
+}
+
+void WriteHeader(DAQFileWriter& out, DAQStructure& d) {
+  WriteBus(out, OutputBus(d));
+  WriteBusExtras(out, OutputBus(d));
+  if (out.version() >= kFirstCANInputVersion) {
+    WriteBus(out, InputBus(d));
+    WriteBusExtras(out, InputBus(d));
+  }
+}
+
+// The trailer of a read file: true when it is right or the version has none.
+bool CheckTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint32_t version) {
+  LogDAQFile(kLoad, "File position before checksum: %lu", static_cast<unsigned long>(position));
+  uint32_t raw;
+  const uint32_t masked = MaskedChecksum(bytes, position, &raw);
+  LogDAQFile(kLoad, "DAQ Config Checksum: %08X (Raw %08X)", masked, raw);
+  const bool stored_read = bytes.size() - position >= 4;
+  const uint32_t stored = stored_read ? WordAt(bytes, position) : 0;
+  LogDAQFile(kLoad, "File Checksum: %08X", stored);
+  if (version < kFirstChecksumVersion) return true;
+  const char* failure = !stored_read       ? "DAQ configuration file could not be reloaded for checksum check"
+                        : stored != masked ? "DAQ configuration file checksum error"
+                                           : nullptr;
+  if (failure == nullptr) return true;
+  LogDAQFile(kLoad, "%s", failure);
+  kordal::log::ShowErrorBox(failure);
+  return false;
+}
+
+// Copies the file a save is about to replace to "<file>.bak", when there is one to copy and
+// it passes its own check; false only when a copy was due and could not be made.
+bool BackUpPreviousFile(const std::string& file_name) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file_name, error) || std::filesystem::file_size(file_name, error) == 0)
+    return true;
+  if (!DAQFilePassesCheck(file_name)) {
+    LogDAQFile(kSave, "'%s' does not pass its check: it is replaced without a backup", file_name.c_str());
+    return true;
+  }
+  std::vector<uint8_t> previous;
+  const std::string backup = file_name + ".bak";
+  const auto mode = static_cast<mode_t>(std::filesystem::status(file_name, error).permissions());
+  const bool ok =
+      ReadWholeFile(file_name, &previous) && SaveThroughTemporaryFile(backup, mode & 0777, true, [&](FILE* out) {
+        return std::fwrite(previous.data(), 1, previous.size(), out) == previous.size();
+      });
+  if (!ok) LogDAQFile(kSave, "Could not copy '%s' to '%s'", file_name.c_str(), backup.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::span<const DAQFileSection> DAQFileSections() { return kSections; }
+
+bool DAQFilePassesCheck(const std::string& file_name) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(file_name, &bytes) || bytes.size() < 8) return false;
+  const uint32_t version = WordAt(bytes, 0);
+  if (WordAt(bytes, 4) != ~version) return false;
+  if (version < kFirstChecksumVersion) return true;
+  if (bytes.size() < 12) return false;
+  uint32_t raw;
+  return MaskedChecksum(bytes, bytes.size() - 4, &raw) == WordAt(bytes, bytes.size() - 4);
+}
+
+void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version) {
+  if (daq == nullptr) return;
+  DAQStructure& d = *daq;
+  const uint32_t v = version;
+  if (d.clock_type != CLOCK_CRANK_ANGLE && d.clock_type != CLOCK_TIME) d.clock_type = CLOCK_CRANK_ANGLE;
+  if (d.clock_type != CLOCK_CRANK_ANGLE) d.clock_interpolate = 0;
+
+  if (v >= 92 && v <= 94) {
+    AnalysisSettings& a = d.analysis_config;
+    a.imep_method = 2;
+    a.motored_pressure_method = 3;
+    a.soc_threshold = 0.1f;
+    a.tla_method = 1;
+    a.smoothed_pressure_method = 1;
+    a.pressure_rise_method = 1;
+    a.crankcase_pressure = 1.0f;
+    a.fft_reference_start = -a.pkp_finish_angle;
+    a.fft_reference_finish = -a.pkp_start_angle;
+    a.knock_boss_reference_start_window = a.fft_reference_start;
+    a.knock_boss_reference_finish_window = a.fft_reference_finish;
+    d.time_resolution = 0.00001;
+    d.sim_speed = 1000.0f;
+    d.sim_trigger = 1;
+    d.sim_encoder_resolution = d.encoder_resolution;
+    d.sim_trigger_offset = d.trigger_tdc_offset;
+    d.crank_glitch_filter = 20.0f;
+    d.crank_plausibility_filter = 0.0f;
+    d.cam_glitch_filter = 20.0f;
+    d.cam_plausibility_filter = 0.0f;
+    // Without an encoder resolution no resolution is a multiple of it: the default grid.
+    if (d.encoder_resolution == 0 || d.minimum_resolution % d.encoder_resolution != 0)
+      d.minimum_resolution = d.clock_interpolate ? 7200 : round_min_resolution(d.encoder_resolution);
+  }
+
+  if (v < 144 && d.engine.number_of_strokes == 2 && d.clock_interpolate && std::isfinite(d.trigger_tdc_offset)) {
+    d.trigger_tdc_offset -= 180.0f;
+    while (d.trigger_tdc_offset < 0.0f) d.trigger_tdc_offset += 360.0f;
+  }
+
+  if (v < 182) {
+    AnalysisSettings& a = d.analysis_config;
+    const auto within = [](float value, float low, float high) { return value > low && value < high; };
+    if (within(a.wiebe_a_start, 0.09f, 0.11f) && within(a.wiebe_a_finish, 0.99f, 1.01f) &&
+        within(a.wiebe_a_step, 0.009f, 0.011f) && within(a.wiebe_m_start, 1.99f, 2.01f) &&
+        within(a.wiebe_m_finish, 3.99f, 4.01f) && within(a.wiebe_m_step, 0.09f, 0.11f)) {
+      a.wiebe_a_start = 0.1f;
+      a.wiebe_a_finish = 30.0f;
+      a.wiebe_a_step = 0.1f;
+      a.wiebe_m_start = 0.1f;
+      a.wiebe_m_finish = 10.0f;
+      a.wiebe_m_step = 0.1f;
+    }
+  }
+
+  if (v < 190) {
+    for (DAQChannel* channel = d.daq_channels; channel != nullptr; channel = channel->next) {
+      OffsetConfig& offset = channel->offset_config;
+      if (channel->type == CHANNEL_CYLPR && offset.start_window > offset.finish_window) {
+        offset.start_window = -100.0f;
+        offset.finish_window = -65.0f;
+      }
+    }
+  }
+
+  if (v < 191) {
+    d.ls_log_file_type = 2;
+    if (d.ls_log_file.empty()) d.ls_log_file = RecordingsPath("log_001.csv");
+    if (d.ls_log_overwrite > 1) d.ls_log_overwrite = 0;
+    if (d.ls_log_auto_increment > 1) d.ls_log_auto_increment = 1;
+    if (d.ls_log_auto_start > 1) d.ls_log_auto_start = 0;
+    if (d.ls_log_rate > 100000) d.ls_log_rate = 1;
+    if (d.ls_log_rate_type > 5) {
+      d.ls_log_rate_type = 2;
+      d.ls_log_rate = 1;
+    }
+    if (d.ls_log_alarm_events > 1) d.ls_log_alarm_events = 1;
+  }
+
+  if (v < 236) {
+    d.priority_watchdog = 0;
+    d.priority_housekeeping = 0;
+    d.priority_xcp = 75;
+    d.priority_daq = 100;
+  }
+
+  if (d.ak_port > 65535) d.ak_port = 22221;
+  if (d.xcp_port > 65535) d.xcp_port = 5555;
+  if (!d.clock_interpolate && d.trigger_type != TRIGGER_DIGITAL && d.trigger_type != TRIGGER_1_PULSE_CAM_FIRST_REV &&
+      d.trigger_type != TRIGGER_1_PULSE_CAM_SECOND_REV)
+    d.trigger_type = TRIGGER_NONE;
+  if (d.sim_trigger_offset < 0.0f || d.sim_trigger_offset > 360.0f) d.sim_trigger_offset = 90.0f;
+
+  for (uint32_t* priority : {&d.priority_daq, &d.priority_analysis, &d.priority_can, &d.priority_display,
+                             &d.priority_stats, &d.priority_vision, &d.priority_spare, &d.priority_ls_input,
+                             &d.priority_ls_output, &d.priority_recording, &d.priority_watchdog, &d.priority_alarm,
+                             &d.priority_ak, &d.priority_xcp, &d.priority_remote, &d.priority_housekeeping})
+    ReplaceOutOfRange(priority, 0, 100, 50);
+
+  if (v < 166 && d.tdc_max_std_dev > 0.699f && d.tdc_max_std_dev < 0.701f) d.tdc_max_std_dev = 0.3f;
+  if (v < 184 && d.tdc_max_symmetry > 9.9f && d.tdc_max_symmetry < 10.1f) d.tdc_max_symmetry = 2.0f;
+}
+
+}  // namespace kordal::daq
+
+using kordal::daq::DAQFileReader;
+using kordal::daq::DAQFileWriter;
+using kordal::daq::LogDAQFile;
+
+bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version) {
+  using namespace kordal::daq;
+  if (daq == nullptr) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(file_name, &bytes)) {
+    LogDAQFile(kLoad, "Could not open file '%s'", file_name.c_str());
+    return false;
+  }
+  const uint32_t version = bytes.size() >= 8 ? WordAt(bytes, 0) : 0;
+  if (bytes.size() < 8 || WordAt(bytes, 4) != ~version) {
+    LogDAQFile(kLoad, "Config file format not recognised");
+    kordal::log::ShowErrorBox("Config file format not recognised");
+    return false;
+  }
+  if (version > newest_version) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The DAQ configuration file is for a later version of KordalRT (%u)", version);
+    LogDAQFile(kLoad, "%s", text);
+    kordal::log::ShowErrorBox(text);
+    return false;
+  }
+
+  // The file fills a copy; the record takes it only when the whole file has been read.
+  auto scratch = std::make_unique<DAQStructure>();
+  CopyDAQConfig(daq, scratch.get());
+  ClearDAQLists(scratch.get());
+  const auto discard = [&scratch] { FreeDAQConfig(scratch.get()); };
+
+  DAQFileReader in(bytes.data(), bytes.size(), version);
+  in.Skip(8);
+  ReadHeader(in, *scratch);
+  for (const DAQFileSection& section : DAQFileSections()) {
+    if (in.failed() || !section.read(in, *scratch)) break;
+    if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
+  }
+  if (in.failed()) {
+    if (in.truncated()) {
+      LogDAQFile(kLoad, "DAQ configuration file is truncated");
+      kordal::log::ShowErrorBox("DAQ configuration file is truncated");
+    }
+    discard();
+    return false;
+  }
+  ApplyDAQLoadCorrections(scratch.get(), version);
+  if (!CheckTrailer(bytes, in.position(), version)) {
+    discard();
+    return false;
+  }
+  SwapDAQConfig(daq, scratch.get());
+  discard();
+  LogDAQFile(kLoad, "Loaded checksum OK");
+  return true;
+}
+
+bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t version) {
+  using namespace kordal::daq;
+  if (daq == nullptr) return false;
+  if (version == 0 || version > kDAQFileVersion) {
+    LogDAQFile(kSave, "Version %u of the DAQ config file cannot be written", version);
+    return false;
+  }
+  DAQFileWriter out(version);
+  out.U32(version);
+  out.U32(~version);
+  WriteHeader(out, *daq);
+  for (const DAQFileSection& section : DAQFileSections()) section.write(out, *daq);
+  if (version >= kFirstChecksumVersion) {
+    const std::size_t position = out.bytes().size();
+    LogDAQFile(kSave, "File position before checksum: %lu", static_cast<unsigned long>(position));
+    uint32_t raw;
+    const uint32_t masked = MaskedChecksum(out.bytes(), position, &raw);
+    LogDAQFile(kSave, "DAQ Config Checksum: %08X (Raw %08X)", masked, raw);
+    out.U32(masked);
+  }
+
+  const std::vector<uint8_t>& image = out.bytes();
+  CreatePathOfFile(file_name);
+  std::error_code error;
+  const bool exists = std::filesystem::exists(file_name, error);
+  const auto mode =
+      exists ? static_cast<mode_t>(std::filesystem::status(file_name, error).permissions()) & 0777 : DefaultFileMode();
+  const bool saved = SaveThroughTemporaryFile(
+      file_name, mode, true,
+      [&image](FILE* file) { return std::fwrite(image.data(), 1, image.size(), file) == image.size(); },
+      [&image, &file_name](const std::string& temporary) {
+        std::vector<uint8_t> written;
+        if (!ReadWholeFile(temporary, &written) || written != image) {
+          LogDAQFile(kSave, "Could not re-read checksum file");
+          return false;
+        }
+        return BackUpPreviousFile(file_name);
+      });
+  if (!saved) LogDAQFile(kSave, "Could not open DAQ config file for output");
+  return saved;
+}
+
+uint32_t ReleaseToDAQFileVersion(uint32_t major, uint32_t minor, [[maybe_unused]] uint32_t build,
+                                 [[maybe_unused]] uint32_t revision) {
+  static constexpr uint32_t kVersions[] = {29,  33,  34,  36,  36,  36,  46,  46,  57,  57,  65,
+                                           71,  75,  81,  87,  93,  96,  101, 117, 126, 136, 146,
+                                           149, 167, 175, 179, 190, 193, 193, 193, 202, 216, 295};
+  using kordal::daq::kDAQFileVersion;
+  if (minor != 3 && minor != 6 && minor != 9 && minor != 12) return kDAQFileVersion;
+  if (major < 12 || major > GetVersionMajor() || (major == GetVersionMajor() && minor > GetVersionMinor()))
+    return kDAQFileVersion;
+  const uint32_t index = (major - 12) * 4 + minor / 3 - 1;
+  return index < std::size(kVersions) ? kVersions[index] : kDAQFileVersion;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The DAQ configuration file (".daq"): every stored member of the DAQStructure in a
+// little-endian binary file without magic. It opens with the version word and its
+// complement, then the two CAN bus settings, then the sections in their fixed order, and
+// from version 39 on ends with the Adler-32 of every earlier byte masked with the .daq
+// mask (util/file_checksum.h). Files of every version from 1 to kDAQFileVersion load and
+// are migrated; a configuration can be written in the layout of any of those versions.
+//
+// Loading reads the whole file into memory and fills a scratch copy of the configuration;
+// the live DAQStructure changes only when the file was read to its end, corrected and its
+// trailer checked, and then it takes the scratch record's stored half whole (under its
+// `device_mutex` and `config_mutex`). A failed load leaves the record exactly as it was.
+// Saving builds the whole image first, writes it to a temporary file beside the target,
+// reads that back, makes the ".bak" copy of the file it replaces (only of a file that passes
+// its own check) and then renames it over the target.
+//
+// Both run on the calling thread (the GUI thread, or a worker serving a remote command).
+// Every log line carries the function's name; the boxes are captioned "KordalRT" with the
+// OK button and the error icon (kordal::log::ShowErrorBox).
+#include <cstdint>
+#include <string>
+
+#include "daq/daq_file_io.h"
+
+struct DAQStructure;
+
+// Loads `file_name` into the configuration. False, with the record unchanged, for a null
+// record; a file that cannot be opened (logged "Could not open file '%s'"); a version word
+// without its complement (box "Config file format not recognised"); a version above
+// `newest_version` (box "The DAQ configuration file is for a later version of KordalRT (%u)");
+// a count that disagrees with its complement or exceeds its limit (logged with the count's
+// message); a file that ends early (box "DAQ configuration file is truncated"); and, from
+// version 39, a trailer that is missing ("DAQ configuration file could not be reloaded for
+// checksum check") or wrong ("DAQ configuration file checksum error"). Every caller passes
+// kDAQFileVersion as the newest version.
+bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version);
+
+// Saves the configuration in the layout of file version `version` (1 to kDAQFileVersion).
+// True when the file was written completely, read back equal and renamed over `file_name`
+// (whose folders are created). False, with `file_name` and its ".bak" as they were, for a
+// null record, a version this release cannot write, or any failure to create, write, sync,
+// read back or rename the file; the reason is logged.
+bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t version);
+
+// The .daq file version that a program release reads, from its major and minor parts: the
+// version of each quarterly release from 12.03 (29) to 19.12 (216), and kDAQFileVersion for
+// 20.03 to the running release and for anything that is not such a release.
+uint32_t ReleaseToDAQFileVersion(uint32_t major, uint32_t minor, uint32_t build, uint32_t revision);
+
+namespace kordal::daq {
+
+// Whether the file passes its own check: a version word with its complement and, from
+// version 39 on, a last word equal to the masked checksum of every byte before it.
+bool DAQFilePassesCheck(const std::string& file_name);
+
+// The corrections a load applies to a configuration read from a file of `version` after
+// its last section: codes and ranges that older releases stored otherwise.
+void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version);
+
+}  // namespace kordal::daq

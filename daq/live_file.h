@@ -1,0 +1,47 @@
+#pragma once
+// The live data file: the FileData and AnalysisCollection of the acquisition's data source,
+// built from the configuration. The acquisition thread writes each cycle into this file's
+// cycle ring, the analysis threads analyse it and the acquisition's diagrams draw from it.
+//
+// InitialiseDAQStructures runs on the GUI thread while no run is active (no thread may be
+// using the live file); it takes no lock. It allocates every buffer of the file once, at
+// full ring size, and touches it, so that the worker threads never allocate or fault in
+// memory per cycle. The channels come in blocks: the DAQ channels, the VISION channels, the
+// low-speed inputs, the CAN inputs, the cold-start time block (each DAQ channel again and
+// the "Clock" channel) and the enabled standard channels ("SPEED", "CDMCOUNT", "CYCTIME",
+// "CYCDUR", "CYCERR", "dTa").
+#include <cstdint>
+
+struct AnalysisCollection;
+struct DAQStructure;
+struct FileData;
+
+// Rebuilds the live file and its analysis from `daq`: recounts the configuration's lists,
+// releases the file's channels and the collection's contents and builds both again for
+// `total_cycles` (cycles + buffer cycles) in the ring, of which `cycles` are shown.
+//
+// False, changing nothing, unless the file, the collection and the record are given,
+// `clock_type` is 1 (crank angle) or 3 (time) and both cycle numbers are not 0; also false,
+// with a box and nothing changed, when the record's time sample rate or encoder resolution
+// is 0. Otherwise true: abscissa problems of DAQ channels are told in boxes and the build
+// goes on, a channel whose results cannot be configured is left without analyses, and a
+// failed allocation or a count that disagrees with its list is fatal.
+bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQStructure* daq, uint32_t clock_type,
+                             uint32_t total_cycles, uint32_t cycles);
+
+// The analyses a channel of `channel_type` computes live: for every registered analysis
+// type i, states[i] = 3 when requested[i] (0 beyond `requested_count`) is not 0 and the type
+// applies to the channel type, else 0; then PRESSURE_OFFSET becomes 2 on pressure channels
+// (types 2, 6, 7) and DIGITAL_SIGNAL 2 on the digital kinds (3, 4, 8 to 11, 13, 15, 16, 32)
+// where they are 0. `states` holds one byte per registered type. Nothing for a null states.
+void SelectDefaultAnalyses(uint32_t channel_type, const uint8_t* requested, uint32_t requested_count, uint8_t* states);
+
+namespace kordal::daq {
+
+// Picks the statistics group used for GMEP, NMEP and indicated torque: the first group
+// whose first member is a cylinder-pressure channel (`pressure_group`, with
+// `pressure_group_found` 1); a further such group is logged and ignored; without one the
+// group is 0 and found 0. Nothing for a null record.
+void SelectPressureGroup(DAQStructure* daq, const FileData* file, const AnalysisCollection* collection);
+
+}  // namespace kordal::daq
