@@ -135,21 +135,21 @@ bool sub_numbers(const ChannelCommand& c) {
   for (const DoubleSetting& s : kDoubleSettings) {
     double number = 0.0;
     if (Parse_Keyword_Double(c.sub, c.a3, s.word, &number) != 1) continue;
-    if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    if (s.retired != nullptr) Script_Report(c.state, LOG_WARNING, "%s", s.retired);
     if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) ch.*s.field = number;
     return true;
   }
   for (const FloatSetting& s : kFloatSettings) {
     float number = 0.0f;
     if (Parse_Keyword_Float(c.sub, c.a3, s.word, &number) != 1) continue;
-    if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    if (s.retired != nullptr) Script_Report(c.state, LOG_WARNING, "%s", s.retired);
     if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) *s.field(ch) = number;
     return true;
   }
   uint32_t value = 0;
   if (Script_Word_Is(c.sub, "filtering_type") && Script_Read_Unsigned(c.a3, &value)) {
     ch.filter.type = static_cast<int32_t>(value);
-    Script_Report(c.state, 40, "'filtering_type' parameter is depreciated.  Use 'filter type' instead.\n");
+    Script_Report(c.state, LOG_WARNING, "'filtering_type' parameter is depreciated.  Use 'filter type' instead.\n");
     return true;
   }
   if (Script_Word_Is(c.sub, "cylinder") && Script_Read_Unsigned(c.a3, &value)) {
@@ -173,7 +173,7 @@ bool sub_type(const ChannelCommand& c) {
       return true;
     }
   }
-  Script_Report(c.state, 40, "Unknown channel type '%s'\n", c.a3);
+  Script_Report(c.state, LOG_WARNING, "Unknown channel type '%s'\n", c.a3);
   return true;
 }
 
@@ -187,20 +187,20 @@ bool sub_delete(const ChannelCommand& c) {
   if (Remove_Channel(c.file(), nullptr, c.n))
     remove_measurement_table(c.state, c.n);
   else
-    Script_Report(c.state, 30, "Failed to delete channel '%s'\n", name);
+    Script_Report(c.state, LOG_ERROR, "Failed to delete channel '%s'\n", name);
   return true;
 }
 
 bool time_convertible(const ChannelCommand& c) {
   const ChannelData& ch = c.channel();
   if (ch.abscissa.type != ABSCISSA_CRANKANGLE && ch.abscissa.type != ABSCISSA_CYCLE) {
-    Script_Report(c.state, 50, "Cannot convert channel %s to time base as it is not crank angle or cycle based\n",
-                  ch.name);
+    Script_Report(c.state, LOG_NOTICE,
+                  "Cannot convert channel %s to time base as it is not crank angle or cycle based\n", ch.name);
     return false;
   }
   if (!ch.loaded) {
-    Script_Report(c.state, 50, "Channel %s must be loaded before it can be converted from crank angle to time\n",
-                  ch.name);
+    Script_Report(c.state, LOG_NOTICE,
+                  "Channel %s must be loaded before it can be converted from crank angle to time\n", ch.name);
     return false;
   }
   return true;
@@ -208,14 +208,15 @@ bool time_convertible(const ChannelCommand& c) {
 
 void convert_to_time(const ChannelCommand& c, uint32_t n, double resolution, const char* source_name) {
   if (!Convert_Channel_To_Time(c.file(), n, resolution))
-    Script_Report(c.state, 40, "Failed to convert channel %s from crank angle to time based abscissa\n", source_name);
+    Script_Report(c.state, LOG_WARNING, "Failed to convert channel %s from crank angle to time based abscissa\n",
+                  source_name);
 }
 
 // The checks both time conversions share, and the resolution in `token`.
 bool time_conversion_start(const ChannelCommand& c, const char* token, const char* syntax, double* resolution) {
   if (!time_convertible(c)) return false;
   if (Script_Scan(token, "%10lf", resolution)) return true;
-  Script_Report(c.state, 40, "%s", syntax);
+  Script_Report(c.state, LOG_WARNING, "%s", syntax);
   return false;
 }
 
@@ -236,12 +237,12 @@ bool sub_create_time(const ChannelCommand& c) {
                              &resolution))
     return true;
   if (!add_channel(c.state, c.a3)) {
-    Script_Report(c.state, 40, "Channel %s not converted to new time based channel\n", c.channel().name);
+    Script_Report(c.state, LOG_WARNING, "Channel %s not converted to new time based channel\n", c.channel().name);
     return true;
   }
   const uint32_t copy = c.file()->number_of_channels - 1;
   if (!Copy_Channel(c.file(), c.n, copy)) {
-    Script_Report(c.state, 40, "Failed to copy original channel data\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to copy original channel data\n");
     return true;
   }
   ChannelData& target = c.file()->channels[copy];
@@ -336,14 +337,14 @@ bool keyword_code(const ChannelCommand& c, const char* keyword, const ScriptCode
   if (Script_Read_Code(c.a4, names, count, &code))
     *value = static_cast<T>(code);
   else
-    Script_Report(c.state, 40, unknown, c.a4);
+    Script_Report(c.state, LOG_WARNING, unknown, c.a4);
   return true;
 }
 
 // A yes/no keyword; an unknown word is reported as the keyword with the word.
 bool keyword_yes_no(const ChannelCommand& c, const char* keyword, uint8_t* value) {
   if (!Script_Word_Is(c.a3, keyword)) return false;
-  if (!Script_Read_Yes_No(c.a4, value)) Script_Report(c.state, 40, "Unknown \"%s %s\"", keyword, c.a4);
+  if (!Script_Read_Yes_No(c.a4, value)) Script_Report(c.state, LOG_WARNING, "Unknown \"%s %s\"", keyword, c.a4);
   return true;
 }
 
@@ -357,7 +358,7 @@ bool sub_digitize(const ChannelCommand& c) {
       keyword_float(c, "set-high", "channel.digital.set_high", &d.set_high) ||
       keyword_float(c, "clear-low", "channel.digital.clear_low", &d.clear_low) ||
       keyword_float(c, "filter", "channel.digital.filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
-  if (!handled) Script_Report(c.state, 40, "Unknown digitize configuration keyword '%s'\n", c.a3);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Unknown digitize configuration keyword '%s'\n", c.a3);
   return true;
 }
 
@@ -373,7 +374,7 @@ constexpr ScriptCode kFilterTypes[] = {{"NONE", 0},
 bool keyword_retired_float(const ChannelCommand& c, const char* keyword, const char* key, float* value,
                            const char* note) {
   if (!keyword_float(c, keyword, key, value)) return false;
-  Script_Report(c.state, 40, "%s", note);
+  Script_Report(c.state, LOG_WARNING, "%s", note);
   return true;
 }
 
@@ -383,9 +384,9 @@ bool keyword_filter_now(const ChannelCommand& c) {
   if (!force && !Script_Word_Is(c.a3, "now")) return false;
   ChannelData& ch = c.channel();
   if (!ch.loaded)
-    Script_Report(c.state, 40, "Cannot filter channel unless it has been loaded\n");
+    Script_Report(c.state, LOG_WARNING, "Cannot filter channel unless it has been loaded\n");
   else if (!force && ch.filter.filtered)
-    Script_Report(c.state, 40, "Cannot filter channel that has already been filtered\n");
+    Script_Report(c.state, LOG_WARNING, "Cannot filter channel that has already been filtered\n");
   else
     Filter_Channel(c.file(), c.n, c.state.settings.settings.engine_speed);
   return true;
@@ -403,7 +404,7 @@ bool sub_filter(const ChannelCommand& c) {
       keyword_retired_float(c, "lower_frequency", "channel.filter.lower_frequency", &f.lower_frequency,
                             "'lower_frequency' parameter is depreciated.  Use 'lower-frequency' instead.\n") ||
       keyword_filter_now(c);
-  if (!handled) Script_Report(c.state, 40, "Unknown filter configuration keyword '%s'\n", c.a3);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Unknown filter configuration keyword '%s'\n", c.a3);
   return true;
 }
 
@@ -463,7 +464,7 @@ bool keyword_truncate(const ChannelCommand& c) {
   if (known)
     c.channel().offset_config.truncate = static_cast<uint8_t>(value);
   else
-    Script_Report(c.state, 40, "Unknown \"truncate %s\"", c.a4);
+    Script_Report(c.state, LOG_WARNING, "Unknown \"truncate %s\"", c.a4);
   return true;
 }
 
@@ -474,11 +475,11 @@ constexpr ScriptCode kOffsetTypes[] = {{"NOTHING", 0},        {"NONE", 0},   {"F
 bool keyword_offset_type(const ChannelCommand& c) {
   if (!Script_Word_Is(c.a3, "type")) return false;
   if (Script_Word_Is(c.a4, "OTHER_CHANNEL") || Script_Word_Is(c.a4, "OTHER")) {
-    Script_Report(c.state, 40, "'%s' offset type is depreciated.  Use 'WINDOW' instead.\n", c.a4);
+    Script_Report(c.state, LOG_WARNING, "'%s' offset type is depreciated.  Use 'WINDOW' instead.\n", c.a4);
     return true;
   }
   if (Script_Word_Is(c.a4, "IFILE")) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "'ifile' offset type is depreciated.  Kordal will automatically use the offset correction "
                   "specified by the IFile.\n");
     return true;
@@ -486,7 +487,8 @@ bool keyword_offset_type(const ChannelCommand& c) {
   keyword_code(c, "type", kOffsetTypes, std::size(kOffsetTypes), "Unknown offset type '%s'\n",
                &c.channel().offset_config.type);
   if (Script_Word_Is(c.a4, "POLYTROPIC"))
-    Script_Report(c.state, 50, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n");
+    Script_Report(c.state, LOG_NOTICE,
+                  "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n");
   return true;
 }
 
@@ -505,7 +507,7 @@ bool sub_channel_offset(const ChannelCommand& c) {
                        keyword_offset_window(c) || keyword_calc_interval(c) ||
                        keyword_unsigned(c, "window_size", "channel.offset_config.window_size", &o.window_size) ||
                        keyword_truncate(c) || keyword_offset_type(c) || keyword_reference(c, o.channel);
-  if (!handled) Script_Report(c.state, 40, "Setting channel offset parameter %s to %s failed\n", c.a3, c.a4);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Setting channel offset parameter %s to %s failed\n", c.a3, c.a4);
   return true;
 }
 
@@ -532,7 +534,8 @@ bool keyword_soc_type(const ChannelCommand& c) {
 
 bool keyword_soc_analysis_type(const ChannelCommand& c) {
   if (!Script_Word_Is(c.a3, "analysis_type")) return false;
-  Script_Report(c.state, 40, "'analysis_type' parameter is depreciated.  The parameter is no longer required.\n");
+  Script_Report(c.state, LOG_WARNING,
+                "'analysis_type' parameter is depreciated.  The parameter is no longer required.\n");
   return true;
 }
 
@@ -541,7 +544,7 @@ bool sub_soc(const ChannelCommand& c) {
   SOCConfig& s = c.channel().soc_config;
   const char* failed = "Setting channel start of combustion parameter %s to %s failed\n";
   if (Script_Word_Is(c.a3, "channel")) {
-    if (!keyword_reference(c, s.channel)) Script_Report(c.state, 40, failed, c.a3, c.a4);
+    if (!keyword_reference(c, s.channel)) Script_Report(c.state, LOG_WARNING, failed, c.a3, c.a4);
     return true;
   }
   const bool handled = keyword_float(c, "start_window", "channel.soc_config.start_window", &s.start_window) ||
@@ -549,7 +552,7 @@ bool sub_soc(const ChannelCommand& c) {
                        keyword_float(c, "value", "channel.soc_config.fixed_value", &s.fixed_value) ||
                        keyword_yes_no(c, "aligned", &s.aligned) || keyword_yes_no(c, "invert", &s.invert) ||
                        keyword_soc_type(c) || keyword_soc_analysis_type(c);
-  if (!handled) Script_Report(c.state, 50, failed, c.a3, c.a4);
+  if (!handled) Script_Report(c.state, LOG_NOTICE, failed, c.a3, c.a4);
   return true;
 }
 
@@ -566,7 +569,7 @@ bool keyword_cam_type(const ChannelCommand& c) {
     c.channel().camshaft.type = entry.code;
     return true;
   }
-  Script_Report(c.state, 40, "Unknown camshaft type '%s'\n", c.a4);
+  Script_Report(c.state, LOG_WARNING, "Unknown camshaft type '%s'\n", c.a4);
   return true;
 }
 
@@ -578,7 +581,7 @@ bool sub_camshaft(const ChannelCommand& c) {
       keyword_float(c, "reference_angle", "channel.camshaft.reference_angle", &cam.reference_angle) ||
       keyword_float(c, "offset", "channel.camshaft.offset", &cam.offset) || keyword_yes_no(c, "invert", &cam.invert) ||
       keyword_cam_type(c);
-  if (!handled) Script_Report(c.state, 50, "Setting channel camshaft parameter %s to %s failed\n", c.a3, c.a4);
+  if (!handled) Script_Report(c.state, LOG_NOTICE, "Setting channel camshaft parameter %s to %s failed\n", c.a3, c.a4);
   return true;
 }
 
@@ -610,32 +613,32 @@ bool build_channel_abscissa(ScriptState& state, uint32_t n) {
 }
 
 void abscissa_show(const ChannelCommand& c, const MeasurementTable* table) {
-  Script_Report(c.state, 30, "Channel %s\n", c.channel().name);
+  Script_Report(c.state, LOG_ERROR, "Channel %s\n", c.channel().name);
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 30, "No abscissa blocks configured\n");
+    Script_Report(c.state, LOG_ERROR, "No abscissa blocks configured\n");
     return;
   }
   for (uint32_t b = 0; b < table->count && b < kMaxMeasurementBlocks; ++b)
-    Script_Report(c.state, 30, "Block %u: %0.3f to %0.3f degrees at %0.3f resolution\n", b,
+    Script_Report(c.state, LOG_ERROR, "Block %u: %0.3f to %0.3f degrees at %0.3f resolution\n", b,
                   static_cast<double>(table->start_angle[b]), static_cast<double>(table->finish_angle[b]),
                   static_cast<double>(table->resolution_angle[b]));
 }
 
 void abscissa_resample(const ChannelCommand& c, const MeasurementTable* table) {
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 40, "No abscissa blocks exist for channel %u\n", c.n);
+    Script_Report(c.state, LOG_WARNING, "No abscissa blocks exist for channel %u\n", c.n);
     return;
   }
   Abscissa target;
   Initialise_Abscissa(&target);
   if (!Abscissa_From_Measurement_Table(c.file(), table, &target)) {
-    Script_Report(c.state, 40, "Failed to build abscissa!  Out of memory?\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to build abscissa!  Out of memory?\n");
     return;
   }
-  Script_Report(c.state, 50, "Resampling channel %s...", c.channel().name);
+  Script_Report(c.state, LOG_NOTICE, "Resampling channel %s...", c.channel().name);
   if (!Resample_Channel(c.file(), c.n, &target, Script_Word_Is(c.a4, "no-interpolate") ? 0 : 1))
-    Script_Report(c.state, 40, "Failed to resample channel %s\n", c.channel().name);
-  Script_Report(c.state, 50, "done\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to resample channel %s\n", c.channel().name);
+  Script_Report(c.state, LOG_NOTICE, "done\n");
   Free_Abscissa(&target);
 }
 
@@ -645,11 +648,11 @@ bool read_block_angle(const ChannelCommand& c, int token, float limit, const cha
                       float* angle) {
   const char* text = c.state.Token(token);
   if (!Script_Scan(text, "%10f", angle)) {
-    Script_Report(c.state, 40, invalid, text);
+    Script_Report(c.state, LOG_WARNING, invalid, text);
     return false;
   }
   if (!(*angle >= -limit && *angle <= limit)) {
-    Script_Report(c.state, 40, range, static_cast<double>(*angle));
+    Script_Report(c.state, LOG_WARNING, range, static_cast<double>(*angle));
     return false;
   }
   return true;
@@ -702,7 +705,7 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
 bool sub_abscissa(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "abscissa")) return false;
   if (c.channel().abscissa.type != ABSCISSA_CRANKANGLE) {
-    if (!c.all) Script_Report(c.state, 30, "Channel to resample must have a crank angle abscissa\n");
+    if (!c.all) Script_Report(c.state, LOG_ERROR, "Channel to resample must have a crank angle abscissa\n");
     return true;
   }
   MeasurementTable* table = table_of(c.state, c.n);
@@ -715,7 +718,7 @@ bool sub_abscissa(const ChannelCommand& c) {
   else if (Script_Word_Is(c.a3, "add"))
     abscissa_add(c, table);
   else
-    Script_Report(c.state, 40, "Unknown channel abscissa argument '%s'\n", c.a3);
+    Script_Report(c.state, LOG_WARNING, "Unknown channel abscissa argument '%s'\n", c.a3);
   return true;
 }
 
@@ -728,7 +731,7 @@ bool prepare_generation(const ChannelCommand& c, Generation kind) {
   FileData* file = c.file();
   if (ch.data == nullptr) {
     if (!build_channel_abscissa(c.state, c.n)) {
-      Script_Report(c.state, 40, "Failed to build channel data\n");
+      Script_Report(c.state, LOG_WARNING, "Failed to build channel data\n");
     } else {
       ch.data = static_cast<float*>(calloc(std::size_t{ch.samples_per_cycle} * file->number_of_cycles, sizeof(float)));
       if (ch.data == nullptr) Script_Report(c.state, LOG_ERROR, "Failed to allocated memory\n");
@@ -743,7 +746,7 @@ bool prepare_generation(const ChannelCommand& c, Generation kind) {
         !Find_Speed_Channel(file, c.n, settings.engine_speed_type, "SPEED", settings.engine_speed))
       Free_Buffer(&ch.cycle_duration);
     if (ch.cycle_duration == nullptr) {
-      Script_Report(c.state, 40, "Failed to calculate channel duration\n");
+      Script_Report(c.state, LOG_WARNING, "Failed to calculate channel duration\n");
       if (kind == Generation::kSin) return false;
     }
   }
@@ -754,7 +757,7 @@ bool sub_generate(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "generate")) return false;
   const uint32_t abscissa = c.channel().abscissa.type;
   if (abscissa != ABSCISSA_CRANKANGLE && abscissa != ABSCISSA_TIME) {
-    Script_Report(c.state, 40, "Channel generation is only for crank angle or time based channels\n");
+    Script_Report(c.state, LOG_WARNING, "Channel generation is only for crank angle or time based channels\n");
     return true;
   }
   const char* value_2 = c.state.Token(5);
@@ -765,24 +768,25 @@ bool sub_generate(const ChannelCommand& c) {
   if (Script_Word_Is(c.a3, "sin")) {
     kind = Generation::kSin;
     if (!Script_Scan(c.a4, "%10f", &first)) {
-      Script_Report(c.state, 40, "Syntax: channel <channel-name/#channel-number> generate sin <frequency>\n");
+      Script_Report(c.state, LOG_WARNING, "Syntax: channel <channel-name/#channel-number> generate sin <frequency>\n");
       return true;
     }
   } else if (Script_Word_Is(c.a3, "block")) {
     kind = Generation::kBlock;
     if (!Script_Scan(c.a4, "%10f", &first) || !Script_Scan(value_2, "%10f", &second)) {
-      Script_Report(c.state, 40,
+      Script_Report(c.state, LOG_WARNING,
                     "Syntax: channel <channel-name/#channel-number> generate block <start-angle> <finish-angle>\n");
       return true;
     }
   } else if (Script_Word_Is(c.a3, "cps")) {
     kind = Generation::kCps;
     if (!Script_Read_Unsigned(c.a4, &pulses)) {
-      Script_Report(c.state, 40, "Syntax: channel <channel-name/#channel-number> generate cps <pulses-per-rev>\n");
+      Script_Report(c.state, LOG_WARNING,
+                    "Syntax: channel <channel-name/#channel-number> generate cps <pulses-per-rev>\n");
       return true;
     }
   } else {
-    Script_Report(c.state, 40, "Unknown channel generation type '%s'\n", c.a3);
+    Script_Report(c.state, LOG_WARNING, "Unknown channel generation type '%s'\n", c.a3);
     return true;
   }
   if (!prepare_generation(c, kind)) return true;
@@ -806,7 +810,7 @@ bool sub_generate(const ChannelCommand& c) {
     c.channel().selected = 1;
     c.channel().loaded = 1;
   } else {
-    Script_Report(c.state, 40, failure, c.channel().name);
+    Script_Report(c.state, LOG_WARNING, failure, c.channel().name);
   }
   return true;
 }
@@ -815,13 +819,13 @@ bool sub_sample(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "sample")) return false;
   uint32_t source = 0;
   if (!channel_named(c.state, c.a3, &source)) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "Syntax: channel <channel-name/#channel-number> sample <channel-name-to-sample> [align-tdc]\n");
     return true;
   }
   const MeasurementTable* table = table_of(c.state, c.n);
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "Before sampling a channel configure a new abscissa using 'channel %s abscissa add <start_angle> "
                   "<finish_angle> <resolution>\n",
                   c.channel().name);
@@ -830,11 +834,11 @@ bool sub_sample(const ChannelCommand& c) {
   if (!build_channel_abscissa(c.state, c.n)) return true;
   const ChannelData& from = c.file()->channels[source];
   if (!from.loaded) {
-    Script_Report(c.state, 40, "Cannot sample from channel %s as it is not loaded\n", from.name);
+    Script_Report(c.state, LOG_WARNING, "Cannot sample from channel %s as it is not loaded\n", from.name);
     return true;
   }
   if (!Sample_Channel(c.file(), c.state.collection, c.n, source, Script_Word_Is(c.a4, "align-tdc")))
-    Script_Report(c.state, 40, "Failed to sample channel %s\n", from.name);
+    Script_Report(c.state, LOG_WARNING, "Failed to sample channel %s\n", from.name);
   return true;
 }
 
