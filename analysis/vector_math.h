@@ -16,7 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__clang__)
+// Sanitizer builds take the default code: a clone's resolver runs while the program is being
+// loaded, before a sanitizer's runtime is up (ThreadSanitizer crashes there).
+#if defined(KORDAL_NO_TARGET_CLONES) || defined(__SANITIZE_THREAD__)
+#define KORDAL_VECTOR_LOOPS
+#elif defined(__clang__)
 #define KORDAL_VECTOR_LOOPS __attribute__((target_clones("avx2", "default")))
 #else
 #define KORDAL_VECTOR_LOOPS \
