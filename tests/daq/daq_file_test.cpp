@@ -135,13 +135,37 @@ TEST_F(DaqFileTest, UnusableLoadedSettingsKeepTheRecordsValues) {
   FreeDAQConfig(loaded.get());
 }
 
-// A record whose settings are all usable loads without a report of any of them.
-TEST_F(DaqFileTest, UsableSettingsLoadWithoutReports) {
+// The same through a file: a record whose settings are all usable loads without a report
+// of any of them; one saved with unusable values loads with the values held before.
+TEST_F(DaqFileTest, UnusableSettingsInAFileKeepTheRecordsValues) {
   daq_test::Populate(daq());
   ASSERT_TRUE(SaveDAQConfig(&daq(), Path("usable.daq"), kDAQFileVersion));
   capture_.Clear();
   ASSERT_TRUE(LoadDAQConfig(&daq(), Path("usable.daq"), kDAQFileVersion));
   EXPECT_FALSE(capture_.Contains("LoadDAQConfig: setting "));
+
+  const float pkp_smoothing_range = daq().analysis_config.pkp_smoothing_range;
+  const float evo_ca = daq().engine.evo_ca;
+  daq().analysis_config.pkp_smoothing_range = 999999.0f;
+  daq().analysis_config.pkp_finish_angle = 25.0f;
+  daq().engine.evo_ca = std::numeric_limits<float>::infinity();
+  daq().daq_channels->tdc_offset = std::nanf("");
+  ASSERT_TRUE(SaveDAQConfig(&daq(), Path("corrupt.daq"), kDAQFileVersion));
+  auto loaded = std::make_unique<DAQStructure>();
+  loaded->daq_source = daq_test::FakeSource();
+  ResetDAQConfig(loaded.get(), 0, "");
+  ASSERT_EQ(loaded->analysis_config.pkp_smoothing_range, pkp_smoothing_range);
+  ASSERT_EQ(loaded->engine.evo_ca, evo_ca);
+  capture_.Clear();
+  ASSERT_TRUE(LoadDAQConfig(loaded.get(), Path("corrupt.daq"), kDAQFileVersion));
+  EXPECT_EQ(loaded->analysis_config.pkp_smoothing_range, pkp_smoothing_range);
+  EXPECT_EQ(loaded->analysis_config.pkp_finish_angle, 25.0f);
+  EXPECT_EQ(loaded->engine.evo_ca, evo_ca);
+  ASSERT_NE(loaded->daq_channels, nullptr);
+  EXPECT_EQ(loaded->daq_channels->tdc_offset, 0.0f);
+  for (const char* key : {"pkp_smoothing_range", "engine.evo_ca", "channel.tdc_offset"})
+    EXPECT_EQ(capture_.LevelOf(std::string("LoadDAQConfig: setting ") + key + " of "), LOG_WARNING) << key;
+  FreeDAQConfig(loaded.get());
 }
 
 TEST_F(DaqFileTest, AnOlderNewestVersionRefusesTheCurrentOne) {
