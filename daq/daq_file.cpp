@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/setting_ranges.h"
 #include "daq/config_copy.h"
 #include "daq/daq_file_sections.h"
 #include "daq/daq_structure.h"
@@ -381,6 +382,19 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
   }
 }
 
+void RefuseUnusableSettings(DAQStructure& loaded, const DAQStructure& before) {
+  // A damaged or hand-edited file must not hand the analysis what the script and the
+  // dialogs refuse (an infinite window, a smoothing range of many cycles): such a value
+  // keeps what the record held, or a fresh channel's value.
+  constexpr const char* kOrigin = "LoadDAQConfig";
+  Correct_Engine_Settings(kOrigin, &loaded.engine, before.engine);
+  const uint32_t strokes = loaded.engine.number_of_strokes;
+  Correct_Analysis_Settings(kOrigin, &loaded.analysis_config, before.analysis_config, strokes);
+  for (DAQChannel* c = loaded.daq_channels; c != nullptr; c = c->next)
+    Correct_Channel_Settings(kOrigin, &c->tdc_offset, &c->offset_config, &c->soc_config, &c->filter, &c->digital,
+                             strokes);
+}
+
 }  // namespace kordal::daq
 
 using kordal::daq::DAQFileReader;
@@ -438,6 +452,7 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     discard();
     return false;
   }
+  RefuseUnusableSettings(*scratch, *daq);
   ConfineLoadedRecordingPaths(scratch.get(), file_name, kLoad);
   SwapDAQConfig(daq, scratch.get());
   discard();

@@ -402,6 +402,15 @@ void set_offset_defaults(OffsetConfig& o, const IFileDGB& g) {
   o.truncate = 0;
 }
 
+// A time step in units of 1e-8 ms, as the ratio check counts it; false for one that is not
+// a finite count 64 bits hold (a corrupt group's step).
+bool step_units(double milliseconds, uint64_t* units) {
+  const double scaled = milliseconds * 1e8;
+  if (!(scaled >= 0.0 && scaled < 18446744073709551616.0)) return false;
+  *units = static_cast<uint64_t>(scaled);
+  return true;
+}
+
 // The measurement tables of one channel as abscissa blocks. False on a block that cannot
 // be represented (the file is corrupt).
 bool set_blocks(HeaderState& s, const IFileGroup& group, uint32_t entry, ChannelData& c) {
@@ -569,9 +578,9 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
   if (!set_blocks(s, group, entry, c)) return false;
 
   if (group.kind == kGroupTime) {
-    const uint64_t r = static_cast<uint64_t>(g.dltzei * 1e8);
-    const uint64_t l = static_cast<uint64_t>(s.file.time_resolution * 1e8);
-    if (l == 0 || r / l == 0 || r % l != 0)
+    uint64_t r = 0, l = 0;
+    const bool counted = step_units(g.dltzei, &r) && step_units(s.file.time_resolution, &l);
+    if (!counted || l == 0 || r / l == 0 || r % l != 0)
       logmessage(LOG_WARNING, "Time based ratio check failed: %u %u %g %g\n", static_cast<unsigned>(l ? r / l : 0),
                  static_cast<unsigned>(l ? r % l : 0), g.dltzei, s.file.time_resolution);
   }
@@ -1227,8 +1236,8 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
 
 // Value conversion, v x slope + offset in double precision. These loops carry every
 // sample of a load: they are built for AVX2 where the processor has it.
-#if defined(__SANITIZE_THREAD__)
-#define KORDAL_VECTOR_CLONES  // ThreadSanitizer cannot run the clones' resolvers
+#if defined(KORDAL_NO_TARGET_CLONES)
+#define KORDAL_VECTOR_CLONES
 #elif defined(__clang__)
 #define KORDAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else

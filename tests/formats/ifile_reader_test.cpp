@@ -744,3 +744,17 @@ TEST_F(IFileReaderTest, EmbeddedParameterFileAndStoredResultsWrittenAsPressures)
   EXPECT_STREQ(c.description, "Results for Cylinder 1");
   EXPECT_EQ(file->channels[0].type, CHANNEL_CYLPR);
 }
+
+namespace {
+
+// A corrupt time group whose step is not a finite number of 1e-8 ms units (the fuzz input
+// that once reached an undefined conversion) fails the time-based ratio check, like any
+// step that is no multiple of the file's resolution.
+TEST_F(IFileReaderTest, ATimeStepThatIsNoFiniteCountFailsTheRatioCheck) {
+  const std::string path = std::string(KORDAL_SOURCE_DIR) + "/fuzz/regressions/ifile_fuzzer/ifile-min-dltzei.ifl";
+  FilePtr file = new_file();
+  Load_IFile_Header(file.get(), path.c_str(), kInputAll);
+  EXPECT_EQ(log_.LevelOf("Time based ratio check failed: 0 0 "), LOG_WARNING);
+}
+
+}  // namespace
