@@ -18,7 +18,7 @@
 
 // Sanitizer builds take the default code: a clone's resolver runs while the program is being
 // loaded, before a sanitizer's runtime is up (ThreadSanitizer crashes there).
-#if defined(KORDAL_NO_TARGET_CLONES) || defined(__SANITIZE_THREAD__)
+#if defined(KORDAL_NO_TARGET_CLONES)
 #define KORDAL_VECTOR_LOOPS
 #elif defined(__clang__)
 #define KORDAL_VECTOR_LOOPS __attribute__((target_clones("avx2", "default")))
