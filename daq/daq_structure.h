@@ -440,6 +440,8 @@ struct DAQStructure : DAQPersistent {
   CANHardwareChannel* can_hardware{};
   DAQDeviceInfo* devices{};
   VirtualEngineSource virtual_engine{};
+  std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
+                                            // 9 statistics, 255 - slot analysis
 
   XCPConnection xcp{};
 };
