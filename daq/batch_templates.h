@@ -24,3 +24,23 @@ struct BatchTemplateSet {
 // Frees every template of the set with its plot list and name, leaving the list empty.
 // Nothing for a null set. The application's exit calls it before it deletes the options.
 void FreePlotListSet(BatchTemplateSet* set);
+
+namespace kordal::daq {
+
+class DAQFileReader;
+class DAQFileWriter;
+
+// The block of batch templates in a binary settings stream of the reader's or the writer's
+// version (the .daq file carries it in versions 192 to 207): the template count and its
+// complement, each template's name and items (the value its plot's y axis names), and from
+// version 193 the chosen template's name and the output format. Nothing before version 192.
+//
+// ReadBatchTemplates first resets the set (no templates, empty text, option 2) and returns
+// false, leaving it reset, for a version above the newest, a count whose complement
+// disagrees (the reader stays where the count ended) or a block the bytes cannot hold (the
+// reader is then failed). Every count is bounded by the bytes left. WriteBatchTemplates returns false for a version
+// above the newest.
+bool ReadBatchTemplates(BatchTemplateSet* set, DAQFileReader& in);
+bool WriteBatchTemplates(const BatchTemplateSet* set, DAQFileWriter& out);
+
+}  // namespace kordal::daq

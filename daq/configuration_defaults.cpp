@@ -127,13 +127,7 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.xcp_correction = 0;
   d.xcp_correction_angle = 0.0f;
   d.xcp_cycle_offset = 0.0f;
-  d.xcp_can_broadcast_id = 256;
-  d.xcp_can_master_id = 512;
-  d.xcp_can_slave_id = 768;
-  d.xcp_can.vendor = 2;
-  d.xcp_can.channel = 0;
-  d.xcp_can_bit_rate = 1000000;
-  d.xcp_can_flag = 0;
+  SetXCPCANDefaults(daq);
 
   d.recording_auto_increment = 1;
   d.recording_file_type = 1;  // AVL I-File
@@ -142,14 +136,7 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.recording_spare_text.clear();
   d.recording_comment.clear();
 
-  d.ls_log_file = RecordingsPath("log_001.csv");
-  d.ls_log_file_type = 2;
-  d.ls_log_overwrite = 0;
-  d.ls_log_auto_increment = 1;
-  d.ls_log_auto_start = 0;
-  d.ls_log_rate = 1;
-  d.ls_log_rate_type = 2;
-  d.ls_log_alarm_events = 1;
+  SetLowSpeedLogDefaults(daq);
   // The configuration owns the list: it is released, not dropped.
   FreeLSLogChannelList(&d.ls_log_channels);
 
@@ -181,6 +168,31 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.second_time_block = 0;
   d.double_gap_seen = 0;
   d.single_gap_seen = 0;
+}
+
+void SetXCPCANDefaults(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  DAQStructure& d = *daq;
+  d.xcp_can_broadcast_id = 256;
+  d.xcp_can_master_id = 512;
+  d.xcp_can_slave_id = 768;
+  d.xcp_can.vendor = 2;
+  d.xcp_can.channel = 0;
+  d.xcp_can_bit_rate = 1000000;
+  d.xcp_can_flag = 0;
+}
+
+void SetLowSpeedLogDefaults(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  DAQStructure& d = *daq;
+  d.ls_log_file = RecordingsPath("log_001.csv");
+  d.ls_log_file_type = 2;
+  d.ls_log_overwrite = 0;
+  d.ls_log_auto_increment = 1;
+  d.ls_log_auto_start = 0;
+  d.ls_log_rate = 1;
+  d.ls_log_rate_type = 2;
+  d.ls_log_alarm_events = 1;
 }
 
 }  // namespace kordal::daq

@@ -22,4 +22,10 @@ inline constexpr uint32_t kMaximumDefaultCycles = 1000;
 // SetAcquisitionDefaults for a machine whose default cycle ring is `default_cycle_buffer`.
 void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer);
 
+// Parts of the acquisition defaults that configuration files older than the settings get too:
+// the XCP-on-CAN identifiers, bit rate and channel, and the low-speed log's file and settings
+// (not its list of channels).
+void SetXCPCANDefaults(DAQStructure* daq);
+void SetLowSpeedLogDefaults(DAQStructure* daq);
+
 }  // namespace kordal::daq

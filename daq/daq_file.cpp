@@ -11,6 +11,7 @@
 #include "daq/daq_file_sections.h"
 #include "daq/daq_structure.h"
 #include "daq/records.h"
+#include "daq/recording_paths.h"
 #include "daq/setup_rules.h"
 #include "util/file_checksum.h"
 #include "util/file_helpers.h"
@@ -34,12 +35,52 @@ constexpr uint32_t kBitRate83k = 83333;
 
 constexpr uint32_t kFirstCANInputSectionVersion = 58;
 
+// Sections whose reader and writer need only the record.
+template <bool (*Read)(DAQFileReader&, DAQStructure&), void (*Write)(DAQFileWriter&, DAQStructure&)>
+constexpr DAQFileSection Plain(const char* loaded, uint32_t logged_from) {
+  return {loaded, logged_from, [](DAQFileReader& in, DAQStructure& d, DAQFileContext&) { return Read(in, d); },
+          [](DAQFileWriter& out, DAQStructure& d, const DAQFileContext&) { Write(out, d); }};
+}
+
+// Section 6: the channel records, then the acquisition settings and the low-speed log.
+bool ReadChannelSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
+  return ReadChannelRecords(in, d, context) && ReadAcquisitionSettings(in, d);
+}
+
+void WriteChannelSection(DAQFileWriter& out, DAQStructure& d, const DAQFileContext&) {
+  WriteChannelRecords(out, d);
+  WriteAcquisitionSettings(out, d);
+}
+
 constexpr DAQFileSection kSections[] = {
-    {"Loaded CAN Ouput OK (1/13)", 0, ReadCANOutputSection, WriteCANOutputSection},
-    {"Loaded VISION OK (2/13)", 0, ReadVisionSection, WriteVisionSection},
-    {"Loaded CAN Input OK (3/13)", kFirstCANInputSectionVersion, ReadCANInputSection, WriteCANInputSection},
-    {"Loaded Stats Info OK (4/13)", 0, ReadLowSpeedSection, WriteLowSpeedSection},
+    Plain<ReadCANOutputSection, WriteCANOutputSection>("Loaded CAN Ouput OK (1/13)", 0),
+    Plain<ReadVisionSection, WriteVisionSection>("Loaded VISION OK (2/13)", 0),
+    Plain<ReadCANInputSection, WriteCANInputSection>("Loaded CAN Input OK (3/13)", kFirstCANInputSectionVersion),
+    Plain<ReadLowSpeedSection, WriteLowSpeedSection>("Loaded Stats Info OK (4/13)", 0),
+    {"Loaded DAQ OK (5/13)", 0, ReadDAQSection, WriteDAQSection},
+    {"Loaded LS Log Config OK (6/13)", 0, ReadChannelSection, WriteChannelSection},
+    {"Loaded Channel Info OK (7/13)", 0, ReadChannelInfoSection, WriteChannelInfoSection},
+    Plain<ReadAnalysisSection, WriteAnalysisSection>("Loaded Analysis Config OK (8/13)", 0),
+    Plain<ReadSimulatorSection, WriteSimulatorSection>("Loaded Simulator Config OK (9/13)", 0),
+    Plain<ReadAlarmSection, WriteAlarmSection>("Loaded Alarms OK (10/13)", 0),
+    Plain<ReadRemoteSection, WriteRemoteSection>("Loaded Remote Logging Channels OK (11/13)", 0),
+    Plain<ReadBackupSection, WriteBackupSection>("Loaded DAQ Backup Database OK (12/13)", 0),
+    {"Loaded Batch Process OK (13/13)", 0, ReadBatchSection, WriteBatchSection},
 };
+
+constexpr uint32_t kLastOptionsVersion = 207;
+constexpr uint32_t kLastUncheckedDisplayFlagsVersion = 190;
+
+// The application options an old file carried, within the ranges the options take.
+void CorrectFileAppOptions(DAQFileAppOptions& options, uint32_t version) {
+  if (version > kLastOptionsVersion) return;
+  if (version <= kLastUncheckedDisplayFlagsVersion) {
+    if (options.anti_aliasing > 1) options.anti_aliasing = 0;
+    if (options.show_frame_rate > 1) options.show_frame_rate = 0;
+  }
+  if (options.acquisition_information < -1 || options.acquisition_information > 50)
+    options.acquisition_information = -1;
+}
 
 // The whole file; false when it cannot be opened or read. A file too large for memory is
 // the fatal allocation failure of every other buffer of the configuration.
@@ -217,7 +258,7 @@ bool DAQFilePassesCheck(const std::string& file_name) {
   return MaskedChecksum(bytes, bytes.size() - 4, &raw) == WordAt(bytes, bytes.size() - 4);
 }
 
-void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version) {
+void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin) {
   if (daq == nullptr) return;
   DAQStructure& d = *daq;
   const uint32_t v = version;
@@ -295,6 +336,8 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version) {
     if (d.ls_log_alarm_events > 1) d.ls_log_alarm_events = 1;
   }
 
+  if (d.analogue_count != 0 && block_origin != kBlockOrigin) ShiftOldBlockStarts(d, block_origin);
+
   if (v < 236) {
     d.priority_watchdog = 0;
     d.priority_housekeeping = 0;
@@ -353,11 +396,13 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
   ClearDAQLists(scratch.get());
   const auto discard = [&scratch] { FreeDAQConfig(scratch.get()); };
 
+  DAQFileContext context;
+  context.options = CurrentDAQAppOptions();
   DAQFileReader in(bytes.data(), bytes.size(), version);
   in.Skip(8);
   ReadHeader(in, *scratch);
   for (const DAQFileSection& section : DAQFileSections()) {
-    if (in.failed() || !section.read(in, *scratch)) break;
+    if (in.failed() || !section.read(in, *scratch, context)) break;
     if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
   }
   if (in.failed()) {
@@ -368,14 +413,18 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     discard();
     return false;
   }
-  ApplyDAQLoadCorrections(scratch.get(), version);
+  ApplyDAQLoadCorrections(scratch.get(), version, context.block_origin);
+  CorrectFileAppOptions(context.options, version);
   if (!CheckTrailer(bytes, in.position(), version)) {
     discard();
     return false;
   }
+  ConfineLoadedRecordingPaths(scratch.get(), file_name, kLoad);
   SwapDAQConfig(daq, scratch.get());
   discard();
   LogDAQFile(kLoad, "Loaded checksum OK");
+  TakeDAQAppOptions(context.options, version, file_name, kLoad);
+  TakeDAQBatchTemplates(&context.batch_templates, version, file_name, kLoad);
   return true;
 }
 
@@ -386,11 +435,16 @@ bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t ver
     LogDAQFile(kSave, "Version %u of the DAQ config file cannot be written", version);
     return false;
   }
+  DAQFileContext context;
+  if (version <= kLastOptionsVersion) context.options = CurrentDAQAppOptions();
+  // The application's set is read while the file is built, under the link's lock.
+  BatchTemplateLease batch_templates;
+  context.saved_batch_templates = batch_templates.set();
   DAQFileWriter out(version);
   out.U32(version);
   out.U32(~version);
   WriteHeader(out, *daq);
-  for (const DAQFileSection& section : DAQFileSections()) section.write(out, *daq);
+  for (const DAQFileSection& section : DAQFileSections()) section.write(out, *daq, context);
   if (version >= kFirstChecksumVersion) {
     const std::size_t position = out.bytes().size();
     LogDAQFile(kSave, "File position before checksum: %lu", static_cast<unsigned long>(position));

@@ -54,7 +54,9 @@ namespace kordal::daq {
 bool DAQFilePassesCheck(const std::string& file_name);
 
 // The corrections a load applies to a configuration read from a file of `version` after
-// its last section: codes and ranges that older releases stored otherwise.
-void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version);
+// its last section: codes and ranges that older releases stored otherwise. `block_origin` is
+// the abscissa origin of the file's last channel record (90 before version 274): block starts
+// measured from 90 degrees are moved to the present origin of 180.
+void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin = 180);
 
 }  // namespace kordal::daq

@@ -140,7 +140,13 @@ void WriteSignal(DAQFileWriter& out, const CANSignal& s) {
   out.Text(s.unit, sizeof s.unit);
   out.Text(s.comment, sizeof s.comment);
   uint32_t kind = s.source_kind, index = s.type_index;
-  if (kind == CAN_SOURCE_ANALYSIS_RESULT) {
+  if (kind != CAN_SOURCE_ANALYSIS_RESULT && v <= kLastTypeIndexVersion) {
+    // The reader of these files translates the stored index whatever the source kind, so it
+    // is written in the release's numbering for every kind; otherwise each export and load
+    // would move the index of a parameter by one more step.
+    const int32_t translated = TranslateResultType(s.type_index, kDAQFileVersion, v, kDAQFileNumbering);
+    if (translated >= 0) index = static_cast<uint32_t>(translated);
+  } else if (kind == CAN_SOURCE_ANALYSIS_RESULT) {
     const int32_t translated = TranslateResultType(s.type_index, kDAQFileVersion, v, kDAQFileNumbering);
     if (translated < 0) {
       // A release without this result would send whatever its own numbering holds there: the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "analysis/filedata.h"
 #include "util/log.h"
@@ -58,6 +59,21 @@ bool DAQFileReader::U32(uint32_t* value) {
   return true;
 }
 
+bool DAQFileReader::U16(uint16_t* value) {
+  uint8_t b[2];
+  if (!Take(b, sizeof b)) return false;
+  *value = static_cast<uint16_t>(b[0] | b[1] << 8);
+  return true;
+}
+
+bool DAQFileReader::U64(uint64_t* value) {
+  uint32_t low, high;
+  if (left() < 8 && !failed_) return Fail(true);
+  if (!U32(&low) || !U32(&high)) return false;
+  *value = uint64_t{high} << 32 | low;
+  return true;
+}
+
 bool DAQFileReader::I32(int32_t* value) {
   uint32_t raw;
   if (!U32(&raw)) return false;
@@ -95,6 +111,8 @@ bool DAQFileReader::Skip(std::size_t bytes) {
   position_ += bytes;
   return true;
 }
+
+bool DAQFileReader::Raw(void* out, std::size_t bytes) { return Take(out, bytes); }
 
 bool DAQFileReader::Expect(uint64_t count, std::size_t bytes_each) {
   if (failed_) return false;
@@ -158,6 +176,20 @@ bool DAQFileReader::String(std::string* utf8) {
   return true;
 }
 
+bool DAQFileReader::FixedString(std::string* utf8, std::size_t size) {
+  std::vector<char> field(size + 1, '\0');
+  if (!FixedText(field.data(), size)) return false;
+  *utf8 = field.data();
+  return true;
+}
+
+bool DAQFileReader::CountedString(std::string* utf8, std::size_t size) {
+  std::vector<char> field(size + 1, '\0');
+  if (!CountedText(field.data(), size)) return false;
+  *utf8 = field.data();
+  return true;
+}
+
 bool DAQFileReader::Count(uint32_t* count, const DAQCountRule& rule, std::size_t record_bytes, const char* function) {
   uint32_t value;
   if (!U32(&value)) return false;
@@ -186,6 +218,16 @@ void DAQFileWriter::U32(uint32_t value) {
   bytes_.insert(bytes_.end(), b, b + 4);
 }
 
+void DAQFileWriter::U16(uint16_t value) {
+  bytes_.push_back(static_cast<uint8_t>(value));
+  bytes_.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void DAQFileWriter::U64(uint64_t value) {
+  U32(static_cast<uint32_t>(value));
+  U32(static_cast<uint32_t>(value >> 32));
+}
+
 void DAQFileWriter::I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
 
 void DAQFileWriter::F32(float value) { U32(std::bit_cast<uint32_t>(value)); }
@@ -201,6 +243,11 @@ void DAQFileWriter::Byte(uint8_t value) { bytes_.push_back(value); }
 void DAQFileWriter::Bool32(bool value) { U32(value ? 1 : 0); }
 
 void DAQFileWriter::Zeros(std::size_t bytes) { bytes_.insert(bytes_.end(), bytes, 0); }
+
+void DAQFileWriter::Raw(const void* bytes, std::size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  bytes_.insert(bytes_.end(), b, b + size);
+}
 
 void DAQFileWriter::FixedText(const char* field, std::size_t size) {
   if (size == 0) return;
@@ -234,6 +281,22 @@ void DAQFileWriter::String(const std::string& utf8) {
     bytes_.push_back(static_cast<uint8_t>(unit & 0xFF));
     bytes_.push_back(static_cast<uint8_t>(unit >> 8));
   }
+}
+
+void DAQFileWriter::FixedString(const std::string& utf8, std::size_t size) {
+  if (size == 0) return;
+  std::string text = kordal::text::Utf8ToWindows1252(utf8);
+  text.resize(strnlen(text.c_str(), text.size()));
+  if (text.size() > size - 1) text.resize(size - 1);
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  Zeros(size - text.size());
+}
+
+void DAQFileWriter::CountedString(const std::string& utf8, std::size_t max_characters) {
+  std::string text = kordal::text::Utf8ToWindows1252(utf8);
+  text.resize(std::min(strnlen(text.c_str(), text.size()), max_characters));
+  U32(static_cast<uint32_t>(text.size()));
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
 }
 
 void DAQFileWriter::Count(uint32_t count, const DAQCountRule& rule) {

@@ -69,13 +69,16 @@ class DAQFileReader {
 
   // Each is true when the value was read; false on a failed reader or when the bytes end
   // first (the reader is then truncated and failed).
+  bool U16(uint16_t* value);
   bool U32(uint32_t* value);
+  bool U64(uint64_t* value);
   bool I32(int32_t* value);
   bool F32(float* value);
   bool F64(double* value);
   bool Byte(uint8_t* value);
   bool Bool32(uint8_t* value);  // 1 when the lowest byte is not zero, else 0
   bool Skip(std::size_t bytes);
+  bool Raw(void* out, std::size_t bytes);
   // True when `count` records of `bytes_each` bytes can still follow; otherwise the reader
   // is truncated. For the counts whose records are read one by one.
   bool Expect(uint64_t count, std::size_t bytes_each);
@@ -89,6 +92,10 @@ class DAQFileReader {
   bool Text(char* field, std::size_t size);
   // A string record into UTF-8; its text ends at a zero code unit.
   bool String(std::string* utf8);
+  // Fixed or counted 8-bit text of a field of `size` bytes into UTF-8 (what older files hold in
+  // place of a string record).
+  bool FixedString(std::string* utf8, std::size_t size);
+  bool CountedString(std::string* utf8, std::size_t size);
 
   // A count, its complement in the versions that store one, and its limit. On a
   // disagreement or an exceeded limit the rule's message is logged for `function` and the
@@ -117,13 +124,16 @@ class DAQFileWriter {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
+  void U16(uint16_t value);
   void U32(uint32_t value);
+  void U64(uint64_t value);
   void I32(int32_t value);
   void F32(float value);
   void F64(double value);
   void Byte(uint8_t value);
   void Bool32(bool value);  // 0 or 1
   void Zeros(std::size_t bytes);
+  void Raw(const void* bytes, std::size_t size);
 
   // The text of a NUL-terminated UTF-8 field of `size` bytes, as Windows-1252 (characters it
   // lacks become '?'). Fixed text: `size` bytes, NUL-padded. Counted text: the byte count
@@ -132,6 +142,10 @@ class DAQFileWriter {
   void CountedText(const char* field, std::size_t size);
   void Text(const char* field, std::size_t size);
   void String(const std::string& utf8);
+  // A string as the 8-bit text of older files: fixed text of `size` bytes (at most size - 1
+  // characters), or counted text of at most `max_characters` characters.
+  void FixedString(const std::string& utf8, std::size_t size);
+  void CountedString(const std::string& utf8, std::size_t max_characters);
   // The count and, in the versions of the rule that store one, its complement.
   void Count(uint32_t count, const DAQCountRule& rule);
 

@@ -40,6 +40,27 @@ struct LibraryReports {
 // The capacity of the missing-name list, terminator included.
 inline constexpr std::size_t kMissingNamesCapacity = 10000;
 
+// The required entry points a binding call found missing, in resolve order.
+class MissingEntryPoints {
+ public:
+  // Counts the name and appends it with a newline while the list has room.
+  void Add(const char* name);
+  uint32_t count() const { return count_; }
+  const std::string& names() const { return names_; }
+
+ private:
+  uint32_t count_ = 0;
+  std::string names_;
+};
+
+// Looks `entry` up in a loaded library: the address, or null after the log line (and, for a
+// required entry point, an entry in `missing`).
+BoundFunction LookUpEntryPoint(void* handle, const EntryPointSpec& entry, MissingEntryPoints* missing);
+
+// After the last entry point: with missing required ones, the box "<label>: Could not load %u
+// required functions\n" and their names, and false; otherwise true.
+bool ReportMissingEntryPoints(const char* label, const MissingEntryPoints& missing);
+
 // Binds `count` entry points of `library` into `pointers` (see above). True only when the
 // library loaded and every required entry point was found.
 bool BindLibrary(const std::string& library, const EntryPointSpec* entries, std::size_t count, BoundFunction* pointers,

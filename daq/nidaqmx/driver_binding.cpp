@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/log_entry.h"
 #include "util/log.h"
@@ -128,6 +129,7 @@ bool BindAcquisitionDrivers(DAQStructure* daq) {
     LogEntry("NIDAQmx DLL initialisation failed");
     daq->vendor = VENDOR_SIMULATED;
   }
+  BindCANDrivers(daq);
   return bound;
 }
 

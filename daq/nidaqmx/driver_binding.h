@@ -89,8 +89,9 @@ std::string NISysCfgLibrary();
 
 // The driver step of the acquisition initialisation: binds NI-DAQmx, stores the answer in
 // `nidaqmx_loaded`, logs "NIDAQmx DLL initialised OK" or "NIDAQmx DLL initialisation
-// failed", and without NI-DAQmx selects the simulated back-end (`vendor` 8). Returns the
-// answer; false for a null record (nothing bound).
+// failed", and without NI-DAQmx selects the simulated back-end (`vendor` 8); then binds the
+// CAN vendors' libraries (BindCANDrivers, daq/can_binding.h). Returns the NI-DAQmx answer;
+// false for a null record (nothing bound).
 bool BindAcquisitionDrivers(DAQStructure* daq);
 
 // Binder internals, for tests: bind the named library into a table of one pointer per

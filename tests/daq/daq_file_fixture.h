@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -130,15 +131,6 @@ inline Sections EmptySections(uint32_t version) {
   return s;
 }
 
-// Header and sections of a file of `version`, without its trailer.
-inline Bytes File(uint32_t version, const Sections& sections) {
-  Bytes bytes = Header(version);
-  for (const Bytes* section : {&sections.can_output, &sections.vision, &sections.can_input, &sections.low_speed})
-    bytes.b.insert(bytes.b.end(), section->b.begin(), section->b.end());
-  return bytes;
-}
-inline Bytes File(uint32_t version) { return File(version, EmptySections(version)); }
-
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -149,12 +141,68 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline std::string MaskText() {
+  char mask[16];
+  std::snprintf(mask, sizeof mask, "0x%08X", kordal::checksum::kDAQFileMask);
+  return mask;
+}
+
+// The fields of one file for the Python writer: "version" and the fields that differ from its
+// defaults ("@from" and "@trailer" shape the output, see daq_layout.py).
+using Fields = std::map<std::string, std::string>;
+
+// Files the Python writer makes from the tables, one per block, in one run; an empty vector
+// when Python fails (the reason goes to the test's output).
+inline std::vector<std::vector<uint8_t>> PythonWrite(const std::vector<Fields>& blocks) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kordal_daq_write_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const std::filesystem::path folder = pattern;
+  std::ofstream request(folder / "request.txt", std::ios::binary);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    request << "file=" << (folder / (std::to_string(i) + ".daq")).string() << "\n";
+    for (const auto& [name, value] : blocks[i]) request << name << "=" << value << "\n";
+  }
+  request.close();
+  const std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + MaskText() +
+                              " --write '" + (folder / "request.txt").string() + "' 2>&1";
+  std::vector<std::vector<uint8_t>> files;
+  if (std::system(command.c_str()) == 0)
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      files.push_back(ReadBytes((folder / (std::to_string(i) + ".daq")).string()));
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return files;
+}
+
+// Sections 5 on of a file of `version` at the Python writer's defaults (empty channel lists),
+// made once for every version.
+inline const std::vector<uint8_t>& Tail(uint32_t version) {
+  static const std::vector<std::vector<uint8_t>> tails = [] {
+    std::vector<Fields> blocks;
+    for (uint32_t v = 0; v <= kordal::daq::kDAQFileVersion; ++v)
+      blocks.push_back({{"version", std::to_string(v == 0 ? 1 : v)}, {"@from", "5"}, {"@trailer", "0"}});
+    return PythonWrite(blocks);
+  }();
+  static const std::vector<uint8_t> none;
+  return version < tails.size() ? tails[version] : none;
+}
+
+// Header and sections of a file of `version`, without its trailer: the first four as given,
+// the rest at their defaults.
+inline Bytes File(uint32_t version, const Sections& sections) {
+  Bytes bytes = Header(version);
+  for (const Bytes* section : {&sections.can_output, &sections.vision, &sections.can_input, &sections.low_speed})
+    bytes.b.insert(bytes.b.end(), section->b.begin(), section->b.end());
+  const std::vector<uint8_t>& tail = Tail(version);
+  bytes.b.insert(bytes.b.end(), tail.begin(), tail.end());
+  return bytes;
+}
+inline Bytes File(uint32_t version) { return File(version, EmptySections(version)); }
+
 // The fields of .daq files as the Python reader gives them, one map per file; a map holding
 // only "error" says what the reader could not read.
 inline std::vector<std::map<std::string, std::string>> PythonFieldsOf(const std::vector<std::string>& paths) {
-  char mask[16];
-  std::snprintf(mask, sizeof mask, "0x%08X", kordal::checksum::kDAQFileMask);
-  std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + std::string(mask);
+  std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + MaskText();
   for (const std::string& path : paths) command += " '" + path + "'";
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

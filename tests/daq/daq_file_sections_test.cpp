@@ -365,7 +365,13 @@ TEST_F(SectionLayouts, SectionsAreLoggedInOrder) {
   EXPECT_EQ(loaded,
             (std::vector<std::string>{
                 "LoadDAQConfig: Loaded CAN Ouput OK (1/13)\n", "LoadDAQConfig: Loaded VISION OK (2/13)\n",
-                "LoadDAQConfig: Loaded CAN Input OK (3/13)\n", "LoadDAQConfig: Loaded Stats Info OK (4/13)\n"}));
+                "LoadDAQConfig: Loaded CAN Input OK (3/13)\n", "LoadDAQConfig: Loaded Stats Info OK (4/13)\n",
+                "LoadDAQConfig: Loaded DAQ OK (5/13)\n", "LoadDAQConfig: Loaded LS Log Config OK (6/13)\n",
+                "LoadDAQConfig: Loaded Channel Info OK (7/13)\n", "LoadDAQConfig: Loaded Analysis Config OK (8/13)\n",
+                "LoadDAQConfig: Loaded Simulator Config OK (9/13)\n", "LoadDAQConfig: Loaded Alarms OK (10/13)\n",
+                "LoadDAQConfig: Loaded Remote Logging Channels OK (11/13)\n",
+                "LoadDAQConfig: Loaded DAQ Backup Database OK (12/13)\n",
+                "LoadDAQConfig: Loaded Batch Process OK (13/13)\n"}));
   capture_.Clear();
   ASSERT_TRUE(Load(daq_test::File(57).trailer()));
   EXPECT_FALSE(capture_.Contains("Loaded CAN Input OK"));

@@ -134,6 +134,8 @@ TEST_F(DaqFileTest, A83000BitRateReadsAs83333InEveryVersion) {
     const daq_test::Sections sections = daq_test::EmptySections(version);
     for (const Bytes* section : {&sections.can_output, &sections.vision, &sections.can_input, &sections.low_speed})
       bytes.b.insert(bytes.b.end(), section->b.begin(), section->b.end());
+    const std::vector<uint8_t>& tail = daq_test::Tail(version);
+    bytes.b.insert(bytes.b.end(), tail.begin(), tail.end());
     ASSERT_TRUE(Load(version >= 39 ? bytes.trailer() : bytes)) << version;
     EXPECT_EQ(daq().can_output_bit_rate, 83333u) << version;
     EXPECT_EQ(daq().can_input_bit_rate, 83333u) << version;

@@ -15,10 +15,14 @@
 #include "daq/daq_structure.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "tests/support/log_capture.h"
+#include "binding_checks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using daq_test::Checks;
+using daq_test::Poison;
+using daq_test::Unbound;
 using kordal::daq::BindNIDAQmx;
 using kordal::daq::BindNISysCfg;
 using kordal::daq::BoundFunction;
@@ -27,20 +31,6 @@ using kordal::daq::kNISysCfgEntryPoints;
 using kordal::daq::NIDAQmxEntryPointName;
 
 constexpr const char* kAbsentLibrary = "/nonexistent/folder/libnidaqmx.so";
-
-template <std::size_t n>
-std::vector<std::string> Unbound(const BoundFunction (&table)[n], const char* (*name)(std::size_t)) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < n; ++i)
-    if (table[i] == nullptr) names.push_back(name(i));
-  return names;
-}
-
-// A table that a failed binding must clear.
-template <std::size_t n>
-void Poison(BoundFunction (&table)[n]) {
-  for (auto& pointer : table) pointer = reinterpret_cast<BoundFunction>(&std::abort);
-}
 
 class DriverBinding : public LogCaptureTest {
  protected:
@@ -149,21 +139,6 @@ TEST_F(DriverBinding, SystemConfigurationWithAMissingEntryPoint) {
 }
 
 // ---- The process-wide binding, each case in a fresh process --------------------------------
-
-// Collects failed checks of a fresh process; the process ends with the count as its code and
-// the checks' descriptions on standard error, which the parent shows when the code is not 0.
-struct Checks {
-  int failed = 0;
-  void operator()(bool ok, const char* what) {
-    if (ok) return;
-    ++failed;
-    std::fprintf(stderr, "check failed: %s\n", what);
-  }
-  [[noreturn]] void Exit() {
-    std::fflush(stderr);
-    std::_Exit(failed);
-  }
-};
 
 class ProcessBinding : public ::testing::Test {
  protected:

@@ -1,0 +1,212 @@
+#include "daq/can_binding.h"
+
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "daq/daq_structure.h"
+#include "daq/log_entry.h"
+#include "platform/loader/library_loader.h"
+
+namespace kordal::daq {
+
+namespace {
+
+// ---- Entry points ---------------------------------------------------------------------------
+
+enum KvaserIndex {
+#define KORDAL_INDEX(required, Result, unbound, name, params, args) kKvaser_##name,
+  KORDAL_KVASER_ENTRY_POINTS(KORDAL_INDEX)
+#undef KORDAL_INDEX
+};
+enum VectorIndex {
+#define KORDAL_INDEX(required, Result, unbound, name, params, args) kVector_##name,
+  KORDAL_VECTOR_ENTRY_POINTS(KORDAL_INDEX)
+#undef KORDAL_INDEX
+};
+enum PeakIndex {
+#define KORDAL_INDEX(required, Result, unbound, name, params, args) kPeak_##name,
+  KORDAL_PEAK_ENTRY_POINTS(KORDAL_INDEX)
+#undef KORDAL_INDEX
+};
+enum EtasIndex {
+#define KORDAL_INDEX(file, Result, unbound, name, params, args) kEtas_##name,
+  KORDAL_ETAS_ENTRY_POINTS(KORDAL_INDEX)
+#undef KORDAL_INDEX
+};
+
+#define KORDAL_SPEC(required, Result, unbound, name, params, args) {#name, (required) != 0},
+constexpr EntryPointSpec kKvaserEntries[] = {KORDAL_KVASER_ENTRY_POINTS(KORDAL_SPEC)};
+constexpr EntryPointSpec kVectorEntries[] = {KORDAL_VECTOR_ENTRY_POINTS(KORDAL_SPEC)};
+constexpr EntryPointSpec kPeakEntries[] = {KORDAL_PEAK_ENTRY_POINTS(KORDAL_SPEC)};
+#undef KORDAL_SPEC
+// Every ETAS entry point is required; the list's first column says which file holds it.
+#define KORDAL_SPEC(file, Result, unbound, name, params, args) {#name, true},
+constexpr EntryPointSpec kEtasEntries[] = {KORDAL_ETAS_ENTRY_POINTS(KORDAL_SPEC)};
+#undef KORDAL_SPEC
+#define KORDAL_FILE(file, Result, unbound, name, params, args) file,
+constexpr int kEtasFiles[] = {KORDAL_ETAS_ENTRY_POINTS(KORDAL_FILE)};
+#undef KORDAL_FILE
+
+static_assert(std::size(kKvaserEntries) == kKvaserEntryPoints);
+static_assert(std::size(kVectorEntries) == kVectorEntryPoints);
+static_assert(std::size(kPeakEntries) == kPeakEntryPoints);
+static_assert(std::size(kEtasEntries) == kEtasEntryPoints);
+
+// ---- Reports ------------------------------------------------------------------------------
+
+// The texts name the vendors' own files, whatever this platform's library is called; both
+// Vector texts name "vxlapi.dll".
+void ReportKvaserLoadFailure(uint32_t error) { LogEntry("Could not load canlib32.dll (0x%08X)", error); }
+void ReportVectorLoadFailure(uint32_t error) { LogEntry("Could not load vxlapi.dll (0x%08X)", error); }
+void ReportPeakLoadFailure(uint32_t error) { LogEntry("Could not load PCANBasic.dll (0x%08X)", error); }
+
+constexpr LibraryReports kKvaserReports{ReportKvaserLoadFailure, "canlib32.dll"};
+constexpr LibraryReports kVectorReports{ReportVectorLoadFailure, "vxlapi.dll"};
+constexpr LibraryReports kPeakReports{ReportPeakLoadFailure, "PCANBasic.dll"};
+constexpr const char* kEtasLabel = "dll-csiBind/ocdProxy.dll";
+
+// ---- Process-wide state ----------------------------------------------------------------
+
+struct Settings {
+  std::mutex mutex;
+  std::string paths[5] = {kDefaultKvaserLibrary, kDefaultVectorLibrary, kDefaultPeakLibrary, kDefaultEtasOciLibrary,
+                          kDefaultEtasCsiLibrary};
+};
+
+Settings& settings() {
+  static Settings instance;
+  return instance;
+}
+
+// Written once by the binders, before the threads that call the forwarding functions exist.
+BoundFunction g_kvaser[kKvaserEntryPoints] = {};
+BoundFunction g_vector[kVectorEntryPoints] = {};
+BoundFunction g_peak[kPeakEntryPoints] = {};
+BoundFunction g_etas[kEtasEntryPoints] = {};
+
+}  // namespace
+
+void SetCANLibrary(CANLibrary which, std::string library) {
+  std::lock_guard lock(settings().mutex);
+  settings().paths[static_cast<int>(which)] = std::move(library);
+}
+
+std::string CANLibraryPath(CANLibrary which) {
+  std::lock_guard lock(settings().mutex);
+  return settings().paths[static_cast<int>(which)];
+}
+
+bool BindKvaser(const std::string& library, BoundFunction (&table)[kKvaserEntryPoints]) {
+  return BindLibrary(library, kKvaserEntries, kKvaserEntryPoints, table, kKvaserReports);
+}
+
+bool BindVector(const std::string& library, BoundFunction (&table)[kVectorEntryPoints]) {
+  return BindLibrary(library, kVectorEntries, kVectorEntryPoints, table, kVectorReports);
+}
+
+bool BindPeak(const std::string& library, BoundFunction (&table)[kPeakEntryPoints]) {
+  return BindLibrary(library, kPeakEntries, kPeakEntryPoints, table, kPeakReports);
+}
+
+bool BindEtas(const std::string& oci_library, const std::string& csi_library,
+              BoundFunction (&table)[kEtasEntryPoints]) {
+  const loader::LoadResult oci = loader::LoadLibrary(oci_library);
+  if (oci.handle == nullptr) LogEntry("Could not load dll-ocdProxy.dll (0x%08X)", oci.error);
+  const loader::LoadResult csi = loader::LoadLibrary(csi_library);
+  if (csi.handle == nullptr) LogEntry("Could not load dll-csiBind.dll (0x%08X)", csi.error);
+  MissingEntryPoints missing;
+  for (std::size_t i = 0; i < kEtasEntryPoints; ++i) {
+    void* handle = kEtasFiles[i] == 0 ? oci.handle : csi.handle;
+    // An entry point of a file that did not load is simply unbound; its failure was logged.
+    table[i] = handle != nullptr ? LookUpEntryPoint(handle, kEtasEntries[i], &missing) : nullptr;
+  }
+  if (oci.handle == nullptr || csi.handle == nullptr) return false;
+  return ReportMissingEntryPoints(kEtasLabel, missing);
+}
+
+const char* KvaserEntryPointName(std::size_t index) {
+  return index < kKvaserEntryPoints ? kKvaserEntries[index].name : nullptr;
+}
+const char* VectorEntryPointName(std::size_t index) {
+  return index < kVectorEntryPoints ? kVectorEntries[index].name : nullptr;
+}
+const char* PeakEntryPointName(std::size_t index) {
+  return index < kPeakEntryPoints ? kPeakEntries[index].name : nullptr;
+}
+const char* EtasEntryPointName(std::size_t index) {
+  return index < kEtasEntryPoints ? kEtasEntries[index].name : nullptr;
+}
+
+void BindCANDrivers(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  daq->kvaser_loaded = initialise_canlib32_DLL() ? 1 : 0;
+  daq->vector_loaded = initialise_vxlapi_DLL() ? 1 : 0;
+  daq->peak_loaded = initialise_PCANBasic_DLL() ? 1 : 0;
+  daq->etas_loaded = initialise_ETAS_DLL() ? 1 : 0;
+}
+
+}  // namespace kordal::daq
+
+using kordal::daq::CANLibrary;
+using kordal::daq::CANLibraryPath;
+
+bool initialise_canlib32_DLL() {
+  static std::once_flag once;
+  static bool answer = false;
+  std::call_once(once,
+                 [] { answer = kordal::daq::BindKvaser(CANLibraryPath(CANLibrary::kKvaser), kordal::daq::g_kvaser); });
+  return answer;
+}
+
+bool initialise_vxlapi_DLL() {
+  static std::once_flag once;
+  static bool answer = false;
+  std::call_once(once,
+                 [] { answer = kordal::daq::BindVector(CANLibraryPath(CANLibrary::kVector), kordal::daq::g_vector); });
+  return answer;
+}
+
+bool initialise_PCANBasic_DLL() {
+  static std::once_flag once;
+  static bool answer = false;
+  std::call_once(once, [] { answer = kordal::daq::BindPeak(CANLibraryPath(CANLibrary::kPeak), kordal::daq::g_peak); });
+  return answer;
+}
+
+bool initialise_ETAS_DLL() {
+  static std::once_flag once;
+  static bool answer = false;
+  std::call_once(once, [] {
+    answer = kordal::daq::BindEtas(CANLibraryPath(CANLibrary::kEtasOci), CANLibraryPath(CANLibrary::kEtasCsi),
+                                   kordal::daq::g_etas);
+  });
+  return answer;
+}
+
+// ---- Forwarding functions ------------------------------------------------------------
+
+#define KORDAL_FORWARD(table, prefix, Result, unbound, name, params, args)                  \
+  Result name params {                                                                      \
+    using Function = Result(*) params;                                                      \
+    const kordal::daq::BoundFunction bound = kordal::daq::table[kordal::daq::prefix##name]; \
+    if (bound == nullptr) return unbound;                                                   \
+    return reinterpret_cast<Function>(bound) args;                                          \
+  }
+#define KORDAL_FORWARD_KVASER(required, Result, unbound, name, params, args) \
+  KORDAL_FORWARD(g_kvaser, kKvaser_, Result, unbound, name, params, args)
+#define KORDAL_FORWARD_VECTOR(required, Result, unbound, name, params, args) \
+  KORDAL_FORWARD(g_vector, kVector_, Result, unbound, name, params, args)
+#define KORDAL_FORWARD_PEAK(required, Result, unbound, name, params, args) \
+  KORDAL_FORWARD(g_peak, kPeak_, Result, unbound, name, params, args)
+#define KORDAL_FORWARD_ETAS(file, Result, unbound, name, params, args) \
+  KORDAL_FORWARD(g_etas, kEtas_, Result, unbound, name, params, args)
+KORDAL_KVASER_ENTRY_POINTS(KORDAL_FORWARD_KVASER)
+KORDAL_VECTOR_ENTRY_POINTS(KORDAL_FORWARD_VECTOR)
+KORDAL_PEAK_ENTRY_POINTS(KORDAL_FORWARD_PEAK)
+KORDAL_ETAS_ENTRY_POINTS(KORDAL_FORWARD_ETAS)
+#undef KORDAL_FORWARD_KVASER
+#undef KORDAL_FORWARD_VECTOR
+#undef KORDAL_FORWARD_PEAK
+#undef KORDAL_FORWARD_ETAS
+#undef KORDAL_FORWARD

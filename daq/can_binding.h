@@ -1,0 +1,95 @@
+#pragma once
+// The CAN vendors' driver libraries, bound at run time: Kvaser CANlib, Vector XL, PEAK
+// PCAN-Basic and ETAS BOA (two files, OCI and CSI).
+//
+// The program links none of them. Each binder loads its library (the library settings below)
+// once per process and binds the entry points of platform/can/can_vendor_api.h in resolve
+// order through daq/library_binding.h; the rest of the program calls the vendors through the
+// forwarding functions declared here, which bear the vendors' names and parameters (C++
+// functions in the global namespace, so they never collide with the vendors' own C symbols)
+// and pass every argument and result through unchanged.
+//
+// The binders answer true exactly when the library (for ETAS both files) loaded and no
+// required entry point is missing; Kvaser's canSetBusParamsFd and canEnumHardwareEx are
+// optional and only logged when missing. A library that does not load gives one log line
+// with the loader's error code and no box: "Could not load canlib32.dll (0x%08X)", "Could not
+// load vxlapi.dll (0x%08X)", "Could not load PCANBasic.dll (0x%08X)", and for ETAS "Could not
+// load dll-ocdProxy.dll (0x%08X)" and "Could not load dll-csiBind.dll (0x%08X)" (the second
+// file is tried whatever became of the first). Missing required entry points give one box
+// "<library>: Could not load %u required functions\n" with their names, each on its own line,
+// in resolve order; for ETAS only when both files loaded. Entry points that were found stay
+// bound when the answer is false.
+//
+// Every forwarding function tests its bound pointer first: while its entry point is not bound
+// it answers the vendor's "not bound" value of can_vendor_api.h (canERR_NOT_IMPLEMENTED -32
+// for Kvaser, which the CAN layer relies on for canSetBusParamsFd and canEnumHardwareEx;
+// XL_ERROR, PCAN_ERROR_NODRIVER, OCI_NOT_BOUND; 0 for canGetVersionEx and xlGetChannelMask)
+// and calls nothing. Callers still test the DAQStructure's bound flag of the vendor first.
+//
+// Each binder runs once per process, on the main thread during start-up, before any thread
+// that calls a forwarding function exists; a later call answers the first call's result and
+// binds nothing. Libraries are never unloaded.
+#include <cstddef>
+#include <string>
+
+#include "daq/library_binding.h"
+#include "platform/can/can_vendor_api.h"
+
+struct DAQStructure;
+
+bool initialise_canlib32_DLL();
+bool initialise_vxlapi_DLL();
+bool initialise_PCANBasic_DLL();
+bool initialise_ETAS_DLL();
+
+// ---- Forwarding functions ------------------------------------------------------------
+
+#define KORDAL_CAN_FORWARDING(required, Result, unbound, name, params, args) Result name params;
+KORDAL_KVASER_ENTRY_POINTS(KORDAL_CAN_FORWARDING)
+KORDAL_VECTOR_ENTRY_POINTS(KORDAL_CAN_FORWARDING)
+KORDAL_PEAK_ENTRY_POINTS(KORDAL_CAN_FORWARDING)
+KORDAL_ETAS_ENTRY_POINTS(KORDAL_CAN_FORWARDING)
+#undef KORDAL_CAN_FORWARDING
+
+namespace kordal::daq {
+
+// The library files, one setting each.
+enum class CANLibrary { kKvaser, kVector, kPeak, kEtasOci, kEtasCsi };
+
+// The libraries as the vendors install them; a bare name is searched only in the system
+// library folders (platform/loader/).
+inline constexpr const char* kDefaultKvaserLibrary = "libcanlib.so";
+inline constexpr const char* kDefaultVectorLibrary = "libvxlapi64.so";
+inline constexpr const char* kDefaultPeakLibrary = "libpcanbasic.so";
+inline constexpr const char* kDefaultEtasOciLibrary = "libocdproxy.so";
+inline constexpr const char* kDefaultEtasCsiLibrary = "libcsibind.so";
+
+// The library a binder loads: an absolute path or a bare name. Set before the binder runs
+// (start-up, tests).
+void SetCANLibrary(CANLibrary which, std::string library);
+std::string CANLibraryPath(CANLibrary which);
+
+// The CAN step of the acquisition initialisation, after NI-DAQmx: the Kvaser, Vector, PEAK and
+// ETAS binders in this order, each answer stored in its bound flag (`kvaser_loaded`,
+// `vector_loaded`, `peak_loaded`, `etas_loaded`). A false answer is only logged by its binder;
+// the next vendor is bound as usual. Nothing for a null record.
+void BindCANDrivers(DAQStructure* daq);
+
+// Binder internals, for tests: bind the named libraries into a table of one pointer per entry
+// point in resolve order, with the reports of the real binder. The process-wide tables are
+// bound only by the initialise functions above.
+inline constexpr std::size_t kKvaserEntryPoints = 15;
+inline constexpr std::size_t kVectorEntryPoints = 14;
+inline constexpr std::size_t kPeakEntryPoints = 10;
+inline constexpr std::size_t kEtasEntryPoints = 17;
+bool BindKvaser(const std::string& library, BoundFunction (&table)[kKvaserEntryPoints]);
+bool BindVector(const std::string& library, BoundFunction (&table)[kVectorEntryPoints]);
+bool BindPeak(const std::string& library, BoundFunction (&table)[kPeakEntryPoints]);
+bool BindEtas(const std::string& oci_library, const std::string& csi_library, BoundFunction (&table)[kEtasEntryPoints]);
+// The entry-point names in resolve order (null past the end).
+const char* KvaserEntryPointName(std::size_t index);
+const char* VectorEntryPointName(std::size_t index);
+const char* PeakEntryPointName(std::size_t index);
+const char* EtasEntryPointName(std::size_t index);
+
+}  // namespace kordal::daq

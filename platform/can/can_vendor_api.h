@@ -1,0 +1,261 @@
+#pragma once
+// The CAN vendors' driver interfaces as the program reaches them: the types, status values
+// and entry points of Kvaser CANlib, Vector XL, PEAK PCAN-Basic and ETAS BOA (OCI and CSI).
+//
+// The program links none of these libraries; daq/can_binding.h binds them at run time and
+// declares forwarding functions under these names. This header declares no functions: it
+// gives each vendor's entry points once, in resolve order, as a list macro
+//   X(required, Result, unbound, name, params, args)
+// from which the binding builds its tables and forwarding functions and the simulated
+// libraries of this folder (sim/) their exports. `unbound` is what a forwarding function
+// answers while its entry point is not bound.
+//
+// Parameter lists and result widths follow the vendors' published interfaces (a 32-bit
+// status for Kvaser, PEAK and ETAS, a 16-bit one for Vector). Records that only the CAN
+// layer fills or reads are declared incomplete here; the layer completes them where it needs
+// their members. XLdriverConfig is this layer's record: its first word is the library
+// version, which is all the program reads of it outside the CAN layer.
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Kvaser CANlib ("canlib32.dll") ------------------------------------------------------
+typedef int canStatus;
+typedef int CanHandle;
+#define canOK 0
+#define canERR_NOT_IMPLEMENTED (-32)  // also the answer of the two optional entry points while unbound
+#define canVERSION_CANLIB32_VERSION 0
+#define canVERSION_CANLIB32_PRODVER 1
+#define canVERSION_CANLIB32_PRODVER32 2
+
+#define KORDAL_KVASER_ENTRY_POINTS(X)                                                                               \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canBusOff, (const CanHandle hnd), (hnd))                                  \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canBusOn, (const CanHandle hnd), (hnd))                                   \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canClose, (const CanHandle hnd), (hnd))                                   \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canGetChannelData, (int channel, int item, void* buffer, size_t bufsize), \
+    (channel, item, buffer, bufsize))                                                                               \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canGetErrorText, (canStatus err, char* buf, unsigned int bufsiz),         \
+    (err, buf, bufsiz))                                                                                             \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canGetNumberOfChannels, (int* channelCount), (channelCount))              \
+  X(1, void, (void)0, canInitializeLibrary, (void), ())                                                             \
+  X(1, CanHandle, canERR_NOT_IMPLEMENTED, canOpenChannel, (int channel, int flags), (channel, flags))               \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canSetBusParams,                                                          \
+    (const CanHandle hnd, long freq, unsigned int tseg1, unsigned int tseg2, unsigned int sjw, unsigned int noSamp, \
+     unsigned int syncmode),                                                                                        \
+    (hnd, freq, tseg1, tseg2, sjw, noSamp, syncmode))                                                               \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canWrite,                                                                 \
+    (const CanHandle hnd, long id, void* msg, unsigned int dlc, unsigned int flag), (hnd, id, msg, dlc, flag))      \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canRead,                                                                  \
+    (const CanHandle hnd, long* id, void* msg, unsigned int* dlc, unsigned int* flag, unsigned long* time),         \
+    (hnd, id, msg, dlc, flag, time))                                                                                \
+  X(1, canStatus, canERR_NOT_IMPLEMENTED, canReadWait,                                                              \
+    (const CanHandle hnd, long* id, void* msg, unsigned int* dlc, unsigned int* flag, unsigned long* time,          \
+     unsigned long timeout),                                                                                        \
+    (hnd, id, msg, dlc, flag, time, timeout))                                                                       \
+  X(1, unsigned int, 0u, canGetVersionEx, (unsigned int itemCode), (itemCode))                                      \
+  X(0, canStatus, canERR_NOT_IMPLEMENTED, canSetBusParamsFd,                                                        \
+    (const CanHandle hnd, long freq_brs, unsigned int tseg1_brs, unsigned int tseg2_brs, unsigned int sjw_brs),     \
+    (hnd, freq_brs, tseg1_brs, tseg2_brs, sjw_brs))                                                                 \
+  X(0, canStatus, canERR_NOT_IMPLEMENTED, canEnumHardwareEx, (int* channelCount), (channelCount))
+
+// ---- Vector XL Driver Library ("vxlapi64.dll") -------------------------------------------
+typedef short XLstatus;
+typedef long XLportHandle;
+typedef uint64_t XLaccess;
+typedef void* XLhandle;
+#define XL_SUCCESS 0
+#define XL_ERROR 255  // the answer while unbound
+
+typedef struct XLchannelConfig {
+  char name[32];
+  uint8_t hwType;
+  uint8_t hwIndex;
+  uint8_t hwChannel;
+  uint8_t channelIndex;
+  XLaccess channelMask;
+  uint32_t channelCapabilities;
+  uint32_t channelBusCapabilities;
+} XLchannelConfig;
+
+#define XL_CONFIG_MAX_CHANNELS 64
+typedef struct XLdriverConfig {
+  unsigned int dllVersion;  // major in bits 24-31, minor 16-23, build 0-15
+  unsigned int channelCount;
+  XLchannelConfig channel[XL_CONFIG_MAX_CHANNELS];
+} XLdriverConfig;
+
+typedef struct XLcanFdConf XLcanFdConf;
+typedef struct XLevent XLevent;
+typedef struct XLcanTxEvent XLcanTxEvent;
+
+#define KORDAL_VECTOR_ENTRY_POINTS(X)                                                                               \
+  X(1, XLstatus, XL_ERROR, xlActivateChannel,                                                                       \
+    (XLportHandle portHandle, XLaccess accessMask, unsigned int busType, unsigned int flags),                       \
+    (portHandle, accessMask, busType, flags))                                                                       \
+  X(1, XLstatus, XL_ERROR, xlCanFdSetConfiguration,                                                                 \
+    (XLportHandle portHandle, XLaccess accessMask, XLcanFdConf * pCanFdConf), (portHandle, accessMask, pCanFdConf)) \
+  X(1, XLstatus, XL_ERROR, xlCanSetChannelBitrate,                                                                  \
+    (XLportHandle portHandle, XLaccess accessMask, unsigned long bitrate), (portHandle, accessMask, bitrate))       \
+  X(1, XLstatus, XL_ERROR, xlCanTransmit,                                                                           \
+    (XLportHandle portHandle, XLaccess accessMask, unsigned int* messageCount, void* pMessages),                    \
+    (portHandle, accessMask, messageCount, pMessages))                                                              \
+  X(1, XLstatus, XL_ERROR, xlCloseDriver, (void), ())                                                               \
+  X(1, XLstatus, XL_ERROR, xlClosePort, (XLportHandle portHandle), (portHandle))                                    \
+  X(1, XLstatus, XL_ERROR, xlDeactivateChannel, (XLportHandle portHandle, XLaccess accessMask),                     \
+    (portHandle, accessMask))                                                                                       \
+  X(1, XLaccess, 0, xlGetChannelMask, (int hwType, int hwIndex, int hwChannel), (hwType, hwIndex, hwChannel))       \
+  X(1, XLstatus, XL_ERROR, xlGetDriverConfig, (XLdriverConfig * pDriverConfig), (pDriverConfig))                    \
+  X(1, XLstatus, XL_ERROR, xlOpenDriver, (void), ())                                                                \
+  X(1, XLstatus, XL_ERROR, xlOpenPort,                                                                              \
+    (XLportHandle * pPortHandle, char* userName, XLaccess accessMask, XLaccess* pPermissionMask,                    \
+     unsigned int rxQueueSize, unsigned int xlInterfaceVersion, unsigned int busType),                              \
+    (pPortHandle, userName, accessMask, pPermissionMask, rxQueueSize, xlInterfaceVersion, busType))                 \
+  X(1, XLstatus, XL_ERROR, xlReceive, (XLportHandle portHandle, unsigned int* pEventCount, XLevent* pEventList),    \
+    (portHandle, pEventCount, pEventList))                                                                          \
+  X(1, XLstatus, XL_ERROR, xlSetNotification, (XLportHandle portHandle, XLhandle * pHandle, int queueLevel),        \
+    (portHandle, pHandle, queueLevel))                                                                              \
+  X(1, XLstatus, XL_ERROR, xlCanTransmitEx,                                                                         \
+    (XLportHandle portHandle, XLaccess accessMask, unsigned int msgCnt, unsigned int* pMsgCntSent,                  \
+     XLcanTxEvent* pXlCanTxEvt),                                                                                    \
+    (portHandle, accessMask, msgCnt, pMsgCntSent, pXlCanTxEvt))
+
+// ---- PEAK PCAN-Basic ("PCANBasic.dll") ---------------------------------------------------
+typedef uint16_t TPCANHandle;
+typedef uint32_t TPCANStatus;
+typedef uint8_t TPCANParameter;
+typedef uint16_t TPCANBaudrate;
+typedef uint8_t TPCANType;
+typedef uint8_t TPCANMessageType;
+typedef char* TPCANBitrateFD;
+typedef uint64_t TPCANTimestampFD;
+#define PCAN_NONEBUS 0x00u
+#define PCAN_ERROR_OK 0x00000u
+#define PCAN_ERROR_NODRIVER 0x01000u  // the answer while unbound
+#define PCAN_API_VERSION 0x05u
+
+typedef struct TPCANMsg {
+  uint32_t ID;
+  TPCANMessageType MSGTYPE;
+  uint8_t LEN;
+  uint8_t DATA[8];
+} TPCANMsg;
+
+typedef struct TPCANTimestamp {
+  uint32_t millis;
+  uint16_t millis_overflow;
+  uint16_t micros;
+} TPCANTimestamp;
+
+typedef struct TPCANMsgFD {
+  uint32_t ID;
+  TPCANMessageType MSGTYPE;
+  uint8_t DLC;
+  uint8_t DATA[64];
+} TPCANMsgFD;
+
+#define KORDAL_PEAK_ENTRY_POINTS(X)                                                                              \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_GetErrorText, (TPCANStatus Error, uint16_t Language, char* Buffer), \
+    (Error, Language, Buffer))                                                                                   \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_GetValue,                                                           \
+    (TPCANHandle Channel, TPCANParameter Parameter, void* Buffer, uint32_t BufferLength),                        \
+    (Channel, Parameter, Buffer, BufferLength))                                                                  \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_Initialize,                                                         \
+    (TPCANHandle Channel, TPCANBaudrate Btr0Btr1, TPCANType HwType, uint32_t IOPort, uint16_t Interrupt),        \
+    (Channel, Btr0Btr1, HwType, IOPort, Interrupt))                                                              \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_InitializeFD, (TPCANHandle Channel, TPCANBitrateFD BitrateFD),      \
+    (Channel, BitrateFD))                                                                                        \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_Uninitialize, (TPCANHandle Channel), (Channel))                     \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_Write, (TPCANHandle Channel, TPCANMsg * MessageBuffer),             \
+    (Channel, MessageBuffer))                                                                                    \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_Read,                                                               \
+    (TPCANHandle Channel, TPCANMsg * MessageBuffer, TPCANTimestamp * TimestampBuffer),                           \
+    (Channel, MessageBuffer, TimestampBuffer))                                                                   \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_SetValue,                                                           \
+    (TPCANHandle Channel, TPCANParameter Parameter, void* Buffer, uint32_t BufferLength),                        \
+    (Channel, Parameter, Buffer, BufferLength))                                                                  \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_WriteFD, (TPCANHandle Channel, TPCANMsgFD * MessageBuffer),         \
+    (Channel, MessageBuffer))                                                                                    \
+  X(1, TPCANStatus, PCAN_ERROR_NODRIVER, CAN_ReadFD,                                                             \
+    (TPCANHandle Channel, TPCANMsgFD * MessageBuffer, TPCANTimestampFD * TimestampBuffer),                       \
+    (Channel, MessageBuffer, TimestampBuffer))
+
+// ---- ETAS BOA: OCI ("dll-ocdProxy.dll") and CSI ("dll-csiBind.dll") -----------------------
+typedef uint32_t OCI_ErrorCode;
+typedef uint32_t OCI_Handle;
+typedef OCI_Handle OCI_ControllerHandle;
+typedef OCI_Handle OCI_QueueHandle;
+typedef int64_t OCI_Time;
+#define OCI_SUCCESS 0u
+#define OCI_NOT_BOUND 0xFFFFFFFFu  // the answer while unbound
+
+typedef struct BOA_Version {
+  uint8_t majorVersion;
+  uint8_t minorVersion;
+  uint8_t bugfix;
+  uint8_t build;
+} BOA_Version;
+
+typedef struct CSI_NodeRange {
+  uint32_t min;
+  uint32_t max;
+} CSI_NodeRange;
+
+typedef struct BOA_UuidVersion BOA_UuidVersion;
+typedef struct CSI_Tree CSI_Tree;
+typedef struct OCI_CANConfiguration OCI_CANConfiguration;
+typedef struct OCI_CANControllerProperties OCI_CANControllerProperties;
+typedef struct OCI_CANControllerCapabilities OCI_CANControllerCapabilities;
+typedef struct OCI_CANTxQueueConfiguration OCI_CANTxQueueConfiguration;
+typedef struct OCI_CANRxQueueConfiguration OCI_CANRxQueueConfiguration;
+typedef struct OCI_CANRxFilter OCI_CANRxFilter;
+typedef struct OCI_CANMessage OCI_CANMessage;
+typedef struct OCI_CANMessageEx OCI_CANMessageEx;
+
+// `file` is 0 for "dll-ocdProxy.dll" and 1 for "dll-csiBind.dll"; every entry point is required.
+#define KORDAL_ETAS_ENTRY_POINTS(X)                                                                                    \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_CreateCANControllerVersion,                                                   \
+    (const char* uriLocation, OCI_ControllerHandle* controller, uint32_t version), (uriLocation, controller, version)) \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_OpenCANController,                                                            \
+    (OCI_ControllerHandle controller, OCI_CANConfiguration * configuration, OCI_CANControllerProperties * properties), \
+    (controller, configuration, properties))                                                                           \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_CreateCANTxQueue,                                                             \
+    (OCI_ControllerHandle controller, OCI_CANTxQueueConfiguration * configuration, OCI_QueueHandle * queue),           \
+    (controller, configuration, queue))                                                                                \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_CreateCANRxQueue,                                                             \
+    (OCI_ControllerHandle controller, OCI_CANRxQueueConfiguration * configuration, OCI_QueueHandle * queue),           \
+    (controller, configuration, queue))                                                                                \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_AddCANFrameFilter,                                                            \
+    (OCI_QueueHandle queue, OCI_CANRxFilter * filter, uint32_t count), (queue, filter, count))                         \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_DestroyCANTxQueue, (OCI_QueueHandle queue), (queue))                          \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_CloseCANController, (OCI_ControllerHandle controller), (controller))          \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_DestroyCANController, (OCI_ControllerHandle controller), (controller))        \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_DestroyCANRxQueue, (OCI_QueueHandle queue), (queue))                          \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_WriteCANData,                                                                 \
+    (OCI_QueueHandle queue, OCI_Time timeout, OCI_CANMessage * messages, uint32_t size, uint32_t * remaining),         \
+    (queue, timeout, messages, size, remaining))                                                                       \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_ReadCANDataEx,                                                                \
+    (OCI_QueueHandle queue, OCI_Time timeout, OCI_CANMessageEx * *messages, uint32_t size, uint32_t * count,           \
+     uint32_t * remaining),                                                                                            \
+    (queue, timeout, messages, size, count, remaining))                                                                \
+  X(1, OCI_ErrorCode, OCI_NOT_BOUND, CSI_CreateProtocolTree,                                                           \
+    (const char* uriName, CSI_NodeRange nodeRange, CSI_Tree** tree), (uriName, nodeRange, tree))                       \
+  X(1, OCI_ErrorCode, OCI_NOT_BOUND, CSI_DestroyProtocolTree, (CSI_Tree * tree), (tree))                               \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_GetError,                                                                     \
+    (OCI_Handle handle, OCI_ErrorCode errorCode, char* errorBuffer, uint32_t size),                                    \
+    (handle, errorCode, errorBuffer, size))                                                                            \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_GetCANControllerCapabilities,                                                 \
+    (OCI_ControllerHandle controller, OCI_CANControllerCapabilities * capabilities), (controller, capabilities))       \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_CreateCANControllerNoSearch,                                                  \
+    (const char* uriLocation, const BOA_Version* version, const CSI_Tree* protocolTree,                                \
+     OCI_ControllerHandle* controller),                                                                                \
+    (uriLocation, version, protocolTree, controller))                                                                  \
+  X(0, OCI_ErrorCode, OCI_NOT_BOUND, OCI_WriteCANDataEx,                                                               \
+    (OCI_QueueHandle queue, OCI_Time timeout, OCI_CANMessageEx * *messages, uint32_t size, uint32_t * remaining),      \
+    (queue, timeout, messages, size, remaining))
+
+#ifdef __cplusplus
+}
+#endif

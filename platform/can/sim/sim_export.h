@@ -1,0 +1,18 @@
+#pragma once
+// The simulated CAN driver libraries: every entry point of a vendor, exported under the
+// vendor's name with C linkage, answering success. They stand in for the vendors' libraries
+// when the binding is tested; the version queries answer fixed versions (below) so that the
+// about box has something to show. The CAN bus itself is not simulated here.
+#include "platform/can/can_vendor_api.h"
+
+#define CANSIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace kordal::cansim {
+
+// The versions the simulated libraries report.
+inline constexpr unsigned int kKvaserMajor = 5, kKvaserMinor = 41;
+inline constexpr unsigned int kVectorVersion = (20u << 24) | (30u << 16) | 14u;  // 20.30.14
+inline constexpr const char* kPeakApiVersion = "4.8.0.830";
+inline constexpr int kSimulatedChannels = 2;
+
+}  // namespace kordal::cansim
