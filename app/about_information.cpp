@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "analysis/analysis_types.h"
+#include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
 #include "util/version.h"
@@ -17,13 +18,21 @@ namespace kordal::app {
 
 namespace {
 
-std::mutex can_calls_mutex;
-DriverVersionCalls can_calls;
+std::mutex dbc_call_mutex;
+int (*dbc_call)(int* major, int* minor, int* build) = nullptr;
 
 // The NI binding's forwarding functions take the driver's own integer types.
 int32_t NIDAQmxMajor(uint32_t* version) { return DAQmxGetSysNIDAQMajorVersion(version); }
 int32_t NIDAQmxMinor(uint32_t* version) { return DAQmxGetSysNIDAQMinorVersion(version); }
 int32_t NIDAQmxUpdate(uint32_t* version) { return DAQmxGetSysNIDAQUpdateVersion(version); }
+
+// Of the Vector driver's whole configuration only the library version is wanted.
+int16_t VectorLibraryVersion(uint32_t* version) {
+  XLdriverConfig config{};
+  const XLstatus status = xlGetDriverConfig(&config);
+  if (status == XL_SUCCESS) *version = config.dllVersion;
+  return status;
+}
 
 // Fixed texts of a record need not hold a terminator within their size.
 wxString FixedText(const char* text, std::size_t size) { return wxString::FromUTF8(text, strnlen(text, size)); }
@@ -153,20 +162,20 @@ void AppendThreads(wxString& text, const DAQStructure& daq) {
 
 DriverVersionCalls DefaultDriverVersionCalls() {
   DriverVersionCalls calls;
-  {
-    std::lock_guard lock(can_calls_mutex);
-    calls = can_calls;
-  }
   calls.nidaqmx_major = NIDAQmxMajor;
   calls.nidaqmx_minor = NIDAQmxMinor;
   calls.nidaqmx_update = NIDAQmxUpdate;
+  calls.kvaser_version = canGetVersionEx;
+  calls.vector_version = VectorLibraryVersion;
+  calls.peak_get_value = CAN_GetValue;
+  std::lock_guard lock(dbc_call_mutex);
+  calls.dbc_version = dbc_call;
   return calls;
 }
 
-void InstallCANVersionCalls(const DriverVersionCalls& calls) {
-  std::lock_guard lock(can_calls_mutex);
-  can_calls = calls;
-  can_calls.nidaqmx_major = can_calls.nidaqmx_minor = can_calls.nidaqmx_update = nullptr;
+void InstallDBCVersionCall(int (*call)(int* major, int* minor, int* build)) {
+  std::lock_guard lock(dbc_call_mutex);
+  dbc_call = call;
 }
 
 DriverVersions QueryDriverVersions(const DAQStructure* daq, const DriverVersionCalls& calls) {

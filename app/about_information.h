@@ -33,7 +33,8 @@ inline constexpr uint8_t kPeakApiVersion = 5;
 // Kvaser CANlib: the item code of the product version word.
 inline constexpr unsigned int kKvaserProductVersion = 2;
 
-// The drivers' version calls; a null entry is a query that fails.
+// The drivers' version calls, with the bindings' own names and parameters where they can be
+// passed as they are; a null entry is a query that fails.
 struct DriverVersionCalls {
   // NI-DAQmx: status 0 on success.
   int32_t (*nidaqmx_major)(uint32_t* version) = nullptr;
@@ -50,13 +51,13 @@ struct DriverVersionCalls {
   int (*dbc_version)(int* major, int* minor, int* build) = nullptr;
 };
 
-// The program's calls: the NI-DAQmx binding's forwarding functions and, through
-// InstallCANVersionCalls, the CAN layer's.
+// The program's calls: the forwarding functions of the NI-DAQmx and CAN driver bindings,
+// and the DBC layer's version call once InstallDBCVersionCall has handed it in.
 DriverVersionCalls DefaultDriverVersionCalls();
-// The hook through which the CAN driver binding and the DBC layer hand in their version
-// calls (the Kvaser, Vector, PEAK and DBC entries of `calls`; its NI entries are ignored).
-// Set once at start-up, before the about box can open.
-void InstallCANVersionCalls(const DriverVersionCalls& calls);
+// The hook through which the DBC layer hands in its version call (null: none, and the
+// about box reads "Kvaser kvadblib not loaded"). Set once at start-up, before the about box
+// can open.
+void InstallDBCVersionCall(int (*call)(int* major, int* minor, int* build));
 
 // What the version calls answered.
 struct DriverVersions {

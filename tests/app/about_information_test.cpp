@@ -15,6 +15,7 @@
 #include "analysis/analysis_types.h"
 #include "app/about_dialog.h"
 #include "app/about_information.h"
+#include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
 #include "platform/nidaqmx/nisim_control.h"
@@ -275,14 +276,32 @@ TEST_F(AboutCAN, EtasFollowsItsFlag) {
   EXPECT_EQ(Lines(Text())[6], "ETAS BOA2 Library not loaded");
 }
 
-TEST_F(AboutCAN, InstalledCallsJoinTheNIBinding) {
-  answers.kvaser_word = (5u << 16) | (11u << 8);
-  kordal::app::InstallCANVersionCalls(StandInCalls());
+TEST_F(AboutCAN, TheDBCLayerHandsInItsCall) {
+  kordal::app::InstallDBCVersionCall(StandInCalls().dbc_version);
   const DriverVersionCalls calls = kordal::app::DefaultDriverVersionCalls();
-  kordal::app::InstallCANVersionCalls(DriverVersionCalls());
-  EXPECT_NE(calls.nidaqmx_major, nullptr);
-  EXPECT_NE(calls.kvaser_version, nullptr);
-  EXPECT_EQ(kordal::app::DefaultDriverVersionCalls().kvaser_version, nullptr);
+  kordal::app::InstallDBCVersionCall(nullptr);
+  EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, calls)))[3], "Kvaser kvadblib Version 8.41.517 Loaded");
+  EXPECT_EQ(kordal::app::DefaultDriverVersionCalls().dbc_version, nullptr);
+}
+
+// The program's own calls through the CAN driver binding, bound to the simulated libraries
+// (Kvaser 5.41 without a letter, Vector 20.30.14, PEAK "4.8.0.830").
+TEST(AboutCANDrivers, VersionsThroughTheBinding) {
+  using kordal::daq::CANLibrary;
+  kordal::daq::SetCANLibrary(CANLibrary::kKvaser, CANSIM_KVASER_PATH);
+  kordal::daq::SetCANLibrary(CANLibrary::kVector, CANSIM_VECTOR_PATH);
+  kordal::daq::SetCANLibrary(CANLibrary::kPeak, CANSIM_PEAK_PATH);
+  kordal::daq::SetCANLibrary(CANLibrary::kEtasOci, CANSIM_OCD_PATH);
+  kordal::daq::SetCANLibrary(CANLibrary::kEtasCsi, CANSIM_CSI_PATH);
+  Daq daq;
+  kordal::daq::BindCANDrivers(&daq.record);
+  ASSERT_EQ(daq.record.kvaser_loaded + daq.record.vector_loaded + daq.record.peak_loaded + daq.record.etas_loaded, 4);
+  const std::vector<std::string> lines =
+      Lines(TextOf(QueryDriverVersions(&daq.record, kordal::app::DefaultDriverVersionCalls())));
+  EXPECT_EQ(lines[2], "Kvaser CANLIB Version 5.41 Loaded");
+  EXPECT_EQ(lines[4], "PEAK PCAN-Basic Version 4.8.0.830 Loaded");
+  EXPECT_EQ(lines[5], "Vector XL Library Version 20.30.14 Loaded");
+  EXPECT_EQ(lines[6], "ETAS BOA2 Library Loaded");
 }
 
 // ---- The whole text -----------------------------------------------------------------------
