@@ -144,8 +144,14 @@ struct __attribute__((packed, may_alias)) Unaligned8 {
 inline const Unaligned8& floats8(const float* p) { return *reinterpret_cast<const Unaligned8*>(p); }
 inline Unaligned8& floats8(float* p) { return *reinterpret_cast<Unaligned8*>(p); }
 
-__attribute__((target_clones("avx2", "default"))) void fir_symmetric(const float* work, uint32_t n, uint32_t m,
-                                                                     const float* taps, float* out) {
+// ThreadSanitizer cannot run the clones' resolvers, which run before it has started.
+#if defined(__SANITIZE_THREAD__)
+#define KORDAL_FIR_CLONES
+#else
+#define KORDAL_FIR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+KORDAL_FIR_CLONES void fir_symmetric(const float* work, uint32_t n, uint32_t m, const float* taps, float* out) {
   uint32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const float* centre = work + m + i;

@@ -16,7 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__clang__)
+// ThreadSanitizer cannot run the clones' resolvers, which run before it has started: its
+// builds take the default code.
+#if defined(__SANITIZE_THREAD__)
+#define KORDAL_VECTOR_LOOPS
+#elif defined(__clang__)
 #define KORDAL_VECTOR_LOOPS __attribute__((target_clones("avx2", "default")))
 #else
 #define KORDAL_VECTOR_LOOPS \

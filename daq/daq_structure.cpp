@@ -57,6 +57,8 @@ void FreeSlotArrays(DAQStructure& daq) {
   DeleteArray(&daq.slot_times);
   DeleteArray(&daq.slot_max_times);
   DeleteArray(&daq.slot_loads);
+  DeleteArray(&daq.published_cycles);
+  DeleteArray(&daq.lost_cycles);
 }
 
 // A condition goes before the mutex it waits with.
@@ -83,6 +85,7 @@ void ReleaseRunArea(DAQStructure& daq) {
   FreeSlotArrays(daq);
   DeleteWaitObjects(daq);
   daq.slot_count = 0;
+  daq.ring_length = 0;
 }
 
 template <class T>
@@ -110,9 +113,13 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.slot_max_times = NewArray<std::atomic<float>>(slots);
   daq.slot_loads = NewArray<std::atomic<float>>(slots);
   daq.slot_cycle_times = NewArray<std::atomic<uint32_t>*>(slots);
+  daq.published_cycles = NewArray<std::atomic<uint64_t>>(slots);
+  daq.lost_cycles = NewArray<std::atomic<uint64_t>>(slots);
   if (!daq.slot_mutexes || !daq.slot_conditions || !daq.acquired_counts || !daq.analysed_counts || !daq.record_counts ||
-      !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads || !daq.slot_cycle_times)
+      !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads || !daq.slot_cycle_times ||
+      !daq.published_cycles || !daq.lost_cycles)
     return false;
+  daq.ring_length = ring;
   for (uint32_t i = 0; i < slots; ++i) {
     if (!NewObject(&daq.slot_mutexes[i]) || !NewObject(&daq.slot_conditions[i])) return false;
     daq.slot_cycle_times[i] = NewArray<std::atomic<uint32_t>>(ring);

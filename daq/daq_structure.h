@@ -440,6 +440,28 @@ struct DAQStructure : DAQPersistent {
   CANHardwareChannel* can_hardware{};
   DAQDeviceInfo* devices{};
   VirtualEngineSource virtual_engine{};
+
+  // ---- Acquisition hand-over and read-outs of the acquisition threads (run time) ----
+  // The per-slot counts above are ring positions, which cannot tell a consumer that fell a
+  // whole ring behind from one that is up to date: `published_cycles` counts every cycle a
+  // slot has published in the run (64 bits, never wrapping), so that the hand-over can
+  // detect a lapped consumer; the cycles such a consumer lost are added to `lost_cycles`.
+  uint32_t ring_length{};                       // cycles of the run's ring: `cycles` + `buffer_cycles`
+  std::atomic<uint64_t>* published_cycles{};    // [slot_count]
+  std::atomic<uint64_t>* lost_cycles{};         // [slot_count]
+  std::atomic<uint32_t> current_ring_cycle{};   // ring index of the cycle being closed next
+  std::atomic<uint32_t> segment{};              // segments read in the current cycle
+  std::atomic<uint32_t> segment_count{};        // segments read in the run
+  std::atomic<float> tooth_speed{};             // rpm from the last encoder pulse period
+  std::atomic<float> segment_speed{};           // rpm over the last segment
+  std::atomic<float> wheel_speed{};             // rpm corrected by the CDM count
+  std::atomic<uint32_t> max_engine_speed{};     // rpm the sample rate allows
+  std::atomic<uint8_t> resync_request{};        // set by "Force TDC Re-sync", cleared by the thread
+  std::atomic<uint8_t> stop_request{};          // a low-speed task failed: the acquisition ends
+  std::atomic<uint8_t> daq_tasks_configured{};  // start hand-shake with the low-speed input thread
+  std::atomic<uint8_t> ls_tasks_configured{};
+  std::atomic<uint32_t> time_data_position{};  // time buffer of the time-based modes
+  std::atomic<uint32_t> time_samples_saved{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 
@@ -481,8 +503,8 @@ const char* ThreadStateName(uint32_t state);
 // A run start's wait objects: replaces the previous run's (their threads must have
 // ended), then creates the five run wait pairs and `slot_count` slot mutexes and
 // conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
-// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each). False, with nothing of
-// the run left, when memory ran out or the record is null.
+// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum).
+// False, with nothing of the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
 
 // The user's documents folder, without a trailing separator: what the program installs at

@@ -1227,7 +1227,9 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
 
 // Value conversion, v x slope + offset in double precision. These loops carry every
 // sample of a load: they are built for AVX2 where the processor has it.
-#if defined(__clang__)
+#if defined(__SANITIZE_THREAD__)
+#define KORDAL_VECTOR_CLONES  // ThreadSanitizer cannot run the clones' resolvers
+#elif defined(__clang__)
 #define KORDAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KORDAL_VECTOR_CLONES \

@@ -13,6 +13,30 @@
 
 using kordal::daq::LogEntry;
 
+namespace kordal::daq {
+
+void FillClockPattern(const char* pattern, const char* engine, char* terminal, std::size_t size) {
+  if (terminal == nullptr || size == 0) return;
+  // Configuration text is never a format: only "%s" and "%%" are replaced.
+  std::string text;
+  bool filled = false;
+  for (const char* at = pattern != nullptr ? pattern : ""; *at != '\0'; ++at) {
+    if (at[0] == '%' && at[1] == 's' && !filled) {
+      text += engine != nullptr ? engine : "";
+      filled = true;
+      ++at;
+    } else if (at[0] == '%' && at[1] == '%') {
+      text += '%';
+      ++at;
+    } else {
+      text += *at;
+    }
+  }
+  std::snprintf(terminal, size, "%s", text.c_str());
+}
+
+}  // namespace kordal::daq
+
 namespace {
 
 constexpr uint32_t kTerminalSize = 256;
@@ -62,27 +86,6 @@ constexpr RangeLimits kRanges[] = {
     {-60, 60}, {0, 60},     {-0.5, 0.5}, {-0.2, 0.2},   {-0.1, 0.1}, {0, 0.5},      {0, 0.2}, {0, 0.1},
     {0, 2.5},  {-2.5, 2.5}, {0, 0.25},   {-0.25, 0.25}, {0, 1.25},   {-1.25, 1.25},
 };
-
-// The slave clock terminal: the configured pattern ("/cDAQ1/%s/SampleClock") with the timing
-// engine in place of its "%s". The pattern is configuration text, so it is never used as a
-// format: only "%s" and "%%" are replaced.
-void FillClockPattern(const char* pattern, const char* engine, char (&terminal)[kTerminalSize]) {
-  std::string text;
-  bool filled = false;
-  for (const char* at = pattern; *at != '\0'; ++at) {
-    if (at[0] == '%' && at[1] == 's' && !filled) {
-      text += engine;
-      filled = true;
-      ++at;
-    } else if (at[0] == '%' && at[1] == '%') {
-      text += '%';
-      ++at;
-    } else {
-      text += *at;
-    }
-  }
-  std::snprintf(terminal, sizeof terminal, "%s", text.c_str());
-}
 
 template <typename T>
 bool Allocate(T** array, uint32_t count) {
@@ -210,7 +213,7 @@ class TaskConfiguration {
     ni_get_timing_engine(set_.tasks[0], engine);
     LogEntry("Timing engine: %s", engine);
     char slave_clock[kTerminalSize];
-    FillClockPattern(daq_.sample_clock_pattern, engine, slave_clock);
+    kordal::daq::FillClockPattern(daq_.sample_clock_pattern, engine, slave_clock, sizeof slave_clock);
 
     const Setting* timing = Choose(kTimingTypes, daq_.ai_sample_timing);
     const Setting* wait = Choose(kWaitModes, daq_.ai_wait_mode);

@@ -13,6 +13,7 @@
 // FindChannels takes no lock: its callers hold `device_mutex`. CalculateMaxSampleRate and
 // ConfigureTasks hold `device_mutex` for their whole call, also when the caller already holds
 // it (the mutex is recursive), so no dialog or discovery changes the devices meanwhile.
+#include <cstddef>
 #include <cstdint>
 
 #include "daq/daq_structure.h"
@@ -64,6 +65,14 @@ struct NITaskSet {
 // then describe what was made so far. A driver without DAQmxSelfTestDevice is no failure.
 // Without DAQ channels only `sample_rate` (1000000) is written and the result is 0.
 int32_t ConfigureTasks(DAQStructure& daq, NITaskSet* set);
+
+namespace kordal::daq {
+// A sample-clock terminal from the configured pattern ("/cDAQ1/%s/SampleClock") with the
+// timing engine ("te0") in place of its "%s"; "%%" becomes "%". The pattern is configuration
+// text and is never used as a format. The result is cut to `size` bytes with the terminator;
+// nothing for a null or empty destination.
+void FillClockPattern(const char* pattern, const char* engine, char* terminal, std::size_t size);
+}  // namespace kordal::daq
 
 // Clears the tasks of a set and frees its arrays, leaving an empty set; nothing for null.
 void ReleaseTasks(NITaskSet* set);

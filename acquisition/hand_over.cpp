@@ -1,0 +1,107 @@
+#include "acquisition/hand_over.h"
+
+#include <mutex>
+
+#include "daq/log_entry.h"
+
+namespace kordal::acquisition {
+
+namespace {
+
+uint32_t RingLength(const DAQStructure& daq) {
+  return daq.ring_length != 0 ? daq.ring_length : daq.cycles + daq.buffer_cycles;
+}
+
+// The published count after ring position `value` follows the count `published`.
+uint64_t AdvancedCount(uint64_t published, uint32_t value, uint32_t ring) {
+  if (ring == 0 || published == 0) return value;
+  const uint64_t position = (published - 1) % ring + 1;
+  return published + (value + ring - position % ring) % ring;
+}
+
+void Notify(std::condition_variable* condition) {
+  if (condition != nullptr) condition->notify_all();
+}
+
+}  // namespace
+
+void SetChannelSegment(DAQStructure* daq, uint32_t slot, uint32_t value, bool broadcast) {
+  if (daq == nullptr || daq->acquired_counts == nullptr || slot >= daq->slot_count) return;
+  auto publish = [daq, slot, value] {
+    if (daq->published_cycles != nullptr) {
+      std::atomic<uint64_t>& count = daq->published_cycles[slot];
+      count.store(AdvancedCount(count.load(std::memory_order_relaxed), value, RingLength(*daq)),
+                  std::memory_order_release);
+    }
+    daq->acquired_counts[slot].store(value, std::memory_order_release);
+  };
+  std::mutex* mutex = daq->slot_mutexes != nullptr ? daq->slot_mutexes[slot] : nullptr;
+  if (mutex == nullptr) {
+    publish();
+    return;
+  }
+  std::lock_guard lock(*mutex);
+  publish();
+  if (broadcast && daq->slot_conditions != nullptr) Notify(daq->slot_conditions[slot]);
+}
+
+void BroadcastConsumers(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  for (std::condition_variable* condition :
+       {daq->alarm_condition, daq->watchdog_condition, daq->can_condition, daq->stats_condition, daq->ls_condition,
+        daq->vision_condition, daq->recording_condition, daq->ls_output_condition, daq->display_condition})
+    Notify(condition);
+}
+
+void WakeAllConsumers(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  if (daq->slot_conditions != nullptr && daq->slot_mutexes != nullptr) {
+    for (uint32_t slot = 0; slot < daq->slot_count; ++slot) {
+      if (daq->slot_conditions[slot] == nullptr || daq->slot_mutexes[slot] == nullptr) continue;
+      std::lock_guard lock(*daq->slot_mutexes[slot]);
+      daq->slot_conditions[slot]->notify_all();
+    }
+  }
+  BroadcastConsumers(daq);
+}
+
+uint32_t RingIndex(const DAQStructure& daq, uint64_t cycle) {
+  const uint32_t ring = RingLength(daq);
+  return ring == 0 ? 0 : static_cast<uint32_t>(cycle % ring);
+}
+
+uint64_t PublishedCycles(const DAQStructure& daq, uint32_t slot) {
+  if (daq.published_cycles == nullptr || slot >= daq.slot_count) return 0;
+  return daq.published_cycles[slot].load(std::memory_order_acquire);
+}
+
+CycleBatch TakeNewCycles(DAQStructure& daq, uint32_t slot, uint64_t consumed) {
+  CycleBatch batch;
+  batch.first = consumed;
+  const uint64_t published = PublishedCycles(daq, slot);
+  if (published <= consumed) return batch;
+  const uint64_t safe = RingLength(daq) > 0 ? RingLength(daq) - 1 : 0;
+  const uint64_t oldest = published > safe ? published - safe : 0;
+  if (consumed < oldest) {
+    batch.lost = oldest - consumed;
+    batch.first = oldest;
+    CountLostCycles(daq, slot, batch.lost);
+  }
+  batch.count = published - batch.first;
+  return batch;
+}
+
+bool CycleIntact(const DAQStructure& daq, uint32_t slot, uint64_t cycle) {
+  const uint64_t published = PublishedCycles(daq, slot);
+  return cycle < published && published - cycle < RingLength(daq);
+}
+
+void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost) {
+  if (lost == 0 || daq.lost_cycles == nullptr || slot >= daq.slot_count) return;
+  const uint64_t total = daq.lost_cycles[slot].fetch_add(lost) + lost;
+  kordal::daq::LogEntry(
+      "Channel slot %u lost %llu cycles (%llu in this run): they were overwritten before they were read", slot,
+      static_cast<unsigned long long>(lost), static_cast<unsigned long long>(total));
+}
+
+}  // namespace kordal::acquisition

@@ -1,0 +1,64 @@
+#pragma once
+// The hand-over of acquired cycles from the acquisition threads to every consumer.
+//
+// A channel slot's `acquired_counts` entry is the 1-based ring position of its newest
+// complete cycle; the producer stores it (and the slot's `published_cycles`, the count of
+// cycles the slot has published in the run) under the slot's mutex and broadcasts the slot's
+// condition while it holds the mutex. Cycle data in the live data file are written before
+// the slot is published, so a consumer reads a cycle only up to the published count.
+//
+// The ring is never cleared: the producer overwrites the oldest cycle as it goes. A consumer
+// numbers cycles from 0 in the run (cycle c lies at ring index c mod `ring_length`) and
+// takes its new cycles with TakeNewCycles, which tells it which of them can still be read and
+// how many were overwritten before it came to them (those are added to the slot's
+// `lost_cycles` and logged, never handed out as data). A consumer that reads a cycle while
+// the producer may be a ring ahead checks CycleIntact afterwards.
+//
+// Only the acquisition threads (and the low-speed input thread for its own slots) publish.
+// Functions here accept a null record or a slot beyond `slot_count` and then do nothing
+// (answering 0 or false). No function holds two mutexes at once.
+#include <cstdint>
+
+#include "daq/daq_structure.h"
+
+namespace kordal::acquisition {
+
+// Publishes ring position `value` (1-based) for `slot`: under the slot's mutex when it has
+// one (then broadcasting its condition when `broadcast` is set), else stored without a lock
+// and without a broadcast. The slot's published count advances by the ring positions moved.
+void SetChannelSegment(DAQStructure* daq, uint32_t slot, uint32_t value, bool broadcast);
+
+// Broadcasts, without their mutexes, the alarm, watchdog, CAN output, statistics, low-speed
+// input, VISION, recording, low-speed output and display conditions, in this order (those
+// that exist). A consumer not waiting at that moment relies on its wait time-out.
+void BroadcastConsumers(DAQStructure* daq);
+
+// Wakes every waiter: each slot's condition under its mutex, then BroadcastConsumers.
+void WakeAllConsumers(DAQStructure* daq);
+
+// The ring index of cycle `cycle` (numbered from 0 in the run).
+uint32_t RingIndex(const DAQStructure& daq, uint64_t cycle);
+
+// Cycles `slot` has published in the run.
+uint64_t PublishedCycles(const DAQStructure& daq, uint32_t slot);
+
+struct CycleBatch {
+  uint64_t first = 0;  // the first cycle to read
+  uint64_t count = 0;  // cycles first .. first + count - 1 are complete and not overwritten
+  uint64_t lost = 0;   // cycles from `consumed` up to `first` that were overwritten
+};
+
+// The cycles of `slot` that a consumer that has dealt with cycles 0 .. consumed - 1 may now
+// read: at most ring_length - 1 of them (the producer may be writing the oldest ring slot).
+// Cycles older than that were overwritten: they are counted as lost (CountLostCycles) and
+// skipped.
+CycleBatch TakeNewCycles(DAQStructure& daq, uint32_t slot, uint64_t consumed);
+
+// True while cycle `cycle` of `slot` has not been overwritten (the producer has not come
+// within one cycle of its ring slot again).
+bool CycleIntact(const DAQStructure& daq, uint32_t slot, uint64_t cycle);
+
+// Adds `lost` to the slot's `lost_cycles` and logs "Channel slot %u lost %llu cycles (...)".
+void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost);
+
+}  // namespace kordal::acquisition

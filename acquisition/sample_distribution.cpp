@@ -1,0 +1,87 @@
+#include "acquisition/sample_distribution.h"
+
+#include <algorithm>
+
+#include "acquisition/hand_over.h"
+
+namespace kordal::acquisition {
+
+namespace {
+
+void Append(ChannelStream& s, uint32_t cycle_samples, const ReadBlock& block) {
+  const int64_t span = int64_t{2} * cycle_samples;
+  int64_t b = s.buffer_pos;
+  uint32_t i = 0;
+  if (b < 0) {
+    const uint32_t skip = static_cast<uint32_t>(std::min<int64_t>(block.scans, -b));
+    b += skip;
+    i = skip;
+  }
+  while (i < block.scans) {
+    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(block.scans - i, span - b));
+    float* out = s.ring + b;
+    if (s.digital) {
+      const uint32_t* in = block.digital + std::size_t{i} * block.digital_stride + s.position;
+      for (uint32_t k = 0; k < chunk; ++k, in += block.digital_stride) out[k] = *in != 0 ? 1.0f : 0.0f;
+    } else {
+      const double* in = block.analogue + std::size_t{i} * block.analogue_stride + s.position;
+      for (uint32_t k = 0; k < chunk; ++k, in += block.analogue_stride) out[k] = static_cast<float>(*in);
+    }
+    b += chunk;
+    i += chunk;
+    if (b == span) b = 0;
+  }
+  s.buffer_pos = b;
+}
+
+void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cycle_samples, const ReadBlock& block,
+                   FilterState* filter) {
+  if (s.filter.type != FILTER_NONE && filter != nullptr &&
+      Design_Filter(cycle_samples, static_cast<uint32_t>(s.filter.type), block.filter_sample_rate, 1,
+                    s.filter.lower_frequency, s.filter.upper_frequency, filter))
+    Apply_Filter(half, filter);
+  const uint32_t n = s.samples_per_cycle;
+  if (s.data != nullptr && s.reference != nullptr) {
+    float* out = s.data + s.write_pos;
+    for (uint32_t j = 0; j < n; ++j) out[j] = half[s.reference[j]] * s.slope + s.offset;
+  }
+  s.write_pos += n;
+  if (n == 0 || s.write_pos % n != 0) return;
+  const uint64_t k = s.write_pos / n - 1;
+  if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
+  if (daq.slot_cycle_times != nullptr && s.slot < daq.slot_count && daq.slot_cycle_times[s.slot] != nullptr)
+    daq.slot_cycle_times[s.slot][k].store(block.time_stamp, std::memory_order_relaxed);
+  SetChannelSegment(&daq, s.slot, static_cast<uint32_t>(k + 1), true);
+  if (s.write_pos >= s.ring_size) s.write_pos = 0;
+}
+
+}  // namespace
+
+void DistributeSamples(DAQStructure& daq, ChannelStream* streams, uint32_t count, uint32_t cycle_samples,
+                       const ReadBlock& block, FilterState* filter) {
+  if (streams == nullptr || cycle_samples == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    ChannelStream& s = streams[i];
+    if (s.ring == nullptr) continue;
+    const int64_t p = s.buffer_pos;
+    Append(s, cycle_samples, block);
+    const int64_t q = s.buffer_pos;
+    if (p < cycle_samples && cycle_samples <= q)
+      CompleteCycle(daq, s, s.ring, cycle_samples, block, filter);
+    else if (p > q && q >= 0)
+      CompleteCycle(daq, s, s.ring + cycle_samples, cycle_samples, block, filter);
+  }
+}
+
+int64_t InitialBufferPosition(uint32_t pulses_per_revolution, float tdc_offset, uint32_t cycle_samples) {
+  // Truncated as the samples of the offset are counted; a whole cycle later or earlier is the
+  // same place in the engine's cycle.
+  int64_t position = static_cast<int64_t>(static_cast<double>(pulses_per_revolution) * tdc_offset / -360.0);
+  if (cycle_samples == 0) return position;
+  const int64_t c = cycle_samples;
+  position %= c;
+  if (position > 0) position -= c;
+  return position;
+}
+
+}  // namespace kordal::acquisition
