@@ -1,6 +1,6 @@
-// The time-based and time-to-crank-angle modes are not part of this build yet: a run on a
-// time clock, or on an interpolated crank clock with the NI-DAQmx back-end, ends at once with
-// an error end so that the main window finishes the run as after any failed start.
+// The time-to-crank-angle mode is not part of this build yet: a run on an interpolated crank
+// clock with the NI-DAQmx back-end ends at once with an error end so that the main window
+// finishes the run as after any failed start.
 #include "acquisition/daq_thread.h"
 #include "daq/log_entry.h"
 
@@ -17,8 +17,6 @@ int32_t EndUnavailableMode(DAQStructure& daq, EventSink& events, const char* mod
 }
 
 }  // namespace
-
-int32_t DAQThread::DoTimeDAQ() { return EndUnavailableMode(*daq_, *events_, "Time-based"); }
 
 int32_t DAQThread::DoTimeToCADAQ() { return EndUnavailableMode(*daq_, *events_, "Time-to-crank-angle"); }
 

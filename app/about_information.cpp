@@ -1,6 +1,5 @@
 #include "app/about_information.h"
 
-#include <wx/intl.h>
 #include <wx/language.h>
 #include <wx/utils.h>
 
@@ -9,6 +8,7 @@
 #include <mutex>
 
 #include "analysis/analysis_types.h"
+#include "app/kordal_rt.h"
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
@@ -252,9 +252,8 @@ AboutInputs CurrentAboutInputs(const DAQStructure* daq) {
   const wxVersionInfo library = wxGetLibraryVersionInfo();
   inputs.widgets_version = library.GetVersionString();
   inputs.widgets_credit = library.GetCopyright();
-  // Start-up selects the user-interface language by setting up the locale with it.
-  const wxLocale* locale = wxGetLocale();
-  inputs.language = locale ? locale->GetLanguage() : wxLANGUAGE_DEFAULT;
+  const KordalRT* app = GetKordalApp();
+  inputs.language = app ? app->language : wxLANGUAGE_DEFAULT;
   inputs.plugins = Get_Plugin_List();
   inputs.daq = daq;
   return inputs;

@@ -430,6 +430,13 @@ struct DAQStructure : DAQPersistent {
   std::atomic<double> display_latency{};       // ms
   std::atomic<float>* slot_loads{};            // [slot_count]
   std::atomic<uint32_t> thread_loops[kThreadLoopCounters]{};
+  // Start-up and the main window's read-outs.
+  std::atomic<uint8_t> startup_complete{};         // 1 from the end of start-up to exit
+  std::atomic<int32_t> hovered_cycle{-1};          // 1-based cycle under a diagram's pointer; -1 none
+  std::atomic<int32_t> recording_file_number{-1};  // number of the current recording's name; -1 none
+  std::atomic<uint32_t> chassis_led_state[2]{};    // states wanted for the chassis's user LEDs 0 and 1
+  std::atomic<uint32_t> ak_server_state{};         // 1 disabled, 2 waiting, 3 connected
+  std::string summary_text;                        // state lines for the icon's tool tip; GUI thread
   uint8_t etas_loaded{};
   uint8_t mcc_loaded{};  // never set
   uint8_t nidaqmx_loaded{};
@@ -462,6 +469,13 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> ls_tasks_configured{};
   std::atomic<uint32_t> time_data_position{};  // time buffer of the time-based modes
   std::atomic<uint32_t> time_samples_saved{};
+  std::atomic<uint8_t> time_data_wrapped{};  // 1 once the time buffer has been filled in this run
+  // Time-to-crank-angle read-outs: the camshaft state (0 none, 1 analogue, 2 digital line, 3 not
+  // found, 4 first edge, 5 edges recorded, 6 pattern found) and the crank teeth between the last
+  // two camshaft edges; the interleaved analogue read buffer while a run holds it (else null).
+  std::atomic<uint32_t> cam_status{};
+  std::atomic<uint32_t> cam_teeth{};
+  std::atomic<const double*> ai_scan_buffer{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 
