@@ -2,16 +2,13 @@
 // The CAN vendor drivers (Kvaser, Vector, PEAK, ETAS) and the CAN hardware list built from
 // them.
 //
-// None of the vendors' libraries exists for this system yet, so each binder answers false
-// (the acquisition initialisation logs "... DLL initialisation failed" and goes on) and the
-// hardware list holds the simulated channel alone. GUI thread, during start-up or while
-// acquisition is offline.
-struct DAQStructure;
+// The binders are the CAN driver binding's (daq/can_binding.h): each answers false while its
+// vendor library is not installed (the acquisition initialisation logs "... DLL
+// initialisation failed" and goes on), and the hardware list then holds the simulated channel
+// alone. GUI thread, during start-up or while acquisition is offline.
+#include "daq/can_binding.h"
 
-bool initialise_canlib32_DLL();
-bool initialise_vxlapi_DLL();
-bool initialise_PCANBasic_DLL();
-bool initialise_ETAS_DLL();
+struct DAQStructure;
 
 // The simulated channel's name in the hardware list.
 inline constexpr const char* kSimulatedCANChannel = "Simulated CAN";
