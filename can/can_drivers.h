@@ -1,10 +1,7 @@
 #pragma once
-// The CAN vendor drivers (Kvaser, Vector, PEAK, ETAS) and the CAN hardware list built from
-// them.
+// The CAN hardware list built from the bound vendor drivers (daq/can_binding.h binds them).
 //
-// The binders are the CAN driver binding's (daq/can_binding.h): each answers false while its
-// vendor library is not installed (the acquisition initialisation logs "... DLL
-// initialisation failed" and goes on), and the hardware list then holds the simulated channel
+// Until the CAN layer enumerates the vendors' channels the list holds the simulated channel
 // alone. GUI thread, during start-up or while acquisition is offline.
 #include "daq/can_binding.h"
 
