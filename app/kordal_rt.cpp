@@ -12,14 +12,13 @@
 
 #include "analysis/analysis_types.h"
 #include "app/main_frame.h"
+#include "app/program_icon.h"
 #include "daq/daq_structure.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
-
-#include "app/aaaa_chart.xpm"
 
 namespace {
 
@@ -169,7 +168,7 @@ bool KordalRT::OnInit() {
   // 11. Main window furniture.
   wxInitAllImageHandlers();
   initialise_timer();
-  mainFrame->SetIcon(wxIcon(aaaa_chart_xpm));
+  mainFrame->SetIcons(kordal::app::ProgramIcons());
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
   mainFrame->UpdateToolbarState();
   mainFrame->CreateStatusBar(1);
