@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "analysis/analysis_types.h"
+#include "app/app_config.h"
 #include "app/main_frame.h"
 #include "app/program_icon.h"
 #include "daq/daq_structure.h"
@@ -70,7 +71,17 @@ AppOptions* GetAppOptions() {
   return app ? app->options : nullptr;
 }
 
-void KordalRT::InitialiseAppConfig() { ApplyAppOptionDefaults(options); }
+void KordalRT::InitialiseAppConfig() {
+  kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::LoadAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::LoadAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::SaveAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::SaveAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
 
 void KordalRT::ApplyLanguage() {
   if (languageName == "de")
