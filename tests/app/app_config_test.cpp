@@ -26,29 +26,38 @@ constexpr int32_t kFixtureGridStyle = 3;
 
 class AppConfigTest : public ::testing::Test {
  protected:
+  // The fixtures are built once: starting the interpreter is the slow part.
+  static void SetUpTestSuite() {
+    fixtures_ = fs::temp_directory_path() / ("kordal_appconfig_fixtures_" + std::to_string(::getpid()));
+    fs::remove_all(fixtures_);
+    fs::create_directories(fixtures_);
+    WriteBody(6, fixtures_ / "body6");
+    WriteBody(9, fixtures_ / "body9");
+    const std::string command = "python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/make_app_config.py' '" +
+                                fixtures_.string() + "' '" + (fixtures_ / "body6").string() + "' '" +
+                                (fixtures_ / "body9").string() + "'";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { fs::remove_all(fixtures_); }
   void SetUp() override {
+    ASSERT_TRUE(built_);
     folder_ = fs::temp_directory_path() / ("kordal_appconfig_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
-    fs::create_directories(folder_ / "fixtures");
-    WriteBody(6, "body6");
-    WriteBody(9, "body9");
-    const std::string command = "python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/make_app_config.py' '" +
-                                Fixture("") + "' '" + Path("body6") + "' '" + Path("body9") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  void WriteBody(int version, const char* name) {
+  static void WriteBody(int version, const fs::path& path) {
     DiagramDefaults defaults(nullptr);
     defaults.style.SetGridStyle(kFixtureGridStyle);
-    FILE* file = std::fopen(Path(name).c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(defaults.WriteBody(file, version));
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    defaults.WriteBody(file, version);
     std::fclose(file);
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  std::string Fixture(const std::string& name) const { return (folder_ / "fixtures" / name).string(); }
+  std::string Fixture(const std::string& name) const { return (fixtures_ / name).string(); }
   // The configuration folder, where config.app and the separate files live.
   std::string Config() const { return folder_.string(); }
   bool Load(AppOptions* options, const std::string& path, uint32_t selector = 3) {
@@ -60,6 +69,8 @@ class AppConfigTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  static inline fs::path fixtures_;
+  static inline bool built_ = false;
 };
 
 // Options a fixture does not hold, to see that a refused file leaves them alone.
