@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "analysis/analysis_types.h"
+#include "analysis/plugin_loader.h"
 #include "app/app_config.h"
 #include "app/main_frame.h"
 #include "app/program_icon.h"
@@ -192,6 +193,7 @@ bool KordalRT::OnInit() {
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
+  if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Analysis_Plugins(plugins);
   mainFrame->Refresh(true);
 
   // 14. Acquisition, between the crash-safe flag.
