@@ -193,7 +193,7 @@ bool KordalRT::OnInit() {
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
-  if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Analysis_Plugins(plugins);
+  if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Startup_Plugins(plugins);
   mainFrame->Refresh(true);
 
   // 14. Acquisition, between the crash-safe flag.
