@@ -188,6 +188,8 @@ int32_t TimeCrankRun::BuildTables() {
   setup.gap = gap_;
   setup.wheel = wheel_;
   tracker_ = ToothTracker(setup);
+  // Not tracking yet: the first block starts with the resync reset.
+  tracker_.Resync(0);
   camshaft_ = setup.camshaft;
   return 0;
 }
