@@ -488,7 +488,6 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
   std::atomic<uint32_t> reference_slot{};         // paces VISION slots while the VISION thread initialises
   std::atomic<uint8_t> time_channels_enabled{};   // time channels are acquired beside the cycles
-  std::atomic<uint8_t> time_data_wrapped{};       // the time buffers have wrapped once
 
   XCPConnection xcp{};
 };
