@@ -1238,7 +1238,10 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
 
 // AVX-512 brings fused multiply-add, which would round v x slope + offset once instead of
 // twice and so change values: contraction is off in these clones.
-#if defined(__clang__)
+#if defined(__SANITIZE_THREAD__)
+#define KORDAL_WIDE_VECTOR_CLONES  // ThreadSanitizer cannot run the clones' resolvers
+#define KORDAL_NO_CONTRACTION
+#elif defined(__clang__)
 #define KORDAL_WIDE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #define KORDAL_NO_CONTRACTION _Pragma("clang fp contract(off)")
 #else
