@@ -17,6 +17,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/lookups.h"
+#include "platform/memory/large_block.h"
 #include "util/log.h"
 
 namespace {
@@ -752,7 +753,10 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   }
   const bool staged = layout == 2 && kind == ABSCISSA_CRANKANGLE && !targets.empty();
   if (staged) {
-    targets[0].staged.reset(static_cast<float*>(std::malloc(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
+    // Faulted in by huge pages where the system has them: on a virtual machine the faults of
+    // small pages can cost as much as reading the file.
+    targets[0].staged.reset(
+        static_cast<float*>(kordal::memory::AllocateLargeBlock(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
     if (!targets[0].staged) {
       kordal::log::ReportAllocationFailure(LOG_ERROR);
       return 0;
