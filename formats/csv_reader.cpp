@@ -30,13 +30,13 @@ class RecordReader {
  public:
   enum Result { kRecord, kEnd, kTooLong, kReadError };
 
-  explicit RecordReader(std::FILE* file) : file_(file), buffer_(kBlock) {}
+  explicit RecordReader(std::FILE* file) : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
 
   Result next(std::string_view& record) {
     size_t scan = begin_;
     bool quoted = false;
     for (;;) {
-      const char* base = buffer_.data();
+      const char* base = buffer_.get();
       const char* newline = static_cast<const char*>(memchr(base + scan, '\n', end_ - scan));
       const size_t stop = newline != nullptr ? static_cast<size_t>(newline - base) : end_;
       for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q)
@@ -52,11 +52,11 @@ class RecordReader {
         return take(record, end_, end_);
       }
       // Keep the unfinished record and read more behind it.
-      memmove(buffer_.data(), base + begin_, end_ - begin_);
+      memmove(buffer_.get(), base + begin_, end_ - begin_);
       scan = stop - begin_;
       end_ -= begin_;
       begin_ = 0;
-      const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      const size_t got = std::fread(buffer_.get() + end_, 1, kBlock - end_, file_);
       end_ += got;
       if (got == 0) {
         if (std::ferror(file_)) return kReadError;
@@ -71,12 +71,12 @@ class RecordReader {
     size_t length = stop - begin_;
     if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
     if (length > kMaxCsvLineLength) return kTooLong;
-    record = std::string_view(buffer_.data() + begin_, length);
+    record = std::string_view(buffer_.get() + begin_, length);
     begin_ = next;
     return kRecord;
   }
   std::FILE* file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
 };
@@ -478,7 +478,8 @@ class CsvLoad {
     // Up to a megabyte of lines: the more lines a copy takes, the fewer pages of the result
     // each line's values are spread over.
     pending_rows_ = std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(file->number_of_cycles, 1), 16, 256);
-    if (layout == 2) pending_.assign(pending_rows_ * size_t{file->number_of_cycles}, 0.0f);
+    // Left uninitialised: every line writes all its cycles before a flush reads them.
+    if (layout == 2) pending_ = std::make_unique_for_overwrite<float[]>(pending_rows_ * size_t{file->number_of_cycles});
   }
 
   bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
@@ -611,7 +612,7 @@ class CsvLoad {
       const uint32_t n = samples(), cycles = file_->number_of_cycles;
       const size_t fields = fields_.size(), stride = pending_rows_;
       const double slope = first.slope, offset = first.offset;
-      float* out = pending_.data() + rows_ % pending_rows_;
+      float* out = pending_.get() + rows_ % pending_rows_;
       uint32_t present = 0;
       size_t column = 0;
       // value() with its usual field in line: this loop carries every sample of the file.
@@ -648,7 +649,7 @@ class CsvLoad {
   size_t rows_ = 0;
   uint32_t cycles_seen_ = 0;
   size_t pending_rows_ = 16;
-  std::vector<float> pending_;
+  std::unique_ptr<float[]> pending_;
 };
 
 void drop_front(Target& t, size_t count, const char* name) {
