@@ -35,12 +35,15 @@ class RecordReader {
   Result next(std::string_view& record) {
     size_t scan = begin_;
     bool quoted = false;
+    has_quote_ = false;
     for (;;) {
       const char* base = buffer_.get();
       const char* newline = static_cast<const char*>(memchr(base + scan, '\n', end_ - scan));
       const size_t stop = newline != nullptr ? static_cast<size_t>(newline - base) : end_;
-      for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q)
+      for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q) {
         quoted = !quoted;
+        has_quote_ = true;
+      }
       if (stop - begin_ > kMaxCsvLineLength + 1) return kTooLong;
       if (newline != nullptr && !quoted) return take(record, stop, stop + 1);
       if (newline != nullptr) {
@@ -65,6 +68,10 @@ class RecordReader {
     }
   }
 
+  // Whether the record last returned holds a double quote (else every comma and tab in it
+  // separates fields).
+  bool has_quote() const { return has_quote_; }
+
  private:
   static constexpr size_t kBlock = 1 << 20;  // many records a read, few pages to fault in
   Result take(std::string_view& record, size_t stop, size_t next) {
@@ -79,6 +86,7 @@ class RecordReader {
   std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+  bool has_quote_ = false;
 };
 
 // A record without quotes: the separators are found sixteen bytes at a time.
@@ -167,11 +175,11 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
 // Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
 // digits as a whole number divided by a power of ten up to 10^22 are both exact in a
 // double, so one division gives the correctly rounded value, as from_chars would.
-[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
+// Reads from p on as far as the decimal goes and returns where it stopped, or nullptr (value
+// untouched) when it holds no digit or more than 15.
+[[gnu::always_inline]] inline const char* parse_plain_prefix(const char* p, const char* const end, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = text.data();
-  const char* const end = p + text.size();
   const bool negative = p != end && *p == '-';
   p += negative ? 1 : 0;
   uint64_t digits = 0;
@@ -185,9 +193,18 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
     decimals = p - fraction;
   }
   const long count = (point - first) + decimals;
-  if (p != end || count == 0 || count > 15) return false;
+  if (count == 0 || count > 15) return nullptr;
   value = static_cast<double>(digits) / kPowers[decimals];
   if (negative) value = -value;
+  return p;
+}
+
+// A field that is a plain decimal and nothing else; value untouched otherwise.
+[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
+  const char* const end = text.data() + text.size();
+  double parsed = 0;
+  if (parse_plain_prefix(text.data(), end, parsed) != end) return false;
+  value = parsed;
   return true;
 }
 
@@ -496,6 +513,7 @@ class CsvLoad {
       }
       const bool header = line_ <= header_lines;
       if (header && line_ != names_line && line_ != units_line) continue;
+      if (!header && layout_ == 2 && !reader.has_quote() && read_plain_cycles(record)) continue;
       if (!split_fields(record, fields_, scratch_)) {
         logmessage(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
                    static_cast<unsigned long long>(line_), kMaxCsvColumns);
@@ -609,7 +627,7 @@ class CsvLoad {
         if (!value(column++, file_->channels[t.channel], t.values[rows_])) return false;
       }
     } else if (layout_ == 2) {
-      const uint32_t n = samples(), cycles = file_->number_of_cycles;
+      const uint32_t cycles = file_->number_of_cycles;
       const size_t fields = fields_.size(), stride = pending_rows_;
       const double slope = first.slope, offset = first.offset;
       float* out = pending_.get() + rows_ % pending_rows_;
@@ -629,12 +647,65 @@ class CsvLoad {
         }
         if (!other_value(column++, first, *out)) return false;
       }
-      cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
-      if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
+      finish_cycles_line(present);
+      return true;
     } else {
       if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
     }
     ++rows_;
+    return true;
+  }
+
+  // Layout 2: the line's cycles are in the gathered lines.
+  void finish_cycles_line(uint32_t present) {
+    cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
+    if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == samples()) flush_pending(rows_ + 1);
+    ++rows_;
+  }
+
+  // Layout 2, the usual line: no quotes, every cycle's field present and a plain decimal, no
+  // more columns than allowed. Its numbers are read where they lie, without splitting the
+  // line first, which halves the passes over it. False for any other line, with nothing
+  // counted; read_data_line then takes it field by field and overwrites what was stored here.
+  bool read_plain_cycles(std::string_view record) {
+    const char* p = record.data();
+    const char* const end = p + record.size();
+    const uint32_t cycles = file_->number_of_cycles;
+    const ChannelData& first = file_->channels[0];
+    const double slope = first.slope, offset = first.offset;
+    const size_t stride = pending_rows_;
+    float* out = pending_.get() + rows_ % pending_rows_;
+    auto separator = [](char c) { return c == ',' || c == '\t'; };
+    size_t column = 0, separators = 0;  // the field at p and the separators before it
+    bool more = true;                   // whether a field starts at p (an empty line holds one)
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride) {
+      for (; skipped(skip_, column); ++column) {
+        if (!more) return false;
+        while (p != end && !separator(*p)) ++p;
+        if (p == end) {
+          more = false;
+        } else {
+          ++p;
+          ++separators;
+        }
+      }
+      if (!more) return false;
+      double v;
+      const char* const stop = parse_plain_prefix(p, end, v);
+      if (stop == nullptr || (stop != end && !separator(*stop))) return false;
+      *out = static_cast<float>(v * slope + offset);
+      ++column;
+      if (stop == end) {
+        more = false;
+        p = end;
+      } else {
+        p = stop + 1;
+        ++separators;
+      }
+    }
+    for (; p != end; ++p) separators += separator(*p) ? 1 : 0;  // the rest counts toward the limit only
+    if (separators >= kMaxCsvColumns) return false;
+    finish_cycles_line(cycles);
     return true;
   }
 
