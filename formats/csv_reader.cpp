@@ -1,6 +1,7 @@
 #include "formats/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -159,9 +160,40 @@ std::string_view trim(std::string_view text) {
 
 enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
 
-// Appends the digits from p on to d, two a step (which halves the chain of multiplications);
-// returns where the digits end.
+// Up to eight digits at the start of the eight bytes at p, at once: how many there are
+// (0-8) and their value.
+inline unsigned leading_digits(const char* p, uint64_t& value) {
+  uint64_t chunk;
+  std::memcpy(&chunk, p, 8);
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kZeros = 0x3030303030303030u;
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so. A carry out of a byte
+  // of 0xFA or more only disturbs the bytes after it, which a non-digit already cuts off.
+  const uint64_t other = ((chunk & kHigh) ^ kZeros) | (((chunk + 0x0606060606060606u) & kHigh) ^ kZeros);
+  const unsigned count = other == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(other)) / 8;
+  if (count == 0) return 0;
+  // The digits, first one in the lowest byte, moved up so that zeros lead them.
+  uint64_t v = (chunk - kZeros) << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+  return count;
+}
+
+// Appends the digits from p on to d, eight at once where eight bytes are left, else two a
+// step (which halves the chain of multiplications); returns where the digits end. The
+// arithmetic is the same modulo 2^64 either way.
 inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (end - p >= 8) {
+      uint64_t value = 0;
+      const unsigned count = leading_digits(p, value);
+      if (count == 0) return p;
+      d = d * kScale[count] + value;
+      p += count;
+      if (count < 8) return p;
+    }
+  }
   while (end - p >= 2) {
     const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
     if (a > 9 || b > 9) break;
