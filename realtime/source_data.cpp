@@ -76,6 +76,24 @@ const float* PressureGroupStatistic(const DAQStructure* daq, uint32_t type, bool
   return sum ? &group.member_statistics[type].sum : &group.member_statistics[type].mean;
 }
 
+// The rows kept in the engine record, live and in a file alike.
+const void* EngineRecordValue(uint32_t number, const EngineData& engine) {
+  switch (number) {
+    case 0: return &engine.bore;
+    case 1: return &engine.stroke;
+    case 2: return &engine.conrod_length;
+    case 3: return &engine.pin_offset[0];
+    case 4: return &engine.compression_ratio;
+    case 5: return &engine.number_of_cylinders;
+    case 6: return &engine.number_of_strokes;
+    case 23: return &engine.ivo_ca;
+    case 24: return &engine.ivc_ca;
+    case 25: return &engine.evo_ca;
+    case 26: return &engine.evc_ca;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 void Initialise_Statistics(StatisticsPointers* pointers) {
@@ -171,16 +189,9 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
   const EngineParameterDefinition* row = Get_Engine_Parameter(number);
   if (element_type_out) *element_type_out = row ? row->element_type : kElementF32;
   if (!row) return nullptr;
-  const EngineData& engine = daq->engine;
+  if (const void* value = EngineRecordValue(number, daq->engine)) return value;
   const AnalysisSettings& settings = daq->analysis_config;
   switch (number) {
-    case 0: return &engine.bore;
-    case 1: return &engine.stroke;
-    case 2: return &engine.conrod_length;
-    case 3: return &engine.pin_offset[0];
-    case 4: return &engine.compression_ratio;
-    case 5: return &engine.number_of_cylinders;
-    case 6: return &engine.number_of_strokes;
     case 10: return PressureGroupStatistic(daq, AnalysisType::GROSS_IMEP, false);
     case 11: return PressureGroupStatistic(daq, AnalysisType::NET_IMEP, false);
     case 12: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE, true);
@@ -193,10 +204,6 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
     case 20: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE_LBFT, true);
     case 21: return Word(daq->stop_count);
     case 22: return Word(daq->daq_errors);
-    case 23: return &engine.ivo_ca;
-    case 24: return &engine.ivc_ca;
-    case 25: return &engine.evo_ca;
-    case 26: return &engine.evc_ca;
     case 27: return &settings.poly_comp_start_angle;
     case 28: return &settings.poly_comp_finish_angle;
     case 29: return &settings.poly_exp_start_angle;
@@ -212,19 +219,8 @@ const void* GetFileEngineParameter(uint32_t number, const FileData* file, const 
   const EngineParameterDefinition* row = Get_Engine_Parameter(number);
   if (element_type_out) *element_type_out = row ? row->element_type : kElementF32;
   if (!row) return nullptr;
-  const EngineData& engine = file->engine;
+  if (const void* value = EngineRecordValue(number, file->engine)) return value;
   switch (number) {
-    case 0: return &engine.bore;
-    case 1: return &engine.stroke;
-    case 2: return &engine.conrod_length;
-    case 3: return &engine.pin_offset[0];
-    case 4: return &engine.compression_ratio;
-    case 5: return &engine.number_of_cylinders;
-    case 6: return &engine.number_of_strokes;
-    case 23: return &engine.ivo_ca;
-    case 24: return &engine.ivc_ca;
-    case 25: return &engine.evo_ca;
-    case 26: return &engine.evc_ca;
     case 27: return config ? &config->settings.poly_comp_start_angle : nullptr;
     case 28: return config ? &config->settings.poly_comp_finish_angle : nullptr;
     case 29: return config ? &config->settings.poly_exp_start_angle : nullptr;
