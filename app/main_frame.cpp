@@ -22,9 +22,9 @@
 #include "app/ribbon_art.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
-#include "platform/resources/resources.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
+#include "util/gui/resource_bundle.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -154,8 +154,8 @@ void MainFrame::BuildToolBar(MainFrame* frame, wxToolBar* bar) {
   for (const kordal::app::ToolSpec& tool : kordal::app::ToolBarTools()) {
     const wxString text = wxGetTranslation(tool.text);
     // A missing greyed picture comes back empty, and the tool bar then greys the normal one.
-    const wxBitmapBundle disabled = kordal::resources::BundleFromResources(tool.disabledImage);
-    const wxBitmapBundle normal = kordal::resources::BundleFromResources(tool.image);
+    const wxBitmapBundle disabled = kordal::gui::BundleFromResources(tool.disabledImage);
+    const wxBitmapBundle normal = kordal::gui::BundleFromResources(tool.image);
     wxItemKind kind = wxITEM_NORMAL;
     if (tool.kind == kordal::app::ToolKind::kCheck) kind = wxITEM_CHECK;
     if (tool.kind == kordal::app::ToolKind::kRadio) kind = wxITEM_RADIO;
@@ -190,7 +190,7 @@ wxRibbonBar* MainFrame::CreateRibbon() {
       buttons = new wxRibbonButtonBar(ribbon_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
       if (page == kordal::app::kRunButtonPage && panel == kordal::app::kRunButtonPanel) runButtonBar = buttons;
     }
-    const wxBitmap image = kordal::resources::BundleFromResources(button.image).GetBitmap(size);
+    const wxBitmap image = kordal::gui::BundleFromResources(button.image).GetBitmap(size);
     buttons->AddButton(button.id, wxString(), image, wxString(),
                        button.dropDown ? wxRIBBON_BUTTON_DROPDOWN : wxRIBBON_BUTTON_NORMAL);
   }

@@ -1,10 +1,6 @@
 #include "platform/resources/resources.h"
 
-#include <wx/image.h>
-#include <wx/mstream.h>
-
 #include <algorithm>
-#include <vector>
 
 namespace kordal::resources {
 
@@ -15,28 +11,6 @@ const EmbeddedResource* FindResource(std::string_view name) {
   });
   if (it == table.end() || it->name != name) return nullptr;
   return &*it;
-}
-
-namespace {
-
-wxBitmap Decode(const EmbeddedResource* resource) {
-  if (!resource) return wxBitmap();
-  wxMemoryInputStream stream(resource->data, resource->size);
-  wxImage image;
-  if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) return wxBitmap();
-  return wxBitmap(image);
-}
-
-}  // namespace
-
-wxBitmapBundle BundleFromResources(const wxString& name) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const std::string plain = name.utf8_string();
-  const wxBitmap normal = Decode(FindResource(plain));
-  if (!normal.IsOk()) return wxBitmapBundle();
-  const wxBitmap doubled = Decode(FindResource(plain + "_2X"));
-  if (!doubled.IsOk()) return wxBitmapBundle::FromBitmap(normal);
-  return wxBitmapBundle::FromBitmaps(normal, doubled);
 }
 
 }  // namespace kordal::resources

@@ -23,6 +23,7 @@
 #include "app/startup_settings.h"
 #include "gui_support.h"
 #include "platform/resources/resources.h"
+#include "util/gui/resource_bundle.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {
@@ -159,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P(InterfaceValues, ToolBarChoice,
                          ::testing::Values(std::nullopt, std::optional<const char*>("0"),
                                            std::optional<const char*>("1"), std::optional<const char*>("3"),
                                            std::optional<const char*>("-1"), std::optional<const char*>("two")));
+
+TEST_F(CommandSurfaces, NullToolBarIsLeftAlone) {
+  MainFrame::BuildToolBar(nullptr, nullptr);
+  MainFrame* frame = Build(std::nullopt);
+  MainFrame::BuildToolBar(frame, nullptr);
+  EXPECT_EQ(frame->GetToolBar()->GetToolsCount(), 36u);
+}
 
 TEST_F(CommandSurfaces, MissingGreyedPicturesAreLeftToTheToolBar) {
   wxToolBar* bar = Build(std::nullopt)->GetToolBar();
@@ -303,7 +311,7 @@ TEST_F(CommandSurfaces, RibbonPicturesAndTheCopyDropDown) {
 }
 
 TEST_F(CommandSurfaces, DoubleSizePicturesServeTwiceTheSize) {
-  const wxBitmapBundle bundle = kordal::resources::BundleFromResources("NEW");
+  const wxBitmapBundle bundle = kordal::gui::BundleFromResources("NEW");
   ASSERT_TRUE(bundle.IsOk());
   const auto* raw = kordal::resources::FindResource("NEW_2X");
   ASSERT_NE(raw, nullptr);
@@ -319,8 +327,8 @@ TEST_F(CommandSurfaces, DoubleSizePicturesServeTwiceTheSize) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(bundle.GetBitmap(wxSize(32, 32)).GetSize(), wxSize(32, 32));
-  EXPECT_FALSE(kordal::resources::BundleFromResources("SAVE_ALL_D").IsOk());
-  EXPECT_FALSE(kordal::resources::BundleFromResources("NO_SUCH_PICTURE").IsOk());
+  EXPECT_FALSE(kordal::gui::BundleFromResources("SAVE_ALL_D").IsOk());
+  EXPECT_FALSE(kordal::gui::BundleFromResources("NO_SUCH_PICTURE").IsOk());
 }
 
 }  // namespace
