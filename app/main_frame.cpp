@@ -5,18 +5,26 @@
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "analysis/filedata.h"
+#include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
+#include "app/ribbon_art.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
+#include "util/gui/resource_bundle.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -72,12 +80,12 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   long interface_kind = 0;
   wxString interface_text;
   if (registry->Read("Interface", &interface_text)) interface_text.ToLong(&interface_kind);
+  // The choice needs a restart: the window builds one surface and never the other.
   if (interface_kind == 2) {
-    ribbon = new wxRibbonBar(this, wxID_ANY);
-    ribbon->Realize();
+    ribbon = CreateRibbon();
   } else {
-    toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxNO_BORDER, wxID_ANY);
-    if (toolBar) toolBar->Realize();
+    toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxBORDER_NONE, wxID_ANY);
+    BuildToolBar(this, toolBar);
   }
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -137,6 +145,58 @@ MainFrame::~MainFrame() {
       delete menu;
   // A close that did not run (the window destroyed directly) leaves the acquisition here.
   ReleaseAcquisition();
+}
+
+void MainFrame::BuildToolBar(MainFrame* frame, wxToolBar* bar) {
+  if (!bar) return;
+  const int size = kordal::app::ToolBarImageSize(frame ? frame->GetDPIScaleFactor() : 1.0);
+  bar->SetToolBitmapSize(wxSize(size, size));
+  for (const kordal::app::ToolSpec& tool : kordal::app::ToolBarTools()) {
+    const wxString text = wxGetTranslation(tool.text);
+    // A missing greyed picture comes back empty, and the tool bar then greys the normal one.
+    const wxBitmapBundle disabled = kordal::gui::BundleFromResources(tool.disabledImage);
+    const wxBitmapBundle normal = kordal::gui::BundleFromResources(tool.image);
+    wxItemKind kind = wxITEM_NORMAL;
+    if (tool.kind == kordal::app::ToolKind::kCheck) kind = wxITEM_CHECK;
+    if (tool.kind == kordal::app::ToolKind::kRadio) kind = wxITEM_RADIO;
+    bar->AddTool(tool.id, text, normal, disabled, kind, text, wxString());
+    if (tool.separatorAfter) bar->AddSeparator();
+  }
+  // Both commands exist, but mean nothing until the run state is known.
+  bar->EnableTool(1248, false);
+  bar->EnableTool(1249, false);
+  bar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  bar->Realize();
+}
+
+wxRibbonBar* MainFrame::CreateRibbon() {
+  const int side = FromDIP(32);
+  const wxSize size(side, side);
+  auto* bar = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxRIBBON_BAR_SHOW_PAGE_LABELS | wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS |
+                                  wxRIBBON_BAR_SHOW_TOGGLE_BUTTON | wxRIBBON_BAR_FLOW_HORIZONTAL);
+  bar->SetArtProvider(new wxRibbonMetroArtProvider(true));
+  std::vector<wxRibbonPage*> pages;
+  for (const char* label : kordal::app::RibbonPageLabels())
+    pages.push_back(new wxRibbonPage(bar, wxID_ANY, wxString::FromUTF8(label), wxNullBitmap, 0));
+  wxRibbonButtonBar* buttons = nullptr;
+  int page = -1, panel = -1;
+  for (const kordal::app::RibbonButtonSpec& button : kordal::app::RibbonButtons()) {
+    if (button.page != page || button.panel != panel) {
+      page = button.page;
+      panel = button.panel;
+      auto* ribbon_panel =
+          new wxRibbonPanel(pages[page], wxID_ANY, wxString(), wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0);
+      buttons = new wxRibbonButtonBar(ribbon_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+      if (page == kordal::app::kRunButtonPage && panel == kordal::app::kRunButtonPanel) runButtonBar = buttons;
+    }
+    const wxBitmap image = kordal::gui::BundleFromResources(button.image).GetBitmap(size);
+    buttons->AddButton(button.id, wxString(), image, wxString(),
+                       button.dropDown ? wxRIBBON_BUTTON_DROPDOWN : wxRIBBON_BUTTON_NORMAL);
+  }
+  bar->SetActivePage(pages[kordal::app::kRibbonActivePage]);
+  bar->Realize();
+  return bar;
 }
 
 wxMenuBar* MainFrame::CreateMenuBar(int, const wxString&) {

@@ -37,6 +37,7 @@ class wxMessageBoxFrame;
 class wxPageSetupDialogData;
 class wxPrintData;
 class wxRibbonBar;
+class wxRibbonButtonBar;
 struct DataSource;
 
 // GUI run states of the run buttons.
@@ -46,6 +47,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
+
+  // Fills `bar` with the 28 tools of the classic tool bar, sized for `frame`'s display, with
+  // Go Online and Record disabled until the run state is known. Nothing for a null bar.
+  static void BuildToolBar(MainFrame* frame, wxToolBar* bar);
+  // Builds the ribbon (nine pages, the File and Home panels, Home active) and returns it;
+  // remembers the button bar of the run buttons. Called once, by the constructor.
+  wxRibbonBar* CreateRibbon();
 
   // The menu bar to install, or null when the ribbon is used. Both arguments are ignored.
   wxMenuBar* CreateMenuBar(int view_kind = 0, const wxString& title = wxString());
@@ -86,6 +94,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool HasSmallBorders() const { return smallBorders; }
   wxToolBar* GetToolBar() const override { return toolBar; }
   wxRibbonBar* GetRibbon() const { return ribbon; }
+  // The ribbon's button bar of Online and Record; null without a ribbon.
+  wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
   // How long the close waits for the resident threads to end.
@@ -134,6 +144,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* helpMenu = nullptr;
   wxNotebook* tabBar = nullptr;
   wxRibbonBar* ribbon = nullptr;
+  wxRibbonButtonBar* runButtonBar = nullptr;
   wxSlider* cycleSlider = nullptr;
   wxTextCtrl* cycleEntry = nullptr;
   wxStaticText* cycleLabel = nullptr;
