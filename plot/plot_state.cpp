@@ -8,6 +8,7 @@
 #include "analysis/statistics.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_host.h"
+#include "plot/plot_rebuild.h"
 
 namespace kordal::plot {
 
@@ -71,9 +72,7 @@ bool PlotState::SetModified() { return host_ ? host_->SetModified() : false; }
 void PlotState::RebuildAndRefresh() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   const bool was_ready = ready.exchange(false);
-  if (builder_) {
-    for (PlotData* plot = plots_; plot; plot = plot->next) builder_(plot, daq_);
-  }
+  RebuildPlotData(&plots_);
   UpdateAxisUsage();
   UpdateDataLengths();
   MarkDirty();
@@ -88,8 +87,8 @@ void PlotState::ReplaceDataSource(uint32_t old_id, uint32_t /*new_id*/, DataSour
       plot->data_source = source;
       plot->status = source ? STATUS_OK : kPlotStatusDelete;
     }
-    // The statuses just set decide; a plot whose source went away must not be revived as
-    // merely unresolved.
+    // The statuses just set decide: a plot whose source went away must go now, not be kept
+    // as merely unresolved by the rebuild's own prune.
     PrunePlotList(&plots_, true);
   }
   RebuildAndRefresh();

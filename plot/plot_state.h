@@ -14,7 +14,6 @@
 // sources are skipped; a sort permutation that cannot be had is left absent.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -29,10 +28,6 @@ class PlotHost;
 
 class PlotState {
  public:
-  // Rebuilds one plot's data from its sources; installed by the layer that builds
-  // channels. Without one, rebuilding only renews the derived state.
-  using PlotBuilder = std::function<void(PlotData* plot, DAQStructure* daq)>;
-
   // Keeps a deep copy of `plots` (the caller keeps its own; null gives an empty diagram).
   // `host` and `daq` may be null and must outlive the state.
   PlotState(PlotHost* host, DAQStructure* daq, const PlotData* plots);
@@ -43,7 +38,6 @@ class PlotState {
   std::recursive_mutex& Mutex() const { return mutex_; }
   PlotData* GetPlotList() const { return plots_; }
   DAQStructure* GetDAQ() const { return daq_; }
-  void SetPlotBuilder(PlotBuilder builder) { builder_ = std::move(builder); }
 
   // Replaces the list by a copy of `plots` and rebuilds. With `keep_styles` each new plot
   // takes the trace styles of the old plot at its position, where there is one.
@@ -58,8 +52,9 @@ class PlotState {
   // Marks the project changed through the host; false without a host.
   bool SetModified();
 
-  // Under the plot mutex, with `ready` cleared meanwhile: rebuilds every plot's data,
-  // renews axis usage and data lengths, and marks the diagram dirty.
+  // Under the plot mutex, with `ready` cleared meanwhile: rebuilds every plot's data
+  // (RebuildPlotData: plots of status 2 and plots without a source go), renews axis usage
+  // and data lengths, and marks the diagram dirty.
   void RebuildAndRefresh();
   // Points every plot whose data source has `old_id` at `source` (status 1, or 2 when
   // `source` is null), drops the plots of status 2 and rebuilds. `new_id` is not used: the
@@ -104,7 +99,6 @@ class PlotState {
   PlotHost* host_;
   DAQStructure* daq_;
   PlotData* plots_ = nullptr;
-  PlotBuilder builder_;
   mutable std::recursive_mutex mutex_;
   uint32_t cycle_ = 0;
   bool follow_host_cycle_ = true;

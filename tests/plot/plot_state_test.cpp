@@ -9,6 +9,7 @@
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_host.h"
+#include "tests/support/channel_fixtures.h"
 
 namespace {
 
@@ -280,7 +281,9 @@ TEST(PlotStateList, KeepsItsOwnCopy) {
 }
 
 TEST(PlotStateList, ReplaceDataSource) {
+  FilePtr file = CrankFile(2, 1);
   DataSource old_source, new_source, other_source;
+  old_source.file = new_source.file = other_source.file = file.get();
   old_source.unique_id = 11;
   new_source.unique_id = 12;
   other_source.unique_id = 13;
@@ -297,6 +300,7 @@ TEST(PlotStateList, ReplaceDataSource) {
   EXPECT_EQ(plots[0]->data_source, &new_source);
   EXPECT_EQ(plots[0]->status, STATUS_OK);
   EXPECT_EQ(plots[1]->data_source, &other_source);
+  EXPECT_EQ(plots[2]->data_source, &new_source);
 
   PlotState closed(nullptr, nullptr, list.head);
   closed.ReplaceDataSource(11, 0, nullptr);
@@ -319,24 +323,6 @@ TEST(PlotStateHost, CycleAndModified) {
   alone.SetCycle(4);
   EXPECT_EQ(alone.GetCurrentCycle(), 4u);
   EXPECT_FALSE(alone.SetModified());
-}
-
-TEST(PlotStateRebuild, RunsTheBuilderAndKeepsReady) {
-  PlotList list;
-  list.Add(Axis(ABSCISSA_CRANKANGLE))->y_axis->autoscale = 2;
-  list.Add(Axis(ABSCISSA_CRANKANGLE));
-  PlotState state(nullptr, nullptr, list.head);
-  int built = 0;
-  state.SetPlotBuilder([&](PlotData*, DAQStructure*) {
-    EXPECT_FALSE(state.ready);
-    ++built;
-  });
-  state.geometry_calculated = true;
-  state.RebuildAndRefresh();
-  EXPECT_EQ(built, 2);
-  EXPECT_TRUE(state.ready);
-  EXPECT_FALSE(state.geometry_calculated);
-  EXPECT_EQ(state.pending_rescale[0], 2);
 }
 
 TEST(PlotStateTitle, DistinctYAxisNames) {
