@@ -701,3 +701,8 @@ void Sort_Ring_Window_Index(const float* values, uint32_t* indices, uint32_t rin
   for (uint32_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>((uint64_t(oldest) + i) % ring_size);
   sort_indices_by_value(values, indices, n, order);
 }
+
+void Sort_Values(const float* values, uint32_t* permutation, uint32_t ring_size, uint32_t display_count, uint32_t n,
+                 int order) {
+  Sort_Ring_Window_Index(values, permutation, ring_size, display_count, n, order);
+}

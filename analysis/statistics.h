@@ -97,3 +97,8 @@ void Sort_Index(const float* values, uint32_t* indices, uint32_t n, int order);
 // The permutation of the n ring entries before position (oldest first) that sorts them.
 void Sort_Ring_Window_Index(const float* values, uint32_t* indices, uint32_t ring_size, uint32_t position, uint32_t n,
                             int order);
+// The ring positions of the n cycles before the display count, sorted by their values (2
+// descending, else ascending). Nothing when n or the ring size is 0 or the ring is smaller
+// than n.
+void Sort_Values(const float* values, uint32_t* permutation, uint32_t ring_size, uint32_t display_count, uint32_t n,
+                 int order);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/analysis_collection.h"
+#include "analysis/analysis_type_ids.h"
 #include "daq/config_copy.h"
 #include "daq/configuration_defaults.h"
 #include "daq/hardware_templates.h"
@@ -333,4 +334,56 @@ void FreeDAQConfig(DAQStructure* daq) {
   daq->slot_count = 0;
   // The stored half last: its channel, device, alarm and trigger lists and its arrays.
   kordal::daq::ReleaseDAQConfigLists(daq);
+}
+
+namespace {
+
+// The state in which the analysis threads keep a result's statistics as well.
+constexpr uint8_t kStoredWithStatistics = 4;
+
+void EnableResult(AnalysisCollection* collection, uint32_t channel, uint32_t type) {
+  AnalysisConfig* config = Find_AnalysisConfig(collection, channel);
+  if (!config || !config->requested || type >= config->number_of_types) return;
+  if (config->requested[type] > ANALYSIS_DEFAULT) config->requested[type] = kStoredWithStatistics;
+}
+
+void EnableResultInGroup(AnalysisCollection* collection, const StatisticsGroup& group, uint32_t type) {
+  if (!group.members) return;
+  for (uint32_t m = 0; m < group.number_of_members; ++m) EnableResult(collection, group.members[m], type);
+}
+
+}  // namespace
+
+void DAQStructure::EnablePlottedResults(uint32_t source_kind, int32_t selector, uint32_t index, uint32_t channel) {
+  AnalysisCollection* collection = daq_source ? daq_source->analysis : nullptr;
+  if (!collection) return;
+  const uint32_t groups = collection->groups ? collection->number_of_groups : 0;
+  if (source_kind == 2 && selector >= 0) {
+    if (selector <= 20) {
+      EnableResult(collection, channel, index);
+      return;
+    }
+    // Group statistics need the result of every cylinder of the group.
+    for (uint32_t g = 0; g < groups; ++g) {
+      const StatisticsGroup& group = collection->groups[g];
+      bool holds = false;
+      for (uint32_t m = 0; group.members && m < group.number_of_members; ++m)
+        holds = holds || group.members[m] == channel;
+      if (holds) {
+        EnableResultInGroup(collection, group, index);
+        return;
+      }
+    }
+    return;
+  }
+  if (source_kind != 4 || !pressure_group_found || pressure_group >= groups) return;
+  uint32_t type;
+  switch (index) {
+    case 10: type = AnalysisType::GROSS_IMEP; break;
+    case 11: type = AnalysisType::NET_IMEP; break;
+    case 12: type = AnalysisType::INDICATED_TORQUE; break;
+    case 20: type = AnalysisType::INDICATED_TORQUE_LBFT; break;
+    default: return;
+  }
+  EnableResultInGroup(collection, collection->groups[pressure_group], type);
 }

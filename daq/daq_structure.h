@@ -490,6 +490,18 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> time_channels_enabled{};   // time channels are acquired beside the cycles
 
   XCPConnection xcp{};
+
+  // Switches on, in the live analysis set, the results that a plotted or sent value needs,
+  // so that the analysis threads keep their per-cycle statistics during the run: a state
+  // above 2 becomes 4, lower states (off, computed only as a prerequisite or by default)
+  // are left alone. Source kind 2 (an analysis result) with a statistic selector of 0 or
+  // more marks type `index` of `channel`, or of every channel of the cylinder group that
+  // holds `channel` when the selector is above 20. Source kind 4 (an engine parameter)
+  // with parameter 10, 11, 12 or 20 marks the gross IMEP, net IMEP, indicated torque or
+  // indicated torque in lbft of every channel of the selected pressure group, when one is
+  // selected. Anything else, a missing live source or analysis set, an unanalysed channel
+  // or a type beyond the channel's types changes nothing.
+  void EnablePlottedResults(uint32_t source_kind, int32_t selector, uint32_t index, uint32_t channel);
 };
 
 // Resets the configuration to its defaults and applies hardware template `template_id`

@@ -471,3 +471,16 @@ TEST(SortRingWindowIndex, StartsWithTheOldestRingEntries) {
   Sort_Ring_Window_Index(v, untouched, 0, 2, 0, 1);
   EXPECT_EQ(untouched[0], 7u);
 }
+
+TEST(SortValues, SortsTheCyclesBeforeTheDisplayCount) {
+  const float v[10] = {5, 1, 0, 0, 0, 0, 0, 0, 4, 2};  // display count 2: cycles 8, 9, 0, 1
+  uint32_t index[4];
+  Sort_Values(v, index, 10, 2, 4, kSortDescending);
+  EXPECT_EQ(std::vector<uint32_t>(index, index + 4), (std::vector<uint32_t>{0, 8, 9, 1}));
+  // A ring smaller than the window, an empty ring or no cycles leave the permutation alone.
+  uint32_t untouched[4] = {7, 7, 7, 7};
+  Sort_Values(v, untouched, 3, 2, 4, 1);
+  Sort_Values(v, untouched, 0, 2, 4, 1);
+  Sort_Values(v, untouched, 10, 2, 0, 1);
+  EXPECT_EQ(std::vector<uint32_t>(untouched, untouched + 4), (std::vector<uint32_t>{7, 7, 7, 7}));
+}
