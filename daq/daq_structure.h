@@ -469,6 +469,14 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> cam_status{};
   std::atomic<uint32_t> cam_teeth{};
   std::atomic<const double*> ai_scan_buffer{};
+  // Low-speed outputs: 0 while the low-speed output thread (re)builds its tasks, 1 once the
+  // alarm lines are driven or none are needed; a request to that thread to return its outputs
+  // to rest and rebuild them (set by the run start and configuration changes, cleared by the
+  // thread); and the states of the CompactDAQ chassis user LEDs 0 and 1 that it applies
+  // (NI System Configuration LED-state codes: 0 off, 1 and 2 solid, 4 and 8 blinking).
+  std::atomic<uint8_t> alarm_outputs_ready{};
+  std::atomic<uint8_t> ls_output_reconfigure{};
+  std::atomic<int32_t> chassis_led_state[2]{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 
