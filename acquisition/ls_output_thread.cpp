@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "acquisition/counter_thread.h"
 #include "acquisition/pacing.h"
@@ -31,12 +30,15 @@ constexpr auto kOfflinePass = std::chrono::milliseconds(100);
 constexpr uint64_t kErrorPauseMicroseconds = 1'000'000;
 
 std::atomic<OutputSourceResolver> g_resolver{nullptr};
+std::atomic<ChassisLeds*> g_application_leds{nullptr};
 
 bool HasDigitalOutput(const AlarmDefinition& alarm) { return (alarm.flags & ALARM_DIGITAL_OUTPUT) != 0; }
 
 }  // namespace
 
 void SetOutputSourceResolver(OutputSourceResolver resolver) { g_resolver = resolver; }
+
+void SetApplicationChassisLeds(ChassisLeds* leds) { g_application_leds = leds; }
 
 OutputSource ResolveOutputSource(DAQStructure& daq, LSChannel& output, uint32_t channel) {
   OutputSource source;
@@ -70,45 +72,25 @@ double OutputVolts(float value, float c0, float c1) {
   return std::clamp(static_cast<double>((value - c0) / c1), -10.0, 10.0);
 }
 
-LSOutputThread::LSOutputThread(EventSink* main_frame, DAQStructure* daq, std::condition_variable* condition,
-                               std::mutex* condition_mutex, ChassisLeds* leds)
-    : events_(main_frame != nullptr ? main_frame : &LoggingEventSink()),
+LSOutputThread::LSOutputThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex,
+                               EventSink* main_frame, ChassisLeds* leds)
+    : ResidentThread("LS Output", mutex, condition, daq != nullptr ? &daq->wait_timeout : nullptr),
+      events_(main_frame != nullptr ? main_frame : &LoggingEventSink()),
       daq_(daq),
       condition_(condition),
-      condition_mutex_(condition_mutex),
-      leds_(leds) {
+      condition_mutex_(mutex),
+      leds_(leds != nullptr ? leds : g_application_leds.load()) {
   if (daq_ != nullptr && daq_->daq_source != nullptr) file_ = daq_->daq_source->file;
 }
 
-LSOutputThread::~LSOutputThread() { Wait(); }
-
-bool LSOutputThread::Run(uint32_t /*priority: no effect for normal threads here*/) {
-  if (thread_.joinable()) {
-    LogEntry("Could not start LS Output Thread!");
-    return false;
-  }
-  try {
-    thread_ = std::thread([this] {
-      Entry();
-      OnExit();
-    });
-  } catch (const std::system_error&) {
-    LogEntry("Could not start LS Output Thread!");
-    return false;
-  }
-  return true;
+LSOutputThread::~LSOutputThread() {
+  Delete();
+  WaitForEnd(std::chrono::hours(24));
 }
 
-void LSOutputThread::Delete() {
-  destroy_requested_.store(true, std::memory_order_release);
-  if (condition_ != nullptr) {
-    if (condition_mutex_ != nullptr) std::lock_guard lock(*condition_mutex_);
-    condition_->notify_all();
-  }
-}
-
-void LSOutputThread::Wait() {
-  if (thread_.joinable()) thread_.join();
+void LSOutputThread::Body() {
+  Entry();
+  OnExit();
 }
 
 void LSOutputThread::OnExit() {
@@ -124,7 +106,7 @@ int32_t LSOutputThread::Entry() {
   daq_->state_ls_output = THREAD_RUNNING;
   for (uint32_t led = 0; led < 2; ++led) {
     led_applied_[led] = daq_->chassis_led_state[led].load();
-    if (serve_leds_) leds_->SetLed(led, led_applied_[led]);
+    if (serve_leds_) leds_->SetLed(led, static_cast<int32_t>(led_applied_[led]));
   }
   last_status_ = daq_->daq_status.load();
 
@@ -380,9 +362,9 @@ void LSOutputThread::UpdateAnalogue(uint32_t status_before) {
 
 void LSOutputThread::ServeLeds() {
   for (uint32_t led = 0; led < 2; ++led) {
-    const int32_t state = daq_->chassis_led_state[led].load();
+    const uint32_t state = daq_->chassis_led_state[led].load();
     if (state == led_applied_[led]) continue;
-    leds_->SetLed(led, state);
+    leds_->SetLed(led, static_cast<int32_t>(state));
     led_applied_[led] = state;
   }
 }

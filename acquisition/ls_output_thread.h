@@ -2,14 +2,13 @@
 // The low-speed output thread (`wxLSOutputThread`): alarm lines, low-speed analogue outputs
 // and the CompactDAQ chassis LEDs.
 //
-// A resident thread: the acquisition initialisation creates it first of the resident threads
-// with its condition (`ls_output_condition`) and that condition's mutex, and it runs until the
-// program closes (Delete). While a run acquires it wakes at every segment; otherwise every
-// 100 ms. Each (re)configuration, at its start and whenever `ls_output_reconfigure` is set,
-// builds one NI-DAQmx digital-output task "KordalRT_DO" with a channel per alarm line (alarms
-// that share a line share its channel) and one analogue-output task "KordalRT_AO" with the
-// configured low-speed outputs; without the NI-DAQmx driver only the LEDs are served and
-// `alarm_outputs_ready` is 1 at once.
+// A resident thread (util/resident_thread.h): the acquisition initialisation creates it first
+// of the resident threads with its condition (`ls_output_condition`) and that condition's
+// mutex, and it runs until the program closes (Delete, WaitForEnd). While a run acquires it wakes at every segment;
+// otherwise every 100 ms. Each (re)configuration, at its start and whenever `ls_output_reconfigure` is set, builds one
+// NI-DAQmx digital-output task "KordalRT_DO" with a channel per alarm line (alarms that share a line share its channel)
+// and one analogue-output task "KordalRT_AO" with the configured low-speed outputs; without the NI-DAQmx driver only
+// the LEDs are served and `alarm_outputs_ready` is 1 at once.
 //
 // An alarm line shows the alarm's normal value, or its alarm value while the alarm is active
 // and for at least its hold time; on a shared line the alarm value wins. The alarm list and
@@ -32,7 +31,9 @@
 
 #include "acquisition/acquisition_events.h"
 #include "daq/daq_structure.h"
+#include "daq/nidaqmx/chassis_io.h"
 #include "daq/nidaqmx/driver_binding.h"
+#include "util/resident_thread.h"
 
 namespace kordal::acquisition {
 
@@ -43,6 +44,24 @@ class ChassisLeds {
   virtual uint32_t LedCount() const = 0;
   // Sets LED `index` to an NI System Configuration LED-state code; false when it failed.
   virtual bool SetLed(uint32_t index, int32_t state) = 0;
+};
+
+// The application's chassis LEDs (its CDAQChassisIO opened for LEDs at start-up with the
+// "cDAQ" option); a thread built without LEDs of its own serves these. Null: no LEDs. Install
+// before the thread starts.
+void SetApplicationChassisLeds(ChassisLeds* leds);
+
+// ChassisLeds over a CDAQChassisIO object (not owned).
+class ChassisIOLeds final : public ChassisLeds {
+ public:
+  explicit ChassisIOLeds(CDAQChassisIO* io) : io_(io) {}
+  uint32_t LedCount() const override {
+    return io_ != nullptr && io_->count > 0 ? static_cast<uint32_t>(io_->count) : 0;
+  }
+  bool SetLed(uint32_t index, int32_t state) override { return io_ != nullptr && io_->SetLed(index, state); }
+
+ private:
+  CDAQChassisIO* io_;
 };
 
 // Where an output's value comes from: a per-cycle array over the cycle ring, its element type
@@ -68,27 +87,24 @@ OutputSource ResolveOutputSource(DAQStructure& daq, LSChannel& output, uint32_t 
 // The volts of an output for `value` with offset c0 and divisor c1, limited to +/- 10 V.
 double OutputVolts(float value, float c0, float c1);
 
-class LSOutputThread {
+class LSOutputThread : public kordal::util::ResidentThread {
  public:
-  // A null sink means LoggingEventSink; null LEDs means a chassis without user LEDs.
-  LSOutputThread(EventSink* main_frame, DAQStructure* daq, std::condition_variable* condition,
-                 std::mutex* condition_mutex, ChassisLeds* leds);
-  ~LSOutputThread();
-  LSOutputThread(const LSOutputThread&) = delete;
-  LSOutputThread& operator=(const LSOutputThread&) = delete;
+  // The condition is the one the owner broadcasts, on `mutex`; both outlive the thread. A null
+  // sink means LoggingEventSink; null LEDs means the application's (SetApplicationChassisLeds).
+  LSOutputThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex,
+                 EventSink* main_frame = nullptr, ChassisLeds* leds = nullptr);
+  // Asks the thread to end and waits for it: its body uses this object to the last.
+  ~LSOutputThread() override;
 
-  // False (logged "Could not start LS Output Thread!") when the system refused the thread or
-  // it was started before.
-  bool Run(uint32_t priority);
-  // Asks the thread to end at its next pass and wakes it.
-  void Delete();
-  void Wait();
-  bool TestDestroy() const { return destroy_requested_.load(std::memory_order_acquire); }
+  DAQStructure* daq() const { return daq_; }
 
   // The thread's life; returns 0 at once without a DAQStructure or a condition.
   int32_t Entry();
   // Sets `state_ls_output` to THREAD_DONE.
   void OnExit();
+
+ protected:
+  void Body() override;
 
  private:
   struct AnalogueOutput {
@@ -120,7 +136,7 @@ class LSOutputThread {
   ChassisLeds* leds_;
   bool nidaqmx_ = false;
   bool serve_leds_ = false;
-  int32_t led_applied_[2] = {};
+  uint32_t led_applied_[2] = {};
   bool stop_ = false;
   uint32_t last_status_ = DAQ_OFFLINE;
 
@@ -133,9 +149,6 @@ class LSOutputThread {
   std::vector<AnalogueOutput> outputs_;
   std::vector<double> volts_, volts_rest_;
   bool analogue_built_ = false, analogue_to_write_ = false;
-
-  std::atomic<bool> destroy_requested_{false};
-  std::thread thread_;
 };
 
 }  // namespace kordal::acquisition

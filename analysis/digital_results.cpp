@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/calc_context.h"
@@ -26,35 +28,57 @@ const float* raw_cycle(const FileData* file, uint32_t cycle, uint32_t channel) {
   return c.data + size_t{cycle} * c.samples_per_cycle;
 }
 
-// Per sample: below the low threshold 0, above the high one 1, else the level holds.
+// Per sample: below the low threshold 0, above the high one 1, else the level holds; a
+// sample that is not a number (infinities included) holds it too.
 void hysteresis(const float* x, uint32_t n, float low_level, float high_level, float level, float* trace) {
   for (uint32_t i = 0; i < n; ++i) {
-    if (x[i] < low_level) {
-      level = 0.0f;
-    } else if (x[i] > high_level) {
-      level = 1.0f;
+    if (std::isfinite(x[i])) {
+      if (x[i] < low_level) {
+        level = 0.0f;
+      } else if (x[i] > high_level) {
+        level = 1.0f;
+      }
     }
     trace[i] = level;
   }
 }
 
+// The bin is clamped before it becomes an integer: a sample or range that is not finite
+// (a corrupt sample, a NaN offset) lands in bin 0 instead of an undefined conversion.
 uint32_t level_bin(float x, float minimum, float range) {
-  const int bin = static_cast<int>(static_cast<float>(kLevelBins) / range * (x - minimum));
-  return static_cast<uint32_t>(std::clamp(bin, 0, static_cast<int>(kLevelBins) - 1));
+  const float bin = static_cast<float>(kLevelBins) / range * (x - minimum);
+  if (!(bin > 0.0f)) return 0;
+  return bin < static_cast<float>(kLevelBins - 1) ? static_cast<uint32_t>(bin) : kLevelBins - 1;
 }
 
 // AUTO digitising from the histogram of the cycle's levels.
 void digitise_auto(const float* x, uint32_t n, float* trace) {
   CycleStatistics s{};
   Calculate_Simple_Statistics(&s, x, n, 0);
+  // Samples that are not numbers (a corrupt file, a NaN offset) have no level: the levels
+  // come from the other samples, and the hysteresis holds its level across them.
+  if (!std::isfinite(s.mean) || !std::isfinite(s.std_dev)) {
+    std::vector<float> finite;
+    std::copy_if(x, x + n, std::back_inserter(finite), [](float v) { return std::isfinite(v); });
+    if (finite.empty()) {
+      std::fill(trace, trace + n, 0.0f);
+      return;
+    }
+    Calculate_Simple_Statistics(&s, finite.data(), static_cast<uint32_t>(finite.size()), 0);
+  }
   const float m0 = s.minimum, range = s.range, sigma = s.std_dev;
   if (range < kFlatRange) {
     std::fill(trace, trace + n, s.mean >= 1.0f ? 1.0f : 0.0f);
     return;
   }
   uint32_t counts[kLevelBins] = {};
-  for (uint32_t i = 0; i < n; ++i) ++counts[level_bin(x[i], m0, range)];
-  const uint32_t dominant_limit = static_cast<uint32_t>(n * kDominantShare);
+  uint32_t counted = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) continue;
+    ++counts[level_bin(x[i], m0, range)];
+    ++counted;
+  }
+  const uint32_t dominant_limit = static_cast<uint32_t>(counted * kDominantShare);
   uint32_t dominant[kLevelBins];
   uint32_t c = 0;
   for (uint32_t b = 0; b < kLevelBins; ++b)
@@ -77,7 +101,12 @@ void digitise_auto(const float* x, uint32_t n, float* trace) {
     hysteresis(x, n, low_level, high_level, level, trace);
   } else if (c == 3) {
     const float maximum = s.maximum;
-    for (uint32_t i = 0; i < n; ++i) trace[i] = maximum - x[i] > x[i] - m0 ? 0.0f : 1.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (std::isfinite(x[i]))
+        trace[i] = maximum - x[i] > x[i] - m0 ? 0.0f : 1.0f;
+      else
+        trace[i] = i > 0 ? trace[i - 1] : 0.0f;
+    }
   } else {
     std::fill(trace, trace + n, 0.0f);
   }

@@ -519,8 +519,8 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
 
 // --- Resizing and resolution --------------------------------------------------------------------
 
-void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32_t cycles) {
-  if (file == nullptr || cycles == 0 || cycles == file->number_of_cycles || file->channels == nullptr) return;
+bool Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32_t cycles) {
+  if (file == nullptr || cycles == 0 || cycles == file->number_of_cycles || file->channels == nullptr) return true;
   // Every buffer sized by the cycle count follows it, whether or not the channel is
   // selected, so no reader can run past a buffer afterwards.
   std::vector<PendingBuffer> pending;
@@ -533,16 +533,19 @@ void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32
       prepared = prepare_config_resize(pending, &collection->configs[i], cycles);
     }
   }
+  // A count the memory cannot hold (a script may ask for any) is refused, not fatal: the
+  // file stays as it was and the caller goes on.
   if (!prepared) {
     for (PendingBuffer& p : pending) free(p.replacement);
-    kordal::log::ReportAllocationFailure(LOG_FATAL);
-    return;
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
+    return false;
   }
   for (PendingBuffer& p : pending) p.commit();
   if (collection != nullptr && collection->configs != nullptr) {
     for (uint32_t i = 0; i < collection->number_of_configs; ++i) collection->configs[i].cycles = cycles;
   }
   file->number_of_cycles = cycles;
+  return true;
 }
 
 void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution) {

@@ -284,8 +284,10 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
 
 // --- Resizing and resolution --------------------------------------------------------------------
 // Resizes every cycle-based buffer (each channel holding data, every configuration's kept
-// results and cycle classification) or, when one allocation fails, none.
-void Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32_t cycles);
+// results and cycle classification) or, when one allocation fails, none: then it reports
+// the failed allocation at LOG_ERROR and returns false with the file as it was. True when
+// resized or when there is nothing to do (null file, 0 or the current count, no channels).
+bool Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32_t cycles);
 // Rebuilds the theta table for the engine's strokes; 0 and resolutions above 2^22 are
 // ignored, and a failed allocation keeps the old table and resolution.
 void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution);

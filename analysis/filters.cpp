@@ -144,8 +144,8 @@ struct __attribute__((packed, may_alias)) Unaligned8 {
 inline const Unaligned8& floats8(const float* p) { return *reinterpret_cast<const Unaligned8*>(p); }
 inline Unaligned8& floats8(float* p) { return *reinterpret_cast<Unaligned8*>(p); }
 
-// ThreadSanitizer cannot run the clones' resolvers, which run before it has started.
-#if defined(__SANITIZE_THREAD__)
+// Sanitizer builds take the default code: a clone's resolver runs before their runtime is up.
+#if defined(KORDAL_NO_TARGET_CLONES)
 #define KORDAL_FIR_CLONES
 #else
 #define KORDAL_FIR_CLONES __attribute__((target_clones("avx2", "default")))

@@ -14,21 +14,33 @@
 
 // --- File-level conversions ------------------------------------------------------------------
 
-// Theta index of a crank angle, rounded to the nearest; angles before the table give 0.
+// The conversions below take angles from settings and files. A value that is not finite or
+// lies far outside any table (a corrupt setting) saturates instead of reaching an undefined
+// float-to-integer conversion: no theta table or channel span is as long as this.
+inline constexpr double kThetaIndexLimit = 4294967295.0;
+
+// Theta index of a crank angle, rounded to the nearest; angles before the table (and NaN)
+// give 0, angles far past it kThetaIndexLimit.
 inline int64_t Theta_To_Sample(const FileData* file, float angle) {
   const double from_start = static_cast<double>(angle) + 180.0 * file->engine.number_of_strokes;
-  return static_cast<int64_t>(std::floor((from_start > 0.0 ? from_start : 0.0) * file->samples_per_degree + 0.5));
+  const double index = std::floor((from_start > 0.0 ? from_start : 0.0) * file->samples_per_degree + 0.5);
+  return static_cast<int64_t>(index < kThetaIndexLimit ? index : kThetaIndexLimit);
 }
 
-// Theta indices of a duration in degrees, rounded to the nearest; negative durations give 0.
+// Theta indices of a duration in degrees, rounded to the nearest; negative durations (and
+// NaN) give 0, durations far past any table kThetaIndexLimit.
 inline uint32_t Degrees_To_Samples(const FileData* file, float degrees) {
   const double d = degrees > 0.0f ? degrees : 0.0f;
-  return static_cast<uint32_t>(std::floor(d * file->samples_per_degree + 0.5));
+  const double n = std::floor(d * file->samples_per_degree + 0.5);
+  return static_cast<uint32_t>(n < kThetaIndexLimit ? n : kThetaIndexLimit);
 }
 
-// Signed theta indices of an angle difference, halves rounded away from zero.
+// Signed theta indices of an angle difference, halves rounded away from zero; NaN gives 0
+// and differences beyond 32 bits the nearest 32-bit value.
 inline int32_t Round_Degrees_To_Samples(const FileData* file, float degrees) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(degrees) * file->samples_per_degree));
+  const double n = static_cast<double>(degrees) * file->samples_per_degree;
+  if (!(std::fabs(n) < 2147483647.0)) return n > 0.0 ? INT32_MAX : n < 0.0 ? INT32_MIN : 0;
+  return static_cast<int32_t>(std::lround(n));
 }
 
 inline float Samples_To_Degrees(const FileData* file, uint32_t n) {
@@ -134,6 +146,21 @@ struct WrappedPosition {
   uint32_t theta_index;
 };
 
+// Wrapped_Position's path for a position that lies many cycles away or is not a number: a
+// corrupt TDC offset. NaN stays at the sample's own cycle start; a finite position is
+// reduced by whole cycles, the cycle count held within what the cycle arithmetic carries.
+inline void Wrap_Far_Position(float position, int64_t cycle_length, int64_t* cycle, int64_t* t) {
+  *t = 0;
+  if (!std::isfinite(position) || cycle_length <= 0) return;
+  constexpr double kMostCycles = 1099511627776.0;  // 2^40
+  const double length = static_cast<double>(cycle_length);
+  const double whole = std::floor(static_cast<double>(position) / length);
+  const double moved = whole < -kMostCycles ? -kMostCycles : whole > kMostCycles ? kMostCycles : whole;
+  const double rest = static_cast<double>(position) - moved * length;
+  *cycle += static_cast<int64_t>(moved);
+  *t = rest <= 0.0 ? 0 : rest >= length ? cycle_length - 1 : static_cast<int64_t>(rest);
+}
+
 // The crank position of the channel's sample seen from the reference channel's TDC, as a
 // theta index within one engine cycle and the number of whole cycles it moved.
 inline WrappedPosition Wrapped_Position(const FileData* file, int64_t cycle, uint32_t sample, const ChannelData& c,
@@ -142,12 +169,19 @@ inline WrappedPosition Wrapped_Position(const FileData* file, int64_t cycle, uin
   const float spd = file->samples_per_degree;
   const float angle =
       c.abscissa.sample_theta[sample] + reference.tdc_offset - c.tdc_offset + 90.0f * static_cast<float>(strokes);
-  int64_t t = static_cast<int64_t>(angle * spd);
-  const int64_t cycle_length = static_cast<int64_t>(180.0f * static_cast<float>(strokes) * spd);
+  const float position = angle * spd;
+  const float cycle_span = 180.0f * static_cast<float>(strokes) * spd;
+  const int64_t cycle_length = static_cast<int64_t>(cycle_span);
+  int64_t t = 0;
   // TDC offsets lie within a cycle or two, so stepping beats a 64-bit division here.
-  if (cycle_length > 0) {
-    for (; t >= cycle_length; t -= cycle_length) ++cycle;
-    for (; t < 0; t += cycle_length) --cycle;
+  if (std::fabs(position) <= 4.0f * cycle_span) {
+    t = static_cast<int64_t>(position);
+    if (cycle_length > 0) {
+      for (; t >= cycle_length; t -= cycle_length) ++cycle;
+      for (; t < 0; t += cycle_length) --cycle;
+    }
+  } else {
+    Wrap_Far_Position(position, cycle_length, &cycle, &t);
   }
   const int64_t half_cycle = static_cast<int64_t>(90.0f * static_cast<float>(strokes) * spd);
   return {cycle, static_cast<uint32_t>(t + half_cycle)};

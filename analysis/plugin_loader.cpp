@@ -41,6 +41,14 @@ PluginLoadResult Load_Analysis_Plugin(const std::string& path, const char* initi
     logmessage(LOG_WARNING, "Plugin path is not absolute (%s)\n", path.c_str());
     return PluginLoadResult::PathNotAbsolute;
   }
+  // Only a regular file can be a library; opening anything else (a FIFO waits for a
+  // writer) could stop the caller for good.
+  std::error_code kind_error;
+  if (!fs::is_regular_file(path, kind_error)) {
+    logmessage(LOG_WARNING, "Failed to load plugin DLL (%s)\n", path.c_str());
+    logmessage(LOG_NOTICE, "%s is not a regular file\n", path.c_str());
+    return PluginLoadResult::NotLoaded;
+  }
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* reason = dlerror();

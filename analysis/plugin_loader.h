@@ -18,8 +18,8 @@ inline constexpr const char* kRegisterAnalysisChannelsExport = "RegisterAnalysis
 // Slot 0's export; the configuration script looks it up as "InitialisePluginChannelsFunction".
 inline constexpr const char* kInitialisePluginChannelsExport = "InitialisePluginChannels";
 
-// Opens the library at `path`, builds its entry-point table and calls its
-// RegisterAnalysisChannels with Register_Plugin_Analysis_Types.
+// Opens the library at `path` (a regular file: anything else is NotLoaded), builds its
+// entry-point table and calls its RegisterAnalysisChannels with Register_Plugin_Analysis_Types.
 PluginLoadResult Load_Analysis_Plugin(const std::string& path,
                                       const char* initialise_export = kInitialisePluginChannelsExport);
 

@@ -160,7 +160,7 @@ namespace {
 // The column block lives in local arrays, so the loop over a row vectorises; reading
 // row after row keeps the cycle-major data streaming in order.
 // clang cannot clone function templates for targets; its builds take the default code.
-#if defined(__clang__) || defined(__SANITIZE_THREAD__)
+#if defined(__clang__) || defined(KORDAL_NO_TARGET_CLONES)
 #define KORDAL_TEMPLATE_CLONES
 #else
 #define KORDAL_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))

@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// ThreadSanitizer cannot run the clones' resolvers, which run before it has started: its
-// builds take the default code.
-#if defined(__SANITIZE_THREAD__)
+// Sanitizer builds take the default code: a clone's resolver runs while the program is being
+// loaded, before a sanitizer's runtime is up (ThreadSanitizer crashes there).
+#if defined(KORDAL_NO_TARGET_CLONES)
 #define KORDAL_VECTOR_LOOPS
 #elif defined(__clang__)
 #define KORDAL_VECTOR_LOOPS __attribute__((target_clones("avx2", "default")))

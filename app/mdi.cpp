@@ -251,7 +251,7 @@ int MdiClientWindow::ClickActivation::FilterEvent(wxEvent& event) {
   if (type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN && type != wxEVT_MIDDLE_DOWN && type != wxEVT_LEFT_DCLICK &&
       type != wxEVT_RIGHT_DCLICK && type != wxEVT_MIDDLE_DCLICK)
     return Event_Skip;
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
   if (!window || client_->closing_) return Event_Skip;
   MdiChildFrame* child = client_->OwningChildFrame(window);
   // A control that takes the focus on the click keeps it; elsewhere the frame takes it.
@@ -604,7 +604,7 @@ bool MdiParentFrame::TryBefore(wxEvent& event) {
   if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) {
     if (MdiChildFrame* child = GetActiveChild()) {
       // An event that comes up from inside the child has been there already.
-      auto* from = wxDynamicCast(event.GetPropagatedFrom(), wxWindow);
+      auto* from = dynamic_cast<wxWindow*>(event.GetPropagatedFrom());
       if ((!from || !from->IsDescendant(child)) && child->ProcessWindowEventLocally(event)) return true;
     }
   }

@@ -73,7 +73,7 @@ void wxWin11ModernMDIParentFrame::OnSysColourChanged(wxSysColourChangedEvent& ev
 }
 
 void wxWin11ModernMDIParentFrame::OnClientPaint(wxPaintEvent& event) {
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
   if (!window) {
     event.Skip();
     return;

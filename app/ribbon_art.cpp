@@ -215,16 +215,18 @@ void wxRibbonMetroArtProvider::DrawPartialPageBackground(wxDC& dc, wxWindow* wnd
   // panel that stands in for it on the page.
   wxRibbonPage* page = nullptr;
   wxWindow* parent = wnd;
-  wxRibbonPanel* panel = wnd ? wxDynamicCast(wnd, wxRibbonPanel) : nullptr;
+  // dynamic_cast, not wxDynamicCast: that one converts the pointer to the target type
+  // before it checks the type, undefined behaviour when the window is something else.
+  wxRibbonPanel* panel = dynamic_cast<wxRibbonPanel*>(wnd);
   if (panel && panel->GetExpandedDummy()) parent = panel->GetExpandedDummy();
   while (parent) {
     if (!panel) {
-      panel = wxDynamicCast(parent, wxRibbonPanel);
+      panel = dynamic_cast<wxRibbonPanel*>(parent);
       if (panel && panel->GetExpandedDummy()) parent = panel->GetExpandedDummy();
     }
     parent = parent->GetParent();
     if (!parent) break;
-    page = wxDynamicCast(parent, wxRibbonPage);
+    page = dynamic_cast<wxRibbonPage*>(parent);
     if (page) break;
   }
   if (page) {

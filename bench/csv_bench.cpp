@@ -1,6 +1,7 @@
 // CSV output and input of 4 crank-angle channels x 1000 cycles x 7200 samples (0.1 degree
 // on a four-stroke engine), against a bare fprintf loop writing the same text and a plain
-// read of the same bytes.
+// read of the same bytes. The file is made in a temporary folder, or in KORDAL_BENCH_DIR
+// and kept there for bench/peers/.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "formats/csv_reader.h"
 #include "formats/csv_writer.h"
 #include "analysis/lookups.h"
+#include "bench/bench_ratios.h"
 #include "util/log.h"
 
 namespace {
@@ -20,9 +22,9 @@ namespace {
 constexpr uint32_t kChannels = 4, kCycles = 1000, kSamples = 7200;
 
 struct Fixture {
-  Fixture() {
+  Fixture() : folder("csv_bench") {
     debug_level = LOG_SILENT;
-    path = "/tmp/csv_bench_" + std::to_string(getpid()) + ".csv";
+    path = folder.File("csv_bench.csv");
     file = Create_FileData();
     file->number_of_cycles = kCycles;
     for (uint32_t i = 0; i < kChannels; ++i) {
@@ -43,8 +45,8 @@ struct Fixture {
   ~Fixture() {
     Release_FileData(file);
     Free_Buffer(&file);
-    std::remove(path.c_str());
   }
+  kordal_bench::BenchFolder folder;
   FileData* file;
   std::string path;
 };
@@ -147,3 +149,11 @@ void BM_RawRead(benchmark::State& state) {
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
+
+// CSV input is held to pandas and numpy, which bench/peers/ times on this benchmark's file;
+// here it is set beside a read of the same bytes without parsing, and the output beside
+// fprintf writing the same text.
+KORDAL_BENCHMARK_MAIN_WITH_RATIOS({"CSV input vs a plain read of the same bytes", "BM_RawRead/iterations:4",
+                                   "BM_InputCSV/iterations:2", 0},
+                                  {"CSV output vs an fprintf loop writing the same text", "BM_FprintfLoop/iterations:2",
+                                   "BM_OutputCSV/iterations:2", 0})

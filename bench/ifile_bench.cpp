@@ -1,12 +1,16 @@
 // I-File reader: opening reads only the header, the directories and the extensions, so its
 // time does not grow with the data (a 200-channel 2 GB file opens in under 50 ms); loading a
-// channel runs at least at half the speed of reading the same bytes from the page cache
-// (BM_LoadChannel against BM_ReadSameBytes; arguments: big-endian, bytes per value).
+// channel (arguments: big-endian, bytes per value) runs at 0.8 of the speed of a plain read
+// of its output bytes (a float per value) into memory allocated for the read: into fresh
+// pages, as a first load gets them, and into memory a repeated allocation gets back; the
+// ratios are printed at the end. BM_ReadSameBytes reads the stored bytes into one buffer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include "analysis/filedata.h"
 #include "formats/ifile_reader.h"
 #include "tests/support/ifile_generator.h"
+#include "bench/bench_ratios.h"
 #include "util/log.h"
 
 namespace {
@@ -148,10 +153,18 @@ LoadFixture& load_fixture(bool big, int16_t fortyp, int16_t datfor) {
   return fx;
 }
 
-void BM_LoadChannel(benchmark::State& state) {
+// Freed memory goes back to the system: the next allocation is fresh pages, which a load
+// that is not the repetition of another gets.
+void return_free_memory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
+// Loads the fixture's channels in turn, each into fresh pages or into the memory the load
+// before freed.
+void load_channels(benchmark::State& state, bool big, int16_t datfor, bool fresh) {
   debug_level = LOG_SILENT;
-  const bool big = state.range(0) != 0;
-  const int16_t datfor = static_cast<int16_t>(state.range(1));
   LoadFixture& fx = load_fixture(big, datfor == 2 ? 0 : 1, datfor);
   uint32_t channel = 0;
   for (auto _ : state) {
@@ -160,13 +173,24 @@ void BM_LoadChannel(benchmark::State& state) {
     Free_Buffer(&c.double_data);
     Free_Buffer(&c.cycle_duration);
     c.loaded = 0;
+    if (fresh) return_free_memory(state);
     if (!Load_IFile_Channel(fx.file, channel)) state.SkipWithError("channel not loaded");
     benchmark::DoNotOptimize(c.data);
     channel = (channel + 1) % 8;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.channel_bytes));
 }
+
+void BM_LoadChannel(benchmark::State& state) {
+  load_channels(state, state.range(0) != 0, static_cast<int16_t>(state.range(1)), false);
+}
 BENCHMARK(BM_LoadChannel)->Args({0, 4})->Args({1, 4})->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond);
+
+// The same loads into fresh pages (argument: bytes per value).
+void BM_LoadChannelFreshPages(benchmark::State& state) {
+  load_channels(state, false, static_cast<int16_t>(state.range(0)), true);
+}
+BENCHMARK(BM_LoadChannelFreshPages)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The first load of a channel also builds its theta lookups and cylinder-volume table.
 void BM_FirstLoadChannel(benchmark::State& state) {
@@ -207,4 +231,38 @@ void BM_ReadSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSameBytes)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The limit of a load: its output bytes (a float per value) read from the page cache into
+// memory allocated for the read and freed after it, as a loader's result array is; with
+// fresh pages (argument 1) or with the memory a repeated allocation gets back (0).
+void BM_ReadOutputBytes(benchmark::State& state) {
+  const bool fresh = state.range(0) != 0;
+  LoadFixture& fx = load_fixture(false, 1, 2);
+  const uint64_t values = fx.channel_bytes / 2, bytes = values * sizeof(float);
+  const uint64_t file_bytes = std::filesystem::file_size(fx.path);
+  uint64_t at = fx.first_data;
+  for (auto _ : state) {
+    if (fresh) return_free_memory(state);
+    std::FILE* in = std::fopen(fx.path.c_str(), "rb");
+    auto* buffer = static_cast<char*>(std::malloc(bytes));
+    if (at + bytes > file_bytes) at = fx.first_data;
+    std::fseek(in, static_cast<long>(at), SEEK_SET);
+    if (std::fread(buffer, 1, bytes, in) != bytes) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+    std::fclose(in);
+    at += bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReadOutputBytes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+KORDAL_BENCHMARK_MAIN_WITH_RATIOS(
+    {"16-bit channel into fresh pages vs a read of its output bytes", "BM_ReadOutputBytes/1",
+     "BM_LoadChannelFreshPages/2", 0.8},
+    {"float channel into fresh pages vs a read of its output bytes", "BM_ReadOutputBytes/1",
+     "BM_LoadChannelFreshPages/4", 0.8},
+    {"16-bit little-endian channel, memory reused (repeated loads)", "BM_ReadOutputBytes/0", "BM_LoadChannel/0/2", 0.8},
+    {"16-bit big-endian channel, memory reused (repeated loads)", "BM_ReadOutputBytes/0", "BM_LoadChannel/1/2", 0.8},
+    {"float channel, memory reused (repeated loads)", "BM_ReadOutputBytes/0", "BM_LoadChannel/0/4", 0.8})

@@ -35,7 +35,11 @@ function(kordal_tests folder)
         KORDAL_TEST_DATA="${dir}/data"
         KORDAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KORDAL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-      gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
+      set(properties LABELS ${kind})
+      if(KORDAL_TEST_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT ${KORDAL_TEST_ENVIRONMENT})
+      endif()
+      gtest_discover_tests(${exe} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()
 endfunction()

@@ -1,10 +1,12 @@
 #include "daq/alarm_presets.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "daq/hardware_templates.h"
+#include "util/log.h"
 
 namespace {
 
@@ -45,10 +47,29 @@ constexpr AlarmPreset kAlarms[] = {
 
 constexpr uint32_t kAnalysisResult = 2;
 
+// Terminal names compare without their leading slash and case, as the driver reads them.
+bool SameTerminal(const char* a, const char* b) {
+  while (*a == '/') ++a;
+  while (*b == '/') ++b;
+  if (*a == '\0' || *b == '\0') return false;
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
 }  // namespace
 
 void AddCylinderAlarmPresets(DAQStructure* daq, uint32_t cylinders, uint32_t device_serial, const char* output_line) {
   if (daq == nullptr || cylinders == 0) return;
+  // Driving the crank clock or trigger input as an alarm output would corrupt the acquisition
+  // the moment an alarm fired; such an output is left for the user to choose.
+  const char* line = output_line != nullptr ? output_line : "";
+  const bool on_clock_input = SameTerminal(line, daq->clock_channel) || SameTerminal(line, daq->trigger_channel);
+  if (on_clock_input)
+    logmessage(LOG_WARNING,
+               "Alarm presets: output line %s is the crank clock or trigger input; the failure alarms get no "
+               "digital output\n",
+               line);
   for (uint32_t n = 1; n <= cylinders; ++n) {
     char channel[64];
     std::snprintf(channel, sizeof channel, "CYLP%u", n);
@@ -65,16 +86,17 @@ void AddCylinderAlarmPresets(DAQStructure* daq, uint32_t cylinders, uint32_t dev
   }
   int32_t number = 1;
   for (const AlarmPreset& preset : kAlarms) {
-    AlarmDefinition* alarm = AddAlarm(daq, number++, preset.flags);
+    const bool drives_output = preset.drives_output && !on_clock_input;
+    AlarmDefinition* alarm =
+        AddAlarm(daq, number++, drives_output ? preset.flags : preset.flags & ~ALARM_DIGITAL_OUTPUT);
     if (alarm == nullptr) continue;
     alarm->required_cycles = preset.required_cycles;
     alarm->window_cycles = preset.window_cycles;
     alarm->message = preset.message;
     alarm->clear_alarm = preset.clear_alarm;
-    if (preset.drives_output) {
+    if (drives_output) {
       alarm->digital_output.device_serial = device_serial;
-      Copy_Bounded_Text(alarm->digital_output.physical_channel, sizeof alarm->digital_output.physical_channel,
-                        output_line != nullptr ? output_line : "");
+      Copy_Bounded_Text(alarm->digital_output.physical_channel, sizeof alarm->digital_output.physical_channel, line);
     }
   }
 }

@@ -12,4 +12,6 @@ struct DAQStructure;
 // the failure alarms drive the line `output_line` (at most 255 characters kept) of the
 // device with serial number `device_serial`. Nothing without a DAQStructure or for 0
 // cylinders; an alarm that cannot be created is skipped. Called twice, it adds a second set.
+// A line that is the configuration's crank clock or trigger input is never driven: the
+// failure alarms then get no digital output, and a warning is logged.
 void AddCylinderAlarmPresets(DAQStructure* daq, uint32_t cylinders, uint32_t device_serial, const char* output_line);

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/setting_ranges.h"
 #include "daq/config_copy.h"
 #include "daq/daq_file_sections.h"
 #include "daq/daq_structure.h"
@@ -360,6 +361,38 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
 
   if (v < 166 && d.tdc_max_std_dev > 0.699f && d.tdc_max_std_dev < 0.701f) d.tdc_max_std_dev = 0.3f;
   if (v < 184 && d.tdc_max_symmetry > 9.9f && d.tdc_max_symmetry < 10.1f) d.tdc_max_symmetry = 2.0f;
+
+  // Every analysis thread windows its statistics by these and bins spectra on this grid: a
+  // window outside the ring or a grid step that is not positive would read past the ring or
+  // make the bins endless.
+  if (d.cycles != 0 && (d.stats_cycles == 0 || d.stats_cycles > d.cycles)) {
+    LogDAQFile(kLoad, "Statistic Cycles %u outside 1 to %u: %u used", d.stats_cycles, d.cycles,
+               d.stats_cycles == 0 ? 1u : d.cycles);
+    d.stats_cycles = d.stats_cycles == 0 ? 1 : d.cycles;
+  }
+  AnalysisSettings& a = d.analysis_config;
+  if (!(a.fft_stats_resolution > 0.0f) || !std::isfinite(a.fft_stats_resolution) || !(a.fft_stats_maximum >= 0.0f) ||
+      !std::isfinite(a.fft_stats_maximum)) {
+    LogDAQFile(kLoad, "FFT statistics grid %g to %g Hz unusable: the defaults are used",
+               static_cast<double>(a.fft_stats_resolution), static_cast<double>(a.fft_stats_maximum));
+    AnalysisSettings defaults{};
+    Initialise_AnalysisConfig(&defaults);
+    a.fft_stats_maximum = defaults.fft_stats_maximum;
+    a.fft_stats_resolution = defaults.fft_stats_resolution;
+  }
+}
+
+void RefuseUnusableSettings(DAQStructure& loaded, const DAQStructure& before) {
+  // A damaged or hand-edited file must not hand the analysis what the script and the
+  // dialogs refuse (an infinite window, a smoothing range of many cycles): such a value
+  // keeps what the record held, or a fresh channel's value.
+  constexpr const char* kOrigin = "LoadDAQConfig";
+  Correct_Engine_Settings(kOrigin, &loaded.engine, before.engine);
+  const uint32_t strokes = loaded.engine.number_of_strokes;
+  Correct_Analysis_Settings(kOrigin, &loaded.analysis_config, before.analysis_config, strokes);
+  for (DAQChannel* c = loaded.daq_channels; c != nullptr; c = c->next)
+    Correct_Channel_Settings(kOrigin, &c->tdc_offset, &c->offset_config, &c->soc_config, &c->filter, &c->digital,
+                             strokes);
 }
 
 }  // namespace kordal::daq
@@ -419,6 +452,7 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     discard();
     return false;
   }
+  RefuseUnusableSettings(*scratch, *daq);
   ConfineLoadedRecordingPaths(scratch.get(), file_name, kLoad);
   SwapDAQConfig(daq, scratch.get());
   discard();

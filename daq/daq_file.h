@@ -32,7 +32,9 @@ struct DAQStructure;
 // message); a file that ends early (box "DAQ configuration file is truncated"); and, from
 // version 39, a trailer that is missing ("DAQ configuration file could not be reloaded for
 // checksum check") or wrong ("DAQ configuration file checksum error"). Every caller passes
-// kDAQFileVersion as the newest version.
+// kDAQFileVersion as the newest version. A loaded file's numeric engine, analysis and channel
+// setting that is not finite or out of its range (analysis/setting_ranges.h) is reported at
+// LOG_WARNING with its keyword and keeps the record's value (a channel's: a fresh channel's).
 bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version);
 
 // Saves the configuration in the layout of file version `version` (1 to kDAQFileVersion).
@@ -58,5 +60,9 @@ bool DAQFilePassesCheck(const std::string& file_name);
 // the abscissa origin of the file's last channel record (90 before version 274): block starts
 // measured from 90 degrees are moved to the present origin of 180.
 void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin = 180);
+
+// Replaces each numeric engine, analysis and channel setting of `loaded` that the settings'
+// ranges refuse by the value `before` held (a channel's by a fresh channel's), reporting each.
+void RefuseUnusableSettings(DAQStructure& loaded, const DAQStructure& before);
 
 }  // namespace kordal::daq

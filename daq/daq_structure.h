@@ -430,6 +430,13 @@ struct DAQStructure : DAQPersistent {
   std::atomic<double> display_latency{};       // ms
   std::atomic<float>* slot_loads{};            // [slot_count]
   std::atomic<uint32_t> thread_loops[kThreadLoopCounters]{};
+  // Start-up and the main window's read-outs.
+  std::atomic<uint8_t> startup_complete{};         // 1 from the end of start-up to exit
+  std::atomic<int32_t> hovered_cycle{-1};          // 1-based cycle under a diagram's pointer; -1 none
+  std::atomic<int32_t> recording_file_number{-1};  // number of the current recording's name; -1 none
+  std::atomic<uint32_t> chassis_led_state[2]{};    // states wanted for the chassis's user LEDs 0 and 1
+  std::atomic<uint32_t> ak_server_state{};         // 1 disabled, 2 waiting, 3 connected
+  std::string summary_text;                        // state lines for the icon's tool tip; GUI thread
   uint8_t etas_loaded{};
   uint8_t mcc_loaded{};  // never set
   uint8_t nidaqmx_loaded{};
@@ -470,15 +477,23 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> cam_teeth{};
   std::atomic<const double*> ai_scan_buffer{};
   // Low-speed outputs: 0 while the low-speed output thread (re)builds its tasks, 1 once the
-  // alarm lines are driven or none are needed; a request to that thread to return its outputs
-  // to rest and rebuild them (set by the run start and configuration changes, cleared by the
-  // thread); and the states of the CompactDAQ chassis user LEDs 0 and 1 that it applies
-  // (NI System Configuration LED-state codes: 0 off, 1 and 2 solid, 4 and 8 blinking).
+  // alarm lines are driven or none are needed; and a request to that thread to return its
+  // outputs to rest and rebuild them (set by the run start and configuration changes, cleared
+  // by the thread).
   std::atomic<uint8_t> alarm_outputs_ready{};
   std::atomic<uint8_t> ls_output_reconfigure{};
-  std::atomic<int32_t> chassis_led_state[2]{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
+
+  // ---- Realtime analysis and statistics (run time) ----------------------------------
+  // The analysis threads leave per slot `slot_times` (mean analysis time per cycle of the
+  // last batch, ms), `slot_max_times` (age of the newest analysed cycle when a batch starts,
+  // ms) and `slot_loads` (cycles in the batch being analysed).
+  std::atomic<uint32_t> stats_done_cycles{};      // ring position up to which group statistics are done
+  std::atomic<uint32_t> statistics_cycles{};      // cycles in the statistics thread's last window
+  std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
+  std::atomic<uint32_t> reference_slot{};         // paces VISION slots while the VISION thread initialises
+  std::atomic<uint8_t> time_channels_enabled{};   // time channels are acquired beside the cycles
 
   XCPConnection xcp{};
 };

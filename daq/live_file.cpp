@@ -547,6 +547,8 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
 
 namespace kordal::daq {
 
+const char* StandardChannelName(uint32_t k) { return k < kStandardChannelCount ? kStandardChannels[k].name : ""; }
+
 void SelectPressureGroup(DAQStructure* daq, const FileData* file, const AnalysisCollection* collection) {
   if (daq == nullptr) return;
   daq->pressure_group_found = 0;

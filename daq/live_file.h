@@ -44,4 +44,7 @@ namespace kordal::daq {
 // group is 0 and found 0. Nothing for a null record.
 void SelectPressureGroup(DAQStructure* daq, const FileData* file, const AnalysisCollection* collection);
 
+// The name of standard channel k (0 "SPEED" to 5 "dTa"); "" for k beyond them.
+const char* StandardChannelName(uint32_t k);
+
 }  // namespace kordal::daq

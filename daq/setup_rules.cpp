@@ -1,5 +1,7 @@
 #include "daq/setup_rules.h"
 
+#include "daq/daq_structure.h"
+
 const FiringOrder FiringOrderTable[kFiringOrders] = {
     {1, {1}},
     {2, {1, 2}},
@@ -75,4 +77,14 @@ uint32_t round_min_resolution(uint32_t resolution) {
   if (14400 % resolution == 0) return 14400;
   while (resolution < 3600) resolution *= 2;
   return resolution;
+}
+
+void update_daq_segments(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  // Pulses per engine cycle: the encoder turns strokes / 2 times.
+  const uint64_t pulses = uint64_t{daq->encoder_resolution} * daq->engine.number_of_strokes / 2;
+  uint32_t segments = 1;
+  for (uint32_t i = 2; i <= daq->engine.number_of_cylinders; ++i)
+    if (pulses % i == 0) segments = i;
+  daq->segments_per_cycle = segments;
 }

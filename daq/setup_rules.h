@@ -27,3 +27,10 @@ float firing_order_offset(int32_t row, uint32_t cylinder, uint32_t strokes);
 // encoder of `resolution` pulses: 7200 when the resolution divides 7200, else 14400 when it
 // divides 14400, else the resolution doubled until it is at least 3600. 0 gives 7200.
 uint32_t round_min_resolution(uint32_t resolution);
+
+struct DAQStructure;
+
+// The acquisition's segments per cycle: the largest i from 2 up to the engine's cylinder count
+// for which encoder_resolution x strokes / 2 is a multiple of i, else 1, so that every segment
+// read holds whole encoder pulses. Nothing for a null record.
+void update_daq_segments(DAQStructure* daq);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/abscissa.h"
 #include "analysis/lookups.h"
 #include "util/log.h"
@@ -61,7 +65,7 @@ class RecordReader {
   }
 
  private:
-  static constexpr size_t kBlock = 4 << 20;
+  static constexpr size_t kBlock = 1 << 20;  // many records a read, few pages to fault in
   Result take(std::string_view& record, size_t stop, size_t next) {
     size_t length = stop - begin_;
     if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
@@ -76,10 +80,37 @@ class RecordReader {
   bool eof_ = false;
 };
 
+// A record without quotes: the separators are found sixteen bytes at a time.
+bool split_plain_fields(std::string_view record, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const char* base = record.data();
+  const size_t n = record.size();
+  size_t start = 0, i = 0;
+  auto add = [&](size_t end) {
+    if (fields.size() == kMaxCsvColumns) return false;
+    fields.emplace_back(base + start, end - start);
+    start = end + 1;
+    return true;
+  };
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, tab));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(separators)); mask != 0; mask &= mask - 1)
+      if (!add(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
+  }
+#endif
+  for (; i < n; ++i)
+    if ((base[i] == ',' || base[i] == '\t') && !add(i)) return false;
+  return add(n);
+}
+
 // Splits a record at commas and tabs; quoted fields lose their quotes and doubled quotes
 // become one (written into `scratch`, which is sized so the views stay valid). False
 // when the record has more than kMaxCsvColumns fields.
 bool split_fields(std::string_view record, std::vector<std::string_view>& fields, std::string& scratch) {
+  if (std::memchr(record.data(), '"', record.size()) == nullptr) return split_plain_fields(record, fields);
   fields.clear();
   scratch.clear();
   scratch.reserve(record.size());
@@ -119,37 +150,48 @@ std::string_view trim(std::string_view text) {
 
 enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
 
+// Appends the digits from p on to d, two a step (which halves the chain of multiplications);
+// returns where the digits end.
+inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
+  while (end - p >= 2) {
+    const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
+    if (a > 9 || b > 9) break;
+    d = d * 100 + a * 10 + b;
+    p += 2;
+  }
+  if (p < end && static_cast<unsigned char>(*p - '0') <= 9) d = d * 10 + static_cast<unsigned char>(*p++ - '0');
+  return p;
+}
+
 // Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
 // digits as a whole number divided by a power of ten up to 10^22 are both exact in a
 // double, so one division gives the correctly rounded value, as from_chars would.
-bool parse_plain_decimal(std::string_view text, double& value) {
+[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = 0;
-  const bool negative = text[0] == '-';
-  if (negative) ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  p += negative ? 1 : 0;
   uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
-      decimals += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  const char* const first = p;
+  p = append_digits(p, end, digits);
+  const char* const point = p;
+  long decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    p = append_digits(p, end, digits);
+    decimals = p - fraction;
   }
-  if (count == 0 || count > 15) return false;
+  const long count = (point - first) + decimals;
+  if (p != end || count == 0 || count > 15) return false;
   value = static_cast<double>(digits) / kPowers[decimals];
   if (negative) value = -value;
   return true;
 }
 
 NumberStatus parse_number(std::string_view field, double& value) {
+  if (parse_plain_decimal(field, value)) return NumberStatus::kOk;  // the usual field, untrimmed
   field = trim(field);
   if (field.empty()) return NumberStatus::kEmpty;
   if (field.size() > kMaxCsvNumberLength) return NumberStatus::kTooLong;
@@ -412,11 +454,19 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
 
 namespace {
 
+struct FreeFloats {
+  void operator()(float* p) const { std::free(p); }
+};
+
 // One selected channel's readings during a load.
 struct Target {
   uint32_t channel;
   std::vector<float> values;
   size_t count = 0;
+  // Layout 2 of crank-angle data: the values in the shape of the channel's array, which this
+  // array replaces once the load has succeeded, so they are neither zeroed first nor copied.
+  std::unique_ptr<float[], FreeFloats> staged;
+  float* data() { return staged ? staged.get() : values.data(); }
 };
 
 // Reads the lines of a prepared file into the targets' value buffers.
@@ -424,7 +474,10 @@ class CsvLoad {
  public:
   CsvLoad(FileData* file, const uint8_t* skip, uint32_t layout, size_t data_size, std::vector<Target>& targets)
       : file_(file), skip_(skip), layout_(layout), size_(data_size), targets_(targets) {
-    if (layout == 2) pending_.assign(kPendingRows * size_t{file->number_of_cycles}, 0.0f);
+    // Up to a megabyte of lines: the more lines a copy takes, the fewer pages of the result
+    // each line's values are spread over.
+    pending_rows_ = std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(file->number_of_cycles, 1), 16, 256);
+    if (layout == 2) pending_.assign(pending_rows_ * size_t{file->number_of_cycles}, 0.0f);
   }
 
   bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
@@ -452,7 +505,7 @@ class CsvLoad {
         return false;
       }
     }
-    if (layout_ == 2 && rows_ % kPendingRows != 0 && rows_ < samples()) flush_pending(rows_);
+    if (layout_ == 2 && rows_ % pending_rows_ != 0 && rows_ < samples()) flush_pending(rows_);
     if (missing_ != 0)
       logmessage(LOG_WARNING, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
     return true;
@@ -460,16 +513,15 @@ class CsvLoad {
 
   size_t rows() const { return rows_; }
 
-  // Layout 2 gathers a few lines before storing them: each cycle then receives a run of
-  // neighbouring samples at once instead of one sample per line far from the last.
+  // Layout 2 gathers lines before storing them, each cycle's samples of those lines side
+  // by side: each cycle then receives a run of neighbouring samples in one copy instead of
+  // one sample per line far from the last.
   void flush_pending(size_t rows) {
     const uint32_t n = samples(), cycles = file_->number_of_cycles;
-    const size_t first_row = (rows - 1) / kPendingRows * kPendingRows;
-    float* values = targets_[0].values.data();
-    for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
-      for (size_t row = first_row; row < rows; ++row)
-        values[row + size_t{cycle} * n] = pending_[(row % kPendingRows) * cycles + cycle];
-    }
+    const size_t first_row = (rows - 1) / pending_rows_ * pending_rows_;
+    float* values = targets_[0].data();
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+      std::copy_n(&pending_[size_t{cycle} * pending_rows_], rows - first_row, values + first_row + size_t{cycle} * n);
   }
   uint32_t cycles_read() const { return cycles_seen_; }
 
@@ -515,7 +567,17 @@ class CsvLoad {
   }
 
   // The value of column i scaled for channel c; false (reported) when it is not a number.
+  // The usual field, a plain decimal, is taken here, in line; the rest below.
   bool value(size_t i, const ChannelData& c, float& out) {
+    double v = 0;
+    if (i < fields_.size() && parse_plain_decimal(fields_[i], v)) {
+      out = static_cast<float>(v * c.slope + c.offset);
+      return true;
+    }
+    return other_value(i, c, out);
+  }
+
+  bool other_value(size_t i, const ChannelData& c, float& out) {
     double v = 0;
     const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v) : NumberStatus::kEmpty;
     if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
@@ -546,15 +608,27 @@ class CsvLoad {
       }
     } else if (layout_ == 2) {
       const uint32_t n = samples(), cycles = file_->number_of_cycles;
+      const size_t fields = fields_.size(), stride = pending_rows_;
+      const double slope = first.slope, offset = first.offset;
+      float* out = pending_.data() + rows_ % pending_rows_;
       uint32_t present = 0;
       size_t column = 0;
-      for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+      // value() with its usual field in line: this loop carries every sample of the file.
+      for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride) {
         column = next_column(column);
-        if (column < fields_.size()) ++present;
-        if (!value(column++, first, pending_[(rows_ % kPendingRows) * cycles + cycle])) return false;
+        double v;
+        if (column < fields) {
+          ++present;
+          if (parse_plain_decimal(fields_[column], v)) {
+            *out = static_cast<float>(v * slope + offset);
+            ++column;
+            continue;
+          }
+        }
+        if (!other_value(column++, first, *out)) return false;
       }
       cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
-      if (rows_ % kPendingRows == kPendingRows - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
+      if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
     } else {
       if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
     }
@@ -572,7 +646,7 @@ class CsvLoad {
   uint64_t line_ = 0, missing_ = 0;
   size_t rows_ = 0;
   uint32_t cycles_seen_ = 0;
-  static constexpr size_t kPendingRows = 16;  // one cache line of floats
+  size_t pending_rows_ = 16;
   std::vector<float> pending_;
 };
 
@@ -628,6 +702,21 @@ void store(ChannelData& c, const Target& t, size_t offset, size_t count) {
   c.loaded = 1;
 }
 
+// The staged array becomes the channel's: the samples after the last row read are 0, and
+// the two cycles of room after the last keep what the channel's array held there.
+void adopt_staged(ChannelData& c, Target& t, size_t rows, uint32_t n, uint32_t cycles) {
+  float* values = t.staged.get();
+  for (size_t cycle = 0; cycle < cycles; ++cycle) std::fill(values + cycle * n + rows, values + (cycle + 1) * n, 0.0f);
+  const size_t end = size_t{cycles} * n;
+  if (c.data != nullptr)
+    std::copy_n(c.data + end, size_t{2} * n, values + end);
+  else
+    std::fill_n(values + end, size_t{2} * n, 0.0f);
+  std::free(c.data);
+  c.data = t.staged.release();
+  c.loaded = 1;
+}
+
 }  // namespace
 
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
@@ -659,9 +748,18 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   }
   std::vector<Target> targets;
   for (uint32_t k = 0; k < file->number_of_channels; ++k) {
-    if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0});
+    if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0, {}});
   }
-  for (Target& t : targets) t.values.assign(size, 0.0f);
+  const bool staged = layout == 2 && kind == ABSCISSA_CRANKANGLE && !targets.empty();
+  if (staged) {
+    targets[0].staged.reset(static_cast<float*>(std::malloc(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
+    if (!targets[0].staged) {
+      kordal::log::ReportAllocationFailure(LOG_ERROR);
+      return 0;
+    }
+  } else {
+    for (Target& t : targets) t.values.assign(size, 0.0f);
+  }
   logmessage(LOG_DEBUG, "Samples per cycle:  %u\n", n);
   logmessage(LOG_DEBUG, "Number of cycles:   %u\n", cycles);
   logmessage(LOG_DEBUG, "Number of channels: %u\n", file->number_of_channels);
@@ -703,10 +801,13 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
       store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
     }
   } else if (!targets.empty() && (layout == 1 || selected(targets[0]))) {
-    for (const Target& t : targets) {
+    for (Target& t : targets) {
       if (!selected(t)) continue;
       ChannelData& c = file->channels[t.channel];
-      if (kind == ABSCISSA_CRANKANGLE) {
+      if (staged) {
+        logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
+        adopt_staged(c, t, rows, n, cycles);
+      } else if (kind == ABSCISSA_CRANKANGLE) {
         logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
         store(c, t, 0, size_t{cycles} * n);
       } else if (kind == ABSCISSA_TIME) {

@@ -402,6 +402,15 @@ void set_offset_defaults(OffsetConfig& o, const IFileDGB& g) {
   o.truncate = 0;
 }
 
+// A time step in units of 1e-8 ms, as the ratio check counts it; false for one that is not
+// a finite count 64 bits hold (a corrupt group's step).
+bool step_units(double milliseconds, uint64_t* units) {
+  const double scaled = milliseconds * 1e8;
+  if (!(scaled >= 0.0 && scaled < 18446744073709551616.0)) return false;
+  *units = static_cast<uint64_t>(scaled);
+  return true;
+}
+
 // The measurement tables of one channel as abscissa blocks. False on a block that cannot
 // be represented (the file is corrupt).
 bool set_blocks(HeaderState& s, const IFileGroup& group, uint32_t entry, ChannelData& c) {
@@ -569,9 +578,9 @@ bool configure_channel(HeaderState& s, uint32_t group_index, uint32_t entry, uin
   if (!set_blocks(s, group, entry, c)) return false;
 
   if (group.kind == kGroupTime) {
-    const uint64_t r = static_cast<uint64_t>(g.dltzei * 1e8);
-    const uint64_t l = static_cast<uint64_t>(s.file.time_resolution * 1e8);
-    if (l == 0 || r / l == 0 || r % l != 0)
+    uint64_t r = 0, l = 0;
+    const bool counted = step_units(g.dltzei, &r) && step_units(s.file.time_resolution, &l);
+    if (!counted || l == 0 || r / l == 0 || r % l != 0)
       logmessage(LOG_WARNING, "Time based ratio check failed: %u %u %g %g\n", static_cast<unsigned>(l ? r / l : 0),
                  static_cast<unsigned>(l ? r % l : 0), g.dltzei, s.file.time_resolution);
   }
@@ -1227,8 +1236,8 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
 
 // Value conversion, v x slope + offset in double precision. These loops carry every
 // sample of a load: they are built for AVX2 where the processor has it.
-#if defined(__SANITIZE_THREAD__)
-#define KORDAL_VECTOR_CLONES  // ThreadSanitizer cannot run the clones' resolvers
+#if defined(KORDAL_NO_TARGET_CLONES)
+#define KORDAL_VECTOR_CLONES
 #elif defined(__clang__)
 #define KORDAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -1236,10 +1245,28 @@ void extract_abscissa(const unsigned char* raw, std::size_t count, const Channel
   __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #endif
 
+// AVX-512 brings fused multiply-add, which would round v x slope + offset once instead of
+// twice and so change values: contraction is off in these clones.
+#if defined(KORDAL_NO_TARGET_CLONES)
+#define KORDAL_WIDE_VECTOR_CLONES
+#define KORDAL_NO_CONTRACTION
+#elif defined(__clang__)
+#define KORDAL_WIDE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define KORDAL_NO_CONTRACTION _Pragma("clang fp contract(off)")
+#else
+#define KORDAL_WIDE_VECTOR_CLONES                             \
+  __attribute__((target_clones("avx512f", "avx2", "default"), \
+                 optimize("tree-vectorize", "vect-cost-model=dynamic", "fp-contract=off")))
+#define KORDAL_NO_CONTRACTION
+#endif
+
 KORDAL_VECTOR_CLONES void scale_floats(float* values, std::size_t n, double slope, double offset) {
   for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<float>(static_cast<double>(values[i]) * slope + offset);
 }
-KORDAL_VECTOR_CLONES void scale_int16(const int16_t* in, std::size_t n, double slope, double offset, float* out) {
+// 16-bit values come from a small buffer in the cache: this loop is bound by its arithmetic,
+// which AVX-512 does twice as wide.
+KORDAL_WIDE_VECTOR_CLONES void scale_int16(const int16_t* in, std::size_t n, double slope, double offset, float* out) {
+  KORDAL_NO_CONTRACTION
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * slope + offset);
 }
 KORDAL_VECTOR_CLONES void scale_int32(const int32_t* in, std::size_t n, double slope, double offset, float* out) {
@@ -1297,20 +1324,17 @@ void widen_in_place(const unsigned char* raw, std::size_t count, double slope, d
   }
 }
 
-// Converts `count` stored elements in place: 2- and 4-byte ones lie at the end of the
-// float array, 8-byte ones fill the double array.
+// Converts `count` stored elements in place: 4-byte ones lie at the end of the float
+// array, 8-byte ones fill the double array.
 void convert_stored(unsigned char* raw, std::size_t count, const ChannelLayout& l, bool swap, double slope,
                     double offset, float* out, double* out_double) {
   if (swap) {
-    if (l.element == 2)
-      reverse_16(raw, count);
-    else if (l.element == 4)
+    if (l.element == 4)
       reverse_32(raw, count);
     else
       reverse_64(raw, count);
   }
   switch (l.element) {
-    case 2: widen_in_place<int16_t>(raw, count, slope, offset, out, scale_int16); break;
     case 4:
       if (!l.floating)
         widen_in_place<int32_t>(raw, count, slope, offset, out, scale_int32);
@@ -1326,27 +1350,34 @@ void convert_stored(unsigned char* raw, std::size_t count, const ChannelLayout& 
   }
 }
 
-// Reads the channel's stored elements, cycle records one after the other, into `raw`, and
-// hands each piece read (first element, count) to `on_piece` while it is still in cache.
+// Reads the channel's stored elements, cycle records one after the other, and hands each
+// piece read (first element, count, its bytes) to `on_piece` while it is still in cache.
+// Pieces land in `raw` at their element's place, or, with `reuse`, all at raw, which then
+// holds kReusedPieceBytes.
+constexpr uint64_t kReusedPieceBytes = 256 << 10;
 template <typename Piece>
-bool read_elements(IFileReader& reader, const ChannelLayout& l, unsigned char* raw, Piece on_piece) {
-  constexpr uint64_t kPieceBytes = 256 << 10;
+bool read_elements(IFileReader& reader, const ChannelLayout& l, unsigned char* raw, bool reuse, Piece on_piece) {
+  const uint64_t piece = std::max<uint64_t>(1, (reuse ? kReusedPieceBytes : uint64_t{256} << 10) / l.element);
+  auto place = [&](uint64_t first) { return reuse ? raw : raw + first * l.element; };
   if (l.interleaved) {
-    const uint64_t cycle_bytes = l.per_cycle * l.element;
     for (uint64_t w = 0; w < l.cycles_read; ++w) {
-      if (!reader.seek(l.data_start + w * l.stride) || !reader.read_bytes(raw + w * cycle_bytes, cycle_bytes))
-        return false;
-      on_piece(w * l.per_cycle, l.per_cycle);
+      if (!reader.seek(l.data_start + w * l.stride)) return false;
+      for (uint64_t done = 0; done < l.per_cycle;) {
+        const uint64_t n = reuse ? std::min(piece, l.per_cycle - done) : l.per_cycle;
+        const uint64_t first = w * l.per_cycle + done;
+        if (!reader.read_bytes(place(first), n * l.element)) return false;
+        on_piece(first, n, place(first));
+        done += n;
+      }
     }
     return true;
   }
   if (!reader.seek(l.data_start)) return false;
   const uint64_t total = l.cycles_read * l.per_cycle;
-  const uint64_t piece = std::max<uint64_t>(1, kPieceBytes / l.element);
   for (uint64_t done = 0; done < total;) {
     const uint64_t n = std::min(piece, total - done);
-    if (!reader.read_bytes(raw + done * l.element, n * l.element)) return false;
-    on_piece(done, n);
+    if (!reader.read_bytes(place(done), n * l.element)) return false;
+    on_piece(done, n, place(done));
     done += n;
   }
   return true;
@@ -1427,23 +1458,36 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
   else
     logmessage(LOG_DEBUG, "Channel data is stored sequentially\n");
   // Plain elements are read straight into the result arrays and converted there, so the
-  // bytes pass through memory once; timestamped ones go through a buffer.
+  // bytes pass through memory once; 16-bit ones go through a small buffer that stays in the
+  // cache (kept by the thread, so a load faults in no page but its results'), so the float
+  // array is written once, front to back; timestamped ones go through a buffer of their own.
   const bool swap = reader.swapped();
   std::vector<unsigned char> stamped;
+  thread_local std::vector<int16_t> narrow_buffer;
+  int16_t* narrow = nullptr;
   unsigned char* raw = nullptr;
   if (l.abscissa_bytes) {
     stamped.resize(count * l.element);
     raw = stamped.data();
+  } else if (l.element == 2) {
+    narrow_buffer.resize(kReusedPieceBytes / sizeof(int16_t));
+    narrow = narrow_buffer.data();
+    raw = reinterpret_cast<unsigned char*>(narrow);
   } else if (wide) {
     raw = reinterpret_cast<unsigned char*>(b.doubles);
   } else {
     raw = reinterpret_cast<unsigned char*>(b.data) + count * (sizeof(float) - l.element);
   }
-  const bool ok = read_elements(reader, l, raw, [&](uint64_t first, uint64_t n) {
-    if (!l.abscissa_bytes)
-      convert_stored(raw + first * l.element, n, l, swap, c.slope, c.offset, b.data + first,
-                     b.doubles ? b.doubles + first : nullptr);
-  });
+  const bool ok =
+      read_elements(reader, l, raw, narrow != nullptr, [&](uint64_t first, uint64_t n, unsigned char* bytes) {
+        if (l.abscissa_bytes) return;
+        if (narrow) {
+          if (swap) reverse_16(bytes, n);
+          scale_int16(narrow, n, c.slope, c.offset, b.data + first);
+        } else {
+          convert_stored(bytes, n, l, swap, c.slope, c.offset, b.data + first, b.doubles ? b.doubles + first : nullptr);
+        }
+      });
   if (ok && l.abscissa_bytes) {
     converter_for(l)(raw, count, l, swap, c.slope, c.offset, b.data, b.doubles);
     extract_abscissa(raw, count, l, swap, b.axis, 0);

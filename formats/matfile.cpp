@@ -231,6 +231,9 @@ long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_
 
 bool Matlab_End_Struct(std::FILE* file, long count_position) {
   if (!stream_present(file)) return false;
+  // After a failed write (a full disk) every structure would fail here: the save has
+  // failed once, and its caller says so once.
+  if (std::ferror(file)) return false;
   const long end = std::ftell(file);
   if (count_position < 0 || count_position >= end || end - count_position - 4 > long{UINT32_MAX}) {
     logmessage(LOG_ERROR, "Unable to determine end of MATLAB file\n");

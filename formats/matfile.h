@@ -86,7 +86,8 @@ char16_t Windows1252_To_UTF16(unsigned char byte);
 // dimensions, the name (made a MATLAB name) and the field names, each cut to
 // field_name_length - 1 characters; it returns the position of the byte count, or -1.
 // The caller then writes exactly one element per field and calls End, which patches
-// the count ("Unable to determine end of MATLAB file\n" at level LOG_ERROR when it cannot).
+// the count ("Unable to determine end of MATLAB file\n" at level LOG_ERROR when it cannot;
+// false without a report on a stream that a failed write has left in error).
 long Matlab_Begin_Struct(std::FILE* file, const char* name, uint32_t field_name_length, const char* const* field_names,
                          uint32_t number_of_fields);
 bool Matlab_End_Struct(std::FILE* file, long count_position);

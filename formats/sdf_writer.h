@@ -7,9 +7,10 @@
 
 #include "analysis/filedata.h"
 
-// Writes the file through a temporary file beside `path`. False, with nothing written,
-// for a null file or path, when no loaded time channel exists, or when the channels
-// differ in sample interval or number of points or lack data (each reported at level LOG_ERROR);
+// Writes the file through a temporary file beside `path`. False, with nothing written and
+// nothing reported (the caller reports), for a null file or path or when no loaded time
+// channel exists; false, with nothing written, when the channels differ in sample interval
+// or number of points or lack data (each reported at level LOG_ERROR);
 // false with a level LOG_ERROR report when the file cannot be opened or written. The collection
 // and output-data flags are not consulted.
 bool Write_SDF_File(FileData* file, const char* path, AnalysisCollection* collection = nullptr,

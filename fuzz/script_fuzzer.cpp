@@ -24,63 +24,18 @@
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
 #include "script/script.h"
-#include "tests/support/ifile_generator.h"
+#include "tests/support/script_engine.h"
 #include "fuzz_reports.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCycles = 3;
-constexpr int kSamples = 720;  // one a degree
-
-// Cylinder pressure of a motored-and-fired cycle, bar: a compression hump and a burn peak.
-double pressure(int sample, int cycle, double peak) {
-  const double angle = sample - 360.0;
-  const double compression = 1.0 + 30.0 * std::exp(-(angle / 60.0) * (angle / 60.0));
-  const double burn = angle > 0 ? (peak + cycle) * std::exp(-((angle - 15.0) / 20.0) * ((angle - 15.0) / 20.0)) : 0;
-  return compression + burn;
-}
-
-// "engine.ifl": three cylinder-pressure channels and a needle lift over three cycles.
-void write_ifile() {
-  ifile_test::File f;
-  ifile_test::Group g;
-  g.dltphi = 1;
-  g.dltzei = 0.001;
-  g.tables = 1;
-  g.cycles = kCycles;
-  g.zyklng = kSamples;
-  g.rzt.assign(kCycles, 20000);
-  const char* names[] = {"PCYL1", "PCYL2", "PCYL3", "NEEDLE"};
-  for (int k = 0; k < 4; ++k) {
-    ifile_test::Channel c;
-    c.name = names[k];
-    c.units = k == 3 ? "mm" : "bar";
-    c.tables = {{-kSamples / 2, kSamples, 1, 1}};
-    for (int cycle = 0; cycle < kCycles; ++cycle)
-      for (int s = 0; s < kSamples; ++s)
-        c.values.push_back(k == 3 ? (s > 340 && s < 370 ? 0.3 : 0.0) : pressure(s, cycle, 20.0 + 10.0 * k));
-    g.channels.push_back(c);
-  }
-  f.groups = {g};
-  const std::string bytes = ifile_test::Build(f);
-  std::ofstream("engine.ifl", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// "engine.csv": a names line and two pressure columns, one line a degree.
-void write_csv() {
-  std::ofstream out("engine.csv", std::ios::binary);
-  out << "PCYL1 (bar),PCYL2 (bar)\n";
-  for (int cycle = 0; cycle < kCycles; ++cycle)
-    for (int s = 0; s < kSamples; ++s) out << pressure(s, cycle, 20.0) << ',' << pressure(s, cycle, 30.0) << '\n';
-}
-
 // Every run starts from the same folder: what an earlier input wrote is gone.
 void reset_folder() {
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
-  write_ifile();
-  write_csv();
+  script_engine::Write_IFile("engine.ifl");
+  script_engine::Write_CSV("engine.csv");
 }
 
 bool contains_word(std::string_view text, std::string_view word) {
@@ -109,17 +64,6 @@ bool refused(std::string_view script) {
          contains_word(script, "plugin") || large_number(script);
 }
 
-// Opens the synthetic engine so that channel, analysis and output commands have data.
-constexpr const char* kPrelude =
-    "input-file-type AVL\n"
-    "input-file engine.ifl\n"
-    "load-channels all\n"
-    "load-file\n"
-    "channel #0 type CYLPR\nchannel #0 cylinder 1\n"
-    "channel #1 type CYLPR\nchannel #1 cylinder 2\n"
-    "channel #2 type CYLPR\nchannel #2 cylinder 3\n"
-    "channel #3 type NEEDLELIFT\n";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -143,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_folder();
   {
     std::ofstream out("run.kcf", std::ios::binary);
-    out << kPrelude;
+    out << script_engine::kPrelude;  // opens the engine, so that channel, analysis and output commands have data
     out.write(script.data(), static_cast<std::streamsize>(script.size()));
   }
   FileData* file = Create_FileData();

@@ -3,7 +3,9 @@
 
 #include <clocale>
 #include <locale.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
+#include "analysis/setting_ranges.h"
 #include "script/script_state.h"
 #include "analysis/utils.h"
 #include "util/log.h"
@@ -147,7 +150,7 @@ void dispatch(ScriptState& state) {
 void run_lines(ScriptState& state, FILE* input) {
   char* line = static_cast<char*>(malloc(kScriptTokenSize));
   if (line == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   // fgets reads a longer line in pieces of 65535 characters, each taken as a line.
@@ -209,12 +212,27 @@ bool Script_Scan(const char* token, const char* format, void* value) {
 
 bool Script_Read_Unsigned(const char* token, uint32_t* value) {
   unsigned read = 0;
-  if (value == nullptr || !Script_Scan(token, "%6u", &read)) return false;
+  if (value == nullptr || token == nullptr) return false;
+  // "%u" takes "-1" as 4294967295: a count or index the script never meant.
+  const char* first = token + std::strspn(token, " \t\n\v\f\r");
+  if (*first == '-' || !Script_Scan(token, "%6u", &read)) return false;
   *value = read;
   return true;
 }
 bool Script_Read_Float(const char* token, float* value) { return Script_Scan(token, "%20f", value); }
 bool Script_Read_Double(const char* token, double* value) { return Script_Scan(token, "%20lf", value); }
+
+bool Script_Accept_Setting(ScriptState& state, const char* keyword, const char* text, const char* key, double value) {
+  const uint32_t strokes = state.file != nullptr ? state.file->engine.number_of_strokes : 4;
+  if (Setting_Value_Valid(key, value, strokes)) return true;
+  SettingRange range{};
+  if (!std::isfinite(value))
+    Script_Report(state, LOG_WARNING, "Setting %s to %s refused: not a finite number\n", keyword, text);
+  else if (Setting_Range(key, strokes, &range))
+    Script_Report(state, LOG_WARNING, "Setting %s to %s refused: the value must lie between %g and %g\n", keyword, text,
+                  range.minimum, range.maximum);
+  return false;
+}
 
 bool Script_Word_Is(const char* token, const char* word) {
   return Case_Insensitive_Match(token, word, static_cast<int>(kScriptTokenSize)) == 1;
@@ -287,7 +305,7 @@ void Copy_Measurement_Table(const MeasurementTable* source, MeasurementTable* de
 bool Script_Reset_Measurement_Tables(ScriptState& state, uint32_t count) {
   auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
   if (tables == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   free(state.measurement_tables);
@@ -302,14 +320,14 @@ bool Script_Create_State(ScriptState& state) {
   state.token_block = static_cast<char*>(calloc(kScriptMaxTokens, kScriptTokenSize));
   state.tokens = static_cast<char**>(calloc(kScriptMaxTokens, sizeof(char*)));
   if (state.token_block == nullptr || state.tokens == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   for (int i = 0; i < kScriptMaxTokens; ++i) state.tokens[i] = state.token_block + i * kScriptTokenSize;
   state.number_of_requests = Number_Of_Analysis_Types();
   state.analysis_requests = static_cast<uint8_t*>(calloc(state.number_of_requests + 1, 1));
   if (state.analysis_requests == nullptr) {
-    Script_Report(state, LOG_FATAL, "Out of memory\n");
+    Script_Report(state, LOG_ERROR, "Out of memory\n");
     return false;
   }
   Initialise_AnalysisConfig(&state.settings.settings);
@@ -352,6 +370,12 @@ bool Process_Configuration_File(FileData* file, const char* script_path, bool de
 
   const bool from_stdin = script_path[0] == '-';
   FILE* input = from_stdin ? stdin : fopen(script_path, "r");
+  // A folder opens for reading here but yields no line: it is no script either.
+  struct stat status;
+  if (input != nullptr && !from_stdin && (fstat(fileno(input), &status) != 0 || S_ISDIR(status.st_mode))) {
+    fclose(input);
+    input = nullptr;
+  }
   if (input == nullptr) {
     Script_Report(state, LOG_ERROR, "Configuration file could not be opened\n");
     return false;

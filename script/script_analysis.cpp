@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "analysis/setting_ranges.h"
 #include "script/script_state.h"
 
 namespace {
@@ -15,84 +16,6 @@ struct Setting {
   const char* keyword;
   T Settings::*field;
 };
-using FloatSetting = Setting<float>;
-#define KORDAL_FLOAT(name) \
-  { #name, &Settings::name }
-constexpr FloatSetting kFloatSettings[] = {
-    KORDAL_FLOAT(eeoc_start_window),
-    KORDAL_FLOAT(eeoc_finish_window),
-    KORDAL_FLOAT(fft_start_window),
-    KORDAL_FLOAT(fft_finish_window),
-    KORDAL_FLOAT(fft_reference_start),
-    KORDAL_FLOAT(fft_reference_finish),
-    KORDAL_FLOAT(pkp_start_angle),
-    KORDAL_FLOAT(pkp_finish_angle),
-    KORDAL_FLOAT(poly_exp_start_angle),
-    KORDAL_FLOAT(poly_exp_finish_angle),
-    KORDAL_FLOAT(poly_comp_start_angle),
-    KORDAL_FLOAT(poly_comp_finish_angle),
-    KORDAL_FLOAT(pressure_rise_start_angle),
-    KORDAL_FLOAT(pressure_rise_finish_angle),
-    KORDAL_FLOAT(cd_start_angle),
-    KORDAL_FLOAT(cd_finish_angle),
-    KORDAL_FLOAT(injector_start_window),
-    KORDAL_FLOAT(injector_finish_window),
-    KORDAL_FLOAT(knock_boss_start_window),
-    KORDAL_FLOAT(knock_boss_finish_window),
-    KORDAL_FLOAT(knock_boss_reference_start_window),
-    KORDAL_FLOAT(knock_boss_reference_finish_window),
-    KORDAL_FLOAT(temp_ref_ca),
-    KORDAL_FLOAT(eeoc_index),
-    KORDAL_FLOAT(eeoc_default),
-    KORDAL_FLOAT(soc_default),
-    KORDAL_FLOAT(soc_threshold),
-    KORDAL_FLOAT(t_ivc),
-    KORDAL_FLOAT(t_wall),
-    KORDAL_FLOAT(mfb_n),
-    KORDAL_FLOAT(annand_a),
-    KORDAL_FLOAT(R),
-    KORDAL_FLOAT(crankcase_pressure),
-    KORDAL_FLOAT(deactivation_delta_p),
-    KORDAL_FLOAT(d2p_window),
-    KORDAL_FLOAT(tla_range),
-    KORDAL_FLOAT(pkp_smoothing_range),
-    KORDAL_FLOAT(pkp_smoothing_resolution),
-    KORDAL_FLOAT(pressure_rise_range),
-    KORDAL_FLOAT(engine_speed),
-    KORDAL_FLOAT(fft_stats_maximum),
-    KORDAL_FLOAT(fft_stats_resolution),
-    KORDAL_FLOAT(misfire_imep),
-    KORDAL_FLOAT(slowburn_imep),
-    KORDAL_FLOAT(knock_pkp),
-    KORDAL_FLOAT(mega_knock_pkp),
-    KORDAL_FLOAT(knock_kbf),
-    KORDAL_FLOAT(mega_knock_kbf),
-    KORDAL_FLOAT(knock_knkbint),
-    KORDAL_FLOAT(mega_knock_knkbint),
-    KORDAL_FLOAT(knock_onset_threshold),
-    KORDAL_FLOAT(knock_hist_alarm_threshold_hist_factor),
-    KORDAL_FLOAT(knock_hist_alarm_threshold_pressure_factor),
-    KORDAL_FLOAT(knock_hist_lower_threshold),
-    KORDAL_FLOAT(knock_hist_shutdown_threshold_hist_factor),
-    KORDAL_FLOAT(knock_hist_shutdown_threshold_pressure_factor),
-    KORDAL_FLOAT(knock_hist_time_cycle),
-    KORDAL_FLOAT(wiebe_a_start),
-    KORDAL_FLOAT(wiebe_a_finish),
-    KORDAL_FLOAT(wiebe_a_step),
-    KORDAL_FLOAT(wiebe_m_start),
-    KORDAL_FLOAT(wiebe_m_finish),
-    KORDAL_FLOAT(wiebe_m_step),
-};
-#undef KORDAL_FLOAT
-
-constexpr Setting<uint32_t> kUnsignedSettings[] = {
-    {"max_number_of_injections", &Settings::max_number_of_injections},
-    {"knock_hist_min_cycles", &Settings::knock_hist_min_cycles},
-    {"misfire_cycles_f", &Settings::misfire_cycles_f},
-    {"misfire_cycles_m", &Settings::misfire_cycles_m},
-    {"misfire_cycles_s", &Settings::misfire_cycles_s},
-};
-
 constexpr Setting<uint8_t> kYesNoSettings[] = {
     {"align_injections_to_tdc", &Settings::align_injections_to_tdc},
     {"interpolate_mfb", &Settings::interpolate_mfb},
@@ -193,11 +116,17 @@ bool set_engine_speed_channel(ScriptState& state, const char* value) {
 // True when the keyword was one of the settings (and the command is done).
 bool set_setting(ScriptState& state, const char* keyword, const char* value) {
   Settings& settings = state.settings.settings;
-  for (const FloatSetting& entry : kFloatSettings) {
-    if (Parse_Keyword_Float(keyword, value, entry.keyword, &(settings.*(entry.field))) == 1) return true;
+  for (const AnalysisFloatSetting& entry : Analysis_Float_Settings()) {
+    float number = 0.0f;
+    if (Parse_Keyword_Float(keyword, value, entry.keyword, &number) != 1) continue;
+    if (Script_Accept_Setting(state, entry.keyword, value, entry.keyword, number)) settings.*(entry.field) = number;
+    return true;
   }
-  for (const auto& entry : kUnsignedSettings) {
-    if (Script_Word_Is(keyword, entry.keyword) && Script_Read_Unsigned(value, &(settings.*(entry.field)))) return true;
+  for (const AnalysisCountSetting& entry : Analysis_Count_Settings()) {
+    uint32_t number = 0;
+    if (!Script_Word_Is(keyword, entry.keyword) || !Script_Read_Unsigned(value, &number)) continue;
+    if (Script_Accept_Setting(state, entry.keyword, value, entry.keyword, number)) settings.*(entry.field) = number;
+    return true;
   }
   if (Script_Word_Is(keyword, "engine_speed_channel")) return set_engine_speed_channel(state, value);
   for (const auto& entry : kYesNoSettings) {

@@ -49,7 +49,7 @@ void append_measurement_table(ScriptState& state) {
   const uint32_t count = state.file->number_of_channels;
   auto* tables = static_cast<MeasurementTable*>(calloc(count == 0 ? 1 : count, sizeof(MeasurementTable)));
   if (tables == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   for (uint32_t i = 0; i < state.number_of_tables && i + 1 < count; ++i)
@@ -100,52 +100,60 @@ bool sub_texts(const ChannelCommand& c) {
 struct DoubleSetting {
   const char* word;
   double ChannelData::*field;
+  const char* key;  // its range (analysis/setting_ranges.h)
   const char* retired;
 };
 constexpr DoubleSetting kDoubleSettings[] = {
-    {"offset", &ChannelData::offset, nullptr},
-    {"calibration_adder", &ChannelData::offset,
+    {"offset", &ChannelData::offset, "channel.offset", nullptr},
+    {"calibration_adder", &ChannelData::offset, "channel.offset",
      "'calibration_adder' parameter is depreciated.  Use 'offset' instead.\n"},
-    {"slope", &ChannelData::slope, nullptr},
-    {"calibration_multiplier", &ChannelData::slope,
+    {"slope", &ChannelData::slope, "channel.slope", nullptr},
+    {"calibration_multiplier", &ChannelData::slope, "channel.slope",
      "'calibration_multiplier' parameter is depreciated.  Use 'slope' instead.\n"},
 };
 
 struct FloatSetting {
   const char* word;
   float* (*field)(ChannelData& ch);
+  const char* key;
   const char* retired;
 };
 constexpr FloatSetting kFloatSettings[] = {
-    {"tdc_offset", [](ChannelData& ch) { return &ch.tdc_offset; },
+    {"tdc_offset", [](ChannelData& ch) { return &ch.tdc_offset; }, "channel.tdc_offset",
      "'tdc_offset' parameter is depreciated.  Use 'tdc-offset' instead.\n"},
-    {"tdc-offset", [](ChannelData& ch) { return &ch.tdc_offset; }, nullptr},
+    {"tdc-offset", [](ChannelData& ch) { return &ch.tdc_offset; }, "channel.tdc_offset", nullptr},
     {"filter_upper_frequency", [](ChannelData& ch) { return &ch.filter.upper_frequency; },
+     "channel.filter.upper_frequency",
      "'filtering_type' parameter is depreciated.  Use 'filter upper-frequency' instead.\n"},
     {"filter_lower_frequency", [](ChannelData& ch) { return &ch.filter.lower_frequency; },
+     "channel.filter.lower_frequency",
      "'filtering_type' parameter is depreciated.  Use 'filter lower-frequency' instead.\n"},
 };
 
 bool sub_numbers(const ChannelCommand& c) {
   ChannelData& ch = c.channel();
   for (const DoubleSetting& s : kDoubleSettings) {
-    if (Parse_Keyword_Double(c.sub, c.a3, s.word, &(ch.*s.field)) != 1) continue;
-    if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    double number = 0.0;
+    if (Parse_Keyword_Double(c.sub, c.a3, s.word, &number) != 1) continue;
+    if (s.retired != nullptr) Script_Report(c.state, LOG_WARNING, "%s", s.retired);
+    if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) ch.*s.field = number;
     return true;
   }
   for (const FloatSetting& s : kFloatSettings) {
-    if (Parse_Keyword_Float(c.sub, c.a3, s.word, s.field(ch)) != 1) continue;
-    if (s.retired != nullptr) Script_Report(c.state, 40, "%s", s.retired);
+    float number = 0.0f;
+    if (Parse_Keyword_Float(c.sub, c.a3, s.word, &number) != 1) continue;
+    if (s.retired != nullptr) Script_Report(c.state, LOG_WARNING, "%s", s.retired);
+    if (Script_Accept_Setting(c.state, s.word, c.a3, s.key, number)) *s.field(ch) = number;
     return true;
   }
   uint32_t value = 0;
   if (Script_Word_Is(c.sub, "filtering_type") && Script_Read_Unsigned(c.a3, &value)) {
     ch.filter.type = static_cast<int32_t>(value);
-    Script_Report(c.state, 40, "'filtering_type' parameter is depreciated.  Use 'filter type' instead.\n");
+    Script_Report(c.state, LOG_WARNING, "'filtering_type' parameter is depreciated.  Use 'filter type' instead.\n");
     return true;
   }
   if (Script_Word_Is(c.sub, "cylinder") && Script_Read_Unsigned(c.a3, &value)) {
-    ch.cylinder = value;
+    if (Script_Accept_Setting(c.state, "cylinder", c.a3, "channel.cylinder", value)) ch.cylinder = value;
     return true;
   }
   return false;
@@ -165,7 +173,7 @@ bool sub_type(const ChannelCommand& c) {
       return true;
     }
   }
-  Script_Report(c.state, 40, "Unknown channel type '%s'\n", c.a3);
+  Script_Report(c.state, LOG_WARNING, "Unknown channel type '%s'\n", c.a3);
   return true;
 }
 
@@ -179,20 +187,20 @@ bool sub_delete(const ChannelCommand& c) {
   if (Remove_Channel(c.file(), nullptr, c.n))
     remove_measurement_table(c.state, c.n);
   else
-    Script_Report(c.state, 30, "Failed to delete channel '%s'\n", name);
+    Script_Report(c.state, LOG_ERROR, "Failed to delete channel '%s'\n", name);
   return true;
 }
 
 bool time_convertible(const ChannelCommand& c) {
   const ChannelData& ch = c.channel();
   if (ch.abscissa.type != ABSCISSA_CRANKANGLE && ch.abscissa.type != ABSCISSA_CYCLE) {
-    Script_Report(c.state, 50, "Cannot convert channel %s to time base as it is not crank angle or cycle based\n",
-                  ch.name);
+    Script_Report(c.state, LOG_NOTICE,
+                  "Cannot convert channel %s to time base as it is not crank angle or cycle based\n", ch.name);
     return false;
   }
   if (!ch.loaded) {
-    Script_Report(c.state, 50, "Channel %s must be loaded before it can be converted from crank angle to time\n",
-                  ch.name);
+    Script_Report(c.state, LOG_NOTICE,
+                  "Channel %s must be loaded before it can be converted from crank angle to time\n", ch.name);
     return false;
   }
   return true;
@@ -200,14 +208,15 @@ bool time_convertible(const ChannelCommand& c) {
 
 void convert_to_time(const ChannelCommand& c, uint32_t n, double resolution, const char* source_name) {
   if (!Convert_Channel_To_Time(c.file(), n, resolution))
-    Script_Report(c.state, 40, "Failed to convert channel %s from crank angle to time based abscissa\n", source_name);
+    Script_Report(c.state, LOG_WARNING, "Failed to convert channel %s from crank angle to time based abscissa\n",
+                  source_name);
 }
 
 // The checks both time conversions share, and the resolution in `token`.
 bool time_conversion_start(const ChannelCommand& c, const char* token, const char* syntax, double* resolution) {
   if (!time_convertible(c)) return false;
   if (Script_Scan(token, "%10lf", resolution)) return true;
-  Script_Report(c.state, 40, "%s", syntax);
+  Script_Report(c.state, LOG_WARNING, "%s", syntax);
   return false;
 }
 
@@ -228,12 +237,12 @@ bool sub_create_time(const ChannelCommand& c) {
                              &resolution))
     return true;
   if (!add_channel(c.state, c.a3)) {
-    Script_Report(c.state, 40, "Channel %s not converted to new time based channel\n", c.channel().name);
+    Script_Report(c.state, LOG_WARNING, "Channel %s not converted to new time based channel\n", c.channel().name);
     return true;
   }
   const uint32_t copy = c.file()->number_of_channels - 1;
   if (!Copy_Channel(c.file(), c.n, copy)) {
-    Script_Report(c.state, 40, "Failed to copy original channel data\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to copy original channel data\n");
     return true;
   }
   ChannelData& target = c.file()->channels[copy];
@@ -303,12 +312,20 @@ bool sub_analysis(const ChannelCommand& c) {
 
 // --- Processing settings ----------------------------------------------------------------------
 
-// The keyword of a processing subcommand is token 3 and its value token 4.
-bool keyword_float(const ChannelCommand& c, const char* keyword, float* value) {
-  return Parse_Keyword_Float(c.a3, c.a4, keyword, value) == 1;
+// The keyword of a processing subcommand is token 3 and its value token 4. A value that
+// reads but lies outside the range of `key` (analysis/setting_ranges.h) is reported and
+// leaves the setting as it was; the keyword is taken either way.
+bool keyword_float(const ChannelCommand& c, const char* keyword, const char* key, float* value) {
+  float number = 0.0f;
+  if (Parse_Keyword_Float(c.a3, c.a4, keyword, &number) != 1) return false;
+  if (Script_Accept_Setting(c.state, keyword, c.a4, key, number)) *value = number;
+  return true;
 }
-bool keyword_unsigned(const ChannelCommand& c, const char* keyword, uint32_t* value) {
-  return Script_Word_Is(c.a3, keyword) && Script_Read_Unsigned(c.a4, value);
+bool keyword_unsigned(const ChannelCommand& c, const char* keyword, const char* key, uint32_t* value) {
+  uint32_t number = 0;
+  if (!Script_Word_Is(c.a3, keyword) || !Script_Read_Unsigned(c.a4, &number)) return false;
+  if (key == nullptr || Script_Accept_Setting(c.state, keyword, c.a4, key, number)) *value = number;
+  return true;
 }
 
 // A coded keyword: a number or a name; an unknown value is reported with `unknown`.
@@ -320,14 +337,14 @@ bool keyword_code(const ChannelCommand& c, const char* keyword, const ScriptCode
   if (Script_Read_Code(c.a4, names, count, &code))
     *value = static_cast<T>(code);
   else
-    Script_Report(c.state, 40, unknown, c.a4);
+    Script_Report(c.state, LOG_WARNING, unknown, c.a4);
   return true;
 }
 
 // A yes/no keyword; an unknown word is reported as the keyword with the word.
 bool keyword_yes_no(const ChannelCommand& c, const char* keyword, uint8_t* value) {
   if (!Script_Word_Is(c.a3, keyword)) return false;
-  if (!Script_Read_Yes_No(c.a4, value)) Script_Report(c.state, 40, "Unknown \"%s %s\"", keyword, c.a4);
+  if (!Script_Read_Yes_No(c.a4, value)) Script_Report(c.state, LOG_WARNING, "Unknown \"%s %s\"", keyword, c.a4);
   return true;
 }
 
@@ -338,9 +355,10 @@ bool sub_digitize(const ChannelCommand& c) {
   DigitalConfig& d = c.channel().digital;
   const bool handled =
       keyword_code(c, "type", kDigitizeTypes, std::size(kDigitizeTypes), "Unknown digitize type '%s'\n", &d.type) ||
-      keyword_float(c, "set-high", &d.set_high) || keyword_float(c, "clear-low", &d.clear_low) ||
-      keyword_float(c, "filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
-  if (!handled) Script_Report(c.state, 40, "Unknown digitize configuration keyword '%s'\n", c.a3);
+      keyword_float(c, "set-high", "channel.digital.set_high", &d.set_high) ||
+      keyword_float(c, "clear-low", "channel.digital.clear_low", &d.clear_low) ||
+      keyword_float(c, "filter", "channel.digital.filter", &d.filter) || keyword_yes_no(c, "invert", &d.invert);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Unknown digitize configuration keyword '%s'\n", c.a3);
   return true;
 }
 
@@ -353,9 +371,10 @@ constexpr ScriptCode kFilterTypes[] = {{"NONE", 0},
                                        {"FIR_SPECIFIED_RATE", 10},
                                        {"MEDIAN", 11}};
 
-bool keyword_retired_float(const ChannelCommand& c, const char* keyword, float* value, const char* note) {
-  if (!keyword_float(c, keyword, value)) return false;
-  Script_Report(c.state, 40, "%s", note);
+bool keyword_retired_float(const ChannelCommand& c, const char* keyword, const char* key, float* value,
+                           const char* note) {
+  if (!keyword_float(c, keyword, key, value)) return false;
+  Script_Report(c.state, LOG_WARNING, "%s", note);
   return true;
 }
 
@@ -365,9 +384,9 @@ bool keyword_filter_now(const ChannelCommand& c) {
   if (!force && !Script_Word_Is(c.a3, "now")) return false;
   ChannelData& ch = c.channel();
   if (!ch.loaded)
-    Script_Report(c.state, 40, "Cannot filter channel unless it has been loaded\n");
+    Script_Report(c.state, LOG_WARNING, "Cannot filter channel unless it has been loaded\n");
   else if (!force && ch.filter.filtered)
-    Script_Report(c.state, 40, "Cannot filter channel that has already been filtered\n");
+    Script_Report(c.state, LOG_WARNING, "Cannot filter channel that has already been filtered\n");
   else
     Filter_Channel(c.file(), c.n, c.state.settings.settings.engine_speed);
   return true;
@@ -378,14 +397,14 @@ bool sub_filter(const ChannelCommand& c) {
   FilterConfig& f = c.channel().filter;
   const bool handled =
       keyword_code(c, "type", kFilterTypes, std::size(kFilterTypes), "Unknown filter type '%s'\n", &f.type) ||
-      keyword_float(c, "upper-frequency", &f.upper_frequency) ||
-      keyword_float(c, "lower-frequency", &f.lower_frequency) ||
-      keyword_retired_float(c, "upper_frequency", &f.upper_frequency,
+      keyword_float(c, "upper-frequency", "channel.filter.upper_frequency", &f.upper_frequency) ||
+      keyword_float(c, "lower-frequency", "channel.filter.lower_frequency", &f.lower_frequency) ||
+      keyword_retired_float(c, "upper_frequency", "channel.filter.upper_frequency", &f.upper_frequency,
                             "'upper_frequency' parameter is depreciated.  Use 'upper-frequency' instead.\n") ||
-      keyword_retired_float(c, "lower_frequency", &f.lower_frequency,
+      keyword_retired_float(c, "lower_frequency", "channel.filter.lower_frequency", &f.lower_frequency,
                             "'lower_frequency' parameter is depreciated.  Use 'lower-frequency' instead.\n") ||
       keyword_filter_now(c);
-  if (!handled) Script_Report(c.state, 40, "Unknown filter configuration keyword '%s'\n", c.a3);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Unknown filter configuration keyword '%s'\n", c.a3);
   return true;
 }
 
@@ -406,14 +425,17 @@ bool keyword_offset_window(const ChannelCommand& c) {
   OffsetConfig& o = c.channel().offset_config;
   struct Window {
     const char* keyword;
+    const char* key;
     float* value;
     std::size_t group_field;
   };
-  const Window windows[] = {{"start_window", &o.start_window, offsetof(IFileDGB, angle_1)},
-                            {"finish_window", &o.finish_window, offsetof(IFileDGB, angle_2)},
-                            {"polytropic_index", &o.polytropic_value, offsetof(IFileDGB, polytropic_exponent)}};
+  const Window windows[] = {
+      {"start_window", "channel.offset_config.start_window", &o.start_window, offsetof(IFileDGB, angle_1)},
+      {"finish_window", "channel.offset_config.finish_window", &o.finish_window, offsetof(IFileDGB, angle_2)},
+      {"polytropic_index", "channel.offset_config.polytropic_value", &o.polytropic_value,
+       offsetof(IFileDGB, polytropic_exponent)}};
   for (const Window& w : windows) {
-    if (!keyword_float(c, w.keyword, w.value)) continue;
+    if (!keyword_float(c, w.keyword, w.key, w.value)) continue;
     update_timing_group(c, w.group_field, *w.value);
     return true;
   }
@@ -422,7 +444,7 @@ bool keyword_offset_window(const ChannelCommand& c) {
 
 bool keyword_calc_interval(const ChannelCommand& c) {
   uint32_t interval = 0;
-  if (!keyword_unsigned(c, "calc_interval", &interval)) return false;
+  if (!keyword_unsigned(c, "calc_interval", nullptr, &interval)) return false;
   // The window spans `interval` samples centred on each one: an odd count of at least 3.
   if (Script_Valid_Calc_Interval(c.state, interval)) c.channel().offset_config.window_size = (interval - 1) / 2;
   return true;
@@ -442,7 +464,7 @@ bool keyword_truncate(const ChannelCommand& c) {
   if (known)
     c.channel().offset_config.truncate = static_cast<uint8_t>(value);
   else
-    Script_Report(c.state, 40, "Unknown \"truncate %s\"", c.a4);
+    Script_Report(c.state, LOG_WARNING, "Unknown \"truncate %s\"", c.a4);
   return true;
 }
 
@@ -453,11 +475,11 @@ constexpr ScriptCode kOffsetTypes[] = {{"NOTHING", 0},        {"NONE", 0},   {"F
 bool keyword_offset_type(const ChannelCommand& c) {
   if (!Script_Word_Is(c.a3, "type")) return false;
   if (Script_Word_Is(c.a4, "OTHER_CHANNEL") || Script_Word_Is(c.a4, "OTHER")) {
-    Script_Report(c.state, 40, "'%s' offset type is depreciated.  Use 'WINDOW' instead.\n", c.a4);
+    Script_Report(c.state, LOG_WARNING, "'%s' offset type is depreciated.  Use 'WINDOW' instead.\n", c.a4);
     return true;
   }
   if (Script_Word_Is(c.a4, "IFILE")) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "'ifile' offset type is depreciated.  Kordal will automatically use the offset correction "
                   "specified by the IFile.\n");
     return true;
@@ -465,7 +487,8 @@ bool keyword_offset_type(const ChannelCommand& c) {
   keyword_code(c, "type", kOffsetTypes, std::size(kOffsetTypes), "Unknown offset type '%s'\n",
                &c.channel().offset_config.type);
   if (Script_Word_Is(c.a4, "POLYTROPIC"))
-    Script_Report(c.state, 50, "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n");
+    Script_Report(c.state, LOG_NOTICE,
+                  "Note that you can also specify 'POLYTROPIC_2PT' or 'POLYTROPIC_3PT' offset types.\n");
   return true;
 }
 
@@ -480,10 +503,11 @@ bool keyword_reference(const ChannelCommand& c, char* reference) {
 bool sub_channel_offset(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "channel-offset")) return false;
   OffsetConfig& o = c.channel().offset_config;
-  const bool handled = keyword_float(c, "fixed_value", &o.fixed_value) || keyword_offset_window(c) ||
-                       keyword_calc_interval(c) || keyword_unsigned(c, "window_size", &o.window_size) ||
+  const bool handled = keyword_float(c, "fixed_value", "channel.offset_config.fixed_value", &o.fixed_value) ||
+                       keyword_offset_window(c) || keyword_calc_interval(c) ||
+                       keyword_unsigned(c, "window_size", "channel.offset_config.window_size", &o.window_size) ||
                        keyword_truncate(c) || keyword_offset_type(c) || keyword_reference(c, o.channel);
-  if (!handled) Script_Report(c.state, 40, "Setting channel offset parameter %s to %s failed\n", c.a3, c.a4);
+  if (!handled) Script_Report(c.state, LOG_WARNING, "Setting channel offset parameter %s to %s failed\n", c.a3, c.a4);
   return true;
 }
 
@@ -510,7 +534,8 @@ bool keyword_soc_type(const ChannelCommand& c) {
 
 bool keyword_soc_analysis_type(const ChannelCommand& c) {
   if (!Script_Word_Is(c.a3, "analysis_type")) return false;
-  Script_Report(c.state, 40, "'analysis_type' parameter is depreciated.  The parameter is no longer required.\n");
+  Script_Report(c.state, LOG_WARNING,
+                "'analysis_type' parameter is depreciated.  The parameter is no longer required.\n");
   return true;
 }
 
@@ -519,14 +544,15 @@ bool sub_soc(const ChannelCommand& c) {
   SOCConfig& s = c.channel().soc_config;
   const char* failed = "Setting channel start of combustion parameter %s to %s failed\n";
   if (Script_Word_Is(c.a3, "channel")) {
-    if (!keyword_reference(c, s.channel)) Script_Report(c.state, 40, failed, c.a3, c.a4);
+    if (!keyword_reference(c, s.channel)) Script_Report(c.state, LOG_WARNING, failed, c.a3, c.a4);
     return true;
   }
-  const bool handled = keyword_float(c, "start_window", &s.start_window) ||
-                       keyword_float(c, "finish_window", &s.finish_window) ||
-                       keyword_float(c, "value", &s.fixed_value) || keyword_yes_no(c, "aligned", &s.aligned) ||
-                       keyword_yes_no(c, "invert", &s.invert) || keyword_soc_type(c) || keyword_soc_analysis_type(c);
-  if (!handled) Script_Report(c.state, 50, failed, c.a3, c.a4);
+  const bool handled = keyword_float(c, "start_window", "channel.soc_config.start_window", &s.start_window) ||
+                       keyword_float(c, "finish_window", "channel.soc_config.finish_window", &s.finish_window) ||
+                       keyword_float(c, "value", "channel.soc_config.fixed_value", &s.fixed_value) ||
+                       keyword_yes_no(c, "aligned", &s.aligned) || keyword_yes_no(c, "invert", &s.invert) ||
+                       keyword_soc_type(c) || keyword_soc_analysis_type(c);
+  if (!handled) Script_Report(c.state, LOG_NOTICE, failed, c.a3, c.a4);
   return true;
 }
 
@@ -543,7 +569,7 @@ bool keyword_cam_type(const ChannelCommand& c) {
     c.channel().camshaft.type = entry.code;
     return true;
   }
-  Script_Report(c.state, 40, "Unknown camshaft type '%s'\n", c.a4);
+  Script_Report(c.state, LOG_WARNING, "Unknown camshaft type '%s'\n", c.a4);
   return true;
 }
 
@@ -552,9 +578,10 @@ bool sub_camshaft(const ChannelCommand& c) {
   CamConfig& cam = c.channel().camshaft;
   const bool handled =
       keyword_code(c, "edge", kCamEdges, std::size(kCamEdges), "Unknown camshaft edge '%s'\n", &cam.edge) ||
-      keyword_float(c, "reference_angle", &cam.reference_angle) || keyword_float(c, "offset", &cam.offset) ||
-      keyword_yes_no(c, "invert", &cam.invert) || keyword_cam_type(c);
-  if (!handled) Script_Report(c.state, 50, "Setting channel camshaft parameter %s to %s failed\n", c.a3, c.a4);
+      keyword_float(c, "reference_angle", "channel.camshaft.reference_angle", &cam.reference_angle) ||
+      keyword_float(c, "offset", "channel.camshaft.offset", &cam.offset) || keyword_yes_no(c, "invert", &cam.invert) ||
+      keyword_cam_type(c);
+  if (!handled) Script_Report(c.state, LOG_NOTICE, "Setting channel camshaft parameter %s to %s failed\n", c.a3, c.a4);
   return true;
 }
 
@@ -586,32 +613,32 @@ bool build_channel_abscissa(ScriptState& state, uint32_t n) {
 }
 
 void abscissa_show(const ChannelCommand& c, const MeasurementTable* table) {
-  Script_Report(c.state, 30, "Channel %s\n", c.channel().name);
+  Script_Report(c.state, LOG_ERROR, "Channel %s\n", c.channel().name);
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 30, "No abscissa blocks configured\n");
+    Script_Report(c.state, LOG_ERROR, "No abscissa blocks configured\n");
     return;
   }
   for (uint32_t b = 0; b < table->count && b < kMaxMeasurementBlocks; ++b)
-    Script_Report(c.state, 30, "Block %u: %0.3f to %0.3f degrees at %0.3f resolution\n", b,
+    Script_Report(c.state, LOG_ERROR, "Block %u: %0.3f to %0.3f degrees at %0.3f resolution\n", b,
                   static_cast<double>(table->start_angle[b]), static_cast<double>(table->finish_angle[b]),
                   static_cast<double>(table->resolution_angle[b]));
 }
 
 void abscissa_resample(const ChannelCommand& c, const MeasurementTable* table) {
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 40, "No abscissa blocks exist for channel %u\n", c.n);
+    Script_Report(c.state, LOG_WARNING, "No abscissa blocks exist for channel %u\n", c.n);
     return;
   }
   Abscissa target;
   Initialise_Abscissa(&target);
   if (!Abscissa_From_Measurement_Table(c.file(), table, &target)) {
-    Script_Report(c.state, 40, "Failed to build abscissa!  Out of memory?\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to build abscissa!  Out of memory?\n");
     return;
   }
-  Script_Report(c.state, 50, "Resampling channel %s...", c.channel().name);
+  Script_Report(c.state, LOG_NOTICE, "Resampling channel %s...", c.channel().name);
   if (!Resample_Channel(c.file(), c.n, &target, Script_Word_Is(c.a4, "no-interpolate") ? 0 : 1))
-    Script_Report(c.state, 40, "Failed to resample channel %s\n", c.channel().name);
-  Script_Report(c.state, 50, "done\n");
+    Script_Report(c.state, LOG_WARNING, "Failed to resample channel %s\n", c.channel().name);
+  Script_Report(c.state, LOG_NOTICE, "done\n");
   Free_Abscissa(&target);
 }
 
@@ -621,11 +648,11 @@ bool read_block_angle(const ChannelCommand& c, int token, float limit, const cha
                       float* angle) {
   const char* text = c.state.Token(token);
   if (!Script_Scan(text, "%10f", angle)) {
-    Script_Report(c.state, 40, invalid, text);
+    Script_Report(c.state, LOG_WARNING, invalid, text);
     return false;
   }
-  if (*angle < -limit || *angle > limit) {
-    Script_Report(c.state, 40, range, static_cast<double>(*angle));
+  if (!(*angle >= -limit && *angle <= limit)) {
+    Script_Report(c.state, LOG_WARNING, range, static_cast<double>(*angle));
     return false;
   }
   return true;
@@ -658,7 +685,7 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
     Script_Report(state, LOG_WARNING, "Abscissa resolution of '%s' is not valid\n", state.Token(6));
     return;
   }
-  if (resolution < 1.0f / c.file()->samples_per_degree || resolution > 360.0f) {
+  if (!(resolution >= 1.0f / c.file()->samples_per_degree && resolution <= 360.0f)) {
     Script_Report(state, LOG_WARNING, "Abscissa resolution of %0.3f is out-of-range\n",
                   static_cast<double>(resolution));
     return;
@@ -678,7 +705,7 @@ void abscissa_add(const ChannelCommand& c, MeasurementTable* table) {
 bool sub_abscissa(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "abscissa")) return false;
   if (c.channel().abscissa.type != ABSCISSA_CRANKANGLE) {
-    if (!c.all) Script_Report(c.state, 30, "Channel to resample must have a crank angle abscissa\n");
+    if (!c.all) Script_Report(c.state, LOG_ERROR, "Channel to resample must have a crank angle abscissa\n");
     return true;
   }
   MeasurementTable* table = table_of(c.state, c.n);
@@ -691,7 +718,7 @@ bool sub_abscissa(const ChannelCommand& c) {
   else if (Script_Word_Is(c.a3, "add"))
     abscissa_add(c, table);
   else
-    Script_Report(c.state, 40, "Unknown channel abscissa argument '%s'\n", c.a3);
+    Script_Report(c.state, LOG_WARNING, "Unknown channel abscissa argument '%s'\n", c.a3);
   return true;
 }
 
@@ -704,22 +731,22 @@ bool prepare_generation(const ChannelCommand& c, Generation kind) {
   FileData* file = c.file();
   if (ch.data == nullptr) {
     if (!build_channel_abscissa(c.state, c.n)) {
-      Script_Report(c.state, 40, "Failed to build channel data\n");
+      Script_Report(c.state, LOG_WARNING, "Failed to build channel data\n");
     } else {
       ch.data = static_cast<float*>(calloc(std::size_t{ch.samples_per_cycle} * file->number_of_cycles, sizeof(float)));
-      if (ch.data == nullptr) Script_Report(c.state, 20, "Failed to allocated memory\n");
+      if (ch.data == nullptr) Script_Report(c.state, LOG_ERROR, "Failed to allocated memory\n");
     }
   }
   if (ch.cycle_duration == nullptr) {
     ch.cycle_duration =
         static_cast<float*>(calloc(file->number_of_cycles == 0 ? 1 : file->number_of_cycles, sizeof(float)));
-    if (ch.cycle_duration == nullptr) Script_Report(c.state, 20, "Failed to allocated memory\n");
+    if (ch.cycle_duration == nullptr) Script_Report(c.state, LOG_ERROR, "Failed to allocated memory\n");
     const AnalysisSettings& settings = c.state.settings.settings;
     if (ch.cycle_duration != nullptr &&
         !Find_Speed_Channel(file, c.n, settings.engine_speed_type, "SPEED", settings.engine_speed))
       Free_Buffer(&ch.cycle_duration);
     if (ch.cycle_duration == nullptr) {
-      Script_Report(c.state, 40, "Failed to calculate channel duration\n");
+      Script_Report(c.state, LOG_WARNING, "Failed to calculate channel duration\n");
       if (kind == Generation::kSin) return false;
     }
   }
@@ -730,7 +757,7 @@ bool sub_generate(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "generate")) return false;
   const uint32_t abscissa = c.channel().abscissa.type;
   if (abscissa != ABSCISSA_CRANKANGLE && abscissa != ABSCISSA_TIME) {
-    Script_Report(c.state, 40, "Channel generation is only for crank angle or time based channels\n");
+    Script_Report(c.state, LOG_WARNING, "Channel generation is only for crank angle or time based channels\n");
     return true;
   }
   const char* value_2 = c.state.Token(5);
@@ -741,24 +768,25 @@ bool sub_generate(const ChannelCommand& c) {
   if (Script_Word_Is(c.a3, "sin")) {
     kind = Generation::kSin;
     if (!Script_Scan(c.a4, "%10f", &first)) {
-      Script_Report(c.state, 40, "Syntax: channel <channel-name/#channel-number> generate sin <frequency>\n");
+      Script_Report(c.state, LOG_WARNING, "Syntax: channel <channel-name/#channel-number> generate sin <frequency>\n");
       return true;
     }
   } else if (Script_Word_Is(c.a3, "block")) {
     kind = Generation::kBlock;
     if (!Script_Scan(c.a4, "%10f", &first) || !Script_Scan(value_2, "%10f", &second)) {
-      Script_Report(c.state, 40,
+      Script_Report(c.state, LOG_WARNING,
                     "Syntax: channel <channel-name/#channel-number> generate block <start-angle> <finish-angle>\n");
       return true;
     }
   } else if (Script_Word_Is(c.a3, "cps")) {
     kind = Generation::kCps;
     if (!Script_Read_Unsigned(c.a4, &pulses)) {
-      Script_Report(c.state, 40, "Syntax: channel <channel-name/#channel-number> generate cps <pulses-per-rev>\n");
+      Script_Report(c.state, LOG_WARNING,
+                    "Syntax: channel <channel-name/#channel-number> generate cps <pulses-per-rev>\n");
       return true;
     }
   } else {
-    Script_Report(c.state, 40, "Unknown channel generation type '%s'\n", c.a3);
+    Script_Report(c.state, LOG_WARNING, "Unknown channel generation type '%s'\n", c.a3);
     return true;
   }
   if (!prepare_generation(c, kind)) return true;
@@ -782,7 +810,7 @@ bool sub_generate(const ChannelCommand& c) {
     c.channel().selected = 1;
     c.channel().loaded = 1;
   } else {
-    Script_Report(c.state, 40, failure, c.channel().name);
+    Script_Report(c.state, LOG_WARNING, failure, c.channel().name);
   }
   return true;
 }
@@ -791,13 +819,13 @@ bool sub_sample(const ChannelCommand& c) {
   if (!Script_Word_Is(c.sub, "sample")) return false;
   uint32_t source = 0;
   if (!channel_named(c.state, c.a3, &source)) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "Syntax: channel <channel-name/#channel-number> sample <channel-name-to-sample> [align-tdc]\n");
     return true;
   }
   const MeasurementTable* table = table_of(c.state, c.n);
   if (table == nullptr || table->count == 0) {
-    Script_Report(c.state, 40,
+    Script_Report(c.state, LOG_WARNING,
                   "Before sampling a channel configure a new abscissa using 'channel %s abscissa add <start_angle> "
                   "<finish_angle> <resolution>\n",
                   c.channel().name);
@@ -806,11 +834,11 @@ bool sub_sample(const ChannelCommand& c) {
   if (!build_channel_abscissa(c.state, c.n)) return true;
   const ChannelData& from = c.file()->channels[source];
   if (!from.loaded) {
-    Script_Report(c.state, 40, "Cannot sample from channel %s as it is not loaded\n", from.name);
+    Script_Report(c.state, LOG_WARNING, "Cannot sample from channel %s as it is not loaded\n", from.name);
     return true;
   }
   if (!Sample_Channel(c.file(), c.state.collection, c.n, source, Script_Word_Is(c.a4, "align-tdc")))
-    Script_Report(c.state, 40, "Failed to sample channel %s\n", from.name);
+    Script_Report(c.state, LOG_WARNING, "Failed to sample channel %s\n", from.name);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "analysis/engine_geometry.h"
 #include "analysis/filedata.h"
@@ -217,6 +218,8 @@ bool engine_float(ScriptState& state, const EngineFloat (&entries)[N]) {
   for (const EngineFloat& entry : entries) {
     float value = 0.0f;
     if (Parse_Keyword_Float(state.Token(1), state.Token(2), entry.keyword, &value) != 1) continue;
+    const std::string key = std::string("engine.") + entry.keyword;
+    if (!Script_Accept_Setting(state, entry.keyword, state.Token(2), key.c_str(), value)) return true;
     state.file->engine.*(entry.field) = value;
     if (entry.geometry) state.geometry_changed = true;
     return true;
@@ -287,7 +290,7 @@ Parameter* slot_parameter(ScriptState& state, uint32_t slot) {
   if (parameter == nullptr || value == nullptr) {
     free(parameter);
     free(value);
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return nullptr;
   }
   parameter->id = slot;

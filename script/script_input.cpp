@@ -10,6 +10,7 @@
 #include "analysis/filedata.h"
 #include "formats/ifile_reader.h"
 #include "script/script_state.h"
+#include "util/utilities.h"
 
 constexpr ScriptCode kInputFileTypes[] = {
     {"AVL_IFILE", FILE_TYPE_IFILE}, {"AVL-IFILE", FILE_TYPE_IFILE}, {"AVL", FILE_TYPE_IFILE},
@@ -102,9 +103,28 @@ void Script_Number_Of_Channels(ScriptState& state) {
   Script_Report(state, LOG_NOTICE, "Set number of channels to %u\n", file->number_of_channels);
 }
 
+// The bytes the channels' cycle-based buffers take at `cycles` cycles: what a resize of a
+// loaded file allocates before the analysis adds its own.
+static uint64_t cycle_buffer_bytes(const FileData* file, uint64_t cycles) {
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; file->channels != nullptr && i < file->number_of_channels; ++i) {
+    const ChannelData& c = file->channels[i];
+    const uint32_t kind = c.abscissa.type;
+    if (c.data != nullptr && (kind == ABSCISSA_CRANKANGLE || kind == ABSCISSA_FREQUENCY))
+      bytes += uint64_t{c.samples_per_cycle} * cycles * sizeof(float);
+    else if (c.data != nullptr && kind == ABSCISSA_CYCLE)
+      bytes += cycles * sizeof(float);
+    if (c.cycle_duration != nullptr) bytes += cycles * sizeof(float);
+  }
+  return bytes;
+}
+
 void Script_Number_Of_Cycles(ScriptState& state) {
   uint32_t cycles = 0;
-  if (!Script_Read_Unsigned(state.Token(1), &cycles)) {
+  double number = 0.0;
+  // A negative count ("%u" would read -1 as 4294967295) is no count of cycles either.
+  const bool negative = Script_Read_Double(state.Token(1), &number) && number < 0.0;
+  if (!negative && !Script_Read_Unsigned(state.Token(1), &cycles)) {
     Script_Report(state, LOG_WARNING, "Syntax: number-of-cycles <n>\n");
     return;
   }
@@ -113,6 +133,10 @@ void Script_Number_Of_Cycles(ScriptState& state) {
     return;
   }
   FileData* file = state.file;
+  if (file->header_loaded && cycle_buffer_bytes(file, cycles) > PhysicalMemoryBytes()) {
+    Script_Report(state, LOG_WARNING, "Number of cycles %u needs more memory than this computer has\n", cycles);
+    return;
+  }
   if (file->header_loaded)
     Set_Number_Of_Cycles(file, state.collection, cycles);
   else
@@ -141,11 +165,14 @@ void Script_Channel_Units_Line(ScriptState& state) {
   set_unsigned(state, &state.channel_units_line, "Set channel units line to %u\n", "Syntax: channel-units-line <n>\n");
 }
 void Script_Recording_Length(ScriptState& state) {
-  if (Script_Read_Float(state.Token(1), &state.recording_length))
-    Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n",
-                  static_cast<double>(state.recording_length));
-  else
+  float length = 0.0f;
+  if (!Script_Read_Float(state.Token(1), &length)) {
     Script_Report(state, LOG_NOTICE, "Syntax: recording-length <n>\n");
+    return;
+  }
+  if (!Script_Accept_Setting(state, "recording-length", state.Token(1), "recording_length", length)) return;
+  state.recording_length = length;
+  Script_Report(state, LOG_NOTICE, "Set recording length to %f seconds\n", static_cast<double>(state.recording_length));
 }
 
 void Script_Skip_Columns(ScriptState& state) {

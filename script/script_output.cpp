@@ -76,7 +76,7 @@ void reduce_cycles(ScriptState& state, const char* list) {
   const uint32_t cycles = state.file->number_of_cycles;
   auto* flags = static_cast<uint32_t*>(calloc(cycles == 0 ? 1 : cycles, sizeof(uint32_t)));
   if (flags == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return;
   }
   if (!Parse_Range_List(list, strlen(list), flags, cycles)) {
@@ -92,6 +92,13 @@ void reduce_cycles(ScriptState& state, const char* list) {
   free(flags);
 }
 
+// The SDF writer leaves this one refusal to its caller: it exports only loaded time channels.
+bool has_loaded_time_channel(const FileData* file) {
+  for (uint32_t i = 0; file->channels != nullptr && i < file->number_of_channels; ++i)
+    if (file->channels[i].loaded && file->channels[i].abscissa.type == ABSCISSA_TIME) return true;
+  return false;
+}
+
 void write_output(ScriptState& state) {
   FileData* file = state.file;
   const char* name = state.output_file_name;
@@ -103,7 +110,12 @@ void write_output(ScriptState& state) {
     case OUTPUT_CSV: Output_CSV(file, name, collection, state.output_data, false); break;
     case OUTPUT_MATLAB: Save_Matlab_File(file, name, collection, state.output_data); break;
     case OUTPUT_ATIMAT: Export_Matlab_File(file, name, collection, state.output_data); break;
-    case OUTPUT_SDF: Write_SDF_File(file, name); break;
+    case OUTPUT_SDF:
+      if (has_loaded_time_channel(file))
+        Write_SDF_File(file, name);
+      else
+        Script_Report(state, LOG_ERROR, "No loaded time based channels: SDF file %s not written\n", name);
+      break;
     default: Script_Report(state, LOG_ERROR, "Output filetype not currently supported for output\n");
   }
 }

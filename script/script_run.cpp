@@ -98,7 +98,7 @@ bool configure_entry(ScriptState& state, AnalysisConfig& entry, uint32_t channel
   const uint32_t types = state.number_of_requests;
   entry.requested = static_cast<uint8_t*>(calloc(types == 0 ? 1 : types, 1));
   if (entry.requested == nullptr) {
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   entry.number_of_types = types;
@@ -135,7 +135,7 @@ bool build_collection(ScriptState& state) {
   if (collection == nullptr || configs == nullptr) {
     free(collection);
     free(configs);
-    Script_Report(state, LOG_FATAL, "%s", kordal::log::kAllocationFailureText);
+    Script_Report(state, LOG_ERROR, "%s", kordal::log::kAllocationFailureText);
     return false;
   }
   collection->configs = configs;
@@ -212,7 +212,7 @@ bool grow_requests(ScriptState& state) {
   const uint32_t types = Number_Of_Analysis_Types();
   auto* requests = static_cast<uint8_t*>(calloc(types + 1, 1));
   if (requests == nullptr) {
-    Script_Report(state, LOG_FATAL, "Out of memory\n");
+    Script_Report(state, LOG_ERROR, "Out of memory\n");
     return false;
   }
   const uint32_t kept = std::min(kNumberOfBuiltinAnalysisTypes, state.number_of_requests);

@@ -90,10 +90,14 @@ void Script_Set_Acquisition_Query(bool (*acquisition_running)());
 std::string Script_Folder_Of(const char* script_path);
 
 // Argument readers: true when the token reads in the script's number locale.
-bool Script_Read_Unsigned(const char* token, uint32_t* value);  // "%6u"
+bool Script_Read_Unsigned(const char* token, uint32_t* value);  // "%6u"; a negative number does not read
 bool Script_Read_Float(const char* token, float* value);        // "%20f"
 bool Script_Read_Double(const char* token, double* value);      // "%20lf"
 bool Script_Scan(const char* token, const char* format, void* value);
+// True when `value` may be stored in the setting `key` (analysis/setting_ranges.h) on the
+// file's engine; otherwise reports at LOG_WARNING that setting `keyword` to `text` is refused,
+// and why, and the caller keeps the old value.
+bool Script_Accept_Setting(ScriptState& state, const char* keyword, const char* text, const char* key, double value);
 // Case-insensitive whole-token equality.
 bool Script_Word_Is(const char* token, const char* word);
 

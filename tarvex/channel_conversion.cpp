@@ -54,6 +54,25 @@ double ChannelConversion::Apply(double x) const {
   }
 }
 
+bool ChannelConversion::Identity() const {
+  if (!present_) return true;
+  switch (conversion_->type) {
+    case kLinear:
+    case kRational:
+    case kTableInterpolated:
+    case kTable:
+    case kRangeTable: return false;
+    default: return true;
+  }
+}
+
+bool ChannelConversion::Linear(double& factor, double& offset) const {
+  if (!present_ || conversion_->type != kLinear || ParameterCount() < 2) return false;
+  factor = conversion_->Elements()[1];
+  offset = conversion_->Elements()[0];
+  return true;
+}
+
 // Keys ascend; a raw value midway between two keys takes the upper key's value.
 double ChannelConversion::TableLookup(double x, bool interpolate) const {
   const auto& p = conversion_->Elements();

@@ -19,6 +19,10 @@ class ChannelConversion {
 
   bool Present() const { return present_; }
   double Apply(double x) const;
+  // True when Apply returns every x unchanged: no block, or a type that is not computed.
+  bool Identity() const;
+  // True for a linear conversion with its two parameters: Apply(x) is factor * x + offset.
+  bool Linear(double& factor, double& offset) const;
 
  private:
   double TableLookup(double x, bool interpolate) const;

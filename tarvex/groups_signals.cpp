@@ -3,6 +3,7 @@
 #include "block_text.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 namespace tarvex {
 
@@ -82,7 +83,9 @@ void CTarvexImpl::DropGroup() {
   DropCaches();
   DropSignal();
   DropTimeSignal();
+  if (record_reader_) record_bytes_read_ += record_reader_->stream_bytes;
   record_reader_.reset();
+  signal_offsets4_.clear();
   channel_group4_.reset();
   data_group4_.reset();
   data_group3_ = nullptr;
@@ -98,6 +101,7 @@ void CTarvexImpl::DropCaches() {
 }
 
 void CTarvexImpl::DropTimeSignal() {
+  decoders_[1].reset();
   time_signal4_.reset();
   time_signal3_ = nullptr;
   time_cache_ = {};
@@ -105,6 +109,7 @@ void CTarvexImpl::DropTimeSignal() {
 }
 
 void CTarvexImpl::DropSignal() {
+  decoders_[0].reset();
   signal4_.reset();
   signal3_ = nullptr;
   value_cache_ = {};
@@ -126,6 +131,9 @@ int CTarvexImpl::LoadGroup4(int group) {
     record_reader_->handle = this;
     record_reader_->data_group = data_group4_.get();
     record_reader_->group_number = group + 1;
+    record_reader_->cache_limit = group_cache_limit_;
+    record_reader_->slab_bytes = group_cache_slab_;
+    record_reader_->arena = &cache_arena_;
     return 1;
   }
   return 0;
@@ -159,13 +167,14 @@ std::unique_ptr<M4CNBlock> CTarvexImpl::FindChannel4(const M4CGBlock& channel_gr
   return nullptr;
 }
 
+// Also notes where each signal's block lies, so that loading one reads that block only.
 int CTarvexImpl::CountSignals(const M4CGBlock& channel_group) {
-  int count = 0;
-  FindChannel4(channel_group, [&count](const M4CNBlock& cn) {
-    if (!IsMaster(cn)) ++count;
+  signal_offsets4_.clear();
+  FindChannel4(channel_group, [this](const M4CNBlock& cn) {
+    if (!IsMaster(cn)) signal_offsets4_.push_back(cn.GetOffset());
     return false;
   });
-  return count;
+  return static_cast<int>(signal_offsets4_.size());
 }
 
 const char16_t* CTarvexImpl::LoadTimeSignal() {
@@ -209,9 +218,10 @@ bool CTarvexImpl::LoadSignal4(int signal) {
   if (!channel_group4_) return false;
   DropSignal();
   if (signal < 0) return false;
-  int position = 0;
-  signal4_ = FindChannel4(*channel_group4_, [&](const M4CNBlock& cn) { return !IsMaster(cn) && position++ == signal; });
-  if (!signal4_) return false;
+  if (static_cast<size_t>(signal) >= signal_offsets4_.size()) return false;
+  auto block = file4_.LoadBlock(signal_offsets4_[static_cast<size_t>(signal)]);
+  if (!block || block->GetId() != m4id::CN) return false;
+  signal4_ = As<M4CNBlock>(std::move(block));
   const std::u16string name = BlockText(file4_.LoadLinkedBlock(*signal4_, kCNName, m4id::TX).get());
   SetText(name.empty() ? Numbered(u"Signal", signal) : name);
   return true;

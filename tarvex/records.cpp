@@ -4,8 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
 
+#include "mdf4/data_stream.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
@@ -95,6 +98,139 @@ uint64_t GroupRecordReader::ReadRecordsUpTo(const M4CGBlock& cg, uint8_t* destin
     if (came != part) break;
   }
   return got / size;
+}
+
+void GroupRecordReader::DropCache() {
+  pieces_.clear();
+  if (arena) arena->Reset();
+  cached_bytes_ = 0;
+  scratch_.reset();
+  scratch_size_ = 0;
+}
+
+uint8_t* GroupRecordReader::Scratch(uint64_t bytes) {
+  if (scratch_size_ < bytes) {
+    scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+    scratch_size_ = scratch_ ? bytes : 0;
+  }
+  return scratch_.get();
+}
+
+GroupRecordReader::Pieces::const_iterator GroupRecordReader::FindPiece(uint64_t position) const {
+  auto after = pieces_.upper_bound(position);
+  if (after == pieces_.begin()) return pieces_.end();
+  const auto piece = std::prev(after);
+  return position - piece->first < piece->second.length ? piece : pieces_.end();
+}
+
+// A DZ block is a piece of its own; plain blocks are cut at multiples of slab_bytes from
+// their start, so pieces never overlap whatever order they are read in.
+GroupRecordReader::Pieces::const_iterator GroupRecordReader::KeepPiece(uint64_t position, uint64_t record_size) {
+  m4BlockSpan span;
+  if (!data_stream || !data_stream->BlockAt(position, span)) return pieces_.end();
+  uint64_t start = span.start, length = span.length;
+  if (!span.compressed) {
+    start += (position - span.start) / slab_bytes * slab_bytes;
+    length = std::min(slab_bytes, span.start + span.length - start);
+  }
+  if (length > cache_limit - std::min(cache_limit, cached_bytes_) || length > UINT32_MAX) return pieces_.end();
+  uint8_t* bytes = arena ? arena->Allocate(length) : nullptr;
+  if (!bytes) return pieces_.end();
+  auto fail = [&] {
+    arena->Release(bytes, length);
+    return pieces_.end();
+  };
+  Piece piece{bytes, length, 0};
+  if (span.compressed) {
+    uint32_t columns = 0;
+    if (!data_stream->InflateBlockInto(span.data_offset, static_cast<uint32_t>(length), bytes, columns)) return fail();
+    if (columns == record_size && start % record_size == 0) {
+      piece.rows = length / record_size;
+    } else if (columns != 0) {
+      // Rows that are not the group's records are put in order, through a copy.
+      std::unique_ptr<uint8_t[]> inflated(new (std::nothrow) uint8_t[length]);
+      if (!inflated) return fail();
+      std::memcpy(inflated.get(), bytes, length);
+      Detranspose(inflated.get(), static_cast<uint32_t>(length), bytes, columns);
+    }
+  } else if (data_stream->Seek(start) != start || data_stream->Read(static_cast<uint32_t>(length), bytes) != length) {
+    return fail();
+  }
+  stream_bytes += length;
+  cached_bytes_ += length;
+  return pieces_.emplace(start, std::move(piece)).first;
+}
+
+bool GroupRecordReader::AssembleRecord(uint64_t position, uint64_t record_size) {
+  uint8_t* out = Scratch(record_size);
+  if (!out) return false;
+  for (uint64_t done = 0; done < record_size;) {
+    auto found = FindPiece(position + done);
+    if (found == pieces_.end()) found = KeepPiece(position + done, record_size);
+    if (found == pieces_.end()) return false;
+    const Piece& piece = found->second;
+    const uint64_t offset = position + done - found->first;
+    const uint64_t n = std::min(piece.length - offset, record_size - done);
+    if (piece.rows == 0) {
+      std::memcpy(out + done, piece.bytes + offset, n);
+    } else {
+      // Byte o of a transposed block: row o / record_size of plane o % record_size; the
+      // bytes after its last whole row are stored as they are.
+      const uint64_t whole = piece.rows * record_size;
+      for (uint64_t o = offset; o < offset + n; ++o)
+        out[done + o - offset] =
+            o < whole ? piece.bytes[(o % record_size) * piece.rows + o / record_size] : piece.bytes[o];
+    }
+    done += n;
+  }
+  return true;
+}
+
+uint64_t GroupRecordReader::RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, RecordView& view,
+                                      bool& made) {
+  const uint64_t size = RecordSize(cg);
+  if (size == 0 || wanted == 0 || first > std::numeric_limits<uint64_t>::max() / size) return 0;
+  const uint64_t position = first * size;
+  uint64_t stored = 0;
+  auto stream_ready = [&] {
+    bool made_here = false;
+    if (!EnsureStream(made_here)) return false;
+    made = made || made_here;
+    stored = StoredRecords(cg);
+    return first < stored;
+  };
+  auto found = FindPiece(position);
+  if (found == pieces_.end()) {
+    if (!stream_ready()) return 0;
+    if (cached_bytes_ < cache_limit) found = KeepPiece(position, size);
+  }
+  if (found != pieces_.end()) {
+    const Piece& piece = found->second;
+    const uint64_t offset = position - found->first;
+    if (piece.rows != 0 && offset / size < piece.rows) {
+      view = {piece.bytes, piece.rows, offset / size};
+      return std::min(wanted, piece.rows - offset / size);
+    }
+    if (piece.rows == 0 && (piece.length - offset) / size != 0) {
+      view = {piece.bytes + offset, 0, 0};
+      return std::min(wanted, (piece.length - offset) / size);
+    }
+    // A record that reaches into the next block or part.
+    if (!stream_ready()) return 0;
+    if (AssembleRecord(position, size)) {
+      view = {scratch_.get(), 0, 0};
+      return 1;
+    }
+  }
+  // Not kept: the records asked for through the stream, at most a slab's worth.
+  if (!stream_ready()) return 0;
+  const uint64_t count = std::min({wanted, stored - first, std::max<uint64_t>(1, slab_bytes / size)});
+  uint8_t* out = Scratch(count * size);
+  if (!out) return 0;
+  const uint64_t got = ReadRecordsUpTo(cg, out, first, count);
+  stream_bytes += got * size;
+  view = {out, 0, 0};
+  return got;
 }
 
 int GroupRecordReader::ReadRecords(const M4CGBlock& cg, uint8_t* destination, uint64_t first, uint64_t last) {

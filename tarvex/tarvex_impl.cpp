@@ -1,6 +1,8 @@
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,40 @@ std::string Narrow(const std::u16string& text) {
   return out;
 }
 
+// Megabytes from TARVEX_GROUP_CACHE_MB; the default when it is unset or not a number.
+uint64_t GroupCacheLimitFromEnvironment() {
+  const char* text = std::getenv("TARVEX_GROUP_CACHE_MB");
+  if (!text || !*text) return CTarvexImpl::kDefaultGroupCacheLimit;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long megabytes = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-') return CTarvexImpl::kDefaultGroupCacheLimit;
+  return megabytes >= (uint64_t{1} << 44) ? UINT64_MAX : uint64_t{megabytes} << 20;
+}
+
 }  // namespace
+
+CTarvexImpl::CTarvexImpl() : group_cache_limit_(GroupCacheLimitFromEnvironment()) {}
+
+void CTarvexImpl::SetGroupCacheLimit(uint64_t bytes, uint64_t slab_bytes) {
+  group_cache_limit_ = bytes;
+  group_cache_slab_ = std::max<uint64_t>(slab_bytes, 1);
+  if (record_reader_) {
+    record_reader_->DropCache();
+    record_reader_->cache_limit = group_cache_limit_;
+    record_reader_->slab_bytes = group_cache_slab_;
+  }
+}
+
+void CTarvexImpl::SetGeneralDecoding(bool general) {
+  general_decoding_ = general;
+  decoders_[0].reset();
+  decoders_[1].reset();
+}
+
+uint64_t CTarvexImpl::RecordBytesRead() const {
+  return record_bytes_read_ + (record_reader_ ? record_reader_->stream_bytes : 0);
+}
 
 CTarvexImpl::~CTarvexImpl() {
   DropGroup();
@@ -80,6 +115,7 @@ int CTarvexImpl::OpenMDF4(const char16_t* path) {
 
 void CTarvexImpl::DropFile() {
   DropGroup();
+  cache_arena_.Clear();
   file4_.Close();
   mdf3_.CloseFile();
   group_names_.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -12,19 +13,49 @@
 #include "mdf3/mdf_file.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
+#include "platform/arena.h"
 
 namespace tarvex {
 
 class CTarvexImpl;
-class ChannelConversion;
+class ValueDecoder;
 
 // Record access of the loaded MDF 4 group; the value functions create the stream on demand.
+// The value functions read records through RecordsAt, which keeps what it read in pieces:
+// each DZ block inflated whole (a transposed one as it was stored when its rows are the
+// group's records, so that a signal touches only its own bytes), and plain blocks in parts
+// of slab_bytes. Every further signal read from the group finds its records there: reading
+// many signals of a group costs one pass over its data. Pieces are kept first come first
+// kept while their sum stays within cache_limit; records beyond are read through the stream
+// into one scratch buffer each time, so a pass over a larger group keeps its start and the
+// memory stays bounded by the limit plus one slab (and the one DZ block the stream holds).
+// The cache lives as long as the reader: TvxLoadGroup, opening a file and TvxExitDll
+// release it.
 struct GroupRecordReader {
+  // Plain data is kept in parts of about this many bytes.
+  static constexpr uint64_t kSlabBytes = 1u << 20;
+
+  // Where RecordsAt found records: in row order (plane_stride 0; bytes is the first
+  // record), or as the planes of a transposed DZ block, plane c holding byte c of each of
+  // its plane_stride records (record k of the view is row first_row + k).
+  struct RecordView {
+    const uint8_t* bytes = nullptr;
+    uint64_t plane_stride = 0;
+    uint64_t first_row = 0;
+  };
+
   CTarvexImpl* handle = nullptr;
   M4DGBlock* data_group = nullptr;
   int group_number = 0;
   std::unique_ptr<m4DataStream> data_stream;
   bool stream_made = false;
+  uint64_t cache_limit = 0;
+  uint64_t slab_bytes = kSlabBytes;
+  // Where the pieces' bytes are kept: the handle's, reset when the pieces go.
+  platform::Arena* arena = nullptr;
+  // Bytes the value functions took from the data stream: a pass over the group's records
+  // adds its data length once.
+  uint64_t stream_bytes = 0;
 
   // Record id, data bytes and invalidation bytes, in 64 bits.
   uint64_t RecordSize(const M4CGBlock& cg) const;
@@ -38,6 +69,35 @@ struct GroupRecordReader {
   int DecodeValue(const M4CGBlock& cg, const M4CNBlock& cn, const uint8_t* record, double& out) const;
   // Creates the stream when there is none; true when it was made here.
   bool EnsureStream(bool& made);
+  // Whole records from first on, at most wanted, in memory (view; valid until the next
+  // call): in the cache, or read into the scratch buffer. 0 when none can be read: first
+  // lies beyond the stored records, the stream can't be made, a block can't be read or
+  // decoded, or memory runs out. Creates the stream only when records must be read (made
+  // is set then); records the cache holds need none.
+  uint64_t RecordsAt(const M4CGBlock& cg, uint64_t first, uint64_t wanted, RecordView& view, bool& made);
+  uint64_t CachedBytes() const { return cached_bytes_; }
+  // Frees every piece and the scratch buffer.
+  void DropCache();
+  ~GroupRecordReader() { DropCache(); }
+
+ private:
+  struct Piece {
+    const uint8_t* bytes = nullptr;  // in the arena
+    uint64_t length = 0;
+    uint64_t rows = 0;  // planes of a transposed block: its rows, one record each
+  };
+  using Pieces = std::map<uint64_t, Piece>;  // by stream position of the first byte
+  Pieces::const_iterator FindPiece(uint64_t position) const;
+  // Reads the piece that holds position and keeps it; end() when it does not fit the limit
+  // or can't be read.
+  Pieces::const_iterator KeepPiece(uint64_t position, uint64_t record_size);
+  // The record at position assembled from pieces into the scratch buffer.
+  bool AssembleRecord(uint64_t position, uint64_t record_size);
+  uint8_t* Scratch(uint64_t bytes);
+  Pieces pieces_;
+  uint64_t cached_bytes_ = 0;
+  std::unique_ptr<uint8_t[]> scratch_;
+  uint64_t scratch_size_ = 0;
 };
 
 double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count, bool integer,
@@ -75,7 +135,7 @@ class CTarvexImpl {
   static constexpr int kPathCapacity = 260;
   static constexpr double kNoValue = 1e308;
 
-  CTarvexImpl() = default;
+  CTarvexImpl();
   ~CTarvexImpl();
   CTarvexImpl(const CTarvexImpl&) = delete;
   CTarvexImpl& operator=(const CTarvexImpl&) = delete;
@@ -133,6 +193,19 @@ class CTarvexImpl {
   // Block comments.
   const char16_t* GetComment(int block_kind, int element);
 
+  // Reading settings. The group cache limit (bytes of records kept per handle, see
+  // GroupRecordReader) starts from the environment variable TARVEX_GROUP_CACHE_MB
+  // (megabytes; 0 turns the cache off), else kDefaultGroupCacheLimit; a new limit (and
+  // slab size) applies at once and empties the current group's cache. General decoding
+  // reads every value through the per-value path without the cache, as the library did
+  // before its straight loops: tests compare the two.
+  static constexpr uint64_t kDefaultGroupCacheLimit = uint64_t{256} << 20;
+  void SetGroupCacheLimit(uint64_t bytes, uint64_t slab_bytes = GroupRecordReader::kSlabBytes);
+  uint64_t GroupCacheLimit() const { return group_cache_limit_; }
+  void SetGeneralDecoding(bool general);
+  // Bytes of records the value functions took from data streams since the handle was made.
+  uint64_t RecordBytesRead() const;
+
   // The current MDF 4 blocks, null where none is loaded.
   M4DGBlock* DataGroup4() const { return data_group4_.get(); }
   M4CGBlock* ChannelGroup4() const { return channel_group4_.get(); }
@@ -180,7 +253,10 @@ class CTarvexImpl {
   bool IsVirtualTime(int time_flag) const;
   int64_t VirtualTimes(int64_t first, int64_t last, double* values);
   // Values of records first .. first + count - 1 until the first that can't be read.
-  int64_t ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
+  int64_t ReadValues4(int time_flag, int64_t first, int64_t count, double* values, bool keep_stream);
+  int64_t ReadValues4General(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream);
+  // The decoder of the time signal (flag 1) or the signal, made at its first use.
+  const ValueDecoder& Decoder(int time_flag);
   int64_t ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values);
   uint64_t ReadRecords3(int64_t first, uint64_t count, std::vector<uint8_t>& buffer);
   // Records of the MDF 3 group that the file holds, at most its stated count.
@@ -213,6 +289,10 @@ class CTarvexImpl {
 
   std::unique_ptr<M4DGBlock> data_group4_;
   std::unique_ptr<M4CGBlock> channel_group4_;
+  // The group caches' memory: kept from one group to the next (its pages free for the system
+  // to take back), returned when the file is closed. Declared before the reader, whose
+  // pieces live in it, so that it outlives the reader.
+  platform::Arena cache_arena_;
   std::unique_ptr<GroupRecordReader> record_reader_;
   std::unique_ptr<M4CNBlock> signal4_;
   std::unique_ptr<M4CNBlock> time_signal4_;
@@ -225,6 +305,13 @@ class CTarvexImpl {
   ValueCache value_cache_;
   ReducedCache reduced_time_cache_;
   ReducedCache reduced_value_cache_;
+
+  std::vector<uint64_t> signal_offsets4_;  // the current group's signals, in order
+  std::unique_ptr<ValueDecoder> decoders_[2];
+  uint64_t group_cache_limit_ = kDefaultGroupCacheLimit;
+  uint64_t group_cache_slab_ = GroupRecordReader::kSlabBytes;
+  bool general_decoding_ = false;
+  uint64_t record_bytes_read_ = 0;  // of the groups loaded before the current one
 
   char16_t text_[kTextCapacity] = {};
 };

@@ -13,6 +13,7 @@
 #include "mdf3/conversion.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
+#include "value_decoder.h"
 
 namespace tarvex {
 
@@ -44,8 +45,37 @@ int64_t CTarvexImpl::VirtualTimes(int64_t first, int64_t last, double* values) {
   return last - first + 1;
 }
 
+const ValueDecoder& CTarvexImpl::Decoder(int time_flag) {
+  std::unique_ptr<ValueDecoder>& decoder = decoders_[time_flag ? 1 : 0];
+  if (!decoder)
+    decoder = std::make_unique<ValueDecoder>(file4_, *record_reader_, *channel_group4_, *Channel4(time_flag),
+                                             general_decoding_);
+  return *decoder;
+}
+
+// Records come from the group's cache where it holds them, and are decoded where they lie.
+int64_t CTarvexImpl::ReadValues4(int time_flag, int64_t first, int64_t count, double* values, bool keep_stream) {
+  if (general_decoding_) return ReadValues4General(*Channel4(time_flag), first, count, values, keep_stream);
+  if (first < 0 || count <= 0) return 0;
+  GroupRecordReader& reader = *record_reader_;
+  const ValueDecoder& decoder = Decoder(time_flag);
+  bool made = false;
+  int64_t written = 0;
+  while (written < count) {
+    GroupRecordReader::RecordView records;
+    const uint64_t got = reader.RecordsAt(*channel_group4_, static_cast<uint64_t>(first + written),
+                                          static_cast<uint64_t>(count - written), records, made);
+    if (got == 0) break;
+    decoder.Decode(records, got, values + written);
+    written += static_cast<int64_t>(got);
+  }
+  if (made && !keep_stream) reader.data_stream.reset();
+  return written;
+}
+
 // Undecodable samples keep the missing-value mark.
-int64_t CTarvexImpl::ReadValues4(const M4CNBlock& cn, int64_t first, int64_t count, double* values, bool keep_stream) {
+int64_t CTarvexImpl::ReadValues4General(const M4CNBlock& cn, int64_t first, int64_t count, double* values,
+                                        bool keep_stream) {
   if (first < 0 || count <= 0) return 0;
   GroupRecordReader& reader = *record_reader_;
   const M4CGBlock& cg = *channel_group4_;
@@ -126,7 +156,7 @@ int64_t CTarvexImpl::GetData(int time_flag, int first_index, int last_index, dou
     const M4CNBlock* cn = Channel4(time_flag);
     if (!channel_group4_ || !record_reader_ || !cn) return 0;
     if (IsVirtualTime(time_flag)) return VirtualTimes(first, last, values);
-    return ReadValues4(*cn, first, count, values, true);
+    return ReadValues4(time_flag, first, count, values, true);
   }
   mdf3::CCNBlock* cn = Channel3(time_flag);
   if (!channel_group3_ || !data_group3_ || !cn) return 0;
@@ -142,7 +172,7 @@ int64_t CTarvexImpl::GetDataEx(int time_flag, int first_index, int last_index, d
   if (IsVirtualTime(time_flag)) return VirtualTimes(first, last, values);
   // Both ends are read; a single index gives it and the next one.
   const int64_t count = std::max<int64_t>(last, first + 1) - first + 1;
-  return ReadValues4(*cn, first, count, values, false);
+  return ReadValues4(time_flag, first, count, values, false);
 }
 
 int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
@@ -161,7 +191,7 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
   else if (IsVirtualTime(time_flag))
     count = cacheable ? VirtualTimes(first, first + cacheable - 1, array.get()) : 0;
   else
-    count = ReadValues4(*Channel4(time_flag), first, std::max<int64_t>(n - 1, 1), array.get(), true);
+    count = ReadValues4(time_flag, first, std::max<int64_t>(n - 1, 1), array.get(), true);
   ValueCache& cache = Cache(time_flag);
   cache.first = first;
   cache.count = static_cast<int>(count);

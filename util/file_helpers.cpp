@@ -72,6 +72,14 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write,
                               const std::function<bool(const std::string& temporary)>& check) {
+  // The rename needs only the folder's permission: a file the user may not write, or one
+  // marked read-only, is refused here as opening it for writing would refuse it.
+  struct stat existing;
+  if (replace && stat(path.c_str(), &existing) == 0 &&
+      (access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+    errno = EACCES;
+    return false;
+  }
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;

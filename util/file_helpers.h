@@ -66,7 +66,10 @@ mode_t DefaultFileMode();
 
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
-// With `replace` false an existing `path` is never overwritten and the save fails.
+// With `replace` false an existing `path` is never overwritten and the save fails. With
+// `replace` an existing file that the user may not write, or that has no write permission
+// at all, fails the save (errno EACCES) before `write` is called, as opening it for
+// writing would.
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write);
 // The same, and before the temporary file takes the name, `check` reads it back by its path

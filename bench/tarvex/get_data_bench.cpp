@@ -1,6 +1,6 @@
 // Reading values through the exported functions: TvxGetData against TvxGetDataEx over a
-// million samples in plain and in compressed data blocks, and TvxTimeToIndex to the last
-// sample of a file of 10 000 data blocks. The files are written once per run to a
+// million samples in plain and in compressed data blocks, each a first read of the group,
+// and TvxTimeToIndex to the last sample of a file of 10 000 data blocks. The files are written once per run to a
 // temporary folder, which is removed at exit.
 #include <benchmark/benchmark.h>
 
@@ -109,6 +109,8 @@ void ReadAll(benchmark::State& state, const std::string& path, Reader read, int 
     return;
   }
   for (auto _ : state) {
+    // Loading the group again empties its record cache: each pass is a first read.
+    if (TvxLoadGroup(t.h, 0) != 1 || !TvxLoadTimeSignal(t.h) || !TvxLoadSignal(t.h, 0)) state.SkipWithError("reload");
     benchmark::DoNotOptimize(read(t.h, 0, 0, last_index, values.data()));
     benchmark::ClobberMemory();
   }

@@ -14,6 +14,7 @@
 #include "daq/nidaqmx/driver_binding.h"
 #include "daq/nidaqmx/ni_naming.h"
 #include "daq/records.h"
+#include "daq/template_families.h"
 #include "util/log.h"
 
 std::atomic<uint8_t> NIDeviceRescanNeeded{0};
@@ -370,6 +371,8 @@ void NIDAQmx_GetInfo(DAQStructure* daq, DAQDeviceInfo** list, bool force) {
     BuildTimebases(device, queries);
     LogLists(*device);
   }
+
+  QRX_SetModelNames(*list);
 
   if (queries.not_present()) kordal::log::Report(LOG_ERROR, kNotPresentText);
   // The list this discovery worked from, empty or not: the next one without force then

@@ -6,7 +6,13 @@
    a missing text and 1e308 for a missing value. Texts are zero-terminated UTF-16. A text
    returned as a pointer belongs to the handle and stays valid until the next call on the
    same handle that returns a text; buffers a caller passes in hold 256 characters. A handle
-   is used by one thread at a time. */
+   is used by one thread at a time.
+
+   The value functions keep the records they read from the loaded group (inflated, for
+   compressed data), so that reading further signals of the group reads the file no more;
+   TvxLoadGroup, opening a file and TvxExitDll release them. The environment variable
+   TARVEX_GROUP_CACHE_MB, read when a handle is made, bounds what a handle keeps, in
+   megabytes (256 when it is not set; 0 keeps nothing). */
 #ifndef TARVEX_H
 #define TARVEX_H
 

@@ -46,10 +46,9 @@ void m4DataStream::Close() {
   invalidation_block_.reset();
   dl_.reset();
   ld_.reset();
-  for (auto& entry : entries_) entry.decoded.reset();
-  for (auto& entry : invalidation_) entry.decoded.reset();
-  spare_decoded_.reset();
-  spare_length_ = 0;
+  inflated_entry_ = SIZE_MAX;
+  inflation_buffer_ = {};
+  compressed_buffer_ = {};
 }
 
 bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
@@ -217,9 +216,9 @@ bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visi
   return true;
 }
 
-// Binary search over the blocks' cumulative start offsets, made once the list is complete.
-uint64_t m4DataStream::Seek(uint64_t position) {
-  position = std::min(position, total_length_);
+// Binary search over the blocks' cumulative start offsets, made once the list is complete:
+// the entry that holds position, or SIZE_MAX.
+size_t m4DataStream::EntryAt(uint64_t position) {
   const size_t blocks = entries_.empty() ? 0 : entries_.size() - 1;
   if (block_starts_.size() != blocks + 1) {
     block_starts_.assign(1, 0);
@@ -228,9 +227,16 @@ uint64_t m4DataStream::Seek(uint64_t position) {
   // The last block starting at or before position; empty blocks before it are skipped.
   const auto after = std::upper_bound(block_starts_.begin(), block_starts_.end() - 1, position);
   const size_t i = static_cast<size_t>(after - block_starts_.begin());
-  if (i > 0 && i - 1 < blocks && position - block_starts_[i - 1] < entries_[i - 1].data_length) {
-    current_ = i - 1;
-    offset_within_ = position - block_starts_[i - 1];
+  if (i > 0 && i - 1 < blocks && position - block_starts_[i - 1] < entries_[i - 1].data_length) return i - 1;
+  return SIZE_MAX;
+}
+
+uint64_t m4DataStream::Seek(uint64_t position) {
+  position = std::min(position, total_length_);
+  const size_t i = EntryAt(position);
+  if (i != SIZE_MAX) {
+    current_ = i;
+    offset_within_ = position - block_starts_[i];
     position_ = position;
     return position;
   }
@@ -238,6 +244,23 @@ uint64_t m4DataStream::Seek(uint64_t position) {
   offset_within_ = 0;
   position_ = 0;
   return 0;
+}
+
+bool m4DataStream::BlockAt(uint64_t position, m4BlockSpan& span) {
+  if (position >= total_length_) return false;
+  const size_t i = EntryAt(position);
+  if (i == SIZE_MAX) return false;
+  m4BlkListEntry& entry = entries_[i];
+  try {
+    if (entry.block_id == 0 && !IdentifyEntry(entry)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  span.start = block_starts_[i];
+  span.length = entry.data_length;
+  span.data_offset = entry.data_offset;
+  span.compressed = entry.block_id == m4id::DZ;
+  return true;
 }
 
 // An entry listed without reading its header (equal-length DL) is checked when a read
@@ -251,13 +274,8 @@ bool m4DataStream::IdentifyEntry(m4BlkListEntry& entry) {
   return fits;
 }
 
-void m4DataStream::LeaveEntry(m4BlkListEntry& entry) {
+void m4DataStream::LeaveEntry() {
   offset_within_ = 0;
-  if (entry.decoded && entry.data_length >= spare_length_) {
-    spare_decoded_ = std::move(entry.decoded);
-    spare_length_ = entry.data_length;
-  }
-  entry.decoded.reset();
   ++current_;
 }
 
@@ -272,9 +290,16 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         if (entry.block_id == 0 && !IdentifyEntry(entry)) break;
         uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(entry.data_length - offset_within_, count));
         if (entry.block_id == m4id::DZ) {
-          if (!entry.decoded) entry.decoded = InflateBlock(entry.data_offset, static_cast<uint32_t>(entry.data_length));
-          if (!entry.decoded) break;
-          std::memcpy(out, entry.decoded.get() + offset_within_, chunk);
+          if (inflated_entry_ != current_) {
+            inflated_entry_ = SIZE_MAX;
+            if (!Inflate(entry.data_offset, static_cast<uint32_t>(entry.data_length), inflated_columns_)) break;
+            inflated_entry_ = current_;
+          }
+          if (inflated_columns_ != 0)
+            DetransposeRange(inflation_buffer_.data(), static_cast<uint32_t>(entry.data_length), inflated_columns_,
+                             offset_within_, chunk, out);
+          else
+            std::memcpy(out, inflation_buffer_.data() + offset_within_, chunk);
         } else if (!file_->Read(entry.data_offset + offset_within_, chunk, out)) {
           break;
         }
@@ -284,7 +309,7 @@ uint32_t m4DataStream::Read(uint32_t count, void* buffer) {
         count -= chunk;
         copied += chunk;
       }
-      if (offset_within_ >= entry.data_length) LeaveEntry(entry);
+      if (offset_within_ >= entry.data_length) LeaveEntry();
     }
   } catch (const std::bad_alloc&) {
   }

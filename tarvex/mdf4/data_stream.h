@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -15,9 +16,16 @@ class MDF4File;
 struct m4BlkListEntry {
   uint64_t data_offset = 0;  // block offset + 24
   uint64_t data_length = 0;  // for a DZ block its uncompressed length
-  std::unique_ptr<uint8_t[]> decoded;
-  uint32_t block_id = 0;  // 0 until the header has been read
+  uint32_t block_id = 0;     // 0 until the header has been read
   uint32_t index = 0;
+};
+
+// Where one listed data block lies in the stream.
+struct m4BlockSpan {
+  uint64_t start = 0;  // stream position of its first byte
+  uint64_t length = 0;
+  uint64_t data_offset = 0;  // file offset of its data section
+  bool compressed = false;   // a DZ block
 };
 
 // How a stream being written lays out its blocks. DV or RV data blocks are listed by LD
@@ -73,13 +81,23 @@ class m4DataStream {
   const std::vector<m4BlkListEntry>& GetEntries() const { return entries_; }
   const std::vector<m4BlkListEntry>& GetInvalidationEntries() const { return invalidation_; }
 
-  // The decoded bytes of the DZ block whose data section starts at data_offset, exactly
-  // length bytes, or null.
-  std::unique_ptr<uint8_t[]> InflateBlock(uint64_t data_offset, uint32_t length);
+  // The block that holds stream position position; false at or beyond the end, or for an
+  // unread entry of an equal-length list whose header can't be read or does not fit.
+  bool BlockAt(uint64_t position, m4BlockSpan& span);
+
+  // Inflates the DZ block whose data section starts at data_offset into destination, which
+  // must hold length bytes, a transposed block as it was inflated, with columns its zip
+  // parameter (0 for a block that is not transposed). False when the block can't be read
+  // or does not inflate to exactly length bytes; destination is then undefined. Reads do
+  // not use it: they keep one block inflated (below).
+  bool InflateBlockInto(uint64_t data_offset, uint32_t length, uint8_t* destination, uint32_t& columns);
   // Inflates a zlib stream into destination (grown as output arrives, never shrunk);
   // Z_STREAM_END only when it gives exactly length bytes.
   static int Uncompress(std::vector<uint8_t>& destination, uint32_t length, const uint8_t* source,
                         uint64_t source_length);
+  // One inflate call into exactly length bytes at destination; Z_STREAM_END only when the
+  // stream ends there.
+  static int UncompressInto(uint8_t* destination, uint32_t length, const uint8_t* source, uint64_t source_length);
 
  private:
   enum class Link { kEnd, kDamaged, kLoaded };
@@ -105,8 +123,17 @@ class m4DataStream {
   bool CheckLDEntryId(uint16_t id, bool invalidation);
   bool AddEntry(m4BlkListEntry entry);
   bool IdentifyEntry(m4BlkListEntry& entry);
-  void LeaveEntry(m4BlkListEntry& entry);
+  void LeaveEntry();
   uint64_t MaxDecodedLength(uint64_t stored_bytes) const;
+  // Inflates the DZ block into the inflation buffer (still transposed for zip type 1, with
+  // columns then set to the zip parameter, else 0). False for a block that can't be read,
+  // is not a DZ block, names more compressed bytes than it holds, has a zip type other than
+  // 0 or 1 (or 1 with no columns) or does not inflate to exactly length bytes.
+  bool Inflate(uint64_t data_offset, uint32_t length, uint32_t& columns);
+  // The DZ record and the compressed bytes (into the compressed buffer) of the block whose
+  // data section starts at data_offset, with the checks Inflate names.
+  bool ReadCompressed(uint64_t data_offset, m4DZRecord& record);
+  size_t EntryAt(uint64_t position);
 
   MDF4File* file_;
   std::unique_ptr<M4HLBlock> hl_;
@@ -123,10 +150,14 @@ class m4DataStream {
   uint64_t total_length_ = 0;
   uint64_t position_ = 0;
   uint64_t offset_within_ = 0;
+  // Reads take a DZ block's bytes from the inflation buffer, which holds one block at a
+  // time (the entry inflated_entry_) as it was compressed: a transposed block is put back
+  // in row order only for the bytes a read copies, straight into the reader's buffer. A
+  // block is inflated again only when a read returns to it after another DZ block.
   std::vector<uint8_t> inflation_buffer_;
-  // The decoded buffer of the block last left, reused for the next one of no greater length.
-  std::unique_ptr<uint8_t[]> spare_decoded_;
-  uint64_t spare_length_ = 0;
+  std::vector<uint8_t> compressed_buffer_;
+  size_t inflated_entry_ = SIZE_MAX;
+  uint32_t inflated_columns_ = 0;
   std::vector<m4BlkListEntry> entries_;
   std::vector<m4BlkListEntry> invalidation_;
   std::vector<uint64_t> block_starts_;  // cumulative data offsets, one more than blocks
@@ -137,5 +168,12 @@ class m4DataStream {
 // every row, ...; the last length % columns bytes stay as they are. Rows are shared among
 // worker threads; workers 0 means one per hardware thread.
 void Detranspose(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t columns, unsigned workers = 0);
+// Rows 0 .. count - 1 of columns transposed columns, column k starting at source + k * stride,
+// in row order into destination (count * columns bytes).
+void GatherRows(const uint8_t* source, uint32_t stride, uint32_t columns, uint32_t count, uint8_t* destination);
+// The same as Detranspose for count bytes of the result from offset on (offset + count <= length), written
+// to destination[0 .. count).
+void DetransposeRange(const uint8_t* source, uint32_t length, uint32_t columns, uint64_t offset, uint64_t count,
+                      uint8_t* destination, unsigned workers = 0);
 
 }  // namespace tarvex

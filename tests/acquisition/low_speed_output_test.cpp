@@ -129,8 +129,9 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
   initialise_timer();
   FakeLeds leds;
   {
-    LSOutputThread thread(&sink_, &daq(), &ls_output_, &ls_output_mutex_, &leds);
-    ASSERT_TRUE(thread.Run(0));
+    LSOutputThread thread(&daq(), &ls_output_, &ls_output_mutex_, &sink_, &leds);
+    ASSERT_TRUE(thread.Create());
+    ASSERT_TRUE(thread.Run());
     ASSERT_TRUE(Until([&] { return daq().alarm_outputs_ready.load() == 1; }));
     std::vector<kordal::nisim::TaskInfo> tasks = sim_->Tasks();
     ASSERT_EQ(tasks.size(), 2u);
@@ -178,6 +179,7 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
     daq().daq_status = DAQ_OFFLINE;
     ASSERT_TRUE(Until([&] { return Output("Dev1/ao0") == 0.0; }));
     thread.Delete();
+    ASSERT_TRUE(thread.WaitForEnd(std::chrono::seconds(20)));
   }
   EXPECT_EQ(daq().state_ls_output.load(), static_cast<uint32_t>(THREAD_DONE));
   EXPECT_TRUE(sim_->Tasks().empty());
@@ -196,12 +198,14 @@ TEST_F(LowSpeedOutputTest, WithoutTheDriverOnlyTheLedsAreServed) {
   daq().nidaqmx_loaded = 0;
   FakeLeds leds;
   {
-    LSOutputThread thread(&sink_, &daq(), &ls_output_, &ls_output_mutex_, &leds);
-    ASSERT_TRUE(thread.Run(0));
+    LSOutputThread thread(&daq(), &ls_output_, &ls_output_mutex_, &sink_, &leds);
+    ASSERT_TRUE(thread.Create());
+    ASSERT_TRUE(thread.Run());
     ASSERT_TRUE(Until([&] { return daq().alarm_outputs_ready.load() == 1; }));
     daq().ls_output_reconfigure = 1;
     ASSERT_TRUE(Until([&] { return daq().ls_output_reconfigure.load() == 0; }));
     thread.Delete();
+    ASSERT_TRUE(thread.WaitForEnd(std::chrono::seconds(20)));
   }
   EXPECT_TRUE(sim_->Tasks().empty());
   EXPECT_TRUE(sim_->CallLog().empty());

@@ -64,6 +64,23 @@ TEST(Digitise, AutoTwoLevelsWithNoise) {
   for (uint32_t i = 0; i < s.n; ++i) ASSERT_EQ(d[i], synthetic::Angle(s.file.get(), 0, i) < 72.0 ? 0.0f : 1.0f);
 }
 
+TEST(Digitise, AutoSkipsSamplesThatAreNotNumbers) {
+  Signal s;
+  s.Fill([](double a) { return (a < 72.0 ? 0.0 : 10.0) + 0.2 * std::sin(a * 7.0); });
+  ChannelData& c = s.file->channels[0];
+  // Every seventh sample lost: the levels come from the others and the trace holds its
+  // level across the gaps.
+  for (uint32_t i = 3; i < s.n; i += 7) c.data[i] = i % 2 ? NAN : INFINITY;
+  std::vector<float> d = s.Digitise(DIGITAL_AUTO);
+  for (uint32_t i = 0; i < s.n; ++i) {
+    const float expected =
+        std::isfinite(c.data[i]) ? (synthetic::Angle(s.file.get(), 0, i) < 72.0 ? 0.0f : 1.0f) : d[i - 1];
+    ASSERT_EQ(d[i], expected) << i;
+  }
+  std::fill_n(c.data, s.n, NAN);  // a NaN offset: no level at all
+  EXPECT_EQ(s.Digitise(DIGITAL_AUTO), std::vector<float>(s.n, 0.0f));
+}
+
 TEST(Digitise, AutoFilterRemovesAShortSpike) {
   Signal s;
   // Low except a 180 deg pulse and a 1 deg spike.

@@ -59,6 +59,64 @@ TEST(AngleLookups, FileConversions) {
   EXPECT_FLOAT_EQ(Get_Theta_Value(file.get(), 14420), 1.0f);
 }
 
+// Angles from corrupt settings (NaN, infinities, 1e30) saturate: no conversion of them is
+// undefined, and each lands where its caller's range check refuses or clamps it.
+TEST(AngleLookups, ConversionsOfCorruptAnglesSaturate) {
+  FilePtr file(Create_FileData());
+  const float huge = 1e30f;
+  struct Case {
+    float angle;
+    int64_t theta;
+    uint32_t samples;
+    int32_t rounded;
+  };
+  const Case cases[] = {
+      {NAN, 0, 0u, 0},
+      {INFINITY, 4294967295, 4294967295u, INT32_MAX},
+      {-INFINITY, 0, 0u, INT32_MIN},
+      {huge, 4294967295, 4294967295u, INT32_MAX},
+      {-huge, 0, 0u, INT32_MIN},
+      {2e8f, 4000014400, 4000000000u, INT32_MAX},  // 4e9 steps: past 32 signed bits only
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Theta_To_Sample(file.get(), c.angle), c.theta) << c.angle;
+    EXPECT_EQ(Degrees_To_Samples(file.get(), c.angle), c.samples) << c.angle;
+    EXPECT_EQ(Round_Degrees_To_Samples(file.get(), c.angle), c.rounded) << c.angle;
+  }
+}
+
+TEST(AngleLookups, WrappedPositionOfAFarOrCorruptTdcOffset) {
+  FilePtr file = OneDegreeFile(2);
+  const ChannelData& c = file->channels[0];
+  ChannelData& reference = file->channels[1];
+  // Sample 100 lies at -260 deg, theta index 9200; one cycle is 14400 theta indices.
+  struct Case {
+    float offset;
+    int64_t cycle;
+    uint32_t theta_index;
+  };
+  const int64_t most = int64_t{1} << 40;  // cycles a position can move
+  const Case cases[] = {
+      {720.0f, 2, 9200},         // one cycle on: stepped
+      {7200.0f, 11, 9200},       // ten cycles on: reduced by division
+      {7560.0f, 11, 16400},      // and half a cycle more
+      {-7200.0f, -9, 9200},      // ten cycles back
+      {NAN, 1, 7200},            // no shift to take: the cycle's start
+      {1e30f, 1 + most, 21599},  // as far as the arithmetic carries, at the cycle's end
+      {-1e30f, 1 - most, 7200},  // ... and back, at its start
+  };
+  for (const Case& k : cases) {
+    reference.tdc_offset = k.offset;
+    const WrappedPosition p = Wrapped_Position(file.get(), 1, 100, c, reference);
+    EXPECT_EQ(p.cycle, k.cycle) << k.offset;
+    EXPECT_EQ(p.theta_index, k.theta_index) << k.offset;
+  }
+  reference.tdc_offset = 7200.0f;
+  EXPECT_FLOAT_EQ(Get_Channel_Value_Wrapped(file.get(), 1, 100, 0, 1, kCycles, 1), 2100.0f);  // cycle 11 of 3
+  reference.tdc_offset = 1e30f;
+  EXPECT_FLOAT_EQ(Get_Channel_Value_Wrapped(file.get(), 1, 100, 0, 1, kCycles, 0), 2719.0f);  // past the end
+}
+
 TEST(AngleLookups, ChannelGeometry) {
   FilePtr file = OneDegreeFile();
   EXPECT_EQ(Get_Channel_First_Index(file.get(), 0), 7200u);

@@ -1,10 +1,14 @@
 #include "analysis/plugin_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,28 @@ TEST_F(PluginLoaderTest, RefusedOrBrokenPluginsRegisterNothing) {
 
   EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
   EXPECT_EQ(Get_Plugin_List(), nullptr);
+}
+
+// Only regular files are opened: a FIFO would hold the loader until something writes to it.
+TEST_F(PluginLoaderTest, OnlyRegularFilesAreOpened) {
+  const fs::path folder = fs::temp_directory_path() / ("kordal_plugin_kinds_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "folder.so");
+  const std::string fifo = folder / "fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, (folder / "folder.so").string()}) {
+    SCOPED_TRACE(path);
+    auto load = std::async(std::launch::async, [&path] { return Load_Analysis_Plugin(path); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the loader waits on the file";
+      const int release = open(fifo.c_str(), O_WRONLY);  // lets the waiting open see an empty file
+      if (release >= 0) close(release);
+    }
+    EXPECT_EQ(load.get(), PluginLoadResult::NotLoaded);
+    EXPECT_TRUE(Reported(LOG_WARNING, "Failed to load plugin DLL (" + path + ")\n"));
+  }
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  fs::remove_all(folder);
 }
 
 TEST_F(PluginLoaderTest, RelativePathsAreNeverOpened) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,73 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
   EXPECT_TRUE(capture_.Contains("LoadDAQConfig: Could not open file '" + Path("missing.daq") + "'"));
   EXPECT_TRUE(capture_.Boxes().empty());
   EXPECT_FALSE(LoadDAQConfig(nullptr, Path("before.daq"), kDAQFileVersion));
+}
+
+// A damaged or hand-edited file may hold what the script and the dialogs refuse; the load
+// goes on, each such value keeps what the record held (a channel's, a fresh channel's) and
+// is reported by its keyword.
+TEST_F(DaqFileTest, UnusableLoadedSettingsKeepTheRecordsValues) {
+  daq_test::Populate(daq());
+  auto loaded = std::make_unique<DAQStructure>();
+  loaded->daq_source = daq_test::FakeSource();
+  ResetDAQConfig(loaded.get(), 0, "");
+  daq_test::Populate(*loaded);
+  loaded->analysis_config.pkp_smoothing_range = 999999.0f;
+  loaded->analysis_config.d2p_window = std::numeric_limits<float>::infinity();
+  loaded->analysis_config.pkp_finish_angle = 25.0f;  // usable: kept
+  loaded->engine.evo_ca = 1e30f;
+  loaded->daq_channels->tdc_offset = std::nanf("");
+  loaded->daq_channels->next->soc_config.start_window = -std::numeric_limits<float>::infinity();
+  loaded->daq_channels->next->tdc_offset = 2.5f;
+
+  capture_.Clear();
+  kordal::daq::RefuseUnusableSettings(*loaded, daq());
+  EXPECT_EQ(loaded->analysis_config.pkp_smoothing_range, daq().analysis_config.pkp_smoothing_range);
+  EXPECT_EQ(loaded->analysis_config.d2p_window, daq().analysis_config.d2p_window);
+  EXPECT_EQ(loaded->analysis_config.pkp_finish_angle, 25.0f);
+  EXPECT_EQ(loaded->engine.evo_ca, daq().engine.evo_ca);
+  EXPECT_EQ(loaded->daq_channels->tdc_offset, 0.0f);
+  EXPECT_EQ(loaded->daq_channels->next->soc_config.start_window, -60.0f);
+  EXPECT_EQ(loaded->daq_channels->next->tdc_offset, 2.5f);
+  for (const char* key :
+       {"pkp_smoothing_range", "d2p_window", "engine.evo_ca", "channel.tdc_offset", "channel.soc_config.start_window"})
+    EXPECT_EQ(capture_.LevelOf(std::string("LoadDAQConfig: setting ") + key + " of "), LOG_WARNING) << key;
+  EXPECT_FALSE(capture_.Contains("pkp_finish_angle"));
+  EXPECT_TRUE(capture_.Boxes().empty());
+  FreeDAQConfig(loaded.get());
+}
+
+// The same through a file: a record whose settings are all usable loads without a report
+// of any of them; one saved with unusable values loads with the values held before.
+TEST_F(DaqFileTest, UnusableSettingsInAFileKeepTheRecordsValues) {
+  daq_test::Populate(daq());
+  ASSERT_TRUE(SaveDAQConfig(&daq(), Path("usable.daq"), kDAQFileVersion));
+  capture_.Clear();
+  ASSERT_TRUE(LoadDAQConfig(&daq(), Path("usable.daq"), kDAQFileVersion));
+  EXPECT_FALSE(capture_.Contains("LoadDAQConfig: setting "));
+
+  const float pkp_smoothing_range = daq().analysis_config.pkp_smoothing_range;
+  const float evo_ca = daq().engine.evo_ca;
+  daq().analysis_config.pkp_smoothing_range = 999999.0f;
+  daq().analysis_config.pkp_finish_angle = 25.0f;
+  daq().engine.evo_ca = std::numeric_limits<float>::infinity();
+  daq().daq_channels->tdc_offset = std::nanf("");
+  ASSERT_TRUE(SaveDAQConfig(&daq(), Path("corrupt.daq"), kDAQFileVersion));
+  auto loaded = std::make_unique<DAQStructure>();
+  loaded->daq_source = daq_test::FakeSource();
+  ResetDAQConfig(loaded.get(), 0, "");
+  ASSERT_EQ(loaded->analysis_config.pkp_smoothing_range, pkp_smoothing_range);
+  ASSERT_EQ(loaded->engine.evo_ca, evo_ca);
+  capture_.Clear();
+  ASSERT_TRUE(LoadDAQConfig(loaded.get(), Path("corrupt.daq"), kDAQFileVersion));
+  EXPECT_EQ(loaded->analysis_config.pkp_smoothing_range, pkp_smoothing_range);
+  EXPECT_EQ(loaded->analysis_config.pkp_finish_angle, 25.0f);
+  EXPECT_EQ(loaded->engine.evo_ca, evo_ca);
+  ASSERT_NE(loaded->daq_channels, nullptr);
+  EXPECT_EQ(loaded->daq_channels->tdc_offset, 0.0f);
+  for (const char* key : {"pkp_smoothing_range", "engine.evo_ca", "channel.tdc_offset"})
+    EXPECT_EQ(capture_.LevelOf(std::string("LoadDAQConfig: setting ") + key + " of "), LOG_WARNING) << key;
+  FreeDAQConfig(loaded.get());
 }
 
 TEST_F(DaqFileTest, AnOlderNewestVersionRefusesTheCurrentOne) {

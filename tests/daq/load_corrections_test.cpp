@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "daq/daq_file.h"
@@ -210,6 +211,37 @@ TEST_F(LoadCorrections, ALoadAppliesThem) {
   ASSERT_TRUE(Load(daq_test::File(kordal::daq::kDAQFileVersion).trailer()));
   EXPECT_EQ(daq().ak_port, 22221u);
   EXPECT_EQ(daq().priority_stats, 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics window and the spectrum grid that the analysis threads read are brought into
+// their bounds.
+TEST_F(LoadCorrections, StatisticsWindowAndSpectrumGridAreBounded) {
+  struct Case {
+    uint32_t window;
+    float resolution, maximum;
+    uint32_t kept_window;
+    float kept_resolution, kept_maximum;
+  } cases[] = {
+      {50, 0.5f, 200.0f, 50, 0.5f, 200.0f},     // usable: kept
+      {0, 0.5f, 200.0f, 1, 0.5f, 200.0f},       // no window
+      {5000, 0.5f, 200.0f, 100, 0.5f, 200.0f},  // longer than the ring
+      {50, 0.0f, 200.0f, 50, 0.25f, 100.0f},    // no grid step
+      {50, -1.0f, 200.0f, 50, 0.25f, 100.0f},  {50, 0.5f, std::numeric_limits<float>::quiet_NaN(), 50, 0.25f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    daq().cycles = 100;
+    daq().stats_cycles = c.window;
+    daq().analysis_config.fft_stats_resolution = c.resolution;
+    daq().analysis_config.fft_stats_maximum = c.maximum;
+    Correct(295);
+    EXPECT_EQ(daq().stats_cycles, c.kept_window) << c.window;
+    EXPECT_FLOAT_EQ(daq().analysis_config.fft_stats_resolution, c.kept_resolution) << c.resolution;
+    EXPECT_FLOAT_EQ(daq().analysis_config.fft_stats_maximum, c.kept_maximum) << c.maximum;
+  }
 }
 
 }  // namespace

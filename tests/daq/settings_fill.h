@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "analysis/analysis_type_ids.h"
 #include "analysis/engine_geometry.h"
 #include "analysis/analysis_types.h"
+#include "daq/daq_file.h"
 #include "daq/daq_structure.h"
 #include "daq_fixture.h"
 #include "daq/records.h"
@@ -350,6 +352,14 @@ inline void FillSettings(DAQStructure& d) {
   a.align_injections_to_tdc = 1;
   a.interpolate_mfb = 1;
   a.restrike_analysis = 1;
+
+  // A load replaces what the analysis cannot use (a gas constant of 14, a polytropic index of
+  // 10.75): such values take a fresh record's, so that a save and a load keep every value.
+  auto fresh = std::make_unique<DAQStructure>();
+  fresh->daq_source = FakeSource();
+  ResetDAQConfig(fresh.get(), 0, "");
+  kordal::daq::RefuseUnusableSettings(d, *fresh);
+  FreeDAQConfig(fresh.get());
 }
 
 inline AlarmTrigger* AddTrigger(DAQStructure& d, const char* channel, uint32_t alarm) {

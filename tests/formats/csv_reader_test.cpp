@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +212,84 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
   EXPECT_TRUE(log.Contains("2 missing or empty values read as 0"));
   EXPECT_EQ(file->channels[0].data[2], 3.0f);
   EXPECT_EQ(file->channels[1].data[2], 4.0f);
+}
+
+// Numbers in every form a file may hold read as std::from_chars reads them: the plain
+// decimals the fast path takes (with up to 15 digits, signs, points at either end) and the
+// rest it leaves to from_chars (more digits, exponents, a plus sign, spaces).
+TEST_F(CsvReader, NumbersReadAsFromCharsReadsThem) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "5.",
+                                    ".5",
+                                    "-.5",
+                                    "007.250",
+                                    "1e3",
+                                    "1E-2",
+                                    " 1.5 ",
+                                    "+2.5",
+                                    "-1e-5",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.1234567890123456",
+                                    "99999999999999.9",
+                                    "-4.94e-324"};
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 3000; ++i) {
+    std::string digits = std::to_string(random() % 1000000000000000ull);
+    digits = digits.substr(0, 1 + random() % digits.size());
+    const size_t point = random() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    texts.push_back((random() % 2 ? "-" : "") + digits);
+  }
+  std::string file_text;
+  for (const std::string& t : texts) file_text += t + "\n";
+  FilePtr file = TimeHeader(Write(file_text), 1, 0);
+  file->channels[0].selected = 1;
+  ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 1u);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string_view text = texts[i];
+    while (text.front() == ' ') text.remove_prefix(1);
+    while (text.back() == ' ') text.remove_suffix(1);
+    if (text.front() == '+') text.remove_prefix(1);
+    double expected = 0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), expected).ec, std::errc()) << texts[i];
+    EXPECT_EQ(file->channels[0].data[i], static_cast<float>(expected * 1.0 + 0.0)) << texts[i];
+  }
+}
+
+// One column per cycle: lines are gathered and stored cycle by cycle; samples after the
+// last line read are 0, the room after the last cycle keeps what it held, and a load that
+// fails stores nothing.
+TEST_F(CsvReader, ColumnPerCycleStoresEveryLineAndKeepsTheRoomAfter) {
+  std::string text;
+  const uint32_t cycles = 5, lines = 700;  // of 720 samples a cycle, in blocks of lines that do not divide 700
+  for (uint32_t s = 0; s < lines; ++s) {
+    for (uint32_t c = 0; c < cycles; ++c) text += (c ? "," : "") + std::to_string(s * 10 + c) + ".5";
+    text += "\n";
+  }
+  const std::string path = Write(text);
+  FilePtr file = CrankHeader(path, cycles, 1, 1, 0);
+  file->channels[0].selected = 1;
+  ChannelData& c = file->channels[0];
+  ASSERT_EQ(c.samples_per_cycle, 720u);
+  for (uint32_t k = cycles * 720; k < (cycles + 2) * 720; ++k) c.data[k] = 7.0f;
+  ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), cycles);
+  for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+    for (uint32_t s = 0; s < 720; ++s)
+      ASSERT_EQ(c.data[cycle * 720 + s], s < lines ? static_cast<float>(s * 10 + cycle + 0.5) : 0.0f)
+          << cycle << " " << s;
+  for (uint32_t k = cycles * 720; k < (cycles + 2) * 720; ++k) ASSERT_EQ(c.data[k], 7.0f) << k;
+
+  const std::string bad = Write(text + "1,2,x,4,5\n");
+  FilePtr failing = CrankHeader(bad, cycles, 1, 1, 0);
+  failing->channels[0].selected = 1;
+  failing->channels[0].data[0] = 42.0f;
+  float* before = failing->channels[0].data;
+  LogCapture log;
+  EXPECT_EQ(Load_CSV_File(failing.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), 0u);
+  EXPECT_EQ(failing->channels[0].data, before);
+  EXPECT_EQ(failing->channels[0].data[0], 42.0f);
 }
 
 TEST_F(CsvReader, QuotedFieldsMayHoldSeparatorsAndLineBreaks) {

@@ -461,6 +461,40 @@ TEST_F(IFileReaderTest, InterleavedSixteenBitRecords) {
   EXPECT_EQ(file->channels[0].data[720], static_cast<float>(1000 * 0.01 + 1.5));
 }
 
+// Every 16-bit value, in pieces of the read and across them, in both byte orders and
+// interleaved: each comes back as (float)(v x slope + offset) worked out in double
+// precision, also where the sum nearly cancels.
+TEST_F(IFileReaderTest, EverySixteenBitValueScalesInDoublePrecision) {
+  struct Case {
+    double slope, offset;
+    bool big;
+    int32_t di_samples;
+  };
+  for (const Case& k : {Case{0.01, 1.5, false, -1}, Case{0.1, -3.3, true, -1}, Case{1.0 / 3, 7, false, 800}}) {
+    gen::File f;
+    f.big_endian = k.big;
+    const uint32_t cycles = 3 * 65536 / 720 + 1;
+    gen::Group g = crank_angle_group(cycles);
+    g.channels.resize(1);
+    gen::Channel& c = g.channels[0];
+    c.slope = k.slope;
+    c.offset = k.offset;
+    c.di_samples = k.di_samples;
+    c.values.clear();
+    const uint32_t record = k.di_samples > 0 ? static_cast<uint32_t>(k.di_samples) : 720;
+    for (uint32_t i = 0; i < cycles * record; ++i)
+      c.values.push_back(static_cast<double>(static_cast<int16_t>(i * 7919u)));
+    f.groups = {g};
+    FilePtr file = load(files_.write("every_value.ifl", gen::Build(f)));
+    ASSERT_TRUE(Load_IFile_Channel(file.get(), 0)) << k.slope;
+    const float* data = file->channels[0].data;
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+      for (uint32_t s = 0; s < 720; ++s)
+        ASSERT_EQ(data[cycle * 720 + s], static_cast<float>(c.values[cycle * record + s] * k.slope + k.offset))
+            << k.slope << " cycle " << cycle << " sample " << s;
+  }
+}
+
 TEST_F(IFileReaderTest, TimestampedElementsCarryTheirAbscissa) {
   for (int16_t datfor : {8, 12, 16}) {
     gen::File f;
@@ -710,3 +744,17 @@ TEST_F(IFileReaderTest, EmbeddedParameterFileAndStoredResultsWrittenAsPressures)
   EXPECT_STREQ(c.description, "Results for Cylinder 1");
   EXPECT_EQ(file->channels[0].type, CHANNEL_CYLPR);
 }
+
+namespace {
+
+// A corrupt time group whose step is not a finite number of 1e-8 ms units (the fuzz input
+// that once reached an undefined conversion) fails the time-based ratio check, like any
+// step that is no multiple of the file's resolution.
+TEST_F(IFileReaderTest, ATimeStepThatIsNoFiniteCountFailsTheRatioCheck) {
+  const std::string path = std::string(KORDAL_SOURCE_DIR) + "/fuzz/regressions/ifile_fuzzer/ifile-min-dltzei.ifl";
+  FilePtr file = new_file();
+  Load_IFile_Header(file.get(), path.c_str(), kInputAll);
+  EXPECT_EQ(log_.LevelOf("Time based ratio check failed: 0 0 "), LOG_WARNING);
+}
+
+}  // namespace

@@ -151,6 +151,8 @@ TEST_F(MatlabExportTest, WriteErrorIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(Save_Matlab_File(file_.get(), path.c_str(), &collection_, kAllOutput));
   }
   EXPECT_EQ(log_.LevelOf("could not be written"), LOG_ERROR);
+  // One box for one failed save, not one for every structure that could not be completed.
+  EXPECT_EQ(log_.Boxes(), std::vector<std::string>{"MATLAB output file " + path + " could not be written\n"});
   EXPECT_EQ(read_file(path), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left";
 }

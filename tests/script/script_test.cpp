@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "analysis/setting_ranges.h"
 #include "formats/ifile_format.h"
 #include "script/script_state.h"
 #include "tests/support/test_support.h"
@@ -93,6 +94,12 @@ TEST_F(ScriptTest, NullFileOrMissingScriptFails) {
   EXPECT_TRUE(Logged(LOG_ERROR, "Configuration file could not be opened\n"));
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_EQ(reports_[0].text, "Configuration file could not be opened\n");
+  // A folder opens for reading but holds no script.
+  log_.clear();
+  reports_.clear();
+  EXPECT_FALSE(Process_Configuration_File(file_.get(), dir_.c_str(), false, &reports_));
+  EXPECT_TRUE(Logged(LOG_ERROR, "Configuration file could not be opened\n"));
+  EXPECT_EQ(reports_.size(), 1u);
 }
 
 TEST_F(ScriptTest, BlankCommentAndUnknownLinesAreSilent) {
@@ -696,17 +703,25 @@ const std::pair<const char*, int32_t AnalysisSettings::*> kCodedFields[] = {
 };
 #undef FIELD
 
+// A value inside the setting's range, a different fraction of it for each keyword.
+double InRange(const char* keyword, int k) {
+  SettingRange range{};
+  EXPECT_TRUE(Setting_Range(keyword, 4, &range)) << keyword << " has no range";
+  return range.minimum + (range.maximum - range.minimum) * (k + 1) / 128.0;
+}
+
 TEST_F(ScriptSettingsTest, EveryKeywordReachesItsField) {
-  float value = 0.25f;
+  int k = 0;
   for (const auto& [keyword, field] : kFloatFields) {
-    value += 1.0f;
+    const float value = static_cast<float>(InRange(keyword, k++));
     Line(std::string("set ") + keyword + " " + std::to_string(value));
-    EXPECT_FLOAT_EQ(Settings().*field, value) << keyword;
+    EXPECT_FLOAT_EQ(Settings().*field, std::stof(std::to_string(value))) << keyword;
   }
   uint32_t number = 100;
   for (const auto& [keyword, field] : kUnsignedFields) {
-    Line(std::string("SET ") + keyword + " " + std::to_string(++number));
-    EXPECT_EQ(Settings().*field, number) << keyword;
+    const auto value = static_cast<uint32_t>(InRange(keyword, k++));
+    Line(std::string("SET ") + keyword + " " + std::to_string(value));
+    EXPECT_EQ(Settings().*field, value) << keyword;
   }
   for (const auto& [keyword, field] : kCodedFields) {
     Line(std::string("set ") + keyword + " " + std::to_string(++number));

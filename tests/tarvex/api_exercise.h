@@ -30,7 +30,8 @@ inline void ReadRange(TvxHandle h, int time_flag, int first, int last) {
 }
 
 inline void ReadSignalValues(TvxHandle h, int time_flag, int64_t samples) {
-  const int last = static_cast<int>(std::clamp<int64_t>(samples - 1, 0, 1 << 30));
+  // A damaged file may state any count, INT64_MIN too: no arithmetic before the clamp.
+  const int last = samples > 0 ? static_cast<int>(std::min<int64_t>(samples - 1, 1 << 30)) : 0;
   ReadRange(h, time_flag, 0, std::min(last, 3));
   ReadRange(h, time_flag, std::max(last - 3, 0), last);
   ReadRange(h, time_flag, last, last + 2);

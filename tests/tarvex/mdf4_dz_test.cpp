@@ -61,6 +61,29 @@ TEST(Mdf4Detranspose, ParallelEqualsSerial) {
   }
 }
 
+// Any part of the result, from any byte on, is the same part of the whole result: parts
+// that start and end inside rows, in the bytes after the last row, and across both.
+TEST(Mdf4Detranspose, PartsEqualTheWhole) {
+  std::mt19937 random(7);
+  for (uint32_t columns : {1u, 3u, 8u, 12u, 17u, 24u, 42u, 61u}) {
+    for (uint32_t length : {columns * 40 + 5, columns * 1000 + columns - 1, 3u}) {
+      const Bytes source = mdf4test::Pattern(length, columns);
+      Bytes whole(length);
+      Detranspose(source.data(), length, whole.data(), columns, 1);
+      ASSERT_EQ(mdf4test::Transpose(whole, columns), source) << columns << " columns, " << length << " bytes";
+      for (int i = 0; i < 20; ++i) {
+        const uint32_t offset = std::uniform_int_distribution<uint32_t>(0, length)(random);
+        const uint32_t count = std::uniform_int_distribution<uint32_t>(0, length - offset)(random);
+        Bytes part(count + 1, 0xCD);
+        DetransposeRange(source.data(), length, columns, offset, count, part.data(), i % 2 ? 1 : 4);
+        ASSERT_EQ(Bytes(part.begin(), part.end() - 1), Bytes(whole.begin() + offset, whole.begin() + offset + count))
+            << columns << " columns, " << length << " bytes, from " << offset << ", " << count;
+        ASSERT_EQ(part.back(), 0xCD) << "written past the part";
+      }
+    }
+  }
+}
+
 TEST(Mdf4Uncompress, GivesExactlyTheStatedLength) {
   Bytes data = mdf4test::Pattern(5000);
   Bytes packed = mdf4test::Deflate(data);

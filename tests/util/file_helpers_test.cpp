@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -310,6 +311,30 @@ TEST(SafeSave, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(ReadText(path), "new");
   EXPECT_EQ(Permissions(path), 0600u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+// The rename needs only the folder's permission: a read-only file would be replaced (and
+// its permissions changed) though opening it for writing fails.
+TEST(SafeSave, ReadOnlyFileIsRefusedAndKept) {
+  ScratchFolder folder;
+  const std::string path = folder / "results.csv";
+  WriteText(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  bool called = false;
+  errno = 0;
+  EXPECT_FALSE(SaveThroughTemporaryFile(path, 0644, true, [&](FILE* out) {
+    called = true;
+    return std::fputs("new", out) >= 0;
+  }));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(ReadText(path), "old");
+  EXPECT_EQ(Permissions(path), 0444u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+  // Writable again, it is replaced as before.
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0644, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "new");
 }
 
 TEST(SafeSave, TheCheckReadsTheFinishedFileAndCanAbandonTheSave) {

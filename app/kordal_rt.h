@@ -1,0 +1,73 @@
+#pragma once
+// KordalRT: the application object. Its OnInit runs the whole start-up on the GUI thread
+// (registry options, language, window geometry, the hidden main window, folders and paths,
+// proxy credentials, project history, menus and status bar, the analysis types, the
+// acquisition and the default project); its OnExit releases what it owns after the main loop.
+//
+// It holds what the rest of the program fetches through GetKordalApp: the options, the main
+// window, the project history, the file paths and the proxy credentials. Worker threads only
+// read single option words through it. The program takes no command-line options.
+//
+// OnInit returns false (and the program ends without OnExit) when the acquisition cannot be
+// initialised; the main window is then closed. Every other start-up problem is logged or
+// shown and start-up goes on.
+#include <wx/app.h>
+#include <wx/filehistory.h>
+#include <wx/intl.h>
+
+#include <memory>
+
+#include "app/app_options.h"
+#include "app/startup_settings.h"
+
+class MainFrame;
+
+class wxMultipleFileHistory : public wxFileHistory {
+ public:
+  using wxFileHistory::wxFileHistory;
+};
+
+class KordalRT : public wxApp {
+ public:
+  KordalRT();
+  ~KordalRT() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // Fills the options from the application configuration file; until that file is read they
+  // take their defaults.
+  virtual void InitialiseAppConfig();
+
+  wxMultipleFileHistory* projectHistory = nullptr;
+  wxString projectPath;
+  wxString daqConfigPath;
+  wxString appConfigPath;
+  wxString remoteConfigPath;
+  wxString virtualEnginePath;
+  MainFrame* mainFrame = nullptr;
+  AppOptions* options = nullptr;
+  kordal::app::ProxyCredentials proxyCredentials;
+  wxString windowGeometry;
+  wxString languageName;
+  int language = wxLANGUAGE_DEFAULT;
+  // Where the paths above were derived from; a test replaces them before OnInit.
+  kordal::app::ProgramFolders folders;
+  // The secret store that start-up moves the proxy credentials into; a test replaces it.
+  kordal::app::SecretStoreAccess secretStore;
+
+ private:
+  void ApplyLanguage();
+  std::unique_ptr<wxLocale> locale_;
+  std::unique_ptr<kordal::diagram::SettingsStore> settingsStore_;
+};
+
+// The application object, or null when the running application is not KordalRT (tests).
+KordalRT* GetKordalApp();
+// Its options, or null while they do not exist.
+AppOptions* GetAppOptions();
+// Loads the history from "/<group>/File1" on, up to its maximum or the first missing or empty
+// value, and adds it to the menus the history uses.
+void LoadFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group);
+// Writes every one of the history's keys: the entry's path, or an empty text past its end.
+void SaveFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group);

@@ -1,0 +1,322 @@
+#include "app/main_frame.h"
+
+#include <wx/cmndata.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/log.h>
+#include <wx/ribbon/bar.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "analysis/filedata.h"
+#include "app/kordal_rt.h"
+#include "diagram/data_source.h"
+#include "dialogs/configure_daq_dlg.h"
+#include "util/gui/message_window.h"
+#include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
+#include "util/log.h"
+#include "util/utilities.h"
+
+namespace {
+
+constexpr int kTabBarId = 1399;
+constexpr int kStatusIconId = 1396;
+constexpr int kCycleSliderId = 1397;
+constexpr int kCycleEntryId = 1398;
+
+long ReadOrWrite(wxConfigBase& registry, const wxString& key, long fallback) {
+  long value = 0;
+  wxString text;
+  if (registry.Read(key, &text) && text.ToLong(&value)) return value;
+  registry.Write(key, fallback);
+  return fallback;
+}
+
+// "%5d %5d" of a margin pair; fewer than two numbers keep 10, 10 and write nothing.
+wxPoint ReadMargins(wxConfigBase& registry, const wxString& key) {
+  wxString text;
+  if (!registry.Read(key, &text)) {
+    registry.Write(key, wxString("10 10"));
+    return wxPoint(10, 10);
+  }
+  int a = 0, b = 0;
+  if (std::sscanf(text.utf8_str(), "%5d %5d", &a, &b) < 2) return wxPoint(10, 10);
+  return wxPoint(a, b);
+}
+
+}  // namespace
+
+MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                     long style)
+    : wxWin11ModernMDIParentFrame(parent, id, title, pos, size, style) {
+  auto registry = kordal::app::OpenRegistry();
+
+  fileMenu = new wxMenu;
+  editMenu = new wxMenu;
+  diagramMenu = new wxMenu;
+  dataMenu = new wxMenu;
+  analysisMenu = new wxMenu;
+  acquisitionMenu = new wxMenu;
+  windowMenu = new wxMenu;
+  helpMenu = new wxMenu;
+
+  logSuppressor = std::make_unique<wxLogNull>();
+
+  const long new_gui = ReadOrWrite(*registry, "NewGUI", 1);
+  smallBorders = new_gui == 2;
+
+  long interface_kind = 0;
+  wxString interface_text;
+  if (registry->Read("Interface", &interface_text)) interface_text.ToLong(&interface_kind);
+  if (interface_kind == 2) {
+    ribbon = new wxRibbonBar(this, wxID_ANY);
+    ribbon->Realize();
+  } else {
+    toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxNO_BORDER, wxID_ANY);
+    if (toolBar) toolBar->Realize();
+  }
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  if (ribbon) sizer->Add(ribbon, 0, wxEXPAND);
+  if (GetClientWindow()) sizer->Add(GetClientWindow(), 1, wxEXPAND);
+  tabBar = new wxNotebook(this, kTabBarId, wxDefaultPosition, wxDefaultSize, wxNB_FIXEDWIDTH);
+  tabBar->SetSize(FromDIP(wxSize(100, 20)));
+  tabBar->Hide();
+  sizer->Add(tabBar, 0, wxEXPAND);
+  SetSizer(sizer);
+  Layout();
+
+  messageWindow = new wxMessageBoxFrame(nullptr);
+
+  const long paper = ReadOrWrite(*registry, "PrinterSetup/PaperId", 3);
+  const long orientation = ReadOrWrite(*registry, "PrinterSetup/Orientation", 2);
+  const wxPoint top_left = ReadMargins(*registry, "PrinterSetup/MarginTopLeft");
+  const wxPoint bottom_right = ReadMargins(*registry, "PrinterSetup/MarginBottomRight");
+  printData = new wxPrintData;
+  printData->SetPaperId(static_cast<wxPaperSize>(paper));
+  printData->SetOrientation(static_cast<wxPrintOrientation>(orientation));
+  pageSetupData = new wxPageSetupDialogData(*printData);
+  pageSetupData->SetMarginTopLeft(top_left);
+  pageSetupData->SetMarginBottomRight(bottom_right);
+
+  elapsedMark = get_microseconds64();
+  RegisterForDeviceEvents(&deviceNotification, this);
+
+  daq = new DAQStructure;
+  daq->daq_status.exchange(DAQ_OFFLINE);
+  daq->startup_complete = 0;
+  daq->config_busy = 0;
+  ++daq->config_busy;
+
+  Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+}
+
+MainFrame::~MainFrame() {
+  auto registry = kordal::app::OpenRegistry();
+  delete deviceNotification;
+  deviceNotification = nullptr;
+  if (pageSetupData) {
+    const wxPoint tl = pageSetupData->GetMarginTopLeft();
+    const wxPoint br = pageSetupData->GetMarginBottomRight();
+    registry->Write("PrinterSetup/PaperId", static_cast<long>(pageSetupData->GetPrintData().GetPaperId()));
+    registry->Write("PrinterSetup/Orientation", static_cast<long>(pageSetupData->GetPrintData().GetOrientation()));
+    registry->Write("PrinterSetup/MarginTopLeft", wxString::Format("%d %d", tl.x, tl.y));
+    registry->Write("PrinterSetup/MarginBottomRight", wxString::Format("%d %d", br.x, br.y));
+  }
+  delete printData;
+  delete pageSetupData;
+  if (messageWindow) messageWindow->Destroy();
+  // A frame that never got its menu bar (the ribbon) still owns its empty menus.
+  if (!GetMenuBar())
+    for (wxMenu* menu :
+         {fileMenu, editMenu, diagramMenu, dataMenu, analysisMenu, acquisitionMenu, windowMenu, helpMenu})
+      delete menu;
+  // A close that did not run (the window destroyed directly) leaves the acquisition here.
+  ReleaseAcquisition();
+}
+
+wxMenuBar* MainFrame::CreateMenuBar(int, const wxString&) {
+  if (ribbon) return nullptr;
+  auto* bar = new wxMenuBar;
+  bar->Append(fileMenu, _("&File"));
+  bar->Append(editMenu, _("&Edit"));
+  bar->Append(diagramMenu, _("&Diagram"));
+  bar->Append(dataMenu, _("Da&ta"));
+  bar->Append(analysisMenu, _("A&nalysis"));
+  bar->Append(acquisitionMenu, _("&Acquisition"));
+  bar->Append(windowMenu, _("&Window"));
+  bar->Append(helpMenu, _("&Help"));
+  return bar;
+}
+
+void MainFrame::CreateCycleControls() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) {
+    cycleSlider = nullptr;
+    cycleLabel = nullptr;
+    cycleEntry = nullptr;
+    statusIcon = nullptr;
+    return;
+  }
+  wxClientDC dc(bar);
+  dc.SetFont(bar->GetFont());
+  const int m = dc.GetTextExtent("M").GetWidth();
+  const int widths[5] = {23 * m, 8 * m, 6 * m, 18 * m, -1};
+  bar->SetFieldsCount(5, widths);
+
+  wxBitmap circle(16, 16, 32);
+  circle.UseAlpha();
+  {
+    wxMemoryDC mdc(circle);
+    mdc.SetBackground(*wxTRANSPARENT_BRUSH);
+    mdc.Clear();
+    mdc.SetPen(*wxBLACK_PEN);
+    mdc.SetBrush(*wxTRANSPARENT_BRUSH);
+    mdc.DrawCircle(8, 8, 6);
+  }
+  statusIcon = new wxStaticBitmap(bar, kStatusIconId, circle, wxDefaultPosition, wxSize(16, 16));
+  cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER,
+                              NumericValidator());
+  cycleEntry->SetMaxLength(6);
+  cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
+  cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
+                                wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+
+  // Provisional places from the right end leftwards; the size handler owns the final layout.
+  const wxRect field = bar->GetRect();
+  int x = field.GetWidth();
+  for (wxWindow* control : {static_cast<wxWindow*>(statusIcon), static_cast<wxWindow*>(cycleEntry),
+                            static_cast<wxWindow*>(cycleSlider), static_cast<wxWindow*>(cycleLabel)}) {
+    x -= control->GetSize().GetWidth() + 2;
+    control->Move(x, 2);
+  }
+  bar->Refresh();
+  bar->Layout();
+  SetCurrentCycle(0);
+}
+
+void MainFrame::SetCurrentCycle(uint32_t cycle) {
+  currentCycle = cycle;
+  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
+  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
+}
+
+void MainFrame::SetStatusField(int field, const wxString& text) {
+  if (wxStatusBar* bar = GetStatusBar(); bar && field < bar->GetFieldsCount()) bar->SetStatusText(text, field);
+}
+
+void MainFrame::CheckCrashReports() {
+  for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
+  // No crash reports are collected yet (the crash handler and its uploads come later), so
+  // there is never anything waiting to upload.
+}
+
+bool MainFrame::TakeCrashUploadRequest() {
+  const bool requested = crashUploadRequested;
+  crashUploadRequested = false;
+  return requested;
+}
+
+void MainFrame::SetInterfaceHidden(bool hidden) {
+  if (AppOptions* options = GetAppOptions()) options->headless = hidden;
+  Show(!hidden);
+}
+
+void MainFrame::UpdateMaxCycles() {
+  uint32_t most = 0;
+  for (DataSource* s = dataSources; s; s = s->next)
+    if (s->file && s->file->number_of_cycles > most) most = s->file->number_of_cycles;
+  if (daq && daq->cycles > most) most = daq->cycles;
+  cycleCount = most;
+  if (cycleSlider) cycleSlider->SetRange(0, most > 0 ? static_cast<int>(most - 1) : 0);
+}
+
+bool MainFrame::LoadProject(const wxString&, bool) {
+  // Projects are not read yet: start-up goes on with an empty desktop.
+  return false;
+}
+
+DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
+  // Data files are not loaded into the desktop yet; a caller sees a file that did not load.
+  return nullptr;
+}
+
+DataSource* MainFrame::CreateDAQDataSource() {
+  DataSource* source = kordal::app::NewAcquisitionDataSource();
+  if (!source) return nullptr;
+  DataSource** tail = &dataSources;
+  while (*tail) tail = &(*tail)->next;
+  *tail = source;
+  return source;
+}
+
+DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisitionDataSource(); }
+
+void MainFrame::Load_Virtual_Engine() {
+  SetStatusField(0, _("Loading Virtual Engine..."));
+  KordalRT* app = GetKordalApp();
+  kordal::app::LoadVirtualEngine(daq, app ? app->virtualEnginePath.utf8_string() : std::string());
+}
+
+bool MainFrame::InitialiseDAQ() {
+  if (!daq) return false;
+  KordalRT* app = GetKordalApp();
+  AppOptions* options = GetAppOptions();
+  kordal::app::AcquisitionStartSettings settings;
+  settings.remoteDAQ = options ? &options->remoteDAQ : nullptr;
+  settings.reloadDataAtStart = options && options->reloadDataAtStart;
+  if (app) {
+    settings.daqConfigPath = app->daqConfigPath.utf8_string();
+    settings.remoteConfigPath = app->remoteConfigPath.utf8_string();
+    settings.lastDataPath = kordal::app::AppDataFolder(app->folders) + "/last_data.dat";
+  }
+  kordal::app::AcquisitionStartHooks hooks;
+  hooks.status = [this](const std::string& text) { SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text))); };
+  hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
+  hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
+  hooks.resetDialog = [this](DAQStructure* d) { return wxConfigureDAQDlg::ResetDAQConfig(this, d); };
+  hooks.loadVirtualEngine = [this] { Load_Virtual_Engine(); };
+  hooks.reloadLastData = [this](const std::string& path) {
+    return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, false, true, 0);
+  };
+  hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
+  hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
+  return kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
+}
+
+void MainFrame::OnClose(wxCloseEvent&) {
+  closing = true;
+  if (daq) daq->summary_text = "Tidying up";
+  SetStatusField(0, _("Tidying up"));
+  ReleaseAcquisition();
+  Destroy();
+}
+
+void MainFrame::ReleaseAcquisition() {
+  bool ended = true;
+  {
+    WorkerWait waiting;
+    ended = kordal::app::StopResidentThreads(&residentThreads_, daq, kThreadEndTimeout);
+  }
+  if (!ended) {
+    // A thread that did not end may still read the record and the live data: both are left
+    // to it rather than freed under it.
+    daq = nullptr;
+    dataSources = nullptr;
+    return;
+  }
+  if (daq) {
+    daq->daq_source = nullptr;
+    FreeDAQConfig(daq);
+    delete daq;
+    daq = nullptr;
+  }
+  while (DataSource* source = dataSources) {
+    dataSources = source->next;
+    kordal::app::FreeAcquisitionDataSource(source);
+  }
+}

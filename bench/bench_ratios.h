@@ -1,0 +1,101 @@
+// A benchmark main that, after the usual console report, prints how each measured run
+// compares with the limit it is held to, both timed in the same run: the ratio is the
+// limit's time per iteration divided by the measured run's (above 1: faster than the
+// limit), next to its goal. Runs are named as the console shows them (with "/real_time"
+// where used); a pair with a run that was filtered out or failed is left out.
+//
+// Files a benchmark writes go to a fresh temporary folder removed at exit, or, when
+// KORDAL_BENCH_DIR names a folder, into that folder and kept (bench/peers/ reads them).
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kordal_bench {
+
+struct Ratio {
+  const char* what;
+  const char* limit;     // run whose time is the limit
+  const char* measured;  // run held to it
+  double goal;           // the ratio limit / measured must reach this; 0: shown only
+};
+
+// The reporter the command line chooses, noting each run's time on the way.
+class CollectingReporter : public benchmark::BenchmarkReporter {
+ public:
+  CollectingReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+  void Finalize() override { display_->Finalize(); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    display_->ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+        seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+  }
+  const std::map<std::string, double>& Seconds() const { return seconds_; }
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> display_;
+  std::map<std::string, double> seconds_;
+};
+
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto& seconds = reporter.Seconds();
+  bool printed_title = false;
+  for (const Ratio& r : ratios) {
+    const auto limit = seconds.find(r.limit), measured = seconds.find(r.measured);
+    if (limit == seconds.end() || measured == seconds.end() || measured->second <= 0) continue;
+    if (!printed_title) std::printf("\nRatios to the limits measured in this run (limit time / measured time):\n");
+    printed_title = true;
+    const double ratio = limit->second / measured->second;
+    if (r.goal > 0)
+      std::printf("  %-58s %7.3f  (goal >= %.3f) %s\n", r.what, ratio, r.goal, ratio >= r.goal ? "ok" : "BELOW GOAL");
+    else
+      std::printf("  %-58s %7.3f\n", r.what, ratio);
+  }
+  return 0;
+}
+
+// The folder for a benchmark's files: KORDAL_BENCH_DIR (kept), or a temporary one that
+// the returned object removes when the program ends.
+class BenchFolder {
+ public:
+  explicit BenchFolder(const std::string& name) {
+    if (const char* kept = std::getenv("KORDAL_BENCH_DIR"); kept && *kept) {
+      path_ = kept;
+      keep_ = true;
+    } else {
+      path_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    }
+    std::filesystem::create_directories(path_);
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (!keep_) std::filesystem::remove_all(path_, ignored);
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+  bool keep_ = false;
+};
+
+}  // namespace kordal_bench
+
+#define KORDAL_BENCHMARK_MAIN_WITH_RATIOS(...) \
+  int main(int argc, char** argv) { return kordal_bench::RunWithRatios(argc, argv, {__VA_ARGS__}); }

@@ -1,0 +1,3 @@
+#include "dialogs/configure_daq_dlg.h"
+
+bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow*, DAQStructure*) { return false; }

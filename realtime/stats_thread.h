@@ -1,0 +1,62 @@
+#pragma once
+// The statistics thread of a run (`StatsThread`): it follows the analysis threads and,
+// for every cycle that every DAQ channel slot has analysed, computes the statistics across
+// the members of each statistics group (CalculateChannelStatistics) over the window of the
+// last `stats_cycles` cycles.
+//
+// The acquisition start creates it after the analysis threads and before the acquisition
+// thread, with `stats_condition`, which every analysis thread broadcasts after publishing a
+// batch and the acquisition thread after every segment. It keeps `stats_done_cycles` (the
+// ring position up to which it has worked), `statistics_cycles` (the cycles in its last
+// window) and `state_stats` under `stats_mutex`, and `time_stats` (ms per cycle of its last
+// batch). The loop ends when `daq_status` is finishing, ended or offline or when the thread
+// is asked to stop; a starting status keeps it waiting; a wait that times out is logged
+// ("Stats thread timed out waiting for cycle completion (DAQ Status %u)").
+//
+// Locks: `stats_mutex` around its own counts and its wait, a slot's mutex to read that
+// slot's `analysed_counts`; never two at once. The statistics run without locks.
+#include <condition_variable>
+#include <cstdint>
+#include <vector>
+
+#include "acquisition/acquisition_events.h"
+#include "analysis/analysis_settings.h"
+#include "analysis/filedata.h"
+#include "daq/daq_structure.h"
+#include "realtime/worker_thread.h"
+
+namespace kordal::realtime {
+
+// The ring position up to which group statistics can go, given the position `done` already
+// reached and the slots' analysed positions: the smallest count from `done` up to the ring
+// size, or, when every slot has wrapped past the ring's end since, the smallest of `done` and
+// the counts.
+uint32_t StatisticsTarget(uint32_t done, const std::vector<uint32_t>& counts, uint32_t ring);
+
+class StatsThread : public WorkerThread {
+ public:
+  // Takes the live file and its analysis from the record's data source (none when missing).
+  StatsThread(kordal::acquisition::EventSink* main_frame, DAQStructure* daq, std::condition_variable* condition);
+  ~StatsThread() override;
+
+  int32_t Entry() override;
+  // Marks the thread done under `stats_mutex`.
+  void OnExit() override;
+
+  // The set-up of Entry: false when the record, its `stats_mutex` or the condition is missing.
+  bool Setup();
+  // One pass of the running loop: statistics of every cycle now analysed by all slots;
+  // answers the number of cycles processed.
+  uint32_t RunPass();
+
+ private:
+  DAQStructure* daq_;
+  FileData* file_ = nullptr;
+  AnalysisCollection* collection_ = nullptr;
+  std::condition_variable* condition_;
+  uint32_t ring_ = 0;
+  bool wrapped_ = false;
+  std::vector<uint32_t> counts_;
+};
+
+}  // namespace kordal::realtime

@@ -1,0 +1,38 @@
+#include "realtime/worker_thread.h"
+
+#include <system_error>
+
+#include "daq/log_entry.h"
+
+namespace kordal::realtime {
+
+WorkerThread::~WorkerThread() { Join(); }
+
+void WorkerThread::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool WorkerThread::Run(uint32_t priority) {
+  priority_ = priority;
+  if (thread_.joinable()) {
+    kordal::daq::LogEntry("Could not start %s!", name_.c_str());
+    return false;
+  }
+  try {
+    thread_ = std::thread([this] {
+      exit_code_.store(Entry());
+      OnExit();
+    });
+  } catch (const std::system_error&) {
+    kordal::daq::LogEntry("Could not start %s!", name_.c_str());
+    return false;
+  }
+  return true;
+}
+
+int32_t WorkerThread::Wait() {
+  Join();
+  return exit_code_.load();
+}
+
+}  // namespace kordal::realtime

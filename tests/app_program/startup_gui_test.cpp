@@ -1,0 +1,128 @@
+// The program starts with the application object as the widget library's application: a
+// first start opens "KordalRT 26.9" with the acquisition ready on the simulated back-end,
+// closing the window ends the main loop with code 0, and a headless start never shows it.
+// Each test starts and ends the widget library itself (ctest runs each in its own process).
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/statusbr.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestApp : public KordalRT {
+ public:
+  bool headless = false;
+  bool shown_during_start = false;
+  void InitialiseAppConfig() override {
+    KordalRT::InitialiseAppConfig();
+    options->headless = headless;
+  }
+};
+
+class StartupGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_program_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    registry_ = (home_ / "config/KordalRT.conf").string();
+    kordal::app::SetRegistryFile(registry_);
+    kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  // Starts the widget library with `app` as its application and runs start-up.
+  bool Start(TestApp* app) {
+    app->folders = {(home_ / "data").string(), (home_ / "docs").string(), (home_ / "bin").string()};
+    app->secretStore = {[] { return false; }, nullptr};
+    wxApp::SetInstance(app);
+    int argc = 1;
+    static char name[] = "kordalrt";
+    char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) return false;
+    return app->CallOnInit();
+  }
+
+  wxString Value(const wxString& key) {
+    wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxString value;
+    return config.Read(key, &value) ? value : wxString("<missing>");
+  }
+
+  fs::path home_;
+  std::string registry_;
+};
+
+TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetTitle(), "KordalRT 26.9");
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+  ASSERT_NE(frame->GetMenuBar(), nullptr);
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 8u);
+  EXPECT_NE(frame->GetToolBar(), nullptr);
+  ASSERT_NE(frame->GetStatusBar(), nullptr);
+  EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 5);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");
+
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  EXPECT_EQ(daq->vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+  EXPECT_EQ(daq->startup_complete.load(), 1);
+  EXPECT_EQ(daq->config_busy.load(), 0);
+  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
+  EXPECT_TRUE(frame->GetResidentThreads().displayThread->IsRunning());
+  ASSERT_NE(frame->GetDataSources(), nullptr);
+  EXPECT_EQ(frame->GetDataSources(), daq->daq_source) << "the acquisition's source heads the list";
+  EXPECT_NE(daq->virtual_engine.file, nullptr);
+
+  EXPECT_EQ(Value("GUI"), "0 0 640 480 1");
+  EXPECT_EQ(Value("NewGUI"), "1");
+  EXPECT_EQ(Value("Interface"), "<missing>");
+  EXPECT_EQ(Value("LaunchDAQFailed"), "0");
+  EXPECT_EQ(Value("LaunchFailed"), "0");
+  EXPECT_EQ(Value("Start"), "1");
+
+  app->CallAfter([frame] { frame->Close(); });
+  const int code = app->OnRun();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
+  app->OnExit();
+  wxEntryCleanup();
+  EXPECT_EQ(Value("Stop"), "1");
+  EXPECT_EQ(Value("PrinterSetup/MarginTopLeft"), "10 10");
+}
+
+TEST_F(StartupGuiTest, HeadlessStartNeverShowsTheWindow) {
+  auto* app = new TestApp;
+  app->headless = true;
+  ASSERT_TRUE(Start(app));
+  ASSERT_NE(app->mainFrame, nullptr);
+  EXPECT_FALSE(app->mainFrame->IsShown());
+  EXPECT_TRUE(kordal::gui::IsHeadless());
+  MainFrame* frame = app->mainFrame;
+  app->CallAfter([frame] { frame->Close(); });
+  EXPECT_EQ(app->OnRun(), 0);
+  app->OnExit();
+  wxEntryCleanup();
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The whole run on the simulated back-end: the acquisition thread, one analysis thread per
+// channel slot and the statistics thread, paced by a virtual clock that waits for the
+// analysis before each simulated sleep, so that the run is the same every time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "acquisition/daq_thread.h"
+#include "acquisition/hand_over.h"
+#include "analysis/analysis_type_ids.h"
+#include "analysis/lookups.h"
+#include "realtime/analysis_thread.h"
+#include "realtime/stats_thread.h"
+#include "tests/acquisition/acquisition_fixture.h"
+
+namespace {
+
+using acquisition_test::AcquisitionTest;
+using acquisition_test::VirtualClock;
+using kordal::realtime::AnalysisThread;
+using kordal::realtime::StatsThread;
+
+constexpr float kPeg = 1.0f;
+constexpr float kWindowStart = -100.0f, kWindowFinish = -60.0f;
+
+std::atomic<DAQStructure*> gated{nullptr};
+
+// Holds the acquisition until every slot's analysis, and the statistics after the DAQ slots, have
+// caught up with what it acquired (or two seconds have passed, which a failing run shows).
+void WaitForAnalysis() {
+  DAQStructure* daq = gated.load();
+  if (daq == nullptr || daq->analysed_counts == nullptr) return;
+  const uint32_t daq_slots = std::min(daq->slot_count, daq->analogue_count + daq->digital_count);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    if (daq->daq_status.load() != DAQ_RUNNING) return;  // the consumers are leaving
+    bool caught_up = true;
+    std::vector<uint32_t> counts;
+    for (uint32_t s = 0; s < daq->slot_count; ++s) {
+      const uint32_t analysed = daq->analysed_counts[s].load();
+      if (s < daq_slots) counts.push_back(analysed);
+      caught_up = caught_up && analysed == daq->acquired_counts[s].load();
+    }
+    const uint32_t done = daq->stats_done_cycles.load();
+    caught_up = caught_up && kordal::realtime::StatisticsTarget(done, counts, daq->ring_length) == done;
+    if (caught_up) return;
+    // The segments the acquisition would read meanwhile wake the statistics thread too.
+    if (daq->stats_condition != nullptr) daq->stats_condition->notify_all();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  ADD_FAILURE() << "the analysis did not catch up with the acquisition";
+}
+
+class RealtimePipelineTest : public AcquisitionTest {
+ protected:
+  float WindowMean(uint32_t n, uint32_t cycle) {
+    const uint32_t first = Theta_To_Channel_Sample(file(), kWindowStart, n);
+    const uint32_t last = Theta_To_Channel_Sample(file(), kWindowFinish, n);
+    double sum = 0;
+    for (uint32_t j = first; j <= last; ++j) sum += Get_Channel_Sample(file(), cycle, j, n);
+    return static_cast<float>(sum / (last - first + 1));
+  }
+};
+
+TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) {
+  AddFourCylinders();
+  daq().stats_cycles = 10;
+  daq().realtime_stats = STATS_CYLINDER | STATS_CYCLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
+  ASSERT_TRUE(Build());
+  std::condition_variable stats_condition;
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  AnalysisCollection* collection = source_.analysis;
+  constexpr uint32_t kOffset = AnalysisType::PRESSURE_OFFSET;
+  for (uint32_t n = 0; n < 4; ++n) {
+    OffsetConfig& o = file()->channels[n].offset_config;
+    o.type = OFFSET_MEAN;
+    o.fixed_value = kPeg;
+    o.start_window = kWindowStart;
+    o.finish_window = kWindowFinish;
+    AnalysisConfig* config = Find_AnalysisConfig(collection, n);
+    ASSERT_NE(config, nullptr);
+    ASSERT_NE(config->results[kOffset].data, nullptr);
+    config->requested[kOffset] = 4;  // kept, with cylinder statistics
+  }
+  const int32_t pressures = Get_Channel_Group(collection, 0);
+  ASSERT_GE(pressures, 0);
+  ASSERT_EQ(collection->groups[pressures].number_of_members, 4u);
+
+  {
+    VirtualClock clock;
+    gated = &daq();
+    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
+    std::vector<std::unique_ptr<AnalysisThread>> analysis;
+    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
+      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
+      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
+    }
+    StatsThread stats(&sink_, &daq(), daq().stats_condition);
+    ASSERT_TRUE(stats.Run(daq().priority_stats));
+    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
+    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
+    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 60; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    acquisition.Wait();
+    gated = nullptr;
+    kordal::acquisition::WakeAllConsumers(&daq());
+    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
+    EXPECT_EQ(stats.Wait(), 0);
+  }
+
+  EXPECT_TRUE(sink_.boxes().empty());
+  for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
+    EXPECT_EQ(daq().slot_states[slot].load(), static_cast<uint32_t>(THREAD_DONE)) << slot;
+    EXPECT_EQ(daq().lost_cycles[slot].load(), 0u) << slot;
+  }
+  EXPECT_EQ(daq().state_stats.load(), static_cast<uint32_t>(THREAD_DONE));
+
+  // Every cylinder cycle in the ring carries the peg once: its window averages the peg, and
+  // the offset it recorded is the one that got it there. A cycle acquired as the run ended
+  // may be left unanalysed: the analysis threads leave as soon as the run finishes.
+  std::vector<uint32_t> positions;
+  for (uint32_t n = 0; n < 4; ++n) {
+    const uint32_t analysed = daq().analysed_counts[n].load(), acquired = daq().acquired_counts[n].load();
+    positions.push_back(analysed);
+    EXPECT_LE((acquired + ring - analysed) % ring, 1u) << n;
+    const AnalysisConfig* config = Find_AnalysisConfig(collection, n);
+    for (uint32_t cycle = 0; cycle < ring; ++cycle) {
+      if (analysed != acquired && cycle == analysed % ring) continue;
+      EXPECT_NEAR(WindowMean(n, cycle), kPeg, 1e-4) << n << " " << cycle;
+      EXPECT_NE(config->results[kOffset].data[cycle], 0.0f) << n << " " << cycle;
+    }
+  }
+
+  // The statistics thread went as far as every channel, over a full window.
+  const uint32_t done = daq().stats_done_cycles.load();
+  const uint32_t reachable = kordal::realtime::StatisticsTarget(done, positions, ring);
+  EXPECT_LE((reachable + ring - done) % ring, 1u);
+  EXPECT_EQ(daq().statistics_cycles.load(), 10u);
+  const uint32_t last = (done + ring - 1) % ring;
+  const StatisticsGroup& group = collection->groups[pressures];
+  double sum = 0, low = 1e30, high = -1e30;
+  for (uint32_t m = 0; m < 4; ++m) {
+    const float v = Find_AnalysisConfig(collection, group.members[m])->results[kOffset].data[last];
+    sum += v;
+    low = std::min<double>(low, v);
+    high = std::max<double>(high, v);
+  }
+  EXPECT_NEAR(group.member_statistics[kOffset].sum, sum, 1e-4);
+  EXPECT_NEAR(group.member_statistics[kOffset].mean, sum / 4, 1e-5);
+  EXPECT_FLOAT_EQ(group.member_statistics[kOffset].minimum, static_cast<float>(low));
+  EXPECT_FLOAT_EQ(group.member_statistics[kOffset].maximum, static_cast<float>(high));
+  EXPECT_NEAR(group.cycle_series[kOffset].values[last], sum, 1e-4);
+
+  // Each cylinder's own statistics cover the last ten cycles of its offsets.
+  const AnalysisConfig* first = Find_AnalysisConfig(collection, 0);
+  double mean = 0;
+  const uint32_t own_last = positions[0] - 1;
+  for (uint32_t k = 0; k < 10; ++k) mean += first->results[kOffset].data[(own_last + ring - k) % ring];
+  EXPECT_NEAR(first->cycle_statistics[kOffset].mean, mean / 10, 1e-5);
+}
+
+}  // namespace
