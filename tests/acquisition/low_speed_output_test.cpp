@@ -133,6 +133,7 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
     ASSERT_TRUE(thread.Create());
     ASSERT_TRUE(thread.Run());
     ASSERT_TRUE(Until([&] { return daq().alarm_outputs_ready.load() == 1; }));
+    ASSERT_TRUE(Until([&] { return sim_->Tasks().size() == 2u; }));
     std::vector<kordal::nisim::TaskInfo> tasks = sim_->Tasks();
     ASSERT_EQ(tasks.size(), 2u);
     for (const auto& t : tasks) {
@@ -140,7 +141,7 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
         EXPECT_EQ(t.channels.size(), 1u);  // one channel for the shared line
       }
     }
-    EXPECT_TRUE(log_.Contains("LS Channel AO1: Scaling divisor c1 is zero"));
+    EXPECT_TRUE(Until([&] { return log_.Contains("LS Channel AO1: Scaling divisor c1 is zero"); }));
 
     // A run with the source's third cycle analysed.
     daq().analysed_counts[oilt] = 3;
@@ -153,12 +154,12 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
 
     // The second alarm fires for one pass: the shared line shows the alarm value and keeps it
     // for the hold time after the alarm has cleared.
+    const int64_t set_at = get_microseconds64();  // the hold starts no earlier
     {
       std::lock_guard lock(daq().config_mutex);
       second->state = ALARM_FAILED;
     }
     ASSERT_TRUE(Until([&] { return Output("/Dev1/port1/line0") == 1.0; }));
-    const int64_t set_at = get_microseconds64();
     {
       std::lock_guard lock(daq().config_mutex);
       second->state = ALARM_OK;
