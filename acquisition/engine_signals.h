@@ -93,7 +93,7 @@ void Generate_Window_Pulse(double* buffer, float a, float b, uint32_t col, uint3
 void Generate_Fixed_Windows(double* buffer, uint32_t col, uint32_t row, uint32_t count, float b);
 // 0.01 per crank degree over the cycle of s strokes, clamped.
 void Generate_Crank_Angle_Ramp(double* buffer, uint32_t col, uint32_t row, uint32_t count, uint32_t s);
-// A piecewise-linear pressure of 1 to 60 (four strokes: one peak; else two), times 0.1, clamped.
+// A pressure of straight rises and falls between 1 and 60 (four strokes: one peak; else two), times 0.1, clamped.
 void Generate_Simple_Pressure(double* buffer, uint32_t col, uint32_t row, uint32_t count, float a, uint32_t s);
 // The lobe table shifted by a degrees, times 0.1, clamped.
 void Generate_Table_Waveform(double* buffer, uint32_t col, uint32_t row, uint32_t count, float a);
