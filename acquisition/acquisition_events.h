@@ -25,6 +25,7 @@ inline constexpr int kIconError = 0x200;    // 512
 enum class RunEvent : uint32_t {
   kFinished = 1,           // after an error end: the main window runs its post-run sequence
   kFinishedThenClose = 2,  // after a normal end: post-run sequence, then close when asked to
+  kSimulatorFinished = 3,  // the engine simulator's thread has ended its work
 };
 
 class EventSink {

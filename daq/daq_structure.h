@@ -476,6 +476,12 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> cam_status{};
   std::atomic<uint32_t> cam_teeth{};
   std::atomic<const double*> ai_scan_buffer{};
+  // Low-speed outputs: 0 while the low-speed output thread (re)builds its tasks, 1 once the
+  // alarm lines are driven or none are needed; and a request to that thread to return its
+  // outputs to rest and rebuild them (set by the run start and configuration changes, cleared
+  // by the thread).
+  std::atomic<uint8_t> alarm_outputs_ready{};
+  std::atomic<uint8_t> ls_output_reconfigure{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
 

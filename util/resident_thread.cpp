@@ -58,6 +58,18 @@ void ResidentThread::Delete() {
   condition_->notify_all();
 }
 
+void ResidentThread::Body() {
+  std::unique_lock<std::mutex> lock(*mutex_);
+  while (!TestDestroy()) {
+    const uint32_t ms = wait_timeout_ms_ && wait_timeout_ms_->load() ? wait_timeout_ms_->load() : kDefaultWaitMs;
+    condition_->wait_for(lock, std::chrono::milliseconds(ms));
+    if (TestDestroy()) break;
+    lock.unlock();
+    OnWake();
+    lock.lock();
+  }
+}
+
 bool ResidentThread::WaitForEnd(std::chrono::milliseconds timeout) {
   if (!thread_.joinable()) return true;
   {
@@ -70,16 +82,7 @@ bool ResidentThread::WaitForEnd(std::chrono::milliseconds timeout) {
 
 void ResidentThread::Entry() {
   SetThreadName(kCurrentThread, name_.c_str());
-  std::unique_lock<std::mutex> lock(*mutex_);
-  while (!TestDestroy()) {
-    const uint32_t ms = wait_timeout_ms_ && wait_timeout_ms_->load() ? wait_timeout_ms_->load() : kDefaultWaitMs;
-    condition_->wait_for(lock, std::chrono::milliseconds(ms));
-    if (TestDestroy()) break;
-    lock.unlock();
-    OnWake();
-    lock.lock();
-  }
-  lock.unlock();
+  Body();
   running_.store(false, std::memory_order_release);
   std::lock_guard<std::mutex> end_lock(end_mutex_);
   ended_flag_ = true;

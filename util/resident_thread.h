@@ -62,6 +62,13 @@ class ResidentThread {
  protected:
   // One pass of the thread's work, after each wake-up or time-out. Stand-ins do nothing.
   virtual void OnWake() {}
+  // The thread's whole life between its naming and its end: by default it sleeps on its
+  // condition and calls OnWake after each wake-up until Delete. A thread with a loop of its
+  // own (other waits, work before the first wait or after the last) replaces it and returns
+  // once TestDestroy is true.
+  virtual void Body();
+  std::mutex* WaitMutex() const { return mutex_; }
+  std::condition_variable* WaitCondition() const { return condition_; }
 
  private:
   void Entry();
