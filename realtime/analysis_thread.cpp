@@ -180,6 +180,13 @@ float AnalysisThread::ReturnOtherChannelResult(uint32_t cycle, uint32_t other, u
   return config->results[type].data[slot];
 }
 
+bool AnalysisThread::WaitForChannelAnalysed(uint32_t cycle, uint32_t other) {
+  if (daq_ == nullptr || file_ == nullptr || ring_ == 0 || other >= file_->number_of_channels ||
+      other >= daq_->slot_count)
+    return false;
+  return SlotHoldsCycle(ReadCount(other, false), cycle, ring_) || WaitForOther(cycle, other, false, kOtherResultTries);
+}
+
 void AnalysisThread::WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle) {
   if (group < 0 || collection_ == nullptr || static_cast<uint32_t>(group) >= collection_->number_of_groups) return;
   const StatisticsGroup& g = collection_->groups[group];
@@ -208,7 +215,6 @@ bool AnalysisThread::Setup() {
       Calculate_Volume_Arrays(file_, channel_, g, g + samples, g + 2 * samples, g + 3 * samples, g + 4 * samples,
                               g + 5 * samples);
     }
-    plugin_slots_.assign(Number_Of_Plugin_Analysis_Types(), nullptr);
   } catch (const std::bad_alloc&) {
     kordal::log::ReportAllocationFailure(LOG_FATAL);
   }
@@ -224,13 +230,21 @@ bool AnalysisThread::Setup() {
   } else {
     file_->channels[channel_].analysed = 0;
   }
+  if (branch_ != Branch::kTime) {
+    const SequenceKind kind = branch_ == Branch::kCycle      ? SequenceKind::kCycle
+                              : branch_ == Branch::kPressure ? SequenceKind::kPressure
+                                                             : SequenceKind::kOtherCrankAngle;
+    sequence_.Setup(SequenceInput{file_, collection_, config_, daq_, this, channel_, ring_}, kind);
+  }
   if (branch_ != Branch::kTime && daq_->slot_states != nullptr && channel_ < daq_->slot_count)
     daq_->slot_states[channel_].store(THREAD_RUNNING);
   return true;
 }
 
-void AnalysisThread::AnalyseCycle(uint32_t slot) {
-  if (branch_ == Branch::kPressure || branch_ == Branch::kOtherCrankAngle) offset_.Correct(file_, config_, slot, this);
+void AnalysisThread::AnalyseCycle(uint32_t slot, uint32_t window) {
+  if (branch_ == Branch::kTime) return;
+  if (branch_ != Branch::kCycle) offset_.Correct(file_, config_, slot, this);
+  sequence_.Analyse(slot, window, wrapped_);
 }
 
 AnalysisBatch AnalysisThread::RunBatch() {
@@ -283,7 +297,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
     window = WindowStart(slot, daq_->stats_cycles, ring_, wrapped_);
     current_slot_ = slot;
     if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr) config_->cycle_classification[slot] = 0;
-    AnalyseCycle(slot);
+    AnalyseCycle(slot, window);
     if (j == first) batch.first_slot = slot;
     batch.last_slot = slot;
   }
@@ -396,7 +410,11 @@ void AnalysisThread::CopyCycle(FileData* recording, AnalysisCollection* recordin
 }
 
 void AnalysisThread::Cleanup() {
+  // A per-cycle channel's plug-ins complete before the state says finishing; a crank-angle
+  // channel's after it.
+  if (branch_ == Branch::kCycle) sequence_.Cleanup();
   if (daq_->slot_states != nullptr && channel_ < daq_->slot_count) daq_->slot_states[channel_].store(THREAD_FINISHING);
+  sequence_.Cleanup();
   geometry_.clear();
   geometry_.shrink_to_fit();
 }
