@@ -2,20 +2,24 @@
 // combustion, classification and the run's counts, plug-in callbacks, and live results that
 // equal the offline analysis of the same cycles.
 #include "realtime/cycle_sequence.h"
+#include "realtime/analysis_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "acquisition/hand_over.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/cycle_loops.h"
 #include "analysis/knock_results.h"
 #include "analysis/lookups.h"
 #include "analysis/prerequisites.h"
 #include "analysis/work_results.h"
+#include "diagram/data_source.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/recording_plugin.h"
 
@@ -315,6 +319,66 @@ TEST_F(CycleSequenceTest, OtherChannelsKeepTheirStartOfCombustionAndKnowThePrima
     EXPECT_EQ(config.results[AT::START_OF_COMBUSTION].data[1], 0.0f);
     EXPECT_FLOAT_EQ(config.results[AT::ENGINE_SPEED].data[1], 2000.0f);
   }
+}
+
+TEST_F(CycleSequenceTest, ToothPeriodSpectraReadTheTenCyclesEndingAtTheirSlot) {
+  MakeEngine(1, 12);
+  SetSpeed(0, 2000.0f);
+  file_->channels[0].type = CHANNEL_CPS;
+  AddConfig(0, {AT::FFT_TOOTH_PERIOD, AT::FFT_TOOTH_PERIOD_FREQUENCY, AT::TOOTH_SPEED});
+  AnalysisConfig& config = collection_.configs[0];
+  const ChannelData& spectrum = config.results[AT::FFT_TOOTH_PERIOD];
+  ASSERT_NE(spectrum.data, nullptr);
+  const uint32_t points = spectrum.samples_per_cycle;
+  std::fill(spectrum.data, spectrum.data + size_t{points} * 12, -7.0f);
+  CycleSequence sequence;
+  RunAll(sequence, config, SequenceKind::kOtherCrankAngle);
+  // Slots 0 to 8 have no ten cycles behind them in the ring and keep their contents.
+  for (uint32_t c = 0; c < 12; ++c) {
+    const float* s = spectrum.data + size_t{c} * points;
+    const bool untouched = std::all_of(s, s + points, [](float v) { return v == -7.0f; });
+    EXPECT_EQ(untouched, c < 9) << c;
+  }
+}
+
+TEST_F(CycleSequenceTest, TheThreadPegsEachNewCycleThenAnalysesIt) {
+  MakeEngine(1, 4);
+  SetSpeed(0, 1500.0f);
+  ChannelData& channel = file_->channels[0];
+  channel.type = CHANNEL_CYLPR;
+  channel.offset_config.type = OFFSET_FIXED;
+  channel.offset_config.fixed_value = 5.0f;
+  std::vector<float> peaks;
+  for (uint32_t c = 0; c < 4; ++c) {
+    const float* cycle = channel.data + size_t{c} * channel.samples_per_cycle;
+    peaks.push_back(*std::max_element(cycle, cycle + channel.samples_per_cycle));
+  }
+  AddConfig(0, {AT::MAX_PRESSURE, AT::ENGINE_SPEED});
+  AnalysisConfig& config = collection_.configs[0];
+  Complete(config);
+  std::fill(config.results[AT::MAX_PRESSURE].data, config.results[AT::MAX_PRESSURE].data + 4, -1.0f);
+  DataSource source;
+  source.file = file_.get();
+  source.analysis = &collection_;
+  daq_->daq_source = &source;
+  daq_->cycles = 4;
+  daq_->stats_cycles = 2;
+  ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_.get(), 1));
+  daq_->daq_status = DAQ_RUNNING;
+  {
+    kordal::realtime::AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
+    ASSERT_TRUE(thread.Setup());
+    kordal::acquisition::SetChannelSegment(daq_.get(), 0, 2, true);
+    EXPECT_EQ(thread.RunBatch().cycles, 2u);
+    thread.Cleanup();
+  }
+  for (uint32_t c = 0; c < 2; ++c) {
+    EXPECT_FLOAT_EQ(config.results[AT::MAX_PRESSURE].data[c], peaks[c] + 5.0f) << c;
+    EXPECT_FLOAT_EQ(config.results[AT::ENGINE_SPEED].data[c], 1500.0f) << c;
+  }
+  EXPECT_EQ(config.results[AT::MAX_PRESSURE].data[2], -1.0f);  // not acquired yet
+  daq_->daq_source = nullptr;
+  FreeDAQConfig(daq_.get());
 }
 
 }  // namespace
