@@ -51,7 +51,7 @@ void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cy
   if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
   if (daq.slot_cycle_times != nullptr && s.slot < daq.slot_count && daq.slot_cycle_times[s.slot] != nullptr)
     daq.slot_cycle_times[s.slot][k].store(block.time_stamp, std::memory_order_relaxed);
-  SetChannelSegment(&daq, s.slot, static_cast<uint32_t>(k + 1), true);
+  SetChannelSegment(&daq, s.slot, static_cast<uint32_t>(k + 1), block.broadcast);
   if (s.write_pos >= s.ring_size) s.write_pos = 0;
 }
 

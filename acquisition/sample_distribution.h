@@ -47,6 +47,7 @@ struct ReadBlock {
   uint32_t time_stamp = 0;          // microsecond clock right after the read
   float cycle_duration_ms = 0.0f;   // duration of the cycle the block belongs to
   float filter_sample_rate = 0.0f;  // samples per second
+  bool broadcast = true;            // wake each completed cycle's slot waiters
 };
 
 // Appends the block to every stream and completes the cycles it closes (see above);

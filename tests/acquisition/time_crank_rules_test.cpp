@@ -150,18 +150,23 @@ TEST_F(SixtyMinusTwo, AGapRatioOfThreeIsFoundAndTheWheelFollowedToTdc) {
   EXPECT_EQ(tracker_.teeth_to_discard(), 15u);
   for (int k = 0; k < 15; ++k) EXPECT_EQ(tracker_.Tooth(1.0).outcome, ToothOutcome::kDiscarding) << k;
   EXPECT_TRUE(tracker_.in_sync());
-  // From TDC on every period names its positions; the gap's covers three.
-  uint32_t covered = 0;
+  // From TDC on every period names its positions; the gap's period, which ends at the tooth
+  // the tracker still calls 42 before it jumps over the missing teeth, carries three.
+  uint32_t covered = 0, carried = 0;
   for (int k = 0; k < 58 * 3; ++k) {
-    // The tooth before the gap carries index 41; the gap's period ends at the next.
     const ToothEvent e = tracker_.Tooth(tracker_.tooth_index() == 41 ? 3.0 : 1.0);
     ASSERT_EQ(e.outcome, ToothOutcome::kInSync) << k;
-    covered += e.span;
-    if (e.span != 1) {
-      EXPECT_EQ(e.span, 3u);
-      EXPECT_EQ(e.from, 41u);
+    covered += e.advance;
+    carried += e.positions;
+    if (e.positions != 1) {
+      EXPECT_EQ(e.positions, 3u);
+      EXPECT_EQ(e.index, 42u);
+    }
+    if (e.gap) {
+      EXPECT_EQ(e.index, 45u);
     }
   }
+  EXPECT_EQ(carried, 180u);
   EXPECT_EQ(tracker_.measured_teeth_per_rev(), 60u);
   EXPECT_EQ(tracker_.measured_gap_teeth(), 2u);
   EXPECT_EQ(covered, 180u);
