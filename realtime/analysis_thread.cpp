@@ -12,7 +12,6 @@
 #include "acquisition/hand_over.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
-#include "analysis/engine_geometry.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "platform/threads/thread_name.h"
@@ -26,7 +25,6 @@ namespace {
 
 using kordal::daq::LogEntry;
 
-constexpr uint32_t kGeometryArrays = 6;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 bool RunStopped(uint32_t status) { return status == DAQ_FINISHING || status == DAQ_ENDED || status == DAQ_OFFLINE; }
@@ -68,10 +66,7 @@ std::mutex* AnalysisThread::SlotMutex(uint32_t slot) const {
 
 bool AnalysisThread::StopRequested() const { return TestDestroy() || RunStopped(daq_->daq_status.load()); }
 
-const float* AnalysisThread::geometry(uint32_t array) const {
-  if (array >= kGeometryArrays || geometry_.empty()) return nullptr;
-  return geometry_.data() + size_t{array} * (geometry_.size() / kGeometryArrays);
-}
+const float* AnalysisThread::geometry(uint32_t array) const { return sequence_.geometry_array(array); }
 
 // ---- Hand-over ------------------------------------------------------------------------------
 
@@ -207,17 +202,6 @@ bool AnalysisThread::Setup() {
   SetThreadName(kCurrentThread, name);
   if (channel_ < 246) daq_->thread_ids[255 - channel_] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
   ring_ = RingSize(*daq_);
-  const uint32_t samples = c.samples_per_cycle;
-  try {
-    if (c.abscissa.type == ABSCISSA_CRANKANGLE && samples != 0) {
-      geometry_.assign(size_t{kGeometryArrays} * samples, 0.0f);
-      float* g = geometry_.data();
-      Calculate_Volume_Arrays(file_, channel_, g, g + samples, g + 2 * samples, g + 3 * samples, g + 4 * samples,
-                              g + 5 * samples);
-    }
-  } catch (const std::bad_alloc&) {
-    kordal::log::ReportAllocationFailure(LOG_FATAL);
-  }
   if (c.abscissa.type == ABSCISSA_CYCLE) {
     branch_ = Branch::kCycle;
   } else if (c.abscissa.type == ABSCISSA_CRANKANGLE) {
@@ -415,8 +399,6 @@ void AnalysisThread::Cleanup() {
   if (branch_ == Branch::kCycle) sequence_.Cleanup();
   if (daq_->slot_states != nullptr && channel_ < daq_->slot_count) daq_->slot_states[channel_].store(THREAD_FINISHING);
   sequence_.Cleanup();
-  geometry_.clear();
-  geometry_.shrink_to_fit();
 }
 
 int32_t AnalysisThread::Entry() {

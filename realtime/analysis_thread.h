@@ -160,7 +160,6 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   bool wrapped_ = false;   // a cycle at ring position R or above has been analysed
   uint32_t current_slot_ = 0;
   PressureOffset offset_;
-  std::vector<float> geometry_;
   CycleSequence sequence_;
 };
 

@@ -52,6 +52,12 @@ float LimitStartOfCombustion(float soc, uint32_t strokes) {
 
 CycleSequence::~CycleSequence() { Cleanup(); }
 
+const float* CycleSequence::geometry_array(uint32_t k) const {
+  const float* arrays[] = {geometry_.angle_step,         geometry_.volume,     geometry_.volume_step,
+                           geometry_.heat_transfer_area, geometry_.log_volume, geometry_.torque_lever};
+  return k < 6 ? arrays[k] : nullptr;
+}
+
 // ---- Output places -----------------------------------------------------------------------------
 
 uint8_t CycleSequence::State(uint32_t type) const {

@@ -89,6 +89,10 @@ class CycleSequence {
   uint32_t soc_reference() const { return soc_reference_; }
   // Whether the channel is a spark primary current (the dwell-time routine reads it).
   bool primary_current() const { return primary_current_; }
+  // Geometry array `k` of a crank-angle channel (0 angle step, 1 volume, 2 volume change,
+  // 3 heat-transfer area, 4 log volume, 5 torque lever); null for other channels, outside
+  // Setup and Cleanup, or when `k` is above 5.
+  const float* geometry_array(uint32_t k) const;
 
  private:
   uint8_t State(uint32_t type) const;
