@@ -1,8 +1,11 @@
 #include "analysis/plugin_loader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -24,14 +27,78 @@ PluginFunction find_export(void* library, const char* name) {
   return reinterpret_cast<PluginFunction>(dlsym(library, name));
 }
 
+// The exports of slots 0 to 6; slot 0's name is the caller's.
+std::array<const char*, kPluginExports> export_names(const char* initialise_export) {
+  return {initialise_export,  "CompletePluginChannels", "ReturnPluginAnalysis",    "SavePluginConfig",
+          "LoadPluginConfig", "CalculateVolume",        "ValidateAnalysisRequests"};
+}
+
 EntryPointTable entry_point_table(void* library, const char* initialise_export) {
-  const std::array<const char*, kPluginExports> exports = {
-      initialise_export,  "CompletePluginChannels", "ReturnPluginAnalysis",    "SavePluginConfig",
-      "LoadPluginConfig", "CalculateVolume",        "ValidateAnalysisRequests"};
+  const std::array<const char*, kPluginExports> exports = export_names(initialise_export);
   EntryPointTable table{};
   for (std::size_t slot = 0; slot < exports.size(); ++slot) table[slot] = find_export(library, exports[slot]);
   table[kPluginLogSlot] = reinterpret_cast<PluginFunction>(&logmessage);
   return table;
+}
+
+// Only the program's user or root may be able to change what gets loaded.
+bool Is_Trusted_Path(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    logmessage(LOG_WARNING, "Plugin path %s is owned by another user and is not loaded\n", path.c_str());
+    return false;
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    logmessage(LOG_WARNING, "Plugin path %s may be written by other users and is not loaded\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Has_Library_Extension(const std::string& name) {
+  if (name.size() < 3) return false;
+  std::string extension = name.substr(name.size() - 3);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".so";
+}
+
+// One library of the Plugins folder; true when it registered.
+bool Load_Startup_Plugin(const fs::path& path) {
+  const std::string file_name = path.filename().string();
+  logmessage(LOG_NOTICE, "Found DLL in plugin directory: %s\n", file_name.c_str());
+  if (!Is_Trusted_Path(path.string())) return false;
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = dlerror();
+    logmessage(LOG_WARNING, "Failed to load plugin DLL\n");
+    if (reason) logmessage(LOG_NOTICE, "%s\n", reason);
+    return false;
+  }
+  // Never closed: the registry keeps pointers into it, and a plug-in may have registered
+  // types before it failed.
+  EntryPointTable table = entry_point_table(library, kInitialisePluginChannelsExport);
+  const std::array<const char*, kPluginExports> exports = export_names(kInitialisePluginChannelsExport);
+  for (std::size_t slot = 0; slot < exports.size(); ++slot)
+    logmessage(LOG_NOTICE, "%s: %s\n", exports[slot], table[slot] ? "OK" : "Failed");
+  logmessage(LOG_NOTICE, "logmessage: OK\n");
+  auto register_channels =
+      reinterpret_cast<RegisterAnalysisChannelsFunction>(find_export(library, kRegisterAnalysisChannelsExport));
+  if (!register_channels) {
+    logmessage(LOG_WARNING, "RegisterAnalysisChannels: Failed\n");
+    return false;
+  }
+  logmessage(LOG_NOTICE, "RegisterAnalysisChannels: OK\n");
+  EntryPointTable copy = table;
+  const int result =
+      register_channels(&Register_Plugin_Analysis_Types, file_name.c_str(), copy.data(), kPluginInterfaceNumber);
+  if ((result & 0xFF) == 0) {
+    logmessage(LOG_WARNING, "Failed to successfully call register plugin DLL\n");
+    return false;
+  }
+  logmessage(LOG_NOTICE, "Registered plugin OK - there are now (%u vs %u analysis channels)\n",
+             Number_Of_Analysis_Types(), kNumberOfBuiltinAnalysisTypes);
+  return true;
 }
 
 }  // namespace
@@ -92,6 +159,25 @@ uint32_t Load_Analysis_Plugins(const std::string& folder) {
   uint32_t registered = 0;
   for (const fs::path& library : libraries)
     if (Load_Analysis_Plugin(library.string()) == PluginLoadResult::Registered) ++registered;
+  return registered;
+}
+
+uint32_t Load_Startup_Plugins(const std::string& folder) {
+  if (folder.empty() || !fs::path(folder).is_absolute()) {
+    logmessage(LOG_WARNING, "Plugin folder is not absolute (%s)\n", folder.c_str());
+    return 0;
+  }
+  std::error_code error;
+  fs::directory_iterator entry(folder, error), end;
+  if (error) return 0;  // no Plugins folder: nothing to load
+  if (!Is_Trusted_Path(folder)) return 0;
+  uint32_t registered = 0;
+  for (; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    std::error_code kind_error;
+    if (name.empty() || name[0] == '.' || !Has_Library_Extension(name) || !entry->is_regular_file(kind_error)) continue;
+    if (Load_Startup_Plugin(entry->path())) ++registered;
+  }
   return registered;
 }
 

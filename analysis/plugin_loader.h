@@ -27,5 +27,14 @@ PluginLoadResult Load_Analysis_Plugin(const std::string& path,
 // not depend on directory order. Returns how many registered; a missing folder is none.
 uint32_t Load_Analysis_Plugins(const std::string& folder);
 
+// Start-up loading of the Plugins folder: every plain, visible file whose name ends in ".so"
+// (any case), in the order the folder listing returns them, each logged as it is found, its
+// seven entry points looked up by name (each logged ": OK" or ": Failed"), then registered
+// through RegisterAnalysisChannels. A library stays loaded whatever happens to it. A folder
+// that cannot be opened loads nothing. A folder or library that is group- or world-writable,
+// or owned by neither the program's user nor root, is refused with a log line, since anyone
+// who may replace it could run code in this process. Returns how many registered.
+uint32_t Load_Startup_Plugins(const std::string& folder);
+
 // The folder "Plugins" beside the program's executable; empty when that is unknown.
 std::string Default_Plugin_Folder();

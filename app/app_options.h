@@ -19,6 +19,7 @@
 
 #include "daq/batch_templates.h"
 #include "diagram/diagram_defaults.h"
+#include "dialogs/engine_database.h"
 
 struct AppOptions {
   // The batch-template set first: the batch routines take it as a whole. Its `templates`,
@@ -35,6 +36,7 @@ struct AppOptions {
   std::atomic<bool> headless{false};
   bool remoteDAQ = false;
   uint32_t remotePort = 22221;  // its low 16 bits are the port
+  EngineDatabase engineDatabase;
   DiagramDefaults diagramDefaults;
 
   std::string RemoteAddress() const;

@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include "analysis/analysis_types.h"
+#include "analysis/plugin_loader.h"
+#include "app/app_config.h"
 #include "app/main_frame.h"
 #include "app/program_icon.h"
 #include "daq/daq_structure.h"
@@ -70,7 +72,17 @@ AppOptions* GetAppOptions() {
   return app ? app->options : nullptr;
 }
 
-void KordalRT::InitialiseAppConfig() { ApplyAppOptionDefaults(options); }
+void KordalRT::InitialiseAppConfig() {
+  kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::LoadAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::LoadAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::SaveAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::SaveAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
 
 void KordalRT::ApplyLanguage() {
   if (languageName == "de")
@@ -181,6 +193,7 @@ bool KordalRT::OnInit() {
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
+  if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Startup_Plugins(plugins);
   mainFrame->Refresh(true);
 
   // 14. Acquisition, between the crash-safe flag.

@@ -35,9 +35,13 @@ class KordalRT : public wxApp {
   bool OnInit() override;
   int OnExit() override;
 
-  // Fills the options from the application configuration file; until that file is read they
-  // take their defaults.
+  // Fills the options from config.app of the configuration folder; when it cannot be read
+  // every option takes its default.
   virtual void InitialiseAppConfig();
+  // Reads / writes the options from / to a configuration file (selector 1 the legacy layout,
+  // any other the current one); false without options or as app/app_config.h says.
+  bool LoadAppConfig(const wxString& fileName, uint32_t selector);
+  bool SaveAppConfig(const wxString& fileName, uint32_t selector);
 
   wxMultipleFileHistory* projectHistory = nullptr;
   wxString projectPath;

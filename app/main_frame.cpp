@@ -290,6 +290,8 @@ bool MainFrame::InitialiseDAQ() {
 
 void MainFrame::OnClose(wxCloseEvent&) {
   closing = true;
+  // The options persist across runs; the settings save of the projects layer takes this over.
+  if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);
   if (daq) daq->summary_text = "Tidying up";
   SetStatusField(0, _("Tidying up"));
   ReleaseAcquisition();

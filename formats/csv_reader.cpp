@@ -1,6 +1,7 @@
 #include "formats/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/lookups.h"
+#include "platform/memory/large_block.h"
 #include "util/log.h"
 
 namespace {
@@ -29,17 +31,20 @@ class RecordReader {
  public:
   enum Result { kRecord, kEnd, kTooLong, kReadError };
 
-  explicit RecordReader(std::FILE* file) : file_(file), buffer_(kBlock) {}
+  explicit RecordReader(std::FILE* file) : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
 
   Result next(std::string_view& record) {
     size_t scan = begin_;
     bool quoted = false;
+    has_quote_ = false;
     for (;;) {
-      const char* base = buffer_.data();
+      const char* base = buffer_.get();
       const char* newline = static_cast<const char*>(memchr(base + scan, '\n', end_ - scan));
       const size_t stop = newline != nullptr ? static_cast<size_t>(newline - base) : end_;
-      for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q)
+      for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q) {
         quoted = !quoted;
+        has_quote_ = true;
+      }
       if (stop - begin_ > kMaxCsvLineLength + 1) return kTooLong;
       if (newline != nullptr && !quoted) return take(record, stop, stop + 1);
       if (newline != nullptr) {
@@ -51,11 +56,11 @@ class RecordReader {
         return take(record, end_, end_);
       }
       // Keep the unfinished record and read more behind it.
-      memmove(buffer_.data(), base + begin_, end_ - begin_);
+      memmove(buffer_.get(), base + begin_, end_ - begin_);
       scan = stop - begin_;
       end_ -= begin_;
       begin_ = 0;
-      const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      const size_t got = std::fread(buffer_.get() + end_, 1, kBlock - end_, file_);
       end_ += got;
       if (got == 0) {
         if (std::ferror(file_)) return kReadError;
@@ -64,20 +69,25 @@ class RecordReader {
     }
   }
 
+  // Whether the record last returned holds a double quote (else every comma and tab in it
+  // separates fields).
+  bool has_quote() const { return has_quote_; }
+
  private:
   static constexpr size_t kBlock = 1 << 20;  // many records a read, few pages to fault in
   Result take(std::string_view& record, size_t stop, size_t next) {
     size_t length = stop - begin_;
     if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
     if (length > kMaxCsvLineLength) return kTooLong;
-    record = std::string_view(buffer_.data() + begin_, length);
+    record = std::string_view(buffer_.get() + begin_, length);
     begin_ = next;
     return kRecord;
   }
   std::FILE* file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+  bool has_quote_ = false;
 };
 
 // A record without quotes: the separators are found sixteen bytes at a time.
@@ -150,9 +160,40 @@ std::string_view trim(std::string_view text) {
 
 enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
 
-// Appends the digits from p on to d, two a step (which halves the chain of multiplications);
-// returns where the digits end.
+// Up to eight digits at the start of the eight bytes at p, at once: how many there are
+// (0-8) and their value.
+inline unsigned leading_digits(const char* p, uint64_t& value) {
+  uint64_t chunk;
+  std::memcpy(&chunk, p, 8);
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kZeros = 0x3030303030303030u;
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so. A carry out of a byte
+  // of 0xFA or more only disturbs the bytes after it, which a non-digit already cuts off.
+  const uint64_t other = ((chunk & kHigh) ^ kZeros) | (((chunk + 0x0606060606060606u) & kHigh) ^ kZeros);
+  const unsigned count = other == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(other)) / 8;
+  if (count == 0) return 0;
+  // The digits, first one in the lowest byte, moved up so that zeros lead them.
+  uint64_t v = (chunk - kZeros) << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+  return count;
+}
+
+// Appends the digits from p on to d, eight at once where eight bytes are left, else two a
+// step (which halves the chain of multiplications); returns where the digits end. The
+// arithmetic is the same modulo 2^64 either way.
 inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (end - p >= 8) {
+      uint64_t value = 0;
+      const unsigned count = leading_digits(p, value);
+      if (count == 0) return p;
+      d = d * kScale[count] + value;
+      p += count;
+      if (count < 8) return p;
+    }
+  }
   while (end - p >= 2) {
     const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
     if (a > 9 || b > 9) break;
@@ -166,11 +207,11 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
 // Plain decimals of at most 15 digits ("-12.345678", as the writer prints them): the
 // digits as a whole number divided by a power of ten up to 10^22 are both exact in a
 // double, so one division gives the correctly rounded value, as from_chars would.
-[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
+// Reads from p on as far as the decimal goes and returns where it stopped, or nullptr (value
+// untouched) when it holds no digit or more than 15.
+[[gnu::always_inline]] inline const char* parse_plain_prefix(const char* p, const char* const end, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = text.data();
-  const char* const end = p + text.size();
   const bool negative = p != end && *p == '-';
   p += negative ? 1 : 0;
   uint64_t digits = 0;
@@ -184,9 +225,18 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
     decimals = p - fraction;
   }
   const long count = (point - first) + decimals;
-  if (p != end || count == 0 || count > 15) return false;
+  if (count == 0 || count > 15) return nullptr;
   value = static_cast<double>(digits) / kPowers[decimals];
   if (negative) value = -value;
+  return p;
+}
+
+// A field that is a plain decimal and nothing else; value untouched otherwise.
+[[gnu::always_inline]] inline bool parse_plain_decimal(std::string_view text, double& value) {
+  const char* const end = text.data() + text.size();
+  double parsed = 0;
+  if (parse_plain_prefix(text.data(), end, parsed) != end) return false;
+  value = parsed;
   return true;
 }
 
@@ -477,7 +527,8 @@ class CsvLoad {
     // Up to a megabyte of lines: the more lines a copy takes, the fewer pages of the result
     // each line's values are spread over.
     pending_rows_ = std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(file->number_of_cycles, 1), 16, 256);
-    if (layout == 2) pending_.assign(pending_rows_ * size_t{file->number_of_cycles}, 0.0f);
+    // Left uninitialised: every line writes all its cycles before a flush reads them.
+    if (layout == 2) pending_ = std::make_unique_for_overwrite<float[]>(pending_rows_ * size_t{file->number_of_cycles});
   }
 
   bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
@@ -494,6 +545,7 @@ class CsvLoad {
       }
       const bool header = line_ <= header_lines;
       if (header && line_ != names_line && line_ != units_line) continue;
+      if (!header && layout_ == 2 && !reader.has_quote() && read_plain_cycles(record)) continue;
       if (!split_fields(record, fields_, scratch_)) {
         logmessage(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
                    static_cast<unsigned long long>(line_), kMaxCsvColumns);
@@ -607,10 +659,10 @@ class CsvLoad {
         if (!value(column++, file_->channels[t.channel], t.values[rows_])) return false;
       }
     } else if (layout_ == 2) {
-      const uint32_t n = samples(), cycles = file_->number_of_cycles;
+      const uint32_t cycles = file_->number_of_cycles;
       const size_t fields = fields_.size(), stride = pending_rows_;
       const double slope = first.slope, offset = first.offset;
-      float* out = pending_.data() + rows_ % pending_rows_;
+      float* out = pending_.get() + rows_ % pending_rows_;
       uint32_t present = 0;
       size_t column = 0;
       // value() with its usual field in line: this loop carries every sample of the file.
@@ -627,12 +679,65 @@ class CsvLoad {
         }
         if (!other_value(column++, first, *out)) return false;
       }
-      cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
-      if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == n) flush_pending(rows_ + 1);
+      finish_cycles_line(present);
+      return true;
     } else {
       if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
     }
     ++rows_;
+    return true;
+  }
+
+  // Layout 2: the line's cycles are in the gathered lines.
+  void finish_cycles_line(uint32_t present) {
+    cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
+    if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == samples()) flush_pending(rows_ + 1);
+    ++rows_;
+  }
+
+  // Layout 2, the usual line: no quotes, every cycle's field present and a plain decimal, no
+  // more columns than allowed. Its numbers are read where they lie, without splitting the
+  // line first, which halves the passes over it. False for any other line, with nothing
+  // counted; read_data_line then takes it field by field and overwrites what was stored here.
+  bool read_plain_cycles(std::string_view record) {
+    const char* p = record.data();
+    const char* const end = p + record.size();
+    const uint32_t cycles = file_->number_of_cycles;
+    const ChannelData& first = file_->channels[0];
+    const double slope = first.slope, offset = first.offset;
+    const size_t stride = pending_rows_;
+    float* out = pending_.get() + rows_ % pending_rows_;
+    auto separator = [](char c) { return c == ',' || c == '\t'; };
+    size_t column = 0, separators = 0;  // the field at p and the separators before it
+    bool more = true;                   // whether a field starts at p (an empty line holds one)
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride) {
+      for (; skipped(skip_, column); ++column) {
+        if (!more) return false;
+        while (p != end && !separator(*p)) ++p;
+        if (p == end) {
+          more = false;
+        } else {
+          ++p;
+          ++separators;
+        }
+      }
+      if (!more) return false;
+      double v;
+      const char* const stop = parse_plain_prefix(p, end, v);
+      if (stop == nullptr || (stop != end && !separator(*stop))) return false;
+      *out = static_cast<float>(v * slope + offset);
+      ++column;
+      if (stop == end) {
+        more = false;
+        p = end;
+      } else {
+        p = stop + 1;
+        ++separators;
+      }
+    }
+    for (; p != end; ++p) separators += separator(*p) ? 1 : 0;  // the rest counts toward the limit only
+    if (separators >= kMaxCsvColumns) return false;
+    finish_cycles_line(cycles);
     return true;
   }
 
@@ -647,7 +752,7 @@ class CsvLoad {
   size_t rows_ = 0;
   uint32_t cycles_seen_ = 0;
   size_t pending_rows_ = 16;
-  std::vector<float> pending_;
+  std::unique_ptr<float[]> pending_;
 };
 
 void drop_front(Target& t, size_t count, const char* name) {
@@ -752,7 +857,10 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   }
   const bool staged = layout == 2 && kind == ABSCISSA_CRANKANGLE && !targets.empty();
   if (staged) {
-    targets[0].staged.reset(static_cast<float*>(std::malloc(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
+    // Faulted in by huge pages where the system has them: on a virtual machine the faults of
+    // small pages can cost as much as reading the file.
+    targets[0].staged.reset(
+        static_cast<float*>(kordal::memory::AllocateLargeBlock(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
     if (!targets[0].staged) {
       kordal::log::ReportAllocationFailure(LOG_ERROR);
       return 0;

@@ -213,3 +213,131 @@ TEST(PluginFolder, DefaultFolderIsBesideTheProgram) {
   EXPECT_EQ(fs::path(folder).filename(), "Plugins");
   EXPECT_EQ(fs::path(folder).parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
 }
+
+namespace {
+
+class StartupPluginTest : public PluginLoaderTest {
+ protected:
+  void SetUp() override {
+    PluginLoaderTest::SetUp();
+    folder_ = fs::temp_directory_path() / ("kordal_startup_plugins_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    PluginLoaderTest::TearDown();
+  }
+  std::string Add(const char* library, const std::string& name) {
+    fs::copy_file(library, folder_ / name);
+    fs::permissions(folder_ / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return (folder_ / name).string();
+  }
+  // The texts reported from the first that begins with `first`, in order.
+  std::vector<std::string> ReportsFrom(const std::string& first) const {
+    std::vector<std::string> texts;
+    for (const auto& [level, text] : entries_)
+      if (!texts.empty() || text.rfind(first, 0) == 0) texts.push_back(text);
+    return texts;
+  }
+
+  fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(StartupPluginTest, NoFolderLoadsNothing) {
+  EXPECT_EQ(Load_Startup_Plugins((folder_ / "Plugins").string()), 0u);
+  EXPECT_TRUE(ReportsFrom("Found DLL").empty());
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+}
+
+TEST_F(StartupPluginTest, OnlyRegisterGetsNullSlotsAndTheHostLog) {
+  const std::string path = Add(KORDAL_TEST_PLUGIN_ONLY_REGISTER, "only.so");
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 1u);
+  const LoadedPlugin plugin(path);
+  ASSERT_TRUE(plugin.loaded());
+  const PluginFunction* table = plugin.Call<const PluginFunction*>("TestPluginReceivedTable");
+  for (std::size_t slot = 0; slot < kPluginExports; ++slot) EXPECT_EQ(table[slot], nullptr) << slot;
+  EXPECT_EQ(table[kPluginLogSlot], reinterpret_cast<PluginFunction>(&logmessage));
+  EXPECT_STREQ(plugin.Call<const char*>("TestPluginReceivedFileName"), "only.so");
+}
+
+TEST_F(StartupPluginTest, LibraryWithoutRegistrationStaysLoadedAndAddsNothing) {
+  const std::string path = Add(KORDAL_TEST_PLUGIN_UNREGISTERED, "none.so");
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 0u);
+  EXPECT_TRUE(LoadedPlugin(path).loaded());
+  EXPECT_TRUE(Reported(LOG_WARNING, "RegisterAnalysisChannels: Failed\n"));
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+  EXPECT_EQ(Get_Plugin_List(), nullptr);
+}
+
+TEST_F(StartupPluginTest, TypesAreNumberedInListingOrderAndCapitalsLoad) {
+  Add(KORDAL_TEST_PLUGIN_TWO, "X.SO");
+  Add(KORDAL_TEST_PLUGIN_THREE, "three.so");
+  Add(KORDAL_TEST_PLUGIN_THREE, ".hidden.so");
+  Add(KORDAL_TEST_PLUGIN_THREE, "three.so.txt");
+  fs::create_directories(folder_ / "folder.so");
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "X.SO" || name == "three.so") listed.push_back(name);
+  }
+  ASSERT_EQ(listed.size(), 2u);
+
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 2u);
+  EXPECT_EQ(Number_Of_Analysis_Types(), 215u);
+  const bool two_first = listed[0] == "X.SO";
+  EXPECT_EQ(Find_Analysis_Type("TWO_TYPE_0"), two_first ? 210u : 213u);
+  EXPECT_EQ(Find_Analysis_Type("THREE_TYPE_0"), two_first ? 212u : 210u);
+  ASSERT_NE(Get_Plugin_List(), nullptr);
+  EXPECT_EQ(Get_Plugin_List()->file_name, listed[0]);
+  EXPECT_FALSE(Reported(LOG_NOTICE, "Found DLL in plugin directory: .hidden.so\n"));
+  EXPECT_FALSE(Reported(LOG_NOTICE, "Found DLL in plugin directory: folder.so\n"));
+}
+
+TEST_F(StartupPluginTest, LogLinesInOrder) {
+  Add(KORDAL_TEST_PLUGIN_TWO, "two.so");
+  ASSERT_EQ(Load_Startup_Plugins(folder_.string()), 1u);
+  const std::vector<std::string> expected = {
+      "Found DLL in plugin directory: two.so\n",
+      "InitialisePluginChannels: Failed\n",
+      "CompletePluginChannels: Failed\n",
+      "ReturnPluginAnalysis: Failed\n",
+      "SavePluginConfig: Failed\n",
+      "LoadPluginConfig: Failed\n",
+      "CalculateVolume: OK\n",
+      "ValidateAnalysisRequests: OK\n",
+      "logmessage: OK\n",
+      "RegisterAnalysisChannels: OK\n",
+      "Test plugin TWO registering 2 types\n",
+      "Registered plugin OK - there are now (212 vs 210 analysis channels)\n",
+  };
+  EXPECT_EQ(ReportsFrom("Found DLL"), expected);
+}
+
+TEST_F(StartupPluginTest, WritableByOthersIsRefused) {
+  const std::string path = Add(KORDAL_TEST_PLUGIN_TWO, "two.so");
+  fs::permissions(path, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 0u);
+  EXPECT_TRUE(Reported(LOG_WARNING, "Plugin path " + path + " may be written by other users and is not loaded\n"));
+  EXPECT_FALSE(LoadedPlugin(path).loaded());
+
+  fs::permissions(path, fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(folder_, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 0u);
+  EXPECT_TRUE(
+      Reported(LOG_WARNING, "Plugin path " + folder_.string() + " may be written by other users and is not loaded\n"));
+  EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
+}
+
+TEST_F(StartupPluginTest, OwnedByAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  const std::string path = Add(KORDAL_TEST_PLUGIN_TWO, "two.so");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 0u);
+  EXPECT_TRUE(Reported(LOG_WARNING, "Plugin path " + path + " is owned by another user and is not loaded\n"));
+  EXPECT_FALSE(LoadedPlugin(path).loaded());
+}

@@ -105,6 +105,9 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   const int code = app->OnRun();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
+  // The close kept the options for the next start.
+  EXPECT_TRUE(app->LoadAppConfig(app->appConfigPath, 3));
+  EXPECT_TRUE(fs::exists(app->appConfigPath.utf8_string()));
   app->OnExit();
   wxEntryCleanup();
   EXPECT_EQ(Value("Stop"), "1");

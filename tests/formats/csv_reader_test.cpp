@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <random>
@@ -290,6 +291,59 @@ TEST_F(CsvReader, ColumnPerCycleStoresEveryLineAndKeepsTheRoomAfter) {
   EXPECT_EQ(Load_CSV_File(failing.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), 0u);
   EXPECT_EQ(failing->channels[0].data, before);
   EXPECT_EQ(failing->channels[0].data[0], 42.0f);
+}
+
+// One column per cycle with skipped columns: the usual line (plain decimals only) and every
+// other shape of line -- quotes, tabs, spaces, signs, exponents, long digit runs, empty and
+// missing fields, more fields than cycles -- give the values from_chars gives each field.
+TEST_F(CsvReader, ColumnPerCycleReadsEveryShapeOfLine) {
+  struct Line {
+    std::string text;
+    float values[4];
+  };
+  // Columns 0 (the crank angle) and 3 are skipped; the cycles are columns 1, 2, 4 and 5.
+  const Line lines[] = {
+      {"-90.0,1.5,-2.25,x,3,4.125", {1.5f, -2.25f, 3.0f, 4.125f}},
+      {"a\t0.5\t.5\tskip me\t5.\t-0", {0.5f, 0.5f, 5.0f, 0.0f}},  // -0 scaled: -0 * 1 + 0
+      {"0,\"1.25\",2,\"s,t\",3,4", {1.25f, 2.0f, 3.0f, 4.0f}},
+      {"0, 1.5 ,+2,y,1e2,-1E-1", {1.5f, 2.0f, 100.0f, -0.1f}},
+      {"0,1.2345678901234567,3,y,0.1234567890123456,99999999999999.9",
+       {static_cast<float>(1.2345678901234567), 3.0f, static_cast<float>(0.1234567890123456),
+        static_cast<float>(99999999999999.9)}},
+      {"0,,2,y,3,4", {0.0f, 2.0f, 3.0f, 4.0f}},
+      {"0,1,2,y,3,4,,5,", {1.0f, 2.0f, 3.0f, 4.0f}},
+      {"0,1,2,y,3,", {1.0f, 2.0f, 3.0f, 0.0f}},
+      {"0,1,2", {1.0f, 2.0f, 0.0f, 0.0f}},
+      {"", {0.0f, 0.0f, 0.0f, 0.0f}},
+      {"0,6.5,7.5,y,8.5,9.5\r", {6.5f, 7.5f, 8.5f, 9.5f}},
+  };
+  std::string text;
+  for (const Line& line : lines) text += line.text + "\n";
+  skip_[0] = skip_[3] = 1;
+  const uint32_t cycles = 4;
+  FilePtr file = CrankHeader(Write(text), cycles, 1, 1, 0);
+  file->channels[0].selected = 1;
+  LogCapture log;
+  ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), cycles);
+  const ChannelData& c = file->channels[0];
+  for (size_t s = 0; s < std::size(lines); ++s)
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+      EXPECT_EQ(std::bit_cast<uint32_t>(c.data[cycle * c.samples_per_cycle + s]),
+                std::bit_cast<uint32_t>(lines[s].values[cycle]))
+          << lines[s].text << " cycle " << cycle;
+  EXPECT_TRUE(log.Contains("8 missing or empty values read as 0"));
+  EXPECT_TRUE(log.Contains("There are only 0 cycles available in the data versus the expected 4"));
+
+  // The column limit holds for the usual line too, even where the cycles end well before it.
+  std::string wide = "0,1,2,y,3,4";
+  for (uint32_t i = 7; i <= kMaxCsvColumns; ++i) wide += ",9";  // 2000 fields
+  for (const auto& [extra, loads] : {std::pair{std::string(), true}, std::pair{std::string(",9"), false}}) {
+    FilePtr w = CrankHeader(Write(wide + extra + "\n"), cycles, 1, 1, 0);
+    w->channels[0].selected = 1;
+    LogCapture wide_log;
+    EXPECT_EQ(Load_CSV_File(w.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), loads ? cycles : 0u) << extra;
+    EXPECT_EQ(wide_log.Contains("line 1 has more than 2000 columns"), !loads);
+  }
 }
 
 TEST_F(CsvReader, QuotedFieldsMayHoldSeparatorsAndLineBreaks) {

@@ -5,6 +5,7 @@
 //   TEST_PLUGIN_ALL_EXPORTS   exports every optional entry point, not only the volume and
 //                             request hooks
 //   TEST_PLUGIN_NO_REGISTER   exports no RegisterAnalysisChannels at all
+//   TEST_PLUGIN_ONLY_REGISTER exports RegisterAnalysisChannels and no entry point
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +32,8 @@ const PluginFunction* TestPluginReceivedTable(void) { return received_table; }
 const char* TestPluginReceivedFileName(void) { return received_file_name; }
 int TestPluginValidateCalls(void) { return validate_calls; }
 
-#ifdef TEST_PLUGIN_ALL_EXPORTS
+#ifdef TEST_PLUGIN_ONLY_REGISTER
+#elif defined(TEST_PLUGIN_ALL_EXPORTS)
 void InitialisePluginChannels(void) {}
 void CompletePluginChannels(void) {}
 void ReturnPluginAnalysis(void) {}
@@ -49,7 +51,9 @@ int CalculateVolume(FileData*, uint32_t channel, float** volume) {
 }
 #endif
 
+#ifndef TEST_PLUGIN_ONLY_REGISTER
 void ValidateAnalysisRequests(FileData*, AnalysisConfig*) { ++validate_calls; }
+#endif
 
 #ifndef TEST_PLUGIN_NO_REGISTER
 int RegisterAnalysisChannels(RegisterPluginCallback callback, const char* file_name, PluginFunction* table,

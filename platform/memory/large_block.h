@@ -1,0 +1,22 @@
+#pragma once
+// Large arrays that are filled right after they are allocated (a channel's samples while a
+// file is read). Touching fresh memory costs one page fault per page, and on a virtual
+// machine a fault can cost tens of microseconds: a 30 MB array then takes longer to fault in
+// than to fill. A block from here is aligned to 2 MiB and advised for transparent huge
+// pages, so it faults in one 2 MiB page at a time where the system allows huge pages; where
+// it does not, the advice is ignored and the block behaves as any other.
+//
+// The block is uninitialised and is released with std::free, so it may become the array of a
+// record whose owner frees it that way.
+#include <cstddef>
+
+namespace kordal::memory {
+
+// Blocks smaller than this gain nothing from huge pages and come from plain malloc.
+inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
+// `bytes` of uninitialised memory (at least one byte is allocated for 0); nullptr when the
+// memory cannot be had, which the caller reports.
+void* AllocateLargeBlock(std::size_t bytes);
+
+}  // namespace kordal::memory

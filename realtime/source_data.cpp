@@ -1,0 +1,359 @@
+#include "realtime/source_data.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "analysis/abscissa.h"
+#include "analysis/analysis_type_ids.h"
+#include "analysis/analysis_types.h"
+#include "diagram/plot_list.h"
+#include "realtime/engine_parameters.h"
+#include "realtime/source_records.h"
+#include "util/log.h"
+
+using kordal::realtime::ChannelGroup;
+using kordal::realtime::HasResults;
+using kordal::realtime::SourceChannel;
+using kordal::realtime::SourceConfig;
+
+namespace {
+
+constexpr size_t kNameSize = 64;
+
+// Lock-free atomics hold their value as the plain word, which the pointer readers take.
+template <typename T>
+const T* Word(const std::atomic<T>& value) {
+  static_assert(sizeof(std::atomic<T>) == sizeof(T) && std::atomic<T>::is_always_lock_free);
+  return reinterpret_cast<const T*>(&value);
+}
+
+// The value codes follow another order than the record's fields.
+const float* StatisticField(const CycleStatistics* statistics, int32_t statistic) {
+  if (!statistics) return nullptr;
+  switch (statistic % 20) {
+    case 1: return &statistics->sum;
+    case 2: return &statistics->mean;
+    case 3: return &statistics->maximum;
+    case 4: return &statistics->minimum;
+    case 5: return &statistics->std_dev;
+    case 6: return &statistics->cov;
+    case 7: return &statistics->lnv;
+    case 8: return &statistics->skewness;
+    case 9: return &statistics->kurtosis;
+    case 10: return &statistics->range;
+    default: return nullptr;
+  }
+}
+
+// The statistics record a group code picks for one analysis type of a channel.
+const CycleStatistics* GroupRecord(const DataSource* source, const AnalysisConfig* config, uint32_t channel,
+                                   uint32_t type, int32_t statistic) {
+  const CycleStatistics* own = config->cycle_statistics ? &config->cycle_statistics[type] : nullptr;
+  const StatisticsGroup* group = ChannelGroup(source->analysis, channel);
+  if (!group || type >= group->number_of_types) return own;
+  const CycleStatistics* records = nullptr;
+  switch (statistic / 20) {
+    case 1: records = group->member_statistics; break;  // across the members at this cycle
+    case 2: records = group->pooled_statistics; break;  // about the engine mean
+    case 3: records = group->within_statistics; break;  // about each cylinder's mean
+    case 5: records = group->mean_statistics; break;    // of the cycle sums
+    default: return own;
+  }
+  return records ? &records[type] : nullptr;
+}
+
+bool HasBlockStartZero(const Abscissa& abscissa) {
+  return abscissa.number_of_blocks == 0 || !abscissa.start || abscissa.start[0] == 0;
+}
+
+const float* PressureGroupStatistic(const DAQStructure* daq, uint32_t type, bool sum) {
+  if (daq->pressure_group_found != 1 || !daq->daq_source || !daq->daq_source->analysis) return nullptr;
+  const AnalysisCollection* analysis = daq->daq_source->analysis;
+  if (!analysis->groups || daq->pressure_group >= analysis->number_of_groups) return nullptr;
+  const StatisticsGroup& group = analysis->groups[daq->pressure_group];
+  if (!group.member_statistics || type >= group.number_of_types) return nullptr;
+  return sum ? &group.member_statistics[type].sum : &group.member_statistics[type].mean;
+}
+
+// The rows kept in the engine record, live and in a file alike.
+const void* EngineRecordValue(uint32_t number, const EngineData& engine) {
+  switch (number) {
+    case 0: return &engine.bore;
+    case 1: return &engine.stroke;
+    case 2: return &engine.conrod_length;
+    case 3: return &engine.pin_offset[0];
+    case 4: return &engine.compression_ratio;
+    case 5: return &engine.number_of_cylinders;
+    case 6: return &engine.number_of_strokes;
+    case 23: return &engine.ivo_ca;
+    case 24: return &engine.ivc_ca;
+    case 25: return &engine.evo_ca;
+    case 26: return &engine.evc_ca;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void Initialise_Statistics(StatisticsPointers* pointers) {
+  if (pointers) *pointers = StatisticsPointers{};
+}
+
+const void* GetSourceData(uint32_t source_kind, const DataSource* source, uint32_t channel, int32_t statistic,
+                          uint32_t type, const DAQStructure* daq, uint32_t* element_type_out, uint32_t* value_form_out,
+                          uint32_t* samples_out) {
+  uint32_t element_type = kElementF32, value_form = kValueFormSingle, samples = 0;
+  if (!source || !source->file) return nullptr;
+  const ChannelData* record = SourceChannel(source, channel);
+  if (!record && source_kind != PLOT_PARAMETER) return nullptr;
+  const void* pointer = nullptr;
+  const AnalysisConfig* config = SourceConfig(source, channel);
+  switch (source_kind) {
+    case PLOT_DATA:
+      if (record->abscissa.type == ABSCISSA_CYCLE && statistic < 0) {
+        pointer = record->data;
+        value_form = record->samples_per_cycle == 1 && HasBlockStartZero(record->abscissa) ? kValueFormSingle
+                                                                                           : kValueFormPerCycle;
+      } else if (record->abscissa.type == ABSCISSA_CYCLE) {
+        // Only the raw channel's own statistics exist: the group code plays no part.
+        pointer = config ? StatisticField(&config->channel_statistics, statistic) : nullptr;
+      } else if (record->abscissa.type == ABSCISSA_CRANKANGLE) {
+        pointer = record->data;
+        value_form = kValueFormTrace;
+        samples = record->samples_per_cycle;
+      } else {
+        value_form = kValueFormNone;
+      }
+      break;
+    case PLOT_ANALYSIS: {
+      if (!HasResults(config, type) || !config->requested || !config->requested[type]) break;
+      const ChannelData& results = config->results[type];
+      if (statistic >= 0) {
+        pointer = StatisticField(GroupRecord(source, config, channel, type, statistic), statistic);
+      } else if (results.abscissa.type == ABSCISSA_CYCLE) {
+        pointer = results.data;
+        value_form = kValueFormPerCycle;
+      } else if (results.abscissa.type == ABSCISSA_CRANKANGLE) {
+        pointer = results.data;
+        value_form = kValueFormTrace;
+        samples = results.samples_per_cycle;
+      } else {
+        value_form = kValueFormNone;
+      }
+      break;
+    }
+    case PLOT_PARAMETER:
+      if (daq && daq->daq_source == source) {
+        pointer = GetLiveEngineParameter(type, daq, &element_type);
+      } else {
+        pointer = GetFileEngineParameter(type, source->file, config, &element_type);
+      }
+      break;
+    default:
+      if (record->abscissa.type == ABSCISSA_CRANKANGLE) {
+        pointer = record->abscissa.sample_theta;
+        value_form = kValueFormCrankAngle;
+        samples = record->samples_per_cycle;
+      } else {
+        value_form = kValueFormNone;
+      }
+      break;
+  }
+  if (element_type_out) *element_type_out = element_type;
+  if (value_form_out) *value_form_out = value_form;
+  if (samples_out) *samples_out = samples;
+  return pointer;
+}
+
+void GetStatisticsPointers(uint32_t source_kind, const DataSource* source, uint32_t channel, uint32_t type,
+                           StatisticsPointers* out) {
+  if (!out) return;
+  Initialise_Statistics(out);
+  const AnalysisConfig* config = SourceConfig(source, channel);
+  if (!config) return;
+  const CycleStatistics* statistics = nullptr;
+  if (source_kind == PLOT_ANALYSIS && type < Number_Of_Analysis_Types() && type < config->number_of_types &&
+      config->cycle_statistics) {
+    statistics = &config->cycle_statistics[type];
+  } else if (source_kind == PLOT_DATA) {
+    statistics = &config->channel_statistics;
+  }
+  if (!statistics) return;
+  *out = {&statistics->sum, &statistics->mean, &statistics->minimum,  &statistics->maximum,  &statistics->std_dev,
+          &statistics->lnv, &statistics->cov,  &statistics->skewness, &statistics->kurtosis, &statistics->range};
+}
+
+const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uint32_t* element_type_out) {
+  if (!daq) return nullptr;
+  const EngineParameterDefinition* row = Get_Engine_Parameter(number);
+  if (element_type_out) *element_type_out = row ? row->element_type : kElementF32;
+  if (!row) return nullptr;
+  if (const void* value = EngineRecordValue(number, daq->engine)) return value;
+  const AnalysisSettings& settings = daq->analysis_config;
+  switch (number) {
+    case 10: return PressureGroupStatistic(daq, AnalysisType::GROSS_IMEP, false);
+    case 11: return PressureGroupStatistic(daq, AnalysisType::NET_IMEP, false);
+    case 12: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE, true);
+    case 13: return Word(daq->recording_file_number);
+    case 14: return Word(daq->segment_speed);
+    case 15: return Word(daq->resync_count);
+    case 16: return Word(daq->tooth_speed);
+    case 18: return Word(daq->statistics_cycles);
+    case 19: return Word(daq->daq_sub_state);
+    case 20: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE_LBFT, true);
+    case 21: return Word(daq->stop_count);
+    case 22: return Word(daq->daq_errors);
+    case 27: return &settings.poly_comp_start_angle;
+    case 28: return &settings.poly_comp_finish_angle;
+    case 29: return &settings.poly_exp_start_angle;
+    case 30: return &settings.poly_exp_finish_angle;
+    case 31: return Word(daq->engine_speed);
+    default: return nullptr;  // the counters of 7, 8, 9 and 17 are not kept live
+  }
+}
+
+const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
+                                   uint32_t* element_type_out) {
+  if (!file) return nullptr;
+  const EngineParameterDefinition* row = Get_Engine_Parameter(number);
+  if (element_type_out) *element_type_out = row ? row->element_type : kElementF32;
+  if (!row) return nullptr;
+  if (const void* value = EngineRecordValue(number, file->engine)) return value;
+  switch (number) {
+    case 27: return config ? &config->settings.poly_comp_start_angle : nullptr;
+    case 28: return config ? &config->settings.poly_comp_finish_angle : nullptr;
+    case 29: return config ? &config->settings.poly_exp_start_angle : nullptr;
+    case 30: return config ? &config->settings.poly_exp_finish_angle : nullptr;
+    default: return nullptr;
+  }
+}
+
+bool DetermineFileChannel(const FileData* file, char* channel_name, uint32_t abscissa_type, const char* signal_name,
+                          uint32_t* channel_out, bool any_abscissa) {
+  if (!file || !channel_name || !signal_name || !channel_out) return false;
+  uint32_t index = 0;
+  if (Find_Channel_By_Name(file, channel_name, abscissa_type, &index) == 1) {
+    *channel_out = index;
+    logmessage(LOG_NOTICE, "DetermineFileChannel: +++ Signal %s determined as channel %s = %s/%u", signal_name,
+               channel_name, file->channels[index].name, index);
+    return true;
+  }
+  if (!any_abscissa) return false;
+  if (Find_Channel_By_Name(file, channel_name, 0, &index) == 1) {
+    *channel_out = index;
+    logmessage(LOG_NOTICE, "DetermineFileChannel: +++ Signal %s determined as channel %s (Any abscissa)", signal_name,
+               file->channels[index].name);
+    return true;
+  }
+  if (Find_Channel_By_Name(file, signal_name, abscissa_type, &index) == 1) {
+    *channel_out = index;
+    Copy_Bounded_Text(channel_name, kNameSize, file->channels[index].name);
+    logmessage(LOG_NOTICE, "DetermineFileChannel: +++ Signal %s determined as channel %s (No channel_name data)",
+               signal_name, file->channels[index].name);
+    return true;
+  }
+  return false;
+}
+
+bool DetermineAnalysisType(char* analysis_name, const char* signal_name, const ChannelData* results, uint32_t* type_out,
+                           bool loose) {
+  if (!analysis_name || !type_out) return false;
+  const uint32_t types = Number_Of_Analysis_Types();
+  auto same = [](const char* a, const char* b) { return a && b && std::strncmp(a, b, kNameSize) == 0; };
+  for (uint32_t t = 0; t < types; ++t) {
+    if (same(Get_Analysis_Type_Name(t), analysis_name)) {
+      *type_out = t;
+      logmessage(LOG_NOTICE, "DetermineAnalysisType: +++ Signal %s determined analysis type as %s", analysis_name,
+                 Get_Analysis_Type_Name(t));
+      return true;
+    }
+  }
+  if (!loose) return false;
+  for (uint32_t t = 0; t < types; ++t) {
+    if (same(Get_Analysis_Type_Short_Name(t), analysis_name)) {
+      const char* short_name = Get_Analysis_Type_Short_Name(t);
+      *type_out = t;
+      Copy_Bounded_Text(analysis_name, kNameSize, Get_Analysis_Type_Name(t));
+      logmessage(LOG_NOTICE, "DetermineAnalysisType: +++ Signal %s determined analysis type as %s using name %s",
+                 short_name, analysis_name, short_name);
+      return true;
+    }
+  }
+  if (results && signal_name) {
+    for (uint32_t t = 0; t < types; ++t) {
+      if (same(results[t].name, signal_name)) {
+        *type_out = t;
+        Copy_Bounded_Text(analysis_name, kNameSize, Get_Analysis_Type_Name(t));
+        logmessage(LOG_NOTICE,
+                   "DetermineAnalysisType: +++ Signal %s determined analysis type as %s using results channel %s",
+                   signal_name, analysis_name, results[t].name);
+        return true;
+      }
+    }
+  }
+  if (signal_name) {
+    // A results channel is named by short name and cylinder number.
+    char stripped[kNameSize];
+    Copy_Bounded_Text(stripped, sizeof stripped, signal_name);
+    size_t length = std::strlen(stripped);
+    while (length > 0 && std::isdigit(static_cast<unsigned char>(stripped[length - 1]))) stripped[--length] = '\0';
+    for (uint32_t t = 0; t < types; ++t) {
+      if (same(Get_Analysis_Type_Short_Name(t), stripped)) {
+        const char* short_name = Get_Analysis_Type_Short_Name(t);
+        *type_out = t;
+        Copy_Bounded_Text(analysis_name, kNameSize, Get_Analysis_Type_Name(t));
+        logmessage(LOG_NOTICE,
+                   "DetermineAnalysisType: +++ Signal %s determined analysis type as %s using stripped channel name %s",
+                   short_name, analysis_name, stripped);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool DetermineParameterType(const char* signal_name, char* channel_name, char* parameter_name, uint32_t* number_out,
+                            bool loose) {
+  if (!signal_name || !channel_name || !parameter_name || !number_out) return false;
+  if (std::strncmp(channel_name, "PAR", kNameSize) == 0) {
+    for (uint32_t n = 0; n < kEngineParameterCount; ++n) {
+      const EngineParameterDefinition* row = Get_Engine_Parameter(n);
+      if (std::strncmp(row->name, parameter_name, kNameSize) == 0) {
+        *number_out = n;
+        logmessage(LOG_NOTICE, "DetermineParameterType: +++ Signal %s determined as parameter channel %s", signal_name,
+                   row->name);
+        return true;
+      }
+    }
+  }
+  if (!loose) return false;
+  for (uint32_t n = 0; n < kEngineParameterCount; ++n) {
+    const EngineParameterDefinition* row = Get_Engine_Parameter(n);
+    if (std::strncmp(row->name, signal_name, kNameSize) == 0) {
+      *number_out = n;
+      Copy_Bounded_Text(channel_name, kNameSize, "PAR");
+      Copy_Bounded_Text(parameter_name, kNameSize, row->name);
+      logmessage(LOG_NOTICE,
+                 "DetermineParameterType: +++ Signal %s determined as parameter channel %s (No analysis_name data)",
+                 signal_name, row->name);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DetermineAbscissaType(const char* name, uint32_t abscissa_type, uint32_t* code_out, bool /*flag*/) {
+  uint32_t code = CALC_NONE;
+  if (name && abscissa_type == ABSCISSA_CRANKANGLE) {
+    if (std::strncmp(name, "CA", 2) == 0) {
+      code = CALC_CRANKANGLE;
+    } else if (std::strncmp(name, "VOL", 3) == 0) {
+      code = CALC_VOLUME;
+    } else if (std::strncmp(name, "DISP", 4) == 0) {
+      code = CALC_DISPLACEMENT;
+    }
+  }
+  if (code_out) *code_out = code;
+  return true;
+}

@@ -1,0 +1,270 @@
+// config.app: fixtures built field by field by a Python script, and save/load round trips.
+#include "app/app_config.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "daq/batch_templates.h"
+#include "support/log_capture.h"
+
+namespace fs = std::filesystem;
+using namespace kordal::app;
+
+namespace {
+
+constexpr int32_t kFixtureGridStyle = 3;
+
+class AppConfigTest : public ::testing::Test {
+ protected:
+  // The fixtures are built once: starting the interpreter is the slow part.
+  static void SetUpTestSuite() {
+    fixtures_ = fs::temp_directory_path() / ("kordal_appconfig_fixtures_" + std::to_string(::getpid()));
+    fs::remove_all(fixtures_);
+    fs::create_directories(fixtures_);
+    WriteBody(6, fixtures_ / "body6");
+    WriteBody(9, fixtures_ / "body9");
+    const std::string command = "python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/make_app_config.py' '" +
+                                fixtures_.string() + "' '" + (fixtures_ / "body6").string() + "' '" +
+                                (fixtures_ / "body9").string() + "'";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { fs::remove_all(fixtures_); }
+  void SetUp() override {
+    ASSERT_TRUE(built_);
+    folder_ = fs::temp_directory_path() / ("kordal_appconfig_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static void WriteBody(int version, const fs::path& path) {
+    DiagramDefaults defaults(nullptr);
+    defaults.style.SetGridStyle(kFixtureGridStyle);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    defaults.WriteBody(file, version);
+    std::fclose(file);
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Fixture(const std::string& name) const { return (fixtures_ / name).string(); }
+  // The configuration folder, where config.app and the separate files live.
+  std::string Config() const { return folder_.string(); }
+  bool Load(AppOptions* options, const std::string& path, uint32_t selector = 3) {
+    return LoadAppConfigFile(options, path, selector, Config());
+  }
+  static std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path folder_;
+  static inline fs::path fixtures_;
+  static inline bool built_ = false;
+};
+
+// Options a fixture does not hold, to see that a refused file leaves them alone.
+void MarkOptions(AppOptions* options) {
+  ApplyAppOptionDefaults(options);
+  options->minimumDisplayUpdate = 77;
+  options->batchTemplates.text = "Kept";
+}
+
+TEST_F(AppConfigTest, LegacyWordReadsAsVersion216) {
+  AppOptions options;
+  MarkOptions(&options);
+  options.renderingEngine = 3;
+  ASSERT_TRUE(Load(&options, Fixture("legacy.app")));
+  EXPECT_TRUE(options.headless);
+  EXPECT_FALSE(options.remoteDAQ);
+  EXPECT_EQ(options.RemoteAddress(), "10.0.0.5");
+  EXPECT_EQ(options.remotePort, 1234u);
+  EXPECT_TRUE(options.showFrameRate);
+  EXPECT_EQ(options.acquisitionInformation, 7);
+  EXPECT_EQ(options.minimumDisplayUpdate, 25);
+  EXPECT_TRUE(options.antiAliasing);
+  EXPECT_EQ(options.renderingEngine, 0);  // no byte in this layout
+  EXPECT_FALSE(options.analyseLoadedData);
+  EXPECT_TRUE(options.reloadDataAtStart);
+  // The second copy after the block wins, and format 1 becomes 2.
+  EXPECT_EQ(options.batchTemplates.text, "Second");
+  EXPECT_EQ(options.batchTemplates.option, 2u);
+  EXPECT_EQ(options.diagramDefaults.style.GetGridStyle(), kFixtureGridStyle);
+  // Selector 1 accepts the legacy word too.
+  AppOptions legacy;
+  EXPECT_TRUE(Load(&legacy, Fixture("legacy.app"), 1));
+}
+
+TEST_F(AppConfigTest, Version290KeepsRenderingEngine) {
+  AppOptions options;
+  ApplyAppOptionDefaults(&options);
+  ASSERT_TRUE(Load(&options, Fixture("v290.app")));
+  EXPECT_EQ(options.renderingEngine, 1);
+  EXPECT_EQ(options.batchTemplates.text, "Current");
+  EXPECT_EQ(options.batchTemplates.option, 3u);
+  EXPECT_EQ(options.diagramDefaults.style.GetGridStyle(), kFixtureGridStyle);
+  // A current file is not read with the legacy selector.
+  AppOptions legacy;
+  EXPECT_FALSE(Load(&legacy, Fixture("v290.app"), 1));
+}
+
+TEST_F(AppConfigTest, RefusedFilesLeaveOptionsAndStartUpAppliesDefaults) {
+  for (const char* name :
+       {"v296.app", "engines4.app", "defaults10.app", "bad_marker.app", "engine_count.app", "missing.app"}) {
+    SCOPED_TRACE(name);
+    AppOptions options;
+    MarkOptions(&options);
+    const DiagramStyle before = options.diagramDefaults.style;
+    EXPECT_FALSE(Load(&options, Fixture(name)));
+    EXPECT_EQ(options.minimumDisplayUpdate, 77);
+    EXPECT_EQ(options.batchTemplates.text, "Kept");
+    EXPECT_FALSE(options.headless);
+    EXPECT_TRUE(options.diagramDefaults.style == before);
+
+    // Start-up from a configuration folder holding that file as config.app.
+    fs::copy_file(Fixture("v290.app"), Path("config.app"), fs::copy_options::overwrite_existing);
+    if (fs::exists(Fixture(name)))
+      fs::copy_file(Fixture(name), Path("config.app"), fs::copy_options::overwrite_existing);
+    else
+      fs::remove(Path("config.app"));
+    LogCapture log;
+    InitialiseAppConfigFile(&options, Config());
+    EXPECT_EQ(options.minimumDisplayUpdate, 10);
+    EXPECT_EQ(options.batchTemplates.text, "");
+    EXPECT_EQ(options.batchTemplates.option, 2u);
+    EXPECT_EQ(options.remotePort, 22221u);
+    EXPECT_TRUE(log.Contains("KordalRT::InitialiseAppConfig: Failed to reload application defaults"));
+  }
+}
+
+TEST_F(AppConfigTest, EngineCountIsRefusedWithAMessage) {
+  AppOptions options;
+  LogCapture log;
+  EXPECT_FALSE(Load(&options, Fixture("engine_count.app")));
+  EXPECT_TRUE(log.Contains("KordalRT::LoadAppConfig: Failed to load engine database"));
+}
+
+TEST_F(AppConfigTest, SaveThenLoadGivesEveryOptionBack) {
+  AppOptions saved;
+  ApplyAppOptionDefaults(&saved);
+  saved.headless = true;
+  saved.remoteDAQ = true;
+  saved.SetRemoteAddress("192.168.7.9");
+  saved.remotePort = 87757;
+  saved.showFrameRate = true;
+  saved.acquisitionInformation = 31;
+  saved.minimumDisplayUpdate = 42;
+  saved.antiAliasing = true;
+  saved.renderingEngine = 3;
+  saved.analyseLoadedData = false;
+  saved.reloadDataAtStart = true;
+  saved.batchTemplates.text = "Nightly";
+  saved.batchTemplates.option = 5;
+  saved.batchTemplates.templates = new BatchTemplate{"Nightly", nullptr, nullptr};
+  saved.diagramDefaults.style.SetBorderSize(17);
+  ASSERT_TRUE(SaveAppConfigFile(&saved, Path("config.app"), 3, Config()));
+
+  AppOptions loaded;
+  ApplyAppOptionDefaults(&loaded);
+  ASSERT_TRUE(Load(&loaded, Path("config.app")));
+  EXPECT_TRUE(loaded.headless);
+  EXPECT_TRUE(loaded.remoteDAQ);
+  EXPECT_EQ(loaded.RemoteAddress(), "192.168.7.9");
+  EXPECT_EQ(loaded.remotePort, 87757u);
+  EXPECT_TRUE(loaded.showFrameRate);
+  EXPECT_EQ(loaded.acquisitionInformation, 31);
+  EXPECT_EQ(loaded.minimumDisplayUpdate, 42);
+  EXPECT_TRUE(loaded.antiAliasing);
+  EXPECT_EQ(loaded.renderingEngine, 3);
+  EXPECT_FALSE(loaded.analyseLoadedData);
+  EXPECT_TRUE(loaded.reloadDataAtStart);
+  EXPECT_EQ(loaded.batchTemplates.text, "Nightly");
+  EXPECT_EQ(loaded.batchTemplates.option, 5u);
+  ASSERT_NE(loaded.batchTemplates.templates, nullptr);
+  EXPECT_EQ(loaded.batchTemplates.templates->name, "Nightly");
+  EXPECT_TRUE(loaded.diagramDefaults.style == saved.diagramDefaults.style);
+  FreePlotListSet(&saved.batchTemplates);
+  FreePlotListSet(&loaded.batchTemplates);
+}
+
+TEST_F(AppConfigTest, SelectorOneWritesTheLegacyLayout) {
+  AppOptions options;
+  ApplyAppOptionDefaults(&options);
+  options.renderingEngine = 2;
+  options.batchTemplates.text = "Legacy";
+  options.batchTemplates.option = 4;
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("legacy.app"), 1, Config()));
+  const std::vector<char> bytes = Bytes(Path("legacy.app"));
+  ASSERT_GE(bytes.size(), 10u);
+  EXPECT_EQ(std::string(bytes.data(), 4), "KDCF");
+  uint32_t word = 0;
+  std::memcpy(&word, bytes.data() + 4, 4);
+  EXPECT_EQ(word, 1u);
+  EXPECT_EQ(bytes[8], 0);  // headless follows the word at once: no block versions
+  AppOptions loaded;
+  ASSERT_TRUE(Load(&loaded, Path("legacy.app"), 1));
+  EXPECT_EQ(loaded.renderingEngine, 0);
+  EXPECT_EQ(loaded.batchTemplates.text, "Legacy");
+  EXPECT_EQ(loaded.batchTemplates.option, 4u);
+}
+
+TEST_F(AppConfigTest, SeparateFilesAreReadFirstAndDeletedAfterASave) {
+  fs::copy_file(Fixture("engines.db"), Path("engines.db"));
+  fs::copy_file(Fixture("plot_defaults.db"), Path("plot_defaults.db"));
+  AppOptions options;
+  ApplyAppOptionDefaults(&options);
+  options.minimumDisplayUpdate = 55;
+  InitialiseAppConfigFile(&options, Config());  // no config.app
+  EXPECT_EQ(options.minimumDisplayUpdate, 10);
+  EXPECT_EQ(options.diagramDefaults.style.GetGridStyle(), kFixtureGridStyle);
+  EXPECT_EQ(options.diagramDefaults.file_name, Path("plot_defaults.db"));
+  EXPECT_EQ(options.engineDatabase.file_name, Path("engines.db"));
+
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+  EXPECT_FALSE(fs::exists(Path("engines.db")));
+  EXPECT_FALSE(fs::exists(Path("plot_defaults.db")));
+  options.diagramDefaults.file_name.clear();  // nothing to write back at the end of the test
+}
+
+TEST_F(AppConfigTest, FailedSaveKeepsOldFileAndSeparateFiles) {
+  AppOptions options;
+  ApplyAppOptionDefaults(&options);
+  fs::copy_file(Fixture("v290.app"), Path("config.app"));
+  fs::copy_file(Fixture("engines.db"), Path("engines.db"));
+  const std::vector<char> before = Bytes(Path("config.app"));
+  LogCapture log;
+  // No folder to create the temporary file in.
+  EXPECT_FALSE(SaveAppConfigFile(&options, Path("missing/config.app"), 3, Config()));
+  EXPECT_TRUE(log.Contains("KordalRT::SaveAppConfig: Failed to save application defaults"));
+  EXPECT_FALSE(SaveAppConfigFile(nullptr, Path("config.app"), 3, Config()));
+  EXPECT_FALSE(SaveAppConfigFile(&options, "", 3, Config()));
+  EXPECT_EQ(Bytes(Path("config.app")), before);
+  EXPECT_TRUE(fs::exists(Path("engines.db")));
+}
+
+TEST_F(AppConfigTest, TruncatedFileAtEveryLengthIsRefused) {
+  const std::vector<char> whole = Bytes(Fixture("v290.app"));
+  LogCapture log;
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    {
+      std::ofstream out(Path("cut.app"), std::ios::binary | std::ios::trunc);
+      out.write(whole.data(), static_cast<std::streamsize>(size));
+    }
+    AppOptions options;
+    MarkOptions(&options);
+    EXPECT_FALSE(Load(&options, Path("cut.app"))) << size;
+    EXPECT_EQ(options.minimumDisplayUpdate, 77) << size;
+  }
+}
+
+}  // namespace
