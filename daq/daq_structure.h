@@ -465,6 +465,8 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> max_engine_speed{};     // rpm the sample rate allows
   std::atomic<uint8_t> resync_request{};        // set by "Force TDC Re-sync", cleared by the thread
   std::atomic<uint8_t> stop_request{};          // a low-speed task failed: the acquisition ends
+  std::atomic<uint32_t> misfire_count{};        // misfired cycles of every pressure channel in the run
+  std::atomic<uint32_t> knock_count{};          // knocking cycles of every pressure channel in the run
   std::atomic<uint8_t> daq_tasks_configured{};  // start hand-shake with the low-speed input thread
   std::atomic<uint8_t> ls_tasks_configured{};
   std::atomic<uint32_t> time_data_position{};  // time buffer of the time-based modes

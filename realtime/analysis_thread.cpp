@@ -12,7 +12,6 @@
 #include "acquisition/hand_over.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
-#include "analysis/engine_geometry.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "platform/threads/thread_name.h"
@@ -26,7 +25,6 @@ namespace {
 
 using kordal::daq::LogEntry;
 
-constexpr uint32_t kGeometryArrays = 6;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 bool RunStopped(uint32_t status) { return status == DAQ_FINISHING || status == DAQ_ENDED || status == DAQ_OFFLINE; }
@@ -68,10 +66,7 @@ std::mutex* AnalysisThread::SlotMutex(uint32_t slot) const {
 
 bool AnalysisThread::StopRequested() const { return TestDestroy() || RunStopped(daq_->daq_status.load()); }
 
-const float* AnalysisThread::geometry(uint32_t array) const {
-  if (array >= kGeometryArrays || geometry_.empty()) return nullptr;
-  return geometry_.data() + size_t{array} * (geometry_.size() / kGeometryArrays);
-}
+const float* AnalysisThread::geometry(uint32_t array) const { return sequence_.geometry_array(array); }
 
 // ---- Hand-over ------------------------------------------------------------------------------
 
@@ -180,6 +175,13 @@ float AnalysisThread::ReturnOtherChannelResult(uint32_t cycle, uint32_t other, u
   return config->results[type].data[slot];
 }
 
+bool AnalysisThread::WaitForChannelAnalysed(uint32_t cycle, uint32_t other) {
+  if (daq_ == nullptr || file_ == nullptr || ring_ == 0 || other >= file_->number_of_channels ||
+      other >= daq_->slot_count)
+    return false;
+  return SlotHoldsCycle(ReadCount(other, false), cycle, ring_) || WaitForOther(cycle, other, false, kOtherResultTries);
+}
+
 void AnalysisThread::WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle) {
   if (group < 0 || collection_ == nullptr || static_cast<uint32_t>(group) >= collection_->number_of_groups) return;
   const StatisticsGroup& g = collection_->groups[group];
@@ -200,18 +202,6 @@ bool AnalysisThread::Setup() {
   SetThreadName(kCurrentThread, name);
   if (channel_ < 246) daq_->thread_ids[255 - channel_] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
   ring_ = RingSize(*daq_);
-  const uint32_t samples = c.samples_per_cycle;
-  try {
-    if (c.abscissa.type == ABSCISSA_CRANKANGLE && samples != 0) {
-      geometry_.assign(size_t{kGeometryArrays} * samples, 0.0f);
-      float* g = geometry_.data();
-      Calculate_Volume_Arrays(file_, channel_, g, g + samples, g + 2 * samples, g + 3 * samples, g + 4 * samples,
-                              g + 5 * samples);
-    }
-    plugin_slots_.assign(Number_Of_Plugin_Analysis_Types(), nullptr);
-  } catch (const std::bad_alloc&) {
-    kordal::log::ReportAllocationFailure(LOG_FATAL);
-  }
   if (c.abscissa.type == ABSCISSA_CYCLE) {
     branch_ = Branch::kCycle;
   } else if (c.abscissa.type == ABSCISSA_CRANKANGLE) {
@@ -224,13 +214,21 @@ bool AnalysisThread::Setup() {
   } else {
     file_->channels[channel_].analysed = 0;
   }
+  if (branch_ != Branch::kTime) {
+    const SequenceKind kind = branch_ == Branch::kCycle      ? SequenceKind::kCycle
+                              : branch_ == Branch::kPressure ? SequenceKind::kPressure
+                                                             : SequenceKind::kOtherCrankAngle;
+    sequence_.Setup(SequenceInput{file_, collection_, config_, daq_, this, channel_, ring_}, kind);
+  }
   if (branch_ != Branch::kTime && daq_->slot_states != nullptr && channel_ < daq_->slot_count)
     daq_->slot_states[channel_].store(THREAD_RUNNING);
   return true;
 }
 
-void AnalysisThread::AnalyseCycle(uint32_t slot) {
-  if (branch_ == Branch::kPressure || branch_ == Branch::kOtherCrankAngle) offset_.Correct(file_, config_, slot, this);
+void AnalysisThread::AnalyseCycle(uint32_t slot, uint32_t window) {
+  if (branch_ == Branch::kTime) return;
+  if (branch_ != Branch::kCycle) offset_.Correct(file_, config_, slot, this);
+  sequence_.Analyse(slot, window, wrapped_);
 }
 
 AnalysisBatch AnalysisThread::RunBatch() {
@@ -283,7 +281,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
     window = WindowStart(slot, daq_->stats_cycles, ring_, wrapped_);
     current_slot_ = slot;
     if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr) config_->cycle_classification[slot] = 0;
-    AnalyseCycle(slot);
+    AnalyseCycle(slot, window);
     if (j == first) batch.first_slot = slot;
     batch.last_slot = slot;
   }
@@ -396,9 +394,11 @@ void AnalysisThread::CopyCycle(FileData* recording, AnalysisCollection* recordin
 }
 
 void AnalysisThread::Cleanup() {
+  // A per-cycle channel's plug-ins complete before the state says finishing; a crank-angle
+  // channel's after it.
+  if (branch_ == Branch::kCycle) sequence_.Cleanup();
   if (daq_->slot_states != nullptr && channel_ < daq_->slot_count) daq_->slot_states[channel_].store(THREAD_FINISHING);
-  geometry_.clear();
-  geometry_.shrink_to_fit();
+  sequence_.Cleanup();
 }
 
 int32_t AnalysisThread::Entry() {

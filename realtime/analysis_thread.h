@@ -19,9 +19,11 @@
 // thread %s (%u) timed out waiting for segment signal (DAQ Status %u)").
 //
 // Per-cycle work by branch: a crank-angle channel's cycle is first pegged by its pressure
-// offset (realtime/pressure_offset.h); per-cycle and time channels are never corrected. A
-// time channel is not analysed: its thread moves the cold-start time buffer into the
-// recording when the recording fills.
+// offset (realtime/pressure_offset.h), then analysed by the channel's sequence of the analysis
+// library's routines (realtime/cycle_sequence.h); a per-cycle channel gets its engine speed
+// and plug-in results; per-cycle and time channels are never corrected. A time channel is
+// not analysed: its thread moves the cold-start time buffer into the recording when the
+// recording fills.
 //
 // Cross-channel waits (Return_Other_Channel_Data, ReturnOtherChannelResult,
 // WaitForCylinderGroup) poll in 1 ms steps on the thread's own condition; they end early when
@@ -40,6 +42,7 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
+#include "realtime/cycle_sequence.h"
 #include "realtime/pressure_offset.h"
 #include "realtime/worker_thread.h"
 
@@ -72,7 +75,7 @@ struct AnalysisBatch {
   uint32_t recorded = 0;   // cycles copied into the recording buffer
 };
 
-class AnalysisThread : public WorkerThread, public OtherChannelWait {
+class AnalysisThread : public WorkerThread, public CycleWaits {
  public:
   // Takes the live file and the channel's AnalysisConfig from the record's data source (none
   // when either is missing, or when the channel is not in the file).
@@ -96,13 +99,16 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
   // acquired it (up to kOtherDataTries; then "Return_Other_Channel_Data: Timeout waiting for
   // channel %u (cycle %u, acquired %u)" at LOG_ERROR). NaN when it never arrived or `other`
   // is not a slot of the file.
-  float Return_Other_Channel_Data(uint32_t cycle, uint32_t other);
+  float Return_Other_Channel_Data(uint32_t cycle, uint32_t other) override;
   // Result `type` of channel `other` for ring position `cycle`, once `other` has analysed it
   // (up to kOtherResultTries, silently). NaN when it never arrived or does not exist.
   float ReturnOtherChannelResult(uint32_t cycle, uint32_t other, uint32_t type) override;
   // Waits until every other member of statistics group `group` has analysed `cycle` (up to
   // kOtherResultTries each); nothing for a negative group.
-  void WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle);
+  void WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle) override;
+  // True once channel `other` has analysed `cycle` (up to kOtherResultTries); false when it
+  // is not a slot of the file or never did.
+  bool WaitForChannelAnalysed(uint32_t cycle, uint32_t other) override;
 
   // One batch of the running loop, as Entry runs it (tests call it directly after Setup).
   AnalysisBatch RunBatch();
@@ -113,6 +119,7 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
 
   uint32_t channel() const { return channel_; }
   const PressureOffset& offset() const { return offset_; }
+  const CycleSequence& sequence() const { return sequence_; }
   // The per-sample geometry of a crank-angle channel (Calculate_Volume_Arrays), six arrays of
   // samples_per_cycle floats: angle step, volume, volume change, heat-transfer area, log
   // volume, torque lever; null for other channels or before Setup.
@@ -121,7 +128,7 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
  private:
   enum class Branch { kCycle, kPressure, kOtherCrankAngle, kTime };
 
-  void AnalyseCycle(uint32_t slot);
+  void AnalyseCycle(uint32_t slot, uint32_t window);
   AnalysisBatch RunTimeBatch();
   uint32_t CopyToRecording(uint32_t position);
   void CopyCycle(FileData* recording, AnalysisCollection* recording_analysis, uint32_t slot, uint32_t cycle);
@@ -153,8 +160,7 @@ class AnalysisThread : public WorkerThread, public OtherChannelWait {
   bool wrapped_ = false;   // a cycle at ring position R or above has been analysed
   uint32_t current_slot_ = 0;
   PressureOffset offset_;
-  std::vector<float> geometry_;
-  std::vector<void*> plugin_slots_;
+  CycleSequence sequence_;
 };
 
 }  // namespace kordal::realtime
