@@ -129,27 +129,27 @@ TEST_P(ToolBarChoice, BuildsTheClassicToolBar) {
   const auto tools = kordal::app::ToolBarTools();
   ASSERT_EQ(bar->GetToolsCount(), tools.size() + 8);
   size_t pos = 0;
-  for (const auto& spec : tools) {
+  for (const auto& entry : tools) {
     const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(pos++));
     ASSERT_NE(tool, nullptr);
-    ASSERT_FALSE(tool->IsSeparator()) << spec.text;
-    EXPECT_EQ(tool->GetId(), spec.id);
-    EXPECT_EQ(tool->GetLabel(), spec.text);
-    EXPECT_EQ(tool->GetShortHelp(), spec.text);
+    ASSERT_FALSE(tool->IsSeparator()) << entry.text;
+    EXPECT_EQ(tool->GetId(), entry.id);
+    EXPECT_EQ(tool->GetLabel(), entry.text);
+    EXPECT_EQ(tool->GetShortHelp(), entry.text);
     EXPECT_EQ(tool->GetLongHelp(), "");
-    const wxItemKind kind = spec.kind == kordal::app::ToolKind::kCheck   ? wxITEM_CHECK
-                            : spec.kind == kordal::app::ToolKind::kRadio ? wxITEM_RADIO
-                                                                         : wxITEM_NORMAL;
-    EXPECT_EQ(tool->GetKind(), kind) << spec.text;
-    EXPECT_TRUE(tool->GetNormalBitmapBundle().IsOk()) << spec.text;
+    const wxItemKind kind = entry.kind == kordal::app::ToolKind::kCheck   ? wxITEM_CHECK
+                            : entry.kind == kordal::app::ToolKind::kRadio ? wxITEM_RADIO
+                                                                          : wxITEM_NORMAL;
+    EXPECT_EQ(tool->GetKind(), kind) << entry.text;
+    EXPECT_TRUE(tool->GetNormalBitmapBundle().IsOk()) << entry.text;
     // Right after the build: everything enabled but the run tools, nothing pressed but the
     // first of the radio pair.
-    EXPECT_EQ(tool->IsEnabled(), spec.id != 1248 && spec.id != 1249) << spec.text;
-    EXPECT_EQ(tool->IsToggled(), spec.id == 1320) << spec.text;
-    if (spec.separatorAfter) {
+    EXPECT_EQ(tool->IsEnabled(), entry.id != 1248 && entry.id != 1249) << entry.text;
+    EXPECT_EQ(tool->IsToggled(), entry.id == 1320) << entry.text;
+    if (entry.separatorAfter) {
       const wxToolBarToolBase* separator = bar->GetToolByPos(static_cast<int>(pos++));
       ASSERT_NE(separator, nullptr);
-      EXPECT_TRUE(separator->IsSeparator()) << "after " << spec.text;
+      EXPECT_TRUE(separator->IsSeparator()) << "after " << entry.text;
     }
   }
   EXPECT_FALSE(bar->GetToolByPos(0)->IsSeparator());
@@ -171,10 +171,10 @@ TEST_F(CommandSurfaces, NullToolBarIsLeftAlone) {
 TEST_F(CommandSurfaces, MissingGreyedPicturesAreLeftToTheToolBar) {
   wxToolBar* bar = Build(std::nullopt)->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  for (const auto& spec : kordal::app::ToolBarTools()) {
-    const std::string image = spec.image;
+  for (const auto& entry : kordal::app::ToolBarTools()) {
+    const std::string image = entry.image;
     const bool derived = image == "SAVE_ALL" || image == "DIAGRAM_SETTINGS" || image == "FULLSCREEN";
-    EXPECT_EQ(bar->FindById(spec.id)->GetDisabledBitmapBundle().IsOk(), !derived) << image;
+    EXPECT_EQ(bar->FindById(entry.id)->GetDisabledBitmapBundle().IsOk(), !derived) << image;
   }
 }
 
