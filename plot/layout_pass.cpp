@@ -27,11 +27,13 @@ int ClampPixel(double v) {
 bool IsScaled(int magnitude) { return magnitude < -6 || magnitude > 4; }
 
 // v moved to a multiple of the step (up or down) unless it already is one within 2^-23.
+// The quotient is taken in single precision, the precision of the scale itself: 0.5 / 0.05
+// is then exactly 10, as the user typed it.
 float RoundToStep(float v, float step, bool up) {
   if (!(step > 0.0f)) return v;
-  const double q = static_cast<double>(v) / step;
-  if (std::fabs(q - std::round(q)) < kEpsilon32) return v;
-  return static_cast<float>((up ? std::ceil(q) : std::floor(q)) * step);
+  const float q = v / step;
+  if (std::fabs(q - std::round(q)) < static_cast<float>(kEpsilon32)) return v;
+  return (up ? std::ceil(q) : std::floor(q)) * step;
 }
 
 // The value part of an axis layout: step, rounded end, label, multiplier and format.
