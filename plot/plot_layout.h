@@ -68,6 +68,10 @@ struct PlotLayout {
   int y_axis_x[2] = {0, 0};            // outer edges of the left and right y tick labels
   int z_axis_x = 0;                    // outer edge of the colour key's labels
   int key_width = 0;                   // colour key width
+  // Whether each laid-out axis is logarithmic (its minimum and maximum are then decades).
+  bool x_log = false;
+  bool y_log[2] = {false, false};
+  bool z_log = false;
   // Empty before the first layout pass; then one x, two y (left, right) and one z record.
   std::vector<AxisLayout> x_axis;
   std::vector<AxisLayout> y_axis;
