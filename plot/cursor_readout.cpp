@@ -292,7 +292,8 @@ std::string LineText(const PlotState& state, const PlotLayout& layout, const Plo
   values.index2 = value_at(i2, r2, &values.value2) ? i2 : -1;
 
   const StatisticSuffixTable* table = daq ? &daq->stats_names : nullptr;
-  const std::string suffix = ReadoutSuffix(table, line);
+  // A plot of one statistic trace is named by its axis alone, as the legend layout measures it.
+  const std::string suffix = p.statistic == -1 ? ReadoutSuffix(table, line) : std::string();
   ReadoutLabelInputs in;
   in.axis_name = y.name;
   in.suffix = suffix;

@@ -8,8 +8,8 @@
 // Both draw through the diagram's canvas with the plot mutex held (GUI or renderer thread),
 // and use the plot's point buffer and the y axis' colour buffer as scratch space.
 //
-// The x pixel of crank-angle sample i is the x axis' `screen_points[i].x`, filled by the
-// layout pass for the shared crank-angle axis.
+// The point buffer is scratch space here: each cycle's x pixels come from the x axis' values
+// (shifted by the depth), not from what the layout pass left in the buffer.
 //
 // Failures: an x axis other than crank angle or frequency logs "wxCAPlot: Unsupported
 // waterfall abscissa" (LOG_NOTICE) for each plot and cycle; any other unusable input (no
@@ -40,10 +40,6 @@ struct DiagramDraw {
   FontDescription font;      // the diagram font
   MarkerDrawer draw_marker;  // empty: no markers are drawn
 };
-
-// The diagram font of a state and layout: the scheme's face, weight and style at the
-// layout's point size.
-FontDescription DiagramFont(const PlotState& state, const PlotLayout& layout);
 
 // True when the plot shows the live acquisition's data source (the status aside).
 bool ShowsLiveSource(const PlotState& state, const PlotData& plot);
