@@ -75,7 +75,8 @@ bool IsAngleResult(const PlotAxis& y) {
   return false;
 }
 
-// The single value of a parameter plot; false when it has none.
+}  // namespace
+
 bool ParameterValue(const PlotData& plot, double* out) {
   if (plot.value_form != kValueFormSingle || !plot.value) return false;
   switch (plot.element_type) {
@@ -85,8 +86,6 @@ bool ParameterValue(const PlotData& plot, double* out) {
     default: *out = *static_cast<const float*>(plot.value); return true;
   }
 }
-
-}  // namespace
 
 bool ShowsLiveSource(const PlotState& state, const PlotData& plot) {
   const DAQStructure* daq = state.GetDAQ();

@@ -49,6 +49,9 @@ bool ShowsLiveSource(const PlotState& state, const PlotData& plot);
 // single statistic trace. 0 without data.
 uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const PlotAxis& axis);
 
+// The single value of a parameter plot by its element type; false when it has none.
+bool ParameterValue(const PlotData& plot, double* out);
+
 // A marker spacing below 1 counts as 1.
 uint32_t MarkerSpacing(const TraceStyle& style);
 
