@@ -47,6 +47,15 @@ void Step(PlotLayout& layout, CursorKeyState& keys, PlotState& state, PlotHost* 
   state.MarkDirty();
 }
 
+// Makes `cursor` the active twin cursor and the one a double click places.
+CursorKeyResult Choose(PlotLayout& layout, CursorKeyState& keys, PlotState& state, int cursor) {
+  if (layout.cursor_mode != 2 || layout.active_cursor == cursor) return CursorKeyResult::kIgnored;
+  layout.active_cursor = cursor;
+  keys.double_click_action = cursor;
+  state.MarkDirty();
+  return CursorKeyResult::kRefresh;
+}
+
 }  // namespace
 
 CursorKeyResult OnCursorKey(const CursorKey& key, PlotLayout& layout, CursorKeyState& keys, PlotState& state,
@@ -54,19 +63,9 @@ CursorKeyResult OnCursorKey(const CursorKey& key, PlotLayout& layout, CursorKeyS
   const bool twin = layout.cursor_mode == 2;
   switch (key.key_code) {
     case '1':
-    case WXK_NUMPAD1:
-      if (!twin || layout.active_cursor != 2) return CursorKeyResult::kIgnored;
-      layout.active_cursor = 1;
-      keys.double_click_action = 1;
-      state.MarkDirty();
-      return CursorKeyResult::kRefresh;
+    case WXK_NUMPAD1: return Choose(layout, keys, state, 1);
     case '2':
-    case WXK_NUMPAD2:
-      if (!twin || layout.active_cursor != 1) return CursorKeyResult::kIgnored;
-      layout.active_cursor = 2;
-      keys.double_click_action = 2;
-      state.MarkDirty();
-      return CursorKeyResult::kRefresh;
+    case WXK_NUMPAD2: return Choose(layout, keys, state, 2);
     case WXK_LEFT: {
       const int step = key.ctrl ? -10 : -1;
       if (layout.cursor_mode != 0 && layout.active_cursor == 1) {

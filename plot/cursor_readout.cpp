@@ -10,7 +10,6 @@
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
-#include "realtime/source_data.h"
 
 namespace kordal::plot {
 
@@ -42,16 +41,6 @@ struct Series {
 };
 
 Series Array(const float* data, uint64_t count) { return Series{data, data ? count : 0, false, 0.0}; }
-
-bool ParameterValue(const PlotData& plot, double* out) {
-  if (plot.value_form != kValueFormSingle || !plot.value) return false;
-  switch (plot.element_type) {
-    case kElementU32: *out = *static_cast<const uint32_t*>(plot.value); return true;
-    case kElementI32: *out = *static_cast<const int32_t*>(plot.value); return true;
-    case 5: *out = *static_cast<const double*>(plot.value); return true;
-    default: *out = *static_cast<const float*>(plot.value); return true;
-  }
-}
 
 bool IsLive(const PlotState& state, const PlotData& plot) {
   const DAQStructure* daq = state.GetDAQ();
@@ -292,7 +281,8 @@ std::string LineText(const PlotState& state, const PlotLayout& layout, const Plo
   values.index2 = value_at(i2, r2, &values.value2) ? i2 : -1;
 
   const StatisticSuffixTable* table = daq ? &daq->stats_names : nullptr;
-  const std::string suffix = ReadoutSuffix(table, line);
+  // A plot of one statistic trace is named by its axis alone, as the legend layout measures it.
+  const std::string suffix = p.statistic == -1 ? ReadoutSuffix(table, line) : std::string();
   ReadoutLabelInputs in;
   in.axis_name = y.name;
   in.suffix = suffix;

@@ -11,6 +11,8 @@
 #include "analysis/filedata.h"
 #include "analysis/lookups.h"
 #include "daq/daq_structure.h"
+#include "plot/layout_pass.h"
+#include "plot/plot_legend.h"
 #include "plot/plot_state.h"
 #include "realtime/engine_parameters.h"
 #include "realtime/source_data.h"
@@ -51,7 +53,7 @@ void DrawColourMapped(PlotCanvas& canvas, const wxPoint* points, int count, cons
                       int width, bool stepped) {
   for (int k = 0; k + 1 < count; ++k) {
     unsigned char r = 0, g = 0, b = 0;
-    kordal::gui::ColourMapColour(colour_map, values[k], r, g, b);
+    kordal::gui::LookUpColour(colour_map, values[k], r, g, b);
     canvas.SetPen(CanvasPen{Colour{r, g, b}, width, kPenStyleSolid});
     const wxPoint& p = points[k];
     const wxPoint& q = points[k + 1];
@@ -73,7 +75,8 @@ bool IsAngleResult(const PlotAxis& y) {
   return false;
 }
 
-// The single value of a parameter plot; false when it has none.
+}  // namespace
+
 bool ParameterValue(const PlotData& plot, double* out) {
   if (plot.value_form != kValueFormSingle || !plot.value) return false;
   switch (plot.element_type) {
@@ -82,13 +85,6 @@ bool ParameterValue(const PlotData& plot, double* out) {
     case 5: *out = *static_cast<const double*>(plot.value); return true;
     default: *out = *static_cast<const float*>(plot.value); return true;
   }
-}
-
-}  // namespace
-
-FontDescription DiagramFont(const PlotState& state, const PlotLayout& layout) {
-  const PlotColourScheme& s = state.colour_scheme;
-  return FontDescription{s.font_face, s.font_weight, s.font_style, layout.font_size};
 }
 
 bool ShowsLiveSource(const PlotState& state, const PlotData& plot) {
@@ -141,8 +137,11 @@ void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int
   uint64_t n = ny;
   uint64_t x_base = 0;
   uint64_t x_count = 0;
+  const float* x_values = nullptr;
   if (crank_angle) {
-    n = std::min<uint64_t>(n, x.screen_points.size());
+    uint32_t held = 0;
+    x_values = AxisValues(&x, static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)), &held);
+    n = x_values ? held : 0;
   } else {
     if (!x.channel_data || !x.channel_data->data) return;
     const uint64_t nx = x.channel_data->samples_per_cycle;
@@ -162,7 +161,7 @@ void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int
     const double v = AxisValue(y, yd[y_base + i]);
     pts[i].y = ToPixel(layout.y1 + static_cast<double>(yl.scaler) * (y.min - v) - dy);
     if (crank_angle) {
-      pts[i].x = x.screen_points[i].x + dx;
+      pts[i].x = XPixel(layout, x, xl.scaler, x_values[i]) + dx;
     } else {
       const double xv = x.channel_data->data[x_base + i];
       pts[i].x = ToPixel(layout.x0 + static_cast<double>(xl.scaler) * (xv - x.min) + dx);
@@ -309,8 +308,8 @@ void DrawResultMarkers(DiagramDraw& draw, PlotData* trace, int64_t cycle, const 
         float xv = 0.0f;
         float yv = 0.0f;
         if (!Read(tx, tx_count, xi, &xv) || !Read(ty, ty_count, yi, &yv)) continue;
-        px = ToPixel(layout.x0 + static_cast<double>(layout.x_axis[0].scaler) * (AxisValue(tx, xv) - tx.min));
-        py = ToPixel(layout.y1 + static_cast<double>(layout.y_axis[YSide(ty)].scaler) * (ty.min - AxisValue(ty, yv)));
+        px = XPixel(layout, tx, layout.x_axis[0].scaler, xv);
+        py = YPixel(layout, ty, layout.y_axis[YSide(ty)].scaler, yv);
       }
       draw.draw_marker(canvas, *r, px, py, static_cast<uint32_t>(kk), marker_size, false);
       largest_x = std::max(largest_x, px);

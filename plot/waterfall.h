@@ -8,8 +8,8 @@
 // Both draw through the diagram's canvas with the plot mutex held (GUI or renderer thread),
 // and use the plot's point buffer and the y axis' colour buffer as scratch space.
 //
-// The x pixel of crank-angle sample i is the x axis' `screen_points[i].x`, filled by the
-// layout pass for the shared crank-angle axis.
+// The point buffer is scratch space here: each cycle's x pixels come from the x axis' values
+// (shifted by the depth), not from what the layout pass left in the buffer.
 //
 // Failures: an x axis other than crank angle or frequency logs "wxCAPlot: Unsupported
 // waterfall abscissa" (LOG_NOTICE) for each plot and cycle; any other unusable input (no
@@ -41,10 +41,6 @@ struct DiagramDraw {
   MarkerDrawer draw_marker;  // empty: no markers are drawn
 };
 
-// The diagram font of a state and layout: the scheme's face, weight and style at the
-// layout's point size.
-FontDescription DiagramFont(const PlotState& state, const PlotLayout& layout);
-
 // True when the plot shows the live acquisition's data source (the status aside).
 bool ShowsLiveSource(const PlotState& state, const PlotData& plot);
 
@@ -52,6 +48,9 @@ bool ShowsLiveSource(const PlotState& state, const PlotData& plot);
 // else the plot's cycles, times the samples per cycle; one cycle for an abscissa axis or a
 // single statistic trace. 0 without data.
 uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const PlotAxis& axis);
+
+// The single value of a parameter plot by its element type; false when it has none.
+bool ParameterValue(const PlotData& plot, double* out);
 
 // A marker spacing below 1 counts as 1.
 uint32_t MarkerSpacing(const TraceStyle& style);

@@ -78,10 +78,8 @@ class WaterfallTest : public ::testing::Test {
     layout_.plot_type = kPlotWaterfallWireframe;
   }
 
-  // What the layout pass gives a crank-angle plot: the x pixels and the visible range.
+  // What the layout pass gives a crank-angle plot: the point buffer and the visible range.
   void Prepare(PlotData* plot) {
-    plot->x_axis->screen_points.resize(kSamples);
-    for (uint32_t i = 0; i < kSamples; ++i) plot->x_axis->screen_points[i] = PlotPoint{kX0 + static_cast<int>(i), 0};
     plot->x_axis->channel_data = &x_data_;
     plot->y_axis->channel_data = &file_->channels[0];
     plot->points.resize(kSamples + 4);

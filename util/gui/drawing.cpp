@@ -186,10 +186,6 @@ std::vector<int> LineStyleDashes(int code) {
   return std::vector<int>(row + 1, row + 1 + row[0]);
 }
 
-void ColourMapColour(int kind, double value, unsigned char& red, unsigned char& green, unsigned char& blue) {
-  LookUpColour(kind, value, red, green, blue);
-}
-
 void SetColourMapLookup(ColourMapLookup lookup) {
   std::lock_guard lock(colour_map_mutex);
   colour_map_lookup = std::move(lookup);

@@ -55,9 +55,6 @@ void SetColourMapLookup(ColourMapLookup lookup);
 void LookUpColour(int kind, double value, unsigned char& r, unsigned char& g, unsigned char& b);
 void HueSweep(double value, double saturation, double brightness, unsigned char& red, unsigned char& green,
               unsigned char& blue);
-// The colour of `value` (clamped to 0..1) in the installed colour map `kind`, as the
-// colour-mapped traces draw it.
-void ColourMapColour(int kind, double value, unsigned char& red, unsigned char& green, unsigned char& blue);
 
 }  // namespace kordal::gui
 
