@@ -34,6 +34,7 @@
 #include "diagram/calculation.h"
 #include "realtime/formula.h"
 
+struct ChannelData;
 struct FileData;
 
 // The stored definition of a formula channel.
@@ -82,6 +83,8 @@ class CustomFunction : public KordalRTCalculation {
   bool SetFormula(const std::string& formula);
   // -1 when the statement compiled last compiled, else the error position in it.
   int64_t GetErrorPosition() const;
+  // Lets the following compiles look names up in the file, its analysis and the cursors.
+  void SetUnknownResolver();
 
   const CustomFunctionSettings& Settings() const { return *settings; }
   CustomFunctionSettings& Settings() { return *settings; }
@@ -102,21 +105,32 @@ class CustomFunction : public KordalRTCalculation {
   bool compile_each_time = false;  // several statements or names left to the resolver
   bool uses_cursor = false;        // the formula reads CURSOR_1 or CURSOR_2
 
-  // A channel or result name the resolver found; kept until the next compile.
+  // A channel, result or cursor name the resolver found; kept until the next compile, read
+  // at each evaluation so that its value follows the cycle and sample being computed.
   struct ResolvedName {
+    enum class What { kCrankChannel, kCycleChannel, kCrankResult, kCycleResult, kCursor1, kCursor2 };
     CustomFunction* owner = nullptr;
-    int what = 0;
+    What what = What::kCrankChannel;
     uint32_t channel = 0;
     uint32_t configuration = 0;
     uint32_t analysis_type = 0;
   };
 
+  // Where the source's values are: the channel's or the analysis result's record.
+  const ChannelData* SourceRecord() const;
+  FileData* File() const;
+  uint32_t configuration() const { return configuration_; }
+
  private:
   void BindNames();
   kordal::realtime::FormulaBinding Resolve(std::string_view name);
-  void ClearState();
+  // Evaluates statement `statement` over elements [first, end) of the output.
+  template <typename Refresh>
+  void EvaluateRange(uint32_t statement, uint32_t first, uint32_t end, Refresh&& refresh);
 
   std::deque<ResolvedName> resolved_;
+  bool bound_ = false;          // Reset found the source and made the axis's record
+  uint32_t configuration_ = 0;  // index of the source channel's AnalysisConfig (PLOT_ANALYSIS)
 };
 
 namespace kordal::realtime {
