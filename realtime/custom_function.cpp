@@ -390,7 +390,7 @@ const ChannelData* CustomFunction::SourceRecord() const {
     return file && file->channels && axis->channel < file->number_of_channels ? &file->channels[axis->channel]
                                                                               : nullptr;
   }
-  if (axis->data_source_type != PLOT_ANALYSIS || !bound_) return nullptr;
+  if (axis->data_source_type != PLOT_ANALYSIS || !bound_ || !plot->data_source) return nullptr;
   const AnalysisCollection* analysis = plot->data_source->analysis;
   if (!analysis || configuration_ >= analysis->number_of_configs) return nullptr;
   const AnalysisConfig& config = analysis->configs[configuration_];
@@ -456,7 +456,7 @@ bool CustomFunction::Reset() {
     return false;
   }
 
-  ReleaseAxisData(axis);
+  kordal::diagram::ReleaseCalculationRecord(axis);
   auto* made = static_cast<ChannelData*>(std::calloc(1, sizeof(ChannelData)));
   float* data = made ? static_cast<float*>(std::calloc(length, sizeof(float))) : nullptr;
   if (!data) {
@@ -541,7 +541,7 @@ FormulaBinding CustomFunction::Resolve(std::string_view name) {
   const FileData* file = File();
   const std::string text(name);
   uint32_t index = 0;
-  if (file && text.size() < 64) {
+  if (file) {
     if (Find_Channel_By_Name(file, text.c_str(), ABSCISSA_CRANKANGLE, &index) == 1) {
       return kind == ABSCISSA_CRANKANGLE ? bind(What::kCrankChannel, index, 0, 0) : FormulaBinding::Constant(0);
     }
@@ -611,8 +611,19 @@ void CustomFunction::EvaluateRange(uint32_t statement, uint32_t first, uint32_t 
   }
 }
 
+bool CustomFunction::SourceUnchanged() const {
+  const ChannelData* record = SourceRecord();
+  if (!record || record->data != source_data) return false;
+  if (kind != ABSCISSA_CYCLE && record->samples_per_cycle != length) return false;
+  if (axis->data_source_type == PLOT_DATA) return File()->number_of_cycles >= cycles || kind == ABSCISSA_TIME;
+  const AnalysisConfig& config = plot->data_source->analysis->configs[configuration_];
+  return config.cycles >= cycles || kind == ABSCISSA_TIME;
+}
+
 bool CustomFunction::Calculate(uint32_t cycle) {
   if (!valid || !bound_ || !output || !source_data || cycles == 0) return false;
+  // The source was resized or replaced since the bind: nothing is read until the next Reset.
+  if (!SourceUnchanged()) return false;
   // Callers pass the cycles the source holds; one beyond them is read as the last.
   if (cycle >= cycles) cycle = cycles - 1;
   if (!uses_cursor && static_cast<int64_t>(cycle) == current_cycle) return true;

@@ -61,9 +61,10 @@ class CustomFunction : public KordalRTCalculation {
   ~CustomFunction() override;
 
   // Evaluates the formula for source cycle `cycle` (0-based; cycles beyond the source's
-  // last are taken as its last) into the axis's record. False when the calculation is not
-  // valid or the source type cannot be evaluated; true at once for the cycle computed last
-  // unless the formula reads a cursor.
+  // last are taken as its last) into the axis's record. False, writing nothing, when the
+  // calculation is not valid, the source type cannot be evaluated or the source's buffer
+  // changed since Reset (the plot must be built again); true at once for the cycle computed
+  // last unless the formula reads a cursor.
   bool Calculate(uint32_t cycle) override;
   bool IsValid() const override;
   std::string GetTypeName() const override;
@@ -122,6 +123,8 @@ class CustomFunction : public KordalRTCalculation {
   uint32_t configuration() const { return configuration_; }
 
  private:
+  // Whether the source still has the buffer and size that Reset bound.
+  bool SourceUnchanged() const;
   void BindNames();
   kordal::realtime::FormulaBinding Resolve(std::string_view name);
   // Evaluates statement `statement` over elements [first, end) of the output.

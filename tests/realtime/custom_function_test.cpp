@@ -243,6 +243,22 @@ TEST_F(CustomFunctionTest, TheSameCycleIsComputedOnceUnlessACursorIsRead) {
   EXPECT_EQ(Out(0), 0.0f);
 }
 
+TEST_F(CustomFunctionTest, ASourceChangedSinceTheBindIsNotRead) {
+  CustomFunction& f = Make("y");
+  ASSERT_TRUE(f.Calculate(0));
+  float* moved = static_cast<float*>(malloc(sizeof(float) * kSamples * 2));
+  for (uint32_t n = 0; n < kSamples * 2; ++n) moved[n] = 5.0f;
+  std::swap(moved, file_->channels[0].data);
+  file_->number_of_cycles = 2;
+  EXPECT_FALSE(f.Calculate(1));
+  EXPECT_EQ(Out(3), P1(0, 3)) << "nothing written";
+  f.Reset();
+  EXPECT_EQ(f.cycles, 2u);
+  ASSERT_TRUE(f.Calculate(1));
+  EXPECT_EQ(Out(3), 5.0f);
+  free(moved);
+}
+
 TEST_F(CustomFunctionTest, ACycleBeyondTheSourceIsItsLast) {
   CustomFunction& f = Make("y");
   plot_.point_count = kSamples;  // far more than the cycles: not what the cycle is held to
