@@ -79,8 +79,17 @@ class CustomFunction : public KordalRTCalculation {
   // FileData, channel, data, stored analysis result, for another source type or abscissa
   // kind, for an empty source or when memory runs out.
   bool Reset();
-  // Sets and compiles a new formula without rebinding the source; returns the new `valid`.
-  // An empty formula is valid and computes nothing.
+  // Sets and compiles a new formula without rebinding the source; returns the new `valid`
+  // (false also while the calculation is not bound). An empty formula is valid and computes
+  // nothing. Besides the language's own, a formula knows by the axis's kind:
+  //   crank angle: x theta (degrees), y value, cycle (0-based), dTheta, dValue, current_cycle,
+  //                Smooth(w), Derivate(h), Integrate(a, b), ThetaValue(angle), Volume vol;
+  //   cycle:       x cycle (1-based), y value, dCycle, dValue, current_cycle;
+  //   time:        x t, y value, dt, dValue;
+  // and in every kind deg2rad rad2deg BORE CONROD ENG_TYPE NUM_CYLS STROKE COMP_RATIO
+  // CRANK_OFFSET PIN_OFFSET(n). Other names are looked up in the file (crank-angle and cycle
+  // channels, analysis results) and as CURSOR_1 and CURSOR_2; those are bound to readers of
+  // the current cycle and sample, so no statement is compiled again per sample.
   bool SetFormula(const std::string& formula);
   // -1 when the statement compiled last compiled, else the error position in it.
   int64_t GetErrorPosition() const;
@@ -120,7 +129,6 @@ class CustomFunction : public KordalRTCalculation {
   // Where the source's values are: the channel's or the analysis result's record.
   const ChannelData* SourceRecord() const;
   FileData* File() const;
-  uint32_t configuration() const { return configuration_; }
 
  private:
   // Whether the source still has the buffer and size that Reset bound.
