@@ -17,6 +17,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
 #include "diagram/plot_list.h"
+#include "diagram/plot_list_file.h"
 #include "realtime/plot_data.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/test_support.h"
@@ -552,6 +553,43 @@ TEST_F(CustomFunctionTest, ACutOrOverlongRecordLeavesTheSettings) {
   CustomFunction loaded(nullptr, nullptr, "keep", "", "", "");
   EXPECT_FALSE(loaded.Load(bad.get(), 130));
   EXPECT_EQ(loaded.Settings().formula, "keep");
+}
+
+TEST_F(CustomFunctionTest, PlotListsKeepTheFormulaAlsoWhileItDoesNotCompile) {
+  kordal::realtime::RegisterCustomFunction();
+  source_.unique_id = kAcquisitionSourceId;
+  PlotData* list = nullptr;
+  for (const char* formula : {"y*(", "y*3"}) {
+    PlotData* plot = AppendPlot(&list);
+    plot->data_source = &source_;
+    plot->status = STATUS_OK;
+    plot->y_axis = NewPlotAxis();
+    plot->y_axis->data_source_type = PLOT_DATA;
+    plot->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+    plot->y_axis->calculation = std::make_unique<CustomFunction>(plot, plot->y_axis, formula, "N", "bar", "");
+  }
+  EXPECT_FALSE(list->y_axis->calculation->IsValid());
+  File file(std::tmpfile());
+  ASSERT_TRUE(SavePlotList(list, file.get(), 132, kPlotListModeDiagram));
+  std::rewind(file.get());
+  PlotData* loaded = nullptr;
+  EXPECT_TRUE(LoadPlotList(&loaded, &source_, file.get(), 132, kPlotListModeDiagram, 1));
+  kordal::diagram::UnregisterCalculationKind("CustomFunction");
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded->next, nullptr);
+  int plot_number = 0;
+  for (PlotData* plot = loaded; plot; plot = plot->next, ++plot_number) {
+    ASSERT_NE(plot->y_axis->calculation, nullptr);
+    auto& f = static_cast<CustomFunction&>(*plot->y_axis->calculation);
+    EXPECT_EQ(f.Settings().formula, plot_number == 0 ? "y*(" : "y*3");
+    EXPECT_EQ(f.Settings().units, "bar");
+    BuildChannel(plot->y_axis, plot);
+    EXPECT_EQ(f.IsValid(), plot_number == 1);
+  }
+  ASSERT_TRUE(loaded->next->y_axis->calculation->Calculate(2));
+  EXPECT_EQ(loaded->next->y_axis->channel_data->data[4], 3 * P1(2, 4));
+  FreePlotList(&loaded);
+  FreePlotList(&list);
 }
 
 TEST(AbscissaValueAt, ByKind) {
