@@ -197,6 +197,7 @@ double Derivate(void* context, const double* args, int) {
   if (!a || !file) return 0.0;
   const float theta = SampleTheta(f, f.sample);
   const float step = static_cast<float>(h);
+  if (step == 0.0f) return 0.0;  // below single precision
   const float ahead = ValueAt(f, GridPosition(file, *a, theta + step));
   const float behind = ValueAt(f, GridPosition(file, *a, theta - step));
   return (ahead - behind) / (2.0f * step);

@@ -317,6 +317,7 @@ TEST_F(CustomFunctionTest, CrankAngleNames) {
       {"Derivate(0)", 100, 0.0f},
       {"Derivate()", 100, 0.0f},
       {"Derivate(3)", 100, 1.0f},
+      {"Derivate(1e-300)", 100, 0.0f},
       {"ThetaValue(-300)", 100, 1060.0f},
       {"ThetaValue()", 100, 0.0f},
       {"y-1000;ThetaValue(-300)", 100, 60.0f},
