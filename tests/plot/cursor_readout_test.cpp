@@ -20,6 +20,11 @@ namespace {
 constexpr int kX0 = 40, kY0 = 30, kX1 = 440, kY1 = 330;
 constexpr uint32_t kSamples = 10, kCycles = 3;
 
+// The set-up's suffixes as the configuration defaults give them.
+void DefaultSuffixes(DAQStructure& daq) {
+  for (int i = 0; i < kSuffixCount; ++i) std::strcpy(daq.stats_names[i], DefaultStatisticSuffix(i));
+}
+
 // One crank-angle plot "P1" in bar over 3 cycles of 10 samples; sample j of cycle c holds
 // 10 c + j + 0.5, and its mean trace 100 + j.
 class CursorReadoutTest : public ::testing::Test {
@@ -142,7 +147,7 @@ TEST_F(CursorReadoutTest, DifferenceLineIsTheShownCycleLessTheMeanTrace) {
 
 TEST_F(CursorReadoutTest, StatisticSuffixesComeFromTheSetUp) {
   DAQStructure daq;
-  for (int i = 0; i < kSuffixCount; ++i) std::strcpy(daq.stats_names[i], DefaultStatisticSuffix(i));
+  DefaultSuffixes(daq);
   std::strcpy(daq.stats_names[kSuffixMaximum], "HI");
   std::strcpy(daq.stats_names[kSuffixMinimum], "LO");
   PlotState state(nullptr, &daq, Plot());
@@ -266,6 +271,80 @@ TEST_F(CursorReadoutTest, InvalidPlotsAreItalicAndShowDashes) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1].text, "P1: - bar");
   EXPECT_EQ(texts[1].font.style, 93);
+}
+
+TEST_F(CursorReadoutTest, CyclePlotsReadTheRingSlotAndTheSortedCycle) {
+  std::vector<float> results(10);
+  for (uint32_t k = 0; k < 10; ++k) results[k] = 2.0f * k;
+  ChannelData per_cycle{};
+  per_cycle.data = results.data();
+  per_cycle.samples_per_cycle = 10;
+  float sum = 42.0f;
+  DAQStructure daq;
+  DefaultSuffixes(daq);
+  daq.daq_source = &source_;
+  daq.cycles = 8;
+  daq.buffer_cycles = 2;
+  PlotState state(nullptr, &daq, Plot());
+  PlotData* p = state.GetPlotList();
+  p->x_axis->abscissa_kind = ABSCISSA_CYCLE;
+  p->y_axis->abscissa_kind = ABSCISSA_CYCLE;
+  p->y_axis->data_source_type = PLOT_ANALYSIS;
+  p->y_axis->channel_data = &per_cycle;
+  p->y_axis->plot_sum = 1;
+  p->y_axis->stat_sum = &sum;
+  p->cycle_count = 10;
+  p->cursor1_sample = 3;
+  Cursors(1, false);
+  auto texts = [&](const ReadoutRing& ring) {
+    std::vector<std::string> out;
+    for (const ReadoutBoxLine& line : ReadoutBoxLines(state, layout_, ring)) out.push_back(line.text);
+    return out;
+  };
+  const ReadoutRing wrapped{4, true, 10, 2};
+  // Offline: the position is the cycle.
+  EXPECT_EQ(texts(wrapped), (std::vector<std::string>{"P1: 6.00 bar", "P1SUM: 42.00 bar"}));
+  // Live on a wrapped ring: spare 2 + position 3 + next slot 4.
+  daq.daq_status = DAQ_RUNNING;
+  EXPECT_EQ(texts(wrapped)[0], "P1: 18.00 bar");
+  p->cursor1_sample = 5;  // 2 + 5 + 4 = 11, one round on
+  EXPECT_EQ(texts(wrapped)[0], "P1: 2.00 bar");
+  // A sorted axis reads through its permutation; a position it has no entry for shows "-".
+  daq.daq_status = DAQ_OFFLINE;
+  p->y_axis->sort_order = 2;
+  p->y_axis->index_map = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  p->cursor1_sample = 3;
+  EXPECT_EQ(texts(wrapped)[0], "P1: 12.00 bar");
+  p->y_axis->index_map.resize(2);
+  EXPECT_EQ(texts(wrapped)[0], "P1: - bar");
+}
+
+TEST_F(CursorReadoutTest, SpectrumStatisticsAreReadAtTheCursorsBin) {
+  DAQStructure daq;
+  DefaultSuffixes(daq);
+  daq.analysis_config.fft_stats_maximum = 100.0f;
+  daq.analysis_config.fft_stats_resolution = 0.25f;
+  std::vector<float> maximum(401, 0.0f), minimum(401, 0.0f);
+  maximum[40] = 7.5f;
+  PlotState state(nullptr, &daq, Plot());
+  PlotData* p = state.GetPlotList();
+  p->x_axis->abscissa_kind = ABSCISSA_FREQUENCY;
+  p->x_axis->analysis_type = CALC_FREQUENCY;
+  p->y_axis->abscissa_kind = ABSCISSA_FREQUENCY;
+  p->y_axis->stat_max = maximum.data();
+  p->y_axis->stat_min = minimum.data();
+  p->envelope = 1;
+  p->point_count = 401;
+  p->cursor1_sample = -1;
+  Cursors(1, false);
+  layout_.cursor_1_value = 10.0f;
+  const std::vector<ReadoutBoxLine> lines = ReadoutBoxLines(state, layout_, ReadoutRing{});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, "P1MAX: 7.50 bar");
+  EXPECT_EQ(lines[2].text, "P1MIN: 0.00 bar");
+  // Without a spectrum range the bin cannot be had and the cursor's own sample stays.
+  daq.analysis_config.fft_stats_maximum = 0.0f;
+  EXPECT_EQ(ReadoutBoxLines(state, layout_, ReadoutRing{})[1].text, "P1MAX: - bar");
 }
 
 TEST(FrequencyToBin, BinsOfTheSpectrumStatistics) {
