@@ -1,6 +1,7 @@
 // The crash-dump level from the registry as a table, and what InstallCrashHandler installs
 // for it: nothing at level 0 or under a debugger (a handler set before is withdrawn).
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/crash_handler.h"
 #include "app/startup_settings.h"
@@ -100,6 +103,33 @@ TEST_F(CrashHandlerLevel, UnderADebuggerNothingIsInstalledAndAnEarlierHandlerGoe
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "ptrace is not allowed here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CrashHandlerLevel, CrashLeavesAPrivateMiniReportInTheApplicationDataFolder) {
+  Registry({{"CrashDumps", "1"}});
+  const fs::path data = home_ / "data";
+  const fs::path folder = data / "Meridel" / "KordalRT";
+  fs::create_directories(folder);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_DUMPABLE, 0);
+    // Without an application object the handler takes this user's folders.
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    InstallCrashHandler();
+    volatile int* volatile target = nullptr;
+    *target = 1;
+    ::_exit(4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  std::vector<fs::path> reports;
+  for (const auto& entry : fs::directory_iterator(folder)) reports.push_back(entry.path());
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string name = reports[0].filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(KordalRT64_MiniDump_\d{8}_\d{6}_26-9-0-133\.dmp)"))) << name;
+  EXPECT_EQ(fs::status(reports[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
