@@ -10,7 +10,7 @@
 // waiting for it, and raises the signal again with its default action.
 //
 // The report is text: the signal and its code and address, the registers, the call stack, a
-// piece of stack memory and a copy of /proc/self/maps. It is created with mode 0600 because it
+// stretch of stack memory and a copy of /proc/self/maps. It is created with mode 0600 because it
 // holds process memory. Level 1 names it as a mini dump; level 2 names it as a full dump and
 // lifts the core-size limit so the kernel writes a core as well.
 //
