@@ -23,13 +23,13 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "app/acquisition_start.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/support_commands.h"
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
 
@@ -124,7 +124,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool linkedXAxes = false;
   bool startRequested = false;
   bool exitRequested = false;
-  std::atomic<bool> crashUploadRequested{false};  // the housekeeping thread takes it
+  kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
   bool resettingWindows = false;
   bool closing = false;

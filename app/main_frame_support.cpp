@@ -41,7 +41,7 @@ void MainFrame::OnUploadDAQDebug(wxCommandEvent&) {
       daq, SupportFolder(), [this](const wxString& path) { return UploadFile(path); }, ShowBox);
 }
 
-void MainFrame::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.store(true); }
+void MainFrame::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.Raise(); }
 
 void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateCheck(daq); }
 

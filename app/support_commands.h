@@ -59,6 +59,18 @@ void ExportHardwareLog(int command, DAQStructure* daq, const std::string& suppor
 void UploadDAQDebug(DAQStructure* daq, const std::string& support_folder, const FileUploader& upload,
                     const MessageBoxShower& show);
 
+// A request raised on the GUI thread and taken by a worker (the crash-report upload): raising
+// it again before it was taken leaves a single request, and taking it clears it.
+class OneShotRequest {
+ public:
+  void Raise() { raised_.store(true); }
+  // True once for each raised request.
+  bool Take() { return raised_.exchange(false); }
+
+ private:
+  std::atomic<bool> raised_{false};
+};
+
 // One-shot requests: raising one that was not taken yet leaves a single request, which the
 // taker clears as it takes it. Nothing for a null DAQStructure.
 void RequestUpdateCheck(DAQStructure* daq);

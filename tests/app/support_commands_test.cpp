@@ -170,13 +170,19 @@ TEST_F(SupportCommands, HeadlessQuestionLeavesTheFlagOff) {
   EXPECT_EQ(daq_.create_daq_log_file, 0);
 }
 
-TEST_F(SupportCommands, UpdateRequestIsOneShot) {
+TEST_F(SupportCommands, UpdateAndCrashUploadRequestsAreOneShot) {
   EXPECT_FALSE(TakeUpdateCheckRequest(&daq_));
   RequestUpdateCheck(&daq_);
   RequestUpdateCheck(&daq_);
   EXPECT_TRUE(TakeUpdateCheckRequest(&daq_));
   EXPECT_FALSE(TakeUpdateCheckRequest(&daq_));
   RequestUpdateCheck(nullptr);
+  OneShotRequest crash_upload;
+  EXPECT_FALSE(crash_upload.Take());
+  crash_upload.Raise();
+  crash_upload.Raise();
+  EXPECT_TRUE(crash_upload.Take());
+  EXPECT_FALSE(crash_upload.Take());
   EXPECT_FALSE(TakeUpdateCheckRequest(nullptr));
 }
 
