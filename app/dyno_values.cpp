@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/analysis_settings.h"
+#include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
 #include "util/gui/window_helpers.h"
 
@@ -44,6 +46,27 @@ uint32_t DynoCycleSlot(uint32_t daq_status, uint32_t display_cycle) {
 std::optional<float> DynoBufferValue(const float* buffer, std::size_t length, uint32_t slot) {
   if (buffer == nullptr || slot >= length) return std::nullopt;
   return buffer[slot];
+}
+
+DynoReadings ReadDynoChannels(const FileData* file, AnalysisCollection* collection, uint32_t slot) {
+  DynoReadings readings;
+  if (file == nullptr || file->channels == nullptr) return readings;
+  for (std::size_t i = 0; i < kDynoChannelCount; ++i) {
+    uint32_t index = 0;
+    if (Find_Channel_By_Name(file, kDynoChannelNames[i], 0, &index) == 0) continue;
+    if (i != kDynoImep) {
+      const ChannelData& channel = file->channels[index];
+      readings[i] =
+          DynoBufferValue(channel.data, std::size_t{channel.samples_per_cycle} * file->number_of_cycles, slot);
+      continue;
+    }
+    // The cylinder pressure is shown by its net IMEP, which only an analysed channel has.
+    const AnalysisConfig* config = collection != nullptr ? Find_AnalysisConfig(collection, index) : nullptr;
+    if (config == nullptr || config->results == nullptr || AnalysisType::NET_IMEP >= config->number_of_types) continue;
+    const ChannelData& result = config->results[AnalysisType::NET_IMEP];
+    readings[i] = DynoBufferValue(result.data, std::size_t{result.samples_per_cycle} * config->cycles, slot);
+  }
+  return readings;
 }
 
 DynoValues ComputeDynoValues(const DynoReadings& readings, const EngineData& engine) {

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <optional>
 
+struct AnalysisCollection;
 struct EngineData;
+struct FileData;
 
 namespace kordal::app {
 
@@ -62,6 +64,12 @@ uint32_t DynoCycleSlot(uint32_t daq_status, uint32_t display_cycle);
 // it does not reach the slot, so that the channel counts as missing instead of being read
 // past its end.
 std::optional<float> DynoBufferValue(const float* buffer, std::size_t length, uint32_t slot);
+
+// The twelve channels' readings for ring slot `slot`, each found by name (any kind, without
+// regard to case) in `file`; "CYLPR1" gives the net IMEP result that `collection` keeps for that
+// channel. A name no channel bears, a channel without analysis results, or a buffer short of
+// the slot leaves the reading empty. Null arguments give all readings empty.
+DynoReadings ReadDynoChannels(const FileData* file, AnalysisCollection* collection, uint32_t slot);
 
 // The fifteen values in the panel's order, computed in single precision; missing channels take
 // their defaults (0, the air temperature 25 C) and an air temperature below -40 C counts as

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_settings.h"
+#include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
 #include "app/dyno_values.h"
 
@@ -188,6 +190,78 @@ TEST(DynoValues, BufferShortOfTheSlotCountsAsMissing) {
   DynoReadings r = WorkedReadings();
   r[kDynoAirTemperature] = DynoBufferValue(buffer, 3, 5);
   EXPECT_NEAR(ComputeDynoValues(r, Engine(4, 4, 500000))[14], VolumetricEfficiency(25.0), 1e-3);
+}
+
+// A live data file of four cycles with one value per cycle in every test-bed channel, the
+// cylinder pressure analysed with a net IMEP result.
+class DynoFile : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kCycles = 4;
+
+  void SetUp() override {
+    const std::size_t count = kDynoChannelCount;
+    channels_.resize(count);
+    buffers_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      Copy_Bounded_Text(channels_[i].name, sizeof channels_[i].name, kDynoChannelNames[i]);
+      channels_[i].samples_per_cycle = 1;
+      for (uint32_t c = 0; c < kCycles; ++c) buffers_[i].push_back(100.0f * static_cast<float>(i) + c);
+      channels_[i].data = buffers_[i].data();
+    }
+    file_.channels = channels_.data();
+    file_.number_of_channels = static_cast<uint32_t>(count);
+    file_.number_of_cycles = kCycles;
+
+    results_.resize(AnalysisType::NET_IMEP + 1);
+    imep_ = {15.0f, 16.0f, 17.0f, 18.0f};
+    results_[AnalysisType::NET_IMEP].data = imep_.data();
+    results_[AnalysisType::NET_IMEP].samples_per_cycle = 1;
+    config_.channel = kDynoImep;
+    config_.cycles = kCycles;
+    config_.results = results_.data();
+    config_.number_of_types = static_cast<uint32_t>(results_.size());
+    collection_.configs = &config_;
+    collection_.number_of_configs = 1;
+  }
+
+  FileData file_{};
+  std::vector<ChannelData> channels_;
+  std::vector<std::vector<float>> buffers_;
+  AnalysisConfig config_{};
+  std::vector<ChannelData> results_;
+  std::vector<float> imep_;
+  AnalysisCollection collection_{};
+};
+
+TEST_F(DynoFile, ReadsEveryChannelAtTheSlotAndImepFromItsResult) {
+  Copy_Bounded_Text(channels_[kDynoSpeed].name, sizeof channels_[kDynoSpeed].name, "dyno_speed");  // any case
+  const DynoReadings r = ReadDynoChannels(&file_, &collection_, 2);
+  for (std::size_t i = 0; i < kDynoChannelCount; ++i) {
+    const float expected = i == kDynoImep ? 17.0f : 100.0f * static_cast<float>(i) + 2.0f;
+    EXPECT_EQ(r[i], expected) << kDynoChannelNames[i];
+  }
+}
+
+TEST_F(DynoFile, ChannelsWithoutDataForTheSlotCountAsMissing) {
+  channels_[kDynoAirTemperature].data = nullptr;
+  Copy_Bounded_Text(channels_[kDynoTorque].name, sizeof channels_[kDynoTorque].name, "TORQUE_2");
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 1)[kDynoAirTemperature], std::nullopt);
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 1)[kDynoTorque], std::nullopt);
+  for (const std::optional<float>& reading : ReadDynoChannels(&file_, &collection_, kCycles)) {
+    EXPECT_EQ(reading, std::nullopt);  // past every buffer's end
+  }
+  for (const std::optional<float>& reading : ReadDynoChannels(nullptr, &collection_, 0)) {
+    EXPECT_EQ(reading, std::nullopt);
+  }
+}
+
+TEST_F(DynoFile, CylinderPressureWithoutNetImepCountsAsMissing) {
+  EXPECT_EQ(ReadDynoChannels(&file_, nullptr, 0)[kDynoImep], std::nullopt);
+  config_.number_of_types = AnalysisType::NET_IMEP;  // result record not registered
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 0)[kDynoImep], std::nullopt);
+  config_.number_of_types = static_cast<uint32_t>(results_.size());
+  config_.channel = kDynoSpeed;  // the analysis belongs to another channel
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 0)[kDynoImep], std::nullopt);
 }
 
 }  // namespace
