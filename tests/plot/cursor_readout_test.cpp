@@ -13,6 +13,7 @@
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
 #include "plot/recording_canvas.h"
+#include "tests/plot/crank_plot_fixture.h"
 
 namespace kordal::plot {
 namespace {
@@ -41,20 +42,11 @@ class CursorReadoutTest : public ::testing::Test {
     source_.display_name = "run.ifl";
 
     PlotData* head = nullptr;
-    PlotData* p = AppendPlot(&head);
-    p->x_axis = NewPlotAxis();
-    p->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->x_axis->data_source_type = PLOT_ABSCISSA;
-    p->x_axis->analysis_type = CALC_CRANKANGLE;
+    PlotData* p = testing::AddCrankPlot(&head, &source_);
     p->x_axis->name = "CA";
     p->x_axis->units = "deg";
-    p->y_axis = NewPlotAxis();
-    p->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->y_axis->data_source_type = PLOT_DATA;
     p->y_axis->name = "P1";
     p->y_axis->units = "bar";
-    p->data_source = &source_;
-    p->status = STATUS_OK;
     p->cycle_count = kCycles;
     p->point_count = kSamples;
     p->trace_style.line_colour = Colour{200, 0, 0};

@@ -15,6 +15,7 @@
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
 #include "plot/recording_canvas.h"
+#include "tests/plot/crank_plot_fixture.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 
@@ -46,18 +47,7 @@ class WaterfallTest : public ::testing::Test {
     x_data_.samples_per_cycle = kSamples;
 
     PlotData* head = nullptr;
-    PlotData* plot = AppendPlot(&head);
-    plot->x_axis = NewPlotAxis();
-    plot->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    plot->x_axis->data_source_type = PLOT_ABSCISSA;
-    plot->x_axis->analysis_type = CALC_CRANKANGLE;
-    plot->x_axis->min = -360.0f;
-    plot->y_axis = NewPlotAxis();
-    plot->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    plot->y_axis->data_source_type = PLOT_DATA;
-    plot->y_axis->min = 0.0f;
-    plot->data_source = &source_;
-    plot->status = STATUS_OK;
+    PlotData* plot = testing::AddCrankPlot(&head, &source_, -360.0f);
     plot->cycle_count = 100;
     plot->point_count = kSamples;
     plot->trace_style.line_colour = Colour{255, 0, 0};
