@@ -339,6 +339,50 @@ TEST_F(CursorReadoutTest, SpectrumStatisticsAreReadAtTheCursorsBin) {
   EXPECT_EQ(ReadoutBoxLines(state, layout_, ReadoutRing{})[1].text, "P1MAX: - bar");
 }
 
+TEST_F(CursorReadoutTest, LineAndMarkerSamplesOfTheLegend) {
+  layout_.cursor_mode = 0;
+  layout_.legend_style = 0x3;
+  layout_.cursorbox_x_offset = 10;
+  layout_.cursorbox_y_offset = 10;
+  layout_.cursorbox_inset = 4;
+  layout_.sample_length = 50;
+  layout_.font_reference_height = 14;
+  layout_.marker_scaling = 1.5f;
+  Plot()->trace_style.line_width = 2;
+  Plot()->trace_style.marker_type = kMarkerFilled;
+  Plot()->trace_style.marker_size = 4;
+  Plot()->trace_style.marker_colour = Colour{0, 99, 0};
+  std::vector<std::pair<wxPoint, int>> markers;
+  DiagramDraw draw{canvas_, *state_, layout_, FontDescription{"Arial", 400, 90, 10},
+                   [&](PlotCanvas&, const PlotData&, int x, int y, uint32_t, int half, bool legend) {
+                     EXPECT_TRUE(legend);
+                     markers.push_back({wxPoint(x, y), half});
+                   }};
+  DrawCursorsAndReadouts(draw, ReadoutRing{});
+  const int box_left = kX0 + 10, centre = kY0 + 10 + 7;
+  std::vector<CanvasOp> lines = canvas_.OpsOf(CanvasOpKind::kLine);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].points[0], wxPoint(box_left + 4, centre));
+  EXPECT_EQ(lines[0].points[1], wxPoint(box_left + 54, centre));
+  EXPECT_EQ(lines[0].pen.width, 2);
+  EXPECT_EQ(lines[0].pen.colour, (Colour{200, 0, 0}));
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].first, wxPoint(box_left + 4 + 25, centre));
+  EXPECT_EQ(markers[0].second, 6);
+  // The text stands right of the sample.
+  EXPECT_EQ(canvas_.OpsOf(CanvasOpKind::kText)[0].points[0].x, box_left + 4 + 4 + 50);
+
+  // With a marker column only markers, in the column.
+  canvas_.Reset();
+  markers.clear();
+  layout_.marker_column = 6;
+  DrawCursorsAndReadouts(draw, ReadoutRing{});
+  EXPECT_TRUE(canvas_.OpsOf(CanvasOpKind::kLine).empty());
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].first, wxPoint(box_left + 4 + 6 + 3, centre));
+  EXPECT_EQ(canvas_.OpsOf(CanvasOpKind::kText)[0].points[0].x, box_left + 4 + 18 + 4);
+}
+
 TEST(FrequencyToBin, BinsOfTheSpectrumStatistics) {
   DAQStructure daq;
   daq.analysis_config.fft_stats_maximum = 100.0f;
