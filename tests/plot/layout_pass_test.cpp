@@ -67,6 +67,8 @@ TEST(LayoutPassTest, TicksAndGridLinesCountFromTheRoundedEnd) {
   // x: 5..105 in 5 steps of 20: the first tick is 20, and no tick lies past the axis.
   // y: 0.3..1.3 in 10 steps of 0.1: 1.3 is a multiple of the step within 2^-23.
   d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0.3f, 1.3f, 10, -1), Diagram::Axis(ABSCISSA_CRANKANGLE, 5, 105, 5, 1));
+  // A second plot on the same axes lays them out again: the counts stay.
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0.3f, 1.3f, 10, -1), Diagram::Axis(ABSCISSA_CRANKANGLE, 5, 105, 5, 1));
   LaidOut l(d);
   ASSERT_TRUE(l.Run());
   const AxisLayout& x = l.layout.x_axis[0];
