@@ -108,6 +108,19 @@ TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
   }
 }
 
+TEST(LayoutPassTest, EachYAxisIsFormattedByItsOwnFirstPlot) {
+  Diagram d;
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
+  PlotAxis* right = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 0.005f, 5, -3);
+  right->axis_index = 1;
+  d.Add(right, Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
+  LaidOut l(d);
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.layout.y_axis[0].format, "%0.0f");
+  // Read with the left axis' format, every right label would print "0".
+  EXPECT_EQ(l.layout.y_axis[1].format, "%0.3f");
+}
+
 TEST(LayoutPassTest, ReadoutFormatsFollowTheAbscissa) {
   struct Case {
     uint32_t abscissa, source;
