@@ -103,8 +103,8 @@ std::string FormatNumber(double value, int32_t decimals, bool whole) {
   if (!std::isfinite(value)) return "-";
   char text[64];
   // The cells are copied into other programs: the decimal point must not follow the locale.
-  locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(0);
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  const locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(0);
   if (whole) {
     std::snprintf(text, sizeof text, "%.0f", value);
   } else if (decimals < 0) {
@@ -112,10 +112,7 @@ std::string FormatNumber(double value, int32_t decimals, bool whole) {
   } else {
     std::snprintf(text, sizeof text, "%.*f", decimals > 30 ? 30 : decimals, value);
   }
-  if (c_locale) {
-    uselocale(previous);
-    freelocale(c_locale);
-  }
+  if (c_locale) uselocale(previous);
   return text;
 }
 
