@@ -193,9 +193,19 @@ void DataListView::RebuildRows() {
   if (sink_) sink_->RowsRebuilt();
 }
 
+bool DataListView::RowsMatchList() const {
+  std::size_t i = 0;
+  for (const PlotData* item = head_ ? *head_ : nullptr; item; item = item->next, ++i)
+    if (i >= rows_.size() || rows_[i].item != item) return false;
+  return i == rows_.size();
+}
+
 bool DataListView::UpdateValues(uint32_t cycle) {
   if (!display_on_) return false;
   cycle_ = cycle;
+  // The head may hold another list since the last rebuild: rows of items that are gone
+  // must not be read.
+  if (!RowsMatchList()) RebuildRows();
   bool has_value_column = false;
   for (const DataListColumnInfo& column : columns_) has_value_column = has_value_column || column.code == kColumnValue;
   for (DataListRow& row : rows_) {

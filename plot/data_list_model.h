@@ -103,8 +103,9 @@ class DataListView {
   // an item that is not drawn, are turned off; each row takes the look its warnings call for.
   void RebuildRows();
   // Rewrites every row's cells for the cycle slot and evaluates the warnings (only where the
-  // columns include Value); rows whose look changes are marked. False, and nothing changes,
-  // while the display is switched off.
+  // columns include Value); rows whose look changes are marked. The rows are rebuilt first
+  // when the head holds other items than they show. False, and nothing changes, while the
+  // display is switched off.
   bool UpdateValues(uint32_t cycle);
   void SetDisplayState(bool on) { display_on_ = on; }
   bool GetDisplayState() const { return display_on_; }
@@ -127,6 +128,7 @@ class DataListView {
 
  private:
   void CollectColumns();
+  bool RowsMatchList() const;
   std::string CellText(const PlotData& item, uint8_t code, uint32_t cycle) const;
 
   PlotData** head_;

@@ -170,6 +170,18 @@ TEST_F(WarningTest, DisplayOffChangesNothing) {
   EXPECT_EQ(item_->readout.applied_look, kLookHigh);
 }
 
+TEST_F(WarningTest, RowsFollowAListReplacedBehindTheView) {
+  view_.UpdateValues(0);
+  FreePlotList(&head_);
+  const float other[] = {7.0f};
+  AppendValueItem(&head_, other, 2, 1, "Q");
+  AppendValueItem(&head_, other, 2, 1, "R");
+  ASSERT_TRUE(view_.UpdateValues(0));
+  ASSERT_EQ(view_.Rows().size(), 2u);
+  EXPECT_EQ(view_.Rows()[1].cells[0], "R");
+  EXPECT_EQ(view_.Rows()[1].cells[1], "7.0");
+}
+
 TEST_F(WarningTest, WithoutAValueColumnNoWarningTurnsOn) {
   ASSERT_TRUE(kordal::diagram::SetDataListColumns(item_, {{kColumnChannel, 150}, {kColumnUnits, 75}}));
   view_.RebuildRows();
