@@ -409,6 +409,7 @@ bool DataListDocument::AddItems(DataListDialogs* dialogs, wxWindow* parent) {
   if (!chosen) return false;
   AppendItems(chosen);
   Refresh();
+  if (host_) host_->SetModified();
   return true;
 }
 
@@ -441,11 +442,11 @@ void DataListDocument::SetColours(const DiagramDefaults* defaults) {
 }
 
 std::vector<std::pair<int, bool>> DataListCommandStates() {
-  // Copy, print, edit (add items) and settings apply to a list; the drawing, axis and
-  // cursor commands of diagrams do not.
-  return {{113, true},   {1209, true},  {1218, true},  {1198, false}, {112, false},
-          {1316, false}, {1317, false}, {1313, false}, {1314, false}, {1311, false},
-          {1305, false}, {1308, false}, {1306, false}, {1309, false}, {1307, false}};
+  // Copying data, deleting and selecting rows, print, edit (add items) and settings apply
+  // to a list; the drawing, axis and cursor commands of diagrams do not.
+  return {{1200, true},  {1205, true},  {1206, true},  {113, true},   {1209, true},  {1218, true},
+          {1198, false}, {112, false},  {1316, false}, {1317, false}, {1313, false}, {1314, false},
+          {1311, false}, {1305, false}, {1308, false}, {1306, false}, {1309, false}, {1307, false}};
 }
 
 }  // namespace kordal::plot

@@ -190,7 +190,8 @@ class DataListDocument {
   // Removes the items of the selected rows; true when any went.
   bool DeleteSelected(const std::vector<bool>& selected);
   // The channel selection through `dialogs`; the chosen items are appended, the rows
-  // rebuilt and refreshed. False when there are no dialogs or the user chose nothing.
+  // rebuilt and refreshed, and the project marked modified. False when there are no
+  // dialogs or the user chose nothing.
   bool AddItems(DataListDialogs* dialogs, wxWindow* parent);
   // Marks each item selected as its row is, runs the formatting dialog and, on OK,
   // recomputes the items, re-evaluates the calculated ones, rebuilds the rows and marks the

@@ -415,10 +415,12 @@ TEST_F(DocumentTest, AddDeleteAndReplace) {
   DataListView view(document.Items());
   document.SetView(&view);
   EXPECT_FALSE(document.AddItems(&dialogs, nullptr));  // cancelled
+  EXPECT_FALSE(host_.modified);
   dialogs.chosen = CreateDefaultPlot(&source_, 0, false, true);
   dialogs.chosen->next = CreateDefaultPlot(&source_, 1, false, true);
   EXPECT_TRUE(document.AddItems(&dialogs, nullptr));
   ASSERT_EQ(view.Rows().size(), 2u);
+  EXPECT_TRUE(host_.modified);
 
   FilePtr other_file = CrankFile(2, 2);
   std::snprintf(other_file->channels[0].name, sizeof other_file->channels[0].name, "P2");
@@ -492,6 +494,7 @@ TEST(DataListCommands, ListCommandsOnDiagramCommandsOff) {
     return -1;
   };
   EXPECT_EQ(state_of(1209), 1);
+  EXPECT_EQ(state_of(1205), 1);
   EXPECT_EQ(state_of(1218), 1);
   EXPECT_EQ(state_of(1316), 0);
   EXPECT_EQ(state_of(1305), 0);
