@@ -140,7 +140,13 @@ wxDataList::~wxDataList() {
   if (list_) list_->Destroy();
 }
 
+void wxDataList::SyncView() {
+  // The frame may have destroyed the control with its other children already.
+  if (!list_) document_.SetView(nullptr);
+}
+
 void wxDataList::AddItems(wxCommandEvent& /*event*/) {
+  SyncView();
   document_.AddItems(kordal::plot::GetDataListDialogs(), parent_);
 }
 
@@ -181,21 +187,34 @@ void wxDataList::OnSize(wxSizeEvent& event) {
   list_->Thaw();
 }
 
-void wxDataList::Refresh() { document_.Refresh(); }
+void wxDataList::Refresh() {
+  SyncView();
+  document_.Refresh();
+}
 
 void wxDataList::ReplaceSource(uint32_t old_id, uint32_t new_id, DataSource* source) {
+  SyncView();
   document_.ReplaceSource(old_id, new_id, source);
 }
 
-void wxDataList::UpdateCustomFunctions() { document_.UpdateCustomFunctions(); }
+void wxDataList::UpdateCustomFunctions() {
+  SyncView();
+  document_.UpdateCustomFunctions();
+}
 
-void wxDataList::UpdateItems() { document_.UpdateItems(); }
+void wxDataList::UpdateItems() {
+  SyncView();
+  document_.UpdateItems();
+}
 
 void wxDataList::SetDisplayState(bool on) {
   if (list_) list_->SetDisplayState(on);
 }
 
-void wxDataList::SetColours(const DiagramDefaults* defaults) { document_.SetColours(defaults); }
+void wxDataList::SetColours(const DiagramDefaults* defaults) {
+  SyncView();
+  document_.SetColours(defaults);
+}
 
 bool wxDataList::Save(FILE* file, int version) const { return document_.Save(file, version); }
 

@@ -99,6 +99,8 @@ class wxDataList {
   kordal::plot::DataListDocument& Document() { return document_; }
 
  private:
+  void SyncView();
+
   wxWindow* parent_;
   kordal::plot::DataListDocument document_;
   wxWeakRef<wxDataListCtrl> list_;

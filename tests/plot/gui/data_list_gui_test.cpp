@@ -189,6 +189,18 @@ TEST_F(DataListTest, ResizeFollowsTheParentAndIsHarmlessWithoutAControl) {
   EXPECT_EQ(dialogs_.formats, 0);
 }
 
+TEST_F(DataListTest, OutlivingItsControlIsHarmless) {
+  Make();
+  delete list_->GetListCtrl();
+  EXPECT_EQ(list_->GetListCtrl(), nullptr);
+  list_->Refresh();
+  list_->UpdateItems();
+  list_->UpdateCustomFunctions();
+  wxCommandEvent event;
+  list_->DeleteSelected(event);
+  EXPECT_NE(list_->GetItems(), nullptr);
+}
+
 TEST_F(DataListTest, CommandStatesOnToolBarAndMenu) {
   wxToolBar* tools = frame_->CreateToolBar();
   tools->AddTool(1209, "Edit", wxBitmap(16, 16));
