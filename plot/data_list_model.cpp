@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/abscissa.h"
+#include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "diagram/diagram_defaults.h"
 #include "diagram/diagram_style.h"
@@ -307,9 +309,18 @@ uint32_t DataListDocument::ChooseCycle() const {
   return host_ ? host_->GetCurrentCycle() : 0;
 }
 
+void DataListDocument::EvaluateCalculations(uint32_t cycle) {
+  for (PlotData* item = items_; item; item = item->next)
+    if (item->status == STATUS_OK && item->y_axis && item->y_axis->calculation)
+      item->y_axis->calculation->Calculate(cycle);
+}
+
 void DataListDocument::Refresh() {
   const auto start = std::chrono::steady_clock::now();
-  if (view_) view_->UpdateValues(ChooseCycle());
+  const uint32_t cycle = ChooseCycle();
+  // Calculated channels hold only what they last evaluated.
+  if (view_ && view_->GetDisplayState()) EvaluateCalculations(cycle);
+  if (view_) view_->UpdateValues(cycle);
   redraw_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -321,11 +332,19 @@ void DataListDocument::PointAtSources() {
     const PlotAxis* y = item->y_axis;
     if (!y || item->status != STATUS_OK) continue;
     if (y->calculation) {
-      // A calculated channel writes the cycle it evaluates into cycle 0 of its own record.
-      if (y->channel_data && y->channel_data->data) {
-        item->value = y->channel_data->data;
+      // A calculated channel writes into a record of its own: over cycles one value per
+      // cycle, else the trace of the cycle it evaluated last.
+      const ChannelData* record = y->channel_data;
+      if (record && record->data && record->samples_per_cycle > 0) {
+        item->value = record->data;
         item->element_type = kElementF32;
-        item->value_form = kValueFormSingle;
+        if (y->calculation->kind == ABSCISSA_CYCLE) {
+          item->value_form = kValueFormPerCycle;
+          item->cycle_count = record->samples_per_cycle;
+        } else {
+          item->value_form = kValueFormCrankAngle;
+          item->point_count = record->samples_per_cycle;
+        }
       }
       continue;
     }
@@ -356,10 +375,7 @@ void DataListDocument::UpdateItems() {
 
 void DataListDocument::UpdateCustomFunctions() {
   RebuildPlotData(&items_);
-  const uint32_t cycle = ChooseCycle();
-  for (PlotData* item = items_; item; item = item->next) {
-    if (item->y_axis && item->y_axis->calculation) item->y_axis->calculation->Calculate(cycle);
-  }
+  EvaluateCalculations(ChooseCycle());
   PointAtSources();
   RebuildRows();
 }

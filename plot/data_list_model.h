@@ -173,7 +173,8 @@ class DataListDocument {
   // The cycle to show: the newest complete cycle while acquisition starts or runs, else
   // the host's cursor cycle (0 without a host).
   uint32_t ChooseCycle() const;
-  // Updates the rows for ChooseCycle and records how long that took.
+  // Evaluates the calculated channels for ChooseCycle, updates the rows for it and records
+  // how long that took.
   void Refresh();
   double GetLastRedrawTime() const { return redraw_ms_; }
   // Rebuilds every item's data from its source and points its value and statistics at the
@@ -205,6 +206,8 @@ class DataListDocument {
  private:
   void PointAtSources();
   void RebuildRows();
+  // Each drawn item with a calculated channel evaluates the cycle once.
+  void EvaluateCalculations(uint32_t cycle);
 
   DAQStructure* daq_;
   PlotHost* host_;

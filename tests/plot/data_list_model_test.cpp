@@ -360,6 +360,48 @@ TEST_F(DocumentTest, UpdateCustomFunctionsEvaluatesEachCalculatedItemOnce) {
   EXPECT_EQ(view.Rows().size(), 3u);
 }
 
+// A calculated channel over cycles that writes 100 + cycle into its own record of four
+// cycles when it evaluates a cycle.
+class CycleCalculation : public KordalRTCalculation {
+ public:
+  CycleCalculation(PlotData* plot, PlotAxis* axis) : KordalRTCalculation(plot, axis, "", "", "") {
+    kind = 2;  // over cycles
+    record_.data = values_;
+    record_.samples_per_cycle = 4;
+  }
+  bool Calculate(uint32_t cycle) override {
+    axis->channel_data = &record_;
+    if (cycle < 4) values_[cycle] = 100.0f + cycle;
+    return true;
+  }
+
+ private:
+  float values_[4] = {};
+  ChannelData record_{};
+};
+
+TEST_F(DocumentTest, RefreshEvaluatesCalculatedItemsBeforeReadingThem) {
+  DataListDocument document(nullptr, nullptr, &host_);
+  DataListView view(document.Items());
+  document.SetView(&view);
+  PlotData* list = nullptr;
+  PlotData* item = AppendPlot(&list);
+  item->status = STATUS_OK;
+  item->data_source = &source_;
+  item->y_axis = NewPlotAxis();
+  item->y_axis->data_source_type = PLOT_CALCULATION;
+  item->y_axis->calculation = std::make_unique<CycleCalculation>(item, item->y_axis);
+  document.AppendItems(list);
+  document.UpdateCustomFunctions();
+  host_.cycle = 3;
+  document.Refresh();
+  ASSERT_EQ(view.Rows().size(), 1u);
+  EXPECT_EQ(view.Rows()[0].cells[1], "103.0");
+  host_.cycle = 9;  // beyond the record
+  document.Refresh();
+  EXPECT_EQ(view.Rows()[0].cells[1], "-");
+}
+
 TEST_F(DocumentTest, ItemsReadTheirSourceAfterAnUpdate) {
   PlotData* item = CreateDefaultPlot(&source_, 1, false, true);
   DataListDocument document(nullptr, item, &host_);
