@@ -302,22 +302,63 @@ TEST_F(CycleSequenceTest, ChannelDeltaWaitsForTheNextChannelAndNeedsOne) {
   EXPECT_TRUE(std::isnan(collection_.configs[1].results[AT::CHANNEL_DELTA_MAX].data[1]));
 }
 
-TEST_F(CycleSequenceTest, OtherChannelsKeepTheirStartOfCombustionAndKnowThePrimaryCurrent) {
+TEST_F(CycleSequenceTest, AFixedStartOfCombustionBeyondTheCycleIsMissingForACylinderButKeptForOthers) {
+  struct Case {
+    uint32_t channel_type;
+    SequenceKind kind;
+    float fixed;
+    float expected;  // NaN: none
+  } cases[] = {
+      {CHANNEL_CYLPR, SequenceKind::kPressure, 400.0f, NAN},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, -361.0f, NAN},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, 0.0f, 0.0f},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, -12.0f, -12.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, 400.0f, 400.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, -500.0f, -500.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, 0.0f, 0.0f},
+  };
   MakeEngine(1, 2);
   SetSpeed(0, 2000.0f);
-  for (uint32_t type : {CHANNEL_SPKPRICURR, CHANNEL_SPKSECCURR}) {
-    file_->channels[0].type = type;
-    AddConfig(0, {AT::START_OF_COMBUSTION, AT::ENGINE_SPEED});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fixed);
+    file_->channels[0].type = k.channel_type;
+    AddConfig(0, {AT::START_OF_COMBUSTION});
     AnalysisConfig& config = collection_.configs[collection_.number_of_configs - 1];
     config.requested[AT::START_OF_COMBUSTION] = ANALYSIS_REQUESTED;
     ASSERT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
     file_->channels[0].soc_config.type = SOC_FIXED;
-    file_->channels[0].soc_config.fixed_value = 0.0f;
+    file_->channels[0].soc_config.fixed_value = k.fixed;
+    CycleSequence sequence;
+    RunAll(sequence, config, k.kind);
+    const float stored = config.results[AT::START_OF_COMBUSTION].data[1];
+    if (std::isnan(k.expected))
+      EXPECT_TRUE(std::isnan(stored)) << stored;
+    else
+      EXPECT_EQ(stored, k.expected);
+  }
+}
+
+TEST_F(CycleSequenceTest, OtherChannelsKnowThePrimaryCurrentAndWriteTheirRestrikeValues) {
+  MakeEngine(1, 2);
+  SetSpeed(0, 2000.0f);
+  const uint32_t restrikes[] = {AT::RESTRIKE_MAX_CURRENT, AT::RESTRIKE_TIMING, AT::RESTRIKE_DELAY_TIME,
+                                AT::RESTRIKE_DWELL_TIME};
+  for (uint32_t type : {CHANNEL_SPKPRICURR, CHANNEL_SPKSECCURR}) {
+    file_->channels[0].type = type;
+    AddConfig(0, {AT::DWELL_TIME, AT::ENGINE_SPEED});
+    AnalysisConfig& config = collection_.configs[collection_.number_of_configs - 1];
+    config.settings.restrike_analysis = 1;
+    Complete(config);
+    for (uint32_t t : restrikes) {
+      ASSERT_NE(config.requested[t], ANALYSIS_OFF) << Get_Analysis_Type_Short_Name(t);
+      std::fill(config.results[t].data, config.results[t].data + 2, -7.0f);  // a lap of the ring ago
+    }
     CycleSequence sequence;
     RunAll(sequence, config, SequenceKind::kOtherCrankAngle);
     EXPECT_EQ(sequence.primary_current(), type == CHANNEL_SPKPRICURR);
-    EXPECT_EQ(config.results[AT::START_OF_COMBUSTION].data[1], 0.0f);
     EXPECT_FLOAT_EQ(config.results[AT::ENGINE_SPEED].data[1], 2000.0f);
+    for (uint32_t t : restrikes)
+      for (uint32_t c = 0; c < 2; ++c) EXPECT_EQ(config.results[t].data[c], 0.0f) << Get_Analysis_Type_Short_Name(t);
   }
 }
 
