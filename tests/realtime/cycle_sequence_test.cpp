@@ -422,4 +422,84 @@ TEST_F(CycleSequenceTest, TheThreadPegsEachNewCycleThenAnalysesIt) {
   FreeDAQConfig(daq_.get());
 }
 
+// After each batch the thread keeps cylinder statistics over the window of its last cycle for
+// the results in state 4 or more, and only when the run asks for cylinder statistics: values
+// and traces alike; a result in state 3 is stored but gets none.
+TEST_F(CycleSequenceTest, StateFourResultsGetCylinderStatisticsStateThreeNone) {
+  const double ratios[] = {2.0, 3.0, 4.0, 5.0, 6.0};
+  for (const bool cylinder_statistics : {true, false}) {
+    SCOPED_TRACE(cylinder_statistics);
+    Release_AnalysisCollection(&collection_);
+    collection_ = AnalysisCollection{};
+    MakeEngine(1, 5, 720, [&](uint32_t, uint32_t c) { return ratios[c]; });  // a ring of five
+    SetSpeed(0, 2000.0f);
+    file_->channels[0].type = CHANNEL_CYLPR;
+    AddConfig(0, {AT::MAX_PRESSURE, AT::GROSS_IMEP, AT::PRESSURE_RISE_RATE, AT::MOVING_PRESSURE_AVERAGE});
+    AnalysisConfig& config = collection_.configs[0];
+    Complete(config);
+    config.requested[AT::MAX_PRESSURE] = 4;
+    config.requested[AT::PRESSURE_RISE_RATE] = 4;
+    config.requested[AT::GROSS_IMEP] = ANALYSIS_REQUESTED;
+    config.requested[AT::MOVING_PRESSURE_AVERAGE] = ANALYSIS_REQUESTED;
+    ASSERT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
+    const uint32_t points = file_->channels[0].samples_per_cycle;
+    for (uint32_t t : {AT::PRESSURE_RISE_RATE, AT::MOVING_PRESSURE_AVERAGE}) {
+      ASSERT_EQ(config.results[t].samples_per_cycle, points);
+      if (config.statistics_arrays[t].mean == nullptr) Allocate_StatisticsArray(&config.statistics_arrays[t], points);
+      std::fill(config.statistics_arrays[t].mean, config.statistics_arrays[t].mean + points, -7.0f);
+    }
+    DataSource source;
+    source.file = file_.get();
+    source.analysis = &collection_;
+    daq_ = std::make_unique<DAQStructure>();
+    daq_->daq_source = &source;
+    daq_->cycles = 4;
+    daq_->buffer_cycles = 1;
+    daq_->stats_cycles = 3;
+    daq_->realtime_stats = cylinder_statistics ? uint32_t{STATS_CYLINDER} : 0u;
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_.get(), 1));
+    daq_->daq_status = DAQ_RUNNING;
+    {
+      kordal::realtime::AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
+      ASSERT_TRUE(thread.Setup());
+      kordal::acquisition::SetChannelSegment(daq_.get(), 0, 4, true);
+      const kordal::realtime::AnalysisBatch batch = thread.RunBatch();
+      EXPECT_EQ(batch.cycles, 4u);
+      EXPECT_EQ(batch.window_start, 1u);  // the last three cycles
+      thread.Cleanup();
+    }
+    daq_->daq_source = nullptr;
+    FreeDAQConfig(daq_.get());
+
+    // The window's values, from the stored results.
+    const float* peaks = config.results[AT::MAX_PRESSURE].data;
+    const double mean = (double{peaks[1]} + peaks[2] + peaks[3]) / 3.0;
+    const CycleStatistics& peak = config.cycle_statistics[AT::MAX_PRESSURE];
+    const CycleStatistics& imep = config.cycle_statistics[AT::GROSS_IMEP];
+    EXPECT_NE(config.results[AT::GROSS_IMEP].data[3], 0.0f);  // stored all the same
+    if (cylinder_statistics) {
+      EXPECT_NEAR(peak.mean, mean, 1e-4 * mean);
+      EXPECT_EQ(peak.minimum, std::min({peaks[1], peaks[2], peaks[3]}));
+      EXPECT_EQ(peak.maximum, std::max({peaks[1], peaks[2], peaks[3]}));
+    } else {
+      EXPECT_EQ(peak.mean, 0.0f);
+      EXPECT_EQ(peak.maximum, 0.0f);
+    }
+    EXPECT_EQ(imep.mean, 0.0f);
+    EXPECT_EQ(imep.maximum, 0.0f);
+    const float* rise = config.results[AT::PRESSURE_RISE_RATE].data;
+    const float* rise_mean = config.statistics_arrays[AT::PRESSURE_RISE_RATE].mean;
+    const float* smoothed_mean = config.statistics_arrays[AT::MOVING_PRESSURE_AVERAGE].mean;
+    for (uint32_t j = 0; j < points; j += 37) {
+      const double expected =
+          (double{rise[points + j]} + rise[2 * size_t{points} + j] + rise[3 * size_t{points} + j]) / 3.0;
+      if (cylinder_statistics)
+        EXPECT_NEAR(rise_mean[j], expected, 1e-5 + 1e-5 * std::fabs(expected)) << j;
+      else
+        EXPECT_EQ(rise_mean[j], -7.0f) << j;
+      EXPECT_EQ(smoothed_mean[j], -7.0f) << j;
+    }
+  }
+}
+
 }  // namespace
