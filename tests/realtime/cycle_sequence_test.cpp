@@ -22,13 +22,13 @@
 #include "diagram/data_source.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/recording_plugin.h"
+#include "tests/realtime/fake_cycle_waits.h"
 
 namespace {
 
 namespace AT = AnalysisType;
 using kordal::realtime::CycleEngineSpeed;
 using kordal::realtime::CycleSequence;
-using kordal::realtime::CycleWaits;
 using kordal::realtime::LimitStartOfCombustion;
 using kordal::realtime::SequenceInput;
 using kordal::realtime::SequenceKind;
@@ -52,27 +52,6 @@ TEST(LimitStartOfCombustionTest, OutsideNinetyDegreesPerStrokeThereIsNone) {
   EXPECT_EQ(LimitStartOfCombustion(0.0f, 4), 0.0f);  // a valid angle, not "none"
   EXPECT_EQ(LimitStartOfCombustion(-12.5f, 2), -12.5f);
 }
-
-// Other channels' values as a test sets them; every call is counted.
-class FakeWaits : public CycleWaits {
- public:
-  float ReturnOtherChannelResult(uint32_t, uint32_t, uint32_t type) override {
-    ++result_calls;
-    return type == AT::START_OF_COMBUSTION ? result : 0.0f;
-  }
-  float Return_Other_Channel_Data(uint32_t, uint32_t) override {
-    ++data_calls;
-    return data;
-  }
-  void WaitForCylinderGroup(int32_t, uint32_t, uint32_t) override { ++group_calls; }
-  bool WaitForChannelAnalysed(uint32_t, uint32_t) override {
-    ++channel_calls;
-    return other_present;
-  }
-  float result = 0.0f, data = 0.0f;
-  bool other_present = true;
-  int result_calls = 0, data_calls = 0, group_calls = 0, channel_calls = 0;
-};
 
 class CycleSequenceTest : public OfflineTest {
  protected:
