@@ -73,7 +73,7 @@ float soc_from_average(const FileData* file, uint32_t cycle, uint32_t channel, u
 float soc_from_cycle_channel(const FileData* file, const AnalysisCollection* collection, uint32_t cycle,
                              uint32_t reference, uint32_t soc_result_type) {
   const ChannelData& r = file->channels[reference];
-  if (r.abscissa.type == ABSCISSA_CYCLE) return cycle < file->number_of_cycles ? r.data[cycle] : 0.0f;
+  if (r.abscissa.type == ABSCISSA_CYCLE) return cycle < Held_Cycles(file) ? r.data[cycle] : 0.0f;
   if (r.abscissa.type != ABSCISSA_CRANKANGLE || collection == nullptr) return 0.0f;
   for (uint32_t k = 0; k < collection->number_of_configs; ++k) {
     const AnalysisConfig& config = collection->configs[k];

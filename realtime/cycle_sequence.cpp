@@ -67,10 +67,12 @@ uint8_t CycleSequence::State(uint32_t type) const {
 
 // A value goes into the ring whenever its routine runs; a type without a buffer writes into
 // a sink of its own, so a routine that reads back one of its outputs never sees another's.
+// The live results hold the whole ring, though their sample count names only the cycles
+// shown: the ring's last slots are cycles like the others.
 float* CycleSequence::Value(uint32_t type, uint32_t cycle) const {
   const AnalysisConfig* c = in_.config;
   if (type < c->number_of_types && c->results != nullptr && c->results[type].data != nullptr &&
-      cycle < std::min(in_.ring, c->results[type].samples_per_cycle))
+      c->results[type].abscissa.type == ABSCISSA_CYCLE && cycle < in_.ring)
     return c->results[type].data + cycle;
   return &sink_[std::min<size_t>(type, sink_.size() - 1)];
 }
@@ -81,9 +83,9 @@ float* CycleSequence::Trace(uint32_t type, uint32_t cycle) {
   const uint8_t state = State(type);
   if (state == ANALYSIS_OFF) return nullptr;
   if (state < ANALYSIS_REQUESTED) return scratch_[type].empty() ? nullptr : scratch_[type].data();
+  if (in_.config->results == nullptr || cycle >= in_.ring) return nullptr;
   const ChannelData& r = in_.config->results[type];
-  if (in_.config->results == nullptr || r.data == nullptr || cycle >= in_.ring) return nullptr;
-  return r.data + size_t{cycle} * r.samples_per_cycle;
+  return r.data == nullptr ? nullptr : r.data + size_t{cycle} * r.samples_per_cycle;
 }
 
 bool CycleSequence::AddScratch(uint32_t type, uint32_t points) {
