@@ -64,6 +64,29 @@ void WaitForAnalysis() {
 
 class RealtimePipelineTest : public AcquisitionTest {
  protected:
+  // Runs the acquisition, one analysis thread per slot and the statistics thread until the run
+  // has acquired `cycles` cycles, then ends the run and waits for every thread.
+  void RunUntil(uint32_t cycles) {
+    VirtualClock clock;
+    gated = &daq();
+    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
+    std::vector<std::unique_ptr<AnalysisThread>> analysis;
+    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
+      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
+      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
+    }
+    StatsThread stats(&sink_, &daq(), daq().stats_condition);
+    ASSERT_TRUE(stats.Run(daq().priority_stats));
+    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
+    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
+    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= cycles; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    acquisition.Wait();
+    gated = nullptr;
+    kordal::acquisition::WakeAllConsumers(&daq());
+    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
+    EXPECT_EQ(stats.Wait(), 0);
+  }
   float WindowMean(uint32_t n, uint32_t cycle) {
     const uint32_t first = Theta_To_Channel_Sample(file(), kWindowStart, n);
     const uint32_t last = Theta_To_Channel_Sample(file(), kWindowFinish, n);
@@ -97,27 +120,7 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   ASSERT_GE(pressures, 0);
   ASSERT_EQ(collection->groups[pressures].number_of_members, 4u);
 
-  {
-    VirtualClock clock;
-    gated = &daq();
-    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
-    std::vector<std::unique_ptr<AnalysisThread>> analysis;
-    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
-      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
-      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
-    }
-    StatsThread stats(&sink_, &daq(), daq().stats_condition);
-    ASSERT_TRUE(stats.Run(daq().priority_stats));
-    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
-    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
-    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 60; }));
-    daq().daq_status.exchange(DAQ_FINISHING);
-    acquisition.Wait();
-    gated = nullptr;
-    kordal::acquisition::WakeAllConsumers(&daq());
-    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
-    EXPECT_EQ(stats.Wait(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunUntil(60));
 
   EXPECT_TRUE(sink_.boxes().empty());
   for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
@@ -222,28 +225,8 @@ TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOff
   std::filesystem::remove(path);
   ASSERT_TRUE(loaded);
 
-  {
-    VirtualClock clock;
-    gated = &daq();
-    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
-    std::vector<std::unique_ptr<AnalysisThread>> analysis;
-    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
-      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
-      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
-    }
-    StatsThread stats(&sink_, &daq(), daq().stats_condition);
-    ASSERT_TRUE(stats.Run(daq().priority_stats));
-    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
-    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
-    // Past a whole ring, so that every slot has been filled and analysed.
-    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= ring + 10; }));
-    daq().daq_status.exchange(DAQ_FINISHING);
-    acquisition.Wait();
-    gated = nullptr;
-    kordal::acquisition::WakeAllConsumers(&daq());
-    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
-    EXPECT_EQ(stats.Wait(), 0);
-  }
+  // Past a whole ring, so that every slot has been filled and analysed.
+  ASSERT_NO_FATAL_FAILURE(RunUntil(ring + 10));
   EXPECT_TRUE(sink_.boxes().empty());
 
   // The offline analysis of the cycles the ring holds, with the live settings and types.
