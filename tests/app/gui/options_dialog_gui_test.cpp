@@ -316,6 +316,23 @@ TEST_F(OptionsDialog, AnotherLanguageShowsTheNoticeOnceAndStoresItsCode) {
   EXPECT_EQ(RunningLanguage(), kLanguageDefault);
 }
 
+TEST_F(OptionsDialog, AHeadlessProgramNeverWaitsOnTheNotice) {
+  // The program's own notice: the headless-aware box, which answers without a user.
+  kordal::gui::SetHeadless(true);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunModal([](Properties& dialog) {
+              dialog.SetLanguageNotice(nullptr);
+              OptionsGridValues v = dialog.GridValues();
+              v.language = kLanguageItalian;
+              dialog.SetGridValues(v);
+              Finish(dialog, wxID_OK);
+            }),
+            wxID_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(Stored("Language"), "it");
+  EXPECT_EQ(notices_, 0);
+}
+
 TEST_F(OptionsDialog, ResetThenCancelStoresNothingAndKeepsThreeRows) {
   Store("CheckForNIUpdates", "1");
   Store("NewGUI", "2");
