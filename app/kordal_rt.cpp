@@ -16,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/program_icon.h"
 #include "daq/daq_structure.h"
+#include "realtime/custom_function.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
@@ -193,6 +194,8 @@ bool KordalRT::OnInit() {
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
+  // Before the default project: its plot lists may hold formula channels.
+  kordal::realtime::RegisterCustomFunction();
   if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Startup_Plugins(plugins);
   mainFrame->Refresh(true);
 

@@ -11,16 +11,7 @@ KordalRTCalculation::KordalRTCalculation(PlotData* plot_in, PlotAxis* axis_in, c
                                          const std::string&)
     : plot(plot_in), axis(axis_in) {
   if (!axis) return;
-  if (ChannelData* record = axis->channel_data) {
-    if (axis->owns_data) {
-      std::free(record->data);
-      record->data = nullptr;
-    }
-    if (axis->owns_channel_data) {
-      std::free(record);
-      axis->channel_data = nullptr;
-    }
-  }
+  kordal::diagram::ReleaseCalculationRecord(axis);
   kind = static_cast<int32_t>(axis->abscissa_kind);
 }
 
@@ -64,6 +55,20 @@ std::unique_ptr<KordalRTCalculation> MakeSafely(Make make) {
 }
 
 }  // namespace
+
+void ReleaseCalculationRecord(PlotAxis* axis) {
+  if (!axis) return;
+  ChannelData* record = axis->channel_data;
+  if (!record) return;
+  if (axis->owns_data) {
+    std::free(record->data);
+    record->data = nullptr;
+  }
+  if (axis->owns_channel_data) {
+    std::free(record);
+    axis->channel_data = nullptr;
+  }
+}
 
 bool RegisterCalculationKind(const std::string& type_name, CalculationKind kind) {
   if (type_name.empty() || !kind.copy || !kind.create) return false;

@@ -67,6 +67,11 @@ bool RegisterCalculationKind(const std::string& type_name, CalculationKind kind)
 void UnregisterCalculationKind(const std::string& type_name);
 bool IsCalculationKindRegistered(const std::string& type_name);
 
+// Releases the record the axis draws from the way its owner would: the record's data buffer
+// when the axis owns it, the record itself when the axis owns that. The two flags, the
+// drawing caches and the statistics pointers stay. Nothing for a null axis.
+void ReleaseCalculationRecord(PlotAxis* axis);
+
 // A copy of `other` for the axis, or null when its kind is not registered or the copy
 // fails (a kind's function that throws counts as failing).
 std::unique_ptr<KordalRTCalculation> CopyCalculation(const KordalRTCalculation& other, PlotData* plot, PlotAxis* axis);

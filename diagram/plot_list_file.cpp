@@ -116,15 +116,18 @@ class BlockWriter {
     if (version_ >= kVersionWithCalculation) Calculation(axis.calculation.get());
   }
 
-  // Only a calculation that works is stored: an invalid one is gone after a reload.
+  // A calculation of a kind this program makes is stored also while it is invalid: its body
+  // holds what the user wrote (a formula that does not compile yet, or one whose source is
+  // missing today), which would otherwise be lost with the next save.
   void Calculation(const KordalRTCalculation* calculation) {
-    const bool stored = calculation && calculation->IsValid();
+    const std::string type_name = calculation ? calculation->GetTypeName() : std::string();
+    const bool known = calculation && kordal::diagram::IsCalculationKindRegistered(type_name);
+    const bool stored = known || (calculation && calculation->IsValid());
     Byte(stored ? 1 : 0);
     if (!stored) return;
-    const std::string type_name = calculation->GetTypeName();
     Text(type_name);
     // The kind writes its own body; a kind this program cannot make has none.
-    if (kordal::diagram::IsCalculationKindRegistered(type_name)) calculation->Save(file_, version_);
+    if (known) calculation->Save(file_, version_);
   }
 
   void Plot(const PlotData& plot, int mode) {

@@ -233,6 +233,12 @@ class Rewriter {
     }
   }
 
+  // Whether the token at `index` can begin an operand.
+  bool StartsOperand(std::size_t index, std::size_t end) const {
+    return Is(index, end, TokenKind::kNumber) || Is(index, end, TokenKind::kName) || Is(index, end, TokenKind::kOpen) ||
+           IsSign(index, end);
+  }
+
   // Skips a "()" after a name that may carry one.
   void SkipEmptyCall(std::size_t& i, std::size_t end) const {
     if (Is(i, end, TokenKind::kOpen) && Is(i + 1, end, TokenKind::kClose)) i += 2;
@@ -254,8 +260,18 @@ class Rewriter {
       SkipEmptyCall(i, end);
       return true;
     }
-    // <function-1> <power>, unless a function that may go without its argument opens a list.
+    // <function-1> <power>, unless a function that may go without its argument opens a list
+    // or has no operand after it ("COMP_RATIO * 2"): then its arguments are all left out.
     const bool may_omit = shape.min_args == 0;
+    if (may_omit && !StartsOperand(i, end)) {
+      Emit(id + "(", at);
+      for (int a = 0; a < shape.max_args; ++a) {
+        if (a > 0) Emit(",", at);
+        Emit(names_.Missing(), at);
+      }
+      Emit(")", at);
+      return true;
+    }
     if (shape.max_args == 1 && !(may_omit && Is(i, end, TokenKind::kOpen))) {
       Emit(id + "(", PositionOf(i));
       if (!Power(i, end)) return false;

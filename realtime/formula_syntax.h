@@ -9,7 +9,8 @@
 //   evaluator's id for it (names are case-insensitive and may hold '.', muparser's are neither);
 // - numbers are read here in the "C" form ('.' decimal separator) and become constants;
 // - a function of one argument takes the operand that follows it ("sin x", "sin -x^2" is
-//   (sin(-x))^2; a variadic one only when no '(' follows, which opens its argument list), a
+//   (sin(-x))^2; a variadic one only when no '(' follows, which opens its argument list, and
+//   stands alone, all its arguments left out, when nothing that begins an operand follows), a
 //   function of none may be written without "()", a variadic closure gets NaN for each trailing
 //   argument left out;
 // - a run of signs becomes at most one minus; a bracketed list "(a, b)" yields its last element.

@@ -324,12 +324,15 @@ TEST_F(PlotListFileTest, AFormulaWithoutItsKindCannotBeRead) {
   EXPECT_EQ(status, PlotListLoadStatus::kUnreadable);
 }
 
-TEST_F(PlotListFileTest, AnInvalidCalculationIsNotStored) {
-  static_cast<FakeFormula&>(*list_->y_axis->calculation).valid = 0;
+TEST_F(PlotListFileTest, AnInvalidCalculationKeepsItsFormula) {
+  auto& formula = static_cast<FakeFormula&>(*list_->y_axis->calculation);
+  formula.valid = 0;
+  formula.formula = "2*(y";
   bool result = false;
   PlotData* loaded = Load(Bytes(list_, 132, kPlotListModeDiagram), 132, kPlotListModeDiagram, 1, &result);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->y_axis->calculation, nullptr);
+  ASSERT_NE(loaded->y_axis->calculation, nullptr);
+  EXPECT_EQ(static_cast<FakeFormula&>(*loaded->y_axis->calculation).formula, "2*(y");
   FreePlotList(&loaded);
 }
 

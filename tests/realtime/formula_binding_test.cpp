@@ -106,6 +106,10 @@ TEST_F(FormulaBoundNames, OmittedTrailingArgumentsArriveAsNaN) {
       {"butter(1)", {1, kOmitted, kOmitted, kOmitted}},
       {"butter(1, 2, 3)", {1, 2, 3, kOmitted}},
       {"butter(1,2,3,4)", {1, 2, 3, 4}},
+      // Alone, with no operand after it, every argument is left out.
+      {"Smooth", {kOmitted}},
+      {"Smooth * 2", {kOmitted}},
+      {"butter", {kOmitted, kOmitted, kOmitted, kOmitted}},
   };
   for (const auto& c : cases) {
     calc.calls.clear();
