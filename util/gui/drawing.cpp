@@ -99,6 +99,8 @@ void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const P
 std::mutex colour_map_mutex;
 ColourMapLookup colour_map_lookup;
 
+}  // namespace
+
 void LookUpColour(int kind, double value, unsigned char& r, unsigned char& g, unsigned char& b) {
   ColourMapLookup lookup;
   {
@@ -111,8 +113,6 @@ void LookUpColour(int kind, double value, unsigned char& r, unsigned char& g, un
   else
     HueSweep(value, 1.0, 1.0, r, g, b);
 }
-
-}  // namespace
 
 DashMask MakeDashMask(int pen_style, int pen_width, const std::vector<int>& user_dashes) {
   std::vector<int> lengths;

@@ -50,6 +50,9 @@ std::vector<int> LineStyleDashes(int code);
 using ColourMapLookup = std::function<void(int kind, double value, double saturation, double brightness,
                                            unsigned char& red, unsigned char& green, unsigned char& blue)>;
 void SetColourMapLookup(ColourMapLookup lookup);
+// The colour of `value` (clamped to 0..1) in colour map `kind` at full saturation and
+// brightness, through the installed lookup.
+void LookUpColour(int kind, double value, unsigned char& r, unsigned char& g, unsigned char& b);
 void HueSweep(double value, double saturation, double brightness, unsigned char& red, unsigned char& green,
               unsigned char& blue);
 

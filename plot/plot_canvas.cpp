@@ -1,0 +1,95 @@
+#include "plot/plot_canvas.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/pen.h>
+#include <wx/brush.h>
+
+#include <algorithm>
+
+namespace kordal::plot {
+namespace {
+
+wxColour ToWx(Colour c) { return wxColour(c.red, c.green, c.blue, c.alpha); }
+
+wxFontStyle FontStyleOf(int style) {
+  switch (style) {
+    case 93: return wxFONTSTYLE_ITALIC;
+    case 94: return wxFONTSTYLE_SLANT;
+    default: return wxFONTSTYLE_NORMAL;
+  }
+}
+
+}  // namespace
+
+void DcCanvas::Polyline(const wxPoint* points, int count) {
+  if (points && count > 1) dc_.DrawLines(count, points);
+}
+
+void DcCanvas::Line(int x1, int y1, int x2, int y2) { dc_.DrawLine(x1, y1, x2, y2); }
+
+void DcCanvas::SetPen(const CanvasPen& pen) {
+  wxPen p(ToWx(pen.colour), std::max(pen.width, 0), wxPENSTYLE_SOLID);
+  SetPenStyleFromCode(&p, pen.style);
+  if (pen.bevel) p.SetJoin(wxJOIN_BEVEL);
+  dc_.SetPen(p);
+}
+
+void DcCanvas::SetBrush(const CanvasBrush& brush) {
+  const bool toolkit_style = brush.style == wxBRUSHSTYLE_SOLID || brush.style == wxBRUSHSTYLE_TRANSPARENT ||
+                             (brush.style >= wxBRUSHSTYLE_FIRST_HATCH && brush.style <= wxBRUSHSTYLE_LAST_HATCH);
+  dc_.SetBrush(
+      wxBrush(ToWx(brush.colour), toolkit_style ? static_cast<wxBrushStyle>(brush.style) : wxBRUSHSTYLE_SOLID));
+}
+
+void DcCanvas::SetFont(const FontDescription& font) {
+  wxFontInfo info(std::max(font.point_size, 1));
+  info.FaceName(wxString::FromUTF8(font.face)).Style(FontStyleOf(font.style));
+  wxFont f(info);
+  f.SetNumericWeight(std::clamp(font.weight, 1, 1000));
+  dc_.SetFont(f);
+}
+
+void DcCanvas::SetTextForeground(Colour colour) { dc_.SetTextForeground(ToWx(colour)); }
+
+void DcCanvas::SetTextBackground(Colour colour) { dc_.SetTextBackground(ToWx(colour)); }
+
+void DcCanvas::SetBackground(Colour colour) { dc_.SetBackground(wxBrush(ToWx(colour), wxBRUSHSTYLE_SOLID)); }
+
+void DcCanvas::SetTransparentText(bool transparent) {
+  dc_.SetBackgroundMode(transparent ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID);
+}
+
+void DcCanvas::SetClippingRegion(int x, int y, int width, int height) { dc_.SetClippingRegion(x, y, width, height); }
+
+void DcCanvas::DestroyClippingRegion() { dc_.DestroyClippingRegion(); }
+
+void DcCanvas::Clear() { dc_.Clear(); }
+
+void DcCanvas::DeselectTools() {
+  dc_.SetPen(wxNullPen);
+  dc_.SetBrush(wxNullBrush);
+  dc_.SetFont(wxNullFont);
+}
+
+void DcCanvas::Rectangle(int x, int y, int width, int height) { dc_.DrawRectangle(x, y, width, height); }
+
+void DcCanvas::Polygon(const wxPoint* points, int count) {
+  if (points && count > 0) dc_.DrawPolygon(count, points, 0, 0, wxODDEVEN_RULE);
+}
+
+void DcCanvas::Circle(int x, int y, int radius) { dc_.DrawCircle(x, y, radius); }
+
+void DcCanvas::Text(const std::string& text, int x, int y) { dc_.DrawText(wxString::FromUTF8(text), x, y); }
+
+void DcCanvas::RotatedText(const std::string& text, int x, int y, double degrees) {
+  dc_.DrawRotatedText(wxString::FromUTF8(text), x, y, degrees);
+}
+
+TextSize DcCanvas::TextExtent(const std::string& text) {
+  if (!dc_.IsOk()) return {};
+  const wxSize size = dc_.GetTextExtent(wxString::FromUTF8(text));
+  return {size.x, size.y};
+}
+
+}  // namespace kordal::plot

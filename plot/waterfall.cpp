@@ -1,0 +1,332 @@
+#include "plot/waterfall.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "analysis/analysis_types.h"
+#include "analysis/filedata.h"
+#include "analysis/lookups.h"
+#include "daq/daq_structure.h"
+#include "plot/layout_pass.h"
+#include "plot/plot_legend.h"
+#include "plot/plot_state.h"
+#include "realtime/engine_parameters.h"
+#include "realtime/source_data.h"
+#include "util/gui/drawing.h"
+#include "util/log.h"
+
+namespace kordal::plot {
+
+namespace {
+
+constexpr float kLogFloor = 1.1920929e-7f;
+constexpr int kFirstColourMapCommand = 1378;
+constexpr int kLastColourMapCommand = 1395;
+constexpr int32_t kAngleUnitClass = 1;
+
+// A value in the units of its axis: decades on a logarithmic axis.
+double AxisValue(const PlotAxis& axis, float v) {
+  if (!axis.logarithmic) return v;
+  return v > kLogFloor ? std::log10(static_cast<double>(v)) : 0.0;
+}
+
+// Pixel from a double, saturating far outside the drawable range instead of overflowing.
+int ToPixel(double v) {
+  if (!(v > -1073741760.0)) return -1073741760;
+  if (v > 1073741951.0) return 1073741951;
+  return static_cast<int>(v);
+}
+
+bool Read(const PlotAxis& axis, uint64_t count, uint64_t index, float* out) {
+  if (!axis.channel_data || !axis.channel_data->data || index >= count) return false;
+  *out = axis.channel_data->data[index];
+  return true;
+}
+
+int YSide(const PlotAxis& y) { return y.axis_index == 1 ? 1 : 0; }
+
+void DrawColourMapped(PlotCanvas& canvas, const wxPoint* points, int count, const float* values, int colour_map,
+                      int width, bool stepped) {
+  for (int k = 0; k + 1 < count; ++k) {
+    unsigned char r = 0, g = 0, b = 0;
+    kordal::gui::LookUpColour(colour_map, values[k], r, g, b);
+    canvas.SetPen(CanvasPen{Colour{r, g, b}, width, kPenStyleSolid});
+    const wxPoint& p = points[k];
+    const wxPoint& q = points[k + 1];
+    if (stepped) {
+      canvas.Line(p.x, p.y, q.x, p.y);
+      canvas.Line(q.x, p.y, q.x, q.y);
+    } else {
+      canvas.Line(p.x, p.y, q.x, q.y);
+    }
+  }
+}
+
+bool IsAngleResult(const PlotAxis& y) {
+  if (y.data_source_type == PLOT_ANALYSIS) return Get_Analysis_Type_Unit_Class(y.analysis_type) == kAngleUnitClass;
+  if (y.data_source_type == PLOT_PARAMETER) {
+    const EngineParameterDefinition* p = Get_Engine_Parameter(y.analysis_type);
+    return p && std::strcmp(p->units, "deg") == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParameterValue(const PlotData& plot, double* out) {
+  if (plot.value_form != kValueFormSingle || !plot.value) return false;
+  switch (plot.element_type) {
+    case kElementU32: *out = *static_cast<const uint32_t*>(plot.value); return true;
+    case kElementI32: *out = *static_cast<const int32_t*>(plot.value); return true;
+    case 5: *out = *static_cast<const double*>(plot.value); return true;
+    default: *out = *static_cast<const float*>(plot.value); return true;
+  }
+}
+
+bool ShowsLiveSource(const PlotState& state, const PlotData& plot) {
+  const DAQStructure* daq = state.GetDAQ();
+  return daq && plot.data_source && plot.data_source == daq->daq_source;
+}
+
+uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const PlotAxis& axis) {
+  const ChannelData* cd = axis.channel_data;
+  if (!cd || !cd->data) return 0;
+  const uint64_t per_cycle = cd->samples_per_cycle;
+  if (axis.data_source_type == PLOT_ABSCISSA || plot.statistic >= 0 || axis.calculation) return per_cycle;
+  const DAQStructure* daq = state.GetDAQ();
+  const uint64_t cycles = ShowsLiveSource(state, plot) ? static_cast<uint64_t>(daq->cycles) + daq->buffer_cycles
+                                                       : static_cast<uint64_t>(plot.cycle_count);
+  if (axis.abscissa_kind == ABSCISSA_CYCLE) return cycles;
+  return cycles * per_cycle;
+}
+
+uint32_t MarkerSpacing(const TraceStyle& style) {
+  return style.marker_rate < 1 ? 1u : static_cast<uint32_t>(style.marker_rate);
+}
+
+void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int dy, const ResultRing& ring,
+                   int marker_size) {
+  if (!plot || !plot->x_axis || !plot->y_axis) return;
+  const PlotAxis& x = *plot->x_axis;
+  PlotAxis& y = *plot->y_axis;
+  const PlotState& state = draw.state;
+  PlotLayout& layout = draw.layout;
+  if (y.abscissa_kind == ABSCISSA_CYCLE || cycle < 0) return;
+  const bool live = ShowsLiveSource(state, *plot);
+  if (!live && cycle >= static_cast<int64_t>(plot->cycle_count)) return;
+  // Live data may be addressed anywhere in its ring, but never past it.
+  if (live && ring.cycles > 0) cycle %= ring.cycles;
+  if (!y.channel_data || !y.channel_data->data) return;
+  if (layout.x_axis.empty() || layout.y_axis.size() < 2) return;
+
+  const bool crank_angle = x.abscissa_kind == ABSCISSA_CRANKANGLE && x.data_source_type == PLOT_ABSCISSA &&
+                           y.data_source_type != PLOT_ABSCISSA;
+  const bool spectrum = !crank_angle && x.abscissa_kind == ABSCISSA_FREQUENCY;
+  if (!crank_angle && !spectrum) {
+    logmessage(LOG_NOTICE, "wxCAPlot: Unsupported waterfall abscissa");
+    return;
+  }
+
+  const uint64_t y_count = AxisValueCount(state, *plot, y);
+  const uint64_t ny = y.channel_data->samples_per_cycle;
+  const uint64_t y_base = static_cast<uint64_t>(cycle) * ny;
+  uint64_t n = ny;
+  uint64_t x_base = 0;
+  uint64_t x_count = 0;
+  const float* x_values = nullptr;
+  if (crank_angle) {
+    uint32_t held = 0;
+    x_values = AxisValues(&x, static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)), &held);
+    n = x_values ? held : 0;
+  } else {
+    if (!x.channel_data || !x.channel_data->data) return;
+    const uint64_t nx = x.channel_data->samples_per_cycle;
+    n = std::min(n, nx);  // a spectrum's x and y may differ in length: draw the common part
+    x_base = x.data_source_type == PLOT_ABSCISSA ? 0 : static_cast<uint64_t>(cycle) * nx;
+    x_count = AxisValueCount(state, *plot, x);
+  }
+  if (n == 0 || y_base + n > y_count || (spectrum && x_base + n > x_count)) return;
+  if (n > static_cast<uint64_t>(INT_MAX) - 4) return;
+
+  const AxisLayout& xl = layout.x_axis[0];
+  const AxisLayout& yl = layout.y_axis[YSide(y)];
+  const float* yd = y.channel_data->data;
+  if (plot->points.size() < n + 4) plot->points.resize(n + 4);
+  std::vector<PlotPoint>& pts = plot->points;
+  for (uint64_t i = 0; i < n; ++i) {
+    const double v = AxisValue(y, yd[y_base + i]);
+    pts[i].y = ToPixel(layout.y1 + static_cast<double>(yl.scaler) * (y.min - v) - dy);
+    if (crank_angle) {
+      pts[i].x = XPixel(layout, x, xl.scaler, x_values[i]) + dx;
+    } else {
+      const double xv = x.channel_data->data[x_base + i];
+      pts[i].x = ToPixel(layout.x0 + static_cast<double>(xl.scaler) * (xv - x.min) + dx);
+    }
+  }
+  const int base = layout.y1 - dy;
+  pts[n] = PlotPoint{pts[n - 1].x, base};
+  pts[n + 1] = PlotPoint{pts[0].x, base};
+
+  const uint64_t first = std::min<uint64_t>(plot->first_visible, n - 1);
+  const uint64_t count = std::min<uint64_t>(plot->visible_count, n - first);
+  std::vector<wxPoint> visible;
+  visible.reserve(count + 2);
+  for (uint64_t i = first; i < first + count; ++i) visible.emplace_back(pts[i].x, pts[i].y);
+
+  const TraceStyle& style = plot->trace_style;
+  CanvasPen pen{state.colour_scheme.plot_background, style.line_width, style.line_style};
+  draw.canvas.SetPen(pen);
+  if (layout.plot_type == kPlotWaterfallFilled && count > 0) {
+    // Filling under the curve hides what farther cycles drew there.
+    draw.canvas.SetBrush(CanvasBrush{state.colour_scheme.plot_background, kBrushStyleSolid});
+    std::vector<wxPoint> polygon = visible;
+    polygon.emplace_back(pts[n].x, pts[n].y);
+    polygon.emplace_back(pts[n + 1].x, pts[n + 1].y);
+    draw.canvas.Polygon(polygon.data(), static_cast<int>(polygon.size()));
+  }
+
+  const int wx = layout.waterfall_x_offset;
+  const int wy = layout.waterfall_y_offset;
+  if (count > 0) {
+    if (plot->colour_map != 0) {
+      y.normalised_values.resize(ny);
+      const double span = plot->colour_map_range;
+      for (uint64_t i = 0; i < n; ++i) {
+        const double c = (yd[y_base + i] - static_cast<double>(plot->colour_map_min));
+        y.normalised_values[i] = span != 0.0 ? static_cast<float>(c / span) : 0.0f;
+      }
+      DrawColourMapped(draw.canvas, visible.data(), static_cast<int>(count), y.normalised_values.data() + first,
+                       plot->colour_map, style.line_width, style.stepped != 0);
+    } else {
+      pen.colour = style.line_colour;
+      draw.canvas.SetPen(pen);
+      if (x.data_source_type == PLOT_ABSCISSA && x.analysis_type == CALC_CRANKANGLE) {
+        kordal::gui::DrawTrace(draw.canvas, visible.data(), static_cast<int>(count), style.stepped != 0,
+                               {layout.x0, layout.x1 + wx, layout.y0 - wy, layout.y1 + wy},
+                               kordal::gui::MakeDashMask(style.line_style, style.line_width,
+                                                         kordal::gui::LineStyleDashes(style.line_style)));
+      } else {
+        draw.canvas.Polyline(visible.data(), static_cast<int>(count));
+      }
+    }
+  }
+
+  if (style.marker_type != kMarkerNone && draw.draw_marker) {
+    draw.canvas.SetPen(CanvasPen{style.marker_colour, 1, kPenStyleSolid});
+    draw.canvas.SetBrush(CanvasBrush{style.marker_colour, style.marker_type});
+    const uint64_t spacing = MarkerSpacing(style);
+    for (uint64_t i = 0; i < n; i += spacing) {
+      if (i < plot->first_visible || i > plot->last_visible) continue;
+      draw.draw_marker(draw.canvas, *plot, pts[i].x, pts[i].y, static_cast<uint32_t>(cycle), marker_size, false);
+    }
+  }
+
+  if (state.mixed_abscissa && x.abscissa_kind == ABSCISSA_CRANKANGLE)
+    DrawResultMarkers(draw, plot, cycle, ring, marker_size);
+}
+
+CycleRange ResultCycleRange(bool all_cycles, bool offline, uint32_t result_cycles, uint32_t trace_cycles, int64_t cycle,
+                            const ResultRing& ring) {
+  if (!all_cycles) return {cycle, cycle};
+  if (offline) return {0, static_cast<int64_t>(result_cycles) - 1};
+  const int64_t n = trace_cycles;
+  if (!ring.wrapped) return {std::max<int64_t>(0, cycle - n + 1), cycle};
+  if (cycle < n) return {cycle + ring.spare + 1, cycle + ring.spare + n};
+  return {cycle - n + 1, cycle};
+}
+
+void DrawResultMarkers(DiagramDraw& draw, PlotData* trace, int64_t cycle, const ResultRing& ring, int marker_size) {
+  if (!trace || !trace->x_axis || !trace->y_axis || !draw.draw_marker) return;
+  const PlotState& state = draw.state;
+  PlotLayout& layout = draw.layout;
+  if (layout.x_axis.empty() || layout.y_axis.size() < 2) return;
+  PlotCanvas& canvas = draw.canvas;
+  const int wx = layout.waterfall_x_offset;
+  const int wy = layout.waterfall_y_offset;
+  canvas.SetClippingRegion(layout.x0 + 1, layout.y0 - wy + 1, layout.x1 + wx - layout.x0 - 1,
+                           layout.y1 + wy - layout.y0);
+  canvas.SetFont(draw.font);
+
+  const DAQStructure* daq = state.GetDAQ();
+  const bool offline = !daq || daq->daq_status.load() == DAQ_OFFLINE;
+  const bool waterfall = layout.plot_type == kPlotWaterfallFilled || layout.plot_type == kPlotWaterfallWireframe;
+  const PlotAxis& tx = *trace->x_axis;
+  const PlotAxis& ty = *trace->y_axis;
+  const FileData* file = trace->data_source ? trace->data_source->file : nullptr;
+  const uint32_t angle_channel = waterfall ? tx.channel : ty.channel;
+  const bool can_convert =
+      file && angle_channel < file->number_of_channels && Get_Channel_Theta_End(file, angle_channel) > 0;
+  const uint64_t tx_count = AxisValueCount(state, *trace, tx);
+  const uint64_t ty_count = AxisValueCount(state, *trace, ty);
+  const uint64_t tx_per_cycle = tx.channel_data ? tx.channel_data->samples_per_cycle : 0;
+  const uint64_t ty_per_cycle = ty.channel_data ? ty.channel_data->samples_per_cycle : 0;
+
+  for (PlotData* r = state.GetPlotList(); r; r = r->next) {
+    if (r->status != STATUS_OK || r->hidden || r->trace_style.marker_type == kMarkerNone || !r->y_axis) continue;
+    if (r->cylinder != kNoCylinder && r->cylinder != trace->cylinder) continue;
+    const PlotAxis& ry = *r->y_axis;
+    if (ry.abscissa_kind != ABSCISSA_CYCLE || !IsAngleResult(ry)) continue;
+    const bool parameter = ry.data_source_type == PLOT_PARAMETER;
+    if (r->data_source != trace->data_source || (!parameter && ry.channel != ty.channel)) continue;
+
+    const CycleRange range =
+        ResultCycleRange(r->all_cycles != 0, offline, r->cycle_count, trace->cycle_count, cycle, ring);
+    canvas.SetPen(CanvasPen{r->trace_style.marker_colour, 1, kPenStyleSolid});
+    canvas.SetBrush(CanvasBrush{r->trace_style.marker_colour, r->trace_style.marker_type});
+    int largest_x = INT_MIN;
+    int largest_y = INT_MIN;
+    const uint64_t r_count = AxisValueCount(state, *r, ry);
+    for (int64_t k = range.first; k <= range.last; ++k) {
+      int64_t kk = k;
+      if (r->all_cycles && ring.cycles > 0 && kk >= static_cast<int64_t>(ring.cycles)) kk -= ring.cycles;
+      if (kk < 0) continue;
+      double angle = 0.0;
+      if (parameter) {
+        if (!ParameterValue(*r, &angle)) continue;
+      } else {
+        float v = 0.0f;
+        if (!Read(ry, r_count, static_cast<uint64_t>(kk), &v)) continue;
+        angle = v;
+      }
+      if (!can_convert || !std::isfinite(angle)) continue;
+      const uint32_t index = Theta_To_Channel_Sample(file, static_cast<float>(angle), angle_channel);
+      int px = 0;
+      int py = 0;
+      if (waterfall) {
+        if (index >= trace->points.size() || index >= ty_per_cycle) continue;
+        px = trace->points[index].x;
+        py = trace->points[index].y;
+      } else {
+        const uint64_t xi =
+            tx.data_source_type == PLOT_ABSCISSA ? index : static_cast<uint64_t>(kk) * tx_per_cycle + index;
+        const uint64_t yi =
+            ty.data_source_type == PLOT_ABSCISSA ? index : static_cast<uint64_t>(kk) * ty_per_cycle + index;
+        float xv = 0.0f;
+        float yv = 0.0f;
+        if (!Read(tx, tx_count, xi, &xv) || !Read(ty, ty_count, yi, &yv)) continue;
+        px = XPixel(layout, tx, layout.x_axis[0].scaler, xv);
+        py = YPixel(layout, ty, layout.y_axis[YSide(ty)].scaler, yv);
+      }
+      draw.draw_marker(canvas, *r, px, py, static_cast<uint32_t>(kk), marker_size, false);
+      largest_x = std::max(largest_x, px);
+      largest_y = std::max(largest_y, py);
+    }
+    // No marker, no label: there is nothing for it to stand beside.
+    if (largest_x == INT_MIN) continue;
+    canvas.SetTextForeground(state.colour_scheme.font_colour);
+    canvas.Text(r->label, largest_x + 5, largest_y - 20);
+  }
+}
+
+bool ApplyColourMapCommand(PlotState& state, int command_id) {
+  if (command_id < kFirstColourMapCommand || command_id > kLastColourMapCommand) return false;
+  for (PlotData* p = state.GetPlotList(); p; p = p->next) p->colour_map = command_id - kFirstColourMapCommand;
+  state.MarkDirty();
+  return true;
+}
+
+}  // namespace kordal::plot
