@@ -1004,9 +1004,12 @@ void DiagramPainter::Highlight(Frame& f) {
       sorted < AxisValueCount(state_, *plot, y)) {
     const double sx = layout_.x_axis[0].scaler;
     const double sy = layout_.y_axis[Side(y)].scaler;
-    const int px = ClampPixel(layout_.x0 + sx * (Data(&x)[index] - static_cast<double>(x.min)));
-    const int py = ClampPixel(layout_.y1 + sy * (static_cast<double>(y.min) - Data(&y)[sorted]));
-    if (PointWithinDrawingLimits(wxPoint(px, py))) {
+    const double dx = layout_.x0 + sx * (Data(&x)[index] - static_cast<double>(x.min));
+    const double dy = layout_.y1 + sy * (static_cast<double>(y.min) - Data(&y)[sorted]);
+    // A point the drawing back-ends cannot take is left out rather than clamped onto the edge.
+    if (dx >= kDrawingMin && dx <= kDrawingMax && dy >= kDrawingMin && dy <= kDrawingMax) {
+      const int px = static_cast<int>(dx);
+      const int py = static_cast<int>(dy);
       const int h = scheme.highlighter_size;
       PlotCanvas& c = f.canvas;
       switch (scheme.highlighter_style) {
