@@ -69,7 +69,8 @@ void SetPixels(AxisLayout& l, float axis_min, float axis_max, uint32_t steps, in
   if (tick_offset)
     l.tick_offset = ClampPixel(count_up ? static_cast<double>(l.min - axis_min) * l.scaler
                                         : static_cast<double>(axis_max - l.max) * l.scaler);
-  if (l.tick_offset > 0) --l.number_of_ticks;
+  // No tick past the axis: one fewer when the first tick moved inward.
+  l.number_of_ticks = static_cast<int>(steps) + (l.tick_offset > 0 ? 0 : 1);
 }
 
 int WidestLabel(PlotCanvas& canvas, const AxisLayout& l, bool log, bool count_up, double dpi) {

@@ -6,6 +6,7 @@
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
+#include "plot/cursor_readout.h"
 #include "plot/layout_pass.h"
 #include "plot/readout_format.h"
 
@@ -191,6 +192,15 @@ void LayoutLegend(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int 
     const float* d = AxisValues(p->x_axis, SampleCount(p), &n);
     p->cursor1_sample = d ? SampleAtOrBefore(d, n, layout.cursor_1_value) : -1;
     p->cursor2_sample = d ? SampleAtOrBefore(d, n, layout.cursor_2_value) : -1;
+  }
+
+  // The box must also hold the texts it will show at the cursors' present samples, which
+  // the same formatter makes for the drawing.
+  if (laid_out && head) {
+    int shown = measure(ReadoutHeader(state, layout));
+    for (const ReadoutBoxLine& box_line : ReadoutBoxLines(state, layout, ReadoutRing{}))
+      shown = std::max(shown, measure(box_line.text));
+    box_width = std::max(box_width, shown + layout.cursorbox_inset);
   }
 
   // 10. Margins and the sample column.

@@ -67,6 +67,8 @@ TEST(LayoutPassTest, TicksAndGridLinesCountFromTheRoundedEnd) {
   // x: 5..105 in 5 steps of 20: the first tick is 20, and no tick lies past the axis.
   // y: 0.3..1.3 in 10 steps of 0.1: 1.3 is a multiple of the step within 2^-23.
   d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0.3f, 1.3f, 10, -1), Diagram::Axis(ABSCISSA_CRANKANGLE, 5, 105, 5, 1));
+  // A second plot on the same axes lays them out again: the counts stay.
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0.3f, 1.3f, 10, -1), Diagram::Axis(ABSCISSA_CRANKANGLE, 5, 105, 5, 1));
   LaidOut l(d);
   ASSERT_TRUE(l.Run());
   const AxisLayout& x = l.layout.x_axis[0];
@@ -104,6 +106,19 @@ TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
     EXPECT_EQ(l.layout.y_axis[0].label, std::string("p") + c.suffix) << c.magnitude;
     EXPECT_FLOAT_EQ(l.layout.y_axis[0].multiplier, c.multiplier) << c.magnitude;
   }
+}
+
+TEST(LayoutPassTest, EachYAxisIsFormattedByItsOwnFirstPlot) {
+  Diagram d;
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
+  PlotAxis* right = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 0.005f, 5, -3);
+  right->axis_index = 1;
+  d.Add(right, Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
+  LaidOut l(d);
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.layout.y_axis[0].format, "%0.0f");
+  // Read with the left axis' format, every right label would print "0".
+  EXPECT_EQ(l.layout.y_axis[1].format, "%0.3f");
 }
 
 TEST(LayoutPassTest, ReadoutFormatsFollowTheAbscissa) {

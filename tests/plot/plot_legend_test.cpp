@@ -187,6 +187,24 @@ TEST(PlotLegendTest, BoxSizeFromTheTextsItShows) {
   EXPECT_EQ(layout.marker_column, 5);
 }
 
+TEST(PlotLegendTest, BoxHoldsTheValuesShownAtTheCursor) {
+  Diagram d;
+  PlotData* p = SampledPlot(d, "P");
+  p->cycle_count = 1;
+  d.Hold(p->y_axis, {1, 2, 3, 4, 123456789.0f, 6, 7, 8, 9});
+  PlotState state(nullptr, nullptr, d.head);
+  PlotLayout layout = HandLayout();
+  layout.cursor_mode = 1;
+  layout.cursor_1_value = 10.4f;
+  for (AxisLayout* axis : {&layout.x_axis[0], &layout.y_axis[0]})
+    for (std::string& format : axis->readout_format) format = "%s: %0.2f %s";
+  RecordingCanvas canvas(6, 14);
+  LayoutLegend(state, layout, canvas, 800, 600);
+  ASSERT_EQ(state.GetPlotList()->cursor1_sample, 4);
+  // "P: 123456792.00 " is wider than the axis ends "P: 0.00 " and "P: 100.00 ".
+  EXPECT_GE(layout.cursorbox_width, 16 * 6 + 3 * 4);
+}
+
 TEST(PlotLegendTest, OverWideBoxStaysInsideTheWindow) {
   Diagram d;
   SampledPlot(d, "a very long channel name for a narrow window");
