@@ -9,6 +9,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
+#include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
@@ -432,6 +433,77 @@ TEST(CopyAxisRanges, CopiesTheRolesBothPlotsHave) {
   EXPECT_EQ(list.head->z_axis, nullptr);
   CopyAxisRanges(nullptr, s);
   CopyAxisRanges(list.head, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// One analysed channel 0 of a data source, with three analysis types.
+struct Analysed {
+  Analysed() {
+    Initialise_Analysis_Types();  // the statistics of a result exist only for registered types
+    config.channel = 0;
+    config.requested = requested;
+    config.cycle_statistics = stats;
+    config.number_of_types = 3;
+    collection.configs = &config;
+    collection.number_of_configs = 1;
+    source.analysis = &collection;
+  }
+  uint8_t requested[3] = {3, 2, 3};
+  CycleStatistics stats[3] = {};
+  AnalysisConfig config{};
+  AnalysisCollection collection{};
+  DataSource source;
+};
+
+PlotData* AddResult(List& list, Analysed& a, uint32_t source_type, uint32_t y_kind, uint32_t type) {
+  PlotData* plot = list.Add(ABSCISSA_CYCLE, y_kind);
+  plot->data_source = &a.source;
+  plot->y_axis->data_source_type = source_type;
+  plot->y_axis->analysis_type = type;
+  return plot;
+}
+
+TEST(MarkAnalysesForPlots, RawChannelsAskForStatisticsAndPerCycleResultsForTheirs) {
+  Analysed a;
+  List list;
+  AddResult(list, a, PLOT_DATA, ABSCISSA_CYCLE, 0)->y_axis->mean_mode = 1;
+  AddResult(list, a, PLOT_ANALYSIS, ABSCISSA_CYCLE, 2)->y_axis->plot_sum = 1;
+  AddResult(list, a, PLOT_ANALYSIS, ABSCISSA_CYCLE, 1)->y_axis->std_dev_mode = 2;  // kept, not per cycle
+  PlotState state(nullptr, nullptr, list.head);
+  MarkAnalysesForPlots(state);
+  EXPECT_FLOAT_EQ(a.config.channel_statistics.mean, 1.0f);
+  EXPECT_EQ(a.requested[2], 4);
+  EXPECT_EQ(a.requested[1], 2);
+  EXPECT_EQ(a.requested[0], 3);  // no plot shows it
+  const PlotData* raw = state.GetPlotList();
+  EXPECT_EQ(raw->statistics.mean, &a.config.channel_statistics.mean);
+  EXPECT_EQ(raw->next->statistics.sum, &a.stats[2].sum);
+}
+
+TEST(MarkAnalysesForPlots, PlotsWithNothingToShowAreSkipped) {
+  Analysed a;
+  List list;
+  AddResult(list, a, PLOT_ANALYSIS, ABSCISSA_CYCLE, 0);                          // no overlay
+  AddResult(list, a, PLOT_DATA, ABSCISSA_CRANKANGLE, 0)->y_axis->mean_mode = 1;  // no crank-angle statistics
+  AddResult(list, a, PLOT_ANALYSIS, ABSCISSA_CYCLE, 2)->status = kPlotStatusDelete;
+  PlotState state(nullptr, nullptr, list.head);
+  MarkAnalysesForPlots(state);
+  EXPECT_EQ(a.requested[0], 3);
+  EXPECT_EQ(a.requested[2], 3);
+  EXPECT_FLOAT_EQ(a.config.channel_statistics.mean, 0.0f);
+  EXPECT_EQ(state.GetPlotList()->statistics.mean, nullptr);
+}
+
+TEST(MarkAnalysesForPlots, AStatisticTraceIsNeverSkipped) {
+  Analysed a;
+  List list;
+  AddResult(list, a, PLOT_ANALYSIS, ABSCISSA_CRANKANGLE, 0)->statistic = 1;
+  PlotState state(nullptr, nullptr, list.head);
+  MarkAnalysesForPlots(state);
+  EXPECT_EQ(a.requested[0], 4);
 }
 
 }  // namespace
