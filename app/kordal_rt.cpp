@@ -13,8 +13,10 @@
 #include "analysis/analysis_types.h"
 #include "analysis/plugin_loader.h"
 #include "app/app_config.h"
+#include "app/crash_handler.h"
 #include "app/main_frame.h"
 #include "app/program_icon.h"
+#include "app/task_bar_icon.h"
 #include "daq/daq_structure.h"
 #include "realtime/custom_function.h"
 #include "util/file_helpers.h"
@@ -125,7 +127,9 @@ bool KordalRT::OnInit() {
   mainFrame = nullptr;
   options = nullptr;
 
-  // 2. Reports: boxes through the program's message helpers; the widget library's own log off.
+  // 2. Crash handler; reports: boxes through the program's message helpers; the widget
+  // library's own log off.
+  InstallCrashHandler();
   kordal::gui::InstallLogHooks();
   wxLog::EnableLogging(false);
 
@@ -140,6 +144,8 @@ bool KordalRT::OnInit() {
   // 5. Registry options.
   kordal::app::UpdateCounter(*registry, "Start");
   kordal::app::RepairRegistryOptions(*registry, &languageName);
+  // The handler took its level before "CrashDumps" was repaired, and cannot read it later.
+  InstallCrashHandler();
 
   // 6. Language.
   ApplyLanguage();
@@ -190,6 +196,11 @@ bool KordalRT::OnInit() {
   // A hidden window stays hidden: raising it would show it on this platform.
   if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
 
+  // 12. Task-bar icon.
+  taskBarIcon = new TheTaskBarIcon(mainFrame);
+  if (!taskBarIcon->IsUsable()) LogStartup("Task bar icon not OK!");
+  if (!taskBarIcon->SetProgramIcon("KordalRT")) LogStartup("Could not set task bar icon!");
+
   // 13. Reports and analysis types.
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
@@ -237,6 +248,16 @@ int KordalRT::OnExit() {
     FreePlotListSet(&options->batchTemplates);
     delete options;
     options = nullptr;
+  }
+  if (taskBarIcon) {
+    // A fault while the desktop takes the icon down is not reported as the program's crash.
+    remove_crash_handler();
+    try {
+      delete taskBarIcon;
+    } catch (...) {
+    }
+    taskBarIcon = nullptr;
+    InstallCrashHandler();
   }
   kordal::diagram::InstallSettingsStore(nullptr);
   kordal::gui::SetMainWindow(nullptr);

@@ -21,6 +21,7 @@
 #include "app/startup_settings.h"
 
 class MainFrame;
+class TheTaskBarIcon;
 
 class wxMultipleFileHistory : public wxFileHistory {
  public:
@@ -50,6 +51,8 @@ class KordalRT : public wxApp {
   wxString remoteConfigPath;
   wxString virtualEnginePath;
   MainFrame* mainFrame = nullptr;
+  // The notification-area icon; null until start-up creates it and after exit deletes it.
+  TheTaskBarIcon* taskBarIcon = nullptr;
   AppOptions* options = nullptr;
   kordal::app::ProxyCredentials proxyCredentials;
   wxString windowGeometry;

@@ -283,7 +283,10 @@ bool MainFrame::TakeCrashUploadRequest() {
 
 void MainFrame::SetInterfaceHidden(bool hidden) {
   if (AppOptions* options = GetAppOptions()) options->headless = hidden;
+  // The message boxes keep their own copy of the flag, read by any thread.
+  kordal::gui::SetHeadless(hidden);
   Show(!hidden);
+  Update();
 }
 
 void MainFrame::UpdateMaxCycles() {

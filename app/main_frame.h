@@ -75,6 +75,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void SetRunButtons(int32_t state) { guiRunState = state; }
   void UpdateMaxCycles();
   void UpdateToolbarState() {}
+  // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
+  // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
@@ -92,6 +94,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   int32_t GetGuiRunState() const { return guiRunState; }
   bool IsClosing() const { return closing; }
   bool HasSmallBorders() const { return smallBorders; }
+  // The child windows read it when they next draw their borders.
+  void SetSmallBorders(bool small) { smallBorders = small; }
   wxToolBar* GetToolBar() const override { return toolBar; }
   wxRibbonBar* GetRibbon() const { return ribbon; }
   // The ribbon's button bar of Online and Record; null without a ribbon.

@@ -79,6 +79,13 @@ ProgramFolders SystemFolders() {
 
 std::string AppDataFolder(const ProgramFolders& folders) { return folders.userConfig + "/Meridel/KordalRT"; }
 
+bool ReadRegistryInteger(wxConfigBase& registry, const wxString& key, long* value) {
+  long number = 0;
+  if (!ReadInteger(registry, key, &number)) return false;
+  *value = number;
+  return true;
+}
+
 void SetRegistryFile(std::string path) { registry_file_override = std::move(path); }
 
 std::string RegistryFile() {

@@ -45,6 +45,10 @@ std::shared_ptr<wxConfigBase> OpenRegistry();
 
 // ---- Counters and options -------------------------------------------------------------------
 
+// Reads an integer value (text with blanks around it allowed); false when it is missing or not
+// a number, leaving *value untouched.
+bool ReadRegistryInteger(wxConfigBase& registry, const wxString& key, long* value);
+
 // "Start" at start-up and "Stop" at exit: a missing value becomes 1, a negative one 1, any
 // other one more; the result is written.
 void UpdateCounter(wxConfigBase& registry, const wxString& key);

@@ -14,59 +14,14 @@
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "program_fixture.h"
 #include "util/gui/messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TestApp : public KordalRT {
- public:
-  bool headless = false;
-  bool shown_during_start = false;
-  void InitialiseAppConfig() override {
-    KordalRT::InitialiseAppConfig();
-    options->headless = headless;
-  }
-};
-
-class StartupGuiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_program_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    registry_ = (home_ / "config/KordalRT.conf").string();
-    kordal::app::SetRegistryFile(registry_);
-    kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
-  }
-  void TearDown() override {
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
-  }
-
-  // Starts the widget library with `app` as its application and runs start-up.
-  bool Start(TestApp* app) {
-    app->folders = {(home_ / "data").string(), (home_ / "docs").string(), (home_ / "bin").string()};
-    app->secretStore = {[] { return false; }, nullptr};
-    wxApp::SetInstance(app);
-    int argc = 1;
-    static char name[] = "kordalrt";
-    char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv)) return false;
-    return app->CallOnInit();
-  }
-
-  wxString Value(const wxString& key) {
-    wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-    wxString value;
-    return config.Read(key, &value) ? value : wxString("<missing>");
-  }
-
-  fs::path home_;
-  std::string registry_;
-};
+using kordal::test::StartupGuiTest;
+using kordal::test::TestApp;
 
 TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   auto* app = new TestApp;

@@ -1,0 +1,73 @@
+#pragma once
+// The program's start in a test: a KordalRT application object with its folders, registry
+// file and secret store in a fresh temporary folder, started as the widget library's
+// application. Each test starts and ends the widget library itself.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/kordal_rt.h"
+#include "util/gui/messages.h"
+
+namespace kordal::test {
+
+namespace fs = std::filesystem;
+
+class TestApp : public KordalRT {
+ public:
+  bool headless = false;
+  bool shown_during_start = false;
+  // Runs once start-up has installed its report hooks (a test's LogCapture goes here).
+  std::function<void()> afterLogHooks;
+  void InitialiseAppConfig() override {
+    if (afterLogHooks) afterLogHooks();
+    KordalRT::InitialiseAppConfig();
+    options->headless = headless;
+  }
+};
+
+class StartupGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_program_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    registry_ = (home_ / "config/KordalRT.conf").string();
+    kordal::app::SetRegistryFile(registry_);
+    kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  // Starts the widget library with `app` as its application and runs start-up.
+  bool Start(TestApp* app) {
+    app->folders = {(home_ / "data").string(), (home_ / "docs").string(), (home_ / "bin").string()};
+    app->secretStore = {[] { return false; }, nullptr};
+    wxApp::SetInstance(app);
+    int argc = 1;
+    static char name[] = "kordalrt";
+    char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) return false;
+    return app->CallOnInit();
+  }
+
+  wxString Value(const wxString& key) {
+    wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxString value;
+    return config.Read(key, &value) ? value : wxString("<missing>");
+  }
+
+  fs::path home_;
+  std::string registry_;
+};
+
+}  // namespace kordal::test
