@@ -384,7 +384,8 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> alarm_reset_request{};
   std::atomic<uint8_t> remote_config_request{};
   std::atomic<uint8_t> remote_hardware_request{};
-  std::atomic<uint32_t> wait_timeout{};  // ms of the worker threads' condition waits
+  std::atomic<uint8_t> update_check_request{};  // "Check For Updates..."; the housekeeping thread takes it
+  std::atomic<uint32_t> wait_timeout{};         // ms of the worker threads' condition waits
   std::condition_variable* stats_condition{};
   std::mutex* stats_mutex{};
   std::condition_variable* can_condition{};
