@@ -8,6 +8,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
+#include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
@@ -36,20 +37,24 @@ void DefaultRange(const PlotState& state, const PlotData& plot, const PlotAxis& 
   *minimum = -10.0f;
   *maximum = 10.0f;
   if (axis.data_source_type == PLOT_DATA) {
-    // A channel carries the range it was configured or recorded with.
     const ChannelData* cd = axis.channel_data;
-    if (cd && cd->max > cd->min) {
+    if (cd && ShowsLiveSource(state, plot)) {
+      // The acquisition's channels carry the range they were configured with.
       *minimum = cd->min;
       *maximum = cd->max;
+    } else if (const ChannelTypeDefinition* row = Get_Channel_Type_Definition(cd ? cd->type : axis.analysis_type)) {
+      *minimum = row->min;
+      *maximum = row->max;
     }
+  } else if (axis.data_source_type == PLOT_ANALYSIS) {
+    *minimum = Get_Analysis_Type_Plot_Min(axis.analysis_type);
+    *maximum = Get_Analysis_Type_Plot_Max(axis.analysis_type);
   } else if (axis.data_source_type == PLOT_PARAMETER) {
     if (const EngineParameterDefinition* def = Get_Engine_Parameter(axis.analysis_type)) {
       *minimum = def->plot_min;
       *maximum = def->plot_max;
     }
   }
-  (void)state;
-  (void)plot;
 }
 
 // Steps of a y axis: one per 85 pixels of height, at least 1; a height that would ask for

@@ -15,6 +15,7 @@
 #include "diagram/data_source.h"
 #include "plot/axis_scale.h"
 #include "plot/plot_host.h"
+#include "realtime/engine_parameters.h"
 #include "realtime/source_data.h"
 #include "tests/plot/crank_plot_fixture.h"
 
@@ -260,17 +261,42 @@ TEST(Rescale, CrankAngleOutsideTheFixedSpansTakesTheNiceScale) {
 }
 
 TEST(Rescale, ARangeNarrowerThanFloatPrecisionAroundZeroTakesThePlotsDefault) {
-  Channel y({0.0f, 0.0f, 0.0f}, -5.0f, 5.0f);
-  List list;
-  list.Add(ABSCISSA_CRANKANGLE, ABSCISSA_CRANKANGLE, nullptr, &y);
-  PlotState state(nullptr, nullptr, list.head);
-  RescaleY(state, PlotLayout{}, {1000, 850});
-  float lo = 0, hi = 0;
-  uint32_t steps = 0;
-  int32_t magnitude = 0;
-  calculate_axis(-5.0f, 5.0f, 10, false, &lo, &hi, &steps, &magnitude, true);
-  EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->min, lo);
-  EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->max, hi);
+  Initialise_Analysis_Types();
+  const ChannelTypeDefinition* pressure = Get_Channel_Type_Definition(2);
+  ASSERT_NE(pressure, nullptr);
+  const EngineParameterDefinition* parameter = Get_Engine_Parameter(0);
+  ASSERT_NE(parameter, nullptr);
+  const uint32_t result = 1;
+  const float zero = 0.0f;
+  const struct {
+    uint32_t source_type;
+    float min, max;
+  } cases[] = {
+      {PLOT_DATA, pressure->min, pressure->max},
+      {PLOT_ANALYSIS, Get_Analysis_Type_Plot_Min(result), Get_Analysis_Type_Plot_Max(result)},
+      {PLOT_PARAMETER, parameter->plot_min, parameter->plot_max},
+  };
+  for (const auto& c : cases) {
+    Channel y({0.0f, 1e-9f, -1e-9f});
+    y.record.type = 2;
+    List list;
+    PlotData* plot = list.Add(ABSCISSA_CRANKANGLE, ABSCISSA_CRANKANGLE, nullptr, &y);
+    plot->y_axis->data_source_type = c.source_type;
+    plot->y_axis->analysis_type = c.source_type == PLOT_ANALYSIS ? result : 0;
+    if (c.source_type == PLOT_PARAMETER) {
+      plot->value_form = kValueFormSingle;
+      plot->element_type = kElementF32;
+      plot->value = &zero;
+    }
+    PlotState state(nullptr, nullptr, list.head);
+    RescaleY(state, PlotLayout{}, {1000, 850});
+    float lo = 0, hi = 0;
+    uint32_t steps = 0;
+    int32_t magnitude = 0;
+    calculate_axis(c.min, c.max, 10, false, &lo, &hi, &steps, &magnitude, true);
+    EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->min, lo) << c.source_type;
+    EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->max, hi) << c.source_type;
+  }
 }
 
 TEST(Rescale, NothingWithoutAShownPlot) {
