@@ -12,8 +12,8 @@
 // only the grid. Failed registry writes are not detected; OK never fails.
 //
 // When OK stores a language other than the one the program runs in, a notice asks for a
-// restart; it goes through the headless-aware message box, so a headless program never waits
-// on it. GUI thread only.
+// restart. It, and the grid's refusal of a value typed outside a row's limits, go through the
+// headless-aware message box, so a headless program never waits on them. GUI thread only.
 #include <wx/dialog.h>
 
 #include <functional>

@@ -553,7 +553,8 @@ const char* ThreadStateName(uint32_t state);
 // A run start's wait objects: replaces the previous run's (their threads must have
 // ended), then creates the five run wait pairs and `slot_count` slot mutexes and
 // conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
-// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum).
+// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum),
+// and clears the run's `misfire_count` and `knock_count`, which count from the run's start.
 // False, with nothing of the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
 

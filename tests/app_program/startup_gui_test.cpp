@@ -83,4 +83,24 @@ TEST_F(StartupGuiTest, HeadlessStartNeverShowsTheWindow) {
   wxEntryCleanup();
 }
 
+TEST_F(StartupGuiTest, ShowingTheInterfaceAgainClearsTheHeadlessOption) {
+  auto* app = new TestApp;
+  app->headless = true;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  frame->SetInterfaceHidden(false);
+  EXPECT_FALSE(app->options->headless);
+  EXPECT_FALSE(kordal::gui::IsHeadless());
+  EXPECT_TRUE(frame->IsShown());
+  frame->SetInterfaceHidden(true);
+  EXPECT_TRUE(app->options->headless);
+  EXPECT_TRUE(kordal::gui::IsHeadless());
+  EXPECT_FALSE(frame->IsShown());
+  app->CallAfter([frame] { frame->Close(); });
+  EXPECT_EQ(app->OnRun(), 0);
+  app->OnExit();
+  wxEntryCleanup();
+}
+
 }  // namespace
