@@ -501,8 +501,7 @@ void DiagramPainter::CrankOverlays(Frame& f, PlotData& plot, uint32_t n, int64_t
     if (read_cycle >= 0 && yd && base + n <= AxisValueCount(state_, plot, y))
       overlay(plot.mean_style, [&](uint32_t i) { return yd[base + i] - y.stat_mean[i]; });
   }
-  if (plot.sum_style.line_style >= 0 && y.plot_sum == 1 && y.stat_sum)
-    overlay(plot.sum_style, [&](uint32_t i) { return y.stat_sum[i]; });
+  if (y.plot_sum == 1 && y.stat_sum) overlay(plot.sum_style, [&](uint32_t i) { return y.stat_sum[i]; });
   if (y.std_dev_mode != 0 && y.stat_mean) {
     if (y.std_dev_mode & 0xF0) {
       if (y.stat_std_dev) overlay(plot.std_dev_style, [&](uint32_t i) { return y.stat_std_dev[i]; });
