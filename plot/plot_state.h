@@ -38,6 +38,7 @@ class PlotState {
   std::recursive_mutex& Mutex() const { return mutex_; }
   PlotData* GetPlotList() const { return plots_; }
   DAQStructure* GetDAQ() const { return daq_; }
+  PlotHost* GetHost() const { return host_; }
 
   // Replaces the list by a copy of `plots` and rebuilds. With `keep_styles` each new plot
   // takes the trace styles of the old plot at its position, where there is one.
