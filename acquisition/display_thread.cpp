@@ -54,6 +54,7 @@ void DisplayThread::Pass(double now, int32_t switch_state) {
     started_ = true;
     daq_->display_interval.store(kDisplayIntervalStart);
     cycle_ring_full_.store(0);
+    daq_->display_ring_wrapped.store(0);
     daq_->display_cycle.store(0);
     last_update_ = now;
     daq_->state_display.store(THREAD_RUNNING);
@@ -67,6 +68,7 @@ void DisplayThread::Pass(double now, int32_t switch_state) {
       ring_size_ = daq_->cycles + daq_->buffer_cycles;
       daq_->display_interval.store(kDisplayIntervalStart);
       cycle_ring_full_.store(0);
+      daq_->display_ring_wrapped.store(0);
       run_ = true;
     }
     UpdateDisplayValues(now);
@@ -108,7 +110,10 @@ void DisplayThread::UpdateDisplayValues(double now) {
   const uint32_t next = ChooseDisplayCycle(last, counts_.data(), slots, ring_size_);
   daq_->display_interval.store(
       DisplayIntervalMs(daq_->engine.number_of_strokes, daq_->engine_speed.load(), minimum_display_update_.load()));
-  if (cycle_ring_full_.load() == 0 && (next < last || next >= daq_->cycles)) cycle_ring_full_.store(1);
+  if (cycle_ring_full_.load() == 0 && (next < last || next >= daq_->cycles)) {
+    cycle_ring_full_.store(1);
+    daq_->display_ring_wrapped.store(1);
+  }
 
   double delay = 0.0;
   if (next != 0 && daq_->slot_cycle_times) {

@@ -362,6 +362,11 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t>* analysed_counts{};  // [slot_count]
   std::atomic<uint32_t>* acquired_counts{};  // [slot_count]
   std::atomic<uint32_t> display_cycle{};
+  // The display thread's word that the cycle ring has been filled once in this run; the
+  // diagrams then read the oldest cycles from the ring's end.
+  std::atomic<uint8_t> display_ring_wrapped{};
+  // `display_cycle` when the main window's render tick last refreshed the diagrams.
+  std::atomic<uint32_t> refreshed_display_cycle{};
   std::atomic<uint32_t> buffer_samples{};
   std::atomic<float> sample_buffer_load{};  // %
   std::atomic<uint32_t> daq_errors{};

@@ -66,26 +66,15 @@ CursorKeyResult OnCursorKey(const CursorKey& key, PlotLayout& layout, CursorKeyS
     case WXK_NUMPAD1: return Choose(layout, keys, state, 1);
     case '2':
     case WXK_NUMPAD2: return Choose(layout, keys, state, 2);
-    case WXK_LEFT: {
-      const int step = key.ctrl ? -10 : -1;
-      if (layout.cursor_mode != 0 && layout.active_cursor == 1) {
-        Step(layout, keys, state, host, 1, step);
-      } else if (twin && layout.active_cursor == 2) {
-        Step(layout, keys, state, host, 2, step);
-      } else {
-        return CursorKeyResult::kIgnored;
-      }
-      return CursorKeyResult::kRefresh;
-    }
+    case WXK_LEFT:
     case WXK_RIGHT: {
-      const int step = key.ctrl ? 10 : 1;
-      if (layout.cursor_mode == 1 || (twin && layout.active_cursor == 1)) {
-        Step(layout, keys, state, host, 1, step);
-      } else if (twin && layout.active_cursor == 2) {
-        Step(layout, keys, state, host, 2, step);
-      } else {
-        return CursorKeyResult::kIgnored;
-      }
+      const bool left = key.key_code == WXK_LEFT;
+      // Left moves cursor 1 whenever it is active; right also moves it in single mode.
+      const bool first = left ? layout.cursor_mode != 0 && layout.active_cursor == 1
+                              : layout.cursor_mode == 1 || (twin && layout.active_cursor == 1);
+      const int cursor = first ? 1 : twin && layout.active_cursor == 2 ? 2 : 0;
+      if (cursor == 0) return CursorKeyResult::kIgnored;
+      Step(layout, keys, state, host, cursor, (left ? -1 : 1) * (key.ctrl ? 10 : 1));
       return CursorKeyResult::kRefresh;
     }
     default: return CursorKeyResult::kSkip;

@@ -403,8 +403,9 @@ void DrawCursorsAndReadouts(DiagramDraw& draw, const ReadoutRing& ring, std::opt
   const int advance = layout.font_reference_height + layout.cursorbox_line_gap;
 
   if (layout.cursor_mode != 0) {
+    const std::string header = ReadoutHeader(state, layout);
     canvas.SetTextForeground(scheme.legend);
-    canvas.Text(ReadoutHeader(state, layout), left, top);
+    if (!header.empty()) canvas.Text(header, left, top);
     top += advance;
   }
 

@@ -4,6 +4,10 @@
 #include <wx/font.h>
 #include <wx/pen.h>
 #include <wx/brush.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+#include <wx/bitmap.h>
 
 #include <algorithm>
 
@@ -90,6 +94,34 @@ TextSize DcCanvas::TextExtent(const std::string& text) {
   if (!dc_.IsOk()) return {};
   const wxSize size = dc_.GetTextExtent(wxString::FromUTF8(text));
   return {size.x, size.y};
+}
+
+bool DcCanvas::IsOk() const { return dc_.IsOk(); }
+
+TextSize DcCanvas::Size() const {
+  if (!dc_.IsOk()) return {};
+  const wxSize size = dc_.GetSize();
+  return {size.x, size.y};
+}
+
+void DcCanvas::SetAntialiasing(bool on) {
+  auto* gcdc = dynamic_cast<wxGCDC*>(&dc_);
+  if (!gcdc || !gcdc->GetGraphicsContext()) return;
+  gcdc->GetGraphicsContext()->SetAntialiasMode(on ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+}
+
+void DcCanvas::DrawRgbImage(const uint8_t* rgb, int width, int height, int x, int y) {
+  if (!rgb || width < 1 || height < 1 || !dc_.IsOk()) return;
+  // The image borrows the caller's bytes; nothing is copied until the surface takes it.
+  wxImage image(width, height, const_cast<unsigned char*>(rgb), true);
+  auto* gcdc = dynamic_cast<wxGCDC*>(&dc_);
+  if (gcdc && gcdc->GetGraphicsContext()) {
+    // Through the graphics context the renderer thread never makes a toolkit bitmap.
+    wxGraphicsContext* gc = gcdc->GetGraphicsContext();
+    gc->DrawBitmap(gc->CreateBitmapFromImage(image), x, y, width, height);
+    return;
+  }
+  dc_.DrawBitmap(wxBitmap(image), x, y, false);
 }
 
 }  // namespace kordal::plot

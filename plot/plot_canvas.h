@@ -13,6 +13,7 @@
 // Threads: a canvas is used by one thread at a time, the one that holds the diagram's
 // plot mutex. Failures: none of the calls fails; a canvas without a valid surface draws
 // nothing and measures text as 0 x 0.
+#include <cstdint>
 #include <string>
 
 #include "diagram/diagram_style.h"
@@ -80,6 +81,17 @@ class PlotCanvas : public kordal::gui::TraceCanvas {
   virtual TextSize TextExtent(const std::string& text) = 0;
   // Device pixels per device-independent pixel of the window drawn for (1 at 96 dpi).
   virtual double DpiScale() const = 0;
+
+  // False when the surface cannot be drawn on (printing then does nothing).
+  virtual bool IsOk() const { return true; }
+  // The whole surface in device pixels.
+  virtual TextSize Size() const { return {}; }
+  // Anti-aliased drawing on or off where the surface draws through a graphics context;
+  // plain device contexts ignore it.
+  virtual void SetAntialiasing(bool /*on*/) {}
+  // A 24-bit picture (rows top-down, bytes red, green, blue) with its top-left at (x, y),
+  // unscaled and without a mask. Nothing for a null picture or an empty size.
+  virtual void DrawRgbImage(const uint8_t* /*rgb*/, int /*width*/, int /*height*/, int /*x*/, int /*y*/) {}
 };
 
 // Draws on a device context of the widget library: a window, memory, printer or
@@ -109,6 +121,10 @@ class DcCanvas : public PlotCanvas {
   void RotatedText(const std::string& text, int x, int y, double degrees) override;
   TextSize TextExtent(const std::string& text) override;
   double DpiScale() const override { return dpi_scale_; }
+  bool IsOk() const override;
+  TextSize Size() const override;
+  void SetAntialiasing(bool on) override;
+  void DrawRgbImage(const uint8_t* rgb, int width, int height, int x, int y) override;
 
   wxDC& Dc() { return dc_; }
 

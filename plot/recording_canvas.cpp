@@ -118,4 +118,15 @@ std::vector<std::string> RecordingCanvas::Texts() const {
   return result;
 }
 
+void RecordingCanvas::SetAntialiasing(bool on) { Record(CanvasOpKind::kAntialias).flag = on; }
+
+void RecordingCanvas::DrawRgbImage(const uint8_t* rgb, int width, int height, int x, int y) {
+  if (!rgb || width < 1 || height < 1) return;
+  CanvasOp& op = Record(CanvasOpKind::kImage);
+  op.points = {wxPoint(x, y)};
+  op.width = width;
+  op.height = height;
+  op.pixels.assign(rgb, rgb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+}
+
 }  // namespace kordal::plot

@@ -31,6 +31,8 @@ enum class CanvasOpKind {
   kCircle,
   kText,
   kRotatedText,
+  kAntialias,
+  kImage,
 };
 
 // One recorded call. `points` holds the points of lines, polylines and polygons and the
@@ -49,7 +51,8 @@ struct CanvasOp {
   CanvasBrush brush;
   FontDescription font;
   Colour text_foreground;
-  Colour colour;  // of a colour-setting call
+  Colour colour;                // of a colour-setting call
+  std::vector<uint8_t> pixels;  // an image's bytes, red, green, blue
 };
 
 class RecordingCanvas : public PlotCanvas {
@@ -78,6 +81,11 @@ class RecordingCanvas : public PlotCanvas {
   void RotatedText(const std::string& text, int x, int y, double degrees) override;
   TextSize TextExtent(const std::string& text) override;
   double DpiScale() const override { return dpi_scale_; }
+  TextSize Size() const override { return size_; }
+  void SetAntialiasing(bool on) override;
+  void DrawRgbImage(const uint8_t* rgb, int width, int height, int x, int y) override;
+  // The surface size that Size reports (0 x 0 until set).
+  void SetSize(int width, int height) { size_ = {width, height}; }
 
   const std::vector<CanvasOp>& Ops() const { return ops_; }
   void Reset() { ops_.clear(); }
@@ -95,6 +103,7 @@ class RecordingCanvas : public PlotCanvas {
   int char_width_ = 6;
   int char_height_ = 14;
   double dpi_scale_ = 1.0;
+  TextSize size_;
   CanvasPen pen_;
   CanvasBrush brush_;
   FontDescription font_;

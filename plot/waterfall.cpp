@@ -49,8 +49,19 @@ bool Read(const PlotAxis& axis, uint64_t count, uint64_t index, float* out) {
 
 int YSide(const PlotAxis& y) { return y.axis_index == 1 ? 1 : 0; }
 
-void DrawColourMapped(PlotCanvas& canvas, const wxPoint* points, int count, const float* values, int colour_map,
-                      int width, bool stepped) {
+bool IsAngleResult(const PlotAxis& y) {
+  if (y.data_source_type == PLOT_ANALYSIS) return Get_Analysis_Type_Unit_Class(y.analysis_type) == kAngleUnitClass;
+  if (y.data_source_type == PLOT_PARAMETER) {
+    const EngineParameterDefinition* p = Get_Engine_Parameter(y.analysis_type);
+    return p && std::strcmp(p->units, "deg") == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawColourMappedSegments(PlotCanvas& canvas, const wxPoint* points, int count, const float* values, int colour_map,
+                              int width, bool stepped) {
   for (int k = 0; k + 1 < count; ++k) {
     unsigned char r = 0, g = 0, b = 0;
     kordal::gui::LookUpColour(colour_map, values[k], r, g, b);
@@ -65,17 +76,6 @@ void DrawColourMapped(PlotCanvas& canvas, const wxPoint* points, int count, cons
     }
   }
 }
-
-bool IsAngleResult(const PlotAxis& y) {
-  if (y.data_source_type == PLOT_ANALYSIS) return Get_Analysis_Type_Unit_Class(y.analysis_type) == kAngleUnitClass;
-  if (y.data_source_type == PLOT_PARAMETER) {
-    const EngineParameterDefinition* p = Get_Engine_Parameter(y.analysis_type);
-    return p && std::strcmp(p->units, "deg") == 0;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool ParameterValue(const PlotData& plot, double* out) {
   if (plot.value_form != kValueFormSingle || !plot.value) return false;
@@ -199,8 +199,8 @@ void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int
         const double c = (yd[y_base + i] - static_cast<double>(plot->colour_map_min));
         y.normalised_values[i] = span != 0.0 ? static_cast<float>(c / span) : 0.0f;
       }
-      DrawColourMapped(draw.canvas, visible.data(), static_cast<int>(count), y.normalised_values.data() + first,
-                       plot->colour_map, style.line_width, style.stepped != 0);
+      DrawColourMappedSegments(draw.canvas, visible.data(), static_cast<int>(count), y.normalised_values.data() + first,
+                               plot->colour_map, style.line_width, style.stepped != 0);
     } else {
       pen.colour = style.line_colour;
       draw.canvas.SetPen(pen);

@@ -52,6 +52,12 @@ uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const Plot
 // The single value of a parameter plot by its element type; false when it has none.
 bool ParameterValue(const PlotData& plot, double* out);
 
+// A colour-mapped trace: each of the count - 1 segments in a solid pen of `width` whose
+// colour is the colour map's colour of the segment's first value (0..1); with `stepped`
+// horizontally to the next x, then vertically. Nothing for fewer than two points.
+void DrawColourMappedSegments(PlotCanvas& canvas, const wxPoint* points, int count, const float* values, int colour_map,
+                              int width, bool stepped);
+
 // A marker spacing below 1 counts as 1.
 uint32_t MarkerSpacing(const TraceStyle& style);
 

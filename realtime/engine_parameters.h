@@ -1,7 +1,7 @@
 #pragma once
 // The engine parameters that plots, data lists, CAN output signals and low-speed outputs
 // can show by number: a constant table of 32 rows (0 BORE .. 31 N_CYC) with their names,
-// descriptions, units and element types. Where each value lives, live and in a data file,
+// descriptions, units, element types and default plot ranges. Where each value lives, live and in a data file,
 // is the source resolution's business (realtime/source_data.h). Any thread may read it.
 #include <cstdint>
 
@@ -10,6 +10,9 @@ struct EngineParameterDefinition {
   char description[256];
   char units[10];
   uint32_t element_type;  // 2 f32, 3 u32, 4 i32
+  // The range a diagram rescales a parameter line to when its value gives no range.
+  float plot_min;
+  float plot_max;
 };
 
 inline constexpr uint32_t kEngineParameterCount = 32;

@@ -13,6 +13,7 @@
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
 #include "plot/recording_canvas.h"
+#include "tests/plot/crank_plot_fixture.h"
 
 namespace kordal::plot {
 namespace {
@@ -41,20 +42,11 @@ class CursorReadoutTest : public ::testing::Test {
     source_.display_name = "run.ifl";
 
     PlotData* head = nullptr;
-    PlotData* p = AppendPlot(&head);
-    p->x_axis = NewPlotAxis();
-    p->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->x_axis->data_source_type = PLOT_ABSCISSA;
-    p->x_axis->analysis_type = CALC_CRANKANGLE;
+    PlotData* p = testing::AddCrankPlot(&head, &source_);
     p->x_axis->name = "CA";
     p->x_axis->units = "deg";
-    p->y_axis = NewPlotAxis();
-    p->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->y_axis->data_source_type = PLOT_DATA;
     p->y_axis->name = "P1";
     p->y_axis->units = "bar";
-    p->data_source = &source_;
-    p->status = STATUS_OK;
     p->cycle_count = kCycles;
     p->point_count = kSamples;
     p->trace_style.line_colour = Colour{200, 0, 0};
@@ -345,6 +337,50 @@ TEST_F(CursorReadoutTest, SpectrumStatisticsAreReadAtTheCursorsBin) {
   // Without a spectrum range the bin cannot be had and the cursor's own sample stays.
   daq.analysis_config.fft_stats_maximum = 0.0f;
   EXPECT_EQ(ReadoutBoxLines(state, layout_, ReadoutRing{})[1].text, "P1MAX: - bar");
+}
+
+TEST_F(CursorReadoutTest, LineAndMarkerSamplesOfTheLegend) {
+  layout_.cursor_mode = 0;
+  layout_.legend_style = 0x3;
+  layout_.cursorbox_x_offset = 10;
+  layout_.cursorbox_y_offset = 10;
+  layout_.cursorbox_inset = 4;
+  layout_.sample_length = 50;
+  layout_.font_reference_height = 14;
+  layout_.marker_scaling = 1.5f;
+  Plot()->trace_style.line_width = 2;
+  Plot()->trace_style.marker_type = kMarkerFilled;
+  Plot()->trace_style.marker_size = 4;
+  Plot()->trace_style.marker_colour = Colour{0, 99, 0};
+  std::vector<std::pair<wxPoint, int>> markers;
+  DiagramDraw draw{canvas_, *state_, layout_, FontDescription{"Arial", 400, 90, 10},
+                   [&](PlotCanvas&, const PlotData&, int x, int y, uint32_t, int half, bool legend) {
+                     EXPECT_TRUE(legend);
+                     markers.push_back({wxPoint(x, y), half});
+                   }};
+  DrawCursorsAndReadouts(draw, ReadoutRing{});
+  const int box_left = kX0 + 10, centre = kY0 + 10 + 7;
+  std::vector<CanvasOp> lines = canvas_.OpsOf(CanvasOpKind::kLine);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].points[0], wxPoint(box_left + 4, centre));
+  EXPECT_EQ(lines[0].points[1], wxPoint(box_left + 54, centre));
+  EXPECT_EQ(lines[0].pen.width, 2);
+  EXPECT_EQ(lines[0].pen.colour, (Colour{200, 0, 0}));
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].first, wxPoint(box_left + 4 + 25, centre));
+  EXPECT_EQ(markers[0].second, 6);
+  // The text stands right of the sample.
+  EXPECT_EQ(canvas_.OpsOf(CanvasOpKind::kText)[0].points[0].x, box_left + 4 + 4 + 50);
+
+  // With a marker column only markers, in the column.
+  canvas_.Reset();
+  markers.clear();
+  layout_.marker_column = 6;
+  DrawCursorsAndReadouts(draw, ReadoutRing{});
+  EXPECT_TRUE(canvas_.OpsOf(CanvasOpKind::kLine).empty());
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].first, wxPoint(box_left + 4 + 6 + 3, centre));
+  EXPECT_EQ(canvas_.OpsOf(CanvasOpKind::kText)[0].points[0].x, box_left + 4 + 18 + 4);
 }
 
 TEST(FrequencyToBin, BinsOfTheSpectrumStatistics) {

@@ -15,6 +15,7 @@
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
 #include "plot/recording_canvas.h"
+#include "tests/plot/crank_plot_fixture.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 
@@ -46,18 +47,7 @@ class WaterfallTest : public ::testing::Test {
     x_data_.samples_per_cycle = kSamples;
 
     PlotData* head = nullptr;
-    PlotData* plot = AppendPlot(&head);
-    plot->x_axis = NewPlotAxis();
-    plot->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    plot->x_axis->data_source_type = PLOT_ABSCISSA;
-    plot->x_axis->analysis_type = CALC_CRANKANGLE;
-    plot->x_axis->min = -360.0f;
-    plot->y_axis = NewPlotAxis();
-    plot->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    plot->y_axis->data_source_type = PLOT_DATA;
-    plot->y_axis->min = 0.0f;
-    plot->data_source = &source_;
-    plot->status = STATUS_OK;
+    PlotData* plot = testing::AddCrankPlot(&head, &source_, -360.0f);
     plot->cycle_count = 100;
     plot->point_count = kSamples;
     plot->trace_style.line_colour = Colour{255, 0, 0};
@@ -239,6 +229,34 @@ TEST_F(WaterfallTest, ColourMappedTraceTakesEachSegmentsValue) {
   plot->colour_map_range = 0.0f;
   PlotWaterfall(draw, plot, 3, 0, 0, ring_, 3);
   EXPECT_FLOAT_EQ(plot->y_axis->normalised_values[500], 0.0f);
+}
+
+TEST_F(WaterfallTest, SpectrumDrawsTheSamplesItsXAndYShare) {
+  // Five x values against ten y values a cycle: five points.
+  std::vector<float> frequencies = {0.0f, 10.0f, 20.0f, 30.0f, 40.0f};
+  ChannelData x_short{};
+  x_short.data = frequencies.data();
+  x_short.samples_per_cycle = 5;
+  std::vector<float> spectrum(10 * 3, 1000.0f);
+  ChannelData y_long{};
+  y_long.data = spectrum.data();
+  y_long.samples_per_cycle = 10;
+  PlotData* plot = Trace();
+  plot->x_axis->abscissa_kind = ABSCISSA_FREQUENCY;
+  plot->x_axis->analysis_type = CALC_FREQUENCY;
+  plot->x_axis->min = 0.0f;
+  plot->x_axis->channel_data = &x_short;
+  plot->y_axis->channel_data = &y_long;
+  plot->cycle_count = 3;
+  plot->first_visible = 0;
+  plot->last_visible = 9;
+  plot->visible_count = 10;
+  DiagramDraw draw = Draw();
+  PlotWaterfall(draw, plot, 2, 0, 0, ring_, 3);
+  const std::vector<CanvasOp> lines = canvas_.OpsOf(CanvasOpKind::kPolyline);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].points.size(), 5u);
+  EXPECT_EQ(lines[0].points[4], wxPoint(kX0 + 40, ExpectedY(1000.0)));
 }
 
 TEST(ResultCycleRange, ByRingState) {

@@ -14,6 +14,7 @@
 #include "plot/plot_canvas.h"
 #include "plot/plot_state.h"
 #include "plot/waterfall.h"
+#include "tests/plot/crank_plot_fixture.h"
 
 namespace kordal::plot {
 namespace {
@@ -36,18 +37,7 @@ class WaterfallPaintTest : public ::testing::Test {
     x_data_.samples_per_cycle = kSamples;
 
     PlotData* head = nullptr;
-    PlotData* p = AppendPlot(&head);
-    p->x_axis = NewPlotAxis();
-    p->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->x_axis->data_source_type = PLOT_ABSCISSA;
-    p->x_axis->analysis_type = CALC_CRANKANGLE;
-    p->x_axis->min = 0.0f;
-    p->y_axis = NewPlotAxis();
-    p->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    p->y_axis->data_source_type = PLOT_DATA;
-    p->y_axis->min = 0.0f;
-    p->data_source = &source_;
-    p->status = STATUS_OK;
+    PlotData* p = testing::AddCrankPlot(&head, &source_);
     p->cycle_count = 2;
     p->point_count = kSamples;
     p->trace_style.line_colour = Colour{255, 0, 0};
