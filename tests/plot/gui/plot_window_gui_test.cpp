@@ -257,3 +257,45 @@ TEST_F(PlotWindowTest, WithoutAcquisitionTheRendererNeverDraws) {
 
 }  // namespace
 }  // namespace kordal::plot
+
+namespace kordal::plot {
+namespace {
+
+// Four live diagrams painted, resized, changed and closed while their renderers draw (the
+// ThreadSanitizer build runs this too).
+TEST_F(PlotWindowTest, FourLiveDiagramsSurviveResizesSettersAndCloses) {
+  daq_->display_interval = 10;
+  daq_->daq_status = DAQ_RUNNING;
+  std::vector<wxCAPlot*> plots;
+  for (int i = 0; i < 4; ++i) {
+    plots.push_back(Make(daq_.get()));
+    plots.back()->SetPosition(wxPoint(0, 0));
+  }
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+      wxCAPlot* plot = plots[i];
+      if (round % 7 == 3) {
+        plot->SetClientSize(200 + round, 150 + round);
+        wxSizeEvent resize(plot->GetSize(), plot->GetId());
+        plot->GetEventHandler()->ProcessEvent(resize);
+      }
+      if (round % 5 == 2) plot->MarkDirty();
+      Paint(plot);
+    }
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (round == 20 || round == 30) {
+      wxCAPlot* closing = plots.back();
+      plots.pop_back();
+      closing->StopRenderer();
+      EXPECT_FALSE(closing->HasRenderer());
+      closing->Destroy();
+    }
+  }
+  for (wxCAPlot* plot : plots) EXPECT_GT(plot->RendererFrames(), 0u);
+  daq_->daq_status = DAQ_OFFLINE;
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+}  // namespace kordal::plot
