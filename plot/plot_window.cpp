@@ -86,6 +86,8 @@ void wxCAPlot::DoInit() {
   band_pen_ = wxPen(wxColour(0, 0, 255, 150), 2);
   band_pen_.SetJoin(wxJOIN_BEVEL);
   dpi_scale_ = GetDPIScaleFactor();
+  // Which y axes and colour key the copied list shows, before the first layout.
+  state_.UpdateAxisUsage();
 
   renderer_ = std::make_unique<wxCAPlotRenderer>(static_cast<RendererClient*>(this));
   const bool refused = fail_next_start_;

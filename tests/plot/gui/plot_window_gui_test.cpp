@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/window.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include <chrono>
 #include <cmath>
@@ -293,6 +294,15 @@ TEST_F(PlotWindowTest, FourLiveDiagramsSurviveResizesSettersAndCloses) {
     }
   }
   for (wxCAPlot* plot : plots) EXPECT_GT(plot->RendererFrames(), 0u);
+  // KORDAL_PLOT_SCREENSHOT=<file.png> keeps what a live diagram showed last.
+  if (const char* file = std::getenv("KORDAL_PLOT_SCREENSHOT")) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    plots.front()->SetClientSize(640, 400);
+    plots.front()->MarkDirty();
+    Paint(plots.front());
+    ASSERT_TRUE(WaitFor([&] { return plots.front()->BackReady(); }));
+    EXPECT_TRUE(Paint(plots.front()).SaveFile(file, wxBITMAP_TYPE_PNG));
+  }
   daq_->daq_status = DAQ_OFFLINE;
   wxTheApp->ProcessPendingEvents();
 }
