@@ -166,7 +166,8 @@ void DiagramPainter::DoDrawPlot(PlotCanvas& canvas, int mode) {
   canvas.SetTextBackground(scheme.window_background);
   canvas.DestroyClippingRegion();
   canvas.SetTransparentText(true);
-  const bool copied = mode == kDrawScreen && snapshot_ && snapshot_(canvas);
+  const bool copied =
+      (mode == kDrawScreen && snapshot_ && snapshot_(canvas)) || (axes_picture_ && axes_picture_(canvas));
   if (!copied) DrawAxes(state_, layout_, canvas);
   if (!state_.GetPlotList()) {
     canvas.DeselectTools();
@@ -334,7 +335,7 @@ void DiagramPainter::DrawOneTrace(Frame& f, PlotData& plot, const wxPoint* pts, 
     DrawColourMappedSegments(f.canvas, pts + first, n, colours_.data() + first, plot.colour_map, style.line_width,
                              style.stepped != 0);
   } else if (IsCalcCrankAngle(*plot.x_axis)) {
-    kordal::gui::DrawTrace(f.canvas, pts + first, n, style.stepped != 0, Area(layout_), MaskOf(style));
+    kordal::gui::DrawTrace(f.canvas, pts + first, n, style.stepped != 0, Area(layout_), MaskOf(style), trace_scratch_);
   } else {
     f.canvas.Polyline(pts + first, n);
   }
@@ -481,7 +482,7 @@ void DiagramPainter::OverlayTrace(Frame& f, const PlotData& plot, const TraceSty
                                   int count) {
   SetTracePen(f, style, style.line_colour);
   if (IsCalcCrankAngle(*plot.x_axis))
-    kordal::gui::DrawTrace(f.canvas, pts, count, style.stepped != 0, Area(layout_), MaskOf(style));
+    kordal::gui::DrawTrace(f.canvas, pts, count, style.stepped != 0, Area(layout_), MaskOf(style), trace_scratch_);
   else
     f.canvas.Polyline(pts, count);
 }
@@ -686,7 +687,7 @@ void DiagramPainter::CycleLine(Frame& f, PlotData& plot) {
     } else {
       SetTracePen(f, style, style.line_colour);
       kordal::gui::DrawTrace(f.canvas, points_.data(), static_cast<int>(p), style.stepped != 0, Area(layout_),
-                             MaskOf(style));
+                             MaskOf(style), trace_scratch_);
     }
   }
 
@@ -713,7 +714,7 @@ void DiagramPainter::CycleLine(Frame& f, PlotData& plot) {
     }
     SetTracePen(f, plot.mean_style, plot.mean_style.line_colour);
     kordal::gui::DrawTrace(f.canvas, overlay_.data(), static_cast<int>(q), style.stepped != 0, Area(layout_),
-                           MaskOf(plot.mean_style));
+                           MaskOf(plot.mean_style), trace_scratch_);
   }
   if (y.std_dev_mode != 0) {
     if (y.std_dev_mode & 0xF0) {
@@ -785,7 +786,7 @@ void DiagramPainter::TimeDiagram(Frame& f, PlotData& plot) {
     if (last < first) return;
     for (uint32_t i = first; i <= last; ++i) points_[i] = wxPoint(plot.points[i].x, MapY(layout_, y, yd[i]));
     kordal::gui::DrawTrace(f.canvas, points_.data() + first, static_cast<int>(last - first + 1), style.stepped != 0,
-                           Area(layout_), MaskOf(style));
+                           Area(layout_), MaskOf(style), trace_scratch_);
     if (style.marker_type == kMarkerNone) return;
     for (uint32_t i = 0; i < n; i += MarkerSpacing(style)) {
       if (i < first || i > last) continue;
@@ -808,7 +809,7 @@ void DiagramPainter::TimeDiagram(Frame& f, PlotData& plot) {
     for (uint32_t i = 0; i < marked; ++i) points_[i] = wxPoint(plot.points[i].x, MapY(layout_, y, yd[i]));
   }
   kordal::gui::DrawTrace(f.canvas, points_.data(), static_cast<int>(marked), style.stepped != 0, Area(layout_),
-                         MaskOf(style));
+                         MaskOf(style), trace_scratch_);
   TraceMarkers(f, plot, points_.data(), marked, 0, false);
 }
 
@@ -830,7 +831,7 @@ void DiagramPainter::Histogram(Frame& f, PlotData& plot) {
     const uint32_t first = std::min(plot.first_visible, n - 1);
     const uint32_t count = std::min(plot.visible_count, n - first);
     kordal::gui::DrawTrace(f.canvas, points_.data() + first, static_cast<int>(count), plot.trace_style.stepped != 0,
-                           Area(layout_), MaskOf(plot.trace_style));
+                           Area(layout_), MaskOf(plot.trace_style), trace_scratch_);
     TraceMarkers(f, plot, points_.data(), n, cycle, false);
   };
   if (f.Live(state_, plot)) {
@@ -891,6 +892,13 @@ void DiagramPainter::Spectrogram(Frame& f, PlotData& plot) {
   const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
   if (image_.size() < bytes) image_.resize(bytes);
   const Colour background = state_.colour_scheme.plot_background;
+  // One look-up per table entry rather than per cell: the map is sampled finer than a
+  // display shows.
+  for (std::size_t k = 0; k < kColourTableSize; ++k) {
+    unsigned char red = 0, green = 0, blue = 0;
+    kordal::gui::LookUpColour(plot.colour_map, static_cast<double>(k) / (kColourTableSize - 1), red, green, blue);
+    colour_table_[k] = Colour{red, green, blue};
+  }
   for (int r = 0; r < h; ++r) {
     for (int i = 0; i < w; ++i) {
       const float v = (r < H && i < W) ? layout_.spectrogram[static_cast<std::size_t>(r) * W + i] : -1.0f;
@@ -900,11 +908,10 @@ void DiagramPainter::Spectrogram(Frame& f, PlotData& plot) {
         px[1] = background.green;
         px[2] = background.blue;
       } else {
-        unsigned char red = 0, green = 0, blue = 0;
-        kordal::gui::LookUpColour(plot.colour_map, v, red, green, blue);
-        px[0] = red;
-        px[1] = green;
-        px[2] = blue;
+        const Colour& c = colour_table_[static_cast<std::size_t>(std::min(v, 1.0f) * (kColourTableSize - 1) + 0.5f)];
+        px[0] = c.red;
+        px[1] = c.green;
+        px[2] = c.blue;
       }
     }
   }
@@ -930,7 +937,7 @@ void DiagramPainter::Spectra(Frame& f, PlotData& plot) {
     SetTracePen(f, plot.trace_style,
                 multicolour ? MulticolourOfCycle(cycle, plot.cycle_count) : plot.trace_style.line_colour);
     kordal::gui::DrawTrace(f.canvas, points_.data(), static_cast<int>(n), plot.trace_style.stepped != 0, Area(layout_),
-                           MaskOf(plot.trace_style));
+                           MaskOf(plot.trace_style), trace_scratch_);
     TraceMarkers(f, plot, points_.data(), n, 0, false);
   };
   if (f.Live(state_, plot)) {

@@ -27,6 +27,7 @@
 #include "plot/plot_canvas.h"
 #include "plot/plot_layout.h"
 #include "plot/plot_state.h"
+#include "util/gui/drawing.h"
 
 struct DAQStructure;
 
@@ -91,6 +92,9 @@ class DiagramPainter {
   // In screen mode a frozen picture of the diagram replaces the frame: `copy` draws it
   // over the whole canvas and answers true, or false when there is none.
   void SetSnapshot(std::function<bool(PlotCanvas&)> copy) { snapshot_ = std::move(copy); }
+  // The axes as the layout pass rendered them: when set and `copy` answers true, every frame
+  // copies them instead of drawing them again.
+  void SetAxesPicture(std::function<bool(PlotCanvas&)> copy) { axes_picture_ = std::move(copy); }
   // The high-resolution counter and its ticks per second (a steady clock in ns by default).
   void SetCounter(std::function<int64_t()> counter, double frequency);
   // Called by DrawForPrint to have the window redrawn (erase background, whole area).
@@ -142,6 +146,7 @@ class DiagramPainter {
   PlotLayout& layout_;
   DrawOptions options_;
   std::function<bool(PlotCanvas&)> snapshot_;
+  std::function<bool(PlotCanvas&)> axes_picture_;
   std::function<int64_t()> counter_;
   double counter_frequency_ = 1e9;
   std::function<void()> refresh_;
@@ -155,6 +160,9 @@ class DiagramPainter {
   std::vector<wxPoint> polygon_;
   std::vector<float> colours_;
   std::vector<uint8_t> image_;
+  kordal::gui::TraceScratch trace_scratch_;
+  static constexpr std::size_t kColourTableSize = 1024;
+  Colour colour_table_[kColourTableSize];
 };
 
 }  // namespace kordal::plot

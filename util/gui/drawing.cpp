@@ -37,12 +37,13 @@ constexpr wxDash kLineStyleDashes[15][11] = {
 
 bool IsDashCode(int code) { return code >= kFirstDashCode && code <= kLastDashCode; }
 
-void DrawSparse(TraceCanvas& canvas, const wxPoint* points, int m, bool stepped) {
+void DrawSparse(TraceCanvas& canvas, const wxPoint* points, int m, bool stepped, TraceScratch& scratch) {
   if (!stepped) {
     canvas.Polyline(points, m);
     return;
   }
-  std::vector<wxPoint> steps;
+  std::vector<wxPoint>& steps = scratch.steps;
+  steps.clear();
   steps.reserve(2 * static_cast<std::size_t>(m) - 1);
   steps.push_back(points[0]);
   for (int k = 1; k < m; ++k) {
@@ -53,10 +54,13 @@ void DrawSparse(TraceCanvas& canvas, const wxPoint* points, int m, bool stepped)
 }
 
 // One min-max span per pixel column; columns without a point take the span before them.
-void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const PlotArea& area, const DashMask& mask) {
+void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const PlotArea& area, const DashMask& mask,
+               TraceScratch& scratch) {
   const int f = points[0].x;
-  std::vector<int> low(w, 0x7F7F7F7F);
-  std::vector<int> high(w, 0);
+  std::vector<int>& low = scratch.low;
+  std::vector<int>& high = scratch.high;
+  low.assign(w, 0x7F7F7F7F);
+  high.assign(w, 0);
   int last = 0;
   for (int k = 0; k < m; ++k) {
     const long long c = static_cast<long long>(points[k].x) - f;
@@ -75,7 +79,8 @@ void DrawDense(TraceCanvas& canvas, const wxPoint* points, int m, int w, const P
     last = std::max(last, column);
   }
 
-  std::vector<wxPoint> outline;
+  std::vector<wxPoint>& outline = scratch.outline;
+  outline.clear();
   outline.reserve(2 * static_cast<std::size_t>(w));
   for (int c = 0; c < w; ++c) {
     if (low[c] <= high[c]) outline.emplace_back(f + c, low[c]);
@@ -142,6 +147,12 @@ DashMask DashMaskOfPen(const wxPen& pen) {
 
 void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
                const DashMask& mask) {
+  TraceScratch scratch;
+  DrawTrace(canvas, points, count, stepped, area, mask, scratch);
+}
+
+void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
+               const DashMask& mask, TraceScratch& scratch) {
   if (!points || count < 1) return;
   int i = 0;
   while (i < count && points[i].x < area.x_min) ++i;
@@ -157,9 +168,9 @@ void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepp
   const int w = static_cast<int>(std::min<long long>(width, kMaxTraceColumns));
   const int m = end - start + 1;
   if (m < 2 * w)
-    DrawSparse(canvas, points + start, m, stepped);
+    DrawSparse(canvas, points + start, m, stepped, scratch);
   else
-    DrawDense(canvas, points + start, m, w, area, mask);
+    DrawDense(canvas, points + start, m, w, area, mask, scratch);
 }
 
 wxPoint RadialLineEnd(int x, int y, int length, double degrees) {

@@ -35,6 +35,16 @@ struct PlotArea {
 
 void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
                const DashMask& mask);
+// The work arrays of DrawTrace. A caller that draws every frame keeps one, so that once the
+// arrays have grown no frame allocates.
+struct TraceScratch {
+  std::vector<int> low;
+  std::vector<int> high;
+  std::vector<wxPoint> outline;
+  std::vector<wxPoint> steps;
+};
+void DrawTrace(TraceCanvas& canvas, const wxPoint* points, int count, bool stepped, const PlotArea& area,
+               const DashMask& mask, TraceScratch& scratch);
 
 // The end of a line of `length` pixels at `degrees` counter-clockwise from +x (y down).
 wxPoint RadialLineEnd(int x, int y, int length, double degrees);
