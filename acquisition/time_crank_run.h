@@ -37,8 +37,9 @@ namespace kordal::acquisition {
 // the log goes to DefaultDAQLogPath.
 using DAQLogPathSource = std::string (*)();
 void SetDAQLogPathSource(DAQLogPathSource source);
-// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config) with
-// "Meridel/KordalRT/Time_DAQ_Log.txt".
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share) with
+// "Meridel/KordalRT/Time_DAQ_Log.txt": the program's support folder, from which the DAQ
+// debug report is uploaded.
 std::string DefaultDAQLogPath();
 
 class TimeCrankRun {

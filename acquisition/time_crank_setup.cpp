@@ -40,11 +40,12 @@ bool SameName(const char* a, const char* b) { return std::strncmp(a, b, 256) == 
 void SetDAQLogPathSource(DAQLogPathSource source) { log_path_source.store(source); }
 
 std::string DefaultDAQLogPath() {
+  // The user's data folder, where the support upload looks for this file.
   std::string folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
-    folder = config;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] != '\0')
+    folder = data;
   else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-    folder = std::string(home) + "/.config";
+    folder = std::string(home) + "/.local/share";
   else
     folder = ".";
   return folder + "/Meridel/KordalRT/Time_DAQ_Log.txt";

@@ -43,7 +43,7 @@ bool Is_Calculation_Channel(const FileData* file, uint32_t channel) {
 }
 
 bool Is_Calculation_Cycle(const FileData* file, uint32_t channel, uint32_t cycle) {
-  return Is_Calculation_Channel(file, channel) && cycle < file->number_of_cycles;
+  return Is_Calculation_Channel(file, channel) && cycle < Held_Cycles(file);
 }
 
 // --- End of combustion ---------------------------------------------------------------------

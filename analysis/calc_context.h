@@ -17,7 +17,7 @@
 // True for a crank-angle channel with built lookups and data: what every calculation of
 // this family needs.
 bool Is_Calculation_Channel(const FileData* file, uint32_t channel);
-// ... and cycle is one of its stored cycles.
+// ... and cycle is one of its stored cycles (the live ring's included).
 bool Is_Calculation_Cycle(const FileData* file, uint32_t channel, uint32_t cycle);
 
 // --- End of combustion -------------------------------------------------------------------

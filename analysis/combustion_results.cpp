@@ -73,7 +73,7 @@ float soc_from_average(const FileData* file, uint32_t cycle, uint32_t channel, u
 float soc_from_cycle_channel(const FileData* file, const AnalysisCollection* collection, uint32_t cycle,
                              uint32_t reference, uint32_t soc_result_type) {
   const ChannelData& r = file->channels[reference];
-  if (r.abscissa.type == ABSCISSA_CYCLE) return cycle < file->number_of_cycles ? r.data[cycle] : 0.0f;
+  if (r.abscissa.type == ABSCISSA_CYCLE) return cycle < Held_Cycles(file) ? r.data[cycle] : 0.0f;
   if (r.abscissa.type != ABSCISSA_CRANKANGLE || collection == nullptr) return 0.0f;
   for (uint32_t k = 0; k < collection->number_of_configs; ++k) {
     const AnalysisConfig& config = collection->configs[k];
@@ -122,7 +122,7 @@ void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollectio
                                    uint32_t channel, const float* digital, uint32_t reference, uint32_t type,
                                    float start_window, float finish_window, float fixed_value, uint32_t soc_result_type,
                                    bool aligned, bool invert, uint32_t cycles, const float* /*angle_step*/,
-                                   float* result) {
+                                   float* result, bool limit) {
   if (result == nullptr || !Is_Calculation_Channel(file, channel)) return;
   const bool reference_usable = reference < file->number_of_channels && file->channels[reference].data != nullptr &&
                                 file->channels[reference].samples_per_cycle > 0;
@@ -151,7 +151,7 @@ void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollectio
   }
   if (invert) soc = -soc;
   const float half_cycle = 90.0f * static_cast<float>(file->engine.number_of_strokes);
-  *result = (soc < -half_cycle || soc > half_cycle) ? 0.0f : soc;
+  *result = limit && (soc < -half_cycle || soc > half_cycle) ? 0.0f : soc;
 }
 
 void Estimate_Start_Of_Combustion(const FileData* file, uint32_t channel, float ivc_ca, float poly_comp, float poly_exp,

@@ -15,12 +15,15 @@
 
 // START_OF_COMBUSTION by SOCType: fixed, rise/fall rate or mean of a reference channel in
 // a window, another channel's value for the cycle, or an edge of the channel's own
-// DIGITAL_SIGNAL trace (`digital`, may be null). `invert` negates; a result outside the
-// cycle becomes 0. cycles is the number of stored cycles of the reference channel.
+// DIGITAL_SIGNAL trace (`digital`, may be null). `invert` negates; with `limit` a result
+// outside +/- 90 degrees x strokes becomes 0, without it the angle is kept as found (the
+// live analysis keeps other channels' angles and tells a cylinder's missing angle from 0
+// degrees). cycles is the number of stored cycles of the reference channel.
 void Calculate_Start_Of_Combustion(const FileData* file, const AnalysisCollection* collection, uint32_t cycle,
                                    uint32_t channel, const float* digital, uint32_t reference, uint32_t type,
                                    float start_window, float finish_window, float fixed_value, uint32_t soc_result_type,
-                                   bool aligned, bool invert, uint32_t cycles, const float* angle_step, float* result);
+                                   bool aligned, bool invert, uint32_t cycles, const float* angle_step, float* result,
+                                   bool limit = true);
 
 // START_OF_COMBUSTION estimated backwards from the pressure maximum: the first sample
 // (walking towards IVC) whose pressure no longer exceeds the polytrope from its neighbour

@@ -303,14 +303,7 @@ void PressureLoop::Burn(uint32_t c, const float* smoothed) {
                                    s.mfb_model, soc, eeoc, smoothed, out.Value(AT::MAX_BURN_RATE, c),
                                    out.Value(AT::MAX_BURN_RATE_CA, c), mfb);
   if (out.On(AT::BURN_ANGLE_1)) {
-    const auto v = [&](uint32_t type) { return out.Value(type, c); };
-    const BurnAngleResults angles{v(AT::BURN_ANGLE_1),       v(AT::BURN_ANGLE_2),        v(AT::BURN_ANGLE_5),
-                                  v(AT::BURN_ANGLE_10),      v(AT::BURN_ANGLE_20),       v(AT::BURN_ANGLE_25),
-                                  v(AT::BURN_ANGLE_50),      v(AT::BURN_ANGLE_75),       v(AT::BURN_ANGLE_80),
-                                  v(AT::BURN_ANGLE_90),      v(AT::BURN_ANGLE_95),       v(AT::BURN_ANGLE_98),
-                                  v(AT::BURN_ANGLE_99),      v(AT::BURN_DURATION_0_2),   v(AT::BURN_DURATION_0_5),
-                                  v(AT::BURN_DURATION_0_10), v(AT::BURN_DURATION_0_90),  v(AT::BURN_DURATION_2_90),
-                                  v(AT::BURN_DURATION_5_90), v(AT::BURN_DURATION_10_90), v(AT::KNOCK_ONSET_UMFB)};
+    const BurnAngleResults angles = Burn_Angle_Outputs([&](uint32_t type) { return out.Value(type, c); });
     Calculate_Burn_Angles(file, channel, mfb, soc, eeoc, out.Read(AT::KNOCK_ONSET_CA, c), s.interpolate_mfb != 0,
                           angles);
   }
@@ -481,27 +474,7 @@ void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* 
 
   const uint32_t samples = ch.samples_per_cycle;
   bool allocated = true;
-  for (uint32_t type : {AT::NET_HEAT_RELEASE_RATE,
-                        AT::GROSS_HEAT_RELEASE_RATE,
-                        AT::H_COEFF,
-                        AT::ANGULAR_TORQUE,
-                        AT::KNOCKING_PRESSURE,
-                        AT::MEAN_GAS_TEMP,
-                        AT::GAMMA,
-                        AT::MFB,
-                        AT::MOTORED_PRESSURE,
-                        AT::MOVING_PRESSURE_AVERAGE,
-                        AT::POLYFIT,
-                        AT::POLYTROPIC_INDICES,
-                        AT::PRESSURE_RISE_RATE,
-                        AT::WIEBE_MFB,
-                        AT::DIFFERENCE_PRESSURE,
-                        AT::PRESSURE_RATIO,
-                        AT::PRESSURE_RATIO_FRACTION,
-                        AT::EXTRAPOLATED_CYL_PRESSURE,
-                        AT::D2P,
-                        AT::CRANK_ANGLE_IMEP})
-    allocated = out.Add_Work(type, samples) && allocated;
+  for (uint32_t type : kPressureWorkTraces) allocated = out.Add_Work(type, samples) && allocated;
   allocated = out.Add_Work(AT::FFT_KNOCK_PRESSURE, knock_fft.Points()) &&
               out.Add_Work(AT::FFT_KNOCK_PRESSURE_FREQUENCY, knock_fft.Points()) &&
               out.Add_Work(AT::FFT, fft.Points()) && out.Add_Work(AT::FFT_FREQUENCY, fft.Points()) && allocated;
@@ -680,9 +653,7 @@ void Analyse_Signal_Cycles(FileData* file, AnalysisConfig* config, AnalysisColle
 
   const uint32_t samples = ch.samples_per_cycle;
   bool allocated = true;
-  for (uint32_t type : {AT::MOVING_PRESSURE_AVERAGE, AT::PRESSURE_RISE_RATE, AT::DIGITAL_SIGNAL, AT::VALVE_VELOCITY,
-                        AT::VALVE_ACCEL, AT::TOOTH_SPEED})
-    allocated = out.Add_Work(type, samples) && allocated;
+  for (uint32_t type : kSignalWorkTraces) allocated = out.Add_Work(type, samples) && allocated;
   allocated = out.Add_Work(AT::FFT_TOOTH_PERIOD, tooth_fft.Points()) &&
               out.Add_Work(AT::FFT_TOOTH_PERIOD_FREQUENCY, tooth_fft.Points()) && allocated;
   fill_engine_speed(file, config, channel, out);

@@ -7,8 +7,53 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/analysis_type_ids.h"
+#include "analysis/combustion_results.h"
 #include "analysis/filedata.h"
 #include "analysis/knock_results.h"  // the knock bits of a cycle's classification
+
+// Per-sample traces that the cylinder-pressure calculations may need only as inputs of
+// others: a type among them in state 1 or 2 gets one work array of a cycle's samples,
+// overwritten every cycle, in the offline loop and in the live analysis alike.
+inline constexpr uint32_t kPressureWorkTraces[] = {AnalysisType::NET_HEAT_RELEASE_RATE,
+                                                   AnalysisType::GROSS_HEAT_RELEASE_RATE,
+                                                   AnalysisType::H_COEFF,
+                                                   AnalysisType::ANGULAR_TORQUE,
+                                                   AnalysisType::KNOCKING_PRESSURE,
+                                                   AnalysisType::MEAN_GAS_TEMP,
+                                                   AnalysisType::GAMMA,
+                                                   AnalysisType::MFB,
+                                                   AnalysisType::MOTORED_PRESSURE,
+                                                   AnalysisType::MOVING_PRESSURE_AVERAGE,
+                                                   AnalysisType::POLYFIT,
+                                                   AnalysisType::POLYTROPIC_INDICES,
+                                                   AnalysisType::PRESSURE_RISE_RATE,
+                                                   AnalysisType::WIEBE_MFB,
+                                                   AnalysisType::DIFFERENCE_PRESSURE,
+                                                   AnalysisType::PRESSURE_RATIO,
+                                                   AnalysisType::PRESSURE_RATIO_FRACTION,
+                                                   AnalysisType::EXTRAPOLATED_CYL_PRESSURE,
+                                                   AnalysisType::D2P,
+                                                   AnalysisType::CRANK_ANGLE_IMEP};
+
+// The same for every other analysed crank-angle signal.
+inline constexpr uint32_t kSignalWorkTraces[] = {AnalysisType::DIGITAL_SIGNAL, AnalysisType::MOVING_PRESSURE_AVERAGE,
+                                                 AnalysisType::TOOTH_SPEED,    AnalysisType::PRESSURE_RISE_RATE,
+                                                 AnalysisType::VALVE_VELOCITY, AnalysisType::VALVE_ACCEL};
+
+// The outputs of Calculate_Burn_Angles of one cycle, `value_of(type)` giving each place.
+template <class ValueOf>
+BurnAngleResults Burn_Angle_Outputs(ValueOf value_of) {
+  namespace AT = AnalysisType;
+  return BurnAngleResults{
+      value_of(AT::BURN_ANGLE_1),       value_of(AT::BURN_ANGLE_2),        value_of(AT::BURN_ANGLE_5),
+      value_of(AT::BURN_ANGLE_10),      value_of(AT::BURN_ANGLE_20),       value_of(AT::BURN_ANGLE_25),
+      value_of(AT::BURN_ANGLE_50),      value_of(AT::BURN_ANGLE_75),       value_of(AT::BURN_ANGLE_80),
+      value_of(AT::BURN_ANGLE_90),      value_of(AT::BURN_ANGLE_95),       value_of(AT::BURN_ANGLE_98),
+      value_of(AT::BURN_ANGLE_99),      value_of(AT::BURN_DURATION_0_2),   value_of(AT::BURN_DURATION_0_5),
+      value_of(AT::BURN_DURATION_0_10), value_of(AT::BURN_DURATION_0_90),  value_of(AT::BURN_DURATION_2_90),
+      value_of(AT::BURN_DURATION_5_90), value_of(AT::BURN_DURATION_10_90), value_of(AT::KNOCK_ONSET_UMFB)};
+}
 
 // Receives progress; the GUI adapts its progress dialog to this. Must be callable from
 // several analysis threads at once.

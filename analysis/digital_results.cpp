@@ -320,8 +320,7 @@ void Calculate_Injection_Timing(const FileData* file, uint32_t channel, float en
 }
 
 void calculate_tooth_speed(const FileData* file, uint32_t cycle, uint32_t channel, float* trace) {
-  if (trace == nullptr || file == nullptr || channel >= file->number_of_channels || cycle >= file->number_of_cycles)
-    return;
+  if (trace == nullptr || file == nullptr || channel >= file->number_of_channels || cycle >= Held_Cycles(file)) return;
   const ChannelData& c = file->channels[channel];
   if (c.data == nullptr || c.samples_per_cycle == 0) return;
   const uint32_t n = c.samples_per_cycle;

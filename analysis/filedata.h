@@ -242,7 +242,13 @@ struct FileData {
   void (*release_ifile_data)(FileData* file);
   // Set by the same reader: fills the cycle timing the file states, false when it states none.
   bool (*read_cycle_timing)(const FileData* file, CycleTiming* timing);
+  // The live file only: cycles its ring holds after the number_of_cycles shown, analysed like
+  // them (0 in every other file).
+  uint32_t buffer_cycles;
 };
+
+// The cycles a file's buffers hold: number_of_cycles, and the live ring's further cycles.
+inline uint32_t Held_Cycles(const FileData* file) { return file->number_of_cycles + file->buffer_cycles; }
 
 // --- Text ---------------------------------------------------------------------------------------
 // Copies at most size - 1 bytes of `source` into `destination` and terminates it, cutting

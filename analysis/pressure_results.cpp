@@ -386,7 +386,7 @@ KORDAL_VECTOR_LOOPS void running_block_interior(const float* __restrict x, uint3
 template <typename Better>
 void search_valve_overlap(const FileData* file, uint32_t cycle, uint32_t previous_cycle, uint32_t channel,
                           float reference_angle, float* value, float* angle, Better better) {
-  if (!Is_Calculation_Cycle(file, channel, cycle) || previous_cycle >= file->number_of_cycles) return;
+  if (!Is_Calculation_Cycle(file, channel, cycle) || previous_cycle >= Held_Cycles(file)) return;
   const float half_cycle = 90.0f * static_cast<float>(file->engine.number_of_strokes);
   float a = reference_angle - kOverlapHalfWindow;
   if (a < -half_cycle) a += 2.0f * half_cycle;

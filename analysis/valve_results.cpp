@@ -100,7 +100,7 @@ void estimate_valve_events(const FileData* file, uint32_t channel, const float* 
 void calculate_valve_lift_maxima(const FileData* file, uint32_t cycle, uint32_t previous_cycle, uint32_t channel,
                                  const ValveLiftResults& results) {
   if (!Is_Calculation_Cycle(file, channel, cycle)) return;
-  if (previous_cycle >= file->number_of_cycles) previous_cycle = cycle;
+  if (previous_cycle >= Held_Cycles(file)) previous_cycle = cycle;
   const ChannelData& c = file->channels[channel];
   const uint32_t n = c.samples_per_cycle;
   const float* lift = c.data + size_t{cycle} * n;

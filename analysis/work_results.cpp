@@ -460,7 +460,7 @@ void Calculate_Angular_Torque_Sum(const FileData* file, uint32_t cycle, uint32_t
   const uint32_t n = c.samples_per_cycle;
   const float* p = c.data + size_t{cycle} * n;
   torques(p, torque_lever, n, crankcase_pressure, trace);
-  const int64_t ring = std::min(slots, file->number_of_cycles);
+  const int64_t ring = std::min(slots, Held_Cycles(file));
   if (members == nullptr || ring == 0) return;
 
   const TorqueSum sum{file, channel, cycle, ring, crankcase_pressure, torque_lever, trace};

@@ -275,11 +275,7 @@ void MainFrame::CheckCrashReports() {
   // there is never anything waiting to upload.
 }
 
-bool MainFrame::TakeCrashUploadRequest() {
-  const bool requested = crashUploadRequested;
-  crashUploadRequested = false;
-  return requested;
-}
+bool MainFrame::TakeCrashUploadRequest() { return crashUploadRequested.Take(); }
 
 void MainFrame::SetInterfaceHidden(bool hidden) {
   if (AppOptions* options = GetAppOptions()) options->headless = hidden;

@@ -29,6 +29,7 @@
 
 #include "app/acquisition_start.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/support_commands.h"
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
 
@@ -87,7 +88,19 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void UpdateTitle() {}
   void SetStatusField(int field, const wxString& text);
 
+  // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
+
+  // Support commands (app/support_commands.h); the event table binds them to their ids.
+  void OnExportHardwareLog(wxCommandEvent& event);
+  void OnUploadHardwareLog(wxCommandEvent& event);
+  void OnUploadDAQDebug(wxCommandEvent& event);
+  void OnUploadCrashReports(wxCommandEvent& event);
+  void OnCheckForUpdates(wxCommandEvent& event);
+  // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
+  bool SaveDAQHardwareLog(wxString path);
+  // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
+  int UploadFile(const wxString& path);
 
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
@@ -115,7 +128,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool linkedXAxes = false;
   bool startRequested = false;
   bool exitRequested = false;
-  bool crashUploadRequested = false;
+  kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
   bool resettingWindows = false;
   bool closing = false;

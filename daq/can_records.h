@@ -55,9 +55,11 @@ struct CANSignal {
   float factor;
   float offset;
   int32_t statistic;  // -1 none; modulo 20 picks a CycleStatistics field
-  // Run time: the resolved source, its latest value and whether that is new.
+  // Run time: the resolved source, its latest value and whether that is new. The source
+  // resolution fills `source_data` with f32, u32 or i32 data as `source_data_type` says and
+  // `value_form` with its layout; null while the source is unresolved.
   FileData* source_file;
-  const float* source_data;
+  const void* source_data;
   double last_value;
   uint8_t updated;
   CANSignal* next;

@@ -98,6 +98,8 @@ bool NewObject(T** object) {
 
 bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.slot_count = slots;
+  daq.misfire_count.store(0);
+  daq.knock_count.store(0);
   const uint32_t ring = daq.cycles + daq.buffer_cycles;
   if (!NewObject(&daq.stats_condition) || !NewObject(&daq.stats_mutex) || !NewObject(&daq.can_condition) ||
       !NewObject(&daq.can_mutex) || !NewObject(&daq.vision_condition) || !NewObject(&daq.vision_mutex) ||

@@ -384,7 +384,8 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> alarm_reset_request{};
   std::atomic<uint8_t> remote_config_request{};
   std::atomic<uint8_t> remote_hardware_request{};
-  std::atomic<uint32_t> wait_timeout{};  // ms of the worker threads' condition waits
+  std::atomic<uint8_t> update_check_request{};  // "Check For Updates..."; the housekeeping thread takes it
+  std::atomic<uint32_t> wait_timeout{};         // ms of the worker threads' condition waits
   std::condition_variable* stats_condition{};
   std::mutex* stats_mutex{};
   std::condition_variable* can_condition{};
@@ -552,7 +553,8 @@ const char* ThreadStateName(uint32_t state);
 // A run start's wait objects: replaces the previous run's (their threads must have
 // ended), then creates the five run wait pairs and `slot_count` slot mutexes and
 // conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
-// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum).
+// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum),
+// and clears the run's `misfire_count` and `knock_count`, which count from the run's start.
 // False, with nothing of the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
 

@@ -401,6 +401,8 @@ bool BuildAnalysis(FileData* file, AnalysisCollection* collection, const DAQStru
 
 // The ring holds `total_cycles`; `cycles` of them are shown and analysed.
 void SetShownCycles(FileData* file, AnalysisCollection* collection, uint32_t cycles) {
+  // The rest of the ring is analysed like the cycles shown.
+  file->buffer_cycles = file->number_of_cycles > cycles ? file->number_of_cycles - cycles : 0;
   file->number_of_cycles = cycles;
   for (uint32_t i = 0; i < file->number_of_channels; ++i)
     if (file->channels[i].abscissa.type == ABSCISSA_CYCLE) file->channels[i].samples_per_cycle = cycles;

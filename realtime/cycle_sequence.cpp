@@ -67,10 +67,12 @@ uint8_t CycleSequence::State(uint32_t type) const {
 
 // A value goes into the ring whenever its routine runs; a type without a buffer writes into
 // a sink of its own, so a routine that reads back one of its outputs never sees another's.
+// The live results hold the whole ring, though their sample count names only the cycles
+// shown: the ring's last slots are cycles like the others.
 float* CycleSequence::Value(uint32_t type, uint32_t cycle) const {
   const AnalysisConfig* c = in_.config;
   if (type < c->number_of_types && c->results != nullptr && c->results[type].data != nullptr &&
-      cycle < std::min(in_.ring, c->results[type].samples_per_cycle))
+      c->results[type].abscissa.type == ABSCISSA_CYCLE && cycle < in_.ring)
     return c->results[type].data + cycle;
   return &sink_[std::min<size_t>(type, sink_.size() - 1)];
 }
@@ -81,9 +83,9 @@ float* CycleSequence::Trace(uint32_t type, uint32_t cycle) {
   const uint8_t state = State(type);
   if (state == ANALYSIS_OFF) return nullptr;
   if (state < ANALYSIS_REQUESTED) return scratch_[type].empty() ? nullptr : scratch_[type].data();
+  if (in_.config->results == nullptr || cycle >= in_.ring) return nullptr;
   const ChannelData& r = in_.config->results[type];
-  if (in_.config->results == nullptr || r.data == nullptr || cycle >= in_.ring) return nullptr;
-  return r.data + size_t{cycle} * r.samples_per_cycle;
+  return r.data == nullptr ? nullptr : r.data + size_t{cycle} * r.samples_per_cycle;
 }
 
 bool CycleSequence::AddScratch(uint32_t type, uint32_t points) {
@@ -190,28 +192,9 @@ void CycleSequence::SetupPressure() {
     fft_on_[kTorqueSum] = Configure_FFT(in_.file, in_.channel, kFrequencyUnitEngineOrder, -half_cycle_, half_cycle_,
                                         kHamming, 1, &fft_[kTorqueSum]);
   CallPlugins(kInitialise, 0, 0);
-  for (uint32_t type : {AT::NET_HEAT_RELEASE_RATE,
-                        AT::GROSS_HEAT_RELEASE_RATE,
-                        AT::H_COEFF,
-                        AT::ANGULAR_TORQUE,
-                        AT::KNOCKING_PRESSURE,
-                        AT::MEAN_GAS_TEMP,
-                        AT::GAMMA,
-                        AT::MFB,
-                        AT::MOTORED_PRESSURE,
-                        AT::MOVING_PRESSURE_AVERAGE,
-                        AT::POLYFIT,
-                        AT::POLYTROPIC_INDICES,
-                        AT::PRESSURE_RISE_RATE,
-                        AT::WIEBE_MFB,
-                        AT::ANGULAR_TORQUE_SUM,
-                        AT::DIFFERENCE_PRESSURE,
-                        AT::PRESSURE_RATIO,
-                        AT::PRESSURE_RATIO_FRACTION,
-                        AT::EXTRAPOLATED_CYL_PRESSURE,
-                        AT::D2P,
-                        AT::CRANK_ANGLE_IMEP})
-    allocated_ = AddScratch(type, samples_) && allocated_;
+  for (uint32_t type : kPressureWorkTraces) allocated_ = AddScratch(type, samples_) && allocated_;
+  // The torque sum over the cylinder group is computed live only.
+  allocated_ = AddScratch(AT::ANGULAR_TORQUE_SUM, samples_) && allocated_;
   for (uint32_t type : {AT::KNOCK_PRESSURE_HISTOGRAM, AT::KNOCK_PRESSURE_HIST_WARNING, AT::KNOCK_PRESSURE_HIST_ALARM,
                         AT::KNOCK_PRESSURE_HIST_SHUTDOWN})
     allocated_ = AddScratch(type, kHistogramPoints) && allocated_;
@@ -251,9 +234,7 @@ void CycleSequence::SetupOther() {
     const uint32_t n = SpectrumPoints(fft_[s.state]);
     allocated_ = AddScratch(s.magnitude, n) && AddScratch(s.frequency, n) && allocated_;
   }
-  for (uint32_t type : {AT::DIGITAL_SIGNAL, AT::MOVING_PRESSURE_AVERAGE, AT::TOOTH_SPEED, AT::PRESSURE_RISE_RATE,
-                        AT::VALVE_VELOCITY, AT::VALVE_ACCEL})
-    allocated_ = AddScratch(type, samples_) && allocated_;
+  for (uint32_t type : kSignalWorkTraces) allocated_ = AddScratch(type, samples_) && allocated_;
   CallPlugins(kInitialise, 0, 0);
 }
 
@@ -484,14 +465,7 @@ void CycleSequence::PressureCombustion(uint32_t c, const float* smoothed) {
                                    s.mfb_model, soc_, eeoc, smoothed, Value(AT::MAX_BURN_RATE, c),
                                    Value(AT::MAX_BURN_RATE_CA, c), mfb);
   if (On(AT::BURN_ANGLE_1)) {
-    const auto v = [&](uint32_t type) { return Value(type, c); };
-    const BurnAngleResults angles{v(AT::BURN_ANGLE_1),       v(AT::BURN_ANGLE_2),        v(AT::BURN_ANGLE_5),
-                                  v(AT::BURN_ANGLE_10),      v(AT::BURN_ANGLE_20),       v(AT::BURN_ANGLE_25),
-                                  v(AT::BURN_ANGLE_50),      v(AT::BURN_ANGLE_75),       v(AT::BURN_ANGLE_80),
-                                  v(AT::BURN_ANGLE_90),      v(AT::BURN_ANGLE_95),       v(AT::BURN_ANGLE_98),
-                                  v(AT::BURN_ANGLE_99),      v(AT::BURN_DURATION_0_2),   v(AT::BURN_DURATION_0_5),
-                                  v(AT::BURN_DURATION_0_10), v(AT::BURN_DURATION_0_90),  v(AT::BURN_DURATION_2_90),
-                                  v(AT::BURN_DURATION_5_90), v(AT::BURN_DURATION_10_90), v(AT::KNOCK_ONSET_UMFB)};
+    const BurnAngleResults angles = Burn_Angle_Outputs([&](uint32_t type) { return Value(type, c); });
     Calculate_Burn_Angles(file, channel, mfb, soc_, eeoc, Read(AT::KNOCK_ONSET_CA, c), s.interpolate_mfb != 0, angles);
   }
   if (On(AT::CENTRE_OF_GRAVITY))
@@ -559,7 +533,7 @@ float CycleSequence::StartOfCombustion(uint32_t c, const float* smoothed) {
   } else {
     Calculate_Start_Of_Combustion(file, in_.collection, c, channel, nullptr, soc_reference_, soc.type, soc.start_window,
                                   soc.finish_window, soc.fixed_value, AT::START_OF_COMBUSTION, soc.aligned != 0,
-                                  soc.invert != 0, in_.ring, work_.angle_step, &value);
+                                  soc.invert != 0, in_.ring, work_.angle_step, &value, false);
   }
   return LimitStartOfCombustion(value, strokes_);
 }
@@ -584,7 +558,7 @@ void CycleSequence::AnalyseOther(uint32_t c, bool wrapped) {
     Calculate_Start_Of_Combustion(file, in_.collection, c, channel, digital, soc_reference_, ch.soc_config.type,
                                   ch.soc_config.start_window, ch.soc_config.finish_window, ch.soc_config.fixed_value,
                                   AT::START_OF_COMBUSTION, ch.soc_config.aligned != 0, ch.soc_config.invert != 0,
-                                  in_.ring, work_.angle_step, Value(AT::START_OF_COMBUSTION, c));
+                                  in_.ring, work_.angle_step, Value(AT::START_OF_COMBUSTION, c), false);
   float* smoothed = Trace(AT::MOVING_PRESSURE_AVERAGE, c);
   if (On(AT::MOVING_PRESSURE_AVERAGE) && smoothed != nullptr)
     Calculate_Moving_Pressure_Average(file, c, channel, work_.smoothing_half_width, work_.smoothing_step,
@@ -612,9 +586,15 @@ void CycleSequence::AnalyseOther(uint32_t c, bool wrapped) {
         MissingToothResults{Value(AT::MISSING_TOOTH_1, c), Value(AT::MISSING_TOOTH_2, c),
                             Value(AT::MISSING_TOOTH_RATIO_MIN, c), Value(AT::MISSING_TOOTH_RATIO_MAX, c),
                             Value(AT::TOOTH_GAP_RATIO_MIN, c), Value(AT::TOOTH_GAP_RATIO_MAX, c)});
-  if (On(AT::DWELL_TIME))
+  if (On(AT::DWELL_TIME)) {
     Calculate_Dwell_Time(file, c, channel, primary_current_, digital, speed_, Value(AT::DWELL_TIME, c),
                          Value(AT::MAX_COIL_CURRENT, c));
+    // The library finds no restrikes: their values read 0, like a dwell that was not found,
+    // rather than what the slot held a lap of the ring ago.
+    for (uint32_t type :
+         {AT::RESTRIKE_MAX_CURRENT, AT::RESTRIKE_TIMING, AT::RESTRIKE_DELAY_TIME, AT::RESTRIKE_DWELL_TIME})
+      if (On(type)) *Value(type, c) = 0.0f;
+  }
   if (On(AT::MAX_PRESSURE_IVO))
     Calculate_Max_Pressure_IVO(file, c, previous, channel, ivo_reference_, Value(AT::MAX_PRESSURE_IVO, c),
                                Value(AT::MAX_PRESSURE_IVO_CA, c));

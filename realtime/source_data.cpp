@@ -7,6 +7,7 @@
 #include "analysis/abscissa.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
+#include "daq/can_records.h"
 #include "diagram/plot_list.h"
 #include "realtime/engine_parameters.h"
 #include "realtime/source_records.h"
@@ -356,4 +357,58 @@ bool DetermineAbscissaType(const char* name, uint32_t abscissa_type, uint32_t* c
   }
   if (code_out) *code_out = code;
   return true;
+}
+
+namespace {
+
+constexpr uint32_t kUnresolved = 0xFFFFFFFFu;
+
+void ResolveCANSignal(CANSignal& signal, DAQStructure* daq) {
+  const DataSource* source = daq->daq_source;
+  FileData* file = source ? source->file : nullptr;
+  signal.source_file = file;
+  uint32_t channel = kUnresolved;
+  if (!DetermineFileChannel(file, signal.source_channel_name, 0, signal.name, &channel, false)) channel = kUnresolved;
+  signal.source_channel_index = channel;
+  uint32_t type = kUnresolved;
+  switch (signal.source_kind) {
+    case PLOT_ANALYSIS: {
+      // The strict match reads no results records; they are passed only where every type has one.
+      const AnalysisConfig* config = channel == kUnresolved ? nullptr : SourceConfig(source, channel);
+      const ChannelData* results =
+          config && config->number_of_types >= Number_Of_Analysis_Types() ? config->results : nullptr;
+      if (!DetermineAnalysisType(signal.type_name, signal.name, results, &type, false)) type = kUnresolved;
+      signal.type_index = type;
+      break;
+    }
+    case PLOT_ABSCISSA:
+      DetermineAbscissaType(signal.type_name, ABSCISSA_CYCLE, &type, false);
+      signal.type_index = type;
+      break;
+    case PLOT_PARAMETER:
+      if (!DetermineParameterType(signal.name, signal.source_channel_name, signal.type_name, &type, false)) {
+        type = kUnresolved;
+      }
+      signal.type_index = type;
+      break;
+    default: break;
+  }
+  signal.source_data = GetSourceData(signal.source_kind, source, channel, signal.statistic, signal.type_index, daq,
+                                     &signal.source_data_type, &signal.value_form, nullptr);
+  if (signal.source_kind == PLOT_PARAMETER) {
+    if (const EngineParameterDefinition* row = Get_Engine_Parameter(signal.type_index)) {
+      Copy_Bounded_Text(signal.name, sizeof signal.name, row->name);
+      Copy_Bounded_Text(signal.comment, sizeof signal.comment, row->description);
+      Copy_Bounded_Text(signal.unit, sizeof signal.unit, row->units);
+    }
+  }
+}
+
+}  // namespace
+
+void ResolveCANOutputSignals(DAQStructure* daq) {
+  if (!daq) return;
+  for (CANOutputMessage* message = daq->can_output_messages; message; message = message->next) {
+    for (CANSignal* signal = message->signals; signal; signal = signal->next) ResolveCANSignal(*signal, daq);
+  }
 }

@@ -90,3 +90,14 @@ bool DetermineParameterType(const char* signal_name, char* channel_name, char* p
 // The calculated-axis code of a name on a crank-angle abscissa ("CA..", "VOL..", "DISP..");
 // CALC_NONE otherwise. Always true.
 bool DetermineAbscissaType(const char* name, uint32_t abscissa_type, uint32_t* code_out, bool flag);
+
+// Binds every signal of the DAQStructure's CAN output messages to the live data source, from
+// the names the signal was saved with: the channel by its exact channel name, the analysis
+// type or engine parameter by its stored name (neither the signal name nor short names
+// stand in). An unmatched channel or type is stored as 0xFFFFFFFF and leaves the signal
+// without data, except an engine parameter, which needs no channel. A parameter signal
+// takes the name, comment and units of its table row. Writes the signals without a lock:
+// call it on the GUI thread while no run sends, or on the CAN output thread before it
+// sends. Nothing for a null DAQStructure; without a live data source every signal is left
+// without data.
+void ResolveCANOutputSignals(DAQStructure* daq);

@@ -262,7 +262,12 @@ TEST_F(DaqTest, RunWaitObjectsAreReplacedAtEachRunStart) {
     ASSERT_NE(daq().slot_conditions[i], nullptr);
     daq().slot_cycle_times[i][109] = 7;  // the ring's last entry exists
   }
+  // The run's misfire and knock counts start again from 0.
+  daq().misfire_count = 5;
+  daq().knock_count = 9;
   ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq(), 2));
+  EXPECT_EQ(daq().misfire_count.load(), 0u);
+  EXPECT_EQ(daq().knock_count.load(), 0u);
   EXPECT_EQ(daq().slot_count, 2u);
   EXPECT_NE(daq().stats_condition, nullptr);
   EXPECT_NE(daq().recording_mutex, nullptr);

@@ -159,6 +159,8 @@ TEST_F(LiveFileTest, BlocksComeInTheirOrderWithRingSizedBuffers) {
   EXPECT_EQ(daq().ls_output_count, 1u);
   EXPECT_EQ(daq().analogue_count, 1u);
   EXPECT_EQ(file()->number_of_cycles, 20u);
+  EXPECT_EQ(file()->buffer_cycles, 5u);  // the rest of the ring, analysed like the cycles shown
+  EXPECT_EQ(Held_Cycles(file()), 25u);
 
   const ChannelData& p = file()->channels[0];
   EXPECT_EQ(p.slope, 2.5);

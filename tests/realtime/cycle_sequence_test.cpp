@@ -22,13 +22,13 @@
 #include "diagram/data_source.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/recording_plugin.h"
+#include "tests/realtime/fake_cycle_waits.h"
 
 namespace {
 
 namespace AT = AnalysisType;
 using kordal::realtime::CycleEngineSpeed;
 using kordal::realtime::CycleSequence;
-using kordal::realtime::CycleWaits;
 using kordal::realtime::LimitStartOfCombustion;
 using kordal::realtime::SequenceInput;
 using kordal::realtime::SequenceKind;
@@ -52,27 +52,6 @@ TEST(LimitStartOfCombustionTest, OutsideNinetyDegreesPerStrokeThereIsNone) {
   EXPECT_EQ(LimitStartOfCombustion(0.0f, 4), 0.0f);  // a valid angle, not "none"
   EXPECT_EQ(LimitStartOfCombustion(-12.5f, 2), -12.5f);
 }
-
-// Other channels' values as a test sets them; every call is counted.
-class FakeWaits : public CycleWaits {
- public:
-  float ReturnOtherChannelResult(uint32_t, uint32_t, uint32_t type) override {
-    ++result_calls;
-    return type == AT::START_OF_COMBUSTION ? result : 0.0f;
-  }
-  float Return_Other_Channel_Data(uint32_t, uint32_t) override {
-    ++data_calls;
-    return data;
-  }
-  void WaitForCylinderGroup(int32_t, uint32_t, uint32_t) override { ++group_calls; }
-  bool WaitForChannelAnalysed(uint32_t, uint32_t) override {
-    ++channel_calls;
-    return other_present;
-  }
-  float result = 0.0f, data = 0.0f;
-  bool other_present = true;
-  int result_calls = 0, data_calls = 0, group_calls = 0, channel_calls = 0;
-};
 
 class CycleSequenceTest : public OfflineTest {
  protected:
@@ -302,22 +281,63 @@ TEST_F(CycleSequenceTest, ChannelDeltaWaitsForTheNextChannelAndNeedsOne) {
   EXPECT_TRUE(std::isnan(collection_.configs[1].results[AT::CHANNEL_DELTA_MAX].data[1]));
 }
 
-TEST_F(CycleSequenceTest, OtherChannelsKeepTheirStartOfCombustionAndKnowThePrimaryCurrent) {
+TEST_F(CycleSequenceTest, AFixedStartOfCombustionBeyondTheCycleIsMissingForACylinderButKeptForOthers) {
+  struct Case {
+    uint32_t channel_type;
+    SequenceKind kind;
+    float fixed;
+    float expected;  // NaN: none
+  } cases[] = {
+      {CHANNEL_CYLPR, SequenceKind::kPressure, 400.0f, NAN},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, -361.0f, NAN},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, 0.0f, 0.0f},
+      {CHANNEL_CYLPR, SequenceKind::kPressure, -12.0f, -12.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, 400.0f, 400.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, -500.0f, -500.0f},
+      {CHANNEL_SPKPRICURR, SequenceKind::kOtherCrankAngle, 0.0f, 0.0f},
+  };
   MakeEngine(1, 2);
   SetSpeed(0, 2000.0f);
-  for (uint32_t type : {CHANNEL_SPKPRICURR, CHANNEL_SPKSECCURR}) {
-    file_->channels[0].type = type;
-    AddConfig(0, {AT::START_OF_COMBUSTION, AT::ENGINE_SPEED});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fixed);
+    file_->channels[0].type = k.channel_type;
+    AddConfig(0, {AT::START_OF_COMBUSTION});
     AnalysisConfig& config = collection_.configs[collection_.number_of_configs - 1];
     config.requested[AT::START_OF_COMBUSTION] = ANALYSIS_REQUESTED;
     ASSERT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
     file_->channels[0].soc_config.type = SOC_FIXED;
-    file_->channels[0].soc_config.fixed_value = 0.0f;
+    file_->channels[0].soc_config.fixed_value = k.fixed;
+    CycleSequence sequence;
+    RunAll(sequence, config, k.kind);
+    const float stored = config.results[AT::START_OF_COMBUSTION].data[1];
+    if (std::isnan(k.expected))
+      EXPECT_TRUE(std::isnan(stored)) << stored;
+    else
+      EXPECT_EQ(stored, k.expected);
+  }
+}
+
+TEST_F(CycleSequenceTest, OtherChannelsKnowThePrimaryCurrentAndWriteTheirRestrikeValues) {
+  MakeEngine(1, 2);
+  SetSpeed(0, 2000.0f);
+  const uint32_t restrikes[] = {AT::RESTRIKE_MAX_CURRENT, AT::RESTRIKE_TIMING, AT::RESTRIKE_DELAY_TIME,
+                                AT::RESTRIKE_DWELL_TIME};
+  for (uint32_t type : {CHANNEL_SPKPRICURR, CHANNEL_SPKSECCURR}) {
+    file_->channels[0].type = type;
+    AddConfig(0, {AT::DWELL_TIME, AT::ENGINE_SPEED});
+    AnalysisConfig& config = collection_.configs[collection_.number_of_configs - 1];
+    config.settings.restrike_analysis = 1;
+    Complete(config);
+    for (uint32_t t : restrikes) {
+      ASSERT_NE(config.requested[t], ANALYSIS_OFF) << Get_Analysis_Type_Short_Name(t);
+      std::fill(config.results[t].data, config.results[t].data + 2, -7.0f);  // a lap of the ring ago
+    }
     CycleSequence sequence;
     RunAll(sequence, config, SequenceKind::kOtherCrankAngle);
     EXPECT_EQ(sequence.primary_current(), type == CHANNEL_SPKPRICURR);
-    EXPECT_EQ(config.results[AT::START_OF_COMBUSTION].data[1], 0.0f);
     EXPECT_FLOAT_EQ(config.results[AT::ENGINE_SPEED].data[1], 2000.0f);
+    for (uint32_t t : restrikes)
+      for (uint32_t c = 0; c < 2; ++c) EXPECT_EQ(config.results[t].data[c], 0.0f) << Get_Analysis_Type_Short_Name(t);
   }
 }
 
@@ -379,6 +399,86 @@ TEST_F(CycleSequenceTest, TheThreadPegsEachNewCycleThenAnalysesIt) {
   EXPECT_EQ(config.results[AT::MAX_PRESSURE].data[2], -1.0f);  // not acquired yet
   daq_->daq_source = nullptr;
   FreeDAQConfig(daq_.get());
+}
+
+// After each batch the thread keeps cylinder statistics over the window of its last cycle for
+// the results in state 4 or more, and only when the run asks for cylinder statistics: values
+// and traces alike; a result in state 3 is stored but gets none.
+TEST_F(CycleSequenceTest, StateFourResultsGetCylinderStatisticsStateThreeNone) {
+  const double ratios[] = {2.0, 3.0, 4.0, 5.0, 6.0};
+  for (const bool cylinder_statistics : {true, false}) {
+    SCOPED_TRACE(cylinder_statistics);
+    Release_AnalysisCollection(&collection_);
+    collection_ = AnalysisCollection{};
+    MakeEngine(1, 5, 720, [&](uint32_t, uint32_t c) { return ratios[c]; });  // a ring of five
+    SetSpeed(0, 2000.0f);
+    file_->channels[0].type = CHANNEL_CYLPR;
+    AddConfig(0, {AT::MAX_PRESSURE, AT::GROSS_IMEP, AT::PRESSURE_RISE_RATE, AT::MOVING_PRESSURE_AVERAGE});
+    AnalysisConfig& config = collection_.configs[0];
+    Complete(config);
+    config.requested[AT::MAX_PRESSURE] = 4;
+    config.requested[AT::PRESSURE_RISE_RATE] = 4;
+    config.requested[AT::GROSS_IMEP] = ANALYSIS_REQUESTED;
+    config.requested[AT::MOVING_PRESSURE_AVERAGE] = ANALYSIS_REQUESTED;
+    ASSERT_EQ(Configure_Analysis_Channels(file_.get(), &config), 1);
+    const uint32_t points = file_->channels[0].samples_per_cycle;
+    for (uint32_t t : {AT::PRESSURE_RISE_RATE, AT::MOVING_PRESSURE_AVERAGE}) {
+      ASSERT_EQ(config.results[t].samples_per_cycle, points);
+      if (config.statistics_arrays[t].mean == nullptr) Allocate_StatisticsArray(&config.statistics_arrays[t], points);
+      std::fill(config.statistics_arrays[t].mean, config.statistics_arrays[t].mean + points, -7.0f);
+    }
+    DataSource source;
+    source.file = file_.get();
+    source.analysis = &collection_;
+    daq_ = std::make_unique<DAQStructure>();
+    daq_->daq_source = &source;
+    daq_->cycles = 4;
+    daq_->buffer_cycles = 1;
+    daq_->stats_cycles = 3;
+    daq_->realtime_stats = cylinder_statistics ? uint32_t{STATS_CYLINDER} : 0u;
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_.get(), 1));
+    daq_->daq_status = DAQ_RUNNING;
+    {
+      kordal::realtime::AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
+      ASSERT_TRUE(thread.Setup());
+      kordal::acquisition::SetChannelSegment(daq_.get(), 0, 4, true);
+      const kordal::realtime::AnalysisBatch batch = thread.RunBatch();
+      EXPECT_EQ(batch.cycles, 4u);
+      EXPECT_EQ(batch.window_start, 1u);  // the last three cycles
+      thread.Cleanup();
+    }
+    daq_->daq_source = nullptr;
+    FreeDAQConfig(daq_.get());
+
+    // The window's values, from the stored results.
+    const float* peaks = config.results[AT::MAX_PRESSURE].data;
+    const double mean = (double{peaks[1]} + peaks[2] + peaks[3]) / 3.0;
+    const CycleStatistics& peak = config.cycle_statistics[AT::MAX_PRESSURE];
+    const CycleStatistics& imep = config.cycle_statistics[AT::GROSS_IMEP];
+    EXPECT_NE(config.results[AT::GROSS_IMEP].data[3], 0.0f);  // stored all the same
+    if (cylinder_statistics) {
+      EXPECT_NEAR(peak.mean, mean, 1e-4 * mean);
+      EXPECT_EQ(peak.minimum, std::min({peaks[1], peaks[2], peaks[3]}));
+      EXPECT_EQ(peak.maximum, std::max({peaks[1], peaks[2], peaks[3]}));
+    } else {
+      EXPECT_EQ(peak.mean, 0.0f);
+      EXPECT_EQ(peak.maximum, 0.0f);
+    }
+    EXPECT_EQ(imep.mean, 0.0f);
+    EXPECT_EQ(imep.maximum, 0.0f);
+    const float* rise = config.results[AT::PRESSURE_RISE_RATE].data;
+    const float* rise_mean = config.statistics_arrays[AT::PRESSURE_RISE_RATE].mean;
+    const float* smoothed_mean = config.statistics_arrays[AT::MOVING_PRESSURE_AVERAGE].mean;
+    for (uint32_t j = 0; j < points; j += 37) {
+      const double expected =
+          (double{rise[points + j]} + rise[2 * size_t{points} + j] + rise[3 * size_t{points} + j]) / 3.0;
+      if (cylinder_statistics)
+        EXPECT_NEAR(rise_mean[j], expected, 1e-5 + 1e-5 * std::fabs(expected)) << j;
+      else
+        EXPECT_EQ(rise_mean[j], -7.0f) << j;
+      EXPECT_EQ(smoothed_mean[j], -7.0f) << j;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,10 +14,15 @@
 #include "acquisition/daq_thread.h"
 #include "acquisition/hand_over.h"
 #include "analysis/analysis_type_ids.h"
+#include "analysis/cycle_loops.h"
 #include "analysis/lookups.h"
+#include "analysis/prerequisites.h"
+#include "daq/simulated/simulated_backend.h"
 #include "realtime/analysis_thread.h"
 #include "realtime/stats_thread.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/synthetic_traces.h"
+#include "tests/support/virtual_engine_recordings.h"
 
 namespace {
 
@@ -57,6 +64,29 @@ void WaitForAnalysis() {
 
 class RealtimePipelineTest : public AcquisitionTest {
  protected:
+  // Runs the acquisition, one analysis thread per slot and the statistics thread until the run
+  // has acquired `cycles` cycles, then ends the run and waits for every thread.
+  void RunUntil(uint32_t cycles) {
+    VirtualClock clock;
+    gated = &daq();
+    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
+    std::vector<std::unique_ptr<AnalysisThread>> analysis;
+    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
+      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
+      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
+    }
+    StatsThread stats(&sink_, &daq(), daq().stats_condition);
+    ASSERT_TRUE(stats.Run(daq().priority_stats));
+    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
+    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
+    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= cycles; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    acquisition.Wait();
+    gated = nullptr;
+    kordal::acquisition::WakeAllConsumers(&daq());
+    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
+    EXPECT_EQ(stats.Wait(), 0);
+  }
   float WindowMean(uint32_t n, uint32_t cycle) {
     const uint32_t first = Theta_To_Channel_Sample(file(), kWindowStart, n);
     const uint32_t last = Theta_To_Channel_Sample(file(), kWindowFinish, n);
@@ -90,27 +120,7 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   ASSERT_GE(pressures, 0);
   ASSERT_EQ(collection->groups[pressures].number_of_members, 4u);
 
-  {
-    VirtualClock clock;
-    gated = &daq();
-    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
-    std::vector<std::unique_ptr<AnalysisThread>> analysis;
-    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
-      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
-      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
-    }
-    StatsThread stats(&sink_, &daq(), daq().stats_condition);
-    ASSERT_TRUE(stats.Run(daq().priority_stats));
-    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
-    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
-    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 60; }));
-    daq().daq_status.exchange(DAQ_FINISHING);
-    acquisition.Wait();
-    gated = nullptr;
-    kordal::acquisition::WakeAllConsumers(&daq());
-    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
-    EXPECT_EQ(stats.Wait(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunUntil(60));
 
   EXPECT_TRUE(sink_.boxes().empty());
   for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
@@ -161,6 +171,109 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   const uint32_t own_last = positions[0] - 1;
   for (uint32_t k = 0; k < 10; ++k) mean += first->results[kOffset].data[(own_last + ring - k) % ring];
   EXPECT_NEAR(first->cycle_statistics[kOffset].mean, mean / 10, 1e-5);
+}
+
+// Wave one's Otto-cycle engine recorded as an I-File and played as the virtual engine: the
+// whole run gives each cylinder the gross IMEP of its cycle's closed form, and every analysed
+// ring slot holds the per-cycle values the offline analysis finds in the same cycles.
+TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOfflineResults) {
+  namespace AT = AnalysisType;
+  AddFourCylinders(1.0f);
+  daq().stats_cycles = 10;
+  const uint32_t types[] = {AT::GROSS_IMEP,    AT::MAX_PRESSURE, AT::BURN_ANGLE_10,       AT::BURN_ANGLE_50,
+                            AT::BURN_ANGLE_90, AT::EEOC,         AT::START_OF_COMBUSTION, AT::ENGINE_SPEED};
+  std::free(daq().analysis_selection);
+  daq().analysis_selection_count = Number_Of_Analysis_Types();
+  daq().analysis_selection = static_cast<uint8_t*>(std::calloc(daq().analysis_selection_count, 1));
+  for (uint32_t t : types) daq().analysis_selection[t] = ANALYSIS_REQUESTED;
+  daq().analysis_config.eeoc_method = EEOC_FIXED;
+  daq().analysis_config.eeoc_default = 50.0f;
+  ASSERT_TRUE(Build());
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  FileData* live = file();
+  AnalysisCollection* collection = source_.analysis;
+  ASSERT_EQ(live->channels[0].samples_per_cycle, 720u);
+  for (uint32_t n = 0; n < 4; ++n) {
+    ASSERT_EQ(live->channels[n].type, static_cast<uint32_t>(CHANNEL_CYLPR));
+    live->channels[n].offset_config.type = OFFSET_NONE;
+    live->channels[n].soc_config.type = SOC_FIXED;
+    live->channels[n].soc_config.fixed_value = -5.0f;
+    for (uint32_t t : types) ASSERT_NE(Find_AnalysisConfig(collection, n)->requested[t], ANALYSIS_OFF);
+  }
+
+  // Cylinder k + 1 plays recorded channel k, whose every cycle is the Otto cycle of ratio rp(k),
+  // recorded every 0.1 degree from -360 (the live volume table holds one volume per 0.05 degree).
+  const auto rp = [](uint32_t k) { return 2.0 + 0.5 * k; };
+  const Abscissa& grid = live->channels[0].abscissa;
+  ASSERT_EQ(live->samples_per_degree, 20.0f);
+  const ifile_test::File recording =
+      ifile_test::PlayableRecording(4, {20000, 20000, 20000}, [&](uint32_t k, uint32_t, uint32_t j) {
+        synthetic::OttoCycle otto(live->engine);
+        otto.rp = rp(k);
+        // Intake and exhaust do not depend on the volume (nor read past the table's end).
+        const double angle = -360.0 + 0.1 * j;
+        return otto(angle, std::fabs(angle) <= 180.0 ? grid.volume[2 * j] : 1.0);
+      });
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kordal_otto_engine_" + std::to_string(::getpid()) + ".dat");
+  {
+    const std::string bytes = ifile_test::Build(recording);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  daq().virtual_engine.file = Create_FileData();
+  const bool loaded = Load_Virtual_Engine_From_IFile(path.c_str(), daq().virtual_engine.file, &daq());
+  std::filesystem::remove(path);
+  ASSERT_TRUE(loaded);
+
+  // Past a whole ring, so that every slot has been filled and analysed.
+  ASSERT_NO_FATAL_FAILURE(RunUntil(ring + 10));
+  EXPECT_TRUE(sink_.boxes().empty());
+
+  // The offline analysis of the cycles the ring holds, with the live settings and types.
+  AnalysisCollection offline{};
+  offline.number_of_configs = 4;
+  offline.configs = static_cast<AnalysisConfig*>(std::calloc(4, sizeof(AnalysisConfig)));
+  const uint32_t shown = live->number_of_cycles;
+  live->number_of_cycles = ring;
+  for (uint32_t n = 0; n < 4; ++n) {
+    const AnalysisConfig& own = *Find_AnalysisConfig(collection, n);
+    AnalysisConfig& config = offline.configs[n];
+    config.channel = n;
+    config.cycles = ring;
+    config.number_of_types = own.number_of_types;
+    config.requested = static_cast<uint8_t*>(std::malloc(own.number_of_types));
+    std::copy(own.requested, own.requested + own.number_of_types, config.requested);
+    Copy_AnalysisConfig(&own.settings, &config.settings);
+    ASSERT_EQ(Configure_Analysis_Channels(live, &config), 1);
+    Analyse_Cycles(live, &config, &offline, nullptr);
+  }
+  live->number_of_cycles = shown;
+
+  const uint32_t compared[] = {AT::GROSS_IMEP,    AT::NET_IMEP,      AT::MAX_PRESSURE,       AT::MAX_PRESSURE_CA,
+                               AT::MIN_PRESSURE,  AT::BURN_ANGLE_10, AT::BURN_ANGLE_50,      AT::BURN_ANGLE_90,
+                               AT::MAX_BURN_RATE, AT::EEOC,          AT::START_OF_COMBUSTION};
+  for (uint32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const AnalysisConfig& own = *Find_AnalysisConfig(collection, n);
+    const AnalysisConfig& offline_config = offline.configs[n];
+    synthetic::OttoCycle otto(live->engine);
+    otto.rp = rp(n);
+    const double imep = otto.Gross_IMEP(live->engine);
+    const uint32_t acquired = daq().acquired_counts[n].load() % ring;
+    const uint32_t analysed = daq().analysed_counts[n].load() % ring;
+    uint32_t slots = 0;
+    for (uint32_t c = 0; c < ring; ++c) {
+      if (c == acquired || c == analysed) continue;  // being filled, or not analysed yet
+      ++slots;
+      EXPECT_NEAR(own.results[AT::GROSS_IMEP].data[c], imep, 0.005 * imep) << c;
+      EXPECT_NEAR(own.results[AT::ENGINE_SPEED].data[c], 3000.0f, 15.0f) << c;
+      for (uint32_t t : compared)
+        EXPECT_EQ(own.results[t].data[c], offline_config.results[t].data[c])
+            << Get_Analysis_Type_Short_Name(t) << " " << c;
+    }
+    EXPECT_GE(slots, ring - 2);
+  }
+  Release_AnalysisCollection(&offline);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
+#include "daq/can_records.h"
+#include "daq/records.h"
 #include "diagram/plot_list.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
@@ -204,6 +206,133 @@ TEST_F(SourceDataTest, AbscissaParameterAndChannelMatchers) {
   EXPECT_TRUE(DetermineFileChannel(file_.get(), file_channel, 0, "SPEED", &index, true));
   EXPECT_EQ(index, 2u);
   EXPECT_STREQ(file_channel, "SPEED");
+}
+
+// CAN output signals bound to the live source of a DAQStructure: P1 analysed, SPEED raw.
+class CANSignalResolutionTest : public SourceDataTest {
+ protected:
+  void SetUp() override {
+    SourceDataTest::SetUp();
+    daq_ = std::make_unique<DAQStructure>();
+    daq_->daq_source = &source_;
+    message_ = kordal::daq::NewRecord<CANOutputMessage>();
+    kordal::daq::AppendRecord(&daq_->can_output_messages, message_);
+  }
+  void TearDown() override { can_free_message_list(&daq_->can_output_messages); }
+
+  // A signal as the configuration stored it, with stale run-time fields.
+  CANSignal* Add(const char* name, uint32_t kind, const char* channel, const char* type_name, int32_t statistic = -1) {
+    CANSignal* s = kordal::daq::NewRecord<CANSignal>();
+    std::snprintf(s->name, sizeof s->name, "%s", name);
+    std::snprintf(s->source_channel_name, sizeof s->source_channel_name, "%s", channel);
+    std::snprintf(s->type_name, sizeof s->type_name, "%s", type_name);
+    s->source_kind = kind;
+    s->source_channel_index = 7;
+    s->type_index = 7;
+    s->statistic = statistic;
+    s->value_form = 99;
+    s->source_data_type = 99;
+    s->source_data = &stale_;
+    kordal::daq::AppendRecord(&message_->signals, s);
+    return s;
+  }
+
+  std::unique_ptr<DAQStructure> daq_;
+  CANOutputMessage* message_ = nullptr;
+  float stale_ = 0.0f;
+};
+
+TEST_F(CANSignalResolutionTest, EngineParameterTakesItsRow) {
+  CANSignal* bore = Add("BORE", PLOT_PARAMETER, "PAR", "BORE");
+  CANSignal* gmep = Add("MY GMEP", PLOT_PARAMETER, "PAR", "GMEP");
+  std::snprintf(gmep->comment, sizeof gmep->comment, "user text");
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(bore->type_index, 0u);
+  EXPECT_EQ(bore->source_channel_index, 0xFFFFFFFFu);  // a parameter needs no channel
+  EXPECT_STREQ(bore->name, "BORE");
+  EXPECT_STREQ(bore->comment, "Bore");
+  EXPECT_STREQ(bore->unit, "mm");
+  EXPECT_EQ(bore->source_data, &daq_->engine.bore);
+  EXPECT_EQ(bore->source_data_type, kElementF32);
+  EXPECT_EQ(bore->value_form, kValueFormSingle);
+  EXPECT_EQ(bore->source_file, file_.get());
+
+  EXPECT_EQ(gmep->type_index, 10u);
+  EXPECT_STREQ(gmep->name, "GMEP");
+  EXPECT_STREQ(gmep->comment, "Gross IMEP for Whole Engine");
+  EXPECT_STREQ(gmep->unit, "bar");
+  EXPECT_EQ(gmep->source_data, nullptr);  // no cylinder-pressure group yet
+  daq_->pressure_group_found = 1;
+  daq_->pressure_group = 0;
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(gmep->source_data, &member_[0][kImep].mean);
+}
+
+TEST_F(CANSignalResolutionTest, ChannelsAndResultsByStoredNames) {
+  const char* imep_name = Get_Analysis_Type_Name(kImep);
+  CANSignal* imep = Add("IMEP1", PLOT_ANALYSIS, "p1", imep_name);
+  CANSignal* mean = Add("IMEP MEAN", PLOT_ANALYSIS, "P1", imep_name, 2);
+  CANSignal* speed = Add("N", PLOT_DATA, "SPEED", "");
+  CANSignal* speed_sum = Add("N SUM", PLOT_DATA, "SPEED", "", 1);
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(imep->source_channel_index, 0u);
+  EXPECT_EQ(imep->type_index, kImep);
+  EXPECT_EQ(imep->source_data, imep_);
+  EXPECT_EQ(imep->value_form, kValueFormPerCycle);
+  EXPECT_EQ(imep->source_data_type, kElementF32);
+  EXPECT_EQ(mean->source_data, &own_[kImep].mean);
+  EXPECT_EQ(mean->value_form, kValueFormSingle);
+  EXPECT_EQ(speed->source_channel_index, 2u);
+  EXPECT_EQ(speed->type_index, 7u);  // raw channels keep their type index
+  EXPECT_EQ(speed->source_data, file_->channels[2].data);
+  EXPECT_EQ(speed->value_form, kValueFormSingle);
+  EXPECT_EQ(speed_sum->source_data, &configs_[1].channel_statistics.sum);
+  EXPECT_STREQ(imep->name, "IMEP1");  // only parameters take their names from the table
+}
+
+TEST_F(CANSignalResolutionTest, StrictMatchingLeavesUnresolvedSignalsWithoutData) {
+  // The signal name, short names and trailing cylinder numbers do not stand in.
+  CANSignal* by_signal_name = Add("SPEED", PLOT_DATA, "GONE", "");
+  CANSignal* short_name = Add("PMAX1", PLOT_ANALYSIS, "P1", "PMAX");
+  CANSignal* lower_par = Add("BORE", PLOT_PARAMETER, "par", "BORE");
+  CANSignal* abscissa = Add("CA", PLOT_ABSCISSA, "P1", "CA");
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(by_signal_name->source_channel_index, 0xFFFFFFFFu);
+  EXPECT_STREQ(by_signal_name->source_channel_name, "GONE");
+  EXPECT_EQ(by_signal_name->source_data, nullptr);
+  EXPECT_EQ(by_signal_name->value_form, 99u);  // unchanged where the channel is unknown
+  EXPECT_EQ(short_name->source_channel_index, 0u);
+  EXPECT_EQ(short_name->type_index, 0xFFFFFFFFu);
+  EXPECT_STREQ(short_name->type_name, "PMAX");
+  EXPECT_EQ(short_name->source_data, nullptr);
+  EXPECT_EQ(short_name->value_form, kValueFormSingle);
+  EXPECT_EQ(lower_par->type_index, 0xFFFFFFFFu);
+  EXPECT_EQ(lower_par->source_data, nullptr);
+  EXPECT_EQ(abscissa->type_index, static_cast<uint32_t>(CALC_NONE));  // a cycle abscissa has no calculated axis
+  EXPECT_EQ(abscissa->source_data, file_->channels[0].abscissa.sample_theta);
+  EXPECT_EQ(abscissa->value_form, kValueFormCrankAngle);
+}
+
+TEST_F(CANSignalResolutionTest, SignalsFollowTheirChannelAndNeedALiveSource) {
+  CANSignal* speed = Add("N", PLOT_DATA, "SPEED", "");
+  CANSignal* bore = Add("BORE", PLOT_PARAMETER, "PAR", "BORE");
+  ResolveCANOutputSignals(nullptr);  // nothing to do
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(speed->source_channel_index, 2u);
+  // The channel moves up when the one before it goes: the stored name finds it again.
+  std::snprintf(file_->channels[1].name, sizeof file_->channels[1].name, "SPEED");
+  file_->channels[1].abscissa.type = ABSCISSA_CYCLE;
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(speed->source_channel_index, 1u);
+  EXPECT_EQ(speed->source_data, file_->channels[1].data);
+
+  daq_->daq_source = nullptr;
+  ResolveCANOutputSignals(daq_.get());
+  EXPECT_EQ(speed->source_channel_index, 0xFFFFFFFFu);
+  EXPECT_EQ(speed->source_data, nullptr);
+  EXPECT_EQ(speed->source_file, nullptr);
+  EXPECT_EQ(bore->type_index, 0u);
+  EXPECT_EQ(bore->source_data, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "app/support_commands.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "app/daq_hardware_report.h"
+#include "daq/daq_structure.h"
+
+namespace kordal::app {
+
+namespace {
+
+wxString SupportFile(const std::string& folder, const char* name) {
+  return wxString::FromUTF8(folder) + "/" + wxString::FromUTF8(name);
+}
+
+}  // namespace
+
+int UploadFile(const wxString& path, const MessageBoxShower& show) {
+  if (!wxFileExists(path)) return 0;
+  if (show) show(_("The file did not upload.  Please try again later."), "KordalRT", wxOK | wxICON_WARNING);
+  return 0;
+}
+
+void ExportHardwareLog(int command, DAQStructure* daq, const std::string& support_folder,
+                       const ExportPathChooser& choose_path, const FileUploader& upload) {
+  wxString path;
+  if (command == kCommandExportHardwareLog) {
+    if (!choose_path || !choose_path(&path)) return;
+  } else {
+    path = SupportFile(support_folder, kHardwareLogFileName);
+  }
+  SaveDAQHardwareLog(daq, path);
+  if (command != kCommandUploadHardwareLog) return;
+  if (upload) upload(path);
+  // The report is written there only to be sent: it must not stay behind, sent or not.
+  if (wxFileExists(path)) wxRemoveFile(path);
+}
+
+void UploadDAQDebug(DAQStructure* daq, const std::string& support_folder, const FileUploader& upload,
+                    const MessageBoxShower& show) {
+  const wxString path = SupportFile(support_folder, kDAQDebugFileName);
+  if (wxFileExists(path)) {
+    if (upload) upload(path);
+    return;
+  }
+  if (daq == nullptr || !show) return;
+  if (daq->create_daq_log_file == 1) {
+    show(_("DAQ debugging is enabled however there is no DAQ debug report to upload."), "KordalRT",
+         wxOK | wxICON_INFORMATION);
+    return;
+  }
+  const int answer = show(_("DAQ debug reports are not being generated.  Do you want to enable them?"), "KordalRT",
+                          wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  if (answer == wxYES) daq->create_daq_log_file = 1;
+}
+
+void RequestUpdateCheck(DAQStructure* daq) {
+  if (daq != nullptr) daq->update_check_request.store(1);
+}
+
+bool TakeUpdateCheckRequest(DAQStructure* daq) { return daq != nullptr && daq->update_check_request.exchange(0) != 0; }
+
+}  // namespace kordal::app

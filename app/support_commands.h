@@ -1,0 +1,80 @@
+#pragma once
+// The main window's commands for the maker's support staff: exporting and uploading the DAQ
+// hardware report, uploading the DAQ debug report, and raising the housekeeping thread's
+// requests to upload crash reports or to check for updates now.
+//
+// The commands are plain functions so that the main window's handlers only pass their
+// command id and the window's services (the export's file dialog, the upload, the message
+// box) and the tests can stand in for them. The support files lie in the program's folder
+// of the user's data folder ("Meridel/KordalRT"), which the caller passes. GUI thread;
+// the request words are atomic because the housekeeping thread takes them.
+#include <wx/string.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+struct DAQStructure;
+
+namespace kordal::app {
+
+// Command ids of the menus and the ribbon.
+enum SupportCommand : int {
+  kCommandCheckForUpdates = 1299,
+  kCommandUploadCrashReports = 1300,
+  kCommandUploadDAQDebug = 1301,
+  kCommandUploadHardwareLog = 1302,
+  kCommandExportHardwareLog = 1261,
+};
+
+inline constexpr const char* kHardwareLogFileName = "KordalRT-DAQ.txt";
+inline constexpr const char* kDAQDebugFileName = "Time_DAQ_Log.txt";
+
+// Asks the user for the export path (the save dialog, starting with kHardwareLogFileName);
+// false when the user cancelled.
+using ExportPathChooser = std::function<bool(wxString* path)>;
+// Uploads a file to the maker's server and shows the outcome; 1 uploaded, 0 not (a missing
+// file gives 0 without a message). The file stays where it is.
+using FileUploader = std::function<int(const wxString& path)>;
+// A modal message box as ShowMessageBox shows it; returns the answer (wxOK, wxYES, wxNO).
+using MessageBoxShower = std::function<int(const wxString& message, const wxString& caption, int style)>;
+
+// The upload until the web services exist: a file that exists is not sent, and the user
+// is told "The file did not upload.  Please try again later." (warning); 0 either way.
+int UploadFile(const wxString& path, const MessageBoxShower& show);
+
+// Command 1261 asks for a path and writes the DAQ hardware report there (a cancel writes
+// nothing). Any other id (1302) writes the report to kHardwareLogFileName in
+// `support_folder`, uploads it and deletes it whatever the upload's outcome, so no copy is
+// left behind. A report that could not be written has shown its own message; the upload
+// of a missing file shows nothing. Nothing without a DAQStructure beyond what the report
+// does (it writes nothing then).
+void ExportHardwareLog(int command, DAQStructure* daq, const std::string& support_folder,
+                       const ExportPathChooser& choose_path, const FileUploader& upload);
+
+// Uploads kDAQDebugFileName of `support_folder` when it exists (it stays there). Otherwise,
+// with the DAQ debug-log flag already 1, says that there is no report yet; with the flag 0
+// asks whether to enable the reports (No the default, so a headless program answers No) and
+// sets the flag on Yes. Nothing but the upload without a DAQStructure.
+void UploadDAQDebug(DAQStructure* daq, const std::string& support_folder, const FileUploader& upload,
+                    const MessageBoxShower& show);
+
+// A request raised on the GUI thread and taken by a worker (the crash-report upload): raising
+// it again before it was taken leaves a single request, and taking it clears it.
+class OneShotRequest {
+ public:
+  void Raise() { raised_.store(true); }
+  // True once for each raised request.
+  bool Take() { return raised_.exchange(false); }
+
+ private:
+  std::atomic<bool> raised_{false};
+};
+
+// One-shot requests: raising one that was not taken yet leaves a single request, which the
+// taker clears as it takes it. Nothing for a null DAQStructure.
+void RequestUpdateCheck(DAQStructure* daq);
+// True once for each raised request (the housekeeping thread's side).
+bool TakeUpdateCheckRequest(DAQStructure* daq);
+
+}  // namespace kordal::app

@@ -1,0 +1,206 @@
+// The support commands with the window's services stood in for: the export's path chooser,
+// the upload and the message box, each recording what it was asked.
+#include "app/support_commands.h"
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/time_crank_run.h"
+#include "daq/daq_structure.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kordal::app;
+
+struct Box {
+  std::string message;
+  int style;
+};
+
+class SupportCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::gui::SetHeadless(true);
+    kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(0));
+    folder_ = fs::temp_directory_path() / ("kordal_support_" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    upload_ = [this](const wxString& path) {
+      uploads_.push_back(path.utf8_string());
+      uploaded_existed_.push_back(fs::exists(path.utf8_string()));
+      return upload_result_;
+    };
+    show_ = [this](const wxString& message, const wxString&, int style) {
+      boxes_.push_back({message.utf8_string(), style});
+      return answer_;
+    };
+  }
+  void TearDown() override {
+    FreeDAQConfig(&daq_);
+    fs::remove_all(folder_);
+  }
+
+  fs::path Support(const char* name) const { return folder_ / name; }
+
+  DAQStructure daq_;
+  fs::path folder_;
+  std::vector<std::string> uploads_;
+  std::vector<bool> uploaded_existed_;
+  int upload_result_ = 1;
+  std::vector<Box> boxes_;
+  int answer_ = wxNO;
+  FileUploader upload_;
+  MessageBoxShower show_;
+};
+
+TEST_F(SupportCommands, CancelledExportWritesNothing) {
+  bool asked = false;
+  ExportHardwareLog(
+      kCommandExportHardwareLog, &daq_, folder_.string(),
+      [&asked](wxString*) {
+        asked = true;
+        return false;
+      },
+      upload_);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(uploads_.empty());
+}
+
+TEST_F(SupportCommands, ExportWritesTheChosenFileAndKeepsIt) {
+  const fs::path chosen = folder_ / "chosen.txt";
+  ExportHardwareLog(
+      kCommandExportHardwareLog, &daq_, folder_.string(),
+      [&chosen](wxString* path) {
+        *path = wxString::FromUTF8(chosen.string());
+        return true;
+      },
+      upload_);
+  EXPECT_TRUE(fs::exists(chosen));
+  EXPECT_GT(fs::file_size(chosen), 0u);
+  EXPECT_TRUE(uploads_.empty());
+  EXPECT_FALSE(fs::exists(Support(kHardwareLogFileName)));
+}
+
+TEST_F(SupportCommands, HardwareLogUploadLeavesNoFileWhateverTheOutcome) {
+  for (int outcome : {1, 0}) {
+    upload_result_ = outcome;
+    uploads_.clear();
+    uploaded_existed_.clear();
+    ExportHardwareLog(kCommandUploadHardwareLog, &daq_, folder_.string(), nullptr, upload_);
+    ASSERT_EQ(uploads_.size(), 1u) << outcome;
+    EXPECT_EQ(uploads_[0], Support(kHardwareLogFileName).string());
+    EXPECT_TRUE(uploaded_existed_[0]) << "the report is written before it is sent";
+    EXPECT_FALSE(fs::exists(Support(kHardwareLogFileName))) << outcome;
+  }
+  // Without a report the upload still runs (and finds nothing to send).
+  uploads_.clear();
+  uploaded_existed_.clear();
+  ExportHardwareLog(kCommandUploadHardwareLog, nullptr, folder_.string(), nullptr, upload_);
+  ASSERT_EQ(uploads_.size(), 1u);
+  EXPECT_FALSE(uploaded_existed_[0]);
+  EXPECT_FALSE(fs::exists(Support(kHardwareLogFileName)));
+}
+
+TEST_F(SupportCommands, StandInUploadTellsTheUserAndKeepsTheFile) {
+  const fs::path file = Support(kDAQDebugFileName);
+  EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), show_), 0);
+  EXPECT_TRUE(boxes_.empty()) << "a missing file is not reported";
+  std::ofstream(file) << "log\n";
+  EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), show_), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].message, "The file did not upload.  Please try again later.");
+  EXPECT_TRUE(boxes_[0].style & wxICON_WARNING);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SupportCommands, PresentDebugReportIsUploadedWithoutMessages) {
+  const fs::path file = Support(kDAQDebugFileName);
+  std::ofstream(file) << "log\n";
+  for (uint8_t flag : {0, 1}) {
+    daq_.create_daq_log_file = flag;
+    uploads_.clear();
+    UploadDAQDebug(&daq_, folder_.string(), upload_, show_);
+    ASSERT_EQ(uploads_.size(), 1u);
+    EXPECT_EQ(uploads_[0], file.string());
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(daq_.create_daq_log_file, flag);
+  }
+}
+
+TEST_F(SupportCommands, MissingDebugReportExplainsOrOffersToEnable) {
+  struct Case {
+    uint8_t flag;
+    int answer;
+    int style;
+    const char* message;
+    uint8_t flag_after;
+  };
+  const char* enabled = "DAQ debugging is enabled however there is no DAQ debug report to upload.";
+  const char* question = "DAQ debug reports are not being generated.  Do you want to enable them?";
+  const Case cases[] = {
+      {1, wxOK, wxOK | wxICON_INFORMATION, enabled, 1},
+      {0, wxNO, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, question, 0},
+      {0, wxYES, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, question, 1},
+  };
+  for (const Case& c : cases) {
+    daq_.create_daq_log_file = c.flag;
+    answer_ = c.answer;
+    boxes_.clear();
+    UploadDAQDebug(&daq_, folder_.string(), upload_, show_);
+    ASSERT_EQ(boxes_.size(), 1u) << c.message;
+    EXPECT_EQ(boxes_[0].message, c.message);
+    EXPECT_EQ(boxes_[0].style, c.style);
+    EXPECT_EQ(daq_.create_daq_log_file, c.flag_after);
+  }
+  EXPECT_TRUE(uploads_.empty());
+}
+
+TEST_F(SupportCommands, HeadlessQuestionLeavesTheFlagOff) {
+  UploadDAQDebug(&daq_, folder_.string(), upload_, [](const wxString& message, const wxString& caption, int style) {
+    return ShowMessageBox(message, caption, style);
+  });
+  EXPECT_EQ(daq_.create_daq_log_file, 0);
+}
+
+TEST_F(SupportCommands, UpdateAndCrashUploadRequestsAreOneShot) {
+  EXPECT_FALSE(TakeUpdateCheckRequest(&daq_));
+  RequestUpdateCheck(&daq_);
+  RequestUpdateCheck(&daq_);
+  EXPECT_TRUE(TakeUpdateCheckRequest(&daq_));
+  EXPECT_FALSE(TakeUpdateCheckRequest(&daq_));
+  RequestUpdateCheck(nullptr);
+  OneShotRequest crash_upload;
+  EXPECT_FALSE(crash_upload.Take());
+  crash_upload.Raise();
+  crash_upload.Raise();
+  EXPECT_TRUE(crash_upload.Take());
+  EXPECT_FALSE(crash_upload.Take());
+  EXPECT_FALSE(TakeUpdateCheckRequest(nullptr));
+}
+
+TEST_F(SupportCommands, TheAcquisitionWritesTheDebugReportWhereTheUploadLooks) {
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+  const std::string support = (folder_ / "Meridel/KordalRT").string();
+  EXPECT_EQ(kordal::acquisition::DefaultDAQLogPath(), support + "/" + kDAQDebugFileName);
+  fs::create_directories(support);
+  std::ofstream(kordal::acquisition::DefaultDAQLogPath()) << "log\n";
+  UploadDAQDebug(&daq_, support, upload_, show_);
+  EXPECT_EQ(uploads_.size(), 1u);
+  if (before != nullptr) {
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "plot/diagram_defaults_model.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using kordal::plot::DefaultsRowKind;
+using kordal::plot::DefaultsValue;
+using kordal::plot::DiagramDefaultsModel;
+
+TEST(DiagramDefaultsModel, EveryRowReadsBackWhatItWrites) {
+  DiagramDefaultsModel model{DiagramStyle()};
+  std::set<std::string> names;
+  long n = 2;
+  for (const auto& row : DiagramDefaultsModel::Rows()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+    if (row.kind == DefaultsRowKind::kCategory) continue;
+    DefaultsValue value;
+    value.colour = {static_cast<uint8_t>(n), 7, 9};
+    value.number = row.kind == DefaultsRowKind::kFlag ? 1 : (row.kind == DefaultsRowKind::kPenStyle ? 102 : n);
+    value.font = {"Mono", 700, 93, 11};
+    model.Set(row.name, value);
+    const DefaultsValue back = model.Get(row.name);
+    switch (row.kind) {
+      case DefaultsRowKind::kColour: EXPECT_EQ(back.colour, value.colour) << row.name; break;
+      case DefaultsRowKind::kFont: EXPECT_EQ(back.font, value.font) << row.name; break;
+      default: EXPECT_EQ(back.number, value.number) << row.name; break;
+    }
+    ++n;
+  }
+  EXPECT_TRUE(names.count("Mean Line Width"));
+  EXPECT_TRUE(names.count("Polytropic Line Style"));
+}
+
+TEST(DiagramDefaultsModel, LineWidthAndStyleAreSetApart) {
+  DiagramDefaultsModel model{DiagramStyle()};
+  DefaultsValue width;
+  width.number = 4;
+  model.Set("Sum Line Width", width);
+  EXPECT_EQ(model.Style().GetSumLineWidth(), 4);
+  EXPECT_EQ(model.Style().GetSumLineStyle(), DiagramStyle().GetSumLineStyle());
+}
+
+TEST(DiagramDefaultsModel, AcceptFlagsForSavingAndRedraws) {
+  DiagramDefaults defaults(nullptr);
+  DiagramDefaultsModel model{defaults.style};
+  DefaultsValue value;
+  value.colour = {1, 2, 3};
+  model.Set("Plot Background", value);
+  EXPECT_EQ(defaults.style, DiagramStyle());  // nothing changes before OK
+  int redraws = 0;
+  model.Accept(&defaults, [&] { ++redraws; });
+  EXPECT_TRUE(defaults.save_on_exit);
+  EXPECT_EQ(defaults.style.GetPlotBackgroundColour(), (Colour{1, 2, 3}));
+  EXPECT_EQ(redraws, 1);
+  model.Accept(nullptr, nullptr);
+}
+
+}  // namespace

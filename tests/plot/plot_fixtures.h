@@ -1,0 +1,78 @@
+#pragma once
+// Fakes shared by the plot tests: the main window's side of a diagram or data list, and a
+// data list's dialogs.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "diagram/diagram_style.h"
+#include "diagram/plot_list.h"
+#include "plot/data_list_model.h"
+#include "plot/plot_host.h"
+
+namespace kordal::test {
+
+class FakePlotHost : public kordal::plot::PlotHost {
+ public:
+  uint32_t GetCurrentCycle() const override { return cycle; }
+  void SetCurrentCycle(uint32_t c) override { cycle = c; }
+  bool SetModified() override {
+    const bool was = modified;
+    modified = true;
+    ++modified_calls;
+    return was;
+  }
+  bool IsZoomLocked() const override { return false; }
+  bool IsMarqueeZoomTool() const override { return true; }
+  void SyncDiagramAxes(const kordal::plot::PlotState*, bool, bool, bool) override {}
+  const DiagramStyle& GetDefaultDiagramStyle() const override { return style; }
+
+  uint32_t cycle = 0;
+  bool modified = false;
+  int modified_calls = 0;
+  DiagramStyle style;
+};
+
+// Answers the channel selection with `chosen` (handed over once) and the formatting dialog
+// with `format_ok`, after running `on_format` on the items.
+class FakeDataListDialogs : public kordal::plot::DataListDialogs {
+ public:
+  PlotData* SelectChannels(wxWindow*, DAQStructure*) override {
+    ++selections;
+    PlotData* list = chosen;
+    chosen = nullptr;
+    return list;
+  }
+  bool FormatItems(wxWindow*, DAQStructure*, PlotData** items) override {
+    ++formats;
+    seen_selected.clear();
+    for (const PlotData* item = *items; item; item = item->next) seen_selected.push_back(item->selected);
+    if (on_format) on_format(*items);
+    return format_ok;
+  }
+
+  PlotData* chosen = nullptr;
+  bool format_ok = true;
+  std::function<void(PlotData*)> on_format;
+  int selections = 0;
+  int formats = 0;
+  std::vector<uint8_t> seen_selected;
+};
+
+// A per-cycle value item over `values` (not owned) with the default cell format.
+inline PlotData* AppendValueItem(PlotData** head, const void* values, uint32_t element_type, uint32_t cycles,
+                                 const char* name) {
+  PlotData* item = AppendPlot(head);
+  item->status = STATUS_OK;
+  item->y_axis = NewPlotAxis();
+  item->y_axis->name = name;
+  item->y_axis->units = "bar";
+  item->value = values;
+  item->element_type = element_type;
+  item->value_form = 3;  // one value per cycle
+  item->cycle_count = cycles;
+  item->point_count = 1;
+  return item;
+}
+
+}  // namespace kordal::test
