@@ -20,7 +20,7 @@
 #include "app/main_frame.h"
 #include "app/options_dialog.h"
 #include "app/startup_settings.h"
-#include "gui_support.h"
+#include "tests/app/gui/gui_support.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
