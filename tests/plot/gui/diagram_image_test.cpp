@@ -233,7 +233,7 @@ TEST_F(DiagramImageTest, Spectrum) {
   const PlotAxis& ly = *state_->GetPlotList()->y_axis;
   EXPECT_TRUE(Near(MapX(layout_, lx, 6000.0f), MapY(layout_, ly, 9.0f), kRed));
   EXPECT_TRUE(Near(MapX(layout_, lx, 2000.0f), MapY(layout_, ly, 1.0f), kRed));
-  ExpectGolden("diagram_spectrum.png");
+  ExpectGolden("diagram_frequency_lines.png");
 }
 
 TEST_F(DiagramImageTest, JetSpectrogram) {
@@ -262,7 +262,7 @@ TEST_F(DiagramImageTest, JetSpectrogram) {
   unsigned char r, g, b;
   kordal::gui::LookUpColour(2, 30.0 / 104.0, r, g, b);
   EXPECT_TRUE(Near(px, py, Colour{r, g, b}, 0, 12));
-  ExpectGolden("diagram_jet_spectrogram.png");
+  ExpectGolden("diagram_jet_frequency_map.png");
 }
 
 }  // namespace
