@@ -51,6 +51,11 @@ class LiveDiagramsTest : public acquisition_test::AcquisitionTest {
     frame_->Show();
   }
   void TearDown() override {
+    // The frame goes at the next idle time, after the acquisition structure: its diagrams'
+    // renderers, and a failed check's run, must end now.
+    for (wxWindow* child : frame_->GetChildren())
+      if (auto* plot = dynamic_cast<wxCAPlot*>(child)) plot->StopRenderer();
+    EndRun();
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
     AcquisitionTest::TearDown();
@@ -72,6 +77,7 @@ class LiveDiagramsTest : public acquisition_test::AcquisitionTest {
     ASSERT_TRUE(acquisition_->Run(daq().priority_daq));
   }
   void EndRun() {
+    if (!acquisition_ && analysis_.empty() && !stats_ && !display_thread_) return;
     daq().daq_status.exchange(DAQ_FINISHING);
     if (acquisition_) acquisition_->Wait();
     kordal::acquisition::WakeAllConsumers(&daq());
@@ -81,6 +87,10 @@ class LiveDiagramsTest : public acquisition_test::AcquisitionTest {
       display_thread_->Delete();
       EXPECT_TRUE(display_thread_->WaitForEnd(std::chrono::seconds(5)));
     }
+    acquisition_.reset();
+    analysis_.clear();
+    stats_.reset();
+    display_thread_.reset();
     daq().daq_status.exchange(DAQ_OFFLINE);
   }
 
@@ -94,6 +104,8 @@ class LiveDiagramsTest : public acquisition_test::AcquisitionTest {
 
 TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAndCloses) {
   AddFourCylinders();
+  // A slow engine keeps the analysis ahead of the ring under the sanitizer's slowdown too.
+  daq().sim_fixed_speed = 600;
   ASSERT_TRUE(Build());
   std::vector<wxCAPlot*> plots;
   for (uint32_t n = 0; n < 4; ++n) {
@@ -110,8 +122,10 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
   ASSERT_TRUE(WaitFor([&] { return daq().display_cycle.load() >= 2; }, 30));
 
   std::vector<unsigned> frames_at_close;
-  const auto end = Clock::now() + std::chrono::milliseconds(2500);
-  for (int round = 0; Clock::now() < end; ++round) {
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::milliseconds(3000);
+  const Clock::time_point closes[] = {start + std::chrono::milliseconds(1000), start + std::chrono::milliseconds(2000)};
+  for (int round = 0; Clock::now() < end || frames_at_close.size() < 2; ++round) {
     for (std::size_t i = 0; i < plots.size(); ++i) {
       wxCAPlot* plot = plots[i];
       if (round % 9 == 4) plot->SetClientSize(300 + 3 * (round % 20), 380 + 2 * (round % 30));
@@ -127,16 +141,16 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Closing tabs: two diagrams go while their renderers draw, each without waiting out a
     // renderer period.
-    if ((round == 40 || round == 80) && plots.size() > 2) {
+    if (frames_at_close.size() < 2 && Clock::now() > closes[frames_at_close.size()]) {
       wxCAPlot* closing = plots.back();
       plots.pop_back();
       frames_at_close.push_back(closing->RendererFrames());
-      const auto start = Clock::now();
+      const auto asked = Clock::now();
       delete closing;
-      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+      EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500));
     }
   }
-  ASSERT_EQ(frames_at_close.size(), 2u) << "the GUI loop ran too few rounds";
+  EXPECT_EQ(frames_at_close.size(), 2u);
   for (wxCAPlot* plot : plots) EXPECT_GT(plot->RendererFrames(), 0u);
   for (unsigned frames : frames_at_close) EXPECT_GT(frames, 0u);
   // What the windows show is the engine's pressure: the default plot's blue trace.
@@ -159,7 +173,7 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
     shown->Rescale({}, kordal::plot::FromData(), -1);
     Paint(shown);
     const unsigned frames = shown->RendererFrames();
-    ASSERT_TRUE(WaitFor([&] { return shown->RendererFrames() > frames + 1 && shown->BackReady(); }, 10));
+    EXPECT_TRUE(WaitFor([&] { return shown->RendererFrames() > frames + 1 && shown->BackReady(); }, 10));
     EXPECT_TRUE(Paint(shown).SaveFile(file, wxBITMAP_TYPE_PNG));
   }
   EndRun();
