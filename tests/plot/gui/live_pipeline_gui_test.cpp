@@ -21,6 +21,7 @@
 #include "acquisition/daq_thread.h"
 #include "acquisition/display_thread.h"
 #include "acquisition/hand_over.h"
+#include "analysis/analysis_types.h"
 #include "plot/default_plot.h"
 #include "plot/plot_window.h"
 #include "realtime/analysis_thread.h"
@@ -106,6 +107,12 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
   AddFourCylinders();
   // A slow engine keeps the analysis ahead of the ring under the sanitizer's slowdown too.
   daq().sim_fixed_speed = 600;
+  // Raw pressures only: what the diagrams draw. (The engine-wide results read the other
+  // cylinders' rings, which is the analysis's own concern, not the display's.)
+  std::free(daq().analysis_selection);
+  daq().analysis_selection_count = Number_Of_Analysis_Types();
+  daq().analysis_selection = static_cast<uint8_t*>(std::calloc(daq().analysis_selection_count, 1));
+  daq().realtime_stats = 0;
   ASSERT_TRUE(Build());
   std::vector<wxCAPlot*> plots;
   for (uint32_t n = 0; n < 4; ++n) {
@@ -125,7 +132,8 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(3000);
   const Clock::time_point closes[] = {start + std::chrono::milliseconds(1000), start + std::chrono::milliseconds(2000)};
-  for (int round = 0; Clock::now() < end || frames_at_close.size() < 2; ++round) {
+  const auto give_up = end + std::chrono::seconds(30);
+  for (int round = 0; (Clock::now() < end || frames_at_close.size() < 2) && Clock::now() < give_up; ++round) {
     for (std::size_t i = 0; i < plots.size(); ++i) {
       wxCAPlot* plot = plots[i];
       if (round % 9 == 4) plot->SetClientSize(300 + 3 * (round % 20), 380 + 2 * (round % 30));
@@ -141,7 +149,10 @@ TEST_F(LiveDiagramsTest, FourDiagramsDrawTheRunningEngineThroughResizesSettersAn
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Closing tabs: two diagrams go while their renderers draw, each without waiting out a
     // renderer period.
-    if (frames_at_close.size() < 2 && Clock::now() > closes[frames_at_close.size()]) {
+    // A diagram closes once its time has come and it has drawn live (the sanitizer's
+    // slowdown can keep a diagram that is resized and changed dirty for long).
+    if (frames_at_close.size() < 2 && Clock::now() > closes[frames_at_close.size()] &&
+        plots.back()->RendererFrames() > 0) {
       wxCAPlot* closing = plots.back();
       plots.pop_back();
       frames_at_close.push_back(closing->RendererFrames());
