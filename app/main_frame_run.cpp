@@ -70,10 +70,10 @@ void MainFrame::TimedRender(bool fast) {
     kordal::daq::LogEntry("MainFrame::TimedRender: TimedRender() called before StartTimer()");
     return;
   }
-  if (fast == fastRender) return;
-  renderInterval = fast ? 10 : 100;
-  renderTimer->Start(static_cast<int>(renderInterval), wxTIMER_CONTINUOUS);
-  fastRender = fast;
+  if (const uint32_t interval = kordal::app::RenderPaceChange(fast, &fastRender)) {
+    renderInterval = interval;
+    renderTimer->Start(static_cast<int>(interval), wxTIMER_CONTINUOUS);
+  }
 }
 
 void MainFrame::UpdateRecordingState(bool recording) {

@@ -142,6 +142,12 @@ const char* RunButtonHelp(const RunButtonLook& look) { return look.showsStop ? "
 const char* RunButtonLabel(const RunButtonLook& look) { return look.showsStop ? "Stop" : "Start"; }
 const char* RecordButtonImage(bool recording) { return recording ? "RECORDING" : "RECORD"; }
 
+uint32_t RenderPaceChange(bool fast, bool* fast_render) {
+  if (fast_render == nullptr || fast == *fast_render) return 0;
+  *fast_render = fast;
+  return fast ? 10 : 100;
+}
+
 void SwitchRecordingOn(DAQStructure* daq) {
   if (daq == nullptr) return;
   AdvanceIfTaken(daq);

@@ -51,6 +51,10 @@ const char* RunButtonLabel(const RunButtonLook& look);
 // "RECORDING" while recording, else "RECORD".
 const char* RecordButtonImage(bool recording);
 
+// The render pace: the interval (10 ms fast, 100 ms slow) to restart the render timer with
+// when `fast` differs from *fast_render, which it then follows; 0 when the pace stays.
+uint32_t RenderPaceChange(bool fast, bool* fast_render);
+
 // Switching recording on: with auto increment on, overwrite off and the recording file
 // present, the name moves to the first free numbered name first; then the recording file
 // number is taken from the name, the start cycle is the analysed-cycle mark and the flag is

@@ -59,6 +59,16 @@ TEST(RunButtons, RecordPictureFollowsTheFlag) {
   EXPECT_STREQ(RecordButtonImage(false), "RECORD");
 }
 
+TEST(RenderPace, ChangesOnlyWhenThePaceChanges) {
+  bool fast = false;
+  EXPECT_EQ(RenderPaceChange(true, &fast), 10u);
+  EXPECT_TRUE(fast);
+  EXPECT_EQ(RenderPaceChange(true, &fast), 0u);  // twice fast restarts the timer once
+  EXPECT_EQ(RenderPaceChange(false, &fast), 100u);
+  EXPECT_FALSE(fast);
+  EXPECT_EQ(RenderPaceChange(false, &fast), 0u);
+}
+
 // A DAQStructure with three analysis slots and a capture data source of 200 cycles, its
 // documents folder in a scratch folder.
 class Recording : public ::testing::Test {
