@@ -43,6 +43,7 @@ class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
 class wxTimer;
+class wxTimerEvent;
 struct DataSource;
 
 // GUI run states of the run buttons.
@@ -140,6 +141,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   }
   bool IsFastRender() const { return fastRender; }
 
+  // Stopping a run (app/main_frame_stop.cpp; the rules without the window are app/run_stop.h).
+  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
+  void OnGoOffline(wxCommandEvent& event);
+  void OnDAQFinished(wxCommandEvent& event);
+  void OnDAQFinishedClose(wxCommandEvent& event);
+  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
+  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
+  // or processed while a run thread is alive: the window stays stopping and tries again every
+  // second (kStopRetryInterval) until the last run thread has ended.
+  void DAQFinished(bool wait);
+  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
+  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
+  // True while a stop waits for run threads that outlived its wait.
+  bool IsStopPending() const { return stopPending_; }
+  static constexpr int kStopRetryInterval = 1000;  // ms
+
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
   int32_t GetGuiRunState() const { return guiRunState; }
@@ -214,4 +231,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;
   std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
+
+  // Stopping a run
+  void BindRunEvents();
+  void CompleteStop();
+  void OnStopRetry(wxTimerEvent& event);
+  wxTimer* stopRetry_ = nullptr;  // owned by the window
+  bool stopPending_ = false;
+  bool stopXCPPaused_ = false;
+  bool stopWaitedForThreads_ = false;
 };

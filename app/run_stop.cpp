@@ -360,17 +360,27 @@ RunWaitResult WaitForRunThreads(uint32_t timeout_ms, uint32_t wanted, const RunW
   return result;
 }
 
-bool AnyRunThreadAlive(const DAQStructure& daq) {
+bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started) {
   auto alive = [](uint32_t state) {
     return state == THREAD_INITIALISING || state == THREAD_RUNNING || state == THREAD_FINISHING;
   };
   const uint32_t status = daq.daq_status.load();
-  if (status == DAQ_RUNNING || status == DAQ_FINISHING) return true;
+  if (acquisition_started && (status == DAQ_RUNNING || status == DAQ_FINISHING)) return true;
   if (daq.slot_states != nullptr)
     for (uint32_t i = 0; i < daq.slot_count; ++i)
       if (alive(daq.slot_states[i].load())) return true;
   return alive(daq.state_can_output.load()) || alive(daq.state_stats.load()) || alive(daq.state_vision.load()) ||
          alive(daq.state_ls_input.load()) || alive(daq.state_recording.load());
+}
+
+void WakeRunThreads(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  if (daq->slot_conditions != nullptr)
+    for (uint32_t i = 0; i < daq->slot_count; ++i)
+      if (daq->slot_conditions[i] != nullptr) daq->slot_conditions[i]->notify_all();
+  for (std::condition_variable* condition :
+       {daq->can_condition, daq->stats_condition, daq->vision_condition, daq->ls_condition, daq->recording_condition})
+    if (condition != nullptr) condition->notify_all();
 }
 
 bool ReleaseRecordingBuffer(DAQStructure* daq) {

@@ -73,10 +73,15 @@ struct RunWaitHooks {
 // window ends the wait as if it had succeeded.
 RunWaitResult WaitForRunThreads(uint32_t timeout_ms, uint32_t wanted_state, const RunWaitHooks& hooks);
 
-// True while a run thread of the record has not ended: the acquisition thread before its exit
-// set the status to DAQ_ENDED, or an analysis slot or the CAN output, statistics, VISION,
-// low-speed input or recording thread initialising, running or finishing.
-bool AnyRunThreadAlive(const DAQStructure& daq);
+// True while a run thread of the record has not ended: the acquisition thread (when
+// `acquisition_started`) before its exit set the status to DAQ_ENDED, or an analysis slot or
+// the CAN output, statistics, VISION, low-speed input or recording thread initialising,
+// running or finishing.
+bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started = true);
+
+// Wakes every run thread's condition without its mutex, so that a thread in a timed wait
+// sees the finishing status and ends.
+void WakeRunThreads(DAQStructure* daq);
 
 // Releases what the recording buffer (the DAQ file data source) holds: its channels, their
 // array and its analysis collection; the source itself stays for the next run. False, with
