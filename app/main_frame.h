@@ -149,7 +149,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
   // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
   // or processed while a run thread is alive: the window stays stopping and tries again every
-  // second (kStopRetryInterval) until the last run thread has ended.
+  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
+  // calls it with false after setting a running status to finishing; the threads it never
+  // created must not be left initialising (the stop would wait for them).
   void DAQFinished(bool wait);
   // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
   bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);

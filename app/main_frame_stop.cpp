@@ -78,7 +78,7 @@ void MainFrame::DAQFinished(bool wait) {
     WaitForDAQToFinish(30000, THREAD_DONE);
     if (!daq) return;
   }
-  if (kordal::app::AnyRunThreadAlive(*daq, wait)) {
+  if (kordal::app::AnyRunThreadAlive(*daq, wait, !wait)) {
     // Releasing or rotating the rings now would pull the data from under a running thread:
     // the window stays stopping and looks again every second.
     kordal::daq::LogEntry("MainFrame::DAQFinished: Run threads are still running; the data is kept until they end");
@@ -96,7 +96,7 @@ void MainFrame::DAQFinished(bool wait) {
 void MainFrame::OnStopRetry(wxTimerEvent&) {
   if (!stopPending_ || !daq || closing) return;
   kordal::app::WakeRunThreads(daq);
-  if (kordal::app::AnyRunThreadAlive(*daq, stopWaitedForThreads_)) {
+  if (kordal::app::AnyRunThreadAlive(*daq, stopWaitedForThreads_, !stopWaitedForThreads_)) {
     stopRetry_->StartOnce(kStopRetryInterval);
     return;
   }

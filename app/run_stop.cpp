@@ -360,9 +360,10 @@ RunWaitResult WaitForRunThreads(uint32_t timeout_ms, uint32_t wanted, const RunW
   return result;
 }
 
-bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started) {
-  auto alive = [](uint32_t state) {
-    return state == THREAD_INITIALISING || state == THREAD_RUNNING || state == THREAD_FINISHING;
+bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started, bool initialising_counts) {
+  auto alive = [initialising_counts](uint32_t state) {
+    return (initialising_counts && state == THREAD_INITIALISING) || state == THREAD_RUNNING ||
+           state == THREAD_FINISHING;
   };
   const uint32_t status = daq.daq_status.load();
   if (acquisition_started && (status == DAQ_RUNNING || status == DAQ_FINISHING)) return true;

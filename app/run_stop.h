@@ -75,9 +75,11 @@ RunWaitResult WaitForRunThreads(uint32_t timeout_ms, uint32_t wanted_state, cons
 
 // True while a run thread of the record has not ended: the acquisition thread (when
 // `acquisition_started`) before its exit set the status to DAQ_ENDED, or an analysis slot or
-// the CAN output, statistics, VISION, low-speed input or recording thread initialising,
-// running or finishing.
-bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started = true);
+// the CAN output, statistics, VISION, low-speed input or recording thread running or
+// finishing, or, with `initialising_counts`, still initialising. After a full wait a state
+// still at initialising belongs to a thread that never started (the start marks every run
+// thread it means to create), so the stop after a wait passes false.
+bool AnyRunThreadAlive(const DAQStructure& daq, bool acquisition_started = true, bool initialising_counts = true);
 
 // Wakes every run thread's condition without its mutex, so that a thread in a timed wait
 // sees the finishing status and ends.

@@ -348,6 +348,15 @@ TEST_F(RunWait, AThreadThatNeverEndsTimesOutAfter601Sleeps) {
   EXPECT_TRUE(AnyRunThreadAlive(daq_));
 }
 
+TEST_F(RunWait, AThreadThatNeverStartedIsNotAliveAfterAWait) {
+  daq_.state_recording.store(THREAD_INITIALISING);
+  EXPECT_TRUE(AnyRunThreadAlive(daq_, true, true));
+  EXPECT_FALSE(AnyRunThreadAlive(daq_, true, false));
+  daq_.daq_status.store(DAQ_FINISHING);
+  EXPECT_TRUE(AnyRunThreadAlive(daq_, true, false));
+  EXPECT_FALSE(AnyRunThreadAlive(daq_, false, false));
+}
+
 TEST_F(RunWait, ThreadsThatEndDuringTheWaitEndIt) {
   daq_.daq_status.store(DAQ_FINISHING);
   daq_.state_recording.store(THREAD_FINISHING);
