@@ -52,6 +52,13 @@ double FigureDpi(const FigureSize& figure, wxSize pixels) {
   return figure.width > 0.0f ? pixels.x * 25.4 / figure.width : 254.0;
 }
 
+// The SVG device context refuses the null tools, and holds nothing that needs releasing.
+class SvgCanvas : public DcCanvas {
+ public:
+  using DcCanvas::DcCanvas;
+  void DeselectTools() override {}
+};
+
 }  // namespace
 
 bool wxCAPlot::SaveEnhancedMetafile(wxString path) {
@@ -67,7 +74,7 @@ bool wxCAPlot::SaveEnhancedMetafile(wxString path) {
         {
           wxSVGFileDC dc(temporary, pixels.x, pixels.y, FigureDpi(figure, pixels), "KordalRT");
           if (!dc.IsOk()) return false;
-          DcCanvas canvas(dc);
+          SvgCanvas canvas(dc);
           drawn = true;
           if (!Calculate(state_, layout_, canvas, pixels.x, pixels.y) || !dc.IsOk()) return false;
           painter_.DrawDiagram(canvas, kDrawMetafile);
@@ -114,7 +121,7 @@ void wxCAPlot::OnCopyFigureVector(wxCommandEvent&) {
   PlotColourScheme saved;
   state_.UsePrintColours(false, &saved);
   {
-    DcCanvas canvas(*dc);
+    SvgCanvas canvas(*dc);
     if (Calculate(state_, layout_, canvas, pixels.x, pixels.y)) painter_.DrawDiagram(canvas, kDrawMetafile);
   }
   state_.UsePrintColours(true, &saved);
