@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dcps.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/print.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +24,7 @@
 #include "plot/plot_export.h"
 #include "plot/plot_print.h"
 #include "plot/plot_window.h"
+#include "tests/app/gui/gui_support.h"
 #include "tests/plot/layout_fixtures.h"
 #include "tests/support/log_capture.h"
 
@@ -406,6 +410,51 @@ TEST_F(PlotExportTest, PrintTitleAndPrintDataChangeOnlyAfterASuccessfulPrint) {
   alone->OnPrint(event_);
   EXPECT_EQ(env_.printed_title, "KordalRT");
   EXPECT_EQ(env_.print_data.GetOrientation(), wxLANDSCAPE);
+}
+
+wxPreviewFrame* FindPreview(const wxString& title) {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* preview = dynamic_cast<wxPreviewFrame*>(window);
+    if (preview && !preview->IsBeingDeleted() && preview->GetTitle() == title) return preview;
+  }
+  return nullptr;
+}
+
+TEST_F(PlotExportTest, ThePreviewShowsThePageAndClosesWithItsDiagram) {
+  Make("frame_5", "Diagram 5");
+  wxWindow* frame = wxWindow::FindWindowByName("frame_5");
+  ASSERT_NE(frame, nullptr);
+  auto* plot = dynamic_cast<wxCAPlot*>(frame->GetChildren().front());
+  ASSERT_NE(plot, nullptr);
+  plot->OnPrintPreview(event_);
+  ASSERT_TRUE(env_.messages.empty()) << env_.messages[0].text;
+  wxPreviewFrame* preview = FindPreview("Diagram 5");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->IsShown());
+  EXPECT_TRUE(preview->IsMaximized());
+  // A second command opens a second window.
+  plot->OnPrintPreview(event_);
+  int previews = 0;
+  for (wxWindow* window : wxTopLevelWindows) previews += dynamic_cast<wxPreviewFrame*>(window) != nullptr;
+  EXPECT_EQ(previews, 2);
+  // What the preview shows: the page of the diagram, in print colours.
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return preview->IsShownOnScreen(); }));
+  kordal::test::RunEventLoopFor(500);
+  const wxImage image = kordal::test::CaptureScreen(preview->GetScreenRect());
+  ASSERT_TRUE(image.IsOk());
+  if (const char* keep = std::getenv("KORDAL_KEEP_SCREENSHOTS")) image.SaveFile(keep, wxBITMAP_TYPE_PNG);
+  int white = 0, cyan = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      white += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
+      cyan += image.GetRed(x, y) < 80 && image.GetGreen(x, y) > 180 && image.GetBlue(x, y) > 180;
+    }
+  EXPECT_GT(white, 1000);
+  EXPECT_GT(cyan, 10);
+  frame->Destroy();
+  kordal::test::RunEventLoopFor(200);
+  EXPECT_EQ(FindPreview("Diagram 5"), nullptr);
+  for (wxWindow* window : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<wxPreviewFrame*>(window), nullptr);
 }
 
 }  // namespace
