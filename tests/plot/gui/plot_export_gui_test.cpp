@@ -119,7 +119,7 @@ class PlotExportTest : public LogCaptureTest {
         [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
           ADD_FAILURE() << "wx assertion " << cond << " " << msg << " in " << func << " " << file << ":" << line;
         });
-    wxInitAllImageHandlers();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
     SetExportEnvironment(&env_);
     folder_ = std::filesystem::temp_directory_path() /
               ("kordal_export_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -130,8 +130,10 @@ class PlotExportTest : public LogCaptureTest {
   void TearDown() override {
     SetExportEnvironment(nullptr);
     MyPrintout::SetPageDrawerForTesting(nullptr);
+    // Deleted now, not at the next idle time: the diagrams read data this fixture holds.
     if (top_) top_->Destroy();
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
     std::filesystem::remove_all(folder_);
   }
   // A diagram of one crank-angle trace from 0 to 100 in a child frame named `frame_name`
