@@ -249,6 +249,23 @@ TEST(DiagramClipboardObject, TheFrameNameInThePrivateFormat) {
   EXPECT_EQ(pasted.GetText(), "frame_12");
 }
 
+TEST(ProgramClipboard, TheDiagramReferenceAndTheFigureReachTheClipboard) {
+  SetExportEnvironment(nullptr);
+  ExportEnvironment& program = GetExportEnvironment();
+  ASSERT_TRUE(program.PutDiagramReference("frame_12"));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat(kDiagramFormat)));
+  wxCAPlotObject pasted;
+  EXPECT_TRUE(wxTheClipboard->GetData(pasted));
+  wxTheClipboard->Close();
+  EXPECT_EQ(pasted.GetText(), "frame_12");
+  ASSERT_TRUE(program.PutSvg("<svg/>"));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat(kSvgFormat)));
+  EXPECT_FALSE(wxTheClipboard->IsSupported(wxDataFormat(kDiagramFormat)));
+  wxTheClipboard->Close();
+}
+
 TEST_F(PlotExportTest, CopyDataPutsTheTextOnTheClipboard) {
   wxCAPlot* plot = Make();
   plot->OnCopyData(event_);
