@@ -87,18 +87,8 @@ bool DataOrAnalysis(const PlotAxis& y) {
 
 bool Usable(const PlotData& p) { return p.x_axis && p.y_axis && p.x_axis->abscissa_kind == p.y_axis->abscissa_kind; }
 
-// How many values the axis' array holds. A built abscissa's record does not carry its
-// length, so it is the count its build allocated.
+// How many values the axis' array holds.
 uint64_t HeldValues(const PlotState& state, const PlotData& plot, const PlotAxis& axis) {
-  const ChannelData* cd = axis.channel_data;
-  if (!cd || !cd->data) return 0;
-  if (axis.data_source_type == PLOT_ABSCISSA && cd->samples_per_cycle == 0) {
-    switch (axis.abscissa_kind) {
-      case ABSCISSA_CYCLE: return plot.cycle_count;
-      case ABSCISSA_FREQUENCY: return uint64_t{plot.point_count} * plot.cycle_count;
-      default: return plot.point_count;
-    }
-  }
   return AxisValueCount(state, plot, axis);
 }
 

@@ -1,5 +1,8 @@
 #include "realtime/plot_data.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -219,6 +222,8 @@ float* NewAxisRecord(PlotAxis* axis, uint64_t count) {
     return nullptr;
   }
   record->data = data;
+  // Readers bound their reads by the values per cycle; a built abscissa is one "cycle".
+  record->samples_per_cycle = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
   axis->channel_data = record;
   axis->owns_channel_data = 1;
   axis->owns_data = 1;

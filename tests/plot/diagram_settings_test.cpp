@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "analysis/abscissa.h"
+#include "analysis/analysis_types.h"
+#include "diagram/data_source.h"
 #include "diagram/plot_list_file.h"
+#include "tests/support/channel_fixtures.h"
 #include "util/binary_records.h"
 
 namespace {
@@ -400,6 +404,41 @@ TEST(DiagramSetters, OverlappingFlagOnEveryXAxisAndItsGetter) {
   EXPECT_TRUE(IsXOverlapping(state));
   PlotState empty(nullptr, nullptr, nullptr);
   EXPECT_FALSE(IsXOverlapping(empty));
+}
+
+TEST(DiagramSetters, OverlappingRebuildsTheCalculatedCrankAngles) {
+  Initialise_Analysis_Types();
+  FilePtr file = CrankFile(4, 2);
+  DataSource source;
+  source.file = file.get();
+  PlotData* list = nullptr;
+  PlotData* p = AppendPlot(&list);
+  p->status = STATUS_OK;
+  p->data_source = &source;
+  p->x_axis = NewPlotAxis();
+  p->x_axis->data_source_type = PLOT_ABSCISSA;
+  p->x_axis->analysis_type = CALC_CRANKANGLE;
+  p->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+  p->x_axis->channel = 1;
+  p->y_axis = NewPlotAxis();
+  p->y_axis->data_source_type = PLOT_DATA;
+  p->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+  p->y_axis->channel = 1;
+  PlotState state(nullptr, nullptr, list);
+  FreePlotList(&list);
+  state.RebuildAndRefresh();
+  const PlotAxis* x = state.GetPlotList()->x_axis;
+  ASSERT_NE(x->channel_data, nullptr);
+  const uint32_t n = state.GetPlotList()->point_count;
+  ASSERT_GT(n, 1u);
+  const std::vector<float> before(x->channel_data->data, x->channel_data->data + n);
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, false);
+  ASSERT_NE(x->channel_data, nullptr);
+  EXPECT_EQ(std::vector<float>(x->channel_data->data, x->channel_data->data + n), before);
+  EXPECT_EQ(x->non_overlapping, 1);
+  // Rescaled from the angles: the range holds the first and the last.
+  EXPECT_LE(x->min, before.front());
+  EXPECT_GE(x->max, before.back());
 }
 
 TEST(DiagramSetters, DefaultStepsGiveEveryAxisTenBeforeTheRescale) {
