@@ -18,6 +18,7 @@
 #include "app/program_icon.h"
 #include "app/task_bar_icon.h"
 #include "daq/daq_structure.h"
+#include "plot/plot_export.h"
 #include "realtime/custom_function.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
@@ -186,6 +187,7 @@ bool KordalRT::OnInit() {
 
   // 11. Main window furniture.
   wxInitAllImageHandlers();
+  kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
   initialise_timer();
   mainFrame->SetIcons(kordal::app::ProgramIcons());
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);

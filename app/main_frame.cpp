@@ -23,6 +23,7 @@
 #include "app/run_stop.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "plot/plot_export.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -108,6 +109,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   printData = new wxPrintData;
   printData->SetPaperId(static_cast<wxPaperSize>(paper));
   printData->SetOrientation(static_cast<wxPrintOrientation>(orientation));
+  kordal::plot::SetExportPrintData(printData);  // diagrams print and preview with it
   pageSetupData = new wxPageSetupDialogData(*printData);
   pageSetupData->SetMarginTopLeft(top_left);
   pageSetupData->SetMarginBottomRight(bottom_right);
@@ -137,6 +139,7 @@ MainFrame::~MainFrame() {
     registry->Write("PrinterSetup/MarginTopLeft", wxString::Format("%d %d", tl.x, tl.y));
     registry->Write("PrinterSetup/MarginBottomRight", wxString::Format("%d %d", br.x, br.y));
   }
+  kordal::plot::SetExportPrintData(nullptr);
   delete printData;
   delete pageSetupData;
   if (messageWindow) messageWindow->Destroy();

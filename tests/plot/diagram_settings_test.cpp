@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "analysis/abscissa.h"
+#include "analysis/analysis_types.h"
+#include "diagram/data_source.h"
 #include "diagram/plot_list_file.h"
+#include "tests/support/channel_fixtures.h"
 #include "util/binary_records.h"
 
 namespace {
@@ -234,6 +238,32 @@ TEST(SaveDiagram, SettingsThenThePlotList) {
   FreePlotList(&read);
 }
 
+TEST(SaveDiagram, OverlappingAndLogFlagsSurviveTheRoundTrip) {
+  // Every combination of the two flags that share one stored byte.
+  for (int bits = 0; bits < 4; ++bits) {
+    PlotData* list = nullptr;
+    PlotData* plot = AppendPlot(&list);
+    plot->x_axis = NewPlotAxis();
+    plot->y_axis = NewPlotAxis();
+    PlotState state(nullptr, nullptr, list);
+    FreePlotList(&list);
+    SetXOverlapping(state, PlotLayout{}, {1000, 600}, (bits & 2) == 0);
+    SetXAxisLog(state, PlotLayout{}, {1000, 600}, (bits & 1) != 0);
+    File file(std::tmpfile());
+    ASSERT_TRUE(SaveDiagram(file.get(), 132, state, PlotLayout{}, 0));
+    std::rewind(file.get());
+    DiagramSettings settings;
+    ASSERT_EQ(ReadDiagramSettings(file.get(), 132, &settings), kDiagramSettingsItems);
+    PlotData* read = nullptr;
+    ASSERT_TRUE(LoadPlotList(&read, nullptr, file.get(), 132, kPlotListModeDiagram, 0));
+    PlotState loaded(nullptr, nullptr, read);
+    FreePlotList(&read);
+    EXPECT_EQ(IsXOverlapping(loaded), (bits & 2) == 0) << bits;
+    EXPECT_EQ(IsXAxisLog(loaded), (bits & 1) != 0) << bits;
+    EXPECT_FALSE(IsYAxisLog(loaded)) << bits;
+  }
+}
+
 PlotLayout LaidOut() {
   PlotLayout layout;
   layout.x0 = 100;
@@ -351,6 +381,64 @@ TEST(DiagramSetters, LogFlagsOnEveryPlotAndTheirGetters) {
   EXPECT_TRUE(IsYAxisLog(state));
   PlotState empty(nullptr, nullptr, nullptr);
   EXPECT_FALSE(IsYAxisLog(empty));
+}
+
+TEST(DiagramSetters, OverlappingFlagOnEveryXAxisAndItsGetter) {
+  PlotData* list = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    PlotData* p = AppendPlot(&list);
+    p->status = STATUS_OK;
+    p->x_axis = NewPlotAxis();
+    p->y_axis = NewPlotAxis();
+  }
+  PlotState state(nullptr, nullptr, list);
+  FreePlotList(&list);
+  // A new axis overlaps its cycles.
+  EXPECT_TRUE(IsXOverlapping(state));
+  state.geometry_calculated = true;
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, false);
+  EXPECT_FALSE(state.geometry_calculated.load());
+  for (const PlotData* p = state.GetPlotList(); p; p = p->next) EXPECT_EQ(p->x_axis->non_overlapping, 1);
+  EXPECT_FALSE(IsXOverlapping(state));
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, true);
+  EXPECT_TRUE(IsXOverlapping(state));
+  PlotState empty(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(IsXOverlapping(empty));
+}
+
+TEST(DiagramSetters, OverlappingRebuildsTheCalculatedCrankAngles) {
+  Initialise_Analysis_Types();
+  FilePtr file = CrankFile(4, 2);
+  DataSource source;
+  source.file = file.get();
+  PlotData* list = nullptr;
+  PlotData* p = AppendPlot(&list);
+  p->status = STATUS_OK;
+  p->data_source = &source;
+  p->x_axis = NewPlotAxis();
+  p->x_axis->data_source_type = PLOT_ABSCISSA;
+  p->x_axis->analysis_type = CALC_CRANKANGLE;
+  p->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+  p->x_axis->channel = 1;
+  p->y_axis = NewPlotAxis();
+  p->y_axis->data_source_type = PLOT_DATA;
+  p->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+  p->y_axis->channel = 1;
+  PlotState state(nullptr, nullptr, list);
+  FreePlotList(&list);
+  state.RebuildAndRefresh();
+  const PlotAxis* x = state.GetPlotList()->x_axis;
+  ASSERT_NE(x->channel_data, nullptr);
+  const uint32_t n = state.GetPlotList()->point_count;
+  ASSERT_GT(n, 1u);
+  const std::vector<float> before(x->channel_data->data, x->channel_data->data + n);
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, false);
+  ASSERT_NE(x->channel_data, nullptr);
+  EXPECT_EQ(std::vector<float>(x->channel_data->data, x->channel_data->data + n), before);
+  EXPECT_EQ(x->non_overlapping, 1);
+  // Rescaled from the angles: the range holds the first and the last.
+  EXPECT_LE(x->min, before.front());
+  EXPECT_GE(x->max, before.back());
 }
 
 TEST(DiagramSetters, DefaultStepsGiveEveryAxisTenBeforeTheRescale) {
