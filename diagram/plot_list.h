@@ -112,6 +112,9 @@ struct PlotAxisFields {
   uint32_t steps = 4;
   int32_t magnitude = 1;  // the power of ten of the labels; a data list's decimals
   uint8_t logarithmic = 0;
+  // An x axis over crank angle drawn cycle after cycle instead of every cycle over the same
+  // angles ("X-Axis Overlapping" off).
+  uint8_t non_overlapping = 0;
   uint8_t sort_order = 0;  // 0 unsorted, 1 ascending, 2 descending
   uint8_t mean_mode = 0;   // 0 none, 1 mean line, 2 each point minus the mean
   // 0 none; 1..6 a band of that many standard deviations; any of the bits 0xF0 the

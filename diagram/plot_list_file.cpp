@@ -100,7 +100,8 @@ class BlockWriter {
     F32(axis.max);
     U32(axis.steps);
     I32(axis.magnitude);
-    Byte(axis.logarithmic);
+    // The non-overlapping flag rides in bit 1 of the log byte, which older files hold as 0 or 1.
+    Byte(static_cast<uint8_t>((axis.logarithmic ? 1 : 0) | (axis.non_overlapping ? 2 : 0)));
     Byte(axis.sort_order);
     Byte(axis.mean_mode);
     U32(axis.std_dev_mode);
@@ -234,7 +235,10 @@ class BlockReader {
     F32(&axis->max);
     U32(&axis->steps);
     I32(&axis->magnitude);
-    Byte(&axis->logarithmic);
+    uint8_t flags = 0;
+    Byte(&flags);
+    axis->logarithmic = flags & 1;
+    axis->non_overlapping = (flags >> 1) & 1;
     Byte(&axis->sort_order);
     Byte(&axis->mean_mode);
     U32(&axis->std_dev_mode);

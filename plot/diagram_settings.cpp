@@ -3,7 +3,9 @@
 #include <mutex>
 #include <string>
 
+#include "analysis/abscissa.h"
 #include "diagram/plot_list_file.h"
+#include "realtime/plot_data.h"
 #include "util/binary_records.h"
 
 namespace kordal::plot {
@@ -335,6 +337,29 @@ bool IsYAxisLog(const PlotState& state) {
   std::lock_guard<std::recursive_mutex> lock(state.Mutex());
   const PlotData* p = state.GetPlotList();
   return p && p->y_axis && p->y_axis->logarithmic;
+}
+
+void SetXOverlapping(PlotState& state, const PlotLayout& layout, ClientSize client, bool on) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(state.Mutex());
+    for (PlotData* p = state.GetPlotList(); p; p = p->next) {
+      PlotAxis* x = p->x_axis;
+      if (!x) continue;
+      x->non_overlapping = on ? 0 : 1;
+      if (p->data_source && x->data_source_type == PLOT_ABSCISSA && x->analysis_type == CALC_CRANKANGLE &&
+          x->abscissa_kind == ABSCISSA_CRANKANGLE)
+        BuildChannel(x, p);
+    }
+    state.UpdateDataLengths();
+    state.MarkDirty();
+  }
+  RescaleX(state, layout, client, false);
+}
+
+bool IsXOverlapping(const PlotState& state) {
+  std::lock_guard<std::recursive_mutex> lock(state.Mutex());
+  const PlotData* p = state.GetPlotList();
+  return p && p->x_axis && !p->x_axis->non_overlapping;
 }
 
 void SetDefaultSteps(PlotState& state, const PlotLayout& layout, ClientSize client, bool reset_steps,

@@ -88,6 +88,11 @@ void SetXAxisLog(PlotState& state, const PlotLayout& layout, ClientSize client, 
 void SetYAxisLog(PlotState& state, const PlotLayout& layout, ClientSize client, bool on);
 bool IsXAxisLog(const PlotState& state);
 bool IsYAxisLog(const PlotState& state);
+// Gives every plot's x axis the overlapping flag (stored as its non-overlapping flag
+// cleared), rebuilds the calculated crank angles of the plots that have a data source and
+// rescales x from data. The getter reads the first plot's x axis; false without plots.
+void SetXOverlapping(PlotState& state, const PlotLayout& layout, ClientSize client, bool on);
+bool IsXOverlapping(const PlotState& state);
 
 // With `reset_steps` every x and y axis gets 10 steps and is rescaled from data; the mixed
 // abscissa is renewed; with `apply_styles` plots without colours take the default styles.

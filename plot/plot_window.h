@@ -94,6 +94,24 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   // The scrolled window's drawing hook: the paint protocol.
   void OnDraw(wxDC& dc) override;
 
+  // Copying, exporting and printing (plot_window_export.cpp), through the export
+  // environment of plot/plot_export.h. Commands: 1198 vector copy, 1199 bitmap copy, 1200
+  // Copy Data, 1201 Copy Diagram, 1214 Save Diagram As, 113 Print, 112 Print Preview.
+  void OnCopyFigureVector(wxCommandEvent& event);
+  void OnCopyFigureBitmap(wxCommandEvent& event);
+  void OnCopyData(wxCommandEvent& event);
+  void OnCopyDiagram(wxCommandEvent& event);
+  void OnSaveDiagramAs(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnPrintPreview(wxCommandEvent& event);
+  // The diagram as an SVG file at the clipboard figure size, in its own colours with its
+  // cursors; false when the file was not written (the path is then untouched).
+  bool SaveEnhancedMetafile(wxString path);
+  // The lines naming what the diagram shows (see plot/plot_export.h).
+  void GetPlotDescription(wxString& out);
+  // The title of prints and previews: the frame's caption, else "KordalRT".
+  wxString PrintTitle() const;
+
   // Test seams: the picture the next paint shows and whether a frame waits for the swap.
   const wxImage& FrontPicture() const { return front_; }
   bool BackReady() const { return back_ready_; }

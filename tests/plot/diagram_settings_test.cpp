@@ -234,6 +234,32 @@ TEST(SaveDiagram, SettingsThenThePlotList) {
   FreePlotList(&read);
 }
 
+TEST(SaveDiagram, OverlappingAndLogFlagsSurviveTheRoundTrip) {
+  // Every combination of the two flags that share one stored byte.
+  for (int bits = 0; bits < 4; ++bits) {
+    PlotData* list = nullptr;
+    PlotData* plot = AppendPlot(&list);
+    plot->x_axis = NewPlotAxis();
+    plot->y_axis = NewPlotAxis();
+    PlotState state(nullptr, nullptr, list);
+    FreePlotList(&list);
+    SetXOverlapping(state, PlotLayout{}, {1000, 600}, (bits & 2) == 0);
+    SetXAxisLog(state, PlotLayout{}, {1000, 600}, (bits & 1) != 0);
+    File file(std::tmpfile());
+    ASSERT_TRUE(SaveDiagram(file.get(), 132, state, PlotLayout{}, 0));
+    std::rewind(file.get());
+    DiagramSettings settings;
+    ASSERT_EQ(ReadDiagramSettings(file.get(), 132, &settings), kDiagramSettingsItems);
+    PlotData* read = nullptr;
+    ASSERT_TRUE(LoadPlotList(&read, nullptr, file.get(), 132, kPlotListModeDiagram, 0));
+    PlotState loaded(nullptr, nullptr, read);
+    FreePlotList(&read);
+    EXPECT_EQ(IsXOverlapping(loaded), (bits & 2) == 0) << bits;
+    EXPECT_EQ(IsXAxisLog(loaded), (bits & 1) != 0) << bits;
+    EXPECT_FALSE(IsYAxisLog(loaded)) << bits;
+  }
+}
+
 PlotLayout LaidOut() {
   PlotLayout layout;
   layout.x0 = 100;
@@ -351,6 +377,29 @@ TEST(DiagramSetters, LogFlagsOnEveryPlotAndTheirGetters) {
   EXPECT_TRUE(IsYAxisLog(state));
   PlotState empty(nullptr, nullptr, nullptr);
   EXPECT_FALSE(IsYAxisLog(empty));
+}
+
+TEST(DiagramSetters, OverlappingFlagOnEveryXAxisAndItsGetter) {
+  PlotData* list = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    PlotData* p = AppendPlot(&list);
+    p->status = STATUS_OK;
+    p->x_axis = NewPlotAxis();
+    p->y_axis = NewPlotAxis();
+  }
+  PlotState state(nullptr, nullptr, list);
+  FreePlotList(&list);
+  // A new axis overlaps its cycles.
+  EXPECT_TRUE(IsXOverlapping(state));
+  state.geometry_calculated = true;
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, false);
+  EXPECT_FALSE(state.geometry_calculated.load());
+  for (const PlotData* p = state.GetPlotList(); p; p = p->next) EXPECT_EQ(p->x_axis->non_overlapping, 1);
+  EXPECT_FALSE(IsXOverlapping(state));
+  SetXOverlapping(state, PlotLayout{}, {1000, 600}, true);
+  EXPECT_TRUE(IsXOverlapping(state));
+  PlotState empty(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(IsXOverlapping(empty));
 }
 
 TEST(DiagramSetters, DefaultStepsGiveEveryAxisTenBeforeTheRescale) {
