@@ -157,7 +157,7 @@ bool MouseTools::Offline() const {
 
 void MouseTools::MarkDirtyAndRefresh() {
   state_.geometry_calculated.exchange(false);
-  window_.Refresh();
+  window_.Repaint();
 }
 
 void MouseTools::ClearBands() {
@@ -179,8 +179,8 @@ void MouseTools::SetCycle(uint32_t cycle) {
     state_.SetCycle(cycle);
 }
 
-Pointer MouseTools::OnEvent(const MouseInput& in) {
-  Pointer pointer = Pointer::kDefault;
+PointerShape MouseTools::OnEvent(const MouseInput& in) {
+  PointerShape pointer = PointerShape::kDefault;
   const bool left_down = in.action == MouseAction::kDown && in.button == MouseButton::kLeft;
   const bool left_up = in.action == MouseAction::kUp && in.button == MouseButton::kLeft;
   const bool right_up = in.action == MouseAction::kUp && in.button == MouseButton::kRight;
@@ -195,17 +195,17 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
     if (edge != FrameEdge::kNone) {
       if (left_down) {
         window_.StartFrameResize(edge);
-        return Pointer::kKeep;
+        return PointerShape::kKeep;
       }
       if (!drag && !leaving) {
         switch (edge) {
           case FrameEdge::kLeft:
-          case FrameEdge::kRight: return Pointer::kSizeWE;
+          case FrameEdge::kRight: return PointerShape::kSizeWE;
           case FrameEdge::kTop:
-          case FrameEdge::kBottom: return Pointer::kSizeNS;
+          case FrameEdge::kBottom: return PointerShape::kSizeNS;
           case FrameEdge::kTopLeft:
-          case FrameEdge::kBottomRight: return Pointer::kSizeNWSE;
-          default: return Pointer::kSizeNESW;
+          case FrameEdge::kBottomRight: return PointerShape::kSizeNWSE;
+          default: return PointerShape::kSizeNESW;
         }
       }
     }
@@ -239,17 +239,17 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
             MarkDirtyAndRefresh();
           } else {
             ResetAxes(state_, layout_, client, true);
-            window_.Refresh();
+            window_.Repaint();
           }
           break;
         case kZoneXLabels:
           RescaleX(state_, layout_, client, true);
-          window_.Refresh();
+          window_.Repaint();
           break;
         case kZoneLeftYLabels:
         case kZoneRightYLabels:
           RescaleYAxis(state_, layout_, client, zone == kZoneLeftYLabels ? 0 : 1);
-          window_.Refresh();
+          window_.Repaint();
           break;
         case kZoneCursorBox:
           layout_.cursorbox_x_offset = layout_.cursorbox_y_offset = 10;
@@ -258,7 +258,7 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
         case kZoneColourKey:
         case kZoneZLabels:
           RescaleZ(state_);
-          window_.Refresh();
+          window_.Repaint();
           break;
         default: break;
       }
@@ -270,21 +270,21 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
       } else {
         bool shown = true;
         switch (zone) {
-          case kZoneColourKey: window_.PopupMenu(MenuKind::kColourMap); break;
-          case kZoneXLabels: window_.PopupMenu(MenuKind::kXAxis); break;
+          case kZoneColourKey: window_.ShowContextMenu(MenuKind::kColourMap); break;
+          case kZoneXLabels: window_.ShowContextMenu(MenuKind::kXAxis); break;
           case kZoneLeftYLabels:
-          case kZoneRightYLabels: window_.PopupMenu(MenuKind::kYAxis); break;
+          case kZoneRightYLabels: window_.ShowContextMenu(MenuKind::kYAxis); break;
           case kZoneMargin:
-          case kZoneZLabels: window_.PopupMenu(MenuKind::kOutside); break;
+          case kZoneZLabels: window_.ShowContextMenu(MenuKind::kOutside); break;
           case kZoneDepth:
           case kZonePlot:
           case kZoneCursorBox:
           case kZoneCursor1:
           case kZoneCursor2:
-          case kZoneBetweenCursors: window_.PopupMenu(MenuKind::kPlot); break;
+          case kZoneBetweenCursors: window_.ShowContextMenu(MenuKind::kPlot); break;
           default: shown = false; break;
         }
-        if (shown) pointer = Pointer::kArrow;
+        if (shown) pointer = PointerShape::kArrow;
       }
     }
 
@@ -315,8 +315,8 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
         layout_.dragging_cursor_1 = layout_.dragging_cursor_2 = false;
         g_.dragging_pair = true;
         g_.pair_moved = false;
-        pointer = Pointer::kSlide;
-        window_.Refresh();
+        pointer = PointerShape::kSlide;
+        window_.Repaint();
       }
     }
 
@@ -330,18 +330,18 @@ Pointer MouseTools::OnEvent(const MouseInput& in) {
         case kZoneBetweenCursors: {
           PlotHost* host = state_.GetHost();
           if (layout_.highlighting)
-            pointer = Pointer::kArrow;
+            pointer = PointerShape::kArrow;
           else
-            pointer = host && host->IsMarqueeZoomTool() ? Pointer::kZoom : Pointer::kOpenHand;
+            pointer = host && host->IsMarqueeZoomTool() ? PointerShape::kZoom : PointerShape::kOpenHand;
           break;
         }
-        case kZoneXLabels: pointer = in.control ? Pointer::kOpenHand : Pointer::kLeftRight; break;
+        case kZoneXLabels: pointer = in.control ? PointerShape::kOpenHand : PointerShape::kLeftRight; break;
         case kZoneLeftYLabels:
-        case kZoneRightYLabels: pointer = Pointer::kUpDown; break;
-        case kZoneCursorBox: pointer = Pointer::kSizing; break;
+        case kZoneRightYLabels: pointer = PointerShape::kUpDown; break;
+        case kZoneCursorBox: pointer = PointerShape::kSizing; break;
         case kZoneCursor1:
-        case kZoneCursor2: pointer = Pointer::kLeftRight; break;
-        default: pointer = Pointer::kArrow; break;
+        case kZoneCursor2: pointer = PointerShape::kLeftRight; break;
+        default: pointer = PointerShape::kArrow; break;
       }
     }
 
@@ -388,11 +388,11 @@ void MouseTools::Wheel(const MouseInput& in) {
     }
     state_.geometry_calculated.exchange(false);
   }
-  window_.Refresh();
+  window_.Repaint();
   Sync(true, true);
 }
 
-void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
+void MouseTools::LeftDown(const MouseInput& in, int zone, PointerShape* pointer) {
   window_.TakeFocus();
   const int x = in.x, y = in.y;
   auto start = [&] {
@@ -406,8 +406,8 @@ void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
       g_.panning = g_.dragging_pair = false;
       layout_.dragging_cursor_1 = layout_.dragging_cursor_2 = false;
       g_.dragging_box = true;
-      *pointer = Pointer::kSizing;
-      window_.Refresh();
+      *pointer = PointerShape::kSizing;
+      window_.Repaint();
       break;
     case kZoneCursor1:
     case kZoneCursor2: {
@@ -423,7 +423,7 @@ void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
       layout_.dragging_cursor_1 = first;
       layout_.dragging_cursor_2 = !first;
       layout_.active_cursor = first ? 1 : 2;
-      *pointer = Pointer::kLeftRight;
+      *pointer = PointerShape::kLeftRight;
       MarkDirtyAndRefresh();
       break;
     }
@@ -434,13 +434,13 @@ void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
         g_.panning = true;
         g_.pan_zone = kZoneXLabels;
         g_.zooming_x = false;
-        *pointer = Pointer::kGrab;
+        *pointer = PointerShape::kGrab;
       } else {
         g_.zooming_x = true;
         g_.panning = false;
-        *pointer = Pointer::kLeftRight;
+        *pointer = PointerShape::kLeftRight;
       }
-      window_.Refresh();
+      window_.Repaint();
       break;
     case kZoneLeftYLabels:
     case kZoneRightYLabels: {
@@ -451,12 +451,12 @@ void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
       if (in.control) {
         g_.panning = true;
         g_.pan_zone = zone;
-        *pointer = Pointer::kGrab;
+        *pointer = PointerShape::kGrab;
       } else {
         g_.zooming_y[k] = true;
-        *pointer = Pointer::kUpDown;
+        *pointer = PointerShape::kUpDown;
       }
-      window_.Refresh();
+      window_.Repaint();
       break;
     }
     case kZoneDepth:
@@ -469,15 +469,15 @@ void MouseTools::LeftDown(const MouseInput& in, int zone, Pointer* pointer) {
       PlotHost* host = state_.GetHost();
       if (host && host->IsMarqueeZoomTool()) {
         g_.marquee = zone != kZoneDepth;
-        *pointer = g_.marquee ? Pointer::kZoom : Pointer::kArrow;
+        *pointer = g_.marquee ? PointerShape::kZoom : PointerShape::kArrow;
         g_.panning = false;
       } else {
         g_.panning = true;
         g_.pan_zone = zone;
         g_.marquee = false;
-        *pointer = Pointer::kGrab;
+        *pointer = PointerShape::kGrab;
       }
-      window_.Refresh();
+      window_.Repaint();
       break;
     }
     default: break;
@@ -568,7 +568,7 @@ void MouseTools::LeftUp(const MouseInput& in) {
   MarkDirtyAndRefresh();
 }
 
-void MouseTools::Drag(const MouseInput& in, Pointer* pointer) {
+void MouseTools::Drag(const MouseInput& in, PointerShape* pointer) {
   const int x = in.x, y = in.y;
   if (g_.panning) {
     if (!layout_.x_axis.empty() && layout_.y_axis.size() >= 2) {
@@ -594,27 +594,27 @@ void MouseTools::Drag(const MouseInput& in, Pointer* pointer) {
     }
     g_.anchor_x = x;
     g_.anchor_y = y;
-    *pointer = Pointer::kGrab;
+    *pointer = PointerShape::kGrab;
     MarkDirtyAndRefresh();
     Sync(true, false);
   } else if (g_.zooming_x || g_.zooming_y[0] || g_.zooming_y[1] || g_.marquee) {
     // Only the band moves; the diagram is laid out again when the button is released.
     g_.point_x = x;
     g_.point_y = y;
-    *pointer = g_.zooming_x ? Pointer::kLeftRight : g_.marquee ? Pointer::kZoom : Pointer::kUpDown;
-    window_.Refresh();
+    *pointer = g_.zooming_x ? PointerShape::kLeftRight : g_.marquee ? PointerShape::kZoom : PointerShape::kUpDown;
+    window_.Repaint();
   } else if (layout_.dragging_cursor_1 || layout_.dragging_cursor_2) {
     int& c = layout_.dragging_cursor_1 ? layout_.cursor_1_x : layout_.cursor_2_x;
     c = std::clamp(x - g_.anchor_x, layout_.x0, std::max(layout_.x0, layout_.x1));
     (layout_.dragging_cursor_1 ? layout_.cursor_1_moved : layout_.cursor_2_moved) = true;
-    *pointer = Pointer::kLeftRight;
+    *pointer = PointerShape::kLeftRight;
     MarkDirtyAndRefresh();
   } else if (g_.dragging_box) {
     layout_.cursorbox_x_offset += x - g_.anchor_x;
     layout_.cursorbox_y_offset += y - g_.anchor_y;
     g_.anchor_x = x;
     g_.anchor_y = y;
-    *pointer = Pointer::kSizing;
+    *pointer = PointerShape::kSizing;
     MarkDirtyAndRefresh();
   } else if (g_.dragging_pair) {
     if (layout_.x0 <= x && x <= layout_.x1) {
@@ -625,7 +625,7 @@ void MouseTools::Drag(const MouseInput& in, Pointer* pointer) {
       layout_.cursor_1_moved = layout_.cursor_2_moved = true;
       g_.pair_moved = true;
     }
-    *pointer = Pointer::kSlide;
+    *pointer = PointerShape::kSlide;
     MarkDirtyAndRefresh();
   }
 }
@@ -681,7 +681,7 @@ void MouseTools::Highlight(const MouseInput& in, bool search) {
       layout_.highlighted_sample = best_index;
       layout_.highlighting = true;
       if (daq) daq->hovered_cycle = static_cast<int32_t>(cycle + 1);
-      window_.Refresh();
+      window_.Repaint();
     }
     if (in.action == MouseAction::kDown && in.button == MouseButton::kLeft) SetCycle(cycle);
   } else if (layout_.highlighting) {
@@ -689,7 +689,7 @@ void MouseTools::Highlight(const MouseInput& in, bool search) {
     layout_.highlighted_plot = nullptr;
     layout_.highlighted_sample = -1;
     if (daq) daq->hovered_cycle = -1;
-    window_.Refresh();
+    window_.Repaint();
   }
 }
 

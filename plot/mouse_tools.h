@@ -90,7 +90,7 @@ struct MouseInput {
   bool control = false;  // the Control key as the keyboard holds it now
 };
 
-enum class Pointer {
+enum class PointerShape {
   kKeep,  // the event set no pointer and none is to be set (a frame resize began)
   kDefault,
   kArrow,
@@ -123,8 +123,8 @@ class MouseToolsWindow {
   virtual void ActivateFrame() = 0;
   virtual void TakeFocus() = 0;
   // Rebuilds the context menus and pops `kind` up at the pointer (modal).
-  virtual void PopupMenu(MenuKind kind) = 0;
-  virtual void Refresh() = 0;
+  virtual void ShowContextMenu(MenuKind kind) = 0;
+  virtual void Repaint() = 0;
 };
 
 // The gesture in progress; the paint draws the bands from it.
@@ -149,7 +149,7 @@ class MouseTools {
   MouseTools(PlotState& state, PlotLayout& layout, CursorKeyState& keys, MouseToolsWindow& window);
 
   // Processes one event; answers the pointer to set.
-  Pointer OnEvent(const MouseInput& in);
+  PointerShape OnEvent(const MouseInput& in);
 
   const MouseGesture& Gesture() const { return g_; }
   bool mouse_enabled = true;
@@ -160,9 +160,9 @@ class MouseTools {
   void MarkDirtyAndRefresh();
   void ClearBands();
   void Wheel(const MouseInput& in);
-  void LeftDown(const MouseInput& in, int zone, Pointer* pointer);
+  void LeftDown(const MouseInput& in, int zone, PointerShape* pointer);
   void LeftUp(const MouseInput& in);
-  void Drag(const MouseInput& in, Pointer* pointer);
+  void Drag(const MouseInput& in, PointerShape* pointer);
   void Highlight(const MouseInput& in, bool search);
   void CursorControlsCycle();
   void Sync(bool x, bool y);

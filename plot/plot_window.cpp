@@ -22,15 +22,9 @@ namespace kordal::plot {
 
 wxDEFINE_EVENT(wxEVT_PLOT_UPDATED, wxCommandEvent);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(wxCAPlot, wxScrolledWindow)
-  EVT_COMMAND(wxID_ANY, wxEVT_PLOT_UPDATED, wxCAPlot::OnPlotUpdated)
-  EVT_ERASE_BACKGROUND(wxCAPlot::OnEraseBackground)
-  EVT_SIZE(wxCAPlot::OnSize)
-wxEND_EVENT_TABLE()
-    // clang-format on
+// The event table is in plot_window_menu.cpp with the handlers it binds.
 
-    bool wxCAPlot::fail_next_start_ = false;
+bool wxCAPlot::fail_next_start_ = false;
 
 namespace {
 

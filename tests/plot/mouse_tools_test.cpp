@@ -26,8 +26,8 @@ class FakeWindow : public MouseToolsWindow {
   void StartFrameResize(FrameEdge edge) override { resized.push_back(edge); }
   void ActivateFrame() override { ++activations; }
   void TakeFocus() override { ++focus; }
-  void PopupMenu(MenuKind kind) override { menus.push_back(kind); }
-  void Refresh() override { ++refreshes; }
+  void ShowContextMenu(MenuKind kind) override { menus.push_back(kind); }
+  void Repaint() override { ++refreshes; }
 
   bool free_frame = false;
   std::vector<FrameEdge> resized;
@@ -86,12 +86,12 @@ class MouseToolsTest : public ::testing::Test {
     in.height = 500;
     return in;
   }
-  Pointer Send(MouseAction action, MouseButton button, int x, int y, bool dragging = false) {
+  PointerShape Send(MouseAction action, MouseButton button, int x, int y, bool dragging = false) {
     MouseInput in = At(action, button, x, y);
     in.dragging = dragging;
     return tools_->OnEvent(in);
   }
-  Pointer Wheel(int x, int y, int rotation) {
+  PointerShape Wheel(int x, int y, int rotation) {
     MouseInput in = At(MouseAction::kWheel, MouseButton::kNone, x, y);
     in.wheel_rotation = rotation;
     tools_->OnEvent(in);
@@ -369,7 +369,7 @@ TEST_F(MouseToolsTest, RightDragBetweenTwinCursorsMovesBothWithoutAMenu) {
   layout_.cursor_1_x = 200;
   layout_.cursor_2_x = 300;
   Send(MouseAction::kMotion, MouseButton::kNone, 250, 200);
-  EXPECT_EQ(Send(MouseAction::kDown, MouseButton::kRight, 250, 200), Pointer::kSlide);
+  EXPECT_EQ(Send(MouseAction::kDown, MouseButton::kRight, 250, 200), PointerShape::kSlide);
   Send(MouseAction::kMotion, MouseButton::kNone, 270, 200, true);
   Send(MouseAction::kUp, MouseButton::kRight, 270, 200);
   EXPECT_EQ(layout_.cursor_1_x, 220);
@@ -416,8 +416,8 @@ TEST_F(MouseToolsTest, BackButtonAtCycleZeroDoesNothing) {
 
 TEST_F(MouseToolsTest, BorderClickOfAFreeFrameStartsItsResize) {
   window_.free_frame = true;
-  EXPECT_EQ(Send(MouseAction::kMotion, MouseButton::kNone, 2, 250), Pointer::kSizeWE);
-  EXPECT_EQ(Send(MouseAction::kDown, MouseButton::kLeft, 598, 498), Pointer::kKeep);
+  EXPECT_EQ(Send(MouseAction::kMotion, MouseButton::kNone, 2, 250), PointerShape::kSizeWE);
+  EXPECT_EQ(Send(MouseAction::kDown, MouseButton::kLeft, 598, 498), PointerShape::kKeep);
   ASSERT_EQ(window_.resized.size(), 1u);
   EXPECT_EQ(window_.resized[0], FrameEdge::kBottomRight);
   // A maximised frame: the same click starts the zone's gesture instead.
@@ -480,7 +480,7 @@ TEST_F(HighlightTest, NearestPointWithinTenPixels) {
   EXPECT_TRUE(layout_.highlighting);
   EXPECT_EQ(layout_.highlighted_sample, 1);
   EXPECT_EQ(daq_.hovered_cycle.load(), 2);
-  EXPECT_EQ(Send(MouseAction::kMotion, MouseButton::kNone, 305, 214), Pointer::kArrow);
+  EXPECT_EQ(Send(MouseAction::kMotion, MouseButton::kNone, 305, 214), PointerShape::kArrow);
   Send(MouseAction::kDown, MouseButton::kLeft, 305, 214);
   EXPECT_EQ(host_.cycle, 1u);
   Send(MouseAction::kMotion, MouseButton::kNone, 310, 218);  // d = 100: too far

@@ -24,6 +24,7 @@ class FakePlotHost : public kordal::plot::PlotHost {
   }
   bool IsZoomLocked() const override { return false; }
   bool IsMarqueeZoomTool() const override { return marquee; }
+  void SetMarqueeZoomTool(bool on) override { marquee = on; }
   void SyncDiagramAxes(const kordal::plot::PlotState*, bool, bool, bool) override {}
   const DiagramStyle& GetDefaultDiagramStyle() const override { return style; }
 
