@@ -113,6 +113,7 @@ void wxCAPlot::DoInit() {
   fail_next_start_ = false;
   // A std::thread is created and run in one step, so its failure is the creation's.
   if (refused || !renderer_->Start()) logmessage(LOG_ERROR, "Could not create wxCAPlotRenderer thread!");
+  BuildMenus();
   MarkDirty();
 }
 

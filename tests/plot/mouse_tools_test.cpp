@@ -19,6 +19,18 @@
 namespace kordal::plot {
 namespace {
 
+// The linear scale zoom_axis gives a zoom from low to high asking for `steps` steps.
+struct Scale {
+  float min = 0, max = 0;
+  uint32_t steps = 0;
+  int32_t magnitude = 0;
+};
+Scale Zoomed(float low, float high, int32_t steps) {
+  Scale s;
+  zoom_axis(low, high, steps, false, &s.min, &s.max, &s.steps, &s.magnitude);
+  return s;
+}
+
 class FakeWindow : public MouseToolsWindow {
  public:
   bool HasFreeFrame() const override { return free_frame; }
@@ -275,12 +287,9 @@ TEST_F(MouseToolsTest, DragZoomIsTheSameInBothDirections) {
   EXPECT_FLOAT_EQ(First()->x_axis->max, max_a);
   EXPECT_EQ(First()->x_axis->steps, steps_a);
   // The x zoom from 25 to 50, as zoom_axis scales it for 600 / 100 = 6 steps.
-  float min = 0, max = 0;
-  uint32_t steps = 0;
-  int32_t magnitude = 0;
-  zoom_axis(25.0f, 50.0f, 6, false, &min, &max, &steps, &magnitude);
-  EXPECT_FLOAT_EQ(min_a, min);
-  EXPECT_FLOAT_EQ(max_a, max);
+  const Scale expected = Zoomed(25.0f, 50.0f, 6);
+  EXPECT_FLOAT_EQ(min_a, expected.min);
+  EXPECT_FLOAT_EQ(max_a, expected.max);
   EXPECT_FLOAT_EQ(First()->y_axis->max, 100.0f);
 }
 
@@ -290,24 +299,18 @@ TEST_F(MouseToolsTest, NarrowWindowsZoomWithOneStep) {
   MouseInput up = At(MouseAction::kUp, MouseButton::kLeft, 200, 460);
   up.width = 60;  // below 100 pixels
   tools_->OnEvent(up);
-  float min = 0, max = 0;
-  uint32_t steps = 0;
-  int32_t magnitude = 0;
-  zoom_axis(25.0f, 50.0f, 1, false, &min, &max, &steps, &magnitude);
-  EXPECT_FLOAT_EQ(First()->x_axis->min, min);
-  EXPECT_FLOAT_EQ(First()->x_axis->max, max);
-  EXPECT_EQ(First()->x_axis->steps, steps);
-  EXPECT_GE(steps, 1u);
+  const Scale expected = Zoomed(25.0f, 50.0f, 1);
+  EXPECT_FLOAT_EQ(First()->x_axis->min, expected.min);
+  EXPECT_FLOAT_EQ(First()->x_axis->max, expected.max);
+  EXPECT_EQ(First()->x_axis->steps, expected.steps);
+  EXPECT_GE(expected.steps, 1u);
 }
 
 TEST_F(MouseToolsTest, YDragZoomOnTheLeftLabels) {
   Drag(MouseButton::kLeft, 80, 250, 80, 350);  // y from 50 down to 25
-  float min = 0, max = 0;
-  uint32_t steps = 0;
-  int32_t magnitude = 0;
-  zoom_axis(25.0f, 50.0f, 5, false, &min, &max, &steps, &magnitude);
-  EXPECT_FLOAT_EQ(First()->y_axis->min, min);
-  EXPECT_FLOAT_EQ(First()->y_axis->max, max);
+  const Scale expected = Zoomed(25.0f, 50.0f, 5);
+  EXPECT_FLOAT_EQ(First()->y_axis->min, expected.min);
+  EXPECT_FLOAT_EQ(First()->y_axis->max, expected.max);
   EXPECT_FLOAT_EQ(First()->x_axis->max, 100.0f);
 }
 
@@ -347,12 +350,9 @@ TEST_F(MouseToolsTest, MarqueeOnASpectrumStaysWithinTheFrequencies) {
   // frequency and the axis's minimum.
   Drag(MouseButton::kLeft, 104, 100, 340, 300);
   EXPECT_GE(First()->x_axis->min, 15.0f);
-  float min = 0, max = 0;
-  uint32_t steps = 0;
-  int32_t magnitude = 0;
-  zoom_axis(15.0f, 75.0f, 6, false, &min, &max, &steps, &magnitude);
-  EXPECT_FLOAT_EQ(First()->x_axis->min, min);
-  EXPECT_FLOAT_EQ(First()->x_axis->max, max);
+  const Scale expected = Zoomed(15.0f, 75.0f, 6);
+  EXPECT_FLOAT_EQ(First()->x_axis->min, expected.min);
+  EXPECT_FLOAT_EQ(First()->x_axis->max, expected.max);
   First()->x_axis->channel_data = nullptr;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "plot/plot_frame.h"
+#include "analysis/abscissa.h"
 #include "plot/view_commands.h"
+#include "tests/plot/layout_fixtures.h"
 
 namespace kordal::plot::testing {
 
@@ -26,6 +28,28 @@ class RecordingFrame : public wxFrame, public PlotFrame {
   std::vector<uint32_t> icons;
   int activations = 0, linked_refreshes = 0, closes = 0;
 };
+
+// A straight trace of `points` samples over the calculated crank angle from x_min to x_max,
+// y rising from 0 to y_max, on axes scaled to the same ranges in 10 steps.
+inline PlotData* AddCrankLine(Diagram& d, DataSource* source, float x_min, float x_max, float y_max, int points) {
+  PlotAxis* x = Diagram::Axis(ABSCISSA_CRANKANGLE, x_min, x_max, 10, 1);
+  x->data_source_type = PLOT_ABSCISSA;
+  x->analysis_type = CALC_CRANKANGLE;
+  PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, y_max, 10, 1);
+  std::vector<float> angles(points), values(points);
+  for (int i = 0; i < points; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(points - 1);
+    angles[i] = x_min + f * (x_max - x_min);
+    values[i] = f * y_max;
+  }
+  d.Hold(x, angles);
+  d.Hold(y, values);
+  PlotData* p = d.Add(y, x);
+  p->cycle_count = 1;
+  p->point_count = static_cast<uint32_t>(points);
+  p->data_source = source;
+  return p;
+}
 
 class ScriptedDiagramDialogs : public DiagramDialogs {
  public:

@@ -33,18 +33,7 @@ class PlotMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new RecordingFrame(wxSize(440, 380));
-    PlotAxis* x = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 10, 1);
-    x->data_source_type = PLOT_ABSCISSA;
-    x->analysis_type = CALC_CRANKANGLE;
-    PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 10, 1);
-    std::vector<float> angles(101), values(101);
-    for (int i = 0; i <= 100; ++i) angles[i] = values[i] = static_cast<float>(i);
-    diagram_.Hold(x, angles);
-    diagram_.Hold(y, values);
-    PlotData* p = diagram_.Add(y, x);
-    p->cycle_count = 1;
-    p->point_count = 101;
-    p->data_source = &source_;
+    testing::AddCrankLine(diagram_, &source_, 0, 100, 100, 101);
     plot_ = new wxCAPlot(frame_, frame_, wxPoint(0, 0), wxSize(400, 300), nullptr, diagram_.head, &host_);
     plot_->SetClientSize(400, 300);
     frame_->Show();

@@ -36,23 +36,7 @@ class PlotWindowMenuTest : public ::testing::Test {
   }
   // A crank-angle diagram over the calculated crank angle.
   wxCAPlot* Make(bool with_plots = true) {
-    if (with_plots) {
-      PlotAxis* x = Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2);
-      x->data_source_type = PLOT_ABSCISSA;
-      x->analysis_type = CALC_CRANKANGLE;
-      PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1);
-      std::vector<float> angles(361), values(361);
-      for (int i = 0; i <= 360; ++i) {
-        angles[i] = static_cast<float>(i - 180);
-        values[i] = static_cast<float>(i % 100);
-      }
-      diagram_.Hold(x, angles);
-      diagram_.Hold(y, values);
-      PlotData* p = diagram_.Add(y, x);
-      p->cycle_count = 1;
-      p->point_count = 361;
-      p->data_source = &source_;
-    }
+    if (with_plots) testing::AddCrankLine(diagram_, &source_, -180, 180, 100, 361);
     auto* plot = new wxCAPlot(frame_, frame_, wxPoint(0, 0), wxSize(400, 300), nullptr, diagram_.head, &host_);
     plot->SetClientSize(400, 300);
     frame_->Show();
