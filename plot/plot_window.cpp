@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "daq/daq_structure.h"
+#include "plot/graphics_canvas.h"
 #include "plot/layout_pass.h"
 #include "plot/plot_axes.h"
 #include "plot/plot_canvas.h"
@@ -33,12 +34,13 @@ namespace {
 class PictureCanvas {
  public:
   PictureCanvas(wxImage& picture, double dpi_scale)
-      : dc_(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromImage(picture)), canvas_(dc_, dpi_scale) {}
+      : gc_(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromImage(picture)),
+        canvas_(gc_.get(), picture.GetWidth(), picture.GetHeight(), dpi_scale) {}
   PlotCanvas& Canvas() { return canvas_; }
 
  private:
-  wxGCDC dc_;
-  DcCanvas canvas_;
+  std::unique_ptr<wxGraphicsContext> gc_;
+  GraphicsCanvas canvas_;
 };
 
 }  // namespace
@@ -301,11 +303,15 @@ void wxCAPlot::DrawBand(wxDC& dc) {
 }
 
 void wxCAPlot::DrawEmpty(wxDC& dc, int width, int height) {
-  layout_.x0 = 0;
-  layout_.y0 = 0;
-  layout_.x1 = width;
-  layout_.y1 = height;
-  layout_.x2 = width;
+  {
+    // A renderer may still be finishing a frame with the last layout.
+    std::lock_guard lock(state_.Mutex());
+    layout_.x0 = 0;
+    layout_.y0 = 0;
+    layout_.x1 = width;
+    layout_.y1 = height;
+    layout_.x2 = width;
+  }
   wxPen pen(*wxBLACK, 1);
   pen.SetJoin(wxJOIN_BEVEL);
   dc.SetPen(pen);
@@ -373,72 +379,62 @@ ClientSize wxCAPlot::Client() const {
 }
 
 void wxCAPlot::Rescale(const RescaleAxis& x, const RescaleAxis& y, int y_axis) {
-  kordal::plot::Rescale(state_, layout_, Client(), x, y, y_axis);
-  MarkDirty();
+  Change([&] { kordal::plot::Rescale(state_, layout_, Client(), x, y, y_axis); });
 }
 
 void wxCAPlot::SetXAxisLog(bool on) {
-  kordal::plot::SetXAxisLog(state_, layout_, Client(), on);
-  MarkDirty();
+  Change([&] { kordal::plot::SetXAxisLog(state_, layout_, Client(), on); });
 }
 
 void wxCAPlot::SetYAxisLog(bool on) {
-  kordal::plot::SetYAxisLog(state_, layout_, Client(), on);
-  MarkDirty();
+  Change([&] { kordal::plot::SetYAxisLog(state_, layout_, Client(), on); });
 }
 
 void wxCAPlot::SetSpectrogram(bool on) {
-  kordal::plot::SetSpectrogram(state_, layout_, on);
-  MarkDirty();
+  Change([&] { kordal::plot::SetSpectrogram(state_, layout_, on); });
 }
 
 void wxCAPlot::SetCursorMode(int mode) {
-  kordal::plot::SetCursorMode(state_, layout_, mode);
-  MarkDirty();
+  Change([&] { kordal::plot::SetCursorMode(state_, layout_, mode); });
 }
 
 void wxCAPlot::SetCursors(int mode, float cursor_1_value, float cursor_2_value, int cursor_1_x, int cursor_2_x,
                           int box_x_offset, int box_y_offset) {
-  kordal::plot::SetCursors(state_, layout_, mode, cursor_1_value, cursor_2_value, cursor_1_x, cursor_2_x, box_x_offset,
-                           box_y_offset);
-  MarkDirty();
+  Change([&] {
+    kordal::plot::SetCursors(state_, layout_, mode, cursor_1_value, cursor_2_value, cursor_1_x, cursor_2_x,
+                             box_x_offset, box_y_offset);
+  });
 }
 
 void wxCAPlot::SetMode(uint32_t legend_style, uint32_t legend_label) {
-  kordal::plot::SetMode(state_, layout_, legend_style, legend_label);
-  MarkDirty();
+  Change([&] { kordal::plot::SetMode(state_, layout_, legend_style, legend_label); });
 }
 
 void wxCAPlot::SetDefaultSteps(bool reset_steps, bool apply_styles) {
-  kordal::plot::SetDefaultSteps(state_, layout_, Client(), reset_steps, apply_styles);
-  MarkDirty();
+  Change([&] { kordal::plot::SetDefaultSteps(state_, layout_, Client(), reset_steps, apply_styles); });
 }
 
 void wxCAPlot::SetXAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude) {
-  kordal::plot::SetXAxisRange(state_, minimum, maximum, steps, magnitude);
-  MarkDirty();
+  Change([&] { kordal::plot::SetXAxisRange(state_, minimum, maximum, steps, magnitude); });
 }
 
 void wxCAPlot::SetYAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude, int axis_index) {
-  kordal::plot::SetYAxisRange(state_, minimum, maximum, steps, magnitude, axis_index);
-  MarkDirty();
+  Change([&] { kordal::plot::SetYAxisRange(state_, minimum, maximum, steps, magnitude, axis_index); });
 }
 
 void wxCAPlot::RebuildAndRefresh() {
-  state_.RebuildAndRefresh();
-  MarkDirty();
+  Change([&] { state_.RebuildAndRefresh(); });
 }
 
 void wxCAPlot::ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source) {
-  state_.ReplaceDataSource(old_id, new_id, source);
-  MarkDirty();
+  Change([&] { state_.ReplaceDataSource(old_id, new_id, source); });
 }
 
 void wxCAPlot::ApplyDiagramStyle() {
   static const DiagramStyle kBuiltInStyle;
   const PlotHost* host = state_.GetHost();
-  kordal::plot::ApplyDiagramStyle(state_, layout_, host ? host->GetDefaultDiagramStyle() : kBuiltInStyle);
-  MarkDirty();
+  Change(
+      [&] { kordal::plot::ApplyDiagramStyle(state_, layout_, host ? host->GetDefaultDiagramStyle() : kBuiltInStyle); });
 }
 
 }  // namespace kordal::plot

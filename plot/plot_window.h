@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string_view>
 
@@ -250,6 +251,18 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient, private MouseT
   // The painter's hooks: the snapshot over the whole canvas on screen, and the axes picture
   // in the renderer's frames. Each answers false when it has nothing of the canvas's size.
   bool CopySnapshot(PlotCanvas& canvas);
+  // Runs a change of the plot state under the plot mutex and marks the diagram dirty before
+  // releasing it: a renderer frame never sees half a change, and the next frame waits for
+  // the layout pass.
+  template <class F>
+  void Change(F change) {
+    {
+      std::lock_guard lock(state_.Mutex());
+      change();
+      state_.geometry_calculated.exchange(false);
+    }
+    Refresh(true, nullptr);
+  }
   bool CopyAxes(PlotCanvas& canvas);
 
   void OnPlotUpdated(wxCommandEvent& event);

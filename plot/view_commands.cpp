@@ -16,6 +16,7 @@ void SetDiagramDialogs(DiagramDialogs* dialogs) { g_dialogs = dialogs; }
 DiagramDialogs* GetDiagramDialogs() { return g_dialogs; }
 
 void ToggleWaterfall(PlotState& state, PlotLayout& layout) {
+  std::lock_guard lock(state.Mutex());
   const bool on = layout.plot_type == kPlotWaterfallFilled || layout.plot_type == kPlotWaterfallWireframe;
   layout.plot_type = on ? kPlotNormal : kPlotWaterfallFilled;
   state.MarkDirty();
@@ -46,12 +47,18 @@ bool ToggleSpectrogram(PlotState& state, PlotLayout& layout, ClientSize client) 
 }
 
 void ToggleSingleCursor(PlotState& state, PlotLayout& layout) {
-  SetCursorMode(state, layout, layout.cursor_mode == 1 ? 0 : 1);
+  {
+    std::lock_guard lock(state.Mutex());
+    SetCursorMode(state, layout, layout.cursor_mode == 1 ? 0 : 1);
+  }
   state.SetModified();
 }
 
 void ToggleTwinCursor(PlotState& state, PlotLayout& layout) {
-  SetCursorMode(state, layout, layout.cursor_mode == 2 ? 0 : 2);
+  {
+    std::lock_guard lock(state.Mutex());
+    SetCursorMode(state, layout, layout.cursor_mode == 2 ? 0 : 2);
+  }
   state.SetModified();
 }
 

@@ -90,6 +90,9 @@ class PlotWindowTest : public ::testing::Test {
     panel_ = new wxWindow(frame_, wxID_ANY);
   }
   void TearDown() override {
+    // The frame goes at the next idle time, after the acquisition structure.
+    for (wxWindow* child : panel_->GetChildren())
+      if (auto* plot = dynamic_cast<wxCAPlot*>(child)) plot->StopRenderer();
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
   }
