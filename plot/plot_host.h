@@ -27,6 +27,9 @@ class PlotHost {
   virtual bool IsZoomLocked() const = 0;
   // True for the marquee-zoom tool, false for the hand tool.
   virtual bool IsMarqueeZoomTool() const = 0;
+  // Switches the tool of every diagram and updates the tool bar; a host without tools
+  // ignores it.
+  virtual void SetMarqueeZoomTool(bool /*on*/) {}
   // Copies the source diagram's ranges to the other diagrams of the same abscissa.
   virtual void SyncDiagramAxes(const PlotState* source, bool copy_x, bool copy_y, bool all_tabs) = 0;
   // The application's default diagram style, from which plots take their trace styles.

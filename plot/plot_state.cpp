@@ -60,6 +60,13 @@ void PlotState::SetPlotList(const PlotData* plots, bool keep_styles) {
   RebuildAndRefresh();
 }
 
+PlotData* PlotState::ExchangePlotList(PlotData* plots) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlotData* old = plots_;
+  plots_ = plots;
+  return old;
+}
+
 uint32_t PlotState::GetCurrentCycle() const { return host_ && follow_host_cycle_ ? host_->GetCurrentCycle() : cycle_; }
 
 void PlotState::SetCycle(uint32_t cycle) {

@@ -43,6 +43,9 @@ class PlotState {
   // Replaces the list by a copy of `plots` and rebuilds. With `keep_styles` each new plot
   // takes the trace styles of the old plot at its position, where there is one.
   void SetPlotList(const PlotData* plots, bool keep_styles);
+  // Installs `plots` (taken over) under the plot mutex and returns the old list, which the
+  // caller frees once nothing can be drawing it. Nothing is rebuilt.
+  PlotData* ExchangePlotList(PlotData* plots);
 
   // The cycle the diagram shows: the host's cycle while the diagram follows the host's
   // cycle selector (and has a host), else its own.

@@ -23,15 +23,9 @@ namespace kordal::plot {
 
 wxDEFINE_EVENT(wxEVT_PLOT_UPDATED, wxCommandEvent);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(wxCAPlot, wxScrolledWindow)
-  EVT_COMMAND(wxID_ANY, wxEVT_PLOT_UPDATED, wxCAPlot::OnPlotUpdated)
-  EVT_ERASE_BACKGROUND(wxCAPlot::OnEraseBackground)
-  EVT_SIZE(wxCAPlot::OnSize)
-wxEND_EVENT_TABLE()
-    // clang-format on
+// The event table is in plot_window_menu.cpp with the handlers it binds.
 
-    bool wxCAPlot::fail_next_start_ = false;
+bool wxCAPlot::fail_next_start_ = false;
 
 namespace {
 
@@ -121,6 +115,7 @@ void wxCAPlot::DoInit() {
   fail_next_start_ = false;
   // A std::thread is created and run in one step, so its failure is the creation's.
   if (refused || !renderer_->Start()) logmessage(LOG_ERROR, "Could not create wxCAPlotRenderer thread!");
+  BuildMenus();
   MarkDirty();
 }
 

@@ -27,9 +27,13 @@
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string_view>
 
 #include "plot/diagram_draw.h"
@@ -37,6 +41,9 @@
 #include "plot/plot_layout.h"
 #include "plot/plot_renderer.h"
 #include "plot/plot_state.h"
+#include "plot/cursor_keys.h"
+#include "plot/mouse_tools.h"
+#include "plot/context_menu.h"
 
 struct DAQStructure;
 struct DataSource;
@@ -76,7 +83,7 @@ enum class PointerImage { kGrab, kOpenHand, kLeftRight, kUpDown, kZoom, kSlide, 
 // own pointer of the same purpose. Any other name gives the arrow. GUI thread.
 wxCursor LoadPointerImage(std::string_view name);
 
-class wxCAPlot : public wxScrolledWindow, private RendererClient {
+class wxCAPlot : public wxScrolledWindow, private RendererClient, private MouseToolsWindow {
  public:
   // `frame` is the child frame hosting the diagram (null in a dialog or panel); `daq` and
   // `host` may be null. The plot list is deep-copied. Starts the renderer (DoInit).
@@ -166,6 +173,63 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   // The title of prints and previews: the frame's caption, else "KordalRT".
   wxString PrintTitle() const;
 
+  // Context menus, view commands, mouse and keys (plot_window_menu.cpp, plot_window_mouse.cpp).
+  // Whether a command applies to what the diagram shows (the codes of plot/context_menu.h).
+  bool IsApplicable(int code) const;
+  // Makes the five context menus afresh: x axis, y axis, plot, outside and colour map.
+  void BuildMenus();
+  // Appends the command items to `menu` and sets their states.
+  void FillContextMenu(wxMenu* menu);
+  // Sets the check and enable states of the diagram's items in `menu`.
+  void UpdateMenu(wxMenu* menu);
+  // The diagram tools of the main tool bar; nothing for null.
+  void UpdateCommandStates(wxToolBar* tool_bar);
+  // The main window's tool bar, or null.
+  wxToolBar* MainToolBar() const;
+  // The owning child frame's icon for the first plot's abscissa.
+  void UpdateFrameIcon();
+  // The formatting dialog over the diagram (only with plots and a current layout); on OK
+  // repaints the diagram and the linked ones.
+  void OnDiagramSettings();
+  // A diagram shown by a dialog: no editing, no settings, no renaming.
+  void SetEmbedded(bool on) { embedded_ = on; }
+  bool IsEmbedded() const { return embedded_; }
+  wxMenu* ContextMenu(MenuKind kind) const { return menus_[static_cast<int>(kind)].get(); }
+  CursorKeyState& CursorKeys() { return cursor_keys_; }
+  const MouseTools& Mouse() const { return mouse_; }
+
+  void OnMouseEvent(wxMouseEvent& event);
+  void OnKey(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnToggleXLog(wxCommandEvent& event);
+  void OnToggleYLog(wxCommandEvent& event);
+  void OnToggleXOverlapping(wxCommandEvent& event);
+  void OnToggleWaterfall(wxCommandEvent& event);
+  void OnToggleSpectrogram(wxCommandEvent& event);
+  void OnSingleCursor(wxCommandEvent& event);
+  void OnTwinCursor(wxCommandEvent& event);
+  void OnEditDiagram(wxCommandEvent& event);
+  void OnDiagramSettingsCommand(wxCommandEvent& event);
+  void OnResetAxes(wxCommandEvent& event);
+  void OnRescaleX(wxCommandEvent& event);
+  void OnRescaleY(wxCommandEvent& event);
+  void OnRescaleXIncZero(wxCommandEvent& event);
+  void OnRescaleYIncZero(wxCommandEvent& event);
+  void OnZoomXStandard(wxCommandEvent& event);
+  void OnZoomBetweenCursors(wxCommandEvent& event);
+  void OnMarqueeZoomTool(wxCommandEvent& event);
+  void OnHandTool(wxCommandEvent& event);
+  void OnColourMap(wxCommandEvent& event);
+
+  // Test seams: popups go to `hook` instead of the modal menu loop; the event table's rows.
+  void SetPopupHookForTesting(std::function<void(wxMenu*)> hook) { popup_hook_ = std::move(hook); }
+  struct EventRow {
+    int event_type;
+    int id;
+    int last_id;
+  };
+  static std::vector<EventRow> EventTableForTesting();
+
   // Test seams: the picture the next paint shows and whether a frame waits for the swap.
   const wxImage& FrontPicture() const { return front_; }
   const wxImage& AxesPicture() const { return axes_; }
@@ -235,6 +299,21 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   wxPen band_pen_;
   wxCursor pointers_[static_cast<int>(PointerImage::kCount)];
   bool mouse_enabled_ = true;
+
+  // Context menus, mouse and keys.
+  bool HasFreeFrame() const override;
+  int BorderWidth() const override;
+  void StartFrameResize(FrameEdge edge) override;
+  void ActivateFrame() override;
+  void TakeFocus() override;
+  void ShowContextMenu(MenuKind kind) override;
+  void Repaint() override { Refresh(true, nullptr); }
+  MenuContext CurrentMenuContext() const;
+  std::unique_ptr<wxMenu> menus_[5];
+  bool embedded_ = false;
+  CursorKeyState cursor_keys_;
+  MouseTools mouse_{state_, layout_, cursor_keys_, *this};
+  std::function<void(wxMenu*)> popup_hook_;
 
   static bool fail_next_start_;
 

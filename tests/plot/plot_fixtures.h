@@ -23,12 +23,14 @@ class FakePlotHost : public kordal::plot::PlotHost {
     return was;
   }
   bool IsZoomLocked() const override { return false; }
-  bool IsMarqueeZoomTool() const override { return true; }
+  bool IsMarqueeZoomTool() const override { return marquee; }
+  void SetMarqueeZoomTool(bool on) override { marquee = on; }
   void SyncDiagramAxes(const kordal::plot::PlotState*, bool, bool, bool) override {}
   const DiagramStyle& GetDefaultDiagramStyle() const override { return style; }
 
   uint32_t cycle = 0;
   bool modified = false;
+  bool marquee = true;
   int modified_calls = 0;
   DiagramStyle style;
 };
