@@ -184,6 +184,8 @@ TEST_F(PlotDataTest, CalculatedCrankAngleFollowsTheTdcAlignment) {
     const float* x = plot_.x_axis->channel_data->data;
     const float offset = align ? 0.0f : 240.0f;
     for (uint32_t j : {0u, 1u, 360u, 719u}) EXPECT_FLOAT_EQ(x[j], -360.0f + j + offset) << j;
+    // The drawing reads one cycle's worth of x values: the record must say how many.
+    EXPECT_EQ(plot_.x_axis->channel_data->samples_per_cycle, 720u);
   }
   EXPECT_EQ(plot_.x_axis->units, "deg");
   EXPECT_EQ(plot_.x_axis->description, "Crank Angle for Cylinder " + std::to_string(file_->channels[0].cylinder));

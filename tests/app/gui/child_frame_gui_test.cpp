@@ -182,6 +182,9 @@ TEST_F(ChildFrameTest, DuplicatingADiagramCarriesItsLookAndCursors) {
   EXPECT_EQ(to->GetFrame(), copy);
   EXPECT_NE(to->State().GetPlotList(), from->State().GetPlotList());
   ASSERT_NE(to->State().GetPlotList(), nullptr);
+  // Built against its source again: the calculated crank angle is there to draw against.
+  ASSERT_NE(to->State().GetPlotList()->x_axis->channel_data, nullptr);
+  EXPECT_EQ(to->State().GetPlotList()->x_axis->channel_data->samples_per_cycle, 720u);
   const kordal::plot::PlotLayout& got = to->GetLayout();
   EXPECT_TRUE(to->State().colour_scheme.plot_background == from->State().colour_scheme.plot_background);
   EXPECT_TRUE(to->State().colour_scheme.grid == from->State().colour_scheme.grid);
@@ -491,7 +494,14 @@ TEST(ChildFramesInTheMainWindow, ShowADiagramAndADataList) {
   PlotData* plots = CreateDefaultPlot(&source, 0, false, false);
   auto* plot = new wxCAPlot(diagram, diagram, wxPoint(0, 0), diagram->GetClientSize(), nullptr, plots);
   FreePlotList(&plots);
+  plot->State().RebuildAndRefresh();
   kordal::plot::ResetAxes(plot->State(), plot->GetLayout(), kordal::plot::ClientSize{600, 420}, false);
+  float x_min = 0, x_max = 0;
+  uint32_t steps = 0;
+  int32_t magnitude = 0;
+  kordal::plot::GetXAxisRange(plot->State(), &x_min, &x_max, &steps, &magnitude);
+  EXPECT_FLOAT_EQ(x_min, -360.0f);
+  EXPECT_FLOAT_EQ(x_max, 360.0f);
   diagram->SetView(plot, kViewDiagram);
   diagram->SetSize(wxRect(20, 20, 640, 460));
   diagram->Show();

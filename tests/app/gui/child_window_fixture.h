@@ -109,6 +109,10 @@ inline FilePtr LiveFile(uint32_t cycles) {
   file->engine.stroke = 86.0f;
   file->engine.conrod_length = 143.5f;
   file->engine.compression_ratio = 16.0f;
+  file->engine.number_of_strokes = 4;
+  file->engine.number_of_cylinders = 4;
+  // 20 samples a degree: the pressure channels' theta indices.
+  Set_Crank_Resolution(file.get(), 7200);
   return file;
 }
 
