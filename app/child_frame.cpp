@@ -185,6 +185,12 @@ bool ChildFrame::SetView(void* view, int kind) {
     case kViewDyno: dyno_ = static_cast<wxDynoInterface*>(view); break;
     default: stored = false; break;
   }
+  if (stored) {
+    // The view goes below the caption band now rather than at the next idle time, so that
+    // the first paint and the panel's own layout already see its size.
+    LayoutCaptionAndContent();
+    if (kind == kViewDyno && dyno_->GetContent()) dyno_->GetContent()->Layout();
+  }
   Refresh(true);
   return stored;
 }
