@@ -37,6 +37,7 @@ using kordal::plot::wxCAPlot;
 using kordal::test::RunEventLoopFor;
 using kordal::test::RunEventLoopUntil;
 using test_windows::FakeMain;
+using test_windows::kWindowGoneMs;
 
 class ChildFrameTest : public ::testing::Test {
  protected:
@@ -53,8 +54,10 @@ class ChildFrameTest : public ::testing::Test {
   }
   void TearDown() override {
     SetRenamePrompt(nullptr);
+    // The windows go at idle time; their renderers read the test's acquisition until then.
+    wxWeakRef<FakeMain> gone(main_);
     main_->Destroy();
-    RunEventLoopFor(30);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }, kWindowGoneMs));
   }
 
   ChildFrame* DiagramFrame(const wxString& title) {
@@ -340,7 +343,7 @@ TEST_F(ChildFrameTest, ClosingAMaximisedDiagramMinimisesItAndStopsItsRenderer) {
   const std::size_t frames = main_->GetChildFrames().size();
   wxWeakRef<ChildFrame> gone(frame);
   frame->Close(true);
-  EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }, kWindowGoneMs));
   EXPECT_EQ(main_->GetChildFrames().size(), frames - 1);
 }
 
@@ -360,7 +363,7 @@ TEST_F(ChildFrameTest, ClosingWhileTheRendererDrawsIsClean) {
     RunEventLoopFor(60);
     wxWeakRef<ChildFrame> gone(frame);
     frame->Close(true);
-    EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }, kWindowGoneMs));
   }
   daq.daq_status = DAQ_OFFLINE;
 }

@@ -4,6 +4,7 @@
 // names the dyno panel looks for.
 #include <gtest/gtest.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,9 @@
 #include "tests/support/test_support.h"
 
 namespace kordal::app::test_windows {
+
+// How long a closed window may take to go: idle time comes late under a sanitizer.
+inline constexpr int kWindowGoneMs = 15000;
 
 // An MDI parent frame that is its own child-frame host.
 class FakeMain : public MdiParentFrame, public ChildFrameHost {

@@ -26,9 +26,11 @@ namespace kordal::app {
 namespace {
 
 using kordal::test::RunEventLoopFor;
+using kordal::test::RunEventLoopUntil;
 using test_windows::AddCycleChannel;
 using test_windows::AddPressureChannel;
 using test_windows::FakeMain;
+using test_windows::kWindowGoneMs;
 
 constexpr uint32_t kCycles = 8;
 
@@ -51,8 +53,10 @@ class DynoPanelTest : public ::testing::Test {
     RunEventLoopFor(30);
   }
   void TearDown() override {
+    // The windows go at idle time; their renderers read the test's acquisition until then.
+    wxWeakRef<FakeMain> gone(main_);
     main_->Destroy();
-    RunEventLoopFor(30);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }, kWindowGoneMs));
     daq_.daq_source = nullptr;
   }
 
@@ -275,7 +279,7 @@ TEST_F(DynoPanelTest, ClosingStopsTheRenderersAndFreesTheItems) {
   EXPECT_FALSE(panel->GetPressureVolumeDiagram()->HasRenderer());
   wxWeakRef<ChildFrame> gone(frame);
   frame->Close(true);
-  EXPECT_TRUE(kordal::test::RunEventLoopUntil([&] { return !gone; }));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return !gone; }, kWindowGoneMs));
   daq_.daq_status = DAQ_OFFLINE;
 }
 
