@@ -19,10 +19,7 @@ class MainFrameChildHost : public ChildFrameHost {
     if (!was) frame_->UpdateTitle();
     return was;
   }
-  void RefreshInterface() override {
-    frame_->SetRunButtons(frame_->guiRunState);
-    frame_->UpdateToolbarState();
-  }
+  void RefreshInterface() override { frame_->RefreshInterface(); }
   void UpdateToolbarState() override { frame_->UpdateToolbarState(); }
   void CloseTabWindows(wxWindow* keep, int32_t tab) override {
     for (MdiChildFrame* child : frame_->GetChildFrames()) {

@@ -208,8 +208,8 @@ void BuildAnalysis(PlotAxis* axis, PlotData* plot, std::string* title) {
   }
 }
 
-// A calculated axis owns its record and data. The drawing reads `per_cycle` values a cycle
-// from it, so the record must say how many.
+// A calculated axis owns its record and data.
+// `per_cycle` is what the record holds for one cycle: readers bound their reads by it.
 float* NewAxisRecord(PlotAxis* axis, uint64_t count, uint32_t per_cycle) {
   auto* record = static_cast<ChannelData*>(std::calloc(1, sizeof(ChannelData)));
   auto* data = static_cast<float*>(std::calloc(count ? count : 1, sizeof(float)));
