@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
@@ -32,6 +33,19 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kLowestAirTemperature = -40.0f;
 constexpr float kDefaultAirTemperature = 25.0f;
 
+// How many values a channel's buffer holds: a cycle's samples for every cycle over crank angle
+// or frequency, one value a cycle (samples_per_cycle of them) over cycles, and one run of
+// samples_per_cycle values for any other kind.
+std::size_t BufferLength(const ChannelData& channel, uint32_t cycles) {
+  const std::size_t per_cycle = channel.samples_per_cycle;
+  switch (channel.abscissa.type) {
+    case ABSCISSA_CRANKANGLE:
+    case ABSCISSA_FREQUENCY: return per_cycle * cycles;
+    case ABSCISSA_HISTOGRAM: return std::size_t{800} * cycles;
+    default: return per_cycle;
+  }
+}
+
 float Reading(const DynoReadings& readings, DynoChannel channel, float fallback) {
   return readings[channel].value_or(fallback);
 }
@@ -56,8 +70,7 @@ DynoReadings ReadDynoChannels(const FileData* file, AnalysisCollection* collecti
     if (Find_Channel_By_Name(file, kDynoChannelNames[i], 0, &index) == 0) continue;
     if (i != kDynoImep) {
       const ChannelData& channel = file->channels[index];
-      readings[i] =
-          DynoBufferValue(channel.data, std::size_t{channel.samples_per_cycle} * file->number_of_cycles, slot);
+      readings[i] = DynoBufferValue(channel.data, BufferLength(channel, file->number_of_cycles), slot);
       continue;
     }
     // The cylinder pressure is shown by its net IMEP, which only an analysed channel has.

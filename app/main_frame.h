@@ -30,6 +30,7 @@
 #include <string>
 
 #include "app/acquisition_start.h"
+#include "app/child_frame_host.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/run_control.h"
 #include "app/support_commands.h"
@@ -242,4 +243,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool stopPending_ = false;
   bool stopXCPPaused_ = false;
   bool stopWaitedForThreads_ = false;
+
+  // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
+ public:
+  kordal::app::ChildFrameHost* GetChildFrameHost();
+
+ private:
+  friend class kordal::app::MainFrameChildHost;
+  std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
@@ -204,7 +205,8 @@ class DynoFile : public ::testing::Test {
     buffers_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
       Copy_Bounded_Text(channels_[i].name, sizeof channels_[i].name, kDynoChannelNames[i]);
-      channels_[i].samples_per_cycle = 1;
+      channels_[i].abscissa.type = ABSCISSA_CYCLE;
+      channels_[i].samples_per_cycle = kCycles;  // one value a cycle
       for (uint32_t c = 0; c < kCycles; ++c) buffers_[i].push_back(100.0f * static_cast<float>(i) + c);
       channels_[i].data = buffers_[i].data();
     }
@@ -253,6 +255,18 @@ TEST_F(DynoFile, ChannelsWithoutDataForTheSlotCountAsMissing) {
   for (const std::optional<float>& reading : ReadDynoChannels(nullptr, &collection_, 0)) {
     EXPECT_EQ(reading, std::nullopt);
   }
+}
+
+TEST_F(DynoFile, BufferLengthFollowsTheChannelKind) {
+  // A per-cycle channel holds one value a cycle, not a cycle's samples for every cycle.
+  channels_[kDynoSpeed].samples_per_cycle = 2;
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 1)[kDynoSpeed], 1.0f);
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 2)[kDynoSpeed], std::nullopt);
+  // Over crank angle a cycle's samples follow each other for every cycle.
+  channels_[kDynoSpeed].abscissa.type = ABSCISSA_CRANKANGLE;
+  channels_[kDynoSpeed].samples_per_cycle = 1;
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 3)[kDynoSpeed], 3.0f);
+  EXPECT_EQ(ReadDynoChannels(&file_, &collection_, 4)[kDynoSpeed], std::nullopt);
 }
 
 TEST_F(DynoFile, CylinderPressureWithoutNetImepCountsAsMissing) {
