@@ -12,6 +12,10 @@ ChildKind ChildKindOfName(std::string_view name) {
 
 namespace {
 
+// The view kinds of a child frame that the refresh tells apart.
+constexpr int kDiagramView = 1;
+constexpr int kDataListView = 2;
+
 bool IsTabWindow(const DisplayChild* child) { return child && IsTabWindowName(child->GetName()); }
 
 }  // namespace
@@ -94,9 +98,9 @@ RefreshResult DisplayRefresher::Refresh(const ChildList& children, int32_t curre
     const double age = c->MsSinceRefresh();
     if (kind == ChildKind::kView) {
       const int view = c->GetViewKind();
-      if (view == kViewDiagram || view == kViewDataList) {
+      if (view == kDiagramView || view == kDataListView) {
         if (force || age > min_interval_ms) {
-          if (view == kViewDiagram && c->MsSinceRescale() > kRescaleIntervalMs) {
+          if (view == kDiagramView && c->MsSinceRescale() > kRescaleIntervalMs) {
             c->ApplyPendingRescale();
             c->RestartRescaleTimer();
           }

@@ -22,9 +22,6 @@ enum class ChildKind { kOther, kView, kDyno };
 ChildKind ChildKindOfName(std::string_view name);
 inline bool IsTabWindowName(std::string_view name) { return ChildKindOfName(name) != ChildKind::kOther; }
 
-// The view a child frame hosts (0 none).
-enum ViewKind : int { kViewNone = 0, kViewDiagram = 1, kViewDataList = 2, kViewDyno = 3 };
-
 // What the tab operations and the display refresh need of one child window.
 class DisplayChild {
  public:

@@ -9,6 +9,9 @@
 namespace kordal::app {
 namespace {
 
+// The view kinds of a child frame.
+constexpr int kDiagram = 1, kDataList = 2, kDyno = 3;
+
 // A child window that records what the refresh asked of it.
 struct FakeChild : DisplayChild {
   FakeChild(std::string n, int32_t t, int v, std::vector<std::string>* log = nullptr)
@@ -153,9 +156,9 @@ TEST(DecideTick, TimeBasedMovesOnlyAfterMoreThanAHundredthOfASecond) {
 
 TEST(DisplayRefresher, AMaximisedWindowIsTheOnlyOneRedrawn) {
   std::vector<std::unique_ptr<FakeChild>> w;
-  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kViewDiagram));
-  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kViewDiagram));
-  w.push_back(std::make_unique<FakeChild>("frame_3", 0, kViewDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_3", 0, kDiagram));
   w[2]->maximised = true;
   DisplayRefresher r;
   const RefreshResult res = r.Refresh(Pointers(w), 0, 100, true);
@@ -168,8 +171,8 @@ TEST(DisplayRefresher, AMaximisedWindowIsTheOnlyOneRedrawn) {
 
 TEST(DisplayRefresher, AMaximisedWindowOfAnotherTabDoesNotCount) {
   std::vector<std::unique_ptr<FakeChild>> w;
-  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kViewDiagram));
-  w.push_back(std::make_unique<FakeChild>("frame_2", 1, kViewDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_2", 1, kDiagram));
   w[1]->maximised = true;
   DisplayRefresher r;
   EXPECT_EQ(r.Refresh(Pointers(w), 0, 100, true).redrawn, 1u);
@@ -179,7 +182,7 @@ TEST(DisplayRefresher, AMaximisedWindowOfAnotherTabDoesNotCount) {
 
 TEST(DisplayRefresher, MinimisedFrozenAndHiddenWindowsAreNeverRedrawnNorTimed) {
   std::vector<std::unique_ptr<FakeChild>> w;
-  for (int i = 0; i < 4; ++i) w.push_back(std::make_unique<FakeChild>("frame_" + std::to_string(i), 0, kViewDiagram));
+  for (int i = 0; i < 4; ++i) w.push_back(std::make_unique<FakeChild>("frame_" + std::to_string(i), 0, kDiagram));
   w[0]->minimised = true;
   w[1]->frozen = true;
   w[2]->shown = false;
@@ -193,11 +196,11 @@ TEST(DisplayRefresher, MinimisedFrozenAndHiddenWindowsAreNeverRedrawnNorTimed) {
 
 TEST(DisplayRefresher, PacesByTheIntervalAndForceSkipsItExceptForDyno) {
   std::vector<std::unique_ptr<FakeChild>> w;
-  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kViewDiagram));
-  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kViewDataList));
-  w.push_back(std::make_unique<FakeChild>("dyno_3", 0, kViewDyno));
-  w.push_back(std::make_unique<FakeChild>("frame_4", 1, kViewDiagram));  // another tab
-  w.push_back(std::make_unique<FakeChild>("panel", 0, kViewDiagram));    // not ours
+  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kDataList));
+  w.push_back(std::make_unique<FakeChild>("dyno_3", 0, kDyno));
+  w.push_back(std::make_unique<FakeChild>("frame_4", 1, kDiagram));  // another tab
+  w.push_back(std::make_unique<FakeChild>("panel", 0, kDiagram));    // not ours
   for (auto& c : w) c->age = 50;
   DisplayRefresher r;
   const ChildList list = Pointers(w);
@@ -216,8 +219,8 @@ TEST(DisplayRefresher, PacesByTheIntervalAndForceSkipsItExceptForDyno) {
 
 TEST(DisplayRefresher, RescalesADiagramAtMostEveryHalfSecond) {
   std::vector<std::unique_ptr<FakeChild>> w;
-  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kViewDiagram));
-  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kViewDataList));
+  w.push_back(std::make_unique<FakeChild>("frame_1", 0, kDiagram));
+  w.push_back(std::make_unique<FakeChild>("frame_2", 0, kDataList));
   DisplayRefresher r;
   r.Refresh(Pointers(w), 0, 100, true);
   EXPECT_EQ(w[0]->rescales, 1);
@@ -232,7 +235,7 @@ TEST(DisplayRefresher, RotatingStartSpreadsTheFirstRedrawOverTheWindows) {
   std::vector<std::string> order;
   std::vector<std::unique_ptr<FakeChild>> w;
   for (int i = 0; i < 4; ++i)
-    w.push_back(std::make_unique<FakeChild>("frame_" + std::to_string(i), 0, kViewDiagram, &order));
+    w.push_back(std::make_unique<FakeChild>("frame_" + std::to_string(i), 0, kDiagram, &order));
   DisplayRefresher r;
   std::vector<int> first(4, 0);
   for (int tick = 0; tick < 20; ++tick) {
