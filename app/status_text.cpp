@@ -60,6 +60,12 @@ std::string FillNumbers(const std::string& text, std::initializer_list<uint32_t>
   return out;
 }
 
+std::string FillText(const std::string& text, const std::string& value) {
+  const std::size_t at = text.find("%s");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + value + text.substr(at + 2);
+}
+
 std::string VersionTitle(uint32_t major, uint32_t minor, uint32_t hotfix) {
   std::string title = FillNumbers("KordalRT %u.%u", {major, minor});
   if (hotfix != 0) title += FillNumbers(" Hotfix %u", {hotfix});
@@ -123,6 +129,41 @@ std::string Spinner::Next(bool acquiring, uint32_t cycle_counter) {
     last_counter_ = cycle_counter;
   }
   return kMarks[phase_];
+}
+
+std::optional<StatusIcon> StatusIconWatch::Next(const IconInput& in, const Translate& translate) {
+  std::optional<StatusIcon> icon;
+  if (in.vendor == VENDOR_REMOTE) {
+    if (remote_memo_ != in.remote_state) {
+      remote_memo_ = in.remote_state;
+      icon = StatusIcon{in.remote_state != 0, {}};
+      const std::string text =
+          Tr(translate, in.remote_state == 0 ? "Failed to connect to %s:%u" : "Connected to %s:%u");
+      // The numbers first: a host name is put in as it is, never read for "%u".
+      icon->tip = FillText(FillNumbers(text, {in.remote_port}), in.remote_host);
+    }
+    ak_state_memo_ = -1;
+    ak_control_memo_ = -1;
+    return icon;
+  }
+  if (ak_control_memo_ != in.ak_control || ak_state_memo_ != in.ak_state) {
+    icon = StatusIcon{in.ak_state == 3, {}};
+    if (in.ak_state == 3)
+      icon->tip = FillText(
+          FillNumbers(Tr(translate, in.ak_control == 1 ? "AK Controlled by %s:%u" : "AK Connection from %s:%u"),
+                      {in.ak_peer_port}),
+          in.ak_peer);
+    else if (in.ak_state == 1)
+      icon->tip = Tr(translate, "AK Disabled");
+    else if (in.ak_state == 2)
+      icon->tip = Tr(translate, "AK Waiting for Connection");
+    else
+      icon->tip = Tr(translate, "AK Status Unknown");
+    ak_control_memo_ = in.ak_control;
+    ak_state_memo_ = in.ak_state;
+  }
+  remote_memo_ = -1;
+  return icon;
 }
 
 ProgressBar LayoutProgressBar(int field_x, int field_y, int field_width, int field_height, int32_t value) {

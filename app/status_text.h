@@ -9,6 +9,7 @@
 // translated text is never used as a format. GUI thread; nothing here fails or reports.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 struct DAQStructure;
@@ -20,6 +21,9 @@ using Translate = std::function<std::string(const char*)>;
 // `text` with each "%u" replaced by the next of `values` (further "%u" left empty) and each
 // "%%" by "%".
 std::string FillNumbers(const std::string& text, std::initializer_list<uint32_t> values);
+
+// `text` with its first "%s" replaced by `value` (taken as it is).
+std::string FillText(const std::string& text, const std::string& value);
 
 // "KordalRT <major>.<minor>" with " Hotfix <n>" when the hotfix number is not 0.
 std::string VersionTitle(uint32_t major, uint32_t minor, uint32_t hotfix);
@@ -64,6 +68,35 @@ class Spinner {
  private:
   int phase_ = 0;
   uint32_t last_counter_ = 0;
+};
+
+// The status icon's picture and tool tip, set only when what they show changed.
+struct StatusIcon {
+  bool connected = false;
+  std::string tip;
+};
+struct IconInput {
+  uint32_t vendor = 0;
+  uint32_t remote_state = 0;
+  uint32_t ak_state = 0;  // 1 disabled, 2 waiting, 3 connected
+  uint32_t ak_control = 0;
+  std::string ak_peer;  // address of the AK client
+  uint32_t ak_peer_port = 0;
+  std::string remote_host;  // of the remote unit, from the options
+  uint32_t remote_port = 0;
+};
+// Remembers the states last shown (none at first) for the whole run of the program: a remote
+// unit watches its remote state, any other vendor the AK server; switching between them
+// forgets the other side, so that its next state is shown again.
+class StatusIconWatch {
+ public:
+  // The icon to show now, or nothing when it is unchanged.
+  std::optional<StatusIcon> Next(const IconInput& in, const Translate& translate = {});
+
+ private:
+  int64_t remote_memo_ = -1;
+  int64_t ak_state_memo_ = -1;
+  int64_t ak_control_memo_ = -1;
 };
 
 // The progress bar over a status field: the frame, the filled part and the centred label.

@@ -171,3 +171,61 @@ TEST(LayoutProgressBar, ClampsTheValueAndCentresNothingButTheLabel) {
 
 }  // namespace
 }  // namespace kordal::app
+
+namespace kordal::app {
+namespace {
+
+TEST(StatusIconWatch, RemoteUnitShowsItsConnectionOnceForEachChange) {
+  StatusIconWatch watch;
+  IconInput in;
+  in.vendor = VENDOR_REMOTE;
+  in.remote_host = "127.0.0.1";
+  in.remote_port = 22221;
+  std::optional<StatusIcon> icon = watch.Next(in);
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->connected);
+  EXPECT_EQ(icon->tip, "Failed to connect to 127.0.0.1:22221");
+  EXPECT_FALSE(watch.Next(in));
+  in.remote_state = 3;
+  icon = watch.Next(in);
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(icon->connected);
+  EXPECT_EQ(icon->tip, "Connected to 127.0.0.1:22221");
+  in.remote_host = "%u%s";  // a host is never read as a format
+  in.remote_state = 0;
+  EXPECT_EQ(watch.Next(in)->tip, "Failed to connect to %u%s:22221");
+}
+
+TEST(StatusIconWatch, AkServerStatesAndSwitchingSides) {
+  StatusIconWatch watch;
+  IconInput in;
+  in.vendor = VENDOR_NIDAQMX;
+  in.ak_peer = "10.0.0.5";
+  in.ak_peer_port = 4000;
+  const struct {
+    uint32_t state, control;
+    bool connected;
+    const char* tip;
+  } cases[] = {{3, 1, true, "AK Controlled by 10.0.0.5:4000"},
+               {3, 0, true, "AK Connection from 10.0.0.5:4000"},
+               {1, 0, false, "AK Disabled"},
+               {2, 0, false, "AK Waiting for Connection"},
+               {0, 0, false, "AK Status Unknown"}};
+  for (const auto& c : cases) {
+    in.ak_state = c.state;
+    in.ak_control = c.control;
+    const std::optional<StatusIcon> icon = watch.Next(in);
+    ASSERT_TRUE(icon) << c.tip;
+    EXPECT_EQ(icon->connected, c.connected);
+    EXPECT_EQ(icon->tip, c.tip);
+    EXPECT_FALSE(watch.Next(in)) << c.tip;
+  }
+  // A remote unit in between forgets the AK states: the same state is shown again.
+  IconInput remote = in;
+  remote.vendor = VENDOR_REMOTE;
+  EXPECT_TRUE(watch.Next(remote));
+  EXPECT_TRUE(watch.Next(in));
+}
+
+}  // namespace
+}  // namespace kordal::app
