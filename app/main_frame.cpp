@@ -259,12 +259,6 @@ void MainFrame::CreateCycleControls() {
   SetCurrentCycle(0);
 }
 
-void MainFrame::SetCurrentCycle(uint32_t cycle) {
-  currentCycle = cycle;
-  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
-  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
-}
-
 void MainFrame::SetStatusField(int field, const wxString& text) {
   if (wxStatusBar* bar = GetStatusBar(); bar && field < bar->GetFieldsCount()) bar->SetStatusText(text, field);
 }
