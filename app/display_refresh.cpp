@@ -1,5 +1,6 @@
 #include "app/display_refresh.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace kordal::app {
@@ -52,6 +53,23 @@ uint32_t TargetCycle(uint32_t display_cycle, bool ring_wrapped, uint32_t ring_cy
 uint32_t ClampCycle(uint32_t cycle, uint32_t cycle_count) {
   if (cycle < cycle_count) return cycle;
   return cycle_count > 0 ? cycle_count - 1 : 0;
+}
+
+uint32_t SliderCycle(bool acquiring, uint32_t display_cycle, uint32_t slider_position, uint32_t cycle_count) {
+  return ClampCycle(acquiring ? display_cycle : slider_position, cycle_count);
+}
+
+std::optional<uint32_t> EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text,
+                                   uint32_t cycle_count) {
+  if (acquiring) return ClampCycle(display_cycle, cycle_count);
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(begin, &end, 10);
+  if (end == begin || *end != '\0' || errno == ERANGE) return std::nullopt;
+  if (number < 1) return 0u;
+  if (number - 1 >= static_cast<long long>(cycle_count)) return ClampCycle(cycle_count, cycle_count);
+  return static_cast<uint32_t>(number - 1);
 }
 
 TickDecision DecideTick(const TickInput& in) {

@@ -11,6 +11,7 @@
 //
 // GUI thread only. Nothing here fails or reports: windows of other kinds are skipped.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,14 @@ uint32_t TargetCycle(uint32_t display_cycle, bool ring_wrapped, uint32_t ring_cy
 // The cycle the slider shows for a request: the last cycle for one at or past `cycle_count`.
 // A count of 0 shows cycle 0 (the last cycle of no cycles would index past every buffer).
 uint32_t ClampCycle(uint32_t cycle, uint32_t cycle_count);
+
+// The cycle the slider and the cycle box choose. While the acquisition is not offline they
+// follow the display cycle, whatever the user moved or typed. The box's text is a 1-based
+// cycle number; 0 and negative numbers give the first cycle, numbers past the last cycle the
+// last; text that is not a whole number chooses nothing.
+uint32_t SliderCycle(bool acquiring, uint32_t display_cycle, uint32_t slider_position, uint32_t cycle_count);
+std::optional<uint32_t> EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text,
+                                   uint32_t cycle_count);
 
 // What a render tick reads of the acquisition, and what it does.
 struct TickInput {

@@ -121,6 +121,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
+  Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
 }
 
 MainFrame::~MainFrame() {

@@ -103,6 +103,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // and the entry (1-based) and redraws the current tab's windows at once.
   void SetCurrentCycle(uint32_t cycle);
   uint32_t GetCurrentCycle() const { return currentCycle; }
+  // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
+  void OnCycleSlider(wxCommandEvent& event);
+  void OnCycleEntered(wxCommandEvent& event);
   // Redraws the current tab's windows that are due (all but dyno windows with `force`).
   void RefreshDiagrams(bool force);
   // Re-applies the diagram style to every window and redraws it.

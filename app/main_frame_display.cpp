@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,20 @@ void MainFrame::SetCurrentCycle(uint32_t cycle) {
   if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
   if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
   RefreshDiagrams(true);
+}
+
+void MainFrame::OnCycleSlider(wxCommandEvent&) {
+  const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
+  const uint32_t position = cycleSlider ? static_cast<uint32_t>(std::max(0, cycleSlider->GetValue())) : 0;
+  SetCurrentCycle(kordal::app::SliderCycle(acquiring, daq ? daq->display_cycle.load() : 0, position, cycleCount));
+}
+
+void MainFrame::OnCycleEntered(wxCommandEvent&) {
+  const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
+  const wxString text = cycleEntry ? cycleEntry->GetValue() : wxString();
+  if (const std::optional<uint32_t> cycle =
+          kordal::app::EntryCycle(acquiring, daq ? daq->display_cycle.load() : 0, text.utf8_string(), cycleCount))
+    SetCurrentCycle(*cycle);
 }
 
 void MainFrame::RefreshDiagrams(bool force) {

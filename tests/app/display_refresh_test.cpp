@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,21 @@ TEST(ClampCycle, ShowsTheLastCycleForOneBeyondAndZeroWithoutCycles) {
   EXPECT_EQ(ClampCycle(0, 100), 0u);
   EXPECT_EQ(ClampCycle(7, 0), 0u);
   EXPECT_EQ(ClampCycle(0xFFFFFFFFu, 0), 0u);
+}
+
+TEST(CycleRelays, TheSliderAndTheBoxChooseExistingCycles) {
+  EXPECT_EQ(SliderCycle(false, 50, 7, 100), 7u);
+  EXPECT_EQ(SliderCycle(false, 50, 250, 100), 99u);
+  EXPECT_EQ(SliderCycle(true, 50, 7, 100), 50u) << "acquiring follows the display cycle";
+  EXPECT_EQ(SliderCycle(false, 0, 0, 0), 0u) << "no cycles at all";
+  const struct {
+    const char* text;
+    std::optional<uint32_t> cycle;
+  } cases[] = {{"1", 0u},  {"42", 41u}, {"100", 99u}, {"101", 99u}, {"0", 0u},
+               {"-5", 0u}, {"", {}},    {"12x", {}},  {"x", {}},    {"99999999999999999999", {}}};
+  for (const auto& c : cases) EXPECT_EQ(EntryCycle(false, 0, c.text, 100), c.cycle) << c.text;
+  EXPECT_EQ(EntryCycle(true, 30, "5", 100), 30u);
+  EXPECT_EQ(EntryCycle(false, 0, "5", 0), 0u);
 }
 
 TEST(DecideTick, ANewDisplayCycleIsShownAtOnce) {

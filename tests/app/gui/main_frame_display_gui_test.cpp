@@ -139,6 +139,34 @@ TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   EXPECT_EQ(Entry()->GetValue(), "1");
 }
 
+TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  Slider()->SetValue(30);
+  wxCommandEvent slid(wxEVT_SLIDER, Slider()->GetId());
+  slid.SetEventObject(Slider());
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 30u);
+  EXPECT_EQ(Entry()->GetValue(), "31");
+  Entry()->ChangeValue("0");
+  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+  entered.SetEventObject(Entry());
+  Entry()->GetEventHandler()->ProcessEvent(entered);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  // While acquiring both follow the display cycle.
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->display_cycle = 64;
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 64u);
+  daq_->daq_status = DAQ_OFFLINE;
+  // Without any cycle the slider shows cycle 0.
+  daq_->cycles = 0;
+  frame_->UpdateMaxCycles();
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(Entry()->GetValue(), "1");
+}
+
 TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
   daq_->cycles = 100;
   frame_->UpdateMaxCycles();
