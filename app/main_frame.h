@@ -33,6 +33,7 @@
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/render_timer.h"
+#include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/support_commands.h"
 #include "daq/daq_structure.h"
@@ -247,6 +248,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxString progressTitle;
   kordal::app::Spinner spinner_;
   kordal::app::StatusIconWatch statusIconWatch_;
+  kordal::app::WheelReadout wheelReadout_;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

@@ -11,8 +11,10 @@
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/status_readouts.h"
 #include "app/status_summary.h"
 #include "diagram/data_source.h"
+#include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
 #include "util/version.h"
 
@@ -154,8 +156,18 @@ void MainFrame::UpdateStatusBar() {
   const std::string state = kordal::app::StateText(in, status, TranslateText);
   const bool acquiring = (status == DAQ_STARTING || status == DAQ_RUNNING) && in.sub_state == ACQUIRING;
   const std::string spinner = spinner_.Next(acquiring, in.cycle_counter);
-  // The speed, wheel and information read-outs join these fields with their own texts.
-  const std::string speed, wheel, information;
+  const kordal::app::WheelTexts readouts = wheelReadout_.Next(kordal::app::ReadWheelInput(*daq, status), TranslateText);
+  const std::string& speed = readouts.speed;
+  const std::string& wheel = readouts.wheel;
+  if (readouts.mismatch_message)
+    wxUserMessageBox(_("The measured trigger wheel profile does not match the DAQ configuration"), wxICON_EXCLAMATION);
+  if (readouts.fault_message)
+    wxUserMessageBox(
+        _("The missing tooth profile is not normal.  Check clock edge type (rising/falling) and the number "
+          "of missing teeth"),
+        wxICON_EXCLAMATION);
+  // The information read-out joins these fields with its own text.
+  const std::string information;
 
   AppOptions* options = GetAppOptions();
   if (statusIcon) {

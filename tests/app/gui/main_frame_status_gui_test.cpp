@@ -102,9 +102,29 @@ TEST_F(MainFrameStatus, FieldsFollowTheStateAndTheSpinner) {
   }
   Refresh();
   EXPECT_EQ(Field(0), "Acquiring Simulated Data | ");
-  EXPECT_EQ(daq_->summary_text, "Acquiring Simulated Data\n");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Simulated Data\n- RPM\n- CDM\n");
   EXPECT_EQ(Field(3), "");
   EXPECT_EQ(Field(4), "");
+}
+
+TEST_F(MainFrameStatus, SpeedAndWheelReadOutsFillTheirFieldsAndTheSummary) {
+  daq_->vendor = VENDOR_NIDAQMX;
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = ACQUIRING;
+  daq_->run_cycle_count = 100;
+  daq_->speed_calculation = 1;
+  daq_->encoder_resolution = 60;
+  daq_->sync_teeth = 60;
+  daq_->sync_gaps = 2;
+  daq_->engine_speed = 1500.0f;
+  Refresh();
+  EXPECT_EQ(Field(1), "1500 RPM");
+  EXPECT_EQ(Field(2), "60-2 CDM");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Data\n1500 RPM\n60-2 CDM\n");
+  daq_->daq_status = DAQ_OFFLINE;
+  Refresh();
+  EXPECT_EQ(Field(1), "");
+  EXPECT_EQ(Field(2), "");
 }
 
 TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
