@@ -123,6 +123,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
   Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
+  Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
 }
 
 MainFrame::~MainFrame() {
@@ -256,6 +257,8 @@ void MainFrame::CreateCycleControls() {
     x -= control->GetSize().GetWidth() + 2;
     control->Move(x, 2);
   }
+  bar->Bind(wxEVT_LEFT_DCLICK, &MainFrame::OnStatusBarMenu, this);
+  bar->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnStatusBarMenu, this);
   bar->Refresh();
   bar->Layout();
   SetCurrentCycle(0);

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,14 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Refreshes the status bar's fields, at most once per 100 ms; also publishes the summary.
   void UpdateStatusBar();
   int32_t GetProgressValue() const { return progressValue; }
+  // The information menu of the status bar's fourth field (right press) and its double-click
+  // step; the menu's commands choose the options' information quantity.
+  void OnStatusBarMenu(wxMouseEvent& event);
+  void OnStatusQuantity(wxCommandEvent& event);
+  // The menu a right press opens, checked at the current quantity; the caller owns it.
+  wxMenu* BuildStatusMenu() const;
+  // Tests see the menu instead of a pop-up, which would wait for the user.
+  void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
@@ -249,6 +258,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   kordal::app::Spinner spinner_;
   kordal::app::StatusIconWatch statusIconWatch_;
   kordal::app::WheelReadout wheelReadout_;
+  std::function<void(wxMenu*)> statusMenuShown_;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

@@ -5,12 +5,14 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/status_menu.h"
 #include "app/status_readouts.h"
 #include "app/status_summary.h"
 #include "diagram/data_source.h"
@@ -216,4 +218,53 @@ void MainFrame::UpdateStatusBar() {
     if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
   }
   StartElapsedTimer();
+}
+
+wxMenu* MainFrame::BuildStatusMenu() const {
+  AppOptions* options = GetAppOptions();
+  const int checked = kordal::app::CheckedStatusItem(options ? options->acquisitionInformation.load() : -1);
+  auto* menu = new wxMenu;
+  menu->AppendCheckItem(kordal::app::kRotateInfoId, _("Rotate Info"));
+  menu->AppendSeparator();
+  for (const kordal::app::StatusSubmenu& sub : kordal::app::StatusMenuLayout()) {
+    auto* submenu = new wxMenu;
+    for (const kordal::app::StatusMenuItem& item : sub.items) {
+      if (item.id == 0)
+        submenu->AppendSeparator();
+      else
+        submenu->AppendCheckItem(item.id, wxGetTranslation(item.label));
+    }
+    menu->AppendSubMenu(submenu, wxGetTranslation(sub.label));
+  }
+  if (daq && daq->monitor_flags.load() != 0) {
+    menu->AppendSeparator();
+    menu->Append(kordal::app::kResetAlarmsId, _("Reset Alarms"));
+  }
+  if (checked != 0)
+    if (wxMenuItem* item = menu->FindItem(checked)) item->Check(true);
+  return menu;
+}
+
+void MainFrame::OnStatusBarMenu(wxMouseEvent& event) {
+  event.Skip();
+  wxStatusBar* bar = GetStatusBar();
+  wxRect field;
+  if (!bar || bar->GetFieldsCount() <= 3 || !bar->GetFieldRect(3, field)) return;
+  if (event.GetX() < field.GetLeft() || event.GetX() > field.GetRight()) return;
+  if (event.LeftDClick()) {
+    if (AppOptions* options = GetAppOptions())
+      options->acquisitionInformation = kordal::app::StepStatusQuantity(options->acquisitionInformation.load());
+  } else if (event.RightDown()) {
+    std::unique_ptr<wxMenu> menu(BuildStatusMenu());
+    const wxPoint at = ScreenToClient(bar->ClientToScreen(event.GetPosition()));
+    if (statusMenuShown_)
+      statusMenuShown_(menu.get());
+    else
+      PopupMenu(menu.get(), at);
+  }
+}
+
+void MainFrame::OnStatusQuantity(wxCommandEvent& event) {
+  if (AppOptions* options = GetAppOptions())
+    options->acquisitionInformation = kordal::app::QuantityOfCommand(event.GetId());
 }

@@ -1,12 +1,14 @@
 // The main window's title, headless tick and status icon in the started program, where the
 // application options and the project path exist.
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
@@ -93,6 +95,78 @@ TEST_F(MainFrameStateGuiTest, RemoteUnitToolTipNamesTheConfiguredHost) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->GetToolTipText(), "Failed to connect to 127.0.0.1:22221");
   daq->vendor = VENDOR_SIMULATED;
+  Finish(app);
+}
+
+// A mouse event on the status bar at `x`, the middle of its height.
+void Mouse(wxStatusBar* bar, wxEventType type, int x) {
+  wxMouseEvent event(type);
+  event.SetEventObject(bar);
+  event.SetPosition(wxPoint(x, bar->GetSize().GetHeight() / 2));
+  if (type == wxEVT_LEFT_DCLICK) event.SetLeftDown(true);
+  if (type == wxEVT_RIGHT_DOWN) event.SetRightDown(true);
+  bar->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(MainFrameStateGuiTest, InformationMenuOnTheFourthField) {
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  wxStatusBar* bar = frame->GetStatusBar();
+  wxRect field;
+  ASSERT_TRUE(bar->GetFieldRect(3, field));
+  int shown = 0;
+  wxMenu* last = nullptr;
+  int checked_id = -1;
+  frame->SetStatusMenuHookForTesting([&](wxMenu* menu) {
+    ++shown;
+    last = menu;
+    checked_id = 0;
+    for (int id = 1327; id <= 1360; ++id)
+      if (wxMenuItem* item = menu->FindItem(id); item && item->IsChecked()) checked_id = id;
+  });
+  auto& quantity = app->options->acquisitionInformation;
+
+  quantity = 4;
+  Mouse(bar, wxEVT_RIGHT_DOWN, field.GetLeft() - 2);
+  EXPECT_EQ(shown, 0) << "outside the field nothing opens";
+  Mouse(bar, wxEVT_RIGHT_DOWN, field.GetLeft() + 3);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(checked_id, 1332);
+  quantity = 31;
+  Mouse(bar, wxEVT_RIGHT_DOWN, field.GetRight());
+  EXPECT_EQ(checked_id, 0) << "31 has no item";
+  quantity = -1;
+  Mouse(bar, wxEVT_RIGHT_DOWN, field.GetLeft());
+  EXPECT_EQ(checked_id, 1327);
+
+  // "Reset Alarms" only with a warning word.
+  std::unique_ptr<wxMenu> plain(frame->BuildStatusMenu());
+  EXPECT_EQ(plain->FindItem(1267), nullptr);
+  EXPECT_EQ(plain->GetMenuItemCount(), 8u);
+  frame->GetDAQ()->monitor_flags = 1;
+  std::unique_ptr<wxMenu> alarms(frame->BuildStatusMenu());
+  EXPECT_NE(alarms->FindItem(1267), nullptr);
+  EXPECT_EQ(alarms->GetMenuItemCount(), 10u);
+  frame->GetDAQ()->monitor_flags = 0;
+
+  // Double clicks step a fixed quantity and leave rotation alone.
+  Mouse(bar, wxEVT_LEFT_DCLICK, field.GetLeft() + 3);
+  EXPECT_EQ(quantity.load(), -1);
+  quantity = 30;
+  Mouse(bar, wxEVT_LEFT_DCLICK, field.GetLeft() + 3);
+  EXPECT_EQ(quantity.load(), 0);
+  quantity = 32;
+  Mouse(bar, wxEVT_LEFT_DCLICK, field.GetLeft() + 3);
+  EXPECT_EQ(quantity.load(), 0);
+  Mouse(bar, wxEVT_LEFT_DCLICK, field.GetRight() + 5);
+  EXPECT_EQ(quantity.load(), 0);
+
+  // A menu command chooses the quantity.
+  wxCommandEvent choose(wxEVT_MENU, 1346);
+  frame->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_EQ(quantity.load(), 18);
+  frame->SetStatusMenuHookForTesting(nullptr);
   Finish(app);
 }
 
