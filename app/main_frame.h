@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/render_timer.h"
+#include "app/information_field.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/support_commands.h"
@@ -164,6 +166,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildStatusMenu() const;
   // Tests see the menu instead of a pop-up, which would wait for the user.
   void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
+  // The wall clock the rotating information item follows (null: the system's).
+  void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
@@ -259,6 +263,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   kordal::app::StatusIconWatch statusIconWatch_;
   kordal::app::WheelReadout wheelReadout_;
   std::function<void(wxMenu*)> statusMenuShown_;
+  kordal::app::InformationField informationField_;
+  std::function<std::time_t()> utcClock_;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

@@ -9,6 +9,7 @@
 #include <wx/tooltip.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +36,8 @@ class MainFrameStatus : public ::testing::Test {
     frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 600), wxDEFAULT_FRAME_STYLE);
     frame_->CreateStatusBar(1);
     frame_->CreateCycleControls();
+    // 14:03:44 UTC: the rotating information shows item 2.
+    frame_->SetUtcClockForTesting([] { return std::time_t(1797602624); });
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
@@ -102,8 +105,8 @@ TEST_F(MainFrameStatus, FieldsFollowTheStateAndTheSpinner) {
   }
   Refresh();
   EXPECT_EQ(Field(0), "Acquiring Simulated Data | ");
-  EXPECT_EQ(daq_->summary_text, "Acquiring Simulated Data\n- RPM\n- CDM\n");
-  EXPECT_EQ(Field(3), "");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Simulated Data\n- RPM\n- CDM\nStatistics: 0.0 ms");
+  EXPECT_EQ(Field(3), "Statistics: 0.0 ms");
   EXPECT_EQ(Field(4), "");
 }
 
@@ -120,11 +123,28 @@ TEST_F(MainFrameStatus, SpeedAndWheelReadOutsFillTheirFieldsAndTheSummary) {
   Refresh();
   EXPECT_EQ(Field(1), "1500 RPM");
   EXPECT_EQ(Field(2), "60-2 CDM");
-  EXPECT_EQ(daq_->summary_text, "Acquiring Data\n1500 RPM\n60-2 CDM\n");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Data\n1500 RPM\n60-2 CDM\nStatistics: 0.0 ms");
   daq_->daq_status = DAQ_OFFLINE;
   Refresh();
   EXPECT_EQ(Field(1), "");
   EXPECT_EQ(Field(2), "");
+}
+
+TEST_F(MainFrameStatus, InformationFieldRotatesByTheClockAndShowsTheHoveredCycle) {
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = CONFIGURING_DAQ;
+  daq_->time_stats = 2.5f;
+  Refresh();
+  EXPECT_EQ(Field(3), "Statistics: 2.5 ms");
+  frame_->SetUtcClockForTesting([] { return std::time_t(1797602639); });  // 14:03:59
+  daq_->run_cycle_count = 77;
+  Refresh();
+  EXPECT_EQ(Field(3), "Total Cycles: 77");
+  daq_->hovered_cycle = 12;
+  Refresh();
+  EXPECT_EQ(Field(3), "Cycle 12");
+  EXPECT_EQ(daq_->summary_text, "Configuring DAQ\n- RPM\n- CDM\nCycle 12");
+  daq_->hovered_cycle = -1;
 }
 
 TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
