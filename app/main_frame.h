@@ -28,14 +28,16 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/acquisition_start.h"
 #include "app/child_frame_host.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
-#include "app/render_timer.h"
 #include "app/information_field.h"
+#include "app/render_timer.h"
+#include "app/run_control.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/support_commands.h"
@@ -49,6 +51,8 @@ class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
 class wxStatusBar;
+class wxTimer;
+class wxTimerEvent;
 struct DataSource;
 struct PlotData;
 
@@ -88,7 +92,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void Load_Virtual_Engine();
 
   // Parts the later commands complete; each does the least start-up and close need.
-  void SetRunButtons(int32_t state) { guiRunState = state; }
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -183,6 +186,59 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
   int UploadFile(const wxString& path);
 
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
+  // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
+  // the ribbon; nothing without a DAQStructure.
+  void SetRunButtons(int32_t state);
+  // The render timer's pace: 10 ms while a run goes on (fast), 100 ms otherwise; restarts the
+  // timer only when the pace changes. Logs "TimedRender() called before StartTimer()" without
+  // a render timer.
+  void TimedRender(bool fast);
+  // Switches the recording flag and its companions, then re-applies the run buttons.
+  void UpdateRecordingState(bool recording);
+  // False while a recording runs; otherwise clears the capture counters and starts one.
+  bool StartRecording();
+  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  bool StopRecording();
+  // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
+  // (nothing but the log line for a null frame); true.
+  static bool GoOnline(MainFrame* frame);
+  static bool GoOffline(MainFrame* frame);
+  static bool GoStartRecording(MainFrame* frame);
+  static bool GoStopRecording(MainFrame* frame);
+  // The XCP pause and the remote hand-overs (kordal::app::PauseXCP, UpdateRemoteConfig,
+  // DownloadRemoteConfig); they sleep without dispatching events.
+  bool PauseXCPThread();
+  void UpdateRemote();
+  void GetRemoteConfig();
+  // Re-applies the run buttons of the current run state and the tool-bar state.
+  void RefreshInterface();
+  // Tests replace the waits' sleep and the recording-file dialog.
+  void SetRunSleeper(kordal::app::Sleeper sleep) { runSleeper_ = std::move(sleep); }
+  void SetRecordingDialog(std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> ask) {
+    recordingDialog_ = std::move(ask);
+  }
+  bool IsFastRender() const { return fastRender; }
+
+  // Stopping a run (app/main_frame_stop.cpp; the rules without the window are app/run_stop.h).
+  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
+  void OnGoOffline(wxCommandEvent& event);
+  void OnDAQFinished(wxCommandEvent& event);
+  void OnDAQFinishedClose(wxCommandEvent& event);
+  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
+  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
+  // or processed while a run thread is alive: the window stays stopping and tries again every
+  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
+  // calls it with false after setting a running status to finishing; the threads it never
+  // created must not be left initialising (the stop would wait for them).
+  void DAQFinished(bool wait);
+  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
+  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
+  // True while a stop waits for run threads that outlived its wait.
+  bool IsStopPending() const { return stopPending_; }
+  static constexpr int kStopRetryInterval = 1000;  // ms
+
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
   int32_t GetGuiRunState() const { return guiRunState; }
@@ -251,8 +307,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Display refresh and tabs.
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
-  std::unique_ptr<kordal::app::RenderTimer> renderTimer;
-  bool renderFast = false;
+  std::unique_ptr<kordal::app::RenderTimer> renderTimer;  // its pace: renderInterval, fastRender
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
@@ -273,4 +328,21 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
  private:
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
+
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
+  kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
+  uint32_t renderInterval = 100;  // ms
+  bool fastRender = false;
+  kordal::app::Sleeper runSleeper_;
+  std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
+
+  // Stopping a run
+  void BindRunEvents();
+  void CompleteStop();
+  void OnStopRetry(wxTimerEvent& event);
+  wxTimer* stopRetry_ = nullptr;  // owned by the window
+  bool stopPending_ = false;
+  bool stopXCPPaused_ = false;
+  bool stopWaitedForThreads_ = false;
 };

@@ -114,8 +114,8 @@ std::vector<std::unique_ptr<kordal::app::DisplayChild>> MainFrame::CollectDispla
 void MainFrame::StartTimer() {
   renderTimer.reset();
   renderTimer = std::make_unique<kordal::app::RenderTimer>([this] { OnRenderTimer(); });
-  renderFast = false;
-  renderTimer->period = kTimerPeriodMs;
+  fastRender = false;
+  renderInterval = kTimerPeriodMs;
   renderTimer->Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The main window's render timer: every tick runs the main window's display tick on the GUI
-// thread, unless the timer is paused. Long operations (a project reset, a tab rebuild) pause it
-// by counting the pause counter up and down again; ticks that fall into a pause are skipped,
-// not queued. GUI thread only; nothing here fails.
+// The main window's render timer (its pace is the main window's): every tick runs the main window's display tick on the
+// GUI thread, unless the timer is paused. Long operations (a project reset, a tab rebuild) pause it by counting the
+// pause counter up and down again; ticks that fall into a pause are skipped, not queued. GUI thread only; nothing here
+// fails.
 #include <wx/timer.h>
 
 #include <cstdint>

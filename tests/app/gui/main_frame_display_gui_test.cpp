@@ -101,7 +101,6 @@ TEST_F(MainFrameDisplay, StartTimerRunsARepeatingHundredMillisecondTimer) {
   EXPECT_TRUE(timer->IsRunning());
   EXPECT_EQ(timer->GetInterval(), 100);
   EXPECT_FALSE(timer->IsOneShot());
-  EXPECT_EQ(timer->period, 100u);
   frame_->StartTimer();  // a second start replaces the timer
   EXPECT_TRUE(frame_->GetRenderTimer()->IsRunning());
 }
