@@ -124,6 +124,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
+  Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
+  Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
   BindRunEvents();
 }
 
@@ -259,15 +262,11 @@ void MainFrame::CreateCycleControls() {
     x -= control->GetSize().GetWidth() + 2;
     control->Move(x, 2);
   }
+  bar->Bind(wxEVT_LEFT_DCLICK, &MainFrame::OnStatusBarMenu, this);
+  bar->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnStatusBarMenu, this);
   bar->Refresh();
   bar->Layout();
   SetCurrentCycle(0);
-}
-
-void MainFrame::SetCurrentCycle(uint32_t cycle) {
-  currentCycle = cycle;
-  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
-  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
 }
 
 void MainFrame::SetStatusField(int field, const wxString& text) {
