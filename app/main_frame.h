@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "app/acquisition_start.h"
+#include "app/child_frame_host.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/support_commands.h"
 #include "daq/daq_structure.h"
@@ -167,4 +168,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
   kordal::app::ResidentThreads residentThreads_;
+
+  // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
+ public:
+  kordal::app::ChildFrameHost* GetChildFrameHost();
+
+ private:
+  friend class kordal::app::MainFrameChildHost;
+  std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
 };

@@ -324,8 +324,10 @@ void DataListDocument::Refresh() {
   redraw_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void DataListDocument::PointAtSources() {
-  for (PlotData* item = items_; item; item = item->next) {
+void DataListDocument::PointAtSources() { PointItemsAtSources(items_, daq_); }
+
+void PointItemsAtSources(PlotData* items, DAQStructure* daq) {
+  for (PlotData* item = items; item; item = item->next) {
     item->value = nullptr;
     item->value_form = kValueFormNone;
     item->statistics = PlotStatistics{};
@@ -350,7 +352,7 @@ void DataListDocument::PointAtSources() {
     }
     uint32_t element_type = kElementF32, value_form = kValueFormNone, samples = 0;
     item->value = GetSourceData(y->data_source_type, item->data_source, y->channel, item->statistic, y->analysis_type,
-                                daq_, &element_type, &value_form, &samples);
+                                daq, &element_type, &value_form, &samples);
     item->element_type = element_type;
     item->value_form = item->value ? value_form : kValueFormNone;
     if (item->statistic == -1) {

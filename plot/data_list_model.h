@@ -216,6 +216,11 @@ class DataListDocument {
   double redraw_ms_ = 0.0;
 };
 
+// Points every item's value and statistics at its source's records (GetSourceData,
+// GetStatisticsPointers); an item that is not drawn or has no y axis points at nothing.
+// `daq` may be null.
+void PointItemsAtSources(PlotData* items, DAQStructure* daq);
+
 // The commands of the main window's tool bar and menus that a data-list window enables
 // (true) or disables (false), by command id.
 std::vector<std::pair<int, bool>> DataListCommandStates();
