@@ -121,6 +121,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  BindLayoutHandlers();
 }
 
 MainFrame::~MainFrame() {
@@ -294,11 +295,6 @@ void MainFrame::UpdateMaxCycles() {
   if (cycleSlider) cycleSlider->SetRange(0, most > 0 ? static_cast<int>(most - 1) : 0);
 }
 
-bool MainFrame::LoadProject(const wxString&, bool) {
-  // Projects are not read yet: start-up goes on with an empty desktop.
-  return false;
-}
-
 DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
   // Data files are not loaded into the desktop yet; a caller sees a file that did not load.
   return nullptr;
@@ -347,7 +343,8 @@ bool MainFrame::InitialiseDAQ() {
   return kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
 }
 
-void MainFrame::OnClose(wxCloseEvent&) {
+void MainFrame::OnClose(wxCloseEvent& event) {
+  if (!ConfirmClose(event)) return;
   closing = true;
   // The options persist across runs; the settings save of the projects layer takes this over.
   if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);

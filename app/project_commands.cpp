@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 
 #include "diagram/data_source.h"
 #include "util/gui/messages.h"
@@ -125,7 +126,19 @@ class DialogProjectUi : public ProjectUi {
       default: return wxCANCEL;
     }
   }
+
+  std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                  const wxString& value) override;
 };
+
+std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                                 const wxString& value) {
+  // Headless there is nobody to type a name: the text stays as it was.
+  if (kordal::gui::IsHeadless()) return std::nullopt;
+  wxTextEntryDialog dialog(parent, message, caption, value);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return dialog.GetValue();
+}
 
 class StandInProjectFiles : public ProjectFiles {
  public:

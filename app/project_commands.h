@@ -108,6 +108,9 @@ class ProjectUi {
   // `save_labels` the Yes, No and Cancel buttons read "Save", "Don't Save" and "Cancel".
   virtual int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style,
                   bool save_labels = false) = 0;
+  // A line of text, starting from `value`; none when cancelled.
+  virtual std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                          const wxString& value) = 0;
 };
 
 // The project reader and writer and the data-file writers. Each reports its own failures
