@@ -125,6 +125,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 }
 
 MainFrame::~MainFrame() {
+  // A tab gesture still pressed watches the program's mouse through this window.
+  if (tabGestureFilter_) wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
   auto registry = kordal::app::OpenRegistry();
   delete deviceNotification;
   deviceNotification = nullptr;

@@ -15,6 +15,7 @@
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -155,7 +156,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Asks for a new label of tab page `page`; nothing for a page that does not exist.
   void RenamePage(int32_t page);
   void OnTabBarMouse(wxMouseEvent& event);
-  void OnTabBarCaptureLost(wxMouseCaptureLostEvent& event);
+  // A release outside the tab bar ends a tab gesture without moving windows.
+  void TabGestureReleasedElsewhere();
   void OnClientRightDown(wxMouseEvent& event);
   void OnClientPaint(wxPaintEvent& event);
   void OnClientEraseBackground(wxEraseEvent& event);
@@ -285,7 +287,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // The plot windows of `tab` (-1: all) that are not closing.
   std::vector<ChildFrame*> TabWindows(int32_t tab) const;
   kordal::app::TabDragState tabDrag_;
-  std::vector<wxString> dragLabels_;  // the tab labels when the drag began
+  std::vector<wxString> dragLabels_;                 // the tab labels when the drag began
+  std::unique_ptr<wxEventFilter> tabGestureFilter_;  // while a tab is pressed
   bool exitWithoutSaving_ = false;
   const char* fullScreenImage_ = "FULLSCREEN";
 

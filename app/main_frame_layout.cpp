@@ -55,6 +55,23 @@ void AppendItems(wxMenu* menu, const std::vector<kordal::app::MenuItemSpec>& ite
   }
 }
 
+// Watches every release in the program while a tab is pressed.
+class TabGestureFilter : public wxEventFilter {
+ public:
+  explicit TabGestureFilter(MainFrame* frame) : frame_(frame) {}
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_LEFT_UP && event.GetEventObject() != frame_->GetTabBar()) {
+      // Not from inside the filter: ending the gesture removes this filter.
+      MainFrame* frame = frame_;
+      frame->CallAfter([frame] { frame->TabGestureReleasedElsewhere(); });
+    }
+    return Event_Skip;
+  }
+
+ private:
+  MainFrame* frame_;
+};
+
 }  // namespace
 
 void MainFrame::BindLayoutHandlers() {
@@ -76,7 +93,6 @@ void MainFrame::BindLayoutHandlers() {
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
       tabBar->Bind(type, &MainFrame::OnTabBarMouse, this);
     tabBar->Bind(wxEVT_MOUSEWHEEL, &MainFrame::OnTabBarMouse, this);
-    tabBar->Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainFrame::OnTabBarCaptureLost, this);
   }
   if (wxWindow* client = GetClientWindow()) {
     client->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnClientRightDown, this);
@@ -221,11 +237,6 @@ void MainFrame::ApplyTabBarAction(const kordal::app::TabBarAction& action) {
   if (!tabBar) return;
   const int pages = static_cast<int>(tabBar->GetPageCount());
   auto valid = [pages](int tab) { return tab >= 0 && tab < pages; };
-  if (action.captureMouse && !tabBar->HasCapture()) {
-    dragLabels_.clear();
-    for (int i = 0; i < pages; ++i) dragLabels_.push_back(tabBar->GetPageText(i));
-    tabBar->CaptureMouse();
-  }
   if (action.swapLabels && valid(action.tab) && valid(action.otherTab)) {
     const wxString a = tabBar->GetPageText(action.tab);
     const wxString b = tabBar->GetPageText(action.otherTab);
@@ -240,7 +251,20 @@ void MainFrame::ApplyTabBarAction(const kordal::app::TabBarAction& action) {
     if (valid(currentTab)) tabBar->ChangeSelection(currentTab);
   }
   if (action.moveWindows && valid(action.tab) && valid(action.otherTab)) MoveTab(action.otherTab, action.tab);
-  if (action.releaseMouse && tabBar->HasCapture()) tabBar->ReleaseMouse();
+  // The gesture owns the mouse until the release, wherever that happens. GTK's notebook
+  // breaks a grab of the pointer, so every release in the program is watched instead.
+  if (action.captureMouse) {
+    dragLabels_.clear();
+    for (int i = 0; i < pages; ++i) dragLabels_.push_back(tabBar->GetPageText(i));
+    if (!tabGestureFilter_) {
+      tabGestureFilter_ = std::make_unique<TabGestureFilter>(this);
+      wxEvtHandler::AddFilter(tabGestureFilter_.get());
+    }
+  }
+  if (action.releaseMouse && tabGestureFilter_) {
+    wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
+    tabGestureFilter_.reset();
+  }
   if (action.rename) RenamePage(action.tab);
   contextMenuTab = tabDrag_.PopupPage();
   tabDragging = tabDrag_.Dragging();
@@ -269,9 +293,9 @@ void MainFrame::OnTabBarMouse(wxMouseEvent& event) {
   if (tabBar) tabBar->SetCursor(tabDrag_.Dragging() ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
 }
 
-void MainFrame::OnTabBarCaptureLost(wxMouseCaptureLostEvent&) {
-  kordal::app::TabBarAction action = tabDrag_.CaptureLost();
-  ApplyTabBarAction(action);
+void MainFrame::TabGestureReleasedElsewhere() {
+  if (!tabDrag_.Pressed()) return;
+  ApplyTabBarAction(tabDrag_.LeftUp(-1, false));
   if (tabBar) tabBar->SetCursor(wxNullCursor);
 }
 

@@ -113,6 +113,7 @@ class TabDragState {
   TabBarAction CaptureLost();
 
   bool Dragging() const { return dragging_; }
+  bool Pressed() const { return pressed_; }
   int DragStart() const { return dragStart_; }
   int DragHover() const { return dragHover_; }
   int PopupPage() const { return popupPage_; }
