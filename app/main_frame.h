@@ -48,6 +48,7 @@ class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
 struct DataSource;
+struct PlotData;
 
 // GUI run states of the run buttons.
 enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
@@ -187,6 +188,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void MoveTab(int32_t from, int32_t to);
   void ResetProjectWindows();
   void ClearAllDiagrams();
+  // A diagram window of the plots (copied) on the current tab, titled "Diagram %u" and
+  // named "frame_%u"; null for no plots.
+  ChildFrame* NewDiagramFrame(PlotData* plots);
 
   // Project commands and saving a data source under another format
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version);
@@ -199,6 +203,14 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool CloseProject();
   void NewProject();
   void ExportDataSource(DataSource* source, int command_id);
+  // Channel selection, then a diagram or data list on the current tab; no dialog without
+  // data sources.
+  void NewDiagram();
+  // A data-list window of the plots (copied) on the current tab, "Datalist %u"; null for
+  // no plots.
+  ChildFrame* NewDataListFrame(PlotData* plots);
+  void OnNewDiagram(wxCommandEvent& event);
+  uint32_t GetWindowNameCounter() const { return frameCounter; }
   void OnNewProject(wxCommandEvent& event);
   void OnOpenProject(wxCommandEvent& event);
   void OnCloseProject(wxCommandEvent& event);

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 
+#include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
 #include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "plot/data_list.h"
 #include "project/unique_id.h"
 
 namespace {
@@ -273,6 +276,53 @@ void MainFrame::BindProjectHandlers() {
   Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, 107);
   Bind(wxEVT_MENU, &MainFrame::OnSaveAcquisitionAs, this, 108);
   Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, kSaveProjectAsId);
+  Bind(wxEVT_MENU, &MainFrame::OnNewDiagram, this, 1207);
   Bind(wxEVT_MENU, &MainFrame::OnRecentProject, this, kFirstHistoryId,
        kFirstHistoryId + kordal::app::kProjectHistorySize - 1);
 }
+
+// ---- New Diagram ------------------------------------------------------------------------------
+
+void MainFrame::NewDiagram() {
+  bool created = false;
+  if (dataSources) {
+    kordal::app::ChannelSelectionRequest request;
+    request.sources = dataSources;
+    request.statisticNames = kordal::app::StatisticShortNames().data();
+    request.clockType = daq ? static_cast<int>(daq->clock_type) : 1;
+    request.daq = daq;
+    std::optional<kordal::app::ChannelSelection> selection = projectUi_->SelectChannels(this, request);
+    if (selection && selection->plots) {
+      if (selection->dataList)
+        created = NewDataListFrame(selection->plots) != nullptr;
+      else
+        created = NewDiagramFrame(selection->plots) != nullptr;
+    }
+    if (selection) FreePlotList(&selection->plots);
+  }
+  SetRunButtons(guiRunState);
+  UpdateToolbarState();
+  if (created) SetModified();
+}
+
+ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
+  if (!plots) return nullptr;
+  ++diagramCounter;
+  auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
+  child->Hide();
+  child->SetSize(320, 505);
+  child->SetName(wxString::Format("frame_%u", ++frameCounter));
+  child->SetTabNumber(currentTab);
+  uint32_t items = 0;
+  for (const PlotData* p = plots; p; p = p->next) ++items;
+  // A long list gets a narrower channel column, so that the values stay in view.
+  if (items >= kordal::app::kDataListItemsForNarrowColumn)
+    for (PlotData* p = plots; p; p = p->next)
+      if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
+  auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
+  child->SetView(list, 2);
+  child->Show();
+  return child;
+}
+
+void MainFrame::OnNewDiagram(wxCommandEvent&) { NewDiagram(); }

@@ -4,6 +4,7 @@
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "plot/plot_window.h"
 
 void MainFrame::SetTab(int32_t tab) {
   currentTab = tab;
@@ -45,3 +46,17 @@ void MainFrame::ResetProjectWindows() {
 }
 
 void MainFrame::ClearAllDiagrams() {}
+
+ChildFrame* MainFrame::NewDiagramFrame(PlotData* plots) {
+  if (!plots) return nullptr;
+  ++diagramCounter;
+  auto* child = new ChildFrame(this, wxString::Format(_("Diagram %u"), diagramCounter));
+  child->Hide();
+  child->SetSize(800, 500);
+  child->SetName(wxString::Format("frame_%u", ++frameCounter));
+  auto* plot = new kordal::plot::wxCAPlot(child, child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
+  child->SetView(plot, 1);
+  child->SetTabNumber(currentTab);
+  child->Show();
+  return child;
+}

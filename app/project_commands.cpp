@@ -6,6 +6,7 @@
 #include <wx/textdlg.h>
 
 #include "diagram/data_source.h"
+#include "plot/data_list_model.h"
 #include "util/gui/messages.h"
 
 namespace kordal::app {
@@ -129,6 +130,16 @@ class DialogProjectUi : public ProjectUi {
 
   std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                   const wxString& value) override;
+
+  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override {
+    // The channel selection comes through the dialogs the plot windows use; until they are
+    // installed there is nothing to choose from. It offers diagrams only.
+    kordal::plot::DataListDialogs* dialogs = kordal::plot::GetDataListDialogs();
+    if (!dialogs) return std::nullopt;
+    PlotData* plots = dialogs->SelectChannels(parent, request.daq);
+    if (!plots) return std::nullopt;
+    return ChannelSelection{plots, false};
+  }
 };
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,

@@ -19,7 +19,9 @@
 #include <vector>
 
 class wxWindow;
+struct DAQStructure;
 struct DataSource;
+struct PlotData;
 
 namespace kordal::app {
 
@@ -96,6 +98,23 @@ struct FileDialogRequest {
   bool save = true;  // save with overwrite prompt; else open an existing file
 };
 
+// What the channel selection hands back: the chosen plots (the caller frees them with
+// FreePlotList) and whether the data-list page was chosen.
+struct ChannelSelection {
+  PlotData* plots = nullptr;
+  bool dataList = false;
+};
+
+// What the channel selection is opened with.
+struct ChannelSelectionRequest {
+  DataSource* sources = nullptr;
+  const char* const* statisticNames = nullptr;  // eleven short names
+  int mode = 2;                                 // the two-dimensional diagram page first
+  int pageSet = 7;                              // data list, 2-D and 3-D diagrams offered
+  int clockType = 1;                            // picks the default x axis
+  DAQStructure* daq = nullptr;
+};
+
 // What the commands ask of the user.
 class ProjectUi {
  public:
@@ -108,6 +127,8 @@ class ProjectUi {
   // `save_labels` the Yes, No and Cancel buttons read "Save", "Don't Save" and "Cancel".
   virtual int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style,
                   bool save_labels = false) = 0;
+  // The "Select Channels" dialog, modal; none when cancelled.
+  virtual std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) = 0;
   // A line of text, starting from `value`; none when cancelled.
   virtual std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                           const wxString& value) = 0;

@@ -26,6 +26,8 @@
 #include "app/startup_settings.h"
 #include "app/window_layout.h"
 #include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "plot/data_list.h"
 #include "gui_support.h"
 #include "project/unique_id.h"
 #include "util/gui/messages.h"
@@ -63,6 +65,20 @@ struct FakeUi : ProjectUi {
     const int answer = answers.front();
     answers.pop_front();
     return answer;
+  }
+  int selections = 0;
+  int selectionItems = 0;  // plots the dialog hands back; 0: cancelled
+  bool selectDataList = false;
+  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest& request) override {
+    ++selections;
+    EXPECT_EQ(request.mode, 2);
+    EXPECT_EQ(request.pageSet, 7);
+    EXPECT_STREQ(request.statisticNames[0], "SUM");
+    if (selectionItems == 0) return std::nullopt;
+    ChannelSelection selection;
+    for (int i = 0; i < selectionItems; ++i) AppendPlot(&selection.plots);
+    selection.dataList = selectDataList;
+    return selection;
   }
   std::optional<wxString> AskText(wxWindow*, const wxString& message, const wxString&, const wxString&) override {
     questions.push_back(message);
@@ -521,6 +537,61 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   EXPECT_FALSE(frame_->OpenRecentProject("/p/bad.kpj"));
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/x.kpj");
   EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
+}
+
+// ---- New Diagram ---------------------------------------------------------------------------------
+
+TEST_F(MainFrameCommands, NewDiagramWithoutSourcesOpensNoDialog) {
+  ASSERT_EQ(frame_->GetDataSources(), nullptr);
+  frame_->ClearModified();
+  Command(1207);
+  EXPECT_EQ(ui_->selections, 0);
+  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_TRUE(frame_->GetChildFrames().empty());
+}
+
+TEST_F(MainFrameCommands, DataListColumnNarrowsFromTwentyFourItems) {
+  AddSource("/data/a.dat");
+  ui_->selectDataList = true;
+  for (int items : {23, 24}) {
+    ui_->selectionItems = items;
+    frame_->ClearModified();
+    frame_->NewDiagram();
+    EXPECT_TRUE(frame_->IsModified());
+    auto* child = dynamic_cast<ChildFrame*>(frame_->GetChildFrames().back());
+    ASSERT_TRUE(child && child->GetDataList());
+    EXPECT_EQ(child->GetSize(), wxSize(320, 505));
+    int count = 0;
+    for (const PlotData* p = child->GetDataList()->GetItems(); p; p = p->next, ++count) {
+      ASSERT_NE(p->columns, nullptr);
+      EXPECT_EQ(p->columns->width, items == 23 ? 150 : 135) << items;
+    }
+    EXPECT_EQ(count, items);
+  }
+  // Cancelled: nothing made, nothing modified.
+  ui_->selectionItems = 0;
+  const size_t windows = frame_->GetChildFrames().size();
+  frame_->ClearModified();
+  frame_->NewDiagram();
+  EXPECT_EQ(frame_->GetChildFrames().size(), windows);
+  EXPECT_FALSE(frame_->IsModified());
+}
+
+TEST_F(MainFrameCommands, WindowTitlesStartAgainAfterCloseButNamesGoOn) {
+  frame_->CreateDAQDataSource();  // the acquisition's source outlives the project
+  ui_->selectDataList = true;
+  ui_->selectionItems = 1;
+  for (int i = 0; i < 6; ++i) frame_->NewDiagram();
+  EXPECT_EQ(frame_->GetChildFrames().back()->GetTitle(), "Datalist 6");
+  frame_->ClearModified();
+  EXPECT_TRUE(frame_->CloseProject());
+  RunEventLoopFor(100);
+  EXPECT_TRUE(frame_->GetChildFrames().empty());
+  ui_->selectDataList = false;
+  frame_->NewDiagram();
+  ASSERT_EQ(frame_->GetChildFrames().size(), 1u);
+  EXPECT_EQ(frame_->GetChildFrames()[0]->GetTitle(), "Diagram 1");
+  EXPECT_EQ(frame_->GetChildFrames()[0]->GetName(), "frame_7");
 }
 
 // ---- Saving a data source under another format -------------------------------------------------
