@@ -122,6 +122,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   BindLayoutHandlers();
+  Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
+  Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
+  Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
 }
 
 MainFrame::~MainFrame() {
@@ -257,15 +260,11 @@ void MainFrame::CreateCycleControls() {
     x -= control->GetSize().GetWidth() + 2;
     control->Move(x, 2);
   }
+  bar->Bind(wxEVT_LEFT_DCLICK, &MainFrame::OnStatusBarMenu, this);
+  bar->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnStatusBarMenu, this);
   bar->Refresh();
   bar->Layout();
   SetCurrentCycle(0);
-}
-
-void MainFrame::SetCurrentCycle(uint32_t cycle) {
-  currentCycle = cycle;
-  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
-  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
 }
 
 void MainFrame::SetStatusField(int field, const wxString& text) {

@@ -26,13 +26,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/acquisition_start.h"
 #include "app/child_frame_host.h"
+#include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/project_commands.h"
+#include "app/render_timer.h"
+#include "app/information_field.h"
+#include "app/status_readouts.h"
+#include "app/status_text.h"
 #include "app/support_commands.h"
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
@@ -47,8 +54,13 @@ class wxPageSetupDialogData;
 class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
+class wxStatusBar;
 struct DataSource;
 struct PlotData;
+
+namespace kordal::plot {
+class PlotState;
+}
 
 // GUI run states of the run buttons.
 enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
@@ -84,18 +96,84 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Parts the later commands complete; each does the least start-up and close need.
   void SetRunButtons(int32_t state) { guiRunState = state; }
   void UpdateMaxCycles();
-  void UpdateToolbarState() {}
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
                            bool add_to_list, bool quiet, int analysis_option);
-  void SetCurrentCycle(uint32_t cycle);
-  void StartTimer() {}
-  void ClearModified() { modified = false; }
-  void UpdateTitle() {}
   void SetStatusField(int field, const wxString& text);
+
+  // Display refresh and tabs (app/main_frame_display.cpp).
+  // Creates the render timer (100 ms, repeating), replacing one that exists.
+  void StartTimer();
+  // One render tick: the status bar, then the newest display cycle when it moved.
+  void OnRenderTimer();
+  // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
+  // and the entry (1-based) and redraws the current tab's windows at once.
+  void SetCurrentCycle(uint32_t cycle);
+  uint32_t GetCurrentCycle() const { return currentCycle; }
+  // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
+  void OnCycleSlider(wxCommandEvent& event);
+  void OnCycleEntered(wxCommandEvent& event);
+  // Redraws the current tab's windows that are due (all but dyno windows with `force`).
+  void RefreshDiagrams(bool force);
+  // Re-applies the diagram style to every window and redraws it.
+  void RedrawAllDiagrams();
+  // Copies the axis ranges of `source` to the diagrams of the same abscissa on the current
+  // tab (every tab with `all_tabs`). Nothing for a null source or one without a y axis.
+  void SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs);
+  void StartElapsedTimer();
+  double GetElapsedMs() const;
+  // Stores the tab and shows its windows.
+  void SetTab(int32_t tab);
+  // Shows the windows of `currentTab`, hides the others and selects the tab in the tab bar;
+  // logs "Invalid tab requested! (%u/%u)" for a tab past the pages (the windows still follow).
+  void UpdateTab();
+  // A diagram window around a copy of `plots` on the current tab; null (and nothing made)
+  // for null plots.
+  wxWindow* NewDiagramFrame(const PlotData* plots);
+  void ClearAllDiagrams();
+  // Asks the "frame_" and "dyno_" windows of `tab` (-1: every tab) but `except` to close;
+  // marks the project modified when it asked any.
+  void CloseTabWindows(wxWindow* except, int32_t tab);
+  void MoveTabWindows(int32_t from, int32_t to);
+  void SwapTabWindows(int32_t a, int32_t b);
+  void MoveTab(int32_t from, int32_t to);
+  // Forgets the project, closes every window and removes the tab pages.
+  void ResetProjectWindows();
+  int32_t GetCurrentTab() const { return currentTab; }
+  uint32_t GetRefreshedWindowCount() const { return refreshedWindowCount; }
+  kordal::app::RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
+  wxNotebook* GetTabBar() const { return tabBar; }
+
+  // Title, status bar and progress (app/main_frame_status.cpp).
+  void UpdateTitle();
+  // Sets / clears the project-modified flag, updating the title when it changes; SetModified
+  // returns the earlier flag.
+  bool SetModified();
+  void ClearModified();
+  bool IsModified() const { return modified; }
+  // The tool bar's Paste, Configure Data, Linked X-Axes and mouse-tool states; nothing with the ribbon.
+  void UpdateToolbarState();
+  // The open data sources other than the acquisition's own.
+  uint32_t CountDataSources() const;
+  // Progress of a long operation: `value` percent (-1 ends it), the message for the first
+  // field and the title for the last.
+  void SetStatusInfo(int32_t value, const wxString& message, const wxString& title);
+  // Refreshes the status bar's fields, at most once per 100 ms; also publishes the summary.
+  void UpdateStatusBar();
+  int32_t GetProgressValue() const { return progressValue; }
+  // The information menu of the status bar's fourth field (right press) and its double-click
+  // step; the menu's commands choose the options' information quantity.
+  void OnStatusBarMenu(wxMouseEvent& event);
+  void OnStatusQuantity(wxCommandEvent& event);
+  // The menu a right press opens, checked at the current quantity; the caller owns it.
+  wxMenu* BuildStatusMenu() const;
+  // Tests see the menu instead of a pop-up, which would wait for the user.
+  void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
+  // The wall clock the rotating information item follows (null: the system's).
+  void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
@@ -169,28 +247,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // up now; the caller owns them.
   wxMenu* BuildPageMenu();
   wxMenu* BuildDiagramMenu();
-  void SetModified() {
-    if (modified) return;
-    modified = true;
-    UpdateTitle();
-  }
-  bool IsModified() const { return modified; }
-  wxNotebook* GetTabBar() const { return tabBar; }
   int32_t GetPopupPage() const { return contextMenuTab; }
-  int32_t GetCurrentTab() const { return currentTab; }
   const kordal::app::TabDragState& GetTabDrag() const { return tabDrag_; }
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
-
-  // Tab and window services (interim, app/main_frame_tabs_interim.cpp)
-  void SetTab(int32_t tab);
-  void UpdateTab();
-  void MoveTab(int32_t from, int32_t to);
-  void ResetProjectWindows();
-  void ClearAllDiagrams();
-  // A diagram window of the plots (copied) on the current tab, titled "Diagram %u" and
-  // named "frame_%u"; null for no plots.
-  ChildFrame* NewDiagramFrame(PlotData* plots);
 
   // Project commands and saving a data source under another format
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version);
@@ -280,6 +340,23 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
   kordal::app::ResidentThreads residentThreads_;
+  // Display refresh and tabs.
+  std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+  std::unique_ptr<kordal::app::RenderTimer> renderTimer;
+  bool renderFast = false;
+  uint32_t refreshedWindowCount = 0;
+  kordal::app::DisplayRefresher displayRefresher_;
+  uint32_t previousTick_ = 0;
+  // Title, status bar and progress.
+  wxString progressMessage;
+  wxString progressTitle;
+  kordal::app::Spinner spinner_;
+  kordal::app::StatusIconWatch statusIconWatch_;
+  kordal::app::WheelReadout wheelReadout_;
+  std::function<void(wxMenu*)> statusMenuShown_;
+  kordal::app::InformationField informationField_;
+  std::function<std::time_t()> utcClock_;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

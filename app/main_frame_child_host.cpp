@@ -12,27 +12,13 @@ class MainFrameChildHost : public ChildFrameHost {
 
   int32_t GetCurrentTab() const override { return frame_->currentTab; }
   uint32_t NextWindowNumber() override { return ++frame_->frameCounter; }
-  bool SetModified() override {
-    const bool was = frame_->modified;
-    frame_->modified = true;
-    // The title shows the modified mark from the first change on.
-    if (!was) frame_->UpdateTitle();
-    return was;
-  }
+  bool SetModified() override { return frame_->SetModified(); }
   void RefreshInterface() override {
     frame_->SetRunButtons(frame_->guiRunState);
     frame_->UpdateToolbarState();
   }
   void UpdateToolbarState() override { frame_->UpdateToolbarState(); }
-  void CloseTabWindows(wxWindow* keep, int32_t tab) override {
-    for (MdiChildFrame* child : frame_->GetChildFrames()) {
-      auto* frame = dynamic_cast<ChildFrame*>(child);
-      if (!frame || frame == keep) continue;
-      const wxString name = frame->GetName();
-      if (!name.StartsWith("frame_") && !name.StartsWith("dyno_")) continue;
-      if (tab == -1 || frame->GetTabNumber() == tab) frame->Close(true);
-    }
-  }
+  void CloseTabWindows(wxWindow* keep, int32_t tab) override { frame_->CloseTabWindows(keep, tab); }
   void SetMarqueeZoomTool(bool on) override { frame_->marqueeZoom = on; }
   void RefreshWindowMenu() override {
     if (wxMenuBar* bar = frame_->GetMenuBar()) bar->Refresh();

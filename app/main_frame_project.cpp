@@ -150,6 +150,7 @@ bool MainFrame::CloseProject() {
   const bool was_bulk = resettingWindows;
   resettingWindows = true;
   ResetProjectWindows();
+  SetProjectPath(wxString());
   RemoveAllDataSources();
   diagramCounter = 0;
   ClearModified();

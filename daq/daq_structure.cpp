@@ -134,7 +134,7 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
 
 }  // namespace
 
-std::string DAQSubStateText(const DAQStructure& daq) {
+const char* DAQSubStateName(uint32_t state) {
   static constexpr const char* kTexts[] = {"DAQ Thread Started",
                                            "Configuring DAQ",
                                            "Vendor Config Complete",
@@ -156,9 +156,13 @@ std::string DAQSubStateText(const DAQStructure& daq) {
                                            "Final Configuration",
                                            "Starting Tasks",
                                            "Remote Comms Error"};
-  const uint32_t state = daq.daq_sub_state;
   if (state == 0 || state > std::size(kTexts)) return "DAQ Starting";
-  if (state != ACQUIRING) return kTexts[state - 1];
+  return kTexts[state - 1];
+}
+
+std::string DAQSubStateText(const DAQStructure& daq) {
+  const uint32_t state = daq.daq_sub_state;
+  if (state != ACQUIRING) return DAQSubStateName(state);
 
   char text[160];
   if (daq.recording_active)

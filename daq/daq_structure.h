@@ -443,6 +443,19 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> chassis_led_state[2]{};    // states wanted for the chassis's user LEDs 0 and 1
   std::atomic<uint32_t> ak_server_state{};         // 1 disabled, 2 waiting, 3 connected
   std::string summary_text;                        // state lines for the icon's tool tip; GUI thread
+  // The main window's render tick and display refresh (GUI thread writes, the status bar reads).
+  std::atomic<uint32_t> refreshed_sample_count{};  // `time_data_position` when the tick last showed a cycle
+  std::atomic<uint32_t> render_interval{};         // ms between the last two render ticks
+  std::atomic<double> draw_time_sum{};             // ms the last refresh's windows took to draw
+  std::atomic<int64_t> last_refresh_stamp{};       // microsecond clock of the last refresh
+  // What the status bar shows of the remote unit, the AK server and the housekeeping thread.
+  std::atomic<uint32_t> remote_state{};           // 0 not connected, 1 to 5 as the remote unit reports
+  std::atomic<uint32_t> ak_control{};             // 1 while the connected AK client controls the system
+  std::atomic<uint32_t> ak_peer_port{};           // of the connected AK client
+  char ak_peer_address[64]{};                     // NUL-terminated, of the connected AK client
+  std::atomic<uint32_t> housekeeping_activity{};  // 0 idle, 1 compressing, ..., 4 uploading dumps
+  std::atomic<uint32_t> upload_index{};           // 0-based dump being uploaded
+  std::atomic<uint32_t> upload_total{};           // dumps to upload
   uint8_t etas_loaded{};
   uint8_t mcc_loaded{};  // never set
   uint8_t nidaqmx_loaded{};
@@ -547,6 +560,9 @@ namespace kordal::daq {
 // the simulated back-end, "Acquiring Simulated Data", followed by " (%u resyncs %u stops)"
 // when either count is not 0.
 std::string DAQSubStateText(const DAQStructure& daq);
+// The fixed text of a DAQSubState ("DAQ Starting" for 0 and unknown values); null for
+// acquiring (8), whose text depends on the run.
+const char* DAQSubStateName(uint32_t state);
 // "Idle", "Initialising", "Running", "Finishing", "Done", or "Unknown".
 const char* ThreadStateName(uint32_t state);
 

@@ -32,6 +32,9 @@ struct RenamingUi : ProjectUi {
     return std::nullopt;
   }
   int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override { return wxCANCEL; }
+  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
+    return std::nullopt;
+  }
   std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
     ++textQuestions;
     return text;

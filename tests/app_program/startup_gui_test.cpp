@@ -1,7 +1,7 @@
 // The program starts with the application object as the widget library's application: a
-// first start opens "KordalRT 26.9" with the acquisition ready on the simulated back-end,
-// closing the window ends the main loop with code 0, and a headless start never shows it.
-// Each test starts and ends the widget library itself (ctest runs each in its own process).
+// first start opens "Default.kpj* - KordalRT 26.9" (the default project not on disk yet) with the acquisition ready on
+// the simulated back-end, closing the window ends the main loop with code 0, and a headless start never shows it. Each
+// test starts and ends the widget library itself (ctest runs each in its own process).
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -28,7 +28,8 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->GetTitle(), "KordalRT 26.9");
+  // The default project is named but not on disk yet, so the title marks it unsaved.
+  EXPECT_EQ(frame->GetTitle(), "Default.kpj* - KordalRT 26.9");
   EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
   ASSERT_NE(frame->GetMenuBar(), nullptr);

@@ -1,0 +1,329 @@
+// The main window's display side under Xvfb with real child frames and diagrams: the render
+// timer, the cycle shown, which windows a refresh redraws, linked axes, new diagram windows,
+// the tab operations and a tab switch. With KORDAL_SCREENSHOT_DIR set, the two tabs are saved
+// there side by side as c1.png.
+#include <gtest/gtest.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/startup_settings.h"
+#include "diagram/plot_list.h"
+#include "gui_support.h"
+#include "plot/axis_ranges.h"
+#include "plot/plot_window.h"
+#include "tests/support/log_capture.h"
+#include "util/log.h"
+#include "util/utilities.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kordal::plot::wxCAPlot;
+
+// A plot list of one crank-angle plot; freed with the holder.
+struct Plots {
+  explicit Plots(uint32_t abscissa = ABSCISSA_CRANKANGLE) {
+    PlotData* plot = AppendPlot(&head);
+    plot->x_axis = NewPlotAxis();
+    plot->x_axis->abscissa_kind = abscissa;
+    plot->x_axis->data_source_type = PLOT_ABSCISSA;
+    plot->y_axis = NewPlotAxis();
+    plot->y_axis->abscissa_kind = abscissa;
+  }
+  ~Plots() { FreePlotList(&head); }
+  PlotData* head = nullptr;
+};
+
+class MainFrameDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_display_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    ASSERT_TRUE(initialise_timer());
+    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 800), wxDEFAULT_FRAME_STYLE);
+    frame_->CreateStatusBar(1);
+    frame_->CreateCycleControls();
+    frame_->Show();
+    kordal::test::RunEventLoopFor(200);
+    daq_ = frame_->GetDAQ();
+    ASSERT_NE(daq_, nullptr);
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    kordal::test::RunEventLoopFor(100);
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  ChildFrame* NewDiagram(int32_t tab) {
+    Plots plots;
+    frame_->SetTab(tab);
+    auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots.head));
+    EXPECT_NE(child, nullptr);
+    return child;
+  }
+  static wxCAPlot* PlotOf(ChildFrame* child) { return child->GetPlot(); }
+  void AddTabPages(int n) {
+    for (int i = 0; i < n; ++i) frame_->GetTabBar()->AddPage(new wxWindow(frame_->GetTabBar(), wxID_ANY), "Page");
+  }
+  wxSlider* Slider() const {
+    for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
+      if (auto* s = dynamic_cast<wxSlider*>(child)) return s;
+    return nullptr;
+  }
+  wxTextCtrl* Entry() const {
+    for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
+      if (auto* t = dynamic_cast<wxTextCtrl*>(child)) return t;
+    return nullptr;
+  }
+
+  fs::path home_;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+};
+
+TEST_F(MainFrameDisplay, StartTimerRunsARepeatingHundredMillisecondTimer) {
+  EXPECT_EQ(frame_->GetRenderTimer(), nullptr);
+  frame_->StartTimer();
+  kordal::app::RenderTimer* timer = frame_->GetRenderTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->IsRunning());
+  EXPECT_EQ(timer->GetInterval(), 100);
+  EXPECT_FALSE(timer->IsOneShot());
+  EXPECT_EQ(timer->period, 100u);
+  frame_->StartTimer();  // a second start replaces the timer
+  EXPECT_TRUE(frame_->GetRenderTimer()->IsRunning());
+}
+
+TEST_F(MainFrameDisplay, TheFirstDiagramIsDiagramOneNamedFrameOne) {
+  AddTabPages(2);
+  ChildFrame* child = NewDiagram(1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetTitle(), "Diagram 1");
+  EXPECT_EQ(child->GetName(), "frame_1");
+  EXPECT_EQ(child->GetSize(), wxSize(800, 500));
+  EXPECT_EQ(child->GetTabNumber(), 1);
+  EXPECT_TRUE(child->IsShown());
+  EXPECT_NE(child->GetPlot(), nullptr);
+  EXPECT_EQ(frame_->NewDiagramFrame(nullptr), nullptr);
+  ChildFrame* second = NewDiagram(1);
+  EXPECT_EQ(second->GetTitle(), "Diagram 2");
+  EXPECT_EQ(second->GetName(), "frame_2");
+}
+
+TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  frame_->SetCurrentCycle(250);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
+  EXPECT_EQ(Slider()->GetValue(), 99);
+  EXPECT_EQ(Entry()->GetValue(), "100");
+  frame_->SetCurrentCycle(41);
+  EXPECT_EQ(Entry()->GetValue(), "42");
+  // Without cycles the slider shows cycle 0, never the last of none.
+  daq_->cycles = 0;
+  frame_->UpdateMaxCycles();
+  frame_->SetCurrentCycle(5);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(Entry()->GetValue(), "1");
+}
+
+TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  Slider()->SetValue(30);
+  wxCommandEvent slid(wxEVT_SLIDER, Slider()->GetId());
+  slid.SetEventObject(Slider());
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 30u);
+  EXPECT_EQ(Entry()->GetValue(), "31");
+  Entry()->ChangeValue("0");
+  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+  entered.SetEventObject(Entry());
+  Entry()->GetEventHandler()->ProcessEvent(entered);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  // While acquiring both follow the display cycle.
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->display_cycle = 64;
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 64u);
+  daq_->daq_status = DAQ_OFFLINE;
+  // Without any cycle the slider shows cycle 0.
+  daq_->cycles = 0;
+  frame_->UpdateMaxCycles();
+  Slider()->GetEventHandler()->ProcessEvent(slid);
+  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(Entry()->GetValue(), "1");
+}
+
+TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  ChildFrame* child = NewDiagram(0);
+  kordal::test::RunEventLoopFor(100);
+  daq_->display_cycle = 12;
+  PlotOf(child)->State().geometry_calculated = true;
+  frame_->OnRenderTimer();
+  EXPECT_EQ(frame_->GetCurrentCycle(), 11u);
+  EXPECT_EQ(daq_->refreshed_display_cycle.load(), 12u);
+  EXPECT_FALSE(PlotOf(child)->State().geometry_calculated) << "a new cycle redraws at once";
+  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  // Nothing new: the slider stays.
+  frame_->SetCurrentCycle(3);
+  frame_->OnRenderTimer();
+  EXPECT_EQ(frame_->GetCurrentCycle(), 3u);
+  daq_->display_ring_wrapped = 1;
+  daq_->display_cycle = 5;
+  frame_->OnRenderTimer();
+  EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
+}
+
+TEST_F(MainFrameDisplay, OnlyAMaximisedWindowIsRedrawn) {
+  std::vector<ChildFrame*> children = {NewDiagram(0), NewDiagram(0), NewDiagram(0)};
+  children[2]->Maximize();
+  kordal::test::RunEventLoopFor(200);
+  for (ChildFrame* c : children) PlotOf(c)->State().geometry_calculated = true;
+  frame_->RefreshDiagrams(true);
+  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  EXPECT_TRUE(PlotOf(children[0])->State().geometry_calculated);
+  EXPECT_TRUE(PlotOf(children[1])->State().geometry_calculated);
+  EXPECT_FALSE(PlotOf(children[2])->State().geometry_calculated);
+}
+
+TEST_F(MainFrameDisplay, MinimisedAndFrozenWindowsAreLeftAlone) {
+  std::vector<ChildFrame*> children = {NewDiagram(0), NewDiagram(0), NewDiagram(0)};
+  children[0]->Iconize();
+  children[1]->Freeze();
+  kordal::test::RunEventLoopFor(200);
+  for (ChildFrame* c : children) PlotOf(c)->State().geometry_calculated = true;
+  frame_->RefreshDiagrams(true);
+  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  EXPECT_TRUE(PlotOf(children[0])->State().geometry_calculated);
+  EXPECT_TRUE(PlotOf(children[1])->State().geometry_calculated);
+  EXPECT_FALSE(PlotOf(children[2])->State().geometry_calculated);
+  children[1]->Thaw();
+}
+
+TEST_F(MainFrameDisplay, SyncDiagramAxesCopiesToTheSameAbscissaOnTheTab) {
+  AddTabPages(2);
+  ChildFrame* source = NewDiagram(0);
+  ChildFrame* same = NewDiagram(0);
+  ChildFrame* other_tab = NewDiagram(1);
+  frame_->SetTab(0);
+  Plots cycles(ABSCISSA_CYCLE);
+  auto* other_kind = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  ASSERT_NE(other_kind, nullptr);
+  kordal::plot::SetXAxisRange(PlotOf(source)->State(), -20.0f, 60.0f, 8, 0);
+  auto x_min = [](ChildFrame* c) {
+    float lo = 0, hi = 0;
+    uint32_t steps = 0;
+    int32_t magnitude = 0;
+    kordal::plot::GetXAxisRange(PlotOf(c)->State(), &lo, &hi, &steps, &magnitude);
+    return lo;
+  };
+  const float other_before = x_min(other_kind);
+  frame_->SyncDiagramAxes(&PlotOf(source)->State(), true, false, false);
+  EXPECT_FLOAT_EQ(x_min(same), -20.0f);
+  EXPECT_NE(x_min(other_tab), -20.0f);
+  EXPECT_FLOAT_EQ(x_min(other_kind), other_before);
+  frame_->SyncDiagramAxes(&PlotOf(source)->State(), true, false, true);
+  EXPECT_FLOAT_EQ(x_min(other_tab), -20.0f);
+  frame_->SyncDiagramAxes(nullptr, true, true, true);  // nothing
+}
+
+TEST_F(MainFrameDisplay, TabOperationsRenumberTheWindows) {
+  AddTabPages(3);
+  std::vector<ChildFrame*> c = {NewDiagram(0), NewDiagram(1), NewDiagram(2)};
+  frame_->MoveTab(0, 2);
+  EXPECT_EQ(c[0]->GetTabNumber(), 2);
+  EXPECT_EQ(c[1]->GetTabNumber(), 0);
+  EXPECT_EQ(c[2]->GetTabNumber(), 1);
+  frame_->SwapTabWindows(-1, 3);
+  for (ChildFrame* f : c) EXPECT_EQ(f->GetTabNumber(), 3);
+  c[0]->SetName("frame1");  // not one of ours any more
+  frame_->MoveTabWindows(3, 0);
+  EXPECT_EQ(c[0]->GetTabNumber(), 3);
+  EXPECT_EQ(c[1]->GetTabNumber(), 0);
+}
+
+TEST_F(MainFrameDisplay, UpdateTabLogsATabPastThePages) {
+  {
+    LogCapture capture;
+    frame_->SetTab(0);
+    EXPECT_TRUE(capture.Entries().empty()) << "no pages and tab 0 is the empty desktop";
+  }
+  AddTabPages(2);
+  LogCapture capture;
+  frame_->SetTab(3);
+  EXPECT_EQ(capture.LevelOf("Invalid tab requested! (3/2)"), LOG_NOTICE);
+  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 0) << "the selection stays";
+}
+
+TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
+  AddTabPages(2);
+  frame_->GetTabBar()->Show();
+  frame_->Layout();
+  ChildFrame* a = NewDiagram(0);
+  ChildFrame* b = NewDiagram(0);
+  b->Move(300, 200);
+  Plots cycles(ABSCISSA_CYCLE);
+  frame_->SetTab(1);
+  auto* c = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  ASSERT_NE(c, nullptr);
+  c->Move(150, 80);
+
+  frame_->SetTab(0);
+  kordal::test::RunEventLoopFor(400);
+  EXPECT_TRUE(a->IsShown());
+  EXPECT_TRUE(b->IsShown());
+  EXPECT_FALSE(c->IsShown());
+  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 0);
+  const wxImage tab0 = kordal::test::CaptureScreen(wxRect(frame_->GetScreenPosition(), frame_->GetSize()));
+
+  frame_->SetTab(1);
+  kordal::test::RunEventLoopFor(400);
+  EXPECT_FALSE(a->IsShown());
+  EXPECT_FALSE(b->IsShown());
+  EXPECT_TRUE(c->IsShown());
+  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 1);
+  const wxImage tab1 = kordal::test::CaptureScreen(wxRect(frame_->GetScreenPosition(), frame_->GetSize()));
+
+  if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR")) {
+    wxImage both(tab0.GetWidth() + tab1.GetWidth() + 10, std::max(tab0.GetHeight(), tab1.GetHeight()));
+    both.SetRGB(wxRect(0, 0, both.GetWidth(), both.GetHeight()), 90, 90, 90);
+    both.Paste(tab0, 0, 0);
+    both.Paste(tab1, tab0.GetWidth() + 10, 0);
+    both.SaveFile(wxString::FromUTF8(folder) + "/c1.png", wxBITMAP_TYPE_PNG);
+  }
+}
+
+TEST_F(MainFrameDisplay, ResetProjectWindowsClosesEverythingAndHidesTheTabBar) {
+  AddTabPages(2);
+  frame_->GetTabBar()->Show();
+  NewDiagram(0);
+  NewDiagram(1);
+  frame_->StartTimer();
+  frame_->ResetProjectWindows();
+  kordal::test::RunEventLoopFor(200);
+  size_t ours = 0;
+  for (kordal::app::MdiChildFrame* child : frame_->GetChildFrames())
+    ours += kordal::app::IsTabWindowName(child->GetName().utf8_string());
+  EXPECT_EQ(ours, 0u);
+  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), 0u);
+  EXPECT_FALSE(frame_->GetTabBar()->IsShown());
+  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
+  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
+}
+
+}  // namespace

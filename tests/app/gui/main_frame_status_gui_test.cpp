@@ -1,0 +1,274 @@
+// The main window's title, status bar and progress under Xvfb: the refresh's 100 ms pace,
+// the fields with and without progress, the progress bar the status bar draws itself, the
+// status icon's tool tip, a remote unit's cycle slider, the summary and the title.
+// With KORDAL_SCREENSHOT_DIR set, the status bar with a bar at 45% is saved there.
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/statusbr.h>
+#include <wx/tooltip.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/startup_settings.h"
+#include "diagram/data_source.h"
+#include "gui_support.h"
+#include "util/utilities.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFrameStatus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_status_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    ASSERT_TRUE(initialise_timer());  // start-up's clock, which paces the refresh
+    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 600), wxDEFAULT_FRAME_STYLE);
+    frame_->CreateStatusBar(1);
+    frame_->CreateCycleControls();
+    // 14:03:44 UTC: the rotating information shows item 2.
+    frame_->SetUtcClockForTesting([] { return std::time_t(1797602624); });
+    frame_->Show();
+    kordal::test::RunEventLoopFor(200);
+    daq_ = frame_->GetDAQ();
+    ASSERT_NE(daq_, nullptr);
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    kordal::test::RunEventLoopFor(50);
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  wxString Field(int i) const { return frame_->GetStatusBar()->GetStatusText(i); }
+  // Lets the 100 ms since the last refresh pass, then refreshes.
+  void Refresh() {
+    wxMilliSleep(110);
+    frame_->UpdateStatusBar();
+  }
+  wxStatusBar* Bar() const { return frame_->GetStatusBar(); }
+  wxRect FieldRect(int i) const {
+    wxRect r;
+    Bar()->GetFieldRect(i, r);
+    return r;
+  }
+  // The status bar as the screen shows it, after the pending paints.
+  wxImage Screen() {
+    Bar()->Update();
+    kordal::test::RunEventLoopFor(150);
+    return kordal::test::CaptureScreen(wxRect(Bar()->GetScreenPosition(), Bar()->GetSize()));
+  }
+
+  fs::path home_;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+};
+
+bool IsBlue(const wxImage& image, int x, int y) {
+  return image.GetRed(x, y) == 38 && image.GetGreen(x, y) == 160 && image.GetBlue(x, y) == 218;
+}
+
+TEST_F(MainFrameStatus, ARefreshWithinAHundredMillisecondsChangesNothing) {
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = CONFIGURING_DAQ;
+  Refresh();
+  EXPECT_EQ(Field(0), "Configuring DAQ");
+  daq_->daq_sub_state = STARTING_TASKS;
+  frame_->UpdateStatusBar();
+  EXPECT_EQ(Field(0), "Configuring DAQ");
+  frame_->SetStatusInfo(20, "Loading", "engine.dat");  // also from the progress report
+  EXPECT_EQ(Field(0), "Configuring DAQ");
+  Refresh();
+  EXPECT_EQ(Field(0), "Loading");
+  EXPECT_EQ(Field(4), "engine.dat");
+}
+
+TEST_F(MainFrameStatus, FieldsFollowTheStateAndTheSpinner) {
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = ACQUIRING;
+  const char* marks[] = {" / ", " - ", " \\ ", " | "};
+  for (int i = 0; i < 4; ++i) {
+    daq_->run_cycle_count = i + 1;
+    Refresh();
+    EXPECT_EQ(Field(0), wxString("Acquiring Simulated Data") + marks[i]) << i;
+  }
+  Refresh();
+  EXPECT_EQ(Field(0), "Acquiring Simulated Data | ");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Simulated Data\n- RPM\n- CDM\nStatistics: 0.0 ms");
+  EXPECT_EQ(Field(3), "Statistics: 0.0 ms");
+  EXPECT_EQ(Field(4), "");
+}
+
+TEST_F(MainFrameStatus, SpeedAndWheelReadOutsFillTheirFieldsAndTheSummary) {
+  daq_->vendor = VENDOR_NIDAQMX;
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = ACQUIRING;
+  daq_->run_cycle_count = 100;
+  daq_->speed_calculation = 1;
+  daq_->encoder_resolution = 60;
+  daq_->sync_teeth = 60;
+  daq_->sync_gaps = 2;
+  daq_->engine_speed = 1500.0f;
+  Refresh();
+  EXPECT_EQ(Field(1), "1500 RPM");
+  EXPECT_EQ(Field(2), "60-2 CDM");
+  EXPECT_EQ(daq_->summary_text, "Acquiring Data\n1500 RPM\n60-2 CDM\nStatistics: 0.0 ms");
+  daq_->daq_status = DAQ_OFFLINE;
+  Refresh();
+  EXPECT_EQ(Field(1), "");
+  EXPECT_EQ(Field(2), "");
+}
+
+TEST_F(MainFrameStatus, InformationFieldRotatesByTheClockAndShowsTheHoveredCycle) {
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = CONFIGURING_DAQ;
+  daq_->time_stats = 2.5f;
+  Refresh();
+  EXPECT_EQ(Field(3), "Statistics: 2.5 ms");
+  frame_->SetUtcClockForTesting([] { return std::time_t(1797602639); });  // 14:03:59
+  daq_->run_cycle_count = 77;
+  Refresh();
+  EXPECT_EQ(Field(3), "Total Cycles: 77");
+  daq_->hovered_cycle = 12;
+  Refresh();
+  EXPECT_EQ(Field(3), "Cycle 12");
+  EXPECT_EQ(daq_->summary_text, "Configuring DAQ\n- RPM\n- CDM\nCycle 12");
+  daq_->hovered_cycle = -1;
+}
+
+TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
+  const struct {
+    int32_t value;
+    double filled;  // of the bar's inner width
+  } cases[] = {{45, 0.45}, {150, 1.0}, {-5, 0.0}, {0, 0.0}};
+  for (const auto& c : cases) {
+    frame_->SetStatusInfo(c.value, "Saving", "Engine.kpj");
+    Refresh();
+    EXPECT_EQ(Field(0), "Saving");
+    EXPECT_EQ(Field(3), "");
+    EXPECT_EQ(Field(4), "Engine.kpj");
+    const wxImage image = Screen();
+    ASSERT_TRUE(image.IsOk());
+    const wxRect field = FieldRect(3);
+    const int x0 = field.x + 5, width = field.width - 10, y = field.y + 4;
+    // Just inside the start and the end of the bar.
+    EXPECT_EQ(IsBlue(image, x0 + 2, y), c.filled > 0.0) << c.value;
+    EXPECT_EQ(IsBlue(image, x0 + width - 3, y), c.filled >= 1.0) << c.value;
+    if (c.value == 45) {
+      EXPECT_TRUE(IsBlue(image, x0 + static_cast<int>(width * 0.45) - 3, y));
+      EXPECT_FALSE(IsBlue(image, x0 + static_cast<int>(width * 0.45) + 3, y));
+      if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR"))
+        image.SaveFile(wxString::FromUTF8(folder) + "/c2.png", wxBITMAP_TYPE_PNG);
+    }
+  }
+  // Still there after the status bar repainted on its own.
+  frame_->SetStatusInfo(150, "Saving", "Engine.kpj");
+  Refresh();
+  Bar()->Refresh();
+  const wxImage again = Screen();
+  EXPECT_TRUE(IsBlue(again, FieldRect(3).x + 7, FieldRect(3).y + 4));
+
+  frame_->SetStatusInfo(-1, "", "");
+  Refresh();
+  const wxImage cleared = Screen();
+  EXPECT_FALSE(IsBlue(cleared, FieldRect(3).x + 7, FieldRect(3).y + 4));
+  EXPECT_EQ(Field(4), "");
+}
+
+TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
+  daq_->vendor = VENDOR_REMOTE;
+  daq_->remote_state = 0;
+  frame_->UpdateMaxCycles();
+  Refresh();
+  wxWindow* icon = nullptr;
+  for (wxWindow* child : Bar()->GetChildren())
+    if (dynamic_cast<wxStaticBitmap*>(child)) icon = child;
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->GetToolTip(), nullptr);
+  // The host and port are the options' (the program's own test shows them); none here.
+  EXPECT_TRUE(icon->GetToolTipText().StartsWith("Failed to connect to "));
+  icon->SetToolTip("changed by the test");
+  Refresh();
+  EXPECT_EQ(icon->GetToolTipText(), "changed by the test") << "set only when the state changes";
+
+  daq_->remote_state = 3;
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  daq_->display_cycle = 7;
+  Refresh();
+  EXPECT_TRUE(icon->GetToolTipText().StartsWith("Connected to "));
+  wxSlider* slider = nullptr;
+  wxTextCtrl* entry = nullptr;
+  for (wxWindow* child : Bar()->GetChildren()) {
+    if (auto* s = dynamic_cast<wxSlider*>(child)) slider = s;
+    if (auto* t = dynamic_cast<wxTextCtrl*>(child)) entry = t;
+  }
+  ASSERT_TRUE(slider && entry);
+  EXPECT_EQ(slider->GetValue(), 6);
+  EXPECT_EQ(entry->GetValue(), "7");
+}
+
+TEST_F(MainFrameStatus, TitleAndModifiedMark) {
+  frame_->UpdateTitle();
+  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
+  int titles = 0;
+  frame_->SetTitle("x");
+  EXPECT_FALSE(frame_->SetModified());
+  titles += frame_->GetTitle() != "x";
+  frame_->SetTitle("x");
+  EXPECT_TRUE(frame_->SetModified());
+  titles += frame_->GetTitle() != "x";
+  EXPECT_EQ(titles, 1) << "a second SetModified leaves the title alone";
+  frame_->ClearModified();
+  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
+}
+
+TEST_F(MainFrameStatus, CountDataSourcesLeavesOutTheAcquisitionsOwn) {
+  EXPECT_EQ(frame_->CountDataSources(), 0u);
+  DataSource* own = frame_->CreateDAQDataSource();
+  ASSERT_NE(own, nullptr);
+  daq_->daq_source = own;
+  EXPECT_EQ(frame_->CountDataSources(), 0u);
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  frame_->UpdateToolbarState();
+  EXPECT_FALSE(bar->GetToolEnabled(1225));
+  EXPECT_TRUE(bar->GetToolState(1320)) << "the hand tool";
+  EXPECT_FALSE(bar->GetToolState(1319));
+  daq_->daq_source = nullptr;
+  EXPECT_EQ(frame_->CountDataSources(), 1u);
+  frame_->UpdateToolbarState();
+  EXPECT_TRUE(bar->GetToolEnabled(1225));
+  daq_->daq_source = own;
+}
+
+TEST_F(MainFrameStatus, PasteFollowsTheDiagramOnTheClipboard) {
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject("plain text"));
+  wxTheClipboard->Close();
+  frame_->UpdateToolbarState();
+  EXPECT_FALSE(bar->GetToolEnabled(1203));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  auto* diagram = new wxCustomDataObject(kordal::app::DiagramClipboardFormat());
+  diagram->SetData(7, "frame_7");
+  wxTheClipboard->SetData(diagram);
+  wxTheClipboard->Close();
+  frame_->UpdateToolbarState();
+  EXPECT_TRUE(bar->GetToolEnabled(1203));
+}
+
+}  // namespace
