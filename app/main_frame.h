@@ -243,6 +243,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Appends a separator and the "Change Sources" submenu (disabled with fewer than two
   // data sources).
   void AppendChangeSourcesMenu(wxMenu* menu);
+  // Commands 926-1125: the windows of the current tab that use the first source of the
+  // pair use the second instead; the project is marked modified.
+  void OnChangeSources(wxCommandEvent& event);
   // The page menu of the tab bar and the diagram menu of the client area, as they would pop
   // up now; the caller owns them.
   wxMenu* BuildPageMenu();

@@ -86,6 +86,8 @@ void MainFrame::BindLayoutHandlers() {
   Bind(wxEVT_MENU, &MainFrame::OnExitWithoutSaving, this, kExitWithoutSavingId);
   Bind(wxEVT_MENU, &MainFrame::OnRelayout, this, kRelayoutId);
   Bind(wxEVT_MENU, &MainFrame::OnPageCommand, this, 1400, 1403);
+  Bind(wxEVT_MENU, &MainFrame::OnChangeSources, this, kordal::app::kChangeSourcesFirstId,
+       kordal::app::kChangeSourcesFirstId + kordal::app::kChangeSourcesItems - 1);
   BindProjectHandlers();
   if (tabBar) {
     tabBar->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::OnPageChanged, this);
@@ -469,4 +471,17 @@ void MainFrame::OnPageCommand(wxCommandEvent& event) {
   SetModified();
   tabDrag_.ResetPopupPage();
   contextMenuTab = -1;
+}
+
+void MainFrame::OnChangeSources(wxCommandEvent& event) {
+  std::vector<DataSource*> sources;
+  for (DataSource* s = dataSources; s; s = s->next) sources.push_back(s);
+  const auto pair = kordal::app::ChangeSourcesPair(sources.size(), event.GetId() - kordal::app::kChangeSourcesFirstId);
+  if (!pair) return;
+  DataSource* from = sources[pair->first];
+  DataSource* to = sources[pair->second];
+  // Every diagram, data list and dyno panel of the current tab that uses the one uses the
+  // other instead.
+  for (ChildFrame* frame : TabWindows(currentTab)) frame->ReplaceDataSource(from->unique_id, to->unique_id, to);
+  SetModified();
 }

@@ -382,6 +382,18 @@ TEST_F(MainFrameCommands, ChangeSourcesMenu) {
   }
 }
 
+TEST_F(MainFrameCommands, ChangeSourcesCommandNeedsAPair) {
+  frame_->CreateDAQDataSource();
+  frame_->ClearModified();
+  Command(926);  // one source: no pair
+  EXPECT_FALSE(frame_->IsModified());
+  AddSource("/data/b.dat");
+  Command(927);  // two sources have pairs 926 and 927 only
+  EXPECT_FALSE(frame_->IsModified());
+  Command(926);
+  EXPECT_TRUE(frame_->IsModified());
+}
+
 TEST_F(MainFrameCommands, PasteFollowsTheClipboard) {
   auto paste_enabled = [this] {
     std::unique_ptr<wxMenu> menu(frame_->BuildDiagramMenu());
