@@ -388,7 +388,7 @@ TEST_F(MainFrameCommands, ChangeSourcesCommandNeedsAPair) {
   Command(926);  // one source: no pair
   EXPECT_FALSE(frame_->IsModified());
   AddSource("/data/b.dat");
-  Command(927);  // two sources have pairs 926 and 927 only
+  Command(928);  // two sources have pairs 926 and 927 only
   EXPECT_FALSE(frame_->IsModified());
   Command(926);
   EXPECT_TRUE(frame_->IsModified());
