@@ -20,6 +20,7 @@
 #include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
 #include "app/ribbon_art.h"
+#include "app/run_stop.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "util/gui/message_window.h"
@@ -125,6 +126,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
   Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
   Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
+  BindRunEvents();
 }
 
 MainFrame::~MainFrame() {
@@ -345,6 +347,16 @@ bool MainFrame::InitialiseDAQ() {
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+  // The run threads still use the record and the live data: the close is carried out once the
+  // acquisition has finished (OnDAQFinishedClose).
+  if (event.CanVeto() && daq &&
+      (kordal::app::RunWaitInProgress() || stopPending_ || daq->daq_status.load() == DAQ_FINISHING ||
+       daq->daq_status.load() == DAQ_ENDED)) {
+    daq->close_pending.store(1);
+    event.Veto();
+    NoteCloseOutcome(kordal::app::CloseOutcome::kDeferredUntilAcquisitionEnds);
+    return;
+  }
   if (!ConfirmClose(event)) return;
   closing = true;
   // The options persist across runs; the settings save of the projects layer takes this over.

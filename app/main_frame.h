@@ -29,6 +29,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/acquisition_start.h"
@@ -38,6 +39,7 @@
 #include "app/project_commands.h"
 #include "app/render_timer.h"
 #include "app/information_field.h"
+#include "app/run_control.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/support_commands.h"
@@ -55,6 +57,8 @@ class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
 class wxStatusBar;
+class wxTimer;
+class wxTimerEvent;
 struct DataSource;
 struct PlotData;
 
@@ -94,7 +98,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void Load_Virtual_Engine();
 
   // Parts the later commands complete; each does the least start-up and close need.
-  void SetRunButtons(int32_t state) { guiRunState = state; }
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -188,6 +191,59 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool SaveDAQHardwareLog(wxString path);
   // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
   int UploadFile(const wxString& path);
+
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
+  // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
+  // the ribbon; nothing without a DAQStructure.
+  void SetRunButtons(int32_t state);
+  // The render timer's pace: 10 ms while a run goes on (fast), 100 ms otherwise; restarts the
+  // timer only when the pace changes. Logs "TimedRender() called before StartTimer()" without
+  // a render timer.
+  void TimedRender(bool fast);
+  // Switches the recording flag and its companions, then re-applies the run buttons.
+  void UpdateRecordingState(bool recording);
+  // False while a recording runs; otherwise clears the capture counters and starts one.
+  bool StartRecording();
+  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  bool StopRecording();
+  // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
+  // (nothing but the log line for a null frame); true.
+  static bool GoOnline(MainFrame* frame);
+  static bool GoOffline(MainFrame* frame);
+  static bool GoStartRecording(MainFrame* frame);
+  static bool GoStopRecording(MainFrame* frame);
+  // The XCP pause and the remote hand-overs (kordal::app::PauseXCP, UpdateRemoteConfig,
+  // DownloadRemoteConfig); they sleep without dispatching events.
+  bool PauseXCPThread();
+  void UpdateRemote();
+  void GetRemoteConfig();
+  // Re-applies the run buttons of the current run state and the tool-bar state.
+  void RefreshInterface();
+  // Tests replace the waits' sleep and the recording-file dialog.
+  void SetRunSleeper(kordal::app::Sleeper sleep) { runSleeper_ = std::move(sleep); }
+  void SetRecordingDialog(std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> ask) {
+    recordingDialog_ = std::move(ask);
+  }
+  bool IsFastRender() const { return fastRender; }
+
+  // Stopping a run (app/main_frame_stop.cpp; the rules without the window are app/run_stop.h).
+  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
+  void OnGoOffline(wxCommandEvent& event);
+  void OnDAQFinished(wxCommandEvent& event);
+  void OnDAQFinishedClose(wxCommandEvent& event);
+  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
+  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
+  // or processed while a run thread is alive: the window stays stopping and tries again every
+  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
+  // calls it with false after setting a running status to finishing; the threads it never
+  // created must not be left initialising (the stop would wait for them).
+  void DAQFinished(bool wait);
+  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
+  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
+  // True while a stop waits for run threads that outlived its wait.
+  bool IsStopPending() const { return stopPending_; }
+  static constexpr int kStopRetryInterval = 1000;  // ms
 
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
@@ -373,8 +429,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Binds the handlers of both areas (window layout and project commands).
   void BindLayoutHandlers();
   void ApplyTabBarAction(const kordal::app::TabBarAction& action);
-  // Whether a close may go on: false (and the close vetoed) while the acquisition finishes
-  // or when the user declines to leave a running acquisition.
+  // Whether a close may go on: false (and the close vetoed) when the user declines to leave
+  // a running acquisition.
   bool ConfirmClose(wxCloseEvent& event);
   // The plot windows of `tab` (-1: all) that are not closing.
   std::vector<ChildFrame*> TabWindows(int32_t tab) const;
@@ -396,4 +452,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
   // saved again without asking.
   std::vector<uint32_t> ifileWritten_;
+
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
+  kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
+  // The render timer is the display refresh's (renderTimer above).
+  uint32_t renderInterval = 100;  // ms
+  bool fastRender = false;
+  kordal::app::Sleeper runSleeper_;
+  std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
+
+  // Stopping a run
+  void BindRunEvents();
+  void CompleteStop();
+  void OnStopRetry(wxTimerEvent& event);
+  wxTimer* stopRetry_ = nullptr;  // owned by the window
+  bool stopPending_ = false;
+  bool stopXCPPaused_ = false;
+  bool stopWaitedForThreads_ = false;
 };

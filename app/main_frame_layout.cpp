@@ -367,14 +367,6 @@ void MainFrame::OnClientEraseBackground(wxEraseEvent&) {}
 
 bool MainFrame::ConfirmClose(wxCloseEvent& event) {
   if (closing || !event.CanVeto()) return true;
-  // The acquisition is still finishing: the close is carried out once it has, with the
-  // choice the user made (exit without saving) intact.
-  if (daq && (IsGuiThreadWaitingForWorkers() || daq->daq_status.load() == DAQ_FINISHING)) {
-    daq->close_pending = 1;
-    event.Veto();
-    NoteCloseOutcome(kordal::app::CloseOutcome::kDeferredUntilAcquisitionEnds);
-    return false;
-  }
   if (guiRunState == kRunStarting || guiRunState == kRunOnline) {
     const int answer = projectUi_->Ask(this, _("Are you sure you want to exit whilst online?"), "KordalRT",
                                        wxYES_NO | wxICON_QUESTION);
