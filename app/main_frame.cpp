@@ -124,6 +124,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  BindLayoutHandlers();
   Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
   Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
   Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
@@ -131,6 +132,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 }
 
 MainFrame::~MainFrame() {
+  // A tab gesture still pressed watches the program's mouse through this window.
+  if (tabGestureFilter_) wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
   auto registry = kordal::app::OpenRegistry();
   delete deviceNotification;
   deviceNotification = nullptr;
@@ -298,11 +301,6 @@ void MainFrame::UpdateMaxCycles() {
   if (cycleSlider) cycleSlider->SetRange(0, most > 0 ? static_cast<int>(most - 1) : 0);
 }
 
-bool MainFrame::LoadProject(const wxString&, bool) {
-  // Projects are not read yet: start-up goes on with an empty desktop.
-  return false;
-}
-
 DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
   // Data files are not loaded into the desktop yet; a caller sees a file that did not load.
   return nullptr;
@@ -359,8 +357,10 @@ void MainFrame::OnClose(wxCloseEvent& event) {
        daq->daq_status.load() == DAQ_ENDED)) {
     daq->close_pending.store(1);
     event.Veto();
+    NoteCloseOutcome(kordal::app::CloseOutcome::kDeferredUntilAcquisitionEnds);
     return;
   }
+  if (!ConfirmClose(event)) return;
   closing = true;
   // The options persist across runs; the settings save of the projects layer takes this over.
   if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);

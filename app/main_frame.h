@@ -15,6 +15,7 @@
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -35,15 +36,20 @@
 #include "app/child_frame_host.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
-#include "app/information_field.h"
+#include "app/project_commands.h"
 #include "app/render_timer.h"
+#include "app/information_field.h"
 #include "app/run_control.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/support_commands.h"
+#include "app/window_layout.h"
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
 
+class ChildFrame;
+class wxDPIChangedEvent;
+class wxFileHistory;
 class wxLogNull;
 class wxMessageBoxFrame;
 class wxPageSetupDialogData;
@@ -252,6 +258,95 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
+  // Window layout, tab pages, full screen and exit; page, diagram and source menus
+  void OnSize(wxSizeEvent& event);
+  // True for a shown plot window ("frame_" or "dyno_") of `tab` (-1: any tab).
+  bool IsPlotWindow(wxWindow* window, int32_t tab) const;
+  // The plot windows of `tab` (-1: any), collapsed ones only when asked.
+  uint32_t CountPlotWindows(int32_t tab, bool count_collapsed) const;
+  // Tiles the plot windows of the current tab (4 horizontally, 8 vertically) and marks the
+  // project modified; nothing when the tab has none.
+  void TileWindows(int orientation);
+  void OnTileHorizontally(wxCommandEvent& event);
+  void OnTileVertically(wxCommandEvent& event);
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void OnDPIChanged(wxDPIChangedEvent& event);
+  void OnFullScreen(wxCommandEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  // wxYES at once for an unmodified project; otherwise asks, and "Save" saves (Save As for
+  // a project without a file): wxYES when that worked, wxCANCEL when it failed or was
+  // cancelled; wxNO for "Don't Save"; wxCANCEL for anything else.
+  int AskSaveProject();
+  void OnExit(wxCommandEvent& event);
+  void OnExitWithoutSaving(wxCommandEvent& event);
+  bool IsExitWithoutSaving() const { return exitWithoutSaving_; }
+  // The close handling reports how a close ended: a close the user declined clears the
+  // exit-without-saving flag, one deferred until the acquisition has finished keeps it.
+  void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
+  void OnRelayout(wxCommandEvent& event);
+  // Page commands 1400-1403 on the popup page: insert, delete (the last one: pageless),
+  // rename, duplicate; each marks the project modified and clears the popup page.
+  void OnPageCommand(wxCommandEvent& event);
+  uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
+  // Asks for a new label of tab page `page`; nothing for a page that does not exist.
+  void RenamePage(int32_t page);
+  void OnTabBarMouse(wxMouseEvent& event);
+  // A release outside the tab bar ends a tab gesture without moving windows.
+  void TabGestureReleasedElsewhere();
+  void OnClientRightDown(wxMouseEvent& event);
+  void OnClientPaint(wxPaintEvent& event);
+  void OnClientEraseBackground(wxEraseEvent& event);
+  // Appends a separator and the "Change Sources" submenu (disabled with fewer than two
+  // data sources).
+  void AppendChangeSourcesMenu(wxMenu* menu);
+  // Commands 926-1125: the windows of the current tab that use the first source of the
+  // pair use the second instead; the project is marked modified.
+  void OnChangeSources(wxCommandEvent& event);
+  // The page menu of the tab bar and the diagram menu of the client area, as they would pop
+  // up now; the caller owns them.
+  wxMenu* BuildPageMenu();
+  wxMenu* BuildDiagramMenu();
+  int32_t GetPopupPage() const { return contextMenuTab; }
+  const kordal::app::TabDragState& GetTabDrag() const { return tabDrag_; }
+  // The picture the "Fullscreen" tool shows now.
+  const char* GetFullScreenImage() const { return fullScreenImage_; }
+
+  // Project commands and saving a data source under another format
+  bool SaveProject(const wxString& path, bool show_errors, uint32_t version);
+  // Each returns whether it saved.
+  bool SaveProjectAs();
+  bool SaveCurrentProject();
+  void OpenProject();
+  bool OpenRecentProject(const wxString& path);
+  // False when the user cancelled the save question (or the save failed): nothing changed.
+  bool CloseProject();
+  void NewProject();
+  void ExportDataSource(DataSource* source, int command_id);
+  // Channel selection, then a diagram or data list on the current tab; no dialog without
+  // data sources.
+  void NewDiagram();
+  // A data-list window of the plots (copied) on the current tab, "Datalist %u"; null for
+  // no plots.
+  ChildFrame* NewDataListFrame(PlotData* plots);
+  void OnNewDiagram(wxCommandEvent& event);
+  uint32_t GetWindowNameCounter() const { return frameCounter; }
+  void OnNewProject(wxCommandEvent& event);
+  void OnOpenProject(wxCommandEvent& event);
+  void OnCloseProject(wxCommandEvent& event);
+  void OnSaveProject(wxCommandEvent& event);
+  void OnSaveAcquisitionAs(wxCommandEvent& event);
+  void OnRecentProject(wxCommandEvent& event);
+  // The application's project path and history; without the application object (tests)
+  // the window keeps its own.
+  wxString GetProjectPath() const;
+  void SetProjectPath(const wxString& path);
+  wxFileHistory* GetProjectHistory() const;
+  void SetProjectHistory(wxFileHistory* history) { projectHistory_ = history; }
+  // Tests replace the dialogs and the project and data-file writers with fakes.
+  void SetProjectUi(std::unique_ptr<kordal::app::ProjectUi> ui) { projectUi_ = std::move(ui); }
+  void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
+  uint32_t GetWindowTitleCounter() const { return diagramCounter; }
+
   // How long the close waits for the resident threads to end.
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
 
@@ -329,9 +424,38 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
 
+  // Window layout, tab pages, full screen and exit; page, diagram and source menus
+  // Binds the handlers of both areas (window layout and project commands).
+  void BindLayoutHandlers();
+  void ApplyTabBarAction(const kordal::app::TabBarAction& action);
+  // Whether a close may go on: false (and the close vetoed) when the user declines to leave
+  // a running acquisition.
+  bool ConfirmClose(wxCloseEvent& event);
+  // The plot windows of `tab` (-1: all) that are not closing.
+  std::vector<ChildFrame*> TabWindows(int32_t tab) const;
+  kordal::app::TabDragState tabDrag_;
+  std::vector<wxString> dragLabels_;                 // the tab labels when the drag began
+  std::unique_ptr<wxEventFilter> tabGestureFilter_;  // while a tab is pressed
+  bool exitWithoutSaving_ = false;
+  const char* fullScreenImage_ = "FULLSCREEN";
+
+  // Project commands and saving a data source under another format
+  void BindProjectHandlers();
+  bool SaveProjectForQuestion();
+  // Removes every data source but the acquisition's own, without asking.
+  void RemoveAllDataSources();
+  std::unique_ptr<kordal::app::ProjectUi> projectUi_ = kordal::app::MakeProjectUi();
+  std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ = kordal::app::MakeStandInProjectFiles();
+  wxString projectPath_;
+  wxFileHistory* projectHistory_ = nullptr;
+  // Sources whose file was last written as an AVL I-File (by unique id): only these are
+  // saved again without asking.
+  std::vector<uint32_t> ifileWritten_;
+
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
   bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
   kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
+  // The render timer is the display refresh's (renderTimer above).
   uint32_t renderInterval = 100;  // ms
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;

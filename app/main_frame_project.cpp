@@ -1,0 +1,329 @@
+// The main window's project commands (new, open, close, save, save as, the project history)
+// and the saving of a data source under another format. Which file, which version and what
+// happens to the window around a load, a save and a close is decided here; reading and
+// writing the files is the ProjectFiles service's (app/project_commands.h).
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/child_frame.h"
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup_settings.h"
+#include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "plot/data_list.h"
+#include "project/unique_id.h"
+
+namespace {
+
+constexpr int kSaveProjectAsId = 109;
+constexpr int kFirstHistoryId = 1126;
+constexpr const char* kProjectFolderKey = "Pathnames/Project";
+constexpr const char* kSaveAsFolderKey = "Pathnames/SaveAs";
+constexpr const char* kHistoryGroup = "Project History";
+
+wxString DocumentsFolder() {
+  const KordalRT* app = GetKordalApp();
+  return wxString::FromUTF8(app ? app->folders.documents : kordal::app::SystemFolders().documents);
+}
+
+// "Pathnames/Project", or the documents folder's projects folder, written back when missing.
+wxString StoredProjectFolder() {
+  auto registry = kordal::app::OpenRegistry();
+  wxString folder;
+  if (registry->Read(kProjectFolderKey, &folder)) return folder;
+  folder = DocumentsFolder() + "/KordalRT/Projects";
+  registry->Write(kProjectFolderKey, folder);
+  return folder;
+}
+
+void RememberFolder(const char* key, const wxString& folder) {
+  auto registry = kordal::app::OpenRegistry();
+  registry->Write(key, folder);
+}
+
+}  // namespace
+
+// ---- Project path and history ----------------------------------------------------------------
+
+wxString MainFrame::GetProjectPath() const {
+  const KordalRT* app = GetKordalApp();
+  return app ? app->projectPath : projectPath_;
+}
+
+void MainFrame::SetProjectPath(const wxString& path) {
+  if (KordalRT* app = GetKordalApp())
+    app->projectPath = path;
+  else
+    projectPath_ = path;
+  UpdateTitle();
+}
+
+wxFileHistory* MainFrame::GetProjectHistory() const {
+  const KordalRT* app = GetKordalApp();
+  return app ? app->projectHistory : projectHistory_;
+}
+
+// ---- Loading and saving ---------------------------------------------------------------------
+
+bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
+  return projectFiles_->LoadProject(path, report_errors);
+}
+
+bool MainFrame::SaveProject(const wxString& path, bool show_errors, uint32_t version) {
+  return projectFiles_->SaveProject(path, show_errors, version);
+}
+
+bool MainFrame::SaveProjectAs() {
+  const wxString current = GetProjectPath();
+  const wxFileName current_file(current);
+  wxString folder = current.empty() ? wxString() : current_file.GetPath();
+  if (folder.empty() || !wxDirExists(folder)) folder = StoredProjectFolder();
+  kordal::app::FileDialogRequest request{_("Save Project"), folder,
+                                         current.empty() ? wxString() : current_file.GetFullName(),
+                                         kordal::app::ProjectSaveWildcard(), true};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return false;
+  const uint32_t version = kordal::app::ProjectVersionForFilter(choice->filter);
+  RememberFolder(kProjectFolderKey, choice->folder);
+  if (!SaveProject(choice->path, true, version)) return false;
+  // A file in an older release's format is a copy for that release: the open project stays
+  // tied to its own file and keeps its unsaved mark.
+  if (version == kordal::app::kCurrentProjectVersion) {
+    SetProjectPath(choice->path);
+    ClearModified();
+  }
+  return true;
+}
+
+bool MainFrame::SaveCurrentProject() {
+  if (!SaveProject(GetProjectPath(), true, kordal::app::kCurrentProjectVersion)) return false;
+  ClearModified();
+  return true;
+}
+
+bool MainFrame::SaveProjectForQuestion() {
+  // A project without a file is named first, as the Save Project command does.
+  return GetProjectPath().empty() ? SaveProjectAs() : SaveCurrentProject();
+}
+
+// ---- Open, close, new ---------------------------------------------------------------------------
+
+void MainFrame::OpenProject() {
+  kordal::app::FileDialogRequest request{_("Open Project"), StoredProjectFolder(), wxString(),
+                                         _("KordalRT Project (*.kpj)|*.kpj"), false};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return;
+  // The close answers for itself, so a cancelled question also stops the open of a project
+  // that has no file.
+  if (!CloseProject() || !GetProjectPath().empty()) return;
+  RememberFolder(kProjectFolderKey, choice->folder);
+  OpenRecentProject(choice->path);
+}
+
+bool MainFrame::OpenRecentProject(const wxString& path) {
+  const bool was_bulk = resettingWindows;
+  resettingWindows = true;
+  const bool loaded = LoadProject(path, true);
+  if (loaded) {
+    SetProjectPath(path);
+    if (wxFileHistory* history = GetProjectHistory()) {
+      history->AddFileToHistory(path);
+      auto registry = kordal::app::OpenRegistry();
+      SaveFileHistory(history, registry.get(), kHistoryGroup);
+    }
+    UpdateTab();
+    UpdateToolbarState();
+    wxSafeYield(this, true);
+    ClearModified();
+  }
+  resettingWindows = was_bulk;
+  if (!was_bulk) ClearAllDiagrams();
+  return loaded;
+}
+
+bool MainFrame::CloseProject() {
+  if (AskSaveProject() == kordal::app::kAnswerCancel) return false;
+  const bool was_bulk = resettingWindows;
+  resettingWindows = true;
+  ResetProjectWindows();
+  SetProjectPath(wxString());
+  RemoveAllDataSources();
+  diagramCounter = 0;
+  ClearModified();
+  resettingWindows = was_bulk;
+  if (!was_bulk) ClearAllDiagrams();
+  return true;
+}
+
+void MainFrame::NewProject() {
+  if (!CloseProject()) return;
+  if (GetProjectPath().empty()) SaveProjectAs();
+}
+
+void MainFrame::RemoveAllDataSources() {
+  // The acquisition's own sources belong to the acquisition, which outlives any project.
+  DataSource** link = &dataSources;
+  while (DataSource* source = *link) {
+    if (source->acquisition) {
+      link = &source->next;
+      continue;
+    }
+    *link = source->next;
+    kordal::app::FreeAcquisitionDataSource(source);
+  }
+  int32_t index = 0;
+  for (DataSource* s = dataSources; s; s = s->next) s->index = index++;
+  UpdateMaxCycles();
+}
+
+// ---- Command handlers -------------------------------------------------------------------------
+
+void MainFrame::OnNewProject(wxCommandEvent&) { NewProject(); }
+void MainFrame::OnOpenProject(wxCommandEvent&) { OpenProject(); }
+void MainFrame::OnCloseProject(wxCommandEvent&) { CloseProject(); }
+
+void MainFrame::OnSaveProject(wxCommandEvent& event) {
+  if (event.GetId() != kSaveProjectAsId && !GetProjectPath().empty())
+    SaveCurrentProject();
+  else
+    SaveProjectAs();
+}
+
+void MainFrame::OnSaveAcquisitionAs(wxCommandEvent& event) {
+  ExportDataSource(daq ? daq->daq_source : nullptr, event.GetId());
+}
+
+void MainFrame::OnRecentProject(wxCommandEvent& event) {
+  wxFileHistory* history = GetProjectHistory();
+  const int entry = event.GetId() - kFirstHistoryId;
+  if (!history || entry < 0 || static_cast<size_t>(entry) >= history->GetCount()) return;
+  const wxString path = history->GetHistoryFile(entry);
+  if (CountPlotWindows(-1, true) > 0 && modified) {
+    const int answer =
+        projectUi_->Ask(this, _("Do you want to save the current project?  Any changes made will otherwise be lost"),
+                        _("KordalRT"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    if (answer == wxCANCEL) return;
+    if (answer == wxYES) {
+      if (!SaveProjectForQuestion()) return;
+      if (!GetProjectPath().empty()) {
+        history->AddFileToHistory(GetProjectPath());
+        auto registry = kordal::app::OpenRegistry();
+        SaveFileHistory(history, registry.get(), kHistoryGroup);
+      }
+    }
+  }
+  OpenRecentProject(path);
+}
+
+// ---- Saving a data source under another format ----------------------------------------------
+
+void MainFrame::ExportDataSource(DataSource* source, int command_id) {
+  if (!source || !source->file || !source->analysis) return;
+  auto written_as_ifile = [this](uint32_t id) {
+    return std::find(ifileWritten_.begin(), ifileWritten_.end(), id) != ifileWritten_.end();
+  };
+  // Saved straight away only to a file that was written as an I-File: a file exported as
+  // CSV or MATLAB is not overwritten with another format without asking.
+  if (command_id == 106 && source->saved && written_as_ifile(source->unique_id)) {
+    projectFiles_->SaveDataSource(source, wxString::FromUTF8(source->file_name), kordal::app::kFormatIFile);
+    return;
+  }
+  const std::optional<kordal::app::ExportList> list = kordal::app::ExportListFor(command_id);
+  if (!list) {
+    projectUi_->Ask(this, _("Unexpected Save Id"), "KordalRT", wxOK | wxICON_WARNING);
+    return;
+  }
+
+  const wxFileName current(wxString::FromUTF8(source->file_name));
+  wxString folder = current.GetPath();
+  if (folder.empty() || !wxDirExists(folder)) {
+    auto registry = kordal::app::OpenRegistry();
+    if (!registry->Read(kSaveAsFolderKey, &folder)) folder = DocumentsFolder() + "/KordalRT";
+  }
+  source->output_mask = list->preset;
+  // The first type shown applies its preset.
+  kordal::app::ExportOptions options = kordal::app::ExportOptionsForType(0);
+  kordal::app::FileDialogRequest request{_("Save As"), folder, current.GetFullName(), list->wildcard, true};
+  const std::optional<kordal::app::FileChoice> choice =
+      projectUi_->ChooseFile(this, request, list->options ? &options : nullptr);
+  if (!choice) return;
+
+  RememberFolder(kSaveAsFolderKey, choice->folder);
+  const uint32_t preset = source->output_mask;
+  const int filter = choice->filter < 0 || choice->filter >= static_cast<int>(list->codes.size()) ? 0 : choice->filter;
+  const int32_t format = list->codes[static_cast<size_t>(filter)];
+  if (list->options) source->output_mask = kordal::app::ExportOptionBits(options);
+  if (source->output_mask != 0 && projectFiles_->SaveDataSource(source, choice->path, format)) {
+    // The source takes its new name and id only once the file holds it, so a failed write
+    // leaves projects and diagrams referring to what is really on disk.
+    source->file_name = choice->path.utf8_string();
+    CalcUniqueID(source);
+    ifileWritten_.erase(std::remove(ifileWritten_.begin(), ifileWritten_.end(), source->unique_id),
+                        ifileWritten_.end());
+    if (format == kordal::app::kFormatIFile) ifileWritten_.push_back(source->unique_id);
+  }
+  source->output_mask = preset;
+}
+
+void MainFrame::BindProjectHandlers() {
+  Bind(wxEVT_MENU, &MainFrame::OnNewProject, this, 101);
+  Bind(wxEVT_MENU, &MainFrame::OnOpenProject, this, 103);
+  Bind(wxEVT_MENU, &MainFrame::OnCloseProject, this, 105);
+  Bind(wxEVT_MENU, &MainFrame::OnSaveAcquisitionAs, this, 106);
+  Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, 107);
+  Bind(wxEVT_MENU, &MainFrame::OnSaveAcquisitionAs, this, 108);
+  Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, kSaveProjectAsId);
+  Bind(wxEVT_MENU, &MainFrame::OnNewDiagram, this, 1207);
+  Bind(wxEVT_MENU, &MainFrame::OnRecentProject, this, kFirstHistoryId,
+       kFirstHistoryId + kordal::app::kProjectHistorySize - 1);
+}
+
+// ---- New Diagram ------------------------------------------------------------------------------
+
+void MainFrame::NewDiagram() {
+  bool created = false;
+  if (dataSources) {
+    kordal::app::ChannelSelectionRequest request;
+    request.sources = dataSources;
+    request.statisticNames = kordal::app::StatisticShortNames().data();
+    request.clockType = daq ? static_cast<int>(daq->clock_type) : 1;
+    request.daq = daq;
+    std::optional<kordal::app::ChannelSelection> selection = projectUi_->SelectChannels(this, request);
+    if (selection && selection->plots) {
+      if (selection->dataList)
+        created = NewDataListFrame(selection->plots) != nullptr;
+      else
+        created = NewDiagramFrame(selection->plots) != nullptr;
+    }
+    if (selection) FreePlotList(&selection->plots);
+  }
+  SetRunButtons(guiRunState);
+  UpdateToolbarState();
+  if (created) SetModified();
+}
+
+ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
+  if (!plots) return nullptr;
+  ++diagramCounter;
+  auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
+  child->Hide();
+  child->SetSize(320, 505);
+  child->SetName(wxString::Format("frame_%u", ++frameCounter));
+  child->SetTabNumber(currentTab);
+  uint32_t items = 0;
+  for (const PlotData* p = plots; p; p = p->next) ++items;
+  // A long list gets a narrower channel column, so that the values stay in view.
+  if (items >= kordal::app::kDataListItemsForNarrowColumn)
+    for (PlotData* p = plots; p; p = p->next)
+      if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
+  auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
+  child->SetView(list, 2);
+  child->Show();
+  return child;
+}
+
+void MainFrame::OnNewDiagram(wxCommandEvent&) { NewDiagram(); }

@@ -1,0 +1,192 @@
+#include "app/project_commands.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include "diagram/data_source.h"
+#include "plot/data_list_model.h"
+#include "util/gui/messages.h"
+
+namespace kordal::app {
+
+namespace {
+
+// The file version each quarterly release from 12.3 to 26.6 writes, in order.
+constexpr std::array<uint32_t, kProjectFileTypes - 1> kReleaseVersions = {
+    3,   4,   5,   6,    // 12
+    8,   8,   15,  15,   // 13
+    16,  16,  17,  17,   // 14
+    21,  21,  21,  23,   // 15
+    26,  30,  38,  46,   // 16
+    55,  58,  61,  62,   // 17
+    66,  66,  74,  77,   // 18
+    77,  77,  78,  81,   // 19
+    83,  86,  88,  91,   // 20
+    92,  93,  94,  95,   // 21
+    96,  97,  100, 101,  // 22
+    102, 103, 104, 105,  // 23
+    106, 107, 115, 124,  // 24
+    126, 127, 130, 131,  // 25
+    132, 132,            // 26
+};
+
+}  // namespace
+
+uint32_t ProjectVersionForFilter(int index) {
+  if (index < 1 || index >= kProjectFileTypes) return kCurrentProjectVersion;
+  return kReleaseVersions[static_cast<std::size_t>(index - 1)];
+}
+
+wxString ProjectSaveWildcard() {
+  wxString wildcard = "KordalRT Project (*.kpj)|*.kpj";
+  for (int i = 0; i < kProjectFileTypes - 1; ++i)
+    wildcard += wxString::Format("|KordalRT Project %d.%d (*.kpj)|*.kpj", 12 + i / 4, 3 * (i % 4 + 1));
+  return wildcard;
+}
+
+const std::array<const char*, 11>& StatisticShortNames() {
+  static const std::array<const char*, 11> names = {"SUM", "AVG", "MIN", "MAX", "SD",  "COV",
+                                                    "LNV", "KUR", "SKW", "RNG", "DIFF"};
+  return names;
+}
+
+std::optional<ExportList> ExportListFor(int command_id) {
+  static const wxString kIFile = "AVL I-File (*.*)|*.*";
+  static const wxString kCsv = "ASCII CSV (*.csv;*.txt)|*.csv;*.txt";
+  static const wxString kMatlab = "MATLAB 6.0 (*.mat)|*.mat";
+  static const wxString kAtimat = "ATIMAT (*.mat)|*.mat";
+  if (command_id == 106 || command_id == 108) return ExportList{kIFile, {kFormatIFile}, kOutputRawData, false};
+  if (command_id == 114) return ExportList{kCsv + "|" + kMatlab, {kFormatCsv, kFormatMatlab}, kOutputRawData, false};
+  if (command_id == 624 || (command_id >= 726 && command_id <= 825))
+    return ExportList{kIFile + "|" + kCsv + "|" + kMatlab + "|" + kAtimat,
+                      {kFormatIFile, kFormatCsv, kFormatMatlab, kFormatAtimat},
+                      kOutputAnalysis,
+                      true};
+  if (command_id == 1225)
+    return ExportList{
+        kIFile + "|" + kCsv + "|" + kMatlab, {kFormatIFile, kFormatCsv, kFormatMatlab}, kOutputRawData, false};
+  return std::nullopt;
+}
+
+ExportOptions ExportOptionsForType(int file_type) {
+  if (file_type == 1) return {false, true, false, true, true};
+  return {true, true, false, false, false};
+}
+
+uint32_t ExportOptionBits(const ExportOptions& options) {
+  uint32_t bits = 0;
+  if (options.rawData) bits |= kOutputRawData;
+  if (options.cycleAnalysis) bits |= 0x20;
+  if (options.crankAngleAnalysis) bits |= 0x02;
+  if (options.statistics && options.statisticsEnabled) bits |= 0x200;
+  return bits;
+}
+
+wxString ExportFileNameForType(const wxString& name, int file_type) {
+  wxFileName file(name);
+  const wxString ext = file.GetExt().Lower();
+  if (file_type == 0) {
+    if (ext == "mat" || ext == "csv") file.SetExt("dat");
+  } else if (file_type == 1) {
+    file.SetExt("csv");
+  } else if (file_type == 2 || file_type == 3) {
+    file.SetExt("mat");
+  } else {
+    return name;
+  }
+  return file.GetFullPath();
+}
+
+namespace {
+
+class DialogProjectUi : public ProjectUi {
+ public:
+  std::optional<FileChoice> ChooseFile(wxWindow* parent, const FileDialogRequest& request,
+                                       ExportOptions* options) override {
+    const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
+    // The dialog carries no check boxes here, so the content is what they would be preset
+    // to for the chosen type.
+    if (options) *options = ExportOptionsForType(choice.filter);
+    return choice;
+  }
+
+  int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style, bool save_labels) override {
+    // Headless, or with the usual labels, the program's own box answers (it never waits
+    // for a user who is not there).
+    if (!save_labels || kordal::gui::IsHeadless()) return ShowMessageBox(message, caption, style, parent);
+    wxMessageDialog dialog(parent, message, caption, style);
+    dialog.SetYesNoCancelLabels(_("Save"), _("Don't Save"), _("Cancel"));
+    switch (dialog.ShowModal()) {
+      case wxID_YES: return wxYES;
+      case wxID_NO: return wxNO;
+      default: return wxCANCEL;
+    }
+  }
+
+  std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                  const wxString& value) override;
+
+  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override {
+    // The channel selection comes through the dialogs the plot windows use; until they are
+    // installed there is nothing to choose from. It offers diagrams only.
+    kordal::plot::DataListDialogs* dialogs = kordal::plot::GetDataListDialogs();
+    if (!dialogs) return std::nullopt;
+    PlotData* plots = dialogs->SelectChannels(parent, request.daq);
+    if (!plots) return std::nullopt;
+    return ChannelSelection{plots, false};
+  }
+};
+
+std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                                 const wxString& value) {
+  // Headless there is nobody to type a name: the text stays as it was.
+  if (kordal::gui::IsHeadless()) return std::nullopt;
+  wxTextEntryDialog dialog(parent, message, caption, value);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return dialog.GetValue();
+}
+
+class StandInProjectFiles : public ProjectFiles {
+ public:
+  bool LoadProject(const wxString& path, bool show_errors) override {
+    if (show_errors)
+      ShowMessageBox(wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
+                     wxOK | wxICON_ERROR);
+    return false;
+  }
+
+  bool SaveProject(const wxString& path, bool show_errors, uint32_t) override {
+    if (show_errors)
+      ShowMessageBox(path.empty() ? _("Cannot save project with empty filename")
+                                  : wxString::Format(_("Could not open project file for output (%s)"), path),
+                     "KordalRT", wxOK | wxICON_ERROR);
+    return false;
+  }
+
+  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
+    if (!source || path.empty()) return false;
+    wxString message = _("Error saving AVL I-File");
+    if (format == kFormatCsv)
+      message = _("Error saving CSV file.  Is it open in another application, such as Microsoft Excel?");
+    else if (format == kFormatMatlab)
+      message = _("Error saving MATLAB file");
+    else if (format == kFormatAtimat)
+      message = _("Error saving ATIMAT file");
+    else if (format == 13)
+      message = _("Error saving SDF file");
+    ShowMessageBox(message, "KordalRT", wxOK | wxICON_ERROR);
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ProjectUi> MakeProjectUi() { return std::make_unique<DialogProjectUi>(); }
+std::unique_ptr<ProjectFiles> MakeStandInProjectFiles() { return std::make_unique<StandInProjectFiles>(); }
+
+}  // namespace kordal::app

@@ -1,0 +1,153 @@
+#pragma once
+// What the main window's project and export commands decide without a window: the project
+// file versions of the Save Project As list, the export file-type lists by command id with
+// their format codes and output-data presets, the export check boxes, and the two services
+// these commands call out to (the user's answers, and the project and data-file writers).
+//
+// MainFrame (main_frame_project.cpp) runs the commands; it holds one ProjectUi and one
+// ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
+// library's file dialogs and the headless-aware message box; its ProjectFiles is a stand-in
+// until the projects layer reads and writes project files: it loads nothing and saves
+// nothing, reporting why. GUI thread only.
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class wxWindow;
+struct DAQStructure;
+struct DataSource;
+struct PlotData;
+
+namespace kordal::app {
+
+// ---- Project file versions ---------------------------------------------------------------
+
+inline constexpr uint32_t kCurrentProjectVersion = 132;
+inline constexpr int kProjectFileTypes = 59;
+
+// The project file version that filter `index` of the Save Project As list writes; an
+// index outside 0 to 58 writes the current version.
+uint32_t ProjectVersionForFilter(int index);
+// The 59 description and pattern pairs joined by "|"; not translated.
+wxString ProjectSaveWildcard();
+
+// The statistic short names handed to the channel selection when there is no acquisition.
+const std::array<const char*, 11>& StatisticShortNames();
+
+inline constexpr int kProjectHistorySize = 30;
+inline constexpr uint32_t kDataListItemsForNarrowColumn = 24;
+inline constexpr int kDataListNarrowColumn = 135;
+
+// ---- Export lists ------------------------------------------------------------------------
+
+// Format codes of the data-file writers.
+inline constexpr int32_t kFormatIFile = 1;
+inline constexpr int32_t kFormatCsv = 2;
+inline constexpr int32_t kFormatMatlab = 4;
+inline constexpr int32_t kFormatAtimat = 12;
+
+inline constexpr uint32_t kOutputRawData = 0x89;   // CA_RAW, TIME, RESULTS_RAW
+inline constexpr uint32_t kOutputAnalysis = 0x22;  // CA, RESULTS
+
+struct ExportList {
+  wxString wildcard;           // not translated
+  std::vector<int32_t> codes;  // format code of each filter, in order
+  uint32_t preset = 0;         // output-data flags the command asks for
+  bool options = false;        // the dialog carries the four content check boxes
+};
+// The file types a command offers; none for an id that asks for no export.
+std::optional<ExportList> ExportListFor(int command_id);
+
+// The four content check boxes of an export, in the dialog's order.
+struct ExportOptions {
+  bool rawData = false;
+  bool cycleAnalysis = false;
+  bool crankAngleAnalysis = false;
+  bool statistics = false;
+  bool statisticsEnabled = true;
+};
+// The boxes as a file type presets them: type 1 (ASCII CSV) results and statistics, any
+// other raw data and cycle results with statistics unavailable.
+ExportOptions ExportOptionsForType(int file_type);
+// The output-data flags the ticked boxes ask for (a disabled box asks for nothing).
+uint32_t ExportOptionBits(const ExportOptions& options);
+// The extension a proposed file name takes when the type changes to `file_type`: "dat"
+// for type 0 when it was "mat" or "csv", "csv" for type 1, "mat" for 2 and 3; else the
+// name as it is.
+wxString ExportFileNameForType(const wxString& name, int file_type);
+
+// ---- Services -----------------------------------------------------------------------------
+
+// A confirmed file dialog: the chosen full path, the folder it was chosen in and the filter.
+struct FileChoice {
+  wxString path;
+  wxString folder;
+  int filter = 0;
+};
+
+struct FileDialogRequest {
+  wxString title;
+  wxString folder;
+  wxString name;
+  wxString wildcard;
+  bool save = true;  // save with overwrite prompt; else open an existing file
+};
+
+// What the channel selection hands back: the chosen plots (the caller frees them with
+// FreePlotList) and whether the data-list page was chosen.
+struct ChannelSelection {
+  PlotData* plots = nullptr;
+  bool dataList = false;
+};
+
+// What the channel selection is opened with.
+struct ChannelSelectionRequest {
+  DataSource* sources = nullptr;
+  const char* const* statisticNames = nullptr;  // eleven short names
+  int mode = 2;                                 // the two-dimensional diagram page first
+  int pageSet = 7;                              // data list, 2-D and 3-D diagrams offered
+  int clockType = 1;                            // picks the default x axis
+  DAQStructure* daq = nullptr;
+};
+
+// What the commands ask of the user.
+class ProjectUi {
+ public:
+  virtual ~ProjectUi() = default;
+  // A file dialog on `parent`; none when cancelled. With `options` the dialog carries the
+  // export check boxes, and their state when it closed is left there.
+  virtual std::optional<FileChoice> ChooseFile(wxWindow* parent, const FileDialogRequest& request,
+                                               ExportOptions* options) = 0;
+  // A message box (wxYES_NO | wxCANCEL ... styles); wxYES, wxNO, wxOK or wxCANCEL. With
+  // `save_labels` the Yes, No and Cancel buttons read "Save", "Don't Save" and "Cancel".
+  virtual int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style,
+                  bool save_labels = false) = 0;
+  // The "Select Channels" dialog, modal; none when cancelled.
+  virtual std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) = 0;
+  // A line of text, starting from `value`; none when cancelled.
+  virtual std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
+                                          const wxString& value) = 0;
+};
+
+// The project reader and writer and the data-file writers. Each reports its own failures
+// (when asked to) and says whether it worked.
+class ProjectFiles {
+ public:
+  virtual ~ProjectFiles() = default;
+  virtual bool LoadProject(const wxString& path, bool show_errors) = 0;
+  // An empty path is refused with "Cannot save project with empty filename".
+  virtual bool SaveProject(const wxString& path, bool show_errors, uint32_t version) = 0;
+  // Writes the source with the writer of `format` and its output-data flags; sets its saved
+  // mark when it worked. Nothing (false) for a null source or an empty path.
+  virtual bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) = 0;
+};
+
+std::unique_ptr<ProjectUi> MakeProjectUi();
+std::unique_ptr<ProjectFiles> MakeStandInProjectFiles();
+
+}  // namespace kordal::app

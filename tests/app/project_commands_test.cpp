@@ -1,0 +1,97 @@
+// The project and export commands' tables without a window: project file versions of the
+// Save Project As list, the export file-type lists, the check boxes and their bits.
+#include "app/project_commands.h"
+
+#include <gtest/gtest.h>
+#include <wx/tokenzr.h>
+
+namespace {
+
+using namespace kordal::app;
+
+TEST(ProjectVersions, TableByFilter) {
+  struct Case {
+    int filter;
+    uint32_t version;
+  } cases[] = {
+      {0, 132},  {1, 3},    {2, 4},      {4, 6},    {5, 8},    {7, 15},   {12, 17},  {24, 62}, {26, 66},  // 18.6
+      {27, 74},  {28, 77},  {41, 96},    {47, 104}, {48, 105}, {56, 131}, {57, 132},                      // 26.3
+      {58, 132},                                                                                          // 26.6
+      {59, 132}, {-1, 132}, {1000, 132},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProjectVersionForFilter(c.filter), c.version) << c.filter;
+  // Versions never fall from one release to the next.
+  for (int i = 2; i < kProjectFileTypes; ++i) EXPECT_GE(ProjectVersionForFilter(i), ProjectVersionForFilter(i - 1));
+}
+
+TEST(ProjectVersions, WildcardOfFiftyNinePairs) {
+  const wxArrayString parts = wxStringTokenize(ProjectSaveWildcard(), "|", wxTOKEN_RET_EMPTY_ALL);
+  ASSERT_EQ(parts.size(), 118u);
+  EXPECT_EQ(parts[0], "KordalRT Project (*.kpj)");
+  EXPECT_EQ(parts[2], "KordalRT Project 12.3 (*.kpj)");
+  EXPECT_EQ(parts[2 * 12], "KordalRT Project 14.12 (*.kpj)");
+  EXPECT_EQ(parts[2 * 26], "KordalRT Project 18.6 (*.kpj)");
+  EXPECT_EQ(parts[2 * 57], "KordalRT Project 26.3 (*.kpj)");
+  EXPECT_EQ(parts[2 * 58], "KordalRT Project 26.6 (*.kpj)");
+  for (size_t i = 1; i < parts.size(); i += 2) EXPECT_EQ(parts[i], "*.kpj");
+}
+
+TEST(ExportLists, ByCommandId) {
+  struct Case {
+    int id;
+    std::vector<int32_t> codes;
+    uint32_t preset;
+    bool options;
+    size_t filters;
+  } cases[] = {
+      {106, {1}, 0x89, false, 1},          {108, {1}, 0x89, false, 1},          {114, {2, 4}, 0x89, false, 2},
+      {624, {1, 2, 4, 12}, 0x22, true, 4}, {726, {1, 2, 4, 12}, 0x22, true, 4}, {825, {1, 2, 4, 12}, 0x22, true, 4},
+      {1225, {1, 2, 4}, 0x89, false, 3},
+  };
+  for (const Case& c : cases) {
+    const auto list = ExportListFor(c.id);
+    ASSERT_TRUE(list) << c.id;
+    EXPECT_EQ(list->codes, c.codes) << c.id;
+    EXPECT_EQ(list->preset, c.preset) << c.id;
+    EXPECT_EQ(list->options, c.options) << c.id;
+    EXPECT_EQ(wxStringTokenize(list->wildcard, "|").size(), 2 * c.filters) << c.id;
+  }
+  EXPECT_EQ(ExportListFor(106)->wildcard, "AVL I-File (*.*)|*.*");
+  EXPECT_EQ(ExportListFor(114)->wildcard, "ASCII CSV (*.csv;*.txt)|*.csv;*.txt|MATLAB 6.0 (*.mat)|*.mat");
+  EXPECT_EQ(ExportListFor(726)->wildcard,
+            "AVL I-File (*.*)|*.*|ASCII CSV (*.csv;*.txt)|*.csv;*.txt|MATLAB 6.0 (*.mat)|*.mat|ATIMAT (*.mat)|*.mat");
+  for (int id : {0, 105, 107, 623, 625, 725, 826, 1224, 1226}) EXPECT_FALSE(ExportListFor(id)) << id;
+}
+
+TEST(ExportOptions, PresetsAndBits) {
+  // CSV as preset writes results and statistics.
+  EXPECT_EQ(ExportOptionBits(ExportOptionsForType(1)), 0x220u);
+  for (int type : {0, 2, 3}) {
+    const ExportOptions options = ExportOptionsForType(type);
+    EXPECT_FALSE(options.statisticsEnabled);
+    EXPECT_EQ(ExportOptionBits(options), 0xA9u) << type;
+  }
+  EXPECT_EQ(ExportOptionBits({}), 0u);
+  EXPECT_EQ(ExportOptionBits({false, false, true, false, true}), 0x02u);
+  // A disabled statistics box asks for nothing even when ticked.
+  EXPECT_EQ(ExportOptionBits({false, false, false, true, false}), 0u);
+}
+
+TEST(ExportOptions, FileNameFollowsTheType) {
+  EXPECT_EQ(ExportFileNameForType("/d/run.mat", 0), "/d/run.dat");
+  EXPECT_EQ(ExportFileNameForType("/d/run.csv", 0), "/d/run.dat");
+  EXPECT_EQ(ExportFileNameForType("/d/run.001", 0), "/d/run.001");
+  EXPECT_EQ(ExportFileNameForType("/d/run.dat", 1), "/d/run.csv");
+  EXPECT_EQ(ExportFileNameForType("DAQ", 2), "DAQ.mat");
+  EXPECT_EQ(ExportFileNameForType("/d/run.csv", 3), "/d/run.mat");
+  EXPECT_EQ(ExportFileNameForType("/d/run.csv", 7), "/d/run.csv");
+}
+
+TEST(StatisticNames, ElevenShortNames) {
+  const auto& names = StatisticShortNames();
+  EXPECT_STREQ(names[0], "SUM");
+  EXPECT_STREQ(names[10], "DIFF");
+  for (const char* name : names) EXPECT_LE(std::string(name).size(), 5u);
+}
+
+}  // namespace

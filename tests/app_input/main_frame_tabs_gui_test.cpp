@@ -1,0 +1,217 @@
+// The main window's tab bar driven with the X server's real pointer: the page menu from a
+// right click beside the tabs, dragging a tab over its neighbours (labels travel, windows
+// follow on the release), a drag released outside the tab bar, and renaming by a double
+// click. The mouse is shared by every test on the display, so these run alone.
+#include <gtest/gtest.h>
+#include <wx/notebook.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/project_commands.h"
+#include "app/startup_settings.h"
+#include "tests/app/gui/gui_support.h"
+#include "util_gui/gui/input_lock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kordal::test::RunEventLoopFor;
+using kordal::test::RunEventLoopUntil;
+using namespace kordal::app;
+
+struct RenamingUi : ProjectUi {
+  std::optional<wxString> text;
+  int textQuestions = 0;
+  std::optional<FileChoice> ChooseFile(wxWindow*, const FileDialogRequest&, ExportOptions*) override {
+    return std::nullopt;
+  }
+  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override { return wxCANCEL; }
+  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    ++textQuestions;
+    return text;
+  }
+};
+
+class TabBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_tabs_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    SetRegistryFile((home_ / "KordalRT.conf").string());
+    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1000, 700), wxDEFAULT_FRAME_STYLE);
+    auto ui = std::make_unique<RenamingUi>();
+    ui_ = ui.get();
+    frame_->SetProjectUi(std::move(ui));
+    frame_->Show();
+    frame_->Raise();
+    RunEventLoopFor(200);
+    // Pageless, "Insert Page" makes the windows so far the first page and adds a second.
+    Command(1400);
+    Command(1400);
+    RunEventLoopFor(200);
+    ASSERT_EQ(frame_->GetTabCount(), 3u);
+    for (int tab = 0; tab < 3; ++tab) windows_.push_back(AddWindow(tab));
+    RunEventLoopFor(200);
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    RunEventLoopFor(50);
+    SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame_->ProcessWindowEvent(event);
+  }
+
+  ChildFrame* AddWindow(int32_t tab) {
+    auto* child = new ChildFrame(frame_, wxString::Format("Diagram %d", tab + 1));
+    child->SetName(wxString::Format("frame_%d", tab + 1));
+    child->SetTabNumber(tab);
+    child->Show(tab == frame_->GetCurrentTab());
+    return child;
+  }
+
+  std::vector<wxString> Labels() const {
+    std::vector<wxString> labels;
+    for (size_t i = 0; i < frame_->GetTabBar()->GetPageCount(); ++i)
+      labels.push_back(frame_->GetTabBar()->GetPageText(i));
+    return labels;
+  }
+  std::vector<int32_t> Tabs() const {
+    std::vector<int32_t> tabs;
+    for (ChildFrame* w : windows_) tabs.push_back(w->GetTabNumber());
+    return tabs;
+  }
+
+  // The screen centre of tab `page`, found by hit-testing across the tab strip.
+  wxPoint TabCentre(int page) const {
+    wxNotebook* bar = frame_->GetTabBar();
+    const int y = TabStripY();
+    int first = -1, last = -1;
+    for (int x = 0; x < bar->GetClientSize().x; ++x)
+      if (bar->HitTest(wxPoint(x, y)) == page) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_GE(first, 0) << page;
+    return bar->ClientToScreen(wxPoint((first + last) / 2, y));
+  }
+  int TabStripY() const {
+    wxNotebook* bar = frame_->GetTabBar();
+    for (int y = 0; y < bar->GetClientSize().y; ++y)
+      if (bar->HitTest(wxPoint(bar->GetClientSize().x / 100 + 8, y)) == 0) return y + 4;
+    return bar->GetClientSize().y / 2;
+  }
+
+  void MoveTo(wxUIActionSimulator& sim, const wxPoint& to) {
+    // Several small steps: the tab bar sees motion with the button held at each.
+    const wxPoint from = wxGetMousePosition();
+    for (int i = 1; i <= 5; ++i) {
+      sim.MouseMove(from + (to - from) * i / 5);
+      RunEventLoopFor(30);
+    }
+  }
+
+  fs::path home_;
+  MainFrame* frame_ = nullptr;
+  RenamingUi* ui_ = nullptr;
+  std::vector<ChildFrame*> windows_;
+  kordal::test::InputLock lock_;
+};
+
+TEST_F(TabBar, ThirdTabDraggedOverTheSecondOntoTheFirst) {
+  ASSERT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 3"}));
+  wxUIActionSimulator sim;
+  sim.MouseMove(TabCentre(2));
+  RunEventLoopFor(50);
+  sim.MouseDown();
+  RunEventLoopFor(50);
+  MoveTo(sim, TabCentre(1));
+  EXPECT_TRUE(frame_->GetTabDrag().Dragging());
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 3", "Page 2"}));
+  MoveTo(sim, TabCentre(0));
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 3", "Page 1", "Page 2"}));
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 2}));  // the windows wait for the release
+  sim.MouseUp();
+  RunEventLoopFor(100);
+  EXPECT_FALSE(frame_->GetTabDrag().Dragging());
+  // The first page now shows what the third showed; the others moved one place right.
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{1, 2, 0}));
+}
+
+TEST_F(TabBar, ReleaseOutsideTheTabBarMovesNoWindows) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(TabCentre(2));
+  RunEventLoopFor(50);
+  sim.MouseDown();
+  RunEventLoopFor(50);
+  MoveTo(sim, TabCentre(1));
+  ASSERT_TRUE(frame_->GetTabDrag().Dragging());
+  MoveTo(sim, frame_->GetClientWindow()->ClientToScreen(wxPoint(300, 300)));
+  sim.MouseUp();
+  RunEventLoopFor(100);
+  EXPECT_FALSE(frame_->GetTabDrag().Dragging());
+  EXPECT_FALSE(frame_->GetTabBar()->HasCapture());
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 3"}));
+}
+
+TEST_F(TabBar, RightClickBesideTheTabsShowsThePageMenu) {
+  wxUIActionSimulator sim;
+  const int selected = frame_->GetTabBar()->GetSelection();
+  std::vector<wxString> shown;
+  int popup_page = 99;
+  frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (wxMenu* menu = event.GetMenu())
+      for (wxMenuItem* item : menu->GetMenuItems()) shown.push_back(item->GetItemLabelText());
+    popup_page = frame_->GetPopupPage();
+    // Close the menu again, as a user pressing Escape would.
+    frame_->CallAfter([] {
+      wxUIActionSimulator escape;
+      escape.Char(WXK_ESCAPE);
+    });
+  });
+  wxNotebook* bar = frame_->GetTabBar();
+  sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
+  RunEventLoopFor(50);
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  RunEventLoopUntil([&] { return !shown.empty(); }, 2000);
+  RunEventLoopFor(200);
+  EXPECT_EQ(popup_page, -1);
+  EXPECT_EQ(bar->GetSelection(), selected);
+  ASSERT_GE(shown.size(), 5u);
+  EXPECT_EQ(shown[0], "Insert Page");
+  EXPECT_EQ(shown[1], "Delete Page");
+}
+
+TEST_F(TabBar, DoubleClickRenames) {
+  ui_->text = "Renamed";
+  wxUIActionSimulator sim;
+  wxNotebook* bar = frame_->GetTabBar();
+  sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
+  RunEventLoopFor(50);
+  sim.MouseDblClick();
+  RunEventLoopFor(200);
+  EXPECT_EQ(ui_->textQuestions, 0);  // beside the tabs nothing happens
+  sim.MouseMove(TabCentre(1));
+  RunEventLoopFor(50);
+  sim.MouseDblClick();
+  RunEventLoopUntil([&] { return ui_->textQuestions > 0; }, 1000);
+  EXPECT_EQ(ui_->textQuestions, 1);
+  EXPECT_EQ(bar->GetPageText(1), "Renamed");
+}
+
+}  // namespace
