@@ -121,6 +121,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  BindWorkerEvents();
 }
 
 MainFrame::~MainFrame() {
@@ -358,6 +359,8 @@ void MainFrame::OnClose(wxCloseEvent&) {
 }
 
 void MainFrame::ReleaseAcquisition() {
+  // The run threads use the record and the live data: they end before anything is freed.
+  StopRunNow();
   bool ended = true;
   {
     WorkerWait waiting;

@@ -23,12 +23,14 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "app/acquisition_start.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/run_start.h"
 #include "app/support_commands.h"
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
@@ -115,6 +117,30 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
+  // Starting a run and the worker threads' events
+  // Starts a run (app/run_start.h) with this window's progress field, boxes and views;
+  // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
+  bool StartDAQ();
+  // The least stop until the stop sequence lands: ends the run threads, waits for them and
+  // returns the window to offline.
+  void StopRunNow();
+  // Tests replace the run threads (null: the program's).
+  void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
+  const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
+  bool IsRunRequested() const { return startRequested; }
+  // Posts a go-online / go-offline / start- / stop-recording request to `frame`; any thread;
+  // nothing without a frame.
+  static void GoOnline(MainFrame* frame);
+  void GoOffline();
+  void GoStartRecording();
+  void GoStopRecording();
+  // The Online and Record commands of the tool bar and ribbon.
+  void ToggleOnline();
+  void ToggleRecording();
+  // Binds the worker threads' event types to their handlers; called once by the constructor.
+  void BindWorkerEvents();
+  kordal::acquisition::EventSink* GetRunEventSink();
+
   // How long the close waits for the resident threads to end.
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
 
@@ -167,4 +193,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
   kordal::app::ResidentThreads residentThreads_;
+  // Starting a run and the worker threads' events
+  void OnGoOnline(wxCommandEvent& event);
+  void OnRunStopRequest(wxCommandEvent& event);
+  void OnRunFinished(wxCommandEvent& event);
+  void OnRunFinishedClose(wxCommandEvent& event);
+  void OnStartRecording(wxCommandEvent& event);
+  void OnStopRecording(wxCommandEvent& event);
+  void OnRecordingFinished(wxCommandEvent& event);
+  void OnRecordingProgress(wxCommandEvent& event);
+  void OnRemoteState(wxCommandEvent& event);
+  void OnCrashReportsUploaded(wxCommandEvent& event);
+  void OnUserMessage(wxCommandEvent& event);
+  void OnUserPopup(wxCommandEvent& event);
+  void OnUserClearMessage(wxCommandEvent& event);
+  kordal::app::RunThreads runThreads_;
+  std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
+  std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
+  std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 };
