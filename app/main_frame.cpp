@@ -345,7 +345,9 @@ bool MainFrame::InitialiseDAQ() {
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
-  return kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
+  const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
+  ConnectWatchdog();
+  return ok;
 }
 
 void MainFrame::OnClose(wxCloseEvent&) {

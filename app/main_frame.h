@@ -139,6 +139,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void ToggleRecording();
   // Binds the worker threads' event types to their handlers; called once by the constructor.
   void BindWorkerEvents();
+  // Gives the watchdog the options' headless flag and this window's go-online request.
+  void ConnectWatchdog();
   kordal::acquisition::EventSink* GetRunEventSink();
 
   // How long the close waits for the resident threads to end.

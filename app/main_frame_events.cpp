@@ -3,6 +3,7 @@
 // Record commands.
 #include <wx/notifmsg.h>
 
+#include "app/app_options.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
@@ -94,6 +95,17 @@ void MainFrame::BindWorkerEvents() {
   Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, &MainFrame::OnUserClearMessage, this);
   Bind(wxEVT_USER_MESSAGE_BOX, &MainFrame::OnUserMessage, this);
   Bind(wxEVT_USER_POPUP_MESSAGE, &MainFrame::OnUserPopup, this);
+}
+
+void MainFrame::ConnectWatchdog() {
+  kordal::app::WatchdogThread* watchdog = residentThreads_.watchdogThread.get();
+  if (!watchdog) return;
+  watchdog->SetRequests(
+      [] {
+        const AppOptions* options = GetAppOptions();
+        return options && options->headless.load();
+      },
+      [this] { GoOnline(this); }, &goOnlinePending_);
 }
 
 void MainFrame::GoOnline(MainFrame* frame) {

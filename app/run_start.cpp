@@ -326,8 +326,13 @@ bool RunStart::ReplaceWaitObjects() {
   for (const char* text : {"48%", "50%", "52%", "54%", "56%", "58%", "60%", "62%", "64%", "66%"}) Progress(text);
   Log("Configure analysis mutexes");
   for (const char* text : {"67%", "68%", "69%", "70%"}) Progress(text);
-  // The previous arrays are freed with the slot count they were made for.
-  const bool made = kordal::daq::CreateRunWaitObjects(daq_, daq_->file_channel_count);
+  // The previous arrays are freed with the slot count they were made for; the watchdog
+  // reads them only under the same lock.
+  bool made;
+  {
+    std::lock_guard<std::mutex> lock(daq_->run_area_mutex);
+    made = kordal::daq::CreateRunWaitObjects(daq_, daq_->file_channel_count);
+  }
   for (const char* text : {"71%", "72%", "73%", "74%", "75%", "76%", "78%", "79%"}) Progress(text);
   if (paused && hooks_.refreshXCP) hooks_.refreshXCP();
   if (!made) Log("Could not create analysis mutex");
