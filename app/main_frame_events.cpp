@@ -74,6 +74,9 @@ class FrameEventSink : public kordal::acquisition::EventSink {
 
 void LogMessage(const char* text) { kordal::log::Entry(text); }
 
+constexpr int kOnlineCommand = 1248;
+constexpr int kRecordCommand = 1249;
+
 }  // namespace
 
 kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
@@ -95,6 +98,11 @@ void MainFrame::BindWorkerEvents() {
   Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, &MainFrame::OnUserClearMessage, this);
   Bind(wxEVT_USER_MESSAGE_BOX, &MainFrame::OnUserMessage, this);
   Bind(wxEVT_USER_POPUP_MESSAGE, &MainFrame::OnUserPopup, this);
+  // The Online and Record commands of the tool bar and the ribbon.
+  Bind(
+      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleOnline(); }, kOnlineCommand);
+  Bind(
+      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleRecording(); }, kRecordCommand);
 }
 
 void MainFrame::ConnectWatchdog() {
