@@ -142,6 +142,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
   kordal::acquisition::EventSink* GetRunEventSink();
+  // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
+  int32_t GetRecordingProgress() const { return progressValue; }
+  wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
 
   // How long the close waits for the resident threads to end.
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
