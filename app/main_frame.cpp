@@ -20,6 +20,7 @@
 #include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
 #include "app/ribbon_art.h"
+#include "app/run_stop.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "util/gui/message_window.h"
@@ -121,6 +122,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   ++daq->config_busy;
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  BindRunEvents();
   BindWorkerEvents();
 }
 
@@ -350,7 +352,16 @@ bool MainFrame::InitialiseDAQ() {
   return ok;
 }
 
-void MainFrame::OnClose(wxCloseEvent&) {
+void MainFrame::OnClose(wxCloseEvent& event) {
+  // The run threads still use the record and the live data: the close is carried out once the
+  // acquisition has finished (OnDAQFinishedClose).
+  if (event.CanVeto() && daq &&
+      (kordal::app::RunWaitInProgress() || stopPending_ || daq->daq_status.load() == DAQ_FINISHING ||
+       daq->daq_status.load() == DAQ_ENDED)) {
+    daq->close_pending.store(1);
+    event.Veto();
+    return;
+  }
   closing = true;
   // The options persist across runs; the settings save of the projects layer takes this over.
   if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);

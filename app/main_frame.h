@@ -26,10 +26,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/acquisition_start.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/run_control.h"
 #include "app/run_start.h"
 #include "app/support_commands.h"
 #include "daq/daq_structure.h"
@@ -41,6 +44,8 @@ class wxPageSetupDialogData;
 class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
+class wxTimer;
+class wxTimerEvent;
 struct DataSource;
 
 // GUI run states of the run buttons.
@@ -75,7 +80,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void Load_Virtual_Engine();
 
   // Parts the later commands complete; each does the least start-up and close need.
-  void SetRunButtons(int32_t state) { guiRunState = state; }
   void UpdateMaxCycles();
   void UpdateToolbarState() {}
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
@@ -104,6 +108,59 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
   int UploadFile(const wxString& path);
 
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
+  // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
+  // the ribbon; nothing without a DAQStructure.
+  void SetRunButtons(int32_t state);
+  // The render timer's pace: 10 ms while a run goes on (fast), 100 ms otherwise; restarts the
+  // timer only when the pace changes. Logs "TimedRender() called before StartTimer()" without
+  // a render timer.
+  void TimedRender(bool fast);
+  // Switches the recording flag and its companions, then re-applies the run buttons.
+  void UpdateRecordingState(bool recording);
+  // False while a recording runs; otherwise clears the capture counters and starts one.
+  bool StartRecording();
+  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  bool StopRecording();
+  // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
+  // (nothing but the log line for a null frame); true.
+  static bool GoOnline(MainFrame* frame);
+  static bool GoOffline(MainFrame* frame);
+  static bool GoStartRecording(MainFrame* frame);
+  static bool GoStopRecording(MainFrame* frame);
+  // The XCP pause and the remote hand-overs (kordal::app::PauseXCP, UpdateRemoteConfig,
+  // DownloadRemoteConfig); they sleep without dispatching events.
+  bool PauseXCPThread();
+  void UpdateRemote();
+  void GetRemoteConfig();
+  // Re-applies the run buttons of the current run state and the tool-bar state.
+  void RefreshInterface();
+  // Tests replace the waits' sleep and the recording-file dialog.
+  void SetRunSleeper(kordal::app::Sleeper sleep) { runSleeper_ = std::move(sleep); }
+  void SetRecordingDialog(std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> ask) {
+    recordingDialog_ = std::move(ask);
+  }
+  bool IsFastRender() const { return fastRender; }
+
+  // Stopping a run (app/main_frame_stop.cpp; the rules without the window are app/run_stop.h).
+  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
+  void OnGoOffline(wxCommandEvent& event);
+  void OnDAQFinished(wxCommandEvent& event);
+  void OnDAQFinishedClose(wxCommandEvent& event);
+  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
+  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
+  // or processed while a run thread is alive: the window stays stopping and tries again every
+  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
+  // calls it with false after setting a running status to finishing; the threads it never
+  // created must not be left initialising (the stop would wait for them).
+  void DAQFinished(bool wait);
+  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
+  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
+  // True while a stop waits for run threads that outlived its wait.
+  bool IsStopPending() const { return stopPending_; }
+  static constexpr int kStopRetryInterval = 1000;  // ms
+
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
   int32_t GetGuiRunState() const { return guiRunState; }
@@ -121,19 +178,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Starts a run (app/run_start.h) with this window's progress field, boxes and views;
   // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
   bool StartDAQ();
-  // The least stop until the stop sequence lands: ends the run threads, waits for them and
-  // returns the window to offline.
+  // Ends the run threads at once and waits for them (the close, before the record and the
+  // live data are released), then returns the window to offline.
   void StopRunNow();
   // Tests replace the run threads (null: the program's).
   void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
   const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
   bool IsRunRequested() const { return startRequested; }
-  // Posts a go-online / go-offline / start- / stop-recording request to `frame`; any thread;
-  // nothing without a frame.
-  static void GoOnline(MainFrame* frame);
-  void GoOffline();
-  void GoStartRecording();
-  void GoStopRecording();
   // The Online and Record commands of the tool bar and ribbon.
   void ToggleOnline();
   void ToggleRecording();
@@ -198,11 +249,27 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
   kordal::app::ResidentThreads residentThreads_;
+
+  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
+  bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
+  kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
+  wxTimer* renderTimer = nullptr;  // made by StartTimer (display refresh)
+  uint32_t renderInterval = 100;   // ms
+  bool fastRender = false;
+  kordal::app::Sleeper runSleeper_;
+  std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
+
+  // Stopping a run
+  void BindRunEvents();
+  void CompleteStop();
+  void OnStopRetry(wxTimerEvent& event);
+  wxTimer* stopRetry_ = nullptr;  // owned by the window
+  bool stopPending_ = false;
+  bool stopXCPPaused_ = false;
+  bool stopWaitedForThreads_ = false;
+
   // Starting a run and the worker threads' events
   void OnGoOnline(wxCommandEvent& event);
-  void OnRunStopRequest(wxCommandEvent& event);
-  void OnRunFinished(wxCommandEvent& event);
-  void OnRunFinishedClose(wxCommandEvent& event);
   void OnStartRecording(wxCommandEvent& event);
   void OnStopRecording(wxCommandEvent& event);
   void OnRecordingFinished(wxCommandEvent& event);

@@ -12,13 +12,7 @@
 #include "util/log.h"
 
 wxDEFINE_EVENT(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_DAQ_FINISHED, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_DAQ_FINISHED_CLOSE, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_GO_OFFLINE, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_GO_ONLINE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_RECORDING_FINISHED, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_START_RECORDING, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_STOP_RECORDING, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_REMOTE_STATE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_RECORDING_PROGRESS, wxCommandEvent);
 
@@ -86,9 +80,6 @@ kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
 
 void MainFrame::BindWorkerEvents() {
   Bind(wxEVT_CRASH_REPORTS_UPLOADED, &MainFrame::OnCrashReportsUploaded, this);
-  Bind(wxEVT_DAQ_FINISHED, &MainFrame::OnRunFinished, this);
-  Bind(wxEVT_DAQ_FINISHED_CLOSE, &MainFrame::OnRunFinishedClose, this);
-  Bind(wxEVT_GO_OFFLINE, &MainFrame::OnRunStopRequest, this);
   Bind(wxEVT_GO_ONLINE, &MainFrame::OnGoOnline, this);
   Bind(wxEVT_RECORDING_FINISHED, &MainFrame::OnRecordingFinished, this);
   Bind(wxEVT_START_RECORDING, &MainFrame::OnStartRecording, this);
@@ -116,27 +107,6 @@ void MainFrame::ConnectWatchdog() {
       [this] { GoOnline(this); }, &goOnlinePending_);
 }
 
-void MainFrame::GoOnline(MainFrame* frame) {
-  if (!frame) return;
-  Post(frame, wxEVT_GO_ONLINE);
-  LogMessage("Sent go online event");
-}
-
-void MainFrame::GoOffline() {
-  Post(this, wxEVT_GO_OFFLINE);
-  LogMessage("Sent go offline event");
-}
-
-void MainFrame::GoStartRecording() {
-  Post(this, wxEVT_START_RECORDING);
-  LogMessage("Sent start recording event");
-}
-
-void MainFrame::GoStopRecording() {
-  Post(this, wxEVT_STOP_RECORDING);
-  LogMessage("Sent stop recording event");
-}
-
 void MainFrame::OnGoOnline(wxCommandEvent&) {
   goOnlinePending_.store(false);
   if (closing || !daq) return;
@@ -152,38 +122,20 @@ void MainFrame::OnGoOnline(wxCommandEvent&) {
   SetRunButtons(started ? kRunOnline : kRunOffline);
 }
 
-void MainFrame::OnRunStopRequest(wxCommandEvent&) {
-  if (closing || !daq) return;
-  uint32_t running = DAQ_RUNNING;
-  // The acquisition thread sees the finishing status, ends and posts the finished event.
-  if (daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING)) SetRunButtons(kRunStopping);
-}
-
-void MainFrame::OnRunFinished(wxCommandEvent&) {
-  if (closing) return;
-  StopRunNow();
-}
-
-void MainFrame::OnRunFinishedClose(wxCommandEvent&) {
-  if (closing) return;
-  StopRunNow();
-  if (daq && daq->close_pending.load() == 1) Close(true);
-}
-
 void MainFrame::OnStartRecording(wxCommandEvent&) {
-  const bool started = daq && daq->recording_active.exchange(1) == 0;
-  LogMessage(started ? "OnStartRecording: Started OK" : "OnStartRecording: Start failed");
+  LogMessage(StartRecording() ? "OnStartRecording: Started OK" : "OnStartRecording: Start failed");
 }
 
 void MainFrame::OnStopRecording(wxCommandEvent&) {
-  if (daq) daq->recording_active.store(0);
+  StopRecording();
   LogMessage("OnStopRecording: Stopped OK");
 }
 
 void MainFrame::OnRecordingFinished(wxCommandEvent&) {
   if (closing || !daq || daq->daq_status.load() != DAQ_RUNNING) return;
   const bool was_recording = daq->recording_active.exchange(0) == 1;
-  if (was_recording && daq->recording_auto_rearm) daq->recording_active.store(1);
+  StopRecording();
+  if (was_recording && daq->recording_auto_rearm) StartRecording();
 }
 
 void MainFrame::OnRecordingProgress(wxCommandEvent& event) {
@@ -211,15 +163,14 @@ void MainFrame::ToggleOnline() {
     OnGoOnline(event);
   } else {
     wxCommandEvent event(wxEVT_GO_OFFLINE, 0);
-    OnRunStopRequest(event);
+    OnGoOffline(event);
   }
 }
 
 void MainFrame::ToggleRecording() {
   if (!daq || daq->daq_status.load() != DAQ_RUNNING) return;
-  wxCommandEvent event(daq->recording_active.load() ? wxEVT_STOP_RECORDING : wxEVT_START_RECORDING, 0);
   if (daq->recording_active.load())
-    OnStopRecording(event);
+    StopRecording();
   else
-    OnStartRecording(event);
+    StartRecording();
 }

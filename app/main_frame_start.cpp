@@ -32,11 +32,11 @@ bool MainFrame::StartDAQ() {
     if (cycleSlider) cycleSlider->SetRange(0, count > 0 ? static_cast<int>(count - 1) : 0);
   };
   hooks.setCurrentCycle = [this](uint32_t cycle) { SetCurrentCycle(cycle); };
-  // Until the stop sequence lands, a failed start ends as the least stop leaves it.
-  hooks.finished = [this] {
-    if (daq) daq->daq_status.exchange(DAQ_OFFLINE);
-    startRequested = false;
-  };
+  hooks.pauseXCP = [this] { return PauseXCPThread(); };
+  hooks.refreshXCP = [this] { daq->xcp_refresh_request.store(1); };
+  hooks.timedRender = [this](bool fast) { TimedRender(fast); };
+  // The start has already stopped and joined the threads it started.
+  hooks.finished = [this] { DAQFinished(false); };
   return kordal::app::StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
 }
 

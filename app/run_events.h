@@ -2,21 +2,25 @@
 // The event types worker threads post to the main window, and the pure rules its handlers
 // follow.
 //
-// Each type is a command event obtained from the widget library at static initialisation;
-// posters fill at most the string, the integer and the extra long of the event and use id 0.
-// The three message types live with the message helpers (util/gui/messages.h).
+// Each type is a command event obtained from the widget library at static initialisation,
+// handled on the GUI thread; posters use id 0 and fill at most the string, the integer and the
+// extra long of the event. The run's own types (go online and offline, start and stop
+// recording, the two finished events) are defined with the run controls
+// (app/main_frame_run.cpp), the others with the worker-thread handlers
+// (app/main_frame_events.cpp); the three message types live with the message helpers
+// (util/gui/messages.h).
 #include <wx/event.h>
 
 #include <cstdint>
 
-wxDECLARE_EVENT(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent);
-wxDECLARE_EVENT(wxEVT_DAQ_FINISHED, wxCommandEvent);
-wxDECLARE_EVENT(wxEVT_DAQ_FINISHED_CLOSE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_GO_OFFLINE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_GO_ONLINE, wxCommandEvent);
-wxDECLARE_EVENT(wxEVT_RECORDING_FINISHED, wxCommandEvent);
-wxDECLARE_EVENT(wxEVT_START_RECORDING, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_STOP_RECORDING, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_START_RECORDING, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_DAQ_FINISHED, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_DAQ_FINISHED_CLOSE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_RECORDING_FINISHED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_REMOTE_STATE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_RECORDING_PROGRESS, wxCommandEvent);
 

@@ -54,6 +54,7 @@ void FreeSlotArrays(DAQStructure& daq) {
     for (uint32_t i = 0; i < daq.slot_count; ++i) DeleteArray(&daq.slot_cycle_times[i]);
   DeleteArray(&daq.slot_cycle_times);
   DeleteArray(&daq.record_counts);
+  DeleteArray(&daq.record_acks);
   DeleteArray(&daq.slot_states);
   DeleteArray(&daq.slot_times);
   DeleteArray(&daq.slot_max_times);
@@ -111,6 +112,7 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.acquired_counts = NewArray<std::atomic<uint32_t>>(slots);
   daq.analysed_counts = NewArray<std::atomic<uint32_t>>(slots);
   daq.record_counts = NewArray<std::atomic<uint32_t>>(slots);
+  daq.record_acks = NewArray<std::atomic<uint32_t>>(slots);
   daq.slot_states = NewArray<std::atomic<uint32_t>>(slots);
   daq.slot_times = NewArray<std::atomic<float>>(slots);
   daq.slot_max_times = NewArray<std::atomic<float>>(slots);
@@ -119,8 +121,8 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.published_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.lost_cycles = NewArray<std::atomic<uint64_t>>(slots);
   if (!daq.slot_mutexes || !daq.slot_conditions || !daq.acquired_counts || !daq.analysed_counts || !daq.record_counts ||
-      !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads || !daq.slot_cycle_times ||
-      !daq.published_cycles || !daq.lost_cycles)
+      !daq.record_acks || !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads ||
+      !daq.slot_cycle_times || !daq.published_cycles || !daq.lost_cycles)
     return false;
   daq.ring_length = ring;
   for (uint32_t i = 0; i < slots; ++i) {

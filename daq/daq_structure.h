@@ -93,6 +93,9 @@ enum ThreadState : uint32_t {
   THREAD_DONE = 5,
 };
 
+// The XCP slave's state while it is paused and waits for a follow-up request.
+inline constexpr uint32_t XCP_STATE_PAUSED = 3;
+
 // Bits of `realtime_stats`.
 enum RealtimeStats : uint32_t {
   STATS_CYLINDER = 1,
@@ -514,6 +517,29 @@ struct DAQStructure : DAQPersistent {
   std::mutex run_area_mutex;
 
   XCPConnection xcp{};
+
+  // ---- Hand-over with the test-bed and calibration-tool threads (run time) ----------
+  // Each request is raised (1) only by the GUI thread and cleared (0) only by the thread that
+  // serves it; they are atomic because both sides touch them without a lock.
+  std::atomic<uint32_t> xcp_state{};  // 0 the XCP slave never started; XCP_STATE_PAUSED while paused
+  std::atomic<uint8_t> xcp_pause_request{};
+  std::atomic<uint8_t> xcp_resume_request{};
+  std::atomic<uint8_t> xcp_restart_request{};
+  std::atomic<uint8_t> xcp_refresh_request{};
+  std::atomic<uint8_t> remote_upload_config{};
+  std::atomic<uint8_t> remote_download_config{};
+  std::atomic<uint8_t> remote_go_offline_request{};
+  std::atomic<uint8_t> ak_restart_request{};
+  std::atomic<uint8_t> can_reinitialise_request{};
+  // Ending a recording raises `recording_epoch` after clearing `recording_active`; each analysis
+  // thread stores the epoch it had read before its batch into its slot of `record_acks` when
+  // the batch is over, so the main window knows when no slot can still be copying a cycle.
+  std::atomic<uint32_t> recording_epoch{};
+  // Who began and who ended the current recording: a host's recording is saved without
+  // asking unless the user ended it with the Record command.
+  std::atomic<uint8_t> recording_started_by_host{};
+  std::atomic<uint8_t> recording_stopped_by_user{};
+  std::atomic<uint32_t>* record_acks{};  // [slot_count]
 
   // Switches on, in the live analysis set, the results that a plotted or sent value needs,
   // so that the analysis threads keep their per-cycle statistics during the run: a state

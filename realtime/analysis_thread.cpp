@@ -405,12 +405,13 @@ int32_t AnalysisThread::Entry() {
   if (!Setup()) return 0;
   const ChannelData& c = file_->channels[channel_];
   for (;;) {
+    // Read before the batch reads the recording flag: once the main window sees this epoch
+    // acknowledged, the batch that read it has finished and copies nothing more.
+    const uint32_t epoch = daq_->recording_epoch.load();
     const uint32_t status = daq_->daq_status.load();
-    if (status == DAQ_RUNNING) {
-      RunBatch();
-    } else if (RunStopped(status)) {
-      break;
-    }
+    if (status == DAQ_RUNNING) RunBatch();
+    if (daq_->record_acks != nullptr && channel_ < daq_->slot_count) daq_->record_acks[channel_].store(epoch);
+    if (RunStopped(status)) break;
     if (TestDestroy()) break;
     if (WaitStep(daq_->wait_timeout.load(), true) == kWaitTimedOut) {
       LogEntry("Analysis thread %s (%u) timed out waiting for segment signal (DAQ Status %u)", c.name, channel_,

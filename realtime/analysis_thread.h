@@ -8,7 +8,9 @@
 // window of the batch's last cycle, publishes its own ring position (`analysed_counts`)
 // under the slot's mutex while it wakes the statistics thread, and, while the main window
 // records, copies the new cycles with their results into the recording buffer
-// (`capture_source`). A thread that fell a whole ring behind skips the cycles that were
+// (`capture_source`); after each pass of its loop it stores in `record_acks` the
+// `recording_epoch` it read before the pass, which tells the main window that a recording it
+// ended is no longer being copied. A thread that fell a whole ring behind skips the cycles that were
 // overwritten (counted as lost by the hand-over), never reading them as data.
 //
 // The acquisition start creates one thread per slot, after the run's wait objects and

@@ -42,6 +42,9 @@ class WorkerEventsTest : public StartupGuiTest {
     // asks for no start of its own.
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
     kordal::gui::SetHeadless(true);
+    // The stop's waits pass at once, and an ended recording is dropped without asking.
+    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->SetRecordingDialog([](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
     // Count what reaches the window, then let the window's own handler run.
     for (wxEventType type :
          {wxEVT_CRASH_REPORTS_UPLOADED, wxEVT_DAQ_FINISHED, wxEVT_DAQ_FINISHED_CLOSE, wxEVT_GO_OFFLINE, wxEVT_GO_ONLINE,
@@ -90,7 +93,7 @@ TEST_F(WorkerEventsTest, RunStateEventsReachTheirHandlersOnce) {
 
   // Go offline while running: finishing, and the stopping state.
   daq_->daq_status = DAQ_RUNNING;
-  FromWorker([this] { frame_->GoOffline(); });
+  FromWorker([this] { MainFrame::GoOffline(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1; }));
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_FINISHING});
   EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
@@ -123,14 +126,14 @@ TEST_F(WorkerEventsTest, ASecondGoOnlineDuringAStartIsIgnored) {
 }
 
 TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
-  FromWorker([this] { frame_->GoStartRecording(); });
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 1);
   EXPECT_TRUE(capture_->Contains("OnStartRecording: Started OK"));
-  FromWorker([this] { frame_->GoStartRecording(); });
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 2; }));
   EXPECT_TRUE(capture_->Contains("OnStartRecording: Start failed"));
-  FromWorker([this] { frame_->GoStopRecording(); });
+  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 0);
   EXPECT_TRUE(capture_->Contains("OnStopRecording: Stopped OK"));

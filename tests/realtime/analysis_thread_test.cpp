@@ -271,6 +271,25 @@ TEST_F(AnalysisThreadTest, TheThreadEndsWhenTheRunFinishes) {
   EXPECT_EQ(Corrections(1), (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+// Ending a recording raises the epoch after clearing the flag; the running thread hands the
+// epoch back once the pass that may still have copied is over, so the main window knows when
+// the recording buffer is no longer written.
+TEST_F(AnalysisThreadTest, TheThreadAcknowledgesAnEndedRecording) {
+  AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
+  daq_->wait_timeout = 20;
+  ASSERT_TRUE(thread.Run(daq_->priority_analysis));
+  daq_->recording_active.store(0);
+  daq_->recording_epoch.store(7);
+  kordal::acquisition::WakeAllConsumers(daq_.get());
+  for (int i = 0; i < 5000 && daq_->record_acks[0].load() != 7; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(daq_->record_acks[0].load(), 7u);
+  EXPECT_EQ(daq_->record_acks[1].load(), 0u);  // no thread on slot 1
+  daq_->daq_status = DAQ_FINISHING;
+  kordal::acquisition::WakeAllConsumers(daq_.get());
+  EXPECT_EQ(thread.Wait(), 0);
+}
+
 // A time channel's buffer goes into the recording when the recording fills, oldest first.
 TEST(TimeChannelTest, RecordingReceivesTheTimeBufferInTimeOrder) {
   Initialise_Analysis_Types();

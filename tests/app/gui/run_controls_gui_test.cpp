@@ -1,0 +1,173 @@
+// The main window's run controls under Xvfb: the tool bar's Start/Stop and Record tools for
+// each run state, the ribbon's run buttons, the render pace without a timer, and the go and
+// record requests that worker threads queue (built with KORDAL_SANITIZE=thread this test is
+// the ThreadSanitizer check of the posting operations).
+#include <gtest/gtest.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "app/run_events.h"
+#include "app/startup_settings.h"
+#include "gui_support.h"
+#include "support/log_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_run_controls_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    kordal::test::RunEventLoopFor(50);
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+
+  MainFrame* Build(std::optional<wxString> interface_kind) {
+    {
+      auto registry = kordal::app::OpenRegistry();
+      if (interface_kind) registry->Write("Interface", *interface_kind);
+      registry->Flush();
+    }
+    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1200, 600), wxDEFAULT_FRAME_STYLE);
+    frame_->SetMenuBar(frame_->CreateMenuBar());
+    frame_->Show();
+    kordal::test::RunEventLoopFor(100);
+    return frame_;
+  }
+
+  fs::path home_;
+  MainFrame* frame_ = nullptr;
+};
+
+bool SamePixels(const wxBitmap& a, const wxBitmap& b) {
+  const wxImage x = a.ConvertToImage(), y = b.ConvertToImage();
+  if (x.GetSize() != y.GetSize()) return false;
+  return std::equal(x.GetData(), x.GetData() + 3 * x.GetWidth() * x.GetHeight(), y.GetData());
+}
+
+struct ToolCase {
+  int32_t state;
+  bool online;
+  bool record;
+  const char* help;
+};
+
+TEST_F(RunControls, ToolBarFollowsTheRunState) {
+  MainFrame* frame = Build(std::nullopt);
+  wxToolBar* bar = frame->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  const ToolCase cases[] = {{1, false, false, "Go Offline"},
+                            {2, true, true, "Go Offline"},
+                            {3, false, false, "Go Online"},
+                            {4, true, false, "Go Online"},
+                            {9, false, false, "Go Online"}};
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.state);
+    frame->SetRunButtons(c.state);
+    EXPECT_EQ(frame->GetGuiRunState(), c.state);
+    EXPECT_EQ(bar->GetToolEnabled(1248), c.online);
+    EXPECT_EQ(bar->GetToolEnabled(1249), c.record);
+    EXPECT_EQ(bar->GetToolShortHelp(1248), c.help);
+    EXPECT_EQ(bar->GetToolLongHelp(1248), c.help);
+  }
+}
+
+TEST_F(RunControls, RecordingSwitchesTheRecordPicture) {
+  MainFrame* frame = Build(std::nullopt);
+  wxToolBar* bar = frame->GetToolBar();
+  frame->SetRunButtons(2);
+  const wxToolBarToolBase* record = bar->FindById(1249);
+  ASSERT_NE(record, nullptr);
+  const wxBitmap idle = record->GetNormalBitmap();
+  frame->UpdateRecordingState(true);
+  EXPECT_EQ(frame->GetDAQ()->recording_active.load(), 1);
+  const wxBitmap recording = record->GetNormalBitmap();
+  ASSERT_TRUE(idle.IsOk());
+  ASSERT_TRUE(recording.IsOk());
+  EXPECT_FALSE(SamePixels(idle, recording));
+  EXPECT_EQ(frame->GetGuiRunState(), 2);
+  EXPECT_FALSE(frame->StartRecording());
+  frame->UpdateRecordingState(false);
+  EXPECT_EQ(frame->GetDAQ()->recording_active.load(), 0);
+  EXPECT_EQ(frame->GetDAQ()->recording_file_number.load(), -1);
+}
+
+TEST_F(RunControls, WithTheRibbonOnlyTheRunButtonsChange) {
+  MainFrame* frame = Build(wxString("2"));
+  EXPECT_EQ(frame->GetToolBar(), nullptr);
+  ASSERT_NE(frame->GetRunButtonBar(), nullptr);
+  for (int32_t state : {1, 2, 3, 4}) {
+    frame->SetRunButtons(state);
+    EXPECT_EQ(frame->GetGuiRunState(), state);
+  }
+  kordal::test::RunEventLoopFor(50);
+}
+
+TEST_F(RunControls, RenderPaceWithoutATimerOnlyLogs) {
+  MainFrame* frame = Build(std::nullopt);
+  LogCapture log;
+  frame->TimedRender(true);
+  EXPECT_TRUE(log.Contains("TimedRender() called before StartTimer()"));
+  EXPECT_FALSE(frame->IsFastRender());
+}
+
+TEST_F(RunControls, WorkerThreadsQueueOneEventEach) {
+  MainFrame* frame = Build(std::nullopt);
+  std::vector<wxEventType> seen;
+  auto note = [&seen](wxCommandEvent& event) {
+    EXPECT_EQ(event.GetId(), 0);
+    seen.push_back(event.GetEventType());
+  };
+  frame->Bind(wxEVT_GO_ONLINE, note);
+  frame->Bind(wxEVT_GO_OFFLINE, note);
+  frame->Bind(wxEVT_START_RECORDING, note);
+  frame->Bind(wxEVT_STOP_RECORDING, note);
+  LogCapture log;
+  std::atomic<int> results{0};
+  std::vector<std::thread> workers;
+  workers.emplace_back([&] { results += MainFrame::GoOnline(frame); });
+  workers.emplace_back([&] { results += MainFrame::GoOffline(frame); });
+  workers.emplace_back([&] { results += MainFrame::GoStartRecording(frame); });
+  workers.emplace_back([&] { results += MainFrame::GoStopRecording(frame); });
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(results.load(), 4);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return seen.size() >= 4; }));
+  kordal::test::RunEventLoopFor(50);
+  EXPECT_EQ(seen.size(), 4u);
+  for (wxEventType type :
+       std::vector<wxEventType>{wxEVT_GO_ONLINE, wxEVT_GO_OFFLINE, wxEVT_START_RECORDING, wxEVT_STOP_RECORDING})
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), type), 1);
+  for (const char* text :
+       {"Sent go online event", "Sent go offline event", "Sent start recording event", "Sent stop recording event"})
+    EXPECT_TRUE(log.Contains(text)) << text;
+}
+
+TEST(RunRequests, WithoutAWindowOnlyTheLogLineIsLeft) {
+  LogCapture log;
+  EXPECT_TRUE(MainFrame::GoOnline(nullptr));
+  EXPECT_TRUE(MainFrame::GoOffline(nullptr));
+  EXPECT_TRUE(MainFrame::GoStartRecording(nullptr));
+  EXPECT_TRUE(MainFrame::GoStopRecording(nullptr));
+  EXPECT_TRUE(log.Contains("Sent go online event"));
+  EXPECT_TRUE(log.Contains("Sent stop recording event"));
+}
+
+}  // namespace
