@@ -276,6 +276,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnRecordingProgress(wxCommandEvent& event);
   void OnRemoteState(wxCommandEvent& event);
   void OnCrashReportsUploaded(wxCommandEvent& event);
+  void OnResetAlarms(wxCommandEvent& event);
   void OnUserMessage(wxCommandEvent& event);
   void OnUserPopup(wxCommandEvent& event);
   void OnUserClearMessage(wxCommandEvent& event);

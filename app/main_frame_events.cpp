@@ -70,6 +70,7 @@ void LogMessage(const char* text) { kordal::log::Entry(text); }
 
 constexpr int kOnlineCommand = 1248;
 constexpr int kRecordCommand = 1249;
+constexpr int kResetAlarmsCommand = 1267;
 
 }  // namespace
 

@@ -195,3 +195,14 @@ TEST_F(WorkerEventsTest, MessagesFromWorkersReachTheMessageWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkerEventsTest, ResetAlarmsRaisesTheAlarmThreadsRequest) {
+  daq_->alarm_reset_request = 0;
+  wxCommandEvent command(wxEVT_MENU, 1267);
+  frame_->GetEventHandler()->ProcessEvent(command);
+  EXPECT_EQ(daq_->alarm_reset_request.load(), 1);
+}
+
+}  // namespace
