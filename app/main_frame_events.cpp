@@ -95,6 +95,12 @@ void MainFrame::BindWorkerEvents() {
       wxEVT_TOOL, [this](wxCommandEvent&) { ToggleOnline(); }, kOnlineCommand);
   Bind(
       wxEVT_TOOL, [this](wxCommandEvent&) { ToggleRecording(); }, kRecordCommand);
+  Bind(wxEVT_MENU, &MainFrame::OnResetAlarms, this, kResetAlarmsCommand);
+}
+
+void MainFrame::OnResetAlarms(wxCommandEvent&) {
+  // The alarm thread acts on the request and clears it.
+  if (daq) daq->alarm_reset_request.store(1);
 }
 
 void MainFrame::ConnectWatchdog() {
