@@ -10,8 +10,13 @@
 #include <mutex>
 
 #include "daq/daq_structure.h"
+#include "plot/graphics_canvas.h"
 #include "plot/layout_pass.h"
+#include "plot/plot_axes.h"
 #include "plot/plot_canvas.h"
+#include "plot/plot_host.h"
+#include "plot/plot_style.h"
+#include "util/gui/messages.h"
 #include "util/log.h"
 
 namespace kordal::plot {
@@ -35,12 +40,13 @@ namespace {
 class PictureCanvas {
  public:
   PictureCanvas(wxImage& picture, double dpi_scale)
-      : dc_(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromImage(picture)), canvas_(dc_, dpi_scale) {}
+      : gc_(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromImage(picture)),
+        canvas_(gc_.get(), picture.GetWidth(), picture.GetHeight(), dpi_scale) {}
   PlotCanvas& Canvas() { return canvas_; }
 
  private:
-  wxGCDC dc_;
-  DcCanvas canvas_;
+  std::unique_ptr<wxGraphicsContext> gc_;
+  GraphicsCanvas canvas_;
 };
 
 }  // namespace
@@ -82,16 +88,38 @@ wxCAPlot::wxCAPlot(wxWindow* parent, wxWindow* frame, const wxPoint& pos, const 
 wxCAPlot::~wxCAPlot() { StopRenderer(); }
 
 void wxCAPlot::DoInit() {
+  main_window_ = ::GetMainWindow();
   band_brush_ = wxBrush(wxColour(0, 0, 255, 75));
   band_pen_ = wxPen(wxColour(0, 0, 255, 150), 2);
   band_pen_.SetJoin(wxJOIN_BEVEL);
+  static constexpr const char* kPointerNames[] = {"WXCURSOR_GRAB",   "WXCURSOR_OPENHAND", "WXCURSOR_LEFTRIGHT",
+                                                  "WXCURSOR_UPDOWN", "WXCURSOR_ZOOM",     "WXCURSOR_SLIDE"};
+  for (int i = 0; i < static_cast<int>(PointerImage::kCount); ++i) pointers_[i] = LoadPointerImage(kPointerNames[i]);
+  mouse_enabled_ = true;
   dpi_scale_ = GetDPIScaleFactor();
+  painter_.SetSnapshot([this](PlotCanvas& canvas) { return CopySnapshot(canvas); });
+  painter_.SetAxesPicture([this](PlotCanvas& canvas) { return CopyAxes(canvas); });
+  painter_.SetRefresh([this] { Refresh(true, nullptr); });
+
+  // The owner of the list chose its trace styles (a project's saved colours, a dialog's
+  // preview): the default style gives the diagram its scheme and only colours the plots
+  // that have none.
+  {
+    std::lock_guard lock(state_.Mutex());
+    std::vector<std::pair<PlotData*, TraceStyle>> chosen;
+    for (PlotData* p = state_.GetPlotList(); p; p = p->next)
+      if (p->trace_style.line_colour.is_set || p->trace_style.marker_colour.is_set)
+        chosen.emplace_back(p, p->trace_style);
+    ApplyDiagramStyle();
+    for (auto& [plot, style] : chosen) plot->trace_style = style;
+  }
   // Which y axes and colour key the copied list shows, before the first layout.
   state_.UpdateAxisUsage();
 
   renderer_ = std::make_unique<wxCAPlotRenderer>(static_cast<RendererClient*>(this));
   const bool refused = fail_next_start_;
   fail_next_start_ = false;
+  // A std::thread is created and run in one step, so its failure is the creation's.
   if (refused || !renderer_->Start()) logmessage(LOG_ERROR, "Could not create wxCAPlotRenderer thread!");
   MarkDirty();
 }
@@ -111,20 +139,77 @@ void wxCAPlot::SuspendUpdates(bool on) {
   if (!on && state_.geometry_calculated.load()) {
     int w = 0, h = 0;
     GetClientSize(&w, &h);
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    wxImage picture(w, h);
+    wxBitmap picture(std::max(w, 1), std::max(h, 1), 24);
     {
+      wxMemoryDC dc(picture);
       std::lock_guard lock(state_.Mutex());
-      PictureCanvas canvas(picture, dpi_scale_);
-      if (Calculate(state_, layout_, canvas.Canvas(), w, h)) painter_.DrawDiagram(canvas.Canvas(), kDrawBitmap);
+      bool laid_out = false;
+      {
+        // Text is measured as the anti-aliased drawing will draw it.
+        wxGCDC measure(dc);
+        DcCanvas canvas(measure, dpi_scale_);
+        laid_out = Calculate(state_, layout_, canvas, picture.GetWidth(), picture.GetHeight());
+      }
+      if (laid_out) DrawDiagram(dc, kDrawBitmap);
+      dc.SelectObject(wxNullBitmap);
+      snapshot_ = picture;
+      snapshot_image_ = picture.ConvertToImage();
     }
+  }
+  {
     std::lock_guard lock(state_.Mutex());
-    snapshot_ = wxBitmap(picture);
+    if (on) {
+      snapshot_ = wxNullBitmap;
+      snapshot_image_ = wxImage();
+    }
   }
   state_.geometry_calculated.exchange(false);
   state_.ready = on;
   Refresh(true, nullptr);
+}
+
+void wxCAPlot::DrawDiagram(wxDC& dc, int mode) {
+  if (!dc.IsOk()) return;
+  std::lock_guard lock(state_.Mutex());
+  if (mode == kDrawScreen || mode == kDrawMemory || mode == kDrawBitmap) {
+    // wxBufferedDC and wxPaintDC are memory and window contexts.
+    std::unique_ptr<wxGCDC> gc;
+    if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc))
+      gc = std::make_unique<wxGCDC>(*memory);
+    else if (auto* window = dynamic_cast<wxWindowDC*>(&dc))
+      gc = std::make_unique<wxGCDC>(*window);
+    if (gc && gc->IsOk() && gc->GetGraphicsContext()) {
+      gc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+      DcCanvas canvas(*gc, dpi_scale_);
+      painter_.DoDrawPlot(canvas, mode);
+      return;
+    }
+  }
+  DcCanvas canvas(dc, dpi_scale_);
+  painter_.DoDrawPlot(canvas, mode);
+}
+
+bool wxCAPlot::CopySnapshot(PlotCanvas& canvas) {
+  if (!snapshot_image_.IsOk()) return false;
+  const TextSize size = canvas.Size();
+  const int w = std::min(size.width, snapshot_image_.GetWidth());
+  const int h = std::min(size.height, snapshot_image_.GetHeight());
+  if (w < 1 || h < 1) return false;
+  if (w == snapshot_image_.GetWidth() && h == snapshot_image_.GetHeight()) {
+    canvas.DrawRgbImage(snapshot_image_.GetData(), w, h, 0, 0);
+  } else {
+    const wxImage part = snapshot_image_.GetSubImage(wxRect(0, 0, w, h));
+    canvas.DrawRgbImage(part.GetData(), w, h, 0, 0);
+  }
+  return true;
+}
+
+bool wxCAPlot::CopyAxes(PlotCanvas& canvas) {
+  if (!copy_axes_ || !axes_.IsOk()) return false;
+  const TextSize size = canvas.Size();
+  if (size.width != axes_.GetWidth() || size.height != axes_.GetHeight()) return false;
+  canvas.DrawRgbImage(axes_.GetData(), axes_.GetWidth(), axes_.GetHeight(), 0, 0);
+  return true;
 }
 
 void wxCAPlot::LayoutAndDraw(int width, int height) {
@@ -135,8 +220,19 @@ void wxCAPlot::LayoutAndDraw(int width, int height) {
     back_ = wxImage(width, height);
   }
   back_ready_ = false;
+  {
+    PictureCanvas canvas(front_, dpi_scale_);
+    if (!Calculate(state_, layout_, canvas.Canvas(), width, height)) return;
+  }
+  // The axes change only with the layout: live frames copy this picture instead of
+  // measuring and drawing every label again.
+  if (!axes_.IsOk() || axes_.GetWidth() != width || axes_.GetHeight() != height) axes_ = wxImage(width, height);
+  {
+    PictureCanvas canvas(axes_, dpi_scale_);
+    DrawAxes(state_, layout_, canvas.Canvas());
+  }
   PictureCanvas canvas(front_, dpi_scale_);
-  if (Calculate(state_, layout_, canvas.Canvas(), width, height)) painter_.DoDrawPlot(canvas.Canvas(), kDrawScreen);
+  painter_.DoDrawPlot(canvas.Canvas(), kDrawScreen);
 }
 
 void wxCAPlot::OnDraw(wxDC& dc) {
@@ -169,8 +265,7 @@ void wxCAPlot::OnDraw(wxDC& dc) {
         } else if (front_.IsOk()) {
           buffer.DrawBitmap(wxBitmap(front_), 0, 0, false);
         } else {
-          DcCanvas canvas(buffer, dpi_scale_);
-          painter_.DrawDiagram(canvas, kDrawScreen);
+          DrawDiagram(buffer, kDrawScreen);
         }
       }
     } else if (!empty_list && snapshot_.IsOk()) {
@@ -213,11 +308,15 @@ void wxCAPlot::DrawBand(wxDC& dc) {
 }
 
 void wxCAPlot::DrawEmpty(wxDC& dc, int width, int height) {
-  layout_.x0 = 0;
-  layout_.y0 = 0;
-  layout_.x1 = width;
-  layout_.y1 = height;
-  layout_.x2 = width;
+  {
+    // A renderer may still be finishing a frame with the last layout.
+    std::lock_guard lock(state_.Mutex());
+    layout_.x0 = 0;
+    layout_.y0 = 0;
+    layout_.x1 = width;
+    layout_.y1 = height;
+    layout_.x2 = width;
+  }
   wxPen pen(*wxBLACK, 1);
   pen.SetJoin(wxJOIN_BEVEL);
   dc.SetPen(pen);
@@ -254,11 +353,93 @@ bool wxCAPlot::RenderFrame() {
   if (!state_.geometry_calculated.load() || !back_.IsOk()) return false;
   {
     PictureCanvas canvas(back_, dpi_scale_);
+    copy_axes_ = true;
     painter_.DoDrawPlot(canvas.Canvas(), kDrawScreen);
+    copy_axes_ = false;
   }
   back_ready_ = true;
   wxQueueEvent(this, new wxCommandEvent(wxEVT_PLOT_UPDATED, 0));
   return true;
+}
+
+wxCursor LoadPointerImage(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    wxStockCursor pointer;
+  };
+  static constexpr Named kPointers[] = {
+      {"WXCURSOR_GRAB", wxCURSOR_HAND},        {"WXCURSOR_OPENHAND", wxCURSOR_HAND},
+      {"WXCURSOR_LEFTRIGHT", wxCURSOR_SIZEWE}, {"WXCURSOR_UPDOWN", wxCURSOR_SIZENS},
+      {"WXCURSOR_ZOOM", wxCURSOR_MAGNIFIER},   {"WXCURSOR_SLIDE", wxCURSOR_SIZING},
+  };
+  for (const Named& p : kPointers)
+    if (p.name == name) return wxCursor(p.pointer);
+  return wxCursor(wxCURSOR_ARROW);
+}
+
+ClientSize wxCAPlot::Client() const {
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  return {w, h};
+}
+
+void wxCAPlot::Rescale(const RescaleAxis& x, const RescaleAxis& y, int y_axis) {
+  Change([&] { kordal::plot::Rescale(state_, layout_, Client(), x, y, y_axis); });
+}
+
+void wxCAPlot::SetXAxisLog(bool on) {
+  Change([&] { kordal::plot::SetXAxisLog(state_, layout_, Client(), on); });
+}
+
+void wxCAPlot::SetYAxisLog(bool on) {
+  Change([&] { kordal::plot::SetYAxisLog(state_, layout_, Client(), on); });
+}
+
+void wxCAPlot::SetSpectrogram(bool on) {
+  Change([&] { kordal::plot::SetSpectrogram(state_, layout_, on); });
+}
+
+void wxCAPlot::SetCursorMode(int mode) {
+  Change([&] { kordal::plot::SetCursorMode(state_, layout_, mode); });
+}
+
+void wxCAPlot::SetCursors(int mode, float cursor_1_value, float cursor_2_value, int cursor_1_x, int cursor_2_x,
+                          int box_x_offset, int box_y_offset) {
+  Change([&] {
+    kordal::plot::SetCursors(state_, layout_, mode, cursor_1_value, cursor_2_value, cursor_1_x, cursor_2_x,
+                             box_x_offset, box_y_offset);
+  });
+}
+
+void wxCAPlot::SetMode(uint32_t legend_style, uint32_t legend_label) {
+  Change([&] { kordal::plot::SetMode(state_, layout_, legend_style, legend_label); });
+}
+
+void wxCAPlot::SetDefaultSteps(bool reset_steps, bool apply_styles) {
+  Change([&] { kordal::plot::SetDefaultSteps(state_, layout_, Client(), reset_steps, apply_styles); });
+}
+
+void wxCAPlot::SetXAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude) {
+  Change([&] { kordal::plot::SetXAxisRange(state_, minimum, maximum, steps, magnitude); });
+}
+
+void wxCAPlot::SetYAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude, int axis_index) {
+  Change([&] { kordal::plot::SetYAxisRange(state_, minimum, maximum, steps, magnitude, axis_index); });
+}
+
+void wxCAPlot::RebuildAndRefresh() {
+  Change([&] { state_.RebuildAndRefresh(); });
+}
+
+void wxCAPlot::ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source) {
+  Change([&] { state_.ReplaceDataSource(old_id, new_id, source); });
+}
+
+void wxCAPlot::ApplyDiagramStyle() {
+  static const DiagramStyle kBuiltInStyle;
+  const PlotHost* host = state_.GetHost();
+  Change(
+      [&] { kordal::plot::ApplyDiagramStyle(state_, layout_, host ? host->GetDefaultDiagramStyle() : kBuiltInStyle); });
 }
 
 }  // namespace kordal::plot

@@ -7,9 +7,11 @@
 //   surface, because GTK allows no wxBitmap or memory device context off the GUI thread.
 // - A paint tries the plot mutex without waiting; when it gets it and a frame is ready it
 //   swaps the two pictures. A dirty diagram is laid out again first (which draws the front
-//   picture whole), then the front picture is converted and shown.
+//   picture whole and renders the axes picture that live frames copy), then the front
+//   picture is converted and shown.
 // - While updates are suspended the window shows the snapshot taken when they were
-//   suspended, or a white area crossed out in black.
+//   suspended, or a white area crossed out in black. The snapshot is dropped when updates
+//   resume.
 //
 // Anything that changes what the diagram shows calls MarkDirty: the renderer then draws
 // nothing until the next paint has laid the diagram out again.
@@ -20,19 +22,24 @@
 // without live frames; a layout that cannot be made shows the crossed-out picture.
 #include <wx/bitmap.h>
 #include <wx/brush.h>
+#include <wx/cursor.h>
 #include <wx/pen.h>
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 
 #include <memory>
+#include <mutex>
+#include <string_view>
 
 #include "plot/diagram_draw.h"
+#include "plot/diagram_settings.h"
 #include "plot/plot_layout.h"
 #include "plot/plot_renderer.h"
 #include "plot/plot_state.h"
 
 struct DAQStructure;
+struct DataSource;
 
 namespace kordal::plot {
 
@@ -61,6 +68,14 @@ struct BandRect {
 };
 BandRect BandRectangle(const RubberBand& band, BandKind kind, const PlotLayout& layout);
 
+// The pointer images the mouse tools show, loaded once per diagram.
+enum class PointerImage { kGrab, kOpenHand, kLeftRight, kUpDown, kZoom, kSlide, kCount };
+
+// The pointer image of that resource name ("WXCURSOR_GRAB", "WXCURSOR_OPENHAND",
+// "WXCURSOR_LEFTRIGHT", "WXCURSOR_UPDOWN", "WXCURSOR_ZOOM", "WXCURSOR_SLIDE"): the toolkit's
+// own pointer of the same purpose. Any other name gives the arrow. GUI thread.
+wxCursor LoadPointerImage(std::string_view name);
+
 class wxCAPlot : public wxScrolledWindow, private RendererClient {
  public:
   // `frame` is the child frame hosting the diagram (null in a dialog or panel); `daq` and
@@ -82,6 +97,45 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   // Clears the geometry-calculated flag and repaints.
   void MarkDirty();
 
+  // Draws the diagram on `dc` in `mode` (kDrawScreen ... kDrawBitmap) under the plot mutex,
+  // after a layout pass for a device of that size. Modes 1, 2 and 5 draw anti-aliased
+  // through a graphics context of the default renderer when `dc` is a memory, buffered or
+  // window context; the metafile and printer modes, and any other context, draw on `dc`
+  // itself. Nothing for a context that is not ok.
+  void DrawDiagram(wxDC& dc, int mode);
+
+  // The diagram's own view settings, forwarded to the plain plot state. Each marks the
+  // diagram dirty and repaints; values out of range are ignored as the state's setters say.
+  uint32_t GetCurrentCycle() const { return state_.GetCurrentCycle(); }
+  bool SetModified() { return state_.SetModified(); }
+  // The client size the rescales derive their step counts from.
+  ClientSize Client() const;
+  void Rescale(const RescaleAxis& x, const RescaleAxis& y, int y_axis);
+  void SetXAxisLog(bool on);
+  void SetYAxisLog(bool on);
+  bool IsXAxisLog() const { return kordal::plot::IsXAxisLog(state_); }
+  bool IsYAxisLog() const { return kordal::plot::IsYAxisLog(state_); }
+  void SetSpectrogram(bool on);
+  void SetCursorMode(int mode);
+  void SetCursors(int mode, float cursor_1_value, float cursor_2_value, int cursor_1_x, int cursor_2_x,
+                  int box_x_offset, int box_y_offset);
+  void SetMode(uint32_t legend_style, uint32_t legend_label);
+  void SetDefaultSteps(bool reset_steps, bool apply_styles);
+  void SetXAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude);
+  void SetYAxisRange(float minimum, float maximum, uint32_t steps, int32_t magnitude, int axis_index);
+  void RebuildAndRefresh();
+  void ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source);
+  void MarkAnalysesForPlots() { kordal::plot::MarkAnalysesForPlots(state_); }
+  // Copies the application's default diagram style (the host's, or the built-in one) into
+  // the diagram, trace colours included.
+  void ApplyDiagramStyle();
+
+  // The main window when the diagram was made (null before there is one).
+  wxWindow* GetMainWindow() const { return main_window_; }
+  const wxCursor& Pointer(PointerImage which) const { return pointers_[static_cast<int>(which)]; }
+  bool MouseEnabled() const { return mouse_enabled_; }
+  void EnableMouse(bool on) { mouse_enabled_ = on; }
+
   PlotState& State() { return state_; }
   PlotLayout& GetLayout() { return layout_; }
   DiagramPainter& Painter() { return painter_; }
@@ -96,11 +150,15 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
 
   // Test seams: the picture the next paint shows and whether a frame waits for the swap.
   const wxImage& FrontPicture() const { return front_; }
+  const wxImage& AxesPicture() const { return axes_; }
+  bool HasSnapshot() const { return snapshot_.IsOk(); }
   bool BackReady() const { return back_ready_; }
   // Draws one renderer frame on the calling thread (as the renderer does).
   bool DrawFrameForTesting() { return RenderFrame(); }
   // Makes the next renderer start fail, as a refused thread creation would.
   static void FailNextRendererStartForTesting() { fail_next_start_ = true; }
+  // Is a paint running (the re-entry guard)?
+  bool PaintingForTesting() const { return painting_; }
 
  private:
   void DoInit();
@@ -108,6 +166,22 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   // picture whole. Plot mutex held inside.
   void LayoutAndDraw(int width, int height);
   void DrawBand(wxDC& dc);
+  // The painter's hooks: the snapshot over the whole canvas on screen, and the axes picture
+  // in the renderer's frames. Each answers false when it has nothing of the canvas's size.
+  bool CopySnapshot(PlotCanvas& canvas);
+  // Runs a change of the plot state under the plot mutex and marks the diagram dirty before
+  // releasing it: a renderer frame never sees half a change, and the next frame waits for
+  // the layout pass.
+  template <class F>
+  void Change(F change) {
+    {
+      std::lock_guard lock(state_.Mutex());
+      change();
+      state_.geometry_calculated.exchange(false);
+    }
+    Refresh(true, nullptr);
+  }
+  bool CopyAxes(PlotCanvas& canvas);
 
   void OnPlotUpdated(wxCommandEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -121,6 +195,7 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   double DrawTimeMs() const override { return painter_.DrawTime(); }
 
   wxWindow* frame_;
+  wxWindow* main_window_ = nullptr;
   PlotState state_;
   PlotLayout layout_;
   DiagramPainter painter_;
@@ -130,13 +205,18 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient {
   wxImage front_;
   wxImage back_;
   bool back_ready_ = false;
-  wxBitmap snapshot_;
+  wxBitmap snapshot_;       // what the paint shows while suspended (GUI thread)
+  wxImage snapshot_image_;  // the same picture for the painter, on any thread
+  wxImage axes_;            // the axes as the last layout pass rendered them
+  bool copy_axes_ = false;  // set while the renderer draws a frame
   double dpi_scale_ = 1.0;
 
   bool painting_ = false;
   RubberBand band_;
   wxBrush band_brush_;
   wxPen band_pen_;
+  wxCursor pointers_[static_cast<int>(PointerImage::kCount)];
+  bool mouse_enabled_ = true;
 
   static bool fail_next_start_;
 

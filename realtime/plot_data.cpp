@@ -209,7 +209,8 @@ void BuildAnalysis(PlotAxis* axis, PlotData* plot, std::string* title) {
 }
 
 // A calculated axis owns its record and data.
-float* NewAxisRecord(PlotAxis* axis, uint64_t count) {
+// `per_cycle` is what the record holds for one cycle: readers bound their reads by it.
+float* NewAxisRecord(PlotAxis* axis, uint64_t count, uint32_t per_cycle) {
   auto* record = static_cast<ChannelData*>(std::calloc(1, sizeof(ChannelData)));
   auto* data = static_cast<float*>(std::calloc(count ? count : 1, sizeof(float)));
   if (!record || !data) {
@@ -219,6 +220,7 @@ float* NewAxisRecord(PlotAxis* axis, uint64_t count) {
     return nullptr;
   }
   record->data = data;
+  record->samples_per_cycle = per_cycle;
   axis->channel_data = record;
   axis->owns_channel_data = 1;
   axis->owns_data = 1;
@@ -314,7 +316,7 @@ bool BuildCrankAngleAxis(PlotAxis* axis, PlotData* plot, std::string* title) {
       return false;
     }
   }
-  float* data = NewAxisRecord(axis, n);
+  float* data = NewAxisRecord(axis, n, n);
   if (!data) return true;
   Copy_Bounded_Text(axis->channel_name, sizeof axis->channel_name, channel->name);
   const uint32_t c = channel->cylinder;
@@ -364,7 +366,7 @@ bool BuildAbscissa(PlotAxis* axis, PlotData* plot, std::string* title) {
   const uint64_t count = axis->abscissa_kind == ABSCISSA_CYCLE       ? m
                          : axis->abscissa_kind == ABSCISSA_FREQUENCY ? uint64_t{n} * m
                                                                      : n;
-  float* data = NewAxisRecord(axis, count);
+  float* data = NewAxisRecord(axis, count, axis->abscissa_kind == ABSCISSA_CYCLE ? m : n);
   if (!data) return true;
   Copy_Bounded_Text(axis->channel_name, sizeof axis->channel_name, channel->name);
   auto fill = [&](auto value) {

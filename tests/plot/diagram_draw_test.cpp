@@ -569,5 +569,38 @@ TEST_F(DiagramDrawTest, PolytropicLinesNeedAnAcquisitionAndTwoDistinctX) {
   EXPECT_TRUE(polytropic().empty());
 }
 
+TEST_F(DiagramDrawTest, FrequencyOverlaysDrawAtMostThePlotsPointsAndNoneWithoutAnAcquisition) {
+  // A spectrum of 4 bins per cycle whose mean overlay the acquisition's spectrum settings
+  // would give 401 bins (0 to 100 Hz in 0.25 Hz steps).
+  PlotAxis* x = Axis(ABSCISSA_FREQUENCY, PLOT_DATA, 0);
+  x->channel_data = Hold({0, 1, 2, 3}, 4);
+  PlotAxis* y = Axis(ABSCISSA_FREQUENCY, PLOT_DATA, 0);
+  y->channel_data = Hold({1, 2, 3, 4}, 4);
+  std::vector<float> mean(401, 5.0f);
+  y->stat_mean = mean.data();
+  y->mean_mode = 1;
+  PlotData* p = Add(x, y, 1, 4);
+  p->mean_style.line_colour = Colour{9, 9, 9};
+  p->mean_style.line_width = 1;
+
+  Build();  // no acquisition
+  Draw();
+  EXPECT_TRUE(TracesIn(Colour{9, 9, 9}).empty());
+
+  DAQStructure daq;
+  daq.analysis_config.fft_stats_maximum = 100.0f;
+  daq.analysis_config.fft_stats_resolution = 0.25f;
+  for (const uint32_t points : {4u, 3u}) {
+    head_->point_count = points;
+    Build(&daq);
+    Draw();
+    const std::vector<CanvasOp> overlays = TracesIn(Colour{9, 9, 9});
+    ASSERT_EQ(overlays.size(), 1u) << points;
+    EXPECT_EQ(overlays[0].points.size(), points);
+    // Bin i at i x 0.25 Hz, one pixel per Hz from the axis minimum.
+    EXPECT_EQ(overlays[0].points.back().x, kX0 + static_cast<int>((points - 1) * 0.25));
+  }
+}
+
 }  // namespace
 }  // namespace kordal::plot

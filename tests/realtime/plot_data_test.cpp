@@ -184,6 +184,8 @@ TEST_F(PlotDataTest, CalculatedCrankAngleFollowsTheTdcAlignment) {
     const float* x = plot_.x_axis->channel_data->data;
     const float offset = align ? 0.0f : 240.0f;
     for (uint32_t j : {0u, 1u, 360u, 719u}) EXPECT_FLOAT_EQ(x[j], -360.0f + j + offset) << j;
+    // The layout reads no more of a calculated axis than its record says it holds.
+    EXPECT_EQ(plot_.x_axis->channel_data->samples_per_cycle, 720u);
   }
   EXPECT_EQ(plot_.x_axis->units, "deg");
   EXPECT_EQ(plot_.x_axis->description, "Crank Angle for Cylinder " + std::to_string(file_->channels[0].cylinder));
@@ -212,6 +214,7 @@ TEST_F(PlotDataTest, HistogramEventAndCycleAxes) {
   EXPECT_FLOAT_EQ(x[0], 0.0f);
   EXPECT_FLOAT_EQ(x[1], 0.05f);
   EXPECT_FLOAT_EQ(x[799], 39.95f);
+  EXPECT_EQ(plot_.x_axis->channel_data->samples_per_cycle, 800u);
   EXPECT_EQ(plot_.x_axis->title, "Knock Peak [bar]");
 
   plot_.x_axis->abscissa_kind = ABSCISSA_EVENT;
@@ -233,6 +236,7 @@ TEST_F(PlotDataTest, HistogramEventAndCycleAxes) {
   x = plot_.x_axis->channel_data->data;
   EXPECT_FLOAT_EQ(x[0], 250.0f);
   EXPECT_FLOAT_EQ(x[3], 253.0f);
+  EXPECT_EQ(plot_.x_axis->channel_data->samples_per_cycle, 4u);  // one value per cycle
   EXPECT_EQ(plot_.x_axis->name, "Cycle");
 }
 

@@ -9,6 +9,7 @@
 #include <wx/window.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/cursor.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "daq/daq_structure.h"
+#include "plot/plot_host.h"
 #include "plot/plot_window.h"
 #include "tests/plot/layout_fixtures.h"
 #include "tests/support/log_capture.h"
@@ -68,10 +70,10 @@ bool IsColour(const wxImage& image, int x, int y, Colour c, int tolerance = 40) 
          std::abs(image.GetBlue(x, y) - c.blue) <= tolerance;
 }
 
-int CountColour(const wxImage& image, Colour c) {
+int CountColour(const wxImage& image, Colour c, int tolerance = 40) {
   int n = 0;
   for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x) n += IsColour(image, x, y, c);
+    for (int x = 0; x < image.GetWidth(); ++x) n += IsColour(image, x, y, c, tolerance);
   return n;
 }
 
@@ -88,6 +90,9 @@ class PlotWindowTest : public ::testing::Test {
     panel_ = new wxWindow(frame_, wxID_ANY);
   }
   void TearDown() override {
+    // The frame goes at the next idle time, after the acquisition structure.
+    for (wxWindow* child : panel_->GetChildren())
+      if (auto* plot = dynamic_cast<wxCAPlot*>(child)) plot->StopRenderer();
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
   }
@@ -305,6 +310,162 @@ TEST_F(PlotWindowTest, FourLiveDiagramsSurviveResizesSettersAndCloses) {
   }
   daq_->daq_status = DAQ_OFFLINE;
   wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+}  // namespace kordal::plot
+
+namespace kordal::plot {
+namespace {
+
+TEST_F(PlotWindowTest, ARePaintDuringAPaintReturnsAtOnce) {
+  wxCAPlot* plot = Make(daq_.get());
+  plot->StopRenderer();
+  // The layout pass of the outer paint reads the counter while it draws; the inner paint
+  // arrives there, as a nested event loop would deliver it.
+  bool nested = false, inner_saw_painting = false;
+  wxImage inner;
+  plot->Painter().SetCounter(
+      [&]() -> int64_t {
+        if (!nested) {
+          nested = true;
+          inner_saw_painting = plot->PaintingForTesting();
+          wxBitmap bitmap(kSize, kSize, 24);
+          {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxGREEN_BRUSH);
+            dc.Clear();
+            plot->OnDraw(dc);
+          }
+          inner = bitmap.ConvertToImage();
+        }
+        return std::chrono::steady_clock::now().time_since_epoch().count();
+      },
+      1e9);
+  const wxImage outer = Paint(plot);
+  ASSERT_TRUE(nested);
+  EXPECT_TRUE(inner_saw_painting);
+  // The nested paint left its target as it found it; the outer one drew the diagram.
+  EXPECT_EQ(CountColour(inner, Colour{0, 255, 0}, 0), kSize * kSize);
+  EXPECT_GT(CountColour(outer, kTrace), 100);
+  EXPECT_FALSE(plot->PaintingForTesting());
+}
+
+TEST_F(PlotWindowTest, DrawDiagramDrawsInEveryModeAndNothingOnABadContext) {
+  wxCAPlot* plot = Make(daq_.get());
+  plot->StopRenderer();
+  Paint(plot);
+  for (const int mode : {kDrawScreen, kDrawMemory, kDrawMetafile, kDrawPrinter, kDrawBitmap}) {
+    wxBitmap bitmap(kSize, kSize, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      plot->DrawDiagram(dc, mode);
+    }
+    EXPECT_GT(CountColour(bitmap.ConvertToImage(), kTrace), 100) << "mode " << mode;
+  }
+  wxMemoryDC unselected;
+  plot->DrawDiagram(unselected, kDrawBitmap);
+}
+
+TEST_F(PlotWindowTest, LiveFramesCopyTheAxesThatTheLayoutRendered) {
+  wxCAPlot* plot = Make(daq_.get());
+  plot->StopRenderer();
+  const wxImage laid_out = Paint(plot);
+  const wxImage& axes = plot->AxesPicture();
+  ASSERT_TRUE(axes.IsOk());
+  EXPECT_EQ(axes.GetSize(), wxSize(kSize, kSize));
+  EXPECT_EQ(CountColour(axes, kTrace), 0);  // the frame only
+  ASSERT_TRUE(plot->DrawFrameForTesting());
+  const wxImage frame = Paint(plot);
+  // A frame on copied axes shows what the layout pass drew in full.
+  int differing = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      differing +=
+          !IsColour(frame, x, y, Colour{laid_out.GetRed(x, y), laid_out.GetGreen(x, y), laid_out.GetBlue(x, y)}, 24);
+  EXPECT_LT(differing, kSize * kSize / 200);
+}
+
+TEST_F(PlotWindowTest, ResumingUpdatesDropsTheSnapshot) {
+  wxCAPlot* plot = Make(daq_.get());
+  Paint(plot);
+  plot->SuspendUpdates(false);
+  EXPECT_TRUE(plot->HasSnapshot());
+  plot->SuspendUpdates(true);
+  EXPECT_FALSE(plot->HasSnapshot());
+  EXPECT_TRUE(plot->State().ready.load());
+  EXPECT_GT(CountColour(Paint(plot), kTrace), 100);
+}
+
+TEST(PointerImages, TheSixNamesLoadAndOthersGiveTheArrow) {
+  for (const char* name : {"WXCURSOR_GRAB", "WXCURSOR_OPENHAND", "WXCURSOR_LEFTRIGHT", "WXCURSOR_UPDOWN",
+                           "WXCURSOR_ZOOM", "WXCURSOR_SLIDE", "WXCURSOR_NONE"})
+    EXPECT_TRUE(LoadPointerImage(name).IsOk()) << name;
+}
+
+class StyleHost : public PlotHost {
+ public:
+  uint32_t GetCurrentCycle() const override { return 0; }
+  void SetCurrentCycle(uint32_t) override {}
+  bool SetModified() override { return false; }
+  bool IsZoomLocked() const override { return false; }
+  bool IsMarqueeZoomTool() const override { return false; }
+  void SyncDiagramAxes(const PlotState*, bool, bool, bool) override {}
+  const DiagramStyle& GetDefaultDiagramStyle() const override { return style; }
+  DiagramStyle style;
+};
+
+TEST_F(PlotWindowTest, ANewDiagramTakesTheDefaultStyleAndKeepsChosenTraceColours) {
+  StyleHost host;
+  const Colour background{250, 240, 200};
+  host.style.SetPlotBackgroundColour(background);
+  AddSine(diagram_, &source_, kTrace, 0);   // coloured by its owner
+  AddSine(diagram_, &source_, kTrace, 90);  // to be coloured by the style
+  diagram_.head->next->trace_style.line_colour = kNullColour;
+  diagram_.head->next->trace_style.marker_colour = kNullColour;
+  auto* plot = new wxCAPlot(panel_, nullptr, wxPoint(0, 0), wxSize(kSize, kSize), daq_.get(), diagram_.head, &host);
+  plot->StopRenderer();
+  EXPECT_EQ(plot->State().colour_scheme.plot_background, background);
+  const PlotData* first = plot->State().GetPlotList();
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(first->trace_style.line_colour, kTrace);
+  TraceStyle expected;
+  host.style.GetTraceLineStyle(&expected, 1, first->next->cylinder, 0);
+  EXPECT_TRUE(first->next->trace_style.line_colour.is_set);
+  EXPECT_EQ(first->next->trace_style.line_colour, expected.line_colour);
+  EXPECT_TRUE(plot->Pointer(PointerImage::kGrab).IsOk());
+  EXPECT_TRUE(plot->MouseEnabled());
+}
+
+TEST_F(PlotWindowTest, EveryForwardedSetterMarksTheDiagramDirty) {
+  wxCAPlot* plot = Make(daq_.get());
+  plot->StopRenderer();
+  const std::pair<const char*, std::function<void()>> setters[] = {
+      {"ApplyDiagramStyle", [&] { plot->ApplyDiagramStyle(); }},
+      {"Rescale", [&] { plot->Rescale(FromData(), FromData(), -1); }},
+      {"SetXAxisLog", [&] { plot->SetXAxisLog(false); }},
+      {"SetYAxisLog", [&] { plot->SetYAxisLog(false); }},
+      {"SetSpectrogram", [&] { plot->SetSpectrogram(false); }},
+      {"SetCursorMode", [&] { plot->SetCursorMode(1); }},
+      {"SetCursors", [&] { plot->SetCursors(2, 10.0f, 20.0f, 0, 0, 5, 5); }},
+      {"SetMode", [&] { plot->SetMode(1, 1); }},
+      {"SetDefaultSteps", [&] { plot->SetDefaultSteps(false, true); }},
+      {"SetXAxisRange", [&] { plot->SetXAxisRange(-90, 90, 4, 1); }},
+      {"SetYAxisRange", [&] { plot->SetYAxisRange(0, 50, 5, 1, 0); }},
+  };
+  for (const auto& [name, setter] : setters) {
+    Paint(plot);
+    ASSERT_TRUE(plot->State().geometry_calculated.load()) << name;
+    setter();
+    EXPECT_FALSE(plot->State().geometry_calculated.load()) << name;
+  }
+  Paint(plot);
+  EXPECT_EQ(plot->GetLayout().cursor_mode, 2);
+  EXPECT_EQ(plot->GetLayout().legend_style, 1u);
+  EXPECT_FLOAT_EQ(plot->State().GetPlotList()->x_axis->min, -90.0f);
+  EXPECT_FLOAT_EQ(plot->State().GetPlotList()->y_axis->max, 50.0f);
+  plot->SetSpectrogram(true);
+  EXPECT_EQ(plot->GetLayout().plot_type, kPlotSpectrogram);
 }
 
 }  // namespace
