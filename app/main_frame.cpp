@@ -129,6 +129,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
   Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
   BindRunEvents();
+  BindWorkerEvents();
 }
 
 MainFrame::~MainFrame() {
@@ -346,7 +347,9 @@ bool MainFrame::InitialiseDAQ() {
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
-  return kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
+  const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
+  ConnectWatchdog();
+  return ok;
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -371,6 +374,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::ReleaseAcquisition() {
+  // The run threads use the record and the live data: they end before anything is freed.
+  StopRunNow();
   bool ended = true;
   {
     WorkerWait waiting;

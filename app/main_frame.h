@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -42,6 +43,7 @@
 #include "app/run_control.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
+#include "app/run_start.h"
 #include "app/support_commands.h"
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
@@ -346,6 +348,28 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void SetProjectUi(std::unique_ptr<kordal::app::ProjectUi> ui) { projectUi_ = std::move(ui); }
   void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
   uint32_t GetWindowTitleCounter() const { return diagramCounter; }
+  // Starting a run and the worker threads' events
+  // Starts a run (app/run_start.h) with this window's progress field, boxes and views;
+  // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
+  bool StartDAQ();
+  // Ends the run threads at once and waits for them (the close, before the record and the
+  // live data are released), then returns the window to offline.
+  void StopRunNow();
+  // Tests replace the run threads (null: the program's).
+  void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
+  const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
+  bool IsRunRequested() const { return startRequested; }
+  // The Online and Record commands of the tool bar and ribbon.
+  void ToggleOnline();
+  void ToggleRecording();
+  // Binds the worker threads' event types to their handlers; called once by the constructor.
+  void BindWorkerEvents();
+  // Gives the watchdog the options' headless flag and this window's go-online request.
+  void ConnectWatchdog();
+  kordal::acquisition::EventSink* GetRunEventSink();
+  // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
+  int32_t GetRecordingProgress() const { return progressValue; }
+  wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
 
   // How long the close waits for the resident threads to end.
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
@@ -469,4 +493,21 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool stopPending_ = false;
   bool stopXCPPaused_ = false;
   bool stopWaitedForThreads_ = false;
+
+  // Starting a run and the worker threads' events
+  void OnGoOnline(wxCommandEvent& event);
+  void OnStartRecording(wxCommandEvent& event);
+  void OnStopRecording(wxCommandEvent& event);
+  void OnRecordingFinished(wxCommandEvent& event);
+  void OnRecordingProgress(wxCommandEvent& event);
+  void OnRemoteState(wxCommandEvent& event);
+  void OnCrashReportsUploaded(wxCommandEvent& event);
+  void OnResetAlarms(wxCommandEvent& event);
+  void OnUserMessage(wxCommandEvent& event);
+  void OnUserPopup(wxCommandEvent& event);
+  void OnUserClearMessage(wxCommandEvent& event);
+  kordal::app::RunThreads runThreads_;
+  std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
+  std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
+  std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 };

@@ -519,6 +519,16 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> reference_slot{};         // paces VISION slots while the VISION thread initialises
   std::atomic<uint8_t> time_channels_enabled{};   // time channels are acquired beside the cycles
 
+  // ---- Watchdog (run time) ----------------------------------------------------------
+  // The watchdog's lags of the slots behind the analysed-cycle mark (`display_cycle`), in
+  // cycles, 0 while no run acquires; the test bed's AK remote control (1 after SREM, 0 after
+  // SMAN or a disconnect), which holds back the headless start. `run_area_mutex` is held by
+  // the run start while it replaces the slot arrays and by the watchdog while it reads them.
+  std::atomic<uint32_t> daq_jitter{};
+  std::atomic<uint32_t> analysis_jitter{};
+  std::atomic<uint32_t> ak_remote_mode{};
+  std::mutex run_area_mutex;
+
   XCPConnection xcp{};
 
   // ---- Hand-over with the test-bed and calibration-tool threads (run time) ----------

@@ -1,0 +1,183 @@
+// The main window's side of the worker threads: the event types they post, the sink the run
+// threads post through, the run-state, recording and message handlers, and the Online and
+// Record commands.
+#include <wx/notifmsg.h>
+
+#include "app/app_options.h"
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/run_events.h"
+#include "util/gui/message_window.h"
+#include "util/gui/messages.h"
+#include "util/log.h"
+
+wxDEFINE_EVENT(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_RECORDING_FINISHED, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_REMOTE_STATE, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_RECORDING_PROGRESS, wxCommandEvent);
+
+namespace kordal::app {
+
+ProgressAction RecordingProgressAction(long value) {
+  if (value >= 0 && value <= 100) return ProgressAction::kSetValue;
+  return value == -1 ? ProgressAction::kPulse : ProgressAction::kIgnore;
+}
+
+RemoteRunState RunStateOfRemote(uint32_t remote_state) {
+  switch (remote_state) {
+    case 2: return {kRunStarting, false};
+    case 3: return {kRunOnline, false};
+    case 4: return {kRunStopping, false};
+    case 5: return {kRunOnline, true};
+    default: return {kRunOffline, false};
+  }
+}
+
+}  // namespace kordal::app
+
+namespace {
+
+void Post(wxEvtHandler* target, wxEventType type) {
+  if (!target) return;
+  wxCommandEvent event(type, 0);
+  target->AddPendingEvent(event);
+}
+
+// What the run threads hand to the window: boxes and lines through the message helpers,
+// end-of-run events as pending copies.
+class FrameEventSink : public kordal::acquisition::EventSink {
+ public:
+  explicit FrameEventSink(MainFrame* frame) : frame_(frame) {}
+  void PostMessageBox(const std::string& text, int style) override {
+    wxUserMessageBox(wxString::FromUTF8(text), style);
+  }
+  void PostPopupMessage(const std::string& text, int style) override {
+    wxUserPopupMessage(wxString::FromUTF8(text), style);
+  }
+  void PostEvent(kordal::acquisition::RunEvent event) override {
+    switch (event) {
+      case kordal::acquisition::RunEvent::kFinished: Post(frame_, wxEVT_DAQ_FINISHED); break;
+      case kordal::acquisition::RunEvent::kFinishedThenClose: Post(frame_, wxEVT_DAQ_FINISHED_CLOSE); break;
+      case kordal::acquisition::RunEvent::kSimulatorFinished: break;
+    }
+  }
+
+ private:
+  MainFrame* frame_;
+};
+
+void LogMessage(const char* text) { kordal::log::Entry(text); }
+
+constexpr int kOnlineCommand = 1248;
+constexpr int kRecordCommand = 1249;
+constexpr int kResetAlarmsCommand = 1267;
+
+}  // namespace
+
+kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
+  if (!runEventSink_) runEventSink_ = std::make_unique<FrameEventSink>(this);
+  return runEventSink_.get();
+}
+
+void MainFrame::BindWorkerEvents() {
+  Bind(wxEVT_CRASH_REPORTS_UPLOADED, &MainFrame::OnCrashReportsUploaded, this);
+  Bind(wxEVT_GO_ONLINE, &MainFrame::OnGoOnline, this);
+  Bind(wxEVT_RECORDING_FINISHED, &MainFrame::OnRecordingFinished, this);
+  Bind(wxEVT_START_RECORDING, &MainFrame::OnStartRecording, this);
+  Bind(wxEVT_STOP_RECORDING, &MainFrame::OnStopRecording, this);
+  Bind(wxEVT_REMOTE_STATE, &MainFrame::OnRemoteState, this);
+  Bind(wxEVT_RECORDING_PROGRESS, &MainFrame::OnRecordingProgress, this);
+  Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, &MainFrame::OnUserClearMessage, this);
+  Bind(wxEVT_USER_MESSAGE_BOX, &MainFrame::OnUserMessage, this);
+  Bind(wxEVT_USER_POPUP_MESSAGE, &MainFrame::OnUserPopup, this);
+  // The Online and Record commands of the tool bar and the ribbon.
+  Bind(
+      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleOnline(); }, kOnlineCommand);
+  Bind(
+      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleRecording(); }, kRecordCommand);
+  Bind(wxEVT_MENU, &MainFrame::OnResetAlarms, this, kResetAlarmsCommand);
+}
+
+void MainFrame::OnResetAlarms(wxCommandEvent&) {
+  // The alarm thread acts on the request and clears it.
+  if (daq) daq->alarm_reset_request.store(1);
+}
+
+void MainFrame::ConnectWatchdog() {
+  kordal::app::WatchdogThread* watchdog = residentThreads_.watchdogThread.get();
+  if (!watchdog) return;
+  watchdog->SetRequests(
+      [] {
+        const AppOptions* options = GetAppOptions();
+        return options && options->headless.load();
+      },
+      [this] { GoOnline(this); }, &goOnlinePending_);
+}
+
+void MainFrame::OnGoOnline(wxCommandEvent&) {
+  goOnlinePending_.store(false);
+  if (closing || !daq) return;
+  if (daq->vendor == VENDOR_REMOTE) {
+    // The remote unit's link is not driven yet: its state reports would move the run on.
+    SetRunButtons(kRunStarting);
+    return;
+  }
+  if (daq->daq_status.load() != DAQ_OFFLINE || startRequested) return;
+  startRequested = true;
+  SetRunButtons(kRunStarting);
+  const bool started = StartDAQ();
+  SetRunButtons(started ? kRunOnline : kRunOffline);
+}
+
+void MainFrame::OnStartRecording(wxCommandEvent&) {
+  LogMessage(StartRecording() ? "OnStartRecording: Started OK" : "OnStartRecording: Start failed");
+}
+
+void MainFrame::OnStopRecording(wxCommandEvent&) {
+  StopRecording();
+  LogMessage("OnStopRecording: Stopped OK");
+}
+
+void MainFrame::OnRecordingFinished(wxCommandEvent&) {
+  if (closing || !daq || daq->daq_status.load() != DAQ_RUNNING) return;
+  const bool was_recording = daq->recording_active.exchange(0) == 1;
+  StopRecording();
+  if (was_recording && daq->recording_auto_rearm) StartRecording();
+}
+
+void MainFrame::OnRecordingProgress(wxCommandEvent& event) {
+  switch (kordal::app::RecordingProgressAction(event.GetExtraLong())) {
+    case kordal::app::ProgressAction::kSetValue: progressValue = static_cast<int32_t>(event.GetExtraLong()); break;
+    case kordal::app::ProgressAction::kPulse: progressValue = -1; break;
+    case kordal::app::ProgressAction::kIgnore: break;
+  }
+}
+
+void MainFrame::OnRemoteState(wxCommandEvent&) { SetRunButtons(guiRunState); }
+
+void MainFrame::OnCrashReportsUploaded(wxCommandEvent&) {}
+
+void MainFrame::OnUserMessage(wxCommandEvent& event) { HandleUserMessage(messageWindow, event); }
+
+void MainFrame::OnUserPopup(wxCommandEvent& event) { HandleUserPopup(event); }
+
+void MainFrame::OnUserClearMessage(wxCommandEvent& event) { HandleUserClearMessage(messageWindow, event); }
+
+void MainFrame::ToggleOnline() {
+  if (!daq) return;
+  if (daq->daq_status.load() == DAQ_OFFLINE) {
+    wxCommandEvent event(wxEVT_GO_ONLINE, 0);
+    OnGoOnline(event);
+  } else {
+    wxCommandEvent event(wxEVT_GO_OFFLINE, 0);
+    OnGoOffline(event);
+  }
+}
+
+void MainFrame::ToggleRecording() {
+  if (!daq || daq->daq_status.load() != DAQ_RUNNING) return;
+  if (daq->recording_active.load())
+    StopRecording();
+  else
+    StartRecording();
+}

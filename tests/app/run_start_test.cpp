@@ -1,0 +1,463 @@
+// Starting a run without a display: the acquisition initialised on the simulated back-end
+// with the sixteen-cylinder template, then the start's refusals, progress, analysis
+// preparation, thread creation and its failures, and whole runs started and stopped.
+#include "app/run_start.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_type_ids.h"
+#include "analysis/analysis_types.h"
+#include "app/acquisition_start.h"
+#include "daq/live_file.h"
+#include "diagram/data_source.h"
+#include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace kordal::app;
+using namespace std::chrono_literals;
+
+constexpr int32_t kSixteenCylinders = 11;
+
+// A thread that only counts what was asked of it.
+struct FakeThread : RunThread {
+  explicit FakeThread(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  bool Run(uint32_t) override {
+    log_->push_back("run " + name_);
+    return true;
+  }
+  void Delete() override { log_->push_back("delete " + name_); }
+  void Wait() override { log_->push_back("wait " + name_); }
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+const char* KindName(RunThreadKind kind) {
+  switch (kind) {
+    case RunThreadKind::kCANOutput: return "can";
+    case RunThreadKind::kVision: return "vision";
+    case RunThreadKind::kLSInput: return "ls";
+    case RunThreadKind::kRecording: return "recording";
+    case RunThreadKind::kAnalysis: return "analysis";
+    case RunThreadKind::kStatistics: return "stats";
+    case RunThreadKind::kAcquisition: return "daq";
+  }
+  return "";
+}
+
+// Makes fake threads; refuses the analysis thread of `failing_slot`.
+class FakeFactory : public RunThreadFactory {
+ public:
+  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure*, uint32_t slot) override {
+    std::string name = KindName(kind);
+    if (kind == RunThreadKind::kAnalysis) name += std::to_string(slot);
+    made.push_back(name);
+    if (kind == RunThreadKind::kAnalysis && static_cast<int64_t>(slot) == failing_slot) return nullptr;
+    return std::make_unique<FakeThread>(&calls, name);
+  }
+  int64_t failing_slot = -1;
+  std::vector<std::string> made;
+  std::vector<std::string> calls;
+};
+
+class RunStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Initialise_Analysis_Types();
+    AcquisitionStartHooks hooks;
+    hooks.createDAQDataSource = [this] { return source_ = NewAcquisitionDataSource(); };
+    hooks.newDAQFileDataSource = [] { return NewAcquisitionDataSource(); };
+    hooks.resetDialog = [](DAQStructure* d) {
+      ResetDAQConfig(d, kSixteenCylinders, "");
+      return true;
+    };
+    AcquisitionStartSettings settings;
+    settings.daqConfigPath = "/nonexistent/config.daq";
+    ASSERT_TRUE(InitialiseAcquisition(&daq_, &resident_, settings, hooks));
+    ASSERT_EQ(daq_.vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+    ASSERT_EQ(daq_.clock_type, static_cast<uint32_t>(CLOCK_CRANK_ANGLE));
+    // Short cycles keep a run of the simulated engine quick.
+    daq_.cycles = 20;
+    daq_.buffer_cycles = 5;
+    daq_.recording_cycles = 10;
+    Rebuild();
+  }
+  void TearDown() override {
+    StopRunThreads(&daq_, &threads_);
+    DeleteRunThreads(&threads_);
+    StopResidentThreads(&resident_, &daq_, 5s);
+    daq_.daq_source = nullptr;
+    FreeDAQConfig(&daq_);
+    FreeAcquisitionDataSource(source_);
+    Free_Analysis_Types();
+  }
+
+  void Rebuild() {
+    ASSERT_TRUE(InitialiseDAQStructures(source_->file, source_->analysis, &daq_, daq_.clock_type,
+                                        daq_.cycles + daq_.buffer_cycles, daq_.cycles));
+  }
+
+  RunStartHooks Hooks() {
+    RunStartHooks hooks;
+    hooks.progress = [this](const std::string& text) { progress_.push_back(text); };
+    hooks.messageBox = [this](const std::string& text, int style) {
+      boxes_.emplace_back(text, style);
+      return answer_;
+    };
+    hooks.clearRunRequested = [this] { run_requested_ = false; };
+    hooks.cycleCount = [this] { return cycle_count_; };
+    hooks.setCycleCount = [this](uint32_t count) { cycle_count_ = count; };
+    hooks.timedRender = [this](bool fast) { fast_render_ = fast; };
+    hooks.pauseXCP = [this] {
+      xcp_.push_back("pause");
+      return true;
+    };
+    hooks.refreshXCP = [this] { xcp_.push_back("refresh"); };
+    return hooks;
+  }
+
+  bool Start(RunThreadFactory& factory) {
+    run_requested_ = true;
+    progress_.clear();
+    boxes_.clear();
+    return StartRun(&daq_, &threads_, &resident_, factory, Hooks());
+  }
+  bool StartFake() { return Start(fake_); }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes_) texts.push_back(box.first);
+    return texts;
+  }
+  AnalysisConfig& Config(uint32_t k) { return source_->analysis->configs[k]; }
+
+  LogCapture log_{LOG_SILENT};
+  DAQStructure daq_;
+  DataSource* source_ = nullptr;
+  ResidentThreads resident_;
+  RunThreads threads_;
+  FakeFactory fake_;
+  std::vector<std::string> progress_;
+  std::vector<std::pair<std::string, int>> boxes_;
+  std::vector<std::string> xcp_;
+  int answer_ = 0x8;  // No
+  bool run_requested_ = false;
+  bool fast_render_ = false;
+  uint32_t cycle_count_ = 1;
+};
+
+TEST_F(RunStartTest, StartsEveryThreadWithProgressFromZeroToHundredSkipping77) {
+  ASSERT_TRUE(StartFake());
+  EXPECT_TRUE(run_requested_) << "a successful start leaves the flag to the stop";
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts().front();
+  ASSERT_GE(progress_.size(), 3u);
+  EXPECT_EQ(progress_.front(), "0%");
+  EXPECT_EQ(progress_[progress_.size() - 2], "100%");
+  EXPECT_EQ(progress_.back(), "");
+  EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "77%"), 0);
+  EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "76%"), 1);
+  EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_STARTING)) << "the acquisition thread sets running";
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(daq_.slot_count, daq_.file_channel_count);
+  EXPECT_EQ(cycle_count_, 20u) << "the slider grows to the cycle buffer";
+  EXPECT_TRUE(fast_render_);
+  EXPECT_EQ(daq_.ls_tasks_configured.load(), 1) << "no low-speed input thread: the acquisition must not wait";
+  EXPECT_TRUE(log_.Contains("MainFrame::StartDAQ: All threads started"));
+  EXPECT_TRUE(log_.Contains("Unable to configure KordalRT for high priority operation") ||
+              !log_.Contains("high priority"));
+  // The slot arrays were replaced with the XCP slave held away from them.
+  const auto pause = std::find(xcp_.begin(), xcp_.end(), "pause");
+  ASSERT_NE(pause, xcp_.end());
+  EXPECT_NE(std::find(pause, xcp_.end(), "refresh"), xcp_.end());
+
+  // VISION (the template has a VISION scalar), recording, analysis per slot, statistics,
+  // then the acquisition thread last; no CAN or low-speed input thread without their lists.
+  ASSERT_NE(daq_.vision_channels, nullptr);
+  std::vector<std::string> expected = {"vision", "recording"};
+  for (uint32_t s = 0; s < daq_.slot_count; ++s) expected.push_back("analysis" + std::to_string(s));
+  expected.push_back("stats");
+  expected.push_back("daq");
+  EXPECT_EQ(fake_.made, expected);
+  EXPECT_TRUE(log_.Contains("Not starting CAN thread as can_channel_data_start is null"));
+  EXPECT_TRUE(log_.Contains("Not starting LS DAQ thread as ls_input_channel_start is null"));
+}
+
+struct Refusal {
+  const char* name;
+  void (*set)(DAQStructure&);
+  const char* text;
+  bool status_changes;
+};
+
+TEST_F(RunStartTest, RefusalsNameTheirReasonAndUndoWhatTheyDid) {
+  const Refusal cases[] = {
+      {"not offline", [](DAQStructure& d) { d.daq_status = DAQ_FINISHING; },
+       "Cannot start DAQ because the previous acquisition has not finished correctly", false},
+      {"no channels", [](DAQStructure& d) { d.daq_channels = nullptr; },
+       "No channels configured to perform data acquisition", false},
+      {"busy", [](DAQStructure& d) { d.config_busy = 1; }, "Cannot start DAQ because it is blocked by the GUI", false},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    DAQChannel* kept = daq_.daq_channels;
+    const uint32_t status = daq_.daq_status.load();
+    c.set(daq_);
+    const int32_t busy = daq_.config_busy.load();
+    EXPECT_FALSE(StartFake());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(boxes_.front().second, kBoxWarning);
+    EXPECT_FALSE(run_requested_);
+    EXPECT_EQ(progress_.back(), "");
+    EXPECT_EQ(daq_.config_busy.load(), busy);
+    EXPECT_TRUE(fake_.made.empty());
+    // Put back what the case changed.
+    daq_.daq_status = status;
+    daq_.config_busy = 0;
+    if (!daq_.daq_channels) daq_.daq_channels = kept;
+  }
+}
+
+TEST_F(RunStartTest, WithoutChannelsTheEncoderPeriodRequestStartsTheRun) {
+  DAQChannel* kept = daq_.daq_channels;
+  daq_.daq_channels = nullptr;
+  daq_.standard_channels[kStandardChannelCount - 1] = 2;
+  EXPECT_TRUE(StartFake());
+  daq_.daq_channels = kept;
+}
+
+TEST_F(RunStartTest, ClosingOrNoSourceRefusesSilently) {
+  daq_.close_pending = 1;
+  EXPECT_FALSE(StartFake());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(progress_.empty());
+  EXPECT_FALSE(run_requested_);
+}
+
+TEST_F(RunStartTest, ClockInterpolationWithoutHardwareRefusesAndAsksForARescan) {
+  daq_.clock_interpolate = 1;
+  daq_.max_sample_rate = 0;  // what the binding answers when no rate can be determined
+  daq_rebuild_needed = 0;
+  EXPECT_FALSE(StartFake());
+  EXPECT_EQ(daq_.time_sample_rate, 0u);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"It was not possible to go online as the acquisition rate could not "
+                                                 "be determined.  Is the hardware connected?"});
+  EXPECT_EQ(daq_rebuild_needed.load(), 1);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
+  EXPECT_TRUE(log_.Contains("Rebuilding DAQ structures due to zero acquisition rate"));
+  daq_rebuild_needed = 0;
+}
+
+TEST_F(RunStartTest, OutsideInterpolationAChangedMaximumOnlyAsksForTheRateAgain) {
+  daq_.time_sample_rate = 50000;
+  ASSERT_TRUE(StartFake());
+  EXPECT_EQ(daq_.time_sample_rate, 1u);
+  EXPECT_FALSE(log_.Contains("Rebuilding DAQ structures"));
+  EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "22%"), 0) << "nothing rebuilt";
+}
+
+TEST_F(RunStartTest, InterpolationRebuildsAtTheHardwareRateAndChecksTheEncoder) {
+  daq_.clock_interpolate = 1;
+  daq_.encoder_resolution = 360;
+  for (const auto& [rate, starts] : {std::pair{200000u, false}, std::pair{360000u, true}}) {
+    SCOPED_TRACE(rate);
+    daq_.max_sample_rate = rate;
+    daq_.time_sample_rate = 0;
+    daq_rebuild_needed = 0;
+    EXPECT_EQ(StartFake(), starts);
+    EXPECT_EQ(daq_.time_sample_rate, rate);
+    EXPECT_TRUE(log_.Contains("Acquisition rate is now " + std::to_string(rate) + " Hz"));
+    EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "22%"), 1) << "rebuilt";
+    EXPECT_EQ(daq_rebuild_needed.load(), starts ? 0 : 1);
+    if (!starts) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                "The acquisition rate of the hardware is too low to suit the encoder resolution"});
+    }
+    StopRunThreads(&daq_, &threads_);
+  }
+  daq_rebuild_needed = 0;
+}
+
+TEST(EncoderRate, InterpolationNeedsAThousandSamplesPerPulse) {
+  EXPECT_TRUE(EncoderRateTooLow(200000, 360));   // 555.6
+  EXPECT_FALSE(EncoderRateTooLow(360000, 360));  // exactly 1000
+  EXPECT_TRUE(EncoderRateTooLow(360000, 0)) << "no pulses: refused, never infinite";
+}
+
+TEST(FilterRatio, UsesTheFrequencyTheFilterTypeSelects) {
+  struct Case {
+    uint32_t rate;
+    int32_t type;
+    float lower, upper;
+    double ratio;
+  } cases[] = {
+      {10001, FILTER_FIR_LOW_PASS, 10.0f, 500.0f, 1000.1},
+      {10000, FILTER_FIR_LOW_PASS, 10.0f, 500.0f, 1000.0},
+      {10000, FILTER_FIR_HIGH_PASS, 10.0f, 500.0f, 20.0},
+      {10000, FILTER_FIR_BAND_PASS, 50.0f, 20.0f, 500.0},
+      {10000, FILTER_FIR_BAND_BARRIER, 20.0f, 50.0f, 500.0},
+      {10000, FILTER_MEDIAN, 1.0f, 1.0f, 0.0},
+      {10000, FILTER_NONE, 1.0f, 1.0f, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(FilterRatio(c.rate, c.type, c.lower, c.upper), c.ratio) << c.type;
+}
+
+TEST_F(RunStartTest, AFilterTooFarFromTheRateAsksAndNoRefuses) {
+  daq_.daq_channels->filter.type = FILTER_FIR_LOW_PASS;
+  // Outside interpolation the rate ends at 1 (no hardware): the ratio is that of the rate
+  // the check sees, so the question is tested through the ratio above and here only that a
+  // No undoes the start.
+  daq_.clock_interpolate = 0;
+  daq_.daq_channels->filter.lower_frequency = 0.0001f;
+  EXPECT_FALSE(StartFake());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].second, kBoxQuestion);
+  EXPECT_FALSE(run_requested_);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(progress_.back(), "");
+  answer_ = kAnswerYes;
+  EXPECT_TRUE(StartFake());
+}
+
+TEST_F(RunStartTest, KeptResultsWithoutStorageAreCountedAndRefused) {
+  // Two requests kept per cycle whose result records have no buffer.
+  uint32_t set = 0;
+  for (uint32_t c = 0; c < source_->analysis->number_of_configs && set < 2; ++c) {
+    AnalysisConfig& config = Config(c);
+    for (uint32_t t = 0; t < config.number_of_types && set < 2; ++t)
+      if (config.requested[t] == 0 && config.results && !config.results[t].data) {
+        config.requested[t] = 4;
+        ++set;
+      }
+  }
+  ASSERT_EQ(set, 2u);
+  EXPECT_FALSE(StartFake());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Analysis requests are mismatched to memory allocation 2 times"});
+  EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
+  EXPECT_FALSE(run_requested_);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+}
+
+TEST_F(RunStartTest, OnlyTheFirstChannelKeepsTheTorqueSums) {
+  const uint32_t n = source_->analysis->number_of_configs;
+  ASSERT_GE(n, 2u);
+  const uint32_t types[] = {AnalysisType::ANGULAR_TORQUE_SUM, AnalysisType::FFT_TORQUE_SUM,
+                            AnalysisType::FFT_TORQUE_SUM_FREQUENCY};
+  auto requests = [&](uint32_t c) {
+    std::vector<int> states;
+    for (uint32_t t : types) states.push_back(t < Config(c).number_of_types ? Config(c).requested[t] : -1);
+    return states;
+  };
+  const std::vector<int> first = requests(0);
+  ASSERT_TRUE(StartFake());
+  EXPECT_EQ(requests(0), first);
+  for (uint32_t c = 1; c < n; ++c) {
+    EXPECT_EQ(requests(c), std::vector<int>(3, 0)) << c;
+    const std::string line = std::string("Not calculating ANGULAR_TORQUE_SUM for channel ") +
+                             source_->file->channels[Config(c).channel].name;
+    EXPECT_TRUE(log_.Contains(line)) << line;
+  }
+}
+
+TEST_F(RunStartTest, TheFirstOfEqualSmallestTDCOffsetsIsTheReference) {
+  uint32_t index = 0;
+  for (DAQChannel* c = daq_.daq_channels; c; c = c->next, ++index) c->tdc_offset = 100.0f + static_cast<float>(index);
+  DAQChannel* third = daq_.daq_channels->next->next;
+  third->tdc_offset = -5.0f;
+  third->next->next->tdc_offset = -5.0f;
+  ASSERT_TRUE(StartFake());
+  EXPECT_EQ(daq_.reference_slot.load(), 2u);
+  EXPECT_TRUE(log_.Contains("Reference channel: " + std::string(source_->file->channels[2].name) + " (-5 deg)"));
+}
+
+TEST_F(RunStartTest, TimeAcquisitionCreatesOnlyTheAcquisitionThread) {
+  daq_.clock_type = CLOCK_TIME;
+  Rebuild();
+  ASSERT_TRUE(StartFake());
+  EXPECT_EQ(fake_.made, std::vector<std::string>{"daq"});
+  const auto at91 = std::find(progress_.begin(), progress_.end(), "91%");
+  ASSERT_NE(at91, progress_.end());
+  ASSERT_NE(at91 + 1, progress_.end());
+  EXPECT_EQ(*(at91 + 1), "98%");
+}
+
+TEST_F(RunStartTest, AFailedAnalysisThreadStillStartsTheOthersThenWindsDown) {
+  fake_.failing_slot = 1;
+  EXPECT_FALSE(StartFake());
+  EXPECT_TRUE(log_.Contains("Could not create Analysis Thread!"));
+  // Every other thread ran, the acquisition thread included, and was then stopped and joined.
+  for (const std::string& name : fake_.made) {
+    if (name == "analysis1") continue;
+    EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "run " + name), 1) << name;
+    const auto run = std::find(fake_.calls.begin(), fake_.calls.end(), "run " + name);
+    const auto wait = std::find(fake_.calls.begin(), fake_.calls.end(), "wait " + name);
+    EXPECT_TRUE(wait != fake_.calls.end() && wait > run) << name;
+  }
+  EXPECT_EQ(fake_.made.back(), "daq");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The acquisition failed to start correctly"});
+  EXPECT_EQ(boxes_.front().second, kBoxError);
+  EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
+  EXPECT_FALSE(run_requested_);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(progress_.back(), "");
+}
+
+// Whole runs of the simulated engine: the program's threads, paced by a virtual clock.
+class SimulatedRunTest : public RunStartTest {
+ protected:
+  bool WaitForCycles(uint32_t cycles) {
+    for (int i = 0; i < 60000; ++i) {
+      if (daq_.run_cycle_count.load() >= cycles) return true;
+      if (daq_.daq_status.load() == DAQ_ENDED) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  acquisition_test::VirtualClock clock_;
+  acquisition_test::RecordingSink sink_;
+};
+
+TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
+  auto factory = NewRunThreadFactory(&sink_);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(Start(*factory)) << (boxes_.empty() ? "" : boxes_.front().first);
+    EXPECT_TRUE(WaitForCycles(100)) << "cycles " << daq_.run_cycle_count.load();
+    StopRunThreads(&daq_, &threads_);
+    EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
+    for (uint32_t s = 0; s < daq_.slot_count; ++s) EXPECT_EQ(daq_.slot_states[s].load(), uint32_t{THREAD_IDLE});
+    EXPECT_EQ(daq_.state_recording.load(), uint32_t{THREAD_IDLE});
+  }
+  EXPECT_TRUE(sink_.boxes().empty()) << sink_.BoxTexts().front();
+}
+
+TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {
+  auto factory = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*factory));
+  EXPECT_TRUE(WaitForCycles(5));
+  StopRunThreads(&daq_, &threads_);
+  const uint32_t before = daq_.slot_count;
+  // Drop the last DAQ channel and rebuild: the next start frees the old arrays with the old
+  // count (AddressSanitizer watches this) and makes them for the new one.
+  DAQChannel** last = &daq_.daq_channels;
+  while ((*last)->next) last = &(*last)->next;
+  kordal::daq::FreeDAQChannelList(last);
+  Rebuild();
+  ASSERT_TRUE(Start(*factory));
+  EXPECT_LT(daq_.slot_count, before);
+  EXPECT_EQ(threads_.analysis.size(), daq_.slot_count);
+  EXPECT_TRUE(WaitForCycles(5));
+  StopRunThreads(&daq_, &threads_);
+}
+
+}  // namespace

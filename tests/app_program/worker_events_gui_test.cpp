@@ -1,0 +1,208 @@
+// The worker threads' events on the program's main window: posted from a thread of their own,
+// each type reaches the window once and its handler does its work on the GUI thread.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "app/main_frame.h"
+#include "app/run_events.h"
+#include "tests/app_program/program_fixture.h"
+#include "tests/support/log_capture.h"
+#include "util/gui/message_window.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+using namespace kordal::test;
+
+// Runs the event loop until `done` holds or `ms` have passed.
+bool Dispatch(const std::function<bool()>& done, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (done()) return true;
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+class WorkerEventsTest : public StartupGuiTest {
+ protected:
+  void SetUp() override {
+    StartupGuiTest::SetUp();
+    app_ = new TestApp;
+    app_->afterLogHooks = [this] { capture_ = std::make_unique<LogCapture>(LOG_SILENT); };
+    ASSERT_TRUE(Start(app_));
+    frame_ = app_->mainFrame;
+    ASSERT_NE(frame_, nullptr);
+    daq_ = frame_->GetDAQ();
+    // Boxes answer at once without a user; the options stay not headless, so the watchdog
+    // asks for no start of its own.
+    kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
+    kordal::gui::SetHeadless(true);
+    // The stop's waits pass at once, and an ended recording is dropped without asking.
+    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->SetRecordingDialog([](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
+    // Count what reaches the window, then let the window's own handler run.
+    for (wxEventType type :
+         {wxEVT_CRASH_REPORTS_UPLOADED, wxEVT_DAQ_FINISHED, wxEVT_DAQ_FINISHED_CLOSE, wxEVT_GO_OFFLINE, wxEVT_GO_ONLINE,
+          wxEVT_RECORDING_FINISHED, wxEVT_START_RECORDING, wxEVT_STOP_RECORDING, wxEVT_REMOTE_STATE,
+          wxEVT_RECORDING_PROGRESS, wxEVT_USER_CLEAR_MESSAGE_BOX, wxEVT_USER_MESSAGE_BOX, wxEVT_USER_POPUP_MESSAGE})
+      frame_->Bind(wxEventTypeTag<wxCommandEvent>(type), [this](wxCommandEvent& event) {
+        EXPECT_TRUE(wxIsMainThread());
+        ++seen_[event.GetEventType()];
+        event.Skip();
+      });
+  }
+  void TearDown() override {
+    MainFrame* frame = frame_;
+    app_->CallAfter([frame] { frame->Close(); });
+    EXPECT_EQ(app_->OnRun(), 0);
+    app_->OnExit();
+    wxEntryCleanup();
+    StartupGuiTest::TearDown();
+  }
+  // Posts from a thread of its own, as a worker does.
+  void FromWorker(const std::function<void()>& post) { std::thread(post).join(); }
+  void PostFromWorker(wxEventType type, long extra = 0) {
+    MainFrame* frame = frame_;
+    FromWorker([frame, type, extra] {
+      wxCommandEvent event(type, 0);
+      event.SetExtraLong(extra);
+      frame->GetEventHandler()->AddPendingEvent(event);
+    });
+  }
+  int Seen(wxEventType type) { return seen_[type]; }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+  std::unique_ptr<LogCapture> capture_;
+  std::map<wxEventType, int> seen_;
+};
+
+TEST_F(WorkerEventsTest, RunStateEventsReachTheirHandlersOnce) {
+  // Go online with the blank configuration: the start is refused and the window is offline.
+  frame_->SetRunButtons(0);
+  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1 && frame_->GetGuiRunState() == kRunOffline; }));
+  EXPECT_TRUE(capture_->Contains("Sent go online event"));
+  EXPECT_FALSE(frame_->IsRunRequested()) << "a refused start clears the flag";
+
+  // Go offline while running: finishing, and the stopping state.
+  daq_->daq_status = DAQ_RUNNING;
+  FromWorker([this] { MainFrame::GoOffline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1; }));
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_FINISHING});
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+
+  // Both finished events end the run.
+  for (wxEventType type : {wxEVT_DAQ_FINISHED, wxEVT_DAQ_FINISHED_CLOSE}) {
+    daq_->daq_status = DAQ_ENDED;
+    frame_->SetRunButtons(kRunStopping);
+    PostFromWorker(type);
+    ASSERT_TRUE(Dispatch([&] { return Seen(type) == 1; }));
+    EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
+    EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+    EXPECT_TRUE(frame_->IsShown()) << "no close was pending";
+  }
+
+  PostFromWorker(wxEVT_REMOTE_STATE);
+  PostFromWorker(wxEVT_CRASH_REPORTS_UPLOADED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == 1 && Seen(wxEVT_CRASH_REPORTS_UPLOADED) == 1; }));
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  Dispatch([] { return false; }, 200);
+  for (const auto& [type, count] : seen_) EXPECT_EQ(count, 1) << type;
+}
+
+TEST_F(WorkerEventsTest, ASecondGoOnlineDuringAStartIsIgnored) {
+  daq_->daq_status = DAQ_STARTING;  // a start in progress
+  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
+  EXPECT_FALSE(capture_->Contains("MainFrame::StartDAQ"));
+  daq_->daq_status = DAQ_OFFLINE;
+}
+
+TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 1);
+  EXPECT_TRUE(capture_->Contains("OnStartRecording: Started OK"));
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 2; }));
+  EXPECT_TRUE(capture_->Contains("OnStartRecording: Start failed"));
+  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  EXPECT_TRUE(capture_->Contains("OnStopRecording: Stopped OK"));
+
+  // Finished: nothing while not acquiring; with Auto Rearm the next recording starts at once.
+  daq_->recording_active = 1;
+  PostFromWorker(wxEVT_RECORDING_FINISHED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 1) << "acquisition not running";
+  daq_->daq_status = DAQ_RUNNING;
+  for (const auto& [rearm, after] : {std::pair{uint8_t{0}, 0}, std::pair{uint8_t{1}, 1}}) {
+    daq_->recording_auto_rearm = rearm;
+    daq_->recording_active = 1;
+    const int before = Seen(wxEVT_RECORDING_FINISHED);
+    PostFromWorker(wxEVT_RECORDING_FINISHED);
+    ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) == before + 1; }));
+    EXPECT_EQ(daq_->recording_active.load(), after) << int(rearm);
+  }
+  daq_->daq_status = DAQ_OFFLINE;
+  daq_->recording_active = 0;
+
+  struct Step {
+    long value;
+    int32_t shown;
+  } steps[] = {{42, 42}, {101, 42}, {-2, 42}, {-1, -1}, {100, 100}, {0, 0}};
+  int posted = 0;
+  for (const Step& step : steps) {
+    PostFromWorker(wxEVT_RECORDING_PROGRESS, step.value);
+    ++posted;
+    ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == posted; }));
+    EXPECT_EQ(frame_->GetRecordingProgress(), step.shown) << step.value;
+  }
+}
+
+TEST_F(WorkerEventsTest, MessagesFromWorkersReachTheMessageWindow) {
+  kordal::gui::SetHeadless(false);  // headless, a message is only logged
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const std::size_t before = list.Size();
+  FromWorker([] {
+    wxUserMessageBox("", wxICON_WARNING);
+    wxUserMessageBox("Sensor lost", wxICON_WARNING);
+    wxUserMessageBox("Sensor lost", wxICON_WARNING);
+  });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_USER_MESSAGE_BOX) == 3; }));
+  ASSERT_EQ(list.Size(), before + 1) << "an empty text adds nothing; two identical messages make one line";
+  EXPECT_EQ(list.Count(before), 2u);
+  FromWorker([] {
+    wxUserClearMessageBox("", 1);
+    wxUserClearMessageBox("Sensor lost", 1);
+  });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_USER_CLEAR_MESSAGE_BOX) == 2; }));
+  ASSERT_EQ(list.Size(), before + 1) << "one repeat removed, the line stays";
+  EXPECT_EQ(list.Count(before), 1u);
+  FromWorker([] {
+    wxUserPopupMessage("", wxICON_INFORMATION);
+    wxUserPopupMessage("Recording saved", 1024);
+  });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_USER_POPUP_MESSAGE) == 2; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkerEventsTest, ResetAlarmsRaisesTheAlarmThreadsRequest) {
+  daq_->alarm_reset_request = 0;
+  wxCommandEvent command(wxEVT_MENU, 1267);
+  frame_->GetEventHandler()->ProcessEvent(command);
+  EXPECT_EQ(daq_->alarm_reset_request.load(), 1);
+}
+
+}  // namespace
