@@ -12,7 +12,8 @@
 
 static_assert(kordal::app::kBoxYesNo == wxYES_NO && kordal::app::kBoxOk == wxOK &&
               kordal::app::kBoxExclamation == wxICON_EXCLAMATION && kordal::app::kBoxErrorIcon == wxICON_ERROR &&
-              kordal::app::kAnswerYes == wxYES);
+              kordal::app::kAnswerYes == wxYES && kordal::app::kAnswerNo == wxNO &&
+              kordal::app::kAnswerCancel == wxCANCEL);
 
 void MainFrame::SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory) {
   runThreadFactory_ = std::move(factory);

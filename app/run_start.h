@@ -35,21 +35,12 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
+#include "app/box_codes.h"
 #include "daq/daq_structure.h"
 
 namespace kordal::app {
 
 struct ResidentThreads;
-
-// Box styles and answers as the widget library defines them (checked where it is included).
-inline constexpr int kBoxYesNo = 0x2 | 0x8;
-inline constexpr int kBoxOk = 0x4;
-inline constexpr int kBoxExclamation = 0x100;
-inline constexpr int kBoxErrorIcon = 0x200;
-inline constexpr int kBoxWarning = kBoxOk | kBoxExclamation;
-inline constexpr int kBoxError = kBoxOk | kBoxErrorIcon;
-inline constexpr int kBoxQuestion = kBoxYesNo | kBoxExclamation;
-inline constexpr int kAnswerYes = 0x2;
 
 // One run thread as the start and the stop see it.
 class RunThread {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/box_codes.h"
+
 namespace kordal::app {
 
 // ---- Status-bar cycle controls ---------------------------------------------------------
@@ -170,10 +172,6 @@ std::string WatermarkText();
 wxPoint WatermarkOrigin(const wxSize& area, const wxSize& text);
 
 // ---- Save question and close ---------------------------------------------------------------
-
-inline constexpr int kAnswerYes = 2;      // wxYES
-inline constexpr int kAnswerNo = 8;       // wxNO
-inline constexpr int kAnswerCancel = 16;  // wxCANCEL
 
 // The answer of the save-project question. `box_answer` is what the box returned (wxYES
 // for "Save"); `save` saves the project (Save As when it has no file) and says whether a
