@@ -36,6 +36,11 @@ function(kordal_tests folder)
         KORDAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KORDAL_BINARY_DIR="${CMAKE_BINARY_DIR}")
       set(properties LABELS ${kind})
+      # Tests that read their windows back from the screen fail when another test's window
+      # covers them, so their programs run alone.
+      if(kind STREQUAL "gui" AND name IN_LIST KORDAL_SCREEN_READING_TESTS)
+        list(APPEND properties RUN_SERIAL TRUE)
+      endif()
       if(KORDAL_TEST_ENVIRONMENT)
         list(APPEND properties ENVIRONMENT ${KORDAL_TEST_ENVIRONMENT})
       endif()
