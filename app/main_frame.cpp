@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -257,6 +258,10 @@ void MainFrame::CreateCycleControls() {
   cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
   cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+
+  // The size handler gives the slider the bar's height less a pixel each side; the toolkit
+  // draws no slider in less than its natural height, so the bar grows to hold it.
+  bar->SetMinHeight(std::max(cycleSlider->GetBestSize().GetHeight(), cycleEntry->GetBestSize().GetHeight()) + 2);
 
   // Provisional places from the right end leftwards; the size handler owns the final layout.
   const wxRect field = bar->GetRect();
