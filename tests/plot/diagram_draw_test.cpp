@@ -13,6 +13,7 @@
 #include "daq/daq_structure.h"
 #include "plot/plot_state.h"
 #include "plot/recording_canvas.h"
+#include "tests/plot/plot_fixtures.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 
@@ -23,7 +24,7 @@ constexpr int kX0 = 50, kY0 = 20, kX1 = 770, kY1 = 420;
 
 // Diagrams drawn on the recording canvas with a layout set by hand: x 1 pixel per unit from
 // `x_min`, y `y_scale` pixels per unit from 0, so every pixel can be worked out directly.
-class DiagramDrawTest : public ::testing::Test {
+class DiagramDrawTest : public ::testing::Test, protected kordal::test::PlotListFixture {
  protected:
   PlotAxis* Axis(uint32_t abscissa, uint32_t source, float min) {
     PlotAxis* a = NewPlotAxis();
@@ -31,25 +32,6 @@ class DiagramDrawTest : public ::testing::Test {
     a->data_source_type = source;
     a->min = min;
     return a;
-  }
-  ChannelData* Hold(std::vector<float> values, uint32_t per_cycle) {
-    std::vector<float>& v = values_.emplace_back(std::move(values));
-    ChannelData& c = channels_.emplace_back();
-    c.data = v.data();
-    c.samples_per_cycle = per_cycle;
-    return &c;
-  }
-  PlotData* Add(PlotAxis* x, PlotAxis* y, uint32_t cycles, uint32_t points) {
-    PlotData* p = AppendPlot(&head_);
-    p->x_axis = x;
-    p->y_axis = y;
-    p->status = STATUS_OK;
-    p->cycle_count = cycles;
-    p->point_count = points;
-    p->data_source = &source_;
-    p->trace_style.line_colour = Colour{255, 0, 0};
-    p->trace_style.marker_colour = Colour{0, 0, 255};
-    return p;
   }
   // A crank-angle plot over the calculated crank angle with `cycles` cycles of `n` points:
   // x pixel of point i is x0 + i, y value of cycle c, point i is 10 c + i.
@@ -126,10 +108,6 @@ class DiagramDrawTest : public ::testing::Test {
   }
 
   float y_scale_ = 0.5f;
-  PlotData* head_ = nullptr;
-  DataSource source_;
-  std::deque<std::vector<float>> values_;
-  std::deque<ChannelData> channels_;
   std::unique_ptr<PlotState> state_;
   PlotLayout layout_;
   RecordingCanvas canvas_;

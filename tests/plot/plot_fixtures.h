@@ -2,15 +2,51 @@
 // Fakes shared by the plot tests: the main window's side of a diagram or data list, and a
 // data list's dialogs.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "analysis/filedata.h"
+#include "diagram/data_source.h"
 #include "diagram/diagram_style.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list_model.h"
 #include "plot/plot_host.h"
 
 namespace kordal::test {
+
+// A plot list built by hand with the values its channels point at, freed when it goes.
+class PlotListFixture {
+ protected:
+  ~PlotListFixture() { FreePlotList(&head_); }
+
+  ChannelData* Hold(std::vector<float> values, uint32_t per_cycle) {
+    std::vector<float>& stored = values_.emplace_back(std::move(values));
+    ChannelData& c = channels_.emplace_back();
+    c.data = stored.data();
+    c.samples_per_cycle = per_cycle;
+    return &c;
+  }
+  // A plot of `source_` with red lines and blue markers.
+  PlotData* Add(PlotAxis* x, PlotAxis* y, uint32_t cycles, uint32_t points) {
+    PlotData* p = AppendPlot(&head_);
+    p->x_axis = x;
+    p->y_axis = y;
+    p->status = STATUS_OK;
+    p->cycle_count = cycles;
+    p->point_count = points;
+    p->data_source = &source_;
+    p->trace_style.line_colour = Colour{255, 0, 0};
+    p->trace_style.marker_colour = Colour{0, 0, 255};
+    return p;
+  }
+
+  PlotData* head_ = nullptr;
+  DataSource source_;
+  std::deque<std::vector<float>> values_;
+  std::deque<ChannelData> channels_;
+};
 
 class FakePlotHost : public kordal::plot::PlotHost {
  public:

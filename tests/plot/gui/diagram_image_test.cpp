@@ -22,6 +22,7 @@
 #include "plot/diagram_draw.h"
 #include "plot/layout_pass.h"
 #include "plot/plot_state.h"
+#include "tests/plot/plot_fixtures.h"
 #include "tests/support/channel_fixtures.h"
 
 namespace kordal::plot {
@@ -31,7 +32,7 @@ constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 const Colour kRed{255, 0, 0};
 
-class DiagramImageTest : public ::testing::Test {
+class DiagramImageTest : public ::testing::Test, protected kordal::test::PlotListFixture {
  protected:
   void TearDown() override { FreePlotList(&head_); }
 
@@ -45,24 +46,9 @@ class DiagramImageTest : public ::testing::Test {
     a->magnitude = magnitude;
     return a;
   }
-  ChannelData* Hold(std::vector<float> v, uint32_t per_cycle) {
-    std::vector<float>& stored = values_.emplace_back(std::move(v));
-    ChannelData& c = channels_.emplace_back();
-    c.data = stored.data();
-    c.samples_per_cycle = per_cycle;
-    return &c;
-  }
   PlotData* Add(PlotAxis* x, PlotAxis* y, uint32_t cycles, uint32_t points) {
-    PlotData* p = AppendPlot(&head_);
-    p->x_axis = x;
-    p->y_axis = y;
-    p->status = STATUS_OK;
-    p->cycle_count = cycles;
-    p->point_count = points;
-    p->data_source = &source_;
-    p->trace_style.line_colour = kRed;
+    PlotData* p = PlotListFixture::Add(x, y, cycles, points);
     p->trace_style.line_width = 1;
-    p->trace_style.marker_colour = Colour{0, 0, 255};
     return p;
   }
 
@@ -121,10 +107,6 @@ class DiagramImageTest : public ::testing::Test {
     EXPECT_LT(different, kWidth * kHeight / 200) << "pixels differing from " << golden;
   }
 
-  PlotData* head_ = nullptr;
-  DataSource source_;
-  std::deque<std::vector<float>> values_;
-  std::deque<ChannelData> channels_;
   std::unique_ptr<PlotState> state_;
   PlotLayout layout_;
   wxImage image_;
