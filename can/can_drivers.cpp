@@ -13,6 +13,19 @@ void BuildCANHardware(DAQStructure* daq) {
   daq->can_hardware = new CANHardwareChannel{kSimulatedCANChannel, nullptr};
 }
 
+bool can_driver_loaded(const DAQStructure* daq, const CANChannelSelection* selection) {
+  if (!daq || !selection) return false;
+  switch (selection->vendor) {
+    case kordal::can::CAN_VENDOR_KVASER: return daq->kvaser_loaded != 0;
+    case kordal::can::CAN_VENDOR_VECTOR: return daq->vector_loaded != 0;
+    case kordal::can::CAN_VENDOR_PEAK: return daq->peak_loaded != 0;
+    case kordal::can::CAN_VENDOR_ETAS: return daq->etas_loaded != 0;
+    case kordal::can::CAN_VENDOR_SIMULATED:
+    case 8: return true;  // the simulated bus under the acquisition's simulated vendor code
+    default: return false;
+  }
+}
+
 namespace {
 
 struct VectorStatusText {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "daq/can_binding.h"
+#include "daq/can_records.h"
 
 struct DAQStructure;
 
@@ -19,6 +20,11 @@ inline constexpr const char* kSimulatedCANChannel = "Simulated CAN";
 // Rebuilds `can_hardware` under `device_mutex`: the channels of the bound vendors, then the
 // simulated channel. Nothing for a null record.
 void BuildCANHardware(DAQStructure* daq);
+
+// Whether the channel `selection` names can be opened as far as its driver library goes: the
+// bound flag of Kvaser (2), Vector (3), PEAK (5) or ETAS (6), always for the simulated bus (1
+// and 8), never for any other vendor or a null argument.
+bool can_driver_loaded(const DAQStructure* daq, const CANChannelSelection* selection);
 
 // The description of a Vector XL status ("XL_ERR_INVALID_HANDLE: ..."), copied into `buffer`
 // (at most `size` characters, NUL-terminated when `size` is not 0); 0 for a known status, 255

@@ -5,7 +5,34 @@
 #include <cstring>
 #include <string>
 
+#include "daq/daq_structure.h"
+
 namespace {
+
+TEST(CANDriverLoaded, FollowsTheVendorsBoundFlags) {
+  DAQStructure daq;
+  CANChannelSelection selection;
+  const struct {
+    uint32_t vendor;
+    bool unbound, bound;
+  } cases[] = {{1, true, true},  {8, true, true},   {2, false, true},  {3, false, true}, {5, false, true},
+               {6, false, true}, {4, false, false}, {0, false, false}, {9, false, false}};
+  for (const auto& c : cases) {
+    selection.vendor = c.vendor;
+    daq.kvaser_loaded = daq.vector_loaded = daq.peak_loaded = daq.etas_loaded = 0;
+    EXPECT_EQ(can_driver_loaded(&daq, &selection), c.unbound) << c.vendor;
+    daq.kvaser_loaded = daq.vector_loaded = daq.peak_loaded = daq.etas_loaded = 1;
+    EXPECT_EQ(can_driver_loaded(&daq, &selection), c.bound) << c.vendor;
+  }
+  // Each vendor reads its own flag.
+  daq.kvaser_loaded = 0;
+  selection.vendor = 2;
+  EXPECT_FALSE(can_driver_loaded(&daq, &selection));
+  selection.vendor = 3;
+  EXPECT_TRUE(can_driver_loaded(&daq, &selection));
+  EXPECT_FALSE(can_driver_loaded(nullptr, &selection));
+  EXPECT_FALSE(can_driver_loaded(&daq, nullptr));
+}
 
 TEST(VectorErrorText, KnownStatusesGiveTheirDescriptions) {
   const struct {
