@@ -10,7 +10,6 @@
 #include <wx/statusbr.h>
 
 #include <ctime>
-#include <mutex>
 
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
@@ -18,7 +17,6 @@
 #include "app/status_menu.h"
 #include "app/information_field.h"
 #include "app/status_readouts.h"
-#include "daq/alarm_records.h"
 #include "app/startup_settings.h"
 #include "app/status_summary.h"
 #include "can/can_drivers.h"

@@ -558,9 +558,8 @@ struct DAQStructure : DAQPersistent {
   // The CAN input thread counts the frames it received and decoded; the CAN output thread
   // measures its output delay (only while the status bar shows it); each CAN channel's owner
   // (CAN output thread, CAN input thread, XCP slave) leaves the vendor status of its last
-  // driver call; the XCP slave measures its DAQ delay. The XCP DAQ count and period keep
-  // their construction values: nothing measures them. The status bar reads them all without
-  // a lock.
+  // driver call; the XCP slave leaves the count and event period of its running DAQ lists and
+  // measures its DAQ delay. All start at 0; the status bar reads them without a lock.
   std::atomic<uint64_t> can_frames_received{};
   std::atomic<uint64_t> can_frames_decoded{};
   std::atomic<double> can_delay_mean{};  // ms
