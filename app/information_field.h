@@ -2,8 +2,8 @@
 // The status bar's fourth field: one of 33 information items about the running system, chosen
 // by the options (-1 rotates through the first four, or five in the time-to-crank-angle mode
 // with the clock filter, by the wall clock), taken over by the three blinking analysis warnings
-// and by the cycle a diagram's pointer is over. Free of the widget library: the main window
-// reads the inputs, this computes the text.
+// and by the cycle a diagram's pointer is over. Free of the widget library: the inputs are
+// read from the DAQStructure and the dump folder here, the main window only shows the text.
 //
 // The smoothed and largest analysis times and delays, and the CAN frame memos, are kept for
 // the whole run of the program; they change only on refreshes that show their item.
