@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/hand_over.h"
+#include "acquisition/reference_templates.h"
 
 namespace kordal::acquisition {
 
@@ -41,10 +42,9 @@ void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cy
                     s.filter.lower_frequency, s.filter.upper_frequency, filter))
     Apply_Filter(half, filter);
   const uint32_t n = s.samples_per_cycle;
-  if (s.data != nullptr && s.reference != nullptr) {
-    float* out = s.data + s.write_pos;
-    for (uint32_t j = 0; j < n; ++j) out[j] = half[s.reference[j]] * s.slope + s.offset;
-  }
+  if (s.data != nullptr && s.reference != nullptr)
+    ResampleCycle(s.reference, s.digital ? nullptr : s.weight, n, half, cycle_samples, s.slope, s.offset,
+                  s.data + s.write_pos);
   s.write_pos += n;
   if (n == 0 || s.write_pos % n != 0) return;
   const uint64_t k = s.write_pos / n - 1;
