@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/hand_over.h"
+#include "acquisition/reference_templates.h"
 
 namespace kordal::acquisition {
 
@@ -46,10 +47,9 @@ void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cy
   {
     // Consumers may still be reading the cycle this one replaces.
     RingWriteClaim claim(daq, s.slot, static_cast<uint32_t>(k));
-    if (s.data != nullptr && s.reference != nullptr) {
-      float* out = s.data + s.write_pos;
-      for (uint32_t j = 0; j < n; ++j) out[j] = half[s.reference[j]] * s.slope + s.offset;
-    }
+    if (s.data != nullptr && s.reference != nullptr)
+      ResampleCycle(s.reference, s.digital ? nullptr : s.weight, n, half, cycle_samples, s.slope, s.offset,
+                    s.data + s.write_pos);
     if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
   }
   s.write_pos += n;
