@@ -120,14 +120,14 @@ AdvancedFollowUp CompareAdvancedSettings(const AdvancedSettings& before, const A
   return f;
 }
 
-ChannelSelection ReadChannelSelection(const DAQStructure& daq) {
-  ChannelSelection s;
+CalculationChoice ReadCalculationChoice(const DAQStructure& daq) {
+  CalculationChoice s;
   s.checksum = AnalysisSelectionChecksum(daq.analysis_selection, daq.analysis_selection_count);
   if (daq.standard_channels) std::memcpy(s.standard, daq.standard_channels, kStandardChannelCount);
   return s;
 }
 
-bool ChannelSelectionChanged(const ChannelSelection& before, const ChannelSelection& after) {
+bool CalculationChoiceChanged(const CalculationChoice& before, const CalculationChoice& after) {
   return before.checksum != after.checksum || std::memcmp(before.standard, after.standard, kStandardChannelCount) != 0;
 }
 
@@ -197,14 +197,14 @@ void AdvancedConfigureDAQ(ConfigCommandHost& host) {
 }
 
 void ConfigureAnalysisChannels(ConfigCommandHost& host) {
-  ChannelSelection before;
+  CalculationChoice before;
   RunPattern(
       host, "OnConfigureAnalysisChannels",
       [&](DAQStructure* daq) {
-        before = ReadChannelSelection(*daq);
+        before = ReadCalculationChoice(*daq);
         return host.Dialogs().ConfigureChannels(daq);
       },
-      [&](const DAQStructure& daq) { return ChannelSelectionChanged(before, ReadChannelSelection(daq)); });
+      [&](const DAQStructure& daq) { return CalculationChoiceChanged(before, ReadCalculationChoice(daq)); });
 }
 
 void ConfigureRealtimeAnalysis(ConfigCommandHost& host) {

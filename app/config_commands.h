@@ -152,12 +152,12 @@ struct AdvancedFollowUp {
 AdvancedFollowUp CompareAdvancedSettings(const AdvancedSettings& before, const AdvancedSettings& after);
 
 // The calculation choices that Configure Channels compares.
-struct ChannelSelection {
+struct CalculationChoice {
   uint32_t checksum = 0;                         // AnalysisSelectionChecksum of the request table
   uint8_t standard[kStandardChannelCount] = {};  // the standard channels' request bytes
 };
-ChannelSelection ReadChannelSelection(const DAQStructure& daq);
-bool ChannelSelectionChanged(const ChannelSelection& before, const ChannelSelection& after);
+CalculationChoice ReadCalculationChoice(const DAQStructure& daq);
+bool CalculationChoiceChanged(const CalculationChoice& before, const CalculationChoice& after);
 
 // The five analysis settings whose change rebuilds the live structures: "FFT Start Angle",
 // "FFT Finish Angle", "Reference FFT Start Angle", "Reference FFT Finish Angle" and "Analyse
