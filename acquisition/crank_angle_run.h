@@ -128,6 +128,7 @@ class CrankAngleRun {
   // Channels and their streams.
   std::vector<DAQChannel*> channels_;
   std::vector<uint64_t> ring_sizes_;
+  std::vector<std::vector<float>> weights_;  // per channel, between pulses (empty: on pulses)
   std::vector<float> rings_;
   std::vector<ChannelStream> streams_;
   FilterState filter_{};

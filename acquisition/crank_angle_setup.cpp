@@ -182,7 +182,7 @@ int32_t CrankAngleRun::SetUp() {
     LogEntry("Setting daq->trigger_tdc_offset to %f (was %f)", trigger_offset_, daq_.trigger_tdc_offset);
 
     bool out_of_memory = false;
-    if (!thread_.BuildReferenceTemplates(ring_sizes_.data(), ppr_, &out_of_memory)) {
+    if (!thread_.BuildReferenceTemplates(ring_sizes_.data(), ppr_, &out_of_memory, &weights_)) {
       if (out_of_memory) {
         kordal::log::ReportAllocationFailure(LOG_WARNING);
         return kInsufficientMemory;
@@ -205,6 +205,7 @@ int32_t CrankAngleRun::SetUp() {
       s.digital = n.input_type != INPUT_ANALOGUE;
       (s.digital ? digital : analogue)++;
       s.reference = n.reference_template;
+      s.weight = i < weights_.size() && !weights_[i].empty() ? weights_[i].data() : nullptr;
       s.filter = n.filter;
       s.slope = n.slope;
       s.offset = n.offset;

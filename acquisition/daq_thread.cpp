@@ -87,10 +87,11 @@ void DAQThread::OnExit() {
   if (daq_ != nullptr) daq_->daq_status.exchange(DAQ_ENDED);
 }
 
-bool DAQThread::BuildReferenceTemplates(uint64_t* ring_sizes, uint32_t pulses_per_revolution, bool* out_of_memory) {
+bool DAQThread::BuildReferenceTemplates(uint64_t* ring_sizes, uint32_t pulses_per_revolution, bool* out_of_memory,
+                                        std::vector<std::vector<float>>* weights) {
   if (out_of_memory != nullptr) *out_of_memory = false;
   if (daq_ == nullptr || file_ == nullptr) return false;
-  const TemplateResult result = MakeReferenceTemplates(*daq_, *file_, ring_sizes, pulses_per_revolution);
+  const TemplateResult result = MakeReferenceTemplates(*daq_, *file_, ring_sizes, pulses_per_revolution, weights);
   if (result.out_of_memory) {
     if (out_of_memory != nullptr) *out_of_memory = true;
     return false;

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "acquisition/acquisition_events.h"
 #include "analysis/filedata.h"
@@ -64,9 +65,11 @@ class DAQThread {
 
   // Operations the modes share.
   // Fills every DAQ channel's reference template and ring size for the DAQ pulses per
-  // revolution; false after posting "Error in DAQ reference template generation (0x%08X)"
-  // (or, when a template could not be allocated, with *out_of_memory set).
-  bool BuildReferenceTemplates(uint64_t* ring_sizes, uint32_t pulses_per_revolution, bool* out_of_memory = nullptr);
+  // revolution, and with `weights` each channel's interpolation weights between pulses (see
+  // reference_templates.h); false after posting "Error in DAQ reference template generation
+  // (0x%08X)" (or, when a template could not be allocated, with *out_of_memory set).
+  bool BuildReferenceTemplates(uint64_t* ring_sizes, uint32_t pulses_per_revolution, bool* out_of_memory = nullptr,
+                               std::vector<std::vector<float>>* weights = nullptr);
   void SetChannelSegment(uint32_t slot, uint32_t value, bool broadcast);
   void WakeAllConsumers();
 

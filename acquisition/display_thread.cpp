@@ -1,6 +1,7 @@
 #include "acquisition/display_thread.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "daq/nidaqmx/chassis_io.h"
@@ -103,6 +104,9 @@ void DisplayThread::Pass(double now, int32_t switch_state) {
 }
 
 void DisplayThread::UpdateDisplayValues(double now) {
+  // A run start replaces the slot arrays under this lock; a pass that saw the last run still
+  // running may otherwise read them as they are freed.
+  std::lock_guard<std::mutex> lock(daq_->run_area_mutex);
   const uint32_t slots = static_cast<uint32_t>(counts_.size());
   if (slots > daq_->slot_count || !daq_->analysed_counts) return;  // the run's slots are not there yet
   for (uint32_t i = 0; i < slots; ++i) counts_[i] = daq_->analysed_counts[i].load();

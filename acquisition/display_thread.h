@@ -15,8 +15,9 @@
 // holds the system in remote mode) and computes the chassis's acquisition LED (LED 1) with
 // its blinking into `chassis_led_state`, which the low-speed output thread applies.
 //
-// The thread takes no lock: it reads the slots' analysed counts as single atomic words and
-// writes its values the same way. With remote acquisition units (vendor 9) it only sleeps
+// The thread reads the slots' analysed counts as single atomic words and writes its values
+// the same way; it holds `run_area_mutex` while it reads the slot arrays, which a run start
+// replaces under that lock. With remote acquisition units (vendor 9) it only sleeps
 // 125 ms per pass and keeps the LED states. Without a chassis switch the switch is never
 // read. Nothing is reported to the user.
 #include <atomic>

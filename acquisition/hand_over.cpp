@@ -1,6 +1,7 @@
 #include "acquisition/hand_over.h"
 
 #include <mutex>
+#include <thread>
 
 #include "daq/log_entry.h"
 
@@ -17,6 +18,15 @@ uint64_t AdvancedCount(uint64_t published, uint32_t value, uint32_t ring) {
   if (ring == 0 || published == 0) return value;
   const uint64_t position = (published - 1) % ring + 1;
   return published + (value + ring - position % ring) % ring;
+}
+
+constexpr uint32_t kWriting = 0x80000000u;
+
+std::atomic<uint32_t>* ClaimWord(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  if (daq.ring_claims == nullptr || slot >= daq.slot_count || daq.ring_claims[slot] == nullptr ||
+      index >= RingLength(daq))
+    return nullptr;
+  return &daq.ring_claims[slot][index];
 }
 
 void Notify(std::condition_variable* condition) {
@@ -102,6 +112,63 @@ void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost) {
   kordal::daq::LogEntry(
       "Channel slot %u lost %llu cycles (%llu in this run): they were overwritten before they were read", slot,
       static_cast<unsigned long long>(lost), static_cast<unsigned long long>(total));
+}
+
+bool TryClaimRead(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  if (word == nullptr) return true;
+  if ((word->fetch_add(1, std::memory_order_acquire) & kWriting) == 0) return true;
+  word->fetch_sub(1, std::memory_order_release);
+  return false;
+}
+
+void EndRead(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  if (word != nullptr) word->fetch_sub(1, std::memory_order_release);
+}
+
+void ClaimWrite(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  if (word == nullptr) return;
+  // First shut readers out (waiting for another writer of the index), then let the readers
+  // already inside finish.
+  uint32_t state = word->load(std::memory_order_relaxed);
+  for (;;) {
+    if ((state & kWriting) != 0) {
+      std::this_thread::yield();
+      state = word->load(std::memory_order_relaxed);
+      continue;
+    }
+    if (word->compare_exchange_weak(state, state | kWriting, std::memory_order_acquire, std::memory_order_relaxed))
+      break;
+  }
+  while ((word->load(std::memory_order_acquire) & ~kWriting) != 0) std::this_thread::yield();
+}
+
+void EndWrite(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  if (word != nullptr) word->fetch_and(~kWriting, std::memory_order_release);
+}
+
+bool RingReadClaims::Add(uint32_t slot, uint32_t index) {
+  if (daq_ == nullptr) return true;
+  if (!TryClaimRead(*daq_, slot, index)) return false;
+  held_.push_back(Held{slot, index});
+  return true;
+}
+
+bool RingReadClaims::AddRange(uint32_t slot, uint32_t first, uint32_t count) {
+  if (daq_ == nullptr || daq_->ring_claims == nullptr) return true;
+  const uint32_t ring = RingLength(*daq_);
+  if (ring == 0) return true;
+  for (uint32_t k = 0; k < count; ++k)
+    if (!Add(slot, static_cast<uint32_t>((uint64_t{first} + k) % ring))) return false;
+  return true;
+}
+
+void RingReadClaims::Clear() {
+  for (const Held& h : held_) EndRead(*daq_, h.slot, h.index);
+  held_.clear();
 }
 
 }  // namespace kordal::acquisition

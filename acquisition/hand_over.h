@@ -18,6 +18,7 @@
 // Functions here accept a null record or a slot beyond `slot_count` and then do nothing
 // (answering 0 or false). No function holds two mutexes at once.
 #include <cstdint>
+#include <vector>
 
 #include "daq/daq_structure.h"
 
@@ -60,5 +61,73 @@ bool CycleIntact(const DAQStructure& daq, uint32_t slot, uint64_t cycle);
 
 // Adds `lost` to the slot's `lost_cycles` and logs "Channel slot %u lost %llu cycles (...)".
 void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost);
+
+// ---- Claims on ring indices ----------------------------------------------------------------
+// The published counts order a cycle's writing before its readers, but the ring is reused:
+// the acquisition writes cycle k + R into the index of cycle k, and an analysis thread
+// rewrites the results (and pegs the samples) of an index that a statistics window or
+// another channel may still be reading. Each slot's ring index therefore has a claim word
+// (`ring_claims`) over its samples, cycle values and analysis results:
+// - a writer (the acquisition completing a cycle; the slot's analysis thread pegging and
+//   analysing it) holds the index alone. It waits for another writer of the index, and for
+//   the readers inside their read, to finish: both are short, and only a consumer lapped by
+//   its producer ever makes a writer wait;
+// - readers share the index and never wait: a claim that meets a writer fails, and the
+//   reader skips what it wanted to read (it is being replaced, or not yet complete). A
+//   reader holds its claims only while it reads and never waits while holding one, so no
+//   wait can close a circle.
+// A record without claim words (hand-overs built by hand in tests) grants every claim.
+
+// Shares `index` of `slot` for reading; false (nothing held) while it is being written.
+bool TryClaimRead(DAQStructure& daq, uint32_t slot, uint32_t index);
+void EndRead(DAQStructure& daq, uint32_t slot, uint32_t index);
+// Holds `index` of `slot` alone, waiting for its current writer and readers to finish.
+void ClaimWrite(DAQStructure& daq, uint32_t slot, uint32_t index);
+void EndWrite(DAQStructure& daq, uint32_t slot, uint32_t index);
+
+// One write claim for the length of a scope.
+class RingWriteClaim {
+ public:
+  RingWriteClaim(DAQStructure& daq, uint32_t slot, uint32_t index) : daq_(daq), slot_(slot), index_(index) {
+    ClaimWrite(daq_, slot_, index_);
+  }
+  ~RingWriteClaim() { EndWrite(daq_, slot_, index_); }
+  RingWriteClaim(const RingWriteClaim&) = delete;
+  RingWriteClaim& operator=(const RingWriteClaim&) = delete;
+
+ private:
+  DAQStructure& daq_;
+  uint32_t slot_;
+  uint32_t index_;
+};
+
+// Read claims gathered for one read (a statistics window, another channel's cycles), all
+// given back when the set ends or is cleared. Add answers false when the index is being
+// written, and the caller then skips the read. A set kept by its thread allocates only while
+// it grows to the largest read. Without a record every claim is granted.
+class RingReadClaims {
+ public:
+  explicit RingReadClaims(DAQStructure* daq = nullptr) : daq_(daq) {}
+  ~RingReadClaims() { Clear(); }
+  // Gives back what is held and claims in `daq` from now on.
+  void Reset(DAQStructure* daq) {
+    Clear();
+    daq_ = daq;
+  }
+  RingReadClaims(const RingReadClaims&) = delete;
+  RingReadClaims& operator=(const RingReadClaims&) = delete;
+  bool Add(uint32_t slot, uint32_t index);
+  // Claims `count` ring indices of `slot` from `first` on, wrapping at the ring's end.
+  bool AddRange(uint32_t slot, uint32_t first, uint32_t count);
+  void Clear();
+
+ private:
+  struct Held {
+    uint32_t slot;
+    uint32_t index;
+  };
+  DAQStructure* daq_;
+  std::vector<Held> held_;
+};
 
 }  // namespace kordal::acquisition

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/hand_over.h"
+#include "acquisition/reference_templates.h"
 
 namespace kordal::acquisition {
 
@@ -41,14 +42,17 @@ void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cy
                     s.filter.lower_frequency, s.filter.upper_frequency, filter))
     Apply_Filter(half, filter);
   const uint32_t n = s.samples_per_cycle;
-  if (s.data != nullptr && s.reference != nullptr) {
-    float* out = s.data + s.write_pos;
-    for (uint32_t j = 0; j < n; ++j) out[j] = half[s.reference[j]] * s.slope + s.offset;
+  if (n == 0) return;
+  const uint64_t k = s.write_pos / n;
+  {
+    // Consumers may still be reading the cycle this one replaces.
+    RingWriteClaim claim(daq, s.slot, static_cast<uint32_t>(k));
+    if (s.data != nullptr && s.reference != nullptr)
+      ResampleCycle(s.reference, s.digital ? nullptr : s.weight, n, half, cycle_samples, s.slope, s.offset,
+                    s.data + s.write_pos);
+    if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
   }
   s.write_pos += n;
-  if (n == 0 || s.write_pos % n != 0) return;
-  const uint64_t k = s.write_pos / n - 1;
-  if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
   if (daq.slot_cycle_times != nullptr && s.slot < daq.slot_count && daq.slot_cycle_times[s.slot] != nullptr)
     daq.slot_cycle_times[s.slot][k].store(block.time_stamp, std::memory_order_relaxed);
   SetChannelSegment(&daq, s.slot, static_cast<uint32_t>(k + 1), block.broadcast);

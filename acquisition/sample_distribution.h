@@ -4,7 +4,8 @@
 // Each DAQ channel keeps a ring of two of its cycles of raw DAQ samples. A read block (one
 // segment, or one whole cycle after synchronisation) is appended to every channel's ring;
 // when a half of the ring fills, that cycle is filtered (the channel's filter at the cycle's
-// sample rate), resampled through the channel's reference template, scaled by slope and
+// sample rate), resampled through the channel's reference template (interpolated between
+// pulses where the abscissa is finer than the encoder), scaled by slope and
 // offset into the channel's next ring cycle of the live data file, stamped with the cycle's
 // duration and the read's time stamp, and the channel's slot is published. A channel whose
 // position starts negative drops that many samples first, so each channel's cycle begins at
@@ -25,6 +26,7 @@ struct ChannelStream {
   bool digital = false;                 // a digital channel reads 1.0 for any non-zero sample
   uint32_t position = 0;                // its column in the interleaved read buffer of its kind
   const uint32_t* reference = nullptr;  // DAQ sample of each output sample
+  const float* weight = nullptr;        // its place towards the next pulse; null: all on pulses
   FilterConfig filter{};
   float slope = 1.0f;
   float offset = 0.0f;

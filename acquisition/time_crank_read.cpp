@@ -662,6 +662,8 @@ void TimeCrankRun::CloseCycle() {
     const uint32_t index = daq_.standard_channel_index[k];
     if (index >= file_.number_of_channels || file_.channels[index].data == nullptr) continue;
     ChannelData& channel = file_.channels[index];
+    // Consumers may still be reading the cycle this one replaces.
+    RingWriteClaim claim(daq_, index, r);
     if (k == kToothPeriods) {
       const uint32_t q = channel.samples_per_cycle;
       float* out = channel.data + std::size_t{r} * q;

@@ -123,7 +123,8 @@ class TimeCrankRun {
   // Channels.
   std::vector<DAQChannel*> channels_;
   std::vector<uint64_t> ring_sizes_;
-  std::vector<std::vector<float>> rings_;  // crank-angle rings, 2 C each
+  std::vector<std::vector<float>> weights_;  // per channel, between pulses (empty: on pulses)
+  std::vector<std::vector<float>> rings_;    // crank-angle rings, 2 C each
   std::vector<ChannelStream> streams_;
   std::vector<int64_t> start_positions_;
   std::vector<uint32_t> time_index_;  // each channel's time ring

@@ -217,7 +217,7 @@ int32_t TimeCrankRun::AllocateChannels() {
   }
   daq_.daq_sub_state = CONFIGURING_ABSCISSA;
   bool out_of_memory = false;
-  if (!thread_.BuildReferenceTemplates(ring_sizes_.data(), ppr_, &out_of_memory))
+  if (!thread_.BuildReferenceTemplates(ring_sizes_.data(), ppr_, &out_of_memory, &weights_))
     return out_of_memory ? kInsufficientMemory : kConfigurationError;
   for (uint32_t c = 0; c < count; ++c) {
     DAQChannel& n = *channels_[c];
@@ -225,6 +225,7 @@ int32_t TimeCrankRun::AllocateChannels() {
     s.slot = c;
     s.position = c;
     s.reference = n.reference_template;
+    s.weight = c < weights_.size() && !weights_[c].empty() ? weights_[c].data() : nullptr;
     s.filter = n.filter;
     s.slope = n.slope;
     s.offset = n.offset;

@@ -84,6 +84,10 @@ BoundFunction g_kvaser[kKvaserEntryPoints] = {};
 BoundFunction g_vector[kVectorEntryPoints] = {};
 BoundFunction g_peak[kPeakEntryPoints] = {};
 BoundFunction g_etas[kEtasEntryPoints] = {};
+OnceBinding g_kvaser_binding;
+OnceBinding g_vector_binding;
+OnceBinding g_peak_binding;
+OnceBinding g_etas_binding;
 
 }  // namespace
 
@@ -138,6 +142,13 @@ const char* EtasEntryPointName(std::size_t index) {
   return index < kEtasEntryPoints ? kEtasEntries[index].name : nullptr;
 }
 
+void ForgetCANBindings() {
+  g_kvaser_binding.Forget(g_kvaser, kKvaserEntryPoints);
+  g_vector_binding.Forget(g_vector, kVectorEntryPoints);
+  g_peak_binding.Forget(g_peak, kPeakEntryPoints);
+  g_etas_binding.Forget(g_etas, kEtasEntryPoints);
+}
+
 void BindCANDrivers(DAQStructure* daq) {
   if (daq == nullptr) return;
   daq->kvaser_loaded = initialise_canlib32_DLL() ? 1 : 0;
@@ -152,36 +163,24 @@ using kordal::daq::CANLibrary;
 using kordal::daq::CANLibraryPath;
 
 bool initialise_canlib32_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once,
-                 [] { answer = kordal::daq::BindKvaser(CANLibraryPath(CANLibrary::kKvaser), kordal::daq::g_kvaser); });
-  return answer;
+  using namespace kordal::daq;
+  return g_kvaser_binding.Answer([] { return BindKvaser(CANLibraryPath(CANLibrary::kKvaser), g_kvaser); });
 }
 
 bool initialise_vxlapi_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once,
-                 [] { answer = kordal::daq::BindVector(CANLibraryPath(CANLibrary::kVector), kordal::daq::g_vector); });
-  return answer;
+  using namespace kordal::daq;
+  return g_vector_binding.Answer([] { return BindVector(CANLibraryPath(CANLibrary::kVector), g_vector); });
 }
 
 bool initialise_PCANBasic_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once, [] { answer = kordal::daq::BindPeak(CANLibraryPath(CANLibrary::kPeak), kordal::daq::g_peak); });
-  return answer;
+  using namespace kordal::daq;
+  return g_peak_binding.Answer([] { return BindPeak(CANLibraryPath(CANLibrary::kPeak), g_peak); });
 }
 
 bool initialise_ETAS_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once, [] {
-    answer = kordal::daq::BindEtas(CANLibraryPath(CANLibrary::kEtasOci), CANLibraryPath(CANLibrary::kEtasCsi),
-                                   kordal::daq::g_etas);
-  });
-  return answer;
+  using namespace kordal::daq;
+  return g_etas_binding.Answer(
+      [] { return BindEtas(CANLibraryPath(CANLibrary::kEtasOci), CANLibraryPath(CANLibrary::kEtasCsi), g_etas); });
 }
 
 // ---- Forwarding functions ------------------------------------------------------------

@@ -75,6 +75,11 @@ std::string CANLibraryPath(CANLibrary which);
 // the next vendor is bound as usual. Nothing for a null record.
 void BindCANDrivers(DAQStructure* daq);
 
+// Forgets the four CAN binders' answers and bound pointers (OnceBinding::Forget), so the
+// next binder call binds again from the library settings; the libraries stay loaded. Only
+// while no thread calls a CAN forwarding function.
+void ForgetCANBindings();
+
 // Binder internals, for tests: bind the named libraries into a table of one pointer per entry
 // point in resolve order, with the reports of the real binder. The process-wide tables are
 // bound only by the initialise functions above.

@@ -53,6 +53,9 @@ void FreeSlotArrays(DAQStructure& daq) {
   if (daq.slot_cycle_times != nullptr)
     for (uint32_t i = 0; i < daq.slot_count; ++i) DeleteArray(&daq.slot_cycle_times[i]);
   DeleteArray(&daq.slot_cycle_times);
+  if (daq.ring_claims != nullptr)
+    for (uint32_t i = 0; i < daq.slot_count; ++i) DeleteArray(&daq.ring_claims[i]);
+  DeleteArray(&daq.ring_claims);
   DeleteArray(&daq.record_counts);
   DeleteArray(&daq.record_acks);
   DeleteArray(&daq.slot_states);
@@ -120,15 +123,18 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.slot_cycle_times = NewArray<std::atomic<uint32_t>*>(slots);
   daq.published_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.lost_cycles = NewArray<std::atomic<uint64_t>>(slots);
+  daq.ring_claims = NewArray<std::atomic<uint32_t>*>(slots);
   if (!daq.slot_mutexes || !daq.slot_conditions || !daq.acquired_counts || !daq.analysed_counts || !daq.record_counts ||
       !daq.record_acks || !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads ||
-      !daq.slot_cycle_times || !daq.published_cycles || !daq.lost_cycles)
+      !daq.slot_cycle_times || !daq.published_cycles || !daq.lost_cycles || !daq.ring_claims)
     return false;
   daq.ring_length = ring;
   for (uint32_t i = 0; i < slots; ++i) {
     if (!NewObject(&daq.slot_mutexes[i]) || !NewObject(&daq.slot_conditions[i])) return false;
     daq.slot_cycle_times[i] = NewArray<std::atomic<uint32_t>>(ring);
     if (daq.slot_cycle_times[i] == nullptr) return false;
+    daq.ring_claims[i] = NewArray<std::atomic<uint32_t>>(ring);
+    if (daq.ring_claims[i] == nullptr) return false;
     daq.slot_states[i] = THREAD_INITIALISING;
   }
   return true;

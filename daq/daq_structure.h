@@ -508,6 +508,9 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> ls_output_reconfigure{};
   std::atomic<uint32_t> thread_ids[256]{};  // 4 acquisition, 5 display, 6 LS input, 7 LS output,
                                             // 9 statistics, 255 - slot analysis
+  // One claim word per slot and ring index over the cycle's data and analysis results
+  // (acquisition/hand_over.h): the writer of the index holds it alone, readers share it.
+  std::atomic<uint32_t>** ring_claims{};  // [slot_count][ring_length]
 
   // ---- Realtime analysis and statistics (run time) ----------------------------------
   // The analysis threads leave per slot `slot_times` (mean analysis time per cycle of the
@@ -523,7 +526,8 @@ struct DAQStructure : DAQPersistent {
   // The watchdog's lags of the slots behind the analysed-cycle mark (`display_cycle`), in
   // cycles, 0 while no run acquires; the test bed's AK remote control (1 after SREM, 0 after
   // SMAN or a disconnect), which holds back the headless start. `run_area_mutex` is held by
-  // the run start while it replaces the slot arrays and by the watchdog while it reads them.
+  // the run start while it replaces the slot arrays and by the watchdog and the display
+  // thread while they read them.
   std::atomic<uint32_t> daq_jitter{};
   std::atomic<uint32_t> analysis_jitter{};
   std::atomic<uint32_t> ak_remote_mode{};
@@ -623,7 +627,8 @@ const char* ThreadStateName(uint32_t state);
 // A run start's wait objects: replaces the previous run's (their threads must have
 // ended), then creates the five run wait pairs and `slot_count` slot mutexes and
 // conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
-// `slot_cycle_times` of `cycles` + `buffer_cycles` entries each, `ring_length` that sum),
+// `slot_cycle_times` and `ring_claims` of `cycles` + `buffer_cycles` entries each,
+// `ring_length` that sum),
 // and clears the run's `misfire_count` and `knock_count`, which count from the run's start.
 // False, with nothing of the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);

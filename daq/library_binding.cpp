@@ -44,4 +44,11 @@ bool BindLibrary(const std::string& library, const EntryPointSpec* entries, std:
   return ReportMissingEntryPoints(reports.label, missing);
 }
 
+void OnceBinding::Forget(BoundFunction* pointers, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < count; ++i) pointers[i] = nullptr;
+  done_ = false;
+  answer_ = false;
+}
+
 }  // namespace kordal::daq

@@ -18,6 +18,7 @@
 // afterwards.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace kordal::daq {
@@ -65,5 +66,29 @@ bool ReportMissingEntryPoints(const char* label, const MissingEntryPoints& missi
 // library loaded and every required entry point was found.
 bool BindLibrary(const std::string& library, const EntryPointSpec* entries, std::size_t count, BoundFunction* pointers,
                  const LibraryReports& reports);
+
+// A binder's process-wide answer: the first Answer runs the binding and every later one
+// answers the same without binding again, until Forget. Forget serves a host that runs
+// several start-ups in one process (the test programs): it empties the binder's table and
+// lets the next Answer bind again, from the library setting of that moment. It must not run
+// while any thread may call the binder's forwarding functions.
+class OnceBinding {
+ public:
+  template <typename Bind>
+  bool Answer(Bind&& bind) {
+    std::lock_guard lock(mutex_);
+    if (!done_) {
+      answer_ = bind();
+      done_ = true;
+    }
+    return answer_;
+  }
+  void Forget(BoundFunction* pointers, std::size_t count);
+
+ private:
+  std::mutex mutex_;
+  bool done_ = false;
+  bool answer_ = false;
+};
 
 }  // namespace kordal::daq

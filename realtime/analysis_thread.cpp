@@ -151,11 +151,14 @@ float AnalysisThread::Return_Other_Channel_Data(uint32_t cycle, uint32_t other) 
     return kNaN;
   }
   const ChannelData& c = file_->channels[other];
-  if (c.data == nullptr) {
+  // A cycle being replaced (the other channel's producer has lapped it) is missing too.
+  if (c.data == nullptr || !kordal::acquisition::TryClaimRead(*daq_, other, slot)) {
     MarkMissingValue();
     return kNaN;
   }
-  return c.data[slot];
+  const float value = c.data[slot];
+  kordal::acquisition::EndRead(*daq_, other, slot);
+  return value;
 }
 
 float AnalysisThread::ReturnOtherChannelResult(uint32_t cycle, uint32_t other, uint32_t type) {
@@ -172,7 +175,13 @@ float AnalysisThread::ReturnOtherChannelResult(uint32_t cycle, uint32_t other, u
   if (config == nullptr || config->results == nullptr || type >= config->number_of_types ||
       config->results[type].data == nullptr || config->requested == nullptr || config->requested[type] == ANALYSIS_OFF)
     return kNaN;
-  return config->results[type].data[slot];
+  if (!kordal::acquisition::TryClaimRead(*daq_, other, slot)) {
+    MarkMissingValue();
+    return kNaN;
+  }
+  const float value = config->results[type].data[slot];
+  kordal::acquisition::EndRead(*daq_, other, slot);
+  return value;
 }
 
 bool AnalysisThread::WaitForChannelAnalysed(uint32_t cycle, uint32_t other) {
@@ -278,16 +287,26 @@ AnalysisBatch AnalysisThread::RunBatch() {
   for (uint64_t j = first; j < first + count; ++j) {
     const uint32_t slot = static_cast<uint32_t>(j % ring_);
     if (j >= ring_) wrapped_ = true;
-    window = WindowStart(slot, daq_->stats_cycles, ring_, wrapped_);
+    window = WindowStart(slot, StatisticsWindow(*daq_), ring_, wrapped_);
     current_slot_ = slot;
-    if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr) config_->cycle_classification[slot] = 0;
-    AnalyseCycle(slot, window);
+    {
+      // The statistics thread and other channels may still read what this cycle replaces.
+      kordal::acquisition::RingWriteClaim claim(*daq_, channel_, slot);
+      if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr)
+        config_->cycle_classification[slot] = 0;
+      AnalyseCycle(slot, window);
+    }
     if (j == first) batch.first_slot = slot;
     batch.last_slot = slot;
   }
   batch.cycles = static_cast<uint32_t>(count);
   batch.window_start = window;
-  CalculateBatchStatistics(*daq_, file_, config_, channel_, window, batch.last_slot);
+  // A window the acquisition is rewriting part of (this thread lags a ring behind) keeps the
+  // last batch's statistics.
+  window_claims_.Reset(daq_);
+  if (window_claims_.AddRange(channel_, window, (batch.last_slot + ring_ - window) % ring_ + 1))
+    CalculateBatchStatistics(*daq_, file_, config_, channel_, window, batch.last_slot);
+  window_claims_.Clear();
   batch.published = batch.last_slot + 1;
   PublishProgress(batch.published, true);
   consumed_ = first + count;
@@ -350,7 +369,12 @@ uint32_t AnalysisThread::CopyToRecording(uint32_t position) {
   while (end < start + recorded) end += ring_;
   uint32_t copied = 0;
   for (uint64_t k = recorded; start + k < end && k < limit; ++k) {
-    CopyCycle(capture->file, capture->analysis, static_cast<uint32_t>((start + k) % ring_), static_cast<uint32_t>(k));
+    const auto slot = static_cast<uint32_t>((start + k) % ring_);
+    // A cycle the acquisition is replacing is left out of the recording rather than torn.
+    if (kordal::acquisition::TryClaimRead(*daq_, channel_, slot)) {
+      CopyCycle(capture->file, capture->analysis, slot, static_cast<uint32_t>(k));
+      kordal::acquisition::EndRead(*daq_, channel_, slot);
+    }
     ++copied;
   }
   daq_->record_counts[channel_].store(recorded + copied);

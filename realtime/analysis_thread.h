@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
+#include "acquisition/hand_over.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
@@ -163,6 +164,7 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   uint32_t current_slot_ = 0;
   PressureOffset offset_;
   CycleSequence sequence_;
+  kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
 };
 
 }  // namespace kordal::realtime

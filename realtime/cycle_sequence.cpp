@@ -490,18 +490,26 @@ void CycleSequence::PressureTorque(uint32_t c) {
   float* torque_sum = Trace(AT::ANGULAR_TORQUE_SUM, c);
   if (On(AT::ANGULAR_TORQUE_SUM)) {
     if (in_.waits != nullptr) in_.waits->WaitForCylinderGroup(group_, channel, c);
-    Calculate_Angular_Torque_Sum(file, in_.collection, c, channel, group_, in_.ring, s.crankcase_pressure,
-                                 work_.torque_lever, torque_sum);
+    if (ClaimTorqueMembers(c)) {
+      Calculate_Angular_Torque_Sum(file, in_.collection, c, channel, group_, in_.ring, s.crankcase_pressure,
+                                   work_.torque_lever, torque_sum);
+    } else if (torque_sum != nullptr) {
+      std::fill_n(torque_sum, samples_, kNaN);
+    }
+    other_claims_.Clear();
   }
   if (On(AT::CHANNEL_DELTA)) {
     // The next channel's cycle is read only once its own thread has pegged it.
     const uint32_t next = channel + 1;
-    const bool present =
-        next < file->number_of_channels && in_.waits != nullptr && in_.waits->WaitForChannelAnalysed(c, next);
+    other_claims_.Reset(in_.daq);
+    const bool present = next < file->number_of_channels && in_.waits != nullptr &&
+                         in_.waits->WaitForChannelAnalysed(c, next) && other_claims_.Add(next, c);
     if (present) {
       calculate_channel_delta(file, c, channel, file, next, Value(AT::CHANNEL_DELTA_MAX, c),
                               Value(AT::CHANNEL_DELTA_MAX_CA, c), Trace(AT::CHANNEL_DELTA, c));
+      other_claims_.Clear();
     } else {
+      other_claims_.Clear();
       *Value(AT::CHANNEL_DELTA_MAX, c) = kNaN;
       *Value(AT::CHANNEL_DELTA_MAX_CA, c) = kNaN;
     }
@@ -509,6 +517,38 @@ void CycleSequence::PressureTorque(uint32_t c) {
   if (On(AT::FFT_TORQUE_SUM) && fft_on_[kTorqueSum] && torque_sum != nullptr && Trace(AT::FFT_TORQUE_SUM, c) != nullptr)
     Calculate_FFT(&fft_[kTorqueSum], torque_sum, speed_, true, Trace(AT::FFT_TORQUE_SUM_FREQUENCY, c),
                   Trace(AT::FFT_TORQUE_SUM, c));
+}
+
+bool CycleSequence::ClaimTorqueMembers(uint32_t c) {
+  other_claims_.Reset(in_.daq);
+  const FileData* file = in_.file;
+  const uint32_t channel = in_.channel;
+  const AnalysisCollection* collection = in_.collection;
+  if (group_ < 0 || collection == nullptr || collection->groups == nullptr ||
+      static_cast<uint32_t>(group_) >= collection->number_of_groups || in_.ring == 0)
+    return true;
+  const StatisticsGroup& group = collection->groups[group_];
+  const float own = file->channels[channel].tdc_offset;
+  const uint32_t ring = in_.ring;
+  auto other = [&](uint32_t i) {
+    const uint32_t m = group.members[i];
+    return m != channel && m < file->number_of_channels;
+  };
+  // At the end of this cycle a member that fires earlier is already in its next cycle; one
+  // that fires later is still in its previous one at the start. That next cycle is still
+  // being acquired when this one is analysed, and waiting for it would hold this channel (and
+  // through it the members that wait for this channel) a cycle behind: the sum is missing.
+  for (uint32_t i = 0; i < group.number_of_members; ++i)
+    if (other(i) && file->channels[group.members[i]].tdc_offset < own) return false;
+  for (uint32_t i = 0; i < group.number_of_members; ++i) {
+    if (!other(i)) continue;
+    const uint32_t m = group.members[i];
+    const float member = file->channels[m].tdc_offset;
+    const uint32_t first = member > own ? (c + ring - 1) % ring : c;
+    const uint32_t count = member > own ? 2 : 1;
+    if (!other_claims_.AddRange(m, first, count)) return false;
+  }
+  return true;
 }
 
 float CycleSequence::StartOfCombustion(uint32_t c, const float* smoothed) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "acquisition/hand_over.h"
 #include "analysis/calc_context.h"
 #include "analysis/cycle_loops.h"
 #include "analysis/fft_results.h"
@@ -110,6 +111,9 @@ class CycleSequence {
   void PressureKnock(uint32_t c, uint32_t w, const float* smoothed);
   void PressureCombustion(uint32_t c, const float* smoothed);
   void PressureTorque(uint32_t c);
+  // Claims the members' cycles the torque sum of cycle `c` reads; false when one is not to
+  // be had (being rewritten, or the next cycle of a member that fires earlier).
+  bool ClaimTorqueMembers(uint32_t c);
   float StartOfCombustion(uint32_t c, const float* smoothed);
   void OtherDigital(uint32_t c, const float* digital);
   void OtherSpectra(uint32_t c);
@@ -137,6 +141,7 @@ class CycleSequence {
   mutable std::vector<float> sink_;
   std::vector<void*> plugin_slots_;
   PluginGeometry geometry_{};
+  kordal::acquisition::RingReadClaims other_claims_;  // other channels' cycles being read
 };
 
 }  // namespace kordal::realtime

@@ -268,6 +268,12 @@ uint32_t RingSize(const DAQStructure& daq) {
   return daq.ring_length != 0 ? daq.ring_length : daq.cycles + daq.buffer_cycles;
 }
 
+uint32_t StatisticsWindow(const DAQStructure& daq) {
+  const uint32_t ring = RingSize(daq);
+  const uint32_t most = daq.cycles != 0 && daq.cycles < ring ? daq.cycles : ring;
+  return std::clamp<uint32_t>(daq.stats_cycles, 1, std::max<uint32_t>(most, 1));
+}
+
 uint32_t WindowStart(uint32_t cycle, uint32_t window, uint32_t ring, bool wrapped) {
   const int64_t length = std::clamp<int64_t>(window, 1, std::max<uint32_t>(ring, 1));
   int64_t start = int64_t{cycle} - length + 1;

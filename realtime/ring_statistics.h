@@ -30,6 +30,11 @@ inline constexpr int32_t kUnitsFrequency = 20;  // every other spectrum
 // `buffer_cycles`.
 uint32_t RingSize(const DAQStructure& daq);
 
+// The statistics window L in cycles: `stats_cycles`, at least 1 and at most `cycles` (the
+// ring less its buffer cycles). The buffer cycles stay out of every window, so that the
+// producers, which run ahead of a window's last cycle, are not yet rewriting its oldest ones.
+uint32_t StatisticsWindow(const DAQStructure& daq);
+
 // First slot of the window of the cycle in ring slot `cycle`: the last `window` cycles up to
 // and including it, clipped at slot 0 until the ring has wrapped once in the run. A window
 // longer than the ring is taken as the whole ring, and 0 as 1.

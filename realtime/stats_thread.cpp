@@ -41,6 +41,16 @@ bool StatsThread::Setup() {
   // time and standard slots must not hold the statistics back.
   const uint32_t slots = std::min(daq_->slot_count, daq_->analogue_count + daq_->digital_count);
   counts_.assign(slots, 0);
+  members_.clear();
+  if (collection_ != nullptr && collection_->groups != nullptr) {
+    for (uint32_t g = 0; g < collection_->number_of_groups; ++g) {
+      const StatisticsGroup& group = collection_->groups[g];
+      for (uint32_t i = 0; group.members != nullptr && i < group.number_of_members; ++i)
+        if (std::find(members_.begin(), members_.end(), group.members[i]) == members_.end())
+          members_.push_back(group.members[i]);
+    }
+  }
+  claims_.Reset(daq_);
   wrapped_ = false;
   SetThreadName(kCurrentThread, "Stats Thread");
   daq_->thread_ids[9] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
@@ -76,7 +86,7 @@ uint32_t StatsThread::RunPass() {
       c = static_cast<uint32_t>(j - ring_);
       wrapped_ = true;
     }
-    const int64_t length = std::clamp<int64_t>(daq_->stats_cycles, 1, ring_);
+    const int64_t length = StatisticsWindow(*daq_);
     int64_t start = static_cast<int64_t>(j) - length + 1;
     window_cycles = static_cast<uint32_t>(length);
     if (start < 0) {
@@ -87,8 +97,13 @@ uint32_t StatsThread::RunPass() {
         window_cycles = static_cast<uint32_t>(j + 1);
       }
     }
-    CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start), c,
-                               daq_->analysis_config.stats_type);
+    bool claimed = true;
+    for (uint32_t member : members_)
+      if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start) % ring_, window_cycles))) break;
+    if (claimed)
+      CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start), c,
+                                 daq_->analysis_config.stats_type);
+    claims_.Clear();
   }
   {
     std::lock_guard lock(*daq_->stats_mutex);

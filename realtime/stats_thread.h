@@ -14,12 +14,16 @@
 // ("Stats thread timed out waiting for cycle completion (DAQ Status %u)").
 //
 // Locks: `stats_mutex` around its own counts and its wait, a slot's mutex to read that
-// slot's `analysed_counts`; never two at once. The statistics run without locks.
+// slot's `analysed_counts`; never two at once. The statistics run without locks, on read
+// claims (acquisition/hand_over.h) of the window's ring indices of every group member: a
+// cycle whose window an analysis thread is already rewriting (it runs more than the ring's
+// buffer cycles ahead) is skipped and keeps the statistics of the cycle before.
 #include <condition_variable>
 #include <cstdint>
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
+#include "acquisition/hand_over.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
@@ -57,6 +61,8 @@ class StatsThread : public WorkerThread {
   uint32_t ring_ = 0;
   bool wrapped_ = false;
   std::vector<uint32_t> counts_;
+  std::vector<uint32_t> members_;  // the slots of every group member, once each
+  kordal::acquisition::RingReadClaims claims_;
 };
 
 }  // namespace kordal::realtime

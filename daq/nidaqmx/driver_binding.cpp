@@ -84,6 +84,8 @@ Settings& settings() {
 // Written once by the binders, before the threads that call the forwarding functions exist.
 BoundFunction g_daqmx[kNIDAQmxEntryPoints] = {};
 BoundFunction g_syscfg[kNISysCfgEntryPoints] = {};
+OnceBinding g_daqmx_binding;
+OnceBinding g_syscfg_binding;
 
 }  // namespace
 
@@ -133,21 +135,21 @@ bool BindAcquisitionDrivers(DAQStructure* daq) {
   return bound;
 }
 
+void ForgetNIBindings() {
+  g_daqmx_binding.Forget(g_daqmx, kNIDAQmxEntryPoints);
+  g_syscfg_binding.Forget(g_syscfg, kNISysCfgEntryPoints);
+}
+
 }  // namespace kordal::daq
 
 bool initialise_NIDAQmx_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once, [] { answer = kordal::daq::BindNIDAQmx(kordal::daq::NIDAQmxLibrary(), kordal::daq::g_daqmx); });
-  return answer;
+  using namespace kordal::daq;
+  return g_daqmx_binding.Answer([] { return BindNIDAQmx(NIDAQmxLibrary(), g_daqmx); });
 }
 
 bool initialise_NISysCfg_DLL() {
-  static std::once_flag once;
-  static bool answer = false;
-  std::call_once(once,
-                 [] { answer = kordal::daq::BindNISysCfg(kordal::daq::NISysCfgLibrary(), kordal::daq::g_syscfg); });
-  return answer;
+  using namespace kordal::daq;
+  return g_syscfg_binding.Answer([] { return BindNISysCfg(NISysCfgLibrary(), g_syscfg); });
 }
 
 // ---- Forwarding functions ------------------------------------------------------------------

@@ -17,8 +17,8 @@
 //
 // Each binder runs once per process, on the main thread during start-up, before any thread
 // that calls a forwarding function exists; a later call answers the first call's result and
-// binds nothing. The pointers are read without a lock afterwards. Libraries are never
-// unloaded.
+// binds nothing (until ForgetNIBindings, for hosts that start up several times). The pointers are read without a lock
+// afterwards. Libraries are never unloaded.
 //
 // Reports (log entries at the "message" severity; boxes as LOG_ERROR reports):
 // - NI-DAQmx library not found: the log line "nicaiu.dll: Could not load DLL (0x0000007E)";
@@ -93,6 +93,11 @@ std::string NISysCfgLibrary();
 // CAN vendors' libraries (BindCANDrivers, daq/can_binding.h). Returns the NI-DAQmx answer;
 // false for a null record (nothing bound).
 bool BindAcquisitionDrivers(DAQStructure* daq);
+
+// Forgets the NI-DAQmx and NI System Configuration binders' answers and bound pointers
+// (OnceBinding::Forget), so the next binder call binds again from the library settings;
+// the libraries stay loaded. Only while no thread calls an NI forwarding function.
+void ForgetNIBindings();
 
 // Binder internals, for tests: bind the named library into a table of one pointer per
 // entry point in resolve order, with the reports of the real binder. The process-wide

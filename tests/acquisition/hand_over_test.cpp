@@ -128,6 +128,67 @@ TEST_F(HandOverTest, LappedConsumerLosesCyclesItCannotRead) {
   EXPECT_FALSE(CycleIntact(*daq_, 0, 10));  // not there yet
 }
 
+// ---- Claims on ring indices ---------------------------------------------------------------
+
+TEST_F(HandOverTest, ReadersShareAnIndexThatAWriterHoldsAlone) {
+  Create(2, 3);
+  EXPECT_TRUE(TryClaimRead(*daq_, 0, 1));
+  EXPECT_TRUE(TryClaimRead(*daq_, 0, 1)) << "readers share";
+  EndRead(*daq_, 0, 1);
+  EndRead(*daq_, 0, 1);
+  ClaimWrite(*daq_, 0, 1);
+  EXPECT_FALSE(TryClaimRead(*daq_, 0, 1)) << "an index being written is refused";
+  EXPECT_TRUE(TryClaimRead(*daq_, 0, 2)) << "other indices stay readable";
+  EXPECT_TRUE(TryClaimRead(*daq_, 1, 1)) << "so does the same index of another slot";
+  EndRead(*daq_, 0, 2);
+  EndRead(*daq_, 1, 1);
+  EndWrite(*daq_, 0, 1);
+  EXPECT_TRUE(TryClaimRead(*daq_, 0, 1)) << "readable again once written";
+  EndRead(*daq_, 0, 1);
+  EXPECT_EQ(daq_->ring_claims[0][1].load(), 0u);
+}
+
+TEST_F(HandOverTest, AWriterWaitsForTheReadersInsideTheirRead) {
+  Create(1, 3);
+  ASSERT_TRUE(TryClaimRead(*daq_, 0, 2));
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    RingWriteClaim claim(*daq_, 0, 2);
+    written = true;
+  });
+  // Long enough for a writer that did not wait to have finished.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written.load());
+  EndRead(*daq_, 0, 2);
+  writer.join();
+  EXPECT_TRUE(written.load());
+  EXPECT_EQ(daq_->ring_claims[0][2].load(), 0u);
+}
+
+TEST_F(HandOverTest, ReadClaimsAreGivenBackTogether) {
+  Create(2, 4);
+  {
+    RingReadClaims claims(daq_.get());
+    EXPECT_TRUE(claims.AddRange(0, 3, 3)) << "indices 3, 0 and 1";
+    EXPECT_EQ(daq_->ring_claims[0][3].load(), 1u);
+    EXPECT_EQ(daq_->ring_claims[0][0].load(), 1u);
+    EXPECT_EQ(daq_->ring_claims[0][1].load(), 1u);
+    EXPECT_EQ(daq_->ring_claims[0][2].load(), 0u);
+    ClaimWrite(*daq_, 1, 2);
+    EXPECT_FALSE(claims.AddRange(1, 1, 2)) << "index 2 of slot 1 is being written";
+    EndWrite(*daq_, 1, 2);
+  }
+  for (uint32_t slot = 0; slot < 2; ++slot)
+    for (uint32_t index = 0; index < 4; ++index) EXPECT_EQ(daq_->ring_claims[slot][index].load(), 0u);
+  // Without claim words (a hand-over built by hand) every claim is granted.
+  DAQStructure bare;
+  RingReadClaims none(&bare);
+  EXPECT_TRUE(none.AddRange(0, 0, 5));
+  EXPECT_TRUE(TryClaimRead(bare, 0, 0));
+  ClaimWrite(bare, 0, 0);
+  EndWrite(bare, 0, 0);
+}
+
 // ---- Distribution ----------------------------------------------------------------------
 
 // Streams of analogue channels reading the columns of a ramp: scan s holds s + 1 + 1000 x

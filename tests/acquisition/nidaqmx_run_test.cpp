@@ -49,8 +49,11 @@ class NIDAQmxRunTest : public AcquisitionTest {
 
   // One X Series device: encoder on PFI0 (720 pulses), a once-a-revolution trigger on PFI1
   // that falls 90 degrees before each TDC, the engine-speed counter on ctr0 and the four
-  // cylinders of a 1-3-4-2 engine on ai0 to ai3, the engine starting at `start_angle`.
-  void WireEngine(double start_angle) {
+  // cylinders of a 1-3-4-2 engine on ai0 to ai3, the engine starting at `start_angle`; the
+  // cylinders are recorded every `resolution` degrees. The trigger falls on an encoder edge,
+  // which counts as before it: the first sample is the next edge's, a pulse after the trigger,
+  // unless `trigger_lead` moves the trigger ahead of the edge it belongs to.
+  void WireEngine(double start_angle, float resolution = 1.0f, double trigger_lead = 0.0) {
     ASSERT_EQ(sim_->AddDevice(PresetPcie6351("Dev1", 0xD1)), 0);
     DigitalSignalSpec encoder;
     encoder.kind = DigitalKind::kEncoder;
@@ -58,7 +61,7 @@ class NIDAQmxRunTest : public AcquisitionTest {
     ASSERT_EQ(sim_->WireDigital("/Dev1/PFI0", encoder), 0);
     DigitalSignalSpec trigger;
     trigger.kind = DigitalKind::kTrigger;
-    trigger.angle = 90.0;
+    trigger.angle = 90.0 + trigger_lead;
     trigger.mode = 1;
     ASSERT_EQ(sim_->WireDigital("/Dev1/PFI1", trigger), 0);
     const double tdcs[4] = {0.0, 540.0, 180.0, 360.0};  // cylinders 1 to 4
@@ -87,7 +90,7 @@ class NIDAQmxRunTest : public AcquisitionTest {
     daq().trigger_type = TRIGGER_DIGITAL;
     daq().trigger_tdc_offset = 90.0f;
     daq().speed_calculation = 1;
-    AddFourCylinders();
+    AddFourCylinders(resolution);
     uint32_t n = 0;
     for (DAQChannel* c = daq().daq_channels; c != nullptr; c = c->next, ++n) {
       std::snprintf(c->physical_channel, sizeof c->physical_channel, "Dev1/ai%u", n);
@@ -116,6 +119,14 @@ class NIDAQmxRunTest : public AcquisitionTest {
     const float* values = c.data + std::size_t{cycle} * c.samples_per_cycle;
     const auto peak = static_cast<uint32_t>(std::max_element(values, values + c.samples_per_cycle) - values);
     return c.abscissa.sample_theta[peak];
+  }
+
+  // The driver's model of cylinder `n` at crank angle `angle` of the cylinder's cycle, bar.
+  double ModelPressure(uint32_t n, double angle) {
+    const double tdcs[4] = {0.0, 540.0, 180.0, 360.0};
+    double value = 0.0;
+    EXPECT_TRUE(sim_->SignalValue("Dev1/ai" + std::to_string(n), angle + tdcs[n], 0.0, &value));
+    return value;
   }
 
   std::optional<TaskInfo> Task(const std::string& name) {
@@ -184,6 +195,53 @@ TEST_F(NIDAQmxRunTest, FourCylindersAtRandomPhase) {
   }
   EXPECT_NEAR(daq().tooth_speed.load(), kRpm, kRpm * 0.005);
   EXPECT_NEAR(daq().segment_speed.load(), kRpm, kRpm * 0.005);
+}
+
+// Recorded every 0.1 degree on the 720-pulse encoder, a cylinder's samples on a pulse are the
+// model's value there, and the four between two pulses lie on the straight line between them
+// (the model's values a pulse apart), so within h^2 / 8 max|p''| of the model at their angles.
+// The trigger falls a quarter pulse before the edge 90 degrees before TDC, so that edge takes
+// the first sample.
+TEST_F(NIDAQmxRunTest, SamplesBetweenPulsesLieBetweenThePulses) {
+  WireEngine(100.0, 0.1f, 0.125);
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(file()->channels[0].samples_per_cycle, 7200u);
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+
+  DAQThread thread(&sink_, &daq());
+  ASSERT_TRUE(thread.Run(0));
+  ASSERT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= ring + 5; }));
+  daq().daq_status.exchange(DAQ_FINISHING);
+  thread.Wait();
+  EXPECT_TRUE(sink_.boxes().empty());
+  EXPECT_EQ(daq().resync_count.load(), 0u);
+
+  for (uint32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(file()->channels[n].name);
+    const ChannelData& channel = file()->channels[n];
+    std::vector<double> pulses(1441);  // the model at every pulse of the cycle and the next
+    for (uint32_t k = 0; k <= 1440; ++k) pulses[k] = ModelPressure(n, -360.0 + 0.5 * k);
+    double curvature = 0.0;
+    for (uint32_t k = 1; k < 1440; ++k)
+      curvature = std::max(curvature, std::fabs(pulses[k + 1] - 2.0 * pulses[k] + pulses[k - 1]) / 0.25);
+    std::vector<double> model(7196);  // at every sample's angle but the last four, past the last pulse
+    for (uint32_t j = 0; j < 7196; ++j) {
+      ASSERT_NEAR(channel.abscissa.sample_theta[j], -360.0 + 0.1 * j, 1e-3) << j;
+      model[j] = ModelPressure(n, channel.abscissa.sample_theta[j]);
+    }
+    double off_line = 0.0, off_model = 0.0;
+    for (uint32_t cycle = 0; cycle < ring; ++cycle) {
+      const float* values = channel.data + std::size_t{cycle} * channel.samples_per_cycle;
+      for (uint32_t j = 0; j < 7196; ++j) {
+        const uint32_t k = j / 5;
+        const double line = pulses[k] + (pulses[k + 1] - pulses[k]) * (j % 5) / 5.0;
+        off_line = std::max(off_line, std::fabs(values[j] - line));
+        off_model = std::max(off_model, std::fabs(values[j] - model[j]));
+      }
+    }
+    EXPECT_LT(off_line, 1e-3);
+    EXPECT_LT(off_model, 0.25 / 8.0 * curvature + 1e-3);
+  }
 }
 
 // A device pulled out while acquiring: the read answers -88709, the user is told why the run

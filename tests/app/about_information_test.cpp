@@ -19,6 +19,7 @@
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
 #include "platform/nidaqmx/nisim_control.h"
+#include "tests/support/driver_bindings.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ TEST(AboutVersion, ThisBuildIsTheProgramVersion) {
 
 class AboutNIDAQmx : public ::testing::Test {
  protected:
+  // First member, so that the binding is forgotten after everything else has ended.
+  DriverBindingScope bindings_;
+
   void SetUp() override {
     std::string error;
     sim_ = kordal::nisim::LoadControl(NISIM_CORE_PATH, &error);
@@ -288,6 +292,7 @@ TEST_F(AboutCAN, TheDBCLayerHandsInItsCall) {
 // (Kvaser 5.41 without a letter, Vector 20.30.14, PEAK "4.8.0.830").
 TEST(AboutCANDrivers, VersionsThroughTheBinding) {
   using kordal::daq::CANLibrary;
+  DriverBindingScope bindings;
   kordal::daq::SetCANLibrary(CANLibrary::kKvaser, CANSIM_KVASER_PATH);
   kordal::daq::SetCANLibrary(CANLibrary::kVector, CANSIM_VECTOR_PATH);
   kordal::daq::SetCANLibrary(CANLibrary::kPeak, CANSIM_PEAK_PATH);

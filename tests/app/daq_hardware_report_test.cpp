@@ -23,6 +23,7 @@
 #include "diagram/data_source.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
+#include "tests/support/driver_bindings.h"
 #include "tests/support/test_support.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -75,6 +76,9 @@ kordal::nisim::Control* Simulator() {
 
 class HardwareReport : public ::testing::Test {
  protected:
+  // First member, so that the binding is forgotten after everything else has ended.
+  DriverBindingScope bindings_;
+
   void SetUp() override {
     kordal::gui::SetHeadless(true);
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(0));

@@ -226,4 +226,39 @@ TEST_F(ProcessBinding, TheBoundDriverIsReachedThroughTheForwardingFunctions) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A host that starts up more than once in a process (the test programs) forgets the binding
+// and binds again from the library setting of that moment; the forwarding functions answer
+// not bound in between.
+TEST_F(ProcessBinding, AForgottenBindingBindsAgainFromTheCurrentSetting) {
+  EXPECT_EXIT(
+      {
+        Checks check;
+        LogCapture log;
+        std::string error;
+        kordal::nisim::Control* control = kordal::nisim::LoadControl(NISIM_CORE_PATH, &error);
+        check(control != nullptr, "the simulator's control");
+        if (control == nullptr) check.Exit();
+        control->Reset();
+        control->AddDevice(kordal::nisim::PresetPcie6351("Dev1", 0x01020304));
+        kordal::daq::SetNIDAQmxLibrary(NISIM_DAQMX_PATH);
+        check(initialise_NIDAQmx_DLL(), "the simulated driver binds");
+        char names[64] = {};
+        check(DAQmxGetSysDevNames(names, sizeof names) == 0, "bound");
+        kordal::daq::SetNIDAQmxLibrary(kAbsentLibrary);
+        check(initialise_NIDAQmx_DLL(), "without forgetting, the first answer stands");
+        kordal::daq::ForgetNIBindings();
+        check(DAQmxGetSysDevNames(names, sizeof names) == -200091, "forgotten: not bound");
+        DAQStructure daq;
+        daq.vendor = VENDOR_NIDAQMX;
+        check(!kordal::daq::BindAcquisitionDrivers(&daq), "the absent library answers false");
+        check(daq.nidaqmx_loaded == 0 && daq.vendor == VENDOR_SIMULATED, "the simulated back-end is chosen");
+        kordal::daq::ForgetNIBindings();
+        kordal::daq::SetNIDAQmxLibrary(NISIM_DAQMX_PATH);
+        check(initialise_NIDAQmx_DLL(), "bound again");
+        check(DAQmxGetSysDevNames(names, sizeof names) == 0 && std::string(names) == "Dev1", "reached again");
+        check.Exit();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -175,10 +175,12 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
 
 // Wave one's Otto-cycle engine recorded as an I-File and played as the virtual engine: the
 // whole run gives each cylinder the gross IMEP of its cycle's closed form, and every analysed
-// ring slot holds the per-cycle values the offline analysis finds in the same cycles.
+// ring slot holds the per-cycle values the offline analysis finds in the same cycles. The
+// cylinders are acquired every 0.1 degree on the 720-pulse encoder, five samples to a pulse
+// spacing: held pulse values would put the IMEP some 1.7 % high.
 TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOfflineResults) {
   namespace AT = AnalysisType;
-  AddFourCylinders(1.0f);
+  AddFourCylinders(0.1f);
   daq().stats_cycles = 10;
   const uint32_t types[] = {AT::GROSS_IMEP,    AT::MAX_PRESSURE, AT::BURN_ANGLE_10,       AT::BURN_ANGLE_50,
                             AT::BURN_ANGLE_90, AT::EEOC,         AT::START_OF_COMBUSTION, AT::ENGINE_SPEED};
@@ -192,7 +194,7 @@ TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOff
   const uint32_t ring = daq().cycles + daq().buffer_cycles;
   FileData* live = file();
   AnalysisCollection* collection = source_.analysis;
-  ASSERT_EQ(live->channels[0].samples_per_cycle, 720u);
+  ASSERT_EQ(live->channels[0].samples_per_cycle, 7200u);
   for (uint32_t n = 0; n < 4; ++n) {
     ASSERT_EQ(live->channels[n].type, static_cast<uint32_t>(CHANNEL_CYLPR));
     live->channels[n].offset_config.type = OFFSET_NONE;

@@ -15,6 +15,7 @@ using kordal::realtime::CalculateBinnedStatistics;
 using kordal::realtime::CalculateChannelStatistics;
 using kordal::realtime::CalculateCrankAngleStatistics;
 using kordal::realtime::CalculateValueStatistics;
+using kordal::realtime::StatisticsWindow;
 using kordal::realtime::WindowStart;
 
 std::unique_ptr<DAQStructure> Ring(uint32_t cycles) {
@@ -63,6 +64,24 @@ TEST(WindowStartTest, ClipsAtSlotZeroUntilTheRingHasWrapped) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(WindowStart(c.slot, c.window, c.ring, c.wrapped), c.start) << c.slot << " " << c.window;
+}
+
+// The buffer cycles of the ring stay out of every window: the producers write there while a
+// window's last cycle is being read.
+TEST(WindowStartTest, TheWindowLeavesOutTheBufferCycles) {
+  struct Case {
+    uint32_t cycles, buffer, setting, window;
+  } cases[] = {
+      {20, 5, 10, 10}, {20, 5, 20, 20}, {20, 5, 25, 20}, {20, 5, 100, 20},
+      {20, 5, 0, 1},   {20, 0, 30, 20}, {0, 4, 9, 4},    // a ring of buffer cycles only
+  };
+  for (const Case& c : cases) {
+    DAQStructure daq;
+    daq.cycles = c.cycles;
+    daq.buffer_cycles = c.buffer;
+    daq.stats_cycles = c.setting;
+    EXPECT_EQ(StatisticsWindow(daq), c.window) << c.cycles << " + " << c.buffer << ", " << c.setting;
+  }
 }
 
 TEST(ValueStatisticsTest, TwoFourSixInFractionUnits) {
