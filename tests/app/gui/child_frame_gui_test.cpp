@@ -10,19 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "app/child_frame.h"
 #include "app/dyno_panel.h"
 #include "app/gui/gui_support.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "child_window_fixture.h"
+#include "main_frame_fixture.h"
 #include "diagram/diagram_style.h"
 #include "plot/axis_ranges.h"
 #include "plot/data_list.h"
@@ -473,10 +470,7 @@ TEST_F(ChildFrameTest, IsCaptionActiveAsksTheFrame) {
 
 // The main window with a diagram and a data list side by side.
 TEST(ChildFramesInTheMainWindow, ShowADiagramAndADataList) {
-  const std::string home =
-      (std::filesystem::temp_directory_path() / ("kordal_s3_" + std::to_string(::getpid()))).string();
-  std::filesystem::create_directories(home);
-  SetRegistryFile(home + "/KordalRT.conf");
+  const kordal::test::TemporaryHome home("kordal_s3");
   Initialise_Analysis_Types();
   FilePtr file = test_windows::LiveFile(3);
   test_windows::AddPressureChannel(file.get(), "CYLPR1", 3);
@@ -534,8 +528,6 @@ TEST(ChildFramesInTheMainWindow, ShowADiagramAndADataList) {
   }
   main->Destroy();
   RunEventLoopFor(100);
-  SetRegistryFile("");
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -7,16 +7,15 @@
 #include <wx/statusbr.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/abscissa.h"
 #include "app/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "plot/axis_ranges.h"
 #include "plot/plot_window.h"
 #include "tests/support/log_capture.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using kordal::plot::wxCAPlot;
 
 // A plot list of one crank-angle plot; freed with the holder.
@@ -42,28 +40,20 @@ struct Plots {
   PlotData* head = nullptr;
 };
 
-class MainFrameDisplay : public ::testing::Test {
+class MainFrameDisplay : public kordal::test::MainFrameTest {
  protected:
+  MainFrameDisplay() : MainFrameTest("kordal_display", 100) {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_display_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    MainFrameTest::SetUp();
     ASSERT_TRUE(initialise_timer());
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 800), wxDEFAULT_FRAME_STYLE);
+    MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
     frame_->CreateCycleControls();
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
     ASSERT_NE(daq_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    kordal::test::RunEventLoopFor(100);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   ChildFrame* NewDiagram(int32_t tab) {
@@ -88,8 +78,6 @@ class MainFrameDisplay : public ::testing::Test {
     return nullptr;
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   DAQStructure* daq_ = nullptr;
 };
 
