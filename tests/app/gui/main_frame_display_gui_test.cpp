@@ -4,7 +4,9 @@
 // there side by side as c1.png.
 #include <gtest/gtest.h>
 #include <wx/notebook.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "plot/axis_ranges.h"
+#include "plot/plot_host.h"
 #include "plot/plot_window.h"
 #include "tests/support/log_capture.h"
 #include "util/log.h"
@@ -107,6 +110,54 @@ TEST_F(MainFrameDisplay, TheFirstDiagramIsDiagramOneNamedFrameOne) {
   ChildFrame* second = NewDiagram(1);
   EXPECT_EQ(second->GetTitle(), "Diagram 2");
   EXPECT_EQ(second->GetName(), "frame_2");
+}
+
+// The diagrams the main window makes are hosted by it: the mouse tool chosen in one diagram
+// presses the tool bar's tool and holds for every diagram and their menus, the cycle they
+// draw is the main window's, and a change in one marks the project modified.
+TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
+  ChildFrame* first = NewDiagram(0);
+  ChildFrame* second = NewDiagram(0);
+  ASSERT_TRUE(first && second);
+  wxCAPlot* a = PlotOf(first);
+  wxCAPlot* b = PlotOf(second);
+  kordal::plot::PlotHost* host = frame_->GetPlotHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(a->State().GetHost(), host);
+  EXPECT_EQ(b->State().GetHost(), host);
+  EXPECT_EQ(kordal::app::FindChildFrameHost(frame_)->GetPlotHost(), host);
+
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    int command;
+    bool marquee;
+  };
+  for (const Case& c : {Case{1319, true}, Case{1320, false}, Case{1319, true}}) {
+    wxCommandEvent event(wxEVT_MENU, c.command);
+    a->ProcessWindowEvent(event);
+    EXPECT_EQ(frame_->IsMarqueeZoomTool(), c.marquee) << c.command;
+    EXPECT_EQ(bar->GetToolState(1319), c.marquee) << c.command;
+    EXPECT_EQ(bar->GetToolState(1320), !c.marquee) << c.command;
+    // A fresh menu each time: the toolkit does not check a disabled radio item a second time.
+    wxMenu menu;
+    menu.AppendRadioItem(1320, "Hand Tool");
+    menu.AppendRadioItem(1319, "Marquee Zoom");
+    b->UpdateMenu(&menu);
+    EXPECT_EQ(menu.IsChecked(1319), c.marquee) << "the other diagram's menu, " << c.command;
+    EXPECT_EQ(menu.IsChecked(1320), !c.marquee) << c.command;
+  }
+
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  frame_->SetCurrentCycle(41);
+  EXPECT_EQ(a->State().GetCurrentCycle(), 41u);
+  EXPECT_EQ(b->State().GetCurrentCycle(), 41u);
+
+  frame_->ClearModified();
+  wxCommandEvent single_cursor(wxEVT_MENU, 1313);
+  b->ProcessWindowEvent(single_cursor);
+  EXPECT_TRUE(frame_->IsModified());
 }
 
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {

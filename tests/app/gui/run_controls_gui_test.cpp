@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/main_frame.h"
@@ -100,6 +101,29 @@ TEST_F(RunControls, RenderPaceWithoutATimerOnlyLogs) {
   frame->TimedRender(true);
   EXPECT_TRUE(log.Contains("TimedRender() called before StartTimer()"));
   EXPECT_FALSE(frame->IsFastRender());
+}
+
+// The pace lives in the timer and the fast flag alone: each switch restarts the timer with
+// the period it stores, a request for the pace it has already keeps it running, and a new
+// timer starts slow whatever the last one ran at.
+TEST_F(RunControls, RenderPaceFollowsTheTimersPeriod) {
+  MainFrame* frame = Build(std::nullopt);
+  frame->StartTimer();
+  auto pace = [frame] {
+    const kordal::app::RenderTimer* timer = frame->GetRenderTimer();
+    return std::make_tuple(frame->IsFastRender(), timer->period, timer->GetInterval(), timer->IsRunning());
+  };
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
+  frame->TimedRender(true);
+  EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, true));
+  frame->GetRenderTimer()->Stop();
+  frame->TimedRender(true);  // already fast: not restarted
+  EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, false));
+  frame->TimedRender(false);
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
+  frame->TimedRender(true);
+  frame->StartTimer();
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
 }
 
 TEST_F(RunControls, WorkerThreadsQueueOneEventEach) {
