@@ -457,6 +457,27 @@ TEST_F(ChildFrameTest, TheListStaysBelowTheCaptionBand) {
   EXPECT_LE(list->GetRect().GetBottom(), frame->GetClientSize().y);
 }
 
+// A paint of the frame refreshes its diagram, but the diagram's own repaint must not bring
+// the frame's paint back: left alone, a shown diagram window stops painting. (A loop would
+// keep the GUI thread busy for good and idle time, when closed windows go, would not come.)
+TEST_F(ChildFrameTest, AShownDiagramWindowComesToRest) {
+  ChildFrame* frame = DiagramFrame("resting");
+  frame->Maximize(true);
+  int frame_paints = 0;
+  frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++frame_paints;
+    event.Skip();
+  });
+  RunEventLoopFor(400);
+  const int settled = frame_paints;
+  RunEventLoopFor(600);
+  EXPECT_LE(frame_paints - settled, 1) << "paints of an untouched window";
+  // A frame asked to repaint still paints.
+  const int resting = frame_paints;
+  frame->Refresh();
+  EXPECT_TRUE(RunEventLoopUntil([&] { return frame_paints > resting; }, 2000));
+}
+
 TEST_F(ChildFrameTest, IsCaptionActiveAsksTheFrame) {
   ChildFrame* first = DataListFrame("first");
   ChildFrame* second = DataListFrame("second");
