@@ -468,10 +468,15 @@ TEST_F(ChildFrameTest, AShownDiagramWindowComesToRest) {
     ++frame_paints;
     event.Skip();
   });
-  RunEventLoopFor(400);
-  const int settled = frame_paints;
-  RunEventLoopFor(600);
-  EXPECT_LE(frame_paints - settled, 1) << "paints of an untouched window";
+  // At rest: 300 ms without a paint, which a loop never reaches (it paints at the display's
+  // pace); a sanitizer's slow first paints may take a few rounds.
+  bool rested = false;
+  for (int round = 0; round < 20 && !rested; ++round) {
+    const int before = frame_paints;
+    RunEventLoopFor(300);
+    rested = frame_paints == before;
+  }
+  EXPECT_TRUE(rested) << frame_paints << " paints";
   // A frame asked to repaint still paints.
   const int resting = frame_paints;
   frame->Refresh();
