@@ -131,6 +131,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
   BindRunEvents();
   BindWorkerEvents();
+  BindConfigHandlers();
 }
 
 MainFrame::~MainFrame() {
