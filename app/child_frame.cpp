@@ -3,6 +3,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/log.h>
+#include <wx/region.h>
 #include <wx/textdlg.h>
 
 #include <chrono>
@@ -497,6 +498,13 @@ void ChildFrame::OnCloseWindow(wxCloseEvent& event) {
 void ChildFrame::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   // This frame is being painted already: refreshing it again from here would paint forever.
+  // So would refreshing the diagram when all that is painted lies under it: the toolkit
+  // paints a frame again wherever a child of it repaints, so that paint is the diagram's own.
+  if (plot_) {
+    wxRegion outside = GetUpdateRegion();
+    outside.Subtract(plot_->GetRect());
+    if (outside.IsEmpty()) return;
+  }
   RefreshView(false);
 }
 

@@ -49,8 +49,10 @@
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
+#include "plot/plot_host.h"
 
 class ChildFrame;
+class DiagramStyle;
 class wxDPIChangedEvent;
 class wxFileHistory;
 class wxLogNull;
@@ -389,7 +391,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   bool modified = false;
   bool resettingWindows = false;
   bool closing = false;
-  uint32_t currentCycle = 0;
+  std::atomic<uint32_t> currentCycle{0};  // diagrams' renderer threads draw it
   uint32_t cycleCount = 100;
   int32_t currentTab = 0;
   int32_t tabPageCounter = 0;
@@ -427,7 +429,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Display refresh and tabs.
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
-  std::unique_ptr<kordal::app::RenderTimer> renderTimer;  // its pace: renderInterval, fastRender
+  std::unique_ptr<kordal::app::RenderTimer> renderTimer;  // its pace: its period, fastRender
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
@@ -448,6 +450,23 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
  private:
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
+
+  // Diagram host (app/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
+ public:
+  // The services of this window to its diagrams and data lists; lives as long as the window.
+  kordal::plot::PlotHost* GetPlotHost();
+  // true: the marquee-zoom tool, false: the hand tool, for every diagram.
+  bool IsMarqueeZoomTool() const { return marqueeZoom; }
+  // Linked x axes: rescaling one diagram copies its x range to the others of its abscissa.
+  bool IsZoomLocked() const { return linkedXAxes; }
+  // Switches the mouse tool of every diagram and presses the matching tool of the tool bar.
+  void SetMarqueeZoomTool(bool on);
+  // The style new plots take: the options' diagram defaults, else the installed application
+  // style, else the built-in one.
+  const DiagramStyle& GetDefaultDiagramStyle() const;
+
+ private:
+  std::unique_ptr<kordal::plot::PlotHost> plotHost_;
 
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   // Binds the handlers of both areas (window layout and project commands).
@@ -480,8 +499,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
   bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
   kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
-  // The render timer is the display refresh's (renderTimer above).
-  uint32_t renderInterval = 100;  // ms
+  // The render timer is the display refresh's (renderTimer above); its period is the pace.
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;
   std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;

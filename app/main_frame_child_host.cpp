@@ -1,8 +1,13 @@
-// The main window's side of its child frames: the services a ChildFrame asks of it.
+// The main window's side of its child frames: the services a ChildFrame asks of it, and
+// what the diagrams and data lists in them ask of the main window (its PlotHost).
 #include <wx/menu.h>
 
+#include "app/app_options.h"
 #include "app/child_frame.h"
+#include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "diagram/diagram_style.h"
+#include "plot/plot_host.h"
 
 namespace kordal::app {
 
@@ -22,7 +27,28 @@ class MainFrameChildHost : public ChildFrameHost {
   }
   wxToolBar* GetHostToolBar() const override { return frame_->GetToolBar(); }
   DAQStructure* GetHostDAQ() const override { return frame_->GetDAQ(); }
-  kordal::plot::PlotHost* GetPlotHost() override { return nullptr; }
+  kordal::plot::PlotHost* GetPlotHost() override { return frame_->GetPlotHost(); }
+
+ private:
+  MainFrame* frame_;
+};
+
+// The main window's cycle, zoom lock, mouse tool, axis linking and diagram style, for every
+// diagram and data list the main window holds.
+class MainFramePlotHost : public kordal::plot::PlotHost {
+ public:
+  explicit MainFramePlotHost(MainFrame* frame) : frame_(frame) {}
+
+  uint32_t GetCurrentCycle() const override { return frame_->GetCurrentCycle(); }
+  void SetCurrentCycle(uint32_t cycle) override { frame_->SetCurrentCycle(cycle); }
+  bool SetModified() override { return frame_->SetModified(); }
+  bool IsZoomLocked() const override { return frame_->IsZoomLocked(); }
+  bool IsMarqueeZoomTool() const override { return frame_->IsMarqueeZoomTool(); }
+  void SetMarqueeZoomTool(bool on) override { frame_->SetMarqueeZoomTool(on); }
+  void SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs) override {
+    frame_->SyncDiagramAxes(source, copy_x, copy_y, all_tabs);
+  }
+  const DiagramStyle& GetDefaultDiagramStyle() const override { return frame_->GetDefaultDiagramStyle(); }
 
  private:
   MainFrame* frame_;
@@ -39,4 +65,23 @@ ChildFrameHost* FindChildFrameHost(wxWindow* window) {
 kordal::app::ChildFrameHost* MainFrame::GetChildFrameHost() {
   if (!childFrameHost_) childFrameHost_ = std::make_unique<kordal::app::MainFrameChildHost>(this);
   return childFrameHost_.get();
+}
+
+kordal::plot::PlotHost* MainFrame::GetPlotHost() {
+  if (!plotHost_) plotHost_ = std::make_unique<kordal::app::MainFramePlotHost>(this);
+  return plotHost_.get();
+}
+
+void MainFrame::SetMarqueeZoomTool(bool on) {
+  marqueeZoom = on;
+  UpdateToolbarState();
+}
+
+const DiagramStyle& MainFrame::GetDefaultDiagramStyle() const {
+  // The options hold the style the user set; without them (no application object) the
+  // installed style, else the built-in one.
+  static const DiagramStyle kBuiltInStyle;
+  if (AppOptions* options = GetAppOptions()) return options->diagramDefaults.style;
+  if (const DiagramStyle* installed = kordal::diagram::GetApplicationDiagramStyle()) return *installed;
+  return kBuiltInStyle;
 }

@@ -115,7 +115,7 @@ void MainFrame::StartTimer() {
   renderTimer.reset();
   renderTimer = std::make_unique<kordal::app::RenderTimer>([this] { OnRenderTimer(); });
   fastRender = false;
-  renderInterval = kTimerPeriodMs;
+  renderTimer->period = kTimerPeriodMs;
   renderTimer->Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 }
 

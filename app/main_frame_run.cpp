@@ -71,7 +71,7 @@ void MainFrame::TimedRender(bool fast) {
     return;
   }
   if (const uint32_t interval = kordal::app::RenderPaceChange(fast, &fastRender)) {
-    renderInterval = interval;
+    renderTimer->period = interval;
     renderTimer->Start(static_cast<int>(interval), wxTIMER_CONTINUOUS);
   }
 }

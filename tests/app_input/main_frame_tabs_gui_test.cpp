@@ -6,7 +6,6 @@
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,13 +13,12 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/project_commands.h"
-#include "app/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/main_frame_fixture.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kordal::test::RunEventLoopFor;
 using kordal::test::RunEventLoopUntil;
 using namespace kordal::app;
@@ -41,15 +39,13 @@ struct RenamingUi : ProjectUi {
   }
 };
 
-class TabBar : public ::testing::Test {
+class TabBar : public kordal::test::MainFrameTest {
  protected:
+  TabBar() : MainFrameTest("kordal_tabs") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_tabs_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    SetRegistryFile((home_ / "KordalRT.conf").string());
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1000, 700), wxDEFAULT_FRAME_STYLE);
+    MainFrameTest::SetUp();
+    MakeFrame(wxSize(1000, 700));
     auto ui = std::make_unique<RenamingUi>();
     ui_ = ui.get();
     frame_->SetProjectUi(std::move(ui));
@@ -63,12 +59,6 @@ class TabBar : public ::testing::Test {
     ASSERT_EQ(frame_->GetTabCount(), 3u);
     for (int tab = 0; tab < 3; ++tab) windows_.push_back(AddWindow(tab));
     RunEventLoopFor(200);
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    RunEventLoopFor(50);
-    SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   void Command(int id) {
@@ -125,8 +115,6 @@ class TabBar : public ::testing::Test {
     }
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   RenamingUi* ui_ = nullptr;
   std::vector<ChildFrame*> windows_;
   kordal::test::InputLock lock_;

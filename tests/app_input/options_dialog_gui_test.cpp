@@ -10,7 +10,6 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -21,49 +20,39 @@
 #include "app/options_dialog.h"
 #include "app/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kordal::test::RunEventLoopFor;
 using kordal::test::RunEventLoopUntil;
+using kordal::test::SaveScreenshot;
+using kordal::test::StoreSetting;
 using namespace kordal::app;
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public kordal::test::MainFrameTest {
  protected:
+  OptionsDialog() : MainFrameTest("kordal_options") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_options_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    registry_ = (home_ / "KordalRT.conf").string();
-    SetRegistryFile(registry_);
+    MainFrameTest::SetUp();
     kordal::gui::SetDisplaySizeSource([] { return wxSize(1600, 1200); });
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(900, 700), wxDEFAULT_FRAME_STYLE);
-    frame_->Show();
+    MakeFrame(wxSize(900, 700))->Show();
     RunEventLoopFor(100);
   }
   void TearDown() override {
     kordal::gui::SetHeadless(false);
     kordal::gui::SetDisplaySizeSource(nullptr);
-    if (frame_) frame_->Destroy();
-    RunEventLoopFor(50);
-    SetRegistryFile("");
-    fs::remove_all(home_);
+    MainFrameTest::TearDown();
   }
 
-  void Store(const wxString& key, const wxString& value) {
-    auto registry = OpenRegistry();
-    registry->Write(key, value);
-    registry->Flush();
-  }
   // The registry file as it stands on disk ("" when there is none).
   std::string RegistryText() {
     OpenRegistry()->Flush();
-    std::ifstream in(registry_);
+    std::ifstream in(RegistryFile());
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -177,16 +166,6 @@ class OptionsDialog : public ::testing::Test {
     RunEventLoopFor(150);
   }
 
-  void SaveScreenshot(const wxString& name, wxWindow* window) {
-    const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
-    if (!folder) return;
-    const wxImage image = kordal::test::CaptureScreen(window->GetScreenRect());
-    image.SaveFile(wxString::FromUTF8(folder) + "/" + name, wxBITMAP_TYPE_PNG);
-  }
-
-  fs::path home_;
-  std::string registry_;
-  MainFrame* frame_ = nullptr;
   AppOptions options_;
   int notices_ = 0;
   wxString notice_;
@@ -265,7 +244,7 @@ TEST_F(OptionsDialog, ASmallDisplayGivesTheLeastSize) {
 }
 
 TEST_F(OptionsDialog, EscapeAndACloseRequestStoreNothing) {
-  Store("Language", "fr");
+  StoreSetting("Language", "fr");
   const std::string before = RegistryText();
   options_.minimumDisplayUpdate = 40;
   const auto edit = [](Properties& dialog) {
@@ -291,7 +270,7 @@ TEST_F(OptionsDialog, EscapeAndACloseRequestStoreNothing) {
 }
 
 TEST_F(OptionsDialog, OKInTheRunningLanguageShowsNoNoticeAndStoresEnglish) {
-  Store("Language", "fr");
+  StoreSetting("Language", "fr");
   EXPECT_EQ(RunModal([](Properties& dialog) { Finish(dialog, wxID_OK); }), wxID_OK);
   EXPECT_EQ(notices_, 0);
   EXPECT_EQ(Stored("Language"), "en");
@@ -334,9 +313,9 @@ TEST_F(OptionsDialog, AHeadlessProgramNeverWaitsOnTheNotice) {
 }
 
 TEST_F(OptionsDialog, ResetThenCancelStoresNothingAndKeepsThreeRows) {
-  Store("CheckForNIUpdates", "1");
-  Store("NewGUI", "2");
-  Store("CrashDumps", "2");
+  StoreSetting("CheckForNIUpdates", "1");
+  StoreSetting("NewGUI", "2");
+  StoreSetting("CrashDumps", "2");
   options_.renderingEngine = 3;
   options_.remotePort = 1234;
   const std::string before = RegistryText();
@@ -359,14 +338,14 @@ TEST_F(OptionsDialog, ResetThenCancelStoresNothingAndKeepsThreeRows) {
 }
 
 TEST_F(OptionsDialog, ResetThenOKStoresTheDefaults) {
-  Store("Interface", "2");
-  Store("Language", "it");
-  Store("CrashDumps", "0");
-  Store("CheckForUpdates", "0");
-  Store("UploadCrashReports", "2");
-  Store("cDAQ", "1");
-  Store("ClipboardWidth", "120");
-  Store("ClipboardHeight", "90");
+  StoreSetting("Interface", "2");
+  StoreSetting("Language", "it");
+  StoreSetting("CrashDumps", "0");
+  StoreSetting("CheckForUpdates", "0");
+  StoreSetting("UploadCrashReports", "2");
+  StoreSetting("cDAQ", "1");
+  StoreSetting("ClipboardWidth", "120");
+  StoreSetting("ClipboardHeight", "90");
   options_.headless = false;
   options_.analyseLoadedData = false;
   options_.reloadDataAtStart = true;

@@ -20,15 +20,7 @@ namespace fs = std::filesystem;
 using kordal::test::StartupGuiTest;
 using kordal::test::TestApp;
 
-class MainFrameStateGuiTest : public StartupGuiTest {
- protected:
-  void Finish(TestApp* app) {
-    if (MainFrame* frame = app->mainFrame; frame && !frame->IsClosing()) app->CallAfter([frame] { frame->Close(); });
-    app->OnRun();
-    app->OnExit();
-    wxEntryCleanup();
-  }
-};
+using MainFrameStateGuiTest = StartupGuiTest;
 
 TEST_F(MainFrameStateGuiTest, TitleFollowsTheProjectFileAndTheModifiedMark) {
   auto* app = new TestApp;

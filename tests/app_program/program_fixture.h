@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
 
 namespace kordal::test {
@@ -35,18 +38,12 @@ class TestApp : public KordalRT {
 class StartupGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_program_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    registry_ = (home_ / "config/KordalRT.conf").string();
-    kordal::app::SetRegistryFile(registry_);
+    temporary_.emplace("kordal_program", "config/KordalRT.conf");
+    home_ = temporary_->path;
+    registry_ = temporary_->registry;
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
   }
-  void TearDown() override {
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
-  }
+  void TearDown() override { temporary_.reset(); }
 
   // Starts the widget library with `app` as its application and runs start-up.
   bool Start(TestApp* app) {
@@ -66,8 +63,20 @@ class StartupGuiTest : public ::testing::Test {
     return config.Read(key, &value) ? value : wxString("<missing>");
   }
 
+  // Closes the window (unless it is closing already) and ends the program as the widget
+  // library would.
+  void Finish(TestApp* app) {
+    if (MainFrame* frame = app->mainFrame; frame && !frame->IsClosing()) app->CallAfter([frame] { frame->Close(); });
+    app->OnRun();
+    app->OnExit();
+    wxEntryCleanup();
+  }
+
   fs::path home_;
   std::string registry_;
+
+ private:
+  std::optional<TemporaryHome> temporary_;
 };
 
 }  // namespace kordal::test

@@ -36,16 +36,7 @@ bool HeadlessChecked(TheTaskBarIcon* icon) {
   return event.GetSetChecked() && event.GetChecked();
 }
 
-class TaskBarGuiTest : public StartupGuiTest {
- protected:
-  // Closes the window and ends the program as the widget library would.
-  void Finish(TestApp* app) {
-    if (MainFrame* frame = app->mainFrame; frame && !frame->IsClosing()) app->CallAfter([frame] { frame->Close(); });
-    app->OnRun();
-    app->OnExit();
-    wxEntryCleanup();
-  }
-};
+using TaskBarGuiTest = StartupGuiTest;
 
 TEST_F(TaskBarGuiTest, StartupWithoutATrayLogsItAndGoesOn) {
   std::unique_ptr<LogCapture> capture;

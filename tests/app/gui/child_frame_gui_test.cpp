@@ -10,19 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "app/child_frame.h"
 #include "app/dyno_panel.h"
 #include "app/gui/gui_support.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "child_window_fixture.h"
+#include "main_frame_fixture.h"
 #include "diagram/diagram_style.h"
 #include "plot/axis_ranges.h"
 #include "plot/data_list.h"
@@ -460,6 +457,32 @@ TEST_F(ChildFrameTest, TheListStaysBelowTheCaptionBand) {
   EXPECT_LE(list->GetRect().GetBottom(), frame->GetClientSize().y);
 }
 
+// A paint of the frame refreshes its diagram, but the diagram's own repaint must not bring
+// the frame's paint back: left alone, a shown diagram window stops painting. (A loop would
+// keep the GUI thread busy for good and idle time, when closed windows go, would not come.)
+TEST_F(ChildFrameTest, AShownDiagramWindowComesToRest) {
+  ChildFrame* frame = DiagramFrame("resting");
+  frame->Maximize(true);
+  int frame_paints = 0;
+  frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++frame_paints;
+    event.Skip();
+  });
+  // At rest: 300 ms without a paint, which a loop never reaches (it paints at the display's
+  // pace); a sanitizer's slow first paints may take a few rounds.
+  bool rested = false;
+  for (int round = 0; round < 20 && !rested; ++round) {
+    const int before = frame_paints;
+    RunEventLoopFor(300);
+    rested = frame_paints == before;
+  }
+  EXPECT_TRUE(rested) << frame_paints << " paints";
+  // A frame asked to repaint still paints.
+  const int resting = frame_paints;
+  frame->Refresh();
+  EXPECT_TRUE(RunEventLoopUntil([&] { return frame_paints > resting; }, 2000));
+}
+
 TEST_F(ChildFrameTest, IsCaptionActiveAsksTheFrame) {
   ChildFrame* first = DataListFrame("first");
   ChildFrame* second = DataListFrame("second");
@@ -473,10 +496,7 @@ TEST_F(ChildFrameTest, IsCaptionActiveAsksTheFrame) {
 
 // The main window with a diagram and a data list side by side.
 TEST(ChildFramesInTheMainWindow, ShowADiagramAndADataList) {
-  const std::string home =
-      (std::filesystem::temp_directory_path() / ("kordal_s3_" + std::to_string(::getpid()))).string();
-  std::filesystem::create_directories(home);
-  SetRegistryFile(home + "/KordalRT.conf");
+  const kordal::test::TemporaryHome home("kordal_s3");
   Initialise_Analysis_Types();
   FilePtr file = test_windows::LiveFile(3);
   test_windows::AddPressureChannel(file.get(), "CYLPR1", 3);
@@ -534,8 +554,6 @@ TEST(ChildFramesInTheMainWindow, ShowADiagramAndADataList) {
   }
   main->Destroy();
   RunEventLoopFor(100);
-  SetRegistryFile("");
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

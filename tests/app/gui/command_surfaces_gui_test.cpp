@@ -13,22 +13,21 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_surfaces.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "platform/resources/resources.h"
 #include "util/gui/resource_bundle.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using kordal::test::SaveScreenshot;
 
 struct Rgb {
   int r, g, b;
@@ -55,46 +54,13 @@ double Brightness(const wxImage& image) {
   return sum / (3.0 * image.GetWidth() * image.GetHeight());
 }
 
-class CommandSurfaces : public ::testing::Test {
+class CommandSurfaces : public kordal::test::MainFrameTest {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_surfaces_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    kordal::test::RunEventLoopFor(50);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
-  }
+  CommandSurfaces() : MainFrameTest("kordal_surfaces") {}
 
   // Builds the main window with "Interface" set to `value` (none for nullopt), as start-up
   // does up to the menu bar, and shows it.
-  MainFrame* Build(std::optional<wxString> value) {
-    {
-      auto registry = kordal::app::OpenRegistry();
-      if (value) registry->Write("Interface", *value);
-      registry->Flush();
-    }
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1500, 700), wxDEFAULT_FRAME_STYLE);
-    frame_->SetMenuBar(frame_->CreateMenuBar());
-    frame_->Show();
-    kordal::test::RunEventLoopFor(300);
-    return frame_;
-  }
-
-  void SaveScreenshot(const wxString& name, wxWindow* window) {
-    const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
-    if (!folder) return;
-    const wxImage image = kordal::test::CaptureScreen(wxRect(window->GetScreenPosition(), window->GetSize()));
-    image.SaveFile(wxString::FromUTF8(folder) + "/" + name, wxBITMAP_TYPE_PNG);
-  }
-
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
+  MainFrame* Build(std::optional<wxString> value) { return MakeFrameWithMenus(value, wxSize(1500, 700), 300); }
 };
 
 // The screen rectangle of the tool at `pos` (counting separators), from the tool bar's own

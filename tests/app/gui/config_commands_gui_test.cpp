@@ -5,22 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/box_codes.h"
 #include "app/config_commands.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "app/vendor_switch.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "support/log_capture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kordal::app;
 
 // Confirms every dialog after `edit` (Advanced Config, Configure Analysis), counting them.
@@ -53,16 +51,13 @@ class ConfirmingDialogs : public ConfigDialogRunner {
   }
 };
 
-class ConfigCommandsWindow : public ::testing::Test {
+class ConfigCommandsWindow : public kordal::test::MainFrameTest {
  protected:
+  ConfigCommandsWindow() : MainFrameTest("kordal_config_commands") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_config_commands_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1000, 600), wxDEFAULT_FRAME_STYLE);
-    frame_->Show();
+    MainFrameTest::SetUp();
+    MakeFrame(wxSize(1000, 600))->Show();
     frame_->SetRunSleeper([](std::chrono::milliseconds) {});
     daq_ = frame_->GetDAQ();
     daq_->daq_source = frame_->CreateDAQDataSource();
@@ -70,20 +65,12 @@ class ConfigCommandsWindow : public ::testing::Test {
     daq_->vendor = VENDOR_SIMULATED;
     kordal::test::RunEventLoopFor(50);
   }
-  void TearDown() override {
-    frame_->Destroy();
-    kordal::test::RunEventLoopFor(50);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
-  }
   void Command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(frame_);
     frame_->GetEventHandler()->ProcessEvent(event);
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   DAQStructure* daq_ = nullptr;
 };
 

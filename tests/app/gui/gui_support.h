@@ -9,6 +9,7 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace kordal::test {
@@ -52,6 +53,14 @@ inline wxImage CaptureScreen(const wxRect& rect) {
 inline wxColour ScreenPixel(const wxPoint& screen) {
   const wxImage image = CaptureScreen(wxRect(screen, wxSize(1, 1)));
   return image.IsOk() ? wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) : wxColour();
+}
+
+// With KORDAL_SCREENSHOT_DIR set, saves what the screen shows of `window` there as `name` (PNG).
+inline void SaveScreenshot(const wxString& name, const wxWindow* window) {
+  const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
+  if (!folder) return;
+  const wxImage image = CaptureScreen(window->GetScreenRect());
+  image.SaveFile(wxString::FromUTF8(folder) + "/" + name, wxBITMAP_TYPE_PNG);
 }
 
 // A point of `window` (client coordinates) on the screen.

@@ -14,7 +14,6 @@
 #include <wx/statusbr.h>
 
 #include <deque>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +28,12 @@
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "project/unique_id.h"
 #include "util/gui/messages.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kordal::test::RunEventLoopFor;
 using namespace kordal::app;
 
@@ -118,16 +117,14 @@ struct FakeFiles : ProjectFiles {
   }
 };
 
-class MainFrameCommands : public ::testing::Test {
+class MainFrameCommands : public kordal::test::MainFrameTest {
  protected:
+  MainFrameCommands() : MainFrameTest("kordal_m2") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_m2_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    SetRegistryFile((home_ / "KordalRT.conf").string());
+    MainFrameTest::SetUp();
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1200, 700), wxDEFAULT_FRAME_STYLE);
+    MakeFrame(wxSize(1200, 700));
     auto ui = std::make_unique<FakeUi>();
     auto files = std::make_unique<FakeFiles>();
     ui_ = ui.get();
@@ -138,12 +135,6 @@ class MainFrameCommands : public ::testing::Test {
     frame_->SetProjectHistory(history_.get());
     frame_->Show();
     RunEventLoopFor(100);
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    RunEventLoopFor(50);
-    SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   ChildFrame* AddWindow(const wxString& title, int32_t tab) {
@@ -170,8 +161,6 @@ class MainFrameCommands : public ::testing::Test {
     frame_->ProcessWindowEvent(event);
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   FakeUi* ui_ = nullptr;
   FakeFiles* files_ = nullptr;
   std::unique_ptr<wxFileHistory> history_;

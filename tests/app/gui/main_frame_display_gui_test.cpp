@@ -4,20 +4,22 @@
 // there side by side as c1.png.
 #include <gtest/gtest.h>
 #include <wx/notebook.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/abscissa.h"
 #include "app/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "plot/axis_ranges.h"
+#include "plot/plot_host.h"
 #include "plot/plot_window.h"
 #include "tests/support/log_capture.h"
 #include "util/log.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using kordal::plot::wxCAPlot;
 
 // A plot list of one crank-angle plot; freed with the holder.
@@ -42,28 +43,20 @@ struct Plots {
   PlotData* head = nullptr;
 };
 
-class MainFrameDisplay : public ::testing::Test {
+class MainFrameDisplay : public kordal::test::MainFrameTest {
  protected:
+  MainFrameDisplay() : MainFrameTest("kordal_display", 100) {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_display_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    MainFrameTest::SetUp();
     ASSERT_TRUE(initialise_timer());
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 800), wxDEFAULT_FRAME_STYLE);
+    MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
     frame_->CreateCycleControls();
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
     ASSERT_NE(daq_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    kordal::test::RunEventLoopFor(100);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   ChildFrame* NewDiagram(int32_t tab) {
@@ -88,8 +81,6 @@ class MainFrameDisplay : public ::testing::Test {
     return nullptr;
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   DAQStructure* daq_ = nullptr;
 };
 
@@ -119,6 +110,54 @@ TEST_F(MainFrameDisplay, TheFirstDiagramIsDiagramOneNamedFrameOne) {
   ChildFrame* second = NewDiagram(1);
   EXPECT_EQ(second->GetTitle(), "Diagram 2");
   EXPECT_EQ(second->GetName(), "frame_2");
+}
+
+// The diagrams the main window makes are hosted by it: the mouse tool chosen in one diagram
+// presses the tool bar's tool and holds for every diagram and their menus, the cycle they
+// draw is the main window's, and a change in one marks the project modified.
+TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
+  ChildFrame* first = NewDiagram(0);
+  ChildFrame* second = NewDiagram(0);
+  ASSERT_TRUE(first && second);
+  wxCAPlot* a = PlotOf(first);
+  wxCAPlot* b = PlotOf(second);
+  kordal::plot::PlotHost* host = frame_->GetPlotHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(a->State().GetHost(), host);
+  EXPECT_EQ(b->State().GetHost(), host);
+  EXPECT_EQ(kordal::app::FindChildFrameHost(frame_)->GetPlotHost(), host);
+
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    int command;
+    bool marquee;
+  };
+  for (const Case& c : {Case{1319, true}, Case{1320, false}, Case{1319, true}}) {
+    wxCommandEvent event(wxEVT_MENU, c.command);
+    a->ProcessWindowEvent(event);
+    EXPECT_EQ(frame_->IsMarqueeZoomTool(), c.marquee) << c.command;
+    EXPECT_EQ(bar->GetToolState(1319), c.marquee) << c.command;
+    EXPECT_EQ(bar->GetToolState(1320), !c.marquee) << c.command;
+    // A fresh menu each time: the toolkit does not check a disabled radio item a second time.
+    wxMenu menu;
+    menu.AppendRadioItem(1320, "Hand Tool");
+    menu.AppendRadioItem(1319, "Marquee Zoom");
+    b->UpdateMenu(&menu);
+    EXPECT_EQ(menu.IsChecked(1319), c.marquee) << "the other diagram's menu, " << c.command;
+    EXPECT_EQ(menu.IsChecked(1320), !c.marquee) << c.command;
+  }
+
+  daq_->cycles = 100;
+  frame_->UpdateMaxCycles();
+  frame_->SetCurrentCycle(41);
+  EXPECT_EQ(a->State().GetCurrentCycle(), 41u);
+  EXPECT_EQ(b->State().GetCurrentCycle(), 41u);
+
+  frame_->ClearModified();
+  wxCommandEvent single_cursor(wxEVT_MENU, 1313);
+  b->ProcessWindowEvent(single_cursor);
+  EXPECT_TRUE(frame_->IsModified());
 }
 
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {

@@ -10,30 +10,25 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "util/utilities.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class MainFrameStatus : public ::testing::Test {
+class MainFrameStatus : public kordal::test::MainFrameTest {
  protected:
+  MainFrameStatus() : MainFrameTest("kordal_status") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_status_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    MainFrameTest::SetUp();
     ASSERT_TRUE(initialise_timer());  // start-up's clock, which paces the refresh
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 600), wxDEFAULT_FRAME_STYLE);
+    MakeFrame(wxSize(1400, 600));
     frame_->CreateStatusBar(1);
     frame_->CreateCycleControls();
     // 14:03:44 UTC: the rotating information shows item 2.
@@ -42,12 +37,6 @@ class MainFrameStatus : public ::testing::Test {
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
     ASSERT_NE(daq_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    kordal::test::RunEventLoopFor(50);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   wxString Field(int i) const { return frame_->GetStatusBar()->GetStatusText(i); }
@@ -69,8 +58,6 @@ class MainFrameStatus : public ::testing::Test {
     return kordal::test::CaptureScreen(wxRect(Bar()->GetScreenPosition(), Bar()->GetSize()));
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   DAQStructure* daq_ = nullptr;
 };
 

@@ -8,53 +8,27 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "app/run_events.h"
-#include "app/startup_settings.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "support/log_capture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class RunControls : public ::testing::Test {
+class RunControls : public kordal::test::MainFrameTest {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_run_controls_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
-  }
-  void TearDown() override {
-    if (frame_) frame_->Destroy();
-    kordal::test::RunEventLoopFor(50);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
-  }
+  RunControls() : MainFrameTest("kordal_run_controls") {}
 
   MainFrame* Build(std::optional<wxString> interface_kind) {
-    {
-      auto registry = kordal::app::OpenRegistry();
-      if (interface_kind) registry->Write("Interface", *interface_kind);
-      registry->Flush();
-    }
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1200, 600), wxDEFAULT_FRAME_STYLE);
-    frame_->SetMenuBar(frame_->CreateMenuBar());
-    frame_->Show();
-    kordal::test::RunEventLoopFor(100);
-    return frame_;
+    return MakeFrameWithMenus(interface_kind, wxSize(1200, 600), 100);
   }
-
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
 };
 
 bool SamePixels(const wxBitmap& a, const wxBitmap& b) {
@@ -127,6 +101,29 @@ TEST_F(RunControls, RenderPaceWithoutATimerOnlyLogs) {
   frame->TimedRender(true);
   EXPECT_TRUE(log.Contains("TimedRender() called before StartTimer()"));
   EXPECT_FALSE(frame->IsFastRender());
+}
+
+// The pace lives in the timer and the fast flag alone: each switch restarts the timer with
+// the period it stores, a request for the pace it has already keeps it running, and a new
+// timer starts slow whatever the last one ran at.
+TEST_F(RunControls, RenderPaceFollowsTheTimersPeriod) {
+  MainFrame* frame = Build(std::nullopt);
+  frame->StartTimer();
+  auto pace = [frame] {
+    const kordal::app::RenderTimer* timer = frame->GetRenderTimer();
+    return std::make_tuple(frame->IsFastRender(), timer->period, timer->GetInterval(), timer->IsRunning());
+  };
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
+  frame->TimedRender(true);
+  EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, true));
+  frame->GetRenderTimer()->Stop();
+  frame->TimedRender(true);  // already fast: not restarted
+  EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, false));
+  frame->TimedRender(false);
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
+  frame->TimedRender(true);
+  frame->StartTimer();
+  EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
 }
 
 TEST_F(RunControls, WorkerThreadsQueueOneEventEach) {

@@ -5,32 +5,28 @@
 #include <wx/app.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
-#include "app/startup_settings.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
+#include "main_frame_fixture.h"
 #include "support/log_capture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-class RunStop : public ::testing::Test {
+class RunStop : public kordal::test::MainFrameTest {
  protected:
+  RunStop() : MainFrameTest("kordal_run_stop") {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("kordal_run_stop_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
-    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(900, 500), wxDEFAULT_FRAME_STYLE);
+    MainFrameTest::SetUp();
+    MakeFrame(wxSize(900, 500));
     frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
       if (event.GetEventObject() == frame_) destroyed_ = true;
       event.Skip();
@@ -51,16 +47,14 @@ class RunStop : public ::testing::Test {
     frame_->SetRunButtons(kRunOnline);
   }
   void TearDown() override {
-    if (!destroyed_) {
-      if (frame_->GetDAQ()) frame_->GetDAQ()->daq_source = nullptr;
-      frame_->Destroy();
-    }
-    kordal::test::RunEventLoopFor(50);
+    if (destroyed_)
+      frame_ = nullptr;  // the test closed it
+    else if (frame_ && frame_->GetDAQ())
+      frame_->GetDAQ()->daq_source = nullptr;
+    MainFrameTest::TearDown();
     Release_AnalysisCollection(live_.analysis);
     std::free(live_.analysis);
     Release_FileData(live_.file);
-    kordal::app::SetRegistryFile("");
-    fs::remove_all(home_);
   }
 
   // One crank-angle channel on a ring of 6 cycles, each cycle's values its ring position.
@@ -88,8 +82,6 @@ class RunStop : public ::testing::Test {
     daq_->display_ring_wrapped.store(0);
   }
 
-  fs::path home_;
-  MainFrame* frame_ = nullptr;
   DAQStructure* daq_ = nullptr;
   DataSource live_;
   bool destroyed_ = false;
