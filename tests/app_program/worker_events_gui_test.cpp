@@ -206,3 +206,141 @@ TEST_F(WorkerEventsTest, ResetAlarmsRaisesTheAlarmThreadsRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled) {
+  kordal::gui::SetHeadless(false);  // headless, a message is only logged
+  frame_->SetClosingForTesting(true);
+  // Dropped: each of these would start, stop or end the run, or end the recording.
+  frame_->SetRunButtons(kRunOffline);
+  PostFromWorker(wxEVT_GO_ONLINE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
+  EXPECT_FALSE(frame_->IsRunRequested());
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
+
+  daq_->daq_status = DAQ_RUNNING;
+  frame_->SetRunButtons(kRunOnline);
+  daq_->recording_active = 1;
+  daq_->recording_auto_rearm = 0;
+  PostFromWorker(wxEVT_GO_OFFLINE);
+  PostFromWorker(wxEVT_RECORDING_FINISHED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1 && Seen(wxEVT_RECORDING_FINISHED) == 1; }));
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_RUNNING});
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_EQ(daq_->recording_active.load(), 1);
+
+  daq_->daq_status = DAQ_ENDED;
+  daq_->close_pending = 1;
+  PostFromWorker(wxEVT_DAQ_FINISHED);
+  PostFromWorker(wxEVT_DAQ_FINISHED_CLOSE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_DAQ_FINISHED) == 1 && Seen(wxEVT_DAQ_FINISHED_CLOSE) == 1; }));
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_ENDED}) << "the shut-down ends the run itself";
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_TRUE(frame_->IsShown());
+  daq_->close_pending = 0;
+
+  // Still handled: recording requests, progress, the remote state, messages, crash reports.
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->recording_active = 0;
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 1);
+  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  PostFromWorker(wxEVT_RECORDING_PROGRESS, 37);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == 1; }));
+  EXPECT_EQ(frame_->GetRecordingProgress(), 37);
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  daq_->remote_state = 4;
+  PostFromWorker(wxEVT_REMOTE_STATE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == 1; }));
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  daq_->vendor = vendor;
+  daq_->remote_state = 0;
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const std::size_t before = list.Size();
+  FromWorker([] { wxUserMessageBox("Acquisition ended while closing", wxICON_WARNING); });
+  PostFromWorker(wxEVT_CRASH_REPORTS_UPLOADED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_USER_MESSAGE_BOX) == 1 && Seen(wxEVT_CRASH_REPORTS_UPLOADED) == 1; }));
+  EXPECT_EQ(list.Size(), before + 1);
+
+  frame_->SetClosingForTesting(false);
+  daq_->daq_status = DAQ_OFFLINE;
+  frame_->SetRunButtons(kRunOffline);
+}
+
+TEST_F(WorkerEventsTest, ARemoteUnitsStateSetsTheRunStateAndTheRecordingFlag) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  struct Case {
+    uint32_t remote;
+    int32_t run_state;
+    uint8_t recording;
+  } cases[] = {{2, kRunStarting, 0}, {3, kRunOnline, 0},  {5, kRunOnline, 1},
+               {4, kRunStopping, 0}, {1, kRunOffline, 0}, {0, kRunOffline, 0}};
+  int posted = 0;
+  for (const Case& c : cases) {
+    daq_->remote_state = c.remote;
+    PostFromWorker(wxEVT_REMOTE_STATE);
+    ++posted;
+    ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted; }));
+    EXPECT_EQ(frame_->GetGuiRunState(), c.run_state) << c.remote;
+    EXPECT_EQ(daq_->recording_active.load(), c.recording) << c.remote;
+  }
+  // A local acquisition keeps its own run state and recording flag.
+  daq_->vendor = vendor;
+  daq_->remote_state = 5;
+  frame_->SetRunButtons(kRunOffline);
+  PostFromWorker(wxEVT_REMOTE_STATE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted + 1; }));
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  daq_->remote_state = 0;
+}
+
+TEST_F(WorkerEventsTest, GoOnlineAsksARemoteUnitToStart) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  frame_->SetRunButtons(kRunOffline);
+  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
+  EXPECT_EQ(daq_->remote_go_online_request.load(), 1);
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunStarting);
+  EXPECT_FALSE(frame_->IsRunRequested()) << "the unit starts its own run";
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
+  daq_->vendor = vendor;
+  frame_->SetRunButtons(kRunOffline);
+}
+
+TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteUnit) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  for (int answer : {wxID_CANCEL, wxID_OK}) {
+    SCOPED_TRACE(answer);
+    daq_->alarm_refresh_request = 0;
+    daq_->remote_upload_config = 0;
+    int opened = 0;
+    frame_->SetAlarmDialog([&](DAQStructure* daq) {
+      EXPECT_EQ(daq, daq_);
+      ++opened;
+      return answer;
+    });
+    wxCommandEvent command(wxEVT_MENU, 1268);
+    frame_->GetEventHandler()->ProcessEvent(command);
+    EXPECT_EQ(opened, 1);
+    const uint8_t raised = answer == wxID_OK ? 1 : 0;
+    EXPECT_EQ(daq_->alarm_refresh_request.load(), raised);
+    // No remote-unit thread serves the push here, so the request stays raised.
+    EXPECT_EQ(daq_->remote_upload_config.load(), raised);
+  }
+  EXPECT_TRUE(capture_->Contains("Timed out waiting for remote to update"));
+  daq_->vendor = vendor;
+  daq_->remote_upload_config = 0;
+  frame_->SetAlarmDialog(nullptr);
+}
+
+}  // namespace
