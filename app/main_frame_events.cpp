@@ -53,7 +53,7 @@ void Post(wxEvtHandler* target, wxEventType type) {
 }
 
 // What the run threads hand to the window: boxes and lines through the message helpers,
-// end-of-run events as pending copies.
+// end-of-run and recording events as pending copies.
 class FrameEventSink : public kordal::acquisition::EventSink {
  public:
   explicit FrameEventSink(MainFrame* frame) : frame_(frame) {}
@@ -68,7 +68,14 @@ class FrameEventSink : public kordal::acquisition::EventSink {
       case kordal::acquisition::RunEvent::kFinished: Post(frame_, wxEVT_DAQ_FINISHED); break;
       case kordal::acquisition::RunEvent::kFinishedThenClose: Post(frame_, wxEVT_DAQ_FINISHED_CLOSE); break;
       case kordal::acquisition::RunEvent::kSimulatorFinished: break;
+      case kordal::acquisition::RunEvent::kRecordingFinished: Post(frame_, wxEVT_RECORDING_FINISHED); break;
     }
+  }
+  void PostRecordingProgress(int32_t percent) override {
+    if (!frame_) return;
+    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
+    event.SetExtraLong(percent);
+    frame_->GetEventHandler()->AddPendingEvent(event);
   }
 
  private:

@@ -1,13 +1,20 @@
 // The worker threads' events on the program's main window: posted from a thread of their own,
-// each type reaches the window once and its handler does its work on the GUI thread.
+// each type reaches the window once and its handler does its work on the GUI thread; while
+// the window closes the run events are dropped; a run of the simulated engine reports its
+// recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "daq/live_file.h"
+#include "diagram/data_source.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/message_window.h"
@@ -341,6 +348,67 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
   daq_->vendor = vendor;
   daq_->remote_upload_config = 0;
   frame_->SetAlarmDialog(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kSixteenCylinders = 11;
+
+TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNext) {
+  // The simulated sixteen-cylinder engine with a short ring, recording ten cycles at a time.
+  ResetDAQConfig(daq_, kSixteenCylinders, "");
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->cycles = 20;
+  daq_->buffer_cycles = 5;
+  // The VISION link is not served yet, so its channel would never record a cycle.
+  FreeVisionChannels(daq_);
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
+                                      daq_->cycles + daq_->buffer_cycles, daq_->cycles));
+  daq_->recording_cycles = 10;
+  daq_->recording_auto_rearm = 1;
+  daq_->recording_file_type = 2;  // CSV
+  // The recording buffer follows the configuration as a configuration change rebuilds it.
+  ASSERT_NE(daq_->capture_source, nullptr);
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
+                                      daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
+  // The save waits for the analysis threads to let go of the recording buffer.
+  frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  std::vector<long> progress;
+  frame_->Bind(wxEVT_RECORDING_PROGRESS, [&](wxCommandEvent& event) {
+    progress.push_back(event.GetExtraLong());
+    event.Skip();
+  });
+
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) >= 1; }, 30000))
+      << "progress events " << progress.size();
+  // The first recording went from 0 to 100 per cent, rising, and its end started the next.
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), 0);
+  const auto full = std::find(progress.begin(), progress.end(), 100);
+  ASSERT_NE(full, progress.end());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), full + 1));
+  for (long value : progress) EXPECT_TRUE(value >= 0 && value <= 100) << value;
+  EXPECT_EQ(daq_->recording_active.load(), 1) << "Auto Rearm";
+  EXPECT_TRUE(capture_->Contains("Recording done after 10 cycles"));
+  // Auto Rearm saves without asking, into the recordings folder.
+  const std::filesystem::path recordings = home_ / "docs" / "KordalRT" / "Recordings";
+  ASSERT_TRUE(Dispatch([&] { return std::filesystem::is_directory(recordings); }));
+  EXPECT_FALSE(std::filesystem::is_empty(recordings));
+  // The next recording reports from the start again.
+  const std::size_t first = progress.size();
+  ASSERT_TRUE(Dispatch([&] { return progress.size() > first; }, 30000));
+  EXPECT_LT(progress[first], 100);
+
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000))
+      << "status " << daq_->daq_status.load();
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
 }
 
 }  // namespace
