@@ -545,6 +545,7 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> xcp_refresh_request{};
   std::atomic<uint8_t> remote_upload_config{};
   std::atomic<uint8_t> remote_download_config{};
+  std::atomic<uint8_t> remote_go_online_request{};
   std::atomic<uint8_t> remote_go_offline_request{};
   std::atomic<uint8_t> ak_restart_request{};
   std::atomic<uint8_t> can_reinitialise_request{};
