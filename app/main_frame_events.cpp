@@ -68,34 +68,12 @@ class FrameEventSink : public kordal::acquisition::EventSink {
 
 void LogMessage(const char* text) { kordal::log::Entry(text); }
 
-constexpr int kOnlineCommand = 1248;
-constexpr int kRecordCommand = 1249;
-constexpr int kResetAlarmsCommand = 1267;
 
 }  // namespace
 
 kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
   if (!runEventSink_) runEventSink_ = std::make_unique<FrameEventSink>(this);
   return runEventSink_.get();
-}
-
-void MainFrame::BindWorkerEvents() {
-  Bind(wxEVT_CRASH_REPORTS_UPLOADED, &MainFrame::OnCrashReportsUploaded, this);
-  Bind(wxEVT_GO_ONLINE, &MainFrame::OnGoOnline, this);
-  Bind(wxEVT_RECORDING_FINISHED, &MainFrame::OnRecordingFinished, this);
-  Bind(wxEVT_START_RECORDING, &MainFrame::OnStartRecording, this);
-  Bind(wxEVT_STOP_RECORDING, &MainFrame::OnStopRecording, this);
-  Bind(wxEVT_REMOTE_STATE, &MainFrame::OnRemoteState, this);
-  Bind(wxEVT_RECORDING_PROGRESS, &MainFrame::OnRecordingProgress, this);
-  Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, &MainFrame::OnUserClearMessage, this);
-  Bind(wxEVT_USER_MESSAGE_BOX, &MainFrame::OnUserMessage, this);
-  Bind(wxEVT_USER_POPUP_MESSAGE, &MainFrame::OnUserPopup, this);
-  // The Online and Record commands of the tool bar and the ribbon.
-  Bind(
-      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleOnline(); }, kOnlineCommand);
-  Bind(
-      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleRecording(); }, kRecordCommand);
-  Bind(wxEVT_MENU, &MainFrame::OnResetAlarms, this, kResetAlarmsCommand);
 }
 
 void MainFrame::OnResetAlarms(wxCommandEvent&) {
