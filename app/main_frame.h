@@ -581,6 +581,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // Window menu entries 826-925: the n-th "frame_" or "dyno_" window on a tab (child-window
+  // order) gets its tab shown and is activated; nothing past the windows there are.
+  void OnSelectWindow(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);

@@ -234,6 +234,7 @@ std::vector<Expected> ExpectedRows() {
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
       {1126, 1155, "OnRecentProject"},
       {1400, 1403, "OnPageCommand"},
@@ -291,7 +292,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {120, 925, 1156, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {120, 825, 1156, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);
@@ -636,6 +637,41 @@ TEST_F(EventTableTest, PropertiesAsksTheRemoteUnitToReconnectOnlyWhenItsEndpoint
     wxCommandEvent command(wxEVT_MENU, 115);
     frame_->ProcessWindowEvent(command);
     EXPECT_EQ(frame_->GetDAQ()->update_remote_request.load(), c.request) << c.name;
+  }
+}
+
+// ---- Window menu ------------------------------------------------------------------------------
+
+TEST_F(EventTableTest, WindowEntriesCountPlotWindowsOnATabAndStopAtTheLast) {
+  Build();
+  ChildFrame* first = Dyno();
+  ChildFrame* pageless = Dyno();
+  pageless->SetTabNumber(-1);  // on no tab: not listed
+  frame_->SetTab(1);
+  ChildFrame* second = Dyno();
+  frame_->SetTab(0);
+  first->Activate();
+  RunEventLoopFor(30);
+
+  wxCommandEvent entry1(wxEVT_MENU, 827);
+  frame_->ProcessWindowEvent(entry1);
+  RunEventLoopFor(30);
+  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(frame_->GetActiveChild(), second);
+
+  wxCommandEvent entry0(wxEVT_MENU, 826);
+  frame_->ProcessWindowEvent(entry0);
+  RunEventLoopFor(30);
+  EXPECT_EQ(frame_->GetCurrentTab(), 0);
+  EXPECT_EQ(frame_->GetActiveChild(), first);
+
+  // Past the two listed windows, and the block's last entry: nothing changes.
+  for (int id : {828, 925}) {
+    wxCommandEvent beyond(wxEVT_MENU, id);
+    frame_->ProcessWindowEvent(beyond);
+    RunEventLoopFor(30);
+    EXPECT_EQ(frame_->GetCurrentTab(), 0) << id;
+    EXPECT_EQ(frame_->GetActiveChild(), first) << id;
   }
 }
 
