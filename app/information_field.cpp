@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "comms/crash_dumps.h"
+#include "daq/alarm_records.h"
 #include "daq/daq_structure.h"
 
 namespace kordal::app {
@@ -104,6 +107,94 @@ std::string CanStatus(const InformationInput& in, int32_t code, const Translate&
 }
 
 }  // namespace
+
+InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time_t now, uint32_t derived_status,
+                                      int spinner_phase, uint32_t refreshed_windows, const std::string& dump_folder) {
+  InformationInput in;
+  in.item = item;
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  in.utc_second = static_cast<uint32_t>(utc.tm_sec) % 60;
+  in.clock_type = daq.clock_type;
+  in.interpolate = daq.clock_interpolate == 1;
+  in.clock_filter = daq.clock_filter_enabled == 1;
+  in.warning_flags = daq.monitor_flags.load();
+  in.spinner_phase = spinner_phase;
+  in.hovered_cycle = daq.hovered_cycle.load();
+  in.running = daq.daq_status.load() == DAQ_RUNNING;
+  in.derived_status = derived_status;
+  in.vendor = daq.vendor;
+  in.sub_state = daq.daq_sub_state.load();
+  in.buffer_fill = daq.buffer_load.load();
+  in.sample_count = daq.buffer_samples.load();
+  in.teeth_fill = daq.sample_buffer_load.load();
+  if (daq.slot_times && daq.slot_max_times && daq.slot_loads)
+    for (uint32_t i = 0; i < daq.slot_count; ++i) {
+      in.analysis_times.push_back(daq.slot_times[i].load());
+      in.analysis_delays.push_back(daq.slot_max_times[i].load());
+      in.cycles_per_analysis.push_back(daq.slot_loads[i].load());
+    }
+  in.statistics_time = daq.time_stats.load();
+  in.counted_cycles = daq.run_cycle_count.load();
+  in.filter_rate_crank = daq.crank_filter_rate.load();
+  in.filter_rate_cam = daq.cam_filter_rate.load();
+  in.draw_time = daq.draw_time_sum.load();
+  in.can_output_configured = daq.can_output_messages != nullptr;
+  in.can_delay_max = static_cast<float>(daq.can_delay_max.load());
+  in.can_delay_mean = static_cast<float>(daq.can_delay_mean.load());
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq.config_mutex);
+    for (const AlarmDefinition* alarm = daq.alarms; alarm; alarm = alarm->next) in.alarm_states.push_back(alarm->state);
+  }
+  in.alarm_outputs_ready = daq.alarm_outputs_ready.load() != 0;
+  in.can_input_count = daq.can_input_count;
+  in.can_decoded = daq.can_frames_decoded.load();
+  in.can_received = daq.can_frames_received.load();
+  const uint8_t transport = daq.xcp.transport.load();
+  in.xcp_enabled = transport == XCP_TRANSPORT_UDP || transport == XCP_TRANSPORT_TCP || transport == XCP_TRANSPORT_CAN;
+  in.xcp_on_can = transport == XCP_TRANSPORT_CAN;
+  in.xcp_connected = daq.xcp.connected.load() == 1;
+  in.xcp_daq_running = daq.xcp.daqRunning.load() == 1;
+  in.xcp_tcp_server = daq.xcp.tcpServer.load() != nullptr;
+  in.xcp_udp_socket = daq.xcp.udpSocket.load() != nullptr;
+  in.xcp_daq_count = daq.xcp_daq_count.load();
+  in.xcp_daq_period = daq.xcp_daq_period.load();
+  // The slave's own state (starting its server, paused, refreshing ...), not its thread's.
+  in.xcp_thread_state = daq.xcp_state.load();
+  in.xcp_delay_max = static_cast<float>(daq.xcp_delay_max.load());
+  in.xcp_delay_mean = static_cast<float>(daq.xcp_delay_mean.load());
+  in.render_interval = daq.render_interval.load();
+  in.display_interval = daq.display_interval.load();
+  in.ak_state = daq.ak_server_state.load();
+  in.daq_errors = daq.daq_errors.load();
+  in.can_vendor = daq.can_output.vendor;
+  in.can_codes[0] = daq.can_output_status.load();
+  in.can_codes[1] = daq.can_input_status.load();
+  in.can_codes[2] = daq.xcp_can_status.load();
+  in.kvaser_loaded = daq.kvaser_loaded != 0;
+  in.vector_loaded = daq.vector_loaded != 0;
+  in.peak_loaded = daq.peak_loaded != 0;
+  in.etas_loaded = daq.etas_loaded != 0;
+  in.engine_speed = daq.engine_speed.load();
+  in.strokes = daq.engine.number_of_strokes;
+  in.segments = daq.segments_per_cycle;
+  in.refreshed_windows = refreshed_windows;
+  in.display_delay = daq.display_latency.load();
+  in.daq_jitter = daq.daq_jitter.load();
+  in.analysis_jitter = daq.analysis_jitter.load();
+  if (InformationItem(in) == 27) {
+    in.crash_dumps = CountCrashDumps(dump_folder);
+    in.upload_step = UploadStep.load();
+  }
+  in.housekeeping = daq.housekeeping_activity.load();
+  in.cam_status = daq.cam_status.load();
+  in.cam_teeth = daq.cam_teeth.load();
+  in.tooth_speed = daq.tooth_speed.load();
+  in.measured_teeth = daq.search_teeth.load();
+  in.measured_gaps = daq.search_gaps.load();
+  in.resync_reason = daq.sync_error.load();
+  return in;
+}
 
 int32_t InformationItem(const InformationInput& in) {
   if (in.item != -1) return in.item;
@@ -289,7 +380,8 @@ std::string InformationField::Next(const InformationInput& in, const Translate& 
         break;
       case 27:
         text = in.crash_dumps < 1 ? Tr(tr, "Nothing to Upload\n")
-                                  : Fill(Tr(tr, "%u (%s)\n"), {U(in.crash_dumps), UploadStepName(in.upload_step)});
+                                  : Fill(Tr(tr, "%u (%s)\n"),
+                                         {U(static_cast<uint32_t>(in.crash_dumps)), UploadStepName(in.upload_step)});
         break;
       case 28: {
         static constexpr const char* kStates[] = {"Idle",

@@ -2,8 +2,8 @@
 // The status bar's fourth field: one of 33 information items about the running system, chosen
 // by the options (-1 rotates through the first four, or five in the time-to-crank-angle mode
 // with the clock filter, by the wall clock), taken over by the three blinking analysis warnings
-// and by the cycle a diagram's pointer is over. Free of the widget library: the main window
-// reads the inputs, this computes the text.
+// and by the cycle a diagram's pointer is over. Free of the widget library: the inputs are
+// read from the DAQStructure and the dump folder here, the main window only shows the text.
 //
 // The smoothed and largest analysis times and delays, and the CAN frame memos, are kept for
 // the whole run of the program; they change only on refreshes that show their item.
@@ -11,11 +11,14 @@
 // GUI thread, inside the status-bar refresh; nothing here fails or reports. With no analysed
 // channel the averaged items (1, 14 and 24) show nothing rather than divide by zero.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/status_text.h"
+
+struct DAQStructure;
 
 namespace kordal::app {
 
@@ -64,7 +67,7 @@ struct InformationInput {
   uint32_t refreshed_windows = 0;
   double display_delay = 0;
   uint32_t daq_jitter = 0, analysis_jitter = 0;
-  uint32_t crash_dumps = 0;
+  int32_t crash_dumps = 0;  // below 1: none waiting
   uint32_t upload_step = 0;
   uint32_t housekeeping = 0;
   uint32_t cam_status = 0, cam_teeth = 0;
@@ -72,6 +75,15 @@ struct InformationInput {
   uint32_t measured_teeth = 0, measured_gaps = 0;
   uint32_t resync_reason = 0;
 };
+
+// What the field shows for item `item` (the options' choice) at `now`, read from `daq`
+// without locks except the alarm list's: the acquisition's, analysis threads', watchdog's,
+// CAN, XCP and housekeeping threads' published words, the derived status and spinner phase of
+// the status bar and the main window's refreshed window count. The crash reports waiting in
+// `dump_folder` are counted only when the field shows the upload item, so that the folder is
+// not listed on every refresh.
+InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time_t now, uint32_t derived_status,
+                                      int spinner_phase, uint32_t refreshed_windows, const std::string& dump_folder);
 
 // Reads a CAN vendor's status text for a code; false when it cannot be read.
 using CanStatusText = std::function<bool(uint32_t vendor, int32_t code, std::string* text)>;

@@ -35,6 +35,7 @@
 
 #include "app/acquisition_start.h"
 #include "app/child_frame_host.h"
+#include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/project_commands.h"
@@ -597,4 +598,34 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+
+  // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
+  // without the window are app/config_commands.h and app/vendor_switch.h).
+ public:
+  void OnAdvancedConfigureDAQ(wxCommandEvent& event);
+  void OnConfigureAnalysisChannels(wxCommandEvent& event);
+  void OnConfigureRealtimeAnalysis(wxCommandEvent& event);
+  void OnConfigureAnalysis(wxCommandEvent& event);
+  void OnConfigureCANbus(wxCommandEvent& event);
+  void OnConfigureFile(wxCommandEvent& event);
+  void OnConfigureDAQCommand(wxCommandEvent& event);
+  void OnEditEngine(wxCommandEvent& event);
+  void OnTDCDetermination(wxCommandEvent& event);
+  void OnSyncCheck(wxCommandEvent& event);
+  void OnExportCANDatabase(wxCommandEvent& event);
+  void OnScanForHardware(wxCommandEvent& event);
+  void OnUploadRemoteConfig(wxCommandEvent& event);
+  // Hardware Type, ids 1186 to 1195: switches to vendor code id - 1185.
+  void OnHardwareType(wxCommandEvent& event);
+  // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
+  // empty hook: ShowMessageBox).
+  void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
+  void SetConfigMessageHook(std::function<int(const wxString&, int)> hook) { configMessage_ = std::move(hook); }
+
+ private:
+  class ConfigHost;
+  void BindConfigHandlers();
+  std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
+  std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
+  std::function<int(const wxString&, int)> configMessage_;
 };

@@ -112,11 +112,27 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_MENU(1219, 1219, OnFullScreen),
 
+      // Data and analysis.
+      KORDAL_MENU(1227, 1227, OnEditEngine),
+      KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
+      KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
+
       // Acquisition.
+      KORDAL_MENU(1186, 1195, OnHardwareType),
       KORDAL_MENU(1248, 1248, OnOnline),
       KORDAL_MENU(1249, 1249, OnRecord),
+      KORDAL_MENU(1251, 1251, OnAdvancedConfigureDAQ),
+      KORDAL_MENU(1252, 1252, OnConfigureDAQCommand),
+      KORDAL_MENU(1253, 1253, OnConfigureFile),
+      KORDAL_MENU(1254, 1254, OnConfigureRealtimeAnalysis),
+      KORDAL_MENU(1256, 1256, OnConfigureCANbus),
+      KORDAL_MENU(1257, 1257, OnExportCANDatabase),
+      KORDAL_MENU(1259, 1259, OnScanForHardware),
+      KORDAL_MENU(1260, 1260, OnUploadRemoteConfig),
       KORDAL_MENU(1261, 1261, OnExportHardwareLog),
       KORDAL_MENU(1267, 1267, OnResetAlarms),
+      KORDAL_MENU(1271, 1271, OnTDCDetermination),
+      KORDAL_MENU(1272, 1272, OnSyncCheck),
 
       // Help and support.
       KORDAL_MENU(1299, 1299, OnCheckForUpdates),
@@ -146,7 +162,8 @@ void MainFrame::BindEventTable() {
         wxEventTypeTag<wxEvent>(row.type()), [this, &row](wxEvent& event) { DispatchRow(row, event); }, row.first,
         row.last);
   // Handlers of the tab bar, the client area and the stop's retry timer: events of other
-  // windows and objects, bound where those are made.
+  // windows and objects, bound where those are made; and the set-up the areas' commands need.
   BindLayoutHandlers();
   BindRunEvents();
+  BindConfigHandlers();
 }

@@ -10,7 +10,6 @@
 #include <wx/statusbr.h>
 
 #include <ctime>
-#include <mutex>
 
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
@@ -18,8 +17,9 @@
 #include "app/status_menu.h"
 #include "app/information_field.h"
 #include "app/status_readouts.h"
-#include "daq/alarm_records.h"
+#include "app/startup_settings.h"
 #include "app/status_summary.h"
+#include "can/can_drivers.h"
 #include "diagram/data_source.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -86,72 +86,6 @@ wxBitmap StatusIconBitmap(bool connected) {
     dc.DrawCircle(8, 8, 6);
   }
   return circle;
-}
-
-// What the information field reads. Inputs that no part of the acquisition publishes yet
-// (the CAN and XCP delays and frame counters, the XCP link, the jitters, the resync reason,
-// the CAN status codes and the crash-dump uploads) stay at their empty values.
-kordal::app::InformationInput ReadInformationInput(DAQStructure& daq, const AppOptions* options, std::time_t now,
-                                                   uint32_t derived_status, int spinner_phase,
-                                                   uint32_t refreshed_windows) {
-  kordal::app::InformationInput in;
-  in.item = options ? options->acquisitionInformation.load() : -1;
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  in.utc_second = static_cast<uint32_t>(utc.tm_sec) % 60;
-  in.clock_type = daq.clock_type;
-  in.interpolate = daq.clock_interpolate == 1;
-  in.clock_filter = daq.clock_filter_enabled == 1;
-  in.warning_flags = daq.monitor_flags.load();
-  in.spinner_phase = spinner_phase;
-  in.hovered_cycle = daq.hovered_cycle.load();
-  in.running = daq.daq_status.load() == DAQ_RUNNING;
-  in.derived_status = derived_status;
-  in.vendor = daq.vendor;
-  in.sub_state = daq.daq_sub_state.load();
-  in.buffer_fill = daq.buffer_load.load();
-  in.sample_count = daq.buffer_samples.load();
-  in.teeth_fill = daq.sample_buffer_load.load();
-  if (daq.slot_times && daq.slot_max_times && daq.slot_loads)
-    for (uint32_t i = 0; i < daq.slot_count; ++i) {
-      in.analysis_times.push_back(daq.slot_times[i].load());
-      in.analysis_delays.push_back(daq.slot_max_times[i].load());
-      in.cycles_per_analysis.push_back(daq.slot_loads[i].load());
-    }
-  in.statistics_time = daq.time_stats.load();
-  in.counted_cycles = daq.run_cycle_count.load();
-  in.filter_rate_crank = daq.crank_filter_rate.load();
-  in.filter_rate_cam = daq.cam_filter_rate.load();
-  in.draw_time = daq.draw_time_sum.load();
-  in.can_output_configured = daq.can_output_messages != nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> lock(daq.config_mutex);
-    for (const AlarmDefinition* alarm = daq.alarms; alarm; alarm = alarm->next) in.alarm_states.push_back(alarm->state);
-  }
-  in.alarm_outputs_ready = daq.alarm_outputs_ready.load() != 0;
-  in.can_input_count = daq.can_input_count;
-  in.xcp_thread_state = daq.state_xcp.load();
-  in.render_interval = daq.render_interval.load();
-  in.display_interval = daq.display_interval.load();
-  in.ak_state = daq.ak_server_state.load();
-  in.daq_errors = daq.daq_errors.load();
-  in.can_vendor = daq.can_output.vendor;
-  in.kvaser_loaded = daq.kvaser_loaded != 0;
-  in.vector_loaded = daq.vector_loaded != 0;
-  in.peak_loaded = daq.peak_loaded != 0;
-  in.etas_loaded = daq.etas_loaded != 0;
-  in.engine_speed = daq.engine_speed.load();
-  in.strokes = daq.engine.number_of_strokes;
-  in.segments = daq.segments_per_cycle;
-  in.refreshed_windows = refreshed_windows;
-  in.display_delay = daq.display_latency.load();
-  in.housekeeping = daq.housekeeping_activity.load();
-  in.cam_status = daq.cam_status.load();
-  in.cam_teeth = daq.cam_teeth.load();
-  in.tooth_speed = daq.tooth_speed.load();
-  in.measured_teeth = daq.search_teeth.load();
-  in.measured_gaps = daq.search_gaps.load();
-  return in;
 }
 
 }  // namespace
@@ -241,12 +175,14 @@ void MainFrame::UpdateStatusBar() {
         _("The missing tooth profile is not normal.  Check clock edge type (rising/falling) and the number "
           "of missing teeth"),
         wxICON_EXCLAMATION);
-  // The CAN vendors' own status texts come with the CAN bus layer; until then every vendor
-  // library counts as unbound.
-  const std::string information =
-      informationField_.Next(ReadInformationInput(*daq, GetAppOptions(), utcClock_ ? utcClock_() : std::time(nullptr),
-                                                  status, spinner_.Phase(), refreshedWindowCount),
-                             TranslateText);
+  KordalRT* app = GetKordalApp();
+  const AppOptions* information_options = GetAppOptions();
+  const std::string information = informationField_.Next(
+      kordal::app::ReadInformationInput(
+          *daq, information_options ? information_options->acquisitionInformation.load() : -1,
+          utcClock_ ? utcClock_() : std::time(nullptr), status, spinner_.Phase(), refreshedWindowCount,
+          kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders())),
+      TranslateText, kordal::can::ReadCANStatusText);
 
   AppOptions* options = GetAppOptions();
   if (statusIcon) {

@@ -557,6 +557,24 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> recording_stopped_by_user{};
   std::atomic<uint32_t>* record_acks{};  // [slot_count]
 
+  // ---- CAN and XCP read-outs of the status bar (run time) ---------------------------
+  // The CAN input thread counts the frames it received and decoded; the CAN output thread
+  // measures its output delay (only while the status bar shows it); each CAN channel's owner
+  // (CAN output thread, CAN input thread, XCP slave) leaves the vendor status of its last
+  // driver call; the XCP slave leaves the count and event period of its running DAQ lists and
+  // measures its DAQ delay. All start at 0; the status bar reads them without a lock.
+  std::atomic<uint64_t> can_frames_received{};
+  std::atomic<uint64_t> can_frames_decoded{};
+  std::atomic<double> can_delay_mean{};  // ms
+  std::atomic<double> can_delay_max{};   // ms
+  std::atomic<int32_t> can_output_status{};
+  std::atomic<int32_t> can_input_status{};
+  std::atomic<int32_t> xcp_can_status{};
+  std::atomic<uint16_t> xcp_daq_count{};
+  std::atomic<float> xcp_daq_period{};   // ms
+  std::atomic<double> xcp_delay_mean{};  // ms
+  std::atomic<double> xcp_delay_max{};   // ms
+
   // Switches on, in the live analysis set, the results that a plotted or sent value needs,
   // so that the analysis threads keep their per-cycle statistics during the run: a state
   // above 2 becomes 4, lower states (off, computed only as a prerequisite or by default)

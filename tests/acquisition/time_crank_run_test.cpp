@@ -62,14 +62,14 @@ class TimeCrankRunTest : public AcquisitionTest {
     AcquisitionTest::TearDown();
   }
 
-  // The wheel's gap 90 degrees before TDC on port0/line0, the pressure on ai0, the engine at
-  // `start_angle` turning at 3000 rpm.
-  void WireEngine(double start_angle) {
+  // The wheel's gap 90 degrees before TDC on port0/line0 (`missing` teeth wide), the pressure on
+  // ai0, the engine at `start_angle` turning at 3000 rpm.
+  void WireEngine(double start_angle, uint32_t missing = 2) {
     ASSERT_EQ(sim_->AddDevice(PresetPcie6351("Dev1", 0xD1)), 0);
     DigitalSignalSpec wheel;
     wheel.kind = DigitalKind::kWheel;
     wheel.pulses = 60;
-    wheel.missing = 2;
+    wheel.missing = missing;
     wheel.angle = 90.0;
     wheel.active_edge = DAQmx_Val_Falling;
     ASSERT_EQ(sim_->WireDigital("Dev1/port0/line0", wheel), 0);
@@ -197,6 +197,21 @@ TEST_F(TimeCrankRunTest, ZeroInterpolationResolutionBecomes3600) {
   ASSERT_TRUE(thread.Run(0));
   thread.Wait();
   EXPECT_EQ(daq().interpolated_resolution, 3600u);
+}
+
+// A wheel that has lost its gap never synchronises: each search gives up after two
+// revolutions, and the reason stays published for the status bar while nothing is in sync.
+TEST_F(TimeCrankRunTest, AWheelWithoutItsGapPublishesTheResyncReason) {
+  WireEngine(100.0, 0);
+  ASSERT_TRUE(Build());
+  DAQThread thread(&sink_, &daq());
+  ASSERT_TRUE(thread.Run(0));
+  EXPECT_TRUE(WaitFor([&] { return daq().resync_count.load() >= 2; }));
+  const uint32_t reason = daq().sync_error.load();
+  daq().daq_status.exchange(DAQ_FINISHING);
+  thread.Wait();
+  EXPECT_EQ(reason, 7u) << "too many teeth without a missing tooth";
+  EXPECT_NE(daq().daq_sub_state.load(), static_cast<uint32_t>(ACQUIRING));
 }
 
 }  // namespace

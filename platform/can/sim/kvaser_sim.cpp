@@ -1,5 +1,6 @@
 // Kvaser CANlib, simulated.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/can/sim/sim_export.h"
 
@@ -13,6 +14,11 @@ CANSIM_EXPORT canStatus canGetChannelData(int, int, void* buffer, size_t bufsize
   return canOK;
 }
 CANSIM_EXPORT canStatus canGetErrorText(canStatus err, char* buf, unsigned int bufsiz) {
+  // A driver may fill the whole buffer and leave it unterminated.
+  if (err == kUnterminatedTextStatus && buf != nullptr) {
+    std::memset(buf, 'K', bufsiz);
+    return canOK;
+  }
   if (buf != nullptr && bufsiz > 0) std::snprintf(buf, bufsiz, "Simulated status %d", err);
   return canOK;
 }

@@ -1,12 +1,17 @@
 // PEAK PCAN-Basic, simulated.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/can/sim/sim_export.h"
 
 using namespace kordal::cansim;
 
 CANSIM_EXPORT TPCANStatus CAN_GetErrorText(TPCANStatus Error, uint16_t, char* Buffer) {
-  // The vendor's buffer is 256 characters.
+  // The vendor's buffer is 256 characters; a driver may fill it and leave it unterminated.
+  if (Error == static_cast<TPCANStatus>(kUnterminatedTextStatus) && Buffer != nullptr) {
+    std::memset(Buffer, 'P', 256);
+    return PCAN_ERROR_OK;
+  }
   if (Buffer != nullptr) std::snprintf(Buffer, 256, "Simulated status 0x%05X", Error);
   return PCAN_ERROR_OK;
 }

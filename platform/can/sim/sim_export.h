@@ -14,5 +14,8 @@ inline constexpr unsigned int kKvaserMajor = 5, kKvaserMinor = 41;
 inline constexpr unsigned int kVectorVersion = (20u << 24) | (30u << 16) | 14u;  // 20.30.14
 inline constexpr const char* kPeakApiVersion = "4.8.0.830";
 inline constexpr int kSimulatedChannels = 2;
+// The status whose text the Kvaser and PEAK libraries write over their whole buffer without a
+// terminator, as a faulty driver might.
+inline constexpr int kUnterminatedTextStatus = 0x7EADBEEF;
 
 }  // namespace kordal::cansim

@@ -247,6 +247,20 @@ std::vector<Expected> ExpectedRows() {
       {1207, 1207, "OnNewDiagram"},
       {1208, 1208, "OnNewDynoInterface"},
       {1219, 1219, "OnFullScreen"},
+      {1227, 1227, "OnEditEngine"},
+      {1242, 1242, "OnConfigureAnalysis"},
+      {1243, 1243, "OnConfigureAnalysisChannels"},
+      {1186, 1195, "OnHardwareType"},
+      {1251, 1251, "OnAdvancedConfigureDAQ"},
+      {1252, 1252, "OnConfigureDAQCommand"},
+      {1253, 1253, "OnConfigureFile"},
+      {1254, 1254, "OnConfigureRealtimeAnalysis"},
+      {1256, 1256, "OnConfigureCANbus"},
+      {1257, 1257, "OnExportCANDatabase"},
+      {1259, 1259, "OnScanForHardware"},
+      {1260, 1260, "OnUploadRemoteConfig"},
+      {1271, 1271, "OnTDCDetermination"},
+      {1272, 1272, "OnSyncCheck"},
       {1248, 1248, "OnOnline"},
       {1249, 1249, "OnRecord"},
       {1261, 1261, "OnExportHardwareLog"},
@@ -292,7 +306,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {120, 825, 1156, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {120, 825, 1156, 1185, 1196, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);

@@ -1,0 +1,139 @@
+// MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
+// the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
+//
+// The set-up, channel, analysis, CAN and file dialogs belong to later layers of the program;
+// until one is built, the program's runner answers its command with Cancel (so nothing is
+// rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
+#include <wx/utils.h>
+
+#include "acquisition/acquisition_events.h"
+#include "app/app_options.h"
+#include "app/box_codes.h"
+#include "app/config_commands.h"
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/vendor_switch.h"
+#include "can/can_drivers.h"
+#include "daq/device_backup.h"
+#include "daq/live_file.h"
+#include "daq/nidaqmx/ni_discovery.h"
+#include "daq/nidaqmx/ni_tasks.h"
+#include "diagram/data_source.h"
+#include "util/gui/messages.h"
+#include "util/log.h"
+
+static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
+static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
+static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
+
+namespace {
+
+using kordal::app::kDialogCancel;
+
+// The dialogs as this build has them.
+class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
+ public:
+  int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
+  int ConfigureChannels(DAQStructure*) override { return Missing("Configure Channels"); }
+  int ConfigureRealtime(DAQStructure*) override { return Missing("Configure Real-Time Analysis"); }
+  int ConfigureAnalysis(AnalysisSettings*, FileData*) override { return Missing("Configure Analysis"); }
+  int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
+  int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
+  int EditEngine(DataSource*) override { return Missing("Configure Engine"); }
+  int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
+  int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
+  void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
+  void ConfigureDAQ(DAQStructure*) override { Missing("Configure DAQ"); }
+
+ private:
+  static int Missing(const char* dialog) {
+    logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
+    return kDialogCancel;
+  }
+};
+
+}  // namespace
+
+// What the rules need of the window.
+class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kordal::app::VendorSwitchHost {
+ public:
+  explicit ConfigHost(MainFrame* frame) : frame_(frame) {}
+
+  DAQStructure* Daq() override { return frame_->daq; }
+  DataSource* DataSources() override { return frame_->dataSources; }
+  kordal::app::ConfigDialogRunner& Dialogs() override { return *frame_->configDialogs_; }
+  bool PauseXCPThread() override { return frame_->PauseXCPThread(); }
+  void UpdateRemote() override { frame_->UpdateRemote(); }
+  void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
+  void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
+
+  // The render tick is what redraws the views: it is held while the live file is rebuilt.
+  void SuspendUpdates() override {
+    if (GetMainWindow() && frame_->renderTimer) ++frame_->renderTimer->pauseCounter;
+  }
+  void ResumeUpdates() override {
+    if (GetMainWindow() && frame_->renderTimer && frame_->renderTimer->pauseCounter > 0)
+      --frame_->renderTimer->pauseCounter;
+  }
+  bool RebuildLiveStructures() override {
+    DAQStructure* daq = frame_->daq;
+    if (!daq->daq_source) return false;
+    return InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
+                                   daq->cycles + daq->buffer_cycles, daq->cycles);
+  }
+  uint32_t CalculateMaxSampleRate() override { return ::CalculateMaxSampleRate(*frame_->daq); }
+  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  void UpdateMaxCycles() override { frame_->UpdateMaxCycles(); }
+  void RefreshDiagrams(bool force) override { frame_->RefreshDiagrams(force); }
+  void RefreshInterface() override { frame_->RefreshInterface(); }
+  int ShowMessage(const std::string& text, int style) override {
+    const wxString message = wxGetTranslation(wxString::FromUTF8(text));
+    if (frame_->configMessage_) return frame_->configMessage_(message, style);
+    return ShowMessageBox(message, "KordalRT", style, frame_);
+  }
+  void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
+  void BuildCANHardware() override { ::BuildCANHardware(frame_->daq); }
+  void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
+  bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
+  std::string DAQConfigPath() override {
+    const KordalRT* app = GetKordalApp();
+    return app ? app->daqConfigPath.utf8_string() : std::string();
+  }
+  void SetRemoteOption(bool remote) override {
+    if (AppOptions* options = GetAppOptions()) options->remoteDAQ = remote;
+  }
+
+ private:
+  MainFrame* frame_;
+};
+
+// The event table binds the commands; this makes what they run with.
+void MainFrame::BindConfigHandlers() {
+  configDialogs_ = std::make_unique<ProgramConfigDialogs>();
+  configHost_ = std::make_shared<ConfigHost>(this);
+}
+
+void MainFrame::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
+  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>();
+}
+
+void MainFrame::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }
+void MainFrame::OnConfigureAnalysisChannels(wxCommandEvent&) { kordal::app::ConfigureAnalysisChannels(*configHost_); }
+void MainFrame::OnConfigureRealtimeAnalysis(wxCommandEvent&) { kordal::app::ConfigureRealtimeAnalysis(*configHost_); }
+void MainFrame::OnConfigureAnalysis(wxCommandEvent&) { kordal::app::ConfigureAnalysis(*configHost_); }
+void MainFrame::OnConfigureCANbus(wxCommandEvent&) { kordal::app::ConfigureCANbus(*configHost_); }
+void MainFrame::OnConfigureFile(wxCommandEvent&) { kordal::app::ConfigureFile(*configHost_); }
+void MainFrame::OnConfigureDAQCommand(wxCommandEvent&) {
+  if (!daq) return;
+  wxBusyCursor busy;
+  kordal::app::ConfigureDAQCommand(*configHost_);
+}
+void MainFrame::OnEditEngine(wxCommandEvent&) { kordal::app::EditEngine(*configHost_); }
+void MainFrame::OnTDCDetermination(wxCommandEvent&) { kordal::app::TDCDetermination(*configHost_); }
+void MainFrame::OnSyncCheck(wxCommandEvent&) { kordal::app::SyncCheck(*configHost_); }
+void MainFrame::OnExportCANDatabase(wxCommandEvent&) { kordal::app::ExportCANDatabase(*configHost_); }
+void MainFrame::OnScanForHardware(wxCommandEvent&) { kordal::app::ScanForHardware(*configHost_); }
+void MainFrame::OnUploadRemoteConfig(wxCommandEvent&) { kordal::app::UploadRemoteConfig(*configHost_); }
+void MainFrame::OnHardwareType(wxCommandEvent& event) {
+  kordal::app::RunHardwareTypeCommand(*configHost_, event.GetId());
+}

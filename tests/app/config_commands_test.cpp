@@ -1,0 +1,623 @@
+// The configuration commands without a window: a fake host records what the commands ask of
+// the main window and a fake dialog runner answers OK or Cancel after writing values, so each
+// command's follow-up (rebuild, XCP restart / resume / refresh, AK restart, CAN reinitialise,
+// remote push, redraw, boxes) is checked on a bare DAQStructure.
+#include "app/config_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/acquisition_start.h"
+#include "app/box_codes.h"
+#include "diagram/data_source.h"
+#include "project/analysis_selection.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using namespace kordal::app;
+
+// Answers every dialog with `result` after running `edit` on what the dialog edits.
+class FakeDialogs : public ConfigDialogRunner {
+ public:
+  int result = kDialogOk;
+  std::function<void(DAQStructure*)> edit;
+  std::function<void(AnalysisSettings*, FileData*)> editAnalysis;
+  std::vector<std::string> opened;
+
+  int Open(const char* name, DAQStructure* daq) {
+    opened.push_back(name);
+    if (edit) edit(daq);
+    return result;
+  }
+  int AdvancedConfig(DAQStructure* daq) override { return Open("advanced", daq); }
+  int ConfigureChannels(DAQStructure* daq) override { return Open("channels", daq); }
+  int ConfigureRealtime(DAQStructure* daq) override { return Open("realtime", daq); }
+  int ConfigureAnalysis(AnalysisSettings* settings, FileData* file) override {
+    opened.push_back("analysis");
+    if (editAnalysis) editAnalysis(settings, file);
+    return result;
+  }
+  int ConfigureCAN(DAQStructure* daq) override { return Open("can", daq); }
+  int ConfigureFiles(DAQStructure* daq) override { return Open("files", daq); }
+  int EditEngine(DataSource*) override { return Open("engine", nullptr); }
+  int TDCDetermination(DAQStructure* daq) override { return Open("tdc", daq); }
+  int SyncCheck(DAQStructure* daq) override { return Open("sync", daq); }
+  void ExportCANDatabase(DAQStructure* daq) override { Open("export", daq); }
+  void ConfigureDAQ(DAQStructure* daq) override { Open("configure-daq", daq); }
+};
+
+class FakeHost : public ConfigCommandHost {
+ public:
+  DAQStructure* daq = nullptr;
+  DataSource* sources = nullptr;
+  FakeDialogs dialogs;
+  bool xcpRunning = true;
+  bool stale = false;
+  int pauses = 0, remotePushes = 0, rebuilds = 0, clears = 0, maxCycles = 0, refreshes = 0, interfaces = 0;
+  int suspended = 0, maxRateCalls = 0, rescans = 0, forcedRescans = 0, canBuilds = 0, serials = 0;
+  bool rebuiltWhileSuspended = true;
+  std::vector<std::string> boxes;
+  std::vector<std::string> order;  // the calls in order, for the few tests that need it
+
+  DAQStructure* Daq() override { return daq; }
+  DataSource* DataSources() override { return sources; }
+  ConfigDialogRunner& Dialogs() override { return dialogs; }
+  bool PauseXCPThread() override {
+    ++pauses;
+    order.push_back("pause");
+    return xcpRunning;
+  }
+  void UpdateRemote() override {
+    ++remotePushes;
+    order.push_back("remote");
+  }
+  void SuspendUpdates() override { ++suspended; }
+  void ResumeUpdates() override { --suspended; }
+  bool RebuildLiveStructures() override {
+    ++rebuilds;
+    order.push_back("rebuild");
+    if (suspended != 1) rebuiltWhileSuspended = false;
+    return true;
+  }
+  uint32_t CalculateMaxSampleRate() override {
+    ++maxRateCalls;
+    return 123456;
+  }
+  void ClearAllDiagrams() override { ++clears; }
+  void UpdateMaxCycles() override { ++maxCycles; }
+  void RefreshDiagrams(bool force) override {
+    EXPECT_FALSE(force);
+    ++refreshes;
+    order.push_back("refresh");
+  }
+  void RefreshInterface() override { ++interfaces; }
+  int ShowMessage(const std::string& text, int style) override {
+    boxes.push_back(text);
+    lastStyle = style;
+    return answer;
+  }
+  void RescanNIDevices(bool force) override { force ? ++forcedRescans : ++rescans; }
+  void BuildCANHardware() override { ++canBuilds; }
+  void UpdateDeviceSerials() override { ++serials; }
+  bool NIDevicesStale() override { return stale; }
+  int lastStyle = 0;
+  int answer = kAnswerYes;
+};
+
+class ConfigCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    daq_.config_busy.store(0);
+    daq_.ak_protocol = 2;
+    daq_.ak_port = 2000;
+    daq_.xcp_transport = 1;
+    daq_.xcp_port = 5555;
+    daq_.cycles = 100;
+    daq_.buffer_cycles = 10;
+    daq_.standard_channels = static_cast<uint8_t*>(calloc(kStandardChannelCount, 1));
+    daq_.analysis_selection_count = 8;
+    daq_.analysis_selection = static_cast<uint8_t*>(calloc(8, 1));
+    Initialise_AnalysisConfig(&daq_.analysis_config);
+    source_ = NewAcquisitionDataSource();
+    daq_.daq_source = source_;
+    host_.daq = &daq_;
+    host_.sources = source_;
+  }
+  void TearDown() override {
+    daq_.daq_source = nullptr;
+    FreeAcquisitionDataSource(source_);
+    FreeDAQConfig(&daq_);
+  }
+  // The busy count seen while the dialog is open.
+  void WatchBusy() {
+    auto previous = host_.dialogs.edit;
+    host_.dialogs.edit = [this, previous](DAQStructure* daq) {
+      busyInDialog_ = daq_.config_busy.load();
+      if (previous) previous(daq);
+    };
+  }
+
+  DAQStructure daq_;
+  DataSource* source_ = nullptr;
+  FakeHost host_;
+  int32_t busyInDialog_ = -2;
+};
+
+// ---- Advanced Config: what each changed setting asks for ----------------------------------
+
+struct AdvancedCase {
+  const char* name;
+  std::function<void(DAQStructure*)> before;  // the state before the dialog
+  std::function<void(DAQStructure*)> edit;    // what the dialog writes
+  bool rebuild, akRestart, xcpRestart;
+};
+
+class AdvancedTable : public ConfigCommands, public ::testing::WithParamInterface<AdvancedCase> {};
+
+TEST_P(AdvancedTable, FollowsTheChangedSettings) {
+  const AdvancedCase& c = GetParam();
+  if (c.before) c.before(&daq_);
+  host_.dialogs.edit = c.edit;
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(host_.rebuilds, c.rebuild ? 1 : 0);
+  EXPECT_EQ(host_.refreshes, c.rebuild ? 1 : 0);
+  EXPECT_EQ(daq_.ak_restart_request.load(), c.akRestart ? 1 : 0);
+  EXPECT_EQ(daq_.xcp_restart_request.load(), (c.rebuild || c.xcpRestart) ? 1 : 0);
+  EXPECT_EQ(daq_.can_reinitialise_request.load(), c.xcpRestart ? 1 : 0);
+  EXPECT_EQ(host_.interfaces, c.xcpRestart ? 1 : 0);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), (c.rebuild || c.xcpRestart) ? 0 : 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+  EXPECT_EQ(host_.suspended, 0);
+  EXPECT_TRUE(host_.rebuiltWhileSuspended);
+}
+
+auto Protocol(int32_t p) {
+  return [p](DAQStructure* d) { d->ak_protocol = p; };
+}
+auto Transport(uint32_t t) {
+  return [t](DAQStructure* d) { d->xcp_transport = t; };
+}
+void NewAKPort(DAQStructure* d) { d->ak_port = 2001; }
+void NewXCPPort(DAQStructure* d) { d->xcp_port = 5556; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AdvancedTable,
+    ::testing::Values(
+        AdvancedCase{"Nothing", nullptr, nullptr, false, false, false},
+        AdvancedCase{"BufferCycles", nullptr, [](DAQStructure* d) { d->buffer_cycles = 20; }, true, false, false},
+        AdvancedCase{"LogFile", nullptr, [](DAQStructure* d) { d->create_daq_log_file = 1; }, true, false, false},
+        AdvancedCase{"ColdStart", nullptr, [](DAQStructure* d) { d->cold_start_cycles = 5; }, true, false, false},
+        AdvancedCase{"MaxRate", nullptr, [](DAQStructure* d) { d->max_sample_rate = 50000; }, true, false, false},
+        AdvancedCase{"ConversionDelay", nullptr, [](DAQStructure* d) { d->ai_convert_rate = 2; }, true, false, false},
+        AdvancedCase{"AKPortDisabled", Protocol(1), NewAKPort, false, false, false},
+        AdvancedCase{"AKPortOverCAN", Protocol(5), NewAKPort, false, false, false},
+        AdvancedCase{"AKPortPuma", Protocol(2), NewAKPort, false, true, false},
+        AdvancedCase{"AKPortD2T", Protocol(3), NewAKPort, false, true, false},
+        AdvancedCase{"AKPortTornado", Protocol(4), NewAKPort, false, true, false},
+        AdvancedCase{"AKProtocol", Protocol(1), [](DAQStructure* d) { d->ak_protocol = 5; }, false, true, false},
+        AdvancedCase{"XCPPortDisabled", Transport(0), NewXCPPort, false, false, false},
+        AdvancedCase{"XCPPortCAN", Transport(3), NewXCPPort, false, false, false},
+        AdvancedCase{"XCPPortUDP", Transport(1), NewXCPPort, false, false, true},
+        AdvancedCase{"XCPPortTCP", Transport(2), NewXCPPort, false, false, true},
+        AdvancedCase{"XCPTransport", Transport(0), [](DAQStructure* d) { d->xcp_transport = 3; }, false, false, true},
+        AdvancedCase{"XCPRate", nullptr, [](DAQStructure* d) { d->xcp_crank_angle_rate = 100; }, false, false, true},
+        AdvancedCase{"XCPVersion", nullptr, [](DAQStructure* d) { d->xcp_version = 260; }, false, false, true},
+        AdvancedCase{"RebuildAndXCP", nullptr,
+                     [](DAQStructure* d) {
+                       d->buffer_cycles = 3;
+                       d->xcp_version = 256;
+                     },
+                     true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigCommands, AdvancedConfigCancelledRebuildsAndPushesNothingAndResumes) {
+  host_.dialogs.result = kDialogCancel;
+  host_.dialogs.edit = [](DAQStructure* d) { d->buffer_cycles = 99; };  // a dialog that wrote anyway
+  WatchBusy();
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog_, 1);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(host_.rebuilds, 0);
+  EXPECT_EQ(host_.remotePushes, 0);
+  EXPECT_EQ(host_.refreshes, 0);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
+  EXPECT_EQ(daq_.xcp_restart_request.load(), 0);
+}
+
+TEST_F(ConfigCommands, AdvancedConfigCancelledWithoutSlaveLogsTheWarning) {
+  LogCapture log;
+  host_.xcpRunning = false;
+  host_.dialogs.result = kDialogCancel;
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), 0);
+  EXPECT_TRUE(log.Contains("MainFrame::OnAdvancedConfigureDAQ: XCP should be paused, but wasn't"));
+}
+
+TEST_F(ConfigCommands, AdvancedConfigSetsTheRestartEvenWithoutSlave) {
+  LogCapture log;
+  host_.xcpRunning = false;
+  host_.dialogs.edit = [](DAQStructure* d) { d->cold_start_cycles = 7; };
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(daq_.xcp_restart_request.load(), 1);
+  EXPECT_FALSE(log.Contains("should be paused"));
+}
+
+TEST_F(ConfigCommands, ChangedMaximumSampleRateIsRecomputedBeforeTheRebuild) {
+  host_.dialogs.edit = [](DAQStructure* d) { d->max_sample_rate = 70000; };
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(host_.maxRateCalls, 1);
+  EXPECT_EQ(daq_.time_sample_rate, 123456u);
+  EXPECT_EQ(host_.maxCycles, 1);
+  EXPECT_EQ(host_.clears, 1);
+  // The push follows the rebuild, and the redraw comes last.
+  EXPECT_EQ(host_.order, (std::vector<std::string>{"pause", "rebuild", "remote", "refresh"}));
+}
+
+TEST_F(ConfigCommands, OtherRebuildsLeaveTheSampleRate) {
+  daq_.time_sample_rate = 5;
+  host_.dialogs.edit = [](DAQStructure* d) { d->buffer_cycles = 1; };
+  AdvancedConfigureDAQ(host_);
+  EXPECT_EQ(host_.maxRateCalls, 0);
+  EXPECT_EQ(daq_.time_sample_rate, 5u);
+}
+
+// ---- The states in which each command does nothing ----------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  int command;
+  std::function<void(DAQStructure*, FakeHost*)> state;
+};
+
+class RefusalTable : public ConfigCommands, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTable, OpensNothingAndAsksNothing) {
+  const RefusalCase& c = GetParam();
+  c.state(&daq_, &host_);
+  LogCapture log;
+  EXPECT_TRUE(RunConfigCommand(host_, c.command));
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_EQ(host_.pauses, 0);
+  EXPECT_EQ(host_.remotePushes, 0);
+  EXPECT_EQ(host_.rescans + host_.forcedRescans + host_.canBuilds + host_.serials, 0);
+  EXPECT_TRUE(host_.boxes.empty());
+  EXPECT_EQ(daq_.xcp_resume_request.load() + daq_.xcp_restart_request.load(), 0);
+  EXPECT_TRUE(log.reports.empty());
+}
+
+void Running(DAQStructure* d, FakeHost*) { d->daq_status.store(DAQ_RUNNING); }
+void Starting(DAQStructure* d, FakeHost*) { d->daq_status.store(DAQ_STARTING); }
+void NoDAQ(DAQStructure*, FakeHost* h) { h->daq = nullptr; }
+void NoSources(DAQStructure*, FakeHost* h) { h->sources = nullptr; }
+void Recording(DAQStructure* d, FakeHost*) { d->recording_active.store(1); }
+void NoLiveFile(DAQStructure* d, FakeHost*) { d->daq_source = nullptr; }
+void NotRemote(DAQStructure* d, FakeHost*) { d->vendor = VENDOR_SIMULATED; }
+
+INSTANTIATE_TEST_SUITE_P(States, RefusalTable,
+                         ::testing::Values(RefusalCase{"AdvancedRunning", kCommandAdvancedConfig, Running},
+                                           RefusalCase{"AdvancedStarting", kCommandAdvancedConfig, Starting},
+                                           RefusalCase{"AdvancedNoSources", kCommandAdvancedConfig, NoSources},
+                                           RefusalCase{"AdvancedNoDAQ", kCommandAdvancedConfig, NoDAQ},
+                                           RefusalCase{"ChannelsRunning", kCommandConfigureChannels, Running},
+                                           RefusalCase{"ChannelsNoDAQ", kCommandConfigureChannels, NoDAQ},
+                                           RefusalCase{"RealtimeRunning", kCommandRealtimeAnalysis, Running},
+                                           RefusalCase{"CANRunning", kCommandConfigureCAN, Running},
+                                           RefusalCase{"FileRecording", kCommandConfigureFile, Recording},
+                                           RefusalCase{"FileNoSources", kCommandConfigureFile, NoSources},
+                                           RefusalCase{"TDCOffline", kCommandTDCDetermination,
+                                                       [](DAQStructure*, FakeHost*) {}},
+                                           RefusalCase{"TDCNoSources", kCommandTDCDetermination,
+                                                       [](DAQStructure* d, FakeHost* h) {
+                                                         d->daq_status.store(DAQ_RUNNING);
+                                                         h->sources = nullptr;
+                                                       }},
+                                           RefusalCase{"AnalysisNoLiveFile", kCommandConfigureAnalysis, NoLiveFile},
+                                           RefusalCase{"AnalysisNoDAQ", kCommandConfigureAnalysis, NoDAQ},
+                                           RefusalCase{"EngineNoSources", kCommandEditEngine, NoSources},
+                                           RefusalCase{"ExportNoDAQ", kCommandExportCANDatabase, NoDAQ},
+                                           RefusalCase{"ScanNoDAQ", kCommandScanForHardware, NoDAQ},
+                                           RefusalCase{"ConfigureDAQNoDAQ", kCommandConfigureDAQ, NoDAQ},
+                                           RefusalCase{"UploadNotRemote", kCommandUploadRemoteConfig, NotRemote}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigCommands, CommandsThatRunInAnyStateRun) {
+  daq_.daq_status.store(DAQ_RUNNING);
+  daq_.recording_active.store(1);
+  RunConfigCommand(host_, kCommandEditEngine);
+  RunConfigCommand(host_, kCommandTDCDetermination);
+  RunConfigCommand(host_, kCommandScanForHardware);
+  RunConfigCommand(host_, kCommandExportCANDatabase);
+  host_.daq = nullptr;
+  RunConfigCommand(host_, kCommandSyncCheck);  // the read-out shows even without a record
+  EXPECT_EQ(host_.dialogs.opened, (std::vector<std::string>{"engine", "tdc", "export", "sync"}));
+  EXPECT_EQ(host_.forcedRescans, 1);
+  EXPECT_EQ(host_.canBuilds, 1);
+  EXPECT_FALSE(RunConfigCommand(host_, 1250));
+}
+
+// ---- Configure Channels and Real-Time Analysis --------------------------------------------
+
+struct PatternCase {
+  const char* name;
+  int command;
+  std::function<void(DAQStructure*)> edit;
+  bool rebuild;
+};
+
+class PatternTable : public ConfigCommands, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(PatternTable, RebuildsOnlyWhenTheShapeChanged) {
+  const PatternCase& c = GetParam();
+  host_.dialogs.edit = c.edit;
+  WatchBusy();
+  RunConfigCommand(host_, c.command);
+  EXPECT_EQ(busyInDialog_, 1);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(host_.rebuilds, c.rebuild ? 1 : 0);
+  EXPECT_EQ(host_.refreshes, c.rebuild ? 1 : 0);
+  EXPECT_EQ(daq_.xcp_restart_request.load(), c.rebuild ? 1 : 0);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), c.rebuild ? 0 : 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+  EXPECT_EQ(daq_.ak_restart_request.load() + daq_.can_reinitialise_request.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PatternTable,
+                         ::testing::Values(PatternCase{"ChannelsNothing", kCommandConfigureChannels, nullptr, false},
+                                           PatternCase{"ChannelsTable", kCommandConfigureChannels,
+                                                       [](DAQStructure* d) { d->analysis_selection[5] = 3; }, true},
+                                           PatternCase{"ChannelsStandardByte", kCommandConfigureChannels,
+                                                       [](DAQStructure* d) { d->standard_channels[2] = 3; }, true},
+                                           // Type 0 weighs nothing in the checksum, so only the standard bytes would
+                                           // show it: the same stays unnoticed here, as the checksum defines.
+                                           PatternCase{"ChannelsTypeZero", kCommandConfigureChannels,
+                                                       [](DAQStructure* d) { d->analysis_selection[0] = 3; }, false},
+                                           PatternCase{"RealtimeStatistics", kCommandRealtimeAnalysis,
+                                                       [](DAQStructure* d) {
+                                                         d->stats_cycles = 50;
+                                                         d->realtime_stats = STATS_CYLINDER | STATS_ENGINE_MEAN;
+                                                       },
+                                                       false},
+                                           PatternCase{"RealtimeCycleBuffer", kCommandRealtimeAnalysis,
+                                                       [](DAQStructure* d) { d->cycles = 200; }, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigCommands, PatternWithoutSlaveLogsItsOwnWarning) {
+  LogCapture log;
+  host_.xcpRunning = false;
+  ConfigureRealtimeAnalysis(host_);
+  ConfigureAnalysisChannels(host_);
+  EXPECT_TRUE(log.Contains("MainFrame::OnConfigureRealtimeAnalysis: XCP thread should be paused, but wasn't"));
+  EXPECT_TRUE(log.Contains("MainFrame::OnConfigureAnalysisChannels: XCP thread should be paused, but wasn't"));
+}
+
+TEST_F(ConfigCommands, BusyCountKeepsTheCloseMarker) {
+  daq_.config_busy.store(-1);
+  WatchBusy();
+  ConfigureRealtimeAnalysis(host_);
+  EXPECT_EQ(busyInDialog_, -1);
+  EXPECT_EQ(daq_.config_busy.load(), -1);
+}
+
+TEST(AnalysisSelection, ChecksumIsTheWeightedByteSum) {
+  const uint8_t table[] = {3, 0, 3, 1, 2};  // 0*3 + 1*0 + 2*3 + 3*1 + 4*2 = 17
+  EXPECT_EQ(AnalysisSelectionChecksum(table, 5), 17u);
+  EXPECT_EQ(AnalysisSelectionChecksum(nullptr, 5), 0u);
+}
+
+// ---- Configure Analysis -------------------------------------------------------------------
+
+TEST_F(ConfigCommands, ChangedFFTWindowRebuildsUnderAPauseWithRefresh) {
+  host_.dialogs.editAnalysis = [](AnalysisSettings* s, FileData*) { s->fft_start_window = -33.0f; };
+  WatchBusy();
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.analysis_config.fft_start_window, -33.0f);
+  EXPECT_EQ(host_.rebuilds, 1);
+  EXPECT_TRUE(host_.rebuiltWhileSuspended);
+  EXPECT_EQ(daq_.xcp_refresh_request.load(), 1);
+  EXPECT_EQ(daq_.xcp_resume_request.load() + daq_.xcp_restart_request.load(), 0);
+  EXPECT_EQ(host_.clears, 1);
+  EXPECT_EQ(host_.order, (std::vector<std::string>{"pause", "rebuild", "remote", "refresh"}));
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+}
+
+TEST_F(ConfigCommands, UnchangedShapeNeitherPausesNorRebuilds) {
+  LogCapture log;
+  host_.dialogs.editAnalysis = [](AnalysisSettings* s, FileData*) { s->annand_a = 0.5f; };
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.analysis_config.annand_a, 0.5f);
+  EXPECT_EQ(host_.pauses, 0);
+  EXPECT_EQ(host_.rebuilds, 0);
+  EXPECT_EQ(host_.refreshes, 0);
+  EXPECT_EQ(host_.remotePushes, 1);
+  // No resume and no warning: the slave is paused only for a rebuild.
+  EXPECT_EQ(daq_.xcp_resume_request.load() + daq_.xcp_refresh_request.load(), 0);
+  EXPECT_FALSE(log.Contains("should be paused"));
+}
+
+TEST_F(ConfigCommands, NaNOnEitherSideCountsAsChanged) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  daq_.analysis_config.fft_reference_finish = nan;
+  ConfigureAnalysis(host_);  // NaN before, NaN after
+  EXPECT_EQ(host_.rebuilds, 1);
+
+  AnalysisShape a{1, 2, 3, 4, 0};
+  AnalysisShape b = a;
+  EXPECT_FALSE(AnalysisShapeChanged(a, b));
+  b.referenceStart = nan;
+  EXPECT_TRUE(AnalysisShapeChanged(a, b));
+  EXPECT_TRUE(AnalysisShapeChanged(b, a));
+  b = a;
+  b.restrike = 1;
+  EXPECT_TRUE(AnalysisShapeChanged(a, b));
+}
+
+TEST_F(ConfigCommands, CancelRestoresTheVolumeCalculationType) {
+  daq_.engine.volume_calculation = 1;
+  source_->file->engine.volume_calculation = 1;
+  host_.dialogs.result = kDialogCancel;
+  host_.dialogs.editAnalysis = [](AnalysisSettings* s, FileData* f) {
+    s->fft_start_window = 10;
+    f->engine.volume_calculation = 2;
+  };
+  const float before = daq_.analysis_config.fft_start_window;
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(source_->file->engine.volume_calculation, 1u);
+  EXPECT_EQ(daq_.analysis_config.fft_start_window, before);
+  EXPECT_EQ(host_.rebuilds + host_.remotePushes + host_.pauses, 0);
+}
+
+TEST_F(ConfigCommands, OKTakesTheVolumeCalculationTypeFromTheLiveFile) {
+  host_.dialogs.editAnalysis = [](AnalysisSettings*, FileData* f) { f->engine.volume_calculation = 2; };
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.engine.volume_calculation, 2u);
+}
+
+TEST_F(ConfigCommands, WhileRunningAppliesTheRestAndRefusesTheFive) {
+  daq_.daq_status.store(DAQ_RUNNING);
+  const float before = daq_.analysis_config.fft_finish_window;
+  host_.dialogs.editAnalysis = [](AnalysisSettings* s, FileData*) {
+    s->fft_finish_window += 10;
+    s->restrike_analysis = 1;
+    s->annand_a = 0.25f;
+  };
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.analysis_config.annand_a, 0.25f);
+  EXPECT_EQ(daq_.analysis_config.fft_finish_window, before);
+  EXPECT_EQ(daq_.analysis_config.restrike_analysis, 0);
+  EXPECT_EQ(host_.rebuilds, 0);
+  EXPECT_EQ(host_.pauses, 0);
+  EXPECT_EQ(host_.boxes, (std::vector<std::string>{kAnalysisRunningRefusal}));
+  EXPECT_EQ(host_.lastStyle, kBoxWarning);
+  EXPECT_EQ(host_.remotePushes, 1);
+}
+
+TEST_F(ConfigCommands, WhileRunningOtherSettingsNeedNoMessage) {
+  daq_.daq_status.store(DAQ_RUNNING);
+  host_.dialogs.editAnalysis = [](AnalysisSettings* s, FileData*) { s->t_wall = 450; };
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.analysis_config.t_wall, 450.0f);
+  EXPECT_TRUE(host_.boxes.empty());
+}
+
+struct WiebeCase {
+  const char* name;
+  float aStart, aFinish, aStep, mStart, mFinish, mStep;
+  bool warns;
+};
+
+class WiebeTable : public ConfigCommands, public ::testing::WithParamInterface<WiebeCase> {};
+
+TEST_P(WiebeTable, WarnsAfterApplying) {
+  const WiebeCase& c = GetParam();
+  host_.dialogs.editAnalysis = [&c](AnalysisSettings* s, FileData*) {
+    s->wiebe_a_start = c.aStart;
+    s->wiebe_a_finish = c.aFinish;
+    s->wiebe_a_step = c.aStep;
+    s->wiebe_m_start = c.mStart;
+    s->wiebe_m_finish = c.mFinish;
+    s->wiebe_m_step = c.mStep;
+  };
+  ConfigureAnalysis(host_);
+  EXPECT_EQ(daq_.analysis_config.wiebe_a_step, c.aStep);  // applied first in any case
+  const bool warned = !host_.boxes.empty() && host_.boxes.back() == kWiebeWarning;
+  EXPECT_EQ(warned, c.warns);
+  if (warned) {
+    EXPECT_EQ(host_.lastStyle, kBoxWarning);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Efforts, WiebeTable,
+                         ::testing::Values(WiebeCase{"Small", 1, 11, 1, 0, 10, 1, false},                  // 100
+                                           WiebeCase{"AtLimit", 0, 100, 1, 0, 1000, 1, false},             // 100000
+                                           WiebeCase{"AboveLimit", 0, 100001, 1, 0, 1, 1, true},           // 100001
+                                           WiebeCase{"Fraction", 0, 1, 4, 0, 1, 4, false},                 // 0.0625
+                                           WiebeCase{"NegativeTruncatesToZero", 1, 0, 4, 0, 1, 1, false},  // -0.25 -> 0
+                                           WiebeCase{"Negative", 10, 0, 1, 0, 10, 1, true},                // -100
+                                           WiebeCase{"ZeroStepA", 0, 10, 0, 0, 10, 1, true},               // undefined
+                                           WiebeCase{"ZeroStepM", 0, 10, 1, 0, 10, 0, true},               // undefined
+                                           WiebeCase{"BeyondUnsigned", 0, 1e6f, 1e-3f, 0, 1e6f, 1e-3f, true},  // 1e18
+                                           WiebeCase{"EmptyRange", 5, 5, 0.1f, 5, 5, 0.1f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Configure CANbus, File, DAQ and Upload -----------------------------------------------
+
+struct CANCase {
+  const char* name;
+  int result;
+  bool changeTransport;
+  bool slave;
+  bool restart, resume;
+};
+
+class CANTable : public ConfigCommands, public ::testing::WithParamInterface<CANCase> {};
+
+TEST_P(CANTable, FollowsTheTransport) {
+  const CANCase& c = GetParam();
+  LogCapture log;
+  host_.xcpRunning = c.slave;
+  host_.dialogs.result = c.result;
+  if (c.changeTransport) host_.dialogs.edit = [](DAQStructure* d) { d->xcp_transport = 3; };
+  WatchBusy();
+  ConfigureCANbus(host_);
+  EXPECT_EQ(busyInDialog_, 0);  // no busy count here
+  EXPECT_EQ(daq_.xcp_restart_request.load(), c.restart ? 1 : 0);
+  EXPECT_EQ(daq_.can_reinitialise_request.load(), c.restart ? 1 : 0);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), c.resume ? 1 : 0);
+  EXPECT_EQ(host_.remotePushes, c.result == kDialogOk ? 1 : 0);
+  EXPECT_EQ(host_.interfaces, c.result == kDialogOk ? 1 : 0);
+  EXPECT_FALSE(log.Contains("should be paused"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, CANTable,
+                         ::testing::Values(CANCase{"OkSame", kDialogOk, false, true, false, true},
+                                           CANCase{"OkTransport", kDialogOk, true, true, true, false},
+                                           CANCase{"CancelTransport", kDialogCancel, true, true, true, false},
+                                           CANCase{"CancelSame", kDialogCancel, false, true, false, true},
+                                           CANCase{"NoSlave", kDialogOk, false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigCommands, ConfigureFilePushesOnlyOnOK) {
+  ConfigureFile(host_);
+  EXPECT_EQ(host_.remotePushes, 1);
+  host_.dialogs.result = kDialogCancel;
+  ConfigureFile(host_);
+  EXPECT_EQ(host_.remotePushes, 1);
+  EXPECT_EQ(host_.pauses, 0);
+}
+
+TEST_F(ConfigCommands, ConfigureDAQReReadsAStaleDeviceList) {
+  ConfigureDAQCommand(host_);
+  EXPECT_EQ(host_.rescans, 0);
+  host_.stale = true;
+  ConfigureDAQCommand(host_);
+  EXPECT_EQ(host_.rescans, 1);
+  EXPECT_EQ(host_.forcedRescans, 0);
+  EXPECT_EQ(host_.serials, 2);
+  EXPECT_EQ(host_.dialogs.opened, (std::vector<std::string>{"configure-daq", "configure-daq"}));
+}
+
+TEST_F(ConfigCommands, EngineDialogClearsAndRedrawsOnOK) {
+  daq_.daq_status.store(DAQ_RUNNING);
+  EditEngine(host_);
+  EXPECT_EQ(host_.clears, 1);
+  EXPECT_EQ(host_.refreshes, 1);
+  EXPECT_EQ(host_.suspended, 0);
+  host_.dialogs.result = kDialogCancel;
+  EditEngine(host_);
+  EXPECT_EQ(host_.clears, 1);
+}
+
+TEST_F(ConfigCommands, UploadRemoteConfigPushesForTheRemoteUnit) {
+  daq_.vendor = VENDOR_REMOTE;
+  UploadRemoteConfig(host_);
+  EXPECT_EQ(host_.remotePushes, 1);
+}
+
+}  // namespace

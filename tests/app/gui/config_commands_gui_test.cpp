@@ -1,0 +1,145 @@
+// The main window's configuration commands and Hardware Type block under Xvfb: the menu ids
+// reach the rules with the window's parts (its DAQStructure, data sources, XCP pause and
+// boxes), the dialogs that are not built yet answer Cancel with a notice, and fake dialogs
+// drive a confirmed command through the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/box_codes.h"
+#include "app/config_commands.h"
+#include "app/main_frame.h"
+#include "app/startup_settings.h"
+#include "app/vendor_switch.h"
+#include "diagram/data_source.h"
+#include "gui_support.h"
+#include "support/log_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kordal::app;
+
+// Confirms every dialog after `edit` (Advanced Config, Configure Analysis), counting them.
+class ConfirmingDialogs : public ConfigDialogRunner {
+ public:
+  int shown = 0;
+  int AdvancedConfig(DAQStructure* daq) override {
+    ++shown;
+    daq->xcp_version = 260;
+    return kDialogOk;
+  }
+  int ConfigureChannels(DAQStructure*) override { return Count(); }
+  int ConfigureRealtime(DAQStructure*) override { return Count(); }
+  int ConfigureAnalysis(AnalysisSettings* settings, FileData*) override {
+    settings->t_wall = 444;
+    return Count();
+  }
+  int ConfigureCAN(DAQStructure*) override { return Count(); }
+  int ConfigureFiles(DAQStructure*) override { return Count(); }
+  int EditEngine(DataSource*) override { return Count(); }
+  int TDCDetermination(DAQStructure*) override { return Count(); }
+  int SyncCheck(DAQStructure*) override { return Count(); }
+  void ExportCANDatabase(DAQStructure*) override { Count(); }
+  void ConfigureDAQ(DAQStructure*) override { Count(); }
+
+ private:
+  int Count() {
+    ++shown;
+    return kDialogOk;
+  }
+};
+
+class ConfigCommandsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kordal_config_commands_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    kordal::app::SetRegistryFile((home_ / "KordalRT.conf").string());
+    frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1000, 600), wxDEFAULT_FRAME_STYLE);
+    frame_->Show();
+    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    daq_ = frame_->GetDAQ();
+    daq_->daq_source = frame_->CreateDAQDataSource();
+    daq_->config_busy.store(0);
+    daq_->vendor = VENDOR_SIMULATED;
+    kordal::test::RunEventLoopFor(50);
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    kordal::test::RunEventLoopFor(50);
+    kordal::app::SetRegistryFile("");
+    fs::remove_all(home_);
+  }
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(event);
+  }
+
+  fs::path home_;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+};
+
+TEST_F(ConfigCommandsWindow, DialogsNotBuiltAnswerCancelWithANotice) {
+  LogCapture log;
+  Command(kCommandAdvancedConfig);
+  EXPECT_EQ(log.LevelOf("The Advanced Config dialog is not part of this build"), LOG_NOTICE);
+  // No XCP slave runs here: the pause is refused and the command warns.
+  EXPECT_TRUE(log.Contains("MainFrame::OnAdvancedConfigureDAQ: XCP should be paused, but wasn't"));
+  EXPECT_EQ(daq_->config_busy.load(), 0);
+  EXPECT_EQ(daq_->xcp_restart_request.load(), 0);
+}
+
+TEST_F(ConfigCommandsWindow, ConfirmedXCPChangeRestartsThroughTheWindow) {
+  auto dialogs = std::make_unique<ConfirmingDialogs>();
+  ConfirmingDialogs* seen = dialogs.get();
+  frame_->SetConfigDialogs(std::move(dialogs));
+  std::vector<wxString> boxes;
+  frame_->SetConfigMessageHook([&boxes](const wxString& text, int) {
+    boxes.push_back(text);
+    return kAnswerYes;
+  });
+  Command(kCommandAdvancedConfig);
+  EXPECT_EQ(seen->shown, 1);
+  EXPECT_EQ(daq_->xcp_restart_request.load(), 1);
+  EXPECT_EQ(daq_->can_reinitialise_request.load(), 1);
+  Command(kCommandConfigureAnalysis);
+  EXPECT_EQ(daq_->analysis_config.t_wall, 444.0f);
+  // The record's Wiebe steps are 0 here: the warning comes through the window's box.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], kWiebeWarning);
+  EXPECT_EQ(frame_->GetRenderTimer() ? frame_->GetRenderTimer()->pauseCounter : 0u, 0u);
+  // While running, only the command that runs in any state opens its dialog.
+  daq_->daq_status.store(DAQ_RUNNING);
+  Command(kCommandRealtimeAnalysis);
+  Command(kCommandConfigureChannels);
+  EXPECT_EQ(seen->shown, 2);
+  daq_->daq_status.store(DAQ_OFFLINE);
+}
+
+TEST_F(ConfigCommandsWindow, HardwareTypeBlockSwitchesTheVendor) {
+  LogCapture log;
+  daq_->nidaqmx_loaded = 0;
+  int boxes = 0;
+  frame_->SetConfigMessageHook([&boxes](const wxString&, int) {
+    ++boxes;
+    return kAnswerNo;
+  });
+  Command(1192);  // National Instruments without its library
+  EXPECT_EQ(daq_->vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+  EXPECT_EQ(daq_->ak_restart_request.load(), 1);
+  EXPECT_EQ(boxes, 0);
+  Command(1194);  // Remote: the save question, answered No
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(daq_->vendor, static_cast<uint32_t>(VENDOR_REMOTE));
+  EXPECT_TRUE(log.Contains("Timed out waiting to download remote config"));
+}
+
+}  // namespace
