@@ -371,6 +371,15 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
   int32_t GetRecordingProgress() const { return progressValue; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
+  // The alarm configuration and diagram-defaults dialogs run through these; each answers the
+  // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
+  // install fakes; null restores the program's dialog.
+  using ModalDialogRunner = std::function<int(DAQStructure*)>;
+  void SetAlarmDialog(ModalDialogRunner run) { alarmDialog_ = std::move(run); }
+  void SetDiagramDefaultsDialog(ModalDialogRunner run) { diagramDefaultsDialog_ = std::move(run); }
+  // Sets the closing flag as the close does, so that tests can post events into a closing
+  // window that still has its acquisition.
+  void SetClosingForTesting(bool value) { closing = value; }
 
   // How long the close waits for the resident threads to end.
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
@@ -506,6 +515,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnUserMessage(wxCommandEvent& event);
   void OnUserPopup(wxCommandEvent& event);
   void OnUserClearMessage(wxCommandEvent& event);
+  void OnConfigureAlarms(wxCommandEvent& event);
+  void OnDiagramDefaults(wxCommandEvent& event);
+  void OnSelectWindow(wxCommandEvent& event);
+  ModalDialogRunner alarmDialog_;
+  ModalDialogRunner diagramDefaultsDialog_;
   kordal::app::RunThreads runThreads_;
   std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
   std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
@@ -582,9 +596,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
-  // Window menu entries 826-925: the n-th "frame_" or "dyno_" window on a tab (child-window
-  // order) gets its tab shown and is activated; nothing past the windows there are.
-  void OnSelectWindow(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);

@@ -14,13 +14,11 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/options_dialog.h"
-#include "app/window_layout.h"
 #include "plot/plot_window.h"
 
 namespace {
 
 constexpr int kViewDyno = 3;
-constexpr int kFirstWindowEntryId = 826;
 constexpr int kDynoWindowWidth = 960;
 constexpr int kDynoWindowHeight = 620;
 
@@ -238,19 +236,3 @@ void MainFrame::OnCopyDiagram(wxCommandEvent&) {}
 
 void MainFrame::OnOnline(wxCommandEvent&) { ToggleOnline(); }
 void MainFrame::OnRecord(wxCommandEvent&) { ToggleRecording(); }
-
-// ---- Window menu ------------------------------------------------------------------------------
-
-void MainFrame::OnSelectWindow(wxCommandEvent& event) {
-  // The Window menu lists the windows in this order; one closed since it was built shifts the
-  // rest, and an entry past the end finds none.
-  std::vector<ChildFrame*> windows;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames())
-    if (auto* window = dynamic_cast<ChildFrame*>(child);
-        window && kordal::app::IsPlotWindowName(window->GetName()) && window->GetTabNumber() >= 0)
-      windows.push_back(window);
-  const std::optional<size_t> index = kordal::app::BlockIndex(event.GetId(), kFirstWindowEntryId, windows.size());
-  if (!index) return;
-  SetTab(windows[*index]->GetTabNumber());
-  windows[*index]->Activate();
-}

@@ -111,6 +111,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1207, 1207, OnNewDiagram),
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_MENU(1219, 1219, OnFullScreen),
+      KORDAL_MENU(1221, 1221, OnDiagramDefaults),
 
       // Data and analysis.
       KORDAL_MENU(1227, 1227, OnEditEngine),
@@ -131,6 +132,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1260, 1260, OnUploadRemoteConfig),
       KORDAL_MENU(1261, 1261, OnExportHardwareLog),
       KORDAL_MENU(1267, 1267, OnResetAlarms),
+      KORDAL_MENU(1268, 1268, OnConfigureAlarms),
       KORDAL_MENU(1271, 1271, OnTDCDetermination),
       KORDAL_MENU(1272, 1272, OnSyncCheck),
 

@@ -4,9 +4,12 @@
 #include <wx/notifmsg.h>
 
 #include "app/app_options.h"
+#include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "app/window_layout.h"
+#include "plot/diagram_defaults_dlg.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -33,6 +36,12 @@ RemoteRunState RunStateOfRemote(uint32_t remote_state) {
   }
 }
 
+void RaiseAlarmsChanged(DAQStructure* daq) {
+  if (!daq) return;
+  daq->ls_output_reconfigure.store(1);
+  daq->alarm_refresh_request.store(1);
+}
+
 }  // namespace kordal::app
 
 namespace {
@@ -44,7 +53,7 @@ void Post(wxEvtHandler* target, wxEventType type) {
 }
 
 // What the run threads hand to the window: boxes and lines through the message helpers,
-// end-of-run events as pending copies.
+// end-of-run and recording events as pending copies.
 class FrameEventSink : public kordal::acquisition::EventSink {
  public:
   explicit FrameEventSink(MainFrame* frame) : frame_(frame) {}
@@ -59,7 +68,14 @@ class FrameEventSink : public kordal::acquisition::EventSink {
       case kordal::acquisition::RunEvent::kFinished: Post(frame_, wxEVT_DAQ_FINISHED); break;
       case kordal::acquisition::RunEvent::kFinishedThenClose: Post(frame_, wxEVT_DAQ_FINISHED_CLOSE); break;
       case kordal::acquisition::RunEvent::kSimulatorFinished: break;
+      case kordal::acquisition::RunEvent::kRecordingFinished: Post(frame_, wxEVT_RECORDING_FINISHED); break;
     }
+  }
+  void PostRecordingProgress(int32_t percent) override {
+    if (!frame_) return;
+    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
+    event.SetExtraLong(percent);
+    frame_->GetEventHandler()->AddPendingEvent(event);
   }
 
  private:
@@ -68,6 +84,7 @@ class FrameEventSink : public kordal::acquisition::EventSink {
 
 void LogMessage(const char* text) { kordal::log::Entry(text); }
 
+constexpr int kFirstWindowCommand = 826;  // the Window menu's first window entry
 
 }  // namespace
 
@@ -79,6 +96,51 @@ kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
 void MainFrame::OnResetAlarms(wxCommandEvent&) {
   // The alarm thread acts on the request and clears it.
   if (daq) daq->alarm_reset_request.store(1);
+}
+
+void MainFrame::OnConfigureAlarms(wxCommandEvent&) {
+  if (!daq) return;
+  int result = wxID_CANCEL;
+  if (alarmDialog_) {
+    result = alarmDialog_(daq);
+  } else {
+    // The alarm editor belongs to the alarms and recording layer, which has not come yet:
+    // the command is a cancelled dialog until then.
+    logmessage(LOG_NOTICE, "MainFrame::OnConfigureAlarms: no alarm configuration dialog in this build");
+  }
+  if (result != wxID_OK) return;
+  kordal::app::RaiseAlarmsChanged(daq);
+  UpdateRemote();
+}
+
+void MainFrame::OnDiagramDefaults(wxCommandEvent&) {
+  int result = wxID_CANCEL;
+  if (diagramDefaultsDialog_) {
+    result = diagramDefaultsDialog_(daq);
+  } else {
+    wxDiagramDefaults dialog(this, daq);
+    result = dialog.ShowModal();
+  }
+  if (result != wxID_OK) return;
+  RefreshDiagrams(false);
+  SetModified();
+}
+
+void MainFrame::OnSelectWindow(wxCommandEvent& event) {
+  const int wanted = event.GetId() - kFirstWindowCommand;
+  if (wanted < 0) return;
+  // The same windows, in the same order, as the Window menu lists: plot windows on a tab.
+  int index = 0;
+  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+    auto* frame = dynamic_cast<ChildFrame*>(child);
+    if (!frame || frame->IsBeingDeleted() || !kordal::app::IsPlotWindowName(frame->GetName()) ||
+        frame->GetTabNumber() < 0)
+      continue;
+    if (index++ != wanted) continue;
+    SetTab(frame->GetTabNumber());
+    frame->Activate();
+    return;
+  }
 }
 
 void MainFrame::ConnectWatchdog() {
@@ -96,7 +158,8 @@ void MainFrame::OnGoOnline(wxCommandEvent&) {
   goOnlinePending_.store(false);
   if (closing || !daq) return;
   if (daq->vendor == VENDOR_REMOTE) {
-    // The remote unit's link is not driven yet: its state reports would move the run on.
+    // The remote-unit thread starts the unit; its state reports move the run state on.
+    daq->remote_go_online_request.store(1);
     SetRunButtons(kRunStarting);
     return;
   }
@@ -131,7 +194,17 @@ void MainFrame::OnRecordingProgress(wxCommandEvent& event) {
   }
 }
 
-void MainFrame::OnRemoteState(wxCommandEvent&) { SetRunButtons(guiRunState); }
+void MainFrame::OnRemoteState(wxCommandEvent&) {
+  if (!daq) return;
+  int32_t state = guiRunState;
+  if (daq->vendor == VENDOR_REMOTE) {
+    // A remote unit's run is the unit's own: the window only mirrors what it reports.
+    const kordal::app::RemoteRunState remote = kordal::app::RunStateOfRemote(daq->remote_state.load());
+    state = remote.runState;
+    daq->recording_active.store(remote.recording ? 1 : 0);
+  }
+  SetRunButtons(state);
+}
 
 void MainFrame::OnCrashReportsUploaded(wxCommandEvent&) {}
 

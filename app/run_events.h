@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct DAQStructure;
+
 wxDECLARE_EVENT(wxEVT_GO_OFFLINE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_GO_ONLINE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_STOP_RECORDING, wxCommandEvent);
@@ -38,5 +40,10 @@ struct RemoteRunState {
   bool recording;
 };
 RemoteRunState RunStateOfRemote(uint32_t remote_state);
+
+// An accepted alarm configuration: raises the alarm-outputs-changed request (the low-speed
+// output thread rebuilds its alarm lines) and the alarms-changed request (the alarm thread
+// rebuilds its alarm state). Nothing for a null record.
+void RaiseAlarmsChanged(DAQStructure* daq);
 
 }  // namespace kordal::app

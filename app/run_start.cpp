@@ -67,7 +67,7 @@ class ProgramThreadFactory : public RunThreadFactory {
       case RunThreadKind::kLSInput:
         return MakeHandle<kordal::acquisition::LSInputThread>(sink_, daq, daq->ls_condition);
       case RunThreadKind::kRecording:
-        return MakeHandle<kordal::project::RecordingThread>(daq, daq->recording_condition);
+        return MakeHandle<kordal::project::RecordingThread>(sink_, daq, daq->recording_condition);
       case RunThreadKind::kAnalysis:
         return MakeHandle<kordal::realtime::AnalysisThread>(sink_, daq, slot, daq->slot_conditions[slot]);
       case RunThreadKind::kStatistics:

@@ -541,6 +541,7 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> xcp_refresh_request{};
   std::atomic<uint8_t> remote_upload_config{};
   std::atomic<uint8_t> remote_download_config{};
+  std::atomic<uint8_t> remote_go_online_request{};
   std::atomic<uint8_t> remote_go_offline_request{};
   // The remote unit's address or port changed in the options: the remote-unit thread closes its
   // connection and connects again.

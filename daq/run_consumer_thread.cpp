@@ -56,14 +56,16 @@ bool RunConsumerThread::RunGoesOn() const {
 void RunConsumerThread::Entry() {
   state_->store(THREAD_RUNNING);
   while (RunGoesOn()) {
+    bool timed_out = false;
     {
       std::unique_lock<std::mutex> lock(*mutex_);
       const uint32_t ms = daq_->wait_timeout.load() ? daq_->wait_timeout.load() : kDefaultWaitMs;
       // The acquisition thread broadcasts without the mutex, so a wake-up can be missed;
       // the time-out bounds the delay that costs.
-      condition_->wait_for(lock, std::chrono::milliseconds(ms));
+      timed_out = condition_->wait_for(lock, std::chrono::milliseconds(ms)) == std::cv_status::timeout;
     }
     if (!RunGoesOn()) break;
+    if (timed_out) WaitTimedOut();
     Pass();
   }
   state_->store(THREAD_DONE);

@@ -46,6 +46,8 @@ class RunConsumerThread {
  protected:
   // One pass after each wake-up or time-out while the run is on; stand-ins do nothing.
   virtual void Pass() {}
+  // A wait that ran out its time-out without a wake-up; the pass follows all the same.
+  virtual void WaitTimedOut() {}
   DAQStructure* daq() const { return daq_; }
 
  private:

@@ -1,21 +1,66 @@
 #pragma once
-// The recording thread of a run (`wxRecordingThread`): follows the recorded cycles and reports the recording's
-// progress.
+// The recording thread of a run (`wxRecordingThread`): follows the recorded cycles and reports
+// the recording's progress and its end to the main window.
 //
-// Until its work is built the thread only keeps its place in a run: the acquisition start
-// creates it with the run's recording pair and runs it, it sleeps on its condition, and it ends
-// with the run (daq/run_consumer_thread.h), leaving `state_recording` THREAD_DONE.
+// The acquisition start creates it with the run's recording pair and runs it; it sleeps on its
+// condition (broadcast by the acquisition thread after every cycle) and, after each wake-up or
+// time-out, makes one pass of RecordingProgress over the DAQStructure. It posts through the
+// run's EventSink, never touching a window: the recorded percentage whenever it changes, and
+// the recording-finished event once every analysed channel has recorded the cycles asked for,
+// or once a recording ended before that. It ends with the run (daq/run_consumer_thread.h),
+// leaving `state_recording` THREAD_DONE. The low-speed log is not written yet.
 #include <condition_variable>
+#include <cstdint>
+#include <optional>
 
+#include "acquisition/acquisition_events.h"
 #include "daq/daq_structure.h"
 #include "daq/run_consumer_thread.h"
 
 namespace kordal::project {
 
+// What one pass asks the thread to post.
+struct RecordingReport {
+  std::optional<int32_t> progress;  // a percentage that differs from the last one posted
+  bool finished = false;            // the recording-finished event
+  uint32_t recordedCycles = 0;      // for the finished line: `recorded_cycles` after the pass
+};
+
+// The progress rule of the recording thread, one call per pass. A recording is done when
+// every analysed channel's recorded count has reached `recording_cycles`, or when the
+// recording flag dropped since the last pass. While not done, and once more on the pass that
+// finds it done, the recorded cycles are the least recorded count (0 before the reference
+// channel has acquired a cycle, 1 while the acquisition searches for its synchronisation);
+// they raise `recorded_cycles` and give the percentage, truncated. The pass that finds it done
+// also reports it finished. A recording that begins (the flag rises, or `recording_epoch`
+// moved on since the last pass: one ended and the next began in between) counts as not done
+// before, so one that reached its target before the first pass that sees it still reports
+// its end. Reads the slot arrays of `daq`, which the run keeps in place.
+class RecordingProgress {
+ public:
+  RecordingReport Pass(DAQStructure* daq);
+
+ private:
+  int32_t lastPercent_ = -1;
+  uint32_t epoch_ = 0;
+  bool done_ = true;
+  bool previousDone_ = true;
+  bool previousRecording_ = false;
+};
+
 class RecordingThread : public kordal::daq::RunConsumerThread {
  public:
-  // Uses the record's recording mutex and the given condition (the record's recording condition).
-  RecordingThread(DAQStructure* daq, std::condition_variable* condition);
+  // Uses the record's recording mutex and the given condition (the record's recording
+  // condition); `events` receives the reports (null: they are only logged).
+  RecordingThread(kordal::acquisition::EventSink* events, DAQStructure* daq, std::condition_variable* condition);
+
+ protected:
+  void Pass() override;
+  void WaitTimedOut() override;
+
+ private:
+  kordal::acquisition::EventSink* events_;
+  RecordingProgress progress_;
 };
 
 }  // namespace kordal::project

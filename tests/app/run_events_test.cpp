@@ -1,5 +1,5 @@
-// The rules the worker-thread event handlers follow: what a recording-progress value does and
-// which run state a remote unit's state stands for.
+// The rules the worker-thread event handlers follow: what a recording-progress value does,
+// which run state a remote unit's state stands for and what an accepted alarm set-up raises.
 #include "app/run_events.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,14 @@ TEST(RemoteState, TableOfRunStatesAndRecording) {
     EXPECT_EQ(state.runState, c.run_state) << c.remote;
     EXPECT_EQ(state.recording, c.recording) << c.remote;
   }
+}
+
+TEST(AlarmsChanged, RaisesTheRequestsOfTheLowSpeedOutputAndAlarmThreads) {
+  DAQStructure daq;
+  kordal::app::RaiseAlarmsChanged(&daq);
+  EXPECT_EQ(daq.ls_output_reconfigure.load(), 1);
+  EXPECT_EQ(daq.alarm_refresh_request.load(), 1);
+  kordal::app::RaiseAlarmsChanged(nullptr);
 }
 
 }  // namespace

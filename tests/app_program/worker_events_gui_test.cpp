@@ -1,13 +1,20 @@
 // The worker threads' events on the program's main window: posted from a thread of their own,
-// each type reaches the window once and its handler does its work on the GUI thread.
+// each type reaches the window once and its handler does its work on the GUI thread; while
+// the window closes the run events are dropped; a run of the simulated engine reports its
+// recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "daq/live_file.h"
+#include "diagram/data_source.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/message_window.h"
@@ -203,6 +210,205 @@ TEST_F(WorkerEventsTest, ResetAlarmsRaisesTheAlarmThreadsRequest) {
   wxCommandEvent command(wxEVT_MENU, 1267);
   frame_->GetEventHandler()->ProcessEvent(command);
   EXPECT_EQ(daq_->alarm_reset_request.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled) {
+  kordal::gui::SetHeadless(false);  // headless, a message is only logged
+  frame_->SetClosingForTesting(true);
+  // Dropped: each of these would start, stop or end the run, or end the recording.
+  frame_->SetRunButtons(kRunOffline);
+  PostFromWorker(wxEVT_GO_ONLINE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
+  EXPECT_FALSE(frame_->IsRunRequested());
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
+
+  daq_->daq_status = DAQ_RUNNING;
+  frame_->SetRunButtons(kRunOnline);
+  daq_->recording_active = 1;
+  daq_->recording_auto_rearm = 0;
+  PostFromWorker(wxEVT_GO_OFFLINE);
+  PostFromWorker(wxEVT_RECORDING_FINISHED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1 && Seen(wxEVT_RECORDING_FINISHED) == 1; }));
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_RUNNING});
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_EQ(daq_->recording_active.load(), 1);
+
+  daq_->daq_status = DAQ_ENDED;
+  daq_->close_pending = 1;
+  PostFromWorker(wxEVT_DAQ_FINISHED);
+  PostFromWorker(wxEVT_DAQ_FINISHED_CLOSE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_DAQ_FINISHED) == 1 && Seen(wxEVT_DAQ_FINISHED_CLOSE) == 1; }));
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_ENDED}) << "the shut-down ends the run itself";
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_TRUE(frame_->IsShown());
+  daq_->close_pending = 0;
+
+  // Still handled: recording requests, progress, the remote state, messages, crash reports.
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->recording_active = 0;
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 1);
+  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  PostFromWorker(wxEVT_RECORDING_PROGRESS, 37);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == 1; }));
+  EXPECT_EQ(frame_->GetRecordingProgress(), 37);
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  daq_->remote_state = 4;
+  PostFromWorker(wxEVT_REMOTE_STATE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == 1; }));
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  daq_->vendor = vendor;
+  daq_->remote_state = 0;
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const std::size_t before = list.Size();
+  FromWorker([] { wxUserMessageBox("Acquisition ended while closing", wxICON_WARNING); });
+  PostFromWorker(wxEVT_CRASH_REPORTS_UPLOADED);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_USER_MESSAGE_BOX) == 1 && Seen(wxEVT_CRASH_REPORTS_UPLOADED) == 1; }));
+  EXPECT_EQ(list.Size(), before + 1);
+
+  frame_->SetClosingForTesting(false);
+  daq_->daq_status = DAQ_OFFLINE;
+  frame_->SetRunButtons(kRunOffline);
+}
+
+TEST_F(WorkerEventsTest, ARemoteUnitsStateSetsTheRunStateAndTheRecordingFlag) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  struct Case {
+    uint32_t remote;
+    int32_t run_state;
+    uint8_t recording;
+  } cases[] = {{2, kRunStarting, 0}, {3, kRunOnline, 0},  {5, kRunOnline, 1},
+               {4, kRunStopping, 0}, {1, kRunOffline, 0}, {0, kRunOffline, 0}};
+  int posted = 0;
+  for (const Case& c : cases) {
+    daq_->remote_state = c.remote;
+    PostFromWorker(wxEVT_REMOTE_STATE);
+    ++posted;
+    ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted; }));
+    EXPECT_EQ(frame_->GetGuiRunState(), c.run_state) << c.remote;
+    EXPECT_EQ(daq_->recording_active.load(), c.recording) << c.remote;
+  }
+  // A local acquisition keeps its own run state and recording flag.
+  daq_->vendor = vendor;
+  daq_->remote_state = 5;
+  frame_->SetRunButtons(kRunOffline);
+  PostFromWorker(wxEVT_REMOTE_STATE);
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted + 1; }));
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  daq_->remote_state = 0;
+}
+
+TEST_F(WorkerEventsTest, GoOnlineAsksARemoteUnitToStart) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  frame_->SetRunButtons(kRunOffline);
+  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
+  EXPECT_EQ(daq_->remote_go_online_request.load(), 1);
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunStarting);
+  EXPECT_FALSE(frame_->IsRunRequested()) << "the unit starts its own run";
+  EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
+  daq_->vendor = vendor;
+  frame_->SetRunButtons(kRunOffline);
+}
+
+TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteUnit) {
+  const uint32_t vendor = daq_->vendor;
+  daq_->vendor = VENDOR_REMOTE;
+  for (int answer : {wxID_CANCEL, wxID_OK}) {
+    SCOPED_TRACE(answer);
+    daq_->alarm_refresh_request = 0;
+    daq_->remote_upload_config = 0;
+    int opened = 0;
+    frame_->SetAlarmDialog([&](DAQStructure* daq) {
+      EXPECT_EQ(daq, daq_);
+      ++opened;
+      return answer;
+    });
+    wxCommandEvent command(wxEVT_MENU, 1268);
+    frame_->GetEventHandler()->ProcessEvent(command);
+    EXPECT_EQ(opened, 1);
+    const uint8_t raised = answer == wxID_OK ? 1 : 0;
+    EXPECT_EQ(daq_->alarm_refresh_request.load(), raised);
+    // No remote-unit thread serves the push here, so the request stays raised.
+    EXPECT_EQ(daq_->remote_upload_config.load(), raised);
+  }
+  EXPECT_TRUE(capture_->Contains("Timed out waiting for remote to update"));
+  daq_->vendor = vendor;
+  daq_->remote_upload_config = 0;
+  frame_->SetAlarmDialog(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kSixteenCylinders = 11;
+
+TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNext) {
+  // The simulated sixteen-cylinder engine with a short ring, recording ten cycles at a time.
+  ResetDAQConfig(daq_, kSixteenCylinders, "");
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->cycles = 20;
+  daq_->buffer_cycles = 5;
+  // The VISION link is not served yet, so its channel would never record a cycle.
+  FreeVisionChannels(daq_);
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
+                                      daq_->cycles + daq_->buffer_cycles, daq_->cycles));
+  daq_->recording_cycles = 10;
+  daq_->recording_auto_rearm = 1;
+  daq_->recording_file_type = 2;  // CSV
+  // The recording buffer follows the configuration as a configuration change rebuilds it.
+  ASSERT_NE(daq_->capture_source, nullptr);
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
+                                      daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
+  // The save waits for the analysis threads to let go of the recording buffer.
+  frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  std::vector<long> progress;
+  frame_->Bind(wxEVT_RECORDING_PROGRESS, [&](wxCommandEvent& event) {
+    progress.push_back(event.GetExtraLong());
+    event.Skip();
+  });
+
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) >= 1; }, 30000))
+      << "progress events " << progress.size();
+  // The first recording went from 0 to 100 per cent, rising, and its end started the next.
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), 0);
+  const auto full = std::find(progress.begin(), progress.end(), 100);
+  ASSERT_NE(full, progress.end());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), full + 1));
+  for (long value : progress) EXPECT_TRUE(value >= 0 && value <= 100) << value;
+  EXPECT_EQ(daq_->recording_active.load(), 1) << "Auto Rearm";
+  EXPECT_TRUE(capture_->Contains("Recording done after 10 cycles"));
+  // Auto Rearm saves without asking, into the recordings folder.
+  const std::filesystem::path recordings = home_ / "docs" / "KordalRT" / "Recordings";
+  ASSERT_TRUE(Dispatch([&] { return std::filesystem::is_directory(recordings); }));
+  EXPECT_FALSE(std::filesystem::is_empty(recordings));
+  // The next recording reports from the start again.
+  const std::size_t first = progress.size();
+  ASSERT_TRUE(Dispatch([&] { return progress.size() > first; }, 30000));
+  EXPECT_LT(progress[first], 100);
+
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000))
+      << "status " << daq_->daq_status.load();
+  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
 }
 
 }  // namespace

@@ -261,6 +261,8 @@ std::vector<Expected> ExpectedRows() {
       {1260, 1260, "OnUploadRemoteConfig"},
       {1271, 1271, "OnTDCDetermination"},
       {1272, 1272, "OnSyncCheck"},
+      {1221, 1221, "OnDiagramDefaults"},
+      {1268, 1268, "OnConfigureAlarms"},
       {1248, 1248, "OnOnline"},
       {1249, 1249, "OnRecord"},
       {1261, 1261, "OnExportHardwareLog"},
