@@ -124,14 +124,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   daq->config_busy = 0;
   ++daq->config_busy;
 
-  Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-  BindLayoutHandlers();
-  Bind(wxEVT_SLIDER, &MainFrame::OnCycleSlider, this, kCycleSliderId);
-  Bind(wxEVT_TEXT_ENTER, &MainFrame::OnCycleEntered, this, kCycleEntryId);
-  Bind(wxEVT_MENU, &MainFrame::OnStatusQuantity, this, 1327, 1377);
-  BindRunEvents();
-  BindWorkerEvents();
-  BindConfigHandlers();
+  BindEventTable();
 }
 
 MainFrame::~MainFrame() {

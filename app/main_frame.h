@@ -61,9 +61,11 @@ class wxPageSetupDialogData;
 class wxPrintData;
 class wxRibbonBar;
 class wxRibbonButtonBar;
+class wxRibbonButtonBarEvent;
 class wxStatusBar;
 class wxTimer;
 class wxTimerEvent;
+struct AppOptions;
 struct DataSource;
 struct PlotData;
 
@@ -365,8 +367,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // The Online and Record commands of the tool bar and ribbon.
   void ToggleOnline();
   void ToggleRecording();
-  // Binds the worker threads' event types to their handlers; called once by the constructor.
-  void BindWorkerEvents();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
   kordal::acquisition::EventSink* GetRunEventSink();
@@ -478,7 +478,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::unique_ptr<kordal::plot::PlotHost> plotHost_;
 
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
-  // Binds the handlers of both areas (window layout and project commands).
+  // Binds the tab bar's and the client area's handlers (the event table calls it).
   void BindLayoutHandlers();
   void ApplyTabBarAction(const kordal::app::TabBarAction& action);
   // Whether a close may go on: false (and the close vetoed) when the user declines to leave
@@ -493,7 +493,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   const char* fullScreenImage_ = "FULLSCREEN";
 
   // Project commands and saving a data source under another format
-  void BindProjectHandlers();
   bool SaveProjectForQuestion();
   // Removes every data source but the acquisition's own, without asking.
   void RemoveAllDataSources();
@@ -543,6 +542,91 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
   std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
   std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
+
+  // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
+  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp)
+ public:
+  // One row of the window's event table: events of `type` with an id from `first` to `last`
+  // (wxID_ANY both: any id) run the member `handler` names.
+  struct EventRow {
+    const char* handler;
+    wxEventType (*type)();  // read when the window binds, after the program's types exist
+    int first;
+    int last;
+    void (*run)(MainFrame* frame, wxEvent& event);
+  };
+  static const std::vector<EventRow>& EventTable();
+  // Tests: called with the row's handler name before it runs; true keeps the handler from
+  // running (the event then ends there). An empty function restores normal dispatch.
+  void SetEventTableHookForTesting(std::function<bool(const char* handler, wxEvent& event)> hook) {
+    eventTableHook_ = std::move(hook);
+  }
+  // Tests: called with the builder's name whenever OnMenuOpen runs a menu builder.
+  void SetMenuBuilderHookForTesting(std::function<void(const char* builder, int kind, const wxString& title)> hook) {
+    menuBuilderHook_ = std::move(hook);
+  }
+  // Rebuilds a menu of the menu bar as it opens, for the active child window's kind and
+  // title; any other menu (a pop-up, a submenu, no menu bar) is passed on untouched.
+  void OnMenuOpen(wxMenuEvent& event);
+  // The menu builders: each empties its menu and appends what suits the view kind (0 none,
+  // 1 diagram, 2 data list, 3 dyno panel) and title. The menus' items come with their own
+  // commands; until then each leaves its menu empty.
+  void CreateFileMenu(int kind, const wxString& title);
+  void CreateEditMenu(int kind, const wxString& title);
+  void CreateViewMenu(int kind, const wxString& title);
+  void CreateDataMenu(int kind, const wxString& title);
+  void CreateAnalysisMenu(int kind, const wxString& title);
+  void CreateDAQMenu(int kind, const wxString& title);
+  void CreateWindowMenu(int kind, const wxString& title);
+  void CreateHelpMenu(int kind, const wxString& title);
+  // Any ribbon click: the main window's own command, else the active plot window's; the
+  // click is always consumed.
+  void OnRibbonButton(wxRibbonButtonBarEvent& event);
+  // True when the id is one of the main window's own ribbon commands (and it ran).
+  bool HandleRibbonCommand(wxRibbonButtonBarEvent& event);
+  // Hands a diagram command to the active plot window of the current tab; nothing without one.
+  void ForwardRibbonCommand(wxRibbonButtonBarEvent& event);
+  // The copy button's drop-down: Copy Figure (Vector), Copy Figure (Bitmap), Copy Data and
+  // Copy Diagram under the button.
+  void OnCopyDropdown(wxRibbonButtonBarEvent& event);
+  // New Dyno Interface (1208): a dyno window "dyno_<n>" on the current tab.
+  void OnNewDynoInterface(wxCommandEvent& event);
+  // Properties (115): the options dialog; on OK a changed remote address or port asks the
+  // remote unit to connect again, and the tab bar, diagrams and crash handler follow.
+  void OnProperties(wxCommandEvent& event);
+  void ShowProperties();
+  // Disables the diagram tools (and releases the four check tools) while no child window is
+  // active; nothing with the ribbon.
+  void UpdateToolStates();
+  // Tests: `dialog` edits `options` in place of the modal dialog over the application's
+  // options and answers for it; null restores the dialog.
+  void SetPropertiesDialogForTesting(AppOptions* options, std::function<int(AppOptions* options)> dialog) {
+    propertiesOptions_ = options;
+    propertiesDialog_ = std::move(dialog);
+  }
+  // Mouse events over the main window itself are consumed.
+  void OnMouse(wxMouseEvent& event);
+  // Print, Print Preview and the copy commands reach the active child window's own rows
+  // first; these run only without one (or for an event from inside it) and do nothing.
+  void OnPrint(wxCommandEvent& event);
+  void OnPrintPreview(wxCommandEvent& event);
+  void OnCopyFigureVector(wxCommandEvent& event);
+  void OnCopyFigureBitmap(wxCommandEvent& event);
+  void OnCopyData(wxCommandEvent& event);
+  void OnCopyDiagram(wxCommandEvent& event);
+  // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
+  void OnOnline(wxCommandEvent& event);
+  void OnRecord(wxCommandEvent& event);
+
+ private:
+  // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
+  void BindEventTable();
+  void DispatchRow(const EventRow& row, wxEvent& event);
+  void RunMenuBuilder(const char* name, wxMenu* menu, int kind, const wxString& title);
+  std::function<bool(const char*, wxEvent&)> eventTableHook_;
+  std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
+  std::function<int(AppOptions*)> propertiesDialog_;
+  AppOptions* propertiesOptions_ = nullptr;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).

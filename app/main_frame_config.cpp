@@ -107,24 +107,10 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   MainFrame* frame_;
 };
 
+// The event table binds the commands; this makes what they run with.
 void MainFrame::BindConfigHandlers() {
   configDialogs_ = std::make_unique<ProgramConfigDialogs>();
   configHost_ = std::make_shared<ConfigHost>(this);
-  Bind(wxEVT_MENU, &MainFrame::OnEditEngine, this, kordal::app::kCommandEditEngine);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureAnalysis, this, kordal::app::kCommandConfigureAnalysis);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureAnalysisChannels, this, kordal::app::kCommandConfigureChannels);
-  Bind(wxEVT_MENU, &MainFrame::OnHardwareType, this, kordal::app::kCommandHardwareTypeFirst,
-       kordal::app::kCommandHardwareTypeLast);
-  Bind(wxEVT_MENU, &MainFrame::OnAdvancedConfigureDAQ, this, kordal::app::kCommandAdvancedConfig);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureDAQCommand, this, kordal::app::kCommandConfigureDAQ);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureFile, this, kordal::app::kCommandConfigureFile);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureRealtimeAnalysis, this, kordal::app::kCommandRealtimeAnalysis);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureCANbus, this, kordal::app::kCommandConfigureCAN);
-  Bind(wxEVT_MENU, &MainFrame::OnExportCANDatabase, this, kordal::app::kCommandExportCANDatabase);
-  Bind(wxEVT_MENU, &MainFrame::OnScanForHardware, this, kordal::app::kCommandScanForHardware);
-  Bind(wxEVT_MENU, &MainFrame::OnUploadRemoteConfig, this, kordal::app::kCommandUploadRemoteConfig);
-  Bind(wxEVT_MENU, &MainFrame::OnTDCDetermination, this, kordal::app::kCommandTDCDetermination);
-  Bind(wxEVT_MENU, &MainFrame::OnSyncCheck, this, kordal::app::kCommandSyncCheck);
 }
 
 void MainFrame::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {

@@ -84,41 +84,13 @@ class FrameEventSink : public kordal::acquisition::EventSink {
 
 void LogMessage(const char* text) { kordal::log::Entry(text); }
 
-constexpr int kOnlineCommand = 1248;
-constexpr int kRecordCommand = 1249;
-constexpr int kResetAlarmsCommand = 1267;
-constexpr int kConfigureAlarmsCommand = 1268;
-constexpr int kDiagramDefaultsCommand = 1221;
-constexpr int kFirstWindowCommand = 826;
-constexpr int kLastWindowCommand = 925;
+constexpr int kFirstWindowCommand = 826;  // the Window menu's first window entry
 
 }  // namespace
 
 kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
   if (!runEventSink_) runEventSink_ = std::make_unique<FrameEventSink>(this);
   return runEventSink_.get();
-}
-
-void MainFrame::BindWorkerEvents() {
-  Bind(wxEVT_CRASH_REPORTS_UPLOADED, &MainFrame::OnCrashReportsUploaded, this);
-  Bind(wxEVT_GO_ONLINE, &MainFrame::OnGoOnline, this);
-  Bind(wxEVT_RECORDING_FINISHED, &MainFrame::OnRecordingFinished, this);
-  Bind(wxEVT_START_RECORDING, &MainFrame::OnStartRecording, this);
-  Bind(wxEVT_STOP_RECORDING, &MainFrame::OnStopRecording, this);
-  Bind(wxEVT_REMOTE_STATE, &MainFrame::OnRemoteState, this);
-  Bind(wxEVT_RECORDING_PROGRESS, &MainFrame::OnRecordingProgress, this);
-  Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, &MainFrame::OnUserClearMessage, this);
-  Bind(wxEVT_USER_MESSAGE_BOX, &MainFrame::OnUserMessage, this);
-  Bind(wxEVT_USER_POPUP_MESSAGE, &MainFrame::OnUserPopup, this);
-  // The Online and Record commands of the tool bar and the ribbon.
-  Bind(
-      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleOnline(); }, kOnlineCommand);
-  Bind(
-      wxEVT_TOOL, [this](wxCommandEvent&) { ToggleRecording(); }, kRecordCommand);
-  Bind(wxEVT_MENU, &MainFrame::OnResetAlarms, this, kResetAlarmsCommand);
-  Bind(wxEVT_MENU, &MainFrame::OnConfigureAlarms, this, kConfigureAlarmsCommand);
-  Bind(wxEVT_MENU, &MainFrame::OnDiagramDefaults, this, kDiagramDefaultsCommand);
-  Bind(wxEVT_MENU, &MainFrame::OnSelectWindow, this, kFirstWindowCommand, kLastWindowCommand);
 }
 
 void MainFrame::OnResetAlarms(wxCommandEvent&) {

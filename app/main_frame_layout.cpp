@@ -24,9 +24,6 @@
 namespace {
 
 constexpr int kFullScreenId = 1219;
-constexpr int kRelayoutId = 1304;
-constexpr int kExitId = 118;
-constexpr int kExitWithoutSavingId = 119;
 constexpr const char* kDiagramFormat = "application/vnd.meridel.diagram";
 
 // A child frame in the middle of closing no longer takes part in anything.
@@ -75,22 +72,7 @@ class TabGestureFilter : public wxEventFilter {
 }  // namespace
 
 void MainFrame::BindLayoutHandlers() {
-  Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
-  Bind(wxEVT_DPI_CHANGED, &MainFrame::OnDPIChanged, this);
-  Bind(wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this);
-  Bind(wxEVT_CHAR, &MainFrame::OnKeyDown, this);
-  Bind(wxEVT_MENU, &MainFrame::OnFullScreen, this, kFullScreenId);
-  Bind(wxEVT_MENU, &MainFrame::OnTileHorizontally, this, wxID_MDI_WINDOW_TILE_HORZ);
-  Bind(wxEVT_MENU, &MainFrame::OnTileVertically, this, wxID_MDI_WINDOW_TILE_VERT);
-  Bind(wxEVT_MENU, &MainFrame::OnExit, this, kExitId);
-  Bind(wxEVT_MENU, &MainFrame::OnExitWithoutSaving, this, kExitWithoutSavingId);
-  Bind(wxEVT_MENU, &MainFrame::OnRelayout, this, kRelayoutId);
-  Bind(wxEVT_MENU, &MainFrame::OnPageCommand, this, 1400, 1403);
-  Bind(wxEVT_MENU, &MainFrame::OnChangeSources, this, kordal::app::kChangeSourcesFirstId,
-       kordal::app::kChangeSourcesFirstId + kordal::app::kChangeSourcesItems - 1);
-  BindProjectHandlers();
   if (tabBar) {
-    tabBar->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::OnPageChanged, this);
     for (const auto& type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
       tabBar->Bind(type, &MainFrame::OnTabBarMouse, this);

@@ -269,19 +269,6 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   source->output_mask = preset;
 }
 
-void MainFrame::BindProjectHandlers() {
-  Bind(wxEVT_MENU, &MainFrame::OnNewProject, this, 101);
-  Bind(wxEVT_MENU, &MainFrame::OnOpenProject, this, 103);
-  Bind(wxEVT_MENU, &MainFrame::OnCloseProject, this, 105);
-  Bind(wxEVT_MENU, &MainFrame::OnSaveAcquisitionAs, this, 106);
-  Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, 107);
-  Bind(wxEVT_MENU, &MainFrame::OnSaveAcquisitionAs, this, 108);
-  Bind(wxEVT_MENU, &MainFrame::OnSaveProject, this, kSaveProjectAsId);
-  Bind(wxEVT_MENU, &MainFrame::OnNewDiagram, this, 1207);
-  Bind(wxEVT_MENU, &MainFrame::OnRecentProject, this, kFirstHistoryId,
-       kFirstHistoryId + kordal::app::kProjectHistorySize - 1);
-}
-
 // ---- New Diagram ------------------------------------------------------------------------------
 
 void MainFrame::NewDiagram() {

@@ -139,9 +139,11 @@ void MainFrame::UpdateToolbarState() {
   toolBar->SetToolNormalBitmap(1220, kordal::gui::BundleFromResources(linkedXAxes ? "ZOOM_LOCKED" : "ZOOM_LOCK"));
   toolBar->ToggleTool(1320, !marqueeZoom);
   toolBar->ToggleTool(1319, marqueeZoom);
-  // The diagram tools of an empty desktop are the window commands' (set there); an active
-  // window sets its own.
-  if (auto* active = dynamic_cast<ChildFrame*>(GetActiveChild())) active->UpdateCommandStates(toolBar);
+  // An active window sets its own diagram tools; an empty desktop has none to offer.
+  if (auto* active = dynamic_cast<ChildFrame*>(GetActiveChild()))
+    active->UpdateCommandStates(toolBar);
+  else
+    UpdateToolStates();
 }
 
 void MainFrame::SetStatusInfo(int32_t value, const wxString& message, const wxString& title) {

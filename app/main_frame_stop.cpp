@@ -15,9 +15,6 @@
 #include "util/gui/messages.h"
 
 void MainFrame::BindRunEvents() {
-  Bind(wxEVT_GO_OFFLINE, &MainFrame::OnGoOffline, this);
-  Bind(wxEVT_DAQ_FINISHED, &MainFrame::OnDAQFinished, this);
-  Bind(wxEVT_DAQ_FINISHED_CLOSE, &MainFrame::OnDAQFinishedClose, this);
   stopRetry_ = new wxTimer(this);
   Bind(wxEVT_TIMER, &MainFrame::OnStopRetry, this, stopRetry_->GetId());
 }

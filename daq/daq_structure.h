@@ -547,6 +547,9 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> remote_download_config{};
   std::atomic<uint8_t> remote_go_online_request{};
   std::atomic<uint8_t> remote_go_offline_request{};
+  // The remote unit's address or port changed in the options: the remote-unit thread closes its
+  // connection and connects again.
+  std::atomic<uint8_t> update_remote_request{};
   std::atomic<uint8_t> ak_restart_request{};
   std::atomic<uint8_t> can_reinitialise_request{};
   // Ending a recording raises `recording_epoch` after clearing `recording_active`; each analysis
