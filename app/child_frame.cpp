@@ -490,9 +490,13 @@ void ChildFrame::OnCloseWindow(wxCloseEvent& event) {
   // From here on the tab operations and the display tick leave this frame alone.
   tab_number_ = -1;
   // No renderer may draw into a window that is about to go.
+  StopRenderers();
+  event.Skip();
+}
+
+void ChildFrame::StopRenderers() {
   if (plot_) plot_->StopRenderer();
   if (dyno_) dyno_->StopRenderers();
-  event.Skip();
 }
 
 void ChildFrame::OnPaint(wxPaintEvent&) {

@@ -115,6 +115,8 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   kordal::plot::wxCAPlot* GetPlot() const { return plot_; }
   wxDataList* GetDataList() const { return data_list_; }
   wxDynoInterface* GetDyno() const { return dyno_; }
+  // Ends the renderer threads of the frame's diagram or dyno panel (waits for each).
+  void StopRenderers();
 
   // Milliseconds since the last display refresh / pending-rescale pass, and their restarts.
   double MsSinceRefresh() const;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "app/child_frame.h"
 #include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
 #include "app/ribbon_art.h"
@@ -373,6 +374,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::ReleaseAcquisition() {
+  // Diagram renderers read the live data and this window through its host: they end first.
+  for (kordal::app::MdiChildFrame* child : GetChildFrames())
+    if (auto* frame = dynamic_cast<ChildFrame*>(child)) frame->StopRenderers();
   // The run threads use the record and the live data: they end before anything is freed.
   StopRunNow();
   bool ended = true;

@@ -198,12 +198,9 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
                "the recording buffer.");
     return outcome;
   }
-  uint32_t recorded = daq->recording_cycles;
+  uint32_t recorded = FewestRecordedCycles(*daq, daq->recording_cycles);
   if (daq->record_counts != nullptr)
-    for (uint32_t i = 0; i < daq->slot_count; ++i) {
-      recorded = std::min(recorded, daq->record_counts[i].load());
-      daq->record_counts[i].store(0);
-    }
+    for (uint32_t i = 0; i < daq->slot_count; ++i) daq->record_counts[i].store(0);
   daq->recorded_cycles.store(0);
   outcome.recorded = recorded;
   kordal::daq::LogEntry("MainFrame::StopRecording: Recorded %u cycles", recorded);

@@ -1,5 +1,6 @@
 #include "daq/daq_structure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,6 +242,18 @@ void ResetCANSettings(DAQStructure* daq) {
         daq->can_output_param_a, daq->can_output_param_b);
   reset(daq->can_input, daq->can_input_bit_rate, daq->can_input_timing, daq->can_input_sjw, daq->can_input_flag,
         daq->can_input_param_a, daq->can_input_param_b);
+}
+
+uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit) {
+  if (daq.record_counts == nullptr) return limit;
+  uint32_t fewest = limit;
+  bool delivered = false;
+  for (uint32_t i = 0; i < daq.slot_count; ++i) {
+    if (daq.acquired_counts != nullptr && daq.acquired_counts[i].load() == 0) continue;
+    delivered = true;
+    fewest = std::min(fewest, daq.record_counts[i].load());
+  }
+  return delivered ? fewest : 0;
 }
 
 void FreeVisionChannels(DAQStructure* daq) {

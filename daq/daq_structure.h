@@ -608,6 +608,11 @@ void FreeDAQConfig(DAQStructure* daq);
 void ResetCANSettings(DAQStructure* daq);
 // Frees the VISION list; `vision_count` 0.
 void FreeVisionChannels(DAQStructure* daq);
+// The cycles every channel has copied into the recording, at most `limit`. A channel that has
+// acquired no cycle in this run (its source never delivered, e.g. an unserved VISION link)
+// is left out, so that one silent channel does not make every recording empty; 0 when no
+// channel has acquired anything.
+uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit);
 // The blank channel set-up: no DAQ channels, the default clock and trigger, and the
 // simulated back-end unless NI-DAQmx is bound (`nidaqmx_loaded`).
 void ResetChannelSetup(DAQStructure* daq);

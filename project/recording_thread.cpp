@@ -24,10 +24,7 @@ bool Synchronising(uint32_t sub_state) {
 }
 
 bool EveryChannelRecorded(const DAQStructure& daq) {
-  if (daq.record_counts == nullptr) return true;
-  for (uint32_t i = 0; i < daq.slot_count; ++i)
-    if (daq.record_counts[i].load() < daq.recording_cycles) return false;
-  return true;
+  return FewestRecordedCycles(daq, daq.recording_cycles) >= daq.recording_cycles;
 }
 
 uint32_t RecordedSoFar(const DAQStructure& daq) {
@@ -37,9 +34,7 @@ uint32_t RecordedSoFar(const DAQStructure& daq) {
       daq.acquired_counts != nullptr && reference < daq.slot_count ? daq.acquired_counts[reference].load() : 0;
   uint32_t recorded = 0;
   if (acquired > 0) {
-    recorded = target;
-    if (daq.record_counts != nullptr)
-      for (uint32_t i = 0; i < daq.slot_count; ++i) recorded = std::min(recorded, daq.record_counts[i].load());
+    recorded = FewestRecordedCycles(daq, target);
   } else {
     recorded = Synchronising(daq.daq_sub_state.load()) ? 1 : 0;
   }

@@ -118,10 +118,12 @@ class Recording : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
+  // Every slot has acquired in this run and copied so many cycles into the recording.
   void Counters(uint32_t a, uint32_t b, uint32_t c) {
     daq_.record_counts[0].store(a);
     daq_.record_counts[1].store(b);
     daq_.record_counts[2].store(c);
+    for (uint32_t i = 0; i < 3; ++i) daq_.acquired_counts[i].store(50);
   }
   // Records `cycles` cycles in every slot and ends the recording.
   RecordingOutcome RecordAndStop(uint32_t cycles) {

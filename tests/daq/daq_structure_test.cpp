@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -302,6 +304,32 @@ TEST(DAQSubStateText, GivesTheStatusBarTextOfEachState) {
 TEST(ThreadStateName, NamesTheFiveStates) {
   const char* expected[] = {"Unknown", "Idle", "Initialising", "Running", "Finishing", "Done", "Unknown"};
   for (uint32_t state = 0; state < 7; ++state) EXPECT_STREQ(kordal::daq::ThreadStateName(state), expected[state]);
+}
+
+TEST(FewestRecordedCycles, LeavesOutChannelsThatAcquiredNothing) {
+  DAQStructure daq;
+  std::atomic<uint32_t> recorded[3];
+  std::atomic<uint32_t> acquired[3];
+  daq.slot_count = 3;
+  EXPECT_EQ(FewestRecordedCycles(daq, 10), 10u) << "no recording counters";
+  daq.record_counts = recorded;
+  struct Case {
+    uint32_t recorded[3];
+    uint32_t acquired[3];
+    uint32_t fewest;
+  };
+  for (const Case& c :
+       {Case{{10, 7, 9}, {40, 40, 40}, 7}, Case{{10, 0, 9}, {40, 0, 40}, 9}, Case{{10, 0, 9}, {40, 3, 40}, 0},
+        Case{{12, 11, 14}, {40, 40, 40}, 10}, Case{{0, 0, 0}, {0, 0, 0}, 0}}) {
+    for (int i = 0; i < 3; ++i) {
+      recorded[i] = c.recorded[i];
+      acquired[i] = c.acquired[i];
+    }
+    daq.acquired_counts = acquired;
+    EXPECT_EQ(FewestRecordedCycles(daq, 10), c.fewest) << c.recorded[1] << " " << c.acquired[1];
+    daq.acquired_counts = nullptr;
+    EXPECT_EQ(FewestRecordedCycles(daq, 10), std::min<uint32_t>({10, c.recorded[0], c.recorded[1], c.recorded[2]}));
+  }
 }
 
 }  // namespace

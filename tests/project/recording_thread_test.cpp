@@ -27,6 +27,7 @@ class RecordingTest : public ::testing::Test {
     daq_.recording_cycles = 10;
     daq_.reference_slot = 0;
     daq_.acquired_counts[0] = 5;
+    daq_.acquired_counts[1] = 5;
   }
   void TearDown() override { FreeDAQConfig(&daq_); }
   void Counts(uint32_t a, uint32_t b) {
