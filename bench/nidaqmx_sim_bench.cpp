@@ -11,6 +11,7 @@
 #define NIDAQMX_API_NO_PROTOTYPES
 #include "platform/nidaqmx/nidaqmx_api.h"
 #include "platform/nidaqmx/nisim_control.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

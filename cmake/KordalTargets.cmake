@@ -8,6 +8,25 @@ function(kordal_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# kordal_build_paths(<target> NAME VALUE [NAME VALUE ...])
+# Paths of this build that a target reads at run time (test data, the simulated driver
+# libraries) become constant character arrays in one generated source per call, declared in
+# tests/support/build_paths.h. On the command line they would differ between clones and keep
+# the compiler cache from serving any other object of the target.
+function(kordal_build_paths target)
+  set(pairs ${ARGN})
+  list(GET pairs 0 first)
+  set(content "#include \"tests/support/build_paths.h\"\n")
+  while(pairs)
+    list(POP_FRONT pairs name value)
+    string(APPEND content "const char ${name}[] = \"${value}\";\n")
+  endwhile()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${first}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
 # kordal_tests(<folder> [DEPS ...])
 # For library folder a/b the tests live in tests/a_b: *.cpp become a_b_tests
 # (label unit), gui/*.cpp a_b_gui_tests (label gui, run under Xvfb) and
@@ -31,10 +50,8 @@ function(kordal_tests folder)
       add_executable(${exe} ${sources})
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-      target_compile_definitions(${exe} PRIVATE
-        KORDAL_TEST_DATA="${dir}/data"
-        KORDAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        KORDAL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      kordal_build_paths(${exe} KORDAL_TEST_DATA "${dir}/data" KORDAL_SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+        KORDAL_BINARY_DIR "${CMAKE_BINARY_DIR}")
       set(properties LABELS ${kind})
       # Tests that read their windows back from the screen fail when another test's window
       # covers them, so their programs run alone.

@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_types.h"
 #include "tests/support/registry_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ float Limit(const std::string& text) {
 }
 
 std::vector<std::vector<std::string>> ReferenceRows() {
-  std::ifstream file(KORDAL_ANALYSIS_TEST_DATA "/builtin_types.tsv");
+  std::ifstream file(std::string(KORDAL_ANALYSIS_TEST_DATA) + "/builtin_types.tsv");
   std::vector<std::vector<std::string>> rows;
   std::string line;
   std::getline(file, line);  // column names

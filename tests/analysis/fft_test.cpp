@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Reference {
 };
 
 std::vector<Reference> Load_References() {
-  std::ifstream in(KORDAL_ANALYSIS_TEST_DATA "/fft_reference.txt");
+  std::ifstream in(std::string(KORDAL_ANALYSIS_TEST_DATA) + "/fft_reference.txt");
   std::vector<Reference> references;
   uint32_t n = 0;
   while (in >> n) {

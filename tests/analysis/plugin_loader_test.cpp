@@ -14,6 +14,7 @@
 
 #include "analysis/analysis_types.h"
 #include "tests/support/registry_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "daq/nidaqmx/driver_binding.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/app_options.h"
 #include "daq/batch_templates.h"
 #include "support/log_capture.h"
+#include "tests/support/build_paths.h"
 
 namespace fs = std::filesystem;
 using namespace kordal::app;

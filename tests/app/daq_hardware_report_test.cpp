@@ -27,6 +27,7 @@
 #include "tests/support/test_support.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

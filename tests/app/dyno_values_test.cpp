@@ -14,6 +14,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
 #include "app/dyno_values.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::app {
 namespace {

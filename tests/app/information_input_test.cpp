@@ -17,6 +17,7 @@
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::app {
 namespace {

@@ -13,6 +13,7 @@
 #include "binding_checks.h"
 #include "daq/daq_structure.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

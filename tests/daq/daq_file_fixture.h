@@ -19,6 +19,7 @@
 #include "daq/daq_structure.h"
 #include "daq_fixture.h"
 #include "util/file_checksum.h"
+#include "tests/support/build_paths.h"
 
 namespace daq_test {
 
@@ -163,8 +164,8 @@ inline std::vector<std::vector<uint8_t>> PythonWrite(const std::vector<Fields>& 
     for (const auto& [name, value] : blocks[i]) request << name << "=" << value << "\n";
   }
   request.close();
-  const std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + MaskText() +
-                              " --write '" + (folder / "request.txt").string() + "' 2>&1";
+  const std::string command = std::string("/usr/bin/python3 ") + KORDAL_SOURCE_DIR + "/tests/daq/data/daq_layout.py " +
+                              MaskText() + " --write '" + (folder / "request.txt").string() + "' 2>&1";
   std::vector<std::vector<uint8_t>> files;
   if (std::system(command.c_str()) == 0)
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -202,7 +203,8 @@ inline Bytes File(uint32_t version) { return File(version, EmptySections(version
 // The fields of .daq files as the Python reader gives them, one map per file; a map holding
 // only "error" says what the reader could not read.
 inline std::vector<std::map<std::string, std::string>> PythonFieldsOf(const std::vector<std::string>& paths) {
-  std::string command = "/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/daq_layout.py " + MaskText();
+  std::string command =
+      std::string("/usr/bin/python3 ") + KORDAL_SOURCE_DIR + "/tests/daq/data/daq_layout.py " + MaskText();
   for (const std::string& path : paths) command += " '" + path + "'";
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

@@ -16,6 +16,7 @@
 #include "platform/nidaqmx/nisim_control.h"
 #include "tests/support/log_capture.h"
 #include "binding_checks.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

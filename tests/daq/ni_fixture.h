@@ -11,6 +11,7 @@
 #include "daq/nidaqmx/driver_binding.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "tests/daq/daq_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace daq_test {
 

@@ -10,6 +10,7 @@
 #include "daq/nidaqmx/ni_naming.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "tests/daq/ni_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "tests/support/registry_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ struct PythonRow {
 
 // The table as tests/daq/data/result_type_table.py builds it from the release lists.
 std::vector<PythonRow> PythonTable() {
-  FILE* pipe = popen("/usr/bin/python3 " KORDAL_SOURCE_DIR "/tests/daq/data/result_type_table.py", "r");
+  FILE* pipe = popen(
+      (std::string("/usr/bin/python3 ") + KORDAL_SOURCE_DIR + "/tests/daq/data/result_type_table.py").c_str(), "r");
   std::vector<PythonRow> rows;
   if (pipe == nullptr) return rows;
   char line[1024];

@@ -12,6 +12,7 @@
 #include "daq/template_families.h"
 #include "tests/daq/ni_fixture.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace daq_test {
 namespace {

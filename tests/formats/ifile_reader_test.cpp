@@ -12,6 +12,7 @@
 #include "formats/ifile_extensions.h"
 #include "tests/support/ifile_generator.h"
 #include "tests/support/test_support.h"
+#include "tests/support/build_paths.h"
 
 using namespace kordal::ifile;
 namespace gen = ifile_test;

@@ -14,6 +14,7 @@
 
 #include "tests/support/log_capture.h"
 #include "util/log.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ std::string run(const std::string& command) {
 }
 
 // The checkers live beside this file.
-std::string script(const char* name) { return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name; }
+std::string script(const char* name) { return (std::string(KORDAL_SOURCE_DIR) + "/tests/formats/data/") + name; }
 
 class MatlabRoundTrip : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "sim_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace nisim_test {
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sim_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace nisim_test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(Scenario, TheUsb6356CellTurnsItsWheel) {
 
 TEST(Environment, AScenarioNamedByTheEnvironmentLoadsAtFirstUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose simulator starts now
-  setenv("KORDAL_NISIM_SCENARIO", NISIM_SCENARIO_DIR "/four_cylinder_encoder.nisim", 1);
+  setenv("KORDAL_NISIM_SCENARIO", (std::string(NISIM_SCENARIO_DIR) + "/four_cylinder_encoder.nisim").c_str(), 1);
   EXPECT_EXIT(
       {
         std::string error;

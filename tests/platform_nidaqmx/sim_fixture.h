@@ -13,6 +13,7 @@
 #include "platform/nidaqmx/nidaqmx_api.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisyscfg_api.h"
+#include "tests/support/build_paths.h"
 
 namespace nisim_test {
 

@@ -16,6 +16,7 @@
 #include "script/script_state.h"
 #include "tests/support/synthetic_traces.h"
 #include "util/log.h"
+#include "tests/support/build_paths.h"
 
 void Keep_Selected_Cycles(FileData* file, AnalysisCollection* collection, const uint32_t* flags) __attribute__((weak));
 

@@ -23,6 +23,7 @@
 #include "tests/support/script_engine.h"
 #include "tests/support/test_support.h"
 #include "tests/support/writer_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

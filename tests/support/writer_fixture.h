@@ -19,6 +19,7 @@
 #include "analysis/engine_geometry.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/build_paths.h"
 
 namespace writer_test {
 
@@ -46,7 +47,7 @@ inline std::string run(const std::string& command) {
 }
 
 // The checkers live beside the tests.
-inline std::string script(const char* name) { return std::string(KORDAL_SOURCE_DIR "/tests/formats/data/") + name; }
+inline std::string script(const char* name) { return (std::string(KORDAL_SOURCE_DIR) + "/tests/formats/data/") + name; }
 
 inline std::string python_check(const std::string& arguments) {
   return run("/usr/bin/python3 " + script("check_writers.py") + " " + arguments);

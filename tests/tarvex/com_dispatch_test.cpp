@@ -10,6 +10,7 @@
 
 #include "com/ctarvex.h"
 #include "com/dispatch.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ class LateBound : public ::testing::Test {
     return Call(name, std::move(arguments), DISPATCH_PROPERTYGET);
   }
   void Open() {
-    const std::u16string path = std::filesystem::path(TARVEX_TEST_DATA "/handle/signals.mf4").u16string();
+    const std::u16string path =
+        std::filesystem::path(std::string(TARVEX_TEST_DATA) + "/handle/signals.mf4").u16string();
     BSTR text = SysAllocString(path.c_str());
     ASSERT_EQ(Call(u"OpenMDF4", {Text(text)}), S_OK);
     SysFreeString(text);

@@ -16,6 +16,7 @@
 #include "com/ctarvex.h"
 #include "com/itarvex.h"
 #include "com/registration.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ TEST_F(ComServer, ObjectByProgIdOpensAFileAndHoldsTheServer) {
     ASSERT_NE(tarvex, nullptr);
     EXPECT_EQ(can_unload_(), S_FALSE);
 
-    const std::u16string path = std::filesystem::path(TARVEX_TEST_DATA "/handle/signals.mf4").u16string();
+    const std::u16string path =
+        std::filesystem::path(std::string(TARVEX_TEST_DATA) + "/handle/signals.mf4").u16string();
     BSTR bstr_path = SysAllocString(path.c_str());
     EXPECT_EQ(tarvex->OpenMDF4(bstr_path), S_OK);
     SysFreeString(bstr_path);
@@ -212,7 +214,7 @@ TEST_F(ComServer, ObjectCanBeAggregated) {
   EXPECT_EQ(own, static_cast<void*>(&outer));
   outer.Release();
 
-  const std::u16string path = std::filesystem::path(TARVEX_TEST_DATA "/handle/signals.mf4").u16string();
+  const std::u16string path = std::filesystem::path(std::string(TARVEX_TEST_DATA) + "/handle/signals.mf4").u16string();
   BSTR bstr_path = SysAllocString(path.c_str());
   EXPECT_EQ(tarvex->OpenMDF4(bstr_path), S_OK);
   SysFreeString(bstr_path);

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 

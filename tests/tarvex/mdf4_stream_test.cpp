@@ -9,6 +9,7 @@
 #include "mdf4_allocation_tracker.h"
 #include "mdf4_builder.h"
 #include "mdf4_exercise.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

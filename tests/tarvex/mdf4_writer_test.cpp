@@ -10,6 +10,7 @@
 #include "mdf4/mdf4_file.h"
 #include "mdf4_builder.h"
 #include "mdf4_exercise.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

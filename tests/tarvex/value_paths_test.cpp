@@ -19,6 +19,7 @@
 #include "tarvex.h"
 #include "tarvex_impl.h"
 #include "value_decoder.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "mdf4_group_builder.h"
 #include "tarvex.h"
 #include "tarvex_impl.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

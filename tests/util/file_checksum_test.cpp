@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 inline std::map<std::string, std::vector<double>> LoadReferenceTable(const std::string& file_name) {
-  std::ifstream in(std::string(KORDAL_SOURCE_DIR "/tests/analysis/data/") + file_name);
+  std::ifstream in((std::string(KORDAL_SOURCE_DIR) + "/tests/analysis/data/") + file_name);
   std::map<std::string, std::vector<double>> table;
   for (std::string text; std::getline(in, text);) {
     std::istringstream line(text);

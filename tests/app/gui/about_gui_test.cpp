@@ -14,6 +14,7 @@
 #include "app/gui/gui_support.h"
 #include "daq/daq_structure.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(AboutBox, Screenshot) {
   const wxImage shot = kordal::test::CaptureScreen(box.GetScreenRect());
   ASSERT_TRUE(shot.IsOk());
   wxInitAllImageHandlers();
-  EXPECT_TRUE(shot.SaveFile(KORDAL_BINARY_DIR "/app_about.png", wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(shot.SaveFile(std::string(KORDAL_BINARY_DIR) + "/app_about.png", wxBITMAP_TYPE_PNG));
   box.Hide();
 }
 

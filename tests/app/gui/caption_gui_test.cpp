@@ -7,6 +7,7 @@
 #include <wx/weakref.h>
 
 #include "app/gui/child_frame_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::app {
 namespace {
@@ -361,9 +362,9 @@ TEST_F(Caption, ScreenshotsOfActiveAndInactiveFramesInBothThemes) {
     }
     const wxImage shot = test::CaptureScreen(wxRect(client->GetScreenPosition(), wxSize(620, 250)));
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_TRUE(
-        shot.SaveFile(dark ? KORDAL_BINARY_DIR "/app_caption_dark.png" : KORDAL_BINARY_DIR "/app_caption_light.png",
-                      wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(shot.SaveFile(dark ? std::string(KORDAL_BINARY_DIR) + "/app_caption_dark.png"
+                                   : std::string(KORDAL_BINARY_DIR) + "/app_caption_light.png",
+                              wxBITMAP_TYPE_PNG));
     inactive->Close(true);
     active->Close(true);
     RunEventLoopFor(50);

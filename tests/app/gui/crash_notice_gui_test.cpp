@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/crash_handler.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "app/modern_mdi_child_frame.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/gui/child_frame_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::app {
 namespace {
@@ -449,7 +450,8 @@ TEST_F(ModernChild, ScreenshotOfNormalCollapsedAndMaximisedFrames) {
   EXPECT_EQ(PixelAt(collapsed, wxPoint(strip.x / 2, strip.y - 1)), Css(inactive_outline));
   const wxImage first = test::CaptureScreen(wxRect(client->GetScreenPosition(), client->GetSize()));
   ASSERT_TRUE(first.IsOk());
-  EXPECT_TRUE(first.SaveFile(KORDAL_BINARY_DIR "/app_child_frame_normal_collapsed.png", wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(
+      first.SaveFile(std::string(KORDAL_BINARY_DIR) + "/app_child_frame_normal_collapsed.png", wxBITMAP_TYPE_PNG));
 
   normal->Maximize();
   const wxSize full = client->GetClientSize();
@@ -461,7 +463,7 @@ TEST_F(ModernChild, ScreenshotOfNormalCollapsedAndMaximisedFrames) {
   EXPECT_EQ(view->GetRect(), wxRect(0, normal->GetCaptionHeight(), full.x, full.y - normal->GetCaptionHeight()));
   const wxImage second = test::CaptureScreen(wxRect(client->GetScreenPosition(), client->GetSize()));
   ASSERT_TRUE(second.IsOk());
-  EXPECT_TRUE(second.SaveFile(KORDAL_BINARY_DIR "/app_child_frame_maximised.png", wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(second.SaveFile(std::string(KORDAL_BINARY_DIR) + "/app_child_frame_maximised.png", wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace

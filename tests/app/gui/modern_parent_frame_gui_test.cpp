@@ -7,6 +7,7 @@
 #include "app/display_services.h"
 #include "app/modern_mdi_parent_frame.h"
 #include "app/gui/gui_support.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(ModernParent, PaintsTheClientAreaFlatInTheWorkspaceColour) {
   const wxImage shot = kordal::test::CaptureScreen(wxRect(frame->GetScreenPosition(), frame->GetSize()));
   ASSERT_TRUE(shot.IsOk());
   wxInitAllImageHandlers();
-  EXPECT_TRUE(shot.SaveFile(KORDAL_BINARY_DIR "/app_mdi_workspace.png", wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(shot.SaveFile(std::string(KORDAL_BINARY_DIR) + "/app_mdi_workspace.png", wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(ModernParent, ClientHandlersAreBoundOnceOverTwoActivations) {

@@ -16,6 +16,7 @@
 #include "plot/plot_axes.h"
 #include "plot/recording_canvas.h"
 #include "tests/plot/layout_fixtures.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::plot {
 namespace {

@@ -24,6 +24,7 @@
 #include "plot/plot_state.h"
 #include "tests/plot/plot_fixtures.h"
 #include "tests/support/channel_fixtures.h"
+#include "tests/support/build_paths.h"
 
 namespace kordal::plot {
 namespace {
