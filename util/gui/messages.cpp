@@ -157,7 +157,13 @@ void InstallLogHooks() {
     if (fatal && !wxIsMainThread()) std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     ShowMessageBox(message, wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
-  kordal::log::SetEntryHook([](int, const std::string& text) { wxLogMessage("%s", wxString::FromUTF8(text)); });
+  kordal::log::SetEntryHook([](int, const std::string& text) {
+    // Worker threads keep the widget library's logging switched off: the GUI log target
+    // would turn each of their diagnostic lines into a box, and every box runs a modal loop
+    // in which the window's own dialogs would nest.
+    if (!wxIsMainThread()) return;
+    wxLogMessage("%s", wxString::FromUTF8(text));
+  });
 }
 
 }  // namespace kordal::gui

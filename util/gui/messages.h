@@ -52,7 +52,8 @@ int MessageIconStyle(int box_style);
 
 // Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, error boxes of
 // other threads to the message window, fatal boxes of other threads to ShowMessageBox (and
-// standard error, as the process ends), entries to the widget library's log.
+// standard error, as the process ends), entries of the GUI thread to the widget library's
+// log; entries of other threads are dropped, as their logging is switched off.
 void InstallLogHooks();
 
 }  // namespace kordal::gui

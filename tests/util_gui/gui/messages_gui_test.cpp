@@ -270,6 +270,22 @@ TEST_F(MessageRequests, LogHooksShowGuiThreadBoxesModallyAndLogEntries) {
   EXPECT_EQ(log.Entries(), std::vector<std::string>{"100%d entry\n"});
 }
 
+// A GUI log target shows every entry as a modal box at the next idle time; entries from the
+// acquisition and analysis threads would open one box after another while a run goes on.
+TEST_F(MessageRequests, LogHooksKeepWorkerEntriesOutOfTheWidgetLibrarysLog) {
+  LogRecorder log;
+  kordal::gui::InstallLogHooks();
+  std::thread worker([] {
+    kordal::log::Entry("Offset and sync finished, starting DAQ...");
+    logtext(LOG_NOTICE, "worker notice\n");
+  });
+  worker.join();
+  kordal::log::Entry("GUI thread entry");
+  Deliver();
+  EXPECT_EQ(log.Entries(), std::vector<std::string>{"GUI thread entry"});
+  EXPECT_TRUE(window->requests.empty());
+}
+
 // The process ends after a fatal report, so the worker waits until the user has seen the box;
 // its reason also goes to standard error in case no box can be shown.
 TEST_F(MessageRequests, FatalReportFromWorkerIsShownBeforeExit) {
