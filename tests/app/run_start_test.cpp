@@ -29,17 +29,24 @@ using namespace std::chrono_literals;
 
 constexpr int32_t kSixteenCylinders = 11;
 
-// A thread that only counts what was asked of it.
+// A thread that only counts what was asked of it, and notes whether the run's wait objects
+// were still those it was made with when it was joined.
 struct FakeThread : RunThread {
-  explicit FakeThread(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  FakeThread(std::vector<std::string>* log, std::string name, const DAQStructure* daq)
+      : log_(log), name_(std::move(name)), daq_(daq), made_with_(daq ? daq->stats_condition : nullptr) {}
   bool Run(uint32_t) override {
     log_->push_back("run " + name_);
     return true;
   }
   void Delete() override { log_->push_back("delete " + name_); }
-  void Wait() override { log_->push_back("wait " + name_); }
+  void Wait() override {
+    log_->push_back("wait " + name_);
+    if (daq_ && daq_->stats_condition != made_with_) log_->push_back("joined after its wait objects went " + name_);
+  }
   std::vector<std::string>* log_;
   std::string name_;
+  const DAQStructure* daq_;
+  const std::condition_variable* made_with_;
 };
 
 const char* KindName(RunThreadKind kind) {
@@ -58,12 +65,12 @@ const char* KindName(RunThreadKind kind) {
 // Makes fake threads; refuses the analysis thread of `failing_slot`.
 class FakeFactory : public RunThreadFactory {
  public:
-  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure*, uint32_t slot) override {
+  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure* daq, uint32_t slot) override {
     std::string name = KindName(kind);
     if (kind == RunThreadKind::kAnalysis) name += std::to_string(slot);
     made.push_back(name);
     if (kind == RunThreadKind::kAnalysis && static_cast<int64_t>(slot) == failing_slot) return nullptr;
-    return std::make_unique<FakeThread>(&calls, name);
+    return std::make_unique<FakeThread>(&calls, name, daq);
   }
   int64_t failing_slot = -1;
   std::vector<std::string> made;
@@ -389,6 +396,28 @@ TEST_F(RunStartTest, TimeAcquisitionCreatesOnlyTheAcquisitionThread) {
   ASSERT_NE(at91, progress_.end());
   ASSERT_NE(at91 + 1, progress_.end());
   EXPECT_EQ(*(at91 + 1), "98%");
+}
+
+// The window's stop ends the threads without keeping them (an error may also have left one
+// unjoined): the next start joins every thread of the previous run while that run's wait
+// objects still exist, and only then replaces them.
+TEST_F(RunStartTest, ASecondStartJoinsThePreviousRunsThreadsBeforeReplacingTheirWaitObjects) {
+  ASSERT_TRUE(StartFake());
+  const std::vector<std::string> first_run = fake_.made;
+  daq_.daq_status = DAQ_OFFLINE;  // as the window's stop leaves it
+  fake_.calls.clear();
+  ASSERT_TRUE(StartFake());
+  for (const std::string& name : first_run) {
+    EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "wait " + name), 1) << name;
+    EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "joined after its wait objects went " + name), 0)
+        << name;
+  }
+  const auto first_new_run = std::find_if(fake_.calls.begin(), fake_.calls.end(),
+                                          [](const std::string& call) { return call.rfind("run ", 0) == 0; });
+  const auto last_wait = std::find_if(fake_.calls.rbegin(), fake_.calls.rend(),
+                                      [](const std::string& call) { return call.rfind("wait ", 0) == 0; });
+  EXPECT_LE(std::distance(fake_.calls.begin(), last_wait.base()), std::distance(fake_.calls.begin(), first_new_run))
+      << "every join comes before the first new thread runs";
 }
 
 TEST_F(RunStartTest, AFailedAnalysisThreadStillStartsTheOthersThenWindsDown) {
