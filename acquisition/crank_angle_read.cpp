@@ -323,9 +323,12 @@ void CrankAngleRun::CloseCycle(uint32_t stamp) {
     const uint32_t index = daq_.standard_channel_index[k];
     if (index >= file_.number_of_channels || file_.channels[index].data == nullptr) continue;
     ChannelData& channel = file_.channels[index];
-    // Consumers may still be reading the cycle this one replaces.
-    RingWriteClaim claim(daq_, index, r);
-    if (k == kToothPeriods) {
+    // Consumers may still be reading the cycle this one replaces; one that holds it too long
+    // is being lapped, and the cycle is left out for this slot rather than waited for.
+    ProducerWriteClaim claim(daq_, index, r);
+    if (!claim.held()) {
+      // counted and logged as lost; published all the same
+    } else if (k == kToothPeriods) {
       const uint32_t q = channel.samples_per_cycle;
       float* out = channel.data + std::size_t{r} * q;
       if (simulated() || daq_.speed_calculation != 1 || q < 2 || q > tick_ring_.size()) {

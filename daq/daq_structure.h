@@ -516,6 +516,11 @@ struct DAQStructure : DAQPersistent {
   // The analysis threads leave per slot `slot_times` (mean analysis time per cycle of the
   // last batch, ms), `slot_max_times` (age of the newest analysed cycle when a batch starts,
   // ms) and `slot_loads` (cycles in the batch being analysed).
+  // Each slot's statistics records (the AnalysisConfig's cycle statistics, running
+  // statistics and channel statistics) are written by the slot's analysis thread and read by
+  // the statistics thread under the slot's `statistics_mutexes` entry. The analysis thread
+  // holds only its own; the statistics thread takes a group's entries in slot order.
+  std::mutex* statistics_mutexes{};               // [slot_count]
   std::atomic<uint32_t> stats_done_cycles{};      // ring position up to which group statistics are done
   std::atomic<uint32_t> statistics_cycles{};      // cycles in the statistics thread's last window
   std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
@@ -634,8 +639,8 @@ const char* DAQSubStateName(uint32_t state);
 const char* ThreadStateName(uint32_t state);
 
 // A run start's wait objects: replaces the previous run's (their threads must have
-// ended), then creates the five run wait pairs and `slot_count` slot mutexes and
-// conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
+// ended), then creates the five run wait pairs, `slot_count` slot mutexes and conditions
+// and statistics mutexes, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
 // `slot_cycle_times` and `ring_claims` of `cycles` + `buffer_cycles` entries each,
 // `ring_length` that sum),
 // and clears the run's `misfire_count` and `knock_count`, which count from the run's start.
