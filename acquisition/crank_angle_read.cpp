@@ -522,16 +522,20 @@ int32_t CrankAngleRun::ReadCounter(TaskHandle task, int32_t scans, uint32_t* buf
   return status;
 }
 
-void CrankAngleRun::ClearTasks() {
-  for (TaskHandle* task : {&speed_task_, &cdm_task_, &filter_task_, &digital_task_}) {
-    if (*task == nullptr) continue;
-    DAQmxStopTask(*task);
-    DAQmxClearTask(*task);
-    *task = nullptr;
+int32_t CrankAngleRun::ClearTasks() {
+  int32_t status = 0;
+  const auto note = [&status](int32_t s) {
+    if (status == 0 && s < 0) status = s;
+  };
+  for (uint32_t k = 0; k < tasks_.task_count; ++k) {
+    if (tasks_.tasks == nullptr || tasks_.tasks[k] == nullptr) continue;
+    // A task that fails to stop (its device gone) is cleared all the same.
+    const int32_t stopped = DAQmxStopTask(tasks_.tasks[k]);
+    if (stopped < 0) LogEntry("DAQmxStopTask failed with %d", static_cast<int>(stopped));
   }
-  for (uint32_t k = 0; k < tasks_.task_count; ++k)
-    if (tasks_.tasks != nullptr && tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-  ReleaseTasks(&tasks_);
+  note(ReleaseTasks(&tasks_));
+  for (TaskHandle* task : {&speed_task_, &cdm_task_, &filter_task_, &digital_task_}) note(StopAndClearTask(task));
+  return status;
 }
 
 // ---- Ending ---------------------------------------------------------------------------------
@@ -557,14 +561,17 @@ void CrankAngleRun::End(int32_t result, bool normal) {
   std::vector<double>().swap(analogue_);
   std::vector<uint32_t>().swap(digital_);
 
-  if (nidaqmx()) {
-    // The analogue tasks first, then the counter and digital tasks.
-    for (uint32_t k = 0; k < tasks_.task_count; ++k)
-      if (tasks_.tasks != nullptr && tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-    ReleaseTasks(&tasks_);
-    ClearTasks();
-  }
+  // The analogue tasks first, then the counter and digital tasks.
+  const int32_t cleared = nidaqmx() ? ClearTasks() : 0;
   ReportResult(result, normal);
+  if (cleared < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "NI-DAQmx could not clear every task of the run (DAQmx Error Code %d). The tasks left in "
+                  "the driver are cleared again before the next run.",
+                  static_cast<int>(cleared));
+    events_.PostMessageBox(text, kIconError);
+  }
   LogEntry("wxDAQThread finished with %u cycles acquired (%u resyncs)", daq_.run_cycle_count.load(),
            daq_.resync_count.load());
   events_.PostEvent(normal ? RunEvent::kFinishedThenClose : RunEvent::kFinished);

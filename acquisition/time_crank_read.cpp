@@ -825,14 +825,24 @@ void TimeCrankRun::End(int32_t result, bool stopped) {
   }
   if (!stopped) daq_.daq_sub_state = ERROR_DURING_DAQ;
 
-  if (digital_task_ != nullptr) {
-    DAQmxStopTask(digital_task_);
-    DAQmxClearTask(digital_task_);
-    digital_task_ = nullptr;
+  // What the driver would not clear is reported, and cleared again before the next run.
+  int32_t cleared = StopAndClearTask(&digital_task_);
+  for (uint32_t k = 0; tasks_.tasks != nullptr && k < tasks_.task_count; ++k) {
+    if (tasks_.tasks[k] == nullptr) continue;
+    // A task that fails to stop (its device gone) is cleared all the same.
+    const int32_t stopped = DAQmxStopTask(tasks_.tasks[k]);
+    if (stopped < 0) LogEntry("DAQmxStopTask failed with %d", static_cast<int>(stopped));
   }
-  for (uint32_t k = 0; tasks_.tasks != nullptr && k < tasks_.task_count; ++k)
-    if (tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-  ReleaseTasks(&tasks_);
+  const int32_t released = ReleaseTasks(&tasks_);
+  if (cleared == 0) cleared = released;
+  if (cleared < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "NI-DAQmx could not clear every task of the run (DAQmx Error Code %d). The tasks left in "
+                  "the driver are cleared again before the next run.",
+                  static_cast<int>(cleared));
+    events_.PostMessageBox(text, kIconError);
+  }
   daq_.ai_scan_buffer.store(nullptr);
   for (ChannelStream& s : streams_) s.ring = nullptr;
   std::vector<std::vector<float>>().swap(rings_);
