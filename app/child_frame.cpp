@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/dyno_panel.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"
 #include "plot/plot_window.h"
@@ -162,7 +162,7 @@ wxEND_EVENT_TABLE()
   last_refresh_ = kordal::app::NowNs();
   last_rescale_ = last_refresh_;
   SetMinSize(wxSize(100, 100));
-  SetIcons(ProgramIcons());
+  SetIcons(kordal::gui::ProgramIcons());
 }
 
 ChildFrame::~ChildFrame() {

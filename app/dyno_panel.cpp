@@ -13,7 +13,7 @@
 #include "app/child_frame_host.h"
 #include "app/dyno_limits.h"
 #include "app/mdi.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/diagram_style.h"
@@ -191,7 +191,7 @@ void wxDynoInterface::CreateControls() {
   top->Add(value_row, 0, wxEXPAND | wxALL, kGap);
   content_->SetSizer(top);
 
-  if (auto* frame = dynamic_cast<kordal::app::MdiChildFrame*>(parent_)) frame->SetIcons(kordal::app::ProgramIcons());
+  if (auto* frame = dynamic_cast<kordal::app::MdiChildFrame*>(parent_)) frame->SetIcons(kordal::gui::ProgramIcons());
   parent_->Layout();
   content_->Layout();
 }

@@ -15,7 +15,7 @@
 #include "app/app_config.h"
 #include "app/crash_handler.h"
 #include "app/main_frame.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "app/task_bar_icon.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_export.h"
@@ -189,7 +189,7 @@ bool KordalRT::OnInit() {
   wxInitAllImageHandlers();
   kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
   initialise_timer();
-  mainFrame->SetIcons(kordal::app::ProgramIcons());
+  mainFrame->SetIcons(kordal::gui::ProgramIcons());
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
   mainFrame->UpdateToolbarState();
   mainFrame->CreateStatusBar(1);

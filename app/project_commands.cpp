@@ -6,7 +6,8 @@
 #include <wx/textdlg.h>
 
 #include "diagram/data_source.h"
-#include "plot/data_list_model.h"
+#include "diagram/plot_list.h"
+#include "dialogs/select_channels_dlg.h"
 #include "util/gui/messages.h"
 
 namespace kordal::app {
@@ -131,16 +132,22 @@ class DialogProjectUi : public ProjectUi {
   std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                   const wxString& value) override;
 
-  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override {
-    // The channel selection comes through the dialogs the plot windows use; until they are
-    // installed there is nothing to choose from. It offers diagrams only.
-    kordal::plot::DataListDialogs* dialogs = kordal::plot::GetDataListDialogs();
-    if (!dialogs) return std::nullopt;
-    PlotData* plots = dialogs->SelectChannels(parent, request.daq);
-    if (!plots) return std::nullopt;
-    return ChannelSelection{plots, false};
-  }
+  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override;
 };
+
+std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent,
+                                                                const ChannelSelectionRequest& request) {
+  // Headless there is nobody to choose: the selection is cancelled.
+  if (kordal::gui::IsHeadless()) return std::nullopt;
+  PlotData* plots = nullptr;
+  SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
+                           request.clockType, false);
+  if (dialog.ShowModal() != wxID_OK) {
+    FreePlotList(&plots);
+    return std::nullopt;
+  }
+  return ChannelSelection{plots, (dialog.mode & kordal::dialogs::kModeDataList) != 0};
+}
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                                  const wxString& value) {

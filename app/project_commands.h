@@ -6,9 +6,10 @@
 //
 // MainFrame (main_frame_project.cpp) runs the commands; it holds one ProjectUi and one
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
-// library's file dialogs and the headless-aware message box; its ProjectFiles is a stand-in
-// until the projects layer reads and writes project files: it loads nothing and saves
-// nothing, reporting why. GUI thread only.
+// library's file dialogs, the headless-aware message box and the Select Channels dialog
+// (cancelled when headless); its ProjectFiles is a stand-in until the projects layer reads
+// and writes project files: it loads nothing and saves nothing, reporting why. GUI thread
+// only.
 #include <wx/string.h>
 
 #include <array>

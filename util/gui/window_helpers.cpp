@@ -176,6 +176,7 @@ wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label) {
   if (!menu) return nullptr;
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (item->GetItemLabel() == label || item->GetItemLabelText() == label) return item;
+    if (wxMenuItem* inner = FindMenuItemByLabel(item->GetSubMenu(), label)) return inner;
   }
   return nullptr;
 }

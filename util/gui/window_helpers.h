@@ -60,6 +60,8 @@ bool SelectByClientData(wxItemContainer* choice, std::int32_t value);
 int AppendWithClientData(wxItemContainer* choice, const wxString& text, std::int32_t value);
 
 wxMenu* FindMenuByTitle(wxMenuBar* menu_bar, const wxString& title);
+// The first item, depth first through the submenus, whose label (with or without its menu
+// codes) is `label`; null when none is.
 wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label);
 void ClearMenu(wxMenu* menu);
 
