@@ -13,9 +13,9 @@
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
 
-namespace {
-
 using namespace kordal::dialogs;
+
+namespace {
 
 // Caption and resize border, no system menu and no close box. The dialog is not owned by the
 // application's top window when it has no parent; with a parent it stays above it, which on
