@@ -26,26 +26,9 @@ std::unique_ptr<AxisSelection> NewAxisSelection() { return std::make_unique<Axis
 
 }  // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
-  EVT_BUTTON(kAddButtonId, SelectChannelsDlg::OnAddButton)
-  EVT_BUTTON(kRemoveButtonId, SelectChannelsDlg::OnRemoveButton)
-  EVT_BUTTON(wxID_CANCEL, SelectChannelsDlg::OnCancel)
-  EVT_BUTTON(wxID_OK, SelectChannelsDlg::OnOK)
-  EVT_CHOICE(kXAxisChoiceId, SelectChannelsDlg::OnXAxisChoice)
-  EVT_CLOSE(SelectChannelsDlg::OnClose)
-  EVT_LIST_ITEM_ACTIVATED(kAvailableListId, SelectChannelsDlg::OnAvailableItemActivated)
-  EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
-  EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
-  EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
-  EVT_RADIOBUTTON(wxID_ANY, SelectChannelsDlg::OnModeRadio)
-  EVT_TREE_SEL_CHANGED(kChannelTreeId, SelectChannelsDlg::OnTreeSelChanged)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    SelectChannelsDlg::SelectChannelsDlg(wxWindow* parent, DataSource* data_sources, PlotData** plot_data,
-                                         const char* const* statistic_names, int mode, int allowed_modes,
-                                         int initial_abscissa, bool first_source_only)
+SelectChannelsDlg::SelectChannelsDlg(wxWindow* parent, DataSource* data_sources, PlotData** plot_data,
+                                     const char* const* statistic_names, int mode, int allowed_modes,
+                                     int initial_abscissa, bool first_source_only)
     : wxDialog(parent, wxID_ANY, _("Select Channels"), wxDefaultPosition, wxDefaultSize, DialogStyle(parent), "dialog"),
       data_sources(data_sources),
       first_source_only(first_source_only),
@@ -237,3 +220,20 @@ void SelectChannelsDlg::OnModeRadio(wxCommandEvent&) {
 }
 
 void SelectChannelsDlg::OnTreeSelChanged(wxTreeEvent&) { UpdateAvailableChannels(); }
+
+// The event table stays last and unformatted: its rows read as a table.
+// clang-format off
+wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
+  EVT_BUTTON(kAddButtonId, SelectChannelsDlg::OnAddButton)
+  EVT_BUTTON(kRemoveButtonId, SelectChannelsDlg::OnRemoveButton)
+  EVT_BUTTON(wxID_CANCEL, SelectChannelsDlg::OnCancel)
+  EVT_BUTTON(wxID_OK, SelectChannelsDlg::OnOK)
+  EVT_CHOICE(kXAxisChoiceId, SelectChannelsDlg::OnXAxisChoice)
+  EVT_CLOSE(SelectChannelsDlg::OnClose)
+  EVT_LIST_ITEM_ACTIVATED(kAvailableListId, SelectChannelsDlg::OnAvailableItemActivated)
+  EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_RADIOBUTTON(wxID_ANY, SelectChannelsDlg::OnModeRadio)
+  EVT_TREE_SEL_CHANGED(kChannelTreeId, SelectChannelsDlg::OnTreeSelChanged)
+wxEND_EVENT_TABLE()
