@@ -14,6 +14,8 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include <cstddef>
+
 #include "dialogs/select_channels_dlg.h"
 #include "dialogs/statistics_menus.h"
 #include "util/gui/channel_icons.h"
