@@ -16,6 +16,7 @@
 #include "formats/ifile_writer.h"
 #include "formats/matlab_export.h"
 #include "daq/log_entry.h"
+#include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
 
 wxDEFINE_EVENT(wxEVT_GO_OFFLINE, wxCommandEvent);
@@ -104,6 +105,7 @@ bool MainFrame::StopRecording() {
   };
   hooks.progress = [this](int value) { progressValue = value; };
   hooks.sleep = runSleeper_;
+  hooks.warn = [](const std::string& text) { wxUserMessageBox(wxString::FromUTF8(text), wxICON_WARNING); };
   kordal::app::FinishRecording(daq, hooks);
   return true;
 }
