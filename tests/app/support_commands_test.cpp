@@ -242,13 +242,16 @@ TEST(CrashReportDecision, FollowsTheSettingsAndAsksOnlyWhenToldTo) {
     };
     EXPECT_EQ(kordal::app::DecideCrashUpload(registry, c.waiting, ask), c.decided);
     ASSERT_EQ(questions.size(), c.asked ? 1u : 0u);
-    if (c.asked)
+    if (c.asked) {
       EXPECT_EQ(questions[0],
                 "KordalRT Crash Reporter: There are crash reports available that can be used to prevent future "
                 "occurances.  Would you like to upload these now and in the future?");
+    }
     wxString after;
     EXPECT_EQ(registry.Read("UploadCrashReports", &after), c.upload_after != nullptr);
-    if (c.upload_after) EXPECT_EQ(after, c.upload_after);
+    if (c.upload_after) {
+      EXPECT_EQ(after, c.upload_after);
+    }
   }
 }
 

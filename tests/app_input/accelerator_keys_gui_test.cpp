@@ -2,9 +2,12 @@
 // New Diagram (1207), Ctrl+C Copy Figure (Vector) (1198), Ctrl+P Print (113), Ctrl+A About
 // (1296) and Ctrl+X Exit (118), each reaching its row of the window's event table.
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,10 +51,14 @@ TEST_F(StartupGuiTest, EachAcceleratorKeyRunsItsCommand) {
   frame->SetSize(50, 50, 1200, 800);
   frame->Raise();
   RunEventLoopFor(500);
+  // A click into the window's client area gives it the keyboard, as the user's would.
   wxUIActionSimulator user;
-  // Without a window manager the keyboard follows the pointer.
-  user.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(600, 400));
-  RunEventLoopFor(200);
+  wxWindow* client = frame->GetClientWindow();
+  ASSERT_NE(client, nullptr);
+  user.MouseMove(client->GetScreenRect().GetPosition() + client->GetSize() / 2);
+  RunEventLoopFor(100);
+  user.MouseClick();
+  RunEventLoopFor(300);
 
   struct Key {
     char key;

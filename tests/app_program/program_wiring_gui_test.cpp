@@ -19,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/analysis_collection.h"
 #include "app/app_config.h"
 #include "app/app_options.h"
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/run_events.h"
 #include "daq/daq_file.h"
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
@@ -186,7 +188,8 @@ TEST_F(ProgramWiring, RecordingsOfTemplateElevenCarryTheChannelSetUp) {
   int finished = 0;
   frame_->Bind(wxEVT_RECORDING_FINISHED, [&](wxCommandEvent& event) {
     ++finished;
-    daq_->recording_file_type = 2;  // the next, rearmed recording is saved as CSV
+    // Once this one is saved, the next (rearmed) recording is saved as CSV.
+    app_->CallAfter([this] { daq_->recording_file_type = 2; });
     event.Skip();
   });
   GoOnline();
@@ -294,14 +297,16 @@ TEST_F(ProgramWiring, ACANOutputSignalKeepsItsChannelThroughStartAndSave) {
   {
     // The configuration the program will start with: template 11 and one CAN output frame.
     DAQStructure prepared;
+    DataSource source;  // a configuration is reset for a data source
+    source.file = Create_FileData();
+    prepared.daq_source = &source;
     ResetDAQConfig(&prepared, kSixteenCylinders, "");
     FreeVisionChannels(&prepared);
-    DataSource source;
-    source.file = Create_FileData();
-    source.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    ASSERT_TRUE(InitialiseDAQStructures(source.file, source.analysis, &prepared, prepared.clock_type, 25, 20));
-    ASSERT_GT(source.file->number_of_channels, kChannel);
-    channel_name = source.file->channels[kChannel].name;
+    // The live file's channels begin with the DAQ channels, in their order.
+    const DAQChannel* channel = prepared.daq_channels;
+    for (uint32_t i = 0; i < kChannel && channel; ++i) channel = channel->next;
+    ASSERT_NE(channel, nullptr);
+    channel_name = channel->name;
     CANOutputMessage* message = kordal::daq::NewRecord<CANOutputMessage>();
     kordal::daq::AppendRecord(&prepared.can_output_messages, message);
     std::snprintf(message->name, sizeof message->name, "ENGINE");
@@ -314,10 +319,10 @@ TEST_F(ProgramWiring, ACANOutputSignalKeepsItsChannelThroughStartAndSave) {
     signal->length = 16;
     fs::create_directories(config.parent_path());
     ASSERT_TRUE(SaveDAQConfig(&prepared, config.string(), kordal::daq::kDAQFileVersion));
-    Release_AnalysisCollection(source.analysis);
-    std::free(source.analysis);
+    prepared.daq_source = nullptr;
     Release_FileData(source.file);
     std::free(source.file);
+    source.file = nullptr;
     FreeDAQConfig(&prepared);
   }
   ASSERT_TRUE(StartProgram());
@@ -355,7 +360,9 @@ TEST_F(ProgramWiring, DiagramDefaultsOkChangesTheStoredDefaultsAndRedrawsTheDiag
     for (wxWindow* window : wxTopLevelWindows) {
       auto* dialog = dynamic_cast<wxDiagramDefaults*>(window);
       if (!dialog) continue;
-      dialog->GetGrid()->SetPropertyValue("Plot Background", wxVariant(wxColour(wanted.red, wanted.green, wanted.blue)));
+      wxVariant colour;
+      colour << wxColour(wanted.red, wanted.green, wanted.blue);
+      dialog->GetGrid()->SetPropertyValue("Plot Background", colour);
       wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
       dialog->GetEventHandler()->ProcessEvent(ok);
     }
@@ -398,7 +405,7 @@ TEST_F(ProgramWiring, TheSleepInhibitorIsHeldWhileOnlineAndReleasedAfter) {
   ASSERT_EQ(logind.Calls().size(), 1u);
   EXPECT_EQ(logind.Calls()[0].rfind("sleep|KordalRT|", 0), 0u) << logind.Calls()[0];
   GoOffline();
-  EXPECT_FALSE(logind.Held());
+  EXPECT_TRUE(logind.Released(5000));
   EXPECT_EQ(CloseAndRun(), 0);
 }
 

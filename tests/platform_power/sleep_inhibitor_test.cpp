@@ -33,7 +33,7 @@ TEST_F(SleepInhibitor, IsHeldFromTheRequestUntilItsRelease) {
 
   kordal::power::ReleaseSleepInhibitor();
   EXPECT_FALSE(kordal::power::IsSleepInhibitorHeld());
-  EXPECT_FALSE(logind.Held());
+  EXPECT_TRUE(logind.Released(5000));
   kordal::power::ReleaseSleepInhibitor();  // nothing held: nothing happens
 
   ASSERT_TRUE(kordal::power::HoldSleepInhibitor("KordalRT", "next run", nullptr));

@@ -42,12 +42,15 @@ class FakeLogind {
     return calls_;
   }
   // Whether the last inhibitor handed out is still held by the caller.
-  bool Held() {
+  bool Held() { return !Released(0); }
+  // Waits at most `ms` for the last inhibitor to be released: the bus daemon and the
+  // libraries drop their passing copies of the descriptor a moment after the reply.
+  bool Released(int ms) {
     std::lock_guard lock(mutex_);
-    if (kept_ < 0) return false;
+    if (kept_ < 0) return true;
     pollfd ends{kept_, POLLIN, 0};
-    // A held pipe has neither data nor its end: poll answers at once either way.
-    return ::poll(&ends, 1, 0) == 0;
+    // A held pipe has neither data nor its end.
+    return ::poll(&ends, 1, ms) == 1;
   }
 
  private:
@@ -91,8 +94,8 @@ class FakeLogind {
   }
 
   bool Serve() {
-    if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0 ||
-        sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_negotiate_fds(bus_, 1) < 0 || sd_bus_start(bus_) < 0)
+    if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0 ||
+        sd_bus_negotiate_fds(bus_, 1) < 0 || sd_bus_start(bus_) < 0)
       return false;
     static const sd_bus_vtable kManager[] = {
         SD_BUS_VTABLE_START(0), SD_BUS_METHOD("Inhibit", "ssss", "h", OnInhibit, SD_BUS_VTABLE_UNPRIVILEGED),
