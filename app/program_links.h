@@ -28,9 +28,11 @@ void PrepareWorkerThread();
 // debug log ("Pathnames/DAQLog", its default written back when missing) and the NI product
 // type names of the data-file writers.
 void InstallProgramLinks(const ProgramFolders& folders);
-// The links to the main window and its acquisition record: the data-file writers' view of
-// the acquisition set-up, and the Diagram Defaults dialog's defaults (the options') and
-// redraw (the window's). Nothing for a null window.
+// The links to the main window, its acquisition record and the options: the data-file
+// writers' view of the acquisition set-up, the Diagram Defaults dialog's defaults (the
+// options') and redraw (the window's), and the options old configuration files carry (the
+// headless and remote ones taken only when the user says yes; No is the default). Nothing
+// for a null window.
 void InstallWindowLinks(MainFrame* frame, AppOptions* options);
 // Takes the window's links back (the window releases its acquisition record); nothing when
 // they are not installed.

@@ -23,16 +23,18 @@ namespace {
 
 // Whether an identifier names something that installs into a lower layer: Install... or
 // Set...Provider, ...Resolver, ...Hook, ...Link, ...Sink, ...Runner, ...Source, ...Call,
-// ...Callback, ...Handler, ...Prompt(s).
+// ...Callback, ...Handler, ...Prompt, or several of one ("...Hooks").
 bool IsInstallerName(const std::string& name) {
   auto capital_after = [&](size_t n) { return name.size() > n && std::isupper(static_cast<unsigned char>(name[n])); };
   if (name.rfind("Install", 0) == 0) return capital_after(7);
   if (name.rfind("Set", 0) != 0 || !capital_after(3)) return false;
-  static const char* const kEndings[] = {"Provider", "Resolver", "Hook",     "Link",    "Sink",   "Runner",
-                                         "Source",   "Call",     "Callback", "Handler", "Prompt", "Prompts"};
+  static const char* const kEndings[] = {"Provider", "Resolver", "Hook",     "Link",    "Sink",  "Runner",
+                                         "Source",   "Call",     "Callback", "Handler", "Prompt"};
+  // One of them, or several ("...Hooks").
+  const std::string singular = name.back() == 's' ? name.substr(0, name.size() - 1) : name;
   for (const char* ending : kEndings) {
     const std::string e(ending);
-    if (name.size() > 3 + e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+    if (singular.size() > 3 + e.size() && singular.compare(singular.size() - e.size(), e.size(), e) == 0) return true;
   }
   return false;
 }
@@ -165,7 +167,8 @@ TEST(ProgramLinks, CheckerTellsInstalledSeamsAndUnwiredApart) {
            "void InstallPainter(Painter* p);\n"
            "// A seam that only tests fill, not marked.\n"
            "void SetCounterHook(Hook h);\n"
-           "bool SetTimerCallback(Callback c);\n"),
+           "bool SetTimerCallback(Callback c);\n"
+           "void SetRunHooks(Hooks h);\n"),
       Text("daq/a.cpp",
            "void SetWidgetSource(Source s) { g = s; }\n"
            "void daq::InstallPainter(Painter* p) { painter = p; }\n"
@@ -179,7 +182,7 @@ TEST(ProgramLinks, CheckerTellsInstalledSeamsAndUnwiredApart) {
            "}\n"),
   };
   std::set<std::string> defined;
-  EXPECT_EQ(Unwired(sources, &defined), (std::set<std::string>{"InstallPainter", "SetCounterHook"}));
-  EXPECT_EQ(defined, (std::set<std::string>{"InstallPainter", "SetClockSource", "SetCounterHook", "SetTimerCallback",
-                                            "SetWidgetSource"}));
+  EXPECT_EQ(Unwired(sources, &defined), (std::set<std::string>{"InstallPainter", "SetCounterHook", "SetRunHooks"}));
+  EXPECT_EQ(defined, (std::set<std::string>{"InstallPainter", "SetClockSource", "SetCounterHook", "SetRunHooks",
+                                            "SetTimerCallback", "SetWidgetSource"}));
 }
