@@ -75,9 +75,11 @@ class ThreadAlternateStack {
 };
 thread_local ThreadAlternateStack thread_alternate_stack;
 
+// One large enough for the handler; a smaller one (a sanitizer's) is replaced.
 bool HasAlternateStack() {
   stack_t current{};
-  return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_sp != nullptr;
+  return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_sp != nullptr &&
+         current.ss_size >= kAlternateStackSize;
 }
 
 // Set by the terminate handler, read by the signal handler of the abort that follows.

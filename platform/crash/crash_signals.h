@@ -62,8 +62,8 @@ void Remove();
 int InstalledLevel();
 
 // Gives the calling thread an alternate signal stack of its own for the rest of its life,
-// unless it has one already (one given before, or a sanitizer's). Any thread, once as it
-// begins; independent of Install. False when no stack could be given.
+// unless it has one of that size already (one given before). Any thread, once as it begins;
+// independent of Install. False when no stack could be given.
 bool PrepareThread();
 
 // Whether a tracer (debugger) is attached to this process: the TracerPid of
