@@ -11,6 +11,7 @@
 #include "diagram/data_source.h"
 #include "platform/threads/thread_name.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 using kordal::daq::LogEntry;
 
@@ -35,7 +36,7 @@ bool DAQThread::Run(uint32_t priority) {
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       exit_code_ = Entry();
       OnExit();
     });

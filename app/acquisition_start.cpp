@@ -72,14 +72,23 @@ bool StartThread(kordal::util::ResidentThread* thread, uint32_t priority, const 
   return true;
 }
 
+// `make` builds the thread on its wait objects; the default passes only the record.
+template <typename Thread, typename Make>
+bool StartWaitingThread(const RowTexts& texts, const AcquisitionStartHooks& hooks, uint32_t priority,
+                        std::unique_ptr<std::mutex>* mutex, std::unique_ptr<std::condition_variable>* condition,
+                        std::unique_ptr<Thread>* thread, Make make) {
+  MakeWaitObjects(texts, hooks, mutex, condition);
+  // Built even without its wait objects, so the owner finds it; Create then refuses it.
+  thread->reset(make(condition->get(), mutex->get()));
+  return StartThread(thread->get(), priority, texts);
+}
+
 template <typename Thread>
 bool StartWaitingThread(DAQStructure* daq, const RowTexts& texts, const AcquisitionStartHooks& hooks, uint32_t priority,
                         std::unique_ptr<std::mutex>* mutex, std::unique_ptr<std::condition_variable>* condition,
                         std::unique_ptr<Thread>* thread) {
-  MakeWaitObjects(texts, hooks, mutex, condition);
-  // Built even without its wait objects, so the owner finds it; Create then refuses it.
-  thread->reset(new Thread(daq, condition->get(), mutex->get()));
-  return StartThread(thread->get(), priority, texts);
+  return StartWaitingThread(texts, hooks, priority, mutex, condition, thread,
+                            [daq](std::condition_variable* c, std::mutex* m) { return new Thread(daq, c, m); });
 }
 
 void BindCANDriver(DAQStructure* daq, const AcquisitionStartHooks& hooks, const char* vendor, bool (*bind)(),
@@ -259,19 +268,23 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
   if (hooks.setRunButtons) hooks.setRunButtons(kRunStateOffline);
 
   bool ok = true;
-  ok &= StartWaitingThread(daq,
-                           {"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
+  ok &= StartWaitingThread({"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
                             "Could not create LS Output Thread!", "Could not start LS Output Thread!"},
                            hooks, daq->priority_ls_output, &threads->lsOutputMutex, &threads->lsOutputCondition,
-                           &threads->lsOutputThread);
+                           &threads->lsOutputThread, [&](std::condition_variable* c, std::mutex* m) {
+                             return new kordal::acquisition::LSOutputThread(daq, c, m, hooks.lsOutputEvents);
+                           });
   threads->canInputThread = std::make_unique<kordal::can::CANInputThread>(daq);
   ok &= StartThread(threads->canInputThread.get(), daq->priority_can,
                     {"CAN Input", "", "", "Could not create CAN Input Thread!", "Could not start CAN Input Thread!"});
-  ok &= StartWaitingThread(daq,
-                           {"Display", "Could not create Display mutex", "Could not create Display condition",
+  ok &= StartWaitingThread({"Display", "Could not create Display mutex", "Could not create Display condition",
                             "Could not create Display Thread!", "Could not start Display Thread!"},
                            hooks, daq->priority_display, &threads->displayMutex, &threads->displayCondition,
-                           &threads->displayThread);
+                           &threads->displayThread, [&](std::condition_variable* c, std::mutex* m) {
+                             auto* display = new kordal::acquisition::DisplayThread(daq, c, m);
+                             if (hooks.connectDisplay) hooks.connectDisplay(display);
+                             return display;
+                           });
   ok &= StartWaitingThread(daq,
                            {"Watchdog", "Could not create Watchdog mutex", "Could not create Watchdog condition",
                             "Could not create Watchdog Thread!", "Could not start Watchdog Thread!"},

@@ -369,6 +369,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void ToggleRecording();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
+  // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
+  void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
   // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
   int32_t GetRecordingProgress() const { return progressValue; }
@@ -614,6 +616,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // About (1296, Ctrl+A): the about box, modal.
+  void OnAbout(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);
@@ -649,6 +653,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
+  // test seam: an empty hook is the program's ShowMessageBox.
   void SetConfigMessageHook(std::function<int(const wxString&, int)> hook) { configMessage_ = std::move(hook); }
 
  private:

@@ -67,6 +67,7 @@ void MainFrame::DAQFinished(bool wait) {
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
   UpdateRecordingState(false);
+  kordal::app::LetSystemSleep();
   TimedRender(false);
   stopXCPPaused_ = PauseXCPThread();
   stopWaitedForThreads_ = wait;

@@ -27,6 +27,7 @@
 #include "util/log.h"
 #include "util/text_encoding.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 namespace kordal::ifile {
 
@@ -1024,10 +1025,10 @@ void Convert_To_Fixed16(const FileData* file, const float* values, int16_t* outp
     const uint64_t begin = t * share;
     const uint64_t n = t + 1 == threads ? count - begin : share;
     try {
-      workers.emplace_back([=] {
+      workers.push_back(kordal::util::StartThread([=] {
         SetThreadName(kCurrentThread, "I-File 16-bit conversion");
         convert_range(values + begin, output + begin, n, offset, slope);
-      });
+      }));
     } catch (const std::exception&) {
       convert_range(values + begin, output + begin, n, offset, slope);  // no thread to be had: convert here
     }

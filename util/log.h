@@ -41,6 +41,7 @@ using ExitHook = std::function<void(int code)>;
 
 void SetBoxHook(BoxHook hook);
 void SetEntryHook(EntryHook hook);
+// test seam: the default ends the process, which is the program's behaviour.
 void SetExitHook(ExitHook hook);
 
 // Reports a formatted text at a level, as logmessage does after formatting.

@@ -14,7 +14,8 @@ struct CounterSource {
   bool (*frequency)(uint64_t* counts_per_second);
   uint64_t (*read)();
 };
-// Replaces the counter (null restores the system one); call initialise_timer afterwards.
+// test seam: replaces the counter (null restores the system one, which the program uses);
+// call initialise_timer afterwards.
 void SetCounterSource(const CounterSource* source);
 
 // Stores the counts per microsecond; call once before any thread reads the clock.

@@ -26,6 +26,7 @@ namespace kordal::gui {
 
 // The primary display's size in pixels; replaceable so tests can pose as any display.
 using DisplaySizeSource = std::function<wxSize()>;
+// test seam: the default is the real display.
 void SetDisplaySizeSource(DisplaySizeSource source);  // null restores the real display
 
 wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width, int min_height);
