@@ -42,17 +42,16 @@ TEST(UsbProduct, ThreeHexadecimalNumbersOfUpToFourDigits) {
 }
 
 TEST(UsbProduct, AnythingElseIsRefused) {
-  for (const char* text : {"", "3923", "3923/7272", "3923/7272/", "/7272/100", "3923//100", "3923/7272/100/1",
-                           "13923/7272/100", "3923/7272/10000", "3923/72 2/100", "g923/7272/100", "-1/7272/100",
-                           "3923/7272/100 ", "0x39/1/1"})
+  for (const char* text :
+       {"", "3923", "3923/7272", "3923/7272/", "/7272/100", "3923//100", "3923/7272/100/1", "13923/7272/100",
+        "3923/7272/10000", "3923/72 2/100", "g923/7272/100", "-1/7272/100", "3923/7272/100 ", "0x39/1/1"})
     EXPECT_FALSE(ParseUsbProduct(text).has_value()) << '"' << text << '"';
 }
 
 TEST(Uevent, AKernelBlockGivesTheChangeThePathAndTheProduct) {
-  const std::string block =
-      Block({"add@/devices/pci0000:00/0000:00:14.0/usb1/1-2", "ACTION=add",
-             "DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2", "SUBSYSTEM=usb", "DEVTYPE=usb_device",
-             "PRODUCT=3923/7272/100", "TYPE=0/0/0", "SEQNUM=4711"});
+  const std::string block = Block({"add@/devices/pci0000:00/0000:00:14.0/usb1/1-2", "ACTION=add",
+                                   "DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2", "SUBSYSTEM=usb",
+                                   "DEVTYPE=usb_device", "PRODUCT=3923/7272/100", "TYPE=0/0/0", "SEQNUM=4711"});
   DeviceEvent event;
   ASSERT_TRUE(ParseUevent(block.data(), block.size(), &event));
   EXPECT_EQ(event.change, DeviceChange::kArrival);
@@ -113,7 +112,8 @@ TEST(KernelSubscription, AMessageFromAnotherProcessIsDropped) {
   ASSERT_EQ(getsockname(subscription->notification_fd(), reinterpret_cast<sockaddr*>(&own), &length), 0);
   const int sender = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
   ASSERT_GE(sender, 0);
-  const std::string block = Block({"add@/devices/forged", "ACTION=add", "DEVPATH=/devices/forged", "PRODUCT=3923/7272/100"});
+  const std::string block =
+      Block({"add@/devices/forged", "ACTION=add", "DEVPATH=/devices/forged", "PRODUCT=3923/7272/100"});
   sockaddr_nl target{};
   target.nl_family = AF_NETLINK;
   target.nl_pid = own.nl_pid;
