@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Draws the tool and ribbon pictures into png/: NAME (32 px), NAME_2X (64 px) and the greyed
-NAME_D, NAME_D_2X. Run it again after changing a picture and commit the files; the build embeds
-whatever png/ holds. Needs python3-pil."""
+NAME_D, NAME_D_2X; and the channel-list pictures LIST_* (16 px, LIST_*_2X 32 px), whose order
+is the image lists' (an index is stored with what it marks, so the order never changes). Run it
+again after changing a picture and commit the files; the build embeds whatever png/ holds.
+Needs python3-pil."""
 import os
 import sys
 
@@ -193,9 +195,157 @@ DRAWINGS = {
 }
 
 
+NAVY = (30, 40, 110, 255)
+ORANGE = (240, 140, 30, 255)
+PURPLE = (130, 60, 170, 255)
+BLACK = (20, 20, 20, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def clock_face(p):
+    p.ellipse(3, 3, 29, 29, fill=WHITE, outline=BLACK, width=3)
+    p.line([(16, 16), (16, 7)], BLACK, 2.5)
+    p.line([(16, 16), (23, 20)], RED, 2.5)
+
+
+def bullet_page(p):
+    page(p, 5, 2, 22, 28)
+    for y in (9, 14, 19, 24):
+        p.ellipse(8, y - 1.5, 11, y + 1.5, fill=BLACK, outline=None)
+        p.line([(13, y), (23, y)], INK, 2)
+
+
+def angle_sign(p, filled):
+    if filled:
+        p.poly([(4, 27), (28, 27), (22, 8)], fill=RED, outline=RED, width=2)
+    else:
+        p.line([(28, 27), (4, 27), (22, 8)], RED, 3)
+        p.d.arc(p.p([(-2, 15), (22, 39)]), 300, 360, fill=RED, width=p.w(2.5))
+
+
+def circular_arrow(p):
+    p.d.arc(p.p([(5, 5), (27, 27)]), 40, 330, fill=BLUE, width=p.w(4))
+    p.poly([(29, 7), (29, 17), (20, 12)], fill=BLUE, outline=None)
+
+
+def folder(p):
+    p.poly([(2, 8), (12, 8), (14, 11), (30, 11), (30, 27), (2, 27)], fill=YELLOW, width=1.5)
+    p.poly([(2, 14), (30, 14), (30, 27), (2, 27)], fill=(250, 215, 110, 255), width=1.5)
+
+
+def framed_triangle(p):
+    p.rect(3, 3, 29, 29, fill=WHITE, outline=GREY, width=2)
+    p.poly([(11, 8), (24, 16), (11, 24)], fill=RED, outline=None)
+
+
+def shaded_disc(p):
+    for i, shade in enumerate((110, 140, 170, 200, 225)):
+        r = 13 - i * 2.2
+        c = 16 - i * 0.8
+        p.ellipse(c - r, c - r, c + r, c + r, fill=(shade, shade, shade + 5, 255), outline=None)
+
+
+def cylinder(p):
+    p.rect(7, 8, 25, 26, fill=YELLOW, outline=None)
+    p.ellipse(7, 22, 25, 30, fill=YELLOW, outline=GREY, width=2)
+    p.rect(8, 9, 24, 26, fill=YELLOW, outline=None)
+    p.line([(7, 6), (7, 26)], GREY, 2)
+    p.line([(25, 6), (25, 26)], GREY, 2)
+    p.ellipse(7, 2, 25, 10, fill=(250, 220, 120, 255), outline=GREY, width=2)
+
+
+def diagonal_arrow(p):
+    p.line([(4, 28), (14, 18)], GREY, 4)
+    p.line([(14, 18), (24, 8)], NAVY, 4)
+    p.poly([(28, 4), (27, 16), (16, 5)], fill=NAVY, outline=None)
+
+
+def glyph(p):
+    p.rect(6, 6, 16, 16, fill=GREEN, outline=None)
+    p.ellipse(14, 14, 27, 27, fill=ORANGE, outline=None)
+
+
+def pulse_train(p):
+    p.rect(3, 4, 29, 9, fill=NAVY, outline=None)
+    p.line([(2, 26), (6, 26), (6, 15), (10, 15), (10, 26), (14, 26), (14, 15), (18, 15), (18, 26), (22, 26),
+            (22, 15), (26, 15), (26, 26), (30, 26)], NAVY, 2)
+
+
+def coloured_picture(p):
+    p.rect(3, 4, 29, 28, fill=WHITE, outline=INK, width=1.5)
+    for (x0, y0, x1, y1), colour in (((6, 7, 16, 16), RED), ((16, 7, 26, 16), GREEN), ((6, 16, 16, 25), BLUE),
+                                     ((16, 16, 26, 25), YELLOW)):
+        p.rect(x0, y0, x1, y1, fill=colour, outline=None)
+
+
+def instrument(p, display):
+    p.rect(3, 6, 29, 27, fill=BLACK, outline=GREY, width=1.5)
+    p.rect(7, 10, 25, 18, fill=display, outline=None)
+    for x in (9, 16, 23):
+        p.ellipse(x - 2, 21, x + 2, 25, fill=GREY, outline=None)
+
+
+def keypad(p):
+    p.rect(4, 3, 28, 29, fill=(200, 202, 206, 255), outline=GREY, width=1.5)
+    for row in range(4):
+        for col in range(3):
+            x, y = 7 + col * 7, 6 + row * 6
+            p.rect(x, y, x + 4.5, y + 4, fill=(120, 124, 130, 255), outline=None)
+
+
+def hierarchy(p):
+    p.line([(16, 10), (16, 15), (7, 15), (7, 20)], RED, 2)
+    p.line([(16, 15), (25, 15), (25, 20)], RED, 2)
+    for x0, y0 in ((11, 3), (2, 20), (20, 20)):
+        p.rect(x0, y0, x0 + 10, y0 + 8, fill=RED, outline=(140, 20, 20, 255), width=1.5)
+
+
+def signal(p):
+    p.line([(2, 27), (7, 27), (7, 19), (14, 19), (14, 27), (21, 27), (21, 19), (28, 19), (28, 27), (30, 27)], BLUE, 2)
+    p.line([(2, 14), (6, 6), (10, 4), (14, 9), (18, 14), (22, 10), (26, 5), (30, 8)], RED, 2.5)
+
+
+def swirl(p):
+    p.d.arc(p.p([(3, 3), (29, 29)]), 180, 450, fill=PURPLE, width=p.w(4))
+    p.d.arc(p.p([(9, 9), (23, 23)]), 0, 270, fill=GREEN, width=p.w(4))
+    p.ellipse(14, 14, 18, 18, fill=PURPLE, outline=None)
+
+
+def bar_chart(p):
+    axes(p, 3, 29, 30, 3)
+    for x0, top, colour in ((7, 18, BLUE), (13, 8, GREEN), (19, 13, ORANGE), (25, 21, RED)):
+        p.rect(x0, top, x0 + 4.5, 28, fill=colour, outline=None)
+
+
+# The channel lists' pictures, in the order of their image lists.
+LIST_DRAWINGS = {
+    "LIST_TIME": clock_face,
+    "LIST_PARAMETERS": bullet_page,
+    "LIST_ANGLE_OUTLINE": lambda p: angle_sign(p, False),
+    "LIST_CYCLE": circular_arrow,
+    "LIST_FOLDER": folder,
+    "LIST_ANGLE": lambda p: angle_sign(p, True),
+    "LIST_PLAY": framed_triangle,
+    "LIST_DISC": shaded_disc,
+    "LIST_CYLINDER": cylinder,
+    "LIST_ARROW": diagonal_arrow,
+    "LIST_GLYPH": glyph,
+    "LIST_PULSES": pulse_train,
+    "LIST_VISION": coloured_picture,
+    "LIST_INSTRUMENT_ON": lambda p: instrument(p, GREEN),
+    "LIST_INSTRUMENT_ALARM": lambda p: instrument(p, RED),
+    "LIST_KEYPAD": keypad,
+    "LIST_HIERARCHY": hierarchy,
+    "LIST_SIGNAL": signal,
+    "LIST_SWIRL": swirl,
+    "LIST_HISTOGRAM": bar_chart,
+}
+
+
 def render(name, size):
     big = Image.new("RGBA", (size * OVERSAMPLE, size * OVERSAMPLE), (0, 0, 0, 0))
-    DRAWINGS[name](Pen(ImageDraw.Draw(big), size * OVERSAMPLE / 32.0))
+    drawing = DRAWINGS.get(name) or LIST_DRAWINGS[name]
+    drawing(Pen(ImageDraw.Draw(big), size * OVERSAMPLE / 32.0))
     return big.resize((size, size), Image.LANCZOS)
 
 
@@ -222,6 +372,9 @@ def main():
             image.save(os.path.join(folder, name + suffix + ".png"), optimize=True)
             if name not in NO_DISABLED:
                 greyed(image).save(os.path.join(folder, name + "_D" + suffix + ".png"), optimize=True)
+    for name in LIST_DRAWINGS:
+        for size, suffix in ((16, ""), (32, "_2X")):
+            render(name, size).save(os.path.join(folder, name + suffix + ".png"), optimize=True)
     return 0
 
 
