@@ -118,10 +118,10 @@ wxBEGIN_EVENT_TABLE(wxConfigureDAQDlg, wxDialog)
   EVT_LIST_ITEM_ACTIVATED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnItemActivated)
   EVT_CLOSE(wxConfigureDAQDlg::OnClose)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxConfigureDAQDlg::wxConfigureDAQDlg(wxWindow* parent, DAQStructure* daq, DataSource* data_sources,
-                                     kordal::dialogs::DAQSetupEnvironment environment)
+    wxConfigureDAQDlg::wxConfigureDAQDlg(wxWindow* parent, DAQStructure* daq, DataSource* data_sources,
+                                         kordal::dialogs::DAQSetupEnvironment environment)
     : wxDialog(parent, wxID_ANY, _("Configure DAQ"), wxDefaultPosition, wxDefaultSize, kDialogStyle),
       daq_(daq),
       data_sources_(data_sources),
@@ -132,7 +132,8 @@ wxConfigureDAQDlg::wxConfigureDAQDlg(wxWindow* parent, DAQStructure* daq, DataSo
   RegisterForDeviceEvents(&subscription, this);
   device_notification_.reset(subscription);
   device_watch_ = std::make_unique<kordal::gui::DeviceEventWatch>(
-      subscription, [this](const kordal::device::DeviceEvent& event) { kordal::dialogs::NoteDeviceChange(daq_, event); });
+      subscription,
+      [this](const kordal::device::DeviceEvent& event) { kordal::dialogs::NoteDeviceChange(daq_, event); });
 }
 
 wxConfigureDAQDlg::~wxConfigureDAQDlg() {

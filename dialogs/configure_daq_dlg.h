@@ -61,7 +61,8 @@ class wxConfigureDAQDlg : public wxDialog {
 
   // The hardware-template offer (see above); true when a new set-up was built, false when
   // the user cancelled or the chosen file could not be imported (nothing changed then).
-  static bool ResetDAQConfig(wxWindow* parent, DAQStructure* daq, const kordal::dialogs::DAQSetupEnvironment& environment);
+  static bool ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
+                             const kordal::dialogs::DAQSetupEnvironment& environment);
 
   wxListCtrl* ChannelList() const { return channel_list_; }
   const std::vector<kordal::dialogs::ChannelRow>& Rows() const { return rows_; }

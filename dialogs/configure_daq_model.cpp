@@ -15,10 +15,10 @@
 namespace kordal::dialogs {
 
 const std::array<const char*, kRowImageCount> kRowImageNames = {
-    "LIST_TIME",         "LIST_PARAMETERS", "LIST_ANGLE_OUTLINE",    "LIST_CYCLE",         "LIST_FOLDER",
-    "LIST_ANGLE",        "LIST_PLAY",       "LIST_DISC",             "LIST_CYLINDER",      "LIST_ARROW",
-    "LIST_GLYPH",        "LIST_PULSES",     "LIST_VISION",           "LIST_INSTRUMENT_ON", "LIST_INSTRUMENT_ALARM",
-    "LIST_KEYPAD",       "LIST_HIERARCHY",  "LIST_SIGNAL",           "LIST_SWIRL",         "LIST_HISTOGRAM",
+    "LIST_TIME",   "LIST_PARAMETERS", "LIST_ANGLE_OUTLINE", "LIST_CYCLE",         "LIST_FOLDER",
+    "LIST_ANGLE",  "LIST_PLAY",       "LIST_DISC",          "LIST_CYLINDER",      "LIST_ARROW",
+    "LIST_GLYPH",  "LIST_PULSES",     "LIST_VISION",        "LIST_INSTRUMENT_ON", "LIST_INSTRUMENT_ALARM",
+    "LIST_KEYPAD", "LIST_HIERARCHY",  "LIST_SIGNAL",        "LIST_SWIRL",         "LIST_HISTOGRAM",
 };
 
 namespace {
@@ -59,8 +59,9 @@ std::string CANMessageText(const CANOutputMessage& message) {
 
 void AddDAQRows(const DAQStructure& daq, const Translate& translate, std::vector<ChannelRow>* rows) {
   for (const DAQChannel* c = daq.daq_channels; c != nullptr; c = c->next)
-    rows->push_back({RowKind::kDAQ, kDAQChannelImage, c->name, DeviceLabel(daq.devices, c->device_serial, true, translate),
-                     c->physical_channel, ChannelTypeName(c->type, translate)});
+    rows->push_back({RowKind::kDAQ, kDAQChannelImage, c->name,
+                     DeviceLabel(daq.devices, c->device_serial, true, translate), c->physical_channel,
+                     ChannelTypeName(c->type, translate)});
 }
 
 void AddClockAndTrigger(const DAQStructure& daq, const Translate& translate, std::vector<ChannelRow>* rows) {

@@ -84,9 +84,9 @@ TEST_F(ConfigureDAQModel, DeviceLabelsCarryTheRemoteAndBackupMarkersAndTheLastDe
     const char* with_markers;
     const char* plain;
   };
-  for (const Case& c : {Case{1, "PCIe-6376", "PCIe-6376"}, Case{2, "USB-6356 [RD]", "USB-6356"},
-                        Case{3, "NI 9215 [R]", "NI 9215"}, Case{4, "NI 9223 [D]", "NI 9223"},
-                        Case{5, "Later [R]", "Later"}, Case{99, "Unknown", "Unknown"}}) {
+  for (const Case& c :
+       {Case{1, "PCIe-6376", "PCIe-6376"}, Case{2, "USB-6356 [RD]", "USB-6356"}, Case{3, "NI 9215 [R]", "NI 9215"},
+        Case{4, "NI 9223 [D]", "NI 9223"}, Case{5, "Later [R]", "Later"}, Case{99, "Unknown", "Unknown"}}) {
     EXPECT_EQ(kordal::dialogs::DeviceLabel(daq().devices, c.serial, true, nullptr), c.with_markers) << c.serial;
     EXPECT_EQ(kordal::dialogs::DeviceLabel(daq().devices, c.serial, false, nullptr), c.plain) << c.serial;
   }
@@ -172,8 +172,8 @@ TEST_F(ConfigureDAQModel, EveryGroupInItsPlaceWithItsPictureAndTypeText) {
 
   const std::vector<ChannelRow> rows = ChannelRows(daq(), nullptr);
   EXPECT_EQ(Column(rows, &ChannelRow::channel),
-            (std::vector<std::string>{"PCYL1", "ODD", "Clock", "Trigger", "V20", "V21", "V30", "V22", "T1", "C0",
-                                      "C35", "C0", "O", "O", "O", "O"}));
+            (std::vector<std::string>{"PCYL1", "ODD", "Clock", "Trigger", "V20", "V21", "V30", "V22", "T1", "C0", "C35",
+                                      "C0", "O", "O", "O", "O"}));
   EXPECT_EQ(Column(rows, &ChannelRow::type),
             (std::vector<std::string>{"Cylinder Pressure", "Unknown", "Internal Clock: 0 Hz", "Trigger: None",
                                       "ATI Scalar", "ATI State Variable", "ATI Virtual Variable", "ATI Unknown",
@@ -228,10 +228,10 @@ TEST_F(ConfigureDAQModel, ButtonsFollowTheSelectedRows) {
     std::vector<long> selected;
     bool remove, abscissa;
   };
-  for (const Case& c : {Case{{}, false, false}, Case{{1}, false, false}, Case{{2}, false, false},
-                        Case{{1, 2}, false, false}, Case{{0}, true, true}, Case{{0, 1}, true, true},
-                        Case{{3}, true, false}, Case{{4}, true, false}, Case{{5}, true, false},
-                        Case{{6}, true, false}, Case{{2, 6}, true, false}, Case{{7, -1}, false, false}}) {
+  for (const Case& c :
+       {Case{{}, false, false}, Case{{1}, false, false}, Case{{2}, false, false}, Case{{1, 2}, false, false},
+        Case{{0}, true, true}, Case{{0, 1}, true, true}, Case{{3}, true, false}, Case{{4}, true, false},
+        Case{{5}, true, false}, Case{{6}, true, false}, Case{{2, 6}, true, false}, Case{{7, -1}, false, false}}) {
     const ButtonStates states = ButtonsForSelection(rows, c.selected);
     EXPECT_TRUE(states.edit);
     EXPECT_EQ(states.remove, c.remove) << ::testing::PrintToString(c.selected);
@@ -252,11 +252,10 @@ TEST_F(ConfigureDAQModel, ANationalInstrumentsArrivalOrRemovalMarksTheDeviceList
     DeviceEvent event;
     bool noted;
   };
-  for (const Case& c : {Case{event(DeviceChange::kArrival, 0x3923), true},
-                        Case{event(DeviceChange::kRemoval, 0x1093), true},
-                        Case{event(DeviceChange::kArrival, 0x046D), false},
-                        Case{event(DeviceChange::kOther, 0x3923), false},
-                        Case{event(DeviceChange::kArrival, std::nullopt), false}}) {
+  for (const Case& c :
+       {Case{event(DeviceChange::kArrival, 0x3923), true}, Case{event(DeviceChange::kRemoval, 0x1093), true},
+        Case{event(DeviceChange::kArrival, 0x046D), false}, Case{event(DeviceChange::kOther, 0x3923), false},
+        Case{event(DeviceChange::kArrival, std::nullopt), false}}) {
     daq_rebuild_needed = 0;
     capture_.reports.clear();
     EXPECT_EQ(kordal::dialogs::NoteDeviceChange(&daq(), c.event), c.noted);
