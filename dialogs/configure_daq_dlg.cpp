@@ -34,6 +34,16 @@ kordal::dialogs::DAQSetupEnvironment WithTranslation(kordal::dialogs::DAQSetupEn
   return environment;
 }
 
+// At start-up the main window has no place or size on the screen yet (a hidden window, or
+// one still at its first tiny size): the chooser is then centred on the screen instead.
+void CentreOver(wxTopLevelWindow* window, wxWindow* parent) {
+  const wxRect area = parent != nullptr && parent->IsShownOnScreen() ? parent->GetScreenRect() : wxRect();
+  if (area.width >= window->GetSize().x && area.height >= window->GetSize().y)
+    window->Centre(wxBOTH);
+  else
+    window->CentreOnScreen(wxBOTH);
+}
+
 // The widget library's chooser, file dialog and message box; without a user nothing is shown
 // and every question is declined.
 class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
@@ -50,7 +60,7 @@ class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
     wxSingleChoiceDialog chooser(parent_, _("Select the hardware type"), _("DAQ Configuration"), choices, nullptr,
                                  wxCHOICEDLG_STYLE);
     chooser.SetSize(400, 300);
-    chooser.Centre(wxBOTH);
+    CentreOver(&chooser, parent_);
     chooser.SetSelection(static_cast<int>(initial));
     if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
     return static_cast<std::size_t>(chooser.GetSelection());

@@ -109,6 +109,15 @@ TEST_F(StartupGuiTest, ShowingTheInterfaceAgainClearsTheHeadlessOption) {
   wxEntryCleanup();
 }
 
+// What a window shows goes to /work/notes/screens when that folder exists.
+void SaveScreenshot(wxWindow* window, const char* name) {
+  const fs::path folder = "/work/notes/screens";
+  if (!fs::is_directory(folder)) return;
+  kordal::test::RunEventLoopFor(300);
+  wxImage image = kordal::test::CaptureScreen(window->GetScreenRect());
+  if (image.IsOk()) image.SaveFile((folder / name).string(), wxBITMAP_TYPE_PNG);
+}
+
 TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnline) {
   templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
   auto* app = new TestApp;
@@ -161,6 +170,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
       shown = true;
       EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
       for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
+      SaveScreenshot(dialog, "configure-daq.png");
       dialog->EndModal(wxID_OK);
     }
   });
