@@ -165,6 +165,7 @@ TEST_F(HardwareTemplateTest, SixteenCylindersRepeatTheFourWaveforms) {
 }
 
 TEST_F(HardwareTemplateTest, DevelopmentRigWithoutItsDeviceNamesDev7) {
+  daq().encoder_resolution = 1800;  // the segments follow the resolution held before the clock is set
   Apply(12);
   const DAQStructure& d = daq();
   EXPECT_EQ(d.vendor, VENDOR_NIDAQMX);
@@ -221,6 +222,7 @@ TEST_F(HardwareTemplateTest, AnalogueCrankSensorRigReadsTheSensorOnTheFourthInpu
 }
 
 TEST_F(HardwareTemplateTest, PortableKitHasCoilsSparkAdvancesAndAnOutput) {
+  daq().encoder_resolution = 1800;
   Apply(500);
   const DAQStructure& d = daq();
   EXPECT_EQ(ChannelNames(d), (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "COIL1", "COIL2", "COIL3"}));
