@@ -115,6 +115,11 @@ bool ApplyTemplateChoice(DAQStructure* daq, const TemplateChoice& choice, const 
   ReleaseConfiguration(daq);
   NIDAQmx_GetInfo(daq, &daq->devices, true);
   ResetDAQConfig(daq, choice.id, choice.path);
+  {
+    // An imported set-up brings its backup devices: absent hardware stands in as at start-up.
+    std::lock_guard lock(daq->device_mutex);
+    EnsureDAQDevices(daq);
+  }
   UpdateDeviceSerials(daq);
   VerifyCANChannels(daq);
   kordal::daq::LoadVirtualEngine(daq, environment.virtual_engine_path, kReporter);

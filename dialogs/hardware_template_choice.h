@@ -70,7 +70,9 @@ std::optional<TemplateChoice> ChooseHardwareTemplate(const DAQStructure& daq, Ha
 
 // Replaces the configuration by the choice: the configuration, its device list and virtual
 // engine are released, the NI devices discovered again, the template built (ResetDAQConfig),
-// the channels bound to the serial numbers of the devices found, the CAN signals checked and
+// the backup devices of an imported set-up added when none of them is present (as at
+// start-up), the channels bound to the serial numbers of the devices found, the CAN signals
+// checked and
 // the virtual engine loaded again from the environment's recording (an empty one, with the
 // configuration's strokes and the live file's crank resolution, when it does not load).
 // False, with nothing changed, without a DAQStructure or its acquisition source (the template

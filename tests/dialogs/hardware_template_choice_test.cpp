@@ -19,6 +19,7 @@
 #include "daq/daq_file_io.h"
 #include "daq/hardware_templates.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 
 namespace {
@@ -194,6 +195,21 @@ TEST_F(TemplateChoiceTest, AnImportedFileBecomesTheSetUp) {
   EXPECT_EQ(daq_test::ChannelNames(daq()), names);
   EXPECT_EQ(daq().engine.number_of_cylinders, 6u);
   EXPECT_TRUE(ui_.refused.empty());
+}
+
+TEST_F(TemplateChoiceTest, AnImportedSetUpsAbsentHardwareStandsInFromItsBackupList) {
+  Apply(7);
+  DAQDeviceInfo* backup = daq_test::AddDevice(&daq().backup_devices, "Dev9", 0x00C0FFEE);
+  std::snprintf(backup->product_type, sizeof backup->product_type, "PCIe-6376");
+  const std::string path = documents_ + "/with_backup.daq";
+  ASSERT_TRUE(SaveDAQConfig(&daq(), path, kordal::daq::kDAQFileVersion));
+  Apply(kBlankTemplate);
+  ASSERT_TRUE(ApplyTemplateChoice(&daq(), {kImportTemplate, path}, environment_, ui_));
+  const DAQDeviceInfo* stand_in = daq().devices;
+  while (stand_in != nullptr && std::string(stand_in->name) != "Dev9") stand_in = stand_in->next;
+  ASSERT_NE(stand_in, nullptr);
+  EXPECT_EQ(stand_in->from_backup, 1);
+  EXPECT_EQ(kordal::dialogs::DeviceLabel(daq().devices, 0x00C0FFEE, true, nullptr), "PCIe-6376 [D]");
 }
 
 TEST_F(TemplateChoiceTest, AFileTheReaderRefusesIsReportedAndLeavesTheSetUpAsItWas) {
