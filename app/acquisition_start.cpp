@@ -175,27 +175,7 @@ DataSource* NewAcquisitionDataSource() {
 }
 
 void LoadVirtualEngine(DAQStructure* daq, const std::string& path) {
-  if (!daq || !daq->daq_source) return;
-  const auto log = [](const char* text) { kordal::log::Entry(std::string("MainFrame::Load_Virtual_Engine: ") + text); };
-  if (FileData*& engine = daq->virtual_engine.file; engine) {
-    log("Virtual engine not empty.  Releasing file structure...");
-    Release_FileData(engine);
-    std::free(engine);
-    engine = nullptr;
-  }
-  log("Loading virtual engine");
-  daq->virtual_engine.file = Create_FileData();
-  FileData* engine = daq->virtual_engine.file;
-  if (!engine) return;
-  if (Load_Virtual_Engine_From_IFile(path.c_str(), engine, daq)) {
-    log("Virtual engine loaded OK");
-  } else {
-    engine->engine.number_of_strokes = daq->engine.number_of_strokes;
-    if (const FileData* live = daq->daq_source->file; live && live->samples_per_degree > 0.0f)
-      Set_Crank_Resolution(engine, static_cast<uint32_t>(live->samples_per_degree * 360.0f + 0.5f));
-    log("Failed to load virtual engine");
-  }
-  engine->number_of_threads = 0;
+  kordal::daq::LoadVirtualEngine(daq, path, "MainFrame::Load_Virtual_Engine: ");
 }
 
 void FreeAcquisitionDataSource(DataSource* source) {

@@ -28,6 +28,7 @@
 #include "app/run_stop.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
+#include "app/setup_environment.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "plot/plot_export.h"
 #include "util/gui/message_window.h"
@@ -357,7 +358,9 @@ bool MainFrame::InitialiseDAQ() {
   hooks.status = [this](const std::string& text) { SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text))); };
   hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
   hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
-  hooks.resetDialog = [this](DAQStructure* d) { return wxConfigureDAQDlg::ResetDAQConfig(this, d); };
+  hooks.resetDialog = [this](DAQStructure* d) {
+    return wxConfigureDAQDlg::ResetDAQConfig(this, d, kordal::app::ProgramSetupEnvironment());
+  };
   hooks.loadVirtualEngine = [this] { Load_Virtual_Engine(); };
   hooks.reloadLastData = [this](const std::string& path) {
     return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, false, true, 0);

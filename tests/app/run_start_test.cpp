@@ -78,6 +78,9 @@ class RunStartTest : public ::testing::Test {
     hooks.createDAQDataSource = [this] { return source_ = NewAcquisitionDataSource(); };
     hooks.newDAQFileDataSource = [] { return NewAcquisitionDataSource(); };
     hooks.resetDialog = [](DAQStructure* d) {
+      // The template's segments follow the encoder resolution held before it: the simulator's
+      // 1800 pulses give one segment per cylinder, as a rig set up before would have.
+      d->encoder_resolution = 1800;
       ResetDAQConfig(d, kSixteenCylinders, "");
       return true;
     };

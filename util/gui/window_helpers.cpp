@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+
+#include "util/utilities.h"
 
 namespace kordal::gui {
 namespace {
@@ -73,15 +76,9 @@ bool IsWindowMaximised(wxWindow* window) {
 }
 
 void FormatNumberString(wxString& text) {
-  if (text.find_first_of(".,") == wxString::npos) return;
-  // Trailing zeros of an exponent are significant ("1.0E+10").
-  if (text.find_first_of("eE") != wxString::npos) return;
-  while (text.length() >= 2 && text.Last() == '0') text.RemoveLast();
-  if (text.Last() == '.' || text.Last() == ',') text += '0';
-  if (text == "-0.0")
-    text = "0.0";
-  else if (text == "-0,0")
-    text = "0,0";
+  std::string tidy = text.utf8_string();
+  ::FormatNumberString(tidy);
+  text = wxString::FromUTF8(tidy);
 }
 
 namespace {
