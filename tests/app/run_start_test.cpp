@@ -32,8 +32,8 @@ using namespace kordal::app;
 using namespace std::chrono_literals;
 
 constexpr int32_t kSixteenCylinders = 11;
-// CPU a run thread may spend in 300 ms of waiting for the acquisition's set-up: a few
-// wake-ups (a thread that polls takes all the time it is given).
+// CPU a run thread may spend in a few hundred ms of waiting: a few wake-ups (a thread that
+// polls takes all the time it is given).
 constexpr uint64_t kWaitingCpuUs = 3000;
 
 // A thread that only counts what was asked of it.
@@ -531,6 +531,36 @@ TEST_F(SimulatedRunTest, ConsumersWaitQuietlyForTheFirstCycle) {
     const uint64_t spent = us - (earlier != waiting.us.end() ? earlier->second : 0);
     EXPECT_LT(spent, kWaitingCpuUs) << waited.names.at(id) << " (" << id << ")";
   }
+}
+
+// The template's VISION channel acquires nothing until VISION is served: its slot's analysis
+// thread waits quietly, one log entry in the run, and costs no CPU.
+TEST_F(SimulatedRunTest, TheTemplatesVisionChannelWaitsQuietly) {
+  ASSERT_NE(daq_.vision_channels, nullptr);
+  daq_.timeout = 0.05f;  // waits of 1.05 s
+  auto program = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*program));
+  const std::string silence = "Analysis thread SPK1 (32) timed out waiting for segment signal";
+  const auto silences = [&] {
+    const std::vector<std::string> entries = log_.Entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [&](const std::string& text) { return text.find(silence) != std::string::npos; });
+  };
+  for (int i = 0; i < 60000 && silences() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(silences(), 1);
+  const ThreadTimes first = ReadThreadTimes();
+  std::this_thread::sleep_for(2500ms);  // two more time-outs
+  const ThreadTimes later = ReadThreadTimes();
+  EXPECT_GE(daq_.run_cycle_count.load(), 10u) << "the other channels acquire meanwhile";
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(silences(), 1);
+  int measured = 0;
+  for (const auto& [id, name] : later.names) {
+    if (name != "SPK1 Analysis" || first.us.count(id) == 0) continue;
+    ++measured;
+    EXPECT_LT(later.us.at(id) - first.us.at(id), kWaitingCpuUs);
+  }
+  EXPECT_EQ(measured, 1);
 }
 
 TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
