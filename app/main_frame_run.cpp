@@ -102,7 +102,7 @@ bool MainFrame::StopRecording() {
   hooks.write = [this](DataSource* capture, const std::string& path, uint32_t format) {
     return SaveRecordingFile(capture, path, format);
   };
-  hooks.progress = [this](int value) { progressValue = value; };
+  hooks.progress = [this](int value) { recordingProgress_ = value; };
   hooks.sleep = runSleeper_;
   kordal::app::FinishRecording(daq, hooks);
   return true;
