@@ -22,7 +22,6 @@
 namespace kordal::app {
 namespace {
 
-constexpr uint32_t kConditionWaitMs = 2000;
 constexpr uint32_t kDisplayIntervalMs = 10;
 constexpr int32_t kRunStateOffline = 4;
 
@@ -127,7 +126,7 @@ void ResetRunTimeState(DAQStructure* daq) {
         &daq->state_alarm, &daq->state_simulator, &daq->state_recording, &daq->state_xcp, &daq->state_ak,
         &daq->state_remote, &daq->state_housekeeping})
     state->store(THREAD_IDLE);
-  daq->wait_timeout = kConditionWaitMs;
+  daq->wait_timeout = kDefaultWaitTimeoutMs;
   daq->display_interval = kDisplayIntervalMs;
   daq->chassis_led_state[0] = 2;
   daq->chassis_led_state[1] = 0;

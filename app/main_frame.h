@@ -372,8 +372,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
-  // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
-  int32_t GetRecordingProgress() const { return progressValue; }
+  // The recording's progress indicator (the task-bar button's, which this desktop lacks: the
+  // status bar shows it): 0 .. 100, -1 pulsing.
+  int32_t GetRecordingProgress() const { return recordingProgress_; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -420,7 +421,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
   bool smallBorders = false;
-  int32_t progressValue = -1;
+  int32_t progressValue = -1;      // a long operation's progress in the status bar, -1 none
+  int32_t recordingProgress_ = 0;  // see GetRecordingProgress
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;

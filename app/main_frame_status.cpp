@@ -209,9 +209,10 @@ void MainFrame::UpdateStatusBar() {
     SetStatusField(1, wxString::FromUTF8(speed));
     SetStatusField(2, wxString::FromUTF8(wheel));
     auto* progress_bar = dynamic_cast<ProgressStatusBar*>(bar);
+    const int32_t shown = kordal::app::StatusBarProgress(progressValue, recordingProgress_);
     if (progressValue == -1) {
       SetStatusField(0, wxString::FromUTF8(state + spinner));
-      SetStatusField(3, wxString::FromUTF8(information));
+      SetStatusField(3, shown == -1 ? wxString::FromUTF8(information) : wxString());
       SetStatusField(4, wxString());
     } else {
       SetStatusField(0, progressMessage);
@@ -219,8 +220,8 @@ void MainFrame::UpdateStatusBar() {
       SetStatusField(4, progressTitle);
     }
     if (progress_bar) {
-      progress_bar->SetProgress(progressValue);
-      if (progressValue != -1) progress_bar->RefreshProgressField();
+      progress_bar->SetProgress(shown);
+      if (shown != -1) progress_bar->RefreshProgressField();
     }
   }
 

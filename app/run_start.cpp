@@ -360,6 +360,9 @@ void RunStart::ResetRunState() {
   daq_->daq_tasks_configured.store(0);
   daq_->ls_tasks_configured.store(0);
   daq_->recording_file_number.store(-1);
+  // The consumers start before the acquisition thread sets this: they must not wait with
+  // less, or a zero, until its set-up.
+  daq_->wait_timeout.store(kordal::acquisition::RunWaitTimeout(*daq_));
 
   Progress("81%");
   daq_->state_stats.store(THREAD_INITIALISING);

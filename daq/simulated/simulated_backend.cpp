@@ -175,12 +175,13 @@ void Generate_Virtual_Engine_Samples(DAQStructure* daq, uint32_t* position, int3
     const ChannelData& played = engine->channels[source];
     const double samples_per_degree = engine->samples_per_degree;
     const int64_t cycles = engine->number_of_cycles;
+    const int64_t phase = Virtual_Engine_Phase(engine, strokes);
     const int64_t base_cycle = WrapCycle(int64_t{*cycle} + channel->cylinder, cycles);
     const double inverse_slope = channel->slope != 0.0f ? 1.0 / channel->slope : 0.0;
     const double offset = channel->offset;
     for (uint32_t i = 0; i < count; ++i, out += width) {
       const float degrees = SampleAngle(first + i, samples_per_cycle, cycle_degrees) - shift;
-      const int64_t theta = RoundHalfAway(static_cast<double>(degrees) * samples_per_degree);
+      const int64_t theta = RoundHalfAway(static_cast<double>(degrees) * samples_per_degree) + phase;
       // Into the window by whole engine cycles, the played cycle moving along.
       int64_t shifted = theta - window.first;
       int64_t periods = 0;

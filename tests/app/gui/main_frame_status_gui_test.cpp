@@ -14,6 +14,7 @@
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/run_events.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
@@ -171,6 +172,46 @@ TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
   const wxImage cleared = Screen();
   EXPECT_FALSE(IsBlue(cleared, FieldRect(3).x + 7, FieldRect(3).y + 4));
   EXPECT_EQ(Field(4), "");
+}
+
+// The recording's progress indicator has no task-bar button here: the status bar draws it over
+// the fourth field while the first keeps the state of the run; the 0 that a recording and a run
+// leave at their end shows no bar at all.
+TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = ACQUIRING;
+  daq_->run_cycle_count = 1;
+  const auto recording_progress = [this](long value) {
+    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
+    event.SetExtraLong(value);
+    frame_->GetEventHandler()->ProcessEvent(event);
+  };
+  const auto bar_shown = [this] { return IsBlue(Screen(), FieldRect(3).x + 7, FieldRect(3).y + 4); };
+  recording_progress(40);
+  Refresh();
+  EXPECT_TRUE(Field(0).StartsWith("Acquiring Simulated Data"));
+  EXPECT_EQ(Field(3), "");
+  EXPECT_TRUE(bar_shown());
+  recording_progress(0);  // the recording saved, the run goes on
+  Refresh();
+  EXPECT_TRUE(Field(0).StartsWith("Acquiring Simulated Data"));
+  EXPECT_EQ(Field(3), "Statistics: 0.0 ms");
+  EXPECT_FALSE(bar_shown());
+  recording_progress(-1);  // pulsing: nothing to draw
+  Refresh();
+  EXPECT_FALSE(bar_shown());
+  // A long operation meanwhile has the bar and the first field.
+  recording_progress(40);
+  frame_->SetStatusInfo(70, "Saving", "Engine.kpj");
+  Refresh();
+  EXPECT_EQ(Field(0), "Saving");
+  EXPECT_TRUE(IsBlue(Screen(), FieldRect(3).x + static_cast<int>(FieldRect(3).width * 0.6), FieldRect(3).y + 4));
+  frame_->SetStatusInfo(-1, "", "");
+  recording_progress(0);
+  Refresh();
+  EXPECT_FALSE(bar_shown());
+  daq_->daq_status = DAQ_OFFLINE;
 }
 
 TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
