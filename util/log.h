@@ -43,7 +43,8 @@ void SetBoxHook(BoxHook hook);
 void SetEntryHook(EntryHook hook);
 void SetExitHook(ExitHook hook);
 
-// Reports a formatted text at a level, as logmessage does after formatting.
+// Reports a formatted text at a level, as logmessage does after formatting. Every report
+// leaves errno as it found it.
 void Report(int level, const std::string& text);
 
 // Writes one log entry at the "message" severity whatever the debug level: the
