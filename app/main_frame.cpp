@@ -246,8 +246,8 @@ void MainFrame::CreateCycleControls() {
   wxClientDC dc(bar);
   dc.SetFont(bar->GetFont());
   const int m = dc.GetTextExtent("M").GetWidth();
-  const int widths[5] = {23 * m, 8 * m, 6 * m, 18 * m, -1};
-  bar->SetFieldsCount(5, widths);
+  bar->SetFieldsCount(5);
+  SizeStatusFields();
 
   wxBitmap circle(16, 16, 32);
   circle.UseAlpha();

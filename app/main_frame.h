@@ -93,6 +93,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Gives the status bar its five fields and creates the cycle controls in it; without a
   // status bar the control pointers stay null.
   void CreateCycleControls();
+  // Sizes the status bar's fields from the texts they show, in the bar's font at the
+  // window's DPI (app/status_readouts.h); again when the DPI changes.
+  void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
   // Brings the acquisition to the offline, ready state and starts the resident threads;

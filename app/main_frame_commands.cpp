@@ -193,7 +193,7 @@ void MainFrame::OnNewDynoInterface(wxCommandEvent&) {
   panel->Init(child, wxPoint(0, 0), wxSize(0, 0), daq);
   child->SetView(panel, kViewDyno);
   child->SetTabNumber(currentTab);
-  child->Show();
+  child->ShowInFront();
   RefreshInterface();
   SetModified();
 }

@@ -1037,19 +1037,29 @@ void Convert_To_Fixed16(const FileData* file, const float* values, int16_t* outp
   for (std::thread& worker : workers) worker.join();
 }
 
+namespace {
+
+// A save refused before any file was touched: no system call failed.
+bool Refused() {
+  errno = 0;
+  return false;
+}
+
+}  // namespace
+
 bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collection, uint32_t output_flags,
                 uint32_t width_flags, bool with_acquisition) {
   if (!file) {
     logmessage(LOG_ERROR, "File structure is NULL\n");
-    return false;
+    return Refused();
   }
   if (file->number_of_channels > 0 && !file->channels) {
     logmessage(LOG_ERROR, "Channels are configured but no data is present\n");
-    return false;
+    return Refused();
   }
   if (!filename || !filename[0]) {
     logmessage(LOG_ERROR, "I-File output file could not be opened\n");
-    return false;
+    return Refused();
   }
   if (output_flags & OUTPUT_RTP_RESULTS)
     logmessage(LOG_NOTICE, "This version outputs RTP Results in the Results group\n");
@@ -1060,10 +1070,10 @@ bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collec
     return plan_groups(*file, collection, output_flags, width_flags, layout) && compute_positions(*file, layout) &&
            blocks_match(layout);
   };
-  if (!plan()) return false;
+  if (!plan()) return Refused();
   if (replaces_source(*file, filename)) {
     bool loaded_any = false;
-    if (!load_remaining_channels(*file, loaded_any) || (loaded_any && !plan())) return false;
+    if (!load_remaining_channels(*file, loaded_any) || (loaded_any && !plan())) return Refused();
   }
 
   Make_Unique_Short_Names(file, collection);

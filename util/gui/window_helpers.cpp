@@ -9,6 +9,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,20 @@ void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fracti
   window->SetSize(
       kordal::gui::SizeFromDisplay(kordal::gui::DisplaySize(), fraction_x, fraction_y, min_width, min_height));
   window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
+}
+
+void PlaceCentred(wxTopLevelWindow* window, int direction) {
+  if (!window) return;
+  window->Centre(direction);
+  const wxRect placed = window->GetRect();
+  auto done = std::make_shared<bool>(false);
+  window->Bind(wxEVT_ACTIVATE, [window, placed, done](wxActivateEvent& event) {
+    event.Skip();
+    if (*done || !event.GetActive()) return;
+    *done = true;
+    // The size it had when it was centred: the window system may not have applied it yet.
+    if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
+  });
 }
 
 void BringToTop(wxWindow* window) {

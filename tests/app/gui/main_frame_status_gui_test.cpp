@@ -4,6 +4,8 @@
 // With KORDAL_SCREENSHOT_DIR set, the status bar with a bar at 45% is saved there.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/dataobj.h>
 #include <wx/statusbr.h>
 #include <wx/tooltip.h>
@@ -11,10 +13,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "app/status_readouts.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
@@ -116,6 +121,27 @@ TEST_F(MainFrameStatus, SpeedAndWheelReadOutsFillTheirFieldsAndTheSummary) {
   Refresh();
   EXPECT_EQ(Field(1), "");
   EXPECT_EQ(Field(2), "");
+}
+
+// Each read-out fits its field whole, at the bar's font and the display's DPI (the suite runs
+// this again with GTK's fonts scaled to 144 dpi): nothing is cut to "1800 C...".
+TEST_F(MainFrameStatus, SpeedAndWheelFieldsHoldTheirWidestTexts) {
+  wxClientDC dc(Bar());
+  dc.SetFont(Bar()->GetFont());
+  const auto fits = [&](int field, const wxString& text) {
+    constexpr int kMargin = 5;  // the bar's text margin on either side
+    const int room = FieldRect(field).width - 2 * kMargin;
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room) == text && dc.GetTextExtent(text).x <= room;
+  };
+  std::vector<std::pair<int, wxString>> shown = {{2, "1800 CDM"}, {2, "~ 60-2 CDM"}, {1, "~ 6000 RPM"}};
+  for (const char* text : kordal::app::kWidestSpeedTexts) shown.emplace_back(1, text);
+  for (const char* text : kordal::app::kWidestWheelTexts) shown.emplace_back(2, text);
+  for (const auto& [field, text] : shown)
+    EXPECT_TRUE(fits(field, text)) << text << " in field " << field << " of " << FieldRect(field).width << " px, M is "
+                                   << dc.GetTextExtent("M").x << " px";
+  // The state and information fields keep their widths in "M".
+  EXPECT_GE(FieldRect(0).width, 22 * dc.GetTextExtent("M").x);
+  EXPECT_GE(FieldRect(3).width, 17 * dc.GetTextExtent("M").x);
 }
 
 TEST_F(MainFrameStatus, InformationFieldRotatesByTheClockAndShowsTheHoveredCycle) {
