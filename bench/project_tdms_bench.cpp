@@ -2,7 +2,6 @@
 // 1085 cycles at half a degree) loaded into a data file, against a plain read of the same
 // bytes into fresh memory; the import must keep at least half that speed.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "analysis/filedata.h"
 #include "bench/bench_ratios.h"
+#include "bench/fresh_read.h"
 #include "platform/tdms/tdms.h"
 #include "project/tdms_file.h"
 #include "util/log.h"
@@ -52,33 +52,14 @@ const std::string& BenchFile() {
   return path;
 }
 
-void ReturnFreeMemory(benchmark::State& state) {
-  state.PauseTiming();
-  malloc_trim(0);
-  state.ResumeTiming();
-}
-
-void BM_ReadFileBytes(benchmark::State& state) {
-  const std::string& path = BenchFile();
-  const size_t bytes = std::filesystem::file_size(path);
-  for (auto _ : state) {
-    ReturnFreeMemory(state);
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    auto* buffer = static_cast<char*>(std::malloc(bytes));
-    if (!in || !buffer || std::fread(buffer, 1, bytes, in) != bytes) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buffer);
-    std::free(buffer);
-    if (in) std::fclose(in);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
+void BM_ReadFileBytes(benchmark::State& state) { kordal_bench::ReadIntoFreshMemory(state, BenchFile()); }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadTDMSFile(benchmark::State& state) {
   debug_level = LOG_SILENT;
   const std::string& path = BenchFile();
   for (auto _ : state) {
-    ReturnFreeMemory(state);
+    kordal_bench::ReturnFreeMemory(state);
     FileData* file = Create_FileData();
     if (!LoadTDMSFile(file, path.c_str(), nullptr) || file->number_of_channels != kChannels ||
         file->number_of_cycles != kCycles)

@@ -220,21 +220,6 @@ void ReadTimeProperties(DDCChannelHandle channel, int number, FileData* file) {
   if (rate > 0) file->time_resolution = static_cast<float>(1.0 / rate);
 }
 
-bool SetSingleBlock(Abscissa* a, uint32_t start, uint32_t samples, const char* units) {
-  Free_Abscissa(a);
-  Initialise_Abscissa(a);
-  a->samples = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t)));
-  a->start = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t)));
-  if (!a->samples || !a->start || !a->resolution) return false;
-  a->number_of_blocks = 1;
-  a->samples[0] = samples;
-  a->start[0] = start;
-  a->resolution[0] = 1;
-  Copy_Bounded_Text(a->units, sizeof a->units, units);
-  return true;
-}
-
 void TakeFewerCycles(FileData* file, uint64_t cycles) {
   if (cycles < file->number_of_cycles || file->number_of_cycles <= 1)
     file->number_of_cycles = static_cast<uint32_t>(std::min<uint64_t>(cycles, UINT32_MAX));
@@ -247,15 +232,17 @@ int PlaceChannel(FileData* file, ChannelData* c, int kind, uint64_t values, uint
     const uint32_t per_cycle = Get_Samples_Per_Cycle(file);
     TakeFewerCycles(file, per_cycle == 0 ? 0 : values / per_cycle);
     const float half_cycle = -90.0f * static_cast<float>(file->engine.number_of_strokes);
-    ok = SetSingleBlock(&c->abscissa, static_cast<uint32_t>(std::max<int64_t>(Theta_To_Sample(file, half_cycle), 0)),
-                        Degrees_To_Samples(file, 720.0f), "deg");
+    ok = Set_Single_Abscissa_Block(&c->abscissa,
+                                   static_cast<uint32_t>(std::max<int64_t>(Theta_To_Sample(file, half_cycle), 0)), 1,
+                                   Degrees_To_Samples(file, 720.0f), "deg");
     c->soc_config.type = SOC_FIXED;
     c->soc_config.fixed_value = -30.0f;
   } else if (kind == kResultsGroup) {
     TakeFewerCycles(file, values);
-    ok = SetSingleBlock(&c->abscissa, 0, file->number_of_cycles, "cycle");
+    ok = Set_Single_Abscissa_Block(&c->abscissa, 0, 1, file->number_of_cycles, "cycle");
   } else {
-    ok = SetSingleBlock(&c->abscissa, 0, static_cast<uint32_t>(std::min<uint64_t>(values, UINT32_MAX)), "ms");
+    ok = Set_Single_Abscissa_Block(&c->abscissa, 0, 1, static_cast<uint32_t>(std::min<uint64_t>(values, UINT32_MAX)),
+                                   "ms");
   }
   if (!ok) return kTdmsNoBuffer;
   c->abscissa.type = static_cast<uint32_t>(kind);
@@ -264,13 +251,6 @@ int PlaceChannel(FileData* file, ChannelData* c, int kind, uint64_t values, uint
             : kind == kResultsGroup  ? file->number_of_cycles
                                      : c->samples_per_cycle;
   return 0;
-}
-
-void Describe(ChannelData* c) {
-  const ChannelTypeDefinition* type = Get_Channel_Type_Definition(c->type);
-  const std::string name = type ? type->description : "";
-  const std::string text = c->cylinder == 0 ? name : name + " for Cylinder " + std::to_string(c->cylinder);
-  Copy_Bounded_Text(c->description, sizeof c->description, text.c_str());
 }
 
 // The first `values` values (at most `length`) as floats after zeros to `length`.
@@ -320,7 +300,8 @@ int ReadChannel(DDCChannelHandle channel, int number, FileData* file, int kind, 
   logmessage(LOG_DEBUG, "Channel #%d number of data values: %" PRIu64 "\n", number, uint64_t{values});
   uint64_t length = 0;
   if (const int status = PlaceChannel(file, c, kind, values, &length); status < 0) return status;
-  Describe(c);
+  Set_Type_Description(c);
+  c->selected = read->load ? 1 : 0;
   return read->load && length > 0 ? StoreValues(channel, c, values, length) : 0;
 }
 
