@@ -185,10 +185,12 @@ TEST_F(MainFrameViews, ARemovedSourceLeavesEveryPageAndIsLoggedPerWindow) {
   frame_->ReplaceDataSources(kOldId, 0xFFFFFFFFu, nullptr, -1);
   for (ChildFrame* c : diagrams_)
     EXPECT_EQ(SourceIds(c->GetPlot()->State().GetPlotList()), std::vector<uint32_t>{kKeptId}) << c->GetName();
+  // The items left are on the source that stays (a dropped item may linger, sourceless,
+  // marked for deletion).
   for (ChildFrame* c : lists_) {
     std::vector<uint32_t> kept;
     for (const PlotData* p = c->GetDataList()->GetItems(); p; p = p->next)
-      if (p->status == STATUS_OK) kept.push_back(p->data_source ? p->data_source->unique_id : 0);
+      if (p->data_source) kept.push_back(p->data_source->unique_id);
     EXPECT_EQ(kept, std::vector<uint32_t>{kKeptId}) << c->GetName();
   }
   int lines = 0;
@@ -216,6 +218,10 @@ TEST_F(MainFrameViews, OnlyTheShownPageIsPreparedForARun) {
   // Page 1's diagram asks for both sources' statistics; the hidden pages' ask for nothing.
   // Every page holds the same plots, so any other page marking would show here too.
   for (ChildFrame* c : diagrams_) ASSERT_EQ(c->IsShownOnScreen(), c == diagrams_[1]);
+  // The sources hold no data file, so the diagrams left their plots unresolved: they are
+  // taken as resolved here, as a loaded file would have them.
+  for (ChildFrame* c : diagrams_)
+    for (PlotData* p = c->GetPlot()->State().GetPlotList(); p; p = p->next) p->status = STATUS_OK;
   frame_->PrepareViewsForRun();
   EXPECT_FLOAT_EQ(analysis_[0].config.channel_statistics.mean, 1.0f);
   EXPECT_FLOAT_EQ(analysis_[1].config.channel_statistics.mean, 1.0f);
@@ -258,8 +264,11 @@ TEST_F(MainFrameViews, TheSliderSpansTheLongestSource) {
 
   daq->display_cycle = 0;
   frame_->UpdateMaxCycles();
-  EXPECT_EQ(Slider()->GetMax(), 0);
+  // GTK's slider widens the one-cycle range 0 .. 0 to 0 .. 1; the cycle shown stays 0.
+  EXPECT_EQ(Slider()->GetMin(), 0);
+  EXPECT_LE(Slider()->GetMax(), 1);
   EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(Slider()->GetValue(), 0);
 }
 
 }  // namespace
