@@ -10,6 +10,7 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "daq/live_file.h"
+#include "plot/plot_window.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "tests/app/gui/gui_support.h"
@@ -27,6 +28,7 @@ ChildFrame* ResultDiagram(MainFrame* frame, DataSource* source, uint32_t channel
   PlotData* plots = nullptr;
   PlotData* plot = AppendPlot(&plots);
   plot->data_source = source;
+  plot->status = STATUS_OK;  // as the channel selection hands its plots over
   plot->statistic = 0;
   plot->x_axis = NewPlotAxis();
   plot->x_axis->abscissa_kind = ABSCISSA_CYCLE;
@@ -66,16 +68,22 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   frame->InsertPage(-1);
   frame->InsertPage(-1);
   frame->SetTab(0);
-  ASSERT_NE(ResultDiagram(frame, daq->daq_source, config.channel, types[0]), nullptr);
+  ChildFrame* hidden = ResultDiagram(frame, daq->daq_source, config.channel, types[0]);
   frame->SetTab(1);
-  ASSERT_NE(ResultDiagram(frame, daq->daq_source, config.channel, types[1]), nullptr);
+  ChildFrame* shown = ResultDiagram(frame, daq->daq_source, config.channel, types[1]);
+  ASSERT_TRUE(hidden && shown);
   RunEventLoopFor(300);
+  ASSERT_TRUE(shown->IsShownOnScreen());
+  ASSERT_FALSE(hidden->IsShownOnScreen());
+  ASSERT_EQ(shown->GetPlot()->State().GetPlotList()->status, STATUS_OK);
 
   frame->ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
       << "status " << daq->daq_status.load();
-  EXPECT_EQ(collection->configs[0].requested[types[1]], 4) << "the shown page's result is marked";
-  EXPECT_EQ(collection->configs[0].requested[types[0]], 3) << "the hidden page's is not";
+  // The run's start built the live analysis again: its requests are the ones to read.
+  const AnalysisConfig& live = daq->daq_source->analysis->configs[0];
+  EXPECT_EQ(live.requested[types[1]], 4) << "the shown page's result is marked";
+  EXPECT_EQ(live.requested[types[0]], 3) << "the hidden page's is not";
 
   frame->ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
