@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,7 +214,12 @@ TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
   wxString picture;
   wxTimer keys_timer;
   keys_timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    kordal::test::SaveScreenshot(picture, frame_);
+    // The menu opens below the page bar, outside the window: the picture reaches down to it.
+    if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR")) {
+      wxRect area = frame_->GetScreenRect();
+      area.height += 160;
+      kordal::test::CaptureScreen(area).SaveFile(wxString::FromUTF8(folder) + "/" + picture, wxBITMAP_TYPE_PNG);
+    }
     wxUIActionSimulator keys;
     for (int i = 0; i < downs; ++i) {
       keys.Char(WXK_DOWN);
