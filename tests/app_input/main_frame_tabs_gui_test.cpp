@@ -19,6 +19,7 @@
 #include "diagram/plot_list.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"
+#include "tests/app/gui/text_answering_ui.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {
@@ -27,22 +28,6 @@ using kordal::test::RunEventLoopFor;
 using kordal::test::RunEventLoopUntil;
 using namespace kordal::app;
 
-struct RenamingUi : ProjectUi {
-  std::optional<wxString> text;
-  int textQuestions = 0;
-  std::optional<FileChoice> ChooseFile(wxWindow*, const FileDialogRequest&, ExportOptions*) override {
-    return std::nullopt;
-  }
-  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override { return wxCANCEL; }
-  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
-    ++textQuestions;
-    return text;
-  }
-};
-
 class TabBar : public kordal::test::MainFrameTest {
  protected:
   TabBar() : MainFrameTest("kordal_tabs") {}
@@ -50,7 +35,7 @@ class TabBar : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1000, 700));
-    auto ui = std::make_unique<RenamingUi>();
+    auto ui = std::make_unique<kordal::test::TextAnsweringUi>();
     ui_ = ui.get();
     frame_->SetProjectUi(std::move(ui));
     frame_->Show();
@@ -118,7 +103,7 @@ class TabBar : public kordal::test::MainFrameTest {
     }
   }
 
-  RenamingUi* ui_ = nullptr;
+  kordal::test::TextAnsweringUi* ui_ = nullptr;
   std::vector<ChildFrame*> windows_;
   kordal::test::InputLock lock_;
 };
@@ -189,19 +174,19 @@ TEST_F(TabBar, RightClickBesideTheTabsShowsThePageMenu) {
 }
 
 TEST_F(TabBar, DoubleClickRenames) {
-  ui_->text = "Renamed";
+  ui_->answer = "Renamed";
   wxUIActionSimulator sim;
   wxNotebook* bar = frame_->GetTabBar();
   sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
   RunEventLoopFor(50);
   sim.MouseDblClick();
   RunEventLoopFor(200);
-  EXPECT_EQ(ui_->textQuestions, 0);  // beside the tabs nothing happens
+  EXPECT_EQ(ui_->questions, 0);  // beside the tabs nothing happens
   sim.MouseMove(TabCentre(1));
   RunEventLoopFor(50);
   sim.MouseDblClick();
-  RunEventLoopUntil([&] { return ui_->textQuestions > 0; }, 1000);
-  EXPECT_EQ(ui_->textQuestions, 1);
+  RunEventLoopUntil([&] { return ui_->questions > 0; }, 1000);
+  EXPECT_EQ(ui_->questions, 1);
   EXPECT_EQ(bar->GetPageText(1), "Renamed");
 }
 

@@ -21,8 +21,6 @@ namespace {
 
 using namespace kordal::test;
 
-constexpr int32_t kSixteenCylinders = 11;
-
 // A diagram of one per-cycle result of the acquisition's first analysed channel.
 ChildFrame* ResultDiagram(MainFrame* frame, DataSource* source, uint32_t channel, uint32_t type) {
   PlotData* plots = nullptr;
@@ -51,12 +49,7 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   MainFrame* frame = app->mainFrame;
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
-  ResetDAQConfig(daq, kSixteenCylinders, "");
-  daq->vendor = VENDOR_SIMULATED;
-  daq->cycles = 20;
-  daq->buffer_cycles = 5;
-  ASSERT_TRUE(InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                                      daq->cycles + daq->buffer_cycles, daq->cycles));
+  ASSERT_TRUE(PrepareSimulatedRun(daq));
   AnalysisCollection* collection = daq->daq_source->analysis;
   ASSERT_TRUE(collection && collection->number_of_configs > 0);
   const AnalysisConfig& config = collection->configs[0];

@@ -13,6 +13,7 @@
 #include "util/gui/window_helpers.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "text_answering_ui.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ using namespace kordal::app;
 
 constexpr int kInsert = 1400, kDelete = 1401, kRename = 1402, kDuplicate = 1403;
 
-struct NamingUi : ProjectUi {
-  std::optional<wxString> answer;
-  wxString message = "<not asked>", caption, value;
-  std::optional<FileChoice> ChooseFile(wxWindow*, const FileDialogRequest&, ExportOptions*) override {
-    return std::nullopt;
-  }
-  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override { return wxCANCEL; }
-  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<wxString> AskText(wxWindow*, const wxString& m, const wxString& c, const wxString& v) override {
-    message = m;
-    caption = c;
-    value = v;
-    return answer;
-  }
-};
-
 class TabPages : public kordal::test::MainFrameTest {
  protected:
   TabPages() : MainFrameTest("kordal_pages") {}
@@ -46,7 +29,7 @@ class TabPages : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1200, 700));
-    auto ui = std::make_unique<NamingUi>();
+    auto ui = std::make_unique<kordal::test::TextAnsweringUi>();
     ui_ = ui.get();
     frame_->SetProjectUi(std::move(ui));
     frame_->Show();
@@ -81,7 +64,7 @@ class TabPages : public kordal::test::MainFrameTest {
     return found;
   }
 
-  NamingUi* ui_ = nullptr;
+  kordal::test::TextAnsweringUi* ui_ = nullptr;
   int named_ = 0;
 };
 
@@ -214,7 +197,7 @@ TEST_F(TabPages, CommandsOnNoPageMarkTheProjectButChangeNothing) {
     EXPECT_TRUE(frame_->IsModified()) << id;
     EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2"})) << id;
   }
-  EXPECT_EQ(ui_->message, "<not asked>");
+  EXPECT_EQ(ui_->questions, 0);
 }
 
 TEST_F(TabPages, WithoutAPageBarTheCommandsDoNothing) {
