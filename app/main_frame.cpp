@@ -311,15 +311,6 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
   Update();
 }
 
-void MainFrame::UpdateMaxCycles() {
-  uint32_t most = 0;
-  for (DataSource* s = dataSources; s; s = s->next)
-    if (s->file && s->file->number_of_cycles > most) most = s->file->number_of_cycles;
-  if (daq && daq->cycles > most) most = daq->cycles;
-  cycleCount = most;
-  if (cycleSlider) cycleSlider->SetRange(0, most > 0 ? static_cast<int>(most - 1) : 0);
-}
-
 DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
   // Data files are not loaded into the desktop yet; a caller sees a file that did not load.
   return nullptr;

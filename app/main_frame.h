@@ -107,7 +107,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   DataSource* NewDAQFileDataSource();
   void Load_Virtual_Engine();
 
-  // Parts the later commands complete; each does the least start-up and close need.
+  // Sets the cycle slider's range from the open data sources and the acquisition's released
+  // cycles (app/cycle_range.h), then shows the current cycle again, clamped to it.
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -268,6 +269,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
+  // The views all at once (app/main_frame_views.cpp, app/display_update_guard.h).
+  // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
+  // panel on every page; a resume redraws the current page. The display guard calls it.
+  void SetViewsSuspended(bool suspend);
+  // The display guards alive: the last one to close resumes the views.
+  void OpenDisplayGuard() { ++displayGuards_; }
+  // True when the guard closed was the last one alive.
+  bool CloseDisplayGuard() { return displayGuards_ > 0 && --displayGuards_ == 0; }
+  // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
+  // use `source` instead, or drop those plots and items for a null source; one log line per
+  // "frame_" and "dyno_" window.
+  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
+  // The shown views prepare for a run (diagrams ask for the results they plot); the windows
+  // of other pages are left alone. A run's start calls it before its threads start.
+  void PrepareViewsForRun();
+
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   void OnSize(wxSizeEvent& event);
   // True for a shown plot window ("frame_" or "dyno_") of `tab` (-1: any tab).
@@ -295,11 +312,26 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
   void OnRelayout(wxCommandEvent& event);
   // Page commands 1400-1403 on the popup page: insert, delete (the last one: pageless),
-  // rename, duplicate; each marks the project modified and clears the popup page.
+  // rename, duplicate; each marks the project modified (also without a popup page) and
+  // clears the popup page. Nothing at all without a page bar.
   void OnPageCommand(wxCommandEvent& event);
   uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
-  // Asks for a new label of tab page `page`; nothing for a page that does not exist.
+  // A page "Page <count>" behind page `after`, or appended for -1 (the first page shows the
+  // page bar), selected; the windows of the pages behind move one page up. Returns its
+  // index (-1 without a page bar).
+  int32_t InsertPage(int32_t after);
+  // Closes the page's windows and removes it; the windows behind move one page down. The
+  // last page goes alone: its windows stay, shown, and the page bar is hidden. Nothing for
+  // -1 or a page that does not exist.
+  void DeletePage(int32_t page);
+  // Asks for the page's new name ("Rename '<name>'", the name in the field); any text, the
+  // empty one too, becomes the name; Cancel keeps it. Nothing for a page that does not exist.
   void RenamePage(int32_t page);
+  // A page of the same name right behind `page` with copies of its windows at their places;
+  // it becomes the current page. Nothing for -1 or a page that does not exist.
+  void DuplicatePage(int32_t page);
+  // Copies of the windows of tab `from` (-1: every tab), titled "<title> - Copy", on tab `to`.
+  void CopyTabWindows(int32_t from, int32_t to);
   void OnTabBarMouse(wxMouseEvent& event);
   // A release outside the tab bar ends a tab gesture without moving windows.
   void TabGestureReleasedElsewhere();
@@ -317,6 +349,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildPageMenu();
   wxMenu* BuildDiagramMenu();
   int32_t GetPopupPage() const { return contextMenuTab; }
+  // Tests: the window goes on without its page bar (after the test has destroyed it).
+  void ForgetTabBarForTesting() { tabBar = nullptr; }
   const kordal::app::TabDragState& GetTabDrag() const { return tabDrag_; }
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
@@ -405,6 +439,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
   bool resettingWindows = false;
+  uint32_t displayGuards_ = 0;
   bool closing = false;
   std::atomic<uint32_t> currentCycle{0};  // diagrams' renderer threads draw it
   uint32_t cycleCount = 100;

@@ -7,10 +7,14 @@
 // acquisition set-up dialog.
 #include <wx/utils.h>
 
+#include <memory>
+#include <vector>
+
 #include "acquisition/acquisition_events.h"
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/setup_environment.h"
@@ -75,13 +79,15 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
   void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
 
-  // The render tick is what redraws the views: it is held while the live file is rebuilt.
+  // The views and the render tick that redraws them are held while the live file is rebuilt.
   void SuspendUpdates() override {
+    guards_.push_back(std::make_unique<DisplayUpdateGuard>());
     if (GetMainWindow() && frame_->renderTimer) ++frame_->renderTimer->pauseCounter;
   }
   void ResumeUpdates() override {
     if (GetMainWindow() && frame_->renderTimer && frame_->renderTimer->pauseCounter > 0)
       --frame_->renderTimer->pauseCounter;
+    if (!guards_.empty()) guards_.pop_back();
   }
   bool RebuildLiveStructures() override {
     DAQStructure* daq = frame_->daq;
@@ -114,6 +120,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
 
  private:
   MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per SuspendUpdates not yet resumed
 };
 
 // The event table binds the commands; this makes what they run with.

@@ -137,7 +137,10 @@ bool MainFrame::OpenRecentProject(const wxString& path) {
     }
     UpdateTab();
     UpdateToolbarState();
+    // The display tick must not run inside the load: it would draw windows half made.
+    if (renderTimer) ++renderTimer->pauseCounter;
     wxSafeYield(this, true);
+    if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
     ClearModified();
   }
   resettingWindows = was_bulk;

@@ -543,6 +543,17 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
 }
 
+// The events a project's opening lets run find the display tick paused: it cannot draw windows
+// the project is still making. The pause ends with the opening.
+TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
+  frame_->StartTimer();
+  uint32_t seen = 99;
+  frame_->CallAfter([this, &seen] { seen = frame_->GetRenderTimer()->pauseCounter; });
+  ASSERT_TRUE(frame_->OpenRecentProject("/p/a.kpj"));
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
+}
+
 // ---- New Diagram ---------------------------------------------------------------------------------
 
 TEST_F(MainFrameCommands, NewDiagramWithoutSourcesOpensNoDialog) {
