@@ -145,10 +145,6 @@ void SelectChannelsDlg::ArrangeForMode() {
   axes_panel->Layout();
 }
 
-// The tree of the data sources with their channel groups comes with the channel tree's own
-// code; the mode buttons are set here.
-void SelectChannelsDlg::PopulateChannelTree() { ShowModeButtons(); }
-
 void SelectChannelsDlg::ShowModeButtons() {
   const ModeButtons buttons = ModeButtonsFor(mode, allowed_modes);
   wxRadioButton* set = buttons.set == kMode2D   ? diagram_2d_radio

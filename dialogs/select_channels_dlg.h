@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/channel_tree.h"
 #include "dialogs/select_channels_model.h"
 
 class wxButton;
@@ -33,6 +34,20 @@ class wxTreeCtrl;
 class wxTreeEvent;
 struct DataSource;
 struct PlotData;
+
+// The data of one item of the channel tree (channel_tree.h says what each value means). The
+// tree owns it and deletes it with its item.
+class TreeItemData : public wxTreeItemData {
+ public:
+  explicit TreeItemData(const kordal::dialogs::TreeItemValues& values)
+      : data_source(values.data_source), channel(values.channel), kind(values.kind), icon(values.icon) {}
+  ~TreeItemData() override = default;
+
+  DataSource* data_source;  // not owned; null for the root
+  int32_t channel;
+  int32_t kind;
+  int32_t icon;
+};
 
 class SelectChannelsDlg : public wxDialog {
  public:
@@ -67,7 +82,9 @@ class SelectChannelsDlg : public wxDialog {
   wxString x_axis_title;
   wxString y_axis_title;
   wxString z_axis_title;
-  // The channel tree's items of each data source: its own and its groups'.
+  // The channel tree's items of each data source, one slot per source and per ATI VISION
+  // group (which takes the slot after its acquisition's): the source's or VISION group's own
+  // item, and its groups' items; invalid where the slot has no such item.
   std::vector<wxTreeItemId> source_items;
   std::vector<wxTreeItemId> crank_angle_groups;
   std::vector<wxTreeItemId> cycle_groups;
@@ -132,6 +149,8 @@ class SelectChannelsDlg : public wxDialog {
   // Arranging the controls for the mode and filling what the dialog shows.
   void ArrangeForMode();
   void PopulateChannelTree();
+  void AppendTreeBranch(const wxTreeItemId& parent, const kordal::dialogs::ChannelTreeNode& node);
+  std::vector<wxTreeItemId>& GroupItems(int group);
   void ShowModeButtons();
   void SelectFrequencyAxis();
   void UpdateAvailableChannels();
