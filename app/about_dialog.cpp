@@ -136,7 +136,7 @@ void about::CreateControls() {
   Layout();
 
   SetFocus();
-  Centre(wxCENTRE_ON_SCREEN);
+  PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 void about::BuildInformationText() {

@@ -179,7 +179,7 @@ void Properties::CreateControls() {
   main->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(main);
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void Properties::PopulateGrid() {
