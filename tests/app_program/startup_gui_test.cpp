@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -157,6 +158,28 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   Finish(app);
 }
 
+// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
+// which must end it. False when no such dialog came up.
+template <class Dialog>
+bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)>& act) {
+  bool shown = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<Dialog*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      shown = true;
+      act(dialog);
+      return;
+    }
+  });
+  timer.Start(20);
+  wxCommandEvent command(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(command);
+  return shown;
+}
+
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
@@ -166,23 +189,12 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
   std::vector<std::string> channels;
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureDAQDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
-      for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
-      SaveScreenshot(dialog, "configure-daq.png");
-      dialog->EndModal(wxID_OK);
-    }
+  const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
+    SaveScreenshot(dialog, "configure-daq.png");
+    dialog->EndModal(wxID_OK);
   });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, 1252);
-  frame->GetEventHandler()->ProcessEvent(command);
   EXPECT_TRUE(shown);
   ASSERT_GE(channels.size(), 6u);
   EXPECT_EQ(channels[0], "CYLPR1");
@@ -243,31 +255,20 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
   last->next = &engine;
 
   std::vector<std::string> branches, acquisition_groups, crank_angle, file_groups;
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<SelectChannelsDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      const wxTreeCtrl* tree = dialog->channel_tree;
-      branches = ChildLabels(tree, dialog->tree_root);
-      if (!dialog->source_items.empty()) {
-        acquisition_groups = ChildLabels(tree, dialog->source_items.front());
-        file_groups = ChildLabels(tree, dialog->source_items.back());
-      }
-      if (!dialog->crank_angle_groups.empty() && dialog->crank_angle_groups.front().IsOk())
-        crank_angle = ChildLabels(tree, dialog->crank_angle_groups.front());
-      SaveScreenshot(dialog, "select-channels-new-diagram.png");
-      if (!dialog->source_items.empty()) dialog->channel_tree->ScrollTo(dialog->source_items.back());
-      SaveScreenshot(dialog, "select-channels-new-diagram-file.png");
-      dialog->EndModal(wxID_CANCEL);
+  const bool shown = WithModalDialog<SelectChannelsDlg>(frame, 1207, [&](SelectChannelsDlg* dialog) {
+    const wxTreeCtrl* tree = dialog->channel_tree;
+    branches = ChildLabels(tree, dialog->tree_root);
+    if (!dialog->source_items.empty()) {
+      acquisition_groups = ChildLabels(tree, dialog->source_items.front());
+      file_groups = ChildLabels(tree, dialog->source_items.back());
     }
+    if (!dialog->crank_angle_groups.empty() && dialog->crank_angle_groups.front().IsOk())
+      crank_angle = ChildLabels(tree, dialog->crank_angle_groups.front());
+    SaveScreenshot(dialog, "select-channels-new-diagram.png");
+    if (!dialog->source_items.empty()) dialog->channel_tree->ScrollTo(dialog->source_items.back());
+    SaveScreenshot(dialog, "select-channels-new-diagram-file.png");
+    dialog->EndModal(wxID_CANCEL);
   });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, 1207);
-  frame->GetEventHandler()->ProcessEvent(command);
   last->next = nullptr;
 
   EXPECT_TRUE(shown);
