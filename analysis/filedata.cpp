@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -487,7 +488,25 @@ bool Get_Channel_Units(const FileData* file, const char* name, char* units_out) 
 
 void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* units, const char* description,
                            uint32_t value_type, const void* value) {
+  if (channel != nullptr) Append_Parameter(&channel->parameters, name, units, description, value_type, value);
+}
+
+void Add_File_Parameter(FileData* file, const char* name, const char* units, const char* description,
+                        uint32_t value_type, const void* value) {
+  if (file != nullptr) Append_Parameter(&file->parameters, name, units, description, value_type, value);
+}
+
+void Set_Type_Description(ChannelData* channel) {
   if (channel == nullptr) return;
+  const ChannelTypeDefinition* type = Get_Channel_Type_Definition(channel->type);
+  const std::string name = type ? type->description : "";
+  const std::string text = channel->cylinder == 0 ? name : name + " for Cylinder " + std::to_string(channel->cylinder);
+  Copy_Bounded_Text(channel->description, sizeof channel->description, text.c_str());
+}
+
+void Append_Parameter(Parameter** list, const char* name, const char* units, const char* description,
+                      uint32_t value_type, const void* value) {
+  if (list == nullptr) return;
   auto* node = static_cast<Parameter*>(calloc(1, sizeof(Parameter)));
   if (node == nullptr) {
     kordal::log::ReportAllocationFailure(LOG_FATAL);
@@ -512,7 +531,7 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
       }
     }
   }
-  Parameter** tail = &channel->parameters;
+  Parameter** tail = list;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = node;
 }

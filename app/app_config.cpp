@@ -181,6 +181,8 @@ void TakeScratch(Scratch* scratch, AppOptions* options) {
   options->reloadDataAtStart = scratch->reloadDataAtStart != 0;
   // The old templates go to the scratch record, which frees them.
   std::swap(options->batchTemplates, scratch->batchTemplates);
+  // engines.db, when there was one, was read first: its records keep their names.
+  options->engineDatabase.AppendNewNames(&scratch->engineDatabase);
   options->diagramDefaults.style = scratch->diagramDefaults.style;
 }
 

@@ -93,6 +93,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Gives the status bar its five fields and creates the cycle controls in it; without a
   // status bar the control pointers stay null.
   void CreateCycleControls();
+  // Sizes the status bar's fields from the texts they show, in the bar's font at the
+  // window's DPI (app/status_readouts.h); again when the DPI changes.
+  void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
   // Brings the acquisition to the offline, ready state and starts the resident threads;
@@ -104,7 +107,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   DataSource* NewDAQFileDataSource();
   void Load_Virtual_Engine();
 
-  // Parts the later commands complete; each does the least start-up and close need.
+  // Sets the cycle slider's range from the open data sources and the acquisition's released
+  // cycles (app/cycle_range.h), then shows the current cycle again, clamped to it.
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -265,6 +269,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
+  // The views all at once (app/main_frame_views.cpp, app/display_update_guard.h).
+  // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
+  // panel on every page; a resume redraws the current page. The display guard calls it.
+  void SetViewsSuspended(bool suspend);
+  // The display guards alive: the last one to close resumes the views.
+  void OpenDisplayGuard() { ++displayGuards_; }
+  // True when the guard closed was the last one alive.
+  bool CloseDisplayGuard() { return displayGuards_ > 0 && --displayGuards_ == 0; }
+  // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
+  // use `source` instead, or drop those plots and items for a null source; one log line per
+  // "frame_" and "dyno_" window.
+  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
+  // The shown views prepare for a run (diagrams ask for the results they plot); the windows
+  // of other pages are left alone. A run's start calls it before its threads start.
+  void PrepareViewsForRun();
+
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   void OnSize(wxSizeEvent& event);
   // True for a shown plot window ("frame_" or "dyno_") of `tab` (-1: any tab).
@@ -292,11 +312,26 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
   void OnRelayout(wxCommandEvent& event);
   // Page commands 1400-1403 on the popup page: insert, delete (the last one: pageless),
-  // rename, duplicate; each marks the project modified and clears the popup page.
+  // rename, duplicate; each marks the project modified (also without a popup page) and
+  // clears the popup page. Nothing at all without a page bar.
   void OnPageCommand(wxCommandEvent& event);
   uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
-  // Asks for a new label of tab page `page`; nothing for a page that does not exist.
+  // A page "Page <count>" behind page `after`, or appended for -1 (the first page shows the
+  // page bar), selected; the windows of the pages behind move one page up. Returns its
+  // index (-1 without a page bar).
+  int32_t InsertPage(int32_t after);
+  // Closes the page's windows and removes it; the windows behind move one page down. The
+  // last page goes alone: its windows stay, shown, and the page bar is hidden. Nothing for
+  // -1 or a page that does not exist.
+  void DeletePage(int32_t page);
+  // Asks for the page's new name ("Rename '<name>'", the name in the field); any text, the
+  // empty one too, becomes the name; Cancel keeps it. Nothing for a page that does not exist.
   void RenamePage(int32_t page);
+  // A page of the same name right behind `page` with copies of its windows at their places;
+  // it becomes the current page. Nothing for -1 or a page that does not exist.
+  void DuplicatePage(int32_t page);
+  // Copies of the windows of tab `from` (-1: every tab), titled "<title> - Copy", on tab `to`.
+  void CopyTabWindows(int32_t from, int32_t to);
   void OnTabBarMouse(wxMouseEvent& event);
   // A release outside the tab bar ends a tab gesture without moving windows.
   void TabGestureReleasedElsewhere();
@@ -314,6 +349,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildPageMenu();
   wxMenu* BuildDiagramMenu();
   int32_t GetPopupPage() const { return contextMenuTab; }
+  // Tests: the window goes on without its page bar (after the test has destroyed it).
+  void ForgetTabBarForTesting() { tabBar = nullptr; }
   const kordal::app::TabDragState& GetTabDrag() const { return tabDrag_; }
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
@@ -369,9 +406,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void ToggleRecording();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
+  // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
+  void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
-  // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
-  int32_t GetRecordingProgress() const { return progressValue; }
+  // The recording's progress indicator (the task-bar button's, which this desktop lacks: the
+  // status bar shows it): 0 .. 100, -1 pulsing.
+  int32_t GetRecordingProgress() const { return recordingProgress_; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -399,6 +439,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
   bool resettingWindows = false;
+  uint32_t displayGuards_ = 0;
   bool closing = false;
   std::atomic<uint32_t> currentCycle{0};  // diagrams' renderer threads draw it
   uint32_t cycleCount = 100;
@@ -418,7 +459,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
   bool smallBorders = false;
-  int32_t progressValue = -1;
+  int32_t progressValue = -1;      // a long operation's progress in the status bar, -1 none
+  int32_t recordingProgress_ = 0;  // see GetRecordingProgress
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;
@@ -614,6 +656,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // About (1296, Ctrl+A): the about box, modal.
+  void OnAbout(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);
@@ -649,6 +693,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
+  // test seam: an empty hook is the program's ShowMessageBox.
   void SetConfigMessageHook(std::function<int(const wxString&, int)> hook) { configMessage_ = std::move(hook); }
 
  private:

@@ -1,17 +1,23 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The set-up, channel, analysis, CAN and file dialogs belong to later layers of the program;
-// until one is built, the program's runner answers its command with Cancel (so nothing is
-// rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
+// The channel, analysis, CAN and file dialogs belong to later layers of the program; until one
+// is built, the program's runner answers its command with Cancel (so nothing is rebuilt or
+// pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the
+// acquisition set-up dialog.
 #include <wx/utils.h>
+
+#include <memory>
+#include <vector>
 
 #include "acquisition/acquisition_events.h"
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/setup_environment.h"
 #include "app/vendor_switch.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
@@ -19,6 +25,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_daq_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 
@@ -33,6 +40,7 @@ using kordal::app::kDialogCancel;
 // The dialogs as this build has them.
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
+  explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
   int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
   int ConfigureChannels(DAQStructure*) override { return Missing("Configure Channels"); }
   int ConfigureRealtime(DAQStructure*) override { return Missing("Configure Real-Time Analysis"); }
@@ -43,9 +51,13 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
   int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
   void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
-  void ConfigureDAQ(DAQStructure*) override { Missing("Configure DAQ"); }
+  void ConfigureDAQ(DAQStructure* daq) override {
+    wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
+    dialog.ShowModal();
+  }
 
  private:
+  MainFrame* frame_;
   static int Missing(const char* dialog) {
     logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
     return kDialogCancel;
@@ -67,13 +79,15 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
   void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
 
-  // The render tick is what redraws the views: it is held while the live file is rebuilt.
+  // The views and the render tick that redraws them are held while the live file is rebuilt.
   void SuspendUpdates() override {
+    guards_.push_back(std::make_unique<DisplayUpdateGuard>());
     if (GetMainWindow() && frame_->renderTimer) ++frame_->renderTimer->pauseCounter;
   }
   void ResumeUpdates() override {
     if (GetMainWindow() && frame_->renderTimer && frame_->renderTimer->pauseCounter > 0)
       --frame_->renderTimer->pauseCounter;
+    if (!guards_.empty()) guards_.pop_back();
   }
   bool RebuildLiveStructures() override {
     DAQStructure* daq = frame_->daq;
@@ -92,6 +106,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
     return ShowMessageBox(message, "KordalRT", style, frame_);
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
+  DataSource* NewDAQFileDataSource() override { return frame_->NewDAQFileDataSource(); }
   void BuildCANHardware() override { ::BuildCANHardware(frame_->daq); }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
@@ -105,16 +120,17 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
 
  private:
   MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per SuspendUpdates not yet resumed
 };
 
 // The event table binds the commands; this makes what they run with.
 void MainFrame::BindConfigHandlers() {
-  configDialogs_ = std::make_unique<ProgramConfigDialogs>();
+  configDialogs_ = std::make_unique<ProgramConfigDialogs>(this);
   configHost_ = std::make_shared<ConfigHost>(this);
 }
 
 void MainFrame::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
-  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>();
+  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(this);
 }
 
 void MainFrame::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }

@@ -137,7 +137,10 @@ bool MainFrame::OpenRecentProject(const wxString& path) {
     }
     UpdateTab();
     UpdateToolbarState();
+    // The display tick must not run inside the load: it would draw windows half made.
+    if (renderTimer) ++renderTimer->pauseCounter;
     wxSafeYield(this, true);
+    if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
     ClearModified();
   }
   resettingWindows = was_bulk;
@@ -309,7 +312,7 @@ ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
       if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
   auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
   child->SetView(list, 2);
-  child->Show();
+  child->ShowInFront();
   return child;
 }
 

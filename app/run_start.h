@@ -121,6 +121,14 @@ void StopRunThreads(DAQStructure* daq, RunThreads* threads);
 // been asked to end (a join waits for it). Nothing for null.
 void JoinRunThreads(RunThreads* threads);
 
+// A run's hold on the system: a higher process priority is asked for by StartRun itself;
+// keeping the machine awake is this pair. KeepSystemAwake takes the login manager's sleep
+// inhibitor (platform/power) for the run; where it cannot (no system bus, a refusal) the
+// first failure of the process is logged and the run goes on. LetSystemSleep releases it
+// and returns the process to normal priority; the stop calls it, also after a failed start.
+void KeepSystemAwake();
+void LetSystemSleep();
+
 // Deletes the thread objects of an ended run (the program's end); nothing for null.
 void DeleteRunThreads(RunThreads* threads);
 

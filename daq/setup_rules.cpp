@@ -51,9 +51,9 @@ const FiringOrder FiringOrderTable[kFiringOrders] = {
     {7, {1, 3, 5, 7, 2, 4, 6}},
     {9, {1, 3, 5, 7, 9, 2, 4, 6, 8}},
     {12, {1, 12, 7, 6, 3, 10, 11, 2, 5, 8, 9, 4}},
-    // Stored so: cylinder 1 twice and cylinder 6 not at all. Engines keep row indices, so
-    // the row stays where it is.
-    {12, {1, 12, 4, 9, 2, 11, 1, 7, 3, 10, 5, 8}},
+    // Once stored with cylinder 1 in place of cylinder 6, whose offset then was the whole
+    // cycle. Engines keep row indices, so the row stays where it is.
+    {12, {1, 12, 4, 9, 2, 11, 6, 7, 3, 10, 5, 8}},
     {16, {1, 2, 5, 6, 3, 4, 9, 10, 15, 16, 11, 12, 13, 14, 7, 8}},
 };
 
@@ -84,7 +84,8 @@ void update_daq_segments(DAQStructure* daq) {
   // Pulses per engine cycle: the encoder turns strokes / 2 times.
   const uint64_t pulses = uint64_t{daq->encoder_resolution} * daq->engine.number_of_strokes / 2;
   uint32_t segments = 1;
-  for (uint32_t i = 2; i <= daq->engine.number_of_cylinders; ++i)
+  // A divisor above the pulse count would cut segments of no pulses (a resolution of 0 gives 1).
+  for (uint32_t i = 2; i <= daq->engine.number_of_cylinders && i <= pulses; ++i)
     if (pulses % i == 0) segments = i;
   daq->segments_per_cycle = segments;
 }

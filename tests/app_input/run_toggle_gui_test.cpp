@@ -80,13 +80,7 @@ TEST_F(StartupGuiTest, AClickOnGoOnlineStartsASimulatedRunAndASecondClickStopsIt
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
-  // A configuration to acquire: the simulated sixteen-cylinder engine with a short ring.
-  ResetDAQConfig(daq, kSixteenCylinders, "");
-  daq->vendor = VENDOR_SIMULATED;
-  daq->cycles = 20;
-  daq->buffer_cycles = 5;
-  ASSERT_TRUE(InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                                      daq->cycles + daq->buffer_cycles, daq->cycles));
+  ASSERT_TRUE(PrepareSimulatedRun(daq));
   wxToolBar* bar = frame->GetToolBar();
   ASSERT_NE(bar, nullptr);
   // The run buttons follow the run state elsewhere; here the tool is offered as offline does.

@@ -7,14 +7,24 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "diagram/data_source.h"
+#include "dialogs/select_channels_dlg.h"
+#include "formats/ifile_reader.h"
 #include "program_fixture.h"
+#include "tests/app/gui/gui_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/synthetic_ifile.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -102,6 +112,175 @@ TEST_F(StartupGuiTest, ShowingTheInterfaceAgainClearsTheHeadlessOption) {
   EXPECT_EQ(app->OnRun(), 0);
   app->OnExit();
   wxEntryCleanup();
+}
+
+// What a window shows goes to KORDAL_SCREENSHOT_DIR, else to /work/notes/screens, when that
+// folder exists.
+void SaveScreenshot(wxWindow* window, const char* name) {
+  const char* chosen = std::getenv("KORDAL_SCREENSHOT_DIR");
+  const fs::path folder = chosen ? chosen : "/work/notes/screens";
+  if (!fs::is_directory(folder)) return;
+  kordal::test::RunEventLoopFor(300);
+  wxImage image = kordal::test::CaptureScreen(window->GetScreenRect());
+  if (image.IsOk()) image.SaveFile((folder / name).string(), wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnline) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  std::unique_ptr<LogCapture> capture;
+  app->afterLogHooks = [&] { capture = std::make_unique<LogCapture>(LOG_SILENT); };
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(templates_.asked, 1) << "no configuration: the templates are offered once";
+  EXPECT_EQ(templates_.initial, 2u) << "no NI-DAQmx: the chooser opens on the first simulated engine";
+  ASSERT_EQ(templates_.labels.size(), 18u);
+  EXPECT_EQ(templates_.labels[5], "Simulated: 4-Cylinder Engine");
+
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  EXPECT_EQ(daq->engine.number_of_cylinders, 4u);
+  EXPECT_EQ(daq->vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+  EXPECT_NE(daq->virtual_engine.file, nullptr);
+  ASSERT_NE(daq->daq_source, nullptr);
+  EXPECT_GT(daq->daq_source->file->number_of_channels, 0u) << "the live file was built from the template";
+  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
+
+  wxCommandEvent online(wxEVT_TOOL, 1248);
+  frame->GetEventHandler()->ProcessEvent(online);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq->daq_status.load() << " run state " << frame->GetGuiRunState();
+  EXPECT_EQ(frame->GetGuiRunState(), kRunOnline);
+  EXPECT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->run_cycle_count.load() >= 5; }, 20000));
+  frame->GetEventHandler()->ProcessEvent(online);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  Finish(app);
+}
+
+// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
+// which must end it. False when no such dialog came up.
+template <class Dialog>
+bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)>& act) {
+  bool shown = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<Dialog*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      shown = true;
+      act(dialog);
+      return;
+    }
+  });
+  timer.Start(20);
+  wxCommandEvent command(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(command);
+  return shown;
+}
+
+TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  std::vector<std::string> channels;
+  const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
+    SaveScreenshot(dialog, "configure-daq.png");
+    dialog->EndModal(wxID_OK);
+  });
+  EXPECT_TRUE(shown);
+  ASSERT_GE(channels.size(), 6u);
+  EXPECT_EQ(channels[0], "CYLPR1");
+  EXPECT_EQ(channels[4], "Clock");
+  EXPECT_EQ(channels[5], "Trigger");
+  EXPECT_EQ(daq->config_busy.load(), 0);
+  EXPECT_NE(daq->capture_source, nullptr);
+  Finish(app);
+}
+
+// An I-File of two cylinder-pressure channels, read as the desktop reads data files.
+FilePtr EngineFile(const fs::path& folder) {
+  synthetic::Engine layout;
+  layout.samples_per_revolution = 360;
+  std::vector<ifile_test::Channel> channels(2);
+  for (size_t n = 0; n < channels.size(); ++n) {
+    channels[n].name = "PCYL" + std::to_string(n + 1);
+    channels[n].kind_code = 1;
+    channels[n].values.assign(2 * 720, 1.0);
+  }
+  const std::string path = (folder / "engine.ifl").string();
+  synthetic::Write_IFile(path, layout, 2, channels);
+  FilePtr file(Create_FileData());
+  file->file_type = FILE_TYPE_IFILE;
+  if (!kordal::ifile::Load_IFile_Header(file.get(), path.c_str(), kordal::ifile::kInputAll)) return nullptr;
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) kordal::ifile::Load_IFile_Channel(file.get(), n);
+  return file;
+}
+
+// The labels of an item's children, in display order.
+std::vector<std::string> ChildLabels(const wxTreeCtrl* tree, const wxTreeItemId& item) {
+  std::vector<std::string> labels;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
+    labels.push_back(tree->GetItemText(child).utf8_string());
+  return labels;
+}
+
+// New Diagram in the running program opens Select Channels on the program's own data sources:
+// the simulated acquisition's live channels, and a file beside it.
+TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DataSource* acquisition = frame->GetDataSources();
+  ASSERT_NE(acquisition, nullptr);
+  // The desktop opens no data files yet: the file's source is linked behind the program's own.
+  FilePtr file = EngineFile(home_);
+  ASSERT_NE(file, nullptr);
+  DataSource engine;
+  engine.file = file.get();
+  engine.format = kSourceFormatIFile;
+  engine.display_name = "engine.ifl";
+  DataSource* last = acquisition;
+  while (last->next) last = last->next;
+  last->next = &engine;
+
+  std::vector<std::string> branches, acquisition_groups, crank_angle, file_groups;
+  const bool shown = WithModalDialog<SelectChannelsDlg>(frame, 1207, [&](SelectChannelsDlg* dialog) {
+    const wxTreeCtrl* tree = dialog->channel_tree;
+    branches = ChildLabels(tree, dialog->tree_root);
+    if (!dialog->source_items.empty()) {
+      acquisition_groups = ChildLabels(tree, dialog->source_items.front());
+      file_groups = ChildLabels(tree, dialog->source_items.back());
+    }
+    if (!dialog->crank_angle_groups.empty() && dialog->crank_angle_groups.front().IsOk())
+      crank_angle = ChildLabels(tree, dialog->crank_angle_groups.front());
+    SaveScreenshot(dialog, "select-channels-new-diagram.png");
+    if (!dialog->source_items.empty()) dialog->channel_tree->ScrollTo(dialog->source_items.back());
+    SaveScreenshot(dialog, "select-channels-new-diagram-file.png");
+    dialog->EndModal(wxID_CANCEL);
+  });
+  last->next = nullptr;
+
+  EXPECT_TRUE(shown);
+  // The simulated engine's VISION scalar has its own branch right after the acquisition.
+  EXPECT_EQ(branches, (std::vector<std::string>{"Data Acquisition", "ATI VISION", "engine.ifl"}));
+  ASSERT_FALSE(acquisition_groups.empty());
+  EXPECT_EQ(acquisition_groups.front(), "CA - Crank Angle Based");
+  EXPECT_EQ(acquisition_groups.back(), "PAR - Parameters");
+  EXPECT_EQ(crank_angle,
+            (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4", "SPARK1", "SPARK2", "SPARK3", "SPARK4"}));
+  EXPECT_EQ(file_groups, (std::vector<std::string>{"CA - Crank Angle Based", "PAR - Parameters"}));
+  Finish(app);
 }
 
 }  // namespace

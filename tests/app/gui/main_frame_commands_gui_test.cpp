@@ -223,7 +223,10 @@ TEST_F(MainFrameCommands, TilingSkipsCollapsedWindowsAndDoesNothingWithoutWindow
   frame_->GetClientWindow()->SetSize(604, 404);
   frame_->TileWindows(kTileHorizontally);
   EXPECT_EQ(a->GetRect(), wxRect(0, 0, 600, 400));
-  EXPECT_EQ(b->GetRect(), collapsed);
+  // The strip kept its slot at the bottom of the smaller area, drawn above the tile.
+  EXPECT_EQ(b->GetRect(), wxRect(collapsed.x, 404 - collapsed.height, collapsed.width, collapsed.height));
+  const std::vector<kordal::app::MdiChildFrame*> drawn = frame_->GetClientWindow()->GetDrawOrder();
+  EXPECT_EQ(drawn.back(), b);
   EXPECT_EQ(frame_->CountPlotWindows(0, false), 1u);
   EXPECT_EQ(frame_->CountPlotWindows(0, true), 2u);
   EXPECT_EQ(frame_->CountPlotWindows(-1, true), 2u);
@@ -538,6 +541,17 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   EXPECT_FALSE(frame_->OpenRecentProject("/p/bad.kpj"));
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/x.kpj");
   EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
+}
+
+// The events a project's opening lets run find the display tick paused: it cannot draw windows
+// the project is still making. The pause ends with the opening.
+TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
+  frame_->StartTimer();
+  uint32_t seen = 99;
+  frame_->CallAfter([this, &seen] { seen = frame_->GetRenderTimer()->pauseCounter; });
+  ASSERT_TRUE(frame_->OpenRecentProject("/p/a.kpj"));
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
 }
 
 // ---- New Diagram ---------------------------------------------------------------------------------
