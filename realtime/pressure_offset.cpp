@@ -144,6 +144,8 @@ void PressureOffset::FindReferenceCycles(const FileData* file) {
   }
   reference_first_ = static_cast<int32_t>(first);
   reference_cycles_ = static_cast<uint32_t>(last - first + 1);
+  // The wait covers the last of them too.
+  if (last > static_cast<int64_t>(next_cycle_)) next_cycle_ = static_cast<uint32_t>(last);
 }
 
 void PressureOffset::Setup(FileData* file, uint32_t channel, uint32_t ring) {

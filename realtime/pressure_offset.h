@@ -94,7 +94,7 @@ class PressureOffset {
   // flag of the wait.
   uint32_t s1_ = 0, s2_ = 0, r1_ = 0, r2_ = 0;
   uint32_t reference_ = 0;
-  uint32_t next_cycle_ = 0;
+  uint32_t next_cycle_ = 0;  // the reference cycle waited for, relative to the corrected one
   // The reference's ring cycles the window reads, relative to the corrected one.
   int32_t reference_first_ = 0;
   uint32_t reference_cycles_ = 1;

@@ -39,10 +39,10 @@ bool StatsThread::Setup() {
   ring_ = RingSize(*daq_);
   // The slots that hold DAQ channels, which every statistics group is made of; low-speed,
   // time and standard slots must not hold the statistics back. The acquisition's set-up may
-  // count the channels again as this thread starts.
+  // count the channels again as this thread starts (FindChannels, under `device_mutex`).
   uint32_t channels = 0;
   {
-    std::lock_guard<std::recursive_mutex> configuration(daq_->config_mutex);
+    std::lock_guard<std::recursive_mutex> devices(daq_->device_mutex);
     channels = daq_->analogue_count + daq_->digital_count;
   }
   const uint32_t slots = std::min(daq_->slot_count, channels);

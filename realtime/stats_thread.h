@@ -20,7 +20,7 @@
 // indices of every group member: a cycle whose window an analysis thread is already
 // rewriting (it runs more than the ring's buffer cycles ahead) is skipped and keeps the
 // statistics of the cycle before. `analogue_count` and `digital_count` are read under
-// `config_mutex`.
+// `device_mutex`, under which the acquisition's set-up counts them again.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
