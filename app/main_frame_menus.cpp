@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/main_menus.h"
 #include "comms/crash_dumps.h"
+#include "platform/menus/shown_menu.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -62,6 +63,8 @@ void MainFrame::OnMenuOpen(wxMenuEvent& event) {
     child->UpdateCommandStates(diagramMenu);
   }
   bar->Thaw();
+  // The toolkit measured and placed the menu before telling of its opening.
+  kordal::platform::RefitShownMenu(menu->m_menu);
 }
 
 void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& title) {

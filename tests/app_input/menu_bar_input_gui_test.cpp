@@ -88,9 +88,9 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
     RunEventLoopFor(200);
   }
 
-  // How far down from the bar the screen shows something else than it did in `before`,
-  // within the columns under the title of menu `position`.
-  int DrawnDepth(const wxImage& before, const wxImage& after) const {
+  // How far down the screen shows something else in `after` than in `before` (two captures
+  // of the same place below a title).
+  static int DrawnDepth(const wxImage& before, const wxImage& after) {
     int depth = 0;
     for (int y = 0; y < before.GetHeight(); ++y)
       for (int x = 0; x < before.GetWidth(); x += 3)
@@ -103,7 +103,7 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
   }
   wxRect BelowTitle(int position) const {
     const wxRect bar = frame_->GetMenuBar()->GetScreenRect();
-    return wxRect(TitleCentre(position).x - 10, bar.GetBottom() + 1, 160, 640);
+    return wxRect(TitleCentre(position).x - 10, bar.GetBottom() + 1, 160, 900);
   }
 
   std::vector<std::string> built_;
@@ -118,9 +118,11 @@ TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
   SaveScreen("menu_bar_file.png");
   wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
   ASSERT_EQ(file->GetMenuItemCount(), 22u);
-  // Fifteen commands and a submenu under the title, each a row of the drawn menu.
+  // Fifteen commands and a submenu under the title, each a row of the drawn menu: not the
+  // size of the menu the toolkit measured before it was built.
   const int file_depth = DrawnDepth(plain, kordal::test::CaptureScreen(BelowTitle(0)));
-  const int row = frame_->GetMenuBar()->GetSize().y / 2;
+  // A row of a menu is about as tall as the bar.
+  const int row = frame_->GetMenuBar()->GetSize().y * 7 / 10;
   EXPECT_GT(file_depth, 16 * row) << file_depth;
   CloseMenus();
 
@@ -140,12 +142,16 @@ TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
   const wxImage before = kordal::test::CaptureScreen(BelowTitle(2));
   ASSERT_TRUE(ClickTitle(2, "CreateViewMenu"));
   SaveScreen("menu_bar_diagram.png");
-  EXPECT_EQ(built_, (std::vector<std::string>{"CreateViewMenu", "UpdateMenu"}));
+  // Built and updated by the diagram; built again, the same, when the toolkit opens it anew
+  // at the size of its rows.
+  ASSERT_GE(built_.size(), 2u);
+  EXPECT_EQ(built_[0], "CreateViewMenu");
+  EXPECT_EQ(built_[1], "UpdateMenu");
   wxMenu* diagram = frame_->GetMenuBar()->GetMenu(2);
   ASSERT_EQ(diagram->GetMenuItemCount(), 32u);
   EXPECT_EQ(diagram->FindItem(1209)->GetItemLabel(), "Edit Diagram 'Cylinder 1'\tF6");
   const int diagram_depth = DrawnDepth(before, kordal::test::CaptureScreen(BelowTitle(2)));
-  EXPECT_GT(diagram_depth, 24 * row) << diagram_depth;
+  EXPECT_GT(diagram_depth, 25 * row) << diagram_depth;
 }
 
 }  // namespace

@@ -382,9 +382,12 @@ TEST_F(MainMenus, ADiagramWithoutPlotsOffersNoneOfItsPlotCommands) {
     EXPECT_EQ(got[i].label, want[i].label) << i;
     EXPECT_EQ(got[i].kind, want[i].kind) << i;
     const int id = got[i].id;
-    if (id == 1308 || id == 1310 || id == 1311 || (id >= 1312 && id <= 1318)) EXPECT_FALSE(got[i].enabled) << id;
-    if (id == 1207 || id == 1208 || id == 1209 || (id >= 1210 && id <= 1212) || id == 1219 || id == 1221)
-      EXPECT_TRUE(got[i].enabled) << id;
+    const bool plot_command = id == 1308 || id == 1310 || id == 1311 || (id >= 1312 && id <= 1318);
+    const bool window_command =
+        id == 1207 || id == 1208 || id == 1209 || (id >= 1210 && id <= 1212) || id == 1219 || id == 1221;
+    if (plot_command || window_command) {
+      EXPECT_EQ(got[i].enabled, window_command) << id;
+    }
   }
 }
 
