@@ -108,8 +108,7 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
 
   std::vector<std::string> built_;
   kordal::test::InputLock lock_;
-  FilePtr file_;
-  DataSource source_;
+  test_windows::LiveSource live_;  // outlives the window, which TearDown destroys
 };
 
 TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
@@ -127,11 +126,7 @@ TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
   CloseMenus();
 
   // With a diagram active the Diagram menu carries its view commands.
-  file_ = test_windows::LiveFile(3);
-  test_windows::AddPressureChannel(file_.get(), "P1", 3);
-  source_.file = file_.get();
-  source_.unique_id = 5;
-  PlotData* plots = CreateDefaultPlot(&source_, 0, false, false);
+  PlotData* plots = CreateDefaultPlot(&live_.source, 0, false, false);
   auto* window = static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
   FreePlotList(&plots);
   ASSERT_NE(window, nullptr);

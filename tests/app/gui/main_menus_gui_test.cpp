@@ -155,14 +155,8 @@ class MainMenus : public kordal::test::MainFrameTest {
   }
 
   DataSource* Source() {
-    if (!file_) {
-      file_ = test_windows::LiveFile(3);
-      test_windows::AddPressureChannel(file_.get(), "P1", 3);
-      test_windows::AddCycleChannel(file_.get(), "SPEED", {10.0f, 20.0f, 30.0f});
-      source_.file = file_.get();
-      source_.unique_id = 5;
-    }
-    return &source_;
+    if (!live_) live_ = std::make_unique<test_windows::LiveSource>();
+    return &live_->source;
   }
   ChildFrame* Activated(ChildFrame* window) {
     if (!window) return nullptr;
@@ -207,8 +201,7 @@ class MainMenus : public kordal::test::MainFrameTest {
   }
 
   std::unique_ptr<wxFileHistory> history_;
-  FilePtr file_;
-  DataSource source_;
+  std::unique_ptr<test_windows::LiveSource> live_;
 };
 
 // ---- File -------------------------------------------------------------------------------------
