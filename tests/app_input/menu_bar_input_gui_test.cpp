@@ -149,4 +149,20 @@ TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
   EXPECT_GT(diagram_depth, 25 * row) << diagram_depth;
 }
 
+TEST_F(MenuBarClicks, AWindowMenuTallerThanTheScreenOpensOnce) {
+  for (int i = 1; i <= 60; ++i) {
+    auto* child = new ChildFrame(frame_, wxString::Format("Window %d", i));
+    child->SetName(wxString::Format("frame_%d", i));
+    child->Show();
+  }
+  frame_->Raise();
+  RunEventLoopFor(300);
+  ASSERT_TRUE(ClickTitle(6, "CreateWindowMenu"));
+  RunEventLoopFor(1000);
+  SaveScreen("menu_bar_window.png");
+  // Opened again at most once for its new rows, though they never fit the screen.
+  EXPECT_LE(std::count(built_.begin(), built_.end(), "CreateWindowMenu"), 2) << built_.size();
+  EXPECT_EQ(frame_->GetMenuBar()->GetMenu(6)->GetMenuItemCount(), 8u + 1u + 60u);
+}
+
 }  // namespace
