@@ -58,6 +58,15 @@ bool DiagramReferenceObject::SetData(size_t length, const void* buffer) {
   return true;
 }
 
+bool ClipboardHoldsDiagram() {
+  wxClipboard* clipboard = wxTheClipboard;
+  // Held open elsewhere it cannot be opened again, so nothing can be pasted now.
+  if (!clipboard || clipboard->IsOpened() || !clipboard->Open()) return false;
+  const bool holds = clipboard->IsSupported(DiagramClipboardFormat());
+  clipboard->Close();
+  return holds;
+}
+
 wxString ReadDiagramReference() {
   wxClipboardLocker lock;
   if (!lock || !wxTheClipboard->IsSupported(DiagramClipboardFormat())) return wxString();
@@ -236,8 +245,8 @@ void ChildFrame::UpdateCommandStates(wxToolBarBase* tool_bar) {
 }
 
 void ChildFrame::UpdateCommandStates(wxMenu* menu) {
-  if (plot_) return;
-  if (data_list_) EnableDataListMenuItems(data_list_, menu);
+  // A data list and a dyno panel leave the main window's Diagram menu as it was built.
+  if (plot_) plot_->UpdateMenu(menu);
 }
 
 void ChildFrame::ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source) {

@@ -292,8 +292,7 @@ void MainFrame::SetStatusField(int field, const wxString& text) {
 
 void MainFrame::CheckCrashReports() {
   for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
-  const KordalRT* app = GetKordalApp();
-  const std::string folder = kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+  const std::string folder = ProgramDataFolder();
   const auto ask = [this](const wxString& message, const wxString& caption, int style) {
     return ShowMessageBox(message, caption, style, this);
   };

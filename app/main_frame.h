@@ -610,17 +610,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Rebuilds a menu of the menu bar as it opens, for the active child window's kind and
   // title; any other menu (a pop-up, a submenu, no menu bar) is passed on untouched.
   void OnMenuOpen(wxMenuEvent& event);
-  // The menu builders: each empties its menu and appends what suits the view kind (0 none,
-  // 1 diagram, 2 data list, 3 dyno panel) and title. The menus' items come with their own
-  // commands; until then each leaves its menu empty.
-  void CreateFileMenu(int kind, const wxString& title);
-  void CreateEditMenu(int kind, const wxString& title);
-  void CreateViewMenu(int kind, const wxString& title);
-  void CreateDataMenu(int kind, const wxString& title);
-  void CreateAnalysisMenu(int kind, const wxString& title);
-  void CreateDAQMenu(int kind, const wxString& title);
-  void CreateWindowMenu(int kind, const wxString& title);
-  void CreateHelpMenu(int kind, const wxString& title);
+  // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
+  // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
+  // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.
+  // The Data, Analysis and Acquisition menus' items come with their own commands; until then
+  // those three leave their menus as they are.
+  wxMenu* CreateFileMenu(int kind, const wxString& title);
+  wxMenu* CreateEditMenu(int kind, const wxString& title);
+  wxMenu* CreateViewMenu(int kind, const wxString& title);
+  wxMenu* CreateDataMenu(int kind, const wxString& title);
+  wxMenu* CreateAnalysisMenu(int kind, const wxString& title);
+  wxMenu* CreateDAQMenu(int kind, const wxString& title);
+  wxMenu* CreateWindowMenu(int kind, const wxString& title);
+  wxMenu* CreateHelpMenu(int kind, const wxString& title);
+  // The windows the Window menu lists and its commands 826 and up select, in this order: the
+  // plot windows on a tab that are not closing.
+  std::vector<ChildFrame*> ListedWindows() const;
   // Any ribbon click: the main window's own command, else the active plot window's; the
   // click is always consumed.
   void OnRibbonButton(wxRibbonButtonBarEvent& event);
@@ -666,7 +671,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
   void BindEventTable();
   void DispatchRow(const EventRow& row, wxEvent& event);
-  void RunMenuBuilder(const char* name, wxMenu* menu, int kind, const wxString& title);
+  void NoteMenuBuilder(const char* name, int kind, const wxString& title);
   std::function<bool(const char*, wxEvent&)> eventTableHook_;
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;

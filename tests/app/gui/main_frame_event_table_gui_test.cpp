@@ -106,14 +106,8 @@ class EventTableTest : public ::testing::Test {
 
   // A live file the diagrams and data lists can show.
   DataSource* Source() {
-    if (!file_) {
-      file_ = test_windows::LiveFile(3);
-      test_windows::AddPressureChannel(file_.get(), "P1", 3);
-      test_windows::AddCycleChannel(file_.get(), "SPEED", {10.0f, 20.0f, 30.0f});
-      source_.file = file_.get();
-      source_.unique_id = 5;
-    }
-    return &source_;
+    if (!live_) live_ = std::make_unique<test_windows::LiveSource>();
+    return &live_->source;
   }
   ChildFrame* Diagram() {
     PlotData* plots = CreateDefaultPlot(Source(), 0, false, false);
@@ -152,8 +146,7 @@ class EventTableTest : public ::testing::Test {
   MainFrame* frame_ = nullptr;
   RecordingUi* ui_ = nullptr;
   std::vector<Ran> ran_;
-  FilePtr file_;
-  DataSource source_;
+  std::unique_ptr<test_windows::LiveSource> live_;
 };
 
 // ---- The rows ---------------------------------------------------------------------------------
