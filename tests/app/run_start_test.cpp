@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "analysis/analysis_types.h"
 #include "app/acquisition_start.h"
 #include "daq/live_file.h"
+#include "daq/records.h"
 #include "diagram/data_source.h"
 #include "tests/acquisition/acquisition_fixture.h"
 #include "tests/support/log_capture.h"
@@ -578,6 +580,45 @@ TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
     EXPECT_EQ(daq_.state_recording.load(), uint32_t{THREAD_IDLE});
   }
   EXPECT_TRUE(sink_.boxes().empty()) << sink_.BoxTexts().front();
+}
+
+// The resident alarm thread during a run of the simulated engine: a trigger on the gross IMEP
+// of the first cylinder-pressure channel (any IMEP is above -1000 bar) fails its alarm, whose
+// message goes out and whose CAN signal takes the alarm value.
+TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
+  const FileData* file = source_->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  AlarmDefinition* alarm = AddAlarm(&daq_, 1, ALARM_SHOW_MESSAGE | ALARM_CAN_SIGNAL);
+  auto* trigger = kordal::daq::NewRecord<AlarmTrigger>();
+  trigger->enabled = 1;
+  std::snprintf(trigger->channel_name, sizeof trigger->channel_name, "%s", cylinder.c_str());
+  std::snprintf(trigger->result_name, sizeof trigger->result_name, "%s", "GROSS_IMEP");
+  trigger->source = 2;
+  trigger->test = ALARM_TEST_GREATER;
+  trigger->value = -1000.0f;
+  trigger->alarm_number = 1;
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    alarm->message = "IMEP of " + cylinder + " out of range";
+    trigger->next = daq_.triggers;
+    daq_.triggers = trigger;
+  }
+  const auto state = [&] {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    return alarm->state;
+  };
+  auto factory = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*factory));
+  for (int i = 0; i < 60000 && state() != ALARM_FAILED; ++i) std::this_thread::sleep_for(1ms);
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(state(), uint32_t{ALARM_FAILED});
+  EXPECT_EQ(trigger->enabled, 1);
+  EXPECT_EQ(alarm->can_message.signals->last_value, 1.0);
+  EXPECT_TRUE(log_.Contains("Alarm 1 set to failed state"));
+  EXPECT_TRUE(log_.Contains("Alarm send wxUserMessageBox"));
 }
 
 TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
+#include "util/gui/message_window.h"
 #include "diagram/data_source.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
@@ -163,6 +166,45 @@ TEST_F(ProgramWiring, StartRunStopAndCloseOpenNoBoxAndTheLoopEndsWithCodeZero) {
 
   EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_TRUE(watch.boxes.empty()) << "at the close: " << watch.All();
+}
+
+// An alarm on the gross IMEP of the simulated engine's first cylinder fails during the run:
+// the running program's alarm thread puts its text into the message window, which shows it.
+TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
+  BoxWatch watch;
+  ASSERT_TRUE(StartProgram());
+  kordal::gui::SetHeadless(false);
+  UseSixteenCylinders();
+  const FileData* file = daq_->daq_source->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  const std::string text = "IMEP of " + cylinder + " above 1 bar";
+  AlarmDefinition* alarm = AddAlarm(daq_, 1, ALARM_SHOW_MESSAGE);
+  auto* trigger = kordal::daq::NewRecord<AlarmTrigger>();
+  trigger->enabled = 1;
+  std::snprintf(trigger->channel_name, sizeof trigger->channel_name, "%s", cylinder.c_str());
+  std::snprintf(trigger->result_name, sizeof trigger->result_name, "%s", "GROSS_IMEP");
+  trigger->source = 2;
+  trigger->test = ALARM_TEST_GREATER;
+  trigger->value = 1.0f;
+  trigger->alarm_number = 1;
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_->config_mutex);
+    alarm->message = text;
+    daq_->triggers = trigger;
+  }
+  GoOnline();
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  EXPECT_TRUE(RunEventLoopUntil([&] { return list.Text().utf8_string().find(text) != std::string::npos; }, 30000))
+      << list.Text().utf8_string();
+  EXPECT_TRUE(frame_->GetMessageWindow()->IsShown());
+  EXPECT_EQ(list.Icon(), wxICON_ERROR);
+  if (const char* shot = std::getenv("KORDAL_ALARM_SHOT_PAUSE_MS")) RunEventLoopFor(std::atoi(shot));
+  GoOffline();
+  EXPECT_EQ(CloseAndRun(), 0);
+  EXPECT_TRUE(watch.boxes.empty()) << watch.All();
 }
 
 TEST_F(ProgramWiring, ClosingAtRestOpensNoBox) {
