@@ -24,9 +24,7 @@ using kordal::daq::LogEntry;
 class ProgramMessages : public AlarmMessages {
  public:
   void Show(const std::string& text, int icon) override { wxUserMessageBox(wxString::FromUTF8(text), icon); }
-  void Remove(const std::string& text, int count) override {
-    wxUserClearMessageBox(wxString::FromUTF8(text), count);
-  }
+  void Remove(const std::string& text, int count) override { wxUserClearMessageBox(wxString::FromUTF8(text), count); }
 };
 
 uint32_t RingSize(const DAQStructure& daq) { return daq.cycles + daq.buffer_cycles; }
@@ -45,7 +43,9 @@ float ResultAt(const DAQStructure& daq, uint32_t channel, uint32_t type, uint32_
   const AnalysisConfig* config = kordal::realtime::SourceConfig(daq.daq_source, channel);
   if (!kordal::realtime::HasResults(config, type)) return 0.0f;
   const ChannelData& results = config->results[type];
-  if (!results.data || results.abscissa.type != ABSCISSA_CYCLE || slot >= config->cycles) return 0.0f;
+  // The live file's results hold the whole ring, the buffered cycles beyond those shown too.
+  const FileData* file = LiveFile(daq);
+  if (!file || !results.data || results.abscissa.type != ABSCISSA_CYCLE || slot >= Held_Cycles(file)) return 0.0f;
   return results.data[slot];
 }
 
@@ -55,7 +55,7 @@ float ChannelValueAt(const DAQStructure& daq, uint32_t channel, uint32_t slot) {
   if (!file || !file->channels || channel >= file->number_of_channels) return 0.0f;
   const ChannelData& record = file->channels[channel];
   if (record.abscissa.type != ABSCISSA_CYCLE || !record.data || slot >= Held_Cycles(file)) return 0.0f;
-  return record.data[static_cast<size_t>(slot) * std::max<uint32_t>(record.samples_per_cycle, 1)];
+  return record.data[slot];
 }
 
 // Live parameters are words that other threads keep writing: each is read in one load.
@@ -87,9 +87,7 @@ float SourceValue(const DAQStructure& daq, const AlarmTrigger& trigger, uint32_t
 }
 
 // The analysis type a trigger names; false when the registry has none of that name.
-bool FindAnalysisType(char* name, uint32_t* type) {
-  return DetermineAnalysisType(name, nullptr, nullptr, type, false);
-}
+bool FindAnalysisType(char* name, uint32_t* type) { return DetermineAnalysisType(name, nullptr, nullptr, type, false); }
 
 void ResolveTrigger(const DAQStructure& daq, AlarmTrigger& trigger) {
   if (trigger.source != 1 && trigger.source != 2) return;
@@ -110,8 +108,7 @@ void ResolveTrigger(const DAQStructure& daq, AlarmTrigger& trigger) {
     trigger.result_index = type;
     // Only a result kept for every cycle has a value at each ring slot.
     if (ResultState(daq, channel, type) < ANALYSIS_REQUESTED) {
-      LogEntry("Trigger config channel %s not set for analysis of type %s", trigger.channel_name,
-               trigger.result_name);
+      LogEntry("Trigger config channel %s not set for analysis of type %s", trigger.channel_name, trigger.result_name);
       trigger.enabled = 0;
     }
   }
@@ -124,8 +121,8 @@ void ResolveTrigger(const DAQStructure& daq, AlarmTrigger& trigger) {
   }
   trigger.reference_index = reference;
   if (ResultState(daq, channel, reference) < ANALYSIS_REQUESTED) {
-    LogEntry("Trigger config channel %s not set for analysis of type %s for warning multiplier",
-             trigger.channel_name, trigger.reference_name);
+    LogEntry("Trigger config channel %s not set for analysis of type %s for warning multiplier", trigger.channel_name,
+             trigger.reference_name);
     trigger.use_reference = 0;
   }
 }
@@ -135,8 +132,7 @@ void SetCANValue(AlarmDefinition& alarm, float value) {
 }
 
 void ApplyFailed(const DAQStructure& daq, AlarmDefinition& alarm, AlarmMessages& messages) {
-  LogEntry("Setting LS output failure flag (Timestamp %llu)",
-           static_cast<unsigned long long>(get_microseconds64()));
+  LogEntry("Setting LS output failure flag (Timestamp %llu)", static_cast<unsigned long long>(get_microseconds64()));
   if (alarm.flags & ALARM_SHOW_MESSAGE) {
     messages.Show(alarm.message, wxICON_ERROR);
     LogEntry("Alarm send wxUserMessageBox");
@@ -341,9 +337,8 @@ uint32_t MonitorDAQ(DAQStructure* daq, uint32_t previous, AlarmMessages& message
       for (uint32_t slot = 0; slot < daq->slot_count; ++slot) word = MonitorSlot(*daq, slot, ring, word);
   }
   const uint32_t old = daq->monitor_flags.load();
-  const uint32_t now =
-      (old & ~(kMonitorPassBits | MONITOR_POLYTROPIC_ERROR)) | (word & kMonitorPassBits) |
-      ((old | word) & MONITOR_POLYTROPIC_ERROR);
+  const uint32_t now = (old & ~(kMonitorPassBits | MONITOR_POLYTROPIC_ERROR)) | (word & kMonitorPassBits) |
+                       ((old | word) & MONITOR_POLYTROPIC_ERROR);
   daq->monitor_flags.store(now);
   if ((now & MONITOR_POLYTROPIC_ERROR) && !(previous & MONITOR_POLYTROPIC_ERROR))
     messages.Show(wxGetTranslation("Combustion Monitor Failure: Polytropic index out of range").utf8_string(),

@@ -586,6 +586,9 @@ TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
 // of the first cylinder-pressure channel (any IMEP is above -1000 bar) fails its alarm, whose
 // message goes out and whose CAN signal takes the alarm value.
 TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
+  // The VISION link is not served: its slot would hold the analysed-cycle mark at 0.
+  FreeVisionChannels(&daq_);
+  Rebuild();
   const FileData* file = source_->file;
   std::string cylinder;
   for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
@@ -613,12 +616,15 @@ TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
   auto factory = NewRunThreadFactory(&sink_);
   ASSERT_TRUE(Start(*factory));
   for (int i = 0; i < 60000 && state() != ALARM_FAILED; ++i) std::this_thread::sleep_for(1ms);
+  // Two laps of the ring more, its buffered cycles included: every cycle keeps it failed.
+  EXPECT_TRUE(WaitForCycles(daq_.run_cycle_count.load() + 2 * (daq_.cycles + daq_.buffer_cycles)));
   StopRunThreads(&daq_, &threads_);
   EXPECT_EQ(state(), uint32_t{ALARM_FAILED});
   EXPECT_EQ(trigger->enabled, 1);
   EXPECT_EQ(alarm->can_message.signals->last_value, 1.0);
   EXPECT_TRUE(log_.Contains("Alarm 1 set to failed state"));
   EXPECT_TRUE(log_.Contains("Alarm send wxUserMessageBox"));
+  EXPECT_FALSE(log_.Contains("Alarm 1 cleared"));
 }
 
 TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -201,7 +200,6 @@ TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
       << list.Text().utf8_string();
   EXPECT_TRUE(frame_->GetMessageWindow()->IsShown());
   EXPECT_EQ(list.Icon(), wxICON_ERROR);
-  if (const char* shot = std::getenv("KORDAL_ALARM_SHOT_PAUSE_MS")) RunEventLoopFor(std::atoi(shot));
   GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_TRUE(watch.boxes.empty()) << watch.All();

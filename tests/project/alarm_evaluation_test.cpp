@@ -55,11 +55,10 @@ TEST_F(AlarmEvaluationTest, TestsBandsAndNotANumber) {
   };
   // Value 10, band 2.
   const Case cases[] = {
-      {3, 1, 8.0f, true},    {3, 1, 12.0f, true},   {3, 1, 9.9f, false},  {3, 1, 10.0f, false},
-      {4, 1, 9.9f, true},    {4, 1, 8.0f, false},   {4, 1, 12.0f, false}, {1, 2, 11.9f, true},
-      {1, 2, 12.0f, false},  {2, 2, 8.1f, true},    {2, 2, 8.0f, false},  {1, 1, 9.9f, true},
-      {1, 1, 10.0f, false},  {2, 1, 10.1f, true},   {2, 1, 9.0f, false},  {5, 1, 100.0f, false},
-      {0, 1, -100.0f, false}, {1, 1, kNaN, false},  {2, 1, kNaN, false},  {4, 1, kNaN, false},
+      {3, 1, 8.0f, true},    {3, 1, 12.0f, true},    {3, 1, 9.9f, false},  {3, 1, 10.0f, false}, {4, 1, 9.9f, true},
+      {4, 1, 8.0f, false},   {4, 1, 12.0f, false},   {1, 2, 11.9f, true},  {1, 2, 12.0f, false}, {2, 2, 8.1f, true},
+      {2, 2, 8.0f, false},   {1, 1, 9.9f, true},     {1, 1, 10.0f, false}, {2, 1, 10.1f, true},  {2, 1, 9.0f, false},
+      {5, 1, 100.0f, false}, {0, 1, -100.0f, false}, {1, 1, kNaN, false},  {2, 1, kNaN, false},  {4, 1, kNaN, false},
       {3, 1, kNaN, true},
   };
   AlarmTrigger* trigger = ring_.Trigger(1, 1, 10.0f, 2.0f);
@@ -82,7 +81,9 @@ TEST_F(AlarmEvaluationTest, SourcesAbsoluteValueAndReferenceMultiplier) {
   EXPECT_EQ(EvaluateTrigger(&ring_.daq, speed, 3), kTriggerNotTripped);
   speed->absolute = 1;
   EXPECT_EQ(EvaluateTrigger(&ring_.daq, speed, 3), kTriggerTripped);
-  // A value beyond the ring counts as 0.
+  // The buffered cycles at the ring's end are read as well; beyond the ring a value is 0.
+  ring_.Speed()[9] = -6.0f;
+  EXPECT_EQ(EvaluateTrigger(&ring_.daq, speed, 9), kTriggerTripped);
   EXPECT_EQ(EvaluateTrigger(&ring_.daq, speed, 10), kTriggerNotTripped);
 
   // 12 below 5 times the net IMEP of the same cycle (3): the threshold is 15.
@@ -96,9 +97,9 @@ TEST_F(AlarmEvaluationTest, SourcesAbsoluteValueAndReferenceMultiplier) {
 }
 
 TEST_F(AlarmEvaluationTest, LiveParametersAreReadAsTheirOwnType) {
-  ring_.daq.engine.bore = 86.0f;                // f32: below 86.5
-  ring_.daq.recording_file_number = -3;         // i32: below -2
-  ring_.daq.resync_count = 3'000'000'000u;      // u32: above 2.9e9
+  ring_.daq.engine.bore = 86.0f;            // f32: below 86.5
+  ring_.daq.recording_file_number = -3;     // i32: below -2
+  ring_.daq.resync_count = 3'000'000'000u;  // u32: above 2.9e9
   AlarmTrigger* trigger = ring_.Trigger(1, ALARM_TEST_LESS, 0.0f, 0.0f, 4);
   const struct {
     uint32_t number;
@@ -153,12 +154,12 @@ TEST_F(AlarmEvaluationTest, ResolutionDisablesWhatItCannotFindAndLogsWhy) {
   EXPECT_EQ(disabled->enabled, 0);
   EXPECT_EQ(parameter->enabled, 1);
   EXPECT_EQ(parameter->result_index, 12u);
-  for (const char* text : {"Trigger config channel NOPE not found",
-                           "Trigger config analysis type NO_SUCH_TYPE not found",
-                           "Trigger config channel P2 not set for analysis of type GROSS_IMEP",
-                           "Trigger config analysis type NO_REFERENCE not found for warning multiplier",
-                           "Trigger config channel CYL1 not set for analysis of type BURN_ANGLE_50 for warning multiplier",
-                           "Trigger config channel GONE not found"})
+  for (const char* text :
+       {"Trigger config channel NOPE not found", "Trigger config analysis type NO_SUCH_TYPE not found",
+        "Trigger config channel P2 not set for analysis of type GROSS_IMEP",
+        "Trigger config analysis type NO_REFERENCE not found for warning multiplier",
+        "Trigger config channel CYL1 not set for analysis of type BURN_ANGLE_50 for warning multiplier",
+        "Trigger config channel GONE not found"})
     EXPECT_TRUE(log_.Contains(text)) << text;
 }
 
@@ -261,8 +262,8 @@ TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
   };
   ring_.Alarm(2, ALARM_SHOW_MESSAGE, 1, 1, "Misfire");
   ring_.Alarm(2, ALARM_SHOW_MESSAGE, 1, 1, "Misfire, second");  // the last of that number is removed
-  AlarmDefinition* alarm = ring_.Alarm(1, ALARM_SHOW_MESSAGE | ALARM_CLEAR_OTHER | ALARM_CAN_SIGNAL |
-                                              ALARM_REMOVE_MESSAGE, 1, 1, "IMEP high");
+  AlarmDefinition* alarm = ring_.Alarm(
+      1, ALARM_SHOW_MESSAGE | ALARM_CLEAR_OTHER | ALARM_CAN_SIGNAL | ALARM_REMOVE_MESSAGE, 1, 1, "IMEP high");
   alarm->clear_alarm = 2;
   alarm->can_alarm_value = 3.5f;
   alarm->can_normal_value = -1.0f;
@@ -281,11 +282,16 @@ TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
   ASSERT_EQ(order.size(), 9u);
   EXPECT_EQ(order[0].rfind("Setting LS output failure flag (Timestamp ", 0), 0u) << order[0];
   const std::vector<std::string> rest(order.begin() + 1, order.end());
-  EXPECT_EQ(rest, (std::vector<std::string>{"show " + std::to_string(wxICON_ERROR) + " IMEP high",
-                                            "Alarm send wxUserMessageBox", "remove -1 Misfire, second",
-                                            "Alarm send wxUserClearMessageBox", "Alarm 1 set to failed state",
-                                            "remove -1 IMEP high", "Alarm send wxUserClearMessageBox",
-                                            "Alarm 1 cleared", }))
+  EXPECT_EQ(rest, (std::vector<std::string>{
+                      "show " + std::to_string(wxICON_ERROR) + " IMEP high",
+                      "Alarm send wxUserMessageBox",
+                      "remove -1 Misfire, second",
+                      "Alarm send wxUserClearMessageBox",
+                      "Alarm 1 set to failed state",
+                      "remove -1 IMEP high",
+                      "Alarm send wxUserClearMessageBox",
+                      "Alarm 1 cleared",
+                  }))
       << order.size();
 }
 
@@ -343,13 +349,11 @@ TEST_F(AlarmEvaluationTest, APolytropicIndexOutOfRangeIsKeptUntilTheReset) {
   EXPECT_EQ(word, MONITOR_KEEPING_UP | MONITOR_POLYTROPIC_ERROR);
   poly[4] = 1.3f;
   word = MonitorDAQ(&ring_.daq, word, messages_);
-  EXPECT_EQ(word, MONITOR_KEEPING_UP | MONITOR_POLYTROPIC_ERROR | MONITOR_POLYTROPIC_OK)
-      << "kept while back in range";
+  EXPECT_EQ(word, MONITOR_KEEPING_UP | MONITOR_POLYTROPIC_ERROR | MONITOR_POLYTROPIC_OK) << "kept while back in range";
   poly[4] = 0.9f;
   word = MonitorDAQ(&ring_.daq, word, messages_);
-  EXPECT_EQ(messages_.Said(),
-            (std::vector<std::string>{"show " + std::to_string(wxICON_WARNING) +
-                                      " Combustion Monitor Failure: Polytropic index out of range"}))
+  EXPECT_EQ(messages_.Said(), (std::vector<std::string>{"show " + std::to_string(wxICON_WARNING) +
+                                                        " Combustion Monitor Failure: Polytropic index out of range"}))
       << "once";
   ResetAlarms(&ring_.daq, messages_);
   EXPECT_EQ(ring_.daq.monitor_flags.load(), 0u);

@@ -38,13 +38,15 @@ class LiveRing {
     daq.cycles = ring - 2;
     daq.buffer_cycles = 2;
     file_ = Create_FileData();
-    file_->number_of_cycles = ring;
+    // As the live file holds its ring: the cycles shown, then the buffered ones.
+    file_->number_of_cycles = ring - 2;
+    file_->buffer_cycles = 2;
     for (const char* name : {"CYL1", "SPEED", "P2"}) Add_Channel(file_, nullptr, name, false);
     file_->channels[kCyl1].type = CHANNEL_CYLPR;
     file_->channels[kP2].type = CHANNEL_CYLPR;
     ChannelData& speed = file_->channels[kSpeed];
     speed.abscissa.type = ABSCISSA_CYCLE;
-    speed.samples_per_cycle = 1;
+    speed.samples_per_cycle = ring - 2;
     speed.data = static_cast<float*>(std::calloc(ring, sizeof(float)));  // the file frees it
     const uint32_t types = Number_Of_Analysis_Types();
     for (int c = 0; c < 2; ++c) {
@@ -52,7 +54,7 @@ class LiveRing {
       requested_[c].assign(types, ANALYSIS_OFF);
       values_[c].assign(types, std::vector<float>());
       configs_[c].channel = c == 0 ? kCyl1 : kP2;
-      configs_[c].cycles = ring;
+      configs_[c].cycles = ring - 2;
       configs_[c].results = results_[c].data();
       configs_[c].requested = requested_[c].data();
       configs_[c].number_of_types = types;
@@ -133,9 +135,7 @@ class LiveRing {
 class RecordedMessages : public kordal::project::AlarmMessages {
  public:
   void Show(const std::string& text, int icon) override { Add("show " + std::to_string(icon) + " " + text); }
-  void Remove(const std::string& text, int count) override {
-    Add("remove " + std::to_string(count) + " " + text);
-  }
+  void Remove(const std::string& text, int count) override { Add("remove " + std::to_string(count) + " " + text); }
   std::vector<std::string> Said() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return said_;
