@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,9 +22,9 @@
 #include "analysis/analysis_types.h"
 #include "app/acquisition_start.h"
 #include "daq/live_file.h"
-#include "daq/records.h"
 #include "diagram/data_source.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -595,19 +594,10 @@ TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
     if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
   ASSERT_FALSE(cylinder.empty());
   AlarmDefinition* alarm = AddAlarm(&daq_, 1, ALARM_SHOW_MESSAGE | ALARM_CAN_SIGNAL);
-  auto* trigger = kordal::daq::NewRecord<AlarmTrigger>();
-  trigger->enabled = 1;
-  std::snprintf(trigger->channel_name, sizeof trigger->channel_name, "%s", cylinder.c_str());
-  std::snprintf(trigger->result_name, sizeof trigger->result_name, "%s", "GROSS_IMEP");
-  trigger->source = 2;
-  trigger->test = ALARM_TEST_GREATER;
-  trigger->value = -1000.0f;
-  trigger->alarm_number = 1;
+  AlarmTrigger* trigger = AppendTrigger(daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, -1000.0f);
   {
     std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
     alarm->message = "IMEP of " + cylinder + " out of range";
-    trigger->next = daq_.triggers;
-    daq_.triggers = trigger;
   }
   const auto state = [&] {
     std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,6 +43,7 @@
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/plot/layout_fixtures.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
@@ -181,18 +181,10 @@ TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
   ASSERT_FALSE(cylinder.empty());
   const std::string text = "IMEP of " + cylinder + " above 1 bar";
   AlarmDefinition* alarm = AddAlarm(daq_, 1, ALARM_SHOW_MESSAGE);
-  auto* trigger = kordal::daq::NewRecord<AlarmTrigger>();
-  trigger->enabled = 1;
-  std::snprintf(trigger->channel_name, sizeof trigger->channel_name, "%s", cylinder.c_str());
-  std::snprintf(trigger->result_name, sizeof trigger->result_name, "%s", "GROSS_IMEP");
-  trigger->source = 2;
-  trigger->test = ALARM_TEST_GREATER;
-  trigger->value = 1.0f;
-  trigger->alarm_number = 1;
+  AppendTrigger(*daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, 1.0f);
   {
     std::lock_guard<std::recursive_mutex> lock(daq_->config_mutex);
     alarm->message = text;
-    daq_->triggers = trigger;
   }
   GoOnline();
   const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();

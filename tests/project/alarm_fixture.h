@@ -23,6 +23,7 @@
 #include "daq/records.h"
 #include "diagram/data_source.h"
 #include "project/alarm_evaluation.h"
+#include "tests/support/alarm_triggers.h"
 
 namespace alarm_test {
 
@@ -100,21 +101,10 @@ class LiveRing {
   // A trigger of `alarm` on a result of CYL1, resolved as the alarm thread resolves it.
   AlarmTrigger* Trigger(uint32_t alarm, uint32_t test, float value, float band = 0.0f, uint32_t source = 2,
                         const char* channel = "CYL1", const char* result = "GROSS_IMEP") {
-    AlarmTrigger* trigger = kordal::daq::NewRecord<AlarmTrigger>();
-    trigger->enabled = 1;
-    std::snprintf(trigger->channel_name, sizeof trigger->channel_name, "%s", channel);
-    std::snprintf(trigger->result_name, sizeof trigger->result_name, "%s", result);
-    trigger->source = source;
-    trigger->test = test;
-    trigger->value = value;
+    AlarmTrigger* trigger = AppendTrigger(daq, alarm, source, channel, result, test, value);
     trigger->band = band;
-    trigger->band_mode = 1;
-    trigger->alarm_number = alarm;
     trigger->channel_index = source == 1 ? kSpeed : kCyl1;
     trigger->result_index = kImep;
-    AlarmTrigger** last = &daq.triggers;
-    while (*last) last = &(*last)->next;
-    *last = trigger;
     return trigger;
   }
 
