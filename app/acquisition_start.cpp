@@ -142,6 +142,8 @@ void ResetRunTimeState(DAQStructure* daq) {
     counter->store(0);
   for (auto& loops : daq->thread_loops) loops.store(0);
   daq->recording_active = 0;
+  daq->alarm_reset_request = 0;
+  daq->alarm_refresh_request = 0;
   daq->close_pending = 0;
   daq->engine_speed = 0.0f;
   daq->buffer_load = 0.0f;

@@ -29,6 +29,7 @@
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
+#include "util/gui/message_window.h"
 #include "diagram/data_source.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
@@ -42,6 +43,7 @@
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/plot/layout_fixtures.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
@@ -163,6 +165,36 @@ TEST_F(ProgramWiring, StartRunStopAndCloseOpenNoBoxAndTheLoopEndsWithCodeZero) {
 
   EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_TRUE(watch.boxes.empty()) << "at the close: " << watch.All();
+}
+
+// An alarm on the gross IMEP of the simulated engine's first cylinder fails during the run:
+// the running program's alarm thread puts its text into the message window, which shows it.
+TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
+  BoxWatch watch;
+  ASSERT_TRUE(StartProgram());
+  kordal::gui::SetHeadless(false);
+  UseSixteenCylinders();
+  const FileData* file = daq_->daq_source->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  const std::string text = "IMEP of " + cylinder + " above 1 bar";
+  AlarmDefinition* alarm = AddAlarm(daq_, 1, ALARM_SHOW_MESSAGE);
+  AppendTrigger(*daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, 1.0f);
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_->config_mutex);
+    alarm->message = text;
+  }
+  GoOnline();
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  EXPECT_TRUE(RunEventLoopUntil([&] { return list.Text().utf8_string().find(text) != std::string::npos; }, 30000))
+      << list.Text().utf8_string();
+  EXPECT_TRUE(frame_->GetMessageWindow()->IsShown());
+  EXPECT_EQ(list.Icon(), wxICON_ERROR);
+  GoOffline();
+  EXPECT_EQ(CloseAndRun(), 0);
+  EXPECT_TRUE(watch.boxes.empty()) << watch.All();
 }
 
 TEST_F(ProgramWiring, ClosingAtRestOpensNoBox) {
