@@ -356,19 +356,10 @@ TEST_F(OfflineAnalysisTest, TheOttoCycleIFileGivesTheOfflineLoopsResults) {
   constexpr uint32_t kCycles = 4;
   synthetic::Engine layout;
   layout.samples_per_revolution = 3600;
-  FilePtr model = synthetic::Make_File(layout);
-  Calculate_Engine_Geometry(&model->engine);
-  const synthetic::OttoCycle otto(model->engine);
-  synthetic::Fill_Cycle(model.get(), 0, 0, otto);
-  const uint32_t samples = model->channels[0].samples_per_cycle;
-  ifile_test::Channel p;
-  p.name = "PCYL1";
-  p.kind_code = 1;
-  for (uint32_t c = 0; c < kCycles; ++c)
-    for (uint32_t s = 0; s < samples; ++s) p.values.push_back(model->channels[0].data[s]);
   const std::string path =
       (std::filesystem::temp_directory_path() / ("source_otto_" + std::to_string(getpid()) + ".ifl")).string();
-  synthetic::Write_IFile(path, layout, kCycles, {p});
+  FilePtr model = synthetic::Write_Otto_IFile(path, layout, kCycles);
+  const synthetic::OttoCycle otto(model->engine);
   auto load = [&path] {
     FilePtr file(Create_FileData());
     file->file_type = FILE_TYPE_IFILE;

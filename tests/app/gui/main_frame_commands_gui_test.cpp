@@ -702,13 +702,7 @@ void GiveOttoCylinders(DataSource* source) {
   layout.samples_per_revolution = 720;
   layout.cycles = 3;
   layout.tdc_offsets = {0.0f, 360.0f};
-  FilePtr file = synthetic::Make_File(layout);
-  Calculate_Engine_Geometry(&file->engine);
-  const synthetic::OttoCycle otto(file->engine);
-  for (uint32_t n = 0; n < 2; ++n) {
-    file->channels[n].selected = 1;
-    for (uint32_t c = 0; c < 3; ++c) synthetic::Fill_Cycle(file.get(), n, c, otto);
-  }
+  FilePtr file = synthetic::Make_Otto_File(layout);
   FileDataDeleter()(source->file);
   source->file = file.release();
   source->analysis_state = 1;
