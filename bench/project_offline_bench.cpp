@@ -6,7 +6,8 @@
 //
 // The goals: at least 10 times faster than the engine ran (1000 cycles at 2000 rpm = 60 s of
 // engine time, the counter engine_time_ratio), and at least 1.7 times faster with 2
-// processors than with 1 (the ratio printed at the end).
+// processors than with 1 (the ratio printed at the end). The configuration alone, which runs
+// on one thread whatever the processors, is timed apart.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "project/data_sources.h"
 #include "project/offline_analysis.h"
 #include "tests/support/synthetic_traces.h"
+#include "util/log.h"
 
 namespace AT = AnalysisType;
 
@@ -33,6 +35,7 @@ struct OfflineSource {
   DAQStructure daq;
 
   OfflineSource() {
+    debug_level = LOG_SILENT;  // as the program starts
     Initialise_Analysis_Types();
     synthetic::Engine layout;
     layout.cycles = kCycles;
@@ -56,8 +59,13 @@ struct OfflineSource {
   }
 };
 
+OfflineSource& Shared_Source() {
+  static OfflineSource source;
+  return source;
+}
+
 void BM_DataSourceAnalysis(benchmark::State& state) {
-  static OfflineSource s;
+  OfflineSource& s = Shared_Source();
   kordal::project::OfflineAnalysisContext context;
   context.daq = &s.daq;
   context.processors = static_cast<uint32_t>(state.range(0));
@@ -69,6 +77,19 @@ void BM_DataSourceAnalysis(benchmark::State& state) {
       benchmark::Counter(kEngineSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DataSourceAnalysis)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The part that runs on the GUI thread alone whatever the processors: configuring the analysis
+// (lookups, analysis structures, filtering), shown to tell the serial share of the above.
+void BM_DataSourceConfiguration(benchmark::State& state) {
+  OfflineSource& s = Shared_Source();
+  kordal::project::OfflineAnalysisContext context;
+  context.daq = &s.daq;
+  for (auto _ : state) {
+    s.source->analysis_state = 1;
+    kordal::project::AnalyseDataSource(s.source, context, true);
+  }
+}
+BENCHMARK(BM_DataSourceConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
