@@ -653,7 +653,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // `progress` (may be null) and the application's progress indicator (the status bar's).
   void AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only);
   void DoAnalysis(DataSource* source, ProgressDialog* progress);
-  // The application's progress indicator (a task-bar button's elsewhere): 0 .. 100, 0 hidden.
+  // The application's progress indicator, which the recording's progress also uses (a task-bar
+  // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
   void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
   // Recalculate All (321, after a question) and Recalculate of list position id - 322
   // (322 .. 421, after a question naming the source).

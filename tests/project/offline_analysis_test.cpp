@@ -238,9 +238,11 @@ TEST_F(OfflineAnalysisTest, TheAcquisitionsSourceIsNotFilteredAndShowsTheCycleBu
     bool acquisition;
     uint32_t cycles;
     uint8_t filtered;
-  } cases[] = {{false, 3, 1}, {true, 2, 0}};
+    std::vector<int> application;  // the application's progress: each channel filtered, then 0
+  } cases[] = {{false, 3, 1, {0, 25, 50, 75, 0}}, {true, 2, 0, {0}}};
   for (const auto& c : cases) {
     MakeSource(true, 2, 3);
+    application_.clear();
     daq_.cycles = 2;
     daq_.buffer_cycles = 1;
     daq_.daq_source = c.acquisition ? source_ : nullptr;
@@ -252,6 +254,7 @@ TEST_F(OfflineAnalysisTest, TheAcquisitionsSourceIsNotFilteredAndShowsTheCycleBu
     EXPECT_EQ(source_->analysis_state, 2);
     EXPECT_EQ(injector.filter.filtered, c.filtered);
     EXPECT_EQ(std::equal(before.begin(), before.end(), injector.data), c.filtered == 0);
+    EXPECT_EQ(application_, c.application);
     EXPECT_EQ(source_->file->number_of_cycles, c.cycles);
     for (uint32_t i = 0; i < source_->analysis->number_of_configs; ++i)
       EXPECT_EQ(source_->analysis->configs[i].cycles, c.cycles);
