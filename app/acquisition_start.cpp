@@ -16,6 +16,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/simulated/simulated_backend.h"
 #include "diagram/data_source.h"
+#include "project/data_sources.h"
 #include "project/unique_id.h"
 #include "util/log.h"
 
@@ -179,18 +180,7 @@ void LoadVirtualEngine(DAQStructure* daq, const std::string& path) {
   kordal::daq::LoadVirtualEngine(daq, path, "MainFrame::Load_Virtual_Engine: ");
 }
 
-void FreeAcquisitionDataSource(DataSource* source) {
-  if (!source) return;
-  if (source->analysis) {
-    Release_AnalysisCollection(source->analysis);
-    std::free(source->analysis);
-  }
-  if (source->file) {
-    Release_FileData(source->file);
-    std::free(source->file);
-  }
-  delete source;
-}
+void FreeAcquisitionDataSource(DataSource* source) { kordal::project::FreeDataSource(source); }
 
 bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const AcquisitionStartSettings& settings,
                            const AcquisitionStartHooks& hooks) {

@@ -31,6 +31,7 @@
 #include "app/setup_environment.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "plot/plot_export.h"
+#include "project/data_sources.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -423,6 +424,6 @@ void MainFrame::ReleaseAcquisition() {
   }
   while (DataSource* source = dataSources) {
     dataSources = source->next;
-    kordal::app::FreeAcquisitionDataSource(source);
+    kordal::project::FreeDataSource(source);
   }
 }

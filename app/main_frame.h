@@ -50,6 +50,8 @@
 #include "daq/daq_structure.h"
 #include "platform/devices/device_events.h"
 #include "plot/plot_host.h"
+#include "project/offline_analysis.h"
+#include "util/gui/progress.h"
 
 class ChildFrame;
 class DiagramStyle;
@@ -76,7 +78,7 @@ class PlotState;
 // GUI run states of the run buttons.
 enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
 
-class MainFrame : public wxWin11ModernMDIParentFrame {
+class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -676,6 +678,36 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+
+  // Data sources: the list's lookup and deletion, and the offline analysis of a source
+  // (app/main_frame_sources.cpp; the operations without the window are project/data_sources.h
+  // and project/offline_analysis.h).
+ public:
+  // The n-th data source other than the acquisition's own; null for n < 0 or past the end.
+  DataSource* FindDataSource(int32_t n) const;
+  // Unlinks and frees `source` and renumbers the list. Nothing for the acquisition's own
+  // source, which the acquisition keeps, or for one not in the list.
+  void DeleteDataSource(DataSource* source);
+  // Configures the analysis of `source` from the acquisition's settings and, unless
+  // `configure_only`, analyses it; DoAnalysis analyses a configured source. Progress goes to
+  // `progress` (may be null) and the application's progress indicator (the status bar's).
+  void AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only);
+  void DoAnalysis(DataSource* source, ProgressDialog* progress);
+  // The application's progress indicator, which the recording's progress also uses (a task-bar
+  // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
+  void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
+  // Recalculate All (321, after a question) and Recalculate of list position id - 322
+  // (322 .. 421, after a question naming the source).
+  void OnRecalculate(wxCommandEvent& event);
+  // test seam: 0 is the machine's processor count; 1 analyses every channel on this thread.
+  void SetAnalysisProcessorsForTesting(uint32_t processors) { analysisProcessors_ = processors; }
+  // Progress of a ProgressDialog (kordal::gui::StatusSink): SetStatusInfo.
+  void ShowProgress(int code, const wxString& title, const wxString& message) override;
+
+ private:
+  void RecalculateDataSource(DataSource* source);
+  kordal::project::OfflineAnalysisContext AnalysisContext(kordal::project::AnalysisProgressSink* progress);
+  uint32_t analysisProcessors_ = 0;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).

@@ -24,6 +24,7 @@
 #include "app/app_options.h"
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/project_commands.h"
 #include "app/run_events.h"
 #include "daq/daq_file.h"
 #include "daq/device_backup.h"
@@ -455,6 +456,56 @@ TEST_F(ProgramWiring, WaitingCrashReportsAreOfferedForUploadAtStart) {
   EXPECT_EQ(watch.boxes[0].rfind("KordalRT Crash Reporter: There are crash reports available", 0), 0u)
       << watch.boxes[0];
   EXPECT_EQ(Value("UploadCrashReports"), "2");
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Says Yes to every question and counts them; chooses no file and no channels.
+struct YesUi : kordal::app::ProjectUi {
+  int questions = 0;
+  std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest&,
+                                                    kordal::app::ExportOptions*) override {
+    return std::nullopt;
+  }
+  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override {
+    ++questions;
+    return wxYES;
+  }
+  std::optional<kordal::app::ChannelSelection> SelectChannels(wxWindow*,
+                                                              const kordal::app::ChannelSelectionRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    return std::nullopt;
+  }
+};
+
+// Recalculate All in the running program analyses the acquisition's live data again while it
+// is offline, showing the cycle buffer, and leaves them to the acquisition while it runs.
+TEST_F(ProgramWiring, RecalculateAllAnalysesTheLiveDataAgainOnlyWhileOffline) {
+  ASSERT_TRUE(StartProgram());
+  UseSixteenCylinders();
+  auto ui = std::make_unique<YesUi>();
+  YesUi* answered = ui.get();
+  frame_->SetProjectUi(std::move(ui));
+  DataSource* own = daq_->daq_source;
+  ASSERT_EQ(own->analysis_state, 1);
+  wxCommandEvent recalculate(wxEVT_MENU, 321);
+  frame_->GetEventHandler()->ProcessEvent(recalculate);
+  EXPECT_EQ(answered->questions, 1);
+  EXPECT_EQ(own->analysis_state, 3);
+  EXPECT_EQ(own->file->number_of_cycles, daq_->cycles);
+
+  GoOnline();
+  own->analysis_state = 1;  // an analysis would end in 3
+  frame_->GetEventHandler()->ProcessEvent(recalculate);
+  EXPECT_EQ(answered->questions, 2);
+  EXPECT_EQ(own->analysis_state, 1);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->run_cycle_count.load() >= 20; }, 30000));
+  GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
 }
 

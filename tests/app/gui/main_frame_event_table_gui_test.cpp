@@ -227,6 +227,7 @@ std::vector<Expected> ExpectedRows() {
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {321, 421, "OnRecalculate"},
       {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
       {1126, 1155, "OnRecentProject"},
