@@ -197,6 +197,27 @@ bool MakeBackupCopy(const std::string& path) {
   return false;
 }
 
+std::string MoveAside(const std::string& path, const std::string& suffix) {
+  for (int index = 0; index <= 999; ++index) {
+    char number[8];
+    std::snprintf(number, sizeof number, ".%03d", index);
+    const std::string aside = path + suffix + (index == 0 ? "" : number);
+    if (RenameNoReplace(path, aside)) return aside;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                                  std::string* aside) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || reads(path)) return UnreadableFile::kClear;
+  std::string moved = MoveAside(path, ".unreadable");
+  if (moved.empty()) return UnreadableFile::kKept;
+  if (aside) *aside = std::move(moved);
+  return UnreadableFile::kMovedAside;
+}
+
 // ---- Trash -------------------------------------------------------------------------
 namespace {
 
