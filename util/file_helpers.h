@@ -78,6 +78,9 @@ mode_t DefaultFileMode();
 
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
+// The temporary file is "<path>.saving-" and six random characters, locked while the save
+// runs; a save first removes such files of `path` and of "<path>.bak" that a killed save left
+// (this user's, unchanged for a minute and unlocked).
 // With `replace` false an existing `path` is never overwritten and the save fails. With
 // `replace` an existing file that the user may not write, or that has no write permission
 // at all, fails the save (errno EACCES) before `write` is called, as opening it for
