@@ -123,6 +123,8 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
     return false;
   }
   RemoveStaleTemporaries(path);
+  // A target that does not exist yet is no failure: errno names only a call that failed.
+  errno = 0;
   std::string temporary = path + kTemporaryInfix + "XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
@@ -142,8 +144,10 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   ok = std::fclose(file) == 0 && ok;
   if (ok && check) ok = check(temporary);
   if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
+  const int error = errno;
   if (!ok) unlink(temporary.c_str());
   if (lock >= 0) close(lock);
+  errno = error;
   return ok;
 }
 
