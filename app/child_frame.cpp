@@ -32,7 +32,10 @@ std::optional<wxString> ShowRenameDialog(wxWindow* parent, const wxString& capti
   return dialog.GetValue();
 }
 
+ChildFrame::StampClock stamp_clock = nullptr;
+
 int64_t NowNs() {
+  if (stamp_clock) return stamp_clock();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
@@ -220,6 +223,8 @@ int ChildFrame::GetViewKind() const {
   if (dyno_) return kViewDyno;
   return kViewNone;
 }
+
+void ChildFrame::SetStampClock(StampClock clock) { kordal::app::stamp_clock = clock; }
 
 double ChildFrame::MsSinceRefresh() const { return kordal::app::MsSince(last_refresh_); }
 void ChildFrame::RestartRefreshTimer() { last_refresh_ = kordal::app::NowNs(); }

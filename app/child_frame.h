@@ -122,6 +122,10 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   void StopRenderers();
 
   // Milliseconds since the last display refresh / pending-rescale pass, and their restarts.
+  // The stamps' clock counts nanoseconds; null restores the system's steady clock. Any frame,
+  // GUI thread. Test seam: the default is the system's steady clock.
+  using StampClock = int64_t (*)();
+  static void SetStampClock(StampClock clock);
   double MsSinceRefresh() const;
   void RestartRefreshTimer();
   double MsSinceRescale() const;

@@ -37,9 +37,9 @@ class DAQFileWriter;
 //
 // ReadBatchTemplates first resets the set (no templates, empty text, option 2) and returns
 // false, leaving it reset, for a version above the newest, a count whose complement
-// disagrees (the reader stays where the count ended) or a block the bytes cannot hold (the
-// reader is then failed). Every count is bounded by the bytes left. WriteBatchTemplates returns false for a version
-// above the newest.
+// disagrees (logged "Number of batch templates inconsistent"; the reader is failed where the
+// count ended) or a block the bytes cannot hold (the reader is then failed). Every count is
+// bounded by the bytes left. WriteBatchTemplates returns false for a version above the newest.
 bool ReadBatchTemplates(BatchTemplateSet* set, DAQFileReader& in);
 bool WriteBatchTemplates(const BatchTemplateSet* set, DAQFileWriter& out);
 

@@ -37,6 +37,7 @@
 // Locks: the thread takes its own slot's mutex to read its counts, to publish and around
 // each condition wait, and another slot's mutex only to read that slot's counts; it never
 // holds two at once and never takes `stats_mutex`. The analysis itself runs without locks.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <optional>
@@ -96,6 +97,9 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // Waits on the slot's condition for `milliseconds`; kWaitSignalled or kWaitTimedOut. A
   // slot without a mutex or condition sleeps out the time and answers kWaitTimedOut.
   int WaitForSegment(uint32_t milliseconds);
+  // The time-outs of every wait and sleep this thread has entered so far, in milliseconds: how
+  // long it waited at the most, whatever the machine's load (test seam).
+  uint64_t MillisecondsWaitedAtMost() const { return waited_ms_.load(std::memory_order_relaxed); }
   // Publishes `count` as the slot's analysed position: under the slot's mutex, broadcasting
   // the statistics condition while holding it when `broadcast` is set; without a mutex the
   // count is stored and nothing is broadcast.
@@ -169,6 +173,7 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   PressureOffset offset_;
   CycleSequence sequence_;
   kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
+  std::atomic<uint64_t> waited_ms_{0};
 };
 
 }  // namespace kordal::realtime
