@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
+#include <wx/sizer.h>
 
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
@@ -99,9 +100,26 @@ void SetUpConfigurationDialog(wxDialog* dialog, const wxString& title, double fr
   SetWindowSizeFromDisplay(dialog, fraction, fraction, kMinimumWidth, kMinimumHeight);
 }
 
-DialogButtons CreateDialogButtons(wxWindow* parent) {
-  DialogButtons buttons{new wxButton(parent, wxID_OK, _("OK")), new wxButton(parent, wxID_CANCEL, _("Cancel"))};
+DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, wxBoxSizer* row) {
+  DialogButtons buttons{new wxButton(dialog, wxID_OK, _("OK")), new wxButton(dialog, wxID_CANCEL, _("Cancel"))};
   buttons.ok->SetDefault();
+  row->Add(buttons.ok);
+  row->Add(buttons.cancel, 0, wxLEFT, 10);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(tree, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  top->Add(row, 0, wxEXPAND | wxALL, 10);
+  dialog->SetSizer(top);
+  dialog->Layout();
+  dialog->Bind(
+      wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->EndModal(wxID_CANCEL); }, wxID_CANCEL);
+  dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) {
+    if (dialog->IsModal())
+      dialog->EndModal(0);
+    else
+      dialog->Hide();
+  });
+  dialog->Centre(wxBOTH);
+  dialog->SetFocus();
   return buttons;
 }
 

@@ -11,7 +11,7 @@
 #include "dialogs/check_tree.h"
 
 class wxButton;
-class wxSizer;
+class wxBoxSizer;
 
 namespace kordal::dialogs {
 
@@ -37,11 +37,13 @@ void ShowCheckStates(wxTreeListCtrl* tree, const std::vector<wxTreeListItem>& ro
 
 // Title, program icon and size at `fraction` of the display (at least 750 x 460).
 void SetUpConfigurationDialog(wxDialog* dialog, const wxString& title, double fraction);
-// "OK" (the default button) and "Cancel".
 struct DialogButtons {
   wxButton* ok;
   wxButton* cancel;
 };
-DialogButtons CreateDialogButtons(wxWindow* parent);
+// Ends `row` with "OK" (the default button) and "Cancel" 10 pixels to its right, lays the
+// tree out above the row, makes Cancel end the modal run with wxID_CANCEL and a close request
+// with 0 (neither is OK to a caller), then centres the dialog and gives it the focus.
+DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, wxBoxSizer* row);
 
 }  // namespace kordal::dialogs

@@ -45,25 +45,14 @@ void ConfigureAnalysisChannels::CreateControls() {
   kordal::dialogs::ShowCheckStates(tree_, rows_, checks);
   tree_->Expand(rows_[model_.Root()]);
 
-  const kordal::dialogs::DialogButtons buttons = kordal::dialogs::CreateDialogButtons(this);
-  okButton_ = buttons.ok;
-  cancelButton_ = buttons.cancel;
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->AddStretchSpacer();
-  row->Add(okButton_);
-  row->Add(cancelButton_, 0, wxLEFT, 10);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(tree_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-  top->Add(row, 0, wxEXPAND | wxALL, 10);
-  SetSizer(top);
-  Layout();
+  const kordal::dialogs::DialogButtons buttons = kordal::dialogs::FinishConfigurationDialog(this, tree_, row);
+  okButton_ = buttons.ok;
+  cancelButton_ = buttons.cancel;
 
   Bind(wxEVT_BUTTON, &ConfigureAnalysisChannels::OnOK, this, wxID_OK);
-  Bind(wxEVT_BUTTON, &ConfigureAnalysisChannels::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_TREELIST_ITEM_CHECKED, &ConfigureAnalysisChannels::OnItemChecked, this, kordal::dialogs::kAnalysisTreeId);
-  Bind(wxEVT_CLOSE_WINDOW, &ConfigureAnalysisChannels::OnClose, this);
-  Centre(wxBOTH);
-  SetFocus();
 }
 
 void ConfigureAnalysisChannels::ItemChecked(const wxTreeListItem& item) {
@@ -86,13 +75,4 @@ void ConfigureAnalysisChannels::OnItemChecked(wxTreeListEvent& event) { ItemChec
 void ConfigureAnalysisChannels::OnOK(wxCommandEvent&) {
   model_.Write(daq_);
   EndModal(wxID_OK);
-}
-
-void ConfigureAnalysisChannels::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
-
-void ConfigureAnalysisChannels::OnClose(wxCloseEvent&) {
-  if (IsModal())
-    EndModal(0);
-  else
-    Hide();
 }

@@ -30,9 +30,7 @@ class ConfigureAnalysisChannels : public wxDialog {
  private:
   void CreateControls();
   void OnOK(wxCommandEvent& event);
-  void OnCancel(wxCommandEvent& event);
   void OnItemChecked(wxTreeListEvent& event);
-  void OnClose(wxCloseEvent& event);
 
   DAQStructure* daq_;  // not owned
   kordal::dialogs::AnalysisChannelsModel model_;

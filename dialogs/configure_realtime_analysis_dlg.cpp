@@ -56,9 +56,6 @@ void ConfigureRealtimeAnalysis::CreateControls() {
                      wxSP_ARROW_KEYS, kordal::dialogs::kMinimumCycleBuffer, kordal::dialogs::kMaximumSpinValue);
   statisticCyclesSpin_ = new wxSpinCtrl(this, kordal::dialogs::kStatisticCyclesSpinId, wxEmptyString, wxDefaultPosition,
                                         wxDefaultSize, wxSP_ARROW_KEYS, 1, kordal::dialogs::kMaximumSpinValue);
-  const kordal::dialogs::DialogButtons buttons = kordal::dialogs::CreateDialogButtons(this);
-  okButton_ = buttons.ok;
-  cancelButton_ = buttons.cancel;
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, _("Cycle Buffer")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -67,21 +64,13 @@ void ConfigureRealtimeAnalysis::CreateControls() {
   row->Add(new wxStaticText(this, wxID_ANY, _("Statistic Cycles")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(statisticCyclesSpin_);
   row->AddStretchSpacer(5);
-  row->Add(okButton_);
-  row->Add(cancelButton_, 0, wxLEFT, 10);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(tree_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-  top->Add(row, 0, wxEXPAND | wxALL, 10);
-  SetSizer(top);
-  Layout();
+  const kordal::dialogs::DialogButtons buttons = kordal::dialogs::FinishConfigurationDialog(this, tree_, row);
+  okButton_ = buttons.ok;
+  cancelButton_ = buttons.cancel;
 
   Bind(wxEVT_BUTTON, &ConfigureRealtimeAnalysis::OnOK, this, wxID_OK);
-  Bind(wxEVT_BUTTON, &ConfigureRealtimeAnalysis::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_SPINCTRL, &ConfigureRealtimeAnalysis::OnCycleBufferChanged, this, kordal::dialogs::kCycleBufferSpinId);
   Bind(wxEVT_TREELIST_ITEM_CHECKED, &ConfigureRealtimeAnalysis::OnItemChecked, this, kordal::dialogs::kAnalysisTreeId);
-  Bind(wxEVT_CLOSE_WINDOW, &ConfigureRealtimeAnalysis::OnClose, this);
-  Centre(wxBOTH);
-  SetFocus();
 }
 
 void ConfigureRealtimeAnalysis::SetControlValues() {
@@ -113,13 +102,4 @@ void ConfigureRealtimeAnalysis::OnOK(wxCommandEvent&) {
   kordal::dialogs::StoreRealtimeChoice(daq_, cycleBufferSpin_->GetValue(), statisticCyclesSpin_->GetValue(),
                                        model_.Mask(), maxCycleBuffer_);
   EndModal(wxID_OK);
-}
-
-void ConfigureRealtimeAnalysis::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
-
-void ConfigureRealtimeAnalysis::OnClose(wxCloseEvent&) {
-  if (IsModal())
-    EndModal(0);
-  else
-    Hide();
 }

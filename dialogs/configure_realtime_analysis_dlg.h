@@ -41,10 +41,8 @@ class ConfigureRealtimeAnalysis : public wxDialog {
   void CreateControls();
   void SetControlValues();
   void OnOK(wxCommandEvent& event);
-  void OnCancel(wxCommandEvent& event);
   void OnCycleBufferChanged(wxSpinEvent& event);
   void OnItemChecked(wxTreeListEvent& event);
-  void OnClose(wxCloseEvent& event);
 
   DAQStructure* daq_;  // not owned
   uint32_t maxCycleBuffer_;

@@ -50,6 +50,20 @@ int RunModal(wxDialog* dialog, const std::function<void()>& act) {
   return dialog->ShowModal();
 }
 
+enum Ending { kOk, kCancel, kClose };
+
+// Runs `dialog` modally and ends it with its OK or Cancel button or a close request.
+int EndModalBy(wxDialog* dialog, Ending ending) {
+  return RunModal(dialog, [&] {
+    if (ending == kClose) {
+      dialog->Close();
+      return;
+    }
+    wxCommandEvent button(wxEVT_BUTTON, ending == kOk ? wxID_OK : wxID_CANCEL);
+    dialog->ProcessWindowEvent(button);
+  });
+}
+
 class AnalysisConfigurationDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,10 +142,7 @@ TEST_F(AnalysisConfigurationDialogs, AClickPropagatesAndTheMemoryColumnFollows) 
   EXPECT_EQ(dialog.Tree()->GetCheckedState(dialog.Row(model.Root())), wxCHK_UNDETERMINED);
   RunLoopFor(50);  // the column is rewritten after the click
   EXPECT_EQ(dialog.Tree()->GetItemText(dialog.Row(mfb), 2), "27.7 MB");
-  RunModal(&dialog, [&] {
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    dialog.ProcessWindowEvent(ok);
-  });
+  EndModalBy(&dialog, kOk);
   EXPECT_EQ(daq_.analysis_selection[kMfb], 3);
   EXPECT_EQ(daq_.analysis_selection[7], 3);  // BURN_ANGLE_50, beneath "Burn Rates"
 }
@@ -144,14 +155,7 @@ TEST_F(AnalysisConfigurationDialogs, CancelAndCloseLeaveTheRequestBytes) {
   for (bool close : {false, true}) {
     ConfigureAnalysisChannels dialog(parent_, &daq_);
     Click(dialog, dialog.Row(dialog.Model().Root()));
-    const int result = RunModal(&dialog, [&] {
-      if (close) {
-        dialog.Close();
-      } else {
-        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-        dialog.ProcessWindowEvent(cancel);
-      }
-    });
+    const int result = EndModalBy(&dialog, close ? kClose : kCancel);
     EXPECT_EQ(result, close ? 0 : wxID_CANCEL);
     EXPECT_EQ(std::vector<uint8_t>(daq_.analysis_selection, daq_.analysis_selection + daq_.analysis_selection_count),
               before);
@@ -193,10 +197,7 @@ TEST_F(AnalysisConfigurationDialogs, RealtimeOKStoresTheLimitedChoice) {
   dialog.CycleBuffer()->SetValue(100000);
   dialog.CycleBufferChanged();
   EXPECT_EQ(dialog.StatisticCycles()->GetMax(), 1000) << "a buffer above the limit leaves the range";
-  const int result = RunModal(&dialog, [&] {
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    dialog.ProcessWindowEvent(ok);
-  });
+  const int result = EndModalBy(&dialog, kOk);
   EXPECT_EQ(result, wxID_OK);
   EXPECT_EQ(daq_.cycles, 50000u);
   EXPECT_EQ(daq_.stats_cycles, 1000u);
@@ -209,14 +210,7 @@ TEST_F(AnalysisConfigurationDialogs, RealtimeCancelAndCloseChangeNothing) {
     Click(dialog, dialog.Row(dialog.Model().Item(0)));
     dialog.CycleBuffer()->SetValue(500);
     dialog.CycleBufferChanged();
-    const int result = RunModal(&dialog, [&] {
-      if (close) {
-        dialog.Close();
-      } else {
-        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-        dialog.ProcessWindowEvent(cancel);
-      }
-    });
+    const int result = EndModalBy(&dialog, close ? kClose : kCancel);
     EXPECT_EQ(result, close ? 0 : wxID_CANCEL);
     EXPECT_EQ(daq_.cycles, 1000u);
     EXPECT_EQ(daq_.stats_cycles, 1000u);
