@@ -236,7 +236,8 @@ void AnalysisChannelsModel::Write(DAQStructure* daq) const {
     for (uint32_t n = 0; n < kStandardChannelCount; ++n) daq->standard_channels[n] = 0;
   for (std::size_t n = 0; n < items_.size(); ++n) {
     const AnalysisItem& item = items_[n];
-    if (!item.has_data || checks_.State(static_cast<int>(n)) != CheckState::kChecked) continue;
+    if (!item.has_data || item.analysis_type == kNoAnalysisType) continue;  // a node
+    if (checks_.State(static_cast<int>(n)) != CheckState::kChecked) continue;
     const auto type = static_cast<uint32_t>(item.analysis_type);
     if (item.channel_type == kStandardChannelType) {
       if (type < kStandardChannelCount && daq->standard_channels) daq->standard_channels[type] = 3;

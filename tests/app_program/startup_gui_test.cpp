@@ -237,6 +237,21 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   EXPECT_EQ(std::vector<uint8_t>(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count),
             choice);
 
+  // OK with one more standard channel stores it and rebuilds the live file with it.
+  ASSERT_NE(daq->standard_channels, nullptr);
+  const uint8_t errors = daq->standard_channels[4];  // "CYCERR"
+  const bool confirmed =
+      WithModalDialog<ConfigureAnalysisChannels>(frame, 1243, [&](ConfigureAnalysisChannels* dialog) {
+        const wxTreeListItem row = dialog->Row(dialog->Model().StandardItem(4));
+        dialog->Tree()->CheckItem(row, errors ? wxCHK_UNCHECKED : wxCHK_CHECKED);
+        dialog->ItemChecked(row);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+      });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(daq->standard_channels[4], errors ? 0 : 3);
+  EXPECT_EQ(daq->standard_channel_index[4] != 0, errors == 0) << "the live file has the channel as chosen";
+
   const uint32_t cycles = daq->cycles;
   const bool realtime = WithModalDialog<ConfigureRealtimeAnalysis>(frame, 1254, [&](ConfigureRealtimeAnalysis* dialog) {
     EXPECT_EQ(dialog->CycleBuffer()->GetValue(), static_cast<int>(cycles));
