@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -136,6 +137,7 @@ TEST_F(AnalysisChannelsModelTest, OKClearsTheNineteenTypesWithoutAnItemAndKeepsP
   Tables(builtin + 4);  // a table written while a plug-in of four types was loaded
   std::memset(daq_.analysis_selection, 3, builtin + 4);
   AnalysisChannelsModel model;
+  EXPECT_EQ(model.PluginNode(), -1) << "no plug-in loaded, no plug-in node";
   model.Read(daq_);
   model.Write(&daq_);
   const uint32_t without_item[] = {32,  33,  34,  54,  55,  81,  82,  165, 167, 169,
@@ -150,6 +152,39 @@ TEST_F(AnalysisChannelsModelTest, OKClearsTheNineteenTypesWithoutAnItemAndKeepsP
   for (const auto& item : model.Items())
     if (item.kind == AnalysisItemKind::kCalculation) kept += daq_.analysis_selection[item.analysis_type] == 3;
   EXPECT_EQ(kept + 19, builtin) << "each built-in type has one item or is one of the nineteen";
+}
+
+TEST_F(AnalysisChannelsModelTest, PluginTypesShowCheckedAndOKNeverSwitchesThem) {
+  std::vector<AnalysisTypeDefinition> types(2);
+  for (int i = 0; i < 2; ++i) {
+    std::snprintf(types[i].name, sizeof types[i].name, "PLUGIN_%d", i);
+    std::snprintf(types[i].short_name, sizeof types[i].short_name, "PLUG%d", i);
+    std::snprintf(types[i].description, sizeof types[i].description, "Plug-in result %d", i);
+    types[i].result_abscissa = 1;
+    types[i].requirements[kCylinderPressure] = 1;
+  }
+  ASSERT_TRUE(Register_Plugin_Analysis_Types("plugin", "plugin.so", "test", 1, types.data(), 2, nullptr,
+                                             kPluginInterfaceNumber));
+  Tables(Number_Of_Analysis_Types());
+  daq_.analysis_selection[kNumberOfBuiltinAnalysisTypes] = 0;
+  daq_.analysis_selection[kNumberOfBuiltinAnalysisTypes + 1] = 3;
+  AnalysisChannelsModel model;
+  const int node = model.PluginNode();
+  ASSERT_NE(node, -1);
+  EXPECT_EQ(model.Items()[node].label, "Plugin Analysis");
+  ASSERT_EQ(model.Checks().Children(node).size(), 2u);
+  const int first = model.Checks().Children(node)[0];
+  EXPECT_EQ(model.Items()[first].label, "PLUG0");
+  EXPECT_EQ(model.Items()[first].description, "Plug-in result 0");
+  EXPECT_EQ(model.Items()[first].image, 2);
+  model.Read(daq_);
+  EXPECT_EQ(model.Checks().State(first), CheckState::kChecked);
+  model.Toggle(model.Checks().Children(node)[1], CheckState::kUnchecked);
+  model.Toggle(first, CheckState::kChecked);
+  model.Write(&daq_);
+  EXPECT_EQ(daq_.analysis_selection[kNumberOfBuiltinAnalysisTypes], 0);
+  EXPECT_EQ(daq_.analysis_selection[kNumberOfBuiltinAnalysisTypes + 1], 3);
+  Initialise_Analysis_Types();
 }
 
 TEST_F(AnalysisChannelsModelTest, AShortTableIsWrittenOnlyWithinItsLength) {
