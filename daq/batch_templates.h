@@ -11,6 +11,9 @@ struct PlotData;
 struct BatchTemplate {
   std::string name;
   PlotData* plots = nullptr;  // owned; freed with FreePlotList
+  // 1 asks the template manager to select this row when it next fills its list (which
+  // clears the mark). Not stored: a read template has 0.
+  uint8_t selection_mark = 0;
   BatchTemplate* next = nullptr;
 };
 
