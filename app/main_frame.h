@@ -48,6 +48,7 @@
 #include "app/support_commands.h"
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
+#include "dialogs/batch_process_dlg.h"
 #include "platform/devices/device_events.h"
 #include "plot/plot_host.h"
 
@@ -578,8 +579,25 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnConfigureAlarms(wxCommandEvent& event);
   void OnDiagramDefaults(wxCommandEvent& event);
   void OnSelectWindow(wxCommandEvent& event);
+  // Batch Process (1246): the Batch Process dialog over the application's batch settings;
+  // its OK hands the files, template and output format to the batch runner.
+  void OnBatchProcess(wxCommandEvent& event);
+  // What the Batch Process dialog's OK hands over.
+  struct BatchRequest {
+    wxArrayString files;      // full paths, in the dialog's order
+    wxArrayString fileNames;  // the same files' names without their folders
+    wxString templateText;
+    int outputFormat = -1;
+  };
+  using BatchRunner = std::function<void(const BatchRequest&)>;
+  // The batch run installs itself here; without one an OK is logged as not carried out.
+  void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
+  // The batch template manager the dialog's "..." button opens.
+  void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
   ModalDialogRunner alarmDialog_;
   ModalDialogRunner diagramDefaultsDialog_;
+  BatchRunner batchRunner_;
+  BatchProcess::TemplateManager batchTemplateManager_;
   kordal::app::RunThreads runThreads_;
   std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
   std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;

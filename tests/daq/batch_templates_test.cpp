@@ -76,7 +76,10 @@ TEST(BatchTemplateBlock, BytesOfEachVersion) {
   const Case cases[] = {
       {"no templates, newest", &none.set, 295, true,
        Concat({{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, kEmptyString, {4, 0, 0, 0}})},
-      {"one empty template, first layout", &one.set, 192, true,
+      {"one empty template, first layout",
+       &one.set,
+       192,
+       true,
        {0x01, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0x80, 0x54, 0, 0, 0, 0, 0}},
       {"before the block", &one.set, 191, true, {}},
       {"newer than this release", &one.set, 296, false, {}},

@@ -11,9 +11,8 @@ wxEnumChoice::wxEnumChoice(wxWindow* parent, wxWindowID id, const wxPoint& posit
     SetClientData(static_cast<unsigned>(i), new wxVariant(static_cast<long>(values[i])));
 }
 
-wxEnumChoice::wxEnumChoice(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                           int count, const wxString labels[], long style, const wxValidator& validator,
-                           const wxString& name)
+wxEnumChoice::wxEnumChoice(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, int count,
+                           const wxString labels[], long style, const wxValidator& validator, const wxString& name)
     : wxChoice(parent, id, position, size, count, labels, style, validator, name) {}
 
 wxEnumChoice::~wxEnumChoice() { FreeValues(); }

@@ -19,9 +19,8 @@ class wxEnumChoice : public wxChoice {
                const wxValidator& validator = wxDefaultValidator, const wxString& name = wxChoiceNameStr);
   // Items without values, e.g. an empty control to fill with AppendValue.
   wxEnumChoice(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
-               const wxSize& size = wxDefaultSize, int count = 0, const wxString labels[] = nullptr,
-               long style = 0, const wxValidator& validator = wxDefaultValidator,
-               const wxString& name = wxChoiceNameStr);
+               const wxSize& size = wxDefaultSize, int count = 0, const wxString labels[] = nullptr, long style = 0,
+               const wxValidator& validator = wxDefaultValidator, const wxString& name = wxChoiceNameStr);
   ~wxEnumChoice() override;
 
   // Returns the new item's index.

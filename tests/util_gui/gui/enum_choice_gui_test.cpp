@@ -29,9 +29,9 @@ TEST_F(EnumChoice, SelectsAndReadsByValue) {
     int value;
   };
   const Case cases[] = {
-      {{1, 2, 4}, 4, 2, 4},  {{1, 2, 4}, 3, wxNOT_FOUND, -1},  {{1, 2, 4}, 1, 0, 1},
-      {{-1, 2, 4}, -1, wxNOT_FOUND, -1},  // -1 clears even when an item carries it
-      {{7, 7, 4}, 7, 0, 7},               // the first of equal values
+      {{1, 2, 4}, 4, 2, 4}, {{1, 2, 4}, 3, wxNOT_FOUND, -1},
+      {{1, 2, 4}, 1, 0, 1}, {{-1, 2, 4}, -1, wxNOT_FOUND, -1},  // -1 clears even when an item carries it
+      {{7, 7, 4}, 7, 0, 7},                                     // the first of equal values
   };
   for (const Case& c : cases) {
     wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), c.values);
