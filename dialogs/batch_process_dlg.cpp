@@ -56,7 +56,7 @@ wxArrayString BatchProcess::BuiltInTemplates() {
 }
 
 void BatchProcess::CreateControls(const wxString& documents) {
-  SetIcons(ProgramIcons());
+  SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 400, 300);
 
   auto* inputLabel = new wxStaticText(this, kInputLabelId, _("Input Files"));
