@@ -17,6 +17,16 @@ struct BatchTemplate {
   BatchTemplate* next = nullptr;
 };
 
+// The output formats of a batch run, as a set's `option` stores them. Other values are kept
+// as they are; the batch dialog shows them as no choice.
+enum BatchOutputFormat : uint32_t {
+  kBatchClipboardHtml = 1,
+  kBatchCsv = 2,
+  kBatchExcel = 3,
+  kBatchAvlIFile = 4,
+  kBatchMatlab = 5,
+};
+
 // The options' set: the templates, a text and an option word (2 for an empty set).
 struct BatchTemplateSet {
   BatchTemplate* templates = nullptr;

@@ -17,15 +17,6 @@ class wxConfigBase;
 class wxEditableFileBox;
 class wxEnumChoice;
 
-// The output formats of a batch run, as the settings' `option` stores them.
-enum BatchOutputFormat : uint32_t {
-  kBatchClipboardHtml = 1,
-  kBatchCsv = 2,
-  kBatchExcel = 3,
-  kBatchAvlIFile = 4,
-  kBatchMatlab = 5,
-};
-
 class BatchProcess : public wxDialog {
  public:
   // Runs the batch template manager on the same settings; returns its end code.
