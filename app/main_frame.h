@@ -579,25 +579,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnConfigureAlarms(wxCommandEvent& event);
   void OnDiagramDefaults(wxCommandEvent& event);
   void OnSelectWindow(wxCommandEvent& event);
-  // Batch Process (1246): the Batch Process dialog over the application's batch settings;
-  // its OK hands the files, template and output format to the batch runner.
-  void OnBatchProcess(wxCommandEvent& event);
-  // What the Batch Process dialog's OK hands over.
-  struct BatchRequest {
-    wxArrayString files;      // full paths, in the dialog's order
-    wxArrayString fileNames;  // the same files' names without their folders
-    wxString templateText;
-    int outputFormat = -1;
-  };
-  using BatchRunner = std::function<void(const BatchRequest&)>;
-  // The batch run installs itself here; without one an OK is logged as not carried out.
-  void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
-  // The batch template manager the dialog's "..." button opens.
-  void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
   ModalDialogRunner alarmDialog_;
   ModalDialogRunner diagramDefaultsDialog_;
-  BatchRunner batchRunner_;
-  BatchProcess::TemplateManager batchTemplateManager_;
   kordal::app::RunThreads runThreads_;
   std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
   std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
@@ -689,6 +672,27 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+
+ public:
+  // Batch Process (1246): the Batch Process dialog over the application's batch settings;
+  // its OK hands the files, template and output format to the batch runner.
+  void OnBatchProcess(wxCommandEvent& event);
+  // What the Batch Process dialog's OK hands over.
+  struct BatchRequest {
+    wxArrayString files;      // full paths, in the dialog's order
+    wxArrayString fileNames;  // the same files' names without their folders
+    wxString templateText;
+    int outputFormat = -1;
+  };
+  using BatchRunner = std::function<void(const BatchRequest&)>;
+  // The batch run installs itself here; without one an OK is logged as not carried out.
+  void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
+  // The batch template manager the dialog's "..." button opens.
+  void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
+
+ private:
+  BatchRunner batchRunner_;
+  BatchProcess::TemplateManager batchTemplateManager_;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).
