@@ -464,8 +464,8 @@ TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
   EXPECT_EQ(runs[0].outputFormat, 5);
   EXPECT_EQ(app_->options->batchTemplates.text, "Cycle Results & Stats");
   EXPECT_EQ(app_->options->batchTemplates.option, 5u);
-  EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_EQ(Value("Pathnames/Batch"), "/data");
+  EXPECT_EQ(CloseAndRun(), 0);
 }
 
 }  // namespace
