@@ -47,6 +47,17 @@ int wxEnumChoice::GetSelection() const {
   return ValueAt(static_cast<unsigned>(index), &has_value);
 }
 
+wxString wxEnumChoice::GetStringSelection() const {
+  const int index = wxChoice::GetSelection();
+  return index == wxNOT_FOUND ? wxString() : GetString(static_cast<unsigned>(index));
+}
+
+bool wxEnumChoice::SetStringSelection(const wxString& label) {
+  const int index = FindString(label);
+  if (index != wxNOT_FOUND) wxChoice::SetSelection(index);
+  return index != wxNOT_FOUND;
+}
+
 void wxEnumChoice::Clear() {
   FreeValues();
   wxChoice::Clear();

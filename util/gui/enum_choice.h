@@ -29,6 +29,11 @@ class wxEnumChoice : public wxChoice {
   void SetSelection(int value) override;
   // The selected item's value; -1 when nothing is selected or the item has no value.
   int GetSelection() const override;
+  // The shown item's label. The base class's would take the value for an item index.
+  wxString GetStringSelection() const override;
+  // Selects the first item with this label; false when none has it. The base class's would
+  // take the item index for a value.
+  bool SetStringSelection(const wxString& label);
   void Clear() override;
   // Deletes every item's value and leaves its client data empty; returns the item count.
   unsigned FreeValues();

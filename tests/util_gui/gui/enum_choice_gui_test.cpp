@@ -43,6 +43,16 @@ TEST_F(EnumChoice, SelectsAndReadsByValue) {
   }
 }
 
+TEST_F(EnumChoice, LabelsAreReadAndChosenByItemNotByValue) {
+  wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), {2, 0, 1});
+  choice->SetSelection(1);
+  EXPECT_EQ(choice->GetStringSelection(), "C");
+  EXPECT_TRUE(choice->SetStringSelection("A"));
+  EXPECT_EQ(choice->GetSelection(), 2);
+  EXPECT_FALSE(choice->SetStringSelection("D"));
+  EXPECT_EQ(choice->GetStringSelection(), "A");
+}
+
 TEST_F(EnumChoice, ALabelWithoutValueReadsAsNone) {
   wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), {1, 2});
   choice->wxChoice::SetSelection(2);  // as the user would
