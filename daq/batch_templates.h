@@ -11,10 +11,10 @@ struct PlotData;
 struct BatchTemplate {
   std::string name;
   PlotData* plots = nullptr;  // owned; freed with FreePlotList
+  BatchTemplate* next = nullptr;
   // 1 asks the template manager to select this row when it next fills its list (which
   // clears the mark). Not stored: a read template has 0.
   uint8_t selection_mark = 0;
-  BatchTemplate* next = nullptr;
 };
 
 // The output formats of a batch run, as a set's `option` stores them. Other values are kept
