@@ -78,6 +78,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   diagramMenu = new wxMenu;
   dataMenu = new wxMenu;
   analysisMenu = new wxMenu;
+  analysisMenu->Append(1246, _("Batch Process..."));
   acquisitionMenu = new wxMenu;
   windowMenu = new wxMenu;
   helpMenu = new wxMenu;

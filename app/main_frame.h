@@ -48,6 +48,7 @@
 #include "app/support_commands.h"
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
+#include "dialogs/batch_process_dlg.h"
 #include "platform/devices/device_events.h"
 #include "plot/plot_host.h"
 #include "project/offline_analysis.h"
@@ -708,6 +709,27 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void RecalculateDataSource(DataSource* source);
   kordal::project::OfflineAnalysisContext AnalysisContext(kordal::project::AnalysisProgressSink* progress);
   uint32_t analysisProcessors_ = 0;
+
+ public:
+  // Batch Process (1246): the Batch Process dialog over the application's batch settings;
+  // its OK hands the files, template and output format to the batch runner.
+  void OnBatchProcess(wxCommandEvent& event);
+  // What the Batch Process dialog's OK hands over.
+  struct BatchRequest {
+    wxArrayString files;      // full paths, in the dialog's order
+    wxArrayString fileNames;  // the same files' names without their folders
+    wxString templateText;
+    int outputFormat = -1;
+  };
+  using BatchRunner = std::function<void(const BatchRequest&)>;
+  // The batch run installs itself here; without one an OK is logged as not carried out.
+  void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
+  // The batch template manager the dialog's "..." button opens.
+  void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
+
+ private:
+  BatchRunner batchRunner_;
+  BatchProcess::TemplateManager batchTemplateManager_;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).

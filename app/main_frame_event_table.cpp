@@ -118,6 +118,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1227, 1227, OnEditEngine),
       KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
       KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
+      KORDAL_MENU(1246, 1246, OnBatchProcess),
 
       // Acquisition.
       KORDAL_MENU(1186, 1195, OnHardwareType),

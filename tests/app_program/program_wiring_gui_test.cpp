@@ -36,6 +36,8 @@
 #include "platform/nidaqmx/nisim_presets.h"
 #include "platform/power/sleep_inhibitor.h"
 #include "plot/diagram_defaults_dlg.h"
+#include "util/gui/enum_choice.h"
+#include "util/gui/file_list.h"
 #include "plot/layout_pass.h"
 #include "plot/plot_canvas.h"
 #include "plot/plot_state.h"
@@ -456,6 +458,46 @@ TEST_F(ProgramWiring, WaitingCrashReportsAreOfferedForUploadAtStart) {
   EXPECT_EQ(watch.boxes[0].rfind("KordalRT Crash Reporter: There are crash reports available", 0), 0u)
       << watch.boxes[0];
   EXPECT_EQ(Value("UploadCrashReports"), "2");
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+// Batch Process in the Analysis menu opens the dialog over the application's batch settings;
+// its OK stores the choices and the folder and hands the files to the batch run.
+TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
+  ASSERT_TRUE(StartProgram());
+  wxMenu* analysis = frame_->GetMenuBar()->GetMenu(frame_->GetMenuBar()->FindMenu("Analysis"));
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_NE(analysis->FindItem(1246), nullptr);
+  std::vector<MainFrame::BatchRequest> runs;
+  frame_->SetBatchRunner([&](const MainFrame::BatchRequest& request) { runs.push_back(request); });
+  wxString startFolder;
+  app_->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<BatchProcess*>(window);
+      if (!dialog) continue;
+      startFolder = dialog->GetFileBox()->default_folder;
+      wxArrayString rows;
+      rows.Add("/data/run1.dat");
+      rows.Add("/data/run2.dat");
+      dialog->GetFileBox()->SetItems(rows);
+      dialog->GetFileBox()->default_folder = "/data";
+      dialog->GetOutputChoice()->SetSelection(5);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->GetEventHandler()->ProcessEvent(ok);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, 1246);
+  frame_->GetEventHandler()->ProcessEvent(command);
+  EXPECT_EQ(startFolder.utf8_string(), (home_ / "docs" / "KordalRT").string());
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].files.size(), 2u);
+  EXPECT_EQ(runs[0].files[1], "/data/run2.dat");
+  EXPECT_EQ(runs[0].fileNames[0], "run1.dat");
+  EXPECT_EQ(runs[0].templateText, "Cycle Results & Stats");
+  EXPECT_EQ(runs[0].outputFormat, 5);
+  EXPECT_EQ(app_->options->batchTemplates.text, "Cycle Results & Stats");
+  EXPECT_EQ(app_->options->batchTemplates.option, 5u);
+  EXPECT_EQ(Value("Pathnames/Batch"), "/data");
   EXPECT_EQ(CloseAndRun(), 0);
 }
 
