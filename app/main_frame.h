@@ -200,8 +200,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCheckForUpdates(wxCommandEvent& event);
   // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
   bool SaveDAQHardwareLog(wxString path);
-  // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
-  int UploadFile(const wxString& path);
+  // Uploads a support file under its time-stamped name; true when it was uploaded (see
+  // app/support_commands.h).
+  bool UploadFile(const wxString& path);
+  // The transfer the support upload goes through (kordal::app::NoSupportService until the web
+  // services exist).
+  void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
   // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
@@ -493,6 +497,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::function<void(wxMenu*)> statusMenuShown_;
   kordal::app::InformationField informationField_;
   std::function<std::time_t()> utcClock_;
+  kordal::app::UploadTransport uploadTransport_ = kordal::app::NoSupportService;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:
