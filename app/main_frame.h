@@ -186,7 +186,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildStatusMenu() const;
   // Tests see the menu instead of a pop-up, which would wait for the user.
   void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
-  // The wall clock the rotating information item follows (null: the system's).
+  // The wall clock the rotating information item and the support upload's time stamp follow
+  // (null: the system's).
   void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
