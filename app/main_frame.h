@@ -189,7 +189,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxMenu* BuildStatusMenu() const;
   // Tests see the menu instead of a pop-up, which would wait for the user.
   void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
-  // The wall clock the rotating information item follows (null: the system's).
+  // The wall clock the rotating information item and the support upload's time stamp follow
+  // (null: the system's).
   void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
@@ -203,8 +204,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCheckForUpdates(wxCommandEvent& event);
   // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
   bool SaveDAQHardwareLog(wxString path);
-  // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
-  int UploadFile(const wxString& path);
+  // Uploads a support file under its time-stamped name; true when it was uploaded (see
+  // app/support_commands.h).
+  bool UploadFile(const wxString& path);
+  // The transfer the support upload goes through (kordal::app::NoSupportService until the web
+  // services exist).
+  void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
   // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
@@ -496,6 +501,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<void(wxMenu*)> statusMenuShown_;
   kordal::app::InformationField informationField_;
   std::function<std::time_t()> utcClock_;
+  kordal::app::UploadTransport uploadTransport_ = kordal::app::NoSupportService;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

@@ -42,4 +42,6 @@ void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateC
 
 bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
 
-int MainFrame::UploadFile(const wxString& path) { return kordal::app::UploadFile(path, ShowBox); }
+bool MainFrame::UploadFile(const wxString& path) {
+  return kordal::app::UploadFile(path, utcClock_ ? utcClock_() : std::time(nullptr), uploadTransport_, ShowBox);
+}
