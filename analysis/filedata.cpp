@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,14 +157,18 @@ void rotate_blocks(T* values, size_t block, uint32_t first, uint32_t cycles) {
   std::rotate(values, values + block * first, values + block * cycles);
 }
 
-// The angles of Theta_Angle, built eight at a time: a signed index converts in vector
-// registers, and the division stays exact, so every entry equals Theta_Angle(i).
+// The angles of Theta_Angle, built eight at a time: a 32-bit signed index converts in vector
+// registers (a 64-bit one does not, at a quarter of the speed), and the division stays exact,
+// so every entry equals Theta_Angle(i). Entries past the 32-bit index, which no usable crank
+// resolution reaches, are counted one by one in 64 bits.
 __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void fill_theta(float* theta, size_t length,
                                                                                        float samples_per_degree,
                                                                                        uint32_t strokes) {
   const float cycle_start = 180.0f * static_cast<float>(strokes);
-  const auto count = static_cast<int32_t>(length);
+  const size_t vectorised = std::min<size_t>(length, INT32_MAX);
+  const auto count = static_cast<int32_t>(vectorised);
   for (int32_t i = 0; i < count; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
+  for (size_t i = vectorised; i < length; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "app/setup_environment.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "plot/plot_export.h"
+#include "project/data_sources.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -77,6 +78,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   diagramMenu = new wxMenu;
   dataMenu = new wxMenu;
   analysisMenu = new wxMenu;
+  analysisMenu->Append(1246, _("Batch Process..."));
   acquisitionMenu = new wxMenu;
   windowMenu = new wxMenu;
   helpMenu = new wxMenu;
@@ -292,8 +294,7 @@ void MainFrame::SetStatusField(int field, const wxString& text) {
 
 void MainFrame::CheckCrashReports() {
   for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
-  const KordalRT* app = GetKordalApp();
-  const std::string folder = kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+  const std::string folder = ProgramDataFolder();
   const auto ask = [this](const wxString& message, const wxString& caption, int style) {
     return ShowMessageBox(message, caption, style, this);
   };
@@ -424,6 +425,6 @@ void MainFrame::ReleaseAcquisition() {
   }
   while (DataSource* source = dataSources) {
     dataSources = source->next;
-    kordal::app::FreeAcquisitionDataSource(source);
+    kordal::project::FreeDataSource(source);
   }
 }

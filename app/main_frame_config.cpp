@@ -4,7 +4,8 @@
 // The channel, analysis, CAN and file dialogs belong to later layers of the program; until one
 // is built, the program's runner answers its command with Cancel (so nothing is rebuilt or
 // pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the
-// acquisition set-up dialog.
+// acquisition set-up dialog; "Configure Analysis Channels" and "Configure Real-Time Analysis"
+// open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -25,9 +26,12 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_realtime_analysis_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
+#include "util/utilities.h"
 
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
@@ -42,8 +46,14 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
   explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
   int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
-  int ConfigureChannels(DAQStructure*) override { return Missing("Configure Channels"); }
-  int ConfigureRealtime(DAQStructure*) override { return Missing("Configure Real-Time Analysis"); }
+  int ConfigureChannels(DAQStructure* daq) override {
+    ConfigureAnalysisChannels dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
+  int ConfigureRealtime(DAQStructure* daq) override {
+    ConfigureRealtimeAnalysis dialog(frame_, daq, GetDefaultCycleBufferSize());
+    return dialog.ShowModal();
+  }
   int ConfigureAnalysis(AnalysisSettings*, FileData*) override { return Missing("Configure Analysis"); }
   int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
   int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }

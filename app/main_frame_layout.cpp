@@ -2,8 +2,6 @@
 // cycle controls, tiling, tab-page changes, full screen, keys, the save question, the exit
 // commands, the page and diagram menus with tab dragging, and the watermark. The geometry
 // and decisions are app/window_layout.h's; this file reads the windows and applies them.
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dcbuffer.h>
 #include <wx/log.h>
 #include <wx/settings.h>
@@ -15,6 +13,7 @@
 #include "app/child_frame.h"
 #include "app/display_update_guard.h"
 #include "app/main_frame.h"
+#include "app/main_menus.h"
 #include "app/project_commands.h"
 #include "app/window_layout.h"
 #include "diagram/data_source.h"
@@ -25,32 +24,10 @@
 namespace {
 
 constexpr int kFullScreenId = 1219;
-constexpr const char* kDiagramFormat = "application/vnd.meridel.diagram";
 
 // A child frame in the middle of closing no longer takes part in anything.
 bool BeingDeleted(const wxWindow* window) {
   return window->IsBeingDeleted() || (window->GetParent() && window->GetParent()->IsBeingDeleted());
-}
-
-// Whether the clipboard holds a copied diagram; false while another client holds it open.
-bool ClipboardHoldsDiagram() {
-  wxClipboard* clipboard = wxTheClipboard;
-  // Held open elsewhere it cannot be opened again, so nothing can be pasted now.
-  if (!clipboard || clipboard->IsOpened() || !clipboard->Open()) return false;
-  const bool holds = clipboard->IsSupported(wxDataFormat(kDiagramFormat));
-  clipboard->Close();
-  return holds;
-}
-
-void AppendItems(wxMenu* menu, const std::vector<kordal::app::MenuItemSpec>& items) {
-  for (const kordal::app::MenuItemSpec& item : items) {
-    if (item.id == 0) {
-      menu->AppendSeparator();
-      continue;
-    }
-    menu->Append(item.id, wxGetTranslation(item.label));
-    if (!item.enabled) menu->Enable(item.id, false);
-  }
 }
 
 // Watches every release in the program while a tab is pressed.
@@ -287,7 +264,7 @@ void MainFrame::TabGestureReleasedElsewhere() {
 
 wxMenu* MainFrame::BuildPageMenu() {
   auto* menu = new wxMenu;
-  AppendItems(menu, kordal::app::PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
+  kordal::app::AppendMenuRows(menu, kordal::app::PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
   AppendChangeSourcesMenu(menu);
   return menu;
 }
@@ -297,7 +274,8 @@ wxMenu* MainFrame::BuildPageMenu() {
 wxMenu* MainFrame::BuildDiagramMenu() {
   auto* menu = new wxMenu;
   const bool windows_present = CountPlotWindows(currentTab, true) != 0;
-  AppendItems(menu, kordal::app::DiagramMenuItems(windows_present, ClipboardHoldsDiagram()));
+  kordal::app::AppendMenuRows(menu,
+                              kordal::app::DiagramMenuItems(windows_present, kordal::app::ClipboardHoldsDiagram()));
   AppendChangeSourcesMenu(menu);
   return menu;
 }

@@ -105,11 +105,15 @@ enum RealtimeStats : uint32_t {
   STATS_CRANK_ANGLE = 16,
 };
 
-// Bits of `monitor_flags`.
+// Bits of `monitor_flags`, the alarm thread's DAQ monitoring word (0 while not running).
 enum MonitorFlags : uint32_t {
-  MONITOR_ANALYSIS_SLOW = 0x02,
-  MONITOR_ANALYSIS_FAILING = 0x04,
-  MONITOR_POLYTROPIC_ERROR = 0x10,
+  MONITOR_KEEPING_UP = 0x01,        // no analysed slot lags
+  MONITOR_ANALYSIS_SLOW = 0x02,     // a slot lags more than a twentieth of the ring
+  MONITOR_ANALYSIS_FAILING = 0x04,  // a slot lags more than a tenth of the ring
+  MONITOR_NO_CHANNELS = 0x08,       // no slot watched
+  MONITOR_POLYTROPIC_ERROR = 0x10,  // a compression polytropic index left 1.0 .. 1.5; kept until reset
+  MONITOR_POLYTROPIC_UNSEEN = 0x20,
+  MONITOR_POLYTROPIC_UNREAD = 0x40,  // no polytropic index examined in the last pass
   MONITOR_POLYTROPIC_OK = 0x80,
 };
 

@@ -77,6 +77,7 @@ int AnalysisThread::WaitStep(uint32_t milliseconds, bool for_work) {
   const auto timeout = std::chrono::milliseconds(milliseconds);
   if (mutex == nullptr || condition_ == nullptr) {
     // Answering at once would make the loop spin on a slot that can never be woken.
+    waited_ms_.fetch_add(milliseconds, std::memory_order_relaxed);
     std::this_thread::sleep_for(timeout);
     return kWaitTimedOut;
   }
@@ -84,6 +85,7 @@ int AnalysisThread::WaitStep(uint32_t milliseconds, bool for_work) {
   // A cycle published between the last batch and this wait has already had its broadcast:
   // waiting for the next one would leave it unanalysed for a whole time-out.
   if (for_work && daq_->daq_status.load() == DAQ_RUNNING && NewCyclesPublished()) return kWaitSignalled;
+  waited_ms_.fetch_add(milliseconds, std::memory_order_relaxed);
   return condition_->wait_for(lock, timeout) == std::cv_status::timeout ? kWaitTimedOut : kWaitSignalled;
 }
 

@@ -46,6 +46,7 @@
 // holds two at once and never takes `stats_mutex`. It keeps its batch statistics under its
 // slot's statistics mutex, taken before the window's read claims. The analysis itself runs
 // without locks.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <optional>
@@ -101,6 +102,9 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // Waits on the slot's condition for `milliseconds`; kWaitSignalled or kWaitTimedOut. A
   // slot without a mutex or condition sleeps out the time and answers kWaitTimedOut.
   int WaitForSegment(uint32_t milliseconds);
+  // The time-outs of every wait and sleep this thread has entered so far, in milliseconds: how
+  // long it waited at the most, whatever the machine's load (test seam).
+  uint64_t MillisecondsWaitedAtMost() const { return waited_ms_.load(std::memory_order_relaxed); }
   // Publishes `count` as the slot's analysed position: under the slot's mutex, broadcasting
   // the statistics condition while holding it when `broadcast` is set; without a mutex the
   // count is stored and nothing is broadcast.
@@ -185,6 +189,7 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
   kordal::acquisition::RingReadClaims other_claims_;   // another channel's cycles (HoldOtherCycles)
   bool claim_held_ = false;                            // the cycle's write claim is held: the waits only look
+  std::atomic<uint64_t> waited_ms_{0};
 };
 
 }  // namespace kordal::realtime

@@ -241,6 +241,47 @@ TEST_F(AppConfigTest, SeparateFilesAreReadFirstAndDeletedAfterASave) {
   options.diagramDefaults.file_name.clear();  // nothing to write back at the end of the test
 }
 
+// Start-up and exit with files this program cannot read (engine records, a later diagram
+// body): the exit's save keeps each whole beside what it writes, however often it happens.
+TEST_F(AppConfigTest, FilesThatCouldNotBeReadAreMovedAsideNotOverwrittenOrDeleted) {
+  const fs::path inputs = KORDAL_TEST_DATA;
+  fs::copy_file(inputs / "config-app-with-engine-records.app", Path("config.app"));
+  fs::copy_file(inputs / "engines-db-with-records.db", Path("engines.db"));
+  {
+    std::ofstream later(Path("plot_defaults.db"), std::ios::binary);
+    later.write("KDDF\x0A\x00\x00\x00", 8);
+  }
+  const std::vector<char> app = Bytes(Path("config.app")), engines = Bytes(Path("engines.db")),
+                          defaults = Bytes(Path("plot_defaults.db"));
+  AppOptions options;
+  LogCapture log;
+  InitialiseAppConfigFile(&options, Config());
+  EXPECT_TRUE(log.Contains("KordalRT::InitialiseAppConfig: Failed to reload application defaults"));
+  options.minimumDisplayUpdate = 33;
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+  EXPECT_EQ(Bytes(Path("config.app.unreadable")), app);
+  EXPECT_EQ(Bytes(Path("engines.db.unreadable")), engines);
+  EXPECT_EQ(Bytes(Path("plot_defaults.db.unreadable")), defaults);
+  EXPECT_FALSE(fs::exists(Path("engines.db")));
+  EXPECT_FALSE(fs::exists(Path("plot_defaults.db")));
+  for (const char* name : {"config.app", "engines.db", "plot_defaults.db"})
+    EXPECT_EQ(log.LevelOf("'" + Path(name) + "' could not be read by this version of KordalRT: it is kept as '" +
+                          Path(name) + ".unreadable'"),
+              LOG_WARNING)
+        << name;
+  AppOptions loaded;
+  ASSERT_TRUE(Load(&loaded, Path("config.app")));
+  EXPECT_EQ(loaded.minimumDisplayUpdate, 33);
+
+  // Again: the first one set aside stays as it is.
+  fs::copy_file(inputs / "config-app-with-engine-records.app", Path("config.app"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+  EXPECT_EQ(Bytes(Path("config.app.unreadable")), app);
+  EXPECT_EQ(Bytes(Path("config.app.unreadable.001")), app);
+  options.diagramDefaults.file_name.clear();  // nothing to write back at the end of the test
+}
+
 TEST_F(AppConfigTest, FailedSaveKeepsOldFileAndSeparateFiles) {
   AppOptions options;
   ApplyAppOptionDefaults(&options);

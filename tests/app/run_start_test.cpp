@@ -24,6 +24,7 @@
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -607,6 +608,42 @@ TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
     EXPECT_EQ(daq_.state_recording.load(), uint32_t{THREAD_IDLE});
   }
   EXPECT_TRUE(sink_.boxes().empty()) << sink_.BoxTexts().front();
+}
+
+// The resident alarm thread during a run of the simulated engine: a trigger on the gross IMEP
+// of the first cylinder-pressure channel (any IMEP is above -1000 bar) fails its alarm, whose
+// message goes out and whose CAN signal takes the alarm value.
+TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
+  // The VISION link is not served: its slot would hold the analysed-cycle mark at 0.
+  FreeVisionChannels(&daq_);
+  Rebuild();
+  const FileData* file = source_->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  AlarmDefinition* alarm = AddAlarm(&daq_, 1, ALARM_SHOW_MESSAGE | ALARM_CAN_SIGNAL);
+  AlarmTrigger* trigger = AppendTrigger(daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, -1000.0f);
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    alarm->message = "IMEP of " + cylinder + " out of range";
+  }
+  const auto state = [&] {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    return alarm->state;
+  };
+  auto factory = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*factory));
+  for (int i = 0; i < 60000 && state() != ALARM_FAILED; ++i) std::this_thread::sleep_for(1ms);
+  // Two laps of the ring more, its buffered cycles included: every cycle keeps it failed.
+  EXPECT_TRUE(WaitForCycles(daq_.run_cycle_count.load() + 2 * (daq_.cycles + daq_.buffer_cycles)));
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(state(), uint32_t{ALARM_FAILED});
+  EXPECT_EQ(trigger->enabled, 1);
+  EXPECT_EQ(alarm->can_message.signals->last_value, 1.0);
+  EXPECT_TRUE(log_.Contains("Alarm 1 set to failed state"));
+  EXPECT_TRUE(log_.Contains("Alarm send wxUserMessageBox"));
+  EXPECT_FALSE(log_.Contains("Alarm 1 cleared"));
 }
 
 TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {

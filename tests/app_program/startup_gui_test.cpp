@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -15,10 +16,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_analysis_channels_dlg.h"
+#include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/select_channels_dlg.h"
 #include "formats/ifile_reader.h"
 #include "program_fixture.h"
@@ -202,6 +206,68 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   EXPECT_EQ(channels[5], "Trigger");
   EXPECT_EQ(daq->config_busy.load(), 0);
   EXPECT_NE(daq->capture_source, nullptr);
+  Finish(app);
+}
+
+// Configure Analysis Channels in the running program shows the choice of the simulated
+// acquisition with its memory; Cancel leaves it. Configure Real-Time Analysis stores a new
+// cycle buffer on OK, and the live ring is rebuilt for it.
+TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  ASSERT_NE(daq->analysis_selection, nullptr);
+  const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
+  std::string total;
+  const bool channels = WithModalDialog<ConfigureAnalysisChannels>(frame, 1243, [&](ConfigureAnalysisChannels* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    const auto& model = dialog->Model();
+    dialog->Tree()->Expand(dialog->Row(model.Checks().Children(model.Root())[0]));
+    dialog->Tree()->Expand(dialog->Row(model.Checks().Parent(model.Find(2, 187))));  // "Burn Rates"
+    total = dialog->Tree()->GetItemText(dialog->Row(dialog->Model().Root()), 2).utf8_string();
+    SaveScreenshot(dialog, "configure-analysis-channels.png");
+    dialog->EndModal(wxID_CANCEL);
+  });
+  EXPECT_TRUE(channels);
+  EXPECT_NE(total, "0 Bytes") << "the live ring of the acquisition takes memory";
+  EXPECT_EQ(std::vector<uint8_t>(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count),
+            choice);
+
+  // OK with one more standard channel stores it and rebuilds the live file with it.
+  ASSERT_NE(daq->standard_channels, nullptr);
+  const uint8_t errors = daq->standard_channels[4];  // "CYCERR"
+  const bool confirmed =
+      WithModalDialog<ConfigureAnalysisChannels>(frame, 1243, [&](ConfigureAnalysisChannels* dialog) {
+        const wxTreeListItem row = dialog->Row(dialog->Model().StandardItem(4));
+        dialog->Tree()->CheckItem(row, errors ? wxCHK_UNCHECKED : wxCHK_CHECKED);
+        dialog->ItemChecked(row);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+      });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(daq->standard_channels[4], errors ? 0 : 3);
+  EXPECT_EQ(daq->standard_channel_index[4] != 0, errors == 0) << "the live file has the channel as chosen";
+
+  const uint32_t cycles = daq->cycles;
+  const bool realtime = WithModalDialog<ConfigureRealtimeAnalysis>(frame, 1254, [&](ConfigureRealtimeAnalysis* dialog) {
+    EXPECT_EQ(dialog->CycleBuffer()->GetValue(), static_cast<int>(cycles));
+    SaveScreenshot(dialog, "configure-realtime-analysis.png");
+    dialog->CycleBuffer()->SetValue(static_cast<int>(cycles) / 2);
+    dialog->CycleBufferChanged();
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
+  });
+  EXPECT_TRUE(realtime);
+  EXPECT_EQ(daq->cycles, cycles / 2);
+  EXPECT_LE(daq->stats_cycles, cycles / 2);
+  ASSERT_NE(daq->daq_source, nullptr);
+  ASSERT_NE(daq->daq_source->file, nullptr);
+  EXPECT_EQ(daq->daq_source->file->number_of_cycles, cycles / 2) << "the live file was rebuilt for the new ring";
+  EXPECT_EQ(daq->config_busy.load(), 0);
   Finish(app);
 }
 

@@ -255,9 +255,8 @@ TEST_F(AnalysisThreadTest, OtherChannelDataAlreadyAcquiredIsReturnedAtOnce) {
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   ASSERT_TRUE(thread.Setup());
   SetChannelSegment(daq_.get(), 1, 5, true);
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_FLOAT_EQ(thread.Return_Other_Channel_Data(3, 1), file_->channels[1].data[3]);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), 0u);
 }
 
 TEST_F(AnalysisThreadTest, AWaitEndsWhenTheRunStopsAndTheValueIsMissing) {
@@ -266,10 +265,10 @@ TEST_F(AnalysisThreadTest, AWaitEndsWhenTheRunStopsAndTheValueIsMissing) {
   SetChannelSegment(daq_.get(), 0, 5, true);
   thread.RunBatch();  // the thread's current cycle is now slot 4
   daq_->daq_status = DAQ_FINISHING;
-  const auto before = std::chrono::steady_clock::now();
+  const uint64_t before = thread.MillisecondsWaitedAtMost();
   EXPECT_TRUE(std::isnan(thread.Return_Other_Channel_Data(3, 1)));
   EXPECT_TRUE(std::isnan(thread.ReturnOtherChannelResult(3, 1, 0)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), before) << "no wait for a value of a stopped run";
   EXPECT_EQ(classes_[0][4] & kordal::realtime::kClassificationMissingValue,
             kordal::realtime::kClassificationMissingValue);
   EXPECT_FALSE(log_.Contains("Timeout waiting"));
@@ -279,9 +278,8 @@ TEST_F(AnalysisThreadTest, ASlotWithoutAMutexWaitsOutTheTimeOut) {
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   std::mutex* mutex = daq_->slot_mutexes[0];
   daq_->slot_mutexes[0] = nullptr;
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(thread.WaitForSegment(40), kordal::realtime::kWaitTimedOut);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(40));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), 40u) << "the whole time-out is slept, not answered at once";
   daq_->slot_mutexes[0] = mutex;
 }
 

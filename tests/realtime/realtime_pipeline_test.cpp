@@ -50,13 +50,13 @@ void MarkPace() {
 }
 
 // Holds the acquisition until every slot's analysis, and the statistics after the DAQ slots, have
-// caught up with what it acquired (or twenty seconds have passed, which a failing run shows:
-// a sanitizer's build under a loaded machine may take a few seconds for a step).
+// caught up with what it acquired (or thirty seconds have passed, which a failing run shows: the
+// limit only ends a hang, so a loaded machine never meets it).
 void WaitForAnalysis() {
   DAQStructure* daq = gated.load();
   if (daq == nullptr || daq->analysed_counts == nullptr) return;
   const uint32_t daq_slots = std::min(daq->slot_count, daq->analogue_count + daq->digital_count);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     if (daq->daq_status.load() != DAQ_RUNNING) return;  // the consumers are leaving
     bool caught_up = true;

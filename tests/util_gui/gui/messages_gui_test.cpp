@@ -149,12 +149,20 @@ TEST_F(MessageRequests, WithoutMainWindowEachRequestLogsItsFailure) {
   EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
+// The pauses a headless box took, on the test's clock.
+std::vector<std::chrono::milliseconds>& Pauses() {
+  static std::vector<std::chrono::milliseconds> pauses;
+  return pauses;
+}
+
 TEST_F(MessageRequests, HeadlessBoxWaitsOneSecondByDefault) {
   kordal::gui::SetHeadless(true);
   kordal::gui::SetHeadlessAnswerDelay(1000ms);
-  const auto start = std::chrono::steady_clock::now();
+  Pauses().clear();
+  kordal::gui::SetHeadlessPause([](std::chrono::milliseconds delay) { Pauses().push_back(delay); });
   EXPECT_EQ(ShowMessageBox("Overwrite?", "KordalRT", wxYES_NO | wxNO_DEFAULT), wxNO);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+  kordal::gui::SetHeadlessPause(nullptr);
+  EXPECT_EQ(Pauses(), std::vector<std::chrono::milliseconds>{1000ms});
   EXPECT_TRUE(window->requests.empty());
 }
 
