@@ -728,7 +728,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
     int outputFormat = -1;
   };
   using BatchRunner = std::function<void(const BatchRequest&)>;
-  // The batch run installs itself here; without one an OK is logged as not carried out.
+  // test seam: the batch run, when it is built, installs itself here; until then an OK is
+  // logged as not carried out, which is the program's behaviour.
   void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
   // The batch template manager the dialog's "..." button opens.
   void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }

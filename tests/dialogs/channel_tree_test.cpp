@@ -170,7 +170,7 @@ TEST_F(ChannelTreeTest, CycleGroupBesideVisionSignalsWhenOtherCycleChannelsAreLo
 // Two acquisition sources with VISION signals need a slot each for their VISION groups: every
 // source and every VISION group has its own slot, in tree order.
 TEST_F(ChannelTreeTest, EverySourceAndEveryVisionGroupHasASlot) {
-  const std::vector<select_channels_test::ChannelSpec> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+  const std::vector<select_channels_test::ChannelShape> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
                                                                {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   sources_.Add("Data Acquisition", kSourceFormatAcquisition, live);
   sources_.Add("Capture", kSourceFormatAcquisition, live);
@@ -193,7 +193,7 @@ TEST_F(ChannelTreeTest, EverySourceAndEveryVisionGroupHasASlot) {
 }
 
 TEST_F(ChannelTreeTest, ThreeSourcesOrMoreCollapseEveryBranch) {
-  const std::vector<select_channels_test::ChannelSpec> live = {{"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
+  const std::vector<select_channels_test::ChannelShape> live = {{"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   for (int count = 1; count <= 4; ++count) {
     SourceList sources;
     sources.Add("Data Acquisition", kSourceFormatAcquisition, live);

@@ -23,7 +23,7 @@
 
 namespace select_channels_test {
 
-struct ChannelSpec {
+struct ChannelShape {
   const char* name;
   uint32_t abscissa;
   uint32_t type = CHANNEL_UNKNOWN;
@@ -43,7 +43,7 @@ class SourceList {
   }
 
   // Appends a source; `open` false leaves it without a data file.
-  DataSource* Add(const std::string& display_name, int32_t format, const std::vector<ChannelSpec>& channels,
+  DataSource* Add(const std::string& display_name, int32_t format, const std::vector<ChannelShape>& channels,
                   bool open = true) {
     auto source = std::make_unique<DataSource>();
     source->display_name = display_name;
@@ -51,7 +51,7 @@ class SourceList {
     source->format = format;
     if (open) {
       source->file = Create_FileData();
-      for (const ChannelSpec& spec : channels) AddChannel(source->file, spec);
+      for (const ChannelShape& shape : channels) AddChannel(source->file, shape);
     }
     source->index = static_cast<int32_t>(sources_.size());
     if (!sources_.empty()) sources_.back()->next = source.get();
@@ -62,13 +62,13 @@ class SourceList {
   DataSource* head() const { return sources_.empty() ? nullptr : sources_.front().get(); }
   DataSource* at(size_t n) const { return sources_[n].get(); }
 
-  static void AddChannel(FileData* file, const ChannelSpec& spec) {
-    if (!Add_Channel(file, nullptr, spec.name, true)) return;
+  static void AddChannel(FileData* file, const ChannelShape& shape) {
+    if (!Add_Channel(file, nullptr, shape.name, true)) return;
     ChannelData& channel = file->channels[file->number_of_channels - 1];
-    channel.abscissa.type = spec.abscissa;
-    channel.type = spec.type;
-    channel.loaded = spec.loaded;
-    channel.cylinder = spec.cylinder;
+    channel.abscissa.type = shape.abscissa;
+    channel.type = shape.type;
+    channel.loaded = shape.loaded;
+    channel.cylinder = shape.cylinder;
   }
 
  private:

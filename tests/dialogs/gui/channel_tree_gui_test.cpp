@@ -19,7 +19,7 @@
 namespace {
 
 using namespace kordal::dialogs;
-using select_channels_test::ChannelSpec;
+using select_channels_test::ChannelShape;
 using select_channels_test::SourceList;
 
 const char* const kStatisticNames[] = {"SUM", "AVG", "MIN", "MAX", "SD", "COV", "LNV", "KUR", "SKW", "RNG", "DIFF"};
@@ -143,7 +143,7 @@ TEST_F(ChannelTreeDialog, ItemsTheirDataAndIconsInDisplayOrder) {
 // One slot per source and per VISION group; each array holds its items at the slot of their
 // source and nothing where the slot has no such item.
 TEST_F(ChannelTreeDialog, ItemArraysBySlot) {
-  const std::vector<ChannelSpec> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+  const std::vector<ChannelShape> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
                                          {"IMEP", ABSCISSA_CYCLE, CHANNEL_RESULTS},
                                          {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   sources_.Add("Data Acquisition", kSourceFormatAcquisition, live);
@@ -186,7 +186,7 @@ TEST_F(ChannelTreeDialog, ItemArraysBySlot) {
 }
 
 TEST_F(ChannelTreeDialog, ThreeSourcesShowClosedBranchesThatOpenOnTheirGroups) {
-  const std::vector<ChannelSpec> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+  const std::vector<ChannelShape> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
                                          {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   sources_.Add("Data Acquisition", kSourceFormatAcquisition, live);
   sources_.Add("a.ifl", kSourceFormatIFile, {{"CYL1", ABSCISSA_CRANKANGLE}});
