@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/daq_thread.h"
+#include "acquisition/hand_over.h"
 #include "acquisition/time_crank_run.h"
 #include "daq/nidaqmx/ni_discovery.h"
 #include "tests/acquisition/acquisition_fixture.h"
@@ -22,6 +23,7 @@ namespace {
 using acquisition_test::AcquisitionTest;
 using acquisition_test::VirtualClock;
 using kordal::acquisition::DAQThread;
+using kordal::acquisition::PublishedCycles;
 using kordal::acquisition::RunEvent;
 using namespace kordal::nisim;
 
@@ -124,7 +126,8 @@ TEST_P(TimeCrankPhaseTest, ConstantSpeedResamplesAKnownFunctionOfAngle) {
   ASSERT_TRUE(Build());
   DAQThread thread(&sink_, &daq());
   ASSERT_TRUE(thread.Run(0));
-  ASSERT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 12 && daq().acquired_counts[0].load() >= 10; }));
+  // The published count, not the ring position: a slow test thread may see the ring wrap.
+  ASSERT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 12 && PublishedCycles(daq(), 0) >= 10; }));
   daq().daq_status.exchange(DAQ_FINISHING);
   thread.Wait();
 
@@ -145,7 +148,7 @@ TEST_P(TimeCrankPhaseTest, ConstantSpeedResamplesAKnownFunctionOfAngle) {
   const double degrees_per_sample = kRpm * 6.0 / kRate;
   const double tolerance = kAmplitude * 0.5 * degrees_per_sample * M_PI / 180.0 + 1e-3;
   const ChannelData& c = file()->channels[0];
-  const uint32_t cycles = std::min<uint32_t>(daq().acquired_counts[0].load(), daq().cycles);
+  const auto cycles = static_cast<uint32_t>(std::min<uint64_t>(PublishedCycles(daq(), 0), daq().cycles));
   ASSERT_GE(cycles, 10u);
   double worst = 0.0;
   for (uint32_t cycle = 1; cycle < cycles; ++cycle)
