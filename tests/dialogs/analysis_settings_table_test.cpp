@@ -233,6 +233,27 @@ TEST(AnalysisSettingsTable, ReadingBackWhatIsShownKeepsEveryFieldBitForBit) {
   }
 }
 
+TEST(AnalysisSettingsTable, AScaledRowShowsItsOwnUnitAndTheEngineRowWritesTheEngine) {
+  SettingRow hertz{"Resolution", "Resolution", SettingKind::kFloat, &AnalysisSettings::fft_stats_resolution, "Hz"};
+  hertz.scale = 1000;  // held in kHz, shown in Hz
+  const SettingRow method{"Volume", "Volume", SettingKind::kChoice, EngineVolumeField{}};
+  for (const float kilohertz : {0.25f, 0.3f, 12.345f}) {
+    AnalysisSettings settings = Fresh();
+    EngineData engine{};
+    settings.fft_stats_resolution = kilohertz;
+    EXPECT_NEAR(ShownValue(hertz, settings, engine), kilohertz * 1000.0, 1e-3);
+    StoreValue(hertz, ShownValue(hertz, settings, engine), &settings, &engine);
+    EXPECT_EQ(settings.fft_stats_resolution, kilohertz);
+  }
+  AnalysisSettings settings = Fresh();
+  const AnalysisSettings before = settings;
+  EngineData engine{};
+  StoreValue(method, 6, &settings, &engine);
+  EXPECT_EQ(engine.volume_calculation, 6u);
+  EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
+  EXPECT_EQ(ShownValue(method, settings, engine), 6.0);
+}
+
 // Everything a set leaves at the library's defaults, with the fields a set changes.
 struct DefaultSetCase {
   int32_t code;
