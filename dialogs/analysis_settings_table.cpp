@@ -209,7 +209,7 @@ void StoreValue(const SettingRow& row, double value, AnalysisSettings* settings,
   std::visit(Writer{row, value, settings, engine}, row.field);
 }
 
-bool ChoiceHasCode(const SettingRow& row, int32_t code) {
+bool ChoiceHasCode(const SettingRow& row, double code) {
   for (const SettingChoice& choice : row.choices)
     if (choice.value == code) return true;
   return false;

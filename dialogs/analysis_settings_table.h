@@ -70,9 +70,10 @@ double ShownValue(const SettingRow& row, const AnalysisSettings& settings, const
 // Stores a grid value into the row's field: a float narrowed after division by the scale, a
 // code or count as a 32-bit integer, a flag as 1 when not 0. Nothing for a category.
 void StoreValue(const SettingRow& row, double value, AnalysisSettings* settings, EngineData* engine);
-// Whether the row's choice list carries `code`: a code from elsewhere (a configuration script
-// may set codes the dialog does not offer) is shown without a label and kept unless chosen.
-bool ChoiceHasCode(const SettingRow& row, int32_t code);
+// Whether the row's choice list carries the shown value `code`: a code from elsewhere (a
+// configuration script may set codes the dialog does not offer) is shown without a label and
+// kept unless chosen.
+bool ChoiceHasCode(const SettingRow& row, double code);
 
 // ---- Reset Settings --------------------------------------------------------------------------
 

@@ -29,9 +29,8 @@ wxPGProperty* MakeChoice(const wxString& label, const wxString& name, const Sett
     labels.Add(choice.translated ? Translated(choice.label) : Text(choice.label));
     codes.Add(choice.value);
   }
-  const auto code = static_cast<int32_t>(value);
-  const bool listed = ChoiceHasCode(row, code);
-  auto* property = new wxEnumProperty(label, name, labels, codes, listed ? code : codes[0]);
+  const bool listed = ChoiceHasCode(row, value);
+  auto* property = new wxEnumProperty(label, name, labels, codes, listed ? static_cast<int>(value) : codes[0]);
   // A code from elsewhere has no entry to show; an empty value tells OK to keep it.
   if (!listed) property->SetValueToUnspecified();
   return property;

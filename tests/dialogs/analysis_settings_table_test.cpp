@@ -27,7 +27,7 @@ const SettingRow& Row(const char* name) {
 
 // The label the grid shows for a choice property; empty when the list lacks the code.
 std::string ShownLabel(const SettingRow& row, const AnalysisSettings& settings, const EngineData& engine) {
-  const auto code = static_cast<int32_t>(ShownValue(row, settings, engine));
+  const double code = ShownValue(row, settings, engine);
   for (const SettingChoice& choice : row.choices)
     if (choice.value == code) return choice.label;
   return {};
