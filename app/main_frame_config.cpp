@@ -1,11 +1,11 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, analysis, CAN and file dialogs belong to later layers of the program; until one
-// is built, the program's runner answers its command with Cancel (so nothing is rebuilt or
-// pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the
-// acquisition set-up dialog; "Configure Analysis Channels" and "Configure Real-Time Analysis"
-// open theirs.
+// The channel, CAN and file dialogs belong to later layers of the program; until one is built,
+// the program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a
+// paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition
+// set-up dialog; "Configure Analysis", "Configure Analysis Channels" and "Configure Real-Time
+// Analysis" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -27,6 +27,7 @@
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
+#include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "util/gui/messages.h"
@@ -54,7 +55,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     ConfigureRealtimeAnalysis dialog(frame_, daq, GetDefaultCycleBufferSize());
     return dialog.ShowModal();
   }
-  int ConfigureAnalysis(AnalysisSettings*, FileData*) override { return Missing("Configure Analysis"); }
+  int ConfigureAnalysis(AnalysisSettings* settings, FileData* live_file) override {
+    wxConfigureAnalysisDlg dialog(frame_, settings, live_file);
+    return dialog.ShowModal();
+  }
   int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
   int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
   int EditEngine(DataSource*) override { return Missing("Configure Engine"); }

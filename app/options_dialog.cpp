@@ -12,6 +12,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "util/gui/program_icon.h"
+#include "util/gui/program_property_grid.h"
 #include "app/startup_settings.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
@@ -50,18 +51,6 @@ void WriteDouble(wxConfigBase& registry, const wxString& key, const std::optiona
 
 wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
 wxString Translated(const char* utf8) { return wxGetTranslation(Text(utf8)); }
-
-// The grid reports a value outside its limits through the program's message box, so that a
-// headless program never waits on the toolkit's own.
-class OptionsGrid : public wxPropertyGrid {
- public:
-  using wxPropertyGrid::wxPropertyGrid;
-
- protected:
-  void DoShowPropertyError(wxPGProperty*, const wxString& message) override {
-    ShowMessageBox(message, _("Property Error"), wxOK | wxICON_ERROR | wxCENTRE, nullptr);
-  }
-};
 
 wxPGProperty* MakeProperty(const OptionRow& row) {
   const wxString label = Translated(row.label);
@@ -151,8 +140,8 @@ void Properties::CreateControls() {
   SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 560, 430);
 
-  grid_ = new OptionsGrid(this, kPropertiesGridId, wxDefaultPosition, wxDefaultSize, wxPG_SPLITTER_AUTO_CENTER);
-  grid_->SetValidationFailureBehavior(wxPG_VFB_MARK_CELL | wxPG_VFB_SHOW_MESSAGE);
+  grid_ = new kordal::gui::ProgramPropertyGrid(this, kPropertiesGridId, wxDefaultPosition, wxDefaultSize,
+                                               wxPG_SPLITTER_AUTO_CENTER);
   wxPropertyGrid::RegisterAdditionalEditors();
   grid_->SetColumnCount(3);
   grid_->SetColumnProportion(0, 40);

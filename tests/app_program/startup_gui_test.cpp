@@ -4,14 +4,18 @@
 // test starts and ends the widget library itself (ctest runs each in its own process).
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choicdlg.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +26,7 @@
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
+#include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/select_channels_dlg.h"
 #include "formats/ifile_reader.h"
@@ -267,6 +272,63 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   ASSERT_NE(daq->daq_source, nullptr);
   ASSERT_NE(daq->daq_source->file, nullptr);
   EXPECT_EQ(daq->daq_source->file->number_of_cycles, cycles / 2) << "the live file was rebuilt for the new ring";
+  EXPECT_EQ(daq->config_busy.load(), 0);
+  Finish(app);
+}
+
+// Configure Analysis in the running program edits a copy of the acquisition's settings: a
+// reset followed by Cancel leaves them and puts the live engine's volume method back; a
+// choice confirmed with OK reaches the acquisition and every analysed channel.
+TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  ASSERT_NE(daq->daq_source, nullptr);
+  FileData* live = daq->daq_source->file;
+  ASSERT_NE(live, nullptr);
+  std::vector<std::string> messages;
+  frame->SetConfigMessageHook([&](const wxString& text, int) {
+    messages.push_back(text.utf8_string());
+    return wxID_OK;
+  });
+  const AnalysisSettings before = daq->analysis_config;
+  const uint32_t volume = live->engine.volume_calculation;
+  const wxSize display = wxGetDisplaySize();
+  const bool reset = WithModalDialog<wxConfigureAnalysisDlg>(frame, 1242, [&](wxConfigureAnalysisDlg* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    EXPECT_EQ(dialog->GetSize(), wxSize(std::max(display.x / 2, 560), std::max(display.y * 3 / 4, 430)));
+    SaveScreenshot(dialog, "configure-analysis.png");
+    dialog->SetChoiceRunner([](wxSingleChoiceDialog& choice) {
+      choice.SetSelection(3);  // "Tamsen Vobix2"
+      return wxID_OK;
+    });
+    wxCommandEvent resetButton(wxEVT_BUTTON, kordal::dialogs::kResetSettingsId);
+    dialog->ProcessWindowEvent(resetButton);
+    EXPECT_EQ(live->engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2)) << "written at once";
+    dialog->EndModal(wxID_CANCEL);
+  });
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(std::memcmp(&before, &daq->analysis_config, sizeof before), 0);
+  EXPECT_EQ(live->engine.volume_calculation, volume) << "Cancel puts the acquisition's method back";
+
+  const bool confirmed = WithModalDialog<wxConfigureAnalysisDlg>(frame, 1242, [&](wxConfigureAnalysisDlg* dialog) {
+    wxPGProperty* model = dialog->Grid()->GetPropertyByName("Heat Transfer Model");
+    model->SetChoiceSelection(model->GetChoices().Index("Woschni GT"));
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
+  });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(daq->analysis_config.heat_transfer_model, HT_WOSCHNI_GT);
+  AnalysisCollection* collection = daq->daq_source->analysis;
+  ASSERT_NE(collection, nullptr);
+  ASSERT_GT(collection->number_of_configs, 0u);
+  for (uint32_t i = 0; i < collection->number_of_configs; ++i)
+    EXPECT_EQ(collection->configs[i].settings.heat_transfer_model, HT_WOSCHNI_GT) << "channel " << i;
+  EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(daq->config_busy.load(), 0);
   Finish(app);
 }

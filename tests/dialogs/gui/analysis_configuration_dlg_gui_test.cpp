@@ -1,11 +1,17 @@
-// The Configure Analysis Channels and Configure Real-Time Analysis dialogs on a real
-// display: the tree as the control shows it, clicks on check boxes with their propagation and
-// memory column, the spin controls, and what OK, Cancel and a close request leave in the
-// DAQStructure.
+// The Configure Analysis, Configure Analysis Channels and Configure Real-Time Analysis dialogs
+// on a real display. Configure Analysis: its size and grid, the limits the grid carries for two-
+// and four-stroke engines, OK without an edit, choices stored as codes, a code the lists lack,
+// "Reset Settings" with its choice, and what Cancel and a close request leave in the two
+// records. The other two: the tree as the control shows it, clicks on check boxes with their
+// propagation and memory column, the spin controls, and what OK, Cancel and a close request
+// leave in the DAQStructure.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/choicdlg.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/spinctrl.h>
 #include <wx/timer.h>
 
@@ -19,13 +25,23 @@
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
+#include "dialogs/analysis_settings_table.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
+#include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "tests/daq/daq_fixture.h"
+#include "util/gui/window_helpers.h"
 
 namespace {
 
+using kordal::dialogs::AnalysisSettingRows;
 using kordal::dialogs::CheckState;
+using kordal::dialogs::kAnalysisGridId;
+using kordal::dialogs::kResetSettingsId;
+using kordal::dialogs::RowLimits;
+using kordal::dialogs::SettingLimits;
+using kordal::dialogs::SettingRange;
+using kordal::dialogs::SettingRow;
 
 constexpr uint32_t kMfb = 187;
 constexpr uint32_t kGrossImep = 56;
@@ -50,6 +66,11 @@ int RunModal(wxDialog* dialog, const std::function<void()>& act) {
   return dialog->ShowModal();
 }
 
+void Press(wxDialog& dialog, int id) {
+  wxCommandEvent button(wxEVT_BUTTON, id);
+  dialog.ProcessWindowEvent(button);
+}
+
 enum Ending { kOk, kCancel, kClose };
 
 // Runs `dialog` modally and ends it with its OK or Cancel button or a close request.
@@ -59,8 +80,7 @@ int EndModalBy(wxDialog* dialog, Ending ending) {
       dialog->Close();
       return;
     }
-    wxCommandEvent button(wxEVT_BUTTON, ending == kOk ? wxID_OK : wxID_CANCEL);
-    dialog->ProcessWindowEvent(button);
+    Press(*dialog, ending == kOk ? wxID_OK : wxID_CANCEL);
   });
 }
 
@@ -216,6 +236,186 @@ TEST_F(AnalysisConfigurationDialogs, RealtimeCancelAndCloseChangeNothing) {
     EXPECT_EQ(daq_.stats_cycles, 1000u);
     EXPECT_EQ(daq_.realtime_stats, 15u);
   }
+}
+
+// Picks the entry of that label in a choice property, as the user does.
+void Pick(wxPropertyGrid* grid, const char* name, const char* label) {
+  wxPGProperty* property = grid->GetPropertyByName(name);
+  ASSERT_NE(property, nullptr) << name;
+  const int index = property->GetChoices().Index(label);
+  ASSERT_NE(index, wxNOT_FOUND) << label;
+  property->SetChoiceSelection(index);
+}
+
+class ConfigureAnalysisDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::gui::SetDisplaySizeSource([] { return wxSize(1600, 1200); });
+    std::memset(&settings_, 0, sizeof settings_);
+    Initialise_AnalysisConfig(&settings_);
+    std::memset(&file_, 0, sizeof file_);
+    file_.engine.number_of_strokes = 4;
+    file_.engine.volume_calculation = VOLUME_KORDAL;
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    kordal::gui::SetDisplaySizeSource(nullptr);
+    parent_->Destroy();
+    RunLoopFor(20);
+  }
+
+  AnalysisSettings settings_;
+  FileData file_;
+  wxFrame* parent_ = nullptr;
+};
+
+TEST_F(ConfigureAnalysisDialog, HalfTheDisplayWideAndThreeQuartersHighWithItsGrid) {
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  EXPECT_EQ(dialog.GetTitle(), "Configure Analysis");
+  EXPECT_EQ(dialog.GetSize(), wxSize(800, 900));
+  EXPECT_FALSE(dialog.HasFlag(wxCLOSE_BOX));
+  wxPropertyGrid* grid = dialog.Grid();
+  EXPECT_EQ(grid->GetId(), kAnalysisGridId);
+  EXPECT_EQ(grid->GetColumnCount(), 3);
+  EXPECT_NE(dialog.FindWindow(kResetSettingsId), nullptr);
+  EXPECT_EQ(grid->GetPropertyValueAsString("Heat Transfer Model"), "Woschni");
+  EXPECT_EQ(grid->GetPropertyValueAsString("Gamma Calculation"), "Brunt et al (SAE 1999-01-0187)");
+  EXPECT_EQ(grid->GetPropertyValueAsString("Smoothed Pressure Method"), "Moving Average");
+  EXPECT_EQ(grid->GetPropertyByName("Knock Boss Start Angle")->GetLabel(), "Start Angle");
+  EXPECT_EQ(grid->GetPropertyByName("KH Time Span")->GetAttribute(wxPG_ATTR_UNITS).GetString(), "sec");
+  wxPGProperty* last = grid->GetPropertyByName("Norvik Extras");
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->IsCategory());
+  EXPECT_EQ(last->GetChildCount(), 0u);
+
+  kordal::gui::SetDisplaySizeSource([] { return wxSize(800, 480); });
+  wxConfigureAnalysisDlg small(parent_, &settings_, &file_);
+  EXPECT_EQ(small.GetSize(), wxSize(560, 430)) << "never below its minimum";
+}
+
+TEST_F(ConfigureAnalysisDialog, CrankAnglePropertiesTakeTheEnginesStrokes) {
+  for (const uint32_t strokes : {2u, 4u}) {
+    file_.engine.number_of_strokes = strokes;
+    wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+    for (const SettingRow& row : AnalysisSettingRows()) {
+      if (row.limits == SettingLimits::kNone) continue;
+      wxPGProperty* property = dialog.Grid()->GetPropertyByName(row.name);
+      ASSERT_NE(property, nullptr) << row.name;
+      const SettingRange range = RowLimits(row, strokes);
+      EXPECT_EQ(property->GetAttribute(wxPG_ATTR_MIN).GetDouble(), range.minimum) << row.name;
+      EXPECT_EQ(property->GetAttribute(wxPG_ATTR_MAX).GetDouble(), range.maximum) << row.name;
+    }
+    EXPECT_EQ(dialog.Grid()->GetPropertyByName("PKP Start Angle")->GetAttribute(wxPG_ATTR_MIN).GetDouble(),
+              -90.0 * strokes);
+    EXPECT_EQ(dialog.Grid()->GetPropertyByName("EEOC Default")->GetAttribute(wxPG_ATTR_MAX).GetDouble(), 180.0);
+  }
+}
+
+TEST_F(ConfigureAnalysisDialog, OKWithoutAnEditKeepsEveryFieldBitForBit) {
+  settings_.eeoc_index = 1.15f;
+  settings_.eeoc_start_window = 1000.0f;  // outside the grid's limits: shown and kept
+  settings_.knock_hist_time_cycle = 1.5f;
+  settings_.knock_hist_min_cycles = 0;
+  settings_.gamma_method = GAMMA_INDOLENE;
+  settings_.heat_transfer_model = HT_ASSANIS;  // set by a script, not offered here
+  file_.engine.volume_calculation = VOLUME_VOBIX2;
+  const AnalysisSettings before = settings_;
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  EXPECT_EQ(dialog.Grid()->GetPropertyValueAsString("Heat Transfer Model"), "") << "no entry for Assanis";
+  EXPECT_EQ(EndModalBy(&dialog, kOk), wxID_OK);
+  EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0);
+  EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
+}
+
+TEST_F(ConfigureAnalysisDialog, OKStoresTheCodesOfTheChosenEntries) {
+  settings_.heat_transfer_model = HT_ASSANIS;
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  wxPropertyGrid* grid = dialog.Grid();
+  Pick(grid, "Heat Transfer Model", "Woschni GT");
+  Pick(grid, "Gamma Calculation", "MFB Polytropic Index");
+  Pick(grid, "Heat Release Window", "IVC to EVO");
+  Pick(grid, "Knock Integral Type", "Squared");
+  Pick(grid, "Smoothed Pressure Method", "Savitzky-Golay 2nd Order");
+  grid->SetPropertyValue("EEOC Index", 2.5);
+  grid->SetPropertyValue("KH Minimum Cycles", 45L);
+  EXPECT_EQ(EndModalBy(&dialog, kOk), wxID_OK);
+  EXPECT_EQ(settings_.heat_transfer_model, 7);
+  EXPECT_EQ(settings_.gamma_method, 6);
+  EXPECT_EQ(settings_.heat_release_window, 1);
+  EXPECT_EQ(settings_.knock_integral_type, 1);
+  EXPECT_EQ(settings_.smoothed_pressure_method, 2);
+  EXPECT_EQ(settings_.eeoc_index, 2.5f);
+  EXPECT_EQ(settings_.knock_hist_min_cycles, 45u);
+}
+
+TEST_F(ConfigureAnalysisDialog, CancelAndACloseRequestStoreNoEdit) {
+  const AnalysisSettings before = settings_;
+  for (const bool close : {false, true}) {
+    wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+    Pick(dialog.Grid(), "Heat Transfer Model", "Annand");
+    const int result = EndModalBy(&dialog, close ? kClose : kCancel);
+    EXPECT_EQ(result, close ? 0 : wxID_CANCEL);
+    EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0);
+  }
+}
+
+// "Reset Settings" answered by `answer`, which sees the choice as it opens.
+void Reset(wxConfigureAnalysisDlg& dialog, const std::function<int(wxSingleChoiceDialog&)>& answer) {
+  dialog.SetChoiceRunner(answer);
+  Press(dialog, kResetSettingsId);
+}
+
+TEST_F(ConfigureAnalysisDialog, ResetLoadsTheChosenSetAtOnceAndDropsTheGridsEdits) {
+  settings_.soc_default = -7.0f;
+  settings_.engine_speed_type = 1;
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  wxPropertyGrid* grid = dialog.Grid();
+  Pick(grid, "Heat Transfer Model", "Nusselt");
+  grid->SetPropertyValue("EEOC Index", 3.0);
+
+  Reset(dialog, [](wxSingleChoiceDialog& choice) {
+    EXPECT_EQ(choice.GetTitle(), "Reset Settings");
+    wxListBox* list = nullptr;
+    for (wxWindow* child : choice.GetChildren())
+      if (auto* box = dynamic_cast<wxListBox*>(child)) list = box;
+    EXPECT_EQ(choice.GetSelection(), 0);
+    EXPECT_EQ(list ? list->GetStringSelection().utf8_string() : "", "Kordal");
+    EXPECT_EQ(list ? list->GetCount() : 0, 4u);
+    EXPECT_EQ(choice.GetSize(), wxSize(600, 300));
+    return wxID_CANCEL;
+  });
+  EXPECT_EQ(grid->GetPropertyValueAsString("Heat Transfer Model").utf8_string(), "Nusselt")
+      << "a cancelled choice changes nothing";
+  EXPECT_EQ(settings_.engine_speed_type, 1);
+
+  Reset(dialog, [](wxSingleChoiceDialog& choice) {
+    choice.SetSelection(1);  // "AVL"
+    return wxID_OK;
+  });
+  EXPECT_EQ(settings_.heat_release_model, HR_AVL_THERMO1);
+  EXPECT_EQ(settings_.imep_method, IMEP_MEAN_PRESSURE_1DEG);
+  EXPECT_EQ(settings_.gas_temp_model, GAS_TEMP_AVL_THERMO1);
+  EXPECT_EQ(settings_.engine_speed_type, 3);
+  EXPECT_EQ(settings_.soc_default, -7.0f);
+  EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_KORDAL));
+  EXPECT_EQ(grid->GetPropertyValueAsString("Heat Release Model"), "AVL Thermodynamics1/1A");
+  EXPECT_EQ(grid->GetPropertyValueAsString("Heat Transfer Model"), "Woschni") << "edits before the reset are lost";
+  EXPECT_EQ(grid->GetPropertyValue("EEOC Index").GetDouble(), static_cast<double>(1.15f));
+
+  Reset(dialog, [](wxSingleChoiceDialog& choice) {
+    choice.SetSelection(3);  // "Tamsen Vobix2"
+    return wxID_OK;
+  });
+  EXPECT_EQ(settings_.heat_release_model, HR_FIRST_LAW) << "each reset starts from the defaults";
+  EXPECT_EQ(settings_.mfb_model, static_cast<uint32_t>(MFB_TAMSEN_RASSWEILER));
+  EXPECT_EQ(settings_.stats_type, STATS_PERCENT);
+  EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
+
+  const AnalysisSettings reset = settings_;
+  EXPECT_EQ(EndModalBy(&dialog, kCancel), wxID_CANCEL);
+  EXPECT_EQ(std::memcmp(&reset, &settings_, sizeof settings_), 0) << "Cancel undoes no reset";
+  EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// The program's property grid: a wxPropertyGrid that marks a refused value and reports the
+// refusal (a value typed outside a property's limits) through the headless-aware message box
+// (util/gui/messages.h), so that a headless program never waits on the toolkit's own box.
+// The dialogs with a property grid of settings create theirs as this. GUI thread only.
+#include <wx/propgrid/propgrid.h>
+
+namespace kordal::gui {
+
+class ProgramPropertyGrid : public wxPropertyGrid {
+ public:
+  ProgramPropertyGrid(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
+
+ protected:
+  void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
+};
+
+}  // namespace kordal::gui
