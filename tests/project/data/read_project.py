@@ -10,7 +10,7 @@ Each file's lines follow a line "file FILE" and end with "status 0", or "status 
 View blocks: a diagram's settings block is read field by field, then the plot-list block's
 plot count; a data list's plot count; a dyno panel has none. A plot list with plots, and
 every view block with --opaque, is stepped over up to the record's closing word (~k followed
-by the next record's index, or the trailer) and printed as hex."""
+by a plausible next record, or the trailer) and printed as hex."""
 
 import struct
 import sys
@@ -126,16 +126,35 @@ def diagram_settings(r, v, out, key):
     out[key + ".fields"] = n
 
 
-def closing_word(r, k, last):
-    """Where record k's closing word ~k lies: followed by index k + 1, or by the trailer."""
+def starts_record(r, at, v, k):
+    """Whether a record k plausibly starts at `at`: its index, view kind, state and title
+    record as the tables allow them."""
+    d = r.data
+    if at + 8 > r.end or struct.unpack_from("<I", d, at)[0] != k:
+        return False
+    at += 4
+    if v >= 32:
+        if struct.unpack_from("<I", d, at)[0] not in (1, 2, 3):
+            return False
+        at += 4
+    at += 24  # rectangle and minimum size
+    if at + 8 > r.end or struct.unpack_from("<I", d, at)[0] not in (0, 1, 2):
+        return False
+    n = struct.unpack_from("<I", d, at + 4)[0]
+    if v >= 21:
+        return n == 0 or (n & 0x80000000 and at + 8 + 2 * (n & 0x7FFFFFFF) <= r.end)
+    return n <= 1023 and at + 8 + n <= r.end
+
+
+def closing_word(r, v, k, last):
+    """Where record k's closing word ~k lies: followed by record k + 1, or by the trailer."""
     want = struct.pack("<I", (~k) & 0xFFFFFFFF)
-    follow = None if last else struct.pack("<I", k + 1)
     at = r.pos
     while True:
         at = r.data.find(want, at, r.end)
         if at < 0:
             raise Short("no closing word for record %d" % k)
-        if (last and at + 4 == r.end) or (not last and r.data[at + 4:at + 8] == follow):
+        if (last and at + 4 == r.end) or (not last and starts_record(r, at + 4, v, k + 1)):
             return at
         at += 1
 
@@ -150,7 +169,7 @@ def view_block(r, v, kind, k, last, opaque, out, key):
         out[key + ".plots"] = plots
         if plots == 0:
             return
-    out[key + ".view"] = r.take(closing_word(r, k, last) - r.pos).hex()
+    out[key + ".view"] = r.take(closing_word(r, v, k, last) - r.pos).hex()
 
 
 def header(r, out):
