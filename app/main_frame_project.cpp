@@ -131,7 +131,10 @@ bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
 }
 
 bool MainFrame::SaveProject(const wxString& path, bool show_errors, uint32_t version) {
-  return projectFiles_->SaveProject(path, show_errors, version);
+  if (!projectFiles_->SaveProject(path, show_errors, version)) return false;
+  // The title marks a project whose file does not exist yet.
+  UpdateTitle();
+  return true;
 }
 
 kordal::project::ProjectWorkspace MainFrame::CollectProjectWorkspace() {
