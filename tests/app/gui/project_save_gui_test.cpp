@@ -60,7 +60,7 @@ int FilterFor(uint32_t version) {
 
 class ProjectSave : public kordal::test::MainFrameTest {
  protected:
-  ProjectSave() : MainFrameTest("kordal_j15") {}
+  ProjectSave() : MainFrameTest("kordal_project_save") {}
 
   void SetUp() override {
     MainFrameTest::SetUp();
