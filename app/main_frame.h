@@ -365,6 +365,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   // Project commands and saving a data source under another format
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version);
+  // What a project file stores of the window now: its pages, data sources and the child
+  // windows that hold a view (app/main_frame_project.cpp).
+  kordal::project::ProjectWorkspace CollectProjectWorkspace();
   // Each returns whether it saved.
   bool SaveProjectAs();
   bool SaveCurrentProject();
@@ -396,6 +399,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void SetProjectHistory(wxFileHistory* history) { projectHistory_ = history; }
   // Tests replace the dialogs and the project and data-file writers with fakes.
   void SetProjectUi(std::unique_ptr<kordal::app::ProjectUi> ui) { projectUi_ = std::move(ui); }
+  // test seam: the default is the program's project writer on this window's workspace.
   void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
   uint32_t GetWindowTitleCounter() const { return diagramCounter; }
   // Starting a run and the worker threads' events
@@ -548,7 +552,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Removes every data source but the acquisition's own, without asking.
   void RemoveAllDataSources();
   std::unique_ptr<kordal::app::ProjectUi> projectUi_ = kordal::app::MakeProjectUi();
-  std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ = kordal::app::MakeStandInProjectFiles();
+  std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ =
+      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); });
   wxString projectPath_;
   wxFileHistory* projectHistory_ = nullptr;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are

@@ -1,20 +1,25 @@
 // The main window's project commands (new, open, close, save, save as, the project history)
 // and the saving of a data source under another format. Which file, which version and what
-// happens to the window around a load, a save and a close is decided here; reading and
-// writing the files is the ProjectFiles service's (app/project_commands.h).
+// happens to the window around a load, a save and a close is decided here, and what a project
+// file stores of the window (CollectProjectWorkspace); reading and writing the files is the
+// ProjectFiles service's (app/project_commands.h).
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "app/child_frame.h"
+#include "app/dyno_panel.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
+#include "plot/plot_window.h"
 #include "project/data_sources.h"
 #include "project/unique_id.h"
 
@@ -46,6 +51,57 @@ void RememberFolder(const char* key, const wxString& folder) {
   registry->Write(key, folder);
 }
 
+kordal::project::WindowRect ToWindowRect(const wxRect& r) { return {r.width, r.height, r.x, r.y}; }
+
+// The view a project stores of a child window, with its block's writer; kind 0 for a
+// window whose name and view the file has no record for.
+uint32_t StoredViewOf(ChildFrame* child, std::function<bool(FILE*, int)>* write_view) {
+  const wxString name = child->GetName();
+  if (name.StartsWith("frame_")) {
+    if (kordal::plot::wxCAPlot* plot = child->GetPlot()) {
+      *write_view = [plot](FILE* file, int version) {
+        return kordal::plot::SaveDiagram(file, version, plot->State(), plot->GetLayout(),
+                                         static_cast<uint32_t>(plot->CursorKeys().cursor_controls_cycle));
+      };
+      return kordal::project::kProjectViewDiagram;
+    }
+    if (wxDataList* list = child->GetDataList()) {
+      *write_view = [list](FILE* file, int version) { return list->Save(file, version); };
+      return kordal::project::kProjectViewDataList;
+    }
+  } else if (name.StartsWith("dyno_")) {
+    if (wxDynoInterface* dyno = child->GetDyno()) {
+      *write_view = [dyno](FILE* file, int version) { return dyno->Save(file, version); };
+      return kordal::project::kProjectViewDyno;
+    }
+  }
+  return 0;
+}
+
+// Maximised or minimised also when a tab switch only keeps the state while the window is
+// hidden on another tab.
+uint32_t StoredWindowState(const ChildFrame* child) {
+  const kordal::app::TabState& saved = child->GetTabState();
+  if ((child->IsFrameMaximized() && child->IsActive()) || saved.saved_maximised)
+    return kordal::project::kWindowMaximised;
+  if (child->HasMinimisedLook() || saved.saved_minimised) return kordal::project::kWindowMinimised;
+  return kordal::project::kWindowNormal;
+}
+
+std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
+  kordal::project::ProjectFrame frame;
+  frame.kind = StoredViewOf(child, &frame.write_view);
+  if (frame.kind == 0) return std::nullopt;
+  frame.rect = ToWindowRect(child->GetNormalRect());
+  const wxSize minimum = child->GetNormalMinSize();
+  frame.min_width = minimum.x;
+  frame.min_height = minimum.y;
+  frame.state = StoredWindowState(child);
+  frame.title = child->GetTitle().utf8_string();
+  frame.tab = static_cast<uint32_t>(child->GetTabNumber());
+  return frame;
+}
+
 }  // namespace
 
 // ---- Project path and history ----------------------------------------------------------------
@@ -75,7 +131,38 @@ bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
 }
 
 bool MainFrame::SaveProject(const wxString& path, bool show_errors, uint32_t version) {
-  return projectFiles_->SaveProject(path, show_errors, version);
+  if (!projectFiles_->SaveProject(path, show_errors, version)) return false;
+  // The title marks a project whose file does not exist yet.
+  UpdateTitle();
+  return true;
+}
+
+kordal::project::ProjectWorkspace MainFrame::CollectProjectWorkspace() {
+  kordal::project::ProjectWorkspace ws;
+  const uint32_t pages = GetTabCount();
+  const size_t tab_pages = tabBar ? tabBar->GetPageCount() : 0;
+  for (uint32_t i = 0; i < pages; ++i)
+    ws.page_names.push_back((i < tab_pages ? tabBar->GetPageText(i) : wxString::Format(_("Page %u"), i)).utf8_string());
+  const int selection = tabBar ? tabBar->GetSelection() : 0;
+  ws.active_page = selection == wxNOT_FOUND ? UINT32_MAX : static_cast<uint32_t>(selection);
+  ws.diagram_counter = diagramCounter;
+  ws.main_rect = ToWindowRect(GetRect());
+  ws.main_min_width = GetMinSize().x;
+  ws.main_min_height = GetMinSize().y;
+  ws.main_state = IsMaximized()  ? kordal::project::kWindowMaximised
+                  : IsIconized() ? kordal::project::kWindowMinimised
+                                 : kordal::project::kWindowNormal;
+  ws.linked_x_axes = linkedXAxes;
+  ws.current_cycle = GetCurrentCycle();
+  ws.current_tab = static_cast<uint32_t>(currentTab);
+  ws.sources = dataSources;
+  ws.own_source = daq ? daq->daq_source : nullptr;
+  if (kordal::app::MdiClientWindow* client = GetClientWindow())
+    for (kordal::app::MdiChildFrame* frame : client->GetChildFrames())
+      if (auto* child = dynamic_cast<ChildFrame*>(frame))
+        if (std::optional<kordal::project::ProjectFrame> stored = StoredFrameOf(child))
+          ws.frames.push_back(std::move(*stored));
+  return ws;
 }
 
 bool MainFrame::SaveProjectAs() {

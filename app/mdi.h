@@ -167,6 +167,11 @@ class MdiChildFrame : public wxPanel {
   // alone and Arrange Icons places them. A frame with a minimised look of its own (a
   // caption strip) overrides this.
   virtual bool HasMinimisedLook() const { return iconized_; }
+  // The rectangle the frame has when it is neither maximised nor minimised (where Restore
+  // puts it), in the client area, and its own minimum size, whatever its state now: what a
+  // project stores of the frame.
+  virtual wxRect GetNormalRect() const { return maximized_ || iconized_ ? restore_rect_ : GetRect(); }
+  virtual wxSize GetNormalMinSize() const { return GetMinSize(); }
 
   // Carries out a window command: SC_MOVE starts moving the frame with the mouse, SC_SIZE
   // plus an edge starts sizing it from that edge; while the left button is down they last

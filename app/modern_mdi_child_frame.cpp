@@ -415,6 +415,15 @@ void wxWin11ModernMDIChildFrame::ExpandFromCaption() {
   Refresh();
 }
 
+wxRect wxWin11ModernMDIChildFrame::GetNormalRect() const {
+  if (m_collapsed && m_restoreRect.width > 0 && m_restoreRect.height > 0) return m_restoreRect;
+  return MdiChildFrame::GetNormalRect();
+}
+
+wxSize wxWin11ModernMDIChildFrame::GetNormalMinSize() const {
+  return m_sizeHintsSaved ? m_savedMinSize : MdiChildFrame::GetNormalMinSize();
+}
+
 void wxWin11ModernMDIChildFrame::Maximize(bool maximize) {
   if (maximize && m_collapsed) ExpandFromCaption();
   MdiChildFrame::Maximize(maximize);

@@ -93,6 +93,10 @@ class wxWin11ModernMDIChildFrame : public kordal::app::MdiChildFrame {
   void Restore() override;
   void Iconize(bool iconize = true) override;
   bool HasMinimisedLook() const override { return m_collapsed || IsIconized(); }
+  // A collapsed frame comes back at the rectangle it had when it collapsed, with the size
+  // hints it had then.
+  wxRect GetNormalRect() const override;
+  wxSize GetNormalMinSize() const override;
   // SC_MINIMIZE collapses, SC_RESTORE expands a collapsed frame; everything else as the base.
   bool SystemCommand(int command) override;
 

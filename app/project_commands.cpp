@@ -168,8 +168,11 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
   return dialog.GetValue();
 }
 
-class StandInProjectFiles : public ProjectFiles {
+class ProgramProjectFiles : public ProjectFiles {
  public:
+  explicit ProgramProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace)
+      : workspace_(std::move(workspace)) {}
+
   bool LoadProject(const wxString& path, bool show_errors) override {
     if (show_errors)
       ShowMessageBox(wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
@@ -177,11 +180,17 @@ class StandInProjectFiles : public ProjectFiles {
     return false;
   }
 
-  bool SaveProject(const wxString& path, bool show_errors, uint32_t) override {
-    if (show_errors)
-      ShowMessageBox(path.empty() ? _("Cannot save project with empty filename")
-                                  : wxString::Format(_("Could not open project file for output (%s)"), path),
-                     "KordalRT", wxOK | wxICON_ERROR);
+  bool SaveProject(const wxString& path, bool show_errors, uint32_t version) override {
+    using kordal::project::ProjectSaveResult;
+    ProjectSaveResult result = ProjectSaveResult::kEmptyPath;
+    if (!path.empty()) {
+      wxBusyCursor busy;
+      errno = 0;
+      result = kordal::project::SaveProjectFile(path.utf8_string(), static_cast<int>(version), workspace_());
+    }
+    if (result == ProjectSaveResult::kSaved) return true;
+    const int error = errno;
+    if (show_errors) ShowMessageBox(ProjectSaveMessage(result, path, error), "KordalRT", wxOK | wxICON_WARNING);
     return false;
   }
 
@@ -198,6 +207,9 @@ class StandInProjectFiles : public ProjectFiles {
       ShowMessageBox(SaveFailureMessage(format, path, error), "KordalRT", wxOK | SaveFailureIcon(format));
     return false;
   }
+
+ private:
+  std::function<kordal::project::ProjectWorkspace()> workspace_;
 };
 
 }  // namespace
@@ -213,6 +225,27 @@ wxString SaveFailureMessage(int32_t format, const wxString& path, int error) {
   else if (format == kFormatSdf)
     message = _("Error saving SDF file");
   message += "\n\n" + path;
+  if (error != 0) message += ": " + wxString::FromUTF8(std::strerror(error));
+  return message;
+}
+
+wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error) {
+  using kordal::project::ProjectSaveResult;
+  wxString message;
+  switch (result) {
+    case ProjectSaveResult::kSaved: return wxString();
+    case ProjectSaveResult::kEmptyPath: return _("Cannot save project with empty filename");
+    case ProjectSaveResult::kCannotOpen:
+      message = wxString::Format(_("Could not open project file for output (%s)"), path);
+      break;
+    case ProjectSaveResult::kNoMemory: return _("Could not allocate memory whilst saving project file");
+    case ProjectSaveResult::kFrameCount: return _("Did not save the right number of frames in project");
+    case ProjectSaveResult::kCheckFailed: return _("Could not re-read project file to generate checksum");
+    case ProjectSaveResult::kBadVersion:
+    case ProjectSaveResult::kWriteFailed:
+      message = wxString::Format(_("Could not write project file (%s)"), path);
+      break;
+  }
   if (error != 0) message += ": " + wxString::FromUTF8(std::strerror(error));
   return message;
 }
@@ -235,6 +268,8 @@ bool WriteDataSource(DataSource* source, const std::string& path, int32_t format
 }
 
 std::unique_ptr<ProjectUi> MakeProjectUi() { return std::make_unique<DialogProjectUi>(); }
-std::unique_ptr<ProjectFiles> MakeStandInProjectFiles() { return std::make_unique<StandInProjectFiles>(); }
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace) {
+  return std::make_unique<ProgramProjectFiles>(std::move(workspace));
+}
 
 }  // namespace kordal::app

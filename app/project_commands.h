@@ -7,17 +7,19 @@
 // MainFrame (main_frame_project.cpp) runs the commands; it holds one ProjectUi and one
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
 // library's file dialogs, the headless-aware message box and the Select Channels dialog
-// (cancelled when headless); its ProjectFiles is a stand-in until the projects layer reads
-// and writes project files: it loads nothing and saves nothing, reporting why. GUI thread
-// only.
+// (cancelled when headless); its ProjectFiles writes project files through the projects
+// layer (project/project_file.h) and loads none yet, reporting why. GUI thread only.
 #include <wx/string.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "project/project_file.h"
 
 class wxWindow;
 struct DAQStructure;
@@ -153,7 +155,9 @@ class ProjectFiles {
  public:
   virtual ~ProjectFiles() = default;
   virtual bool LoadProject(const wxString& path, bool show_errors) = 0;
-  // An empty path is refused with "Cannot save project with empty filename".
+  // Writes the workspace in format `version` (3 to 132); true only when the whole file is in
+  // place. A failure leaves the old file whole and, with `show_errors`, shows
+  // ProjectSaveMessage.
   virtual bool SaveProject(const wxString& path, bool show_errors, uint32_t version) = 0;
   // Writes the source with the writer of `format` and its output-data flags; sets its saved
   // mark when it worked, else shows SaveFailureMessage. Nothing (false) for a null source or
@@ -161,9 +165,14 @@ class ProjectFiles {
   virtual bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) = 0;
 };
 
+// The box of a failed project save: what failed, the path where the message names it, and
+// the system's reason for a failed write (`error`, an errno value; 0 for none).
+wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error);
+
 std::unique_ptr<ProjectUi> MakeProjectUi();
-// Projects are not read or written yet (their stand-ins report a failure); data sources
-// are written by WriteDataSource.
-std::unique_ptr<ProjectFiles> MakeStandInProjectFiles();
+// The program's writers: projects as `workspace` describes the main window when saved (the
+// project reader is not built yet: a load reports that the file could not be opened); data
+// sources by WriteDataSource.
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace);
 
 }  // namespace kordal::app

@@ -128,6 +128,26 @@ TEST(SaveFailure, NamesTheFileAndTheSystemsReason) {
   }
 }
 
+// A failed project save names what failed; the file and the system's reason where a write failed.
+TEST(SaveFailure, ProjectBoxesByWhatFailed) {
+  using kordal::project::ProjectSaveResult;
+  const struct {
+    ProjectSaveResult result;
+    int error;
+    const char* expected;
+  } cases[] = {
+      {ProjectSaveResult::kEmptyPath, 0, "Cannot save project with empty filename"},
+      {ProjectSaveResult::kCannotOpen, 0, "Could not open project file for output (/p/a b.kpj)"},
+      {ProjectSaveResult::kCannotOpen, ENOTDIR, "Could not open project file for output (/p/a b.kpj): Not a directory"},
+      {ProjectSaveResult::kNoMemory, 0, "Could not allocate memory whilst saving project file"},
+      {ProjectSaveResult::kFrameCount, 0, "Did not save the right number of frames in project"},
+      {ProjectSaveResult::kCheckFailed, 0, "Could not re-read project file to generate checksum"},
+      {ProjectSaveResult::kWriteFailed, ENOSPC, "Could not write project file (/p/a b.kpj): No space left on device"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProjectSaveMessage(c.result, "/p/a b.kpj", c.error), wxString::FromUTF8(c.expected)) << c.expected;
+}
+
 TEST(SaveFailure, NothingToWriteIsNoSystemFailure) {
   DataSource empty;
   errno = EBADF;
