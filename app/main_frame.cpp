@@ -312,11 +312,6 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
   Update();
 }
 
-DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
-  // Data files are not loaded into the desktop yet; a caller sees a file that did not load.
-  return nullptr;
-}
-
 DataSource* MainFrame::CreateDAQDataSource() {
   DataSource* source = kordal::app::NewAcquisitionDataSource();
   if (!source) return nullptr;
@@ -355,7 +350,7 @@ bool MainFrame::InitialiseDAQ() {
   };
   hooks.loadVirtualEngine = [this] { Load_Virtual_Engine(); };
   hooks.reloadLastData = [this](const std::string& path) {
-    return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, false, true, 0);
+    return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };

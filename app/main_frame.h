@@ -117,8 +117,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // Loads a data file of any kind (kordal::project::LoadDataFile) with its progress in the status
+  // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
+  // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
+  // the new source (the list's when appended, else the caller's), the acquisition's own source
+  // when the file went into it, or null (reported unless quiet; nothing changed).
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
-                           bool add_to_list, bool quiet, int analysis_option);
+                           bool add_to_list, bool quiet, bool configure_only);
   void SetStatusField(int field, const wxString& text);
 
   // Display refresh and tabs (app/main_frame_display.cpp).

@@ -1,10 +1,14 @@
-// The main window's data sources: the lookup of the n-th source the commands name, deletion,
-// the offline analysis of a source with its progress in the status bar, and the Recalculate
-// commands.
+// The main window's data sources: loading a data file, the lookup of the n-th source the
+// commands name, deletion, the offline analysis of a source with its progress in the status
+// bar, and the Recalculate commands.
 #include <wx/intl.h>
 
+#include "app/app_options.h"
+#include "app/display_update_guard.h"
+#include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
+#include "project/data_file_loader.h"
 #include "project/data_sources.h"
 #include "project/offline_analysis.h"
 
@@ -47,6 +51,45 @@ void MainFrame::AnalyseDataSource(DataSource* source, ProgressDialog* progress, 
 void MainFrame::DoAnalysis(DataSource* source, ProgressDialog* progress) {
   ProgressAdapter adapter(progress);
   kordal::project::DoAnalysis(source, AnalysisContext(progress ? &adapter : nullptr));
+}
+
+DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
+                                    bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
+  ProgressDialog progress(display_name, wxEmptyString, 101, this);
+  ProgressAdapter adapter(&progress);
+  kordal::project::DataFileLoadContext context;
+  context.analysis = AnalysisContext(&adapter);
+  context.list = &dataSources;
+  const AppOptions* options = GetAppOptions();
+  context.analyseLoadedData = !options || options->analyseLoadedData;
+  context.warn = [this](const std::string& message, const std::string& caption) {
+    projectUi_->Ask(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
+  };
+  context.pauseXCP = [this] { return PauseXCPThread(); };
+  context.withDisplayHeld = [](const std::function<void()>& work) {
+    DisplayUpdateGuard held;
+    work();
+  };
+  context.refreshViews = [this] { ClearAllDiagrams(); };
+  context.setModified = [this] { SetModified(); };
+
+  kordal::project::DataFileLoadRequest request;
+  request.path = file_name.utf8_string();
+  request.displayName = display_name.utf8_string();
+  request.format = format;
+  request.intoAcquisition = into_acquisition;
+  request.append = add_to_list;
+  request.quiet = quiet;
+  request.configureOnly = configure_only;
+  const kordal::project::DataFileLoadResult loaded = kordal::project::LoadDataFile(request, context);
+  if (!loaded.source) return nullptr;
+
+  UpdateMaxCycles();
+  RefreshDiagrams(false);
+  UpdateToolbarState();
+  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && GetCurrentCycle() >= loaded.cycles)
+    SetCurrentCycle(loaded.cycles - 1);
+  return loaded.source;
 }
 
 kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::project::AnalysisProgressSink* progress) {

@@ -25,26 +25,26 @@
 #include "util/utilities.h"
 
 namespace kordal::project {
-namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-// Every statistic of a group: members, mean, within and pooled.
-constexpr uint32_t kAllGroupStatistics = 15;
-
-std::string Text(const OfflineAnalysisContext& context, const char* text) {
+std::string TranslatedText(const OfflineAnalysisContext& context, const char* text) {
   return context.translate ? context.translate(text) : std::string(text);
 }
 
-// The format's "%s" filled with a name from outside, which is never itself a format.
 std::string WithName(std::string format, const char* name) {
   const std::size_t at = format.find("%s");
   if (at != std::string::npos) format.replace(at, 2, name);
   return format;
 }
 
-bool Report(const OfflineAnalysisContext& context, int percent, const std::string& message) {
+bool ReportProgress(const OfflineAnalysisContext& context, int percent, const std::string& message) {
   return context.progress == nullptr || context.progress->Update(percent, message);
 }
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// Every statistic of a group: members, mean, within and pooled.
+constexpr uint32_t kAllGroupStatistics = 15;
 
 void ApplicationProgress(const OfflineAnalysisContext& context, int percent) {
   if (context.applicationProgress) context.applicationProgress(percent);
@@ -175,12 +175,12 @@ void ShowCycleBuffer(DataSource* source, const DAQStructure& daq) {
 }
 
 void FilterChannels(FileData* file, float default_speed, const OfflineAnalysisContext& context) {
-  const std::string format = Text(context, "Filtering Channel %s");
+  const std::string format = TranslatedText(context, "Filtering Channel %s");
   const uint32_t channels = file->number_of_channels;
   for (uint32_t n = 0; n < channels; ++n) {
     ChannelData& channel = file->channels[n];
     const int percent = Percent(n, channels);
-    if (!Report(context, percent, WithName(format, channel.name))) break;
+    if (!ReportProgress(context, percent, WithName(format, channel.name))) break;
     ApplicationProgress(context, percent);
     // Filtered data are never filtered twice, also when an analysed source is recalculated.
     if (channel.filter.type != FILTER_NONE && channel.filter.filtered == 0) Filter_Channel(file, n, default_speed);
@@ -215,8 +215,8 @@ class ChannelRun {
     for (uint32_t n = 0; n < channels_; ++n) {
       const ChannelData& channel = file_->channels[n];
       if ((channel.type == CHANNEL_CYLPR) != pressure) continue;
-      message_ = WithName(Text(context_, "Analysing Channel %s"), channel.name);
-      if (!Report(context_, Percent(done_, channels_), message_)) {
+      message_ = WithName(TranslatedText(context_, "Analysing Channel %s"), channel.name);
+      if (!ReportProgress(context_, Percent(done_, channels_), message_)) {
         cancelled = true;
         break;
       }
@@ -280,7 +280,7 @@ class ChannelRun {
         tasks_[n].status = TASK_COLLECTED;
         --left;
       }
-      Report(context_, Percent(collected_ + static_cast<uint32_t>(started.size() - left), channels_), message_);
+      ReportProgress(context_, Percent(collected_ + static_cast<uint32_t>(started.size() - left), channels_), message_);
       if (left != 0) Pause();
     }
     collected_ += static_cast<uint32_t>(started.size());
@@ -324,7 +324,7 @@ void CrossCylinderStatistics(DataSource* source, const DAQStructure* daq) {
 
 void AnalyseDataSource(DataSource* source, const OfflineAnalysisContext& context, bool configure_only) {
   if (source == nullptr || source->file == nullptr) return;
-  if (!Report(context, 0, Text(context, "Configuring Analysis"))) return;
+  if (!ReportProgress(context, 0, TranslatedText(context, "Configuring Analysis"))) return;
   if (source->analysis_state != 1 && source->analysis_state != 3) return;
   const bool acquisition = IsAcquisitionSource(source, context.daq);
   const AnalysisSettings settings = TakeTemplate(source, context.daq);
@@ -335,7 +335,7 @@ void AnalyseDataSource(DataSource* source, const OfflineAnalysisContext& context
   if (acquisition) ShowCycleBuffer(source, *context.daq);
   Calculate_Engine_Geometry(&source->file->engine);
   Validate_Channel_References(source->file, source->analysis);
-  if (!Report(context, 0, Text(context, "Filtering Channels"))) return;
+  if (!ReportProgress(context, 0, TranslatedText(context, "Filtering Channels"))) return;
   if (!acquisition) FilterChannels(source->file, settings.engine_speed, context);
   ApplicationProgress(context, 0);
   source->analysis_state = 2;

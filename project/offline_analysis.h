@@ -65,6 +65,13 @@ struct OfflineAnalysisContext {
   std::function<int64_t()> milliseconds;
 };
 
+// The progress helpers the loaders share: a text through the context's translation, a format's
+// "%s" filled with a name from outside (which is never itself a format), and one progress step
+// (true to go on: always without a reporter).
+std::string TranslatedText(const OfflineAnalysisContext& context, const char* text);
+std::string WithName(std::string format, const char* name);
+bool ReportProgress(const OfflineAnalysisContext& context, int percent, const std::string& message);
+
 // Configures `source` (state 1 or 3) and, unless `configure_only`, analyses it. Nothing for a
 // null source, one without a data file, or one in another state.
 void AnalyseDataSource(DataSource* source, const OfflineAnalysisContext& context, bool configure_only);

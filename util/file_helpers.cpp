@@ -446,6 +446,10 @@ bool CopyEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, FILE* out)
 }  // namespace
 
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
+  return ExtractZipEntry(zip_path, out_path, DefaultFileMode());
+}
+
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode) {
   int error = 0;
   // The consistency check compares each local header with the central directory.
   std::unique_ptr<zip_t, ZipArchiveCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -453,6 +457,6 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
   zip_stat_t status;
   zip_stat_init(&status);
   if (zip_stat_index(archive.get(), 0, 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE)) return false;
-  return SaveThroughTemporaryFile(out_path, DefaultFileMode(), true,
+  return SaveThroughTemporaryFile(out_path, mode, true,
                                   [&](FILE* out) { return CopyEntry(archive.get(), 0, status.size, out); });
 }

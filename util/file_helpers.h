@@ -67,8 +67,10 @@ uint64_t GetFileSize(const std::string& path);
 
 // Writes the first entry of a zip archive (read by libzip: stored or deflated, Zip64 too) to
 // `out_path`, after checking its size and CRC. False, with `out_path` untouched, for a
-// missing, empty, damaged or encrypted archive.
+// missing, empty, damaged or encrypted archive, or when the entry cannot be written whole. The
+// file written takes the permissions `mode` (DefaultFileMode() by default).
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode);
 
 // True when the file begins with the zip local-file signature 50 4B 03 04.
 bool IsZipFile(const std::string& path);

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 class TestApp : public KordalRT {
  public:
   bool headless = false;
+  bool reloadDataAtStart = false;
   bool shown_during_start = false;
   // Runs once start-up has installed its report hooks (a test's LogCapture goes here).
   std::function<void()> afterLogHooks;
@@ -36,6 +37,7 @@ class TestApp : public KordalRT {
     if (afterLogHooks) afterLogHooks();
     KordalRT::InitialiseAppConfig();
     options->headless = headless;
+    options->reloadDataAtStart = reloadDataAtStart;
   }
 };
 

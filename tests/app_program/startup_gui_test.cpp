@@ -29,7 +29,6 @@
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/select_channels_dlg.h"
-#include "formats/ifile_reader.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/support/log_capture.h"
@@ -335,6 +334,8 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
 
 // An I-File of two cylinder-pressure channels, read as the desktop reads data files.
 FilePtr EngineFile(const fs::path& folder) {
+// Writes an I-File of two cylinder-pressure channels; its path.
+std::string WriteEngineFile(const fs::path& folder) {
   synthetic::Engine layout;
   layout.samples_per_revolution = 360;
   std::vector<ifile_test::Channel> channels(2);
@@ -345,11 +346,7 @@ FilePtr EngineFile(const fs::path& folder) {
   }
   const std::string path = (folder / "engine.ifl").string();
   synthetic::Write_IFile(path, layout, 2, channels);
-  FilePtr file(Create_FileData());
-  file->file_type = FILE_TYPE_IFILE;
-  if (!kordal::ifile::Load_IFile_Header(file.get(), path.c_str(), kordal::ifile::kInputAll)) return nullptr;
-  for (uint32_t n = 0; n < file->number_of_channels; ++n) kordal::ifile::Load_IFile_Channel(file.get(), n);
-  return file;
+  return path;
 }
 
 // The labels of an item's children, in display order.
@@ -371,16 +368,10 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
   ASSERT_NE(frame, nullptr);
   DataSource* acquisition = frame->GetDataSources();
   ASSERT_NE(acquisition, nullptr);
-  // The desktop opens no data files yet: the file's source is linked behind the program's own.
-  FilePtr file = EngineFile(home_);
-  ASSERT_NE(file, nullptr);
-  DataSource engine;
-  engine.file = file.get();
-  engine.format = kSourceFormatIFile;
-  engine.display_name = "engine.ifl";
-  DataSource* last = acquisition;
-  while (last->next) last = last->next;
-  last->next = &engine;
+  // The file joins the list through the program's loader, not analysed.
+  app->options->analyseLoadedData = false;
+  ASSERT_NE(frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false),
+            nullptr);
 
   std::vector<std::string> branches, acquisition_groups, crank_angle, file_groups;
   const bool shown = WithModalDialog<SelectChannelsDlg>(frame, 1207, [&](SelectChannelsDlg* dialog) {
@@ -397,7 +388,6 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
     SaveScreenshot(dialog, "select-channels-new-diagram-file.png");
     dialog->EndModal(wxID_CANCEL);
   });
-  last->next = nullptr;
 
   EXPECT_TRUE(shown);
   // The simulated engine's VISION scalar has its own branch right after the acquisition.

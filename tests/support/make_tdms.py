@@ -138,7 +138,11 @@ def indicating_files():
     time = ('Fast', [('GroupType', 'Time Group')],
             [('Speed', [('Sample_Rate_kHz_', 50.0), ('unit_string', 'rpm')], 'f32', [1000.0, 1001.0, 1002.0])])
     skipped = ('Indicating', [('GroupType', 'Angle Group')], [('Skipped', [], 'f64', [1.0])])
+    # Two per-cycle speeds: the loader's search must take "RPM" before the usual "SPEED".
+    speeds = ('Indicating', [], [('SPEED', [('unit_string', 'rpm')], 'f64', [1000.0] * 3),
+                                 ('RPM', [('unit_string', 'rpm')], 'f64', [1500.0, 2000.0, 2500.0])])
     return {
+        'speeds.tdms': indicating(groups=[angle_group(channels=[angle_channel(1, 'P1', 0.0)]), speeds]),
         'indicating.tdms': indicating(groups=[angle_group(), results, time]),
         'skipped_group.tdms': indicating(groups=[angle_group(), skipped]),
         'wrong_author.tdms': indicating(file_props=[('name', 'x')] + [LAYOUT[0], ('author', 'Ruda-Redurizew'), LAYOUT[2]],

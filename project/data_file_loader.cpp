@@ -1,0 +1,341 @@
+#include "project/data_file_loader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_settings.h"
+#include "analysis/channel_copy.h"
+#include "analysis/engine_geometry.h"
+#include "analysis/engine_speed.h"
+#include "analysis/filedata.h"
+#include "analysis/offset_correction.h"
+#include "daq/daq_structure.h"
+#include "diagram/data_source.h"
+#include "formats/ifile_reader.h"
+#include "project/data_sources.h"
+#include "project/open_archive.h"
+#include "project/tdms_file.h"
+#include "project/unique_id.h"
+#include "util/file_helpers.h"
+#include "util/log.h"
+
+namespace kordal::project {
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;  // single precision
+constexpr float kDefaultBore = 80.0f;      // mm
+constexpr float kConrodPerStroke = 1.6f;
+
+struct FileDataRelease {
+  void operator()(FileData* file) const {
+    Release_FileData(file);
+    Free_Buffer(&file);
+  }
+};
+using FileDataPtr = std::unique_ptr<FileData, FileDataRelease>;
+
+// An archive's I-File unpacked for reading: created exclusively, readable by the user only, and
+// removed whichever way the load ends.
+class UnpackedFile {
+ public:
+  UnpackedFile() = default;
+  ~UnpackedFile() { Remove(); }
+  UnpackedFile(const UnpackedFile&) = delete;
+  UnpackedFile& operator=(const UnpackedFile&) = delete;
+
+  bool Create(const std::string& folder) {
+    std::string name = folder + "/XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    path_ = name;
+    return true;
+  }
+  void Remove() {
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+  }
+  bool made() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string TemporaryFolder(const DataFileLoadContext& context) {
+  if (!context.temporaryFolder.empty()) return context.temporaryFolder;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::string("/tmp") : folder.string();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool ReadHeader(FileData* file, int32_t format, const std::string& read_path) {
+  switch (format) {
+    case kSourceFormatIFile: return kordal::ifile::Load_IFile_Header(file, read_path.c_str(), kordal::ifile::kInputAll);
+    case kSourceFormatTDMS: return LoadTDMSFile(file, read_path.c_str(), nullptr);
+    case kOpenArchiveKind:
+    case kOpenMf4Kind: return LoadTamsenFile(file, read_path.c_str(), nullptr, format);
+    default: return true;  // CSV and MAT files give an empty data file
+  }
+}
+
+bool IsCrankAngle(const ChannelData& channel) { return channel.abscissa.type == ABSCISSA_CRANKANGLE; }
+
+// What one channel weighs in the progress: its samples over all cycles.
+uint64_t ChannelSize(const FileData& file, const ChannelData& channel) {
+  return IsCrankAngle(channel) ? uint64_t{channel.samples_per_cycle} * file.number_of_cycles
+                               : channel.samples_per_cycle;
+}
+
+int ChannelProgress(uint64_t loaded, uint64_t total) {
+  if (total == 0) return 0;
+  return static_cast<int>(static_cast<float>(loaded) / static_cast<float>(total) * 90.0f + 10.0f);
+}
+
+// Files that state no geometry still get an engine the analysis can work with.
+void CompleteEngine(EngineData* engine, const DAQStructure* daq) {
+  if (engine->bore < kEpsilon) engine->bore = kDefaultBore;
+  if (engine->stroke < kEpsilon) engine->stroke = engine->bore;
+  if (engine->conrod_length < kEpsilon || engine->conrod_length / engine->stroke <= 0.5f)
+    engine->conrod_length = kConrodPerStroke * engine->stroke;
+  engine->volume_calculation = daq ? daq->engine.volume_calculation : VOLUME_KORDAL;
+  Calculate_Engine_Geometry(engine);
+}
+
+void FindCycleSpeeds(FileData* file, int32_t format, const DAQStructure* daq) {
+  AnalysisSettings settings{};
+  if (daq)
+    settings = daq->analysis_config;
+  else
+    Initialise_AnalysisConfig(&settings);
+  int32_t mode = settings.engine_speed_type;
+  const char* speed_channel = "SPEED";
+  if (format == kSourceFormatTDMS) {
+    mode = ENGINE_SPEED_AVL_RZT;
+    speed_channel = "RPM";
+  } else if (format == kOpenArchiveKind || format == kOpenMf4Kind) {
+    mode = ENGINE_SPEED_AVL_RZT;
+    speed_channel = "SPEED_CY";
+  }
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    const ChannelData& channel = file->channels[n];
+    if (channel.loaded && IsCrankAngle(channel))
+      Find_Speed_Channel(file, n, mode, speed_channel, settings.engine_speed);
+  }
+}
+
+// Reads the channels of a file whose header was read; false when the user cancelled.
+class ChannelLoad {
+ public:
+  ChannelLoad(FileData* file, int32_t format, const OfflineAnalysisContext& context)
+      : file_(file), format_(format), context_(context) {}
+
+  bool Run() {
+    uint64_t total = 0;
+    for (uint32_t n = 0; n < file_->number_of_channels; ++n) {
+      ChannelData& channel = file_->channels[n];
+      channel.selected = 1;
+      total += ChannelSize(*file_, channel);
+      crankAngle_ = crankAngle_ || IsCrankAngle(channel);
+    }
+    const std::string message = TranslatedText(context_, "Loading Channel %s");
+    uint64_t loaded = 0;
+    for (uint32_t n = 0; n < file_->number_of_channels; ++n) {
+      progress_ = ChannelProgress(loaded, total);
+      if (!ReportProgress(context_, progress_, WithName(message, file_->channels[n].name))) return false;
+      // A channel that does not load is left out; the others still come.
+      if (format_ == kSourceFormatIFile)
+        kordal::ifile::Load_IFile_Channel(file_, n);
+      else
+        IsResultChannelAvailable(file_, n);
+      if (file_->channels[n].loaded) loaded += ChannelSize(*file_, file_->channels[n]);
+    }
+    return true;
+  }
+  int progress() const { return progress_; }
+  bool crankAngle() const { return crankAngle_; }
+
+ private:
+  FileData* file_;
+  int32_t format_;
+  const OfflineAnalysisContext& context_;
+  int progress_ = 0;
+  bool crankAngle_ = false;
+};
+
+void CopyIntoAcquisition(FileDataPtr file, int32_t format, const DataFileLoadRequest& request,
+                         const DataFileLoadContext& context, DataSource* own) {
+  FileData* live = own->file;
+  // The whole ring is cleared, its reserve cycles too; only the cycles shown are filled.
+  const uint32_t shown = live->number_of_cycles;
+  const uint32_t reserve = live->buffer_cycles;
+  live->number_of_cycles = shown + reserve;
+  live->buffer_cycles = 0;
+  Reset_Channel_Buffers(live);
+  Reset_Statistics(live, own->analysis);
+  live->number_of_cycles = shown;
+  live->buffer_cycles = reserve;
+
+  for (uint32_t n = 0; n < live->number_of_channels; ++n) {
+    ChannelData& target = live->channels[n];
+    uint32_t found = 0;
+    if (Find_Channel_By_Name(file.get(), target.name, 0, &found) == 1 &&
+        file->channels[found].abscissa.type == target.abscissa.type)
+      Copy_Channel_Data(file.get(), live, found, n);
+    target.filter.filtered = 1;
+  }
+  file.reset();
+
+  own->saved = 1;
+  own->analysis_state = 1;
+  own->format = format;
+  own->output_mask = 0;
+  own->display_name = request.displayName;
+  own->unique_id = kAcquisitionSourceId;
+
+  // A recorded acquisition was offset-corrected when it was acquired.
+  std::vector<uint32_t> methods(live->number_of_channels);
+  for (uint32_t n = 0; n < live->number_of_channels; ++n) {
+    methods[n] = live->channels[n].offset_config.type;
+    live->channels[n].offset_config.type = OFFSET_NONE;
+  }
+  AnalyseDataSource(own, context.analysis, false);
+  for (uint32_t n = 0; n < live->number_of_channels && n < methods.size(); ++n)
+    live->channels[n].offset_config.type = methods[n];
+  if (context.refreshViews) context.refreshViews();
+}
+
+DataSource* NewSource(FileDataPtr file, int32_t format, const DataFileLoadRequest& request,
+                      const DataFileLoadContext& context) {
+  auto* source = new (std::nothrow) DataSource;
+  if (!source) {
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
+    return nullptr;
+  }
+  source->file = file.release();
+  source->file_name = request.path;
+  source->display_name = request.displayName;
+  source->saved = 1;
+  source->analysis_state = 1;
+  source->format = format;
+  CalcUniqueID(source);
+  if (context.analyseLoadedData) {
+    AnalyseDataSource(source, context.analysis, request.configureOnly);
+  } else {
+    FileData* data = source->file;
+    // The analysis may correct again later: it then takes these offsets off first.
+    for (uint32_t n = 0; n < data->number_of_channels; ++n)
+      if (data->channels[n].loaded && IsCrankAngle(data->channels[n])) Offset_Correction_Once(data, nullptr, n);
+  }
+  if (request.append && context.list) {
+    DataSource** tail = context.list;
+    while (*tail) tail = &(*tail)->next;
+    *tail = source;
+    RenumberDataSources(*context.list);
+    if (context.setModified) context.setModified();
+  }
+  return source;
+}
+
+}  // namespace
+
+int32_t FormatOfExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".tdms") return kSourceFormatTDMS;
+  if (extension == ".csv") return kSourceFormatCSV;
+  if (extension == ".mat") return kSourceFormatMAT;
+  if (extension == ".open") return kOpenArchiveKind;
+  if (extension == ".mf4") return kOpenMf4Kind;
+  return kSourceFormatIFile;
+}
+
+DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFileLoadContext& context) {
+  const OfflineAnalysisContext& analysis = context.analysis;
+  const auto report = [&](int percent, const char* message) {
+    return ReportProgress(analysis, percent, TranslatedText(analysis, message));
+  };
+  const auto warn = [&](const char* message) {
+    if (!request.quiet && context.warn) context.warn(TranslatedText(analysis, message), request.path);
+  };
+  DataFileLoadResult result;
+  if (!FileExists(request.path)) {
+    warn("File cannot be found!");
+    return result;
+  }
+  const int32_t format = request.format == 0 ? FormatOfExtension(request.path) : request.format;
+
+  UnpackedFile unpacked;
+  std::string read_path = request.path;
+  if (format == kSourceFormatIFile && IsZipFile(request.path)) {
+    if (!report(0, "Decompressing File")) return result;
+    if (!unpacked.Create(TemporaryFolder(context)) ||
+        !ExtractZipEntry(request.path, unpacked.path(), S_IRUSR | S_IWUSR)) {
+      kordal::log::Entry("Failed to decompress Zipped IFile!");
+      return result;
+    }
+    read_path = unpacked.path();
+  }
+  if (!report(5, "Loading Header")) return result;
+  if (format == kSourceFormatIFile && !kordal::ifile::Open_IFile(read_path.c_str())) {
+    warn("IFile is not valid!");
+    return result;
+  }
+
+  FileDataPtr file(Create_FileData());
+  if (!file) return result;
+  file->file_type = format;
+  file->number_of_threads = 0;
+  if (!ReadHeader(file.get(), format, read_path) || !report(10, "Preparing Channels")) return result;
+
+  ChannelLoad channels(file.get(), format, analysis);
+  bool complete = channels.Run();
+  CompleteEngine(&file->engine, analysis.daq);
+  complete = complete && report(channels.progress(), "Processing Channels");
+  if (unpacked.made()) {
+    unpacked.Remove();
+    Copy_Bounded_Text(file->filename, sizeof file->filename, request.path.c_str());
+  }
+  if (!complete) return result;
+
+  FindCycleSpeeds(file.get(), format, analysis.daq);
+  result.crankAngle = channels.crankAngle();
+  result.cycles = file->number_of_cycles;
+
+  DAQStructure* daq = analysis.daq;
+  DataSource* own = daq ? daq->daq_source : nullptr;
+  if (request.intoAcquisition && own && own->file) {
+    const bool paused = context.pauseXCP && context.pauseXCP();
+    const auto copy = [&] { CopyIntoAcquisition(std::move(file), format, request, context, own); };
+    if (context.withDisplayHeld)
+      context.withDisplayHeld(copy);
+    else
+      copy();
+    // Resumed only once the live data are whole again.
+    if (paused) daq->xcp_resume_request.store(1);
+    result.source = own;
+    result.placed = true;
+    return result;
+  }
+  result.source = NewSource(std::move(file), format, request, context);
+  result.placed = result.source && request.append && context.list;
+  return result;
+}
+
+}  // namespace kordal::project

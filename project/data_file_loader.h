@@ -1,0 +1,76 @@
+#pragma once
+// The one loader behind every command that brings a data file into the program: it decides the
+// file's kind (by the format code, or by the extension for code 0), unpacks a zip archive that
+// holds an AVL I-File into a private temporary file, reads the header and the channels through
+// that kind's reader, completes the engine geometry and the per-cycle engine speed, and then
+// either builds a new DataSource (analysed or offset-corrected, appended when asked) or copies
+// the channels into the acquisition's own data source.
+//
+// Failures never change the list or the acquisition's source: a missing file or a rejected
+// I-File is reported through the context's warning (unless quiet), a header that cannot be read
+// is left to the reader's own reports, and a cancel at any progress step abandons the load. On
+// every way out the temporary file is removed and what the call built is freed.
+//
+// GUI thread only: it owns the list and, while copying into the acquisition's source, holds the
+// display updates and asks the XCP thread to pause (the acquisition must be offline).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "project/offline_analysis.h"
+
+struct DAQStructure;
+struct DataSource;
+
+// The data-source format codes the loader reads beside the AVL I-File (kSourceFormatIFile) and
+// the Vobix archives (kOpenArchiveKind, kOpenMf4Kind).
+inline constexpr int32_t kSourceFormatCSV = 2;
+inline constexpr int32_t kSourceFormatMAT = 4;
+inline constexpr int32_t kSourceFormatTDMS = 5;
+
+namespace kordal::project {
+
+// The format code a path's extension (any case) chooses: "tdms" 5, "csv" 2, "mat" 4, "open" 16,
+// "mf4" 17, anything else 1 (AVL I-File).
+int32_t FormatOfExtension(const std::string& path);
+
+struct DataFileLoadRequest {
+  std::string path;         // UTF-8, kept whole as the source's and the data file's file name
+  std::string displayName;  // the new source's name and the progress report's title
+  int32_t format = 0;       // a data-source format code; 0: by the extension
+  bool intoAcquisition = false;
+  bool append = false;  // append a new source to the list
+  bool quiet = false;   // no warning for a missing or invalid file
+  bool configureOnly = false;
+};
+
+struct DataFileLoadContext {
+  // The acquisition set-up (analysis.daq, may be null), the progress reporter (analysis.progress,
+  // may be null: no progress and no cancel) and the offline analysis of the new source.
+  OfflineAnalysisContext analysis;
+  DataSource** list = nullptr;    // the main window's list; null: nothing is appended
+  bool analyseLoadedData = true;  // the application option "Analyse Loaded Data"
+  // A warning box (OK button) with the path as caption; may be empty.
+  std::function<void(const std::string& message, const std::string& caption)> warn;
+  // The XCP thread's pause (MainFrame::PauseXCPThread): true when it was asked to pause.
+  std::function<bool()> pauseXCP;
+  // Runs `work` with every view's display updates held (DisplayUpdateGuard); empty runs it as is.
+  std::function<void(const std::function<void()>& work)> withDisplayHeld;
+  std::function<void()> refreshViews;  // MainFrame::ClearAllDiagrams
+  std::function<void()> setModified;   // the project-modified mark, after an append
+  // test seam: empty is the user's temporary folder (TMPDIR, else /tmp).
+  std::string temporaryFolder;
+};
+
+struct DataFileLoadResult {
+  // The new source (owned by the list when appended, else by the caller), the acquisition's own
+  // source, or null.
+  DataSource* source = nullptr;
+  bool placed = false;      // it went into the acquisition's source or joined the list
+  bool crankAngle = false;  // the file has a crank-angle channel
+  uint32_t cycles = 0;      // the file's cycle count
+};
+
+DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFileLoadContext& context);
+
+}  // namespace kordal::project

@@ -1,0 +1,187 @@
+// Data files in the running program: the last acquisition reloaded at start-up into the
+// acquisition's own source, a file loaded as a new source of the list, a missing file's box, and
+// the XCP slave paused while a recording goes into the live data.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/project_commands.h"
+#include "diagram/data_source.h"
+#include "program_fixture.h"
+#include "tests/support/synthetic_ifile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kordal::test::StartupGuiTest;
+using kordal::test::TestApp;
+
+// Crank-angle channels at one degree, each cycle holding one level: channel k's cycle c is
+// 10 x (k + 1) + c throughout, so any abscissa it is resampled to shows the same level.
+void WriteLevels(const std::string& path, const std::vector<std::string>& names, uint32_t cycles) {
+  synthetic::Engine layout;
+  layout.samples_per_revolution = 360;
+  std::vector<ifile_test::Channel> channels(names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    channels[k].name = names[k];
+    channels[k].kind_code = 1;
+    for (uint32_t c = 0; c < cycles; ++c) channels[k].values.insert(channels[k].values.end(), 720, 10.0 * (k + 1) + c);
+  }
+  fs::create_directories(fs::path(path).parent_path());
+  synthetic::Write_IFile(path, layout, cycles, channels);
+}
+
+// Records the boxes the loader shows.
+struct BoxRecordingUi : kordal::app::ProjectUi {
+  std::vector<std::pair<wxString, wxString>> boxes;  // message, caption
+  std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest&,
+                                                    kordal::app::ExportOptions*) override {
+    return std::nullopt;
+  }
+  int Ask(wxWindow*, const wxString& message, const wxString& caption, int, bool) override {
+    boxes.emplace_back(message, caption);
+    return wxOK;
+  }
+  std::optional<kordal::app::ChannelSelection> SelectChannels(wxWindow*,
+                                                              const kordal::app::ChannelSelectionRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    return std::nullopt;
+  }
+};
+
+class DataFilesGuiTest : public StartupGuiTest {
+ protected:
+  // Starts the program on the simulated four-cylinder engine.
+  MainFrame* StartProgram(TestApp* app) {
+    templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+    if (!Start(app)) return nullptr;
+    return app->mainFrame;
+  }
+  std::string LastDataPath() const { return (home_ / "data" / "Meridel" / "KordalRT" / "last_data.dat").string(); }
+};
+
+TEST_F(DataFilesGuiTest, TheLastAcquisitionIsReloadedAtStart) {
+  WriteLevels(LastDataPath(), {"CYLPR1", "OTHER"}, 2);
+  auto* app = new TestApp;
+  app->reloadDataAtStart = true;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  DataSource* own = daq->daq_source;
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(frame->GetDataSources(), own) << "no second source";
+  EXPECT_EQ(own->next, nullptr);
+  EXPECT_EQ(own->file_name, "DAQ");
+  EXPECT_EQ(own->display_name, "Data Acquisition");
+  EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
+  EXPECT_EQ(own->format, kSourceFormatIFile);
+  EXPECT_EQ(own->saved, 1);
+
+  const FileData* live = own->file;
+  uint32_t pressure = 0, other = 0;
+  ASSERT_EQ(Find_Channel_By_Name(live, "CYLPR1", 0, &pressure), 1);
+  ASSERT_EQ(Find_Channel_By_Name(live, "CYLPR2", 0, &other), 1);
+  const ChannelData& p1 = live->channels[pressure];
+  const ChannelData& p2 = live->channels[other];
+  ASSERT_GE(live->number_of_cycles, 2u);
+  for (uint32_t c = 0; c < 2; ++c) {
+    EXPECT_FLOAT_EQ(p1.data[c * p1.samples_per_cycle], 10.0f + c);
+    EXPECT_FLOAT_EQ(p1.data[c * p1.samples_per_cycle + p1.samples_per_cycle / 2], 10.0f + c);
+  }
+  EXPECT_EQ(p1.data[2 * p1.samples_per_cycle], 0.0f) << "cycles the recording lacks stay cleared";
+  for (uint32_t i = 0; i < p2.samples_per_cycle; ++i) ASSERT_EQ(p2.data[i], 0.0f) << i;
+  Finish(app);
+}
+
+TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  auto ui = std::make_unique<BoxRecordingUi>();
+  BoxRecordingUi* boxes = ui.get();
+  frame->SetProjectUi(std::move(ui));
+
+  const std::string missing = (home_ / "missing.ifl").string();
+  EXPECT_EQ(frame->LoadDataFile(wxString::FromUTF8(missing), "missing.ifl", 0, false, true, false, false), nullptr);
+  ASSERT_EQ(boxes->boxes.size(), 1u);
+  EXPECT_EQ(boxes->boxes[0].first, "File cannot be found!");
+  EXPECT_EQ(boxes->boxes[0].second, wxString::FromUTF8(missing));
+
+  // A path longer than the old 259-character limit is kept whole.
+  fs::path folder = home_;
+  for (int i = 0; i < 6; ++i) folder /= std::string(50, static_cast<char>('a' + i));
+  const std::string path = (folder / "engine.ifl").string();
+  ASSERT_GT(path.size(), 300u);
+  WriteLevels(path, {"PCYL1", "PCYL2"}, 2);
+  // A longer file first, so that the slider can stand beyond the short one.
+  const std::string longer = (home_ / "longer.ifl").string();
+  WriteLevels(longer, {"PCYL1"}, 10);
+  ASSERT_NE(frame->LoadDataFile(wxString::FromUTF8(longer), "longer.ifl", 0, false, true, false, false), nullptr);
+  frame->ClearModified();
+  frame->SetCurrentCycle(7);
+  ASSERT_EQ(frame->GetCurrentCycle(), 7u);
+  DataSource* source = frame->LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->file_name, path);
+  EXPECT_EQ(std::string(source->file->filename), path);
+  EXPECT_EQ(source->display_name, "engine.ifl");
+  EXPECT_EQ(source->analysis_state, 3) << "analysed: the option is on by default";
+  EXPECT_EQ(frame->GetDataSources()->next->next, source);
+  EXPECT_EQ(source->index, 2);
+  EXPECT_TRUE(frame->IsModified());
+  EXPECT_EQ(frame->GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
+  EXPECT_EQ(frame->GetProgressValue(), -1) << "the status bar's progress ends with the load";
+  EXPECT_EQ(boxes->boxes.size(), 1u);
+  Finish(app);
+}
+
+TEST_F(DataFilesGuiTest, TheXCPSlavePausesWhileARecordingGoesIntoTheLiveData) {
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  const std::string path = (home_ / "recorded.ifl").string();
+  WriteLevels(path, {"CYLPR1"}, 2);
+
+  // A stand-in XCP slave: it pauses when asked and notes whether the live data were already
+  // whole when the resume request came.
+  daq->xcp_state.store(1);
+  std::atomic<bool> paused{false}, resumed{false}, whole_at_resume{false};
+  std::thread slave([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (daq->xcp_pause_request.load() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    daq->xcp_pause_request.store(0);
+    daq->xcp_state.store(XCP_STATE_PAUSED);
+    paused = true;
+    while (daq->xcp_resume_request.load() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    resumed = daq->xcp_resume_request.load() == 1;
+    whole_at_resume = daq->daq_source->analysis_state == 3;
+    daq->xcp_resume_request.store(0);
+    daq->xcp_state.store(1);
+  });
+  DataSource* own =
+      frame->LoadDataFile(wxString::FromUTF8(path), "Data Acquisition (recorded.ifl)", 0, true, false, false, false);
+  slave.join();
+  EXPECT_EQ(own, daq->daq_source);
+  EXPECT_TRUE(paused);
+  EXPECT_TRUE(resumed);
+  EXPECT_TRUE(whole_at_resume);
+  EXPECT_EQ(own->display_name, "Data Acquisition (recorded.ifl)");
+  EXPECT_EQ(own->file_name, "DAQ");
+  daq->xcp_state.store(0);
+  Finish(app);
+}
+
+}  // namespace
