@@ -162,6 +162,24 @@ class SelectChannelsDlg : public wxDialog {
   void MoveSelectedUp();
   void MoveSelectedDown();
 
+  // The available list (available_channels.h decides what it offers): rebuilt for the tree's
+  // selected item and the X abscissa; "Add" appends a plot and a selected row for each
+  // selected available row (only the first, and only into an empty list, in a single-channel
+  // dialog) and deselects them.
+  void UpdateAvailableChannels();
+  void AddSelectedChannels();
+  void ClearAvailableChannels();
+  // The list commands (plot_list_commands.h): an entry added for every cylinder; the selected
+  // rows' plots moved to cylinder 1 to 16, or to the data source at a position of the list
+  // (none: nothing); every row of a list selected or deselected.
+  void DoAddAllCylChannels(const AvailableChannel& entry);
+  void ChangeCylinder(uint32_t cylinder);
+  void ChangeDataSource(size_t position);
+  void SelectAllAvailable();
+  void SelectAllSelected();
+  void DeselectAllAvailable();
+  void DeselectAllSelected();
+
  private:
   // Construction.
   struct Panes;
@@ -184,17 +202,18 @@ class SelectChannelsDlg : public wxDialog {
   std::vector<wxTreeItemId>& GroupItems(int group);
   void ShowModeButtons();
   void FillXAxisChoice();
-  void UpdateAvailableChannels();
   void InsertSelectedRow(long row, const PlotData& plot);
   void ShowAxisChoicesOfPlots(const kordal::dialogs::AxesOfPlots& found);
   void MarkSelectedPlots();
   void ShowEditedPlots();
   void UpdateListButtons(int list_id);
-  void AddSelectedChannels();
-  void ClearAvailableChannels();
+  void InsertAddedRow(const kordal::dialogs::SelectedRow& row);
 
   // Event handlers.
   void OnAddButton(wxCommandEvent& event);
+  void OnAddForAllCylinders(wxCommandEvent& event);
+  void OnChangeCylinder(wxCommandEvent& event);
+  void OnChangeDataSource(wxCommandEvent& event);
   void OnRemoveButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
