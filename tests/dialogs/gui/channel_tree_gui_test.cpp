@@ -144,8 +144,8 @@ TEST_F(ChannelTreeDialog, ItemsTheirDataAndIconsInDisplayOrder) {
 // source and nothing where the slot has no such item.
 TEST_F(ChannelTreeDialog, ItemArraysBySlot) {
   const std::vector<ChannelShape> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
-                                          {"IMEP", ABSCISSA_CYCLE, CHANNEL_RESULTS},
-                                          {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
+                                         {"IMEP", ABSCISSA_CYCLE, CHANNEL_RESULTS},
+                                         {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   sources_.Add("Data Acquisition", kSourceFormatAcquisition, live);
   sources_.Add("Capture", kSourceFormatAcquisition, live);
   sources_.Add("run.ifl", kSourceFormatIFile, {{"SPEED", ABSCISSA_TIME}, {"H", ABSCISSA_HISTOGRAM}});
@@ -187,7 +187,7 @@ TEST_F(ChannelTreeDialog, ItemArraysBySlot) {
 
 TEST_F(ChannelTreeDialog, ThreeSourcesShowClosedBranchesThatOpenOnTheirGroups) {
   const std::vector<ChannelShape> live = {{"CYL1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
-                                          {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
+                                         {"SCAL", ABSCISSA_CYCLE, CHANNEL_SCALAR}};
   sources_.Add("Data Acquisition", kSourceFormatAcquisition, live);
   sources_.Add("a.ifl", kSourceFormatIFile, {{"CYL1", ABSCISSA_CRANKANGLE}});
   sources_.Add("b.ifl", kSourceFormatIFile, {{"CYL1", ABSCISSA_CRANKANGLE}});
