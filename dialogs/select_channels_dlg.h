@@ -11,8 +11,9 @@
 // a Z axis, built from the axis choices. After OK a caller that offered several modes reads
 // the page kind the user ended with from `mode`.
 // The decisions without windows live in select_channels_model.h, channel_tree.h,
-// selected_list.h and axis_building.h, the statistics menus in statistics_menus.h. GUI
-// thread only; failures are log entries, never boxes.
+// available_channels.h, selected_list.h, plot_list_commands.h and axis_building.h, the
+// statistics menus in statistics_menus.h. GUI thread only; failures are log entries, never
+// boxes.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
