@@ -41,10 +41,6 @@ wxString Text(const char* text) { return wxString::FromUTF8(text ? text : ""); }
 
 void Log(const char* text) { kordal::log::Entry(text); }
 
-bool IsVisionType(uint32_t type) {
-  return type == CHANNEL_SCALAR || type == CHANNEL_STATEVAR || type == CHANNEL_VIRTUAL;
-}
-
 // The frequency scales of the spectra (hertz, kilohertz, engine orders) serve as X axes,
 // never as traces.
 bool IsFrequencyScale(uint32_t type) {

@@ -1,9 +1,8 @@
 #include "dialogs/plot_list_commands.h"
 
-#include <cstring>
-
 #include "analysis/filedata.h"
 #include "dialogs/available_channels.h"
+#include "dialogs/channel_tree.h"
 #include "realtime/plot_data.h"
 #include "realtime/source_records.h"
 #include "util/log.h"
@@ -14,10 +13,6 @@ namespace {
 
 wxString Text(const char* text) { return wxString::FromUTF8(text ? text : ""); }
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
-
-bool IsVisionType(uint32_t type) {
-  return type == CHANNEL_SCALAR || type == CHANNEL_STATEVAR || type == CHANNEL_VIRTUAL;
-}
 
 bool HasChannelNamed(const FileData& file, const wxString& name) {
   const std::string wanted = name.utf8_string();
