@@ -46,10 +46,6 @@ const GroupDefinition kGroups[kTreeGroupCount] = {
     {TreeGroup::kParameters, "PAR - Parameters", 4, 1, ABSCISSA_UNKNOWN, 0},
 };
 
-bool IsVisionType(uint32_t type) {
-  return type == CHANNEL_SCALAR || type == CHANNEL_STATEVAR || type == CHANNEL_VIRTUAL;
-}
-
 // The loaded channels of a source; empty for a closed source.
 std::vector<uint32_t> LoadedChannels(const DataSource* source) {
   std::vector<uint32_t> loaded;
@@ -164,6 +160,10 @@ int32_t SourceIcon(int32_t format) {
     case kFormatMdf4: return 20;
     default: return 5;
   }
+}
+
+bool IsVisionType(uint32_t type) {
+  return type == CHANNEL_SCALAR || type == CHANNEL_STATEVAR || type == CHANNEL_VIRTUAL;
 }
 
 TreeItemValues VisionChannelValues(uint32_t channel_type) {

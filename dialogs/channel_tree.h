@@ -64,6 +64,8 @@ ChannelTree ChannelTreeFor(DataSource* sources, bool first_source_only);
 // The icon of a source's item by its format code: I-File 21, TDMS 22, acquisition 10, Vobix
 // and MDF 4 20, any other 5.
 int32_t SourceIcon(int32_t format);
+// True for the channel types of ATI VISION signals (scalar, state variable, virtual scalar).
+bool IsVisionType(uint32_t type);
 // The kind and icon of an ATI VISION signal by channel type: SCALAR -2 and 13, VIRTUAL -4
 // and 15, STATEVAR and any other -3 and 14.
 TreeItemValues VisionChannelValues(uint32_t channel_type);

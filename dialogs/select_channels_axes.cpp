@@ -52,7 +52,7 @@ void SelectChannelsDlg::AddCustomXAxis(int variant) {
 void SelectChannelsDlg::AddCustomZAxis(int variant) {
   if (!z_axis_selection) return;
   for (const AvailableChannel* row : SelectedRows(available_list)) SetZAxisFromRow(*z_axis_selection, *row, variant);
-  if (mode != kMode3D) return;
+  if (PageKind(mode) != kMode3D) return;
   z_axis_choice->Clear();
   z_axis_choice->Append(z_axis_selection->name);
   z_axis_choice->SetSelection(0);
@@ -90,6 +90,6 @@ void SelectChannelsDlg::OnOK(wxCommandEvent&) {
     if (cycle > 0 && crank_angle == 0) x_axis_selection->abscissa = ABSCISSA_CYCLE;
   }
   BuildXAxes();
-  if (mode == kMode3D) BuildZAxes();
+  if (PageKind(mode) == kMode3D) BuildZAxes();
   EndModal(wxID_OK);
 }

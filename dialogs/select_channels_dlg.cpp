@@ -156,20 +156,6 @@ void SelectChannelsDlg::ShowModeButtons() {
   diagram_3d_radio->Enable(buttons.diagram_3d_enabled);
 }
 
-// The available list is filled from the tree's selected item: it comes with the list's own
-// code.
-void SelectChannelsDlg::UpdateAvailableChannels() {}
-void SelectChannelsDlg::AddSelectedChannels() {}
-
-// Each row owns the record its item data points at.
-void SelectChannelsDlg::ClearAvailableChannels() {
-  if (!available_list) return;
-  for (long row = 0; row < available_list->GetItemCount(); ++row)
-    delete reinterpret_cast<AvailableChannel*>(available_list->GetItemData(row));
-  available_list->DeleteAllItems();
-  UpdateListButtons(kAvailableListId);
-}
-
 // Both buttons follow any selection change, whichever list it was in.
 void SelectChannelsDlg::UpdateListButtons(int) {
   add_button->Enable();
@@ -183,7 +169,7 @@ void SelectChannelsDlg::OnRemoveButton(wxCommandEvent&) { RemoveChannels(); }
 void SelectChannelsDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
 void SelectChannelsDlg::OnXAxisChoice(wxCommandEvent&) {
-  if (mode != kMode2D && mode != kMode3D) return;
+  if (PageKind(mode) == kModeDataList) return;
   SelectXAxisType(x_axis_selection.get(), x_axis_choice->GetSelection());
 }
 
@@ -225,6 +211,10 @@ wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
   EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_MENU(kAddAvailableForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
+  EVT_MENU(kAddSelectedForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
+  EVT_MENU_RANGE(kFirstChangeSourceId, kLastChangeSourceId, SelectChannelsDlg::OnChangeDataSource)
+  EVT_MENU_RANGE(kFirstChangeCylinderId, kLastChangeCylinderId, SelectChannelsDlg::OnChangeCylinder)
   EVT_MENU(kAddChannelAsXAxisId, SelectChannelsDlg::OnCustomAxis)
   EVT_MENU(kAddAnalysisTypeAsXAxisId, SelectChannelsDlg::OnCustomAxis)
   EVT_MENU(kAddChannelAsZAxisId, SelectChannelsDlg::OnCustomAxis)

@@ -11,8 +11,9 @@
 // a Z axis, built from the axis choices. After OK a caller that offered several modes reads
 // the page kind the user ended with from `mode`.
 // The decisions without windows live in select_channels_model.h, channel_tree.h,
-// selected_list.h and axis_building.h, the statistics menus in statistics_menus.h. GUI
-// thread only; failures are log entries, never boxes.
+// available_channels.h, selected_list.h, plot_list_commands.h and axis_building.h, the
+// statistics menus in statistics_menus.h. GUI thread only; failures are log entries, never
+// boxes.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
@@ -162,6 +163,24 @@ class SelectChannelsDlg : public wxDialog {
   void MoveSelectedUp();
   void MoveSelectedDown();
 
+  // The available list (available_channels.h decides what it offers): rebuilt for the tree's
+  // selected item and the X abscissa; "Add" appends a plot and a selected row for each
+  // selected available row (only the first, and only into an empty list, in a single-channel
+  // dialog) and deselects them.
+  void UpdateAvailableChannels();
+  void AddSelectedChannels();
+  void ClearAvailableChannels();
+  // The list commands (plot_list_commands.h): an entry added for every cylinder; the selected
+  // rows' plots moved to cylinder 1 to 16, or to the data source at a position of the list
+  // (none: nothing); every row of a list selected or deselected.
+  void DoAddAllCylChannels(const AvailableChannel& entry);
+  void ChangeCylinder(uint32_t cylinder);
+  void ChangeDataSource(size_t position);
+  void SelectAllAvailable();
+  void SelectAllSelected();
+  void DeselectAllAvailable();
+  void DeselectAllSelected();
+
  private:
   // Construction.
   struct Panes;
@@ -184,17 +203,18 @@ class SelectChannelsDlg : public wxDialog {
   std::vector<wxTreeItemId>& GroupItems(int group);
   void ShowModeButtons();
   void FillXAxisChoice();
-  void UpdateAvailableChannels();
   void InsertSelectedRow(long row, const PlotData& plot);
   void ShowAxisChoicesOfPlots(const kordal::dialogs::AxesOfPlots& found);
   void MarkSelectedPlots();
   void ShowEditedPlots();
   void UpdateListButtons(int list_id);
-  void AddSelectedChannels();
-  void ClearAvailableChannels();
+  void InsertAddedRow(const kordal::dialogs::SelectedRow& row);
 
   // Event handlers.
   void OnAddButton(wxCommandEvent& event);
+  void OnAddForAllCylinders(wxCommandEvent& event);
+  void OnChangeCylinder(wxCommandEvent& event);
+  void OnChangeDataSource(wxCommandEvent& event);
   void OnRemoveButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);

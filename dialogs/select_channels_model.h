@@ -62,6 +62,16 @@ inline constexpr int kAddAnalysisTypeAsXAxisId = 110;
 inline constexpr int kAddAnalysisTypeAsZAxisId = 111;
 inline constexpr int kAddChannelAsXAxisId = 112;
 inline constexpr int kAddChannelAsZAxisId = 113;
+// Context-menu commands that add a row's quantity for every cylinder, from the available list
+// and from the selected list.
+inline constexpr int kAddAvailableForAllCylindersId = 108;
+inline constexpr int kAddSelectedForAllCylindersId = 109;
+// The "Change Source" entries: the data sources in list order, at most 100.
+inline constexpr int kFirstChangeSourceId = 123;
+inline constexpr int kLastChangeSourceId = 222;
+// The "Change Cylinder" entries: cylinders 1 to 16.
+inline constexpr int kFirstChangeCylinderId = 223;
+inline constexpr int kLastChangeCylinderId = 238;
 // How a custom X or Z axis takes its channel: the row's analysis type on each plot's own
 // cylinder, or the row's channel.
 inline constexpr int kByAnalysisType = 1;

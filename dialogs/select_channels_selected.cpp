@@ -63,7 +63,7 @@ void SelectChannelsDlg::ShowAxisChoicesOfPlots(const AxesOfPlots& found) {
                                         x_axis_selection->abscissa)
                            .utf8_string());
   }
-  if (mode != kMode3D) return;
+  if (PageKind(mode) != kMode3D) return;
   z_axis_choice->Clear();
   if (z_axis_selection && found.z) {
     z_axis_choice->Append(z_axis_selection->name);
@@ -133,10 +133,17 @@ void SelectChannelsDlg::MoveSelectedDown() {
   ShowEditedPlots();
 }
 
-// Delete removes, Alt+Up and Alt+Down move the selected list's rows; every other key goes on.
+// Ctrl+A selects and Ctrl+U deselects every row of the focused list; Delete removes, Alt+Up
+// and Alt+Down move the selected list's rows; every other key goes on.
 void SelectChannelsDlg::OnCharHook(wxKeyEvent& event) {
-  if (FindFocus() == selected_list) {
-    const int key = event.GetKeyCode();
+  const wxWindow* focus = FindFocus();
+  const int key = event.GetKeyCode();
+  const bool control = event.GetModifiers() == wxMOD_CONTROL;
+  if (focus == available_list && control && key == 'A') return SelectAllAvailable();
+  if (focus == available_list && control && key == 'U') return DeselectAllAvailable();
+  if (focus == selected_list) {
+    if (control && key == 'A') return SelectAllSelected();
+    if (control && key == 'U') return DeselectAllSelected();
     if (key == WXK_DELETE) return RemoveChannels();
     if (event.AltDown() && key == WXK_UP) return MoveSelectedUp();
     if (event.AltDown() && key == WXK_DOWN) return MoveSelectedDown();

@@ -16,6 +16,9 @@ struct EngineParameterDefinition {
   // 1 for values in crank-angle degrees (valve timings, polytropic windows), which a
   // crank-angle diagram can mark; 0 for any other.
   uint32_t unit_class;
+  // Values only a running acquisition has (cycle counts, live engine figures, run state):
+  // a data file offers none of them.
+  bool acquisition_only;
 };
 
 inline constexpr uint32_t kEngineParameterCount = 32;

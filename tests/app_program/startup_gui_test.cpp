@@ -4,9 +4,11 @@
 // test starts and ends the widget library itself (ctest runs each in its own process).
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
+#include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
@@ -29,6 +32,7 @@
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/select_channels_dlg.h"
+#include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/support/log_capture.h"
@@ -398,6 +402,53 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
   EXPECT_EQ(crank_angle,
             (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4", "SPARK1", "SPARK2", "SPARK3", "SPARK4"}));
   EXPECT_EQ(file_groups, (std::vector<std::string>{"CA - Crank Angle Based", "PAR - Parameters"}));
+  Finish(app);
+}
+
+// New Diagram on the simulated engine: a live pressure channel chosen in the tree, added from
+// the available list, gives a diagram window that draws it.
+TEST_F(StartupGuiTest, NewDiagramAddsAChannelAndMakesADiagram) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  std::vector<std::string> offered;
+  int selected_rows = 0;
+  const bool shown = WithModalDialog<SelectChannelsDlg>(frame, 1207, [&](SelectChannelsDlg* dialog) {
+    const wxTreeCtrl* tree = dialog->channel_tree;
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId group = dialog->crank_angle_groups.at(0);
+    for (wxTreeItemId item = tree->GetFirstChild(group, cookie); item.IsOk(); item = tree->GetNextChild(group, cookie))
+      if (tree->GetItemText(item) == "CYLPR2") dialog->channel_tree->SelectItem(item);
+    wxListCtrl* available = dialog->available_list;
+    for (long row = 0; row < available->GetItemCount(); ++row)
+      offered.push_back(available->GetItemText(row).utf8_string());
+    if (available->GetItemCount() > 0) available->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent add(wxEVT_BUTTON, dialog->add_button->GetId());
+    dialog->add_button->GetEventHandler()->ProcessEvent(add);
+    selected_rows = dialog->selected_list->GetItemCount();
+    SaveScreenshot(dialog, "select-channels-added.png");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ok_button->GetEventHandler()->ProcessEvent(ok);
+  });
+  EXPECT_TRUE(shown);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), "CYLPR2");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "VOL2"), offered.end());
+  EXPECT_EQ(selected_rows, 1);
+  const auto children = frame->GetChildFrames();
+  ASSERT_EQ(children.size(), 1u);
+  auto* child = dynamic_cast<ChildFrame*>(children.front());
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->GetPlot(), nullptr);
+  const PlotData* plots = child->GetPlot()->State().GetPlotList();
+  ASSERT_NE(plots, nullptr);
+  EXPECT_EQ(plots->next, nullptr);
+  ASSERT_NE(plots->y_axis, nullptr);
+  EXPECT_EQ(plots->y_axis->name, "CYLPR2");
+  EXPECT_EQ(plots->data_source, frame->GetDataSources());
+  SaveScreenshot(frame, "new-diagram-cylpr2.png");
   Finish(app);
 }
 

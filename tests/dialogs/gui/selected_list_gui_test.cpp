@@ -17,6 +17,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "dialogs/select_channels_dlg.h"
+#include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/window_helpers.h"
@@ -24,14 +25,11 @@
 namespace {
 
 using namespace kordal::dialogs;
-using select_channels_test::AnalysedEngine;
-using select_channels_test::AppendBuiltPlot;
+using namespace select_channels_test;
 
 const char* const kStatisticNames[] = {"SUM", "AVG", "MIN", "MAX", "SD", "COV", "LNV", "KUR", "SKW", "RNG", "DIFF"};
 constexpr uint32_t kMfb50 = AnalysisType::BURN_ANGLE_50;
 constexpr uint32_t kNetImep = AnalysisType::NET_IMEP;
-
-using select_channels_test::NewAxis;
 
 class SelectedListDialog : public select_channels_test::AnalysedEngineTest {
  protected:
@@ -57,11 +55,6 @@ class SelectedListDialog : public select_channels_test::AnalysedEngineTest {
   }
 };
 
-std::vector<std::string> Column(const wxListCtrl* list, int column) {
-  std::vector<std::string> texts;
-  for (long row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->GetItemText(row, column).utf8_string());
-  return texts;
-}
 std::string RowsWithSelection(const wxListCtrl* list) {
   std::string rows;
   for (long row = 0; row < list->GetItemCount(); ++row)
@@ -78,24 +71,6 @@ std::vector<std::string> ChoiceItems(const wxChoice* choice) {
   return items;
 }
 const std::vector<std::string> kBuiltIn = {"Crank Angle", "Cycle", "Event", "Frequency", "Time", "Histogram"};
-
-void Choose(wxChoice* choice, int position) {
-  choice->SetSelection(position);
-  wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-  event.SetEventObject(choice);
-  event.SetInt(position);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-void Command(wxDialog* dialog, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(dialog);
-  dialog->GetEventHandler()->ProcessEvent(event);
-}
 
 enum class Look { kBlack, kGrey, kItalicGrey };
 Look LookOf(const wxListCtrl* list, long row) {
@@ -381,7 +356,10 @@ TEST_F(SelectedListDialog, AnAnalysisTypeAsTheXAxisAndBackToItsEntry) {
   EXPECT_EQ(dialog->x_axis_selection->channel, -1);
   EXPECT_EQ(dialog->x_axis_selection->icon, 2u);
 
-  // By channel, with two rows selected the last wins.
+  // By channel, with two rows selected the last wins. The X-axis choice rebuilt the
+  // available list for the tree's selection (none): the rows are offered again.
+  OfferRows(*dialog,
+            {ResultRow(&engine_->source, 0, kNetImep, "NMEP1"), ResultRow(&engine_->source, 2, kMfb50, "MFB50_3")});
   SelectRows(dialog->available_list, {0, 1});
   Command(dialog.get(), kAddChannelAsXAxisId);
   EXPECT_EQ(dialog->x_axis_selection->name, "MFB50_3");
