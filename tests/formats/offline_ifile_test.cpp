@@ -9,6 +9,7 @@
 #include "formats/ifile_reader.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/synthetic_ifile.h"
+#include "tests/support/temp_path.h"
 
 namespace AT = AnalysisType;
 namespace gen = ifile_test;
@@ -29,9 +30,7 @@ TEST_F(OfflineTest, OttoCycleIFileGivesTheClosedFormGrossIMEPInEveryCycle) {
   p.kind_code = 1;
   for (uint32_t c = 0; c < kCycles; ++c)
     for (uint32_t s = 0; s < samples; ++s) p.values.push_back(model->channels[0].data[s]);
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("offline_otto_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ifl"))
-                               .string();
+  const std::string path = kordal::test::UniqueTempPath("offline_otto", ".ifl").string();
   synthetic::Write_IFile(path, layout, kCycles, {p});
 
   file_.reset(Create_FileData());

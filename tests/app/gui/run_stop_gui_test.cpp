@@ -55,6 +55,7 @@ class RunStop : public kordal::test::MainFrameTest {
     Release_AnalysisCollection(live_.analysis);
     std::free(live_.analysis);
     Release_FileData(live_.file);
+    std::free(live_.file);
   }
 
   // One crank-angle channel on a ring of 6 cycles, each cycle's values its ring position.
