@@ -28,9 +28,10 @@ function(kordal_build_paths target)
 endfunction()
 
 # kordal_discover_tests(<target> [PROPERTIES ...]) and kordal_test_environment(<test>...)
-# Every test program runs with the sanitizer build's settings (KORDAL_TEST_ENVIRONMENT: the
-# suppression files of the libraries we do not build): the GoogleTest programs through the
-# first, the tests added one by one (add_test) through the second.
+# Every test program runs with the sanitizer build's settings (KORDAL_TEST_ENVIRONMENT, one
+# variable: the suppression file of the libraries we do not build, the allocator's options):
+# the GoogleTest programs through the first, the tests added one by one (add_test) through
+# the second.
 function(kordal_discover_tests target)
   cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   set(properties ${ARG_PROPERTIES})
