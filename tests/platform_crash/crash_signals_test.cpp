@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,9 @@ TEST_F(CrashSignals, RemovedHandlerTakesTheDefaultPath) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::prctl(PR_SET_DUMPABLE, 0);
+    // The removal gives back what was there before, which under a sanitizer is the
+    // sanitizer's own handler: the child starts from the default, as a plain program does.
+    std::signal(SIGSEGV, SIG_DFL);
     if (!kordal::crash::Install(Settings(1))) ::_exit(3);
     kordal::crash::Remove();
     WriteThroughNull();
