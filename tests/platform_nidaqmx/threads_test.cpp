@@ -82,9 +82,11 @@ TEST_F(Threads, ReaderAndControlAtOnce) {
 
 TEST_F(Threads, RealTimeReadsTakeTheEnginesTime) {
   ctl->SetTimeMode(TimeMode::kReal, 1.0);
-  ASSERT_EQ(dx.DAQmxStartTask(ai), 0);
   std::vector<double> v(1440);
+  // The task acquires from its start on: a start that takes long (a sanitizer build) is
+  // engine time too.
   auto begin = Clock::now();
+  ASSERT_EQ(dx.DAQmxStartTask(ai), 0);
   for (int cycle = 0; cycle < 3; ++cycle) {
     int32 read = 0;
     ASSERT_EQ(dx.DAQmxReadAnalogF64(ai, 1440, 2.0, DAQmx_Val_GroupByScanNumber, v.data(), 1440, &read, nullptr), 0);
