@@ -7,6 +7,7 @@
 #include "acquisition/pacing.h"
 #include "daq/log_entry.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 using kordal::daq::LogEntry;
 
@@ -70,7 +71,7 @@ bool CounterThread::Run(uint32_t /*priority: no effect for normal threads here*/
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       Entry();
       OnExit();
     });

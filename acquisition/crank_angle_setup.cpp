@@ -118,7 +118,7 @@ int32_t CrankAngleRun::CheckConfiguration() {
       break;
   }
 
-  daq_.wait_timeout = static_cast<uint32_t>((daq_.timeout + 1.0f) * 1000.0f);
+  daq_.wait_timeout = ConsumerWaitTimeout(daq_.timeout);
   filter_ready_ = Initialise_Filter(&filter_);
 
   file_resolution_ = Get_Crank_Resolution(&file_);

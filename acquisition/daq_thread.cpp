@@ -1,5 +1,7 @@
 #include "acquisition/daq_thread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "diagram/data_source.h"
 #include "platform/threads/thread_name.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 using kordal::daq::LogEntry;
 
@@ -35,7 +38,7 @@ bool DAQThread::Run(uint32_t priority) {
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       exit_code_ = Entry();
       OnExit();
     });
@@ -72,14 +75,43 @@ int32_t DAQThread::Entry() {
   daq_->time_data_position = 0;
   daq_->time_samples_saved = 0;
 
-  switch (daq_->clock_type) {
-    case CLOCK_TIME: return DoTimeDAQ();
-    case CLOCK_CRANK_ANGLE:
-      // The simulated back-end always runs the crank-angle mode.
-      if (daq_->clock_interpolate == 1 && daq_->vendor != VENDOR_SIMULATED) return DoTimeToCADAQ();
-      return DoCADAQ();
-    default: LogEntry("wxDAQThread: Unknown DAQ clock type"); return 0;
+  switch (RunMode(*daq_)) {
+    case AcquisitionMode::kTime: return DoTimeDAQ();
+    case AcquisitionMode::kTimeToCrankAngle: return DoTimeToCADAQ();
+    case AcquisitionMode::kCrankAngle: return DoCADAQ();
+    case AcquisitionMode::kUnknown: break;
   }
+  LogEntry("wxDAQThread: Unknown DAQ clock type");
+  return 0;
+}
+
+AcquisitionMode RunMode(const DAQStructure& daq) {
+  const bool simulated = daq.vendor == VENDOR_SIMULATED || (daq.vendor == VENDOR_NIDAQMX && !daq.nidaqmx_loaded);
+  switch (daq.clock_type) {
+    case CLOCK_TIME: return AcquisitionMode::kTime;
+    case CLOCK_CRANK_ANGLE:
+      return daq.clock_interpolate == 1 && !simulated ? AcquisitionMode::kTimeToCrankAngle
+                                                      : AcquisitionMode::kCrankAngle;
+    default: return AcquisitionMode::kUnknown;
+  }
+}
+
+uint32_t ConsumerWaitTimeout(float seconds) {
+  const float milliseconds = (seconds + 1.0f) * 1000.0f;
+  if (!(milliseconds >= 1.0f)) return kDefaultWaitTimeoutMs;
+  if (milliseconds >= 4294967295.0f) return UINT32_MAX;
+  return static_cast<uint32_t>(milliseconds);
+}
+
+uint32_t RunWaitTimeout(const DAQStructure& daq) {
+  switch (RunMode(daq)) {
+    case AcquisitionMode::kCrankAngle: return ConsumerWaitTimeout(daq.timeout);
+    case AcquisitionMode::kTimeToCrankAngle:
+      return ConsumerWaitTimeout(std::max(daq.timeout, static_cast<float>(daq.time_buffer_size)));
+    default: break;
+  }
+  const uint32_t kept = daq.wait_timeout.load();
+  return kept != 0 ? kept : kDefaultWaitTimeoutMs;
 }
 
 void DAQThread::OnExit() {

@@ -38,6 +38,22 @@ inline constexpr int32_t kConfigurationError = -380;
 inline constexpr int32_t kNotNIDAQmxHardware = -382;
 inline constexpr int32_t kInsufficientMemory = -383;
 
+// The mode a run of `daq` acquires in, as the thread's body picks it from the clock type: the
+// simulated back-end, and NI-DAQmx without its library, always run the crank-angle mode.
+enum class AcquisitionMode { kCrankAngle, kTimeToCrankAngle, kTime, kUnknown };
+AcquisitionMode RunMode(const DAQStructure& daq);
+
+// The time-out, in ms, of the consumers' waits during a run of `daq`: what its mode's set-up
+// sets, (`timeout` + 1) s, in the time-to-crank-angle mode (the larger of `timeout` and
+// `time_buffer_size` + 1) s; the time-based mode keeps the record's. The start gives it to the
+// waits before any thread runs, so that none waits with less while the set-up is to come.
+uint32_t RunWaitTimeout(const DAQStructure& daq);
+
+// (`seconds` + 1) s in ms, truncated; kDefaultWaitTimeoutMs when that is below 1 ms (a
+// driver time-out of -1, "wait for ever", or one that is not a number): no consumer waits
+// with a zero time-out.
+uint32_t ConsumerWaitTimeout(float seconds);
+
 class DAQThread {
  public:
   // Keeps both pointers and takes the live data file from the record's data source (none

@@ -44,7 +44,7 @@ void DisplayThread::OnWake() {
     switch_usable_ = switches_->count >= 1;
     daq_->thread_ids[kThreadIdSlot].store(static_cast<uint32_t>(kordal::threads::CurrentThreadId()));
   }
-  const bool read_switch = switch_usable_ && daq_->startup_complete.load() == 1 && remote_mode_.load() == 0;
+  const bool read_switch = switch_usable_ && daq_->startup_complete.load() == 1 && daq_->ak_remote_mode.load() == 0;
   Pass(SteadySeconds(), read_switch ? switches_->GetSwitch(0) : -1);
   if (daq_->vendor == VENDOR_REMOTE) std::this_thread::sleep_for(kRemotePause);
 }

@@ -49,8 +49,6 @@ class DisplayThread : public kordal::util::ResidentThread {
   void SetRecordingRequest(std::function<void(bool start)> request) { recording_request_ = std::move(request); }
   // The "Minimum Display Update" option, ms; any thread.
   void SetMinimumDisplayUpdate(uint32_t ms) { minimum_display_update_.store(ms); }
-  // 1 while the AK host holds the system in remote mode; any thread.
-  void SetRemoteMode(bool remote) { remote_mode_.store(remote ? 1 : 0); }
   // True once the display cycle has wrapped or reached the ring's shown cycles in this run.
   bool CycleRingFull() const { return cycle_ring_full_.load() != 0; }
 
@@ -68,7 +66,6 @@ class DisplayThread : public kordal::util::ResidentThread {
   DAQStructure* daq_;
   std::function<void(bool start)> recording_request_;
   std::atomic<uint32_t> minimum_display_update_{kDisplayIntervalMin};
-  std::atomic<uint8_t> remote_mode_{0};
   std::atomic<uint8_t> cycle_ring_full_{0};
   bool started_ = false;
   bool run_ = false;

@@ -8,6 +8,7 @@
 
 #include "daq/log_entry.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 using kordal::daq::LogEntry;
 
@@ -142,7 +143,7 @@ bool SimulatedEngineThread::Run() {
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       Entry();
       OnExit();
     });

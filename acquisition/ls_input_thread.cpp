@@ -18,6 +18,7 @@
 #include "platform/threads/thread_name.h"
 #include "util/log.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 using kordal::daq::LogEntry;
 
@@ -98,7 +99,7 @@ bool LSInputThread::Run(uint32_t priority) {
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       Entry();
       OnExit();
     });

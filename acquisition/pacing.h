@@ -16,7 +16,10 @@ namespace kordal::acquisition {
 using SleepHook = void (*)(uint64_t microseconds);
 using RandomSource = uint32_t (*)();
 
+// test seam: the defaults sleep on the program's clock and draw from the system's random
+// source, which is what the program uses.
 void SetSleepHook(SleepHook hook);
+// test seam: see SetSleepHook.
 void SetRandomSource(RandomSource source);
 
 // Microseconds of the program's clock (get_microseconds64); 0 until the clock is initialised.

@@ -1,6 +1,7 @@
 #include "acquisition/sample_distribution.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "acquisition/hand_over.h"
 #include "acquisition/reference_templates.h"
@@ -78,9 +79,15 @@ void DistributeSamples(DAQStructure& daq, ChannelStream* streams, uint32_t count
 }
 
 int64_t InitialBufferPosition(uint32_t pulses_per_revolution, float tdc_offset, uint32_t cycle_samples) {
-  // Truncated as the samples of the offset are counted; a whole cycle later or earlier is the
-  // same place in the engine's cycle.
-  int64_t position = static_cast<int64_t>(static_cast<double>(pulses_per_revolution) * tdc_offset / -360.0);
+  double pulses = static_cast<double>(pulses_per_revolution) * tdc_offset / 360.0;
+  // A setting such as 540.3 degrees is stored as 540.29998779: a product that misses a whole
+  // pulse only by the float's rounding is that pulse, not the one before it.
+  if (const double whole = std::round(pulses); std::fabs(pulses - whole) < kWholePulseTolerance) pulses = whole;
+  // A whole cycle later or earlier is the same place in the engine's cycle.
+  if (cycle_samples != 0) pulses = std::fmod(pulses, static_cast<double>(cycle_samples));
+  if (!(std::fabs(pulses) < 0x1p62)) pulses = 0.0;  // not a position any setting can ask for
+  // Real fractions are truncated as the samples of the offset are counted.
+  int64_t position = -static_cast<int64_t>(pulses);
   if (cycle_samples == 0) return position;
   const int64_t c = cycle_samples;
   position %= c;

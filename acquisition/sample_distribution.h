@@ -60,7 +60,9 @@ void DistributeSamples(DAQStructure& daq, ChannelStream* streams, uint32_t count
 // The initial position of a channel with TDC offset `tdc_offset` degrees: the samples from
 // the trigger's cycle start to the channel's, as a negative position, brought into
 // (-cycle_samples, 0] so that a negative offset drops samples too instead of leaving the start
-// of its first cycle unwritten.
+// of its first cycle unwritten. A fraction of a pulse is truncated, except one within
+// kWholePulseTolerance of a whole pulse, which counts as that pulse.
+inline constexpr double kWholePulseTolerance = 1e-3;
 int64_t InitialBufferPosition(uint32_t pulses_per_revolution, float tdc_offset, uint32_t cycle_samples);
 
 }  // namespace kordal::acquisition

@@ -80,9 +80,7 @@ int32_t TimeCrankRun::SetUp() {
   daq_.stop_count = 0;
   daq_.tooth_speed = 0.0f;
   daq_.sync_error = 0;
-  daq_.wait_timeout = daq_.timeout > static_cast<float>(daq_.time_buffer_size)
-                          ? static_cast<uint32_t>((daq_.timeout + 1.0f) * 1000.0f)
-                          : daq_.time_buffer_size * 1000 + 1000;
+  daq_.wait_timeout = ConsumerWaitTimeout(std::max(daq_.timeout, static_cast<float>(daq_.time_buffer_size)));
   if (daq_.interpolated_resolution == 0) daq_.interpolated_resolution = 3600;
   OpenDebugLog();
   if (daq_.vendor != VENDOR_NIDAQMX) return kNotNIDAQmxHardware;

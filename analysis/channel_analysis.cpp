@@ -17,6 +17,7 @@
 #include "analysis/work_results.h"
 #include "util/log.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 namespace AT = AnalysisType;
 
@@ -166,7 +167,7 @@ void run_pool(std::size_t count, uint32_t threads, const std::function<void(std:
   std::vector<std::thread> pool;
   for (std::size_t w = 0; w < workers && threads >= 2; ++w) {
     try {
-      pool.emplace_back(drain, count, std::cref(run), std::ref(next));
+      pool.push_back(kordal::util::StartThread([count, &run, &next] { drain(count, run, next); }));
     } catch (const std::system_error&) {
       break;  // the workers already running take the rest
     }

@@ -134,11 +134,15 @@ PlaybackWindow Virtual_Engine_Window(uint32_t file_strokes, int32_t strokes) {
   return {7200, 14400};
 }
 
-bool Virtual_Engine_Position(PlaybackWindow window, int32_t theta, int64_t cycle, uint32_t cycles,
+int64_t Virtual_Engine_Phase(const FileData* file, int32_t strokes) {
+  return Round_Degrees_To_Samples(file, strokes == 2 ? 180.0f : 360.0f);
+}
+
+bool Virtual_Engine_Position(PlaybackWindow window, int64_t theta, int64_t cycle, uint32_t cycles,
                              PlaybackPosition* position) {
   if (cycles == 0) return false;
   int64_t shifted = 0;
-  const int64_t periods = FloorDivide(int64_t{theta} - window.first, window.period, &shifted);  // cycle moves along
+  const int64_t periods = FloorDivide(theta - window.first, window.period, &shifted);  // cycle moves along
   position->theta_index = static_cast<uint32_t>(window.first + shifted);
   position->cycle = static_cast<uint32_t>(WrapIndex(cycle + periods, cycles));
   return true;
@@ -172,7 +176,8 @@ float VirtualEngineValueAt(const FileData* file, uint32_t channel, float degrees
   const PlaybackWindow window = Virtual_Engine_Window(file != nullptr ? file->engine.number_of_strokes : 0, strokes);
   if (file == nullptr || !(file->samples_per_degree > 0.0f) ||
       !Virtual_Engine_Channel_Playable(file, channel, window) ||
-      !Virtual_Engine_Position(window, Round_Degrees_To_Samples(file, degrees), cycle, file->number_of_cycles, &at)) {
+      !Virtual_Engine_Position(window, Round_Degrees_To_Samples(file, degrees) + Virtual_Engine_Phase(file, strokes),
+                               cycle, file->number_of_cycles, &at)) {
     if (rpm != nullptr) *rpm = kVirtualEngineDefaultSpeed;
     return 0.0f;
   }

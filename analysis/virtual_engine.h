@@ -18,12 +18,16 @@ inline constexpr float kSimulatedWaveformSamplesPerDegree = 20.0f;
 // Engine speed of a played cycle whose duration the file does not hold.
 inline constexpr float kVirtualEngineDefaultSpeed = 4000.0f;
 
-// Value of `channel` of the virtual engine at `degrees` of `cycle`. The angle, rounded to
-// the nearest theta index, is moved by whole periods into the played window (one cycle
-// around firing TDC, at fixed indices: -180..180 degrees at 20 samples per degree for a
-// two-stroke file or a four-stroke file played on a two-stroke acquisition of `strokes`,
-// else -360..360) and the cycle moves with it, then wraps into the file's cycles. `rpm`,
-// when given, receives the speed of the played cycle from the file's I-File timing.
+// Value of `channel` of the virtual engine at `degrees` of `cycle`. `degrees` is the angle in
+// the acquisition's cycle of `strokes`, counted from the cycle's start, where the acquisition
+// puts it: half a cycle before firing TDC (the built-in trace keeps the same place). So the
+// file's firing TDC plays at 180 degrees of a two-stroke acquisition and at 360 of a
+// four-stroke one. That angle, rounded to the nearest theta index, is moved by whole periods
+// into the played window (one cycle around firing TDC, at fixed indices: -180..180 degrees at
+// 20 samples per degree for a two-stroke file or a four-stroke file played on a two-stroke
+// acquisition, else -360..360) and the cycle moves with it, then wraps into the file's
+// cycles. `rpm`, when given, receives the speed of the played cycle from the file's I-File
+// timing.
 float VirtualEngineValueAt(const FileData* file, uint32_t channel, float degrees, int32_t cycle, float* rpm,
                            int32_t strokes);
 
@@ -44,13 +48,18 @@ struct PlaybackWindow {
 };
 PlaybackWindow Virtual_Engine_Window(uint32_t file_strokes, int32_t strokes);
 
+// Theta indices from firing TDC to the acquisition's angle of the same place, half an
+// acquisition cycle of `strokes`. Added rather than taken away (the same place a cycle on),
+// so that cycle n of the acquisition plays cycle n of the file.
+int64_t Virtual_Engine_Phase(const FileData* file, int32_t strokes);
+
 struct PlaybackPosition {
   uint32_t theta_index;
   uint32_t cycle;
 };
-// Moves a rounded angle `theta` (theta index relative to 0 degrees) of `cycle` into the
-// window and wraps the cycle into 0 .. cycles - 1. False for no cycles.
-bool Virtual_Engine_Position(PlaybackWindow window, int32_t theta, int64_t cycle, uint32_t cycles,
+// Moves a rounded angle `theta` (theta index relative to the file's 0 degrees, firing TDC) of
+// `cycle` into the window and wraps the cycle into 0 .. cycles - 1. False for no cycles.
+bool Virtual_Engine_Position(PlaybackWindow window, int64_t theta, int64_t cycle, uint32_t cycles,
                              PlaybackPosition* position);
 
 // Speed in rpm of a cycle (0 .. number_of_cycles - 1) from the cycle durations the file states,

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "app/about_information.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
@@ -88,7 +88,7 @@ about::~about() = default;
 void about::CreateControls() {
   using namespace kordal::app;
   SetTitle(_("About KordalRT"));
-  SetIcons(ProgramIcons());
+  SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 600, 290);
 
   information_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(425, 135),
@@ -103,7 +103,7 @@ void about::CreateControls() {
   const wxString face = wxFontEnumerator::IsValidFacename("Arial") ? wxString("Arial") : wxString();
   heading_->SetFont(wxFont(24, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face));
 
-  icon_ = new wxStaticBitmap(this, kAboutIconId, ProgramIconBitmap(48));
+  icon_ = new wxStaticBitmap(this, kAboutIconId, kordal::gui::ProgramIconBitmap(48));
 
   // The OK button bears the cancel identifier so that Escape reaches OnOK too.
   ok_ = new wxButton(this, wxID_CANCEL, _("OK"));
@@ -136,7 +136,7 @@ void about::CreateControls() {
   Layout();
 
   SetFocus();
-  Centre(wxCENTRE_ON_SCREEN);
+  PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 void about::BuildInformationText() {

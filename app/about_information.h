@@ -56,7 +56,8 @@ struct DriverVersionCalls {
 DriverVersionCalls DefaultDriverVersionCalls();
 // The hook through which the DBC layer hands in its version call (null: none, and the
 // about box reads "Kvaser kvadblib not loaded"). Set once at start-up, before the about box
-// can open.
+// can open. A test seam while this program has no DBC layer: the default answer, "not
+// loaded", is then the program's true state.
 void InstallDBCVersionCall(int (*call)(int* major, int* minor, int* build));
 
 // What the version calls answered.

@@ -22,7 +22,6 @@
 namespace kordal::app {
 namespace {
 
-constexpr uint32_t kConditionWaitMs = 2000;
 constexpr uint32_t kDisplayIntervalMs = 10;
 constexpr int32_t kRunStateOffline = 4;
 
@@ -72,14 +71,23 @@ bool StartThread(kordal::util::ResidentThread* thread, uint32_t priority, const 
   return true;
 }
 
+// `make` builds the thread on its wait objects; the default passes only the record.
+template <typename Thread, typename Make>
+bool StartWaitingThread(const RowTexts& texts, const AcquisitionStartHooks& hooks, uint32_t priority,
+                        std::unique_ptr<std::mutex>* mutex, std::unique_ptr<std::condition_variable>* condition,
+                        std::unique_ptr<Thread>* thread, Make make) {
+  MakeWaitObjects(texts, hooks, mutex, condition);
+  // Built even without its wait objects, so the owner finds it; Create then refuses it.
+  thread->reset(make(condition->get(), mutex->get()));
+  return StartThread(thread->get(), priority, texts);
+}
+
 template <typename Thread>
 bool StartWaitingThread(DAQStructure* daq, const RowTexts& texts, const AcquisitionStartHooks& hooks, uint32_t priority,
                         std::unique_ptr<std::mutex>* mutex, std::unique_ptr<std::condition_variable>* condition,
                         std::unique_ptr<Thread>* thread) {
-  MakeWaitObjects(texts, hooks, mutex, condition);
-  // Built even without its wait objects, so the owner finds it; Create then refuses it.
-  thread->reset(new Thread(daq, condition->get(), mutex->get()));
-  return StartThread(thread->get(), priority, texts);
+  return StartWaitingThread(texts, hooks, priority, mutex, condition, thread,
+                            [daq](std::condition_variable* c, std::mutex* m) { return new Thread(daq, c, m); });
 }
 
 void BindCANDriver(DAQStructure* daq, const AcquisitionStartHooks& hooks, const char* vendor, bool (*bind)(),
@@ -118,7 +126,7 @@ void ResetRunTimeState(DAQStructure* daq) {
         &daq->state_alarm, &daq->state_simulator, &daq->state_recording, &daq->state_xcp, &daq->state_ak,
         &daq->state_remote, &daq->state_housekeeping})
     state->store(THREAD_IDLE);
-  daq->wait_timeout = kConditionWaitMs;
+  daq->wait_timeout = kDefaultWaitTimeoutMs;
   daq->display_interval = kDisplayIntervalMs;
   daq->chassis_led_state[0] = 2;
   daq->chassis_led_state[1] = 0;
@@ -166,27 +174,7 @@ DataSource* NewAcquisitionDataSource() {
 }
 
 void LoadVirtualEngine(DAQStructure* daq, const std::string& path) {
-  if (!daq || !daq->daq_source) return;
-  const auto log = [](const char* text) { kordal::log::Entry(std::string("MainFrame::Load_Virtual_Engine: ") + text); };
-  if (FileData*& engine = daq->virtual_engine.file; engine) {
-    log("Virtual engine not empty.  Releasing file structure...");
-    Release_FileData(engine);
-    std::free(engine);
-    engine = nullptr;
-  }
-  log("Loading virtual engine");
-  daq->virtual_engine.file = Create_FileData();
-  FileData* engine = daq->virtual_engine.file;
-  if (!engine) return;
-  if (Load_Virtual_Engine_From_IFile(path.c_str(), engine, daq)) {
-    log("Virtual engine loaded OK");
-  } else {
-    engine->engine.number_of_strokes = daq->engine.number_of_strokes;
-    if (const FileData* live = daq->daq_source->file; live && live->samples_per_degree > 0.0f)
-      Set_Crank_Resolution(engine, static_cast<uint32_t>(live->samples_per_degree * 360.0f + 0.5f));
-    log("Failed to load virtual engine");
-  }
-  engine->number_of_threads = 0;
+  kordal::daq::LoadVirtualEngine(daq, path, "MainFrame::Load_Virtual_Engine: ");
 }
 
 void FreeAcquisitionDataSource(DataSource* source) {
@@ -259,19 +247,23 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
   if (hooks.setRunButtons) hooks.setRunButtons(kRunStateOffline);
 
   bool ok = true;
-  ok &= StartWaitingThread(daq,
-                           {"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
+  ok &= StartWaitingThread({"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
                             "Could not create LS Output Thread!", "Could not start LS Output Thread!"},
                            hooks, daq->priority_ls_output, &threads->lsOutputMutex, &threads->lsOutputCondition,
-                           &threads->lsOutputThread);
+                           &threads->lsOutputThread, [&](std::condition_variable* c, std::mutex* m) {
+                             return new kordal::acquisition::LSOutputThread(daq, c, m, hooks.lsOutputEvents);
+                           });
   threads->canInputThread = std::make_unique<kordal::can::CANInputThread>(daq);
   ok &= StartThread(threads->canInputThread.get(), daq->priority_can,
                     {"CAN Input", "", "", "Could not create CAN Input Thread!", "Could not start CAN Input Thread!"});
-  ok &= StartWaitingThread(daq,
-                           {"Display", "Could not create Display mutex", "Could not create Display condition",
+  ok &= StartWaitingThread({"Display", "Could not create Display mutex", "Could not create Display condition",
                             "Could not create Display Thread!", "Could not start Display Thread!"},
                            hooks, daq->priority_display, &threads->displayMutex, &threads->displayCondition,
-                           &threads->displayThread);
+                           &threads->displayThread, [&](std::condition_variable* c, std::mutex* m) {
+                             auto* display = new kordal::acquisition::DisplayThread(daq, c, m);
+                             if (hooks.connectDisplay) hooks.connectDisplay(display);
+                             return display;
+                           });
   ok &= StartWaitingThread(daq,
                            {"Watchdog", "Could not create Watchdog mutex", "Could not create Watchdog condition",
                             "Could not create Watchdog Thread!", "Could not start Watchdog Thread!"},

@@ -93,6 +93,11 @@ struct AcquisitionStartHooks {
   // row names are "LS Output", "Display", "Watchdog", "Alarm", "AK", "XCP", "Remote",
   // "HouseKeeping").
   std::function<std::mutex*(const std::string& row)> makeMutex;
+  // Where the low-speed output thread posts its boxes (null: they are only logged).
+  kordal::acquisition::EventSink* lsOutputEvents = nullptr;
+  // Connects the display thread to the window (its recording requests, the minimum display
+  // update) before it runs.
+  std::function<void(kordal::acquisition::DisplayThread* display)> connectDisplay;
 };
 
 // See the header's paragraph. True when every resident thread was created and started; false

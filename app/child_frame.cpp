@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/dyno_panel.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"
 #include "plot/plot_window.h"
@@ -162,7 +162,7 @@ wxEND_EVENT_TABLE()
   last_refresh_ = kordal::app::NowNs();
   last_rescale_ = last_refresh_;
   SetMinSize(wxSize(100, 100));
-  SetIcons(ProgramIcons());
+  SetIcons(kordal::gui::ProgramIcons());
 }
 
 ChildFrame::~ChildFrame() {
@@ -297,7 +297,7 @@ ChildFrame* ChildFrame::Duplicate(int32_t tab, bool keep_position) {
     to.title_font_size = from.title_font_size;
     copy->SetView(plot, kViewDiagram);
     copy->SetTabNumber(tab);
-    copy->Show();
+    copy->ShowInFront();
     MarkProjectModified();
   } else if (data_list_) {
     copy = NewCopyFrame(keep_position);
@@ -306,7 +306,7 @@ ChildFrame* ChildFrame::Duplicate(int32_t tab, bool keep_position) {
     const wxSize client = copy->GetClientSize();
     auto* list = new wxDataList(copy, wxPoint(0, 0), client, daq, data_list_->GetItems(), plot_host);
     copy->SetView(list, kViewDataList);
-    copy->Show();
+    copy->ShowInFront();
     MarkProjectModified();
   } else if (dyno_) {
     copy = NewCopyFrame(keep_position);
@@ -317,7 +317,7 @@ ChildFrame* ChildFrame::Duplicate(int32_t tab, bool keep_position) {
     auto* panel = new wxDynoInterface;
     panel->Init(copy, wxPoint(0, 0), wxSize(0, 0), daq);
     copy->SetView(panel, kViewDyno);
-    copy->Show();
+    copy->ShowInFront();
     MarkProjectModified();
   }
   if (host) host->RefreshInterface();

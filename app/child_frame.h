@@ -94,7 +94,7 @@ TabStepActions PlanTabStep(TabState& state, bool on_tab, int step, bool maximise
 // The default shows a modal text entry; tests install one that answers.
 using RenamePrompt =
     std::function<std::optional<wxString>(wxWindow* parent, const wxString& caption, const wxString& current)>;
-// Null restores the default.
+// test seam: null restores the default, the program's modal text entry.
 void SetRenamePrompt(RenamePrompt prompt);
 
 }  // namespace kordal::app

@@ -7,6 +7,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/config_checks.h"
 #include "app/box_codes.h"
+#include "daq/device_backup.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
@@ -295,7 +296,25 @@ void ConfigureDAQCommand(ConfigCommandHost& host) {
   if (!daq) return;
   if (host.NIDevicesStale()) host.RescanNIDevices(false);
   host.UpdateDeviceSerials();
+  ConfigureDAQ(host);
+}
+
+void ConfigureDAQ(ConfigCommandHost& host) {
+  DAQStructure* daq = host.Daq();
+  if (!host.DataSources() || !daq || daq->daq_status.load() != DAQ_OFFLINE) return;
+  ++daq->config_busy;
+  host.SuspendUpdates();
+  const bool paused = host.PauseXCPThread();
   host.Dialogs().ConfigureDAQ(daq);
+  if (!daq->capture_source) daq->capture_source = host.NewDAQFileDataSource();
+  RebuildDeviceBackup(daq);
+  host.ClearAllDiagrams();
+  host.UpdateMaxCycles();
+  if (paused) daq->xcp_resume_request.store(1);
+  host.UpdateRemote();
+  if (daq->config_busy > 0) --daq->config_busy;
+  host.ResumeUpdates();
+  host.RefreshDiagrams(false);
 }
 
 void EditEngine(ConfigCommandHost& host) {

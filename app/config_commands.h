@@ -83,7 +83,8 @@ class ConfigDialogRunner {
   // The CAN database export (with the A2L and VISION strategy formats), shown without the
   // CAN dialog itself.
   virtual void ExportCANDatabase(DAQStructure* daq) = 0;
-  // The acquisition set-up dialog (it pauses XCP and pushes to the remote unit itself).
+  // "Configure DAQ": shows the acquisition set-up dialog, which edits the configuration in
+  // place; what follows it does not depend on how it ended (ConfigureDAQ below).
   virtual void ConfigureDAQ(DAQStructure* daq) = 0;
 };
 
@@ -118,6 +119,8 @@ class ConfigCommandHost {
   // The NI device list (forced: even when the device names are unchanged), the CAN hardware
   // list and the channels' device serial numbers.
   virtual void RescanNIDevices(bool force) = 0;
+  // A new acquisition data source in no list, for the configuration's capture source.
+  virtual DataSource* NewDAQFileDataSource() = 0;
   virtual void BuildCANHardware() = 0;
   virtual void UpdateDeviceSerials() = 0;
   // Whether the NI device list is marked stale by a device arrival.
@@ -191,7 +194,13 @@ void ConfigureRealtimeAnalysis(ConfigCommandHost& host);
 void ConfigureAnalysis(ConfigCommandHost& host);
 void ConfigureCANbus(ConfigCommandHost& host);
 void ConfigureFile(ConfigCommandHost& host);
+// Re-reads a stale NI device list and the channels' device serial numbers, then ConfigureDAQ.
 void ConfigureDAQCommand(ConfigCommandHost& host);
+// Only offline and with data sources: the set-up dialog with the busy count raised, the views
+// held and XCP paused; then, however it ended, a capture source when there is none, the device
+// backup list rebuilt, the diagrams cleared, the slider's range, the XCP resume when it was
+// paused, the remote push, and the views redrawn.
+void ConfigureDAQ(ConfigCommandHost& host);
 void EditEngine(ConfigCommandHost& host);
 void TDCDetermination(ConfigCommandHost& host);
 void SyncCheck(ConfigCommandHost& host);

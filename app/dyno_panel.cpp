@@ -1,6 +1,7 @@
 #include "app/dyno_panel.h"
 
 #include <wx/app.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
@@ -12,8 +13,9 @@
 #include "analysis/filedata.h"
 #include "app/child_frame_host.h"
 #include "app/dyno_limits.h"
+#include "app/frame_theme.h"
 #include "app/mdi.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/diagram_style.h"
@@ -54,6 +56,18 @@ constexpr int kGap = 10;
 constexpr int kChannelColumnWidth = 95;
 
 wxColour ToWx(const Colour& colour) { return wxColour(colour.red, colour.green, colour.blue); }
+
+kordal::app::Rgb ToRgb(const Colour& colour) { return {colour.red, colour.green, colour.blue}; }
+
+// The least contrast of text on its background (WCAG 2, normal text).
+constexpr double kMinimumContrast = 4.5;
+
+void SetReadableColours(wxWindow* text, const Colour& preferred, const Colour& second, const Colour& background) {
+  const kordal::app::Rgb colour =
+      kordal::app::ReadableTextColour(ToRgb(preferred), ToRgb(second), ToRgb(background), kMinimumContrast);
+  text->SetForegroundColour(wxColour(colour.red, colour.green, colour.blue));
+  text->SetBackgroundColour(ToWx(background));
+}
 
 FileData* LiveFile(DAQStructure* daq) { return daq && daq->daq_source ? daq->daq_source->file : nullptr; }
 
@@ -185,13 +199,16 @@ void wxDynoInterface::CreateControls() {
     temperature_column->Add(temperature_list_, 1, wxEXPAND | wxTOP, kGap);
   }
   value_row->Add(grid, 1, wxEXPAND);
-  value_row->Add(temperature_column, 0, wxLEFT, kGap);
+  value_row->Add(temperature_column, 0, wxEXPAND | wxLEFT, kGap);
 
-  top->Add(diagram_row, 1, wxEXPAND | wxALL, kGap);
-  top->Add(value_row, 0, wxEXPAND | wxALL, kGap);
+  // The diagrams take the height the values leave; without them the values and the
+  // temperature list take it, rather than leaving the panel's upper part empty.
+  const bool diagrams = crank_plot_ || pv_plot_;
+  top->Add(diagram_row, diagrams ? 1 : 0, wxEXPAND | wxALL, kGap);
+  top->Add(value_row, diagrams ? 0 : 1, wxEXPAND | wxALL, kGap);
   content_->SetSizer(top);
 
-  if (auto* frame = dynamic_cast<kordal::app::MdiChildFrame*>(parent_)) frame->SetIcons(kordal::app::ProgramIcons());
+  if (auto* frame = dynamic_cast<kordal::app::MdiChildFrame*>(parent_)) frame->SetIcons(kordal::gui::ProgramIcons());
   parent_->Layout();
   content_->Layout();
 }
@@ -204,17 +221,23 @@ void wxDynoInterface::ApplyDiagramStyle() {
     plot->Refresh(true);
   }
   if (temperature_list_) temperature_list_->SetColours(&style);
-  const wxColour window = ToWx(style.GetWindowBackgroundColour());
-  parent_->SetBackgroundColour(window);
-  if (content_) content_->SetBackgroundColour(window);
-  const wxColour legend = ToWx(style.GetLegendColour());
-  const wxColour plot_background = ToWx(style.GetPlotBackgroundColour());
+  const Colour window_background = style.GetWindowBackgroundColour();
+  parent_->SetBackgroundColour(ToWx(window_background));
+  if (content_) content_->SetBackgroundColour(ToWx(window_background));
+  // Every text is drawn with the style's colours for text and background together; where the
+  // pair cannot be read (the default yellow legend on white), the style's font colour or
+  // black or white takes the text's place.
+  const Colour legend = style.GetLegendColour();
+  const Colour font = style.GetFontColour();
+  const Colour plot_background = style.GetPlotBackgroundColour();
   for (std::size_t i = 0; i < kordal::app::kDynoValueCount; ++i) {
-    if (label_texts_[i]) label_texts_[i]->SetForegroundColour(legend);
-    if (value_texts_[i]) {
-      value_texts_[i]->SetForegroundColour(legend);
-      value_texts_[i]->SetBackgroundColour(plot_background);
-    }
+    if (label_texts_[i]) SetReadableColours(label_texts_[i], legend, font, window_background);
+    if (value_texts_[i]) SetReadableColours(value_texts_[i], legend, font, plot_background);
+  }
+  if (temperature_caption_) {
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const Colour system{text.Red(), text.Green(), text.Blue()};
+    SetReadableColours(temperature_caption_, system, font, window_background);
   }
   parent_->Refresh();
 }

@@ -11,6 +11,10 @@
 // when it goes). The controls sit on one content panel that fills the frame's content
 // rectangle below its caption band, so the frame's own layout leaves the panel's sizer alone.
 //
+// Every text is drawn with the default diagram style's colours for text and background
+// together; where the pair would not reach a contrast of 4.5:1 the style's font colour, or
+// black or white, takes the text's place. Without diagrams the values take the height.
+//
 // GUI thread only. Nothing is reported to the user: missing channels only change what is
 // shown; values that come out not finite show "-".
 #include <wx/font.h>

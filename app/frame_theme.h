@@ -1,7 +1,8 @@
 #pragma once
 // Colours and app theme of the frames that draw their own captions, without the widget
-// library: colour blending, the dark caption palette, the outline that follows the caption
-// colour, and the cache of the user's light or dark app theme.
+// library: colour blending, the contrast of text on its background, the dark caption
+// palette, the outline that follows the caption colour, and the cache of the user's light
+// or dark app theme.
 //
 // display_services.h wraps these for windows (the widget library's colour type, system
 // colours for the light theme). Everything here is plain arithmetic and cannot fail; the
@@ -23,6 +24,15 @@ Rgb BlendRgb(Rgb from, Rgb to, int amount);
 
 // 0.299 R + 0.587 G + 0.114 B over 255, as the widget library computes it.
 double Luminance(Rgb colour);
+
+// The contrast ratio of two colours as WCAG 2 defines it, from 1 (the same luminance) to 21
+// (black on white): (L1 + 0.05) / (L2 + 0.05) of their relative luminances, lighter first.
+double ContrastRatio(Rgb a, Rgb b);
+
+// Text that can be read on `background`: `preferred` when it reaches `minimum_ratio` there,
+// else `second` when that does, else black or white, whichever contrasts more (one of the
+// two always reaches 4.58).
+Rgb ReadableTextColour(Rgb preferred, Rgb second, Rgb background, double minimum_ratio);
 
 // Dark theme: caption (32, 32, 32) active, (43, 43, 43) inactive; title white active,
 // (128, 128, 128) inactive.

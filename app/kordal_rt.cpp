@@ -15,13 +15,14 @@
 #include "app/app_config.h"
 #include "app/crash_handler.h"
 #include "app/main_frame.h"
-#include "app/program_icon.h"
+#include "app/program_links.h"
 #include "app/task_bar_icon.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_export.h"
 #include "realtime/custom_function.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
+#include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -129,10 +130,18 @@ bool KordalRT::OnInit() {
   options = nullptr;
 
   // 2. Crash handler; reports: boxes through the program's message helpers; the widget
-  // library's own log off.
+  // library's own log off, here and on every thread the program starts; then everything
+  // the lower layers reach the program through.
   InstallCrashHandler();
   kordal::gui::InstallLogHooks();
   wxLog::EnableLogging(false);
+  kordal::app::InstallProgramLinks(folders);
+
+  // 3. Chassis LEDs.
+  long cdaq = 0;
+  chassisLeds = kordal::daq::StartChassisLeds(kordal::app::ReadRegistryInteger(*registry, "cDAQ", &cdaq) && cdaq == 1);
+  chassisLedAccess_ = chassisLeds ? std::make_unique<kordal::acquisition::ChassisIOLeds>(chassisLeds.get()) : nullptr;
+  kordal::acquisition::SetApplicationChassisLeds(chassisLedAccess_.get());
 
   // 4. Options.
   settingsStore_ = std::make_unique<RegistrySettingsStore>();
@@ -163,6 +172,7 @@ bool KordalRT::OnInit() {
     mainFrame->Maximize(true);
   else if (geometry.state == kordal::app::kWindowMinimised)
     mainFrame->Iconize(true);
+  kordal::app::InstallWindowLinks(mainFrame, options);
 
   // 8. Files and folders.
   debug_level = LOG_SILENT;
@@ -189,7 +199,7 @@ bool KordalRT::OnInit() {
   wxInitAllImageHandlers();
   kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
   initialise_timer();
-  mainFrame->SetIcons(kordal::app::ProgramIcons());
+  mainFrame->SetIcons(kordal::gui::ProgramIcons());
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
   mainFrame->UpdateToolbarState();
   mainFrame->CreateStatusBar(1);
@@ -228,8 +238,11 @@ bool KordalRT::OnInit() {
   });
 
   // 16. Completion.
-  if (DAQStructure* daq = mainFrame->GetDAQ()) daq->startup_complete = 1;
+  DAQStructure* daq = mainFrame->GetDAQ();
+  if (daq) daq->startup_complete = 1;
   mainFrame->SetStatusField(0, wxString());
+  // The low-speed output thread shows the program ready on the chassis.
+  if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
   wxSafeYield(nullptr, false);
   mainFrame->StartTimer();
   mainFrame->ClearModified();
@@ -246,6 +259,9 @@ int KordalRT::OnExit() {
   }
   Free_Analysis_Types();
   kordal::app::UpdateCounter(*registry, "Stop");
+  kordal::acquisition::SetApplicationChassisLeds(nullptr);
+  chassisLedAccess_.reset();
+  kordal::daq::StopChassisLeds(&chassisLeds);
   if (options) {
     FreePlotListSet(&options->batchTemplates);
     delete options;
@@ -262,6 +278,7 @@ int KordalRT::OnExit() {
     InstallCrashHandler();
   }
   kordal::diagram::InstallSettingsStore(nullptr);
+  kordal::app::RemoveProgramLinks();
   kordal::gui::SetMainWindow(nullptr);
   registry->Flush();
   wxApp::OnExit();

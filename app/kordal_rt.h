@@ -5,7 +5,7 @@
 // acquisition and the default project); its OnExit releases what it owns after the main loop.
 //
 // It holds what the rest of the program fetches through GetKordalApp: the options, the main
-// window, the project history, the file paths and the proxy credentials. Worker threads only
+// window, the project history, the file paths, the proxy credentials and the chassis LEDs. Worker threads only
 // read single option words through it. The program takes no command-line options.
 //
 // OnInit returns false (and the program ends without OnExit) when the acquisition cannot be
@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "acquisition/ls_output_thread.h"
 #include "app/app_options.h"
 #include "app/startup_settings.h"
 
@@ -62,11 +63,15 @@ class KordalRT : public wxApp {
   kordal::app::ProgramFolders folders;
   // The secret store that start-up moves the proxy credentials into; a test replaces it.
   kordal::app::SecretStoreAccess secretStore;
+  // The user LEDs of a CompactDAQ chassis; null when the "cDAQ" option is off or no LED
+  // was found. The low-speed output thread writes them.
+  std::unique_ptr<CDAQChassisIO> chassisLeds;
 
  private:
   void ApplyLanguage();
   std::unique_ptr<wxLocale> locale_;
   std::unique_ptr<kordal::diagram::SettingsStore> settingsStore_;
+  std::unique_ptr<kordal::acquisition::ChassisIOLeds> chassisLedAccess_;  // over chassisLeds
 };
 
 // The application object, or null when the running application is not KordalRT (tests).

@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <wx/accel.h>
 #include <wx/cmndata.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -16,15 +17,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "analysis/filedata.h"
 #include "app/child_frame.h"
 #include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
+#include "app/program_links.h"
 #include "app/ribbon_art.h"
 #include "app/run_stop.h"
+#include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
+#include "app/setup_environment.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "plot/plot_export.h"
 #include "util/gui/message_window.h"
@@ -116,6 +121,14 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   pageSetupData = new wxPageSetupDialogData(*printData);
   pageSetupData->SetMarginTopLeft(top_left);
   pageSetupData->SetMarginBottomRight(bottom_right);
+
+  // Ctrl+N New Diagram, Ctrl+X Exit, Ctrl+A About, Ctrl+C Copy Figure (Vector), Ctrl+P Print.
+  wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'N', 1207},
+                               {wxACCEL_CTRL, 'X', 118},
+                               {wxACCEL_CTRL, 'A', 1296},
+                               {wxACCEL_CTRL, 'C', 1198},
+                               {wxACCEL_CTRL, 'P', 113}};
+  SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
   elapsedMark = get_microseconds64();
   RegisterForDeviceEvents(&deviceNotification, this);
@@ -234,8 +247,8 @@ void MainFrame::CreateCycleControls() {
   wxClientDC dc(bar);
   dc.SetFont(bar->GetFont());
   const int m = dc.GetTextExtent("M").GetWidth();
-  const int widths[5] = {23 * m, 8 * m, 6 * m, 18 * m, -1};
-  bar->SetFieldsCount(5, widths);
+  bar->SetFieldsCount(5);
+  SizeStatusFields();
 
   wxBitmap circle(16, 16, 32);
   circle.UseAlpha();
@@ -280,8 +293,13 @@ void MainFrame::SetStatusField(int field, const wxString& text) {
 
 void MainFrame::CheckCrashReports() {
   for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
-  // No crash reports are collected yet (the crash handler and its uploads come later), so
-  // there is never anything waiting to upload.
+  const KordalRT* app = GetKordalApp();
+  const std::string folder = kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+  const auto ask = [this](const wxString& message, const wxString& caption, int style) {
+    return ShowMessageBox(message, caption, style, this);
+  };
+  if (kordal::app::DecideCrashUpload(*kordal::app::OpenRegistry(), CountCrashDumps(folder), ask))
+    crashUploadRequested.Raise();
 }
 
 bool MainFrame::TakeCrashUploadRequest() { return crashUploadRequested.Take(); }
@@ -341,16 +359,30 @@ bool MainFrame::InitialiseDAQ() {
   hooks.status = [this](const std::string& text) { SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text))); };
   hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
   hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
-  hooks.resetDialog = [this](DAQStructure* d) { return wxConfigureDAQDlg::ResetDAQConfig(this, d); };
+  hooks.resetDialog = [this](DAQStructure* d) {
+    return wxConfigureDAQDlg::ResetDAQConfig(this, d, kordal::app::ProgramSetupEnvironment());
+  };
   hooks.loadVirtualEngine = [this] { Load_Virtual_Engine(); };
   hooks.reloadLastData = [this](const std::string& path) {
     return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, false, true, 0);
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
+  hooks.lsOutputEvents = GetRunEventSink();
+  hooks.connectDisplay = [this](kordal::acquisition::DisplayThread* display) {
+    // The chassis switch asks for a recording as the Record command does.
+    display->SetRecordingRequest([this](bool start) { start ? GoStartRecording(this) : GoStopRecording(this); });
+    ApplyMinimumDisplayUpdate(display);
+  };
   const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
   ConnectWatchdog();
   return ok;
+}
+
+void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display) {
+  const AppOptions* options = GetAppOptions();
+  if (!display || !options) return;
+  display->SetMinimumDisplayUpdate(static_cast<uint32_t>(std::max<int32_t>(0, options->minimumDisplayUpdate.load())));
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -385,6 +417,8 @@ void MainFrame::ReleaseAcquisition() {
     WorkerWait waiting;
     ended = kordal::app::StopResidentThreads(&residentThreads_, daq, kThreadEndTimeout);
   }
+  // The writers and the Diagram Defaults dialog must not reach a record or window that is gone.
+  kordal::app::RemoveWindowLinks();
   if (!ended) {
     // A thread that did not end may still read the record and the live data: both are left
     // to it rather than freed under it.

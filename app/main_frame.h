@@ -93,6 +93,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Gives the status bar its five fields and creates the cycle controls in it; without a
   // status bar the control pointers stay null.
   void CreateCycleControls();
+  // Sizes the status bar's fields from the texts they show, in the bar's font at the
+  // window's DPI (app/status_readouts.h); again when the DPI changes.
+  void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
   // Brings the acquisition to the offline, ready state and starts the resident threads;
@@ -369,9 +372,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void ToggleRecording();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
+  // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
+  void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
-  // The recording's progress as the task-bar indicator shows it: 0 .. 100, -1 pulsing.
-  int32_t GetRecordingProgress() const { return progressValue; }
+  // The recording's progress indicator (the task-bar button's, which this desktop lacks: the
+  // status bar shows it): 0 .. 100, -1 pulsing.
+  int32_t GetRecordingProgress() const { return recordingProgress_; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -418,7 +424,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
   bool smallBorders = false;
-  int32_t progressValue = -1;
+  int32_t progressValue = -1;      // a long operation's progress in the status bar, -1 none
+  int32_t recordingProgress_ = 0;  // see GetRecordingProgress
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;
@@ -614,6 +621,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // About (1296, Ctrl+A): the about box, modal.
+  void OnAbout(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);
@@ -649,6 +658,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
+  // test seam: an empty hook is the program's ShowMessageBox.
   void SetConfigMessageHook(std::function<int(const wxString&, int)> hook) { configMessage_ = std::move(hook); }
 
  private:

@@ -6,6 +6,7 @@
 #include <wx/notebook.h>
 #include <wx/ribbon/buttonbar.h>
 
+#include "app/about_dialog.h"
 #include "app/app_options.h"
 #include "app/child_frame.h"
 #include "app/command_dispatch.h"
@@ -192,7 +193,7 @@ void MainFrame::OnNewDynoInterface(wxCommandEvent&) {
   panel->Init(child, wxPoint(0, 0), wxSize(0, 0), daq);
   child->SetView(panel, kViewDyno);
   child->SetTabNumber(currentTab);
-  child->Show();
+  child->ShowInFront();
   RefreshInterface();
   SetModified();
 }
@@ -217,6 +218,7 @@ void MainFrame::ShowProperties() {
   // The dialog edits the remote unit's address and port in the options; the remote-unit
   // thread connects again with them when asked.
   if (daq && kordal::app::RemoteEndpointChanged(before, RemoteEndpointOf(options))) daq->update_remote_request.store(1);
+  ApplyMinimumDisplayUpdate(residentThreads_.displayThread.get());
   if (tabBar) tabBar->Show(tabPageCounter > 0);
   Layout();
   RefreshDiagrams(false);
@@ -233,6 +235,11 @@ void MainFrame::OnCopyFigureVector(wxCommandEvent&) {}
 void MainFrame::OnCopyFigureBitmap(wxCommandEvent&) {}
 void MainFrame::OnCopyData(wxCommandEvent&) {}
 void MainFrame::OnCopyDiagram(wxCommandEvent&) {}
+
+void MainFrame::OnAbout(wxCommandEvent&) {
+  about box(this, daq);
+  box.ShowModal();
+}
 
 void MainFrame::OnOnline(wxCommandEvent&) { ToggleOnline(); }
 void MainFrame::OnRecord(wxCommandEvent&) { ToggleRecording(); }

@@ -1,9 +1,10 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The set-up, channel, analysis, CAN and file dialogs belong to later layers of the program;
-// until one is built, the program's runner answers its command with Cancel (so nothing is
-// rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
+// The channel, analysis, CAN and file dialogs belong to later layers of the program; until one
+// is built, the program's runner answers its command with Cancel (so nothing is rebuilt or
+// pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the
+// acquisition set-up dialog.
 #include <wx/utils.h>
 
 #include "acquisition/acquisition_events.h"
@@ -12,6 +13,7 @@
 #include "app/config_commands.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/setup_environment.h"
 #include "app/vendor_switch.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
@@ -19,6 +21,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_daq_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 
@@ -33,6 +36,7 @@ using kordal::app::kDialogCancel;
 // The dialogs as this build has them.
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
+  explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
   int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
   int ConfigureChannels(DAQStructure*) override { return Missing("Configure Channels"); }
   int ConfigureRealtime(DAQStructure*) override { return Missing("Configure Real-Time Analysis"); }
@@ -43,9 +47,13 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
   int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
   void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
-  void ConfigureDAQ(DAQStructure*) override { Missing("Configure DAQ"); }
+  void ConfigureDAQ(DAQStructure* daq) override {
+    wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
+    dialog.ShowModal();
+  }
 
  private:
+  MainFrame* frame_;
   static int Missing(const char* dialog) {
     logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
     return kDialogCancel;
@@ -92,6 +100,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
     return ShowMessageBox(message, "KordalRT", style, frame_);
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
+  DataSource* NewDAQFileDataSource() override { return frame_->NewDAQFileDataSource(); }
   void BuildCANHardware() override { ::BuildCANHardware(frame_->daq); }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
@@ -109,12 +118,12 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
 
 // The event table binds the commands; this makes what they run with.
 void MainFrame::BindConfigHandlers() {
-  configDialogs_ = std::make_unique<ProgramConfigDialogs>();
+  configDialogs_ = std::make_unique<ProgramConfigDialogs>(this);
   configHost_ = std::make_shared<ConfigHost>(this);
 }
 
 void MainFrame::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
-  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>();
+  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(this);
 }
 
 void MainFrame::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }

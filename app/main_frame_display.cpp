@@ -259,7 +259,7 @@ wxWindow* MainFrame::NewDiagramFrame(const PlotData* plots) {
   plot->Refresh(true);
   frame->SetView(plot, kordal::app::kViewDiagram);
   frame->SetTabNumber(currentTab);
-  frame->Show();
+  frame->ShowInFront();
   return frame;
 }
 

@@ -137,6 +137,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1272, 1272, OnSyncCheck),
 
       // Help and support.
+      KORDAL_MENU(1296, 1296, OnAbout),
       KORDAL_MENU(1299, 1299, OnCheckForUpdates),
       KORDAL_MENU(1300, 1300, OnUploadCrashReports),
       KORDAL_MENU(1301, 1301, OnUploadDAQDebug),

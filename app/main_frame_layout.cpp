@@ -172,6 +172,7 @@ void MainFrame::OnPageChanged(wxBookCtrlEvent& event) {
 
 void MainFrame::OnDPIChanged(wxDPIChangedEvent& event) {
   if (tabBar && tabBar->GetPageCount() > 0) SetNotebookPageText(tabBar, 0, tabBar->GetPageText(0));
+  SizeStatusFields();
   event.Skip();
 }
 

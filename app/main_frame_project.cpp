@@ -309,7 +309,7 @@ ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
       if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
   auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
   child->SetView(list, 2);
-  child->Show();
+  child->ShowInFront();
   return child;
 }
 

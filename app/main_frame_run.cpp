@@ -11,11 +11,13 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "daq/acquisition_view.h"
 #include "diagram/data_source.h"
 #include "formats/csv_writer.h"
 #include "formats/ifile_writer.h"
 #include "formats/matlab_export.h"
 #include "daq/log_entry.h"
+#include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
 
 wxDEFINE_EVENT(wxEVT_GO_OFFLINE, wxCommandEvent);
@@ -102,8 +104,9 @@ bool MainFrame::StopRecording() {
   hooks.write = [this](DataSource* capture, const std::string& path, uint32_t format) {
     return SaveRecordingFile(capture, path, format);
   };
-  hooks.progress = [this](int value) { progressValue = value; };
+  hooks.progress = [this](int value) { recordingProgress_ = value; };
   hooks.sleep = runSleeper_;
+  hooks.warn = [](const std::string& text) { wxUserMessageBox(wxString::FromUTF8(text), wxICON_WARNING); };
   kordal::app::FinishRecording(daq, hooks);
   return true;
 }
@@ -126,7 +129,12 @@ bool MainFrame::SaveRecordingFile(DataSource* capture, const std::string& path, 
   if (!capture || !capture->file) return false;
   const uint32_t flags = capture->output_mask;
   switch (format) {
-    case 2: return Output_CSV(capture->file, path.c_str(), capture->analysis, flags, true);
+    case 2: {
+      // The channel-parameter lines describe the acquisition set-up the recording was made with.
+      kordal::daq::AcquisitionSetupSnapshot setup;
+      kordal::daq::TakeAcquisitionSetupSnapshot(daq, &setup);
+      return Output_CSV(capture->file, path.c_str(), capture->analysis, flags, true, &setup.view);
+    }
     case 4: return Save_Matlab_File(capture->file, path.c_str(), capture->analysis, flags);
     default: return kordal::ifile::Save_IFile(capture->file, path.c_str(), capture->analysis, flags, flags, true);
   }

@@ -48,6 +48,7 @@ void MainFrame::StopRunNow() {
     WorkerWait waiting;
     kordal::app::StopRunThreads(daq, &runThreads_);
   }
+  kordal::app::LetSystemSleep();
   startRequested = false;
   SetRunButtons(kRunOffline);
 }

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 
+#include <array>
 #include <ctime>
 
 #include "app/child_frame.h"
@@ -26,6 +27,10 @@
 #include "util/version.h"
 
 namespace {
+
+// The margin the status bar leaves between a field's edge and its text (the widget
+// library's generic status bar, which GTK uses).
+constexpr int kFieldTextMargin = 5;
 
 std::string TranslateText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
 
@@ -89,6 +94,18 @@ wxBitmap StatusIconBitmap(bool connected) {
 }
 
 }  // namespace
+
+void MainFrame::SizeStatusFields() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar || bar->GetFieldsCount() != 5) return;
+  wxClientDC dc(bar);
+  dc.SetFont(bar->GetFont());
+  // The bar draws a field's text a margin from either edge of the field inside its border.
+  const int padding = 2 * (kFieldTextMargin + bar->GetBorderX()) + 2;
+  const std::array<int, 5> widths = kordal::app::StatusFieldWidths(
+      dc.GetTextExtent("M").GetWidth(), padding, [&dc](const char* text) { return dc.GetTextExtent(text).GetWidth(); });
+  bar->SetStatusWidths(5, widths.data());
+}
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
   auto* bar = new ProgressStatusBar(this, id, style, name);
@@ -209,9 +226,10 @@ void MainFrame::UpdateStatusBar() {
     SetStatusField(1, wxString::FromUTF8(speed));
     SetStatusField(2, wxString::FromUTF8(wheel));
     auto* progress_bar = dynamic_cast<ProgressStatusBar*>(bar);
+    const int32_t shown = kordal::app::StatusBarProgress(progressValue, recordingProgress_);
     if (progressValue == -1) {
       SetStatusField(0, wxString::FromUTF8(state + spinner));
-      SetStatusField(3, wxString::FromUTF8(information));
+      SetStatusField(3, shown == -1 ? wxString::FromUTF8(information) : wxString());
       SetStatusField(4, wxString());
     } else {
       SetStatusField(0, progressMessage);
@@ -219,8 +237,8 @@ void MainFrame::UpdateStatusBar() {
       SetStatusField(4, progressTitle);
     }
     if (progress_bar) {
-      progress_bar->SetProgress(progressValue);
-      if (progressValue != -1) progress_bar->RefreshProgressField();
+      progress_bar->SetProgress(shown);
+      if (shown != -1) progress_bar->RefreshProgressField();
     }
   }
 

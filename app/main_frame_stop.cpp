@@ -63,10 +63,11 @@ void MainFrame::DAQFinished(bool wait) {
   if (!daq) return;
   wxBusyCursor busy;
   SetStatusField(0, _("Finishing DAQ..."));
-  progressValue = 0;
+  recordingProgress_ = 0;
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
   UpdateRecordingState(false);
+  kordal::app::LetSystemSleep();
   TimedRender(false);
   stopXCPPaused_ = PauseXCPThread();
   stopWaitedForThreads_ = wait;

@@ -41,7 +41,7 @@ MdiClientWindow::MdiClientWindow(MdiParentFrame* parent, long style)
   wxEvtHandler::AddFilter(&click_activation_);
   platform::InstallChildDrawOrder(GetHandle(), [this] {
     std::vector<platform::NativeWidget> handles;
-    for (MdiChildFrame* child : order_.BottomFirst()) handles.push_back(child->GetHandle());
+    for (MdiChildFrame* child : GetDrawOrder()) handles.push_back(child->GetHandle());
     return handles;
   });
 }
@@ -65,6 +65,22 @@ std::vector<MdiChildFrame*> MdiClientWindow::GetChildFrames() const {
 }
 
 std::vector<MdiChildFrame*> MdiClientWindow::GetStackingOrder() const { return order_.BottomFirst(); }
+
+std::vector<MdiChildFrame*> MdiClientWindow::GetDrawOrder() const {
+  std::vector<MdiChildFrame*> frames = order_.BottomFirst();
+  std::stable_partition(frames.begin(), frames.end(), [](MdiChildFrame* c) { return !c->HasMinimisedLook(); });
+  return frames;
+}
+
+wxSize MdiClientWindow::GetAreaAboveIcons() const {
+  const wxSize area = GetClientSize();
+  int minimised_count = 0;
+  for (MdiChildFrame* child : order_.BottomFirst())
+    if (child->IsShown() && child->HasMinimisedLook()) ++minimised_count;
+  const wxSize slot = GetIconSlotSize();
+  const int icon_rows = IconGridRows(minimised_count, area.x, slot.x);
+  return wxSize(area.x, std::max(1, area.y - icon_rows * slot.y));
+}
 
 void MdiClientWindow::ActivateChild(MdiChildFrame* child, bool focus) {
   if (closing_ || (child && !order_.Contains(child))) return;
@@ -127,15 +143,9 @@ void MdiClientWindow::Cascade() {
   auto active = std::find(frames.begin(), frames.end(), active_);
   if (active != frames.end()) std::rotate(active, active + 1, frames.end());
 
-  const wxSize area = GetClientSize();
-  int minimised_count = 0;
-  for (MdiChildFrame* child : order_.BottomFirst())
-    if (child->IsShown() && child->HasMinimisedLook()) ++minimised_count;
-  const wxSize slot = GetIconSlotSize();
-  const int icon_rows = IconGridRows(minimised_count, area.x, slot.x);
-  const int area_height = std::max(1, area.y - icon_rows * slot.y);
+  const wxSize area = GetAreaAboveIcons();
   const int step = GetCaptionButtonSize(this).y + 2 * GetFrameOutlineWidth(this);
-  const std::vector<LayoutRect> rects = CascadeRects(static_cast<int>(frames.size()), area.x, area_height, step);
+  const std::vector<LayoutRect> rects = CascadeRects(static_cast<int>(frames.size()), area.x, area.y, step);
   for (size_t i = 0; i < frames.size(); ++i) {
     frames[i]->SetSize(rects[i].x, rects[i].y, rects[i].width, rects[i].height, wxSIZE_ALLOW_MINUS_ONE);
     RaiseChildFrame(frames[i]);
@@ -220,7 +230,7 @@ void MdiClientWindow::ChildShown(MdiChildFrame* child, bool shown) {
 
 void MdiClientWindow::ApplyStacking() {
   std::vector<platform::NativeWidget> handles;
-  for (MdiChildFrame* child : order_.BottomFirst()) handles.push_back(child->GetHandle());
+  for (MdiChildFrame* child : GetDrawOrder()) handles.push_back(child->GetHandle());
   platform::RestackChildWindows(handles);
   Refresh(false);
 }
@@ -241,8 +251,25 @@ MdiChildFrame* MdiClientWindow::OwningChildFrame(wxWindow* window) const {
 }
 
 void MdiClientWindow::OnSize(wxSizeEvent& event) {
+  const wxSize area = GetClientSize();
   for (MdiChildFrame* child : order_.BottomFirst())
     if (child->maximized_) child->SetMaximizedRect();
+  // Only what the user sees follows the area: a window still hidden at start-up may pass
+  // through sizes the user never meets.
+  if (placed_area_.x > 0 && placed_area_.y > 0 && area.x > 0 && area.y > 0 && area != placed_area_ &&
+      IsShownOnScreen()) {
+    const wxSize slot = GetIconSlotSize();
+    const int grip = FromDIP(kReachableGripDip);
+    for (MdiChildFrame* child : order_.BottomFirst()) {
+      if (child->maximized_) continue;
+      const wxRect r = child->GetRect();
+      const LayoutRect moved =
+          FollowResizedArea(ToLayout(r), child->HasMinimisedLook(), {placed_area_.x, placed_area_.y}, {area.x, area.y},
+                            {slot.x, slot.y}, grip);
+      if (moved.x != r.x || moved.y != r.y) child->Move(moved.x, moved.y, wxSIZE_ALLOW_MINUS_ONE);
+    }
+  }
+  if (area.x > 0 && area.y > 0) placed_area_ = area;
   event.Skip();
 }
 
@@ -321,6 +348,11 @@ wxIcon MdiChildFrame::GetIcon() const { return icons_.IsEmpty() ? wxIcon() : ico
 
 void MdiChildFrame::Activate() {
   if (client_) client_->ActivateChild(this);
+}
+
+void MdiChildFrame::ShowInFront() {
+  Show();
+  Activate();
 }
 
 bool MdiChildFrame::IsActive() const { return client_ && client_->GetActiveChild() == this; }
@@ -414,7 +446,10 @@ bool MdiChildFrame::SystemCommand(int command) {
     }
     case SC_MINIMIZE: Iconize(true); return true;
     case SC_MAXIMIZE: Maximize(true); return true;
-    case SC_RESTORE: Restore(); return true;
+    case SC_RESTORE:
+      Restore();
+      if (IsShown()) Activate();
+      return true;
     case SC_CLOSE: Close(); return true;
     default: return false;
   }

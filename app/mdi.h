@@ -51,6 +51,13 @@ class MdiClientWindow : public wxWindow {
   // closing are left out.
   std::vector<MdiChildFrame*> GetChildFrames() const;
   std::vector<MdiChildFrame*> GetStackingOrder() const;
+  // The order the frames are drawn in, bottom first: the stacking order with the frames of
+  // minimised look lifted above the others, so that no frame ever covers a strip in the
+  // grid of minimised frames.
+  std::vector<MdiChildFrame*> GetDrawOrder() const;
+  // The client area less the rows of the grid of minimised frames, from the top-left
+  // corner: where cascading puts the other frames.
+  wxSize GetAreaAboveIcons() const;
 
   // Makes `child` the active frame and raises it; the frame that was active before gets
   // wxEVT_ACTIVATE (false), the new one wxEVT_ACTIVATE (true). While a maximised frame is
@@ -65,6 +72,10 @@ class MdiClientWindow : public wxWindow {
 
   // Restores maximised frames and cascades the shown, not minimised ones from the top-left
   // corner, the active one in front, above the rows of minimised frames.
+  //
+  // When the client area changes size, the minimised frames keep their slots along its
+  // bottom edge and every other frame that is not maximised keeps at least its caption
+  // reachable inside it (mdi_layout.h, FollowResizedArea).
   void Cascade();
   // Moves the shown minimised frames into the grid along the bottom edge, keeping their
   // order, slot 0 at the bottom-left.
@@ -101,6 +112,8 @@ class MdiClientWindow : public wxWindow {
   MdiParentFrame* parent_frame_;
   StackOrder<MdiChildFrame*> order_;
   MdiChildFrame* active_ = nullptr;
+  // The size the frames were last placed in; none before the first size event.
+  wxSize placed_area_;
   ClickActivation click_activation_;
   bool closing_ = false;
 };
@@ -135,9 +148,14 @@ class MdiChildFrame : public wxPanel {
 
   void Activate();
   bool IsActive() const;
+  // Shows the frame, brings it to the front and activates it: how a window the user asked
+  // for appears, also when its creator hid it while building its view (meanwhile another
+  // frame took the activation).
+  void ShowInFront();
 
   // Maximising fills the client area (and follows its size) and activates the frame;
-  // Restore returns a maximised or minimised frame to the rectangle it had before.
+  // Restore returns a maximised or minimised frame to the rectangle it had before. The
+  // window command SC_RESTORE also brings the restored frame to the front and activates it.
   virtual void Maximize(bool maximize = true);
   virtual void Restore();
   bool IsMaximized() const { return maximized_; }

@@ -91,9 +91,27 @@ LayoutRect DragRect(const LayoutRect& start, int hit_test, int dx, int dy, Layou
 LayoutRect KeepReachable(const LayoutRect& rect, int area_width, int area_height, int grip) {
   LayoutRect r = rect;
   const int g = std::min(grip, std::max(1, r.width));
+  // A frame lower than the grip (a caption strip) may sit right on the bottom edge.
+  const int g_y = std::min(grip, std::max(1, r.height));
   r.x = std::clamp(r.x, g - r.width, std::max(g - r.width, area_width - g));
-  r.y = std::clamp(r.y, 0, std::max(0, area_height - g));
+  r.y = std::clamp(r.y, 0, std::max(0, area_height - g_y));
   return r;
+}
+
+LayoutRect FollowResizedArea(const LayoutRect& rect, bool minimised, LayoutSize old_area, LayoutSize new_area,
+                             LayoutSize slot, int grip) {
+  LayoutRect r = rect;
+  if (minimised) {
+    const int index = IconSlotOfPosition(r.x, r.y, old_area.width, old_area.height, slot.width, slot.height);
+    int x = 0, y = 0;
+    if (index >= 0) IconSlotPosition(index, old_area.width, old_area.height, slot.width, slot.height, x, y);
+    if (index >= 0 && x == r.x && y == r.y) {
+      IconSlotPosition(index, new_area.width, new_area.height, slot.width, slot.height, r.x, r.y);
+    } else {
+      r.y += new_area.height - old_area.height;
+    }
+  }
+  return KeepReachable(r, new_area.width, new_area.height, grip);
 }
 
 }  // namespace kordal::app

@@ -90,7 +90,16 @@ int IconGridRows(int count, int area_width, int slot_width);
 LayoutRect DragRect(const LayoutRect& start, int hit_test, int dx, int dy, LayoutSize min, LayoutSize max);
 
 // A moved frame kept reachable in an area that does not scroll: its top stays inside the
-// area and at least `grip` pixels of it stay inside horizontally.
+// area, at least `grip` pixels of it (all of a lower frame) inside vertically and at least
+// `grip` pixels inside horizontally.
 LayoutRect KeepReachable(const LayoutRect& rect, int area_width, int area_height, int grip);
+
+// Where a frame goes when the area it lies in changes from `old_area` to `new_area`. A
+// minimised frame (`minimised`) that sits on its slot of the grid of `slot` sized slots keeps
+// that slot at the new bottom edge; one moved elsewhere keeps its distance from the bottom.
+// Every frame then stays reachable as KeepReachable says; a frame that was reachable keeps
+// its place otherwise.
+LayoutRect FollowResizedArea(const LayoutRect& rect, bool minimised, LayoutSize old_area, LayoutSize new_area,
+                             LayoutSize slot, int grip);
 
 }  // namespace kordal::app

@@ -11,7 +11,7 @@
 #include "app/app_options.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "app/startup_settings.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
@@ -148,7 +148,7 @@ void Properties::SetLanguageNotice(std::function<void(const wxString& text)> not
 
 void Properties::CreateControls() {
   SetTitle(_("Properties"));
-  SetIcons(ProgramIcons());
+  SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 560, 430);
 
   grid_ = new OptionsGrid(this, kPropertiesGridId, wxDefaultPosition, wxDefaultSize, wxPG_SPLITTER_AUTO_CENTER);
@@ -179,7 +179,7 @@ void Properties::CreateControls() {
   main->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(main);
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void Properties::PopulateGrid() {

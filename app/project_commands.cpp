@@ -4,14 +4,28 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "dialogs/select_channels_dlg.h"
+#include "formats/atimat_export.h"
+#include "formats/csv_writer.h"
+#include "formats/ifile_writer.h"
+#include "formats/matlab_export.h"
+#include "formats/sdf_writer.h"
 #include "plot/data_list_model.h"
 #include "util/gui/messages.h"
 
 namespace kordal::app {
 
 namespace {
+
+// The I-File writer's data-format option 1: crank-angle data as 32-bit floats.
+constexpr uint32_t kIFileFloatCrankAngle = 1;
 
 // The file version each quarterly release from 12.3 to 26.6 writes, in order.
 constexpr std::array<uint32_t, kProjectFileTypes - 1> kReleaseVersions = {
@@ -119,28 +133,31 @@ class DialogProjectUi : public ProjectUi {
     // Headless, or with the usual labels, the program's own box answers (it never waits
     // for a user who is not there).
     if (!save_labels || kordal::gui::IsHeadless()) return ShowMessageBox(message, caption, style, parent);
-    wxMessageDialog dialog(parent, message, caption, style);
-    dialog.SetYesNoCancelLabels(_("Save"), _("Don't Save"), _("Cancel"));
-    switch (dialog.ShowModal()) {
-      case wxID_YES: return wxYES;
-      case wxID_NO: return wxNO;
-      default: return wxCANCEL;
-    }
+    const int answer = ShowMessageDialog(message, caption, style, parent, [](wxMessageDialogBase& dialog) {
+      dialog.SetYesNoCancelLabels(_("Save"), _("Don't Save"), _("Cancel"));
+    });
+    return answer == wxYES || answer == wxNO ? answer : wxCANCEL;
   }
 
   std::optional<wxString> AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                   const wxString& value) override;
 
-  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override {
-    // The channel selection comes through the dialogs the plot windows use; until they are
-    // installed there is nothing to choose from. It offers diagrams only.
-    kordal::plot::DataListDialogs* dialogs = kordal::plot::GetDataListDialogs();
-    if (!dialogs) return std::nullopt;
-    PlotData* plots = dialogs->SelectChannels(parent, request.daq);
-    if (!plots) return std::nullopt;
-    return ChannelSelection{plots, false};
-  }
+  std::optional<ChannelSelection> SelectChannels(wxWindow* parent, const ChannelSelectionRequest& request) override;
 };
+
+std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent,
+                                                                const ChannelSelectionRequest& request) {
+  // Headless there is nobody to choose: the selection is cancelled.
+  if (kordal::gui::IsHeadless()) return std::nullopt;
+  PlotData* plots = nullptr;
+  SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
+                           request.clockType, false);
+  if (dialog.ShowModal() != wxID_OK) {
+    FreePlotList(&plots);
+    return std::nullopt;
+  }
+  return ChannelSelection{plots, (dialog.mode & kordal::dialogs::kModeDataList) != 0};
+}
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
                                                  const wxString& value) {
@@ -170,21 +187,52 @@ class StandInProjectFiles : public ProjectFiles {
 
   bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
     if (!source || path.empty()) return false;
-    wxString message = _("Error saving AVL I-File");
-    if (format == kFormatCsv)
-      message = _("Error saving CSV file.  Is it open in another application, such as Microsoft Excel?");
-    else if (format == kFormatMatlab)
-      message = _("Error saving MATLAB file");
-    else if (format == kFormatAtimat)
-      message = _("Error saving ATIMAT file");
-    else if (format == 13)
-      message = _("Error saving SDF file");
-    ShowMessageBox(message, "KordalRT", wxOK | wxICON_ERROR);
+    wxBusyCursor busy;
+    errno = 0;
+    if (WriteDataSource(source, path.utf8_string(), format)) {
+      source->saved = 1;
+      return true;
+    }
+    const int error = errno;
+    if (format != kFormatNone)
+      ShowMessageBox(SaveFailureMessage(format, path, error), "KordalRT", wxOK | SaveFailureIcon(format));
     return false;
   }
 };
 
 }  // namespace
+
+wxString SaveFailureMessage(int32_t format, const wxString& path, int error) {
+  wxString message = _("Error saving AVL I-File");
+  if (format == kFormatCsv)
+    message = _("Error saving CSV file.  Is it open in another application, such as Microsoft Excel?");
+  else if (format == kFormatMatlab)
+    message = _("Error saving MATLAB file");
+  else if (format == kFormatAtimat)
+    message = _("Error saving ATIMAT file");
+  else if (format == kFormatSdf)
+    message = _("Error saving SDF file");
+  message += "\n\n" + path;
+  if (error != 0) message += ": " + wxString::FromUTF8(std::strerror(error));
+  return message;
+}
+
+int SaveFailureIcon(int32_t format) { return format == kFormatSdf ? wxICON_WARNING : wxICON_ERROR; }
+
+bool WriteDataSource(DataSource* source, const std::string& path, int32_t format) {
+  FileData* file = source ? source->file : nullptr;
+  AnalysisCollection* analysis = source ? source->analysis : nullptr;
+  const uint32_t mask = source ? source->output_mask : 0;
+  const bool acquisition = source && source->acquisition != 0;
+  switch (format) {
+    case kFormatCsv: return Output_CSV(file, path.c_str(), analysis, mask, acquisition);
+    case kFormatMatlab: return Save_Matlab_File(file, path.c_str(), analysis, mask);
+    case kFormatNone: errno = 0; return false;
+    case kFormatAtimat: return Export_Matlab_File(file, path.c_str(), analysis, mask);
+    case kFormatSdf: return Write_SDF_File(file, path.c_str());
+    default: return kordal::ifile::Save_IFile(file, path.c_str(), analysis, mask, kIFileFloatCrankAngle, acquisition);
+  }
+}
 
 std::unique_ptr<ProjectUi> MakeProjectUi() { return std::make_unique<DialogProjectUi>(); }
 std::unique_ptr<ProjectFiles> MakeStandInProjectFiles() { return std::make_unique<StandInProjectFiles>(); }

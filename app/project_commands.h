@@ -6,9 +6,10 @@
 //
 // MainFrame (main_frame_project.cpp) runs the commands; it holds one ProjectUi and one
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
-// library's file dialogs and the headless-aware message box; its ProjectFiles is a stand-in
-// until the projects layer reads and writes project files: it loads nothing and saves
-// nothing, reporting why. GUI thread only.
+// library's file dialogs, the headless-aware message box and the Select Channels dialog
+// (cancelled when headless); its ProjectFiles is a stand-in until the projects layer reads
+// and writes project files: it loads nothing and saves nothing, reporting why. GUI thread
+// only.
 #include <wx/string.h>
 
 #include <array>
@@ -50,6 +51,18 @@ inline constexpr int32_t kFormatIFile = 1;
 inline constexpr int32_t kFormatCsv = 2;
 inline constexpr int32_t kFormatMatlab = 4;
 inline constexpr int32_t kFormatAtimat = 12;
+inline constexpr int32_t kFormatSdf = 13;
+inline constexpr int32_t kFormatNone = 5;  // nothing is written
+
+// The box of a failed data-file save: what failed for the format, the file, and the
+// system's reason when a system call failed (`error`, an errno value; 0 for none).
+wxString SaveFailureMessage(int32_t format, const wxString& path, int error);
+// The box's icon: a warning for SDF, an error for every other format.
+int SaveFailureIcon(int32_t format);
+// Writes a data source to `path` (UTF-8) with the writer of `format`: CSV, MATLAB, ATIMAT,
+// SDF, nothing for kFormatNone (false), the AVL I-File for any other code. Each writer
+// reports its own problems; on false errno names the system call that failed, or is 0.
+bool WriteDataSource(DataSource* source, const std::string& path, int32_t format);
 
 inline constexpr uint32_t kOutputRawData = 0x89;   // CA_RAW, TIME, RESULTS_RAW
 inline constexpr uint32_t kOutputAnalysis = 0x22;  // CA, RESULTS
@@ -143,11 +156,14 @@ class ProjectFiles {
   // An empty path is refused with "Cannot save project with empty filename".
   virtual bool SaveProject(const wxString& path, bool show_errors, uint32_t version) = 0;
   // Writes the source with the writer of `format` and its output-data flags; sets its saved
-  // mark when it worked. Nothing (false) for a null source or an empty path.
+  // mark when it worked, else shows SaveFailureMessage. Nothing (false) for a null source or
+  // an empty path.
   virtual bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) = 0;
 };
 
 std::unique_ptr<ProjectUi> MakeProjectUi();
+// Projects are not read or written yet (their stand-ins report a failure); data sources
+// are written by WriteDataSource.
 std::unique_ptr<ProjectFiles> MakeStandInProjectFiles();
 
 }  // namespace kordal::app

@@ -188,6 +188,29 @@ bool WaitForRecordingRelease(DAQStructure* daq, const Sleeper& sleep, millisecon
   }
 }
 
+std::vector<std::string> SilentChannels(const DAQStructure& daq) {
+  std::vector<std::string> names;
+  const FileData* live = daq.daq_source != nullptr ? daq.daq_source->file : nullptr;
+  if (daq.acquired_counts == nullptr || live == nullptr || live->channels == nullptr) return names;
+  for (uint32_t i = 0; i < daq.slot_count && i < live->number_of_channels; ++i)
+    if (daq.acquired_counts[i].load() == 0) names.emplace_back(live->channels[i].name);
+  return names;
+}
+
+namespace {
+
+void WarnOfSilentChannels(const DAQStructure& daq, const RecordingHooks& hooks) {
+  const std::vector<std::string> silent = SilentChannels(daq);
+  if (silent.empty()) return;
+  std::string names;
+  for (const std::string& name : silent) names += (names.empty() ? "" : ", ") + name;
+  const std::string text = "These channels acquired nothing and are missing from the recording: " + names;
+  kordal::daq::LogEntry("MainFrame::StopRecording: %s", text.c_str());
+  if (hooks.warn) hooks.warn(text);
+}
+
+}  // namespace
+
 RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks) {
   RecordingOutcome outcome;
   if (daq == nullptr) return outcome;
@@ -199,6 +222,7 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
     return outcome;
   }
   uint32_t recorded = FewestRecordedCycles(*daq, daq->recording_cycles);
+  WarnOfSilentChannels(*daq, hooks);
   if (daq->record_counts != nullptr)
     for (uint32_t i = 0; i < daq->slot_count; ++i) daq->record_counts[i].store(0);
   daq->recorded_cycles.store(0);

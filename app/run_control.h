@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "daq/daq_structure.h"
 
@@ -94,7 +95,15 @@ struct RecordingHooks {
   std::function<void(int value)> progress;  // the task-bar progress indicator
   Sleeper sleep;                            // empty: SleepFor
   std::function<int64_t()> now;             // seconds since 1970; empty: the system clock
+  // The recording's one warning about configured channels that acquired nothing (the user's
+  // message window); empty: it is only logged.
+  std::function<void(const std::string& text)> warn;
 };
+
+// The live channels whose slots acquired no cycle in this run, by name, in slot order. The
+// recording counts its cycles without them (FewestRecordedCycles), so they are named to the
+// user rather than passed over in silence. Empty without counts or a live file.
+std::vector<std::string> SilentChannels(const DAQStructure& daq);
 
 struct RecordingOutcome {
   uint32_t recorded = 0;  // cycles the recording held

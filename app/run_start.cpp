@@ -1,5 +1,6 @@
 #include "app/run_start.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <new>
@@ -18,6 +19,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "platform/power/sleep_inhibitor.h"
 #include "platform/threads/process_priority.h"
 #include "project/recording_thread.h"
 #include "realtime/analysis_thread.h"
@@ -358,6 +360,9 @@ void RunStart::ResetRunState() {
   daq_->daq_tasks_configured.store(0);
   daq_->ls_tasks_configured.store(0);
   daq_->recording_file_number.store(-1);
+  // The consumers start before the acquisition thread sets this: they must not wait with
+  // less, or a zero, until its set-up.
+  daq_->wait_timeout.store(kordal::acquisition::RunWaitTimeout(*daq_));
 
   Progress("81%");
   daq_->state_stats.store(THREAD_INITIALISING);
@@ -515,8 +520,7 @@ bool RunStart::Start() {
 
   Progress("45%");
   if (hooks_.refreshXCP) hooks_.refreshXCP();
-  Log("Keeping the system awake is left to the system's power settings");
-  kordal::threads::KeepSystemAwake();
+  KeepSystemAwake();
   Progress("46%");
   if (!kordal::threads::RaiseProcessPriority())
     Log("Unable to configure KordalRT for high priority operation.\n\nIt is recommended to run KordalRT from an "
@@ -608,6 +612,18 @@ void StopRunThreads(DAQStructure* daq, RunThreads* threads) {
 
 void DeleteRunThreads(RunThreads* threads) {
   if (threads) *threads = RunThreads{};
+}
+
+void KeepSystemAwake() {
+  static std::atomic<bool> failure_logged{false};
+  std::string reason;
+  if (!kordal::power::HoldSleepInhibitor("KordalRT", "Acquisition running", &reason) && !failure_logged.exchange(true))
+    Log("The system cannot be kept awake during the run (" + reason + ")");
+}
+
+void LetSystemSleep() {
+  kordal::threads::RestoreProcessPriority();
+  kordal::power::ReleaseSleepInhibitor();
 }
 
 }  // namespace kordal::app

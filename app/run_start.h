@@ -117,6 +117,14 @@ bool StartRun(DAQStructure* daq, RunThreads* threads, const ResidentThreads* res
 // wait objects and slot arrays are kept for the next start. Nothing for null arguments.
 void StopRunThreads(DAQStructure* daq, RunThreads* threads);
 
+// A run's hold on the system: a higher process priority is asked for by StartRun itself;
+// keeping the machine awake is this pair. KeepSystemAwake takes the login manager's sleep
+// inhibitor (platform/power) for the run; where it cannot (no system bus, a refusal) the
+// first failure of the process is logged and the run goes on. LetSystemSleep releases it
+// and returns the process to normal priority; the stop calls it, also after a failed start.
+void KeepSystemAwake();
+void LetSystemSleep();
+
 // Deletes the thread objects of an ended run (the program's end); nothing for null.
 void DeleteRunThreads(RunThreads* threads);
 

@@ -1,5 +1,6 @@
 #include "app/status_readouts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "daq/channel_records.h"
@@ -103,6 +104,15 @@ WheelTexts WheelReadout::Next(const WheelInput& in, const Translate& translate) 
   mismatch_ = 0;
   fault_ = 0;
   return out;
+}
+
+std::array<int, 5> StatusFieldWidths(int m, int padding, const std::function<int(const char*)>& text_width) {
+  const auto widest = [&](const auto& texts) {
+    int width = 0;
+    for (const char* text : texts) width = std::max(width, text_width(text));
+    return width + padding;
+  };
+  return {23 * m, std::max(8 * m, widest(kWidestSpeedTexts)), std::max(6 * m, widest(kWidestWheelTexts)), 18 * m, -1};
 }
 
 }  // namespace kordal::app

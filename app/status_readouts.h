@@ -6,7 +6,9 @@
 // warning each (the caller shows it), until a refresh resets the count.
 //
 // GUI thread, inside the status-bar refresh; nothing here fails or reports.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/status_text.h"
@@ -58,5 +60,18 @@ class WheelReadout {
   uint32_t mismatch_ = 0;
   uint32_t fault_ = 0;
 };
+
+// The widest texts of the speed field (to 20000 rpm, approximate or not) and of the wheel
+// field (its longest patterns, a 3600-pulse encoder among them).
+inline constexpr std::array<const char*, 2> kWidestSpeedTexts = {"~ 20000 RPM", "20000 RPM"};
+inline constexpr std::array<const char*, 4> kWidestWheelTexts = {"~ 3600-3 CDM", "360-3-2-2 CDM", "3600 CDM",
+                                                                 "~ 360-3 CDM"};
+
+// Widths in pixels of the status bar's five fields: the state 23 and the information 18
+// times `m` (the width of "M" in the bar's font), the speed and the wheel fields as wide as
+// the widest of their texts that `text_width` measures in the bar's font, plus `padding`
+// (the field's margins) and never narrower than 8 and 6 times `m`; the last field takes the
+// rest (-1). Measured at the bar's font, the fields follow the font and the display's DPI.
+std::array<int, 5> StatusFieldWidths(int m, int padding, const std::function<int(const char*)>& text_width);
 
 }  // namespace kordal::app

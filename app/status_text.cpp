@@ -180,4 +180,9 @@ ProgressBar LayoutProgressBar(int field_x, int field_y, int field_width, int fie
   return bar;
 }
 
+int32_t StatusBarProgress(int32_t operation, int32_t recording) {
+  if (operation != -1) return operation;
+  return recording >= 1 && recording <= 100 ? recording : -1;
+}
+
 }  // namespace kordal::app

@@ -2,7 +2,7 @@
 // The texts of the main window's title and status bar, free of the widget library: the window
 // title with its modified mark, the status the acquisition is in (a remote unit's state mapped
 // onto the local one), the state text of the first field with its spinner, and the geometry
-// and label of the progress bar that a long operation shows over the fourth field.
+// and label of the progress bar that a long operation or a recording shows over the fourth field.
 //
 // Texts pass through a translation function (identity when none is given) before their
 // numbers are put in; the numbers are put in by plain substitution of "%u" and "%%", so a
@@ -107,5 +107,12 @@ struct ProgressBar {
 };
 // `value` percent (clamped to 0..100) of the field x, y, width, height less a margin of 5 and 3.
 ProgressBar LayoutProgressBar(int field_x, int field_y, int field_width, int field_height, int32_t value);
+
+// The value of the progress bar over the fourth field, -1 for none: a long operation's
+// (`operation`, -1 when none runs) first; otherwise the recording's progress indicator
+// (`recording`: 0 .. 100, -1 pulsing), which this desktop has no task-bar button to show, while
+// it shows some progress (1 to 100). The indicator's 0, what a recording and a run leave at
+// their end, shows no bar, and the first field keeps the state text under a recording's bar.
+int32_t StatusBarProgress(int32_t operation, int32_t recording);
 
 }  // namespace kordal::app

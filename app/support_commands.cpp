@@ -4,7 +4,9 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "app/crash_handler.h"
 #include "app/daq_hardware_report.h"
+#include "app/startup_settings.h"
 #include "daq/daq_structure.h"
 
 namespace kordal::app {
@@ -16,6 +18,23 @@ wxString SupportFile(const std::string& folder, const char* name) {
 }
 
 }  // namespace
+
+bool DecideCrashUpload(wxConfigBase& registry, int32_t waiting, const MessageBoxShower& ask) {
+  if (waiting < 1) return false;
+  long value = 0;
+  if (ReadRegistryInteger(registry, "Active Debugging", &value) && static_cast<uint32_t>(value) == kActiveDebuggingCode)
+    return true;
+  if (!ReadRegistryInteger(registry, "UploadCrashReports", &value)) return false;
+  if (value == 2) return true;
+  if (value != 1 || !ask) return false;
+  const int answer = ask(_("There are crash reports available that can be used to prevent future occurances.  Would "
+                           "you like to upload these now and in the future?"),
+                         _("KordalRT Crash Reporter"), wxYES_NO | wxICON_QUESTION);
+  if (answer != wxYES) return false;
+  registry.Write("UploadCrashReports", 2L);
+  registry.Flush();
+  return true;
+}
 
 int UploadFile(const wxString& path, const MessageBoxShower& show) {
   if (!wxFileExists(path)) return 0;

@@ -8,9 +8,11 @@
 // box) and the tests can stand in for them. The support files lie in the program's folder
 // of the user's data folder ("Meridel/KordalRT"), which the caller passes. GUI thread;
 // the request words are atomic because the housekeeping thread takes them.
+#include <wx/confbase.h>
 #include <wx/string.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -70,6 +72,13 @@ class OneShotRequest {
  private:
   std::atomic<bool> raised_{false};
 };
+
+// Start-up's decision on the crash reports waiting to be uploaded (`waiting` of them): none
+// (below 1) decides nothing and reads nothing. "Active Debugging" holding the maker's full-dump
+// code (kActiveDebuggingCode) uploads without asking; otherwise "UploadCrashReports" 2 uploads,
+// 1 asks (the crash reporter's Yes/No question through `ask`; Yes writes 2 so it is not asked
+// again, and uploads; No changes nothing), 0 or a missing value does nothing. True: upload.
+bool DecideCrashUpload(wxConfigBase& registry, int32_t waiting, const MessageBoxShower& ask);
 
 // One-shot requests: raising one that was not taken yet leaves a single request, which the
 // taker clears as it takes it. Nothing for a null DAQStructure.

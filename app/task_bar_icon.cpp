@@ -7,7 +7,7 @@
 #include "app/about_dialog.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 #include "daq/daq_structure.h"
 
 namespace {
@@ -66,7 +66,7 @@ wxMenu* TheTaskBarIcon::CreatePopupMenu() {
 bool TheTaskBarIcon::IsUsable() const { return IsOk() && wxTaskBarIcon::IsAvailable(); }
 
 bool TheTaskBarIcon::SetProgramIcon(const std::string& tool_tip) {
-  const bool ok = SetIcon(wxBitmapBundle::FromIconBundle(kordal::app::ProgramIcons()), wxString::FromUTF8(tool_tip));
+  const bool ok = SetIcon(wxBitmapBundle::FromIconBundle(kordal::gui::ProgramIcons()), wxString::FromUTF8(tool_tip));
   if (ok) {
     shownToolTip_ = tool_tip;
     iconSet_ = true;

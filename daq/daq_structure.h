@@ -119,6 +119,8 @@ inline constexpr uint32_t kStatisticNameSize = 6;
 inline constexpr uint32_t kSimulatedChannels = 12;
 inline constexpr uint32_t kSimulatedGainChannels = 4;
 inline constexpr uint32_t kThreadLoopCounters = 16;
+// Time-out of the worker threads' condition waits until a run's acquisition mode sets its own.
+inline constexpr uint32_t kDefaultWaitTimeoutMs = 2000;
 inline constexpr uint32_t kDeviceNamesSize = 4098;
 inline constexpr uint32_t kSimulatedSerialNumber = 0x1A2B3C4D;
 
@@ -388,7 +390,7 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> remote_config_request{};
   std::atomic<uint8_t> remote_hardware_request{};
   std::atomic<uint8_t> update_check_request{};  // "Check For Updates..."; the housekeeping thread takes it
-  std::atomic<uint32_t> wait_timeout{};         // ms of the worker threads' condition waits
+  std::atomic<uint32_t> wait_timeout{kDefaultWaitTimeoutMs};  // ms of the worker threads' condition waits
   std::condition_variable* stats_condition{};
   std::mutex* stats_mutex{};
   std::condition_variable* can_condition{};

@@ -7,6 +7,7 @@
 #include "daq/log_entry.h"
 #include "daq/nidaqmx/ni_naming.h"
 #include "daq/records.h"
+#include "diagram/data_source.h"
 
 using kordal::daq::LogEntry;
 
@@ -189,6 +190,10 @@ void VerifyCANChannels(DAQStructure* daq) {
   for (CANOutputMessage* message = daq->can_output_messages; message != nullptr; message = message->next) {
     for (CANSignal* signal = message->signals; signal != nullptr; signal = signal->next) {
       LogEntry("Checking CAN signal %s", signal->name);
+      // A signal read from a configuration file has no source file yet; the only file a CAN
+      // output can send from is the live acquisition's, so it is looked up there rather
+      // than losing its stored channel.
+      if (signal->source_file == nullptr) signal->source_file = daq->daq_source->file;
       bool found = false;
       if (signal->source_file != nullptr && resolver.file_channel != nullptr) found = resolver.file_channel(signal);
       switch (signal->source_kind) {

@@ -50,8 +50,10 @@ void CopyDeviceInfo(const DAQDeviceInfo* from, DAQDeviceInfo* to);
 void CopyChannelInfoList(const DAQChannelInfo* from, DAQChannelInfo** to);
 
 // Re-resolves the source of every CAN output signal (logged), through the realtime layer's
-// name resolution that the program installs (SetCANSourceResolver). A raw-channel signal
-// whose channel is not found gets channel index 0. Nothing without a `daq_source`.
+// name resolution that the program installs (SetCANSourceResolver). A signal without a
+// source file (one just read from a configuration file) takes the live data file of
+// `daq_source` as its source file. A raw-channel signal whose channel is not found gets
+// channel index 0. Nothing without a `daq_source`.
 void VerifyCANChannels(DAQStructure* daq);
 
 // Every offset and start-of-combustion reference of the list to channel `old_name` is

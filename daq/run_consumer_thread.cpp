@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "daq/log_entry.h"
+#include "util/thread_start.h"
 
 namespace kordal::daq {
 
@@ -28,7 +29,7 @@ bool RunConsumerThread::Run(uint32_t priority) {
     return false;
   }
   try {
-    thread_ = std::thread(&RunConsumerThread::Entry, this);
+    thread_ = kordal::util::StartThread([this] { Entry(); });
   } catch (const std::system_error&) {
     LogEntry("Could not start %s!", name_.c_str());
     return false;

@@ -84,7 +84,8 @@ void update_daq_segments(DAQStructure* daq) {
   // Pulses per engine cycle: the encoder turns strokes / 2 times.
   const uint64_t pulses = uint64_t{daq->encoder_resolution} * daq->engine.number_of_strokes / 2;
   uint32_t segments = 1;
-  for (uint32_t i = 2; i <= daq->engine.number_of_cylinders; ++i)
+  // A divisor above the pulse count would cut segments of no pulses (a resolution of 0 gives 1).
+  for (uint32_t i = 2; i <= daq->engine.number_of_cylinders && i <= pulses; ++i)
     if (pulses % i == 0) segments = i;
   daq->segments_per_cycle = segments;
 }

@@ -31,6 +31,6 @@ uint32_t round_min_resolution(uint32_t resolution);
 struct DAQStructure;
 
 // The acquisition's segments per cycle: the largest i from 2 up to the engine's cylinder count
-// for which encoder_resolution x strokes / 2 is a multiple of i, else 1, so that every segment
-// read holds whole encoder pulses. Nothing for a null record.
+// for which encoder_resolution x strokes / 2 is a multiple of i and at least i, else 1, so
+// that every segment read holds whole encoder pulses (at least one). Nothing for a null record.
 void update_daq_segments(DAQStructure* daq);

@@ -1,3 +1,267 @@
 #include "dialogs/configure_daq_dlg.h"
 
-bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow*, DAQStructure*) { return false; }
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <mutex>
+#include <utility>
+
+#include "util/gui/channel_icons.h"
+#include "util/gui/device_watch.h"
+#include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
+#include "util/log.h"
+#include "util/utilities.h"
+
+namespace {
+
+using kordal::dialogs::ChannelRow;
+
+// Without a close box the dialog ends through OK (or the window manager's close request).
+constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
+
+std::string WidgetTranslation(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
+
+kordal::dialogs::DAQSetupEnvironment WithTranslation(kordal::dialogs::DAQSetupEnvironment environment) {
+  if (!environment.translate) environment.translate = WidgetTranslation;
+  return environment;
+}
+
+// At start-up the main window has no place or size on the screen yet (a hidden window, or
+// one still at its first tiny size): the chooser is then centred on the screen instead.
+void CentreOver(wxTopLevelWindow* window, wxWindow* parent) {
+  const wxRect area = parent != nullptr && parent->IsShownOnScreen() ? parent->GetScreenRect() : wxRect();
+  if (area.width >= window->GetSize().x && area.height >= window->GetSize().y)
+    window->Centre(wxBOTH);
+  else
+    window->CentreOnScreen(wxBOTH);
+}
+
+// The widget library's chooser, file dialog and message box; without a user nothing is shown
+// and every question is declined.
+class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
+ public:
+  explicit ProgramTemplateUi(wxWindow* parent) : parent_(parent) {}
+
+  std::optional<std::size_t> ChooseTemplate(const std::vector<std::string>& labels, std::size_t initial) override {
+    if (kordal::gui::IsHeadless()) {
+      logmessage(LOG_NOTICE, "No user to choose a hardware template: the offer is declined\n");
+      return std::nullopt;
+    }
+    wxArrayString choices;
+    for (const std::string& label : labels) choices.Add(wxString::FromUTF8(label));
+    wxSingleChoiceDialog chooser(parent_, _("Select the hardware type"), _("DAQ Configuration"), choices, nullptr,
+                                 wxCHOICEDLG_STYLE);
+    chooser.SetSize(400, 300);
+    CentreOver(&chooser, parent_);
+    chooser.SetSelection(static_cast<int>(initial));
+    if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
+    return static_cast<std::size_t>(chooser.GetSelection());
+  }
+
+  std::optional<std::string> ChooseImportFile(const std::string& folder) override {
+    if (kordal::gui::IsHeadless()) return std::nullopt;
+    wxFileDialog files(parent_, _("Import DAQ Configuration"), wxString::FromUTF8(folder), "config.daq",
+                       "KordalRT DAQ Configuration (*.daq)|*.daq", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (files.ShowModal() != wxID_OK) return std::nullopt;
+    return files.GetPath().utf8_string();
+  }
+
+  void ReportRefusedImport(const std::string& path) override {
+    logmessage(LOG_NOTICE, "The DAQ configuration '%s' was not imported\n", path.c_str());
+    ShowMessageBox(wxString::Format(_("The DAQ configuration '%s' could not be imported."), wxString::FromUTF8(path)),
+                   "KordalRT", wxOK | wxICON_WARNING, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+};
+
+kordal::dialogs::HardwareTemplateUi* installed_template_ui = nullptr;
+
+std::vector<long> SelectedRows(wxListCtrl* list) {
+  std::vector<long> selected;
+  for (long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+       item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    selected.push_back(item);
+  return selected;
+}
+
+wxImageList* RowImages() { return kordal::gui::NewChannelListIcons(kordal::dialogs::kRowImageCount); }
+
+}  // namespace
+
+namespace kordal::dialogs {
+
+void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui; }
+
+}  // namespace kordal::dialogs
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxConfigureDAQDlg, wxDialog)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_ADD, wxConfigureDAQDlg::OnAddChannel)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_EDIT, wxConfigureDAQDlg::OnEditChannel)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_DELETE, wxConfigureDAQDlg::OnDeleteChannels)
+  EVT_BUTTON(wxID_OK, wxConfigureDAQDlg::OnOK)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_ABSCISSA, wxConfigureDAQDlg::OnEditAbscissa)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_ENGINE, wxConfigureDAQDlg::OnEditEngine)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_IMPORT, wxConfigureDAQDlg::OnImport)
+  EVT_BUTTON(wxConfigureDAQDlg::ID_EXPORT, wxConfigureDAQDlg::OnExport)
+  EVT_LIST_ITEM_SELECTED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnSelectionChanged)
+  EVT_LIST_ITEM_DESELECTED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnSelectionChanged)
+  EVT_LIST_ITEM_ACTIVATED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnItemActivated)
+  EVT_CLOSE(wxConfigureDAQDlg::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    wxConfigureDAQDlg::wxConfigureDAQDlg(wxWindow* parent, DAQStructure* daq, DataSource* data_sources,
+                                         kordal::dialogs::DAQSetupEnvironment environment)
+    : wxDialog(parent, wxID_ANY, _("Configure DAQ"), wxDefaultPosition, wxDefaultSize, kDialogStyle),
+      daq_(daq),
+      data_sources_(data_sources),
+      environment_(WithTranslation(std::move(environment))) {
+  CreateControls();
+  RefreshChannelList();
+  kordal::device::Subscription* subscription = nullptr;
+  RegisterForDeviceEvents(&subscription, this);
+  device_notification_.reset(subscription);
+  device_watch_ = std::make_unique<kordal::gui::DeviceEventWatch>(
+      subscription,
+      [this](const kordal::device::DeviceEvent& event) { kordal::dialogs::NoteDeviceChange(daq_, event); });
+}
+
+wxConfigureDAQDlg::~wxConfigureDAQDlg() {
+  device_watch_.reset();
+  device_notification_.reset();
+}
+
+wxButton* wxConfigureDAQDlg::AddButton(int id, const wxString& label) { return new wxButton(this, id, label); }
+
+void wxConfigureDAQDlg::CreateControls() {
+  // The program's icon, which the opener's window carries.
+  if (auto* owner = dynamic_cast<wxTopLevelWindow*>(GetParent())) SetIcons(owner->GetIcons());
+  SetWindowSizeFromDisplay(this, 0.5, 0.5, 650, 350);
+
+  wxButton* add = AddButton(ID_ADD, _("Add"));
+  edit_button_ = AddButton(ID_EDIT, _("Edit"));
+  edit_button_->Disable();
+  delete_button_ = AddButton(ID_DELETE, _("Delete"));
+  delete_button_->Disable();
+  abscissa_button_ = AddButton(ID_ABSCISSA, _("Abscissa..."));
+  abscissa_button_->Disable();
+  wxButton* engine = AddButton(ID_ENGINE, _("Engine..."));
+  wxButton* import_button = AddButton(ID_IMPORT, _("Import"));
+  wxButton* export_button = AddButton(ID_EXPORT, _("Export"));
+  wxButton* ok = AddButton(wxID_OK, _("OK"));
+  ok->SetDefault();
+
+  channel_list_ = new wxListCtrl(this, ID_CHANNEL_LIST, wxDefaultPosition, wxSize(530, 290), wxLC_REPORT);
+  channel_list_->AssignImageList(RowImages(), wxIMAGE_LIST_SMALL);
+  channel_list_->InsertColumn(0, _("Channel"), wxLIST_FORMAT_LEFT, 100);
+  channel_list_->InsertColumn(1, _("Device"), wxLIST_FORMAT_LEFT, 110);
+  channel_list_->InsertColumn(2, _("Channel Name"), wxLIST_FORMAT_LEFT, 140);
+  channel_list_->InsertColumn(3, _("Type"), wxLIST_FORMAT_LEFT, 175);
+
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(add, 0, wxEXPAND);
+  buttons->Add(edit_button_, 0, wxEXPAND | wxTOP, 5);
+  buttons->Add(delete_button_, 0, wxEXPAND | wxTOP, 5);
+  buttons->AddStretchSpacer();
+  buttons->Add(abscissa_button_, 0, wxEXPAND);
+  buttons->Add(engine, 0, wxEXPAND | wxTOP, 5);
+  buttons->AddStretchSpacer();
+  buttons->Add(import_button, 0, wxEXPAND);
+  buttons->Add(export_button, 0, wxEXPAND | wxTOP, 5);
+  buttons->AddStretchSpacer();
+  buttons->Add(ok, 0, wxEXPAND);
+
+  auto* main = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(channel_list_, 1, wxEXPAND | wxALL, 10);
+  main->Add(buttons, 0, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 10);
+  SetSizer(main);
+  Layout();
+  SetFocus();
+  Centre(wxBOTH);
+}
+
+void wxConfigureDAQDlg::RefreshChannelList() {
+  if (daq_ == nullptr) return;
+  std::lock_guard lock(daq_->device_mutex);
+  channel_list_->Freeze();
+  const long top = channel_list_->GetTopItem();
+  channel_list_->DeleteAllItems();
+  rows_ = kordal::dialogs::ChannelRows(*daq_, environment_.translate);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const ChannelRow& row = rows_[i];
+    const long item = channel_list_->InsertItem(static_cast<long>(i), wxString::FromUTF8(row.channel), row.image);
+    channel_list_->SetItem(item, 1, wxString::FromUTF8(row.device));
+    channel_list_->SetItem(item, 2, wxString::FromUTF8(row.channel_name));
+    channel_list_->SetItem(item, 3, wxString::FromUTF8(row.type));
+  }
+  EnsureListItemVisible(channel_list_, top);
+  channel_list_->Thaw();
+}
+
+void wxConfigureDAQDlg::UpdateButtons() {
+  const kordal::dialogs::ButtonStates states = kordal::dialogs::ButtonsForSelection(rows_, SelectedRows(channel_list_));
+  edit_button_->Enable(states.edit);
+  delete_button_->Enable(states.remove);
+  abscissa_button_->Enable(states.abscissa);
+}
+
+void wxConfigureDAQDlg::NotBuilt(const char* what) { logmessage(LOG_NOTICE, "%s is not part of this build\n", what); }
+
+void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) { NotBuilt("Adding channels"); }
+void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { NotBuilt("The channel editor"); }
+void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
+void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa editor"); }
+void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) { NotBuilt("The engine editor"); }
+void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
+
+void wxConfigureDAQDlg::OnOK(wxCommandEvent&) {
+  if (IsModal())
+    EndModal(wxID_OK);
+  else
+    Hide();
+}
+
+void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
+  if (!ResetDAQConfig(this, daq_, environment_)) return;
+  wxBusyCursor busy;
+  kordal::dialogs::RebuildConfiguration(daq_);
+  RefreshChannelList();
+}
+
+void wxConfigureDAQDlg::OnSelectionChanged(wxListEvent&) { UpdateButtons(); }
+
+void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
+  UpdateButtons();
+  NotBuilt("The channel editor");
+  RefreshChannelList();
+}
+
+void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
+  // The opener holds the dialog on its stack and destroys it.
+  if (IsModal())
+    EndModal(0);
+  else
+    Hide();
+}
+
+bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
+                                       const kordal::dialogs::DAQSetupEnvironment& environment) {
+  if (daq == nullptr) return false;
+  const kordal::dialogs::DAQSetupEnvironment translated = WithTranslation(environment);
+  ProgramTemplateUi program_ui(parent);
+  kordal::dialogs::HardwareTemplateUi& ui = installed_template_ui ? *installed_template_ui : program_ui;
+  const std::optional<kordal::dialogs::TemplateChoice> choice = ChooseHardwareTemplate(*daq, ui, translated);
+  if (!choice) return false;
+  wxBusyCursor busy;
+  return kordal::dialogs::ApplyTemplateChoice(daq, *choice, translated, ui);
+}

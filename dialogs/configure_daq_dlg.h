@@ -1,15 +1,108 @@
 #pragma once
-// The acquisition set-up dialog's entry from start-up: offering the user a hardware template
-// or a configuration file to import when no DAQ configuration could be loaded.
+// The "Configure DAQ" dialog: the whole acquisition set-up as one table, a row per channel
+// with the clock and the trigger rows, and the buttons that change it. It edits the
+// DAQStructure in place; there is no Cancel (Escape presses OK). The rows, their texts and
+// pictures and the button rule live in dialogs/configure_daq_model.h; this window only shows
+// them.
 //
-// Until the set-up dialogs are built the offer is declined at once, so the caller applies
-// the blank template 0 itself. GUI thread.
-class wxWindow;
-struct DAQStructure;
+// While the dialog exists it hears device arrivals and removals (platform/devices through
+// util/gui/device_watch.h): a National Instruments USB device marks the NI device list out
+// of date. A failed subscription is logged and the dialog works without it.
+//
+// ResetDAQConfig is the hardware-template offer: the chooser "Select the hardware type", for
+// an import the file dialog, then the new set-up (dialogs/hardware_template_choice.h). The
+// "Import" button and the acquisition initialisation at start-up run it; without a user (a
+// headless start) the offer is declined without showing anything.
+//
+// Adding, editing and deleting channels, the abscissa and engine editors and the export are
+// not part of this build: their buttons log that and change nothing.
+//
+// GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
+// it on its stack. A close request ends the modal loop with 0.
+#include <wx/dialog.h>
 
-class wxConfigureDAQDlg {
+#include <memory>
+#include <vector>
+
+#include "dialogs/configure_daq_model.h"
+#include "dialogs/daq_setup_environment.h"
+#include "dialogs/hardware_template_choice.h"
+
+class wxButton;
+class wxListCtrl;
+class wxListEvent;
+struct DataSource;
+
+namespace kordal::gui {
+class DeviceEventWatch;
+}
+
+class wxConfigureDAQDlg : public wxDialog {
  public:
-  // Asks for a hardware template ("Select the hardware type") and rebuilds the configuration
-  // from the choice; true when something was built, false when the user declined.
-  static bool ResetDAQConfig(wxWindow* main_window, DAQStructure* daq);
+  enum ControlId {
+    ID_EXPORT = 1000,
+    ID_IMPORT = 1001,
+    ID_ENGINE = 1002,
+    ID_ABSCISSA = 1003,
+    ID_DELETE = 1005,
+    ID_EDIT = 1006,
+    ID_ADD = 1007,
+    ID_CHANNEL_LIST = 1008,
+  };
+
+  // `data_sources` is the head of the main window's list (for the engine editor).
+  wxConfigureDAQDlg(wxWindow* parent, DAQStructure* daq, DataSource* data_sources,
+                    kordal::dialogs::DAQSetupEnvironment environment);
+  ~wxConfigureDAQDlg() override;
+
+  // Rebuilds the table from the DAQStructure under its `device_mutex`, keeping the page that
+  // was scrolled into view (clamped to the new rows). Nothing without a DAQStructure.
+  void RefreshChannelList();
+
+  // The hardware-template offer (see above); true when a new set-up was built, false when
+  // the user cancelled or the chosen file could not be imported (nothing changed then).
+  static bool ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
+                             const kordal::dialogs::DAQSetupEnvironment& environment);
+
+  wxListCtrl* ChannelList() const { return channel_list_; }
+  const std::vector<kordal::dialogs::ChannelRow>& Rows() const { return rows_; }
+
+ private:
+  void CreateControls();
+  wxButton* AddButton(int id, const wxString& label);
+  void UpdateButtons();
+  void NotBuilt(const char* what);
+
+  void OnAddChannel(wxCommandEvent& event);
+  void OnEditChannel(wxCommandEvent& event);
+  void OnDeleteChannels(wxCommandEvent& event);
+  void OnOK(wxCommandEvent& event);
+  void OnEditAbscissa(wxCommandEvent& event);
+  void OnEditEngine(wxCommandEvent& event);
+  void OnImport(wxCommandEvent& event);
+  void OnExport(wxCommandEvent& event);
+  void OnSelectionChanged(wxListEvent& event);
+  void OnItemActivated(wxListEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  DAQStructure* daq_;
+  DataSource* data_sources_;
+  kordal::dialogs::DAQSetupEnvironment environment_;
+  std::unique_ptr<kordal::device::Subscription> device_notification_;
+  std::unique_ptr<kordal::gui::DeviceEventWatch> device_watch_;
+  std::vector<kordal::dialogs::ChannelRow> rows_;
+  wxButton* edit_button_ = nullptr;
+  wxButton* delete_button_ = nullptr;
+  wxButton* abscissa_button_ = nullptr;
+  wxListCtrl* channel_list_ = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
 };
+
+namespace kordal::dialogs {
+
+// Test seam: the windows the hardware-template offer asks with; null (the default) restores
+// the widget library's chooser, file dialog and message box.
+void SetHardwareTemplateUi(HardwareTemplateUi* ui);
+
+}  // namespace kordal::dialogs

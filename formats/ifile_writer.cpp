@@ -27,6 +27,7 @@
 #include "util/log.h"
 #include "util/text_encoding.h"
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 namespace kordal::ifile {
 
@@ -1024,10 +1025,10 @@ void Convert_To_Fixed16(const FileData* file, const float* values, int16_t* outp
     const uint64_t begin = t * share;
     const uint64_t n = t + 1 == threads ? count - begin : share;
     try {
-      workers.emplace_back([=] {
+      workers.push_back(kordal::util::StartThread([=] {
         SetThreadName(kCurrentThread, "I-File 16-bit conversion");
         convert_range(values + begin, output + begin, n, offset, slope);
-      });
+      }));
     } catch (const std::exception&) {
       convert_range(values + begin, output + begin, n, offset, slope);  // no thread to be had: convert here
     }
@@ -1036,19 +1037,29 @@ void Convert_To_Fixed16(const FileData* file, const float* values, int16_t* outp
   for (std::thread& worker : workers) worker.join();
 }
 
+namespace {
+
+// A save refused before any file was touched: no system call failed.
+bool Refused() {
+  errno = 0;
+  return false;
+}
+
+}  // namespace
+
 bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collection, uint32_t output_flags,
                 uint32_t width_flags, bool with_acquisition) {
   if (!file) {
     logmessage(LOG_ERROR, "File structure is NULL\n");
-    return false;
+    return Refused();
   }
   if (file->number_of_channels > 0 && !file->channels) {
     logmessage(LOG_ERROR, "Channels are configured but no data is present\n");
-    return false;
+    return Refused();
   }
   if (!filename || !filename[0]) {
     logmessage(LOG_ERROR, "I-File output file could not be opened\n");
-    return false;
+    return Refused();
   }
   if (output_flags & OUTPUT_RTP_RESULTS)
     logmessage(LOG_NOTICE, "This version outputs RTP Results in the Results group\n");
@@ -1059,10 +1070,10 @@ bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collec
     return plan_groups(*file, collection, output_flags, width_flags, layout) && compute_positions(*file, layout) &&
            blocks_match(layout);
   };
-  if (!plan()) return false;
+  if (!plan()) return Refused();
   if (replaces_source(*file, filename)) {
     bool loaded_any = false;
-    if (!load_remaining_channels(*file, loaded_any) || (loaded_any && !plan())) return false;
+    if (!load_remaining_channels(*file, loaded_any) || (loaded_any && !plan())) return Refused();
   }
 
   Make_Unique_Short_Names(file, collection);

@@ -21,7 +21,8 @@ namespace kordal::ifile {
 
 // Width flags pick float32 per group: 0x01 or 0x02 crank angle, 0x08 time, 0x20 or 0x80
 // results; a group without its bits is written as 16-bit fixed point.
-// `filename` is a UTF-8 path. True when the file was written and renamed into place.
+// `filename` is a UTF-8 path. True when the file was written and renamed into place; on
+// false errno holds the error of the system call that failed, or 0 when none did.
 bool Save_IFile(FileData* file, const char* filename, AnalysisCollection* collection, uint32_t output_flags,
                 uint32_t width_flags, bool with_acquisition);
 

@@ -59,6 +59,7 @@ wxDiagramDefaults::wxDiagramDefaults(wxWindow* parent, DAQStructure* daq)
   SetSizer(sizer);
   LoadGrid();
   Bind(wxEVT_BUTTON, &wxDiagramDefaults::OnOK, this, wxID_OK);
+  PlaceCentred(this);
 }
 
 void wxDiagramDefaults::LoadGrid() {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/threads/thread_name.h"
+#include "util/thread_start.h"
 
 namespace kordal::plot {
 
@@ -24,7 +25,7 @@ bool wxCAPlotRenderer::Start() {
     stop_requested_ = false;
   }
   try {
-    thread_ = std::thread(&wxCAPlotRenderer::Entry, this);
+    thread_ = kordal::util::StartThread([this] { Entry(); });
   } catch (const std::system_error&) {
     return false;
   }

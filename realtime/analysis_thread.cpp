@@ -437,7 +437,10 @@ int32_t AnalysisThread::Entry() {
     if (daq_->record_acks != nullptr && channel_ < daq_->slot_count) daq_->record_acks[channel_].store(epoch);
     if (RunStopped(status)) break;
     if (TestDestroy()) break;
-    if (WaitStep(daq_->wait_timeout.load(), true) == kWaitTimedOut) {
+    // A slot whose source stays silent (a channel nothing delivers to) times out at every
+    // wait: its silence is logged once, again only after cycles came in between.
+    if (WaitStep(daq_->wait_timeout.load(), true) == kWaitTimedOut && silence_logged_at_ != consumed_) {
+      silence_logged_at_ = consumed_;
       LogEntry("Analysis thread %s (%u) timed out waiting for segment signal (DAQ Status %u)", c.name, channel_,
                daq_->daq_status.load());
     }

@@ -18,7 +18,9 @@
 // run waits for `slot_states`[slot] to become THREAD_DONE. The loop ends when `daq_status`
 // is finishing, ended or offline, or when the thread is asked to stop; a starting status
 // keeps it waiting. Each wait is bounded by `wait_timeout`; a time-out is logged ("Analysis
-// thread %s (%u) timed out waiting for segment signal (DAQ Status %u)").
+// thread %s (%u) timed out waiting for segment signal (DAQ Status %u)") once per silence: a
+// slot whose source never delivers logs it once a run, and a stalled one again only after
+// cycles came in between.
 //
 // Per-cycle work by branch: a crank-angle channel's cycle is first pegged by its pressure
 // offset (realtime/pressure_offset.h), then analysed by the channel's sequence of the analysis
@@ -37,6 +39,7 @@
 // holds two at once and never takes `stats_mutex`. The analysis itself runs without locks.
 #include <condition_variable>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -158,9 +161,10 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   std::condition_variable* condition_;
   Branch branch_ = Branch::kTime;
   uint32_t ring_ = 0;
-  uint64_t consumed_ = 0;  // cycles of the run this thread has dealt with
-  bool counting_ = false;  // consumed_ has been aligned with the slot's analysed position
-  bool wrapped_ = false;   // a cycle at ring position R or above has been analysed
+  uint64_t consumed_ = 0;                      // cycles of the run this thread has dealt with
+  bool counting_ = false;                      // consumed_ has been aligned with the slot's analysed position
+  bool wrapped_ = false;                       // a cycle at ring position R or above has been analysed
+  std::optional<uint64_t> silence_logged_at_;  // consumed_ when the last time-out was logged
   uint32_t current_slot_ = 0;
   PressureOffset offset_;
   CycleSequence sequence_;

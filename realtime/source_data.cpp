@@ -406,6 +406,60 @@ void ResolveCANSignal(CANSignal& signal, DAQStructure* daq) {
 
 }  // namespace
 
+namespace kordal::realtime {
+
+kordal::daq::CANSourceResolver CANSourceLookups() {
+  kordal::daq::CANSourceResolver lookups;
+  lookups.file_channel = [](CANSignal* signal) {
+    uint32_t channel = 0;
+    if (!DetermineFileChannel(signal->source_file, signal->source_channel_name, 0, signal->name, &channel, false))
+      return false;
+    signal->source_channel_index = channel;
+    return true;
+  };
+  lookups.analysis_type = [](CANSignal* signal) {
+    uint32_t type = 0;
+    if (!DetermineAnalysisType(signal->type_name, signal->name, nullptr, &type, true)) return false;
+    signal->type_index = type;
+    return true;
+  };
+  lookups.parameter_type = [](CANSignal* signal) {
+    uint32_t number = 0;
+    if (!DetermineParameterType(signal->name, signal->source_channel_name, signal->type_name, &number, true))
+      return false;
+    signal->type_index = number;
+    return true;
+  };
+  return lookups;
+}
+
+kordal::acquisition::OutputSource ResolveLSOutputSource(DAQStructure& daq, LSChannel& output, uint32_t channel) {
+  const DataSource* live = daq.daq_source;
+  uint32_t type = 0;
+  switch (output.source_kind) {
+    case PLOT_ANALYSIS: {
+      const AnalysisConfig* config = SourceConfig(live, channel);
+      const ChannelData* results =
+          config && config->number_of_types >= Number_Of_Analysis_Types() ? config->results : nullptr;
+      if (!DetermineAnalysisType(output.type_name, output.name, results, &type, false)) type = 0;
+      break;
+    }
+    case PLOT_ABSCISSA: DetermineAbscissaType(output.type_name, ABSCISSA_CYCLE, &type, false); break;
+    case PLOT_PARAMETER:
+      if (!DetermineParameterType(output.name, output.source_channel_name, output.type_name, &type, false)) type = 0;
+      break;
+    default: break;
+  }
+  output.type_index = type;
+  kordal::acquisition::OutputSource source;
+  source.data =
+      static_cast<const float*>(GetSourceData(output.source_kind, live, channel, output.statistic, type, &daq,
+                                              &source.element_type, &source.value_form, &source.samples_per_cycle));
+  return source;
+}
+
+}  // namespace kordal::realtime
+
 void ResolveCANOutputSignals(DAQStructure* daq) {
   if (!daq) return;
   for (CANOutputMessage* message = daq->can_output_messages; message; message = message->next) {

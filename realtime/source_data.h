@@ -13,8 +13,10 @@
 // false. The matchers log each success at LOG_NOTICE. Any thread.
 #include <cstdint>
 
+#include "acquisition/ls_output_thread.h"
 #include "analysis/analysis_collection.h"
 #include "daq/daq_structure.h"
+#include "daq/device_backup.h"
 #include "diagram/data_source.h"
 
 // Value forms: the layout behind a GetSourceData pointer.
@@ -90,6 +92,21 @@ bool DetermineParameterType(const char* signal_name, char* channel_name, char* p
 // The calculated-axis code of a name on a crank-angle abscissa ("CA..", "VOL..", "DISP..");
 // CALC_NONE otherwise. Always true.
 bool DetermineAbscissaType(const char* name, uint32_t abscissa_type, uint32_t* code_out, bool flag);
+
+namespace kordal::realtime {
+// The lookups the configuration's check of the CAN output signals (VerifyCANChannels) uses,
+// for the program to install (kordal::daq::SetCANSourceResolver): the source channel by
+// name in the signal's source file, the analysis type by its name or short name, the engine
+// parameter by name. Each stores what it found in the signal and answers whether it found it.
+kordal::daq::CANSourceResolver CANSourceLookups();
+
+// The low-speed output thread's resolution of an analogue output's source on live channel
+// `channel`, as a CAN output signal's is resolved with the output's name as the signal name
+// (analysis result, calculated axis or engine parameter by its stored name, never loosely),
+// then GetSourceData on the live data source with the output's statistic selector. A failed
+// match leaves `type_index` 0. For the program to install (SetOutputSourceResolver).
+kordal::acquisition::OutputSource ResolveLSOutputSource(DAQStructure& daq, LSChannel& output, uint32_t channel);
+}  // namespace kordal::realtime
 
 // Binds every signal of the DAQStructure's CAN output messages to the live data source, from
 // the names the signal was saved with: the channel by its exact channel name, the analysis

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "daq/log_entry.h"
+#include "util/thread_start.h"
 
 namespace kordal::realtime {
 
@@ -19,7 +20,7 @@ bool WorkerThread::Run(uint32_t priority) {
     return false;
   }
   try {
-    thread_ = std::thread([this] {
+    thread_ = kordal::util::StartThread([this] {
       exit_code_.store(Entry());
       OnExit();
     });

@@ -80,6 +80,8 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
     errno = EACCES;
     return false;
   }
+  // A target that does not exist yet is no failure: errno names only a call that failed.
+  errno = 0;
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
@@ -95,7 +97,11 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   ok = std::fclose(file) == 0 && ok;
   if (ok && check) ok = check(temporary);
   if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
-  if (!ok) unlink(temporary.c_str());
+  if (!ok) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+  }
   return ok;
 }
 

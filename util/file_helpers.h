@@ -69,7 +69,8 @@ mode_t DefaultFileMode();
 // With `replace` false an existing `path` is never overwritten and the save fails. With
 // `replace` an existing file that the user may not write, or that has no write permission
 // at all, fails the save (errno EACCES) before `write` is called, as opening it for
-// writing would.
+// writing would. On failure errno holds the error of the call that failed (the stream's,
+// when `write` failed on it), or 0 when `write` or `check` refused without one.
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write);
 // The same, and before the temporary file takes the name, `check` reads it back by its path

@@ -1,5 +1,6 @@
 #include "util/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,12 @@ void Entry(const std::string& text) { write_entry(LOG_WARNING, text); }
 
 void Report(int level, const std::string& text) {
   if (debug_level.load(std::memory_order_relaxed) < level) return;
+  // A caller that reports a failed call names its reason from errno afterwards; a box or a
+  // log line must not change it.
+  struct KeepErrno {
+    int value = errno;
+    ~KeepErrno() { errno = value; }
+  } keep;
   if (level == LOG_FATAL) {
     show_box(text, kFatalCaption);
     end_process();

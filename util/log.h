@@ -41,9 +41,11 @@ using ExitHook = std::function<void(int code)>;
 
 void SetBoxHook(BoxHook hook);
 void SetEntryHook(EntryHook hook);
+// test seam: the default ends the process, which is the program's behaviour.
 void SetExitHook(ExitHook hook);
 
-// Reports a formatted text at a level, as logmessage does after formatting.
+// Reports a formatted text at a level, as logmessage does after formatting. Every report
+// leaves errno as it found it.
 void Report(int level, const std::string& text);
 
 // Writes one log entry at the "message" severity whatever the debug level: the

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "util/utilities.h"
+#include "util/thread_start.h"
 
 namespace kordal::util {
 
@@ -41,7 +42,7 @@ bool ResidentThread::Run() {
   }
   running_.store(true, std::memory_order_release);
   try {
-    thread_ = std::thread(&ResidentThread::Entry, this);
+    thread_ = StartThread([this] { Entry(); });
   } catch (const std::system_error&) {
     running_.store(false, std::memory_order_release);
     return false;

@@ -134,6 +134,19 @@ WorkerWait::~WorkerWait() {
 void SetGuiThreadTest(bool (*is_gui_thread)()) { gui_thread_test.store(is_gui_thread); }
 bool IsGuiThreadWaitingForWorkers() { return gui_thread_waits.load() > 0; }
 
+// ---- Number texts ------------------------------------------------------------------
+void FormatNumberString(std::string& text) {
+  if (text.find_first_of(".,") == std::string::npos) return;
+  // Trailing zeros of an exponent are significant ("1.0E+10").
+  if (text.find_first_of("eE") != std::string::npos) return;
+  while (text.size() >= 2 && text.back() == '0') text.pop_back();
+  if (text.back() == '.' || text.back() == ',') text += '0';
+  if (text == "-0.0")
+    text = "0.0";
+  else if (text == "-0,0")
+    text = "0,0";
+}
+
 // ---- Device notifications ----------------------------------------------------------
 void RegisterForDeviceEvents(kordal::device::Subscription** handle, void* window) {
   if (!handle) return;

@@ -3,6 +3,7 @@
 // resolution helpers, thread naming, device-arrival registration and scrambled texts.
 // The version numbers live in util/version.h.
 #include <cstdint>
+#include <string>
 
 #include "platform/devices/device_events.h"
 #include "util/version.h"
@@ -14,7 +15,8 @@ struct CounterSource {
   bool (*frequency)(uint64_t* counts_per_second);
   uint64_t (*read)();
 };
-// Replaces the counter (null restores the system one); call initialise_timer afterwards.
+// test seam: replaces the counter (null restores the system one, which the program uses);
+// call initialise_timer afterwards.
 void SetCounterSource(const CounterSource* source);
 
 // Stores the counts per microsecond; call once before any thread reads the clock.
@@ -42,6 +44,11 @@ void calculate_res_lookup(uint32_t** table, uint32_t* count, uint32_t n, uint32_
 // The angle brought down onto the grid of 360 / n degrees, with a 0.001-degree tolerance
 // below a grid point; truncates towards zero. n = 0 returns the angle.
 float RoundAngleToResolution(float angle, uint32_t n);
+
+// ---- Number texts ------------------------------------------------------------------
+// Drops trailing zeros of a decimal text ("1.500" -> "1.5", "2.000" -> "2.0", "-0.0" ->
+// "0.0", "," as the separator alike); integers and texts with an exponent stay as they are.
+void FormatNumberString(std::string& text);
 
 // ---- Threads -----------------------------------------------------------------------
 inline constexpr int kCurrentThread = -1;

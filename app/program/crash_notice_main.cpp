@@ -4,6 +4,7 @@
 // closed; without a display it ends at once.
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include "app/crash_handler.h"
 
@@ -12,7 +13,9 @@ class CrashNotice : public wxApp {
   bool OnInit() override {
     const wxString caption = argc > 1 ? argv[1] : wxString(kordal::app::kCrashNoticeCaption);
     const wxString text = argc > 2 ? argv[2] : wxString::FromUTF8(kordal::app::kCrashNoticeText);
-    wxMessageBox(text, caption, wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+    // GTK 3's own message dialog draws no icon; the generic one shows the error icon.
+    wxGenericMessageDialog box(nullptr, text, caption, wxOK | wxICON_ERROR | wxCENTRE);
+    box.ShowModal();
     return false;
   }
 };

@@ -1,13 +1,16 @@
 #include "daq/simulated/simulated_backend.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "analysis/lookups.h"
 #include "analysis/virtual_engine.h"
 #include "daq/device_backup.h"
 #include "daq/records.h"
+#include "diagram/data_source.h"
 #include "formats/virtual_engine_recording.h"
+#include "util/log.h"
 
 namespace {
 
@@ -75,6 +78,30 @@ inline double RawValue(float value, const DAQChannel& channel) {
 }  // namespace
 
 namespace kordal::daq {
+
+void LoadVirtualEngine(DAQStructure* daq, const std::string& path, const std::string& reporter) {
+  if (daq == nullptr || daq->daq_source == nullptr) return;
+  const auto log = [&reporter](const char* text) { kordal::log::Entry(reporter + text); };
+  if (FileData*& engine = daq->virtual_engine.file; engine != nullptr) {
+    log("Virtual engine not empty.  Releasing file structure...");
+    Release_FileData(engine);
+    std::free(engine);
+    engine = nullptr;
+  }
+  log("Loading virtual engine");
+  daq->virtual_engine.file = Create_FileData();
+  FileData* engine = daq->virtual_engine.file;
+  if (engine == nullptr) return;
+  if (Load_Virtual_Engine_From_IFile(path.c_str(), engine, daq)) {
+    log("Virtual engine loaded OK");
+  } else {
+    engine->engine.number_of_strokes = daq->engine.number_of_strokes;
+    if (const FileData* live = daq->daq_source->file; live != nullptr && live->samples_per_degree > 0.0f)
+      Set_Crank_Resolution(engine, static_cast<uint32_t>(live->samples_per_degree * 360.0f + 0.5f));
+    log("Failed to load virtual engine");
+  }
+  engine->number_of_threads = 0;
+}
 
 bool VirtualEnginePlayable(const FileData* engine) {
   // A recording without cycles or without a crank-angle resolution has nothing to play.
@@ -148,12 +175,13 @@ void Generate_Virtual_Engine_Samples(DAQStructure* daq, uint32_t* position, int3
     const ChannelData& played = engine->channels[source];
     const double samples_per_degree = engine->samples_per_degree;
     const int64_t cycles = engine->number_of_cycles;
+    const int64_t phase = Virtual_Engine_Phase(engine, strokes);
     const int64_t base_cycle = WrapCycle(int64_t{*cycle} + channel->cylinder, cycles);
     const double inverse_slope = channel->slope != 0.0f ? 1.0 / channel->slope : 0.0;
     const double offset = channel->offset;
     for (uint32_t i = 0; i < count; ++i, out += width) {
       const float degrees = SampleAngle(first + i, samples_per_cycle, cycle_degrees) - shift;
-      const int64_t theta = RoundHalfAway(static_cast<double>(degrees) * samples_per_degree);
+      const int64_t theta = RoundHalfAway(static_cast<double>(degrees) * samples_per_degree) + phase;
       // Into the window by whole engine cycles, the played cycle moving along.
       int64_t shifted = theta - window.first;
       int64_t periods = 0;

@@ -14,6 +14,7 @@
 // no state of its own (the caller's position and cycle carry on across reads), allocates
 // nothing and reports nothing.
 #include <cstdint>
+#include <string>
 
 #include "daq/daq_structure.h"
 
@@ -51,5 +52,14 @@ namespace kordal::daq {
 // engine can be played at all (channels, cycles and a crank-angle resolution).
 uint32_t VirtualEngineSource(const DAQStructure& daq, const DAQChannel& channel, const FileData& engine);
 bool VirtualEnginePlayable(const FileData* engine);
+
+// Replaces the configuration's virtual engine by a new data file holding the I-File `path`,
+// releasing one loaded before ("Virtual engine not empty.  Releasing file structure...").
+// A file that does not load leaves the new, empty engine with the configuration's strokes and
+// the live data file's crank resolution ("Failed to load virtual engine"), so the back-end
+// plays its built-in waveform and nobody tries to load it again. Its log entries begin with
+// `reporter` (the caller's name and ": "). Nothing without the record or its acquisition
+// source; a data file that cannot be allocated leaves no engine.
+void LoadVirtualEngine(DAQStructure* daq, const std::string& path, const std::string& reporter);
 
 }  // namespace kordal::daq

@@ -45,7 +45,42 @@ HandlerState state;
 std::atomic<int> installed_level{0};
 struct sigaction previous_actions[kSignalCount];
 std::terminate_handler previous_terminate = nullptr;
-char* alternate_stack = nullptr;
+
+// A thread's own alternate stack: given when the thread is prepared, taken back and freed as
+// the thread ends, so that no signal can run on freed memory.
+class ThreadAlternateStack {
+ public:
+  ~ThreadAlternateStack() {
+    if (!memory_) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory_) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    }
+    std::free(memory_);
+  }
+  bool Give() {
+    if (!memory_) memory_ = static_cast<char*>(std::malloc(kAlternateStackSize));
+    if (!memory_) return false;
+    stack_t stack{};
+    stack.ss_sp = memory_;
+    stack.ss_size = kAlternateStackSize;
+    stack.ss_flags = 0;
+    return sigaltstack(&stack, nullptr) == 0;
+  }
+
+ private:
+  char* memory_ = nullptr;
+};
+thread_local ThreadAlternateStack thread_alternate_stack;
+
+// One large enough for the handler; a smaller one (a sanitizer's) is replaced.
+bool HasAlternateStack() {
+  stack_t current{};
+  return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_sp != nullptr &&
+         current.ss_size >= kAlternateStackSize;
+}
 
 // Set by the terminate handler, read by the signal handler of the abort that follows.
 std::atomic<bool> terminate_called{false};
@@ -464,14 +499,7 @@ bool Install(const CrashSettings& settings) {
   void* frames[4];
   backtrace(frames, 4);
 
-  if (!alternate_stack) alternate_stack = static_cast<char*>(std::malloc(kAlternateStackSize));
-  if (alternate_stack) {
-    stack_t stack{};
-    stack.ss_sp = alternate_stack;
-    stack.ss_size = kAlternateStackSize;
-    stack.ss_flags = 0;
-    sigaltstack(&stack, nullptr);
-  }
+  PrepareThread();
 
   struct sigaction action {};
   action.sa_sigaction = OnSignal;
@@ -502,5 +530,7 @@ void Remove() {
 }
 
 int InstalledLevel() { return installed_level.load(); }
+
+bool PrepareThread() { return HasAlternateStack() || thread_alternate_stack.Give(); }
 
 }  // namespace kordal::crash

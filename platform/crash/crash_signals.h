@@ -15,9 +15,11 @@
 // lifts the core-size limit so the kernel writes a core as well.
 //
 // Install and Remove are called on the GUI thread (or a test's main thread); they are not
-// thread-safe against each other. The handler runs on whichever thread crashed; only the
-// thread that installed has the alternate stack, so a stack overflow on another thread ends
-// the process without a report. Nothing here reports errors: the crash path has nobody to tell.
+// thread-safe against each other. The handler runs on whichever thread crashed, on that
+// thread's alternate stack: the installing thread gets one from Install, every other thread
+// from PrepareThread as it begins (the program does that for each thread it starts), so a
+// stack overflow on a worker still leaves a report. Nothing here reports errors: the crash
+// path has nobody to tell.
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +52,7 @@ struct CrashSettings {
 size_t FormatReportName(char* out, const char* folder, int level, time_t when, const uint32_t version[4]);
 
 // Installs the handlers with these settings (replacing any earlier settings), the alternate
-// stack of the calling thread and the terminate handler. False (and nothing installed) for a
+// stack of the calling thread (PrepareThread) and the terminate handler. False (and nothing installed) for a
 // level other than 1 or 2 or when the signal actions cannot be set.
 bool Install(const CrashSettings& settings);
 // Gives every signal back its action from before Install and the terminate handler its old
@@ -58,6 +60,11 @@ bool Install(const CrashSettings& settings);
 void Remove();
 // The level of the installed handlers, 0 when none is installed.
 int InstalledLevel();
+
+// Gives the calling thread an alternate signal stack of its own for the rest of its life,
+// unless it has one of that size already (one given before). Any thread, once as it begins;
+// independent of Install. False when no stack could be given.
+bool PrepareThread();
 
 // Whether a tracer (debugger) is attached to this process: the TracerPid of
 // /proc/self/status is not 0. False when that cannot be read. Async-signal-safe.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws the tool and ribbon pictures into png/: NAME (32 px), NAME_2X (64 px) and the greyed
-NAME_D, NAME_D_2X. Run it again after changing a picture and commit the files; the build embeds
-whatever png/ holds. Needs python3-pil."""
+NAME_D, NAME_D_2X; and the channel list icons CHANNEL_LIST_NN_16 (16 px). Run it again after
+changing a picture and commit the files; the build embeds whatever png/ holds. Needs
+python3-pil."""
 import os
 import sys
 
@@ -213,6 +214,195 @@ def greyed(image):
     return out
 
 
+# ---- Channel list icons -------------------------------------------------------------------
+# The 23 pictures of the channel selection's tree and lists, 16 by 16 pixels, saved as
+# CHANNEL_LIST_NN_16 where NN is the picture's index. A plot axis stores that index in project
+# and settings files, so an entry is never moved or removed: new pictures go at the end.
+# Coordinates are pixels; lines of odd width sit on half pixels so that they stay sharp.
+
+BLACK = (20, 20, 24, 255)
+NAVY = (24, 40, 120, 255)
+ORANGE = (240, 140, 30, 255)
+PURPLE = (130, 50, 170, 255)
+DARK_GREY = (96, 100, 108, 255)
+LIGHT_BLUE = (170, 210, 245, 255)
+ANGLE = [(1.5, 14.5), (14.5, 14.5), (14.5, 11.5), (6.5, 11.5), (11.5, 3), (9, 1.5)]
+
+
+def list_page(p, x0=2.5, y0=1.5, x1=13.5, y1=14.5):
+    p.rect(x0, y0, x1, y1, fill=PAPER, outline=DARK_GREY, width=1)
+
+
+def text_lines(p, x0, x1, ys, bullets=False):
+    for y in ys:
+        if bullets:
+            p.rect(x0 - 2, y - 0.5, x0 - 1, y + 0.5, fill=BLACK, outline=None)
+        p.line([(x0, y), (x1, y)], DARK_GREY, 1)
+
+
+def clock(p):
+    p.ellipse(1, 1, 15, 15, fill=PAPER, outline=BLACK, width=1.5)
+    for x, y in ((8, 3), (13, 8), (8, 13), (3, 8)):
+        p.rect(x - 0.5, y - 0.5, x + 0.5, y + 0.5, fill=BLACK, outline=None)
+    p.line([(8, 8), (8, 4)], BLACK, 1)
+    p.line([(8, 8), (11.5, 10.5)], RED, 1.5)
+
+
+def circular_arrow(p, colour=BLUE):
+    p.d.arc(p.p([(2.5, 2.5), (13.5, 13.5)]), 330, 625, fill=colour, width=p.w(2))
+    p.poly([(7, -0.5), (11.5, 3), (7, 6.5)], fill=colour, outline=None)
+
+
+def folder(p):
+    p.poly([(1.5, 3.5), (6, 3.5), (7.5, 5), (14.5, 5), (14.5, 13.5), (1.5, 13.5)], fill=YELLOW, outline=DARK_GREY,
+           width=1)
+    p.poly([(1.5, 13.5), (3.5, 7.5), (15.5, 7.5), (14.5, 13.5)], fill=(250, 215, 110, 255), outline=DARK_GREY, width=1)
+
+
+def framed_triangle(p):
+    p.rect(1.5, 1.5, 14.5, 14.5, fill=PAPER, outline=DARK_GREY, width=1)
+    p.poly([(5, 4), (12, 8), (5, 12)], fill=RED, outline=None)
+
+
+def shaded_disc(p):
+    for i in range(7):
+        shade = 90 + i * 22
+        r = 6.5 - i * 0.8
+        c = 8 - i * 0.45
+        p.ellipse(c - r, c - r, c + r, c + r, fill=(shade, shade, shade + 6, 255), outline=None)
+
+
+def cylinder(p):
+    p.rect(3.5, 4, 12.5, 12.5, fill=YELLOW, outline=None)
+    p.ellipse(3.5, 10, 12.5, 14.5, fill=YELLOW, outline=DARK_GREY, width=1)
+    p.rect(3.5, 4, 12.5, 12.2, fill=YELLOW, outline=None)
+    p.line([(3.5, 4), (3.5, 12.2)], DARK_GREY, 1)
+    p.line([(12.5, 4), (12.5, 12.2)], DARK_GREY, 1)
+    p.ellipse(3.5, 1.5, 12.5, 6.5, fill=(250, 220, 120, 255), outline=DARK_GREY, width=1)
+
+
+def diagonal_arrow(p):
+    p.line([(1.5, 14.5), (7, 9)], GREY, 2.5)
+    p.line([(7, 9), (11.5, 4.5)], NAVY, 2)
+    p.poly([(14.5, 1.5), (13.5, 8), (8, 2.5)], fill=NAVY, outline=None)
+
+
+def small_glyph(p):
+    p.rect(2, 3, 9, 10, fill=GREEN, outline=None)
+    p.ellipse(6, 6, 14, 14, fill=ORANGE, outline=None)
+
+
+def pulses(p):
+    p.rect(1.5, 1.5, 14.5, 4.5, fill=NAVY, outline=None)
+    p.line([(1, 13.5), (3.5, 13.5), (3.5, 7.5), (6.5, 7.5), (6.5, 13.5), (9.5, 13.5), (9.5, 7.5), (12.5, 7.5),
+            (12.5, 13.5), (15, 13.5)], NAVY, 1)
+
+
+def picture(p):
+    p.rect(1.5, 2.5, 14.5, 13.5, fill=LIGHT_BLUE, outline=DARK_GREY, width=1)
+    p.ellipse(9.5, 4, 13, 7.5, fill=YELLOW, outline=None)
+    p.poly([(2, 13), (2, 10), (6, 6.5), (10, 11), (14, 9), (14, 13)], fill=GREEN, outline=None)
+    p.poly([(5, 13), (8, 9.5), (11, 13)], fill=RED, outline=None)
+
+
+def instrument(p, display):
+    p.rect(1, 3, 15, 13, fill=BLACK, outline=None)
+    p.rect(3, 5, 13, 9, fill=display, outline=None)
+    for x in (4, 8, 12):
+        p.rect(x - 1, 10.5, x + 1, 11.5, fill=GREY, outline=None)
+
+
+def keypad(p):
+    p.rect(1.5, 1.5, 14.5, 14.5, fill=GREY, outline=DARK_GREY, width=1)
+    for row in range(3):
+        for col in range(3):
+            x = 3 + col * 4
+            y = 3 + row * 4
+            p.rect(x, y, x + 2.5, y + 2.5, fill=(225, 228, 232, 255), outline=None)
+
+
+def hierarchy(p):
+    p.line([(8, 5), (8, 8), (3.5, 8), (3.5, 11)], DARK_GREY, 1)
+    p.line([(8, 8), (12.5, 8), (12.5, 11)], DARK_GREY, 1)
+    for x0, y0 in ((5.5, 0.5), (1, 10.5), (10, 10.5)):
+        p.rect(x0, y0, x0 + 5, y0 + 4.5, fill=RED, outline=(140, 20, 20, 255), width=1)
+
+
+def wave_over_square(p):
+    import math
+    p.line([(1, 14.5), (3.5, 14.5), (3.5, 10.5), (7.5, 10.5), (7.5, 14.5), (11.5, 14.5), (11.5, 10.5), (15, 10.5)],
+           BLUE, 1)
+    p.line([(x / 2.0, 5.5 - 3.5 * math.sin((x / 2.0 - 1) * math.pi / 7)) for x in range(2, 31)], RED, 1.5)
+
+
+def swirl(p):
+    p.d.arc(p.p([(1.5, 1.5), (14.5, 14.5)]), 180, 450, fill=PURPLE, width=p.w(2))
+    p.d.arc(p.p([(4.5, 4.5), (11.5, 11.5)]), 0, 270, fill=GREEN, width=p.w(2))
+    p.d.arc(p.p([(6.5, 6.5), (9.5, 9.5)]), 180, 450, fill=PURPLE, width=p.w(1.5))
+
+
+def bar_chart(p):
+    p.line([(1.5, 1), (1.5, 14.5), (15, 14.5)], BLACK, 1)
+    for x, top, colour in ((3, 8, BLUE), (6.5, 4, RED), (10, 6, GREEN), (13.5, 10, YELLOW)):
+        p.rect(x, top, x + 2, 13.5, fill=colour, outline=None)
+
+
+def notebook(p):
+    p.rect(3.5, 1.5, 13.5, 14.5, fill=PAPER, outline=DARK_GREY, width=1)
+    for y, colour in ((2.5, RED), (5.5, YELLOW), (8.5, GREEN), (11.5, BLUE)):
+        p.rect(13.5, y, 15.5, y + 2.5, fill=colour, outline=None)
+    for y in (3.5, 6.5, 9.5, 12.5):
+        p.line([(1.5, y), (4.5, y)], BLACK, 1)
+    p.rect(6, 4, 11, 8, fill=ORANGE, outline=None)
+    p.rect(6, 9, 11, 12, fill=PURPLE, outline=None)
+
+
+def page_with_bar(p):
+    p.rect(1, 1, 4, 15, fill=GREY, outline=None)
+    list_page(p, 5.5, 1.5, 14.5, 14.5)
+    text_lines(p, 7, 13, (4.5, 7.5, 10.5))
+
+
+def folded_page(p):
+    p.poly([(2.5, 1.5), (10, 1.5), (13.5, 5), (13.5, 14.5), (2.5, 14.5)], fill=PAPER, outline=DARK_GREY, width=1)
+    p.poly([(10, 1.5), (10, 5), (13.5, 5)], fill=(215, 218, 224, 255), outline=DARK_GREY, width=1)
+
+
+CHANNEL_LIST_ICONS = [
+    clock,                                                       # 0 time group and channels
+    lambda p: (list_page(p), text_lines(p, 6, 12, (4.5, 7.5, 10.5, 13), True)),  # 1 parameters
+    lambda p: p.poly(ANGLE, fill=None, outline=RED, width=1),  # 2 crank-angle group
+    circular_arrow,                                              # 3 cycle group and channels
+    folder,                                                      # 4 root
+    lambda p: p.poly(ANGLE, fill=RED, outline=None),             # 5 crank-angle channels
+    framed_triangle,                                             # 6
+    shaded_disc,                                                 # 7
+    cylinder,                                                    # 8
+    diagonal_arrow,                                              # 9
+    small_glyph,                                                 # 10 acquisition source
+    pulses,                                                      # 11 frequency
+    picture,                                                     # 12 ATI VISION group
+    lambda p: instrument(p, GREEN),                              # 13 VISION scalar
+    lambda p: instrument(p, RED),                                # 14 VISION state variable
+    keypad,                                                      # 15 VISION virtual
+    hierarchy,                                                   # 16
+    wave_over_square,                                            # 17 CAN cycle channels
+    swirl,                                                       # 18 asynchronous (UTC)
+    bar_chart,                                                   # 19 histogram
+    notebook,                                                    # 20 Vobix and MDF 4 sources
+    page_with_bar,                                               # 21 I-File sources
+    folded_page,                                                 # 22 TDMS sources
+]
+
+
+def draw_channel_list_icons(folder_path):
+    for index, drawing in enumerate(CHANNEL_LIST_ICONS):
+        big = Image.new("RGBA", (16 * OVERSAMPLE, 16 * OVERSAMPLE), (0, 0, 0, 0))
+        drawing(Pen(ImageDraw.Draw(big), OVERSAMPLE))
+        image = big.resize((16, 16), Image.LANCZOS)
+        image.save(os.path.join(folder_path, "CHANNEL_LIST_%02d_16.png" % index), optimize=True)
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png")
     os.makedirs(folder, exist_ok=True)
@@ -222,6 +412,7 @@ def main():
             image.save(os.path.join(folder, name + suffix + ".png"), optimize=True)
             if name not in NO_DISABLED:
                 greyed(image).save(os.path.join(folder, name + "_D" + suffix + ".png"), optimize=True)
+    draw_channel_list_icons(folder)
     return 0
 
 

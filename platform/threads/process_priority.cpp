@@ -8,9 +8,4 @@ bool RaiseProcessPriority() { return setpriority(PRIO_PROCESS, 0, kRunNiceValue)
 
 void RestoreProcessPriority() { (void)setpriority(PRIO_PROCESS, 0, 0); }
 
-// Nothing to ask of the system here (see the header); the callers log the request.
-void KeepSystemAwake() {}
-
-void ReleaseSystemAwake() {}
-
 }  // namespace kordal::threads

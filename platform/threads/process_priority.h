@@ -1,12 +1,10 @@
 #pragma once
-// The process-wide run settings a run of the acquisition asks of the system: a higher
-// scheduling priority for the whole process, and keeping the machine awake.
+// The process-wide scheduling priority a run of the acquisition asks of the system.
 //
 // Linux gives a process a higher priority by a lower nice value, which an ordinary user may
 // not take (it needs CAP_SYS_NICE); the usual answer is therefore a refusal, which the caller
-// reports and then carries on at normal priority. The machine is not kept awake here: a
-// desktop session's idle inhibition belongs to the session, and a test cell's machine has
-// its power management set up for the purpose; the request is only logged.
+// reports and then carries on at normal priority. Keeping the machine awake during a run is
+// platform/power's.
 //
 // Any thread may call these; the acquisition start and stop call them on the GUI thread.
 namespace kordal::threads {
@@ -19,8 +17,5 @@ inline constexpr int kRunNiceValue = -10;
 bool RaiseProcessPriority();
 // Returns the process to nice 0 (a refusal leaves it as it is; nothing is reported).
 void RestoreProcessPriority();
-// Asks that the machine stay awake during a run / releases that request. Logged, nothing more.
-void KeepSystemAwake();
-void ReleaseSystemAwake();
 
 }  // namespace kordal::threads

@@ -4,11 +4,14 @@
 // a sink that records what the acquisition posts, and a virtual clock that the simulated
 // back-end paces itself by.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -24,7 +27,9 @@
 #include "analysis/analysis_types.h"
 #include "daq/daq_structure.h"
 #include "daq/live_file.h"
+#include "daq/simulated/simulated_backend.h"
 #include "diagram/data_source.h"
+#include "tests/support/ifile_generator.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_daq_config.h"
 #include "util/utilities.h"
@@ -207,6 +212,21 @@ class AcquisitionTest : public ::testing::Test {
     daq().ls_tasks_configured = 1;
     daq().daq_status = DAQ_STARTING;
     return true;
+  }
+
+  // Loads `recording` as the virtual engine the simulated back-end plays; false when the
+  // loader refused it.
+  bool PlayRecording(const ifile_test::File& recording) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kordal_virtual_engine_" + std::to_string(::getpid()) + ".dat");
+    {
+      const std::string bytes = ifile_test::Build(recording);
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    daq().virtual_engine.file = Create_FileData();
+    const bool loaded = Load_Virtual_Engine_From_IFile(path.c_str(), daq().virtual_engine.file, &daq());
+    std::filesystem::remove(path);
+    return loaded;
   }
 
   // Waits (in real time) until `done` holds or the acquisition thread ends.

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,57 @@ TEST(DAQThreadEntry, MissingRecordsEndTheThreadWithoutAnEvent) {
   EXPECT_EQ(daq->daq_status.load(), DAQ_ENDED);
   EXPECT_TRUE(sink.events().empty());
   EXPECT_TRUE(sink.boxes().empty());
+}
+
+// The consumers' wait time-out of a run, as its mode's set-up sets it: never zero, so that no
+// consumer polls, whatever the driver time-out reads.
+TEST(ConsumerWaitTimeout, IsTheReadTimeOutAndASecondNeverLessThanAMillisecond) {
+  using kordal::acquisition::ConsumerWaitTimeout;
+  EXPECT_EQ(ConsumerWaitTimeout(3.0f), 4000u);
+  EXPECT_EQ(ConsumerWaitTimeout(0.0f), 1000u);
+  EXPECT_EQ(ConsumerWaitTimeout(0.0015f), 1001u);  // truncated
+  EXPECT_EQ(ConsumerWaitTimeout(-0.5f), 500u);
+  for (float none : {-1.0f, -10.0f, std::nanf("")}) EXPECT_EQ(ConsumerWaitTimeout(none), kDefaultWaitTimeoutMs) << none;
+  EXPECT_EQ(ConsumerWaitTimeout(1e30f), UINT32_MAX);
+}
+
+TEST(ConsumerWaitTimeout, FollowsTheModeTheRunWillTake) {
+  using kordal::acquisition::AcquisitionMode;
+  using kordal::acquisition::RunMode;
+  using kordal::acquisition::RunWaitTimeout;
+  auto daq = std::make_unique<DAQStructure>();
+  EXPECT_EQ(daq->wait_timeout.load(), kDefaultWaitTimeoutMs) << "a new record has its waits' time-out";
+  daq->timeout = 2.0f;
+  daq->time_buffer_size = 10;
+  struct Case {
+    uint32_t clock_type, interpolate, vendor;
+    uint8_t nidaqmx_loaded;
+    AcquisitionMode mode;
+    uint32_t wait_ms;
+  } cases[] = {
+      {CLOCK_CRANK_ANGLE, 0, VENDOR_NIDAQMX, 1, AcquisitionMode::kCrankAngle, 3000},
+      {CLOCK_CRANK_ANGLE, 1, VENDOR_NIDAQMX, 1, AcquisitionMode::kTimeToCrankAngle, 11000},
+      {CLOCK_CRANK_ANGLE, 1, VENDOR_NIDAQMX, 0, AcquisitionMode::kCrankAngle, 3000},  // runs simulated
+      {CLOCK_CRANK_ANGLE, 1, VENDOR_SIMULATED, 0, AcquisitionMode::kCrankAngle, 3000},
+      {CLOCK_TIME, 0, VENDOR_NIDAQMX, 1, AcquisitionMode::kTime, 1234},  // the record's own
+      {7, 0, VENDOR_NIDAQMX, 1, AcquisitionMode::kUnknown, 1234},
+  };
+  for (const Case& c : cases) {
+    daq->clock_type = c.clock_type;
+    daq->clock_interpolate = c.interpolate;
+    daq->vendor = c.vendor;
+    daq->nidaqmx_loaded = c.nidaqmx_loaded;
+    daq->wait_timeout = 1234;
+    EXPECT_EQ(RunMode(*daq), c.mode) << c.clock_type << " " << c.interpolate << " " << c.vendor;
+    EXPECT_EQ(RunWaitTimeout(*daq), c.wait_ms) << c.clock_type << " " << c.interpolate << " " << c.vendor;
+  }
+  daq->wait_timeout = 0;
+  EXPECT_EQ(RunWaitTimeout(*daq), kDefaultWaitTimeoutMs);
+  daq->time_buffer_size = 1;  // the read time-out is the larger
+  daq->clock_type = CLOCK_CRANK_ANGLE;
+  daq->clock_interpolate = 1;
+  daq->nidaqmx_loaded = 1;
+  EXPECT_EQ(RunWaitTimeout(*daq), 3000u);
 }
 
 class DAQThreadTest : public AcquisitionTest {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -308,6 +309,26 @@ TEST_F(DistributionTest, DigitalAndScaledChannels) {
   DistributeSamples(*daq_, streams_.data(), 2, kCycleSamples, block, nullptr);
   EXPECT_EQ(data_[0][5], 0.25f * 2.0f - 1.0f);
   for (uint32_t j = 0; j < 720; ++j) ASSERT_EQ(data_[1][j], j % 3 == 0 ? 0.0f : 1.0f) << j;
+}
+
+// Truncation counts the samples of a real fraction of a pulse; a product that misses a whole
+// pulse only by the setting's single precision is that pulse (540.3 is stored as 540.29998779).
+TEST(InitialBufferPosition, WholePulsesSurviveSinglePrecision) {
+  struct Case {
+    uint32_t ppr;
+    float tdc_offset;
+    uint32_t cycle_samples;
+    int64_t position;
+  } cases[] = {
+      {3600, 540.3f, 7200, -5403},                                  // 5402.9998779 pulses
+      {3600, 160.7f, 3600, -1607},                                  // 1606.9999695 pulses, two-stroke cycle
+      {3600, -179.7f, 7200, -5403},                                 // -1796.9999695 pulses, a cycle back
+      {720, 0.3f, 1440, 0},                                         // 0.6 pulses: a real fraction, truncated
+      {3600, 540.29f, 7200, -5402},                                 // 5402.8997803 pulses: truncated
+      {720, 90.0f, 1440, -180},     {720, std::nanf(""), 1440, 0},  // no offset at all: no position out of range either
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InitialBufferPosition(c.ppr, c.tdc_offset, c.cycle_samples), c.position) << c.ppr << " " << c.tdc_offset;
 }
 
 // A channel whose TDC lies before the trigger's cycle start: its position is brought a cycle

@@ -2,19 +2,14 @@
 // back-end on a 720-pulse encoder (a pulse every half degree) and recorded every 0.1 degree.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <string>
 
 #include "acquisition/daq_thread.h"
 #include "acquisition/hand_over.h"
-#include "daq/simulated/simulated_backend.h"
 #include "tests/acquisition/acquisition_fixture.h"
 #include "tests/support/virtual_engine_recordings.h"
 
@@ -50,18 +45,8 @@ class SubPulseSamplesTest : public AcquisitionTest {
  protected:
   // Plays the curve from a recording as every cylinder's pressure.
   bool LoadCurve() {
-    const ifile_test::File recording = ifile_test::PlayableRecording(
-        4, {20000, 20000, 20000}, [](uint32_t, uint32_t, uint32_t j) { return MotoredPressure(-360.0 + 0.1 * j); });
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("kordal_motored_engine_" + std::to_string(::getpid()) + ".dat");
-    {
-      const std::string bytes = ifile_test::Build(recording);
-      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    daq().virtual_engine.file = Create_FileData();
-    const bool loaded = Load_Virtual_Engine_From_IFile(path.c_str(), daq().virtual_engine.file, &daq());
-    std::filesystem::remove(path);
-    return loaded;
+    return PlayRecording(ifile_test::PlayableRecording(
+        4, {20000, 20000, 20000}, [](uint32_t, uint32_t, uint32_t j) { return MotoredPressure(-360.0 + 0.1 * j); }));
   }
   void RunCycles(uint32_t cycles) {
     VirtualClock clock;

@@ -198,12 +198,16 @@ TEST(VirtualEnginePosition, NoCyclesIsRefused) {
 
 // --- Playback of a file ------------------------------------------------------------------------
 
+// The acquisition counts its angle from its cycle's start, half a cycle before firing TDC:
+// the file's TDC (theta index 14400 of a four-stroke file, 7200 of a two-stroke one) plays in
+// the middle of the acquisition's cycle, and cycle n of the acquisition plays cycle n of a
+// file of its own stroke count.
 TEST(VirtualEnginePlayback, ReadsTheRolledAngleOfTheMovedCycle) {
   FilePtr file = FourStrokeEngine();
   float rpm = 0.0f;
   const Played zero = Decode(VirtualEngineValueAt(file.get(), 0, 0.0f, 5, &rpm, 4));
-  EXPECT_EQ(zero.cycle, 4u);
-  EXPECT_EQ(zero.theta_index, 14400u);
+  EXPECT_EQ(zero.cycle, 5u);
+  EXPECT_EQ(zero.theta_index, 7200u);
   EXPECT_FLOAT_EQ(rpm, 4000.0f);  // no I-File timing data
 
   struct Case {
@@ -213,18 +217,16 @@ TEST(VirtualEnginePlayback, ReadsTheRolledAngleOfTheMovedCycle) {
     uint32_t played_cycle, theta_index;
   };
   for (const Case& c : std::vector<Case>{
-           {360.0f, 2, 4, 2, 7200},    // window start: 360 degrees = -360 of the same cycle
-           {719.95f, 2, 4, 2, 14399},  // -0.05 degrees
-           {720.0f, 5, 4, 5, 14400},
-           {1079.95f, 5, 4, 5, 21599},  // window end
-           {1080.0f, 5, 4, 0, 7200},    // the cycle after the last is the first
-           {359.95f, 0, 4, 5, 21599},   // the cycle before the first is the last
-           {-0.025f, 1, 4, 0, 14399},   // halves round away from zero
-           {0.026f, 1, 4, 0, 14401},
-           {0.0f, 5, 2, 3, 14400},  // a four-stroke file on a two-stroke acquisition
-           {180.0f, 5, 2, 4, 10800},
-           {179.95f, 5, 2, 3, 17999},
-           {540.0f, 5, 2, 5, 10800},
+           {360.0f, 2, 4, 2, 14400},   // firing TDC
+           {719.95f, 2, 4, 2, 21599},  // the cycle's end, 359.95 degrees
+           {720.0f, 5, 4, 0, 7200},    // the cycle after the last is the first
+           {-0.05f, 0, 4, 5, 21599},   // the cycle before the first is the last
+           {-0.025f, 1, 4, 0, 21599},  // halves round away from zero
+           {0.026f, 1, 4, 1, 7201},
+           {0.0f, 5, 2, 4, 10800},  // a four-stroke file on a two-stroke acquisition: -180 degrees
+           {180.0f, 5, 2, 4, 14400},
+           {359.95f, 5, 2, 4, 17999},
+           {360.0f, 5, 2, 5, 10800},
        }) {
     const Played p = Decode(VirtualEngineValueAt(file.get(), 0, c.degrees, c.cycle, nullptr, c.strokes));
     EXPECT_EQ(p.cycle, c.played_cycle) << c.degrees << " " << c.cycle << " " << c.strokes;
@@ -234,13 +236,22 @@ TEST(VirtualEnginePlayback, ReadsTheRolledAngleOfTheMovedCycle) {
 
 TEST(VirtualEnginePlayback, TwoStrokeFile) {
   FilePtr file = VirtualEngine(2, 3600, 7200);
-  for (int32_t strokes : {2, 4}) {
-    const Played zero = Decode(VirtualEngineValueAt(file.get(), 0, 0.0f, 0, nullptr, strokes));
-    EXPECT_EQ(zero.cycle, 5u);
-    EXPECT_EQ(zero.theta_index, 7200u);
-    const Played late = Decode(VirtualEngineValueAt(file.get(), 0, 179.95f, 3, nullptr, strokes));
-    EXPECT_EQ(late.cycle, 2u);
-    EXPECT_EQ(late.theta_index, 10799u);
+  struct Case {
+    float degrees;
+    int32_t strokes;
+    uint32_t played_cycle, theta_index;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0.0f, 2, 3, 3600},  // the cycle's start, -180 degrees
+           {180.0f, 2, 3, 7200},
+           {359.95f, 2, 3, 10799},
+           {0.0f, 4, 3, 7200},  // a four-stroke acquisition starts at a TDC of the file...
+           {180.0f, 4, 4, 3600},
+           {360.0f, 4, 4, 7200},  // ... and meets the next one half-way
+       }) {
+    const Played p = Decode(VirtualEngineValueAt(file.get(), 0, c.degrees, 3, nullptr, c.strokes));
+    EXPECT_EQ(p.cycle, c.played_cycle) << c.degrees << " " << c.strokes;
+    EXPECT_EQ(p.theta_index, c.theta_index) << c.degrees << " " << c.strokes;
   }
 }
 
@@ -261,7 +272,7 @@ TEST(VirtualEnginePlayback, FilesThatCannotBePlayedGiveZero) {
   EXPECT_EQ(VirtualEngineValueAt(LowResolutionEngine().get(), 0, 359.0f, 3, nullptr, 4), 0.0f);
   // A channel that ends early still has lookups over the whole theta table: it plays its last sample.
   FilePtr short_channel = VirtualEngine(4, 7200, 7200);
-  EXPECT_EQ(VirtualEngineValueAt(short_channel.get(), 0, 0.0f, 3, nullptr, 4), 200000.0f + 7200 + 7199);
+  EXPECT_EQ(VirtualEngineValueAt(short_channel.get(), 0, 360.0f, 3, nullptr, 4), 300000.0f + 7200 + 7199);
 
   FilePtr unloaded = FourStrokeEngine();
   free(unloaded->channels[0].data);

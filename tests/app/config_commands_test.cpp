@@ -104,6 +104,11 @@ class FakeHost : public ConfigCommandHost {
     return answer;
   }
   void RescanNIDevices(bool force) override { force ? ++forcedRescans : ++rescans; }
+  DataSource* NewDAQFileDataSource() override {
+    ++captureSources;
+    return NewAcquisitionDataSource();  // the record owns it
+  }
+  int captureSources = 0;
   void BuildCANHardware() override { ++canBuilds; }
   void UpdateDeviceSerials() override { ++serials; }
   bool NIDevicesStale() override { return stale; }
@@ -601,6 +606,51 @@ TEST_F(ConfigCommands, ConfigureDAQReReadsAStaleDeviceList) {
   EXPECT_EQ(host_.forcedRescans, 0);
   EXPECT_EQ(host_.serials, 2);
   EXPECT_EQ(host_.dialogs.opened, (std::vector<std::string>{"configure-daq", "configure-daq"}));
+}
+
+TEST_F(ConfigCommands, ConfigureDAQHoldsTheViewsAndXCPWhileTheDialogIsOpenAndCatchesUpAfterIt) {
+  int busyInDialog = -1, suspendedInDialog = -1;
+  host_.dialogs.edit = [&](DAQStructure* d) {
+    busyInDialog = d->config_busy.load();
+    suspendedInDialog = host_.suspended;
+    host_.order.push_back("dialog");
+  };
+  ASSERT_EQ(daq_.capture_source, nullptr);
+  ConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog, 1);
+  EXPECT_EQ(suspendedInDialog, 1);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+  EXPECT_EQ(host_.suspended, 0);
+  EXPECT_EQ(host_.order, (std::vector<std::string>{"pause", "dialog", "remote", "refresh"}));
+  EXPECT_EQ(host_.captureSources, 1);
+  EXPECT_NE(daq_.capture_source, nullptr);
+  EXPECT_EQ(host_.clears, 1);
+  EXPECT_EQ(host_.maxCycles, 1);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
+
+  // A capture source that exists is kept; an XCP slave that was not paused is not resumed.
+  daq_.xcp_resume_request.store(0);
+  host_.xcpRunning = false;
+  host_.dialogs.result = kDialogCancel;
+  ConfigureDAQ(host_);
+  EXPECT_EQ(host_.captureSources, 1);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), 0);
+  EXPECT_EQ(host_.remotePushes, 2) << "the dialog's answer does not matter";
+  EXPECT_EQ(host_.refreshes, 2);
+}
+
+TEST_F(ConfigCommands, ConfigureDAQNeedsDataSourcesAndAnOfflineAcquisition) {
+  for (uint32_t status : {DAQ_STARTING, DAQ_RUNNING, DAQ_FINISHING, DAQ_ENDED}) {
+    daq_.daq_status.store(status);
+    ConfigureDAQ(host_);
+  }
+  daq_.daq_status.store(DAQ_OFFLINE);
+  host_.sources = nullptr;
+  ConfigureDAQ(host_);
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_EQ(host_.pauses, 0);
+  EXPECT_EQ(host_.refreshes, 0);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
 }
 
 TEST_F(ConfigCommands, EngineDialogClearsAndRedrawsOnOK) {

@@ -32,6 +32,48 @@ TEST(CaptionColours, DarkPaletteAndOutline) {
   EXPECT_LT(OutlineFromCaption({128, 128, 128}).red, 128);
 }
 
+// Ratios from the WCAG 2 formula worked out in numpy: #777 on white is the well-known grey
+// just short of 4.5, #767676 the one just above it.
+TEST(ContrastRatio, FollowsTheWcagFormulaInEitherOrder) {
+  const struct {
+    Rgb a, b;
+    double ratio;
+  } cases[] = {
+      {{0, 0, 0}, {255, 255, 255}, 21.0},
+      {{255, 255, 0}, {255, 255, 255}, 1.07384},
+      {{0x77, 0x77, 0x77}, {255, 255, 255}, 4.47809},
+      {{0x76, 0x76, 0x76}, {255, 255, 255}, 4.54222},
+      {{0, 0, 255}, {0, 0, 0}, 2.444},
+      {{255, 0, 0}, {0, 0, 0}, 5.252},
+      {{12, 34, 56}, {12, 34, 56}, 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 1e-4);
+    EXPECT_NEAR(ContrastRatio(c.b, c.a), c.ratio, 1e-4);
+  }
+}
+
+TEST(ReadableTextColour, KeepsTheChosenColourWhileItCanBeReadElseFallsBack) {
+  constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0}, kBlue{0, 0, 255};
+  const struct {
+    Rgb preferred, second, background, expected;
+  } cases[] = {
+      {kYellow, kBlack, kBlack, kYellow},                           // yellow reads on black
+      {kYellow, kBlack, kWhite, kBlack},                            // not on white: the second
+      {kYellow, {0x77, 0x77, 0x77}, kWhite, kBlack},                // 4.48 is not enough
+      {kYellow, {0x76, 0x76, 0x76}, kWhite, {0x76, 0x76, 0x76}},    // 4.54 is
+      {kYellow, kYellow, {0, 0, 0x80}, kYellow},                    // on navy
+      {kWhite, kWhite, {250, 250, 250}, kBlack},                    // neither: black on light
+      {kBlue, kBlue, {20, 20, 60}, kWhite},                         // neither: white on dark
+      {{128, 128, 128}, {128, 128, 128}, {118, 118, 118}, kBlack},  // mid grey: black wins
+  };
+  for (const auto& c : cases) {
+    const Rgb got = ReadableTextColour(c.preferred, c.second, c.background, 4.5);
+    EXPECT_EQ(got, c.expected) << int(c.preferred.red) << "," << int(c.background.red);
+    EXPECT_GE(ContrastRatio(got, c.background), 4.5);
+  }
+}
+
 TEST(AppTheme, OnlyZeroMeansDark) {
   EXPECT_FALSE(IsDarkThemeSetting(std::nullopt));  // older systems have no such value
   EXPECT_TRUE(IsDarkThemeSetting(0u));

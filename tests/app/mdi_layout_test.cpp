@@ -121,5 +121,30 @@ TEST(KeepReachable, TopInsideAndAGripShowing) {
   EXPECT_EQ(KeepReachable({10, 10, 200, 100}, 800, 600, 32), (LayoutRect{10, 10, 200, 100}));
 }
 
+// Slots of 160 x 28 in an area that shrinks from 800 x 600 to 500 x 300: five columns become
+// three, so slot 4 moves up a row.
+TEST(FollowResizedArea, StripsKeepTheirSlotsAndFramesTheirCaptionsReachable) {
+  const LayoutSize before{800, 600}, after{500, 300}, slot{160, 28};
+  const struct {
+    const char* what;
+    LayoutRect rect;
+    bool minimised;
+    LayoutRect expected;
+  } cases[] = {
+      {"slot 0 at the new bottom", {0, 572, 160, 28}, true, {0, 272, 160, 28}},
+      {"slot 4 wraps to the second row", {640, 572, 160, 28}, true, {160, 244, 160, 28}},
+      {"slot 5 on the second row", {0, 544, 160, 28}, true, {320, 244, 160, 28}},
+      {"a dragged strip keeps its distance from the bottom", {300, 500, 160, 28}, true, {300, 200, 160, 28}},
+      {"a frame that fits stays", {10, 10, 200, 100}, false, {10, 10, 200, 100}},
+      {"a frame below the new bottom comes up to show its caption", {100, 400, 300, 200}, false, {100, 268, 300, 200}},
+      {"a frame right of the new edge keeps a grip inside", {600, 50, 150, 100}, false, {468, 50, 150, 100}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FollowResizedArea(c.rect, c.minimised, before, after, slot, 32), c.expected) << c.what;
+  // Growing moves nothing that was reachable; a strip on its slot follows the bottom down.
+  EXPECT_EQ(FollowResizedArea({10, 10, 200, 100}, false, after, before, slot, 32), (LayoutRect{10, 10, 200, 100}));
+  EXPECT_EQ(FollowResizedArea({0, 272, 160, 28}, true, after, before, slot, 32), (LayoutRect{0, 572, 160, 28}));
+}
+
 }  // namespace
 }  // namespace kordal::app

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <wx/tokenzr.h>
 
+#include <cerrno>
+
+#include "diagram/data_source.h"
+
 namespace {
 
 using namespace kordal::app;
@@ -95,3 +99,44 @@ TEST(StatisticNames, ElevenShortNames) {
 }
 
 }  // namespace
+
+namespace kordal::app {
+namespace {
+
+// The box of a failed save says what failed, names the file and, when a system call failed,
+// the system's own words for it.
+TEST(SaveFailure, NamesTheFileAndTheSystemsReason) {
+  const struct {
+    int32_t format;
+    int error;
+    const char* expected;
+    int icon;
+  } cases[] = {
+      {kFormatIFile, ENOSPC, "Error saving AVL I-File\n\n/data/run 1.avl: No space left on device", wxICON_ERROR},
+      {99, ENOENT, "Error saving AVL I-File\n\n/data/run 1.avl: No such file or directory", wxICON_ERROR},
+      {kFormatCsv, EACCES,
+       "Error saving CSV file.  Is it open in another application, such as Microsoft Excel?\n\n/data/run 1.avl: "
+       "Permission denied",
+       wxICON_ERROR},
+      {kFormatMatlab, 0, "Error saving MATLAB file\n\n/data/run 1.avl", wxICON_ERROR},
+      {kFormatAtimat, EFBIG, "Error saving ATIMAT file\n\n/data/run 1.avl: File too large", wxICON_ERROR},
+      {kFormatSdf, 0, "Error saving SDF file\n\n/data/run 1.avl", wxICON_WARNING},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SaveFailureMessage(c.format, "/data/run 1.avl", c.error), wxString::FromUTF8(c.expected));
+    EXPECT_EQ(SaveFailureIcon(c.format), c.icon) << c.format;
+  }
+}
+
+TEST(SaveFailure, NothingToWriteIsNoSystemFailure) {
+  DataSource empty;
+  errno = EBADF;
+  EXPECT_FALSE(WriteDataSource(&empty, "/tmp/never-written.avl", kFormatIFile));
+  EXPECT_EQ(errno, 0);
+  errno = EBADF;
+  EXPECT_FALSE(WriteDataSource(&empty, "/tmp/never-written.avl", kFormatNone));
+  EXPECT_EQ(errno, 0);
+}
+
+}  // namespace
+}  // namespace kordal::app

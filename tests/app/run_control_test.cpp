@@ -18,6 +18,7 @@
 #include "daq/recording_paths.h"
 #include "diagram/data_source.h"
 #include "support/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -187,6 +188,36 @@ TEST_F(Recording, TheSmallestCounterIsWhatWasRecorded) {
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(daq_.record_counts[i].load(), 0u);
   EXPECT_STREQ(capture_.file->comment, "Run at 2000 rpm");
   EXPECT_EQ(capture_.file->date, 1700000000);
+}
+
+TEST_F(Recording, ChannelsThatAcquiredNothingAreNamedOncePerRecording) {
+  // Live channels P1 .. P3 behind the three slots; P2's source never delivered.
+  FilePtr live(Create_FileData());
+  for (const char* name : {"P1", "P2", "P3"}) ASSERT_TRUE(Add_Channel(live.get(), nullptr, name, false));
+  DataSource source;
+  source.file = live.get();
+  daq_.daq_source = &source;
+  std::vector<std::string> warnings;
+  hooks_.warn = [&](const std::string& text) { warnings.push_back(text); };
+  for (int recording = 1; recording <= 2; ++recording) {
+    ASSERT_TRUE(BeginRecording(&daq_));
+    Counters(120, 0, 119);
+    daq_.acquired_counts[1].store(0);
+    SwitchRecordingOff(&daq_);
+    const RecordingOutcome outcome = FinishRecording(&daq_, hooks_);
+    EXPECT_EQ(outcome.recorded, 119u) << "the count stays over the channels that acquired";
+    ASSERT_EQ(warnings.size(), static_cast<size_t>(recording));
+    EXPECT_EQ(warnings.back(), "These channels acquired nothing and are missing from the recording: P2");
+  }
+  EXPECT_EQ(SilentChannels(daq_), std::vector<std::string>{"P2"});
+  daq_.acquired_counts[0].store(0);
+  EXPECT_EQ(SilentChannels(daq_), (std::vector<std::string>{"P1", "P2"}));
+  // Every channel delivering: no warning.
+  warnings.clear();
+  RecordAndStop(50);
+  EXPECT_TRUE(warnings.empty());
+  daq_.daq_source = nullptr;
+  source.file = nullptr;
 }
 
 TEST_F(Recording, NothingRecordedAsksNothingAndWritesNothing) {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +32,9 @@ using namespace kordal::app;
 using namespace std::chrono_literals;
 
 constexpr int32_t kSixteenCylinders = 11;
+// CPU a run thread may spend in a few hundred ms of waiting: a few wake-ups (a thread that
+// polls takes all the time it is given).
+constexpr uint64_t kWaitingCpuUs = 3000;
 
 // A thread that only counts what was asked of it.
 struct FakeThread : RunThread {
@@ -58,7 +65,8 @@ const char* KindName(RunThreadKind kind) {
 // Makes fake threads; refuses the analysis thread of `failing_slot`.
 class FakeFactory : public RunThreadFactory {
  public:
-  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure*, uint32_t slot) override {
+  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure* daq, uint32_t slot) override {
+    waits.push_back(daq->wait_timeout.load());
     std::string name = KindName(kind);
     if (kind == RunThreadKind::kAnalysis) name += std::to_string(slot);
     made.push_back(name);
@@ -68,6 +76,7 @@ class FakeFactory : public RunThreadFactory {
   int64_t failing_slot = -1;
   std::vector<std::string> made;
   std::vector<std::string> calls;
+  std::vector<uint32_t> waits;  // the waits' time-out as each thread was made
 };
 
 class RunStartTest : public ::testing::Test {
@@ -78,6 +87,9 @@ class RunStartTest : public ::testing::Test {
     hooks.createDAQDataSource = [this] { return source_ = NewAcquisitionDataSource(); };
     hooks.newDAQFileDataSource = [] { return NewAcquisitionDataSource(); };
     hooks.resetDialog = [](DAQStructure* d) {
+      // The template's segments follow the encoder resolution held before it: the simulator's
+      // 1800 pulses give one segment per cylinder, as a rig set up before would have.
+      d->encoder_resolution = 1800;
       ResetDAQConfig(d, kSixteenCylinders, "");
       return true;
     };
@@ -190,6 +202,16 @@ TEST_F(RunStartTest, StartsEveryThreadWithProgressFromZeroToHundredSkipping77) {
   EXPECT_EQ(fake_.made, expected);
   EXPECT_TRUE(log_.Contains("Not starting CAN thread as can_channel_data_start is null"));
   EXPECT_TRUE(log_.Contains("Not starting LS DAQ thread as ls_input_channel_start is null"));
+}
+
+// The consumers start before the acquisition thread's set-up: their waits have the run's
+// time-out from the first, whatever the record held before.
+TEST_F(RunStartTest, EveryThreadStartsWithTheRunsWaitTimeOut) {
+  daq_.timeout = 0.25f;
+  daq_.wait_timeout = 0;
+  ASSERT_TRUE(StartFake());
+  ASSERT_EQ(fake_.waits.size(), fake_.made.size());
+  for (std::size_t k = 0; k < fake_.made.size(); ++k) EXPECT_EQ(fake_.waits[k], 1250u) << fake_.made[k];
 }
 
 struct Refusal {
@@ -426,6 +448,123 @@ class SimulatedRunTest : public RunStartTest {
   acquisition_test::VirtualClock clock_;
   acquisition_test::RecordingSink sink_;
 };
+
+// The program's threads, the acquisition thread held back until the test lets it run, as a
+// slow set-up would hold it.
+class HeldAcquisitionFactory : public RunThreadFactory {
+ public:
+  explicit HeldAcquisitionFactory(RunThreadFactory& threads) : threads_(threads) {}
+  std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure* daq, uint32_t slot) override {
+    std::unique_ptr<RunThread> thread = threads_.Make(kind, daq, slot);
+    if (kind != RunThreadKind::kAcquisition || !thread) return thread;
+    auto held = std::make_unique<Held>(std::move(thread));
+    acquisition_ = held.get();
+    return held;
+  }
+  bool Release() { return acquisition_ && acquisition_->thread->Run(acquisition_->priority); }
+
+ private:
+  struct Held : RunThread {
+    explicit Held(std::unique_ptr<RunThread> t) : thread(std::move(t)) {}
+    bool Run(uint32_t p) override {
+      priority = p;
+      return true;
+    }
+    void Delete() override { thread->Delete(); }
+    void Wait() override { thread->Wait(); }
+    std::unique_ptr<RunThread> thread;
+    uint32_t priority = 0;
+  };
+  RunThreadFactory& threads_;
+  Held* acquisition_ = nullptr;
+};
+
+// CPU time of every thread of the process but the test's own, in microseconds, by the
+// kernel's accounting (/proc/self/task/<id>/schedstat), and the threads' names.
+struct ThreadTimes {
+  std::map<int, uint64_t> us;
+  std::map<int, std::string> names;
+};
+ThreadTimes ReadThreadTimes() {
+  ThreadTimes times;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const int id = std::stoi(entry.path().filename().string());
+    if (id == ::getpid()) continue;
+    uint64_t ns = 0;
+    std::ifstream(entry.path() / "schedstat") >> ns;
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    times.us[id] = ns / 1000;
+    times.names[id] = name;
+  }
+  return times;
+}
+
+// A start whose acquisition thread is slow to set up: the consumers, started first, wait with
+// the run's time-out from the start, even on a record whose waits never had one: while they
+// wait for the set-up none costs CPU (by the kernel's count of each thread's time on a
+// processor), and none logs a time-out up to the first cycle.
+TEST_F(SimulatedRunTest, ConsumersWaitQuietlyForTheFirstCycle) {
+  ASSERT_NE(daq_.vision_channels, nullptr) << "the template's VISION channel, which nothing serves";
+  daq_.wait_timeout = 0;
+  const ThreadTimes resident = ReadThreadTimes();
+  auto program = NewRunThreadFactory(&sink_);
+  HeldAcquisitionFactory held(*program);
+  ASSERT_TRUE(Start(held));
+  ASSERT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_STARTING));
+  const auto set_up = [&] {
+    for (uint32_t s = 0; s < daq_.slot_count; ++s)
+      if (daq_.slot_states[s].load() != THREAD_RUNNING) return false;
+    return daq_.state_stats.load() == THREAD_RUNNING && daq_.state_recording.load() == THREAD_RUNNING &&
+           daq_.state_vision.load() == THREAD_RUNNING;
+  };
+  for (int i = 0; i < 60000 && !set_up(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(set_up());
+  const ThreadTimes waiting = ReadThreadTimes();
+  std::this_thread::sleep_for(300ms);  // the acquisition's set-up, which they wait for
+  const ThreadTimes waited = ReadThreadTimes();
+  ASSERT_TRUE(held.Release());
+  EXPECT_TRUE(WaitForCycles(1));
+  StopRunThreads(&daq_, &threads_);
+
+  EXPECT_FALSE(log_.Contains("timed out waiting")) << "a wait timed out before the first cycle";
+  for (const auto& [id, us] : waited.us) {
+    if (resident.us.count(id) != 0) continue;  // the run's threads only
+    const auto earlier = waiting.us.find(id);
+    const uint64_t spent = us - (earlier != waiting.us.end() ? earlier->second : 0);
+    EXPECT_LT(spent, kWaitingCpuUs) << waited.names.at(id) << " (" << id << ")";
+  }
+}
+
+// The template's VISION channel acquires nothing until VISION is served: its slot's analysis
+// thread waits quietly, one log entry in the run, and costs no CPU.
+TEST_F(SimulatedRunTest, TheTemplatesVisionChannelWaitsQuietly) {
+  ASSERT_NE(daq_.vision_channels, nullptr);
+  daq_.timeout = 0.05f;  // waits of 1.05 s
+  auto program = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*program));
+  const std::string silence = "Analysis thread SPK1 (32) timed out waiting for segment signal";
+  const auto silences = [&] {
+    const std::vector<std::string> entries = log_.Entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [&](const std::string& text) { return text.find(silence) != std::string::npos; });
+  };
+  for (int i = 0; i < 60000 && silences() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(silences(), 1);
+  const ThreadTimes first = ReadThreadTimes();
+  std::this_thread::sleep_for(2500ms);  // two more time-outs
+  const ThreadTimes later = ReadThreadTimes();
+  EXPECT_GE(daq_.run_cycle_count.load(), 10u) << "the other channels acquire meanwhile";
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(silences(), 1);
+  int measured = 0;
+  for (const auto& [id, name] : later.names) {
+    if (name != "SPK1 Analysis" || first.us.count(id) == 0) continue;
+    ++measured;
+    EXPECT_LT(later.us.at(id) - first.us.at(id), kWaitingCpuUs);
+  }
+  EXPECT_EQ(measured, 1);
+}
 
 TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
   auto factory = NewRunThreadFactory(&sink_);

@@ -229,3 +229,16 @@ TEST(StatusIconWatch, AkServerStatesAndSwitchingSides) {
 
 }  // namespace
 }  // namespace kordal::app
+
+TEST(StatusBarProgress, ALongOperationFirstThenARecordingThatShowsProgress) {
+  using kordal::app::StatusBarProgress;
+  const struct {
+    int32_t operation, recording, shown;
+  } cases[] = {
+      {-1, 0, -1},  // a recording's or a run's end: no bar
+      {-1, -1, -1}, {-1, 1, 1}, {-1, 100, 100}, {-1, 101, -1},
+      {45, 0, 45},  {0, 60, 0}, {150, 60, 150},  // the operation's own value, clamped when drawn
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StatusBarProgress(c.operation, c.recording), c.shown) << c.operation << " " << c.recording;
+}

@@ -3,6 +3,7 @@
 #include "app/support_commands.h"
 
 #include <gtest/gtest.h>
+#include <wx/fileconf.h>
 #include <wx/msgdlg.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/time_crank_run.h"
+#include "app/crash_handler.h"
 #include "daq/daq_structure.h"
 #include "util/gui/messages.h"
 
@@ -200,6 +202,56 @@ TEST_F(SupportCommands, TheAcquisitionWritesTheDebugReportWhereTheUploadLooks) {
     setenv("XDG_DATA_HOME", kept.c_str(), 1);
   } else {
     unsetenv("XDG_DATA_HOME");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up's crash-report decision, as a table: what is asked, what is decided, what is kept.
+TEST(CrashReportDecision, FollowsTheSettingsAndAsksOnlyWhenToldTo) {
+  constexpr long kFullDumpCode = static_cast<long>(kordal::app::kActiveDebuggingCode);
+  struct Case {
+    int32_t waiting;
+    const char* upload;  // "UploadCrashReports", null: missing
+    long active;         // "Active Debugging", -1: missing
+    int answer;
+    bool asked, decided;
+    const char* upload_after;
+  } cases[] = {
+      {0, "2", kFullDumpCode, wxYES, false, false, "2"},  // nothing waiting: nothing read or asked
+      {-1, "1", -1, wxYES, false, false, "1"},            // folder unreadable
+      {3, "0", kFullDumpCode, wxNO, false, true, "0"},    // the maker's debugging code: no question
+      {3, "0", 7, wxYES, false, false, "0"},              // never ask
+      {3, nullptr, -1, wxYES, false, false, nullptr},     // missing: nothing
+      {3, "2", -1, wxNO, false, true, "2"},               // upload without asking
+      {3, "1", -1, wxNO, true, false, "1"},               // asked, No: asked again next time
+      {3, "1", -1, wxYES, true, true, "2"},               // asked, Yes: from now on without asking
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.waiting) + " " + (c.upload ? c.upload : "missing") + " " + std::to_string(c.active));
+    wxFileConfig registry{wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0};
+    if (c.upload) registry.Write("UploadCrashReports", wxString(c.upload));
+    if (c.active >= 0) registry.Write("Active Debugging", c.active);
+    std::vector<wxString> questions;
+    const auto ask = [&](const wxString& message, const wxString& caption, int style) {
+      questions.push_back(caption + ": " + message);
+      EXPECT_EQ(style, wxYES_NO | wxICON_QUESTION);
+      return c.answer;
+    };
+    EXPECT_EQ(kordal::app::DecideCrashUpload(registry, c.waiting, ask), c.decided);
+    ASSERT_EQ(questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(questions[0],
+                "KordalRT Crash Reporter: There are crash reports available that can be used to prevent future "
+                "occurances.  Would you like to upload these now and in the future?");
+    }
+    wxString after;
+    EXPECT_EQ(registry.Read("UploadCrashReports", &after), c.upload_after != nullptr);
+    if (c.upload_after) {
+      EXPECT_EQ(after, c.upload_after);
+    }
   }
 }
 

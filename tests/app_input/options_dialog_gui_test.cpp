@@ -171,6 +171,18 @@ class OptionsDialog : public kordal::test::MainFrameTest {
   wxString notice_;
 };
 
+// The dialog opens centred on the main window, not at the screen's top-left corner.
+TEST_F(OptionsDialog, OpensCentredOnTheMainWindow) {
+  wxPoint offset(1000, 1000);
+  RunModal([&](Properties& dialog) {
+    offset =
+        (dialog.GetScreenPosition() + dialog.GetSize() / 2) - (frame_->GetScreenPosition() + frame_->GetSize() / 2);
+    Finish(dialog, wxID_CANCEL);
+  });
+  EXPECT_LE(std::abs(offset.x), 2);
+  EXPECT_LE(std::abs(offset.y), 2);
+}
+
 TEST_F(OptionsDialog, HalfTheDisplayAtLeast560By430WithItsGridAndButtons) {
   RunModal([this](Properties& dialog) {
     EXPECT_EQ(dialog.GetSize(), wxSize(800, 600));

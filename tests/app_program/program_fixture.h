@@ -12,9 +12,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "dialogs/configure_daq_dlg.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
 
@@ -35,6 +37,24 @@ class TestApp : public KordalRT {
   }
 };
 
+// Answers the hardware-template offer of a first start from a script: the chosen position,
+// or Cancel (the default) as a user who declines it.
+class ScriptedTemplateUi : public kordal::dialogs::HardwareTemplateUi {
+ public:
+  std::optional<std::size_t> position;
+  std::vector<std::string> labels;
+  std::size_t initial = 0;
+  int asked = 0;
+  std::optional<std::size_t> ChooseTemplate(const std::vector<std::string>& shown, std::size_t start) override {
+    ++asked;
+    labels = shown;
+    initial = start;
+    return position;
+  }
+  std::optional<std::string> ChooseImportFile(const std::string&) override { return std::nullopt; }
+  void ReportRefusedImport(const std::string&) override {}
+};
+
 class StartupGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,8 +62,13 @@ class StartupGuiTest : public ::testing::Test {
     home_ = temporary_->path;
     registry_ = temporary_->registry;
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
+    // A first start offers the templates; nobody is there to choose, so it is declined.
+    kordal::dialogs::SetHardwareTemplateUi(&templates_);
   }
-  void TearDown() override { temporary_.reset(); }
+  void TearDown() override {
+    kordal::dialogs::SetHardwareTemplateUi(nullptr);
+    temporary_.reset();
+  }
 
   // Starts the widget library with `app` as its application and runs start-up.
   bool Start(TestApp* app) {
@@ -79,6 +104,7 @@ class StartupGuiTest : public ::testing::Test {
 
   fs::path home_;
   std::string registry_;
+  ScriptedTemplateUi templates_;
 
  private:
   std::optional<TemporaryHome> temporary_;

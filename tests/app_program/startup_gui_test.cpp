@@ -7,14 +7,19 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "diagram/data_source.h"
 #include "program_fixture.h"
+#include "tests/app/gui/gui_support.h"
+#include "tests/support/log_capture.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -102,6 +107,84 @@ TEST_F(StartupGuiTest, ShowingTheInterfaceAgainClearsTheHeadlessOption) {
   EXPECT_EQ(app->OnRun(), 0);
   app->OnExit();
   wxEntryCleanup();
+}
+
+// What a window shows goes to /work/notes/screens when that folder exists.
+void SaveScreenshot(wxWindow* window, const char* name) {
+  const fs::path folder = "/work/notes/screens";
+  if (!fs::is_directory(folder)) return;
+  kordal::test::RunEventLoopFor(300);
+  wxImage image = kordal::test::CaptureScreen(window->GetScreenRect());
+  if (image.IsOk()) image.SaveFile((folder / name).string(), wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnline) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  std::unique_ptr<LogCapture> capture;
+  app->afterLogHooks = [&] { capture = std::make_unique<LogCapture>(LOG_SILENT); };
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(templates_.asked, 1) << "no configuration: the templates are offered once";
+  EXPECT_EQ(templates_.initial, 2u) << "no NI-DAQmx: the chooser opens on the first simulated engine";
+  ASSERT_EQ(templates_.labels.size(), 18u);
+  EXPECT_EQ(templates_.labels[5], "Simulated: 4-Cylinder Engine");
+
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  EXPECT_EQ(daq->engine.number_of_cylinders, 4u);
+  EXPECT_EQ(daq->vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+  EXPECT_NE(daq->virtual_engine.file, nullptr);
+  ASSERT_NE(daq->daq_source, nullptr);
+  EXPECT_GT(daq->daq_source->file->number_of_channels, 0u) << "the live file was built from the template";
+  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
+
+  wxCommandEvent online(wxEVT_TOOL, 1248);
+  frame->GetEventHandler()->ProcessEvent(online);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq->daq_status.load() << " run state " << frame->GetGuiRunState();
+  EXPECT_EQ(frame->GetGuiRunState(), kRunOnline);
+  EXPECT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->run_cycle_count.load() >= 5; }, 20000));
+  frame->GetEventHandler()->ProcessEvent(online);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  Finish(app);
+}
+
+TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  std::vector<std::string> channels;
+  bool shown = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureDAQDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      shown = true;
+      EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+      for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
+      SaveScreenshot(dialog, "configure-daq.png");
+      dialog->EndModal(wxID_OK);
+    }
+  });
+  timer.Start(20);
+  wxCommandEvent command(wxEVT_MENU, 1252);
+  frame->GetEventHandler()->ProcessEvent(command);
+  EXPECT_TRUE(shown);
+  ASSERT_GE(channels.size(), 6u);
+  EXPECT_EQ(channels[0], "CYLPR1");
+  EXPECT_EQ(channels[4], "Clock");
+  EXPECT_EQ(channels[5], "Trigger");
+  EXPECT_EQ(daq->config_busy.load(), 0);
+  EXPECT_NE(daq->capture_source, nullptr);
+  Finish(app);
 }
 
 }  // namespace

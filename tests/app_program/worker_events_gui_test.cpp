@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -13,8 +16,10 @@
 
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
+#include "script/script.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/message_window.h"
@@ -355,6 +360,7 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
 namespace {
 
 constexpr int32_t kSixteenCylinders = 11;
+constexpr int32_t kFourCylinders = 5;
 
 TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNext) {
   // The simulated sixteen-cylinder engine with a short ring, recording ten cycles at a time.
@@ -411,5 +417,64 @@ TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNe
       << "status " << daq_->daq_status.load();
   EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
 }
+
+}  // namespace
+
+namespace {
+
+// A recording the program saves on the simulated four-cylinder engine, read back with the
+// configuration script: the I-File states the engine's strokes (its header holds 1 for two
+// strokes, 0 for four) and reading it raises no error.
+class RecordingReadBackTest : public WorkerEventsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RecordingReadBackTest, ARecordingReadsBackWithItsStrokesAndNoError) {
+  const uint32_t strokes = GetParam();
+  ResetDAQConfig(daq_, kFourCylinders, "");
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->cycles = 20;
+  daq_->buffer_cycles = 5;
+  daq_->engine.number_of_strokes = strokes;
+  if (strokes == 2) {
+    // The template's blocks laid on the two-stroke cycle, its TDC offsets within it.
+    for (DAQChannel* c = daq_->daq_channels; c != nullptr; c = c->next) {
+      if (c->type == CHANNEL_CYLPR)
+        ASSERT_TRUE(kordal::daq::SetCrankAngleBlocks(*daq_, c, {{-180.0f, 180.0f, 1.0f}}));
+      else
+        ASSERT_TRUE(kordal::daq::SetCrankAngleBlocks(*daq_, c, {{-60.0f, 61.0f, 1.0f}}));
+      c->tdc_offset = std::fmod(c->tdc_offset, 360.0f);
+    }
+  }
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
+                                      daq_->cycles + daq_->buffer_cycles, daq_->cycles));
+  daq_->recording_cycles = 10;
+  daq_->recording_started_by_host = 1;  // saved without asking
+  frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000));
+  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) >= 1; }, 30000));
+  frame_->ToggleOnline();
+  ASSERT_TRUE(Dispatch([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000));
+
+  const std::filesystem::path recordings = home_ / "docs" / "KordalRT" / "Recordings";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(recordings)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::filesystem::path script = home_ / "read.kcf";
+  std::ofstream(script) << "debug-level " << LOG_DEBUG << "\ninput-file-type AVL\ninput-file " << files[0].string()
+                        << "\nload-channels all\nload-file\n";
+  capture_->Clear();
+  FileData* read = Create_FileData();
+  std::vector<ScriptReport> reports;
+  EXPECT_TRUE(Process_Configuration_File(read, script.c_str(), false, &reports));
+  EXPECT_EQ(read->engine.number_of_strokes, strokes);
+  EXPECT_EQ(read->number_of_cycles, 10u);
+  EXPECT_TRUE(capture_->Boxes().empty()) << "[" << capture_->Boxes().front() << "]";
+  for (const ScriptReport& report : reports) EXPECT_GT(report.level, LOG_ERROR) << report.text;
+  Release_FileData(read);
+  std::free(read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, RecordingReadBackTest, ::testing::Values(2u, 4u));
 
 }  // namespace

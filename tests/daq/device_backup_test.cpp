@@ -227,6 +227,19 @@ TEST_F(DeviceBackup, CANSignalsFindTheirSourcesAgain) {
   kept->source_channel_index = 3;
   VerifyCANChannels(&daq());
   EXPECT_EQ(kept->source_channel_index, 0u);
+
+  // A signal just read from a file has no source file: it is looked up in the live file,
+  // and keeps its channel when that file has it.
+  FileData live{};
+  daq().daq_source->file = &live;
+  kept->source_file = nullptr;
+  kept->source_channel_index = 9;
+  kordal::daq::SetCANSourceResolver(resolver);
+  VerifyCANChannels(&daq());
+  kordal::daq::SetCANSourceResolver({});
+  EXPECT_EQ(kept->source_file, &live);
+  EXPECT_EQ(kept->source_channel_index, 3u);
+  daq().daq_source->file = nullptr;
   daq().daq_source = nullptr;
 }
 

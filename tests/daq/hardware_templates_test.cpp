@@ -165,6 +165,7 @@ TEST_F(HardwareTemplateTest, SixteenCylindersRepeatTheFourWaveforms) {
 }
 
 TEST_F(HardwareTemplateTest, DevelopmentRigWithoutItsDeviceNamesDev7) {
+  daq().encoder_resolution = 1800;  // the segments follow the resolution held before the clock is set
   Apply(12);
   const DAQStructure& d = daq();
   EXPECT_EQ(d.vendor, VENDOR_NIDAQMX);
@@ -221,6 +222,7 @@ TEST_F(HardwareTemplateTest, AnalogueCrankSensorRigReadsTheSensorOnTheFourthInpu
 }
 
 TEST_F(HardwareTemplateTest, PortableKitHasCoilsSparkAdvancesAndAnOutput) {
+  daq().encoder_resolution = 1800;
   Apply(500);
   const DAQStructure& d = daq();
   EXPECT_EQ(ChannelNames(d), (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "COIL1", "COIL2", "COIL3"}));
@@ -449,7 +451,12 @@ TEST_F(HardwareTemplateTest, SegmentsFollowTheEncoderPulsesPerCycle) {
   };
   // 60 x 4 / 2 = 120 pulses: 6 divides, 7 does not; 36-1 on 2 strokes: 36 pulses.
   for (const Case& c : {Case{60, 4, 6, 6}, Case{60, 4, 7, 6}, Case{36, 2, 5, 4}, Case{1, 4, 4, 2}, Case{7, 2, 6, 1},
-                        Case{1800, 4, 16, 16}, Case{100, 4, 1, 1}}) {
+                        Case{1800, 4, 16, 16}, Case{100, 4, 1, 1},
+                        // 3600 pulses per cycle: 4 and 5 cylinders divide it, 7 does not (6 does).
+                        Case{1800, 4, 4, 4}, Case{1800, 4, 5, 5}, Case{1800, 4, 7, 6}, Case{1000, 4, 6, 5},
+                        Case{500, 2, 3, 2}, Case{1800, 4, 0, 1},
+                        // No pulses: no divisor cuts a segment of whole pulses.
+                        Case{0, 4, 4, 1}, Case{0, 2, 16, 1}}) {
     daq().encoder_resolution = c.encoder;
     daq().engine.number_of_strokes = c.strokes;
     daq().engine.number_of_cylinders = c.cylinders;

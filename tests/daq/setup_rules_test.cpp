@@ -61,7 +61,9 @@ TEST(MinimumResolution, RoundsToTheLiveFilesGrid) {
     uint32_t encoder, expected;
   };
   for (const Case& c : {Case{1800, 7200}, Case{3600, 7200}, Case{7200, 7200}, Case{960, 14400}, Case{4800, 14400},
-                        Case{1000, 4000}, Case{3000, 6000}, Case{5000, 5000}, Case{10000, 10000}, Case{0, 7200}})
+                        Case{1000, 4000}, Case{3000, 6000}, Case{5000, 5000}, Case{10000, 10000}, Case{0, 7200},
+                        Case{1, 7200}, Case{16, 7200}, Case{360, 7200}, Case{720, 7200}, Case{14400, 14400},
+                        Case{76, 4864}, Case{9600, 9600}, Case{20000, 20000}, Case{28800, 28800}})
     EXPECT_EQ(round_min_resolution(c.encoder), c.expected) << c.encoder;
 }
 

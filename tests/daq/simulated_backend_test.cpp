@@ -287,9 +287,9 @@ TEST_F(Simulated, TheSpeedIsThatOfTheRecordedCyclePlayedLast) {
   ASSERT_TRUE(Load(Recording(4, {20000, 10000, 24000})));
   Channel(CHANNEL_CYLPR, 1);
   Channel(CHANNEL_CYLPR, 2);  // the last channel plays cycle *cycle + 2
-  // Angles of the window's first half belong to the cycle before: at 99 degrees, cycle
-  // *cycle + 2 plays the recorded cycle *cycle + 1 (10, 24 and 20 ms).
-  const float speeds[] = {12000.0f, 5000.0f, 6000.0f};
+  // The acquisition's whole cycle plays one recorded cycle: at 99 degrees, the recorded cycle
+  // *cycle + 2 (24, 20 and 10 ms).
+  const float speeds[] = {5000.0f, 6000.0f, 12000.0f};
   for (int32_t cycle = 0; cycle < 3; ++cycle) {
     cycle_ = cycle;
     position_ = 0;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
@@ -473,13 +474,31 @@ TEST_F(IFileWriterTest, AFailedWriteLeavesTheOldFileAsItWas) {
   struct rlimit small = saved;
   small.rlim_cur = 64 * 1024;  // the save needs far more
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
   const bool saved_ok = Save_IFile(f.get(), path.c_str(), nullptr, kRawAll, kRawAll, false);
+  const int error = errno;
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(error, EFBIG) << "errno names the failing write for the caller's box: " << std::strerror(error);
   EXPECT_EQ(log_.LevelOf("The I-File could not be written"), LOG_ERROR);
   EXPECT_EQ(gen::ReadBytes(path), "the old file");
   EXPECT_EQ(folder_.count(), 1u) << "no temporary file is left behind";
+}
+
+// The caller's box names the system's reason from errno: the call that failed, or none.
+TEST_F(IFileWriterTest, ErrnoNamesTheFailingCallOrNoneForARefusal) {
+  FilePtr f = standard_file(2);
+  errno = 0;
+  EXPECT_FALSE(Save_IFile(f.get(), folder_.path("no such folder/x.ifl").c_str(), nullptr, kRawAll, kRawAll, false));
+  EXPECT_EQ(errno, ENOENT);
+  errno = EBADF;  // left over from something earlier
+  EXPECT_FALSE(Save_IFile(nullptr, folder_.path("x.ifl").c_str(), nullptr, kRawAll, kRawAll, false));
+  EXPECT_EQ(errno, 0);
+  errno = EBADF;
+  EXPECT_FALSE(Save_IFile(f.get(), folder_.path("x.ifl").c_str(), nullptr, 0, 0, false));  // no groups to write
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(folder_.count(), 0u);
 }
 
 TEST_F(IFileWriterTest, SavingOverItsOwnFileKeepsTheChannelsNotYetLoaded) {

@@ -72,12 +72,13 @@ TEST(VirtualEngineLoading, PlaysTheRecordingWithItsCycleSpeeds) {
   EXPECT_EQ(engine->number_of_cycles, 4u);
   EXPECT_EQ(engine->channels[0].loaded, 1);
 
-  // 0 degrees of cycle 2 plays 0 degrees (sample 3600) of cycle 1, a 10 ms cycle.
+  // The middle of the acquisition's cycle 1 plays firing TDC (sample 3600) of cycle 1, a 10 ms
+  // cycle.
   float rpm = 0.0f;
-  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 0.0f, 2, &rpm, 4), 1000.0f + 3600.0f);
+  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 360.0f, 1, &rpm, 4), 1000.0f + 3600.0f);
   EXPECT_FLOAT_EQ(rpm, 4 * 30000.0f / 10.0f);
-  // Half-way between two samples.
-  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 360.05f, 0, &rpm, 4), 0.5f);
+  // Half-way between the first two samples, -359.95 degrees.
+  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 0.05f, 0, &rpm, 4), 0.5f);
   EXPECT_FLOAT_EQ(rpm, 6000.0f);
   VirtualEngineValueAt(engine.get(), 0, 400.0f, 2, &rpm, 4);
   EXPECT_FLOAT_EQ(rpm, 4000.0f);  // no duration recorded for the cycle
@@ -95,7 +96,7 @@ TEST(VirtualEngineLoading, PressuresAreOffsetCorrected) {
   FilePtr engine(Create_FileData());
   LogCapture log(LOG_WARNING);
   ASSERT_TRUE(Load_Virtual_Engine(engine.get(), recording.path(), VOLUME_KORDAL));
-  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 0.0f, 2, nullptr, 4), 1000.0f + 3600.0f + 2.5f);
+  EXPECT_FLOAT_EQ(VirtualEngineValueAt(engine.get(), 0, 360.0f, 1, nullptr, 4), 1000.0f + 3600.0f + 2.5f);
 }
 
 TEST(VirtualEngineLoading, RefusesWhatCannotBePlayed) {

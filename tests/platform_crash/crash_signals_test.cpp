@@ -203,6 +203,28 @@ TEST_F(CrashSignals, SegmentationFaultLeavesAMiniReportAndStartsTheNotice) {
   EXPECT_FALSE(fs::exists(folder_ / "KordalRT64_FullDump_20261231_235959_26-9-0-133.dmp"));
 }
 
+// Recursion deeper than any thread's stack, which the compiler cannot turn into a loop.
+volatile int depth_limit = 1 << 30;
+[[gnu::noinline]] int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth < depth_limit ? Recurse(depth + 1) + frame[0] : frame[0];
+}
+
+TEST_F(CrashSignals, AWorkersStackOverflowLeavesAReportOnItsOwnSignalStack) {
+  const int status = CrashInChild(Settings(1), [] {
+    std::thread([] {
+      if (!kordal::crash::PrepareThread()) ::_exit(5);
+      Recurse(0);
+    }).join();
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const std::string text = ReadFile(folder_ / "KordalRT64_MiniDump_20261231_235959_26-9-0-133.dmp");
+  EXPECT_NE(text.find("(SIGSEGV)"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(WaitForNotice(), "<no notice>");
+}
+
 TEST_F(CrashSignals, UncaughtExceptionAtLevelTwoLeavesAFullReportNamingIt) {
   const int status = CrashInChild(Settings(2), []() noexcept { ThrowLost(); });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;

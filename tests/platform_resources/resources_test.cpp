@@ -33,7 +33,7 @@ TEST(EmbeddedResources, EveryPictureIsAPngOfItsNamedSize) {
     EXPECT_EQ(std::memcmp(entry.data, kMagic, 8), 0) << entry.name;
     EXPECT_EQ(std::memcmp(entry.data + 12, "IHDR", 4), 0) << entry.name;
     const std::string name = entry.name;
-    const uint32_t side = name.ends_with("_2X") ? 64 : 32;
+    const uint32_t side = name.ends_with("_2X") ? 64 : name.ends_with("_16") ? 16 : 32;
     EXPECT_EQ(BigEndian(entry.data + 16), side) << name;
     EXPECT_EQ(BigEndian(entry.data + 20), side) << name;
   }

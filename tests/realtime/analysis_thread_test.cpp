@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/hand_over.h"
@@ -269,6 +273,38 @@ TEST_F(AnalysisThreadTest, TheThreadEndsWhenTheRunFinishes) {
   EXPECT_EQ(thread.Wait(), 0);
   EXPECT_EQ(daq_->slot_states[1].load(), static_cast<uint32_t>(THREAD_DONE));
   EXPECT_EQ(Corrections(1), (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+// A slot whose source never delivers times out at every wait and says so once; one that
+// stalls after cycles came says so once more.
+TEST_F(AnalysisThreadTest, ASilentSlotLogsItsSilenceOnce) {
+  const auto silences = [this] {
+    const std::vector<std::string> entries = log_.Entries();
+    return std::count_if(entries.begin(), entries.end(), [](const std::string& text) {
+      return text.find("Analysis thread CH2 (1) timed out waiting for segment signal") != std::string::npos;
+    });
+  };
+  const auto after_time_outs = [&](std::ptrdiff_t logged) {
+    for (int i = 0; i < 5000 && silences() < logged; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // ten more time-outs
+  };
+  std::snprintf(file_->channels[1].name, sizeof file_->channels[1].name, "CH2");
+  AnalysisThread thread(nullptr, daq_.get(), 1, daq_->slot_conditions[1]);
+  daq_->wait_timeout = 5;
+  ASSERT_TRUE(thread.Run(daq_->priority_analysis));
+  after_time_outs(1);
+  EXPECT_EQ(silences(), 1);
+
+  SetChannelSegment(daq_.get(), 1, 2, true);
+  for (int i = 0; i < 5000 && daq_->analysed_counts[1].load() != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(daq_->analysed_counts[1].load(), 2u);
+  after_time_outs(2);
+  EXPECT_EQ(silences(), 2);
+
+  daq_->daq_status = DAQ_FINISHING;
+  kordal::acquisition::WakeAllConsumers(daq_.get());
+  EXPECT_EQ(thread.Wait(), 0);
 }
 
 // Ending a recording raises the epoch after clearing the flag; the running thread hands the

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,7 +15,6 @@
 #include "analysis/cycle_loops.h"
 #include "analysis/lookups.h"
 #include "analysis/prerequisites.h"
-#include "daq/simulated/simulated_backend.h"
 #include "realtime/analysis_thread.h"
 #include "realtime/stats_thread.h"
 #include "tests/acquisition/acquisition_fixture.h"
@@ -86,6 +83,24 @@ class RealtimePipelineTest : public AcquisitionTest {
     kordal::acquisition::WakeAllConsumers(&daq());
     for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
     EXPECT_EQ(stats.Wait(), 0);
+  }
+  // Analyses every cycle of channels 0 to 3 of `file` into `offline` with the types and
+  // settings of the live channels 0 to 3.
+  void AnalyseOffline(FileData* file, AnalysisCollection* offline) {
+    offline->number_of_configs = 4;
+    offline->configs = static_cast<AnalysisConfig*>(std::calloc(4, sizeof(AnalysisConfig)));
+    for (uint32_t n = 0; n < 4; ++n) {
+      const AnalysisConfig& own = *Find_AnalysisConfig(source_.analysis, n);
+      AnalysisConfig& config = offline->configs[n];
+      config.channel = n;
+      config.cycles = file->number_of_cycles;
+      config.number_of_types = own.number_of_types;
+      config.requested = static_cast<uint8_t*>(std::malloc(own.number_of_types));
+      std::copy(own.requested, own.requested + own.number_of_types, config.requested);
+      Copy_AnalysisConfig(&own.settings, &config.settings);
+      ASSERT_EQ(Configure_Analysis_Channels(file, &config), 1);
+      Analyse_Cycles(file, &config, offline, nullptr);
+    }
   }
   float WindowMean(uint32_t n, uint32_t cycle) {
     const uint32_t first = Theta_To_Channel_Sample(file(), kWindowStart, n);
@@ -216,16 +231,7 @@ TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOff
         const double angle = -360.0 + 0.1 * j;
         return otto(angle, std::fabs(angle) <= 180.0 ? grid.volume[2 * j] : 1.0);
       });
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kordal_otto_engine_" + std::to_string(::getpid()) + ".dat");
-  {
-    const std::string bytes = ifile_test::Build(recording);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  daq().virtual_engine.file = Create_FileData();
-  const bool loaded = Load_Virtual_Engine_From_IFile(path.c_str(), daq().virtual_engine.file, &daq());
-  std::filesystem::remove(path);
-  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(PlayRecording(recording));
 
   // Past a whole ring, so that every slot has been filled and analysed.
   ASSERT_NO_FATAL_FAILURE(RunUntil(ring + 10));
@@ -233,22 +239,9 @@ TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOff
 
   // The offline analysis of the cycles the ring holds, with the live settings and types.
   AnalysisCollection offline{};
-  offline.number_of_configs = 4;
-  offline.configs = static_cast<AnalysisConfig*>(std::calloc(4, sizeof(AnalysisConfig)));
   const uint32_t shown = live->number_of_cycles;
   live->number_of_cycles = ring;
-  for (uint32_t n = 0; n < 4; ++n) {
-    const AnalysisConfig& own = *Find_AnalysisConfig(collection, n);
-    AnalysisConfig& config = offline.configs[n];
-    config.channel = n;
-    config.cycles = ring;
-    config.number_of_types = own.number_of_types;
-    config.requested = static_cast<uint8_t*>(std::malloc(own.number_of_types));
-    std::copy(own.requested, own.requested + own.number_of_types, config.requested);
-    Copy_AnalysisConfig(&own.settings, &config.settings);
-    ASSERT_EQ(Configure_Analysis_Channels(live, &config), 1);
-    Analyse_Cycles(live, &config, &offline, nullptr);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnalyseOffline(live, &offline));
   live->number_of_cycles = shown;
 
   const uint32_t compared[] = {AT::GROSS_IMEP,    AT::NET_IMEP,      AT::MAX_PRESSURE,       AT::MAX_PRESSURE_CA,
@@ -277,5 +270,131 @@ TEST_F(RealtimePipelineTest, AnOttoCycleRecordingPlayedLiveGivesItsIMEPAndTheOff
   }
   Release_AnalysisCollection(&offline);
 }
+
+}  // namespace
+
+namespace {
+
+// A recording played live comes out in phase: its own firing TDC at the acquisition's 0
+// degrees, for either stroke count and from either phase the simulated engine starts in.
+struct PhaseCase {
+  uint32_t strokes;
+  uint32_t phase_choice;  // odd: the in-phase start, even: a revolution out
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* out) {
+  *out << c.strokes << " strokes, phase choice " << c.phase_choice;
+}
+
+class RecordingPhaseTest : public RealtimePipelineTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+// Cylinder k + 1 plays recorded channel k: every cycle c of it the Otto cycle of pressure ratio
+// 2 + 0.5 k from an intake pressure of 1 + 0.1 c bar, so that a cycle made of two recorded
+// halves, or moved by any angle, has neither the IMEP nor the peak of a recorded one. The
+// peak lies at firing TDC. The cylinders fire evenly and each is acquired every 0.1 degree on
+// a 3600-pulse encoder, sample for sample as recorded.
+TEST_P(RecordingPhaseTest, LiveResultsAreTheRecordingsOwn) {
+  namespace AT = AnalysisType;
+  const PhaseCase& param = GetParam();
+  const uint32_t strokes = param.strokes;
+  const float half = 90.0f * static_cast<float>(strokes);
+  acquisition_test::PhaseChoice() = param.phase_choice;
+  daq().engine.number_of_strokes = strokes;
+  daq().encoder_resolution = 3600;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const std::string name = "CYLPR" + std::to_string(k + 1);
+    AddPressure(name.c_str(), k + 1, 2.0f * half / 4.0f * static_cast<float>(k));
+  }
+  for (DAQChannel* c = daq().daq_channels; c != nullptr; c = c->next)
+    kordal::testing::SetChannelBlocks(daq(), *c, {{-half, half, 0.1f}});
+  const uint32_t types[] = {AT::GROSS_IMEP, AT::MAX_PRESSURE};
+  std::free(daq().analysis_selection);
+  daq().analysis_selection_count = Number_Of_Analysis_Types();
+  daq().analysis_selection = static_cast<uint8_t*>(std::calloc(daq().analysis_selection_count, 1));
+  for (uint32_t t : types) daq().analysis_selection[t] = ANALYSIS_REQUESTED;
+  ASSERT_TRUE(Build());
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  FileData* live = file();
+  const uint32_t samples = ifile_test::PlayableSamples(strokes);
+  ASSERT_EQ(live->channels[0].samples_per_cycle, samples);
+  for (uint32_t n = 0; n < 4; ++n) live->channels[n].offset_config.type = OFFSET_NONE;
+
+  constexpr uint32_t kRecordedCycles = 3;
+  const auto otto = [&](uint32_t k, uint32_t c) {
+    synthetic::OttoCycle cycle(live->engine);
+    cycle.rp = 2.0 + 0.5 * k;
+    cycle.p1 = 1.0 + 0.1 * c;
+    cycle.intake = cycle.exhaust = cycle.p1;
+    return cycle;
+  };
+  const Abscissa& grid = live->channels[0].abscissa;
+  ifile_test::File recording = ifile_test::PlayableRecording(
+      4, std::vector<int16_t>(kRecordedCycles, 20000),
+      [&](uint32_t k, uint32_t c, uint32_t j) {
+        // The volume table runs from the theta table's start, a cycle before firing TDC.
+        const double angle = -half + 0.1 * j;
+        const auto theta = static_cast<size_t>(std::lround((angle + 2.0 * half) * live->samples_per_degree));
+        return otto(k, c)(angle, std::fabs(angle) <= 180.0 ? grid.volume[theta] : 1.0);
+      },
+      "CH", 0, strokes);
+  recording.bore = live->engine.bore;
+  recording.stroke = live->engine.stroke;
+  recording.conrod = live->engine.conrod_length;
+  recording.compression = live->engine.compression_ratio;
+  recording.desaxi_1 = recording.desaxi_2 = 0.0;
+  ASSERT_TRUE(PlayRecording(recording));
+  FileData* recorded = daq().virtual_engine.file;
+  ASSERT_EQ(recorded->engine.number_of_strokes, strokes);
+  ASSERT_EQ(recorded->channels[0].samples_per_cycle, samples);
+
+  ASSERT_NO_FATAL_FAILURE(RunUntil(ring + 10));
+  EXPECT_TRUE(sink_.boxes().empty());
+  if (strokes == 4) {
+    // The start a revolution out is the only one the synchronisation has to mend.
+    const bool out = param.phase_choice % 2 == 0;
+    EXPECT_EQ(log_.Contains("Forcing daq to be out of sync"), out);
+    EXPECT_EQ(log_.Contains("Acquisition is 360 degrees out-of-sync"), out);
+    EXPECT_EQ(log_.Contains("Acquisition is in 720 degree sync"), !out);
+  }
+
+  // The offline analysis of the recording itself, with the live settings.
+  AnalysisCollection offline{};
+  ASSERT_NO_FATAL_FAILURE(AnalyseOffline(recorded, &offline));
+
+  for (uint32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const AnalysisConfig& own = *Find_AnalysisConfig(source_.analysis, n);
+    const AnalysisConfig& played = offline.configs[n];
+    for (uint32_t c = 0; c < kRecordedCycles; ++c) {
+      const double imep = otto(n, c).Gross_IMEP(live->engine);
+      EXPECT_NEAR(played.results[AT::GROSS_IMEP].data[c], imep, 0.005 * imep) << c;
+      EXPECT_EQ(played.results[AT::MAX_PRESSURE_CA].data[c], 0.0f) << c;
+    }
+    const uint32_t acquired = daq().acquired_counts[n].load() % ring;
+    const uint32_t analysed = daq().analysed_counts[n].load() % ring;
+    uint32_t slots = 0;
+    for (uint32_t slot = 0; slot < ring; ++slot) {
+      if (slot == acquired || slot == analysed) continue;  // being filled, or not analysed yet
+      ++slots;
+      const float imep = own.results[AT::GROSS_IMEP].data[slot];
+      uint32_t c = 0;
+      while (c + 1 < kRecordedCycles && std::fabs(played.results[AT::GROSS_IMEP].data[c] - imep) >
+                                            std::fabs(played.results[AT::GROSS_IMEP].data[c + 1] - imep))
+        ++c;
+      EXPECT_NEAR(imep, played.results[AT::GROSS_IMEP].data[c], 1e-5f * std::fabs(imep)) << slot;
+      EXPECT_EQ(own.results[AT::MAX_PRESSURE_CA].data[slot], played.results[AT::MAX_PRESSURE_CA].data[c]) << slot;
+      EXPECT_EQ(own.results[AT::MAX_PRESSURE].data[slot], played.results[AT::MAX_PRESSURE].data[c]) << slot;
+    }
+    EXPECT_GE(slots, ring - 2);
+  }
+  Release_AnalysisCollection(&offline);
+}
+
+INSTANTIATE_TEST_SUITE_P(StrokesAndPhases, RecordingPhaseTest,
+                         ::testing::Values(PhaseCase{2, 1}, PhaseCase{2, 2}, PhaseCase{4, 1}, PhaseCase{4, 2}),
+                         [](const ::testing::TestParamInfo<PhaseCase>& info) {
+                           return std::to_string(info.param.strokes) + "Stroke" +
+                                  (info.param.phase_choice % 2 == 0 ? "OutOfPhase" : "InPhase");
+                         });
 
 }  // namespace

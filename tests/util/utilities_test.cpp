@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/fake_device_monitor.h"
 #include "tests/support/log_capture.h"
 #include "util/log.h"
 
@@ -163,28 +164,11 @@ TEST(ThreadName, IsWhatTheSystemShowsForTheThread) {
 
 namespace {
 
-class FakeSubscription : public kordal::device::Subscription {
- public:
-  explicit FakeSubscription(void* window) : window(window) {}
-  int notification_fd() const override { return -1; }
-  void* window;
-};
-
-class FakeMonitor : public kordal::device::DeviceMonitor {
- public:
-  kordal::device::Subscription* Subscribe(void* window) override {
-    windows.push_back(window);
-    return fail ? nullptr : new FakeSubscription(window);
-  }
-  bool fail = false;
-  std::vector<void*> windows;
-};
-
 class DeviceEvents : public ::testing::Test {
  protected:
   void SetUp() override { kordal::device::SetDeviceMonitor(&monitor_); }
   void TearDown() override { kordal::device::SetDeviceMonitor(nullptr); }
-  FakeMonitor monitor_;
+  kordal::testing::FakeDeviceMonitor monitor_;
   LogCapture log_;
 };
 
@@ -195,7 +179,7 @@ TEST_F(DeviceEvents, RegistrationStoresTheSubscription) {
   kordal::device::Subscription* handle = nullptr;
   RegisterForDeviceEvents(&handle, &window);
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(static_cast<FakeSubscription*>(handle)->window, &window);
+  EXPECT_EQ(static_cast<kordal::testing::FakeDeviceMonitor::FakeSubscription*>(handle)->window, &window);
   delete handle;
   RegisterForDeviceEvents(nullptr, &window);  // nothing happens
   EXPECT_EQ(monitor_.windows.size(), 1u);

@@ -48,7 +48,8 @@ class wxMessageBoxFrame : public wxDialog {
   void UpdateMessages();
   bool Show(bool show = true) override;
 
-  // Played on every update that leaves a message; PlayWarningSound unless replaced.
+  // Played on every update that leaves a message; test seam: PlayWarningSound, the
+  // program's sound, unless replaced.
   void SetSoundHook(std::function<void()> hook) { sound_ = std::move(hook); }
 
   const kordal::gui::MessageList& Messages() const { return messages; }

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
 
@@ -178,9 +180,28 @@ void wxUserClearMessageBox(const wxString& text, int count) {
   kordal::gui::PostRequest(wxEVT_USER_CLEAR_MESSAGE_BOX, text, count, "Failed to send wxUserClearMessageBox");
 }
 
+int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                      const std::function<void(wxMessageDialogBase& dialog)>& customise) {
+  if (!(style & wxICON_MASK)) style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+  wxGenericMessageDialog dialog(parent ? parent : GetMainWindow(), message, caption, style & ~wxCENTRE);
+  if (customise) customise(dialog);
+  // The dialog builds its controls and takes its size as it is shown.
+  dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& event) {
+    event.Skip();
+    PlaceCentred(&dialog);
+  });
+  switch (dialog.ShowModal()) {
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_HELP: return wxHELP;
+    case wxID_OK: return wxOK;
+    default: return wxCANCEL;
+  }
+}
+
 int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
   if (!wxIsMainThread()) return kordal::gui::AskOnGuiThread(message, caption, style, parent, x, y);
-  if (!kordal::gui::IsHeadless()) return wxMessageBox(message, caption, style, parent, x, y);
+  if (!kordal::gui::IsHeadless()) return ShowMessageDialog(message, caption, style, parent);
   std::this_thread::sleep_for(std::chrono::milliseconds(kordal::gui::headless_delay_ms.load()));
   return kordal::gui::HeadlessAnswer(style);
 }

@@ -6,10 +6,12 @@
 // main window, which handles it on the GUI thread. Until the application object exists
 // the main window and the headless flag are registered here by whoever owns them.
 #include <wx/event.h>
+#include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/window.h>
 
 #include <chrono>
+#include <functional>
 
 // Command events posted to the main window; string payload = text, int payload = icon
 // style (message, popup) or repeat count to remove (clear).
@@ -30,6 +32,15 @@ void wxUserClearMessageBox(const wxString& text, int count);
 // shown gets the headless answer at once and a log line saying so.
 int ShowMessageBox(const wxString& message, const wxString& caption, int style = wxOK | wxCENTRE,
                    wxWindow* parent = nullptr, int x = -1, int y = -1);
+
+// The box ShowMessageBox shows on the GUI thread when a user is there: the widget library's
+// generic message dialog, which draws the icon of the box's kind from the icon theme (GTK 3's
+// own message dialog draws none), a style without an icon getting the question icon with
+// Yes and No buttons and the information icon otherwise, centred on its parent (the main
+// window when none is given). `customise` may relabel the buttons before it is shown.
+// Returns wxYES, wxOK, wxNO, wxCANCEL or wxHELP. GUI thread only.
+int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                      const std::function<void(wxMessageDialogBase& dialog)>& customise = nullptr);
 
 // The main window (null before it exists); any thread.
 wxWindow* GetMainWindow();

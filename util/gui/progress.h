@@ -17,6 +17,7 @@ class StatusSink {
 
 // Whether a key is held at this moment; the widget library's key-state query unless replaced.
 using KeyStateSource = std::function<bool(wxKeyCode)>;
+// test seam: the default is the real keyboard.
 void SetKeyStateSource(KeyStateSource source);  // null restores the real keyboard
 
 }  // namespace kordal::gui

@@ -9,7 +9,11 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <string>
+
+#include "util/utilities.h"
 
 namespace kordal::gui {
 namespace {
@@ -58,6 +62,20 @@ void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fracti
   window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
 }
 
+void PlaceCentred(wxTopLevelWindow* window, int direction) {
+  if (!window) return;
+  window->Centre(direction);
+  const wxRect placed = window->GetRect();
+  auto done = std::make_shared<bool>(false);
+  window->Bind(wxEVT_ACTIVATE, [window, placed, done](wxActivateEvent& event) {
+    event.Skip();
+    if (*done || !event.GetActive()) return;
+    *done = true;
+    // The size it had when it was centred: the window system may not have applied it yet.
+    if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
+  });
+}
+
 void BringToTop(wxWindow* window) {
   if (window) window->Raise();
 }
@@ -73,15 +91,9 @@ bool IsWindowMaximised(wxWindow* window) {
 }
 
 void FormatNumberString(wxString& text) {
-  if (text.find_first_of(".,") == wxString::npos) return;
-  // Trailing zeros of an exponent are significant ("1.0E+10").
-  if (text.find_first_of("eE") != wxString::npos) return;
-  while (text.length() >= 2 && text.Last() == '0') text.RemoveLast();
-  if (text.Last() == '.' || text.Last() == ',') text += '0';
-  if (text == "-0.0")
-    text = "0.0";
-  else if (text == "-0,0")
-    text = "0,0";
+  std::string tidy = text.utf8_string();
+  ::FormatNumberString(tidy);
+  text = wxString::FromUTF8(tidy);
 }
 
 namespace {
@@ -176,6 +188,7 @@ wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label) {
   if (!menu) return nullptr;
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (item->GetItemLabel() == label || item->GetItemLabelText() == label) return item;
+    if (wxMenuItem* inner = FindMenuItemByLabel(item->GetSubMenu(), label)) return inner;
   }
   return nullptr;
 }

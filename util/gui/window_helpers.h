@@ -19,6 +19,7 @@ class wxMenuBar;
 class wxMenuItem;
 class wxNotebook;
 class wxPropertyGrid;
+class wxTopLevelWindow;
 class wxWindow;
 class wxXmlNode;
 
@@ -26,6 +27,7 @@ namespace kordal::gui {
 
 // The primary display's size in pixels; replaceable so tests can pose as any display.
 using DisplaySizeSource = std::function<wxSize()>;
+// test seam: the default is the real display.
 void SetDisplaySizeSource(DisplaySizeSource source);  // null restores the real display
 
 wxSize SizeFromDisplay(const wxSize& display, double fraction_x, double fraction_y, int min_width, int min_height);
@@ -39,6 +41,11 @@ wxSize FixedTabSize(int widest, int tallest);
 inline constexpr std::int32_t kNoClientData = INT32_MIN;
 
 void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y, int min_width, int min_height);
+// Centres a dialog or frame that has its size on its parent (on the display with
+// wxCENTRE_ON_SCREEN in `direction`, or when it has no parent), and puts it there once more
+// when it is first activated if the window system placed it elsewhere: GTK may map a new
+// window at the screen's top-left corner however it was placed before it was shown.
+void PlaceCentred(wxTopLevelWindow* window, int direction = wxBOTH);
 void BringToTop(wxWindow* window);
 bool IsWindowMinimised(wxWindow* window);
 bool IsWindowMaximised(wxWindow* window);
@@ -60,6 +67,8 @@ bool SelectByClientData(wxItemContainer* choice, std::int32_t value);
 int AppendWithClientData(wxItemContainer* choice, const wxString& text, std::int32_t value);
 
 wxMenu* FindMenuByTitle(wxMenuBar* menu_bar, const wxString& title);
+// The first item, depth first through the submenus, whose label (with or without its menu
+// codes) is `label`; null when none is.
 wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label);
 void ClearMenu(wxMenu* menu);
 

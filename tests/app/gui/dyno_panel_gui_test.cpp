@@ -17,6 +17,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "app/child_frame.h"
 #include "app/dyno_panel.h"
+#include "app/frame_theme.h"
 #include "app/gui/gui_support.h"
 #include "child_window_fixture.h"
 #include "plot/data_list.h"
@@ -213,8 +214,46 @@ TEST_F(DynoPanelTest, TheGridHoldsItsTextsWithTheirIdsAndFonts) {
     EXPECT_TRUE(value->HasFlag(wxST_NO_AUTORESIZE));
   }
   EXPECT_EQ(panel->GetLabelText(7)->GetLabel(), wxString::FromUTF8("Main Inj Pulsewidth (\xC2\xB5s)"));
-  // Without a cylinder-pressure channel the diagram row keeps the growing share of the height.
-  EXPECT_GT(panel->GetLabelText(0)->GetPosition().y, frame->GetClientSize().y / 3);
+  // Without a cylinder-pressure channel the values start at the top, below the empty row.
+  EXPECT_LT(panel->GetLabelText(0)->GetScreenPosition().y - panel->GetContent()->GetScreenPosition().y, 40);
+}
+
+// The built-in style's yellow legend cannot be read on its white window and plot: every
+// text keeps its background from the style and takes a text colour that can be read there,
+// on the screen too (its darkest pixel against the background around it).
+TEST_F(DynoPanelTest, EveryTextCanBeReadOnItsBackground) {
+  AddConstant("ECT_IN", 85.0f);
+  ChildFrame* frame = Open();
+  wxDynoInterface* panel = frame->GetDyno();
+  const auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };
+  std::vector<wxStaticText*> texts;
+  for (std::size_t i = 0; i < kDynoValueCount; ++i) {
+    texts.push_back(panel->GetLabelText(i));
+    texts.push_back(panel->GetValueText(i));
+    EXPECT_EQ(panel->GetLabelText(i)->GetBackgroundColour(), *wxWHITE);  // the window background
+    EXPECT_EQ(panel->GetValueText(i)->GetBackgroundColour(), *wxWHITE);  // the plot background
+  }
+  texts.push_back(dynamic_cast<wxStaticText*>(frame->FindWindow(kDynoTemperatureCaptionId)));
+  for (wxStaticText* text : texts) {
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(ContrastRatio(rgb(text->GetForegroundColour()), rgb(text->GetBackgroundColour())), 4.5)
+        << text->GetLabel();
+  }
+  frame->Raise();
+  RunEventLoopFor(100);
+  for (std::size_t i = 0; i < kDynoValueCount; ++i) {
+    wxStaticText* label = panel->GetLabelText(i);
+    const wxImage shown = kordal::test::CaptureScreen(label->GetScreenRect());
+    ASSERT_TRUE(shown.IsOk());
+    Rgb darkest{255, 255, 255};
+    for (int y = 0; y < shown.GetHeight(); ++y)
+      for (int x = 0; x < shown.GetWidth(); ++x) {
+        const Rgb p{shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)};
+        if (Luminance(p) < Luminance(darkest)) darkest = p;
+      }
+    const Rgb background{shown.GetRed(0, 0), shown.GetGreen(0, 0), shown.GetBlue(0, 0)};
+    EXPECT_GE(ContrastRatio(darkest, background), 4.5) << label->GetLabel();
+  }
 }
 
 TEST_F(DynoPanelTest, DisplayStateReachesBothDiagramsAndTheList) {

@@ -223,7 +223,10 @@ TEST_F(MainFrameCommands, TilingSkipsCollapsedWindowsAndDoesNothingWithoutWindow
   frame_->GetClientWindow()->SetSize(604, 404);
   frame_->TileWindows(kTileHorizontally);
   EXPECT_EQ(a->GetRect(), wxRect(0, 0, 600, 400));
-  EXPECT_EQ(b->GetRect(), collapsed);
+  // The strip kept its slot at the bottom of the smaller area, drawn above the tile.
+  EXPECT_EQ(b->GetRect(), wxRect(collapsed.x, 404 - collapsed.height, collapsed.width, collapsed.height));
+  const std::vector<kordal::app::MdiChildFrame*> drawn = frame_->GetClientWindow()->GetDrawOrder();
+  EXPECT_EQ(drawn.back(), b);
   EXPECT_EQ(frame_->CountPlotWindows(0, false), 1u);
   EXPECT_EQ(frame_->CountPlotWindows(0, true), 2u);
   EXPECT_EQ(frame_->CountPlotWindows(-1, true), 2u);

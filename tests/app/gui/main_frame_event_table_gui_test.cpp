@@ -267,6 +267,7 @@ std::vector<Expected> ExpectedRows() {
       {1249, 1249, "OnRecord"},
       {1261, 1261, "OnExportHardwareLog"},
       {1267, 1267, "OnResetAlarms"},
+      {1296, 1296, "OnAbout"},
       {1299, 1299, "OnCheckForUpdates"},
       {1300, 1300, "OnUploadCrashReports"},
       {1301, 1301, "OnUploadDAQDebug"},

@@ -4,6 +4,8 @@
 // With KORDAL_SCREENSHOT_DIR set, the status bar with a bar at 45% is saved there.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/dataobj.h>
 #include <wx/statusbr.h>
 #include <wx/tooltip.h>
@@ -11,9 +13,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/run_events.h"
+#include "app/status_readouts.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
@@ -117,6 +123,27 @@ TEST_F(MainFrameStatus, SpeedAndWheelReadOutsFillTheirFieldsAndTheSummary) {
   EXPECT_EQ(Field(2), "");
 }
 
+// Each read-out fits its field whole, at the bar's font and the display's DPI (the suite runs
+// this again with GTK's fonts scaled to 144 dpi): nothing is cut to "1800 C...".
+TEST_F(MainFrameStatus, SpeedAndWheelFieldsHoldTheirWidestTexts) {
+  wxClientDC dc(Bar());
+  dc.SetFont(Bar()->GetFont());
+  const auto fits = [&](int field, const wxString& text) {
+    constexpr int kMargin = 5;  // the bar's text margin on either side
+    const int room = FieldRect(field).width - 2 * kMargin;
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room) == text && dc.GetTextExtent(text).x <= room;
+  };
+  std::vector<std::pair<int, wxString>> shown = {{2, "1800 CDM"}, {2, "~ 60-2 CDM"}, {1, "~ 6000 RPM"}};
+  for (const char* text : kordal::app::kWidestSpeedTexts) shown.emplace_back(1, text);
+  for (const char* text : kordal::app::kWidestWheelTexts) shown.emplace_back(2, text);
+  for (const auto& [field, text] : shown)
+    EXPECT_TRUE(fits(field, text)) << text << " in field " << field << " of " << FieldRect(field).width << " px, M is "
+                                   << dc.GetTextExtent("M").x << " px";
+  // The state and information fields keep their widths in "M".
+  EXPECT_GE(FieldRect(0).width, 22 * dc.GetTextExtent("M").x);
+  EXPECT_GE(FieldRect(3).width, 17 * dc.GetTextExtent("M").x);
+}
+
 TEST_F(MainFrameStatus, InformationFieldRotatesByTheClockAndShowsTheHoveredCycle) {
   daq_->daq_status = DAQ_RUNNING;
   daq_->daq_sub_state = CONFIGURING_DAQ;
@@ -171,6 +198,46 @@ TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
   const wxImage cleared = Screen();
   EXPECT_FALSE(IsBlue(cleared, FieldRect(3).x + 7, FieldRect(3).y + 4));
   EXPECT_EQ(Field(4), "");
+}
+
+// The recording's progress indicator has no task-bar button here: the status bar draws it over
+// the fourth field while the first keeps the state of the run; the 0 that a recording and a run
+// leave at their end shows no bar at all.
+TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
+  daq_->vendor = VENDOR_SIMULATED;
+  daq_->daq_status = DAQ_RUNNING;
+  daq_->daq_sub_state = ACQUIRING;
+  daq_->run_cycle_count = 1;
+  const auto recording_progress = [this](long value) {
+    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
+    event.SetExtraLong(value);
+    frame_->GetEventHandler()->ProcessEvent(event);
+  };
+  const auto bar_shown = [this] { return IsBlue(Screen(), FieldRect(3).x + 7, FieldRect(3).y + 4); };
+  recording_progress(40);
+  Refresh();
+  EXPECT_TRUE(Field(0).StartsWith("Acquiring Simulated Data"));
+  EXPECT_EQ(Field(3), "");
+  EXPECT_TRUE(bar_shown());
+  recording_progress(0);  // the recording saved, the run goes on
+  Refresh();
+  EXPECT_TRUE(Field(0).StartsWith("Acquiring Simulated Data"));
+  EXPECT_EQ(Field(3), "Statistics: 0.0 ms");
+  EXPECT_FALSE(bar_shown());
+  recording_progress(-1);  // pulsing: nothing to draw
+  Refresh();
+  EXPECT_FALSE(bar_shown());
+  // A long operation meanwhile has the bar and the first field.
+  recording_progress(40);
+  frame_->SetStatusInfo(70, "Saving", "Engine.kpj");
+  Refresh();
+  EXPECT_EQ(Field(0), "Saving");
+  EXPECT_TRUE(IsBlue(Screen(), FieldRect(3).x + static_cast<int>(FieldRect(3).width * 0.6), FieldRect(3).y + 4));
+  frame_->SetStatusInfo(-1, "", "");
+  recording_progress(0);
+  Refresh();
+  EXPECT_FALSE(bar_shown());
+  daq_->daq_status = DAQ_OFFLINE;
 }
 
 TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {

@@ -447,5 +447,65 @@ TEST_F(Mdi, FramesWithoutPositionCascadeFromTheTopLeft) {
   EXPECT_TRUE(b->IsActive());
 }
 
+// A new window that its creator hides while it builds the view hands the activation back
+// to the older one meanwhile; shown, it comes over the older window and is the active one.
+TEST_F(Mdi, ANewWindowShownInFrontCoversTheOlderOneAndIsActive) {
+  SolidChild* old = Child("old", *wxRED, {20, 20, 300, 200});
+  old->Activate();
+  auto* fresh = Child("new", *wxBLUE, {60, 60, 300, 200});
+  fresh->Hide();
+  EXPECT_TRUE(old->IsActive());
+  fresh->ShowInFront();
+  EXPECT_TRUE(fresh->IsActive());
+  EXPECT_EQ(Order().back(), fresh);
+  EXPECT_TRUE(Shows({150, 120}, *wxBLUE));
+}
+
+// The window menu's Restore brings a frame below others to the front and activates it.
+TEST_F(Mdi, RestoreBringsTheFrameToTheFrontAndActivatesIt) {
+  SolidChild* a = Child("a", *wxRED, {20, 20, 300, 200});
+  SolidChild* b = Child("b", *wxBLUE, {60, 60, 300, 200});
+  a->Iconize();
+  b->Activate();
+  ASSERT_TRUE(a->IsIconized());
+  EXPECT_TRUE(a->SystemCommand(SC_RESTORE));
+  EXPECT_FALSE(a->IsIconized());
+  EXPECT_TRUE(a->IsActive());
+  EXPECT_EQ(Order().back(), a);
+  EXPECT_TRUE(Shows({100, 100}, *wxRED));
+}
+
+// A minimised frame is drawn above every other frame, so a frame over the grid along the
+// bottom edge never hides it; the grid follows the bottom edge when the area changes.
+TEST_F(Mdi, MinimisedFramesStayInSightAboveTheOthersAndFollowTheBottomEdge) {
+  SolidChild* strip = Child("strip", *wxGREEN, {20, 20, 200, 150});
+  strip->Iconize();
+  SolidChild* cover = Child("cover", *wxBLUE, {0, 0, 2000, 2000});
+  cover->Activate();
+  EXPECT_EQ(Order().back(), cover);
+  EXPECT_EQ(client->GetDrawOrder().back(), strip);
+  const wxRect parked = strip->GetRect();
+  EXPECT_TRUE(Shows(parked.GetPosition() + wxPoint(parked.width / 2, parked.height / 2), *wxGREEN));
+  const wxSize area = client->GetClientSize();
+  frame->SetClientSize(frame->GetClientSize() - wxSize(0, 100));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return client->GetClientSize().y < area.y; }));
+  EXPECT_EQ(strip->GetRect().GetBottom(), client->GetClientSize().y - 1) << "on the new bottom edge";
+  EXPECT_EQ(strip->GetPosition().x, parked.x);
+}
+
+// A frame the shrinking area would leave outside keeps its caption inside.
+TEST_F(Mdi, ShrinkingTheAreaKeepsEveryCaptionReachable) {
+  SolidChild* a = Child("a", *wxRED, {400, 300, 200, 150});
+  const wxSize before = client->GetClientSize();
+  frame->SetClientSize(wxSize(300, 200));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return client->GetClientSize().x < before.x; }));
+  const wxSize area = client->GetClientSize();
+  const wxRect r = a->GetRect();
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.y, area.y - client->FromDIP(32));
+  EXPECT_LE(r.x, area.x - client->FromDIP(32));
+  EXPECT_EQ(r.GetSize(), wxSize(200, 150)) << "moved, not sized";
+}
+
 }  // namespace
 }  // namespace kordal::app

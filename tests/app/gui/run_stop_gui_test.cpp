@@ -122,6 +122,9 @@ TEST_F(RunStop, GoOfflineOfARemoteUnitAsksTheUnit) {
 TEST_F(RunStop, AFinishedRunReturnsToOfflineWithLinearData) {
   LogCapture log;
   RunEnded(THREAD_DONE);
+  wxCommandEvent recorded(wxEVT_RECORDING_PROGRESS, 0);
+  recorded.SetExtraLong(60);
+  frame_->GetEventHandler()->ProcessEvent(recorded);
   wxQueueEvent(frame_, new wxCommandEvent(wxEVT_DAQ_FINISHED_CLOSE, 0));
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }));
   EXPECT_EQ(sleeps_, 1);
@@ -129,6 +132,9 @@ TEST_F(RunStop, AFinishedRunReturnsToOfflineWithLinearData) {
   EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
   EXPECT_EQ(daq_->slot_states[0].load(), THREAD_IDLE);
   EXPECT_EQ(daq_->state_recording.load(), THREAD_IDLE);
+  // The recording's indicator back at 0, and no long operation left in the status bar.
+  EXPECT_EQ(frame_->GetRecordingProgress(), 0);
+  EXPECT_EQ(frame_->GetProgressValue(), -1);
   // Cycles 2 .. 5 were never analysed.
   EXPECT_EQ(live_.file->channels[0].data[4], 0.0f);
   EXPECT_EQ(FirstCycle(), 0.0f);

@@ -4,9 +4,11 @@
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -163,6 +165,58 @@ TEST_F(MessageRequests, HeadlessBoxAnswersWhatItsButtonsImply) {
   EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL), wxOK);
   EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxCANCEL);
   EXPECT_EQ(ShowMessageBox("q", "c", 0), wxOK);
+}
+
+// A box on screen: the generic dialog with the icon of its kind (GTK's own draws none),
+// centred on the main window. The icon is told by its colours: red for an error, orange for
+// a warning; the information icon only has to be there.
+TEST_F(MessageRequests, BoxesCarryTheIconOfTheirKindCentredOnTheMainWindow) {
+  window->SetSize(wxRect(200, 150, 900, 600));
+  window->Show();
+  const struct {
+    int style;
+    const char* kind;
+    bool (*colour)(unsigned char r, unsigned char g, unsigned char b);
+  } kinds[] = {
+      {wxICON_ERROR, "error",
+       [](unsigned char r, unsigned char g, unsigned char b) { return r > 150 && g < 90 && b < 90; }},
+      {wxICON_WARNING, "warning",
+       [](unsigned char r, unsigned char g, unsigned char b) { return r > 180 && g > 90 && g < 200 && b < 80; }},
+      {wxICON_INFORMATION, "information",
+       [](unsigned char r, unsigned char g, unsigned char b) { return r < 200 || g < 200 || b < 200; }},
+  };
+  for (const auto& kind : kinds) {
+    bool icon_of_its_kind = false;
+    wxPoint centre_offset(1000, 1000);
+    window->CallAfter([&] {
+      wxDialog* box = nullptr;
+      for (int i = 0; i < 200 && !box; ++i) {
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) box = d;
+        if (!box) {
+          wxTheApp->Yield(true);
+          wxMilliSleep(10);
+        }
+      }
+      if (!box) return;
+      for (wxWindow* child : box->GetChildren())
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child); picture && picture->GetBitmap().IsOk()) {
+          const wxImage image = picture->GetBitmap().ConvertToImage();
+          for (int y = 0; y < image.GetHeight() && !icon_of_its_kind; ++y)
+            for (int x = 0; x < image.GetWidth() && !icon_of_its_kind; ++x)
+              icon_of_its_kind = (!image.HasAlpha() || image.GetAlpha(x, y) > 200) &&
+                                 kind.colour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+        }
+      const wxPoint c = box->GetScreenRect().GetPosition() + box->GetSize() / 2;
+      const wxPoint p = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
+      centre_offset = c - p;
+      box->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(ShowMessageBox("The disk is full", "KordalRT", wxOK | kind.style), wxOK) << kind.kind;
+    EXPECT_TRUE(icon_of_its_kind) << kind.kind;
+    EXPECT_LE(std::abs(centre_offset.x), 2) << kind.kind;
+    EXPECT_LE(std::abs(centre_offset.y), 2) << kind.kind;
+  }
 }
 
 TEST_F(MessageRequests, GuiThreadBoxIsShownThere) {

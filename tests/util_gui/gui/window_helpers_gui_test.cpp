@@ -97,6 +97,9 @@ TEST_F(Controls, MenuLookups) {
   file->Append(wxID_OPEN, "&Open");
   file->Append(wxID_SAVE, "Save");
   file->AppendSeparator();
+  auto* recent = new wxMenu;
+  recent->Append(wxID_FILE1, "Project &1");
+  file->AppendSubMenu(recent, "Recent");
   bar->Append(file, "&File");
   bar->Append(new wxMenu, "View");
   frame->SetMenuBar(bar);
@@ -106,6 +109,8 @@ TEST_F(Controls, MenuLookups) {
   EXPECT_EQ(FindMenuItemByLabel(file, "Save")->GetId(), wxID_SAVE);
   EXPECT_EQ(FindMenuItemByLabel(file, "Open")->GetId(), wxID_OPEN);
   EXPECT_EQ(FindMenuItemByLabel(file, "Close"), nullptr);
+  EXPECT_EQ(FindMenuItemByLabel(file, "Recent")->GetSubMenu(), recent);
+  EXPECT_EQ(FindMenuItemByLabel(file, "Project 1")->GetId(), wxID_FILE1);
   ClearMenu(file);
   EXPECT_EQ(file->GetMenuItemCount(), 0u);
   ClearMenu(nullptr);

@@ -1,4 +1,4 @@
-#include "app/program_icon.h"
+#include "util/gui/program_icon.h"
 
 #include <wx/brush.h>
 #include <wx/graphics.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <numbers>
 
-namespace kordal::app {
+namespace kordal::gui {
 
 namespace {
 
@@ -85,4 +85,4 @@ wxIconBundle ProgramIcons() {
 
 wxBitmap ProgramIconBitmap(int pixels) { return wxBitmap(DrawIcon(std::max(pixels, kProgramIconSizes[0]))); }
 
-}  // namespace kordal::app
+}  // namespace kordal::gui

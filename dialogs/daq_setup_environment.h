@@ -1,0 +1,25 @@
+#pragma once
+// What the acquisition set-up dialogs need of the application, handed in by their opener
+// (dialogs/ lies below app/): the virtual engine's recording, the user's data folder, the
+// user's settings and the translation of shown texts. Plain data and callables; any of the
+// callables may be empty (no settings are then read or written, texts stay as written).
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kordal::dialogs {
+
+// A shown text in the user's language; the text itself when there is no translation.
+using Translate = std::function<std::string(const char* text)>;
+std::string Translated(const Translate& translate, const char* text);
+
+struct DAQSetupEnvironment {
+  std::string virtual_engine_path;  // the I-File the simulated back-end plays
+  std::string app_data_folder;      // the user's data folder of the program (".../Meridel/KordalRT")
+  // A setting of the user's settings ("group/name"), none when it is not stored.
+  std::function<std::optional<std::string>(const std::string& key)> read_setting;
+  std::function<void(const std::string& key, const std::string& value)> write_setting;
+  Translate translate;
+};
+
+}  // namespace kordal::dialogs

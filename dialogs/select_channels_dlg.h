@@ -1,0 +1,158 @@
+#pragma once
+// The Select Channels dialog: the modal dialog with which the user picks what a plot list
+// shows (raw channels, analysis results, engine parameters, statistics, calculated channels,
+// and for diagrams the X and Z axes). It edits the caller's plot list in place and never frees
+// it: a caller that must be able to discard the user's edits hands in a copy or an empty list
+// and frees it unless ShowModal returns wxID_OK (5100). Cancel gives wxID_CANCEL; a close
+// request gives 0 and leaves the dialog to its caller, who destroys it (on the stack, say).
+//
+// The caller's data sources, plot list and statistic names must outlive the dialog. After OK
+// a caller that offered several modes reads the page kind the user ended with from `mode`.
+// The decisions without windows live in select_channels_model.h, the statistics menus in
+// statistics_menus.h. GUI thread only; nothing here reports a failure.
+#include <wx/dialog.h>
+#include <wx/treebase.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dialogs/select_channels_model.h"
+
+class wxButton;
+class wxChoice;
+class wxImageList;
+class wxListCtrl;
+class wxListEvent;
+class wxMenu;
+class wxPanel;
+class wxRadioButton;
+class wxSizer;
+class wxStaticText;
+class wxTreeCtrl;
+class wxTreeEvent;
+struct DataSource;
+struct PlotData;
+
+class SelectChannelsDlg : public wxDialog {
+ public:
+  // `data_sources` is the first node of the open data sources (null for none); `plot_data`
+  // the address of the caller's list head, never null (the list may be empty);
+  // `statistic_names` the eleven statistic short names (Sum .. Diff). `mode` is the mode word
+  // (page kind 1 data list, 2 2D or 4 3D diagram, plus 8 single channel and 16 no
+  // statistics), `allowed_modes` the page kinds the user may switch to, `initial_abscissa`
+  // the abscissa kind a 2D diagram opens on; with `first_source_only` only the first data
+  // source is offered.
+  SelectChannelsDlg(wxWindow* parent, DataSource* data_sources, PlotData** plot_data,
+                    const char* const* statistic_names, int mode, int allowed_modes, int initial_abscissa,
+                    bool first_source_only);
+  ~SelectChannelsDlg() override;
+
+  // ---- State, read by the callers after the modal run and by tests ------------------------
+  DataSource* data_sources;
+  bool first_source_only;
+  std::unique_ptr<AxisSelection> x_axis_selection;  // every mode
+  std::unique_ptr<AxisSelection> custom_x_axis;     // 2D and 3D
+  std::unique_ptr<AxisSelection> z_axis_selection;  // 3D
+  std::unique_ptr<AxisSelection> initial_x_axis;    // 2D and 3D: the X selection as the dialog opened
+  // Where the texts of the X (Z) selection come from: 1 the analysis types, 2 the plot list,
+  // 3 an axis the user added; 0 not yet set.
+  int32_t x_axis_text_source = 0;
+  int32_t z_axis_text_source = 0;
+  int32_t mode;
+  int32_t allowed_modes;
+  const char* const* statistic_names;  // not owned
+  PlotData** plot_data;                // the caller's list, edited in place
+  // The first plot's axis titles when the dialog opened; empty where it had no such axis.
+  wxString x_axis_title;
+  wxString y_axis_title;
+  wxString z_axis_title;
+  // The channel tree's items of each data source: its own and its groups'.
+  std::vector<wxTreeItemId> source_items;
+  std::vector<wxTreeItemId> crank_angle_groups;
+  std::vector<wxTreeItemId> cycle_groups;
+  std::vector<wxTreeItemId> time_groups;
+  std::vector<wxTreeItemId> utc_groups;
+  std::vector<wxTreeItemId> frequency_groups;
+  std::vector<wxTreeItemId> histogram_groups;
+  std::vector<wxTreeItemId> parameter_groups;
+  wxImageList* icon_list = nullptr;  // owned by the tree
+  wxTreeItemId tree_root;            // invalid until the tree is filled
+  // The statistics menus; `cycle_sum_menu` belongs to `cycle_stats_menu`.
+  std::unique_ptr<wxMenu> cylinder_stats_menu;
+  std::unique_ptr<wxMenu> engine_stats_menu;
+  std::unique_ptr<wxMenu> cycle_stats_menu;
+  wxMenu* cycle_sum_menu = nullptr;
+  std::unique_ptr<wxMenu> crank_angle_stats_menu;
+  // Controls; the window tree owns them.
+  wxPanel* axes_panel = nullptr;
+  wxStaticText* y_axis_label = nullptr;
+  wxStaticText* x_axis_label = nullptr;
+  wxStaticText* z_axis_label = nullptr;
+  wxChoice* x_axis_choice = nullptr;
+  wxChoice* z_axis_choice = nullptr;
+  wxListCtrl* selected_list = nullptr;
+  wxListCtrl* available_list = nullptr;
+  wxTreeCtrl* channel_tree = nullptr;
+  wxButton* add_button = nullptr;
+  wxButton* remove_button = nullptr;
+  wxButton* cancel_button = nullptr;
+  wxButton* ok_button = nullptr;
+  wxRadioButton* datalist_radio = nullptr;
+  wxRadioButton* diagram_2d_radio = nullptr;
+  wxRadioButton* diagram_3d_radio = nullptr;
+
+  // ---- Operations -------------------------------------------------------------------------
+  // Switches the page kind (1, 2 or 4), keeping the flags of the mode word: creates and frees
+  // the axis choices the kinds keep, resets the X selection to cycles (except from 2D to 3D),
+  // arranges the axis controls and refreshes the lists. Nothing when the kind is the current
+  // one.
+  void ChangeMode(int new_mode);
+  // Sets the X selection to a position of the X-axis choice (0 to 6) and refreshes both
+  // lists; other positions only refresh. The choice itself is left as it is.
+  void SelectXAxisType(AxisSelection* selection, int position);
+  // Selects the X-axis position of an abscissa kind, in the X selection and in the choice.
+  void SetXAxisFromAbscissa(uint32_t abscissa);
+
+ private:
+  // Construction.
+  struct Panes;
+  void CreateControls();
+  void CreateSplitters(Panes& panes);
+  void CreateButtons();
+  void CreateLists(const Panes& panes);
+  void CreateAxisControls();
+  wxSizer* LayOutControls(const Panes& panes);
+  wxSizer* LayOutButtonColumn();
+  void CreateIconList();
+  void CreateStatisticsMenus();
+  void CreateAxisSelections(int initial_abscissa);
+  void ReadPlotList();
+
+  // Arranging the controls for the mode and filling what the dialog shows.
+  void ArrangeForMode();
+  void PopulateChannelTree();
+  void ShowModeButtons();
+  void SelectFrequencyAxis();
+  void UpdateAvailableChannels();
+  void UpdateChannelSelections();
+  void RebuildSelectedItems();
+  void UpdateListButtons(int list_id);
+  void AddSelectedChannels();
+  void ClearAvailableChannels();
+  void RemoveChannels();
+
+  // Event handlers.
+  void OnAddButton(wxCommandEvent& event);
+  void OnRemoveButton(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+  void OnOK(wxCommandEvent& event);
+  void OnXAxisChoice(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnAvailableItemActivated(wxListEvent& event);
+  void OnListSelection(wxListEvent& event);
+  void OnModeRadio(wxCommandEvent& event);
+  void OnTreeSelChanged(wxTreeEvent& event);
+
+  wxDECLARE_EVENT_TABLE();
+};

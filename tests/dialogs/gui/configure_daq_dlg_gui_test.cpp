@@ -1,0 +1,363 @@
+// The Configure DAQ dialog on a real display: its size, columns, pictures and buttons, the
+// table of a configuration, the button rule driven by list selections, the page kept by a
+// rebuild, Escape and the close request, device arrivals through the event loop, the Import
+// button, and the hardware-template chooser as the widget library shows it.
+#include "dialogs/configure_daq_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/acquisition_events.h"
+#include "analysis/analysis_collection.h"
+#include "diagram/data_source.h"
+#include "tests/daq/template_fixture.h"
+#include "tests/support/fake_device_monitor.h"
+#include "util/gui/channel_icons.h"
+#include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+using kordal::dialogs::RowKind;
+using kordal::testing::FakeDeviceMonitor;
+
+// Runs the event loop until `done` holds, at most about `ms` milliseconds.
+bool RunLoopUntil(const std::function<bool()>& done, int ms = 5000) {
+  for (int waited = 0; waited < ms && !done(); waited += 20) {
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(20);
+    loop.Run();
+  }
+  return done();
+}
+
+// The top-level window of that type that is shown, if any.
+template <class Window>
+Window* ShownWindow() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* found = dynamic_cast<Window*>(window); found && found->IsShown()) return found;
+  return nullptr;
+}
+
+// Runs `act` on the modal window of that type once it is shown (from inside its modal loop).
+template <class Window>
+void WhenShown(std::function<void(Window*)> act) {
+  auto* timer = new wxTimer;
+  timer->Bind(wxEVT_TIMER, [timer, act](wxTimerEvent&) {
+    Window* window = ShownWindow<Window>();
+    if (!window || !window->IsModal()) return;
+    timer->Stop();
+    act(window);
+    wxTheApp->CallAfter([timer] { delete timer; });
+  });
+  timer->Start(20);
+}
+
+class ScriptedUi : public kordal::dialogs::HardwareTemplateUi {
+ public:
+  std::optional<std::size_t> position;
+  int asked = 0;
+  std::optional<std::size_t> ChooseTemplate(const std::vector<std::string>&, std::size_t) override {
+    ++asked;
+    return position;
+  }
+  std::optional<std::string> ChooseImportFile(const std::string&) override { return std::nullopt; }
+  void ReportRefusedImport(const std::string&) override {}
+};
+
+class ConfigureDAQDialog : public daq_test::TemplateTest {
+ protected:
+  void SetUp() override {
+    TemplateTest::SetUp();
+    kordal::device::SetDeviceMonitor(&monitor_);
+    source_.file = Create_FileData();
+    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
+    daq().daq_source = &source_;
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    kordal::dialogs::SetHardwareTemplateUi(nullptr);
+    kordal::gui::SetDisplaySizeSource(nullptr);
+    kordal::gui::SetHeadless(false);
+    parent_->Destroy();
+    RunLoopUntil([] { return false; }, 40);
+    kordal::device::SetDeviceMonitor(nullptr);
+    daq().daq_source = nullptr;
+    Release_AnalysisCollection(source_.analysis);
+    std::free(source_.analysis);
+    Release_FileData(source_.file);
+    std::free(source_.file);
+    TemplateTest::TearDown();
+  }
+
+  std::unique_ptr<wxConfigureDAQDlg> Dialog() {
+    kordal::dialogs::DAQSetupEnvironment environment;
+    environment.virtual_engine_path = documents_ + "/no_engine.ifl";
+    return std::make_unique<wxConfigureDAQDlg>(parent_, &daq(), &source_, environment);
+  }
+  wxButton* Button(wxDialog* dialog, int id) { return dynamic_cast<wxButton*>(dialog->FindWindow(id)); }
+  void Select(wxListCtrl* list, long item, bool on) {
+    list->SetItemState(item, on ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    RunLoopUntil([] { return false; }, 20);
+  }
+  void AddLowSpeedInputs(int count) {
+    for (int i = 0; i < count; ++i) {
+      LSChannel* channel = daq_test::Append(&daq().ls_input_channels);
+      std::snprintf(channel->name, sizeof channel->name, "T%d", i);
+    }
+  }
+
+  FakeDeviceMonitor monitor_;
+  DataSource source_;
+  wxFrame* parent_ = nullptr;
+};
+
+TEST_F(ConfigureDAQDialog, HalfTheDisplayAtLeast650By350) {
+  struct Case {
+    wxSize display, size;
+  };
+  for (const Case& c : {Case{{1920, 1080}, {960, 540}}, Case{{1024, 600}, {650, 350}}, Case{{1600, 650}, {800, 350}}}) {
+    kordal::gui::SetDisplaySizeSource([c] { return c.display; });
+    auto dialog = Dialog();
+    EXPECT_EQ(dialog->GetSize(), c.size) << c.display.x << "x" << c.display.y;
+    EXPECT_EQ(dialog->GetMinSize(), wxSize(650, 350));
+  }
+}
+
+TEST_F(ConfigureDAQDialog, ControlsColumnsAndPictures) {
+  auto dialog = Dialog();
+  EXPECT_EQ(dialog->GetTitle(), "Configure DAQ");
+  EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxCLOSE_BOX | wxSYSTEM_MENU), 0);
+  const std::pair<int, const char*> buttons[] = {{1007, "Add"},         {1006, "Edit"},      {1005, "Delete"},
+                                                 {1003, "Abscissa..."}, {1002, "Engine..."}, {1001, "Import"},
+                                                 {1000, "Export"},      {wxID_OK, "OK"}};
+  for (const auto& [id, label] : buttons) {
+    wxButton* button = Button(dialog.get(), id);
+    ASSERT_NE(button, nullptr) << label;
+    EXPECT_EQ(button->GetLabel(), label);
+    EXPECT_EQ(button->IsEnabled(), id != 1006 && id != 1005 && id != 1003) << label;
+  }
+  EXPECT_EQ(dialog->GetDefaultItem(), Button(dialog.get(), wxID_OK));
+  EXPECT_EQ(dialog->FindWindow(wxID_CANCEL), nullptr) << "no Cancel";
+
+  wxListCtrl* list = dialog->ChannelList();
+  ASSERT_EQ(list->GetColumnCount(), 4);
+  const std::pair<const char*, int> columns[] = {
+      {"Channel", 100}, {"Device", 110}, {"Channel Name", 140}, {"Type", 175}};
+  for (int i = 0; i < 4; ++i) {
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+    list->GetColumn(i, column);
+    EXPECT_EQ(column.GetText(), columns[i].first);
+    EXPECT_EQ(column.GetWidth(), columns[i].second);
+  }
+
+  // The twenty row pictures are the first twenty channel-list icons, in their order.
+  wxImageList* images = list->GetImageList(wxIMAGE_LIST_SMALL);
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->GetImageCount(), 20);
+  for (int i = 0; i < 20; ++i) {
+    const wxImage drawn = kordal::gui::ChannelListIcon(i).ConvertToImage();
+    const wxImage shown = images->GetBitmap(i).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), wxSize(16, 16)) << i;
+    ASSERT_EQ(drawn.GetSize(), wxSize(16, 16)) << i;
+    int differing = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if ((drawn.HasAlpha() ? drawn.GetAlpha(x, y) : 255) > 128 &&
+            (shown.GetRed(x, y) != drawn.GetRed(x, y) || shown.GetGreen(x, y) != drawn.GetGreen(x, y) ||
+             shown.GetBlue(x, y) != drawn.GetBlue(x, y)))
+          ++differing;
+    EXPECT_EQ(differing, 0) << i;
+  }
+}
+
+TEST_F(ConfigureDAQDialog, TheTableShowsTheRowsOfTheConfiguration) {
+  Apply(5);  // the simulated four-cylinder engine: eight DAQ channels
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  const auto& rows = dialog->Rows();
+  const uint32_t daq_rows = daq_test::ListLength(daq().daq_channels);
+  ASSERT_EQ(list->GetItemCount(), static_cast<int>(rows.size()));
+  ASSERT_EQ(rows.size(),
+            daq_rows + 2 + daq_test::ListLength(daq().vision_channels) + daq_test::ListLength(daq().ls_input_channels) +
+                daq_test::ListLength(daq().can_input_channels) + daq_test::ListLength(daq().ls_output_channels));
+  ASSERT_EQ(daq_rows, 8u);
+  for (long i = 0; i < list->GetItemCount(); ++i) {
+    wxListItem item;
+    item.SetId(i);
+    item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
+    list->GetItem(item);
+    EXPECT_EQ(item.GetText().utf8_string(), rows[i].channel);
+    EXPECT_EQ(item.GetImage(), rows[i].image);
+    EXPECT_EQ(list->GetItemText(i, 1).utf8_string(), rows[i].device);
+    EXPECT_EQ(list->GetItemText(i, 2).utf8_string(), rows[i].channel_name);
+    EXPECT_EQ(list->GetItemText(i, 3).utf8_string(), rows[i].type);
+  }
+  EXPECT_EQ(list->GetItemText(daq_rows, 0), "Clock");
+  EXPECT_EQ(list->GetItemText(daq_rows + 1, 0), "Trigger");
+}
+
+TEST_F(ConfigureDAQDialog, SelectionsDriveTheButtonsAndEditStaysOnAfterAll) {
+  Apply(5);
+  AddLowSpeedInputs(1);
+  auto dialog = Dialog();
+  dialog->Show();
+  wxListCtrl* list = dialog->ChannelList();
+  wxButton* edit = Button(dialog.get(), 1006);
+  wxButton* remove = Button(dialog.get(), 1005);
+  wxButton* abscissa = Button(dialog.get(), 1003);
+  Select(list, 8, true);  // the clock
+  EXPECT_TRUE(edit->IsEnabled());
+  EXPECT_FALSE(remove->IsEnabled());
+  EXPECT_FALSE(abscissa->IsEnabled());
+  Select(list, 8, false);
+  Select(list, 9, true);  // the trigger
+  EXPECT_FALSE(remove->IsEnabled());
+  Select(list, 0, true);  // and a DAQ channel
+  EXPECT_TRUE(remove->IsEnabled());
+  EXPECT_TRUE(abscissa->IsEnabled());
+  Select(list, 0, false);
+  Select(list, 9, false);
+  Select(list, 10, true);  // a low-speed input
+  EXPECT_TRUE(remove->IsEnabled());
+  EXPECT_FALSE(abscissa->IsEnabled());
+  Select(list, 10, false);
+  EXPECT_TRUE(edit->IsEnabled());
+  EXPECT_FALSE(remove->IsEnabled());
+}
+
+TEST_F(ConfigureDAQDialog, ARebuildKeepsTheScrolledPageClampedToTheRows) {
+  AddLowSpeedInputs(60);
+  auto dialog = Dialog();
+  dialog->Show();
+  RunLoopUntil([] { return false; }, 100);
+  wxListCtrl* list = dialog->ChannelList();
+  const int page = list->GetCountPerPage();
+  ASSERT_GT(page, 0);
+  ASSERT_LT(page, 40);
+  list->EnsureVisible(45);
+  RunLoopUntil([&] { return list->GetTopItem() > 0; }, 500);
+  const long top = list->GetTopItem();
+  ASSERT_GT(top, 0);
+  dialog->RefreshChannelList();
+  RunLoopUntil([] { return false; }, 50);
+  EXPECT_EQ(list->GetTopItem(), top) << "the same page";
+
+  // Fewer rows than the page started at: the last page.
+  kordal::daq::FreeLSChannelList(&daq().ls_input_channels);
+  AddLowSpeedInputs(20);
+  dialog->RefreshChannelList();
+  RunLoopUntil([] { return false; }, 50);
+  EXPECT_EQ(list->GetItemCount(), 22);
+  EXPECT_GE(list->GetTopItem() + page, 22) << "the last row is in view";
+}
+
+TEST_F(ConfigureDAQDialog, EscapePressesOKAndACloseRequestEndsWithZero) {
+  auto dialog = Dialog();
+  // The key as the toolkit hands it to the dialog (not the shared X keyboard, which another
+  // test's window may hold).
+  WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) {
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(shown);
+    shown->GetEventHandler()->ProcessEvent(escape);
+  });
+  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+
+  WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) { shown->Close(); });
+  EXPECT_EQ(dialog->ShowModal(), 0);
+}
+
+TEST_F(ConfigureDAQDialog, ANationalInstrumentsArrivalMarksTheDeviceListWhileTheDialogExists) {
+  daq_rebuild_needed = 0;
+  {
+    auto dialog = Dialog();
+    ASSERT_EQ(monitor_.LiveSubscriptions(), 1u);
+    EXPECT_EQ(monitor_.windows.back(), dialog.get());
+    monitor_.Push(FakeDeviceMonitor::UsbEvent(kordal::device::DeviceChange::kArrival, 0x046D));
+    monitor_.Push(FakeDeviceMonitor::UsbEvent(kordal::device::DeviceChange::kArrival, 0x3923));
+    EXPECT_TRUE(RunLoopUntil([] { return daq_rebuild_needed.load() == 1; }));
+    EXPECT_TRUE(capture_.Contains("National Instruments device detected (Vendor ID 0x3923)"));
+    EXPECT_FALSE(capture_.Contains("Vendor ID 0x046D"));
+  }
+  EXPECT_EQ(monitor_.LiveSubscriptions(), 0u) << "the subscription ends with the dialog";
+  daq_rebuild_needed = 0;
+}
+
+TEST_F(ConfigureDAQDialog, WithoutDeviceNotificationsTheDialogStillWorks) {
+  monitor_.fail = true;
+  auto dialog = Dialog();
+  EXPECT_TRUE(capture_.Contains("RegisterDeviceNotification failed"));
+  EXPECT_EQ(dialog->ChannelList()->GetItemCount(), 2);
+}
+
+TEST_F(ConfigureDAQDialog, ImportBuildsTheChosenTemplateAndRefillsTheTable) {
+  ScriptedUi ui;
+  kordal::dialogs::SetHardwareTemplateUi(&ui);
+  auto dialog = Dialog();
+  ASSERT_EQ(dialog->ChannelList()->GetItemCount(), 2);
+  wxCommandEvent press(wxEVT_BUTTON, 1001);
+  dialog->ProcessWindowEvent(press);  // cancelled: nothing changes
+  EXPECT_EQ(ui.asked, 1);
+  EXPECT_EQ(dialog->ChannelList()->GetItemCount(), 2);
+  ui.position = 3;  // "Simulated: 2-Cylinder Engine"
+  dialog->ProcessWindowEvent(press);
+  EXPECT_EQ(daq().engine.number_of_cylinders, 2u);
+  EXPECT_EQ(dialog->ChannelList()->GetItemCount(), static_cast<int>(dialog->Rows().size()));
+  EXPECT_EQ(dialog->Rows().size(), daq_test::ListLength(daq().daq_channels) + 2 +
+                                       daq_test::ListLength(daq().vision_channels) +
+                                       daq_test::ListLength(daq().can_input_channels));
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 4u);
+  EXPECT_EQ(source_.file->number_of_channels >= 4, true) << "the live file was rebuilt";
+  EXPECT_NE(daq().virtual_engine.file, nullptr);
+}
+
+TEST_F(ConfigureDAQDialog, TheChooserOpensOnTheEntryAfterImportAndItsChoiceIsBuilt) {
+  daq().nidaqmx_loaded = 0;
+  int opened_on = -1;
+  wxSize size, minimum;
+  WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
+    opened_on = chooser->GetSelection();
+    size = chooser->GetSize();
+    minimum = chooser->GetMinSize();
+    chooser->SetSelection(5);  // "Simulated: 4-Cylinder Engine"
+    chooser->EndModal(wxID_OK);
+  });
+  EXPECT_TRUE(wxConfigureDAQDlg::ResetDAQConfig(parent_, &daq(), {}));
+  EXPECT_EQ(opened_on, 2);
+  // 400 by 300, or as much more height as its contents need at least.
+  EXPECT_EQ(size, wxSize(400, std::max(300, minimum.y)));
+  EXPECT_EQ(daq().engine.number_of_cylinders, 4u);
+
+  WhenShown<wxSingleChoiceDialog>([](wxSingleChoiceDialog* chooser) { chooser->EndModal(wxID_CANCEL); });
+  EXPECT_FALSE(wxConfigureDAQDlg::ResetDAQConfig(parent_, &daq(), {}));
+  EXPECT_EQ(daq().engine.number_of_cylinders, 4u) << "cancelled: unchanged";
+}
+
+TEST_F(ConfigureDAQDialog, WithoutAUserTheOfferIsDeclinedWithoutAWindow) {
+  kordal::gui::SetHeadless(true);
+  Apply(7);
+  EXPECT_FALSE(wxConfigureDAQDlg::ResetDAQConfig(parent_, &daq(), {}));
+  EXPECT_EQ(daq().engine.number_of_cylinders, 6u);
+  EXPECT_TRUE(capture_.Contains("No user to choose a hardware template"));
+}
+
+}  // namespace
