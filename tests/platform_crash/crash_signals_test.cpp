@@ -101,7 +101,9 @@ class CrashSignals : public ::testing::Test {
 // Thrown from below a noexcept frame, so that std::terminate runs rather than a test's catch.
 [[gnu::noinline]] void ThrowLost() { throw std::runtime_error("lost"); }
 
-void WriteThroughNull() {
+// A real fault: the undefined-behaviour sanitizer, which would stop at the null store and end
+// the child with its own exit status, is left out of this one function.
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull() {
   volatile int* volatile target = nullptr;
   *target = 1;
 }
