@@ -323,9 +323,12 @@ void CrankAngleRun::CloseCycle(uint32_t stamp) {
     const uint32_t index = daq_.standard_channel_index[k];
     if (index >= file_.number_of_channels || file_.channels[index].data == nullptr) continue;
     ChannelData& channel = file_.channels[index];
-    // Consumers may still be reading the cycle this one replaces.
-    RingWriteClaim claim(daq_, index, r);
-    if (k == kToothPeriods) {
+    // Consumers may still be reading the cycle this one replaces; one that holds it too long
+    // is being lapped, and the cycle is left out for this slot rather than waited for.
+    ProducerWriteClaim claim(daq_, index, r);
+    if (!claim.held()) {
+      // counted and logged as lost; published all the same
+    } else if (k == kToothPeriods) {
       const uint32_t q = channel.samples_per_cycle;
       float* out = channel.data + std::size_t{r} * q;
       if (simulated() || daq_.speed_calculation != 1 || q < 2 || q > tick_ring_.size()) {
@@ -519,16 +522,20 @@ int32_t CrankAngleRun::ReadCounter(TaskHandle task, int32_t scans, uint32_t* buf
   return status;
 }
 
-void CrankAngleRun::ClearTasks() {
-  for (TaskHandle* task : {&speed_task_, &cdm_task_, &filter_task_, &digital_task_}) {
-    if (*task == nullptr) continue;
-    DAQmxStopTask(*task);
-    DAQmxClearTask(*task);
-    *task = nullptr;
+int32_t CrankAngleRun::ClearTasks() {
+  int32_t status = 0;
+  const auto note = [&status](int32_t s) {
+    if (status == 0 && s < 0) status = s;
+  };
+  for (uint32_t k = 0; k < tasks_.task_count; ++k) {
+    if (tasks_.tasks == nullptr || tasks_.tasks[k] == nullptr) continue;
+    // A task that fails to stop (its device gone) is cleared all the same.
+    const int32_t stopped = DAQmxStopTask(tasks_.tasks[k]);
+    if (stopped < 0) LogEntry("DAQmxStopTask failed with %d", static_cast<int>(stopped));
   }
-  for (uint32_t k = 0; k < tasks_.task_count; ++k)
-    if (tasks_.tasks != nullptr && tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-  ReleaseTasks(&tasks_);
+  note(ReleaseTasks(&tasks_));
+  for (TaskHandle* task : {&speed_task_, &cdm_task_, &filter_task_, &digital_task_}) note(StopAndClearTask(task));
+  return status;
 }
 
 // ---- Ending ---------------------------------------------------------------------------------
@@ -554,14 +561,17 @@ void CrankAngleRun::End(int32_t result, bool normal) {
   std::vector<double>().swap(analogue_);
   std::vector<uint32_t>().swap(digital_);
 
-  if (nidaqmx()) {
-    // The analogue tasks first, then the counter and digital tasks.
-    for (uint32_t k = 0; k < tasks_.task_count; ++k)
-      if (tasks_.tasks != nullptr && tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-    ReleaseTasks(&tasks_);
-    ClearTasks();
-  }
+  // The analogue tasks first, then the counter and digital tasks.
+  const int32_t cleared = nidaqmx() ? ClearTasks() : 0;
   ReportResult(result, normal);
+  if (cleared < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "NI-DAQmx could not clear every task of the run (DAQmx Error Code %d). The tasks left in "
+                  "the driver are cleared again before the next run.",
+                  static_cast<int>(cleared));
+    events_.PostMessageBox(text, kIconError);
+  }
   LogEntry("wxDAQThread finished with %u cycles acquired (%u resyncs)", daq_.run_cycle_count.load(),
            daq_.resync_count.load());
   events_.PostEvent(normal ? RunEvent::kFinishedThenClose : RunEvent::kFinished);

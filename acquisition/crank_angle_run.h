@@ -90,7 +90,9 @@ class CrankAngleRun {
   int32_t ReadCounter(TaskHandle task, int32_t scans, uint32_t* buffer, uint32_t capacity, uint32_t* read);
   int32_t StopTasks();
   int32_t StartTasks();
-  void ClearTasks();
+  // Stops and clears every task; 0, or the first failing DAQmxClearTask status (the tasks
+  // the driver kept are cleared again before the next run).
+  int32_t ClearTasks();
 
   // ---- Simulated back-end ----
   void GenerateSimulated(uint32_t scans, uint32_t at);

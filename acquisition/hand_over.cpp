@@ -1,5 +1,6 @@
 #include "acquisition/hand_over.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,8 @@ uint64_t AdvancedCount(uint64_t published, uint32_t value, uint32_t ring) {
 }
 
 constexpr uint32_t kWriting = 0x80000000u;
+constexpr uint32_t kDropped = 0x40000000u;  // the producer left the index's newest cycle out
+constexpr uint32_t kReaders = ~(kWriting | kDropped);
 
 std::atomic<uint32_t>* ClaimWord(DAQStructure& daq, uint32_t slot, uint32_t index) {
   if (daq.ring_claims == nullptr || slot >= daq.slot_count || daq.ring_claims[slot] == nullptr ||
@@ -117,7 +120,7 @@ void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost) {
 bool TryClaimRead(DAQStructure& daq, uint32_t slot, uint32_t index) {
   std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
   if (word == nullptr) return true;
-  if ((word->fetch_add(1, std::memory_order_acquire) & kWriting) == 0) return true;
+  if ((word->fetch_add(1, std::memory_order_acquire) & (kWriting | kDropped)) == 0) return true;
   word->fetch_sub(1, std::memory_order_release);
   return false;
 }
@@ -142,7 +145,45 @@ void ClaimWrite(DAQStructure& daq, uint32_t slot, uint32_t index) {
     if (word->compare_exchange_weak(state, state | kWriting, std::memory_order_acquire, std::memory_order_relaxed))
       break;
   }
-  while ((word->load(std::memory_order_acquire) & ~kWriting) != 0) std::this_thread::yield();
+  while ((word->load(std::memory_order_acquire) & kReaders) != 0) std::this_thread::yield();
+}
+
+bool TryClaimProducerWrite(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  if (word == nullptr) return true;
+  // A consumer's write claim lasts a whole cycle's analysis, which meets the producer only
+  // when that consumer is being lapped: the cycle is left out at once. Readers hold an index
+  // for one read: they are waited for, a little.
+  uint32_t state = word->load(std::memory_order_relaxed);
+  bool shut = false;
+  while (!shut && (state & kWriting) == 0)
+    shut = word->compare_exchange_weak(state, (state | kWriting) & ~kDropped, std::memory_order_acquire,
+                                       std::memory_order_relaxed);
+  if (shut) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kProducerClaimWait);
+    while ((word->load(std::memory_order_acquire) & kReaders) != 0) {
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::yield();
+    }
+    if ((word->load(std::memory_order_acquire) & kReaders) == 0) return true;
+  }
+  // Let the index go with its cycle marked as left out: readers and its analysis skip it.
+  if (shut)
+    word->fetch_xor(kWriting | kDropped, std::memory_order_release);
+  else
+    word->fetch_or(kDropped, std::memory_order_relaxed);
+  if (daq.lost_cycles != nullptr && slot < daq.slot_count) {
+    const uint64_t total = daq.lost_cycles[slot].fetch_add(1) + 1;
+    kordal::daq::LogEntry(
+        "Channel slot %u lost a cycle (%llu in this run): its ring index %u was still being analysed or read", slot,
+        static_cast<unsigned long long>(total), index);
+  }
+  return false;
+}
+
+bool RingIndexDropped(DAQStructure& daq, uint32_t slot, uint32_t index) {
+  std::atomic<uint32_t>* word = ClaimWord(daq, slot, index);
+  return word != nullptr && (word->load(std::memory_order_acquire) & kDropped) != 0;
 }
 
 void EndWrite(DAQStructure& daq, uint32_t slot, uint32_t index) {

@@ -56,7 +56,9 @@ struct CycleBatch {
 CycleBatch TakeNewCycles(DAQStructure& daq, uint32_t slot, uint64_t consumed);
 
 // True while cycle `cycle` of `slot` has not been overwritten (the producer has not come
-// within one cycle of its ring slot again).
+// within one cycle of its ring slot again). The producer writes a cycle only while the
+// count it has published equals that cycle's number, so a consumer that holds a cycle's
+// write claim and finds it intact keeps it intact until it lets go.
 bool CycleIntact(const DAQStructure& daq, uint32_t slot, uint64_t cycle);
 
 // Adds `lost` to the slot's `lost_cycles` and logs "Channel slot %u lost %llu cycles (...)".
@@ -70,20 +72,62 @@ void CountLostCycles(DAQStructure& daq, uint32_t slot, uint64_t lost);
 // (`ring_claims`) over its samples, cycle values and analysis results:
 // - a writer (the acquisition completing a cycle; the slot's analysis thread pegging and
 //   analysing it) holds the index alone. It waits for another writer of the index, and for
-//   the readers inside their read, to finish: both are short, and only a consumer lapped by
-//   its producer ever makes a writer wait;
+//   the readers inside their read, to finish: both are short, as no claim holder ever waits
+//   for anything (an analysis thread waits for other channels before it claims its cycle).
+//   The producer itself never waits for a consumer's analysis (TryClaimProducerWrite): it
+//   meets a consumer's write claim only when that consumer is being lapped, and then leaves
+//   its new cycle out for that slot, counted and logged as lost;
 // - readers share the index and never wait: a claim that meets a writer fails, and the
 //   reader skips what it wanted to read (it is being replaced, or not yet complete). A
 //   reader holds its claims only while it reads and never waits while holding one, so no
 //   wait can close a circle.
 // A record without claim words (hand-overs built by hand in tests) grants every claim.
 
-// Shares `index` of `slot` for reading; false (nothing held) while it is being written.
+// Shares `index` of `slot` for reading; false (nothing held) while it is being written or
+// holds a cycle the producer left out.
 bool TryClaimRead(DAQStructure& daq, uint32_t slot, uint32_t index);
 void EndRead(DAQStructure& daq, uint32_t slot, uint32_t index);
-// Holds `index` of `slot` alone, waiting for its current writer and readers to finish.
+// Holds `index` of `slot` alone, waiting for its current writer and readers to finish (a
+// consumer's claim; the producer's is TryClaimProducerWrite).
 void ClaimWrite(DAQStructure& daq, uint32_t slot, uint32_t index);
 void EndWrite(DAQStructure& daq, uint32_t slot, uint32_t index);
+
+// Microseconds the producer waits for an index's readers before it leaves a cycle out.
+inline constexpr uint32_t kProducerClaimWait = 200;
+
+// The producer's write claim (the acquisition completing a cycle): holds `index` of `slot`
+// alone, waiting at most kProducerClaimWait for the readers inside their read, and then
+// answers true; the producer writes the cycle and calls EndWrite. When another writer (a
+// consumer a ring behind, still analysing the cycle there) holds the index, or the readers
+// take longer, it holds nothing, marks the index as left out (RingIndexDropped: TryClaimRead fails on it until
+// the producer's next write there), counts the cycle in the slot's `lost_cycles`, logs
+// "Channel slot %u lost a cycle ..." and answers false: the producer does not write the
+// cycle's samples but publishes it as usual. A record without claim words answers true.
+bool TryClaimProducerWrite(DAQStructure& daq, uint32_t slot, uint32_t index);
+
+// True while `index` of `slot` holds a cycle the producer left out (TryClaimProducerWrite).
+// An analysis thread that claimed the index checks it and skips the cycle (counted already).
+bool RingIndexDropped(DAQStructure& daq, uint32_t slot, uint32_t index);
+
+// The producer's write claim for the length of a scope (TryClaimProducerWrite): held() tells
+// whether the cycle may be written.
+class ProducerWriteClaim {
+ public:
+  ProducerWriteClaim(DAQStructure& daq, uint32_t slot, uint32_t index)
+      : daq_(daq), slot_(slot), index_(index), held_(TryClaimProducerWrite(daq, slot, index)) {}
+  ~ProducerWriteClaim() {
+    if (held_) EndWrite(daq_, slot_, index_);
+  }
+  ProducerWriteClaim(const ProducerWriteClaim&) = delete;
+  ProducerWriteClaim& operator=(const ProducerWriteClaim&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  DAQStructure& daq_;
+  uint32_t slot_;
+  uint32_t index_;
+  bool held_;
+};
 
 // One write claim for the length of a scope.
 class RingWriteClaim {

@@ -46,12 +46,13 @@ void CompleteCycle(DAQStructure& daq, ChannelStream& s, float* half, uint32_t cy
   if (n == 0) return;
   const uint64_t k = s.write_pos / n;
   {
-    // Consumers may still be reading the cycle this one replaces.
-    RingWriteClaim claim(daq, s.slot, static_cast<uint32_t>(k));
-    if (s.data != nullptr && s.reference != nullptr)
+    // Consumers may still be reading the cycle this one replaces; one that holds it too long
+    // is being lapped, and the cycle is left out for this slot rather than waited for.
+    ProducerWriteClaim claim(daq, s.slot, static_cast<uint32_t>(k));
+    if (claim.held() && s.data != nullptr && s.reference != nullptr)
       ResampleCycle(s.reference, s.digital ? nullptr : s.weight, n, half, cycle_samples, s.slope, s.offset,
                     s.data + s.write_pos);
-    if (s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
+    if (claim.held() && s.cycle_duration != nullptr) s.cycle_duration[k] = block.cycle_duration_ms;
   }
   s.write_pos += n;
   if (daq.slot_cycle_times != nullptr && s.slot < daq.slot_count && daq.slot_cycle_times[s.slot] != nullptr)

@@ -200,11 +200,18 @@ class TimeBasedRun {
       char text[kErrorTextSize] = {};
       if (result < 0) DAQmxGetExtendedErrorInfo(text, kErrorTextSize);
       text[kErrorTextSize - 1] = '\0';
+      int32_t cleared = 0;
       for (uint32_t k = 0; tasks_.tasks != nullptr && k < tasks_.task_count; ++k) {
-        if (tasks_.tasks[k] == nullptr) continue;
-        DAQmxStopTask(tasks_.tasks[k]);
-        DAQmxClearTask(tasks_.tasks[k]);
-        tasks_.tasks[k] = nullptr;
+        const int32_t status = StopAndClearTask(&tasks_.tasks[k]);
+        if (cleared == 0) cleared = status;
+      }
+      if (cleared < 0) {
+        char box[256];
+        std::snprintf(box, sizeof box,
+                      "NI-DAQmx could not clear every task of the run (DAQmx Error Code %d). The tasks left "
+                      "in the driver are cleared again before the next run.",
+                      static_cast<int>(cleared));
+        events_.PostMessageBox(box, kIconError);
       }
       if (result < 0) {
         LogEntry("Error from wxTimeDAQThread: %s", text);

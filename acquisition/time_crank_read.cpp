@@ -662,9 +662,12 @@ void TimeCrankRun::CloseCycle() {
     const uint32_t index = daq_.standard_channel_index[k];
     if (index >= file_.number_of_channels || file_.channels[index].data == nullptr) continue;
     ChannelData& channel = file_.channels[index];
-    // Consumers may still be reading the cycle this one replaces.
-    RingWriteClaim claim(daq_, index, r);
-    if (k == kToothPeriods) {
+    // Consumers may still be reading the cycle this one replaces; one that holds it too long
+    // is being lapped, and the cycle is left out for this slot rather than waited for.
+    ProducerWriteClaim claim(daq_, index, r);
+    if (!claim.held()) {
+      // counted and logged as lost; published all the same
+    } else if (k == kToothPeriods) {
       const uint32_t q = channel.samples_per_cycle;
       float* out = channel.data + std::size_t{r} * q;
       // Oldest period first; a gap's period fills its missing positions too.
@@ -822,14 +825,24 @@ void TimeCrankRun::End(int32_t result, bool stopped) {
   }
   if (!stopped) daq_.daq_sub_state = ERROR_DURING_DAQ;
 
-  if (digital_task_ != nullptr) {
-    DAQmxStopTask(digital_task_);
-    DAQmxClearTask(digital_task_);
-    digital_task_ = nullptr;
+  // What the driver would not clear is reported, and cleared again before the next run.
+  int32_t cleared = StopAndClearTask(&digital_task_);
+  for (uint32_t k = 0; tasks_.tasks != nullptr && k < tasks_.task_count; ++k) {
+    if (tasks_.tasks[k] == nullptr) continue;
+    // A task that fails to stop (its device gone) is cleared all the same.
+    const int32_t stopped = DAQmxStopTask(tasks_.tasks[k]);
+    if (stopped < 0) LogEntry("DAQmxStopTask failed with %d", static_cast<int>(stopped));
   }
-  for (uint32_t k = 0; tasks_.tasks != nullptr && k < tasks_.task_count; ++k)
-    if (tasks_.tasks[k] != nullptr) DAQmxStopTask(tasks_.tasks[k]);
-  ReleaseTasks(&tasks_);
+  const int32_t released = ReleaseTasks(&tasks_);
+  if (cleared == 0) cleared = released;
+  if (cleared < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "NI-DAQmx could not clear every task of the run (DAQmx Error Code %d). The tasks left in "
+                  "the driver are cleared again before the next run.",
+                  static_cast<int>(cleared));
+    events_.PostMessageBox(text, kIconError);
+  }
   daq_.ai_scan_buffer.store(nullptr);
   for (ChannelStream& s : streams_) s.ring = nullptr;
   std::vector<std::vector<float>>().swap(rings_);

@@ -169,6 +169,27 @@ void Initialise_Abscissa(Abscissa* abscissa) {
   abscissa->axis_offset = 0.0;
 }
 
+bool Set_Single_Abscissa_Block(Abscissa* abscissa, uint32_t start, uint32_t resolution, uint32_t samples,
+                               const char* units) {
+  if (abscissa == nullptr) return false;
+  Free_Abscissa(abscissa);
+  Initialise_Abscissa(abscissa);
+  abscissa->samples = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  abscissa->start = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  abscissa->resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  if (abscissa->samples == nullptr || abscissa->start == nullptr || abscissa->resolution == nullptr) {
+    Free_Abscissa(abscissa);
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
+    return false;
+  }
+  abscissa->number_of_blocks = 1;
+  abscissa->samples[0] = samples;
+  abscissa->start[0] = start;
+  abscissa->resolution[0] = resolution;
+  Copy_Bounded_Text(abscissa->units, sizeof abscissa->units, units);
+  return true;
+}
+
 void Free_Abscissa_Arrays(Abscissa* abscissa) {
   if (abscissa == nullptr) return;
   free_blocks(abscissa);

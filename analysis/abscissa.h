@@ -67,6 +67,11 @@ const char* Get_Abscissa_Type_Name(uint32_t code);
 // Copies or converts `count` axis values into `destination` as `value_type`.
 void Copy_Abscissa_Data(const Abscissa* abscissa, uint32_t value_type, void* destination, uint64_t count);
 
+// Makes the abscissa one block of `samples` samples from `start`, `resolution` apart, in
+// `units`; its kind and axis settings are reset. False (reported) when memory runs out.
+bool Set_Single_Abscissa_Block(Abscissa* abscissa, uint32_t start, uint32_t resolution, uint32_t samples,
+                               const char* units);
+
 bool Abscissa_From_Measurement_Table(const FileData* file, const MeasurementTable* table, Abscissa* abscissa);
 void Set_Abscissa_Segment(Abscissa* abscissa, uint32_t number_of_strokes, uint32_t crank_resolution, uint32_t block,
                           float start_angle, float finish_angle, float resolution_angle);

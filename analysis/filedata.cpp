@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -155,14 +157,18 @@ void rotate_blocks(T* values, size_t block, uint32_t first, uint32_t cycles) {
   std::rotate(values, values + block * first, values + block * cycles);
 }
 
-// The angles of Theta_Angle, built eight at a time: a signed index converts in vector
-// registers, and the division stays exact, so every entry equals Theta_Angle(i).
+// The angles of Theta_Angle, built eight at a time: a 32-bit signed index converts in vector
+// registers (a 64-bit one does not, at a quarter of the speed), and the division stays exact,
+// so every entry equals Theta_Angle(i). Entries past the 32-bit index, which no usable crank
+// resolution reaches, are counted one by one in 64 bits.
 __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void fill_theta(float* theta, size_t length,
                                                                                        float samples_per_degree,
                                                                                        uint32_t strokes) {
   const float cycle_start = 180.0f * static_cast<float>(strokes);
-  const auto count = static_cast<int32_t>(length);
+  const size_t vectorised = std::min<size_t>(length, INT32_MAX);
+  const auto count = static_cast<int32_t>(vectorised);
   for (int32_t i = 0; i < count; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
+  for (size_t i = vectorised; i < length; ++i) theta[i] = static_cast<float>(i) / samples_per_degree - cycle_start;
 }
 
 }  // namespace
@@ -487,7 +493,25 @@ bool Get_Channel_Units(const FileData* file, const char* name, char* units_out) 
 
 void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* units, const char* description,
                            uint32_t value_type, const void* value) {
+  if (channel != nullptr) Append_Parameter(&channel->parameters, name, units, description, value_type, value);
+}
+
+void Add_File_Parameter(FileData* file, const char* name, const char* units, const char* description,
+                        uint32_t value_type, const void* value) {
+  if (file != nullptr) Append_Parameter(&file->parameters, name, units, description, value_type, value);
+}
+
+void Set_Type_Description(ChannelData* channel) {
   if (channel == nullptr) return;
+  const ChannelTypeDefinition* type = Get_Channel_Type_Definition(channel->type);
+  const std::string name = type ? type->description : "";
+  const std::string text = channel->cylinder == 0 ? name : name + " for Cylinder " + std::to_string(channel->cylinder);
+  Copy_Bounded_Text(channel->description, sizeof channel->description, text.c_str());
+}
+
+void Append_Parameter(Parameter** list, const char* name, const char* units, const char* description,
+                      uint32_t value_type, const void* value) {
+  if (list == nullptr) return;
   auto* node = static_cast<Parameter*>(calloc(1, sizeof(Parameter)));
   if (node == nullptr) {
     kordal::log::ReportAllocationFailure(LOG_FATAL);
@@ -512,7 +536,7 @@ void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* u
       }
     }
   }
-  Parameter** tail = &channel->parameters;
+  Parameter** tail = list;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = node;
 }

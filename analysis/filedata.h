@@ -285,8 +285,16 @@ bool Reallocate_Channels(FileData* file);
 int Find_Channel_By_Name(const FileData* file, const char* name, uint32_t kind, uint32_t* index);
 int32_t Get_Channel_Index(const FileData* file, const ChannelData* channel);
 bool Get_Channel_Units(const FileData* file, const char* name, char* units_out);
+// Appends a parameter (its name in all three name fields) to a list, a channel's or the file's.
+void Append_Parameter(Parameter** list, const char* name, const char* units, const char* description,
+                      uint32_t value_type, const void* value);
 void Add_Channel_Parameter(ChannelData* channel, const char* name, const char* units, const char* description,
                            uint32_t value_type, const void* value);
+void Add_File_Parameter(FileData* file, const char* name, const char* units, const char* description,
+                        uint32_t value_type, const void* value);
+// The description an import gives a channel from its type: the type's long name and
+// " for Cylinder n", or the long name alone for cylinder 0.
+void Set_Type_Description(ChannelData* channel);
 
 // --- Resizing and resolution --------------------------------------------------------------------
 // Resizes every cycle-based buffer (each channel holding data, every configuration's kept

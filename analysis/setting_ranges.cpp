@@ -211,10 +211,20 @@ uint32_t Correct_Analysis_Settings(const char* origin, AnalysisSettings* setting
   return replaced;
 }
 
+bool Correct_Strokes(const char* origin, uint32_t* strokes, uint32_t fallback) {
+  if (strokes == nullptr) return false;
+  const auto usable = [](uint32_t count) { return count == 2 || count == 4; };
+  if (usable(*strokes)) return true;
+  const uint32_t replacement = usable(fallback) ? fallback : 4;
+  report_refused(origin, "engine.number_of_strokes", *strokes, replacement);
+  *strokes = replacement;
+  return false;
+}
+
 uint32_t Correct_Engine_Settings(const char* origin, EngineData* engine, const EngineData& fallback) {
   if (engine == nullptr) return 0;
+  uint32_t replaced = !Correct_Strokes(origin, &engine->number_of_strokes, fallback.number_of_strokes);
   const uint32_t strokes = engine->number_of_strokes;
-  uint32_t replaced = 0;
   for (const EngineSetting& s : kEngineSettings)
     replaced += !Correct_Setting(origin, s.key, &(engine->*s.field), fallback.*s.field, strokes);
   for (std::size_t i = 0; i < std::size(engine->pin_offset); ++i)

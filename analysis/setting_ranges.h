@@ -60,8 +60,13 @@ bool Correct_Setting(const char* origin, const char* key, uint32_t* value, uint3
 uint32_t Correct_Analysis_Settings(const char* origin, AnalysisSettings* settings, const AnalysisSettings& fallback,
                                    uint32_t strokes);
 
-// The same over the engine's geometry (bore, stroke, conrod length, pin offsets, compression
-// ratio, piston factor) and valve events, on its own number of strokes.
+// Keeps an engine's stroke count of 2 or 4; any other ("engine.number_of_strokes") is reported
+// as Correct_Setting does and replaced by `fallback`, or by 4 when that is no stroke count
+// either. True when the count was kept; false (nothing stored) for a null count.
+bool Correct_Strokes(const char* origin, uint32_t* strokes, uint32_t fallback);
+
+// The same over the engine's stroke count, geometry (bore, stroke, conrod length, pin offsets,
+// compression ratio, piston factor) and valve events, the latter on its corrected strokes.
 uint32_t Correct_Engine_Settings(const char* origin, EngineData* engine, const EngineData& fallback);
 
 // The same over one channel's numeric settings: its TDC offset (fallback 0), the

@@ -16,6 +16,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/simulated/simulated_backend.h"
 #include "diagram/data_source.h"
+#include "project/data_sources.h"
 #include "project/unique_id.h"
 #include "util/log.h"
 
@@ -142,6 +143,8 @@ void ResetRunTimeState(DAQStructure* daq) {
     counter->store(0);
   for (auto& loops : daq->thread_loops) loops.store(0);
   daq->recording_active = 0;
+  daq->alarm_reset_request = 0;
+  daq->alarm_refresh_request = 0;
   daq->close_pending = 0;
   daq->engine_speed = 0.0f;
   daq->buffer_load = 0.0f;
@@ -177,18 +180,7 @@ void LoadVirtualEngine(DAQStructure* daq, const std::string& path) {
   kordal::daq::LoadVirtualEngine(daq, path, "MainFrame::Load_Virtual_Engine: ");
 }
 
-void FreeAcquisitionDataSource(DataSource* source) {
-  if (!source) return;
-  if (source->analysis) {
-    Release_AnalysisCollection(source->analysis);
-    std::free(source->analysis);
-  }
-  if (source->file) {
-    Release_FileData(source->file);
-    std::free(source->file);
-  }
-  delete source;
-}
+void FreeAcquisitionDataSource(DataSource* source) { kordal::project::FreeDataSource(source); }
 
 bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const AcquisitionStartSettings& settings,
                            const AcquisitionStartHooks& hooks) {

@@ -128,7 +128,8 @@ DataSource* NewAcquisitionDataSource();
 // waveform and nobody tries to load it again. Needs the record and its acquisition source.
 void LoadVirtualEngine(DAQStructure* daq, const std::string& path);
 
-// Frees a source made by NewAcquisitionDataSource with its data file and collection.
+// Frees a source made by NewAcquisitionDataSource with its data file and collection, as any
+// data source is freed (kordal::project::FreeDataSource).
 void FreeAcquisitionDataSource(DataSource* source);
 
 }  // namespace kordal::app

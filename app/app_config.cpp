@@ -181,7 +181,47 @@ void TakeScratch(Scratch* scratch, AppOptions* options) {
   options->reloadDataAtStart = scratch->reloadDataAtStart != 0;
   // The old templates go to the scratch record, which frees them.
   std::swap(options->batchTemplates, scratch->batchTemplates);
+  // engines.db, when there was one, was read first: its records keep their names.
+  options->engineDatabase.AppendNewNames(&scratch->engineDatabase);
   options->diagramDefaults.style = scratch->diagramDefaults.style;
+}
+
+// Whether each file reads whole as this program reads it at start-up: config.app in either
+// layout, the separate engines and defaults files up to the versions the program writes.
+bool ReadsAsAppConfig(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  Scratch scratch;
+  const bool complete = ReadAppConfig(file, 3, &scratch, nullptr);
+  std::fclose(file);
+  return complete;
+}
+
+bool ReadsAsEngines(const std::string& path) {
+  EngineDatabase scratch;
+  return scratch.Load(path, kAppConfigEngineVersion);
+}
+
+bool ReadsAsPlotDefaults(const std::string& path) {
+  DiagramDefaults scratch{nullptr};
+  return scratch.Load(path, static_cast<int>(kAppConfigDefaultsVersion));
+}
+
+// A file in the way of a save that this program could not read (engine records of a release
+// that knows them, say) is moved aside, never overwritten or deleted: false when it is still
+// in the way. The notice names where it went.
+bool ClearOfUnreadable(const std::string& path, bool (*reads)(const std::string&)) {
+  std::string aside;
+  switch (SetAsideUnreadable(path, reads, &aside)) {
+    case UnreadableFile::kClear: return true;
+    case UnreadableFile::kMovedAside:
+      logmessage(LOG_WARNING, "'%s' could not be read by this version of KordalRT: it is kept as '%s'\n", path.c_str(),
+                 aside.c_str());
+      return true;
+    case UnreadableFile::kKept: break;
+  }
+  logmessage(LOG_WARNING, "'%s' could not be read by this version of KordalRT and is left as it is\n", path.c_str());
+  return false;
 }
 
 std::string InFolder(const std::string& folder, const char* name) {
@@ -205,15 +245,20 @@ bool SaveAppConfigFile(const AppOptions* options, const std::string& path, uint3
     Scratch scratch;
     const bool complete = ReadAppConfig(file, selector, &scratch, nullptr);
     std::fclose(file);
-    return complete;
+    return complete && ClearOfUnreadable(path, ReadsAsAppConfig);
   };
   if (!SaveThroughTemporaryFile(path, DefaultFileMode(), true, write, check)) {
     Log(kSaveFunction, "Failed to save application defaults to '" + path + "'");
     return false;
   }
-  std::error_code error;
-  std::filesystem::remove(InFolder(config_folder, kEnginesFileName), error);
-  std::filesystem::remove(InFolder(config_folder, kPlotDefaultsFileName), error);
+  // Their content lives in config.app now, unless this program could not read them.
+  const std::pair<const char*, bool (*)(const std::string&)> separate[] = {
+      {kEnginesFileName, ReadsAsEngines}, {kPlotDefaultsFileName, ReadsAsPlotDefaults}};
+  for (const auto& [name, reads] : separate) {
+    const std::string file = InFolder(config_folder, name);
+    std::error_code error;
+    if (ClearOfUnreadable(file, reads)) std::filesystem::remove(file, error);
+  }
   return true;
 }
 

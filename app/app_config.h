@@ -9,7 +9,11 @@
 // Saving goes through a temporary file in the target's folder that is read back to its end
 // marker before it takes the file's name, so a failed save leaves the old file as it was.
 // Only then are the older separate files engines.db and plot_defaults.db of the configuration
-// folder deleted, since their content now lives in config.app.
+// folder deleted, since their content now lives in config.app. A file that this program
+// cannot read (a config.app, engines.db or plot_defaults.db holding engine records, say) is
+// never overwritten or deleted by a save: it is moved aside as "<name>.unreadable" (or
+// "<name>.unreadable.001" on) with a notice at LOG_WARNING, and when it cannot be moved the
+// save of config.app fails and a separate file stays.
 //
 // Loading first reads those separate files where present, then the named file into scratch
 // records; the options, the engine database and the diagram defaults take the scratch
@@ -38,7 +42,8 @@ inline constexpr const char* kEnginesFileName = "engines.db";
 inline constexpr const char* kPlotDefaultsFileName = "plot_defaults.db";
 
 // Writes `options` to `path`. False for no options, an empty path, or when any write, the
-// read-back or the rename fails (the old file is then untouched and the separate files stay).
+// read-back, the setting aside of an unreadable old file or the rename fails (the old file is
+// then untouched and the separate files stay).
 bool SaveAppConfigFile(const AppOptions* options, const std::string& path, uint32_t selector,
                        const std::string& config_folder);
 

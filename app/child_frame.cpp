@@ -32,7 +32,10 @@ std::optional<wxString> ShowRenameDialog(wxWindow* parent, const wxString& capti
   return dialog.GetValue();
 }
 
+ChildFrame::StampClock stamp_clock = nullptr;
+
 int64_t NowNs() {
+  if (stamp_clock) return stamp_clock();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
@@ -56,6 +59,15 @@ bool DiagramReferenceObject::GetDataHere(void* buffer) const {
 bool DiagramReferenceObject::SetData(size_t length, const void* buffer) {
   text_.assign(static_cast<const char*>(buffer), length);
   return true;
+}
+
+bool ClipboardHoldsDiagram() {
+  wxClipboard* clipboard = wxTheClipboard;
+  // Held open elsewhere it cannot be opened again, so nothing can be pasted now.
+  if (!clipboard || clipboard->IsOpened() || !clipboard->Open()) return false;
+  const bool holds = clipboard->IsSupported(DiagramClipboardFormat());
+  clipboard->Close();
+  return holds;
 }
 
 wxString ReadDiagramReference() {
@@ -212,6 +224,8 @@ int ChildFrame::GetViewKind() const {
   return kViewNone;
 }
 
+void ChildFrame::SetStampClock(StampClock clock) { kordal::app::stamp_clock = clock; }
+
 double ChildFrame::MsSinceRefresh() const { return kordal::app::MsSince(last_refresh_); }
 void ChildFrame::RestartRefreshTimer() { last_refresh_ = kordal::app::NowNs(); }
 double ChildFrame::MsSinceRescale() const { return kordal::app::MsSince(last_rescale_); }
@@ -236,8 +250,8 @@ void ChildFrame::UpdateCommandStates(wxToolBarBase* tool_bar) {
 }
 
 void ChildFrame::UpdateCommandStates(wxMenu* menu) {
-  if (plot_) return;
-  if (data_list_) EnableDataListMenuItems(data_list_, menu);
+  // A data list and a dyno panel leave the main window's Diagram menu as it was built.
+  if (plot_) plot_->UpdateMenu(menu);
 }
 
 void ChildFrame::ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source) {

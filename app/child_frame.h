@@ -68,6 +68,9 @@ class DiagramReferenceObject : public wxDataObjectSimple {
  private:
   std::string text_;
 };
+// Whether the clipboard holds a copied window under the diagram format; false while it is
+// held open (by this program or another client) and when it cannot be opened.
+bool ClipboardHoldsDiagram();
 // The window name a clipboard holds under the diagram format; empty when it holds none or
 // cannot be opened.
 wxString ReadDiagramReference();
@@ -119,6 +122,10 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   void StopRenderers();
 
   // Milliseconds since the last display refresh / pending-rescale pass, and their restarts.
+  // The stamps' clock counts nanoseconds; null restores the system's steady clock. Any frame,
+  // GUI thread. Test seam: the default is the system's steady clock.
+  using StampClock = int64_t (*)();
+  static void SetStampClock(StampClock clock);
   double MsSinceRefresh() const;
   void RestartRefreshTimer();
   double MsSinceRescale() const;
@@ -130,9 +137,11 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   // One step (1 to 4) of the main window's switch to tab `tab`.
   void ApplyTabChange(int32_t tab, int step);
 
-  // The view's command states on a tool bar or menu: a data list's; nothing for a dyno panel
-  // or no view. A diagram's come from the diagram's own update once it offers one.
+  // The view's command states on a tool bar: a data list's; nothing for a dyno panel or no
+  // view. A diagram's come from the diagram's own update.
   void UpdateCommandStates(wxToolBarBase* tool_bar);
+  // The diagram's check marks and enabled states on the main window's Diagram menu; nothing
+  // for another view.
   void UpdateCommandStates(wxMenu* menu);
   void ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source);
   void UpdateDataListFunctions();

@@ -79,6 +79,8 @@ class wxDynoInterface {
   // Re-resolves the data of the diagrams and of the temperature items.
   void Rebuild();
   void PrepareForRun() {}
+  // The cursor hook of a run's start: the panel follows the newest cycle and keeps no cursor.
+  void OnCursor() {}
   // Switches the live display of the diagrams and of the list.
   void SetDisplayState(bool enabled);
   bool GetDisplayState() const { return display_enabled_; }

@@ -77,6 +77,11 @@ AppOptions* GetAppOptions() {
   return app ? app->options : nullptr;
 }
 
+std::string ProgramDataFolder() {
+  const KordalRT* app = GetKordalApp();
+  return kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+}
+
 void KordalRT::InitialiseAppConfig() {
   kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
 }

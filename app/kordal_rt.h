@@ -16,6 +16,7 @@
 #include <wx/intl.h>
 
 #include <memory>
+#include <string>
 
 #include "acquisition/ls_output_thread.h"
 #include "app/app_options.h"
@@ -78,6 +79,9 @@ class KordalRT : public wxApp {
 KordalRT* GetKordalApp();
 // Its options, or null while they do not exist.
 AppOptions* GetAppOptions();
+// The program's data folder (crash reports, support files): the application's, or the
+// system's when the running application is not KordalRT.
+std::string ProgramDataFolder();
 // Loads the history from "/<group>/File1" on, up to its maximum or the first missing or empty
 // value, and adds it to the menus the history uses.
 void LoadFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group);

@@ -32,6 +32,7 @@
 #include "app/setup_environment.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "plot/plot_export.h"
+#include "project/data_sources.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -78,6 +79,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   diagramMenu = new wxMenu;
   dataMenu = new wxMenu;
   analysisMenu = new wxMenu;
+  analysisMenu->Append(1246, _("Batch Process..."));
   acquisitionMenu = new wxMenu;
   windowMenu = new wxMenu;
   helpMenu = new wxMenu;
@@ -293,8 +295,7 @@ void MainFrame::SetStatusField(int field, const wxString& text) {
 
 void MainFrame::CheckCrashReports() {
   for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
-  const KordalRT* app = GetKordalApp();
-  const std::string folder = kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+  const std::string folder = ProgramDataFolder();
   const auto ask = [this](const wxString& message, const wxString& caption, int style) {
     return ShowMessageBox(message, caption, style, this);
   };
@@ -310,15 +311,6 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
   kordal::gui::SetHeadless(hidden);
   Show(!hidden);
   Update();
-}
-
-void MainFrame::UpdateMaxCycles() {
-  uint32_t most = 0;
-  for (DataSource* s = dataSources; s; s = s->next)
-    if (s->file && s->file->number_of_cycles > most) most = s->file->number_of_cycles;
-  if (daq && daq->cycles > most) most = daq->cycles;
-  cycleCount = most;
-  if (cycleSlider) cycleSlider->SetRange(0, most > 0 ? static_cast<int>(most - 1) : 0);
 }
 
 DataSource* MainFrame::LoadDataFile(const wxString&, const wxString&, int, bool, bool, bool, int) {
@@ -434,6 +426,6 @@ void MainFrame::ReleaseAcquisition() {
   }
   while (DataSource* source = dataSources) {
     dataSources = source->next;
-    kordal::app::FreeAcquisitionDataSource(source);
+    kordal::project::FreeDataSource(source);
   }
 }

@@ -48,8 +48,11 @@
 #include "app/support_commands.h"
 #include "app/window_layout.h"
 #include "daq/daq_structure.h"
+#include "dialogs/batch_process_dlg.h"
 #include "platform/devices/device_events.h"
 #include "plot/plot_host.h"
+#include "project/offline_analysis.h"
+#include "util/gui/progress.h"
 
 class ChildFrame;
 class DiagramStyle;
@@ -76,7 +79,7 @@ class PlotState;
 // GUI run states of the run buttons.
 enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
 
-class MainFrame : public wxWin11ModernMDIParentFrame {
+class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -107,7 +110,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   DataSource* NewDAQFileDataSource();
   void Load_Virtual_Engine();
 
-  // Parts the later commands complete; each does the least start-up and close need.
+  // Sets the cycle slider's range from the open data sources and the acquisition's released
+  // cycles (app/cycle_range.h), then shows the current cycle again, clamped to it.
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -185,7 +189,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildStatusMenu() const;
   // Tests see the menu instead of a pop-up, which would wait for the user.
   void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
-  // The wall clock the rotating information item follows (null: the system's).
+  // The wall clock the rotating information item and the support upload's time stamp follow
+  // (null: the system's).
   void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
@@ -199,8 +204,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void OnCheckForUpdates(wxCommandEvent& event);
   // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
   bool SaveDAQHardwareLog(wxString path);
-  // Uploads a support file; 1 when it was uploaded (see app/support_commands.h).
-  int UploadFile(const wxString& path);
+  // Uploads a support file under its time-stamped name; true when it was uploaded (see
+  // app/support_commands.h).
+  bool UploadFile(const wxString& path);
+  // The transfer the support upload goes through (kordal::app::NoSupportService until the web
+  // services exist).
+  void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
   // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
@@ -268,6 +277,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
+  // The views all at once (app/main_frame_views.cpp, app/display_update_guard.h).
+  // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
+  // panel on every page; a resume redraws the current page. The display guard calls it.
+  void SetViewsSuspended(bool suspend);
+  // The display guards alive: the last one to close resumes the views.
+  void OpenDisplayGuard() { ++displayGuards_; }
+  // True when the guard closed was the last one alive.
+  bool CloseDisplayGuard() { return displayGuards_ > 0 && --displayGuards_ == 0; }
+  // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
+  // use `source` instead, or drop those plots and items for a null source; one log line per
+  // "frame_" and "dyno_" window.
+  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
+  // The shown views prepare for a run (diagrams ask for the results they plot); the windows
+  // of other pages are left alone. A run's start calls it before its threads start.
+  void PrepareViewsForRun();
+
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   void OnSize(wxSizeEvent& event);
   // True for a shown plot window ("frame_" or "dyno_") of `tab` (-1: any tab).
@@ -295,11 +320,26 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
   void OnRelayout(wxCommandEvent& event);
   // Page commands 1400-1403 on the popup page: insert, delete (the last one: pageless),
-  // rename, duplicate; each marks the project modified and clears the popup page.
+  // rename, duplicate; each marks the project modified (also without a popup page) and
+  // clears the popup page. Nothing at all without a page bar.
   void OnPageCommand(wxCommandEvent& event);
   uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
-  // Asks for a new label of tab page `page`; nothing for a page that does not exist.
+  // A page "Page <count>" behind page `after`, or appended for -1 (the first page shows the
+  // page bar), selected; the windows of the pages behind move one page up. Returns its
+  // index (-1 without a page bar).
+  int32_t InsertPage(int32_t after);
+  // Closes the page's windows and removes it; the windows behind move one page down. The
+  // last page goes alone: its windows stay, shown, and the page bar is hidden. Nothing for
+  // -1 or a page that does not exist.
+  void DeletePage(int32_t page);
+  // Asks for the page's new name ("Rename '<name>'", the name in the field); any text, the
+  // empty one too, becomes the name; Cancel keeps it. Nothing for a page that does not exist.
   void RenamePage(int32_t page);
+  // A page of the same name right behind `page` with copies of its windows at their places;
+  // it becomes the current page. Nothing for -1 or a page that does not exist.
+  void DuplicatePage(int32_t page);
+  // Copies of the windows of tab `from` (-1: every tab), titled "<title> - Copy", on tab `to`.
+  void CopyTabWindows(int32_t from, int32_t to);
   void OnTabBarMouse(wxMouseEvent& event);
   // A release outside the tab bar ends a tab gesture without moving windows.
   void TabGestureReleasedElsewhere();
@@ -317,6 +357,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   wxMenu* BuildPageMenu();
   wxMenu* BuildDiagramMenu();
   int32_t GetPopupPage() const { return contextMenuTab; }
+  // Tests: the window goes on without its page bar (after the test has destroyed it).
+  void ForgetTabBarForTesting() { tabBar = nullptr; }
   const kordal::app::TabDragState& GetTabDrag() const { return tabDrag_; }
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
@@ -405,6 +447,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
   bool resettingWindows = false;
+  uint32_t displayGuards_ = 0;
   bool closing = false;
   std::atomic<uint32_t> currentCycle{0};  // diagrams' renderer threads draw it
   uint32_t cycleCount = 100;
@@ -458,6 +501,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   std::function<void(wxMenu*)> statusMenuShown_;
   kordal::app::InformationField informationField_;
   std::function<std::time_t()> utcClock_;
+  kordal::app::UploadTransport uploadTransport_ = kordal::app::NoSupportService;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:
@@ -575,17 +619,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Rebuilds a menu of the menu bar as it opens, for the active child window's kind and
   // title; any other menu (a pop-up, a submenu, no menu bar) is passed on untouched.
   void OnMenuOpen(wxMenuEvent& event);
-  // The menu builders: each empties its menu and appends what suits the view kind (0 none,
-  // 1 diagram, 2 data list, 3 dyno panel) and title. The menus' items come with their own
-  // commands; until then each leaves its menu empty.
-  void CreateFileMenu(int kind, const wxString& title);
-  void CreateEditMenu(int kind, const wxString& title);
-  void CreateViewMenu(int kind, const wxString& title);
-  void CreateDataMenu(int kind, const wxString& title);
-  void CreateAnalysisMenu(int kind, const wxString& title);
-  void CreateDAQMenu(int kind, const wxString& title);
-  void CreateWindowMenu(int kind, const wxString& title);
-  void CreateHelpMenu(int kind, const wxString& title);
+  // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
+  // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
+  // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.
+  // The Data, Analysis and Acquisition menus' items come with their own commands; until then
+  // those three leave their menus as they are.
+  wxMenu* CreateFileMenu(int kind, const wxString& title);
+  wxMenu* CreateEditMenu(int kind, const wxString& title);
+  wxMenu* CreateViewMenu(int kind, const wxString& title);
+  wxMenu* CreateDataMenu(int kind, const wxString& title);
+  wxMenu* CreateAnalysisMenu(int kind, const wxString& title);
+  wxMenu* CreateDAQMenu(int kind, const wxString& title);
+  wxMenu* CreateWindowMenu(int kind, const wxString& title);
+  wxMenu* CreateHelpMenu(int kind, const wxString& title);
+  // The windows the Window menu lists and its commands 826 and up select, in this order: the
+  // plot windows on a tab that are not closing.
+  std::vector<ChildFrame*> ListedWindows() const;
   // Any ribbon click: the main window's own command, else the active plot window's; the
   // click is always consumed.
   void OnRibbonButton(wxRibbonButtonBarEvent& event);
@@ -631,11 +680,63 @@ class MainFrame : public wxWin11ModernMDIParentFrame {
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
   void BindEventTable();
   void DispatchRow(const EventRow& row, wxEvent& event);
-  void RunMenuBuilder(const char* name, wxMenu* menu, int kind, const wxString& title);
+  void NoteMenuBuilder(const char* name, int kind, const wxString& title);
   std::function<bool(const char*, wxEvent&)> eventTableHook_;
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+
+  // Data sources: the list's lookup and deletion, and the offline analysis of a source
+  // (app/main_frame_sources.cpp; the operations without the window are project/data_sources.h
+  // and project/offline_analysis.h).
+ public:
+  // The n-th data source other than the acquisition's own; null for n < 0 or past the end.
+  DataSource* FindDataSource(int32_t n) const;
+  // Unlinks and frees `source` and renumbers the list. Nothing for the acquisition's own
+  // source, which the acquisition keeps, or for one not in the list.
+  void DeleteDataSource(DataSource* source);
+  // Configures the analysis of `source` from the acquisition's settings and, unless
+  // `configure_only`, analyses it; DoAnalysis analyses a configured source. Progress goes to
+  // `progress` (may be null) and the application's progress indicator (the status bar's).
+  void AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only);
+  void DoAnalysis(DataSource* source, ProgressDialog* progress);
+  // The application's progress indicator, which the recording's progress also uses (a task-bar
+  // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
+  void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
+  // Recalculate All (321, after a question) and Recalculate of list position id - 322
+  // (322 .. 421, after a question naming the source).
+  void OnRecalculate(wxCommandEvent& event);
+  // test seam: 0 is the machine's processor count; 1 analyses every channel on this thread.
+  void SetAnalysisProcessorsForTesting(uint32_t processors) { analysisProcessors_ = processors; }
+  // Progress of a ProgressDialog (kordal::gui::StatusSink): SetStatusInfo.
+  void ShowProgress(int code, const wxString& title, const wxString& message) override;
+
+ private:
+  void RecalculateDataSource(DataSource* source);
+  kordal::project::OfflineAnalysisContext AnalysisContext(kordal::project::AnalysisProgressSink* progress);
+  uint32_t analysisProcessors_ = 0;
+
+ public:
+  // Batch Process (1246): the Batch Process dialog over the application's batch settings;
+  // its OK hands the files, template and output format to the batch runner.
+  void OnBatchProcess(wxCommandEvent& event);
+  // What the Batch Process dialog's OK hands over.
+  struct BatchRequest {
+    wxArrayString files;      // full paths, in the dialog's order
+    wxArrayString fileNames;  // the same files' names without their folders
+    wxString templateText;
+    int outputFormat = -1;
+  };
+  using BatchRunner = std::function<void(const BatchRequest&)>;
+  // test seam: the batch run, when it is built, installs itself here; until then an OK is
+  // logged as not carried out, which is the program's behaviour.
+  void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
+  // The batch template manager the dialog's "..." button opens.
+  void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
+
+ private:
+  BatchRunner batchRunner_;
+  BatchProcess::TemplateManager batchTemplateManager_;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).

@@ -1,7 +1,7 @@
-// The main window's commands between its event table and the commands themselves: menus of
-// the menu bar rebuilt as they open, the ribbon's clicks, the diagram tools of an empty
-// desktop, new dyno windows and the options dialog. The rules that need no window are
-// app/command_dispatch.h's.
+// The main window's commands between its event table and the commands themselves: the
+// ribbon's clicks, the diagram tools of an empty desktop, new dyno windows and the options
+// dialog. The rules that need no window are app/command_dispatch.h's; the menus of the menu
+// bar are app/main_frame_menus.cpp's.
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/ribbon/buttonbar.h>
@@ -29,79 +29,6 @@ kordal::app::RemoteEndpoint RemoteEndpointOf(const AppOptions* options) {
 }
 
 }  // namespace
-
-// ---- Menus opening ----------------------------------------------------------------------------
-
-void MainFrame::OnMenuOpen(wxMenuEvent& event) {
-  wxMenu* menu = event.GetMenu();
-  wxMenuBar* bar = GetMenuBar();
-  if (!menu || !bar) {
-    event.Skip();
-    return;
-  }
-  const wxMenu* const menus[] = {fileMenu,     editMenu,        diagramMenu, dataMenu,
-                                 analysisMenu, acquisitionMenu, windowMenu,  helpMenu};
-  int position = -1;
-  for (int i = 0; i < 8; ++i)
-    if (menu == menus[i]) position = i;
-  const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
-  if (!builder) {
-    // A pop-up (a diagram's context menu) or a submenu: its owner fills it.
-    event.Skip();
-    return;
-  }
-  bar->Freeze();
-  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
-  const int kind = child ? child->GetViewKind() : 0;
-  const wxString title = child ? child->GetTitle() : wxString();
-  switch (*builder) {
-    case kordal::app::MenuBuilder::kFile: CreateFileMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kEdit: CreateEditMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kView: CreateViewMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kData: CreateDataMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kAnalysis: CreateAnalysisMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kDAQ: CreateDAQMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kWindow: CreateWindowMenu(kind, title); break;
-    case kordal::app::MenuBuilder::kHelp: CreateHelpMenu(kind, title); break;
-  }
-  if (kordal::app::ChildUpdatesMenu(*builder, child != nullptr)) {
-    // The hosted view checks and enables its own items of the Diagram menu.
-    if (menuBuilderHook_) menuBuilderHook_("UpdateMenu", kind, title);
-    child->UpdateCommandStates(diagramMenu);
-  }
-  bar->Thaw();
-}
-
-void MainFrame::RunMenuBuilder(const char* name, wxMenu*, int kind, const wxString& title) {
-  if (menuBuilderHook_) menuBuilderHook_(name, kind, title);
-  // The menus' items arrive with their commands; until then the builders leave each menu as
-  // it is, so that nothing another command put there is lost.
-}
-
-void MainFrame::CreateFileMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateFileMenu", fileMenu, kind, title);
-}
-void MainFrame::CreateEditMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateEditMenu", editMenu, kind, title);
-}
-void MainFrame::CreateViewMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateViewMenu", diagramMenu, kind, title);
-}
-void MainFrame::CreateDataMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateDataMenu", dataMenu, kind, title);
-}
-void MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateAnalysisMenu", analysisMenu, kind, title);
-}
-void MainFrame::CreateDAQMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateDAQMenu", acquisitionMenu, kind, title);
-}
-void MainFrame::CreateWindowMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateWindowMenu", windowMenu, kind, title);
-}
-void MainFrame::CreateHelpMenu(int kind, const wxString& title) {
-  RunMenuBuilder("CreateHelpMenu", helpMenu, kind, title);
-}
 
 // ---- Ribbon -----------------------------------------------------------------------------------
 

@@ -4,13 +4,18 @@
 // The channel, analysis, CAN and file dialogs belong to later layers of the program; until one
 // is built, the program's runner answers its command with Cancel (so nothing is rebuilt or
 // pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the
-// acquisition set-up dialog.
+// acquisition set-up dialog; "Configure Analysis Channels" and "Configure Real-Time Analysis"
+// open theirs.
 #include <wx/utils.h>
+
+#include <memory>
+#include <vector>
 
 #include "acquisition/acquisition_events.h"
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/setup_environment.h"
@@ -21,9 +26,12 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_realtime_analysis_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
+#include "util/utilities.h"
 
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
@@ -38,8 +46,14 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
   explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
   int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
-  int ConfigureChannels(DAQStructure*) override { return Missing("Configure Channels"); }
-  int ConfigureRealtime(DAQStructure*) override { return Missing("Configure Real-Time Analysis"); }
+  int ConfigureChannels(DAQStructure* daq) override {
+    ConfigureAnalysisChannels dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
+  int ConfigureRealtime(DAQStructure* daq) override {
+    ConfigureRealtimeAnalysis dialog(frame_, daq, GetDefaultCycleBufferSize());
+    return dialog.ShowModal();
+  }
   int ConfigureAnalysis(AnalysisSettings*, FileData*) override { return Missing("Configure Analysis"); }
   int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
   int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
@@ -75,13 +89,15 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
   void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
 
-  // The render tick is what redraws the views: it is held while the live file is rebuilt.
+  // The views and the render tick that redraws them are held while the live file is rebuilt.
   void SuspendUpdates() override {
+    guards_.push_back(std::make_unique<DisplayUpdateGuard>());
     if (GetMainWindow() && frame_->renderTimer) ++frame_->renderTimer->pauseCounter;
   }
   void ResumeUpdates() override {
     if (GetMainWindow() && frame_->renderTimer && frame_->renderTimer->pauseCounter > 0)
       --frame_->renderTimer->pauseCounter;
+    if (!guards_.empty()) guards_.pop_back();
   }
   bool RebuildLiveStructures() override {
     DAQStructure* daq = frame_->daq;
@@ -114,6 +130,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
 
  private:
   MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per SuspendUpdates not yet resumed
 };
 
 // The event table binds the commands; this makes what they run with.

@@ -94,6 +94,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(119, 119, OnExitWithoutSaving),
 
       // Windows, tabs and sources.
+      KORDAL_MENU(321, 421, OnRecalculate),
       KORDAL_MENU(826, 925, OnSelectWindow),
       KORDAL_MENU(926, 1125, OnChangeSources),
       KORDAL_MENU(1126, 1155, OnRecentProject),
@@ -117,6 +118,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1227, 1227, OnEditEngine),
       KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
       KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
+      KORDAL_MENU(1246, 1246, OnBatchProcess),
 
       // Acquisition.
       KORDAL_MENU(1186, 1195, OnHardwareType),

@@ -7,6 +7,8 @@
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/main_menus.h"
+#include "app/command_dispatch.h"
 #include "app/run_events.h"
 #include "app/window_layout.h"
 #include "plot/diagram_defaults_dlg.h"
@@ -84,8 +86,6 @@ class FrameEventSink : public kordal::acquisition::EventSink {
 
 void LogMessage(const char* text) { kordal::log::Entry(text); }
 
-constexpr int kFirstWindowCommand = 826;  // the Window menu's first window entry
-
 }  // namespace
 
 kordal::acquisition::EventSink* MainFrame::GetRunEventSink() {
@@ -127,20 +127,13 @@ void MainFrame::OnDiagramDefaults(wxCommandEvent&) {
 }
 
 void MainFrame::OnSelectWindow(wxCommandEvent& event) {
-  const int wanted = event.GetId() - kFirstWindowCommand;
-  if (wanted < 0) return;
-  // The same windows, in the same order, as the Window menu lists: plot windows on a tab.
-  int index = 0;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
-    auto* frame = dynamic_cast<ChildFrame*>(child);
-    if (!frame || frame->IsBeingDeleted() || !kordal::app::IsPlotWindowName(frame->GetName()) ||
-        frame->GetTabNumber() < 0)
-      continue;
-    if (index++ != wanted) continue;
-    SetTab(frame->GetTabNumber());
-    frame->Activate();
-    return;
-  }
+  const std::vector<ChildFrame*> listed = ListedWindows();
+  const std::optional<size_t> wanted =
+      kordal::app::BlockIndex(event.GetId(), kordal::app::kWindowListFirstId, listed.size());
+  if (!wanted) return;
+  ChildFrame* frame = listed[*wanted];
+  SetTab(frame->GetTabNumber());
+  frame->Activate();
 }
 
 void MainFrame::ConnectWatchdog() {

@@ -2,8 +2,6 @@
 // cycle controls, tiling, tab-page changes, full screen, keys, the save question, the exit
 // commands, the page and diagram menus with tab dragging, and the watermark. The geometry
 // and decisions are app/window_layout.h's; this file reads the windows and applies them.
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dcbuffer.h>
 #include <wx/log.h>
 #include <wx/settings.h>
@@ -13,7 +11,9 @@
 #include <vector>
 
 #include "app/child_frame.h"
+#include "app/display_update_guard.h"
 #include "app/main_frame.h"
+#include "app/main_menus.h"
 #include "app/project_commands.h"
 #include "app/window_layout.h"
 #include "diagram/data_source.h"
@@ -24,32 +24,10 @@
 namespace {
 
 constexpr int kFullScreenId = 1219;
-constexpr const char* kDiagramFormat = "application/vnd.meridel.diagram";
 
 // A child frame in the middle of closing no longer takes part in anything.
 bool BeingDeleted(const wxWindow* window) {
   return window->IsBeingDeleted() || (window->GetParent() && window->GetParent()->IsBeingDeleted());
-}
-
-// Whether the clipboard holds a copied diagram; false while another client holds it open.
-bool ClipboardHoldsDiagram() {
-  wxClipboard* clipboard = wxTheClipboard;
-  // Held open elsewhere it cannot be opened again, so nothing can be pasted now.
-  if (!clipboard || clipboard->IsOpened() || !clipboard->Open()) return false;
-  const bool holds = clipboard->IsSupported(wxDataFormat(kDiagramFormat));
-  clipboard->Close();
-  return holds;
-}
-
-void AppendItems(wxMenu* menu, const std::vector<kordal::app::MenuItemSpec>& items) {
-  for (const kordal::app::MenuItemSpec& item : items) {
-    if (item.id == 0) {
-      menu->AppendSeparator();
-      continue;
-    }
-    menu->Append(item.id, wxGetTranslation(item.label));
-    if (!item.enabled) menu->Enable(item.id, false);
-  }
 }
 
 // Watches every release in the program while a tab is pressed.
@@ -286,7 +264,7 @@ void MainFrame::TabGestureReleasedElsewhere() {
 
 wxMenu* MainFrame::BuildPageMenu() {
   auto* menu = new wxMenu;
-  AppendItems(menu, kordal::app::PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
+  kordal::app::AppendMenuRows(menu, kordal::app::PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
   AppendChangeSourcesMenu(menu);
   return menu;
 }
@@ -296,7 +274,8 @@ wxMenu* MainFrame::BuildPageMenu() {
 wxMenu* MainFrame::BuildDiagramMenu() {
   auto* menu = new wxMenu;
   const bool windows_present = CountPlotWindows(currentTab, true) != 0;
-  AppendItems(menu, kordal::app::DiagramMenuItems(windows_present, ClipboardHoldsDiagram()));
+  kordal::app::AppendMenuRows(menu,
+                              kordal::app::DiagramMenuItems(windows_present, kordal::app::ClipboardHoldsDiagram()));
   AppendChangeSourcesMenu(menu);
   return menu;
 }
@@ -362,15 +341,6 @@ bool MainFrame::ConfirmClose(wxCloseEvent& event) {
   return true;
 }
 
-void MainFrame::RenamePage(int32_t page) {
-  if (!tabBar || page < 0 || page >= static_cast<int32_t>(tabBar->GetPageCount())) return;
-  const std::optional<wxString> label =
-      projectUi_->AskText(this, _("Enter a new name for the page"), _("Rename Page"), tabBar->GetPageText(page));
-  if (!label || *label == tabBar->GetPageText(page)) return;
-  SetNotebookPageText(tabBar, page, *label);
-  SetModified();
-}
-
 // ---- Page commands -----------------------------------------------------------------------
 
 std::vector<ChildFrame*> MainFrame::TabWindows(int32_t tab) const {
@@ -384,70 +354,6 @@ std::vector<ChildFrame*> MainFrame::TabWindows(int32_t tab) const {
   return windows;
 }
 
-void MainFrame::OnPageCommand(wxCommandEvent& event) {
-  if (!tabBar) return;
-  const int32_t page = tabDrag_.PopupPage();
-  const int32_t count = tabPageCounter;
-  switch (event.GetId()) {
-    case 1400: {
-      if (count == 0) {
-        // The windows so far become the first page.
-        tabBar->AddPage(new wxWindow(tabBar, wxID_ANY), wxString::Format(_("Page %d"), 1));
-        tabPageCounter = 1;
-      }
-      // After the page clicked on, else at the end; the windows of later pages move along.
-      const int32_t at = page >= 0 && page < tabPageCounter ? page + 1 : tabPageCounter;
-      for (ChildFrame* frame : TabWindows(-1))
-        if (frame->GetTabNumber() >= at) frame->SetTabNumber(frame->GetTabNumber() + 1);
-      tabBar->InsertPage(at, new wxWindow(tabBar, wxID_ANY), wxString::Format(_("Page %d"), tabPageCounter + 1));
-      ++tabPageCounter;
-      if (!tabBar->IsShown()) {
-        tabBar->Show();
-        Layout();
-      }
-      tabBar->ChangeSelection(at);
-      SetTab(at);
-      break;
-    }
-    case 1401: {
-      if (page < 0 || page >= count) break;
-      if (count == 1) {
-        // The last page goes and its windows stay, without pages.
-        tabBar->DeletePage(0);
-        tabPageCounter = 0;
-        tabBar->Hide();
-        Layout();
-        SetTab(0);
-        break;
-      }
-      for (ChildFrame* frame : TabWindows(page)) frame->Close(true);
-      for (ChildFrame* frame : TabWindows(-1))
-        if (frame->GetTabNumber() > page) frame->SetTabNumber(frame->GetTabNumber() - 1);
-      tabBar->DeletePage(page);
-      --tabPageCounter;
-      const int32_t shown = std::min<int32_t>(currentTab > page ? currentTab - 1 : currentTab, tabPageCounter - 1);
-      tabBar->ChangeSelection(shown);
-      SetTab(shown);
-      break;
-    }
-    case 1402: RenamePage(page); break;
-    case 1403: {
-      if (page < 0 || page >= count) break;
-      const int32_t copy = tabPageCounter;
-      tabBar->AddPage(new wxWindow(tabBar, wxID_ANY), tabBar->GetPageText(page));
-      ++tabPageCounter;
-      for (ChildFrame* frame : TabWindows(page)) frame->Duplicate(copy, true);
-      tabBar->ChangeSelection(copy);
-      SetTab(copy);
-      break;
-    }
-    default: return;
-  }
-  SetModified();
-  tabDrag_.ResetPopupPage();
-  contextMenuTab = -1;
-}
-
 void MainFrame::OnChangeSources(wxCommandEvent& event) {
   std::vector<DataSource*> sources;
   for (DataSource* s = dataSources; s; s = s->next) sources.push_back(s);
@@ -456,7 +362,10 @@ void MainFrame::OnChangeSources(wxCommandEvent& event) {
   DataSource* from = sources[pair->first];
   DataSource* to = sources[pair->second];
   // Every diagram, data list and dyno panel of the current tab that uses the one uses the
-  // other instead.
-  for (ChildFrame* frame : TabWindows(currentTab)) frame->ReplaceDataSource(from->unique_id, to->unique_id, to);
+  // other instead; the views wait until all of them have moved.
+  {
+    DisplayUpdateGuard guard;
+    ReplaceDataSources(from->unique_id, to->unique_id, to, currentTab);
+  }
   SetModified();
 }

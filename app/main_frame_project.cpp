@@ -15,6 +15,7 @@
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
+#include "project/data_sources.h"
 #include "project/unique_id.h"
 
 namespace {
@@ -137,7 +138,10 @@ bool MainFrame::OpenRecentProject(const wxString& path) {
     }
     UpdateTab();
     UpdateToolbarState();
+    // The display tick must not run inside the load: it would draw windows half made.
+    if (renderTimer) ++renderTimer->pauseCounter;
     wxSafeYield(this, true);
+    if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
     ClearModified();
   }
   resettingWindows = was_bulk;
@@ -166,17 +170,12 @@ void MainFrame::NewProject() {
 
 void MainFrame::RemoveAllDataSources() {
   // The acquisition's own sources belong to the acquisition, which outlives any project.
-  DataSource** link = &dataSources;
-  while (DataSource* source = *link) {
-    if (source->acquisition) {
-      link = &source->next;
-      continue;
-    }
-    *link = source->next;
-    kordal::app::FreeAcquisitionDataSource(source);
+  DataSource* source = dataSources;
+  while (source) {
+    DataSource* next = source->next;
+    if (!source->acquisition) kordal::project::DeleteDataSource(&dataSources, source);
+    source = next;
   }
-  int32_t index = 0;
-  for (DataSource* s = dataSources; s; s = s->next) s->index = index++;
   UpdateMaxCycles();
 }
 

@@ -2,7 +2,10 @@
 // field, boxes, cycle controls and views.
 #include <wx/msgdlg.h>
 
+#include <memory>
+
 #include "app/acquisition_start.h"
+#include "app/display_update_guard.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
 #include "app/run_start.h"
@@ -38,6 +41,15 @@ bool MainFrame::StartDAQ() {
   hooks.timedRender = [this](bool fast) { TimedRender(fast); };
   // The start has already stopped and joined the threads it started.
   hooks.finished = [this] { DAQFinished(false); };
+  // The views are held while the live data file is built again under them.
+  std::unique_ptr<DisplayUpdateGuard> guard;
+  hooks.suspendDisplay = [&guard](bool suspend) {
+    if (suspend)
+      guard = std::make_unique<DisplayUpdateGuard>();
+    else
+      guard.reset();
+  };
+  hooks.prepareViewsForRun = [this] { PrepareViewsForRun(); };
   return kordal::app::StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
 }
 

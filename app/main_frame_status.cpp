@@ -192,14 +192,13 @@ void MainFrame::UpdateStatusBar() {
         _("The missing tooth profile is not normal.  Check clock edge type (rising/falling) and the number "
           "of missing teeth"),
         wxICON_EXCLAMATION);
-  KordalRT* app = GetKordalApp();
   const AppOptions* information_options = GetAppOptions();
-  const std::string information = informationField_.Next(
-      kordal::app::ReadInformationInput(
-          *daq, information_options ? information_options->acquisitionInformation.load() : -1,
-          utcClock_ ? utcClock_() : std::time(nullptr), status, spinner_.Phase(), refreshedWindowCount,
-          kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders())),
-      TranslateText, kordal::can::ReadCANStatusText);
+  const std::string information =
+      informationField_.Next(kordal::app::ReadInformationInput(
+                                 *daq, information_options ? information_options->acquisitionInformation.load() : -1,
+                                 utcClock_ ? utcClock_() : std::time(nullptr), status, spinner_.Phase(),
+                                 refreshedWindowCount, ProgramDataFolder()),
+                             TranslateText, kordal::can::ReadCANStatusText);
 
   AppOptions* options = GetAppOptions();
   if (statusIcon) {

@@ -106,6 +106,9 @@ void MainFrame::OnStopRetry(wxTimerEvent&) {
 
 void MainFrame::CompleteStop() {
   stopPending_ = false;
+  // Every run thread has ended (AnyRunThreadAlive): the joins return at once, and the next
+  // start finds no thread that could still reach for this run's wait objects.
+  kordal::app::JoinRunThreads(&runThreads_);
   if (daq->capture_source) {
     SetStatusField(0, _("Releasing recording buffer..."));
     kordal::app::ReleaseRecordingBuffer(daq);

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string SupportFolder() {
-  KordalRT* app = GetKordalApp();
-  return kordal::app::AppDataFolder(app != nullptr ? app->folders : kordal::app::SystemFolders());
-}
-
 int ShowBox(const wxString& message, const wxString& caption, int style) {
   return ShowMessageBox(message, caption, style);
 }
@@ -30,7 +25,7 @@ void MainFrame::OnExportHardwareLog(wxCommandEvent& event) {
     *path = dialog.GetPath();
     return true;
   };
-  kordal::app::ExportHardwareLog(event.GetId(), daq, SupportFolder(), choose,
+  kordal::app::ExportHardwareLog(event.GetId(), daq, ProgramDataFolder(), choose,
                                  [this](const wxString& path) { return UploadFile(path); });
 }
 
@@ -38,7 +33,7 @@ void MainFrame::OnUploadHardwareLog(wxCommandEvent& event) { OnExportHardwareLog
 
 void MainFrame::OnUploadDAQDebug(wxCommandEvent&) {
   kordal::app::UploadDAQDebug(
-      daq, SupportFolder(), [this](const wxString& path) { return UploadFile(path); }, ShowBox);
+      daq, ProgramDataFolder(), [this](const wxString& path) { return UploadFile(path); }, ShowBox);
 }
 
 void MainFrame::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.Raise(); }
@@ -47,4 +42,6 @@ void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateC
 
 bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
 
-int MainFrame::UploadFile(const wxString& path) { return kordal::app::UploadFile(path, ShowBox); }
+bool MainFrame::UploadFile(const wxString& path) {
+  return kordal::app::UploadFile(path, utcClock_ ? utcClock_() : std::time(nullptr), uploadTransport_, ShowBox);
+}

@@ -400,7 +400,7 @@ void RunStart::ChooseReferenceChannel() {
 }
 
 void RunStart::DeletePreviousThreads() {
-  // Every one of them has ended: the previous stop joined them.
+  // Joined before the wait objects were replaced.
   const char* texts[] = {"84%", "85%", "86%", "87%", "88%", "89%"};
   std::unique_ptr<RunThread>* order[] = {&threads_->canOutput, &threads_->recording,  &threads_->vision,
                                          &threads_->lsInput,   &threads_->statistics, &threads_->acquisition};
@@ -526,6 +526,9 @@ bool RunStart::Start() {
     Log("Unable to configure KordalRT for high priority operation.\n\nIt is recommended to run KordalRT from an "
         "account with administrator privileges.");
 
+  // The previous run's threads use its wait objects and slot arrays until they have ended:
+  // joined before those are replaced. A joined thread's object no longer touches them.
+  JoinRunThreads(threads_);
   if (!ReplaceWaitObjects()) {
     failed_ = true;
     return Finish();
@@ -601,13 +604,18 @@ void StopRunThreads(DAQStructure* daq, RunThreads* threads) {
   wake(daq->ls_mutex, daq->ls_condition);
   for (uint32_t s = 0; daq->slot_conditions && s < daq->slot_count; ++s)
     wake(daq->slot_mutexes ? daq->slot_mutexes[s] : nullptr, daq->slot_conditions[s]);
-  for (RunThread* thread : all) thread->Wait();
+  JoinRunThreads(threads);
 
   for (std::atomic<uint32_t>* state :
        {&daq->state_can_output, &daq->state_vision, &daq->state_ls_input, &daq->state_stats, &daq->state_recording})
     state->store(THREAD_IDLE);
   for (uint32_t s = 0; daq->slot_states && s < daq->slot_count; ++s) daq->slot_states[s].store(THREAD_IDLE);
   daq->daq_status.exchange(DAQ_OFFLINE);
+}
+
+void JoinRunThreads(RunThreads* threads) {
+  if (!threads) return;
+  for (RunThread* thread : threads->All()) thread->Wait();
 }
 
 void DeleteRunThreads(RunThreads* threads) {

@@ -5,9 +5,9 @@
 // GUI thread: it refuses a start the system is not ready for (with a box naming the reason),
 // makes sure the hardware's acquisition rate is known and the live structures fit it
 // (rebuilding them only in clock-interpolation mode), prepares every channel's analysis
-// requests, resets the live data, asks for a higher process priority, replaces the run's
-// wait objects and slot arrays, deletes the previous run's thread objects, and creates and
-// runs the run threads, the acquisition thread last. The window's parts come in through
+// requests, resets the live data, asks for a higher process priority, joins the previous
+// run's threads, replaces the run's wait objects and slot arrays, deletes the previous run's
+// thread objects, and creates and runs the run threads, the acquisition thread last. The window's parts come in through
 // RunStartHooks and the threads through a RunThreadFactory, so the sequence runs in tests
 // without a display and with threads that fail on purpose.
 //
@@ -116,6 +116,10 @@ bool StartRun(DAQStructure* daq, RunThreads* threads, const ResidentThreads* res
 // state and every slot's state to idle and the DAQStatus to offline. The thread objects,
 // wait objects and slot arrays are kept for the next start. Nothing for null arguments.
 void StopRunThreads(DAQStructure* daq, RunThreads* threads);
+
+// Joins every thread of the run, in the order of RunThreads::All; each must have ended or
+// been asked to end (a join waits for it). Nothing for null.
+void JoinRunThreads(RunThreads* threads);
 
 // A run's hold on the system: a higher process priority is asked for by StartRun itself;
 // keeping the machine awake is this pair. KeepSystemAwake takes the login manager's sleep

@@ -6,6 +6,7 @@
 #include <wx/intl.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,21 @@ void RepairRegistryOptions(wxConfigBase& registry, wxString* languageName) {
   if (!ReadInteger(registry, "UploadCrashReports", &value)) registry.Write("UploadCrashReports", 1L);
 }
 
+namespace {
+
+// A stored size that is no size takes the default; none is larger than the screens together (a
+// huge one asks the window system for a window it cannot show). Without a screen size the
+// stored size stands.
+wxSize ClampToScreen(wxSize size, const wxSize& fallback, const wxSize& screen) {
+  if (size.GetWidth() < 1) size.SetWidth(fallback.GetWidth());
+  if (size.GetHeight() < 1) size.SetHeight(fallback.GetHeight());
+  if (screen.GetWidth() > 0) size.SetWidth(std::min(size.GetWidth(), screen.GetWidth()));
+  if (screen.GetHeight() > 0) size.SetHeight(std::min(size.GetHeight(), screen.GetHeight()));
+  return size;
+}
+
+}  // namespace
+
 WindowGeometry ReadWindowGeometry(wxConfigBase& registry, wxString* text, const wxSize& virtual_screen) {
   WindowGeometry geometry;
   wxString value;
@@ -163,7 +179,7 @@ WindowGeometry ReadWindowGeometry(wxConfigBase& registry, wxString* text, const 
   } else {
     geometry.position = wxDefaultPosition;
   }
-  geometry.size = wxSize(width, height);
+  geometry.size = ClampToScreen(wxSize(width, height), geometry.size, virtual_screen);
   geometry.state = state == 1 ? kWindowMaximised : state == -1 ? kWindowMinimised : kWindowNormal;
   return geometry;
 }

@@ -72,7 +72,8 @@ struct WindowGeometry {
 // "0 0 640 480 1" is written and the default geometry (no position, 640 x 480, maximised)
 // used; fewer than five numbers: the default geometry, nothing written. The position is used
 // only when x and y lie in -1000..9999; an x beyond the virtual screen's width (or y beyond
-// its height) becomes 0.
+// its height) becomes 0. A width or height below 1 takes the default's, and one above the
+// virtual screen's (when that is known, not 0) becomes the screen's.
 WindowGeometry ReadWindowGeometry(wxConfigBase& registry, wxString* text, const wxSize& virtual_screen);
 
 // "KordalRT 26.9", with " Hotfix %u" when the hotfix number is not 0.

@@ -1,6 +1,8 @@
 #include "app/support_commands.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -8,6 +10,7 @@
 #include "app/daq_hardware_report.h"
 #include "app/startup_settings.h"
 #include "daq/daq_structure.h"
+#include "util/gui/progress.h"
 
 namespace kordal::app {
 
@@ -36,10 +39,33 @@ bool DecideCrashUpload(wxConfigBase& registry, int32_t waiting, const MessageBox
   return true;
 }
 
-int UploadFile(const wxString& path, const MessageBoxShower& show) {
-  if (!wxFileExists(path)) return 0;
-  if (show) show(_("The file did not upload.  Please try again later."), "KordalRT", wxOK | wxICON_WARNING);
-  return 0;
+bool NoSupportService(const wxString& path, const wxString& upload_name, ProgressDialog*) {
+  wxLogMessage("UploadFile: %s was not sent as %s: the support service is not part of this build", path, upload_name);
+  return false;
+}
+
+wxString SupportUploadName(const wxString& path, std::time_t utc) {
+  std::tm calendar{};
+  gmtime_r(&utc, &calendar);
+  const wxString stamp = wxString::Format("_%04d%02d%02d_%02d%02d%02d", calendar.tm_year + 1900, calendar.tm_mon + 1,
+                                          calendar.tm_mday, calendar.tm_hour, calendar.tm_min, calendar.tm_sec);
+  const wxFileName file(path);
+  return file.GetName() + stamp + "." + file.GetExt();
+}
+
+bool UploadFile(const wxString& path, std::time_t utc, const UploadTransport& transport, const MessageBoxShower& show) {
+  const wxString upload_name = SupportUploadName(path, utc);
+  if (!wxFileExists(path)) return false;
+  ProgressDialog progress(_("Uploading File"), wxEmptyString, 101);
+  const bool uploaded = transport && transport(path, upload_name, &progress);
+  progress.Update(101, wxEmptyString);
+  if (show) {
+    if (uploaded)
+      show(_("The file was successfully uploaded."), "KordalRT", wxOK | wxICON_INFORMATION);
+    else
+      show(_("The file did not upload.  Please try again later."), "KordalRT", wxOK | wxICON_WARNING);
+  }
+  return uploaded;
 }
 
 void ExportHardwareLog(int command, DAQStructure* daq, const std::string& support_folder,

@@ -13,10 +13,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
 struct DAQStructure;
+class ProgressDialog;
 
 namespace kordal::app {
 
@@ -35,15 +37,33 @@ inline constexpr const char* kDAQDebugFileName = "Time_DAQ_Log.txt";
 // Asks the user for the export path (the save dialog, starting with kHardwareLogFileName);
 // false when the user cancelled.
 using ExportPathChooser = std::function<bool(wxString* path)>;
-// Uploads a file to the maker's server and shows the outcome; 1 uploaded, 0 not (a missing
-// file gives 0 without a message). The file stays where it is.
-using FileUploader = std::function<int(const wxString& path)>;
-// A modal message box as ShowMessageBox shows it; returns the answer (wxOK, wxYES, wxNO).
+// Uploads a file to the maker's server and shows the outcome; true when it was uploaded (a
+// missing file gives false without a message). The file stays where it is.
+using FileUploader = std::function<bool(const wxString& path)>;
 using MessageBoxShower = std::function<int(const wxString& message, const wxString& caption, int style)>;
 
-// The upload until the web services exist: a file that exists is not sent, and the user
-// is told "The file did not upload.  Please try again later." (warning); 0 either way.
-int UploadFile(const wxString& path, const MessageBoxShower& show);
+// The transfer to the support service: sends the file at `path` as the uploaded part named
+// `upload_name`, moving `progress` from 0 to 100 by the share of bytes sent; true when the
+// service accepted the file. It logs its own reasons for a failure.
+using UploadTransport =
+    std::function<bool(const wxString& path, const wxString& upload_name, ProgressDialog* progress)>;
+
+// The transfer until the web services exist: logs that there is no support service in this
+// build and sends nothing (false).
+bool NoSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress);
+
+// The name a file is uploaded under: its base name with "_YYYYMMDD_HHMMSS" of `utc` (UTC,
+// whatever the machine's time zone) before the extension, "." and the extension; a name
+// without extension ends in the dot. The folder is left out, so no local path (and no
+// account name in it) reaches the service.
+wxString SupportUploadName(const wxString& path, std::time_t utc);
+
+// Sends the file at `path` through `transport` under SupportUploadName(path, utc), with the
+// progress "Uploading File" in the main window's status bar, and tells the user the outcome
+// through `show`: "The file was successfully uploaded." or "The file did not upload.  Please
+// try again later." (a headless ShowMessageBox shows neither). True when the service accepted
+// the file; a missing file gives false without calling anything.
+bool UploadFile(const wxString& path, std::time_t utc, const UploadTransport& transport, const MessageBoxShower& show);
 
 // Command 1261 asks for a path and writes the DAQ hardware report there (a cancel writes
 // nothing). Any other id (1302) writes the report to kHardwareLogFileName in

@@ -31,7 +31,7 @@ void WatchdogThread::SetRequests(std::function<bool()> headless, std::function<v
 
 void WatchdogThread::Sleep(std::chrono::milliseconds time) {
   std::unique_lock<std::mutex> lock(*WaitMutex());
-  WaitCondition()->wait_for(lock, time, [this] { return TestDestroy(); });
+  wait_(*WaitCondition(), lock, time, [this] { return TestDestroy(); });
 }
 
 void WatchdogThread::MeasureJitter() {
@@ -39,7 +39,7 @@ void WatchdogThread::MeasureJitter() {
     std::unique_lock<std::mutex> lock(*WaitMutex());
     const uint32_t ms = daq_->wait_timeout.load() ? daq_->wait_timeout.load() : kDefaultWaitMs;
     // Signalled or timed out makes no difference: the counts are read either way.
-    if (!TestDestroy()) WaitCondition()->wait_for(lock, std::chrono::milliseconds(ms));
+    if (!TestDestroy()) wait_(*WaitCondition(), lock, std::chrono::milliseconds(ms), {});
   }
   uint32_t daq_jitter = 0, analysis_jitter = 0;
   {

@@ -25,9 +25,11 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "daq/daq_structure.h"
 #include "util/resident_thread.h"
+#include "util/timed_wait.h"
 
 namespace kordal::app {
 
@@ -41,6 +43,10 @@ class WatchdogThread : public kordal::util::ResidentThread {
   // `pending` (may be null) is the one-request flag the go-online handler clears. Any thread,
   // also while the thread runs.
   void SetRequests(std::function<bool()> headless, std::function<void()> go_online, std::atomic<bool>* pending);
+
+  // How a pass waits on the condition (util/timed_wait.h). Set before Run. Test seam: the
+  // default waits on the system clock.
+  void SetWait(kordal::util::TimedWait wait) { wait_ = std::move(wait); }
 
   // One pass of the loop (the thread runs them until asked to end; tests call it directly).
   void Pass();
@@ -64,6 +70,7 @@ class WatchdogThread : public kordal::util::ResidentThread {
   std::function<bool()> headless_;
   std::function<void()> go_online_;
   std::atomic<bool>* pending_ = nullptr;
+  kordal::util::TimedWait wait_ = kordal::util::SystemTimedWait;
 };
 
 }  // namespace kordal::app

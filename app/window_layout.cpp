@@ -157,6 +157,8 @@ TabBarAction TabDragState::CaptureLost() {
   return action;
 }
 
+MenuItemSpec MenuSeparator() { return {0, wxString(), true, MenuRowKind::kSeparator}; }
+
 std::vector<MenuItemSpec> PageMenuItems(uint32_t tab_count) {
   std::vector<MenuItemSpec> items;
   items.push_back({1400, "Insert Page", true});
@@ -165,7 +167,7 @@ std::vector<MenuItemSpec> PageMenuItems(uint32_t tab_count) {
   else
     items.push_back({1401, "Delete Page", tab_count != 0});
   items.push_back({1402, "Rename Page", true});
-  items.push_back({0, wxString(), true});
+  items.push_back(MenuSeparator());
   items.push_back({1403, "Duplicate Page", true});
   return items;
 }
@@ -174,16 +176,16 @@ std::vector<MenuItemSpec> DiagramMenuItems(bool windows_present, bool paste_poss
   return {
       {1207, "New Diagram", true},
       {1208, "New Dyno Interface", true},
-      {0, wxString(), true},
+      MenuSeparator(),
       {1203, "&Paste Diagram\tCtrl+V", paste_possible},
-      {0, wxString(), true},
+      MenuSeparator(),
       {1210, "Close All Diagrams", windows_present},
-      {0, wxString(), true},
+      MenuSeparator(),
       {5230, "Cascade", windows_present},
       {5231, "Tile Horizontally", windows_present},
       {5232, "Tile Vertically", windows_present},
       {5233, "Arrange Icons", windows_present},
-      {0, wxString(), true},
+      MenuSeparator(),
       {1400, "Add Page", true},
   };
 }

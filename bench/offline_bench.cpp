@@ -49,14 +49,10 @@ struct OfflineFile {
     layout.cycles = cycles;
     layout.samples_per_revolution = 7200;
     layout.tdc_offsets = {0.0f, 180.0f, 360.0f, 540.0f};
-    file = synthetic::Make_File(layout);
-    Calculate_Engine_Geometry(&file->engine);
-    synthetic::OttoCycle otto(file->engine);
+    file = synthetic::Make_Otto_File(layout);
     collection.configs = static_cast<AnalysisConfig*>(calloc(kChannels, sizeof(AnalysisConfig)));
     collection.number_of_configs = kChannels;
     for (uint32_t n = 0; n < kChannels; ++n) {
-      file->channels[n].selected = 1;
-      for (uint32_t c = 0; c < cycles; ++c) synthetic::Fill_Cycle(file.get(), n, c, otto);
       AnalysisConfig& config = collection.configs[n];
       config.channel = n;
       config.cycles = cycles;

@@ -2,7 +2,9 @@
 #include "comms/remote_config.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "daq/config_copy.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
 #include "daq/daq_structure.h"
@@ -17,22 +19,27 @@ bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, c
     logmessage(LOG_WARNING, "Remote configuration of %zu bytes refused", size);
     return false;
   }
+  // The file loads into a copy, which the record takes only once the file has its name: a
+  // remote path that cannot take it (a folder, say) leaves the record as it was.
+  auto scratch = std::make_unique<DAQStructure>();
+  kordal::daq::CopyDAQConfig(daq, scratch.get());
   bool checked = false;
-  bool loaded = false;
   const bool stored = SaveThroughTemporaryFile(
       remote_path, DefaultFileMode(), true,
       [data, size](FILE* file) { return std::fwrite(data, 1, size, file) == size; },
-      [daq, &checked, &loaded](const std::string& temporary) {
+      [&scratch, &checked](const std::string& temporary) {
         checked = true;
-        loaded = LoadDAQConfig(daq, temporary, kordal::daq::kDAQFileVersion);
-        return loaded;
+        return LoadDAQConfig(scratch.get(), temporary, kordal::daq::kDAQFileVersion);
       });
-  // The unit's file names its own hardware; this program reaches that hardware through the unit.
-  if (loaded) daq->vendor = VENDOR_REMOTE;
-  if (!checked) logmessage(LOG_WARNING, "Remote configuration could not be written beside %s", remote_path.c_str());
-  if (loaded && !stored)
-    logmessage(LOG_WARNING, "Remote configuration loaded but not stored as %s", remote_path.c_str());
-  return loaded;
+  if (stored) {
+    // The unit's file names its own hardware; this program reaches that hardware through the unit.
+    scratch->vendor = VENDOR_REMOTE;
+    kordal::daq::SwapDAQConfig(daq, scratch.get());
+  } else if (!checked) {
+    logmessage(LOG_WARNING, "Remote configuration could not be written beside %s", remote_path.c_str());
+  }
+  FreeDAQConfig(scratch.get());
+  return stored;
 }
 
 }  // namespace kordal::comms

@@ -6,9 +6,10 @@
 // The bytes come from the network, so nothing of them reaches the record except through the
 // configuration file's own bounded reader (LoadDAQConfig), which reads into a scratch record
 // and exchanges the stored half only after the whole file, its counts and its trailer passed.
-// The file is written through a temporary file beside the target and takes its name only
-// after that load worked: a malformed configuration leaves both the record and the previous
-// remote file as they were. Runs on the calling thread (the remote-unit thread while the GUI
+// The file is written through a temporary file beside the target and loaded from there into a
+// copy of the record, and the record takes that copy only once the file has its name: a
+// malformed configuration, or a remote path that cannot take the file, leaves both the record
+// and the previous remote file as they were. Runs on the calling thread (the remote-unit thread while the GUI
 // thread waits in MainFrame::GetRemoteConfig).
 #include <cstddef>
 #include <string>
@@ -23,8 +24,9 @@ inline constexpr std::size_t kMaxRemoteConfigBytes = std::size_t{64} << 20;
 // Stores and loads `size` bytes as described above; the vendor code stays the remote unit (9),
 // whatever the unit's own file says. False, with the record and `remote_path` unchanged, for a
 // null record or data, an empty block or one above kMaxRemoteConfigBytes (reported at
-// LOG_WARNING), a file that cannot be written (LOG_WARNING) and a configuration the reader
-// refuses (the reader reports why).
+// LOG_WARNING), a file that cannot be written or renamed over `remote_path` (a temporary that
+// cannot be written is reported at LOG_WARNING) and a configuration the reader refuses (the
+// reader reports why).
 bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, const std::string& remote_path);
 
 }  // namespace kordal::comms

@@ -65,7 +65,7 @@ void InitialiseAlarm(AlarmDefinition* alarm) {
   a.digital_hold_time = 100.0f;
   a.state = ALARM_OK;
   a.digital_state = 1;
-  a.last_result = 0;
+  a.log_event = 0;
   a.digital_hold_until = 0;
   a.can_hold_until = 0;
   a.armed = 0;
@@ -89,7 +89,7 @@ void CopyAlarm(const AlarmDefinition* from, AlarmDefinition* to) {
   to->digital_hold_time = from->digital_hold_time;
   to->state = from->state;
   to->digital_state = from->digital_state;
-  to->last_result = from->last_result;
+  to->log_event = from->log_event;
   to->digital_hold_until = from->digital_hold_until;
   to->can_hold_until = from->can_hold_until;
   to->armed = from->armed;

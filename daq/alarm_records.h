@@ -43,7 +43,9 @@ struct AlarmDefinition {
   float digital_hold_time = 0;  // ms
   uint32_t state = 0;           // AlarmState
   uint32_t digital_state = 0;   // 1 normal level, 2 alarm level
-  uint32_t last_result = 0;
+  // The last change for the low-speed log: 0 none pending, ALARM_FAILED or ALARM_OK. The
+  // alarm thread sets it, the recording thread writes its line and resets it.
+  uint32_t log_event = 0;
   uint64_t digital_hold_until = 0;  // performance-counter time
   uint64_t can_hold_until = 0;
   uint8_t armed = 0;

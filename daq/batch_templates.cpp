@@ -35,11 +35,11 @@ bool ReadBatchTemplates(BatchTemplateSet* set, DAQFileReader& in) {
   const uint32_t v = in.version();
   if (v > kDAQFileVersion) return false;
   if (v < kFirstBatchVersion) return true;
-  // A count that disagrees with its complement leaves the reader where it stands: the caller
-  // goes on, and the file's own check finds the damage.
+  // A count that disagrees with its complement fails the reader where it stands: a .daq load
+  // ends there, config.app goes on after the block.
   uint32_t count = 0, complement = 0;
   if (!in.U32(&count) || !in.U32(&complement)) return false;
-  if (complement != ~count) return false;
+  if (complement != ~count) return in.Refuse("ReadBatchTemplates", "Number of batch templates inconsistent");
   if (!in.Expect(count, kTemplateBytes)) return false;
   BatchTemplate** tail = &set->templates;
   for (uint32_t i = 0; i < count; ++i) {

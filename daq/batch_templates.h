@@ -12,6 +12,19 @@ struct BatchTemplate {
   std::string name;
   PlotData* plots = nullptr;  // owned; freed with FreePlotList
   BatchTemplate* next = nullptr;
+  // 1 asks the template manager to select this row when it next fills its list (which
+  // clears the mark). Not stored: a read template has 0.
+  uint8_t selection_mark = 0;
+};
+
+// The output formats of a batch run, as a set's `option` stores them. Other values are kept
+// as they are; the batch dialog shows them as no choice.
+enum BatchOutputFormat : uint32_t {
+  kBatchClipboardHtml = 1,
+  kBatchCsv = 2,
+  kBatchExcel = 3,
+  kBatchAvlIFile = 4,
+  kBatchMatlab = 5,
 };
 
 // The options' set: the templates, a text and an option word (2 for an empty set).
@@ -37,9 +50,9 @@ class DAQFileWriter;
 //
 // ReadBatchTemplates first resets the set (no templates, empty text, option 2) and returns
 // false, leaving it reset, for a version above the newest, a count whose complement
-// disagrees (the reader stays where the count ended) or a block the bytes cannot hold (the
-// reader is then failed). Every count is bounded by the bytes left. WriteBatchTemplates returns false for a version
-// above the newest.
+// disagrees (logged "Number of batch templates inconsistent"; the reader is failed where the
+// count ended) or a block the bytes cannot hold (the reader is then failed). Every count is
+// bounded by the bytes left. WriteBatchTemplates returns false for a version above the newest.
 bool ReadBatchTemplates(BatchTemplateSet* set, DAQFileReader& in);
 bool WriteBatchTemplates(const BatchTemplateSet* set, DAQFileWriter& out);
 

@@ -248,11 +248,15 @@ bool BackUpPreviousFile(const std::string& file_name) {
 
 std::span<const DAQFileSection> DAQFileSections() { return kSections; }
 
+void CorrectClockType(DAQStructure& daq) {
+  if (daq.clock_type != CLOCK_CRANK_ANGLE && daq.clock_type != CLOCK_TIME) daq.clock_type = CLOCK_CRANK_ANGLE;
+}
+
 bool DAQFilePassesCheck(const std::string& file_name) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file_name, &bytes) || bytes.size() < 8) return false;
   const uint32_t version = WordAt(bytes, 0);
-  if (WordAt(bytes, 4) != ~version) return false;
+  if (WordAt(bytes, 4) != ~version || version == 0) return false;
   if (version < kFirstChecksumVersion) return true;
   if (bytes.size() < 12) return false;
   uint32_t raw;
@@ -263,7 +267,7 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
   if (daq == nullptr) return;
   DAQStructure& d = *daq;
   const uint32_t v = version;
-  if (d.clock_type != CLOCK_CRANK_ANGLE && d.clock_type != CLOCK_TIME) d.clock_type = CLOCK_CRANK_ANGLE;
+  CorrectClockType(d);
   if (d.clock_type != CLOCK_CRANK_ANGLE) d.clock_interpolate = 0;
 
   if (v >= 92 && v <= 94) {
@@ -410,7 +414,8 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     return false;
   }
   const uint32_t version = bytes.size() >= 8 ? WordAt(bytes, 0) : 0;
-  if (bytes.size() < 8 || WordAt(bytes, 4) != ~version) {
+  // Version 1 is the first there was: a word of 0 with its complement is no configuration.
+  if (bytes.size() < 8 || WordAt(bytes, 4) != ~version || version == 0) {
     LogDAQFile(kLoad, "Config file format not recognised");
     kordal::log::ShowErrorBox("Config file format not recognised");
     return false;
@@ -434,11 +439,14 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
   DAQFileReader in(bytes.data(), bytes.size(), version);
   in.Skip(8);
   ReadHeader(in, *scratch);
+  // A section that stops early has refused the file, whether or not its reader says so.
+  bool complete = !in.failed();
   for (const DAQFileSection& section : DAQFileSections()) {
-    if (in.failed() || !section.read(in, *scratch, context)) break;
+    complete = complete && section.read(in, *scratch, context) && !in.failed();
+    if (!complete) break;
     if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
   }
-  if (in.failed()) {
+  if (!complete) {
     if (in.truncated()) {
       LogDAQFile(kLoad, "DAQ configuration file is truncated");
       kordal::log::ShowErrorBox("DAQ configuration file is truncated");

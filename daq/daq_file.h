@@ -26,15 +26,17 @@ struct DAQStructure;
 
 // Loads `file_name` into the configuration. False, with the record unchanged, for a null
 // record; a file that cannot be opened (logged "Could not open file '%s'"); a version word
-// without its complement (box "Config file format not recognised"); a version above
+// without its complement or of 0 (box "Config file format not recognised"); a version above
 // `newest_version` (box "The DAQ configuration file is for a later version of KordalRT (%u)");
-// a count that disagrees with its complement or exceeds its limit (logged with the count's
-// message); a file that ends early (box "DAQ configuration file is truncated"); and, from
+// a count that disagrees with its complement or exceeds its limit, or any other field the
+// reader refuses (logged with its message, no box); a file that ends early (box "DAQ
+// configuration file is truncated"); and, from
 // version 39, a trailer that is missing ("DAQ configuration file could not be reloaded for
 // checksum check") or wrong ("DAQ configuration file checksum error"). Every caller passes
 // kDAQFileVersion as the newest version. A loaded file's numeric engine, analysis and channel
 // setting that is not finite or out of its range (analysis/setting_ranges.h) is reported at
-// LOG_WARNING with its keyword and keeps the record's value (a channel's: a fresh channel's).
+// LOG_WARNING with its keyword and keeps the record's value (a channel's: a fresh channel's);
+// so does an engine stroke count other than 2 or 4, as it is read.
 bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version);
 
 // Saves the configuration in the layout of file version `version` (1 to kDAQFileVersion).
@@ -51,7 +53,7 @@ uint32_t ReleaseToDAQFileVersion(uint32_t major, uint32_t minor, uint32_t build,
 
 namespace kordal::daq {
 
-// Whether the file passes its own check: a version word with its complement and, from
+// Whether the file passes its own check: a version word other than 0 with its complement and, from
 // version 39 on, a last word equal to the masked checksum of every byte before it.
 bool DAQFilePassesCheck(const std::string& file_name);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/engine_geometry.h"
+#include "analysis/setting_ranges.h"
 #include "daq/configuration_defaults.h"
 #include "daq/daq_file_sections.h"
 #include "daq/daq_structure.h"
@@ -177,6 +178,8 @@ bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& d) {
   in.Text(d.clock_channel, sizeof d.clock_channel);
   if (v <= kLastEarlyWordsVersion) in.Skip(2 * sizeof(uint32_t));
   in.U32(&d.clock_type);
+  // Corrected before the channels take it, so that what a load gives saves and loads the same.
+  CorrectClockType(d);
   d.clock_interpolate = 0;
   if (v >= kFirstInterpolateVersion) in.Bool32(&d.clock_interpolate);
   if (in.failed()) return false;
@@ -243,7 +246,10 @@ bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& d) {
   if (v >= kFirstFiringOrderVersion) in.I32(&firing_order);
   engine.firing_order = static_cast<uint32_t>(FiringOrderFromFile(firing_order, v));
   in.F32(&engine.compression_ratio);
-  in.U32(&engine.number_of_strokes);
+  // The strokes size every crank-angle table of the live file: a count other than 2 or 4
+  // keeps the configuration's, before the geometry and the block starts are derived from it.
+  const uint32_t earlier_strokes = engine.number_of_strokes;
+  if (in.U32(&engine.number_of_strokes)) Correct_Strokes(kLoad, &engine.number_of_strokes, earlier_strokes);
   in.U32(&engine.type);
   if (v < kFirstPinOffsetsVersion) {
     in.U32(&engine.number_of_cylinders);

@@ -223,7 +223,7 @@ bool ReadAlarm(DAQFileReader& in, AlarmDefinition& a) {
 
   a.state = ALARM_OK;
   a.digital_state = 1;
-  a.last_result = 0;
+  a.log_event = 0;
   a.digital_hold_until = a.can_hold_until = 0;
   a.armed = 0;
   return !in.failed();

@@ -197,10 +197,8 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   if (v >= kFirstCustomerDataVersion) {
     uint32_t size = 0;
     if (!in.U32(&size)) return false;
-    if (v < kFirstAnyCustomerSizeVersion && !KnownCustomerSize(size)) {
-      LogDAQFile(kLoad, "Customer configuration data size invalid");
-      return false;
-    }
+    if (v < kFirstAnyCustomerSizeVersion && !KnownCustomerSize(size))
+      return in.Refuse(kLoad, "Customer configuration data size invalid");
     // A size beyond the end of the file leaves nothing for the sections after it: the load
     // ends as a short file.
     in.Skip(size);

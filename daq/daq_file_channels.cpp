@@ -82,15 +82,9 @@ bool ReadBlocks(DAQFileReader& in, DAQChannel& c, DAQFileContext& context) {
   if (v >= kFirstCountComplementVersion) {
     uint32_t complement = 0;
     if (!in.U32(&complement)) return false;
-    if (complement != ~count) {
-      LogDAQFile(kLoad, "Number of abscissa blocks of channel %s inconsistent", c.name);
-      return false;
-    }
+    if (complement != ~count) return in.Refuse(kLoad, "Number of abscissa blocks of channel %s inconsistent", c.name);
   }
-  if (count > kMaximumBlocks) {
-    LogDAQFile(kLoad, "Number of abscissa blocks of channel %s excessive", c.name);
-    return false;
-  }
+  if (count > kMaximumBlocks) return in.Refuse(kLoad, "Number of abscissa blocks of channel %s excessive", c.name);
   context.block_origin = kOldBlockOrigin;
   if (v >= kFirstOriginVersion) in.U32(&context.block_origin);
   if (!in.Expect(count, 3 * sizeof(uint32_t))) return false;

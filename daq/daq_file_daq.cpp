@@ -228,18 +228,10 @@ bool ReadCounts(DAQFileReader& in, DAQStructure& d) {
                 {stored.cycles, complement.cycles, kCycleCount},
                 {stored.stats, complement.stats, kStatsCycleCount},
                 {stored.buffer, complement.buffer, kBufferCycleCount}};
-  for (const auto& c : counts) {
-    if (c.complement != ~c.value) {
-      LogDAQFile(kLoad, "%s", c.rule.mismatch);
-      return false;
-    }
-  }
-  for (const auto& c : counts) {
-    if (c.value > c.rule.limit) {
-      LogDAQFile(kLoad, "%s", c.rule.excessive);
-      return false;
-    }
-  }
+  for (const auto& c : counts)
+    if (c.complement != ~c.value) return in.Refuse(kLoad, "%s", c.rule.mismatch);
+  for (const auto& c : counts)
+    if (c.value > c.rule.limit) return in.Refuse(kLoad, "%s", c.rule.excessive);
   // Section 6 holds a record for each channel: a count the rest of the file cannot hold is a
   // short file.
   return in.Expect(uint64_t{stored.ai} + stored.di, kChannelRecordBytes);

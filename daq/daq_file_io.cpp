@@ -31,6 +31,12 @@ std::string LegacyText(const char* field, std::size_t size) {
   return kordal::text::Utf8ToWindows1252(std::string_view(field, strnlen(field, size)));
 }
 
+__attribute__((format(printf, 2, 0))) void LogFormatted(const char* function, const char* format, va_list args) {
+  char text[kLogMessageBuffer];
+  std::vsnprintf(text, sizeof text, format, args);
+  kordal::log::Entry(std::string(function) + ": " + text + "\n");
+}
+
 }  // namespace
 
 // ---- Reader ---------------------------------------------------------------------------
@@ -197,18 +203,20 @@ bool DAQFileReader::Count(uint32_t* count, const DAQCountRule& rule, std::size_t
   if (version_ >= rule.complement_from) {
     uint32_t complement;
     if (!U32(&complement)) return false;
-    if (complement != ~value) {
-      LogDAQFile(function, "%s", rule.mismatch);
-      return Fail(false);
-    }
+    if (complement != ~value) return Refuse(function, "%s", rule.mismatch);
   }
-  if (rule.excessive != nullptr && value > rule.limit) {
-    LogDAQFile(function, "%s", rule.excessive);
-    return Fail(false);
-  }
+  if (rule.excessive != nullptr && value > rule.limit) return Refuse(function, "%s", rule.excessive);
   // Every record takes some bytes: a count the rest of the file cannot hold is a short file,
   // found before anything is allocated for it.
   return Expect(value, record_bytes);
+}
+
+bool DAQFileReader::Refuse(const char* function, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogFormatted(function, format, args);
+  va_end(args);
+  return Fail(false);
 }
 
 // ---- Writer ---------------------------------------------------------------------------
@@ -305,12 +313,10 @@ void DAQFileWriter::Count(uint32_t count, const DAQCountRule& rule) {
 }
 
 void LogDAQFile(const char* function, const char* format, ...) {
-  char text[kLogMessageBuffer];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  LogFormatted(function, format, args);
   va_end(args);
-  kordal::log::Entry(std::string(function) + ": " + text + "\n");
 }
 
 }  // namespace kordal::daq

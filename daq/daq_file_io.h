@@ -11,9 +11,10 @@
 // DAQFileReader never reads past its bytes: every value, count and length is checked against
 // the bytes left before anything is read or allocated. The first failure marks the reader
 // failed and every later read then fails too, leaving its destination unchanged; the loader
-// looks at failed() after each section. Nothing here shows a box: a count that fails its
-// complement or its limit is logged with the count's own message, a short file only marks
-// the reader truncated for the loader to report.
+// looks at failed() after each section. A field the file may not hold (a count that fails its
+// complement or its limit, a size no release wrote) is refused through Refuse, which logs its
+// message and fails the reader, so that the load fails and the record stays as it was. Nothing
+// here shows a box: a short file only marks the reader truncated for the loader to report.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,8 @@ inline constexpr DAQCountRule kStatsCycleCount{"Number of stats cycles inconsist
                                                "Number of stats cycles excessive", 1000000, 32};
 inline constexpr DAQCountRule kBufferCycleCount{"Number of buffer cycles inconsistent",
                                                 "Number of buffer cycles excessive", 1000000, 32};
+// The cycle ring holds `cycles` + `buffer_cycles` cycles, summed in 32 bits wherever it is sized.
+static_assert(uint64_t{kCycleCount.limit} + kBufferCycleCount.limit <= UINT32_MAX);
 
 class DAQFileReader {
  public:
@@ -103,6 +106,10 @@ class DAQFileReader {
   // more than the bytes left marks the reader truncated. *count receives the stored value
   // either way (when it could be read).
   bool Count(uint32_t* count, const DAQCountRule& rule, std::size_t record_bytes, const char* function);
+
+  // Refuses the file at a field it may not hold: logs "<function>: <text>" (LogDAQFile) and
+  // fails the reader without marking it truncated. Always false, for `return in.Refuse(...)`.
+  bool Refuse(const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
  private:
   bool Take(void* out, std::size_t bytes);

@@ -125,8 +125,7 @@ bool ReadBackupDevices(DAQStructure& d, DAQFileReader& in) {
   FreeDeviceList(&d.backup_devices);
   uint32_t count = 0;
   if (!in.U32(&count)) return false;
-  // The rest of the block stays unread: the file's own check then fails the load.
-  if (count > kMaximumBackupDevices) return false;
+  if (count > kMaximumBackupDevices) return in.Refuse(kLoad, "Number of backup devices excessive");
   if (!in.Expect(count, kDeviceBytes)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     DAQDeviceInfo* device = NewRecord<DAQDeviceInfo>();
@@ -177,10 +176,7 @@ void WriteRemoteSection(DAQFileWriter& out, DAQStructure& d) {
   for (const LSLogChannel* c = d.remote_channels; c != nullptr; c = c->next) WriteLogChannel(out, *c);
 }
 
-bool ReadBackupSection(DAQFileReader& in, DAQStructure& d) {
-  ReadBackupDevices(d, in);
-  return !in.failed();
-}
+bool ReadBackupSection(DAQFileReader& in, DAQStructure& d) { return ReadBackupDevices(d, in) && !in.failed(); }
 
 void WriteBackupSection(DAQFileWriter& out, DAQStructure& d) {
   std::lock_guard lock(d.device_mutex);
@@ -189,8 +185,7 @@ void WriteBackupSection(DAQFileWriter& out, DAQStructure& d) {
 
 bool ReadBatchSection(DAQFileReader& in, DAQStructure&, DAQFileContext& context) {
   if (in.version() > kLastBatchVersion) return true;
-  ReadBatchTemplates(&context.batch_templates, in);
-  return !in.failed();
+  return ReadBatchTemplates(&context.batch_templates, in) && !in.failed();
 }
 
 void WriteBatchSection(DAQFileWriter& out, DAQStructure&, const DAQFileContext& context) {

@@ -95,8 +95,7 @@ void WriteAlarmSection(DAQFileWriter& out, DAQStructure& daq);
 // Section 11: the remote logging channels (and the AK protocol of files 164 to 188).
 bool ReadRemoteSection(DAQFileReader& in, DAQStructure& daq);
 void WriteRemoteSection(DAQFileWriter& out, DAQStructure& daq);
-// Section 12: the device backup block. Its result does not end a load: a refused block leaves
-// the reader inside it, and the file's check then fails.
+// Section 12: the device backup block.
 bool ReadBackupSection(DAQFileReader& in, DAQStructure& daq);
 void WriteBackupSection(DAQFileWriter& out, DAQStructure& daq);
 // Section 13: the batch templates of files up to version 207, read into the context.
@@ -105,14 +104,19 @@ void WriteBatchSection(DAQFileWriter& out, DAQStructure& daq, const DAQFileConte
 
 // The device backup block (files from version 186): the device count (at most 100) and each
 // device with its five terminal lists. ReadBackupDevices replaces `backup_devices` (every
-// device marked as taken from the backup) and is false for a count above 100, which it
-// leaves unread, or a short block; files before 186 leave the list as it was. A terminal list
+// device marked as taken from the backup) and is false for a count above 100 (logged "Number
+// of backup devices excessive", the reader failed) or a short block; files before 186 leave
+// the list as it was. A terminal list
 // is its entry count and each entry's name and attribute; ReadDeviceInfoList replaces the
 // list and returns the entries read, WriteDeviceInfoList the entries written.
 bool ReadBackupDevices(DAQStructure& daq, DAQFileReader& in);
 bool WriteBackupDevices(DAQStructure& daq, DAQFileWriter& out);
 uint32_t ReadDeviceInfoList(DAQChannelInfo** head, DAQFileReader& in);
 uint32_t WriteDeviceInfoList(const DAQChannelInfo* head, DAQFileWriter& out);
+
+// A clock type other than crank angle (1) or time (3) becomes crank angle: as section 6 reads
+// it, before the channels take it as their abscissa type, and again after the last section.
+void CorrectClockType(DAQStructure& daq);
 
 // After the last section: files whose channel records were measured from the old origin get
 // every block start moved by the crank samples of a quarter of the engine's strokes.

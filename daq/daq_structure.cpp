@@ -85,6 +85,7 @@ void DeleteWaitObjects(DAQStructure& daq) {
     for (uint32_t i = 0; i < daq.slot_count; ++i) DeleteObject(&daq.slot_mutexes[i]);
   DeleteArray(&daq.slot_conditions);
   DeleteArray(&daq.slot_mutexes);
+  DeleteArray(&daq.statistics_mutexes);
 }
 
 void ReleaseRunArea(DAQStructure& daq) {
@@ -125,9 +126,10 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.published_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.lost_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.ring_claims = NewArray<std::atomic<uint32_t>*>(slots);
+  daq.statistics_mutexes = NewArray<std::mutex>(slots);
   if (!daq.slot_mutexes || !daq.slot_conditions || !daq.acquired_counts || !daq.analysed_counts || !daq.record_counts ||
       !daq.record_acks || !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads ||
-      !daq.slot_cycle_times || !daq.published_cycles || !daq.lost_cycles || !daq.ring_claims)
+      !daq.slot_cycle_times || !daq.published_cycles || !daq.lost_cycles || !daq.ring_claims || !daq.statistics_mutexes)
     return false;
   daq.ring_length = ring;
   for (uint32_t i = 0; i < slots; ++i) {

@@ -106,11 +106,15 @@ enum RealtimeStats : uint32_t {
   STATS_CRANK_ANGLE = 16,
 };
 
-// Bits of `monitor_flags`.
+// Bits of `monitor_flags`, the alarm thread's DAQ monitoring word (0 while not running).
 enum MonitorFlags : uint32_t {
-  MONITOR_ANALYSIS_SLOW = 0x02,
-  MONITOR_ANALYSIS_FAILING = 0x04,
-  MONITOR_POLYTROPIC_ERROR = 0x10,
+  MONITOR_KEEPING_UP = 0x01,        // no analysed slot lags
+  MONITOR_ANALYSIS_SLOW = 0x02,     // a slot lags more than a twentieth of the ring
+  MONITOR_ANALYSIS_FAILING = 0x04,  // a slot lags more than a tenth of the ring
+  MONITOR_NO_CHANNELS = 0x08,       // no slot watched
+  MONITOR_POLYTROPIC_ERROR = 0x10,  // a compression polytropic index left 1.0 .. 1.5; kept until reset
+  MONITOR_POLYTROPIC_UNSEEN = 0x20,
+  MONITOR_POLYTROPIC_UNREAD = 0x40,  // no polytropic index examined in the last pass
   MONITOR_POLYTROPIC_OK = 0x80,
 };
 
@@ -519,6 +523,11 @@ struct DAQStructure : DAQPersistent {
   // The analysis threads leave per slot `slot_times` (mean analysis time per cycle of the
   // last batch, ms), `slot_max_times` (age of the newest analysed cycle when a batch starts,
   // ms) and `slot_loads` (cycles in the batch being analysed).
+  // Each slot's statistics records (the AnalysisConfig's cycle statistics, running
+  // statistics and channel statistics) are written by the slot's analysis thread and read by
+  // the statistics thread under the slot's `statistics_mutexes` entry. The analysis thread
+  // holds only its own; the statistics thread takes a group's entries in slot order.
+  std::mutex* statistics_mutexes{};               // [slot_count]
   std::atomic<uint32_t> stats_done_cycles{};      // ring position up to which group statistics are done
   std::atomic<uint32_t> statistics_cycles{};      // cycles in the statistics thread's last window
   std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
@@ -638,8 +647,8 @@ const char* DAQSubStateName(uint32_t state);
 const char* ThreadStateName(uint32_t state);
 
 // A run start's wait objects: replaces the previous run's (their threads must have
-// ended), then creates the five run wait pairs and `slot_count` slot mutexes and
-// conditions, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
+// ended), then creates the five run wait pairs, `slot_count` slot mutexes and conditions
+// and statistics mutexes, and the per-slot arrays cleared (`slot_states` THREAD_INITIALISING,
 // `slot_cycle_times` and `ring_claims` of `cycles` + `buffer_cycles` entries each,
 // `ring_length` that sum),
 // and clears the run's `misfire_count` and `knock_count`, which count from the run's start.

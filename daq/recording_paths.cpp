@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "daq/daq_file_io.h"
@@ -65,6 +68,51 @@ std::string Join(const std::string& folder, const std::vector<std::string>& step
   return path;
 }
 
+// The path as the file system reaches it: each step that is a symbolic link, a dangling one
+// included, is replaced by its target. Steps past the last existing one stay as they are.
+// Nothing for a path with more links than the system follows (a loop).
+std::optional<std::filesystem::path> Resolved(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  constexpr int kMaximumLinks = 40;
+  const fs::path relative = path.relative_path();
+  std::deque<fs::path> steps(relative.begin(), relative.end());
+  fs::path reached = path.root_path();
+  int links = 0;
+  while (!steps.empty()) {
+    const fs::path step = steps.front();
+    steps.pop_front();
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      reached = reached.parent_path();
+      continue;
+    }
+    const fs::path next = reached / step;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(next, error))) {
+      reached = next;
+      continue;
+    }
+    if (++links > kMaximumLinks) return std::nullopt;
+    const fs::path target = fs::read_symlink(next, error);
+    if (error) return std::nullopt;
+    if (target.is_absolute()) reached = target.root_path();
+    const fs::path led_to = target.relative_path();
+    steps.insert(steps.begin(), led_to.begin(), led_to.end());
+  }
+  return reached;
+}
+
+bool Within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto inside = path.begin();
+  for (const auto& step : folder) {
+    if (inside == path.end() || *inside != step) return false;
+    ++inside;
+  }
+  return inside != path.end();
+}
+
+std::string LexicallyConfined(const std::string& path);
+
 }  // namespace
 
 std::string RecordingsFolder() {
@@ -75,6 +123,23 @@ std::string RecordingsFolder() {
 
 std::string ConfineToRecordings(const std::string& path) {
   if (path.empty()) return path;
+  // A link inside the folder may lead out of it: what counts is where the file system goes.
+  // Each round confines the place a link led to; a chain of links that keeps leading out, or
+  // loops, leaves no path.
+  const std::optional<std::filesystem::path> folder = Resolved(std::filesystem::absolute(RecordingsFolder()));
+  std::string confined = LexicallyConfined(path);
+  for (int round = 0; folder && round < 8; ++round) {
+    const std::optional<std::filesystem::path> reached = Resolved(std::filesystem::absolute(confined));
+    if (!reached) break;
+    if (Within(*reached, *folder)) return confined;
+    confined = LexicallyConfined(reached->string());
+  }
+  return {};
+}
+
+namespace {
+
+std::string LexicallyConfined(const std::string& path) {
   const std::string folder = RecordingsFolder();
   bool absolute = false, folder_absolute = false;
   const std::vector<std::string> steps = Steps(path, &absolute);
@@ -98,6 +163,8 @@ std::string ConfineToRecordings(const std::string& path) {
     return folder + "/" + kFallbackName;
   return folder + "/" + steps.back();
 }
+
+}  // namespace
 
 void RememberChosenRecordingPath(const std::string& path) {
   if (path.empty()) return;
@@ -136,8 +203,12 @@ void ConfineLoadedRecordingPaths(DAQStructure* daq, const std::string& file, con
     if (entry.path.empty() || IsChosenRecordingPath(entry.path)) continue;
     const std::string confined = ConfineToRecordings(entry.path);
     if (confined == entry.path) continue;
-    LogDAQFile(function, "The %s '%s' of '%s' is kept inside the recordings folder: '%s'", entry.what,
-               entry.path.c_str(), file.c_str(), confined.c_str());
+    if (confined.empty())
+      LogDAQFile(function, "The %s '%s' of '%s' leads out of the recordings folder: it is cleared", entry.what,
+                 entry.path.c_str(), file.c_str());
+    else
+      LogDAQFile(function, "The %s '%s' of '%s' is kept inside the recordings folder: '%s'", entry.what,
+                 entry.path.c_str(), file.c_str(), confined.c_str());
     entry.path = confined;
   }
 }

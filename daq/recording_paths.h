@@ -11,11 +11,14 @@
 // start-up (ChosenRecordingPaths, SetChosenRecordingPaths), so nothing inside a file can mark
 // a path as chosen.
 //
-// Confinement is lexical: backslashes count as separators (files written on Windows), "."
-// and ".." steps, drive names and empty steps are dropped. A path already inside the folder
-// stays as it is and a relative path is taken within it; one that names a
+// Confinement reads the path first: backslashes count as separators (files written on
+// Windows), "." and ".." steps, drive names and empty steps are dropped. A path already inside
+// the folder stays as it is and a relative path is taken within it; one that names a
 // "KordalRT/Recordings" folder elsewhere (the same folder on another machine) keeps what
-// follows that folder; any other keeps only its file name.
+// follows that folder; any other keeps only its file name. Then the file system has its say:
+// a path that a symbolic link inside the folder (a dangling one too) leads out of it is
+// confined again as the place the link leads to, and one that still leads out after a few
+// such rounds, or loops, is given up.
 // Every function may be called from any thread.
 #include <string>
 #include <vector>
@@ -28,7 +31,8 @@ namespace kordal::daq {
 std::string RecordingsFolder();
 
 // The path the recording may use for a path read from a file; "" stays "". A path that
-// leaves nothing (a folder, or only ".." steps) becomes the folder's "recording.dat".
+// leaves nothing (a folder, or only ".." steps) becomes the folder's "recording.dat". "" for
+// a path that links keep leading out of the folder (or that loops).
 std::string ConfineToRecordings(const std::string& path);
 
 // The user's choices. A path is remembered as given; the list keeps the latest

@@ -51,9 +51,9 @@ const FiringOrder FiringOrderTable[kFiringOrders] = {
     {7, {1, 3, 5, 7, 2, 4, 6}},
     {9, {1, 3, 5, 7, 9, 2, 4, 6, 8}},
     {12, {1, 12, 7, 6, 3, 10, 11, 2, 5, 8, 9, 4}},
-    // Stored so: cylinder 1 twice and cylinder 6 not at all. Engines keep row indices, so
-    // the row stays where it is.
-    {12, {1, 12, 4, 9, 2, 11, 1, 7, 3, 10, 5, 8}},
+    // Once stored with cylinder 1 in place of cylinder 6, whose offset then was the whole
+    // cycle. Engines keep row indices, so the row stays where it is.
+    {12, {1, 12, 4, 9, 2, 11, 6, 7, 3, 10, 5, 8}},
     {16, {1, 2, 5, 6, 3, 4, 9, 10, 15, 16, 11, 12, 13, 14, 7, 8}},
 };
 

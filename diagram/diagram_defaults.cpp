@@ -120,7 +120,7 @@ bool DiagramDefaults::ReadBody(FILE* file, int version) { return ReadDiagramStyl
 bool DiagramDefaults::Save(const std::string& name, int version) const {
   std::string bytes;
   if (name.empty() || !kordal::diagram::SerialiseDefaultsFile(style, version, &bytes)) return false;
-  return SaveThroughTemporaryFile(name, DefaultFileMode(), true, [&](FILE* out) {
+  const auto write = [&](FILE* out) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) return false;
     // Check what reached the temporary file, not what we meant to write.
     std::string stored(bytes.size() + 1, '\0');
@@ -128,5 +128,17 @@ bool DiagramDefaults::Save(const std::string& name, int version) const {
     if (got != static_cast<ssize_t>(bytes.size())) return false;
     stored.resize(static_cast<std::size_t>(got));
     return kordal::diagram::ReadsBackTo(stored, version);
-  });
+  };
+  // A file there that this program could not read is moved aside, never overwritten.
+  const auto clear_of_unreadable = [&name](const std::string&) {
+    std::string aside;
+    const UnreadableFile found = SetAsideUnreadable(
+        name, [](const std::string& path) { return DiagramDefaults(nullptr).Load(path, kDiagramDefaultsVersion); },
+        &aside);
+    if (found == UnreadableFile::kMovedAside)
+      logmessage(LOG_WARNING, "'%s' could not be read by this version of KordalRT: it is kept as '%s'\n", name.c_str(),
+                 aside.c_str());
+    return found != UnreadableFile::kKept;
+  };
+  return SaveThroughTemporaryFile(name, DefaultFileMode(), true, write, clear_of_unreadable);
 }

@@ -72,7 +72,9 @@ class DiagramDefaults {
   bool WriteBody(FILE* file, int version) const;
   bool ReadBody(FILE* file, int version);
   // Writes a separate defaults file: a temporary file beside it, read back and compared,
-  // then renamed over it. False (the old file untouched) on any failure.
+  // then renamed over it. False (the old file untouched) on any failure. An old file that
+  // Load refuses is moved aside as "<name>.unreadable" first (SetAsideUnreadable), with a
+  // notice at LOG_WARNING, and the save fails when it cannot be moved.
   bool Save(const std::string& file_name, int version) const;
 
   DiagramStyle style;

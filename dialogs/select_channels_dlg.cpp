@@ -145,10 +145,6 @@ void SelectChannelsDlg::ArrangeForMode() {
   axes_panel->Layout();
 }
 
-// The tree of the data sources with their channel groups comes with the channel tree's own
-// code; the mode buttons are set here.
-void SelectChannelsDlg::PopulateChannelTree() { ShowModeButtons(); }
-
 void SelectChannelsDlg::ShowModeButtons() {
   const ModeButtons buttons = ModeButtonsFor(mode, allowed_modes);
   wxRadioButton* set = buttons.set == kMode2D   ? diagram_2d_radio
@@ -160,23 +156,19 @@ void SelectChannelsDlg::ShowModeButtons() {
   diagram_3d_radio->Enable(buttons.diagram_3d_enabled);
 }
 
-// The frequency axis takes the data source of the tree's selected channel: it comes with the
-// channel tree.
-void SelectChannelsDlg::SelectFrequencyAxis() {}
-
-// The available list is filled from the tree's selected item, the selected list from the plot
-// list: both come with their lists' own code.
+// The available list is filled from the tree's selected item: it comes with the list's own
+// code.
 void SelectChannelsDlg::UpdateAvailableChannels() {}
-void SelectChannelsDlg::UpdateChannelSelections() {}
-void SelectChannelsDlg::RebuildSelectedItems() {}
 void SelectChannelsDlg::AddSelectedChannels() {}
 
+// Each row owns the record its item data points at.
 void SelectChannelsDlg::ClearAvailableChannels() {
   if (!available_list) return;
+  for (long row = 0; row < available_list->GetItemCount(); ++row)
+    delete reinterpret_cast<AvailableChannel*>(available_list->GetItemData(row));
   available_list->DeleteAllItems();
   UpdateListButtons(kAvailableListId);
 }
-void SelectChannelsDlg::RemoveChannels() {}
 
 // Both buttons follow any selection change, whichever list it was in.
 void SelectChannelsDlg::UpdateListButtons(int) {
@@ -189,8 +181,6 @@ void SelectChannelsDlg::OnAddButton(wxCommandEvent&) { AddSelectedChannels(); }
 void SelectChannelsDlg::OnRemoveButton(wxCommandEvent&) { RemoveChannels(); }
 
 void SelectChannelsDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
-
-void SelectChannelsDlg::OnOK(wxCommandEvent&) { EndModal(wxID_OK); }
 
 void SelectChannelsDlg::OnXAxisChoice(wxCommandEvent&) {
   if (mode != kMode2D && mode != kMode3D) return;
@@ -228,12 +218,17 @@ wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
   EVT_BUTTON(kRemoveButtonId, SelectChannelsDlg::OnRemoveButton)
   EVT_BUTTON(wxID_CANCEL, SelectChannelsDlg::OnCancel)
   EVT_BUTTON(wxID_OK, SelectChannelsDlg::OnOK)
+  EVT_CHAR_HOOK(SelectChannelsDlg::OnCharHook)
   EVT_CHOICE(kXAxisChoiceId, SelectChannelsDlg::OnXAxisChoice)
   EVT_CLOSE(SelectChannelsDlg::OnClose)
   EVT_LIST_ITEM_ACTIVATED(kAvailableListId, SelectChannelsDlg::OnAvailableItemActivated)
   EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_MENU(kAddChannelAsXAxisId, SelectChannelsDlg::OnCustomAxis)
+  EVT_MENU(kAddAnalysisTypeAsXAxisId, SelectChannelsDlg::OnCustomAxis)
+  EVT_MENU(kAddChannelAsZAxisId, SelectChannelsDlg::OnCustomAxis)
+  EVT_MENU(kAddAnalysisTypeAsZAxisId, SelectChannelsDlg::OnCustomAxis)
   EVT_RADIOBUTTON(wxID_ANY, SelectChannelsDlg::OnModeRadio)
   EVT_TREE_SEL_CHANGED(kChannelTreeId, SelectChannelsDlg::OnTreeSelChanged)
 wxEND_EVENT_TABLE()

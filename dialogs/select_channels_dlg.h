@@ -6,10 +6,13 @@
 // and frees it unless ShowModal returns wxID_OK (5100). Cancel gives wxID_CANCEL; a close
 // request gives 0 and leaves the dialog to its caller, who destroys it (on the stack, say).
 //
-// The caller's data sources, plot list and statistic names must outlive the dialog. After OK
-// a caller that offered several modes reads the page kind the user ended with from `mode`.
-// The decisions without windows live in select_channels_model.h, the statistics menus in
-// statistics_menus.h. GUI thread only; nothing here reports a failure.
+// The caller's data sources, plot list and statistic names must outlive the dialog. OK drops
+// the plots the dialog could not resolve (status 0) and gives every plot an X axis, and in 3D
+// a Z axis, built from the axis choices. After OK a caller that offered several modes reads
+// the page kind the user ended with from `mode`.
+// The decisions without windows live in select_channels_model.h, channel_tree.h,
+// selected_list.h and axis_building.h, the statistics menus in statistics_menus.h. GUI
+// thread only; failures are log entries, never boxes.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
@@ -17,12 +20,15 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/channel_tree.h"
 #include "dialogs/select_channels_model.h"
+#include "dialogs/selected_list.h"
 
 class wxButton;
 class wxChoice;
 class wxImageList;
 class wxListCtrl;
+class wxKeyEvent;
 class wxListEvent;
 class wxMenu;
 class wxPanel;
@@ -33,6 +39,20 @@ class wxTreeCtrl;
 class wxTreeEvent;
 struct DataSource;
 struct PlotData;
+
+// The data of one item of the channel tree (channel_tree.h says what each value means). The
+// tree owns it and deletes it with its item.
+class TreeItemData : public wxTreeItemData {
+ public:
+  explicit TreeItemData(const kordal::dialogs::TreeItemValues& values)
+      : data_source(values.data_source), channel(values.channel), kind(values.kind), icon(values.icon) {}
+  ~TreeItemData() override = default;
+
+  DataSource* data_source;  // not owned; null for the root
+  int32_t channel;
+  int32_t kind;
+  int32_t icon;
+};
 
 class SelectChannelsDlg : public wxDialog {
  public:
@@ -55,8 +75,10 @@ class SelectChannelsDlg : public wxDialog {
   std::unique_ptr<AxisSelection> custom_x_axis;     // 2D and 3D
   std::unique_ptr<AxisSelection> z_axis_selection;  // 3D
   std::unique_ptr<AxisSelection> initial_x_axis;    // 2D and 3D: the X selection as the dialog opened
-  // Where the texts of the X (Z) selection come from: 1 the analysis types, 2 the plot list,
-  // 3 an axis the user added; 0 not yet set.
+  // Where the texts of the X (Z) selection come from, which also says how a custom X axis
+  // picks each plot's channel: 1 the analysis types (by analysis type, on the plot's own
+  // cylinder), 2 the plot list (the chosen channel), 3 an axis the user added (a raw
+  // channel); 0 not yet set.
   int32_t x_axis_text_source = 0;
   int32_t z_axis_text_source = 0;
   int32_t mode;
@@ -67,7 +89,9 @@ class SelectChannelsDlg : public wxDialog {
   wxString x_axis_title;
   wxString y_axis_title;
   wxString z_axis_title;
-  // The channel tree's items of each data source: its own and its groups'.
+  // The channel tree's items of each data source, one slot per source and per ATI VISION
+  // group (which takes the slot after its acquisition's): the source's or VISION group's own
+  // item, and its groups' items; invalid where the slot has no such item.
   std::vector<wxTreeItemId> source_items;
   std::vector<wxTreeItemId> crank_angle_groups;
   std::vector<wxTreeItemId> cycle_groups;
@@ -114,6 +138,30 @@ class SelectChannelsDlg : public wxDialog {
   // Selects the X-axis position of an abscissa kind, in the X selection and in the choice.
   void SetXAxisFromAbscissa(uint32_t abscissa);
 
+  // The X and Z choices (axis_building.h). The frequency entry takes the data source of the
+  // tree's selected item (none, logged, without one). The custom axes take the selected rows
+  // of the available list, the last one winning, by analysis type or by channel
+  // (kByAnalysisType, kByChannel); a custom X axis becomes the X-axis choice's seventh entry
+  // outside the data list, a Z axis the Z-axis choice's only entry in 3D.
+  void SelectFrequencyAxis();
+  void AddCustomXAxis(int variant);
+  void AddCustomZAxis(int variant);
+  // Write the choices into every plot's X axis and, in 3D, its Z axis: called by OK.
+  void BuildXAxes();
+  void BuildZAxes();
+
+  // The selected list and the plot list in step (selected_list.h): one row per plot, in
+  // order, rows restored as selected where the plot is marked so. The rebuild also takes the
+  // axis choices from the plots; a list with a plot without a Y axis shows no rows (logged).
+  void RebuildSelectedItems();
+  // Colours each row for the X abscissa; rows without a plot are logged and left as they are.
+  void UpdateChannelSelections();
+  // Removes the plots of the selected rows; the crank-angle plots then lead the list.
+  void RemoveChannels();
+  // Moves the plots of the selected rows one place up (down) as blocks; they stay selected.
+  void MoveSelectedUp();
+  void MoveSelectedDown();
+
  private:
   // Construction.
   struct Panes;
@@ -132,20 +180,25 @@ class SelectChannelsDlg : public wxDialog {
   // Arranging the controls for the mode and filling what the dialog shows.
   void ArrangeForMode();
   void PopulateChannelTree();
+  void AppendTreeBranch(const wxTreeItemId& parent, const kordal::dialogs::ChannelTreeNode& node);
+  std::vector<wxTreeItemId>& GroupItems(int group);
   void ShowModeButtons();
-  void SelectFrequencyAxis();
+  void FillXAxisChoice();
   void UpdateAvailableChannels();
-  void UpdateChannelSelections();
-  void RebuildSelectedItems();
+  void InsertSelectedRow(long row, const PlotData& plot);
+  void ShowAxisChoicesOfPlots(const kordal::dialogs::AxesOfPlots& found);
+  void MarkSelectedPlots();
+  void ShowEditedPlots();
   void UpdateListButtons(int list_id);
   void AddSelectedChannels();
   void ClearAvailableChannels();
-  void RemoveChannels();
 
   // Event handlers.
   void OnAddButton(wxCommandEvent& event);
   void OnRemoveButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnCustomAxis(wxCommandEvent& event);
   void OnOK(wxCommandEvent& event);
   void OnXAxisChoice(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -122,8 +122,7 @@ void SelectChannelsDlg::CreateLists(const Panes& panes) {
 void SelectChannelsDlg::CreateAxisControls() {
   x_axis_label = new wxStaticText(axes_panel, kXAxisLabelId, _("X-Axis"));
   x_axis_choice = new wxChoice(axes_panel, kXAxisChoiceId);
-  for (int position = 0; position < kXBuiltInEntries; ++position)
-    x_axis_choice->Append(wxGetTranslation(XAxisEntryLabel(position)));
+  FillXAxisChoice();
   x_axis_choice->SetSelection(kXCrankAngle);
   y_axis_label = new wxStaticText(axes_panel, kYAxisLabelId, _("Y-Axis"));
   selected_list =
@@ -134,6 +133,13 @@ void SelectChannelsDlg::CreateAxisControls() {
   z_axis_choice->Clear();
   z_axis_choice->Append(_("None"));
   z_axis_choice->SetSelection(0);
+}
+
+// The six built-in entries alone, none selected.
+void SelectChannelsDlg::FillXAxisChoice() {
+  x_axis_choice->Clear();
+  for (int position = 0; position < kXBuiltInEntries; ++position)
+    x_axis_choice->Append(wxGetTranslation(XAxisEntryLabel(position)));
 }
 
 // Mode buttons in a row above the splitters; the splitters beside a column of OK and Cancel

@@ -3,6 +3,7 @@
 #include <wx/intl.h>
 
 #include "analysis/abscissa.h"
+#include "analysis/analysis_types.h"
 
 namespace kordal::dialogs {
 
@@ -55,6 +56,12 @@ int XAxisPositionForAbscissa(uint32_t abscissa) {
   }
 }
 
+int XAxisPositionShowing(uint32_t abscissa) {
+  for (int position = 0; position < kXBuiltInEntries; ++position)
+    if (kXAxisEntries[position].abscissa == abscissa) return position;
+  return -1;
+}
+
 bool SetBuiltInXAxis(AxisSelection& selection, int position) {
   if (position < 0 || position >= kXBuiltInEntries || position == kXFrequency) return false;
   const XAxisEntry& entry = kXAxisEntries[position];
@@ -67,6 +74,15 @@ bool SetBuiltInXAxis(AxisSelection& selection, int position) {
   selection.icon = entry.icon;
   selection.channel = -1;
   return true;
+}
+
+void SetAnalysisTypeTexts(AxisSelection& selection, uint32_t analysis_type) {
+  const auto text = [](const char* registry_text) {
+    return registry_text ? wxString::FromUTF8(registry_text) : wxString();
+  };
+  selection.name = text(Get_Analysis_Type_Short_Name(analysis_type));
+  selection.description = text(Get_Analysis_Type_Description(analysis_type));
+  selection.units = text(Get_Analysis_Type_Units(analysis_type));
 }
 
 void SetCustomXAxis(AxisSelection& selection, const AxisSelection& custom) {

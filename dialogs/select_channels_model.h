@@ -27,6 +27,23 @@ struct AxisSelection {
   bool align_tdc = false;
 };
 
+// One row of the available list: what the row offers, mapped one to one onto the Y axis of
+// a plot made from it (`index` onto the axis's `analysis_type`). The row's item data points
+// at it; the list owns it and frees it when it is emptied.
+struct AvailableChannel {
+  uint32_t channel = 0;               // channel index in the source's data file; 0 for engine parameters
+  DataSource* data_source = nullptr;  // not owned
+  uint32_t data_source_type = PLOT_NONE;
+  uint32_t abscissa = 0;  // AbscissaType
+  // The channel type (PLOT_DATA), analysis type (PLOT_ANALYSIS), calculated-axis code
+  // (PLOT_ABSCISSA) or engine-parameter number (PLOT_PARAMETER).
+  uint32_t index = 0;
+  uint32_t icon = 0;
+  wxString name;
+  wxString description;
+  wxString units;
+};
+
 namespace kordal::dialogs {
 
 // Control and command ids the dialog's event table binds.
@@ -40,6 +57,15 @@ inline constexpr int kZAxisChoiceId = 303;
 inline constexpr int kAvailableListId = 304;
 inline constexpr int kSelectedListId = 305;
 inline constexpr int kChannelTreeId = 306;
+// Context-menu commands of the available list that take a row as the X or Z axis.
+inline constexpr int kAddAnalysisTypeAsXAxisId = 110;
+inline constexpr int kAddAnalysisTypeAsZAxisId = 111;
+inline constexpr int kAddChannelAsXAxisId = 112;
+inline constexpr int kAddChannelAsZAxisId = 113;
+// How a custom X or Z axis takes its channel: the row's analysis type on each plot's own
+// cylinder, or the row's channel.
+inline constexpr int kByAnalysisType = 1;
+inline constexpr int kByChannel = 2;
 
 // Mode word: the page kind in the low three bits, and two flags.
 inline constexpr int kModeDataList = 1;
@@ -69,9 +95,15 @@ const char* XAxisEntryLabel(int position);
 // The X-axis choice position an abscissa kind opens on: cycle 1, time 4, frequency 3,
 // event 2, anything else crank angle 0.
 int XAxisPositionForAbscissa(uint32_t abscissa);
+// The X-axis choice position that shows an abscissa kind (0 to 5); -1 for a kind that no
+// built-in entry shows.
+int XAxisPositionShowing(uint32_t abscissa);
 // Fills `selection` for a built-in entry other than frequency (0, 1, 2, 4, 5) and returns
 // true; the texts are translated. Any other position changes nothing and returns false.
 bool SetBuiltInXAxis(AxisSelection& selection, int position);
+// The registry's short name, description and units of an analysis type; empty texts where the
+// registry has none.
+void SetAnalysisTypeTexts(AxisSelection& selection, uint32_t analysis_type);
 // The custom entry (6): the source type, abscissa and analysis type of `custom`; the texts,
 // channel and icon stay those of the entry chosen before.
 void SetCustomXAxis(AxisSelection& selection, const AxisSelection& custom);

@@ -398,20 +398,6 @@ void initialise_csv_channel(ChannelData& c, uint32_t k) {
   c.soc_config.aligned = 1;
 }
 
-void set_single_block(Abscissa& a, uint32_t start, uint32_t resolution, uint32_t samples) {
-  a.samples = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
-  a.start = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
-  a.resolution = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
-  if (a.samples == nullptr || a.start == nullptr || a.resolution == nullptr) {
-    kordal::log::ReportAllocationFailure(LOG_FATAL);
-    return;
-  }
-  a.samples[0] = samples;
-  a.start[0] = start;
-  a.resolution[0] = resolution;
-  a.number_of_blocks = 1;
-}
-
 }  // namespace
 
 int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* abscissa, uint32_t* resolution,
@@ -486,11 +472,12 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
     }
     if (abscissa != nullptr) {
       Copy_Abscissa(abscissa, &c.abscissa);
-    } else {
-      set_single_block(c.abscissa, block_start, block_resolution, samples);
+      Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, crank_angle ? "deg" : "Time");
+    } else if (!Set_Single_Abscissa_Block(&c.abscissa, block_start, block_resolution, samples,
+                                          crank_angle ? "deg" : "Time")) {
+      return 0;
     }
     c.abscissa.type = abscissa_type;
-    Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, crank_angle ? "deg" : "Time");
     c.samples_per_cycle = samples;
     if (crank_angle && !Calculate_Abscissa_Lookups(file, k)) {
       logmessage(LOG_ERROR, "load_csv_file_header: Could not calculate theta lookups\n");

@@ -50,7 +50,8 @@ void wxCAPlotRenderer::Entry() {
     const double interval = has_acquisition ? client_->DisplayIntervalMs() : kRendererDefaultPeriodMs;
     const int sleep = RendererSleepMs(has_acquisition, interval, client_->DrawTimeMs());
     std::unique_lock lock(stop_mutex_);
-    if (stop_signal_.wait_for(lock, std::chrono::milliseconds(sleep), [this] { return stop_requested_; })) break;
+    wait_(stop_signal_, lock, std::chrono::milliseconds(sleep), [this] { return stop_requested_; });
+    if (stop_requested_) break;
   }
 }
 

@@ -16,6 +16,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include "util/timed_wait.h"
 
 namespace kordal::plot {
 
@@ -57,6 +60,9 @@ class wxCAPlotRenderer {
   bool IsRunning() const { return thread_.joinable(); }
   // Frames drawn so far (tests and the thread read-out).
   unsigned Frames() const { return frames_.load(); }
+  // How the thread sleeps between frames (util/timed_wait.h). Set before Start. Test seam: the
+  // default sleeps on the system clock.
+  void SetWait(kordal::util::TimedWait wait) { wait_ = std::move(wait); }
 
  private:
   void Entry();
@@ -67,6 +73,7 @@ class wxCAPlotRenderer {
   std::condition_variable stop_signal_;
   bool stop_requested_ = false;  // guarded by stop_mutex_
   std::atomic<unsigned> frames_{0};
+  kordal::util::TimedWait wait_ = kordal::util::SystemTimedWait;
 };
 
 }  // namespace kordal::plot

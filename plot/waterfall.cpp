@@ -98,8 +98,16 @@ uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const Plot
   const uint64_t per_cycle = cd->samples_per_cycle;
   if (axis.data_source_type == PLOT_ABSCISSA || plot.statistic >= 0 || axis.calculation) return per_cycle;
   const DAQStructure* daq = state.GetDAQ();
-  const uint64_t cycles = ShowsLiveSource(state, plot) ? static_cast<uint64_t>(daq->cycles) + daq->buffer_cycles
-                                                       : static_cast<uint64_t>(plot.cycle_count);
+  uint64_t cycles = 0;
+  if (ShowsLiveSource(state, plot)) {
+    cycles = static_cast<uint64_t>(daq->cycles) + daq->buffer_cycles;
+  } else {
+    // A plot may count more cycles than its source holds (kept from a longer file): the
+    // source's arrays hold its own cycles only.
+    cycles = plot.cycle_count;
+    if (plot.data_source && plot.data_source->file)
+      cycles = std::min<uint64_t>(cycles, plot.data_source->file->number_of_cycles);
+  }
   if (axis.abscissa_kind == ABSCISSA_CYCLE) return cycles;
   return cycles * per_cycle;
 }

@@ -77,6 +77,7 @@ int AnalysisThread::WaitStep(uint32_t milliseconds, bool for_work) {
   const auto timeout = std::chrono::milliseconds(milliseconds);
   if (mutex == nullptr || condition_ == nullptr) {
     // Answering at once would make the loop spin on a slot that can never be woken.
+    waited_ms_.fetch_add(milliseconds, std::memory_order_relaxed);
     std::this_thread::sleep_for(timeout);
     return kWaitTimedOut;
   }
@@ -84,6 +85,7 @@ int AnalysisThread::WaitStep(uint32_t milliseconds, bool for_work) {
   // A cycle published between the last batch and this wait has already had its broadcast:
   // waiting for the next one would leave it unanalysed for a whole time-out.
   if (for_work && daq_->daq_status.load() == DAQ_RUNNING && NewCyclesPublished()) return kWaitSignalled;
+  waited_ms_.fetch_add(milliseconds, std::memory_order_relaxed);
   return condition_->wait_for(lock, timeout) == std::cv_status::timeout ? kWaitTimedOut : kWaitSignalled;
 }
 
@@ -122,6 +124,7 @@ std::pair<uint32_t, uint32_t> AnalysisThread::ReadOwnCounts() const {
 }
 
 bool AnalysisThread::WaitForOther(uint32_t cycle, uint32_t other, bool acquired, uint32_t tries) {
+  if (claim_held_) tries = 0;  // the claimed cycle's inputs were waited for before the claim
   for (uint32_t attempt = 0; attempt < tries; ++attempt) {
     if (SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_)) return true;
     if (StopRequested()) return false;
@@ -191,6 +194,22 @@ bool AnalysisThread::WaitForChannelAnalysed(uint32_t cycle, uint32_t other) {
   return SlotHoldsCycle(ReadCount(other, false), cycle, ring_) || WaitForOther(cycle, other, false, kOtherResultTries);
 }
 
+bool AnalysisThread::WaitForChannelAcquired(uint32_t cycle, uint32_t other) {
+  if (daq_ == nullptr || file_ == nullptr || ring_ == 0 || other >= file_->number_of_channels ||
+      other >= daq_->slot_count)
+    return false;
+  return SlotHoldsCycle(ReadCount(other, true), cycle, ring_) || WaitForOther(cycle, other, true, kOtherDataTries);
+}
+
+bool AnalysisThread::HoldOtherCycles(uint32_t other, uint32_t first, uint32_t count) {
+  other_claims_.Reset(daq_);
+  if (other_claims_.AddRange(other, first, count)) return true;
+  other_claims_.Clear();
+  return false;
+}
+
+void AnalysisThread::ReleaseOtherCycles() { other_claims_.Clear(); }
+
 void AnalysisThread::WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle) {
   if (group < 0 || collection_ == nullptr || static_cast<uint32_t>(group) >= collection_->number_of_groups) return;
   const StatisticsGroup& g = collection_->groups[group];
@@ -232,6 +251,12 @@ bool AnalysisThread::Setup() {
   if (branch_ != Branch::kTime && daq_->slot_states != nullptr && channel_ < daq_->slot_count)
     daq_->slot_states[channel_].store(THREAD_RUNNING);
   return true;
+}
+
+void AnalysisThread::AwaitOtherChannels(uint32_t slot) {
+  if (branch_ == Branch::kTime || branch_ == Branch::kCycle) return;
+  offset_.AwaitReference(slot, this);
+  sequence_.AwaitInputs(slot);
 }
 
 void AnalysisThread::AnalyseCycle(uint32_t slot, uint32_t window) {
@@ -284,29 +309,41 @@ AnalysisBatch AnalysisThread::RunBatch() {
   if (daq_->slot_loads != nullptr) daq_->slot_loads[channel_].store(static_cast<float>(count));
 
   uint32_t window = 0;
+  const bool counted = daq_->published_cycles != nullptr && pace == channel_;
   for (uint64_t j = first; j < first + count; ++j) {
     const uint32_t slot = static_cast<uint32_t>(j % ring_);
     if (j >= ring_) wrapped_ = true;
     window = WindowStart(slot, StatisticsWindow(*daq_), ring_, wrapped_);
     current_slot_ = slot;
-    {
-      // The statistics thread and other channels may still read what this cycle replaces.
-      kordal::acquisition::RingWriteClaim claim(*daq_, channel_, slot);
-      if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr)
-        config_->cycle_classification[slot] = 0;
-      AnalyseCycle(slot, window);
-    }
     if (j == first) batch.first_slot = slot;
     batch.last_slot = slot;
+    // Nothing is waited for while the cycle is claimed: the acquisition may need its index.
+    AwaitOtherChannels(slot);
+    // The statistics thread and other channels may still read what this cycle replaces.
+    kordal::acquisition::RingWriteClaim claim(*daq_, channel_, slot);
+    if (counted && !kordal::acquisition::CycleIntact(*daq_, channel_, j)) {
+      kordal::acquisition::CountLostCycles(*daq_, channel_, 1);
+      continue;
+    }
+    // A cycle the acquisition left out while this thread was a ring behind (counted there).
+    if (kordal::acquisition::RingIndexDropped(*daq_, channel_, slot)) continue;
+    claim_held_ = true;
+    if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr) config_->cycle_classification[slot] = 0;
+    AnalyseCycle(slot, window);
+    claim_held_ = false;
   }
   batch.cycles = static_cast<uint32_t>(count);
   batch.window_start = window;
   // A window the acquisition is rewriting part of (this thread lags a ring behind) keeps the
-  // last batch's statistics.
-  window_claims_.Reset(daq_);
-  if (window_claims_.AddRange(channel_, window, (batch.last_slot + ring_ - window) % ring_ + 1))
-    CalculateBatchStatistics(*daq_, file_, config_, channel_, window, batch.last_slot);
-  window_claims_.Clear();
+  // last batch's statistics. The statistics thread reads them under the slot's statistics
+  // mutex, taken before the claims: a claim is never held while waiting.
+  {
+    const std::unique_lock<std::mutex> statistics = LockSlotStatistics(*daq_, channel_);
+    window_claims_.Reset(daq_);
+    if (window_claims_.AddRange(channel_, window, (batch.last_slot + ring_ - window) % ring_ + 1))
+      CalculateBatchStatistics(*daq_, file_, config_, channel_, window, batch.last_slot);
+    window_claims_.Clear();
+  }
   batch.published = batch.last_slot + 1;
   PublishProgress(batch.published, true);
   consumed_ = first + count;

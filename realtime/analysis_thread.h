@@ -30,13 +30,23 @@
 // recording fills.
 //
 // Cross-channel waits (Return_Other_Channel_Data, ReturnOtherChannelResult,
-// WaitForCylinderGroup) poll in 1 ms steps on the thread's own condition; they end early when
-// the run stops. A value that never arrived is NaN, and the waiting cycle is marked with
-// kClassificationMissingValue.
+// WaitForCylinderGroup, WaitForChannelAnalysed, WaitForChannelAcquired) poll in 1 ms steps on
+// the thread's own condition; they end early when the run stops. A value that never arrived
+// is NaN, and the waiting cycle is marked with kClassificationMissingValue.
+//
+// Claims: each cycle is pegged and analysed under its ring index's write claim
+// (acquisition/hand_over.h). The thread first waits for what the cycle reads of other
+// channels (PressureOffset::AwaitReference, CycleSequence::AwaitInputs) and only then
+// claims it; while it holds the claim the waits only look, so the acquisition thread, which
+// may need the index next, never waits for more than one cycle's analysis. A cycle that the
+// acquisition has come round to by then is counted as lost instead (CycleIntact).
 //
 // Locks: the thread takes its own slot's mutex to read its counts, to publish and around
 // each condition wait, and another slot's mutex only to read that slot's counts; it never
-// holds two at once and never takes `stats_mutex`. The analysis itself runs without locks.
+// holds two at once and never takes `stats_mutex`. It keeps its batch statistics under its
+// slot's statistics mutex, taken before the window's read claims. The analysis itself runs
+// without locks.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <optional>
@@ -53,10 +63,6 @@
 #include "realtime/worker_thread.h"
 
 namespace kordal::realtime {
-
-// Cycle classification bit of a cycle whose analysis went on without a value of another
-// channel that never arrived (the other bits belong to the per-cycle analysis).
-inline constexpr uint8_t kClassificationMissingValue = 0x40;
 
 // Results of WaitForSegment.
 inline constexpr int kWaitSignalled = 0;
@@ -96,6 +102,9 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // Waits on the slot's condition for `milliseconds`; kWaitSignalled or kWaitTimedOut. A
   // slot without a mutex or condition sleeps out the time and answers kWaitTimedOut.
   int WaitForSegment(uint32_t milliseconds);
+  // The time-outs of every wait and sleep this thread has entered so far, in milliseconds: how
+  // long it waited at the most, whatever the machine's load (test seam).
+  uint64_t MillisecondsWaitedAtMost() const { return waited_ms_.load(std::memory_order_relaxed); }
   // Publishes `count` as the slot's analysed position: under the slot's mutex, broadcasting
   // the statistics condition while holding it when `broadcast` is set; without a mutex the
   // count is stored and nothing is broadcast.
@@ -115,6 +124,13 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // True once channel `other` has analysed `cycle` (up to kOtherResultTries); false when it
   // is not a slot of the file or never did.
   bool WaitForChannelAnalysed(uint32_t cycle, uint32_t other) override;
+  // True once channel `other` has acquired `cycle` (up to kOtherDataTries, silently); false
+  // when it is not a slot of the file or never did.
+  bool WaitForChannelAcquired(uint32_t cycle, uint32_t other) override;
+  // Read claims on `count` ring cycles of `other` from `first`, held until
+  // ReleaseOtherCycles; false, holding none, when one is being written.
+  bool HoldOtherCycles(uint32_t other, uint32_t first, uint32_t count) override;
+  void ReleaseOtherCycles() override;
 
   // One batch of the running loop, as Entry runs it (tests call it directly after Setup).
   AnalysisBatch RunBatch();
@@ -135,6 +151,8 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   enum class Branch { kCycle, kPressure, kOtherCrankAngle, kTime };
 
   void AnalyseCycle(uint32_t slot, uint32_t window);
+  // Waits for what the cycle in ring slot `slot` reads of other channels.
+  void AwaitOtherChannels(uint32_t slot);
   AnalysisBatch RunTimeBatch();
   uint32_t CopyToRecording(uint32_t position);
   void CopyCycle(FileData* recording, AnalysisCollection* recording_analysis, uint32_t slot, uint32_t cycle);
@@ -169,6 +187,9 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   PressureOffset offset_;
   CycleSequence sequence_;
   kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
+  kordal::acquisition::RingReadClaims other_claims_;   // another channel's cycles (HoldOtherCycles)
+  bool claim_held_ = false;                            // the cycle's write claim is held: the waits only look
+  std::atomic<uint64_t> waited_ms_{0};
 };
 
 }  // namespace kordal::realtime

@@ -267,6 +267,22 @@ void CycleSequence::Cleanup() {
 
 // ---- One cycle ---------------------------------------------------------------------------------
 
+void CycleSequence::AwaitInputs(uint32_t c) {
+  if (!ready_ || in_.waits == nullptr || c >= in_.ring || kind_ != SequenceKind::kPressure || !work_ready_) return;
+  const FileData* file = in_.file;
+  const uint32_t channel = in_.channel;
+  if (On(AT::START_OF_COMBUSTION) && file->channels[channel].soc_config.type == SOC_CYC_CHANNEL &&
+      soc_reference_ < file->number_of_channels) {
+    const uint32_t abscissa = file->channels[soc_reference_].abscissa.type;
+    if (abscissa == ABSCISSA_CRANKANGLE) in_.waits->WaitForChannelAnalysed(c, soc_reference_);
+    if (abscissa == ABSCISSA_CYCLE) in_.waits->WaitForChannelAcquired(c, soc_reference_);
+  }
+  // A sum that will be missing anyway (a member fires earlier) waits for nobody.
+  if (On(AT::ANGULAR_TORQUE_SUM) && TorqueMembersReadable()) in_.waits->WaitForCylinderGroup(group_, channel, c);
+  if (On(AT::CHANNEL_DELTA) && channel + 1 < file->number_of_channels)
+    in_.waits->WaitForChannelAnalysed(c, channel + 1);
+}
+
 void CycleSequence::Analyse(uint32_t cycle, uint32_t window, bool wrapped) {
   if (!ready_ || cycle >= in_.ring) return;
   const ChannelData& ch = in_.file->channels[in_.channel];
@@ -489,7 +505,7 @@ void CycleSequence::PressureTorque(uint32_t c) {
   const AnalysisSettings& s = in_.config->settings;
   float* torque_sum = Trace(AT::ANGULAR_TORQUE_SUM, c);
   if (On(AT::ANGULAR_TORQUE_SUM)) {
-    if (in_.waits != nullptr) in_.waits->WaitForCylinderGroup(group_, channel, c);
+    if (in_.waits != nullptr && TorqueMembersReadable()) in_.waits->WaitForCylinderGroup(group_, channel, c);
     if (ClaimTorqueMembers(c)) {
       Calculate_Angular_Torque_Sum(file, in_.collection, c, channel, group_, in_.ring, s.crankcase_pressure,
                                    work_.torque_lever, torque_sum);
@@ -519,8 +535,7 @@ void CycleSequence::PressureTorque(uint32_t c) {
                   Trace(AT::FFT_TORQUE_SUM, c));
 }
 
-bool CycleSequence::ClaimTorqueMembers(uint32_t c) {
-  other_claims_.Reset(in_.daq);
+bool CycleSequence::TorqueMembersReadable() const {
   const FileData* file = in_.file;
   const uint32_t channel = in_.channel;
   const AnalysisCollection* collection = in_.collection;
@@ -529,17 +544,33 @@ bool CycleSequence::ClaimTorqueMembers(uint32_t c) {
     return true;
   const StatisticsGroup& group = collection->groups[group_];
   const float own = file->channels[channel].tdc_offset;
+  // At the end of this cycle a member that fires earlier is already in its next cycle; one
+  // that fires later is still in its previous one at the start. That next cycle is still
+  // being acquired when this one is analysed, and waiting for it would hold this channel (and
+  // through it the members that wait for this channel) a cycle behind: the sum is missing.
+  for (uint32_t i = 0; i < group.number_of_members; ++i) {
+    const uint32_t m = group.members[i];
+    if (m != channel && m < file->number_of_channels && file->channels[m].tdc_offset < own) return false;
+  }
+  return true;
+}
+
+bool CycleSequence::ClaimTorqueMembers(uint32_t c) {
+  other_claims_.Reset(in_.daq);
+  const FileData* file = in_.file;
+  const uint32_t channel = in_.channel;
+  const AnalysisCollection* collection = in_.collection;
+  if (group_ < 0 || collection == nullptr || collection->groups == nullptr ||
+      static_cast<uint32_t>(group_) >= collection->number_of_groups || in_.ring == 0)
+    return true;
+  if (!TorqueMembersReadable()) return false;
+  const StatisticsGroup& group = collection->groups[group_];
+  const float own = file->channels[channel].tdc_offset;
   const uint32_t ring = in_.ring;
   auto other = [&](uint32_t i) {
     const uint32_t m = group.members[i];
     return m != channel && m < file->number_of_channels;
   };
-  // At the end of this cycle a member that fires earlier is already in its next cycle; one
-  // that fires later is still in its previous one at the start. That next cycle is still
-  // being acquired when this one is analysed, and waiting for it would hold this channel (and
-  // through it the members that wait for this channel) a cycle behind: the sum is missing.
-  for (uint32_t i = 0; i < group.number_of_members; ++i)
-    if (other(i) && file->channels[group.members[i]].tdc_offset < own) return false;
   for (uint32_t i = 0; i < group.number_of_members; ++i) {
     if (!other(i)) continue;
     const uint32_t m = group.members[i];

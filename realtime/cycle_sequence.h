@@ -34,7 +34,8 @@
 
 namespace kordal::realtime {
 
-// The waits on other channels that a cycle may need (the analysis thread's).
+// The waits on other channels that a cycle may need (the analysis thread's); as
+// OtherChannelWait's, they do not wait while the thread holds its cycle's claim.
 class CycleWaits : public OtherChannelWait {
  public:
   // The raw value of per-cycle channel `other` for ring position `cycle`; NaN when it never
@@ -43,9 +44,8 @@ class CycleWaits : public OtherChannelWait {
   // Returns once every other member of statistics group `group` has analysed `cycle`, or
   // after the wait gave up.
   virtual void WaitForCylinderGroup(int32_t group, uint32_t own, uint32_t cycle) = 0;
-  // True once `other` has analysed `cycle` (its pegged samples are final); false when the
-  // wait gave up.
-  virtual bool WaitForChannelAnalysed(uint32_t cycle, uint32_t other) = 0;
+  // True once `other` has acquired `cycle`; false when the wait gave up.
+  virtual bool WaitForChannelAcquired(uint32_t cycle, uint32_t other) = 0;
 };
 
 // Engine speed (rpm) of a cycle from its period (ms): strokes x 30000 / period, 0 for a
@@ -77,6 +77,11 @@ class CycleSequence {
   // Prepares the branch's buffers, spectra and references and calls the plug-ins'
   // initialise callbacks. False (nothing prepared) for missing input.
   bool Setup(const SequenceInput& input, SequenceKind kind);
+  // Waits for what Analyse of ring slot `cycle` reads of other channels (the start of
+  // combustion of a cycle channel, the cylinder group of the torque sum, the next channel of
+  // the channel delta), so that Analyse finds it there; the analysis thread calls it before
+  // it claims the cycle. Nothing before Setup or without waits.
+  void AwaitInputs(uint32_t cycle);
   // Analyses ring slot `cycle` (already pegged) with window start `window`; `wrapped` tells
   // whether the ring has wrapped in this run. Nothing before Setup.
   void Analyse(uint32_t cycle, uint32_t window, bool wrapped);
@@ -114,6 +119,9 @@ class CycleSequence {
   // Claims the members' cycles the torque sum of cycle `c` reads; false when one is not to
   // be had (being rewritten, or the next cycle of a member that fires earlier).
   bool ClaimTorqueMembers(uint32_t c);
+  // False when a member of the torque sum's group fires earlier than this channel: the sum
+  // is then missing, and nobody is waited for.
+  bool TorqueMembersReadable() const;
   float StartOfCombustion(uint32_t c, const float* smoothed);
   void OtherDigital(uint32_t c, const float* digital);
   void OtherSpectra(uint32_t c);

@@ -1,5 +1,6 @@
 #include "realtime/pressure_offset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -125,7 +126,26 @@ bool PressureOffset::SetupWindows(const FileData* file) {
   r1_ = Theta_To_Channel_Sample(file, o.start_window, reference_);
   r2_ = Theta_To_Channel_Sample(file, o.finish_window, reference_);
   next_cycle_ = o.finish_window + c.tdc_offset > 0.0f ? 1 : 0;
-  return s2_ >= s1_ && r2_ >= r1_;
+  if (s2_ < s1_ || r2_ < r1_) return false;
+  FindReferenceCycles(file);
+  return true;
+}
+
+void PressureOffset::FindReferenceCycles(const FileData* file) {
+  reference_first_ = 0;
+  reference_cycles_ = 1;
+  if (type_ != OFFSET_WINDOW) return;
+  // The wrapped reading moves each sample by the same whole cycles in every cycle.
+  int64_t first = 0, last = 0;
+  for (uint32_t j = r1_; j <= r2_; ++j) {
+    const int64_t moved = Wrapped_Position(file, 0, j, file->channels[reference_], file->channels[channel_]).cycle;
+    first = j == r1_ ? moved : std::min(first, moved);
+    last = j == r1_ ? moved : std::max(last, moved);
+  }
+  reference_first_ = static_cast<int32_t>(first);
+  reference_cycles_ = static_cast<uint32_t>(last - first + 1);
+  // The wait covers the last of them too.
+  if (last > static_cast<int64_t>(next_cycle_)) next_cycle_ = static_cast<uint32_t>(last);
 }
 
 void PressureOffset::Setup(FileData* file, uint32_t channel, uint32_t ring) {
@@ -163,7 +183,25 @@ void PressureOffset::Setup(FileData* file, uint32_t channel, uint32_t ring) {
   ready_ = c.data != nullptr && c.samples_per_cycle != 0;
 }
 
-float PressureOffset::Offset(const FileData* file, uint32_t cycle, OtherChannelWait* wait) const {
+bool PressureOffset::ReadsOtherChannel() const {
+  return (type_ == OFFSET_WINDOW || type_ == OFFSET_WINDOW_ABSOLUTE) && reference_ != channel_;
+}
+
+void PressureOffset::AwaitReference(uint32_t cycle, OtherChannelWait* wait) const {
+  if (ready_ && wait != nullptr && ReadsOtherChannel() && cycle < ring_)
+    wait->WaitForChannelAnalysed(cycle + next_cycle_, reference_);
+}
+
+float PressureOffset::ReferenceMean(const FileData* file, uint32_t cycle) const {
+  float sum = 0.0f;
+  for (uint32_t j = r1_; j <= r2_; ++j) {
+    sum += type_ == OFFSET_WINDOW ? Get_Channel_Value_Wrapped(file, cycle, j, reference_, channel_, ring_, 1)
+                                  : Get_Channel_Sample(file, cycle, j, reference_);
+  }
+  return sum / static_cast<float>(r2_ - r1_ + 1);
+}
+
+std::optional<float> PressureOffset::Offset(const FileData* file, uint32_t cycle, OtherChannelWait* wait) const {
   const OffsetConfig& o = file->channels[channel_].offset_config;
   switch (type_) {
     case OFFSET_FIXED: return o.fixed_value;
@@ -185,15 +223,17 @@ float PressureOffset::Offset(const FileData* file, uint32_t cycle, OtherChannelW
     case OFFSET_WINDOW:
     case OFFSET_WINDOW_ABSOLUTE: {
       const float own = SampleMean(file, cycle, channel_, s1_, s2_);
-      // The reference corrects its own samples in place: read them once it has.
-      if (wait != nullptr && reference_ != channel_)
-        wait->ReturnOtherChannelResult(cycle + next_cycle_, reference_, AnalysisType::PRESSURE_OFFSET);
-      float sum = 0.0f;
-      for (uint32_t j = r1_; j <= r2_; ++j) {
-        sum += type_ == OFFSET_WINDOW ? Get_Channel_Value_Wrapped(file, cycle, j, reference_, channel_, ring_, 1)
-                                      : Get_Channel_Sample(file, cycle, j, reference_);
-      }
-      return sum / static_cast<float>(r2_ - r1_ + 1) - own;
+      if (wait == nullptr || !ReadsOtherChannel()) return ReferenceMean(file, cycle) - own;
+      // The reference corrects its own samples in place: read them once it has, and while
+      // nothing rewrites them.
+      const int64_t first = (int64_t{cycle} + reference_first_) % ring_;
+      if (!wait->WaitForChannelAnalysed(cycle + next_cycle_, reference_) ||
+          !wait->HoldOtherCycles(reference_, static_cast<uint32_t>(first < 0 ? first + ring_ : first),
+                                 reference_cycles_))
+        return std::nullopt;
+      const float reference = ReferenceMean(file, cycle);
+      wait->ReleaseOtherCycles();
+      return reference - own;
     }
     case OFFSET_MEAN: return o.fixed_value - SampleMean(file, cycle, channel_, s1_, s2_);
     default: return 0.0f;
@@ -203,7 +243,10 @@ float PressureOffset::Offset(const FileData* file, uint32_t cycle, OtherChannelW
 void PressureOffset::Correct(FileData* file, AnalysisConfig* config, uint32_t cycle, OtherChannelWait* wait) {
   if (!ready_ || file == nullptr || channel_ >= file->number_of_channels || cycle >= ring_) return;
   ChannelData& c = file->channels[channel_];
-  const float h = Offset(file, cycle, wait);
+  const std::optional<float> offset = Offset(file, cycle, wait);
+  const float h = offset.value_or(0.0f);
+  if (!offset && config != nullptr && config->cycle_classification != nullptr)
+    config->cycle_classification[cycle] |= kClassificationMissingValue;
   float* samples = c.data + size_t{cycle} * c.samples_per_cycle;
   const uint32_t n = c.samples_per_cycle;
   for (uint32_t i = 0; i < n; ++i) samples[i] += h;

@@ -17,19 +17,32 @@
 // loaded"; reversed windows are refused silently): the channel is then analysed without an
 // offset, but `truncate` still applies. A failed allocation is reported at LOG_FATAL.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "analysis/filedata.h"
 
 namespace kordal::realtime {
 
-// The wait for another channel's analysis of a cycle (the analysis thread's): it returns
-// once `channel` has analysed `cycle` (a position that may be one past the ring's end), or
-// gives up.
+// Cycle classification bit of a cycle whose analysis went on without a value of another
+// channel that never arrived (the other bits belong to the per-cycle analysis).
+inline constexpr uint8_t kClassificationMissingValue = 0x40;
+
+// Another channel's cycles as the analysis thread hands them out. The waits return once
+// `channel` has analysed `cycle` (a position that may be one past the ring's end), or give
+// up; they do not wait at all while the calling thread holds its own cycle's claim, so a
+// thread waits for everything a cycle needs before it claims it.
 class OtherChannelWait {
  public:
   virtual ~OtherChannelWait() = default;
   virtual float ReturnOtherChannelResult(uint32_t cycle, uint32_t channel, uint32_t type) = 0;
+  // True once `channel` has analysed `cycle`; false when the wait gave up.
+  virtual bool WaitForChannelAnalysed(uint32_t cycle, uint32_t channel) = 0;
+  // Holds `count` ring cycles of `channel` from `first` on (wrapping at the ring's end)
+  // against rewriting, until ReleaseOtherCycles; false, holding none, when one of them is
+  // being rewritten.
+  virtual bool HoldOtherCycles(uint32_t channel, uint32_t first, uint32_t count) = 0;
+  virtual void ReleaseOtherCycles() = 0;
 };
 
 class PressureOffset {
@@ -39,10 +52,19 @@ class PressureOffset {
   // channel outside it (the type stays NONE).
   void Setup(FileData* file, uint32_t channel, uint32_t ring);
 
+  // Waits (through `wait`, may be null) until the reference channel of a window correction
+  // has corrected what the correction of ring slot `cycle` reads; nothing for other types.
+  // The analysis thread calls it before it claims the cycle.
+  void AwaitReference(uint32_t cycle, OtherChannelWait* wait) const;
+
   // Adds the offset of ring slot `cycle` to its samples, clips negative samples to 0 when
   // `truncate` is 1, and stores the offset as PRESSURE_OFFSET of `config` (may be null) when
-  // that result is computed. `wait` (may be null) orders a window correction after the
-  // reference channel's own. Nothing before Setup or for a slot outside the ring.
+  // that result is computed. With `wait` (may be null) a window correction reads the
+  // reference only once the reference has corrected it, and holds the reference's cycles
+  // while it reads them; a reference that never did, or whose cycle is being rewritten,
+  // gives no offset (0) and marks the cycle with kClassificationMissingValue. Without
+  // `wait` the reference is read as it stands. Nothing before Setup or for a slot outside
+  // the ring.
   void Correct(FileData* file, AnalysisConfig* config, uint32_t cycle, OtherChannelWait* wait);
 
   // The offset the last Correct added (0 before the first).
@@ -51,9 +73,13 @@ class PressureOffset {
   uint32_t type() const { return type_; }
 
  private:
-  float Offset(const FileData* file, uint32_t cycle, OtherChannelWait* wait) const;
+  // The offset, or none when a window correction's reference could not be read.
+  std::optional<float> Offset(const FileData* file, uint32_t cycle, OtherChannelWait* wait) const;
+  float ReferenceMean(const FileData* file, uint32_t cycle) const;
+  bool ReadsOtherChannel() const;
   bool SetupPolytropic(const FileData* file);
   bool SetupWindows(const FileData* file);
+  void FindReferenceCycles(const FileData* file);
 
   bool ready_ = false;
   uint32_t channel_ = 0;
@@ -68,7 +94,10 @@ class PressureOffset {
   // flag of the wait.
   uint32_t s1_ = 0, s2_ = 0, r1_ = 0, r2_ = 0;
   uint32_t reference_ = 0;
-  uint32_t next_cycle_ = 0;
+  uint32_t next_cycle_ = 0;  // the reference cycle waited for, relative to the corrected one
+  // The reference's ring cycles the window reads, relative to the corrected one.
+  int32_t reference_first_ = 0;
+  uint32_t reference_cycles_ = 1;
 };
 
 }  // namespace kordal::realtime

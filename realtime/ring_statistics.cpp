@@ -264,6 +264,11 @@ KORDAL_VECTOR_LOOPS void AccumulateDeviation(const float* __restrict v, const fl
 
 }  // namespace
 
+std::unique_lock<std::mutex> LockSlotStatistics(DAQStructure& daq, uint32_t slot) {
+  if (daq.statistics_mutexes == nullptr || slot >= daq.slot_count) return {};
+  return std::unique_lock<std::mutex>(daq.statistics_mutexes[slot]);
+}
+
 uint32_t RingSize(const DAQStructure& daq) {
   return daq.ring_length != 0 ? daq.ring_length : daq.cycles + daq.buffer_cycles;
 }

@@ -6,15 +6,18 @@
 // the ring size) names slot position - R, so the statistics thread may pass its running
 // cycle number minus the window length. Values are taken oldest first, in single precision.
 //
-// The analysis threads call the per-channel routines for their own channel after each batch;
-// the statistics thread alone calls CalculateChannelStatistics and writes the statistics
-// groups. Nothing here takes a lock. Readers of the records read them without locks and may
-// see one half updated. Only CalculateBinnedStatistics allocates (its bin counts, for the
+// The analysis threads call the per-channel routines for their own channel after each batch,
+// holding their slot's statistics mutex (LockSlotStatistics); the statistics thread alone
+// calls CalculateChannelStatistics and writes the statistics groups, holding the statistics
+// mutexes of every group member, whose records it reads. Nothing here takes a lock itself.
+// Other readers of the records (diagrams) read them without locks and may see one half
+// updated. Only CalculateBinnedStatistics allocates (its bin counts, for the
 // length of one call); everything else works in the records the live analysis allocated.
 //
 // Bad arguments (null records or arrays, a ring of 0 cycles) make a routine return without
 // writing anything.
 #include <cstdint>
+#include <mutex>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
@@ -25,6 +28,10 @@ namespace kordal::realtime {
 // Units classes of a spectrum's x values for CalculateBinnedStatistics.
 inline constexpr int32_t kUnitsHertz = 19;      // the tooth-period spectrum: the grid is 50 x wider
 inline constexpr int32_t kUnitsFrequency = 20;  // every other spectrum
+
+// The slot's entry of `statistics_mutexes`, locked; an empty lock without the array or for
+// a slot beyond `slot_count`.
+std::unique_lock<std::mutex> LockSlotStatistics(DAQStructure& daq, uint32_t slot);
 
 // Cycles of the run's ring: `ring_length` once the run's wait objects exist, else `cycles` +
 // `buffer_cycles`.

@@ -38,8 +38,14 @@ bool StatsThread::Setup() {
   if (daq_ == nullptr || daq_->stats_mutex == nullptr || condition_ == nullptr) return false;
   ring_ = RingSize(*daq_);
   // The slots that hold DAQ channels, which every statistics group is made of; low-speed,
-  // time and standard slots must not hold the statistics back.
-  const uint32_t slots = std::min(daq_->slot_count, daq_->analogue_count + daq_->digital_count);
+  // time and standard slots must not hold the statistics back. The acquisition's set-up may
+  // count the channels again as this thread starts (FindChannels, under `device_mutex`).
+  uint32_t channels = 0;
+  {
+    std::lock_guard<std::recursive_mutex> devices(daq_->device_mutex);
+    channels = daq_->analogue_count + daq_->digital_count;
+  }
+  const uint32_t slots = std::min(daq_->slot_count, channels);
   counts_.assign(slots, 0);
   members_.clear();
   if (collection_ != nullptr && collection_->groups != nullptr) {
@@ -50,6 +56,8 @@ bool StatsThread::Setup() {
           members_.push_back(group.members[i]);
     }
   }
+  // Their statistics mutexes are taken in slot order.
+  std::sort(members_.begin(), members_.end());
   claims_.Reset(daq_);
   wrapped_ = false;
   SetThreadName(kCurrentThread, "Stats Thread");
@@ -97,6 +105,10 @@ uint32_t StatsThread::RunPass() {
         window_cycles = static_cast<uint32_t>(j + 1);
       }
     }
+    // The members' own statistics are read under their statistics mutexes, taken before the
+    // claims: a claim is never held while waiting.
+    statistics_locks_.clear();
+    for (uint32_t member : members_) statistics_locks_.push_back(LockSlotStatistics(*daq_, member));
     bool claimed = true;
     for (uint32_t member : members_)
       if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start) % ring_, window_cycles))) break;
@@ -104,6 +116,7 @@ uint32_t StatsThread::RunPass() {
       CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start), c,
                                  daq_->analysis_config.stats_type);
     claims_.Clear();
+    statistics_locks_.clear();
   }
   {
     std::lock_guard lock(*daq_->stats_mutex);

@@ -14,12 +14,16 @@
 // ("Stats thread timed out waiting for cycle completion (DAQ Status %u)").
 //
 // Locks: `stats_mutex` around its own counts and its wait, a slot's mutex to read that
-// slot's `analysed_counts`; never two at once. The statistics run without locks, on read
-// claims (acquisition/hand_over.h) of the window's ring indices of every group member: a
-// cycle whose window an analysis thread is already rewriting (it runs more than the ring's
-// buffer cycles ahead) is skipped and keeps the statistics of the cycle before.
+// slot's `analysed_counts`; never two of those at once. The statistics of a cycle run under
+// the `statistics_mutexes` of every group member, taken in slot order (an analysis thread
+// holds only its own), and on read claims (acquisition/hand_over.h) of the window's ring
+// indices of every group member: a cycle whose window an analysis thread is already
+// rewriting (it runs more than the ring's buffer cycles ahead) is skipped and keeps the
+// statistics of the cycle before. `analogue_count` and `digital_count` are read under
+// `device_mutex`, under which the acquisition's set-up counts them again.
 #include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
@@ -63,6 +67,7 @@ class StatsThread : public WorkerThread {
   std::vector<uint32_t> counts_;
   std::vector<uint32_t> members_;  // the slots of every group member, once each
   kordal::acquisition::RingReadClaims claims_;
+  std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order
 };
 
 }  // namespace kordal::realtime

@@ -1,11 +1,14 @@
 #include "util/file_helpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -40,6 +43,45 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (link(from.c_str(), to.c_str()) != 0) return false;
   unlink(from.c_str());
   return true;
+}
+
+// What a save puts between the target's name and mkstemp's six characters: a name no user
+// file has, so that a save may remove what an earlier one left behind.
+constexpr const char* kTemporaryInfix = ".saving-";
+constexpr int kTemporaryRandomCharacters = 6;
+constexpr time_t kStaleAfterSeconds = 60;
+
+// Whether `name` is a temporary of a save of `target` (its own, or of its ".bak" copy).
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+  for (const std::string& prefix : {target + kTemporaryInfix, target + ".bak" + kTemporaryInfix}) {
+    if (name.size() != prefix.size() + kTemporaryRandomCharacters || name.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  }
+  return false;
+}
+
+// Removes the temporaries that saves of `path` left behind when they were killed: files of
+// this user, not changed for a minute, whose save no longer holds their lock.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string target = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, target)) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        now - status.st_mtime >= kStaleAfterSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
 }
 
 bool CopyStream(FILE* in, FILE* out) {
@@ -80,15 +122,20 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
     errno = EACCES;
     return false;
   }
+  RemoveStaleTemporaries(path);
   // A target that does not exist yet is no failure: errno names only a call that failed.
   errno = 0;
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = path + kTemporaryInfix + "XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
+  // The lock marks the file as a save in progress until this call ends, its check and rename
+  // included, whatever happens to the stream's descriptor; a killed save lets go of it.
+  const int lock = flock(fd, LOCK_EX) == 0 ? dup(fd) : -1;
   FILE* file = fdopen(fd, "wb");
   if (!file) {
     close(fd);
     unlink(temporary.c_str());
+    if (lock >= 0) close(lock);
     return false;
   }
   bool ok = write(file);
@@ -97,11 +144,10 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   ok = std::fclose(file) == 0 && ok;
   if (ok && check) ok = check(temporary);
   if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
-  if (!ok) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    errno = error;
-  }
+  const int error = errno;
+  if (!ok) unlink(temporary.c_str());
+  if (lock >= 0) close(lock);
+  errno = error;
   return ok;
 }
 
@@ -201,6 +247,27 @@ bool MakeBackupCopy(const std::string& path) {
                                     [&](FILE* out) { return CopyStream(source.get(), out); });
   }
   return false;
+}
+
+std::string MoveAside(const std::string& path, const std::string& suffix) {
+  for (int index = 0; index <= 999; ++index) {
+    char number[8];
+    std::snprintf(number, sizeof number, ".%03d", index);
+    const std::string aside = path + suffix + (index == 0 ? "" : number);
+    if (RenameNoReplace(path, aside)) return aside;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                                  std::string* aside) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || reads(path)) return UnreadableFile::kClear;
+  std::string moved = MoveAside(path, ".unreadable");
+  if (moved.empty()) return UnreadableFile::kKept;
+  if (aside) *aside = std::move(moved);
+  return UnreadableFile::kMovedAside;
 }
 
 // ---- Trash -------------------------------------------------------------------------

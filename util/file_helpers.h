@@ -35,6 +35,18 @@ bool NextFreeNumberedFileName(std::string* name, bool one_step);
 // never overwriting; existing backups are left as they are.
 bool MakeBackupCopy(const std::string& path);
 
+// Renames `path` to the first free name of "<path><suffix>", "<path><suffix>.001" ..
+// ".999", never replacing a file. The new name, or "" when nothing could be renamed.
+std::string MoveAside(const std::string& path, const std::string& suffix);
+
+// Before a save replaces or deletes `path`: a file there that `reads` refuses holds what this
+// program could not take, so it is moved aside (MoveAside with ".unreadable") rather than
+// lost. kClear when nothing is in the way (no file, or one that reads), kMovedAside with the
+// new name in *aside, kKept when it could not be moved (the save must then leave it alone).
+enum class UnreadableFile { kClear, kMovedAside, kKept };
+UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                                  std::string* aside);
+
 // Moves a file or folder to the user's trash (freedesktop.org trash on the same device).
 bool MoveToRecycleBin(const std::string& path);
 
@@ -66,6 +78,9 @@ mode_t DefaultFileMode();
 
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
+// The temporary file is "<path>.saving-" and six random characters, locked while the save
+// runs; a save first removes such files of `path` and of "<path>.bak" that a killed save left
+// (this user's, unchanged for a minute and unlocked).
 // With `replace` false an existing `path` is never overwritten and the save fails. With
 // `replace` an existing file that the user may not write, or that has no write permission
 // at all, fails the save (errno EACCES) before `write` is called, as opening it for

@@ -258,16 +258,65 @@ class TaskConfiguration {
 
 }  // namespace
 
+namespace {
+
+// Tasks the driver would not clear at the end of their run, tried again before the next.
+std::mutex leftover_mutex;
+std::vector<TaskHandle> leftover_tasks;
+
+// Clears `task`, once more after an abort when the first clear fails; a task that stays is
+// kept for ClearLeftoverTasks. Returns the first failing status, or 0.
+int32_t ClearOrKeep(TaskHandle task) {
+  const int32_t status = DAQmxClearTask(task);
+  if (status >= 0) return 0;
+  LogEntry("DAQmxClearTask failed with %d", static_cast<int>(status));
+  DAQmxTaskControl(task, DAQmx_Val_Task_Abort);
+  if (DAQmxClearTask(task) >= 0) return status;
+  std::lock_guard lock(leftover_mutex);
+  leftover_tasks.push_back(task);
+  return status;
+}
+
+}  // namespace
+
+uint32_t ClearLeftoverTasks() {
+  std::lock_guard lock(leftover_mutex);
+  std::vector<TaskHandle> still;
+  for (TaskHandle task : leftover_tasks) {
+    if (DAQmxClearTask(task) >= 0) {
+      LogEntry("Cleared a task an earlier run left in the driver");
+    } else {
+      still.push_back(task);
+    }
+  }
+  leftover_tasks.swap(still);
+  return static_cast<uint32_t>(leftover_tasks.size());
+}
+
+int32_t StopAndClearTask(TaskHandle* task) {
+  if (task == nullptr || *task == nullptr) return 0;
+  const int32_t stopped = DAQmxStopTask(*task);
+  if (stopped < 0) LogEntry("DAQmxStopTask failed with %d", static_cast<int>(stopped));
+  const int32_t cleared = ClearOrKeep(*task);
+  *task = nullptr;
+  return cleared;
+}
+
 int32_t ConfigureTasks(DAQStructure& daq, NITaskSet* set) {
   if (set == nullptr) return -1;
   std::lock_guard lock(daq.device_mutex);
+  ClearLeftoverTasks();
   return TaskConfiguration(daq, *set).Run();
 }
 
-void ReleaseTasks(NITaskSet* set) {
-  if (set == nullptr) return;
-  for (uint32_t k = 0; set->tasks != nullptr && k < set->task_count; ++k)
-    if (set->tasks[k] != nullptr) DAQmxClearTask(set->tasks[k]);
+int32_t ReleaseTasks(NITaskSet* set) {
+  if (set == nullptr) return 0;
+  int32_t status = 0;
+  for (uint32_t k = 0; set->tasks != nullptr && k < set->task_count; ++k) {
+    if (set->tasks[k] == nullptr) continue;
+    const int32_t cleared = ClearOrKeep(set->tasks[k]);
+    if (status == 0) status = cleared;
+  }
   for (uint32_t k = 0; set->read_buffers != nullptr && k < set->task_count; ++k) std::free(set->read_buffers[k]);
   std::free(set->tasks);
   std::free(set->read_buffers);
@@ -275,6 +324,7 @@ void ReleaseTasks(NITaskSet* set) {
   std::free(set->channels_per_task);
   std::free(set->available_samples);
   *set = NITaskSet{};
+  return status;
 }
 
 bool ni_range_limits(uint32_t range, double* minimum, double* maximum) {

@@ -75,7 +75,20 @@ void FillClockPattern(const char* pattern, const char* engine, char* terminal, s
 }  // namespace kordal::daq
 
 // Clears the tasks of a set and frees its arrays, leaving an empty set; nothing for null.
-void ReleaseTasks(NITaskSet* set);
+// Returns 0, or the first failing DAQmxClearTask status (logged); a task the driver would
+// not clear, even after an abort, is kept for ClearLeftoverTasks.
+int32_t ReleaseTasks(NITaskSet* set);
+
+// Stops and clears `*task` and nulls it (nothing for null). A failing DAQmxStopTask (a task
+// whose device is gone) is only logged ("DAQmxStopTask failed with %d"): the task is cleared
+// all the same. Returns 0, or the failing DAQmxClearTask status (logged) of a task the driver
+// kept, even after an abort, for ClearLeftoverTasks.
+int32_t StopAndClearTask(TaskHandle* task);
+
+// Clears the tasks that earlier runs could not (ReleaseTasks, StopAndClearTask), so that
+// tasks of the same names can be made again; returns how many are still left. ConfigureTasks
+// calls it first.
+uint32_t ClearLeftoverTasks();
 
 // The limits in volts of an input-range code (1 "+/- 10V" to 22 "+/- 1.25V"); false, storing
 // nothing, for another code or a null output.

@@ -78,4 +78,8 @@ void* FindEntryPoint(void* handle, const char* name) {
   return ::dlsym(handle, name);
 }
 
+void UnloadLibrary(void* handle) {
+  if (handle != nullptr) ::dlclose(handle);
+}
+
 }  // namespace kordal::loader

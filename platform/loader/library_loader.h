@@ -7,8 +7,9 @@
 // file name ("libnidaqmx.so"), which is looked for only in the system library folders
 // (SystemLibraryFolders) and then loaded by the absolute path found there. A relative path
 // with a folder part is refused, so nothing is ever loaded from the working directory or a
-// folder that the environment adds to the search. A loaded library is never unloaded: the
-// handle stays valid until the process ends.
+// folder that the environment adds to the search. The driver bindings never unload what they
+// loaded, so their handles stay valid until the process ends; a caller that owns its handle
+// alone may give it back with UnloadLibrary.
 //
 // Errors use the numbers that the binding reports, those of the original platform's loader:
 // kModuleNotFound when no such file exists, kAccessDenied when it cannot be read, and
@@ -38,6 +39,10 @@ LoadResult LoadLibrary(const std::string& name);
 // The address of an exported entry point, or null when the library does not export it (or
 // the handle is null).
 void* FindEntryPoint(void* handle, const char* name);
+
+// Gives a handle of LoadLibrary back to the system loader; the library's code and data are
+// gone once its last handle is given back. A null handle is ignored.
+void UnloadLibrary(void* handle);
 
 // The folders a bare library name is searched in, in search order.
 const std::vector<std::string>& SystemLibraryFolders();

@@ -166,6 +166,46 @@ TEST_F(HandOverTest, AWriterWaitsForTheReadersInsideTheirRead) {
   EXPECT_EQ(daq_->ring_claims[0][2].load(), 0u);
 }
 
+// The producer never waits for a consumer's analysis: a cycle it cannot write at once (a
+// consumer a ring behind still holds the index) or within kProducerClaimWait (a reader stays
+// inside) is left out, counted and logged as lost for that slot, and refused to readers until
+// the producer writes the index again.
+TEST_F(HandOverTest, TheProducerLeavesOutACycleItsConsumerStillHolds) {
+  Create(2, 3);
+  log_.Clear();
+  EXPECT_TRUE(TryClaimProducerWrite(*daq_, 0, 1)) << "a free index";
+  EXPECT_FALSE(TryClaimRead(*daq_, 0, 1));
+  EndWrite(*daq_, 0, 1);
+
+  ClaimWrite(*daq_, 0, 1);  // the slot's analysis thread, a ring behind
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(TryClaimProducerWrite(*daq_, 0, 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100)) << "no wait for a writer";
+  EXPECT_EQ(daq_->lost_cycles[0].load(), 1u);
+  EXPECT_TRUE(log_.Contains("Channel slot 0 lost a cycle (1 in this run)"));
+  EXPECT_TRUE(RingIndexDropped(*daq_, 0, 1));
+  EXPECT_FALSE(RingIndexDropped(*daq_, 1, 1)) << "another slot's index";
+  EndWrite(*daq_, 0, 1);
+  EXPECT_FALSE(TryClaimRead(*daq_, 0, 1)) << "the index holds a cycle left out";
+  EXPECT_TRUE(RingIndexDropped(*daq_, 0, 1)) << "until the producer writes it again";
+
+  ASSERT_TRUE(TryClaimRead(*daq_, 0, 2));  // a reader that stays inside its read
+  EXPECT_FALSE(TryClaimProducerWrite(*daq_, 0, 2));
+  EXPECT_EQ(daq_->lost_cycles[0].load(), 2u);
+  EndRead(*daq_, 0, 2);
+
+  EXPECT_TRUE(TryClaimProducerWrite(*daq_, 0, 1));
+  EXPECT_FALSE(RingIndexDropped(*daq_, 0, 1));
+  EndWrite(*daq_, 0, 1);
+  EXPECT_TRUE(TryClaimRead(*daq_, 0, 1)) << "written again";
+  EndRead(*daq_, 0, 1);
+  {
+    ProducerWriteClaim claim(*daq_, 0, 2);
+    EXPECT_TRUE(claim.held());
+  }
+  for (uint32_t index = 0; index < 3; ++index) EXPECT_EQ(daq_->ring_claims[0][index].load(), 0u) << index;
+}
+
 TEST_F(HandOverTest, ReadClaimsAreGivenBackTogether) {
   Create(2, 4);
   {

@@ -126,7 +126,7 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
   const uint32_t oilt = daq().analogue_count;
   file()->channels[oilt].data[2] = 12.0f;
 
-  initialise_timer();
+  acquisition_test::VirtualClock clock;  // moved by the test alone: the thread does not sleep
   FakeLeds leds;
   {
     LSOutputThread thread(&daq(), &ls_output_, &ls_output_mutex_, &sink_, &leds);
@@ -153,8 +153,8 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
     ASSERT_TRUE(Until([&] { return Output("Dev1/ao0") == -4.0; }));
 
     // The second alarm fires for one pass: the shared line shows the alarm value and keeps it
-    // for the hold time after the alarm has cleared.
-    const int64_t set_at = get_microseconds64();  // the hold starts no earlier
+    // for the hold time after the alarm has cleared. The thread's clock moves only when the
+    // test moves it; a new analogue value shows that a pass ran.
     {
       std::lock_guard lock(daq().config_mutex);
       second->state = ALARM_FAILED;
@@ -164,8 +164,13 @@ TEST_F(LowSpeedOutputTest, AlarmLinesAnalogueOutputsAndLeds) {
       std::lock_guard lock(daq().config_mutex);
       second->state = ALARM_OK;
     }
+    acquisition_test::VirtualClock::Sleep(99'999);
+    file()->channels[oilt].data[4] = 4.0f;
+    daq().analysed_counts[oilt] = 5;
+    ASSERT_TRUE(Until([&] { return Output("Dev1/ao0") == 4.0; }));
+    EXPECT_EQ(Output("/Dev1/port1/line0"), 1.0) << "held until 100 ms after the alarm";
+    acquisition_test::VirtualClock::Sleep(1);
     ASSERT_TRUE(Until([&] { return Output("/Dev1/port1/line0") == 0.0; }));
-    EXPECT_GE(get_microseconds64() - set_at, 100'000);
     EXPECT_EQ(first->digital_state, 1u);
 
     // The LED word the display thread sets reaches the chassis.

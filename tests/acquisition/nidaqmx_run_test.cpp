@@ -15,6 +15,7 @@
 #include "acquisition/daq_thread.h"
 #include "acquisition/hand_over.h"
 #include "daq/nidaqmx/ni_discovery.h"
+#include "daq/nidaqmx/ni_tasks.h"
 #include "tests/acquisition/acquisition_fixture.h"
 #include "tests/daq/ni_fixture.h"
 
@@ -263,6 +264,48 @@ TEST_F(NIDAQmxRunTest, UnpluggedDeviceEndsTheRunWithTheDisconnectMessage) {
   EXPECT_EQ(daq_rebuild_needed.load(), 1);
   EXPECT_EQ(daq().daq_sub_state.load(), ERROR_DURING_DAQ);
   EXPECT_EQ(daq().daq_status.load(), DAQ_ENDED);
+}
+
+// DAQmxStopTask and DAQmxClearTask failing at a run's end: the user is told, the driver
+// keeps the tasks it would not clear, and the next run clears them before it makes its own
+// tasks of the same names, and acquires.
+TEST_F(NIDAQmxRunTest, TasksThatWouldNotClearAreReportedAndClearedBeforeTheNextRun) {
+  WireEngine(0.0);
+  ASSERT_TRUE(Build());
+  for (const char* function : {"DAQmxStopTask", "DAQmxClearTask"}) {
+    FaultSpec fault;
+    fault.function = function;
+    fault.status = -200088;
+    fault.count = 0;  // every call
+    sim_->AddFault(fault);
+  }
+  {
+    DAQThread thread(&sink_, &daq());
+    ASSERT_TRUE(thread.Run(0));
+    ASSERT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 10; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    thread.Wait();
+  }
+  EXPECT_FALSE(sim_->Tasks().empty()) << "the driver kept them";
+  ASSERT_EQ(sink_.BoxTexts().size(), 1u);
+  EXPECT_NE(sink_.BoxTexts()[0].find("could not clear every task of the run (DAQmx Error Code -200088)"),
+            std::string::npos)
+      << sink_.BoxTexts()[0];
+  EXPECT_TRUE(log_.Contains("DAQmxClearTask failed with -200088"));
+
+  sim_->ClearFaults();
+  ASSERT_TRUE(Build());
+  {
+    DAQThread thread(&sink_, &daq());
+    ASSERT_TRUE(thread.Run(0));
+    ASSERT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 30; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    thread.Wait();
+  }
+  EXPECT_GE(daq().run_cycle_count.load(), 30u);
+  EXPECT_EQ(sink_.BoxTexts().size(), 1u) << "nothing more to say";
+  EXPECT_TRUE(sim_->Tasks().empty());
+  EXPECT_EQ(ClearLeftoverTasks(), 0u);
 }
 
 // Configuration errors are found before the driver is asked for anything.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "analysis/filedata.h"
 #include "daq/batch_templates.h"
+#include "dialogs/engine_database.h"
+#include "util/binary_records.h"
 #include "support/log_capture.h"
 #include "tests/support/build_paths.h"
 
@@ -237,6 +241,47 @@ TEST_F(AppConfigTest, SeparateFilesAreReadFirstAndDeletedAfterASave) {
   options.diagramDefaults.file_name.clear();  // nothing to write back at the end of the test
 }
 
+// Start-up and exit with files this program cannot read (engine records, a later diagram
+// body): the exit's save keeps each whole beside what it writes, however often it happens.
+TEST_F(AppConfigTest, FilesThatCouldNotBeReadAreMovedAsideNotOverwrittenOrDeleted) {
+  const fs::path inputs = KORDAL_TEST_DATA;
+  fs::copy_file(inputs / "config-app-with-engine-records.app", Path("config.app"));
+  fs::copy_file(inputs / "engines-db-with-records.db", Path("engines.db"));
+  {
+    std::ofstream later(Path("plot_defaults.db"), std::ios::binary);
+    later.write("KDDF\x0A\x00\x00\x00", 8);
+  }
+  const std::vector<char> app = Bytes(Path("config.app")), engines = Bytes(Path("engines.db")),
+                          defaults = Bytes(Path("plot_defaults.db"));
+  AppOptions options;
+  LogCapture log;
+  InitialiseAppConfigFile(&options, Config());
+  EXPECT_TRUE(log.Contains("KordalRT::InitialiseAppConfig: Failed to reload application defaults"));
+  options.minimumDisplayUpdate = 33;
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+  EXPECT_EQ(Bytes(Path("config.app.unreadable")), app);
+  EXPECT_EQ(Bytes(Path("engines.db.unreadable")), engines);
+  EXPECT_EQ(Bytes(Path("plot_defaults.db.unreadable")), defaults);
+  EXPECT_FALSE(fs::exists(Path("engines.db")));
+  EXPECT_FALSE(fs::exists(Path("plot_defaults.db")));
+  for (const char* name : {"config.app", "engines.db", "plot_defaults.db"})
+    EXPECT_EQ(log.LevelOf("'" + Path(name) + "' could not be read by this version of KordalRT: it is kept as '" +
+                          Path(name) + ".unreadable'"),
+              LOG_WARNING)
+        << name;
+  AppOptions loaded;
+  ASSERT_TRUE(Load(&loaded, Path("config.app")));
+  EXPECT_EQ(loaded.minimumDisplayUpdate, 33);
+
+  // Again: the first one set aside stays as it is.
+  fs::copy_file(inputs / "config-app-with-engine-records.app", Path("config.app"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+  EXPECT_EQ(Bytes(Path("config.app.unreadable")), app);
+  EXPECT_EQ(Bytes(Path("config.app.unreadable.001")), app);
+  options.diagramDefaults.file_name.clear();  // nothing to write back at the end of the test
+}
+
 TEST_F(AppConfigTest, FailedSaveKeepsOldFileAndSeparateFiles) {
   AppOptions options;
   ApplyAppOptionDefaults(&options);
@@ -266,6 +311,83 @@ TEST_F(AppConfigTest, TruncatedFileAtEveryLengthIsRefused) {
     EXPECT_FALSE(Load(&options, Path("cut.app"))) << size;
     EXPECT_EQ(options.minimumDisplayUpdate, 77) << size;
   }
+}
+
+EngineData Engine(const char* name, float bore) {
+  EngineData engine;
+  Initialise_EngineData(&engine);
+  std::snprintf(engine.name, sizeof engine.name, "%s", name);
+  engine.bore = bore;
+  return engine;
+}
+
+std::vector<std::string> EngineNames(const EngineDatabase& database) {
+  std::vector<std::string> names;
+  EngineRecord record;
+  for (uint32_t i = 0; i < database.GetCount() && database.GetEngine(&record.data(), i); ++i)
+    names.push_back(record.data().name);
+  return names;
+}
+
+float Bore(const EngineDatabase& database, uint32_t position) {
+  EngineRecord record;
+  return database.GetEngine(&record.data(), position) ? record.data().bore : -1.0f;
+}
+
+void WriteEnginesFile(const std::string& path, std::initializer_list<EngineData> engines) {
+  EngineDatabase database;
+  for (const EngineData& engine : engines) database.AddEngine(&engine);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite("KDED", 1, 4, file);
+  WriteUInt32(kEngineDatabaseVersion, file);
+  EXPECT_TRUE(database.WriteEngines(file, kEngineDatabaseVersion));
+  std::fclose(file);
+}
+
+TEST_F(AppConfigTest, EnginesRoundTripAndEnginesDbNamesComeFirst) {
+  AppOptions options;
+  ApplyAppOptionDefaults(&options);
+  EngineData with_table = Engine("C", 3.0f);
+  float angles[] = {-10.0f, 0.0f, 10.0f}, volumes[] = {500.0f, 50.0f, 500.0f};
+  with_table.custom_volume = {3, angles, volumes};
+  for (const EngineData& engine : {Engine("B", 2.0f), with_table}) options.engineDatabase.AddEngine(&engine);
+  ASSERT_TRUE(SaveAppConfigFile(&options, Path("config.app"), 3, Config()));
+
+  AppOptions loaded;
+  InitialiseAppConfigFile(&loaded, Config());
+  ASSERT_EQ(EngineNames(loaded.engineDatabase), (std::vector<std::string>{"B", "C"}));
+  EngineRecord table;
+  ASSERT_TRUE(loaded.engineDatabase.GetEngine(&table.data(), 1));
+  ASSERT_EQ(table.data().custom_volume.number_of_points, 3u);
+  EXPECT_EQ(table.data().custom_volume.volume[2], 500.0f);
+  EXPECT_EQ(table.data().bore, 3.0f);
+
+  // The older file holds A and its own B: config.app adds only C.
+  WriteEnginesFile(Path("engines.db"), {Engine("A", 1.0f), Engine("B", 20.0f)});
+  AppOptions both;
+  InitialiseAppConfigFile(&both, Config());
+  EXPECT_EQ(EngineNames(both.engineDatabase), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Bore(both.engineDatabase, 1), 20.0f);
+
+  // A config.app whose engine block is refused changes nothing of what engines.db gave.
+  std::vector<char> bytes = Bytes(Path("config.app"));
+  const std::string block_start(
+      "\x02\x00\x00\x00\x01\x00\x00\x00"
+      "B",
+      9);
+  const auto at = std::search(bytes.begin(), bytes.end(), block_start.begin(), block_start.end());
+  ASSERT_NE(at, bytes.end());
+  at[0] = '\x11', at[1] = '\x27';  // 10001 engines
+  std::ofstream(Path("config.app"), std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), std::streamsize(bytes.size()));
+  AppOptions refused;
+  LogCapture log;
+  InitialiseAppConfigFile(&refused, Config());
+  EXPECT_TRUE(log.Contains("KordalRT::LoadAppConfig: Failed to load engine database"));
+  EXPECT_EQ(EngineNames(refused.engineDatabase), (std::vector<std::string>{"A", "B"}));
+  both.diagramDefaults.file_name.clear();
+  refused.diagramDefaults.file_name.clear();
 }
 
 }  // namespace

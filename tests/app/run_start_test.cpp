@@ -24,6 +24,7 @@
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -36,17 +37,24 @@ constexpr int32_t kSixteenCylinders = 11;
 // polls takes all the time it is given).
 constexpr uint64_t kWaitingCpuUs = 3000;
 
-// A thread that only counts what was asked of it.
+// A thread that only counts what was asked of it, and notes whether the run's wait objects
+// were still those it was made with when it was joined.
 struct FakeThread : RunThread {
-  explicit FakeThread(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  FakeThread(std::vector<std::string>* log, std::string name, const DAQStructure* daq)
+      : log_(log), name_(std::move(name)), daq_(daq), made_with_(daq ? daq->stats_condition : nullptr) {}
   bool Run(uint32_t) override {
     log_->push_back("run " + name_);
     return true;
   }
   void Delete() override { log_->push_back("delete " + name_); }
-  void Wait() override { log_->push_back("wait " + name_); }
+  void Wait() override {
+    log_->push_back("wait " + name_);
+    if (daq_ && daq_->stats_condition != made_with_) log_->push_back("joined after its wait objects went " + name_);
+  }
   std::vector<std::string>* log_;
   std::string name_;
+  const DAQStructure* daq_;
+  const std::condition_variable* made_with_;
 };
 
 const char* KindName(RunThreadKind kind) {
@@ -71,7 +79,7 @@ class FakeFactory : public RunThreadFactory {
     if (kind == RunThreadKind::kAnalysis) name += std::to_string(slot);
     made.push_back(name);
     if (kind == RunThreadKind::kAnalysis && static_cast<int64_t>(slot) == failing_slot) return nullptr;
-    return std::make_unique<FakeThread>(&calls, name);
+    return std::make_unique<FakeThread>(&calls, name, daq);
   }
   int64_t failing_slot = -1;
   std::vector<std::string> made;
@@ -413,6 +421,28 @@ TEST_F(RunStartTest, TimeAcquisitionCreatesOnlyTheAcquisitionThread) {
   EXPECT_EQ(*(at91 + 1), "98%");
 }
 
+// The window's stop ends the threads without keeping them (an error may also have left one
+// unjoined): the next start joins every thread of the previous run while that run's wait
+// objects still exist, and only then replaces them.
+TEST_F(RunStartTest, ASecondStartJoinsThePreviousRunsThreadsBeforeReplacingTheirWaitObjects) {
+  ASSERT_TRUE(StartFake());
+  const std::vector<std::string> first_run = fake_.made;
+  daq_.daq_status = DAQ_OFFLINE;  // as the window's stop leaves it
+  fake_.calls.clear();
+  ASSERT_TRUE(StartFake());
+  for (const std::string& name : first_run) {
+    EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "wait " + name), 1) << name;
+    EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "joined after its wait objects went " + name), 0)
+        << name;
+  }
+  const auto first_new_run = std::find_if(fake_.calls.begin(), fake_.calls.end(),
+                                          [](const std::string& call) { return call.rfind("run ", 0) == 0; });
+  const auto last_wait = std::find_if(fake_.calls.rbegin(), fake_.calls.rend(),
+                                      [](const std::string& call) { return call.rfind("wait ", 0) == 0; });
+  EXPECT_LE(std::distance(fake_.calls.begin(), last_wait.base()), std::distance(fake_.calls.begin(), first_new_run))
+      << "every join comes before the first new thread runs";
+}
+
 TEST_F(RunStartTest, AFailedAnalysisThreadStillStartsTheOthersThenWindsDown) {
   fake_.failing_slot = 1;
   EXPECT_FALSE(StartFake());
@@ -578,6 +608,42 @@ TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
     EXPECT_EQ(daq_.state_recording.load(), uint32_t{THREAD_IDLE});
   }
   EXPECT_TRUE(sink_.boxes().empty()) << sink_.BoxTexts().front();
+}
+
+// The resident alarm thread during a run of the simulated engine: a trigger on the gross IMEP
+// of the first cylinder-pressure channel (any IMEP is above -1000 bar) fails its alarm, whose
+// message goes out and whose CAN signal takes the alarm value.
+TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
+  // The VISION link is not served: its slot would hold the analysed-cycle mark at 0.
+  FreeVisionChannels(&daq_);
+  Rebuild();
+  const FileData* file = source_->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  AlarmDefinition* alarm = AddAlarm(&daq_, 1, ALARM_SHOW_MESSAGE | ALARM_CAN_SIGNAL);
+  AlarmTrigger* trigger = AppendTrigger(daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, -1000.0f);
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    alarm->message = "IMEP of " + cylinder + " out of range";
+  }
+  const auto state = [&] {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    return alarm->state;
+  };
+  auto factory = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*factory));
+  for (int i = 0; i < 60000 && state() != ALARM_FAILED; ++i) std::this_thread::sleep_for(1ms);
+  // Two laps of the ring more, its buffered cycles included: every cycle keeps it failed.
+  EXPECT_TRUE(WaitForCycles(daq_.run_cycle_count.load() + 2 * (daq_.cycles + daq_.buffer_cycles)));
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(state(), uint32_t{ALARM_FAILED});
+  EXPECT_EQ(trigger->enabled, 1);
+  EXPECT_EQ(alarm->can_message.signals->last_value, 1.0);
+  EXPECT_TRUE(log_.Contains("Alarm 1 set to failed state"));
+  EXPECT_TRUE(log_.Contains("Alarm send wxUserMessageBox"));
+  EXPECT_FALSE(log_.Contains("Alarm 1 cleared"));
 }
 
 TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {

@@ -130,6 +130,10 @@ TEST(StartupSettings, WindowGeometryCases) {
       {"100 50", wxDefaultPosition, wxSize(640, 480), kWindowMaximised},
       {"3000 50 800 600 1", wxPoint(0, 50), wxSize(800, 600), kWindowMaximised},  // beyond the screen
       {"-1000 9999 10 20 2", wxPoint(-1000, 0), wxSize(10, 20), kWindowNormal},
+      // A size the screens cannot show is clamped to them; one that is no size is the default.
+      {"-1000 -1000 999999 999999 0", wxPoint(-1000, -1000), wxSize(1920, 1080), kWindowNormal},
+      {"0 0 2500 900 0", wxPoint(0, 0), wxSize(1920, 900), kWindowNormal},
+      {"0 0 0 -5 0", wxPoint(0, 0), wxSize(640, 480), kWindowNormal},
   };
   for (const Case& c : cases) {
     Registry r;

@@ -6,6 +6,8 @@
 #include <wx/fileconf.h>
 #include <wx/msgdlg.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/crash_handler.h"
 #include "daq/daq_structure.h"
 #include "util/gui/messages.h"
+#include "util/gui/progress.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ class SupportCommands : public ::testing::Test {
   void SetUp() override {
     kordal::gui::SetHeadless(true);
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(0));
+    // No keyboard without a display: the upload's progress asks whether Escape is held.
+    kordal::gui::SetKeyStateSource([](wxKeyCode) { return false; });
     folder_ = fs::temp_directory_path() / ("kordal_support_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     upload_ = [this](const wxString& path) {
@@ -44,6 +49,7 @@ class SupportCommands : public ::testing::Test {
     };
   }
   void TearDown() override {
+    kordal::gui::SetKeyStateSource(nullptr);
     FreeDAQConfig(&daq_);
     fs::remove_all(folder_);
   }
@@ -54,7 +60,7 @@ class SupportCommands : public ::testing::Test {
   fs::path folder_;
   std::vector<std::string> uploads_;
   std::vector<bool> uploaded_existed_;
-  int upload_result_ = 1;
+  bool upload_result_ = true;
   std::vector<Box> boxes_;
   int answer_ = wxNO;
   FileUploader upload_;
@@ -91,7 +97,7 @@ TEST_F(SupportCommands, ExportWritesTheChosenFileAndKeepsIt) {
 }
 
 TEST_F(SupportCommands, HardwareLogUploadLeavesNoFileWhateverTheOutcome) {
-  for (int outcome : {1, 0}) {
+  for (bool outcome : {true, false}) {
     upload_result_ = outcome;
     uploads_.clear();
     uploaded_existed_.clear();
@@ -110,16 +116,98 @@ TEST_F(SupportCommands, HardwareLogUploadLeavesNoFileWhateverTheOutcome) {
   EXPECT_FALSE(fs::exists(Support(kHardwareLogFileName)));
 }
 
-TEST_F(SupportCommands, StandInUploadTellsTheUserAndKeepsTheFile) {
+// 14:05:09 UTC on 3 March 2026.
+constexpr std::time_t kUploadTime = 1772546709;
+
+// Sets the process's time zone for one test and puts the old one back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (old_.empty())
+      ::unsetenv("TZ");
+    else
+      ::setenv("TZ", old_.c_str(), 1);
+    ::tzset();
+  }
+
+ private:
+  std::string old_;
+};
+
+TEST(SupportUploadName, IsTheBaseNameWithTheUtcStampWhateverTheTimeZone) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/home/engineer/logs/daq.txt", "daq_20260303_140509.txt"},
+      {"/home/engineer/logs/daq", "daq_20260303_140509."},
+      {"/tmp/settings.tar.gz", "settings.tar_20260303_140509.gz"},
+  };
+  for (const char* zone : {"UTC0", "XST-14", "NST3:30NDT"}) {
+    TimeZone in_zone(zone);
+    for (const Case& c : cases)
+      EXPECT_EQ(SupportUploadName(wxString::FromUTF8(c.path), kUploadTime).utf8_string(), c.name)
+          << zone << " " << c.path;
+  }
+}
+
+TEST_F(SupportCommands, UploadSendsTheStampedNameAndTellsTheOutcome) {
   const fs::path file = Support(kDAQDebugFileName);
-  EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), show_), 0);
+  std::vector<std::pair<std::string, std::string>> sent;
+  bool accept = true;
+  auto transport = [&](const wxString& path, const wxString& name, ProgressDialog* progress) {
+    EXPECT_NE(progress, nullptr);
+    sent.emplace_back(path.utf8_string(), name.utf8_string());
+    return accept;
+  };
+  const wxString path = wxString::FromUTF8(file.string());
+  EXPECT_FALSE(UploadFile(path, kUploadTime, transport, show_));
+  EXPECT_TRUE(sent.empty()) << "a missing file is not sent";
   EXPECT_TRUE(boxes_.empty()) << "a missing file is not reported";
+
   std::ofstream(file) << "log\n";
-  EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), show_), 0);
+  EXPECT_TRUE(UploadFile(path, kUploadTime, transport, show_));
+  accept = false;
+  EXPECT_FALSE(UploadFile(path, kUploadTime, transport, show_));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first, file.string());
+  EXPECT_EQ(sent[0].second, "Time_DAQ_Log_20260303_140509.txt");
+  EXPECT_EQ(sent[1], sent[0]) << "two uploads in one second share the name";
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].message, "The file was successfully uploaded.");
+  EXPECT_TRUE(boxes_[0].style & wxICON_INFORMATION);
+  EXPECT_EQ(boxes_[1].message, "The file did not upload.  Please try again later.");
+  EXPECT_TRUE(boxes_[1].style & wxICON_WARNING);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SupportCommands, HeadlessUploadShowsNothingAndReturnsTheOutcome) {
+  // The program's own box: headless it answers without a window (a window here, without an
+  // application, could not be shown at all).
+  const fs::path file = Support(kDAQDebugFileName);
+  std::ofstream(file) << "log\n";
+  for (bool accept : {true, false}) {
+    auto transport = [accept](const wxString&, const wxString&, ProgressDialog*) { return accept; };
+    EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), kUploadTime, transport,
+                         [](const wxString& message, const wxString& caption, int style) {
+                           return ShowMessageBox(message, caption, style);
+                         }),
+              accept);
+  }
+}
+
+TEST_F(SupportCommands, WithoutTheWebServicesNothingIsSent) {
+  const fs::path file = Support(kDAQDebugFileName);
+  std::ofstream(file) << "log\n";
+  EXPECT_FALSE(UploadFile(wxString::FromUTF8(file.string()), kUploadTime, NoSupportService, show_));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].message, "The file did not upload.  Please try again later.");
-  EXPECT_TRUE(boxes_[0].style & wxICON_WARNING);
-  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(SupportCommands, PresentDebugReportIsUploadedWithoutMessages) {

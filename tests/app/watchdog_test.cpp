@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/support/log_capture.h"
@@ -107,33 +109,60 @@ TEST_F(WatchdogTest, MeasuresTheLargestLagBehindTheAnalysedMark) {
   EXPECT_EQ(requests_.load(), 0);
 }
 
+// On a clock of the test's own: each wait takes its whole time unless the acquisition's
+// last broadcast ends it, and the jitters must read zero within 100 ms of that stop.
 TEST_F(WatchdogTest, AfterAStopBothJittersReadZeroWithinAHundredMilliseconds) {
   ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, 1));
   headless_ = false;
   daq_.daq_status = DAQ_RUNNING;
   daq_.acquired_counts[0] = 7;
   daq_.display_cycle = 2;
-  Run();
-  ASSERT_TRUE(Within(2s, [&] { return daq_.daq_jitter.load() == 5; }));
-  EXPECT_EQ(daq_.state_watchdog.load(), uint32_t{THREAD_RUNNING});
-  daq_.daq_status = DAQ_ENDED;
-  condition_.notify_all();  // the acquisition thread's last broadcast
-  const auto stopped = Clock::now();
-  ASSERT_TRUE(Within(1s, [&] { return daq_.daq_jitter.load() == 0 && daq_.analysis_jitter.load() == 0; }));
-  EXPECT_LE(Clock::now() - stopped, 150ms);
+  std::chrono::milliseconds now{0}, stopped{0};
+  bool stop_in_this_wait = false;
+  watchdog_.SetWait([&](std::condition_variable&, std::unique_lock<std::mutex>&, std::chrono::milliseconds limit,
+                        const std::function<bool()>&) {
+    if (!stop_in_this_wait) {
+      now += limit;
+      return;
+    }
+    stop_in_this_wait = false;  // the run ends 10 ms into the wait, whose broadcast ends it
+    now += 10ms;
+    stopped = now;
+    daq_.daq_status = DAQ_ENDED;
+  });
+  Passes(1);
+  EXPECT_EQ(daq_.daq_jitter.load(), 5u);
+  EXPECT_EQ(now, 50ms) << "a running pass waits for the broadcast up to the wait time-out";
+  stop_in_this_wait = true;
+  for (int pass = 0; pass < 10 && (daq_.daq_jitter.load() != 0 || daq_.analysis_jitter.load() != 0); ++pass) Passes(1);
+  EXPECT_EQ(daq_.daq_jitter.load(), 0u);
+  EXPECT_EQ(daq_.analysis_jitter.load(), 0u);
+  EXPECT_LE(now - stopped, 100ms);
 }
 
+// A stop request wakes the thread wherever it waits: here no wait ever times out, so the loop
+// ends only because the request woke it.
 TEST_F(WatchdogTest, AStopRequestWhileWaitingEndsTheLoopWithinTheWaitTimeOut) {
   ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, 1));
   daq_.daq_status = DAQ_RUNNING;
   daq_.wait_timeout = 1000;
+  std::atomic<int> waiting{0};
+  std::atomic<long> limit{0};
+  watchdog_.SetWait([&](std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                        std::chrono::milliseconds time, const std::function<bool()>& wake) {
+    limit = static_cast<long>(time.count());
+    waiting.fetch_add(1);
+    if (wake)
+      condition.wait(lock, wake);
+    else
+      condition.wait(lock);
+  });
   Run();
-  ASSERT_TRUE(Within(1s, [&] { return daq_.state_watchdog.load() == THREAD_RUNNING; }));
-  std::this_thread::sleep_for(20ms);  // now waiting on the condition
-  const auto asked = Clock::now();
+  ASSERT_TRUE(Within(10s, [&] { return waiting.load() > 0; }));
+  EXPECT_EQ(daq_.state_watchdog.load(), uint32_t{THREAD_RUNNING});
+  EXPECT_EQ(limit.load(), 1000);
   watchdog_.Delete();
-  EXPECT_TRUE(watchdog_.WaitForEnd(1s));
-  EXPECT_LT(Clock::now() - asked, 1000ms);
+  EXPECT_TRUE(watchdog_.WaitForEnd(10s));
   EXPECT_EQ(daq_.state_watchdog.load(), uint32_t{THREAD_DONE});
   EXPECT_EQ(daq_.thread_ids[11].load() != 0, true);
 }

@@ -4,8 +4,11 @@
 // click. The mouse is shared by every test on the display, so these run alone.
 #include <gtest/gtest.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +16,10 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/project_commands.h"
+#include "diagram/plot_list.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"
+#include "tests/app/gui/text_answering_ui.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {
@@ -23,22 +28,6 @@ using kordal::test::RunEventLoopFor;
 using kordal::test::RunEventLoopUntil;
 using namespace kordal::app;
 
-struct RenamingUi : ProjectUi {
-  std::optional<wxString> text;
-  int textQuestions = 0;
-  std::optional<FileChoice> ChooseFile(wxWindow*, const FileDialogRequest&, ExportOptions*) override {
-    return std::nullopt;
-  }
-  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override { return wxCANCEL; }
-  std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
-    ++textQuestions;
-    return text;
-  }
-};
-
 class TabBar : public kordal::test::MainFrameTest {
  protected:
   TabBar() : MainFrameTest("kordal_tabs") {}
@@ -46,15 +35,14 @@ class TabBar : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1000, 700));
-    auto ui = std::make_unique<RenamingUi>();
+    auto ui = std::make_unique<kordal::test::TextAnsweringUi>();
     ui_ = ui.get();
     frame_->SetProjectUi(std::move(ui));
     frame_->Show();
     frame_->Raise();
     RunEventLoopFor(200);
-    // Pageless, "Insert Page" makes the windows so far the first page and adds a second.
-    Command(1400);
-    Command(1400);
+    // Pageless, each "Insert Page" on no page appends one page.
+    for (int i = 0; i < 3; ++i) Command(1400);
     RunEventLoopFor(200);
     ASSERT_EQ(frame_->GetTabCount(), 3u);
     for (int tab = 0; tab < 3; ++tab) windows_.push_back(AddWindow(tab));
@@ -115,7 +103,7 @@ class TabBar : public kordal::test::MainFrameTest {
     }
   }
 
-  RenamingUi* ui_ = nullptr;
+  kordal::test::TextAnsweringUi* ui_ = nullptr;
   std::vector<ChildFrame*> windows_;
   kordal::test::InputLock lock_;
 };
@@ -186,20 +174,97 @@ TEST_F(TabBar, RightClickBesideTheTabsShowsThePageMenu) {
 }
 
 TEST_F(TabBar, DoubleClickRenames) {
-  ui_->text = "Renamed";
+  ui_->answer = "Renamed";
   wxUIActionSimulator sim;
   wxNotebook* bar = frame_->GetTabBar();
   sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
   RunEventLoopFor(50);
   sim.MouseDblClick();
   RunEventLoopFor(200);
-  EXPECT_EQ(ui_->textQuestions, 0);  // beside the tabs nothing happens
+  EXPECT_EQ(ui_->questions, 0);  // beside the tabs nothing happens
   sim.MouseMove(TabCentre(1));
   RunEventLoopFor(50);
   sim.MouseDblClick();
-  RunEventLoopUntil([&] { return ui_->textQuestions > 0; }, 1000);
-  EXPECT_EQ(ui_->textQuestions, 1);
+  RunEventLoopUntil([&] { return ui_->questions > 0; }, 1000);
+  EXPECT_EQ(ui_->questions, 1);
   EXPECT_EQ(bar->GetPageText(1), "Renamed");
+}
+
+// The page menu of a right click on a tab, its items chosen with the keyboard as a user may:
+// Insert Page behind the clicked page, then Duplicate Page of a page with a diagram. With
+// KORDAL_SCREENSHOT_DIR set, the open menu and the pages after each command are saved there.
+TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
+  // The next page menu that shows is pictured, then the item `downs` places down is chosen.
+  int downs = 0;
+  wxString picture;
+  wxTimer keys_timer;
+  keys_timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    // The menu opens below the page bar, outside the window: the picture reaches down to it.
+    if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR")) {
+      wxRect area = frame_->GetScreenRect();
+      area.height += 160;
+      kordal::test::CaptureScreen(area).SaveFile(wxString::FromUTF8(folder) + "/" + picture, wxBITMAP_TYPE_PNG);
+    }
+    wxUIActionSimulator keys;
+    for (int i = 0; i < downs; ++i) {
+      keys.Char(WXK_DOWN);
+      wxMilliSleep(30);
+    }
+    keys.Char(WXK_RETURN);
+  });
+  frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.IsPopup() && !keys_timer.IsRunning()) keys_timer.StartOnce(400);
+  });
+  auto right_click = [&](int page) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(TabCentre(page));
+    RunEventLoopFor(50);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  };
+
+  // Insert Page on the second tab: the new page comes right behind it.
+  downs = 1;
+  picture = "pages-menu.png";
+  right_click(1);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetTabCount() == 4; }, 4000));
+  RunEventLoopFor(200);
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 4", "Page 3"}));
+  EXPECT_EQ(frame_->GetCurrentTab(), 2);
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 3}));
+  EXPECT_TRUE(frame_->IsModified());
+  kordal::test::SaveScreenshot("pages-inserted.png", frame_);
+
+  // Duplicate Page (below Insert, Delete, Rename and the separator) of the first page, which
+  // holds a diagram besides the fixture's window.
+  frame_->SetTab(0);
+  PlotData* plots = nullptr;
+  PlotData* plot = AppendPlot(&plots);
+  plot->x_axis = NewPlotAxis();
+  plot->y_axis = NewPlotAxis();
+  auto* diagram = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+  FreePlotList(&plots);
+  ASSERT_NE(diagram, nullptr);
+  diagram->SetSize(wxRect(200, 120, 420, 280));
+  RunEventLoopFor(200);
+  downs = 4;
+  picture = "pages-menu-duplicate.png";
+  right_click(0);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetTabCount() == 5; }, 4000));
+  RunEventLoopFor(300);
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 1", "Page 2", "Page 4", "Page 3"}));
+  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 2, 4}));
+  bool copied = false;
+  for (MdiChildFrame* child : frame_->GetChildFrames())
+    if (auto* c = dynamic_cast<ChildFrame*>(child); c && c->GetTabNumber() == 1) {
+      EXPECT_EQ(c->GetTitle(), diagram->GetTitle() + " - Copy");
+      EXPECT_EQ(c->GetRect(), diagram->GetRect());
+      EXPECT_TRUE(c->IsShown());
+      copied = true;
+    }
+  EXPECT_TRUE(copied);
+  kordal::test::SaveScreenshot("pages-duplicated.png", frame_);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -307,10 +309,17 @@ TEST_F(OptionsDialog, AnotherLanguageShowsTheNoticeOnceAndStoresItsCode) {
   EXPECT_EQ(RunningLanguage(), kLanguageDefault);
 }
 
+std::atomic<int>& HeadlessPauses() {
+  static std::atomic<int> pauses{0};
+  return pauses;
+}
+
 TEST_F(OptionsDialog, AHeadlessProgramNeverWaitsOnTheNotice) {
-  // The program's own notice: the headless-aware box, which answers without a user.
+  // The program's own notice: the headless-aware box, which answers without a user after its
+  // pause (counted here, and taking no time).
   kordal::gui::SetHeadless(true);
-  const auto started = std::chrono::steady_clock::now();
+  HeadlessPauses() = 0;
+  kordal::gui::SetHeadlessPause([](std::chrono::milliseconds) { HeadlessPauses().fetch_add(1); });
   EXPECT_EQ(RunModal([](Properties& dialog) {
               dialog.SetLanguageNotice(nullptr);
               OptionsGridValues v = dialog.GridValues();
@@ -319,7 +328,8 @@ TEST_F(OptionsDialog, AHeadlessProgramNeverWaitsOnTheNotice) {
               Finish(dialog, wxID_OK);
             }),
             wxID_OK);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  kordal::gui::SetHeadlessPause(nullptr);
+  EXPECT_EQ(HeadlessPauses().load(), 1) << "the notice went to the headless box";
   EXPECT_EQ(Stored("Language"), "it");
   EXPECT_EQ(notices_, 0);
 }

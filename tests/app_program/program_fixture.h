@@ -16,6 +16,8 @@
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "daq/live_file.h"
+#include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
@@ -100,6 +102,18 @@ class StartupGuiTest : public ::testing::Test {
   void Finish(TestApp* app) {
     Exit(app);
     wxEntryCleanup();
+  }
+
+  // A set-up to acquire: the simulated sixteen-cylinder engine with a short ring (20 cycles
+  // and 5 more of buffer), its live data file built; false when that fails.
+  static bool PrepareSimulatedRun(DAQStructure* daq) {
+    constexpr int32_t kSixteenCylinders = 11;
+    ResetDAQConfig(daq, kSixteenCylinders, "");
+    daq->vendor = VENDOR_SIMULATED;
+    daq->cycles = 20;
+    daq->buffer_cycles = 5;
+    return InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
+                                   daq->cycles + daq->buffer_cycles, daq->cycles);
   }
 
   fs::path home_;

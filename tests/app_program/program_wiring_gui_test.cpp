@@ -24,16 +24,20 @@
 #include "app/app_options.h"
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/project_commands.h"
 #include "app/run_events.h"
 #include "daq/daq_file.h"
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
+#include "util/gui/message_window.h"
 #include "diagram/data_source.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "platform/power/sleep_inhibitor.h"
 #include "plot/diagram_defaults_dlg.h"
+#include "util/gui/enum_choice.h"
+#include "util/gui/file_list.h"
 #include "plot/layout_pass.h"
 #include "plot/plot_canvas.h"
 #include "plot/plot_state.h"
@@ -42,6 +46,7 @@
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/plot/layout_fixtures.h"
+#include "tests/support/alarm_triggers.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
@@ -163,6 +168,36 @@ TEST_F(ProgramWiring, StartRunStopAndCloseOpenNoBoxAndTheLoopEndsWithCodeZero) {
 
   EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_TRUE(watch.boxes.empty()) << "at the close: " << watch.All();
+}
+
+// An alarm on the gross IMEP of the simulated engine's first cylinder fails during the run:
+// the running program's alarm thread puts its text into the message window, which shows it.
+TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
+  BoxWatch watch;
+  ASSERT_TRUE(StartProgram());
+  kordal::gui::SetHeadless(false);
+  UseSixteenCylinders();
+  const FileData* file = daq_->daq_source->file;
+  std::string cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels && cylinder.empty(); ++c)
+    if (file->channels[c].type == CHANNEL_CYLPR) cylinder = file->channels[c].name;
+  ASSERT_FALSE(cylinder.empty());
+  const std::string text = "IMEP of " + cylinder + " above 1 bar";
+  AlarmDefinition* alarm = AddAlarm(daq_, 1, ALARM_SHOW_MESSAGE);
+  AppendTrigger(*daq_, 1, 2, cylinder.c_str(), "GROSS_IMEP", ALARM_TEST_GREATER, 1.0f);
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq_->config_mutex);
+    alarm->message = text;
+  }
+  GoOnline();
+  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  EXPECT_TRUE(RunEventLoopUntil([&] { return list.Text().utf8_string().find(text) != std::string::npos; }, 30000))
+      << list.Text().utf8_string();
+  EXPECT_TRUE(frame_->GetMessageWindow()->IsShown());
+  EXPECT_EQ(list.Icon(), wxICON_ERROR);
+  GoOffline();
+  EXPECT_EQ(CloseAndRun(), 0);
+  EXPECT_TRUE(watch.boxes.empty()) << watch.All();
 }
 
 TEST_F(ProgramWiring, ClosingAtRestOpensNoBox) {
@@ -423,6 +458,96 @@ TEST_F(ProgramWiring, WaitingCrashReportsAreOfferedForUploadAtStart) {
   EXPECT_EQ(watch.boxes[0].rfind("KordalRT Crash Reporter: There are crash reports available", 0), 0u)
       << watch.boxes[0];
   EXPECT_EQ(Value("UploadCrashReports"), "2");
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+// Batch Process in the Analysis menu opens the dialog over the application's batch settings;
+// its OK stores the choices and the folder and hands the files to the batch run.
+TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
+  ASSERT_TRUE(StartProgram());
+  wxMenu* analysis = frame_->GetMenuBar()->GetMenu(frame_->GetMenuBar()->FindMenu("Analysis"));
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_NE(analysis->FindItem(1246), nullptr);
+  std::vector<MainFrame::BatchRequest> runs;
+  frame_->SetBatchRunner([&](const MainFrame::BatchRequest& request) { runs.push_back(request); });
+  wxString startFolder;
+  app_->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<BatchProcess*>(window);
+      if (!dialog) continue;
+      startFolder = dialog->GetFileBox()->default_folder;
+      wxArrayString rows;
+      rows.Add("/data/run1.dat");
+      rows.Add("/data/run2.dat");
+      dialog->GetFileBox()->SetItems(rows);
+      dialog->GetFileBox()->default_folder = "/data";
+      dialog->GetOutputChoice()->SetSelection(5);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->GetEventHandler()->ProcessEvent(ok);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, 1246);
+  frame_->GetEventHandler()->ProcessEvent(command);
+  EXPECT_EQ(startFolder.utf8_string(), (home_ / "docs" / "KordalRT").string());
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].files.size(), 2u);
+  EXPECT_EQ(runs[0].files[1], "/data/run2.dat");
+  EXPECT_EQ(runs[0].fileNames[0], "run1.dat");
+  EXPECT_EQ(runs[0].templateText, "Cycle Results & Stats");
+  EXPECT_EQ(runs[0].outputFormat, 5);
+  EXPECT_EQ(app_->options->batchTemplates.text, "Cycle Results & Stats");
+  EXPECT_EQ(app_->options->batchTemplates.option, 5u);
+  EXPECT_EQ(Value("Pathnames/Batch"), "/data");
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Says Yes to every question and counts them; chooses no file and no channels.
+struct YesUi : kordal::app::ProjectUi {
+  int questions = 0;
+  std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest&,
+                                                    kordal::app::ExportOptions*) override {
+    return std::nullopt;
+  }
+  int Ask(wxWindow*, const wxString&, const wxString&, int, bool) override {
+    ++questions;
+    return wxYES;
+  }
+  std::optional<kordal::app::ChannelSelection> SelectChannels(wxWindow*,
+                                                              const kordal::app::ChannelSelectionRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    return std::nullopt;
+  }
+};
+
+// Recalculate All in the running program analyses the acquisition's live data again while it
+// is offline, showing the cycle buffer, and leaves them to the acquisition while it runs.
+TEST_F(ProgramWiring, RecalculateAllAnalysesTheLiveDataAgainOnlyWhileOffline) {
+  ASSERT_TRUE(StartProgram());
+  UseSixteenCylinders();
+  auto ui = std::make_unique<YesUi>();
+  YesUi* answered = ui.get();
+  frame_->SetProjectUi(std::move(ui));
+  DataSource* own = daq_->daq_source;
+  ASSERT_EQ(own->analysis_state, 1);
+  wxCommandEvent recalculate(wxEVT_MENU, 321);
+  frame_->GetEventHandler()->ProcessEvent(recalculate);
+  EXPECT_EQ(answered->questions, 1);
+  EXPECT_EQ(own->analysis_state, 3);
+  EXPECT_EQ(own->file->number_of_cycles, daq_->cycles);
+
+  GoOnline();
+  own->analysis_state = 1;  // an analysis would end in 3
+  frame_->GetEventHandler()->ProcessEvent(recalculate);
+  EXPECT_EQ(answered->questions, 2);
+  EXPECT_EQ(own->analysis_state, 1);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->run_cycle_count.load() >= 20; }, 30000));
+  GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
 }
 

@@ -6,20 +6,29 @@
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_analysis_channels_dlg.h"
+#include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/select_channels_dlg.h"
+#include "formats/ifile_reader.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/synthetic_ifile.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -109,9 +118,11 @@ TEST_F(StartupGuiTest, ShowingTheInterfaceAgainClearsTheHeadlessOption) {
   wxEntryCleanup();
 }
 
-// What a window shows goes to /work/notes/screens when that folder exists.
+// What a window shows goes to KORDAL_SCREENSHOT_DIR, else to /work/notes/screens, when that
+// folder exists.
 void SaveScreenshot(wxWindow* window, const char* name) {
-  const fs::path folder = "/work/notes/screens";
+  const char* chosen = std::getenv("KORDAL_SCREENSHOT_DIR");
+  const fs::path folder = chosen ? chosen : "/work/notes/screens";
   if (!fs::is_directory(folder)) return;
   kordal::test::RunEventLoopFor(300);
   wxImage image = kordal::test::CaptureScreen(window->GetScreenRect());
@@ -151,6 +162,28 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   Finish(app);
 }
 
+// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
+// which must end it. False when no such dialog came up.
+template <class Dialog>
+bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)>& act) {
+  bool shown = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<Dialog*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      shown = true;
+      act(dialog);
+      return;
+    }
+  });
+  timer.Start(20);
+  wxCommandEvent command(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(command);
+  return shown;
+}
+
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
@@ -160,23 +193,12 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
   std::vector<std::string> channels;
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureDAQDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
-      for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
-      SaveScreenshot(dialog, "configure-daq.png");
-      dialog->EndModal(wxID_OK);
-    }
+  const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
+    SaveScreenshot(dialog, "configure-daq.png");
+    dialog->EndModal(wxID_OK);
   });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, 1252);
-  frame->GetEventHandler()->ProcessEvent(command);
   EXPECT_TRUE(shown);
   ASSERT_GE(channels.size(), 6u);
   EXPECT_EQ(channels[0], "CYLPR1");
@@ -184,6 +206,146 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   EXPECT_EQ(channels[5], "Trigger");
   EXPECT_EQ(daq->config_busy.load(), 0);
   EXPECT_NE(daq->capture_source, nullptr);
+  Finish(app);
+}
+
+// Configure Analysis Channels in the running program shows the choice of the simulated
+// acquisition with its memory; Cancel leaves it. Configure Real-Time Analysis stores a new
+// cycle buffer on OK, and the live ring is rebuilt for it.
+TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  ASSERT_NE(daq->analysis_selection, nullptr);
+  const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
+  std::string total;
+  const bool channels = WithModalDialog<ConfigureAnalysisChannels>(frame, 1243, [&](ConfigureAnalysisChannels* dialog) {
+    EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    const auto& model = dialog->Model();
+    dialog->Tree()->Expand(dialog->Row(model.Checks().Children(model.Root())[0]));
+    dialog->Tree()->Expand(dialog->Row(model.Checks().Parent(model.Find(2, 187))));  // "Burn Rates"
+    total = dialog->Tree()->GetItemText(dialog->Row(dialog->Model().Root()), 2).utf8_string();
+    SaveScreenshot(dialog, "configure-analysis-channels.png");
+    dialog->EndModal(wxID_CANCEL);
+  });
+  EXPECT_TRUE(channels);
+  EXPECT_NE(total, "0 Bytes") << "the live ring of the acquisition takes memory";
+  EXPECT_EQ(std::vector<uint8_t>(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count),
+            choice);
+
+  // OK with one more standard channel stores it and rebuilds the live file with it.
+  ASSERT_NE(daq->standard_channels, nullptr);
+  const uint8_t errors = daq->standard_channels[4];  // "CYCERR"
+  const bool confirmed =
+      WithModalDialog<ConfigureAnalysisChannels>(frame, 1243, [&](ConfigureAnalysisChannels* dialog) {
+        const wxTreeListItem row = dialog->Row(dialog->Model().StandardItem(4));
+        dialog->Tree()->CheckItem(row, errors ? wxCHK_UNCHECKED : wxCHK_CHECKED);
+        dialog->ItemChecked(row);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+      });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(daq->standard_channels[4], errors ? 0 : 3);
+  EXPECT_EQ(daq->standard_channel_index[4] != 0, errors == 0) << "the live file has the channel as chosen";
+
+  const uint32_t cycles = daq->cycles;
+  const bool realtime = WithModalDialog<ConfigureRealtimeAnalysis>(frame, 1254, [&](ConfigureRealtimeAnalysis* dialog) {
+    EXPECT_EQ(dialog->CycleBuffer()->GetValue(), static_cast<int>(cycles));
+    SaveScreenshot(dialog, "configure-realtime-analysis.png");
+    dialog->CycleBuffer()->SetValue(static_cast<int>(cycles) / 2);
+    dialog->CycleBufferChanged();
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
+  });
+  EXPECT_TRUE(realtime);
+  EXPECT_EQ(daq->cycles, cycles / 2);
+  EXPECT_LE(daq->stats_cycles, cycles / 2);
+  ASSERT_NE(daq->daq_source, nullptr);
+  ASSERT_NE(daq->daq_source->file, nullptr);
+  EXPECT_EQ(daq->daq_source->file->number_of_cycles, cycles / 2) << "the live file was rebuilt for the new ring";
+  EXPECT_EQ(daq->config_busy.load(), 0);
+  Finish(app);
+}
+
+// An I-File of two cylinder-pressure channels, read as the desktop reads data files.
+FilePtr EngineFile(const fs::path& folder) {
+  synthetic::Engine layout;
+  layout.samples_per_revolution = 360;
+  std::vector<ifile_test::Channel> channels(2);
+  for (size_t n = 0; n < channels.size(); ++n) {
+    channels[n].name = "PCYL" + std::to_string(n + 1);
+    channels[n].kind_code = 1;
+    channels[n].values.assign(2 * 720, 1.0);
+  }
+  const std::string path = (folder / "engine.ifl").string();
+  synthetic::Write_IFile(path, layout, 2, channels);
+  FilePtr file(Create_FileData());
+  file->file_type = FILE_TYPE_IFILE;
+  if (!kordal::ifile::Load_IFile_Header(file.get(), path.c_str(), kordal::ifile::kInputAll)) return nullptr;
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) kordal::ifile::Load_IFile_Channel(file.get(), n);
+  return file;
+}
+
+// The labels of an item's children, in display order.
+std::vector<std::string> ChildLabels(const wxTreeCtrl* tree, const wxTreeItemId& item) {
+  std::vector<std::string> labels;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
+    labels.push_back(tree->GetItemText(child).utf8_string());
+  return labels;
+}
+
+// New Diagram in the running program opens Select Channels on the program's own data sources:
+// the simulated acquisition's live channels, and a file beside it.
+TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DataSource* acquisition = frame->GetDataSources();
+  ASSERT_NE(acquisition, nullptr);
+  // The desktop opens no data files yet: the file's source is linked behind the program's own.
+  FilePtr file = EngineFile(home_);
+  ASSERT_NE(file, nullptr);
+  DataSource engine;
+  engine.file = file.get();
+  engine.format = kSourceFormatIFile;
+  engine.display_name = "engine.ifl";
+  DataSource* last = acquisition;
+  while (last->next) last = last->next;
+  last->next = &engine;
+
+  std::vector<std::string> branches, acquisition_groups, crank_angle, file_groups;
+  const bool shown = WithModalDialog<SelectChannelsDlg>(frame, 1207, [&](SelectChannelsDlg* dialog) {
+    const wxTreeCtrl* tree = dialog->channel_tree;
+    branches = ChildLabels(tree, dialog->tree_root);
+    if (!dialog->source_items.empty()) {
+      acquisition_groups = ChildLabels(tree, dialog->source_items.front());
+      file_groups = ChildLabels(tree, dialog->source_items.back());
+    }
+    if (!dialog->crank_angle_groups.empty() && dialog->crank_angle_groups.front().IsOk())
+      crank_angle = ChildLabels(tree, dialog->crank_angle_groups.front());
+    SaveScreenshot(dialog, "select-channels-new-diagram.png");
+    if (!dialog->source_items.empty()) dialog->channel_tree->ScrollTo(dialog->source_items.back());
+    SaveScreenshot(dialog, "select-channels-new-diagram-file.png");
+    dialog->EndModal(wxID_CANCEL);
+  });
+  last->next = nullptr;
+
+  EXPECT_TRUE(shown);
+  // The simulated engine's VISION scalar has its own branch right after the acquisition.
+  EXPECT_EQ(branches, (std::vector<std::string>{"Data Acquisition", "ATI VISION", "engine.ifl"}));
+  ASSERT_FALSE(acquisition_groups.empty());
+  EXPECT_EQ(acquisition_groups.front(), "CA - Crank Angle Based");
+  EXPECT_EQ(acquisition_groups.back(), "PAR - Parameters");
+  EXPECT_EQ(crank_angle,
+            (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4", "SPARK1", "SPARK2", "SPARK3", "SPARK4"}));
+  EXPECT_EQ(file_groups, (std::vector<std::string>{"CA - Crank Angle Based", "PAR - Parameters"}));
   Finish(app);
 }
 

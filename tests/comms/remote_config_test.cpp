@@ -15,6 +15,7 @@
 #include "daq/daq_file_io.h"
 #include "daq/daq_structure.h"
 #include "support/log_capture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -78,6 +79,33 @@ TEST_F(RemoteConfig, MalformedBlocksChangeNeitherRecordNorFile) {
     const std::vector<char> kept = ReadAll(remote_);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous");
   }
+}
+
+// What the configuration file's reader refuses, the remote unit cannot hand over either.
+TEST_F(RemoteConfig, FilesTheReaderRefusesAreRefusedFromTheUnit) {
+  std::ofstream(remote_, std::ios::binary) << "previous";
+  for (const char* name : {"daq-v31-cycles-3e9.daq", "daq-v295-cycles-2000000-trailer-after-counts.daq",
+                           "daq-v32-abscissa-blocks-1001.daq", "daq-version-0.daq"}) {
+    SCOPED_TRACE(name);
+    const std::vector<char> block = ReadAll((fs::path(KORDAL_SOURCE_DIR) / "tests/daq/data" / name).string());
+    ASSERT_FALSE(block.empty());
+    LogCapture log;
+    EXPECT_FALSE(kordal::comms::AcceptRemoteConfig(&daq_, block.data(), block.size(), remote_));
+    EXPECT_EQ(daq_.cycles, 50u);
+    const std::vector<char> kept = ReadAll(remote_);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous");
+  }
+}
+
+// A remote path that cannot take the file (here a folder) fails the hand-over: the record
+// stays as it was, though the file itself was good.
+TEST_F(RemoteConfig, APathThatCannotTakeTheFileLeavesTheRecord) {
+  fs::create_directory(remote_);
+  LogCapture log;
+  EXPECT_FALSE(kordal::comms::AcceptRemoteConfig(&daq_, bytes_.data(), bytes_.size(), remote_));
+  EXPECT_EQ(daq_.cycles, 50u);
+  EXPECT_TRUE(fs::is_directory(remote_));
+  EXPECT_TRUE(fs::is_empty(remote_));
 }
 
 TEST_F(RemoteConfig, EmptyAndOversizedBlocksAreRefused) {

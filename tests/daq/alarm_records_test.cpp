@@ -28,7 +28,7 @@ TEST_F(DaqTest, ANewAlarmGoesLastWithItsDefaults) {
   EXPECT_EQ(a.window_cycles, 1u);
   EXPECT_EQ(a.state, ALARM_OK);
   EXPECT_EQ(a.digital_state, 1u);
-  EXPECT_EQ(a.last_result, 0u);
+  EXPECT_EQ(a.log_event, 0u);
   EXPECT_EQ(a.armed, 0);
   EXPECT_EQ(a.can_hold_time, 100.0f);
   EXPECT_EQ(a.digital_hold_time, 100.0f);

@@ -412,9 +412,10 @@ std::vector<Case> Cases() {
                      for (const DAQDeviceInfo* device = d.backup_devices; device != nullptr; device = device->next) ++n;
                      EXPECT_EQ(n, 100);
                    }});
-  cases.push_back({"101 devices", kDAQFileVersion, Devices(101), false, "DAQ configuration file checksum error",
+  cases.push_back({"101 devices", kDAQFileVersion, Devices(101), false,
+                   "LoadDAQConfig: Number of backup devices excessive", with_backup, nullptr});
+  cases.push_back({"101 devices in 207", 207, Devices(101), false, "LoadDAQConfig: Number of backup devices excessive",
                    with_backup, nullptr});
-  cases.push_back({"101 devices in 207", 207, Devices(101), false, "", with_backup, nullptr});
   cases.push_back({"a terminal list the file cannot hold", kDAQFileVersion,
                    Devices(1, {{"counters.count", "900000"}, {"counters.count@", "0"}}), false,
                    "DAQ configuration file is truncated", none, nullptr});
@@ -700,7 +701,7 @@ TEST_F(OldFileBatchTemplates, OlderFilesResetThemAndNewerOnesLeaveThem) {
 TEST_F(OldFileBatchTemplates, AFailedLoadOrAWrongCountLeavesThem) {
   AddTemplate("OLD", "IMEP1");
   EXPECT_FALSE(LoadFields({{"version", "200"}, {"batch.count", "1"}, {"batch.count~", "0"}}));
-  EXPECT_TRUE(capture_.Contains("DAQ configuration file checksum error"));
+  EXPECT_TRUE(capture_.Contains("ReadBatchTemplates: Number of batch templates inconsistent"));
   ASSERT_NE(set_.templates, nullptr);
   EXPECT_EQ(set_.templates->name, "OLD");
 }

@@ -2,6 +2,7 @@
 // chose them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,51 @@ TEST_F(RecordingPaths, APathFromAFileIsKeptInsideTheFolder) {
       {"/home/tester/Documents/KordalRT/RecordingsX/run.dat", folder + "/run.dat"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConfineToRecordings(c.from), c.to) << c.from;
+}
+
+// A link inside the folder decides where a file goes: a path through one that leads out is
+// confined as the place it leads to, whether the link is a folder, a file or dangling.
+TEST_F(RecordingPaths, APathThroughALinkIsConfinedWhereTheLinkLeads) {
+  namespace fs = std::filesystem;
+  const fs::path home = Path("home"), outside = Path("outside");
+  const fs::path documents = home / "Documents", folder = documents / "KordalRT/Recordings";
+  fs::create_directories(folder / "cell 3");
+  fs::create_directories(outside / "KordalRT/Recordings");
+  kordal::daq::SetDocumentsFolder(documents.string());
+  fs::create_directory_symlink(outside, folder / "out");
+  fs::create_symlink(outside / "passwd", folder / "dangling.dat");
+  fs::create_symlink(outside / "KordalRT/Recordings/run.dat", folder / "elsewhere.dat");
+  fs::create_directory_symlink("cell 3", folder / "cell");  // stays inside
+  fs::create_symlink(folder / "loop2", folder / "loop1");
+  fs::create_symlink(folder / "loop1", folder / "loop2");
+  const std::string inside = folder.string();
+  const struct {
+    std::string from, to;
+  } cases[] = {
+      {inside + "/out/run.dat", inside + "/run.dat"},
+      {inside + "/out/../../../etc/x", inside + "/x"},
+      {inside + "/dangling.dat", inside + "/passwd"},
+      {inside + "/elsewhere.dat", inside + "/run.dat"},
+      {inside + "/cell/run.dat", inside + "/cell/run.dat"},
+      {"out/log.csv", inside + "/log.csv"},
+      {inside + "/loop1", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfineToRecordings(c.from), c.to) << c.from;
+
+  // The documents folder itself may be a link: what lies inside it stays as named.
+  fs::create_directory_symlink(documents, Path("linked documents"));
+  kordal::daq::SetDocumentsFolder(Path("linked documents"));
+  const std::string linked = Path("linked documents") + "/KordalRT/Recordings";
+  EXPECT_EQ(ConfineToRecordings(linked + "/cell 3/run.dat"), linked + "/cell 3/run.dat");
+  EXPECT_EQ(ConfineToRecordings(linked + "/out/run.dat"), linked + "/run.dat");
+
+  // A loaded file's path that can only lead out is cleared, with a report.
+  kordal::daq::SetDocumentsFolder(documents.string());
+  ASSERT_TRUE(LoadPaths(kDAQFileVersion, inside + "/loop1", inside + "/out/log.csv"));
+  EXPECT_EQ(daq().recording_file, "");
+  EXPECT_EQ(daq().ls_log_file, inside + "/log.csv");
+  EXPECT_TRUE(capture_.Contains("The recording file '" + inside + "/loop1' of '" + Path("paths.daq") +
+                                "' leads out of the recordings folder: it is cleared"));
 }
 
 TEST_F(RecordingPaths, TheUsersChoicesAreRememberedWithoutRepeats) {

@@ -31,20 +31,18 @@ TEST(FiringOrder, StepsAreAddedInSinglePrecision) {
   float expected = 0.0f;
   for (int i = 0; i < 6; ++i) expected += step;
   EXPECT_EQ(firing_order_offset(45, 6, 4), expected);
-  // Row 48 names cylinder 1 twice and not cylinder 6, which then gets the whole cycle.
+  // Row 48 is 1-12-4-9-2-11-6-7-3-10-5-8: cylinder 6 fires seventh, half a cycle after 1.
   EXPECT_EQ(firing_order_offset(48, 1, 4), 0.0f);
-  float whole = 0.0f;
-  for (int i = 0; i < 12; ++i) whole += 60.0f;
-  EXPECT_EQ(firing_order_offset(48, 6, 4), whole);
+  EXPECT_EQ(firing_order_offset(48, 6, 4), 360.0f);
+  EXPECT_EQ(firing_order_offset(48, 6, 2), 180.0f);
 }
 
-TEST(FiringOrder, EveryRowButOneNamesEachOfItsCylindersOnce) {
+TEST(FiringOrder, EveryRowNamesEachOfItsCylindersOnce) {
   for (int32_t row = 0; row < static_cast<int32_t>(kFiringOrders); ++row) {
     const FiringOrder& order = FiringOrderTable[row];
     ASSERT_GE(order.cylinders, 1u);
     ASSERT_LE(order.cylinders, kFiringOrderSlots);
     std::set<uint32_t> named(order.order, order.order + order.cylinders);
-    if (row == 48) continue;
     EXPECT_EQ(named.size(), order.cylinders) << row;
     EXPECT_EQ(*named.begin(), 1u) << row;
     EXPECT_EQ(*named.rbegin(), order.cylinders) << row;

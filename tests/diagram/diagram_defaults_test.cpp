@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "support/log_capture.h"
 #include "util/binary_records.h"
 
 namespace {
@@ -205,6 +206,28 @@ TEST_F(DiagramDefaultsTest, NothingIsWrittenUnlessFlaggedWithAFile) {
   }
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(registry.strings.size(), 1u);
+}
+
+// A file the load refused (a later body version here) holds what this program could not take:
+// the save at exit moves it aside instead of writing over it.
+TEST_F(DiagramDefaultsTest, AFileThatCouldNotBeReadIsMovedAsideNotOverwritten) {
+  WriteFile("KDDF", 10, DiagramStyle(), 9);
+  const std::string before = Contents();
+  LogCapture log;
+  {
+    DiagramDefaults defaults(nullptr);
+    EXPECT_FALSE(defaults.Load(path_, 9));
+    defaults.style = Blue();
+    defaults.save_on_exit = true;
+  }
+  std::ifstream aside(path_ + ".unreadable", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), before);
+  DiagramDefaults reloaded(nullptr);
+  ASSERT_TRUE(reloaded.Load(path_, 9));
+  EXPECT_EQ(reloaded.style, Blue());
+  EXPECT_EQ(log.LevelOf("'" + path_ + "' could not be read by this version of KordalRT: it is kept as '" + path_ +
+                        ".unreadable'"),
+            LOG_WARNING);
 }
 
 TEST_F(DiagramDefaultsTest, SaveWritesAFileThatLoads) {

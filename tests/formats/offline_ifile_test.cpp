@@ -12,26 +12,15 @@
 #include "tests/support/temp_path.h"
 
 namespace AT = AnalysisType;
-namespace gen = ifile_test;
 
 TEST_F(OfflineTest, OttoCycleIFileGivesTheClosedFormGrossIMEPInEveryCycle) {
   constexpr uint32_t kCycles = 5;
   // The pressure at every 0.1 deg sample of the synthetic engine (bore and stroke 100 mm).
   synthetic::Engine layout;
   layout.samples_per_revolution = 3600;
-  FilePtr model = synthetic::Make_File(layout);
-  Calculate_Engine_Geometry(&model->engine);
-  const synthetic::OttoCycle otto(model->engine);
-  synthetic::Fill_Cycle(model.get(), 0, 0, otto);
-  const uint32_t samples = model->channels[0].samples_per_cycle;
-
-  gen::Channel p;
-  p.name = "PCYL1";
-  p.kind_code = 1;
-  for (uint32_t c = 0; c < kCycles; ++c)
-    for (uint32_t s = 0; s < samples; ++s) p.values.push_back(model->channels[0].data[s]);
   const std::string path = kordal::test::UniqueTempPath("offline_otto", ".ifl").string();
-  synthetic::Write_IFile(path, layout, kCycles, {p});
+  FilePtr model = synthetic::Write_Otto_IFile(path, layout, kCycles);
+  const synthetic::OttoCycle otto(model->engine);
 
   file_.reset(Create_FileData());
   file_->file_type = FILE_TYPE_IFILE;

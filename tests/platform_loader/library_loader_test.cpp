@@ -54,6 +54,20 @@ TEST(LibraryLoader, ABareNameIsFoundInTheSystemFolders) {
   EXPECT_EQ(FindEntryPoint(nullptr, "cos"), nullptr);
 }
 
+TEST(LibraryLoader, AHandleGivenBackLeavesOtherHandlesWorking) {
+  kordal::loader::UnloadLibrary(nullptr);  // nothing to give back
+  const auto kept = LoadLibrary(SystemLibraryPath());
+  const auto given_back = LoadLibrary(SystemLibraryPath());
+  ASSERT_NE(kept.handle, nullptr) << kept.detail;
+  ASSERT_NE(given_back.handle, nullptr) << given_back.detail;
+  kordal::loader::UnloadLibrary(given_back.handle);
+  using Cosine = double (*)(double);
+  const auto cosine = reinterpret_cast<Cosine>(FindEntryPoint(kept.handle, "cos"));
+  ASSERT_NE(cosine, nullptr);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  kordal::loader::UnloadLibrary(kept.handle);
+}
+
 TEST(LibraryLoader, AMissingLibraryIsModuleNotFound) {
   for (const char* name : {"libkordal_no_such_driver.so", "/nonexistent/libkordal_no_such_driver.so", ""}) {
     const auto loaded = LoadLibrary(name);

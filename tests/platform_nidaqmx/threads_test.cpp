@@ -9,7 +9,6 @@ namespace nisim_test {
 namespace {
 
 using namespace kordal::nisim;
-using Clock = std::chrono::steady_clock;
 
 class Threads : public SimTest {
  protected:
@@ -80,21 +79,20 @@ TEST_F(Threads, ReaderAndControlAtOnce) {
   EXPECT_GT(ctl->Now(), 0.0);
 }
 
+// In real time a read returns only once the engine has turned through its samples, and well
+// within its time-out: after three reads of a 40 ms cycle the simulation's clock, which runs
+// with the system's, stands at three cycles or more, and no read timed out.
 TEST_F(Threads, RealTimeReadsTakeTheEnginesTime) {
   ctl->SetTimeMode(TimeMode::kReal, 1.0);
-  std::vector<double> v(1440);
-  // The task acquires from its start on: a start that takes long (a sanitizer build) is
-  // engine time too.
-  auto begin = Clock::now();
+  const double begin = ctl->Now();
   ASSERT_EQ(dx.DAQmxStartTask(ai), 0);
+  std::vector<double> v(1440);
   for (int cycle = 0; cycle < 3; ++cycle) {
     int32 read = 0;
     ASSERT_EQ(dx.DAQmxReadAnalogF64(ai, 1440, 2.0, DAQmx_Val_GroupByScanNumber, v.data(), 1440, &read, nullptr), 0);
     ASSERT_EQ(read, 1440);
   }
-  double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-  EXPECT_GE(elapsed, 0.115);  // three 40 ms cycles
-  EXPECT_LT(elapsed, 2.0);
+  EXPECT_GE(ctl->Now() - begin, 0.115);  // three 40 ms cycles
 }
 
 TEST_F(Threads, RealTimeReaderWakesWhenTheEngineStarts) {

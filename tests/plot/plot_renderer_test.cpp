@@ -85,15 +85,22 @@ TEST(Renderer, NeverDrawsWithoutAnAcquisition) {
   EXPECT_EQ(diagram.frames.load(), 0);
 }
 
+// The sleep here never times out: the renderer ends only because the stop woke it.
 TEST(Renderer, StopWakesALongSleep) {
   FakeDiagram diagram;
   diagram.interval = 5000.0;  // sleeps 1000 ms between checks
   wxCAPlotRenderer renderer(&diagram);
+  std::atomic<long> asked{0};
+  renderer.SetWait([&](std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                       std::chrono::milliseconds limit, const std::function<bool()>& wake) {
+    asked = static_cast<long>(limit.count());
+    condition.wait(lock, wake);
+  });
   ASSERT_TRUE(renderer.Start());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto start = std::chrono::steady_clock::now();
+  WaitFor([&] { return asked.load() != 0; });
+  EXPECT_EQ(asked.load(), 1000);
   renderer.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(renderer.IsRunning());
 }
 
 TEST(Renderer, StopWithoutStartAndTwiceIsHarmless) {

@@ -284,8 +284,9 @@ class ResultMarkerTest : public WaterfallTest {
     ASSERT_EQ(Get_Analysis_Type_Unit_Class(static_cast<uint32_t>(AnalysisType::BURN_ANGLE_50)), 1);
     WaterfallTest::SetUp();
     layout_.plot_type = kPlotNormal;
-    result_values_.resize(100);
-    for (uint32_t k = 0; k < 100; ++k) result_values_[k] = 10.0f + static_cast<float>(k % 20);
+    // One value for each of the file's cycles, as a result of that file holds.
+    result_values_.resize(file_->number_of_cycles);
+    for (uint32_t k = 0; k < result_values_.size(); ++k) result_values_[k] = 10.0f + static_cast<float>(k % 20);
     result_data_ = {};
     result_data_.data = result_values_.data();
     result_data_.samples_per_cycle = 1;
@@ -368,10 +369,12 @@ TEST_F(ResultMarkerTest, WithoutAllCyclesOnlyTheTraceCycleAndOnlyMatchingResults
 }
 
 TEST_F(ResultMarkerTest, ResultsPastTheirDataAreSkipped) {
-  Result()->cycle_count = 150;  // claims more cycles than its 100 values
+  // Claims more cycles than the file's 110 values; the trace it marks holds 100.
+  Result()->cycle_count = 150;
   DiagramDraw draw = Draw();
   DrawResultMarkers(draw, Trace(), 3, ring_, 4);
-  EXPECT_EQ(marks_.size(), 100u);
+  ASSERT_EQ(marks_.size(), 100u);
+  EXPECT_EQ(marks_.back().cycle, 99u);
 }
 
 TEST_F(ResultMarkerTest, WaterfallMarkersSitOnTheComputedPoints) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,48 @@ TEST_F(AnalysisThreadTest, ALappedThreadSkipsTheOverwrittenCycles) {
   EXPECT_EQ(daq_->lost_cycles[0].load(), 16u);
 }
 
+// The thread waits for the reference of its window offset before it claims its cycle: while
+// it waits, the acquisition can write the cycle's index and readers read it. A cycle the
+// acquisition left out is skipped.
+TEST_F(AnalysisThreadTest, NoClaimIsHeldWhileWaitingForAnotherChannel) {
+  OffsetConfig& o = file_->channels[0].offset_config;
+  o.type = OFFSET_WINDOW;
+  std::snprintf(o.channel, sizeof o.channel, "%s", file_->channels[1].name);
+  o.start_window = -100.0f;
+  o.finish_window = -60.0f;
+  AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
+  ASSERT_TRUE(thread.Setup());
+  SetChannelSegment(daq_.get(), 0, 1, true);
+  std::thread analysis([&] { thread.RunBatch(); });
+  // Long enough for the thread to be waiting for channel 1 (which it does for a second).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool readable = kordal::acquisition::TryClaimRead(*daq_, 0, 0);
+  if (readable) kordal::acquisition::EndRead(*daq_, 0, 0);
+  {
+    std::lock_guard lock(*daq_->slot_mutexes[1]);
+    daq_->analysed_counts[1] = 1;
+  }
+  analysis.join();
+  EXPECT_TRUE(readable) << "the cycle was claimed during the wait";
+  EXPECT_EQ(daq_->analysed_counts[0].load(), 1u);
+  EXPECT_EQ(classes_[0][0] & kordal::realtime::kClassificationMissingValue, 0);
+
+  // The acquisition left cycle 1 out (its index was held): the analysis skips it.
+  kordal::acquisition::ClaimWrite(*daq_, 0, 1);
+  EXPECT_FALSE(kordal::acquisition::TryClaimProducerWrite(*daq_, 0, 1));
+  kordal::acquisition::EndWrite(*daq_, 0, 1);
+  SetChannelSegment(daq_.get(), 0, 2, true);
+  {
+    std::lock_guard lock(*daq_->slot_mutexes[1]);
+    daq_->analysed_counts[1] = 2;
+  }
+  const std::vector<int> before = Corrections(0);
+  EXPECT_EQ(thread.RunBatch().cycles, 1u);
+  EXPECT_EQ(Corrections(0), before) << "nothing pegged";
+  EXPECT_EQ(daq_->analysed_counts[0].load(), 2u);
+  EXPECT_EQ(daq_->lost_cycles[0].load(), 1u) << "counted once, by the acquisition";
+}
+
 TEST_F(AnalysisThreadTest, RecordingCopiesFromItsStartUntilFull) {
   FilePtr recording = CrankFile(3, 2);
   DataSource capture;
@@ -212,9 +255,8 @@ TEST_F(AnalysisThreadTest, OtherChannelDataAlreadyAcquiredIsReturnedAtOnce) {
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   ASSERT_TRUE(thread.Setup());
   SetChannelSegment(daq_.get(), 1, 5, true);
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_FLOAT_EQ(thread.Return_Other_Channel_Data(3, 1), file_->channels[1].data[3]);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), 0u);
 }
 
 TEST_F(AnalysisThreadTest, AWaitEndsWhenTheRunStopsAndTheValueIsMissing) {
@@ -223,10 +265,10 @@ TEST_F(AnalysisThreadTest, AWaitEndsWhenTheRunStopsAndTheValueIsMissing) {
   SetChannelSegment(daq_.get(), 0, 5, true);
   thread.RunBatch();  // the thread's current cycle is now slot 4
   daq_->daq_status = DAQ_FINISHING;
-  const auto before = std::chrono::steady_clock::now();
+  const uint64_t before = thread.MillisecondsWaitedAtMost();
   EXPECT_TRUE(std::isnan(thread.Return_Other_Channel_Data(3, 1)));
   EXPECT_TRUE(std::isnan(thread.ReturnOtherChannelResult(3, 1, 0)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), before) << "no wait for a value of a stopped run";
   EXPECT_EQ(classes_[0][4] & kordal::realtime::kClassificationMissingValue,
             kordal::realtime::kClassificationMissingValue);
   EXPECT_FALSE(log_.Contains("Timeout waiting"));
@@ -236,9 +278,8 @@ TEST_F(AnalysisThreadTest, ASlotWithoutAMutexWaitsOutTheTimeOut) {
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   std::mutex* mutex = daq_->slot_mutexes[0];
   daq_->slot_mutexes[0] = nullptr;
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(thread.WaitForSegment(40), kordal::realtime::kWaitTimedOut);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(40));
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), 40u) << "the whole time-out is slept, not answered at once";
   daq_->slot_mutexes[0] = mutex;
 }
 

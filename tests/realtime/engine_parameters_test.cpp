@@ -35,4 +35,14 @@ TEST(EngineParametersTest, EveryRowHasARangeAndNothingLiesBeyondTheTable) {
   EXPECT_EQ(Get_Engine_Parameter(kEngineParameterCount), nullptr);
 }
 
+TEST(EngineParametersTest, CrankAngleUnitClassForValveTimingsAndPolytropicWindowsOnly) {
+  for (uint32_t n = 0; n < kEngineParameterCount; ++n) {
+    const EngineParameterDefinition* row = Get_Engine_Parameter(n);
+    ASSERT_NE(row, nullptr);
+    // The rows in degrees are 23 to 30 (IVO .. POLYE2); their units say so too.
+    EXPECT_EQ(row->unit_class, n >= 23 && n <= 30 ? 1u : 0u) << row->name;
+    EXPECT_EQ(std::string(row->units) == "deg", row->unit_class == 1) << row->name;
+  }
+}
+
 }  // namespace

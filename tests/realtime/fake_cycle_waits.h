@@ -21,7 +21,16 @@ class FakeWaits : public kordal::realtime::CycleWaits {
     ++channel_calls;
     return other_present;
   }
+  bool WaitForChannelAcquired(uint32_t, uint32_t) override {
+    ++acquired_calls;
+    return other_present;
+  }
+  bool HoldOtherCycles(uint32_t, uint32_t, uint32_t) override {
+    ++hold_calls;
+    return other_present;
+  }
+  void ReleaseOtherCycles() override {}
   float result = 0.0f, data = 0.0f;
   bool other_present = true;
-  int result_calls = 0, data_calls = 0, group_calls = 0, channel_calls = 0;
+  int result_calls = 0, data_calls = 0, group_calls = 0, channel_calls = 0, acquired_calls = 0, hold_calls = 0;
 };

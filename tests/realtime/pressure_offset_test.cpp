@@ -144,16 +144,29 @@ TEST_F(PressureOffsetTest, RefusedPolytropicSettingsLeaveTheCycleUncorrected) {
   }
 }
 
+// The analysis thread's side as a test sets it: whether the reference has analysed the
+// cycle and whether its cycles can be held; every call is noted.
 class RecordingWait : public OtherChannelWait {
  public:
-  float ReturnOtherChannelResult(uint32_t cycle, uint32_t channel, uint32_t type) override {
-    calls.push_back({cycle, channel, type});
-    return 0.0f;
+  float ReturnOtherChannelResult(uint32_t, uint32_t, uint32_t) override { return 0.0f; }
+  bool WaitForChannelAnalysed(uint32_t cycle, uint32_t channel) override {
+    waits.push_back({cycle, channel});
+    return analysed;
   }
-  std::vector<std::vector<uint32_t>> calls;
+  bool HoldOtherCycles(uint32_t channel, uint32_t first, uint32_t count) override {
+    holds.push_back({channel, first, count});
+    held = holdable;
+    return holdable;
+  }
+  void ReleaseOtherCycles() override {
+    EXPECT_TRUE(held);
+    held = false;
+  }
+  bool analysed = true, holdable = true, held = false;
+  std::vector<std::vector<uint32_t>> waits, holds;
 };
 
-TEST_F(PressureOffsetTest, WindowAgainstAReferenceWaitsForItsCorrection) {
+TEST_F(PressureOffsetTest, WindowAgainstAReferenceWaitsForItsCorrectionAndHoldsItWhileReading) {
   for (uint32_t type : {OFFSET_WINDOW, OFFSET_WINDOW_ABSOLUTE}) {
     Fill(0, 1, 2.0f);
     Fill(1, 1, 5.0f);
@@ -164,12 +177,61 @@ TEST_F(PressureOffsetTest, WindowAgainstAReferenceWaitsForItsCorrection) {
     settings().start_window = -100.0f;
     settings().finish_window = 20.0f;  // past TDC: the wait covers the next cycle
     RecordingWait wait;
-    Correct(1, &wait);
+    offset_.Setup(file_.get(), 0, kRing);
+    offset_.AwaitReference(1, &wait);
+    ASSERT_EQ(wait.waits.size(), 1u);
+    EXPECT_EQ(wait.waits[0], (std::vector<uint32_t>{2, 1}));
+    offset_.Correct(file_.get(), &config_, 1, &wait);
     EXPECT_FLOAT_EQ(offset_.last_offset(), 3.0f) << type;
     EXPECT_FLOAT_EQ(Sample(1, 0), 5.0f);
-    ASSERT_EQ(wait.calls.size(), 1u);
-    EXPECT_EQ(wait.calls[0], (std::vector<uint32_t>{2, 1, AnalysisType::PRESSURE_OFFSET}));
+    ASSERT_EQ(wait.holds.size(), 1u);
+    EXPECT_EQ(wait.holds[0], (std::vector<uint32_t>{1, 1, 1})) << "the reference's own cycle, nothing else";
+    EXPECT_FALSE(wait.held) << "released after the read";
   }
+}
+
+// The reference reads are ordered after the reference's own correction; when that order
+// cannot be had the cycle gets no offset (rather than one from samples being corrected) and
+// says so in its classification.
+TEST_F(PressureOffsetTest, AReferenceThatIsLateOrBeingRewrittenGivesNoOffset) {
+  std::vector<uint8_t> classes(kRing, 0);
+  config_.cycle_classification = classes.data();
+  for (const bool late : {true, false}) {
+    SCOPED_TRACE(late ? "late" : "being rewritten");
+    Fill(0, 1, 2.0f);
+    Fill(1, 1, 5.0f);
+    classes[1] = 0;
+    settings().type = OFFSET_WINDOW;
+    std::snprintf(settings().channel, sizeof settings().channel, "%s", "cyl2");
+    settings().start_window = -100.0f;
+    settings().finish_window = -60.0f;
+    RecordingWait wait;
+    wait.analysed = !late;
+    wait.holdable = late;
+    Correct(1, &wait);
+    EXPECT_FLOAT_EQ(Sample(1, 0), 2.0f);
+    EXPECT_FLOAT_EQ(offsets_[1], 0.0f);
+    EXPECT_EQ(classes[1], kordal::realtime::kClassificationMissingValue);
+    EXPECT_FALSE(wait.held);
+  }
+}
+
+// A window read relative to this channel's TDC reaches into the reference's neighbouring
+// cycle when the two fire apart: that cycle is held too, wrapping at the ring's end.
+TEST_F(PressureOffsetTest, AWindowAcrossTheReferencesCycleEndHoldsBothCycles) {
+  // Seen from the reference's TDC the window -160 .. -120 degrees lies 500 degrees later,
+  // 340 .. 380 degrees: across the end of the reference's cycle.
+  channel(0).tdc_offset = 500.0f;
+  settings().type = OFFSET_WINDOW;
+  std::snprintf(settings().channel, sizeof settings().channel, "%s", "cyl2");
+  settings().start_window = -160.0f;
+  settings().finish_window = -120.0f;
+  RecordingWait wait;
+  Correct(2, &wait);
+  ASSERT_EQ(wait.holds.size(), 1u);
+  EXPECT_EQ(wait.holds[0], (std::vector<uint32_t>{1, 2, 2})) << "cycles 2 and 0, wrapping at the ring's end";
+  ASSERT_EQ(wait.waits.size(), 1u);
+  EXPECT_EQ(wait.waits[0], (std::vector<uint32_t>{3, 1})) << "until the reference has corrected the later one";
 }
 
 TEST_F(PressureOffsetTest, MissingOrUnloadedReference) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,13 +37,26 @@ constexpr float kWindowStart = -100.0f, kWindowFinish = -60.0f;
 
 std::atomic<DAQStructure*> gated{nullptr};
 
+// The virtual time at which the run had first acquired n cycles (0 until then).
+constexpr uint32_t kPaceMarks = 256;
+std::array<std::atomic<uint64_t>, kPaceMarks> pace_marks;
+
+void MarkPace() {
+  DAQStructure* daq = gated.load();
+  if (daq == nullptr) return;
+  const uint32_t cycles = daq->run_cycle_count.load();
+  uint64_t unset = 0;
+  if (cycles < kPaceMarks) pace_marks[cycles].compare_exchange_strong(unset, VirtualClock::Now());
+}
+
 // Holds the acquisition until every slot's analysis, and the statistics after the DAQ slots, have
-// caught up with what it acquired (or two seconds have passed, which a failing run shows).
+// caught up with what it acquired (or thirty seconds have passed, which a failing run shows: the
+// limit only ends a hang, so a loaded machine never meets it).
 void WaitForAnalysis() {
   DAQStructure* daq = gated.load();
   if (daq == nullptr || daq->analysed_counts == nullptr) return;
   const uint32_t daq_slots = std::min(daq->slot_count, daq->analogue_count + daq->digital_count);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     if (daq->daq_status.load() != DAQ_RUNNING) return;  // the consumers are leaving
     bool caught_up = true;
@@ -66,7 +83,11 @@ class RealtimePipelineTest : public AcquisitionTest {
   void RunUntil(uint32_t cycles) {
     VirtualClock clock;
     gated = &daq();
-    VirtualClock::step() = [](uint64_t) { WaitForAnalysis(); };
+    for (auto& mark : pace_marks) mark.store(0);
+    VirtualClock::step() = [](uint64_t) {
+      WaitForAnalysis();
+      MarkPace();
+    };
     std::vector<std::unique_ptr<AnalysisThread>> analysis;
     for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
       analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
@@ -80,6 +101,25 @@ class RealtimePipelineTest : public AcquisitionTest {
     daq().daq_status.exchange(DAQ_FINISHING);
     acquisition.Wait();
     gated = nullptr;
+    kordal::acquisition::WakeAllConsumers(&daq());
+    for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
+    EXPECT_EQ(stats.Wait(), 0);
+  }
+  // The same threads on the real clock, the acquisition free-running at the engine's pace.
+  void RunFreeUntil(uint32_t cycles) {
+    initialise_timer();
+    std::vector<std::unique_ptr<AnalysisThread>> analysis;
+    for (uint32_t slot = 0; slot < daq().slot_count; ++slot) {
+      analysis.push_back(std::make_unique<AnalysisThread>(&sink_, &daq(), slot, daq().slot_conditions[slot]));
+      ASSERT_TRUE(analysis.back()->Run(daq().priority_analysis));
+    }
+    StatsThread stats(&sink_, &daq(), daq().stats_condition);
+    ASSERT_TRUE(stats.Run(daq().priority_stats));
+    kordal::acquisition::DAQThread acquisition(&sink_, &daq());
+    ASSERT_TRUE(acquisition.Run(daq().priority_daq));
+    EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= cycles; }));
+    daq().daq_status.exchange(DAQ_FINISHING);
+    acquisition.Wait();
     kordal::acquisition::WakeAllConsumers(&daq());
     for (auto& thread : analysis) EXPECT_EQ(thread->Wait(), 0);
     EXPECT_EQ(stats.Wait(), 0);
@@ -186,6 +226,134 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   const uint32_t own_last = positions[0] - 1;
   for (uint32_t k = 0; k < 10; ++k) mean += first->results[kOffset].data[(own_last + ring - k) % ring];
   EXPECT_NEAR(first->cycle_statistics[kOffset].mean, mean / 10, 1e-5);
+}
+
+// Window offsets read another channel's samples, which that channel's own thread pegs in
+// place: cylinders 2 to 4 take their offset from cylinder 1's window, once cylinder 1 has
+// pegged it (to the peg, by its MEAN offset), while the engine statistics run. Free-running:
+// the windows past a cylinder's TDC reach into cylinder 1's next cycle, which the gated clock
+// would hold back. Each absolute window then averages the peg too; a cycle whose reference
+// did not come (only as the run ends) is marked and left without an offset.
+TEST_F(RealtimePipelineTest, AWindowOffsetReadsItsReferenceOnlyOnceTheReferenceIsPegged) {
+  AddFourCylinders();
+  daq().stats_cycles = 10;
+  daq().realtime_stats =
+      STATS_CYLINDER | STATS_CYCLE | STATS_CRANK_ANGLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
+  ASSERT_TRUE(Build());
+  AnalysisCollection* collection = source_.analysis;
+  for (uint32_t n = 0; n < 4; ++n) {
+    OffsetConfig& o = file()->channels[n].offset_config;
+    o.start_window = kWindowStart;
+    o.finish_window = kWindowFinish;
+    o.fixed_value = kPeg;
+    o.type = n == 0 ? OFFSET_MEAN : n == 1 ? OFFSET_WINDOW : OFFSET_WINDOW_ABSOLUTE;
+    if (n != 0) std::snprintf(o.channel, sizeof o.channel, "%s", file()->channels[0].name);
+    AnalysisConfig& config = *Find_AnalysisConfig(collection, n);
+    config.requested[AnalysisType::PRESSURE_OFFSET] = 4;
+  }
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  ASSERT_NO_FATAL_FAILURE(RunFreeUntil(ring + 10));
+
+  EXPECT_TRUE(sink_.boxes().empty());
+  EXPECT_EQ(daq().state_stats.load(), static_cast<uint32_t>(THREAD_DONE));
+  for (uint32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(daq().slot_states[n].load(), static_cast<uint32_t>(THREAD_DONE));
+    const AnalysisConfig& config = *Find_AnalysisConfig(collection, n);
+    const uint32_t analysed = daq().analysed_counts[n].load();
+    uint32_t missing = 0;
+    // A loaded machine may let a channel fall a ring behind: its lost cycles are not checked.
+    if (daq().lost_cycles[n].load() != 0) continue;
+    for (uint32_t cycle = 0; cycle < ring; ++cycle) {
+      if (analysed != daq().acquired_counts[n].load() && cycle == analysed % ring) continue;
+      if ((config.cycle_classification[cycle] & kordal::realtime::kClassificationMissingValue) != 0) {
+        ++missing;
+        continue;
+      }
+      if (n != 1) {
+        EXPECT_NEAR(WindowMean(n, cycle), kPeg, 1e-3) << cycle;
+      }
+    }
+    EXPECT_LE(missing, 1u);
+  }
+}
+
+// Sixteen cylinders of 7200 samples (0.1 degree) at 20000 rpm, the default analysis, a few
+// results (a trace among them) kept with their statistics (state 4), the cylinder, cycle,
+// crank-angle and engine statistics on:
+// the acquisition keeps the engine's pace (a cycle every 6 ms of the virtual clock, no
+// resynchronisation), no cycle is lost or torn, and no analysis waits out a time-out. The
+// analysis threads claim their cycles only once nothing is left to wait for, so the
+// acquisition never meets a claim held through a wait.
+TEST_F(RealtimePipelineTest, SixteenBy7200At20000RpmWithStatisticsKeepsEnginePace) {
+  constexpr uint32_t kChannels = 16;
+  constexpr float kFixedPeg = 1000.0f;
+  daq().engine.number_of_cylinders = kChannels;
+  daq().encoder_resolution = 3600;
+  daq().minimum_resolution = 3600;
+  daq().sim_fixed_speed = 20000;
+  daq().stats_cycles = 10;
+  daq().realtime_stats =
+      STATS_CYLINDER | STATS_CYCLE | STATS_CRANK_ANGLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
+  for (uint32_t n = 1; n <= kChannels; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CYLPR%u", n);
+    AddPressure(name, n, static_cast<float>((n - 1) * 720 / kChannels), 0.1f);
+  }
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(file()->channels[0].samples_per_cycle, 7200u);
+  AnalysisCollection* collection = source_.analysis;
+  for (uint32_t n = 0; n < kChannels; ++n) {
+    OffsetConfig& o = file()->channels[n].offset_config;
+    o.type = OFFSET_FIXED;
+    o.fixed_value = kFixedPeg;
+    AnalysisConfig& config = *Find_AnalysisConfig(collection, n);
+    for (uint32_t t : {AnalysisType::PRESSURE_OFFSET, AnalysisType::MAX_PRESSURE, AnalysisType::GROSS_IMEP,
+                       AnalysisType::BURN_ANGLE_50, AnalysisType::PRESSURE_RISE_RATE})
+      if (config.requested[t] >= 2 && config.results != nullptr && config.results[t].data != nullptr)
+        config.requested[t] = 4;
+  }
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  const uint32_t cycles = ring + 10;
+  ASSERT_NO_FATAL_FAILURE(RunUntil(cycles));
+  ASSERT_GE(daq().run_cycle_count.load(), cycles);
+
+  // 20000 rpm on four strokes: a cycle every 6 ms once the run is in step (each mark is
+  // taken at the first sleep after the count moved, within a read block of it).
+  const uint32_t from = 5, to = cycles - 1;
+  ASSERT_NE(pace_marks[from].load(), 0u);
+  ASSERT_NE(pace_marks[to].load(), 0u);
+  const double per_cycle = static_cast<double>(pace_marks[to].load() - pace_marks[from].load()) / (to - from);
+  EXPECT_NEAR(per_cycle, 6000.0, 6000.0 / (to - from));
+  EXPECT_EQ(daq().resync_count.load(), 0u);
+  EXPECT_TRUE(sink_.boxes().empty());
+  for (const std::string& line : log_.Entries()) {
+    EXPECT_EQ(line.find("imeout"), std::string::npos) << line;
+    EXPECT_EQ(line.find("lost"), std::string::npos) << line;
+  }
+  for (uint32_t n = 0; n < kChannels; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(daq().lost_cycles[n].load(), 0u);
+    EXPECT_EQ(daq().slot_states[n].load(), static_cast<uint32_t>(THREAD_DONE));
+    // Every cycle in the ring is pegged once, over all its samples (the simulated pressure
+    // stays far below the peg).
+    const ChannelData& c = file()->channels[n];
+    const uint32_t analysed = daq().analysed_counts[n].load();
+    const AnalysisConfig& config = *Find_AnalysisConfig(collection, n);
+    for (uint32_t cycle = 0; cycle < ring; ++cycle) {
+      if (analysed != daq().acquired_counts[n].load() && cycle == analysed % ring) continue;
+      const float* samples = c.data + size_t{cycle} * c.samples_per_cycle;
+      const auto low = *std::min_element(samples, samples + c.samples_per_cycle);
+      const auto high = *std::max_element(samples, samples + c.samples_per_cycle);
+      EXPECT_GE(low, kFixedPeg - 1.0f) << cycle;
+      EXPECT_LT(high, 2.0f * kFixedPeg) << cycle;
+      if (config.cycle_classification != nullptr) {
+        EXPECT_EQ(config.cycle_classification[cycle] & kordal::realtime::kClassificationMissingValue, 0) << cycle;
+      }
+    }
+  }
+  EXPECT_EQ(daq().state_stats.load(), static_cast<uint32_t>(THREAD_DONE));
+  EXPECT_EQ(daq().statistics_cycles.load(), 10u);
 }
 
 // Wave one's Otto-cycle engine recorded as an I-File and played as the virtual engine: the

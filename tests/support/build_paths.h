@@ -39,3 +39,5 @@ extern const char KORDAL_TEST_PLUGIN_ONLY_REGISTER[];
 // Tarvex's test data and the library under test.
 extern const char TARVEX_TEST_DATA[];
 extern const char TARVEX_LIBRARY[];
+// The same library without the export TvxGetDataEx, for the binding's test of a missing name.
+extern const char TARVEX_LIBRARY_WITHOUT_GETDATAEX[];

@@ -40,4 +40,20 @@ inline void Write_IFile(const std::string& path, const Engine& layout, uint32_t 
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The ideal Otto cycle of a one-cylinder `layout` in each of `cycles` cycles, written as the
+// cylinder-pressure channel "PCYL1"; returns the model file (one cycle) whose geometry the
+// closed forms take.
+inline FilePtr Write_Otto_IFile(const std::string& path, Engine layout, uint32_t cycles) {
+  layout.cycles = 1;
+  FilePtr model = Make_Otto_File(layout);
+  const uint32_t samples = model->channels[0].samples_per_cycle;
+  ifile_test::Channel p;
+  p.name = "PCYL1";
+  p.kind_code = 1;
+  for (uint32_t c = 0; c < cycles; ++c)
+    p.values.insert(p.values.end(), model->channels[0].data, model->channels[0].data + samples);
+  Write_IFile(path, layout, cycles, {p});
+  return model;
+}
+
 }  // namespace synthetic

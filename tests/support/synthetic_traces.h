@@ -124,6 +124,19 @@ struct OttoCycle {
   }
 };
 
+// A file of `layout` with its geometry whose every channel runs the same Otto cycle in every
+// cycle, each channel selected for analysis.
+inline FilePtr Make_Otto_File(const Engine& layout) {
+  FilePtr file = Make_File(layout);
+  Calculate_Engine_Geometry(&file->engine);
+  const OttoCycle otto(file->engine);
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    file->channels[n].selected = 1;
+    for (uint32_t c = 0; c < layout.cycles; ++c) Fill_Cycle(file.get(), n, c, otto);
+  }
+  return file;
+}
+
 // Wiebe burned fraction 1 - exp(-a x^(m+1)), x = (angle - soc) / duration; 0 before soc.
 struct WiebeBurn {
   double a = 6.908;

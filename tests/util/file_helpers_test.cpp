@@ -1,13 +1,21 @@
 #include "util/file_helpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -356,6 +364,101 @@ TEST(SafeSave, TheCheckReadsTheFinishedFileAndCanAbandonTheSave) {
   }));
   EXPECT_EQ(ReadText(path), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+namespace {
+
+// The names in `folder` that begin with `prefix`.
+std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs a save of `path` in a child process whose write stops there: killed, or waiting until
+// the returned pipe is closed (the save then fails). The child's id, or -1.
+pid_t SaveInAChild(const std::string& path, bool killed, int* release) {
+  int ready[2], hold[2];
+  if (pipe(ready) != 0 || pipe(hold) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    close(hold[1]);
+    SaveThroughTemporaryFile(path, 0600, true, [&](FILE* out) {
+      std::fputs("half", out);
+      std::fflush(out);
+      if (killed) raise(SIGKILL);
+      char byte;
+      const ssize_t written = write(ready[1], "x", 1);
+      return written == 1 && read(hold[0], &byte, 1) == 1;  // blocks until the parent lets go
+    });
+    _exit(0);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char byte;
+  if (!killed && read(ready[0], &byte, 1) != 1) return -1;
+  close(ready[0]);
+  if (killed) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(hold[1]);
+  } else {
+    *release = hold[1];
+  }
+  return child;
+}
+
+void MakeOld(const fs::path& path) {
+  const timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace
+
+// A save killed half-way leaves its temporary file: the next save of that name removes it once
+// it is stale, but not one a running save still holds, nor one changed within the minute, nor
+// a file of another name.
+TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
+  ScratchFolder folder;
+  const std::string path = folder / "config.daq";
+  WriteText(path, "old");
+  // Each save in a child cleans up first, so the files are made old only once all are there.
+  ASSERT_GT(SaveInAChild(path, true, nullptr), 0);
+  const std::vector<std::string> recent = NamesStartingWith(folder.path, "config.daq.saving-");
+  int release = -1;
+  const pid_t running = SaveInAChild(path, false, &release);
+  ASSERT_GT(running, 0);
+  ASSERT_GT(SaveInAChild(path, true, nullptr), 0);
+  ASSERT_GT(SaveInAChild(path + ".bak", true, nullptr), 0);
+  const std::vector<std::string> all = NamesStartingWith(folder.path, "config.daq.");
+  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(recent.size(), 1u);
+  for (const std::string& name : all)
+    if (name != recent[0]) MakeOld(folder / name);
+  for (const char* other : {"config.daq.backup", "config.daq.saving-abc", "other.daq.saving-ABC123"}) {
+    WriteText(folder / other, "keep");
+    MakeOld(folder / other);
+  }
+
+  EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
+  EXPECT_EQ(ReadText(path), "new");
+  // Left: the recent one, the running one and the two of other names.
+  const std::vector<std::string> after = NamesStartingWith(folder.path, "config.daq.");
+  EXPECT_EQ(after.size(), 4u);
+  EXPECT_EQ(std::count(after.begin(), after.end(), recent[0]), 1);
+  EXPECT_TRUE(NamesStartingWith(folder.path, "config.daq.bak.").empty());
+  for (const char* other : {"config.daq.backup", "config.daq.saving-abc"})
+    EXPECT_EQ(std::count(after.begin(), after.end(), other), 1) << other;
+  EXPECT_TRUE(fs::exists(folder / "other.daq.saving-ABC123"));
+
+  close(release);
+  int status = 0;
+  waitpid(running, &status, 0);
+  EXPECT_EQ(ReadText(path), "new") << "the held save failed when let go";
+  EXPECT_EQ(NamesStartingWith(folder.path, "config.daq.saving-").size(), 2u);  // the recent one and "abc"
 }
 
 TEST(SafeSave, NewFilesFollowTheUmask) {

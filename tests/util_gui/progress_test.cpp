@@ -17,7 +17,7 @@ struct Status {
 
 class StatusBar : public kordal::gui::StatusSink {
  public:
-  void SetStatusInfo(int code, const wxString& title, const wxString& message) override {
+  void ShowProgress(int code, const wxString& title, const wxString& message) override {
     updates.push_back({code, title.utf8_string(), message.utf8_string()});
   }
   std::vector<Status> updates;

@@ -27,6 +27,16 @@ namespace {
 std::atomic<wxWindow*> main_window{nullptr};
 std::atomic<bool> headless{false};
 std::atomic<std::chrono::milliseconds::rep> headless_delay_ms{1000};
+std::atomic<HeadlessPause> headless_pause{nullptr};
+
+// The pause of a headless box before it answers.
+void PauseHeadless() {
+  const std::chrono::milliseconds delay(headless_delay_ms.load());
+  if (const HeadlessPause pause = headless_pause.load())
+    pause(delay);
+  else
+    std::this_thread::sleep_for(delay);
+}
 
 // The queue takes ownership of the event; the text is copied so no thread shares a buffer.
 void PostRequest(wxEventType type, const wxString& text, int value, const char* failure) {
@@ -96,7 +106,7 @@ int AnswerWithoutAsking(const wxString& message, int style, const char* reason) 
 // A worker's box: shown by the GUI thread, whose answer the worker waits for.
 int AskOnGuiThread(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
   if (IsHeadless()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(headless_delay_ms.load()));
+    PauseHeadless();
     return HeadlessAnswer(style);
   }
   wxAppConsole* app = wxTheApp;
@@ -127,6 +137,7 @@ void SetMainWindow(wxWindow* window) { main_window.store(window); }
 void SetHeadless(bool value) { headless.store(value); }
 bool IsHeadless() { return headless.load(); }
 void SetHeadlessAnswerDelay(std::chrono::milliseconds delay) { headless_delay_ms.store(delay.count()); }
+void SetHeadlessPause(HeadlessPause pause) { headless_pause.store(pause); }
 
 int HeadlessAnswer(int style) {
   const unsigned bits = static_cast<unsigned>(style);
@@ -159,7 +170,13 @@ void InstallLogHooks() {
     if (fatal && !wxIsMainThread()) std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     ShowMessageBox(message, wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
-  kordal::log::SetEntryHook([](int, const std::string& text) { wxLogMessage("%s", wxString::FromUTF8(text)); });
+  kordal::log::SetEntryHook([](int, const std::string& text) {
+    // Worker threads keep the widget library's logging switched off: the GUI log target
+    // would turn each of their diagnostic lines into a box, and every box runs a modal loop
+    // in which the window's own dialogs would nest.
+    if (!wxIsMainThread()) return;
+    wxLogMessage("%s", wxString::FromUTF8(text));
+  });
 }
 
 }  // namespace kordal::gui
@@ -202,7 +219,7 @@ int ShowMessageDialog(const wxString& message, const wxString& caption, int styl
 int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
   if (!wxIsMainThread()) return kordal::gui::AskOnGuiThread(message, caption, style, parent, x, y);
   if (!kordal::gui::IsHeadless()) return ShowMessageDialog(message, caption, style, parent);
-  std::this_thread::sleep_for(std::chrono::milliseconds(kordal::gui::headless_delay_ms.load()));
+  kordal::gui::PauseHeadless();
   return kordal::gui::HeadlessAnswer(style);
 }
 

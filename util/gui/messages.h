@@ -53,6 +53,10 @@ void SetHeadless(bool headless);
 bool IsHeadless();
 // How long a headless ShowMessageBox waits before it answers (one second by default).
 void SetHeadlessAnswerDelay(std::chrono::milliseconds delay);
+// How that wait passes: the calling thread sleeps the delay (null restores that). Any thread.
+// Test seam: the default sleeps on the system clock.
+using HeadlessPause = void (*)(std::chrono::milliseconds delay);
+void SetHeadlessPause(HeadlessPause pause);
 
 // The answer a box of this style gives without a user: the default button when one is
 // marked, else OK, Cancel or No as the buttons allow.
@@ -63,7 +67,8 @@ int MessageIconStyle(int box_style);
 
 // Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, error boxes of
 // other threads to the message window, fatal boxes of other threads to ShowMessageBox (and
-// standard error, as the process ends), entries to the widget library's log.
+// standard error, as the process ends), entries of the GUI thread to the widget library's
+// log; entries of other threads are dropped, as their logging is switched off.
 void InstallLogHooks();
 
 }  // namespace kordal::gui

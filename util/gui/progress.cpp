@@ -26,7 +26,7 @@ ProgressDialog::ProgressDialog(const wxString& title, const wxString& message, u
       parent(parent ? parent : dynamic_cast<kordal::gui::StatusSink*>(GetMainWindow())) {}
 
 ProgressDialog::~ProgressDialog() {
-  if (parent) parent->SetStatusInfo(-1, wxEmptyString, wxEmptyString);
+  if (parent) parent->ShowProgress(-1, wxEmptyString, wxEmptyString);
 }
 
 bool ProgressDialog::Update(int new_value, const wxString& new_message, bool* skip) {
@@ -44,5 +44,5 @@ bool ProgressDialog::Update(int new_value, const wxString& new_message, bool* sk
 void ProgressDialog::SetValue(int new_value) {
   if (new_value == value) return;
   value = new_value;
-  if (parent) parent->SetStatusInfo(value, title, message);
+  if (parent) parent->ShowProgress(value, title, message);
 }

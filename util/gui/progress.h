@@ -12,7 +12,7 @@ namespace kordal::gui {
 class StatusSink {
  public:
   virtual ~StatusSink() = default;
-  virtual void SetStatusInfo(int code, const wxString& title, const wxString& message) = 0;
+  virtual void ShowProgress(int code, const wxString& title, const wxString& message) = 0;
 };
 
 // Whether a key is held at this moment; the widget library's key-state query unless replaced.

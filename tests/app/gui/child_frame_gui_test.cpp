@@ -36,6 +36,24 @@ using kordal::test::RunEventLoopUntil;
 using test_windows::FakeMain;
 using test_windows::kWindowGoneMs;
 
+// The frames' stamp clock, moved only by the test while it is installed.
+class StampClock {
+ public:
+  StampClock() {
+    ChildFrame::SetStampClock([] { return now().load(); });
+  }
+  ~StampClock() { ChildFrame::SetStampClock(nullptr); }
+  StampClock(const StampClock&) = delete;
+  StampClock& operator=(const StampClock&) = delete;
+  void Advance(std::chrono::milliseconds time) { now() += std::chrono::nanoseconds(time).count(); }
+
+ private:
+  static std::atomic<int64_t>& now() {
+    static std::atomic<int64_t> nanoseconds{1'000'000'000};
+    return nanoseconds;
+  }
+};
+
 class ChildFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,14 +116,14 @@ class ChildFrameTest : public ::testing::Test {
 };
 
 TEST_F(ChildFrameTest, ANewFrameHostsNothingYet) {
+  StampClock clock;
   auto* frame = new ChildFrame(main_, "empty");
   EXPECT_EQ(frame->GetViewKind(), kViewNone);
   EXPECT_EQ(frame->GetTabNumber(), 0);
   const TabState& tab = frame->GetTabState();
   EXPECT_FALSE(tab.saved_maximised || tab.saved_minimised || tab.state_saved);
-  EXPECT_GE(frame->MsSinceRefresh(), 0.0);
-  EXPECT_LT(frame->MsSinceRefresh(), 1000.0);
-  EXPECT_LT(frame->MsSinceRescale(), 1000.0);
+  EXPECT_EQ(frame->MsSinceRefresh(), 0.0) << "both stamps start with the frame";
+  EXPECT_EQ(frame->MsSinceRescale(), 0.0);
   EXPECT_EQ(frame->GetMinSize(), wxSize(100, 100));
   EXPECT_TRUE(frame->GetIcons().IsOk());
   EXPECT_EQ(frame->GetView(kViewNone), nullptr);
@@ -419,33 +437,35 @@ TEST_F(ChildFrameTest, FocusWithoutAViewIsPassedOn) {
 }
 
 TEST_F(ChildFrameTest, WhileFrozenTheRefreshCommandNeitherRedrawsNorRestartsTheStamp) {
+  StampClock clock;
   ChildFrame* frame = DataListFrame("list");
   wxDataListCtrl* list = frame->GetDataList()->GetListCtrl();
   main_->plot_host.cycle = 0;
   Send(frame, 1321);
   EXPECT_EQ(list->GetItemText(0, 1), "10.0");
   main_->plot_host.cycle = 1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  clock.Advance(std::chrono::milliseconds(40));
   frame->Freeze();
   Send(frame, 1321);
   EXPECT_EQ(list->GetItemText(0, 1), "10.0");
-  EXPECT_GE(frame->MsSinceRefresh(), 40.0);
+  EXPECT_EQ(frame->MsSinceRefresh(), 40.0);
   frame->Thaw();
   Send(frame, 1321);
   EXPECT_EQ(list->GetItemText(0, 1), "20.0");
-  EXPECT_LT(frame->MsSinceRefresh(), 40.0);
+  EXPECT_EQ(frame->MsSinceRefresh(), 0.0);
 }
 
 TEST_F(ChildFrameTest, TheStampsRestart) {
+  StampClock clock;
   auto* frame = new ChildFrame(main_, "stamps");
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_GE(frame->MsSinceRefresh(), 30.0);
-  EXPECT_GE(frame->MsSinceRescale(), 30.0);
+  clock.Advance(std::chrono::milliseconds(30));
+  EXPECT_EQ(frame->MsSinceRefresh(), 30.0);
+  EXPECT_EQ(frame->MsSinceRescale(), 30.0);
   frame->RestartRefreshTimer();
-  EXPECT_LT(frame->MsSinceRefresh(), 30.0);
-  EXPECT_GE(frame->MsSinceRescale(), 30.0);
+  EXPECT_EQ(frame->MsSinceRefresh(), 0.0);
+  EXPECT_EQ(frame->MsSinceRescale(), 30.0);
   frame->RestartRescaleTimer();
-  EXPECT_LT(frame->MsSinceRescale(), 30.0);
+  EXPECT_EQ(frame->MsSinceRescale(), 0.0);
 }
 
 TEST_F(ChildFrameTest, TheListStaysBelowTheCaptionBand) {

@@ -126,4 +126,17 @@ inline FilePtr LiveFile(uint32_t cycles) {
   return file;
 }
 
+// A data source over a live file of three cycles with the pressure channel "P1" and the cycle
+// channel "SPEED", for the diagrams and data lists of the main window's tests.
+struct LiveSource {
+  LiveSource() : file(LiveFile(3)) {
+    AddPressureChannel(file.get(), "P1", 3);
+    AddCycleChannel(file.get(), "SPEED", {10.0f, 20.0f, 30.0f});
+    source.file = file.get();
+    source.unique_id = 5;
+  }
+  FilePtr file;
+  DataSource source;
+};
+
 }  // namespace kordal::app::test_windows

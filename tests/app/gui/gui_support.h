@@ -14,11 +14,17 @@
 
 namespace kordal::test {
 
-// Runs a real event loop for `ms` milliseconds.
+// Runs a real event loop for `ms` milliseconds, and on until a modal dialog that something
+// opened inside it has ended (only the innermost loop can be left).
 inline void RunEventLoopFor(int ms) {
   wxGUIEventLoop loop;
   wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+  timer.Bind(wxEVT_TIMER, [&loop, &timer](wxTimerEvent&) {
+    if (wxEventLoopBase::GetActive() == &loop)
+      loop.Exit();
+    else
+      timer.StartOnce(10);
+  });
   timer.StartOnce(ms);
   loop.Run();
 }

@@ -2,7 +2,8 @@
 // dialogs, message boxes and project writers replaced by fakes that record each call: the
 // status bar's cycle controls, tiling real child frames, page changes, full screen, the save
 // question and exit, the menus' items, the watermark's pixels, the project commands with their
-// history and versions, and saving a data source under another format.
+// history and versions, saving a data source under another format, and the data sources
+// the commands name, their deletion and their recalculation with its progress.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -30,6 +31,7 @@
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "project/unique_id.h"
+#include "tests/support/synthetic_traces.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -543,6 +545,17 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
 }
 
+// The events a project's opening lets run find the display tick paused: it cannot draw windows
+// the project is still making. The pause ends with the opening.
+TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
+  frame_->StartTimer();
+  uint32_t seen = 99;
+  frame_->CallAfter([this, &seen] { seen = frame_->GetRenderTimer()->pauseCounter; });
+  ASSERT_TRUE(frame_->OpenRecentProject("/p/a.kpj"));
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
+}
+
 // ---- New Diagram ---------------------------------------------------------------------------------
 
 TEST_F(MainFrameCommands, NewDiagramWithoutSourcesOpensNoDialog) {
@@ -688,6 +701,85 @@ TEST_F(ExportCommands, SaveAcquisitionAsThenSaveAgain) {
   ASSERT_EQ(files_->dataSaves.size(), 2u);
   EXPECT_EQ(files_->dataSaves[1].path, path);
   EXPECT_EQ(files_->dataSaves[1].format, kFormatIFile);
+}
+
+}  // namespace
+
+namespace {
+
+// Two Otto-cycle cylinders over three cycles in place of the source's empty data file.
+void GiveOttoCylinders(DataSource* source) {
+  synthetic::Engine layout;
+  layout.samples_per_revolution = 720;
+  layout.cycles = 3;
+  layout.tdc_offsets = {0.0f, 360.0f};
+  FilePtr file = synthetic::Make_Otto_File(layout);
+  FileDataDeleter()(source->file);
+  source->file = file.release();
+  source->analysis_state = 1;
+}
+
+TEST_F(MainFrameCommands, TheCommandsNumberOfASourceLeavesOutTheAcquisitionsOwn) {
+  DataSource* own = frame_->CreateDAQDataSource();
+  frame_->GetDAQ()->daq_source = own;
+  DataSource* a = AddSource("a.ifl");
+  DataSource* b = AddSource("b.ifl");
+  EXPECT_EQ(frame_->FindDataSource(0), a);
+  EXPECT_EQ(frame_->FindDataSource(1), b);
+  EXPECT_EQ(frame_->FindDataSource(2), nullptr);
+  EXPECT_EQ(frame_->FindDataSource(-1), nullptr);
+  frame_->DeleteDataSource(own);  // the acquisition keeps it
+  EXPECT_EQ(frame_->GetDataSources(), own);
+  frame_->DeleteDataSource(a);
+  EXPECT_EQ(frame_->FindDataSource(0), b);
+  EXPECT_EQ(b->index, 1);
+  EXPECT_EQ(own->next, b);
+}
+
+TEST_F(MainFrameCommands, RecalculateAnalysesTheSourceAtItsListPlaceAfterAsking) {
+  DataSource* own = frame_->CreateDAQDataSource();
+  frame_->GetDAQ()->daq_source = own;
+  DataSource* engine = AddSource("engine.ifl");
+  GiveOttoCylinders(engine);
+
+  ui_->answers = {wxNO};
+  Command(323);  // list place 1: the acquisition's own source is at 0
+  ASSERT_EQ(ui_->questions.size(), 1u);
+  EXPECT_EQ(ui_->questions[0], "Are you sure you want to recalculate analysis for engine.ifl?");
+  EXPECT_EQ(engine->analysis_state, 1);
+
+  ui_->answers = {wxYES};
+  Command(323);
+  EXPECT_EQ(engine->analysis_state, 3);
+  ASSERT_NE(engine->analysis, nullptr);
+  EXPECT_EQ(engine->analysis->number_of_configs, 2u);
+  EXPECT_EQ(own->analysis_state, 1) << "only the source asked about";
+  EXPECT_EQ(frame_->GetProgressValue(), -1) << "the progress ends with the command";
+
+  ui_->answers = {wxYES};
+  Command(321);
+  EXPECT_EQ(ui_->questions.back(), "Are you sure you want to recalculate all analysis?");
+  EXPECT_EQ(engine->analysis_state, 3);
+  // Configured; a data file without channels has nothing to analyse.
+  EXPECT_EQ(own->analysis_state, 2);
+}
+
+TEST_F(MainFrameCommands, TheAnalysisProgressReachesTheStatusBar) {
+  DataSource* engine = AddSource("engine.ifl");
+  GiveOttoCylinders(engine);
+  frame_->SetAnalysisProcessorsForTesting(2);
+  {
+    ProgressDialog progress("engine.ifl", wxEmptyString, 101, frame_);
+    frame_->AnalyseDataSource(engine, &progress, true);
+    // The last step filtered the second of two channels.
+    EXPECT_EQ(frame_->GetProgressValue(), 50);
+    // The workers' wait shows the share collected: all of them at the end.
+    frame_->DoAnalysis(engine, &progress);
+    EXPECT_EQ(frame_->GetProgressValue(), 100);
+  }
+  EXPECT_EQ(engine->analysis_state, 3);
+  EXPECT_EQ(frame_->GetProgressValue(), -1);
+  EXPECT_EQ(frame_->GetRecordingProgress(), 0);
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
     return nullptr;
   }
 
+  // The acquisition's own source, listed, with `n` cycles released for display.
+  void AcquireCycles(uint32_t n) {
+    if (!daq_->daq_source) daq_->daq_source = frame_->CreateDAQDataSource();
+    daq_->cycles = n;
+    daq_->display_cycle = n;
+  }
+
   DAQStructure* daq_ = nullptr;
 };
 
@@ -148,7 +155,7 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
     EXPECT_EQ(menu.IsChecked(1320), !c.marquee) << c.command;
   }
 
-  daq_->cycles = 100;
+  AcquireCycles(100);
   frame_->UpdateMaxCycles();
   frame_->SetCurrentCycle(41);
   EXPECT_EQ(a->State().GetCurrentCycle(), 41u);
@@ -161,7 +168,7 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
 }
 
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
-  daq_->cycles = 100;
+  AcquireCycles(100);
   frame_->UpdateMaxCycles();
   frame_->SetCurrentCycle(250);
   EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
@@ -170,7 +177,7 @@ TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   frame_->SetCurrentCycle(41);
   EXPECT_EQ(Entry()->GetValue(), "42");
   // Without cycles the slider shows cycle 0, never the last of none.
-  daq_->cycles = 0;
+  AcquireCycles(0);
   frame_->UpdateMaxCycles();
   frame_->SetCurrentCycle(5);
   EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
@@ -178,7 +185,7 @@ TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
 }
 
 TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
-  daq_->cycles = 100;
+  AcquireCycles(100);
   frame_->UpdateMaxCycles();
   Slider()->SetValue(30);
   wxCommandEvent slid(wxEVT_SLIDER, Slider()->GetId());
@@ -198,7 +205,7 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   EXPECT_EQ(frame_->GetCurrentCycle(), 64u);
   daq_->daq_status = DAQ_OFFLINE;
   // Without any cycle the slider shows cycle 0.
-  daq_->cycles = 0;
+  AcquireCycles(0);
   frame_->UpdateMaxCycles();
   Slider()->GetEventHandler()->ProcessEvent(slid);
   EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
@@ -206,7 +213,7 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
 }
 
 TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
-  daq_->cycles = 100;
+  AcquireCycles(100);
   frame_->UpdateMaxCycles();
   ChildFrame* child = NewDiagram(0);
   kordal::test::RunEventLoopFor(100);

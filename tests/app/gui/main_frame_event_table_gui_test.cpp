@@ -107,14 +107,8 @@ class EventTableTest : public ::testing::Test {
 
   // A live file the diagrams and data lists can show.
   DataSource* Source() {
-    if (!file_) {
-      file_ = test_windows::LiveFile(3);
-      test_windows::AddPressureChannel(file_.get(), "P1", 3);
-      test_windows::AddCycleChannel(file_.get(), "SPEED", {10.0f, 20.0f, 30.0f});
-      source_.file = file_.get();
-      source_.unique_id = 5;
-    }
-    return &source_;
+    if (!live_) live_ = std::make_unique<test_windows::LiveSource>();
+    return &live_->source;
   }
   ChildFrame* Diagram() {
     PlotData* plots = CreateDefaultPlot(Source(), 0, false, false);
@@ -153,8 +147,7 @@ class EventTableTest : public ::testing::Test {
   MainFrame* frame_ = nullptr;
   RecordingUi* ui_ = nullptr;
   std::vector<Ran> ran_;
-  FilePtr file_;
-  DataSource source_;
+  std::unique_ptr<test_windows::LiveSource> live_;
 };
 
 // ---- The rows ---------------------------------------------------------------------------------
@@ -235,6 +228,7 @@ std::vector<Expected> ExpectedRows() {
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {321, 421, "OnRecalculate"},
       {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
       {1126, 1155, "OnRecentProject"},
@@ -251,6 +245,7 @@ std::vector<Expected> ExpectedRows() {
       {1227, 1227, "OnEditEngine"},
       {1242, 1242, "OnConfigureAnalysis"},
       {1243, 1243, "OnConfigureAnalysisChannels"},
+      {1246, 1246, "OnBatchProcess"},
       {1186, 1195, "OnHardwareType"},
       {1251, 1251, "OnAdvancedConfigureDAQ"},
       {1252, 1252, "OnConfigureDAQCommand"},

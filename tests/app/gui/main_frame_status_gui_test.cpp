@@ -64,6 +64,12 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
     return kordal::test::CaptureScreen(wxRect(Bar()->GetScreenPosition(), Bar()->GetSize()));
   }
 
+  // The acquisition's own source, listed, with `n` cycles released for display.
+  void AcquireCycles(uint32_t n) {
+    if (!daq_->daq_source) daq_->daq_source = frame_->CreateDAQDataSource();
+    daq_->cycles = n;
+    daq_->display_cycle = n;
+  }
   DAQStructure* daq_ = nullptr;
 };
 
@@ -257,7 +263,7 @@ TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
   EXPECT_EQ(icon->GetToolTipText(), "changed by the test") << "set only when the state changes";
 
   daq_->remote_state = 3;
-  daq_->cycles = 100;
+  AcquireCycles(100);
   frame_->UpdateMaxCycles();
   daq_->display_cycle = 7;
   Refresh();

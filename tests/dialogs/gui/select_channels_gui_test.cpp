@@ -130,7 +130,7 @@ TEST_F(SelectChannelsTest, ControlsAndTheirIds) {
   EXPECT_FALSE(dialog->channel_tree->HasFlag(wxTR_MULTIPLE));
   EXPECT_FALSE(dialog->channel_tree->HasFlag(wxTR_HIDE_ROOT));
   EXPECT_EQ(dialog->selected_list->GetParent(), dialog->axes_panel);
-  EXPECT_FALSE(dialog->tree_root.IsOk());
+  EXPECT_TRUE(dialog->tree_root.IsOk());
 }
 
 TEST_F(SelectChannelsTest, ColumnTitlesAndWidths) {

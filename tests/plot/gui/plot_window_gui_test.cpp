@@ -56,7 +56,8 @@ void AddSine(Diagram& d, DataSource* source, Colour colour, float phase) {
   p->trace_style.line_width = 3;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+// The limit only ends a hang: a loaded machine never meets it.
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -149,12 +149,20 @@ TEST_F(MessageRequests, WithoutMainWindowEachRequestLogsItsFailure) {
   EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
+// The pauses a headless box took, on the test's clock.
+std::vector<std::chrono::milliseconds>& Pauses() {
+  static std::vector<std::chrono::milliseconds> pauses;
+  return pauses;
+}
+
 TEST_F(MessageRequests, HeadlessBoxWaitsOneSecondByDefault) {
   kordal::gui::SetHeadless(true);
   kordal::gui::SetHeadlessAnswerDelay(1000ms);
-  const auto start = std::chrono::steady_clock::now();
+  Pauses().clear();
+  kordal::gui::SetHeadlessPause([](std::chrono::milliseconds delay) { Pauses().push_back(delay); });
   EXPECT_EQ(ShowMessageBox("Overwrite?", "KordalRT", wxYES_NO | wxNO_DEFAULT), wxNO);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+  kordal::gui::SetHeadlessPause(nullptr);
+  EXPECT_EQ(Pauses(), std::vector<std::chrono::milliseconds>{1000ms});
   EXPECT_TRUE(window->requests.empty());
 }
 
@@ -322,6 +330,22 @@ TEST_F(MessageRequests, LogHooksShowGuiThreadBoxesModallyAndLogEntries) {
   Deliver();
   EXPECT_TRUE(window->requests.empty()) << "GUI-thread boxes are modal, not queued";
   EXPECT_EQ(log.Entries(), std::vector<std::string>{"100%d entry\n"});
+}
+
+// A GUI log target shows every entry as a modal box at the next idle time; entries from the
+// acquisition and analysis threads would open one box after another while a run goes on.
+TEST_F(MessageRequests, LogHooksKeepWorkerEntriesOutOfTheWidgetLibrarysLog) {
+  LogRecorder log;
+  kordal::gui::InstallLogHooks();
+  std::thread worker([] {
+    kordal::log::Entry("Offset and sync finished, starting DAQ...");
+    logtext(LOG_NOTICE, "worker notice\n");
+  });
+  worker.join();
+  kordal::log::Entry("GUI thread entry");
+  Deliver();
+  EXPECT_EQ(log.Entries(), std::vector<std::string>{"GUI thread entry"});
+  EXPECT_TRUE(window->requests.empty());
 }
 
 // The process ends after a fatal report, so the worker waits until the user has seen the box;

@@ -15,7 +15,7 @@ namespace {
 class StatusFrame : public wxFrame, public kordal::gui::StatusSink {
  public:
   StatusFrame() : wxFrame(nullptr, wxID_ANY, "main") { CreateStatusBar(2); }
-  void SetStatusInfo(int code, const wxString& title, const wxString& message) override {
+  void ShowProgress(int code, const wxString& title, const wxString& message) override {
     if (code < 0) {
       SetStatusText(wxEmptyString, 0);
       SetStatusText(wxEmptyString, 1);

@@ -1,0 +1,154 @@
+// The main window's menu bar: each menu is emptied and built again as it opens, for the
+// active child window and the window's state at that moment. The rows are
+// app/main_menus.h's; this file reads the window for them and lets the project history and
+// the active diagram add their part.
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include "app/child_frame.h"
+#include "app/command_dispatch.h"
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/main_menus.h"
+#include "comms/crash_dumps.h"
+#include "platform/menus/shown_menu.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+wxMenu* FirstSubmenu(wxMenu* menu) {
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (item->IsSubMenu()) return item->GetSubMenu();
+  return nullptr;
+}
+
+}  // namespace
+
+void MainFrame::OnMenuOpen(wxMenuEvent& event) {
+  wxMenu* menu = event.GetMenu();
+  wxMenuBar* bar = GetMenuBar();
+  if (!menu || !bar) {
+    event.Skip();
+    return;
+  }
+  const wxMenu* const menus[] = {fileMenu,     editMenu,        diagramMenu, dataMenu,
+                                 analysisMenu, acquisitionMenu, windowMenu,  helpMenu};
+  int position = -1;
+  for (int i = 0; i < 8; ++i)
+    if (menu == menus[i]) position = i;
+  const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
+  if (!builder) {
+    // A pop-up (a diagram's context menu) or a submenu: its owner fills it.
+    event.Skip();
+    return;
+  }
+  bar->Freeze();
+  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+  const int kind = child ? child->GetViewKind() : 0;
+  const wxString title = child ? child->GetTitle() : wxString();
+  switch (*builder) {
+    case kordal::app::MenuBuilder::kFile: CreateFileMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kEdit: CreateEditMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kView: CreateViewMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kData: CreateDataMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kAnalysis: CreateAnalysisMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kDAQ: CreateDAQMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kWindow: CreateWindowMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kHelp: CreateHelpMenu(kind, title); break;
+  }
+  if (kordal::app::ChildUpdatesMenu(*builder, child != nullptr)) {
+    // The hosted view checks and enables its own items of the Diagram menu.
+    NoteMenuBuilder("UpdateMenu", kind, title);
+    child->UpdateCommandStates(diagramMenu);
+  }
+  bar->Thaw();
+  // The toolkit measured and placed the menu before telling of its opening.
+  kordal::platform::RefitShownMenu(menu->m_menu);
+}
+
+void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& title) {
+  if (menuBuilderHook_) menuBuilderHook_(name, kind, title);
+}
+
+wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateFileMenu", kind, title);
+  if (!fileMenu) return nullptr;
+  ClearMenu(fileMenu);
+  kordal::app::AppendMenuRows(fileMenu, kordal::app::FileMenuRows(guiRunState, kind));
+  wxFileHistory* history = GetProjectHistory();
+  wxMenu* recent = FirstSubmenu(fileMenu);
+  if (history && recent) {
+    // Given back at once, so that the history's later changes leave this menu alone.
+    history->UseMenu(recent);
+    history->AddFilesToMenu(recent);
+    history->RemoveMenu(recent);
+  }
+  return fileMenu;
+}
+
+wxMenu* MainFrame::CreateEditMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateEditMenu", kind, title);
+  if (!editMenu) return nullptr;
+  const bool paste = kordal::app::ClipboardHoldsDiagram();
+  ClearMenu(editMenu);
+  kordal::app::AppendMenuRows(editMenu, kordal::app::EditMenuRows(kind, paste));
+  return editMenu;
+}
+
+wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateViewMenu", kind, title);
+  if (!diagramMenu) return nullptr;
+  ClearMenu(diagramMenu);
+  kordal::app::AppendMenuRows(diagramMenu, kordal::app::DiagramMenuRows(kind, title));
+  return diagramMenu;
+}
+
+// The Data, Analysis and Acquisition menus' items arrive with their commands; until then
+// these builders leave each menu as it is, so that nothing another command put there is lost.
+wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateDataMenu", kind, title);
+  return dataMenu;
+}
+wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateAnalysisMenu", kind, title);
+  return analysisMenu;
+}
+wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateDAQMenu", kind, title);
+  return acquisitionMenu;
+}
+
+std::vector<ChildFrame*> MainFrame::ListedWindows() const {
+  std::vector<ChildFrame*> listed = TabWindows(-1);
+  std::erase_if(listed, [](const ChildFrame* frame) { return frame->GetTabNumber() < 0; });
+  return listed;
+}
+
+wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateWindowMenu", kind, title);
+  if (!windowMenu) return nullptr;
+  kordal::app::WindowMenuState state;
+  const wxWindow* active = GetActiveChild();
+  state.childActive = active != nullptr;
+  state.pageCount = tabBar ? tabBar->GetPageCount() : 0;
+  for (const ChildFrame* frame : ListedWindows()) {
+    const auto tab = static_cast<size_t>(frame->GetTabNumber());
+    state.windows.push_back({frame->GetName(), frame->GetTitle(),
+                             tab < state.pageCount ? tabBar->GetPageText(tab) : wxString(), frame == active});
+  }
+  state.shownWindows = CountPlotWindows(currentTab, true);
+  state.expandedWindows = CountPlotWindows(currentTab, false);
+  ClearMenu(windowMenu);
+  kordal::app::AppendMenuRows(windowMenu, kordal::app::WindowMenuRows(state));
+  return windowMenu;
+}
+
+wxMenu* MainFrame::CreateHelpMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateHelpMenu", kind, title);
+  if (!helpMenu) return nullptr;
+  const int32_t crash_dumps = CountCrashDumps(ProgramDataFolder());
+  ClearMenu(helpMenu);
+  kordal::app::AppendMenuRows(helpMenu, kordal::app::HelpMenuRows(crash_dumps));
+  return helpMenu;
+}

@@ -1,0 +1,97 @@
+// The main window's data sources: the lookup of the n-th source the commands name, deletion,
+// the offline analysis of a source with its progress in the status bar, and the Recalculate
+// commands.
+#include <wx/intl.h>
+
+#include "app/main_frame.h"
+#include "diagram/data_source.h"
+#include "project/data_sources.h"
+#include "project/offline_analysis.h"
+
+namespace {
+
+constexpr int kRecalculateAllId = 321;
+constexpr int kRecalculateFirstId = 322;
+constexpr int kRecalculateLastId = 421;
+
+// The status-bar reporter of a long operation, as the analysis sees it.
+class ProgressAdapter : public kordal::project::AnalysisProgressSink {
+ public:
+  explicit ProgressAdapter(ProgressDialog* progress) : progress_(progress) {}
+  bool Update(int percent, const std::string& message) override {
+    return progress_->Update(percent, wxString::FromUTF8(message));
+  }
+
+ private:
+  ProgressDialog* progress_;
+};
+
+std::string Translate(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
+
+}  // namespace
+
+DataSource* MainFrame::FindDataSource(int32_t n) const {
+  return kordal::project::FindDataSource(dataSources, daq ? daq->daq_source : nullptr, n);
+}
+
+void MainFrame::DeleteDataSource(DataSource* source) {
+  if (!source || (daq && source == daq->daq_source)) return;
+  kordal::project::DeleteDataSource(&dataSources, source);
+}
+
+void MainFrame::AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only) {
+  ProgressAdapter adapter(progress);
+  kordal::project::AnalyseDataSource(source, AnalysisContext(progress ? &adapter : nullptr), configure_only);
+}
+
+void MainFrame::DoAnalysis(DataSource* source, ProgressDialog* progress) {
+  ProgressAdapter adapter(progress);
+  kordal::project::DoAnalysis(source, AnalysisContext(progress ? &adapter : nullptr));
+}
+
+kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::project::AnalysisProgressSink* progress) {
+  kordal::project::OfflineAnalysisContext context;
+  context.daq = daq;
+  context.progress = progress;
+  context.applicationProgress = [this](int percent) { SetApplicationProgress(percent); };
+  context.translate = Translate;
+  context.processors = analysisProcessors_;
+  return context;
+}
+
+void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
+  SetStatusInfo(code, message, title);
+}
+
+void MainFrame::RecalculateDataSource(DataSource* source) {
+  // The live file belongs to the acquisition's threads while a run goes on.
+  const bool running = guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
+  if (running && daq && source == daq->daq_source) return;
+  ProgressDialog progress(wxString::FromUTF8(source->display_name), wxEmptyString, 101, this);
+  AnalyseDataSource(source, &progress, false);
+}
+
+void MainFrame::OnRecalculate(wxCommandEvent& event) {
+  const int id = event.GetId();
+  const bool all = id == kRecalculateAllId;
+  if (!all && (id < kRecalculateFirstId || id > kRecalculateLastId)) return;
+  if (all && projectUi_->Ask(nullptr, _("Are you sure you want to recalculate all analysis?"), "KordalRT",
+                             wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION) != wxYES)
+    return;
+  // Views are held while analysis sets are rebuilt under them.
+  if (renderTimer) ++renderTimer->pauseCounter;
+  int32_t position = 0;
+  for (DataSource* source = dataSources; source; source = source->next, ++position) {
+    if (all) {
+      RecalculateDataSource(source);
+    } else if (position == id - kRecalculateFirstId) {
+      const wxString question = wxString::Format(_("Are you sure you want to recalculate analysis for %s?"),
+                                                 wxString::FromUTF8(source->display_name));
+      if (projectUi_->Ask(nullptr, question, "KordalRT", wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION) == wxYES)
+        RecalculateDataSource(source);
+    }
+  }
+  ClearAllDiagrams();
+  if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
+  RefreshDiagrams(true);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The rows of the main window's File, Edit, Diagram, Window and Help menus, as each is built
+// again when it opens: what the items are, which are enabled and which are checked, from what
+// the window reads at that moment (run state, the active child's view kind and title, the
+// clipboard, the child windows and pages, the waiting crash reports).
+//
+// MainFrame's builders (app/main_frame_menus.cpp) empty their menu, read the window, ask here
+// and append the rows with AppendMenuRows; the project history then fills "Recent Projects".
+// Labels are stored untranslated, with "&" before the mnemonic and a tab before the
+// accelerator text; AppendMenuRows translates them. Plain functions of their arguments (the
+// row tables on any thread, AppendMenuRows on the GUI thread); none fails.
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/window_layout.h"
+
+class wxMenu;
+
+namespace kordal::app {
+
+// The Window menu lists the windows under the ids 826 and up, at most 100 of them: the ids
+// from 926 on are the "Change Sources" commands.
+inline constexpr int kWindowListFirstId = 826;
+inline constexpr std::size_t kWindowListLimit = 100;
+
+// File: 22 rows for the run state (1 starting, 2 online, 3 stopping, 4 offline) and the
+// active view kind (0 none, 1 diagram, 2 data list, 3 dyno panel). Reloading and saving the
+// acquisition need the offline state, printing a diagram; "Recent Projects" comes empty.
+std::vector<MenuItemSpec> FileMenuRows(int32_t run_state, int view_kind);
+
+// Edit: the rows of the view kind; Paste is enabled exactly when `paste_possible` (the
+// clipboard holds a copied window).
+std::vector<MenuItemSpec> EditMenuRows(int view_kind, bool paste_possible);
+
+// Diagram: new and close commands for every kind, the diagram's view commands for a diagram
+// (its Edit item names `title`), settings and rename for a data list or a dyno panel, then
+// full screen (never checked here) and the defaults. Hand Tool comes checked; the diagram's
+// own update sets the check marks and the availability of its commands afterwards.
+std::vector<MenuItemSpec> DiagramMenuRows(int view_kind, const wxString& title);
+
+// One window of the Window menu's list: its window name, title, the name of its tab's page
+// (empty without one) and whether it is the active child.
+struct ListedWindow {
+  wxString name;
+  wxString title;
+  wxString page;
+  bool active = false;
+};
+struct WindowMenuState {
+  std::vector<ListedWindow> windows;  // in the order the main window holds them
+  std::size_t pageCount = 0;          // pages of the tab bar
+  uint32_t shownWindows = 0;          // plot windows shown on the current tab, collapsed ones included
+  uint32_t expandedWindows = 0;       // the same without the collapsed ones
+  bool childActive = false;
+};
+// Window: the arrangement commands, Next and Previous, then one check item per listed
+// window (ids from 826, at most 100), the active one checked. A window is labelled
+// "page: title" when there are several pages and its page has a name, else by its title,
+// else "<name>".
+std::vector<MenuItemSpec> WindowMenuRows(const WindowMenuState& state);
+
+// Help: Contents and Index (never enabled), About, Check For Updates and the "Upload to
+// Support" submenu, whose Crash Reports item needs a waiting report (`crash_dumps` 1 or
+// more; the count is -1 when the folder cannot be read).
+std::vector<MenuItemSpec> HelpMenuRows(int32_t crash_dumps);
+
+// Appends the rows to `menu` (their submenus as new menus that `menu` owns), translating the
+// labels as their rows say, then sets the check marks and disables what is off. Nothing for
+// a null menu.
+void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows);
+
+}  // namespace kordal::app

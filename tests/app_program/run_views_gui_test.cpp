@@ -1,0 +1,86 @@
+// A run of the simulated engine started through the program with diagrams on two pages: the
+// run's start asks for the results the shown page's diagram plots, and not for those of the
+// hidden page's.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "analysis/analysis_settings.h"
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "daq/live_file.h"
+#include "plot/plot_window.h"
+#include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "tests/app/gui/gui_support.h"
+#include "tests/app_program/program_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace kordal::test;
+
+// A diagram of one per-cycle result of the acquisition's first analysed channel.
+ChildFrame* ResultDiagram(MainFrame* frame, DataSource* source, uint32_t channel, uint32_t type) {
+  PlotData* plots = nullptr;
+  PlotData* plot = AppendPlot(&plots);
+  plot->data_source = source;
+  plot->status = STATUS_OK;  // as the channel selection hands its plots over
+  plot->statistic = 0;
+  plot->x_axis = NewPlotAxis();
+  plot->x_axis->abscissa_kind = ABSCISSA_CYCLE;
+  plot->x_axis->data_source_type = PLOT_ABSCISSA;
+  plot->y_axis = NewPlotAxis();
+  plot->y_axis->abscissa_kind = ABSCISSA_CYCLE;
+  plot->y_axis->data_source_type = PLOT_ANALYSIS;
+  plot->y_axis->channel = channel;
+  plot->y_axis->analysis_type = type;
+  auto* child = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(plots));
+  FreePlotList(&plots);
+  return child;
+}
+
+TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
+  auto* app = new TestApp;
+  std::unique_ptr<LogCapture> capture;
+  app->afterLogHooks = [&] { capture = std::make_unique<LogCapture>(LOG_SILENT); };
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  ASSERT_TRUE(PrepareSimulatedRun(daq));
+  AnalysisCollection* collection = daq->daq_source->analysis;
+  ASSERT_TRUE(collection && collection->number_of_configs > 0);
+  const AnalysisConfig& config = collection->configs[0];
+  // Two results the set-up calculates: one for each page's diagram.
+  std::vector<uint32_t> types;
+  for (uint32_t t = 0; config.requested && t < config.number_of_types && types.size() < 2; ++t)
+    if (config.requested[t] >= 3 && config.results && config.results[t].data) types.push_back(t);
+  ASSERT_EQ(types.size(), 2u);
+  frame->InsertPage(-1);
+  frame->InsertPage(-1);
+  frame->SetTab(0);
+  ChildFrame* hidden = ResultDiagram(frame, daq->daq_source, config.channel, types[0]);
+  frame->SetTab(1);
+  ChildFrame* shown = ResultDiagram(frame, daq->daq_source, config.channel, types[1]);
+  ASSERT_TRUE(hidden && shown);
+  RunEventLoopFor(300);
+  ASSERT_TRUE(shown->IsShownOnScreen());
+  ASSERT_FALSE(hidden->IsShownOnScreen());
+  ASSERT_EQ(shown->GetPlot()->State().GetPlotList()->status, STATUS_OK);
+
+  frame->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq->daq_status.load();
+  // The run's start built the live analysis again: its requests are the ones to read.
+  const AnalysisConfig& live = daq->daq_source->analysis->configs[0];
+  EXPECT_EQ(live.requested[types[1]], 4) << "the shown page's result is marked";
+  EXPECT_EQ(live.requested[types[0]], 3) << "the hidden page's is not";
+
+  frame->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  Finish(app);
+}
+
+}  // namespace
