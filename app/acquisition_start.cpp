@@ -185,6 +185,9 @@ void FreeAcquisitionDataSource(DataSource* source) { kordal::project::FreeDataSo
 bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const AcquisitionStartSettings& settings,
                            const AcquisitionStartHooks& hooks) {
   if (!daq || !threads) return false;
+  // The record's locks in their one order, the device list's first: discovery and a reset
+  // inside take them again.
+  std::lock_guard<std::recursive_mutex> devices(daq->device_mutex);
   std::lock_guard<std::recursive_mutex> lock(daq->config_mutex);
   auto status = [&](const char* text) {
     if (hooks.status) hooks.status(text);

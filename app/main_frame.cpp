@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -577,7 +577,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void BindRunEvents();
   void CompleteStop();
   void OnStopRetry(wxTimerEvent& event);
-  wxTimer* stopRetry_ = nullptr;  // owned by the window
+  std::unique_ptr<wxTimer> stopRetry_;  // a timer is no child window: the window does not delete it
   bool stopPending_ = false;
   bool stopXCPPaused_ = false;
   bool stopWaitedForThreads_ = false;

@@ -15,7 +15,7 @@
 #include "util/gui/messages.h"
 
 void MainFrame::BindRunEvents() {
-  stopRetry_ = new wxTimer(this);
+  stopRetry_ = std::make_unique<wxTimer>(this);
   Bind(wxEVT_TIMER, &MainFrame::OnStopRetry, this, stopRetry_->GetId());
 }
 

@@ -27,6 +27,26 @@ function(kordal_build_paths target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# kordal_discover_tests(<target> [PROPERTIES ...]) and kordal_test_environment(<test>...)
+# Every test program runs with the sanitizer build's settings (KORDAL_TEST_ENVIRONMENT, one
+# variable: the suppression file of the libraries we do not build, the allocator's options):
+# the GoogleTest programs through the first, the tests added one by one (add_test) through
+# the second.
+function(kordal_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  set(properties ${ARG_PROPERTIES})
+  if(KORDAL_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT ${KORDAL_TEST_ENVIRONMENT})
+  endif()
+  gtest_discover_tests(${target} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(kordal_test_environment)
+  if(KORDAL_TEST_ENVIRONMENT)
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT ${KORDAL_TEST_ENVIRONMENT})
+  endif()
+endfunction()
+
 # kordal_tests(<folder> [DEPS ...])
 # For library folder a/b the tests live in tests/a_b: *.cpp become a_b_tests
 # (label unit), gui/*.cpp a_b_gui_tests (label gui, run under Xvfb) and
@@ -58,10 +78,7 @@ function(kordal_tests folder)
       if(kind STREQUAL "gui" AND name IN_LIST KORDAL_SCREEN_READING_TESTS)
         list(APPEND properties RUN_SERIAL TRUE)
       endif()
-      if(KORDAL_TEST_ENVIRONMENT)
-        list(APPEND properties ENVIRONMENT ${KORDAL_TEST_ENVIRONMENT})
-      endif()
-      gtest_discover_tests(${exe} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+      kordal_discover_tests(${exe} PROPERTIES ${properties})
     endif()
   endforeach()
 endfunction()

@@ -477,23 +477,30 @@ bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t ver
     LogDAQFile(kSave, "Version %u of the DAQ config file cannot be written", version);
     return false;
   }
-  DAQFileContext context;
-  if (version <= kLastOptionsVersion) context.options = CurrentDAQAppOptions();
-  // The application's set is read while the file is built, under the link's lock.
-  BatchTemplateLease batch_templates;
-  context.saved_batch_templates = batch_templates.set();
   DAQFileWriter out(version);
-  out.U32(version);
-  out.U32(~version);
-  WriteHeader(out, *daq);
-  for (const DAQFileSection& section : DAQFileSections()) section.write(out, *daq, context);
-  if (version >= kFirstChecksumVersion) {
-    const std::size_t position = out.bytes().size();
-    LogDAQFile(kSave, "File position before checksum: %lu", static_cast<unsigned long>(position));
-    uint32_t raw;
-    const uint32_t masked = MaskedChecksum(out.bytes(), position, &raw);
-    LogDAQFile(kSave, "DAQ Config Checksum: %08X (Raw %08X)", masked, raw);
-    out.U32(masked);
+  {
+    // The file is built under the record's locks, taken before the link's as a reset takes
+    // them (its template import reads the link while it holds them), and released before
+    // the file is written.
+    std::lock_guard devices(daq->device_mutex);
+    std::lock_guard config(daq->config_mutex);
+    DAQFileContext context;
+    if (version <= kLastOptionsVersion) context.options = CurrentDAQAppOptions();
+    // The application's set is read while the file is built, under the link's lock.
+    BatchTemplateLease batch_templates;
+    context.saved_batch_templates = batch_templates.set();
+    out.U32(version);
+    out.U32(~version);
+    WriteHeader(out, *daq);
+    for (const DAQFileSection& section : DAQFileSections()) section.write(out, *daq, context);
+    if (version >= kFirstChecksumVersion) {
+      const std::size_t position = out.bytes().size();
+      LogDAQFile(kSave, "File position before checksum: %lu", static_cast<unsigned long>(position));
+      uint32_t raw;
+      const uint32_t masked = MaskedChecksum(out.bytes(), position, &raw);
+      LogDAQFile(kSave, "DAQ Config Checksum: %08X (Raw %08X)", masked, raw);
+      out.U32(masked);
+    }
   }
 
   const std::vector<uint8_t>& image = out.bytes();

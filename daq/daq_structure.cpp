@@ -308,6 +308,9 @@ void ClearDAQLists(DAQStructure* daq) {
 void ResetDAQConfig(DAQStructure* daq, int32_t template_id, const std::string& file) {
   if (daq == nullptr || daq->daq_source == nullptr) return;
   {
+    // Both of the record's locks, the device list's first: an imported template's load swaps
+    // the configuration in under both.
+    std::lock_guard devices(daq->device_mutex);
     std::lock_guard lock(daq->config_mutex);
     ResetCANSettings(daq);
     FreeVisionChannels(daq);

@@ -18,7 +18,8 @@
 // - `device_mutex` and `config_mutex` are std::recursive_mutex: the thread that holds one
 //   may take it again (the templates inside ResetDAQConfig, discovery inside the
 //   acquisition initialisation), and only its outermost release lets another thread in.
-//   Where both are taken, `device_mutex` first.
+//   Where both are taken, `device_mutex` first; the application-options link's lock
+//   (daq/app_options_link.h) only inside them.
 // - The run's wait pairs and the slot mutexes and conditions are std::mutex and
 //   std::condition_variable (CreateRunWaitObjects); the resident threads' conditions,
 //   owned by the main window, are std::condition_variable too.
@@ -605,8 +606,9 @@ struct DAQStructure : DAQPersistent {
 };
 
 // Resets the configuration to its defaults and applies hardware template `template_id`
-// (`file` is the .daq file of template 1, "Import"), holding `config_mutex` throughout;
-// then sets `config_changed`. Nothing without a DAQStructure or without a live data source.
+// (`file` is the .daq file of template 1, "Import"), holding `device_mutex` and
+// `config_mutex` throughout; then sets `config_changed`. Nothing without a DAQStructure or
+// without a live data source.
 void ResetDAQConfig(DAQStructure* daq, int32_t template_id, const std::string& file);
 
 // Releases every list and owned buffer and nulls each pointer, so it may run twice.

@@ -40,17 +40,13 @@ std::string FormatGrouped(double value, int precision, const NumberSeparators& s
   const std::size_t point = text.find('.');
   std::string integer = text.substr(0, point);
   const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-  std::string sign;
-  if (!integer.empty() && integer[0] == '-') {
-    sign = "-";
-    integer.erase(0, 1);
-  }
-  std::string grouped;
+  const bool negative = !integer.empty() && integer[0] == '-';
+  if (negative) integer.erase(0, 1);
+  std::string result(negative ? 1 : 0, '-');
   for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += separators.thousands;
-    grouped += integer[i];
+    if (i > 0 && (integer.size() - i) % 3 == 0) result += separators.thousands;
+    result += integer[i];
   }
-  std::string result = sign + grouped;
   if (!fraction.empty()) result += separators.decimal + fraction;
   return result;
 }

@@ -27,6 +27,19 @@ namespace kordal::plot {
 
 namespace {
 
+// The preview window disables the program's other windows while it is open and gives them
+// back when it is closed. As a child of its diagram it also goes without being closed, when
+// the diagram goes: then its base class neither enables them again nor frees what it
+// disabled them with, which it does here.
+class DiagramPreviewFrame : public wxPreviewFrame {
+ public:
+  using wxPreviewFrame::wxPreviewFrame;
+  ~DiagramPreviewFrame() override {
+    delete m_windowDisabler;
+    m_windowDisabler = nullptr;
+  }
+};
+
 bool ReadWholeFile(const wxString& path, std::string* out) {
   wxFFile file(path, "rb");
   if (!file.IsOpened()) return false;
@@ -255,8 +268,8 @@ void wxCAPlot::OnPrintPreview(wxCommandEvent&) {
     return;
   }
   // A child of the diagram, so that it closes with it and its print-outs never outlive it.
-  auto* frame = new wxPreviewFrame(preview, this, title, wxDefaultPosition, wxDefaultSize,
-                                   wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
+  auto* frame = new DiagramPreviewFrame(preview, this, title, wxDefaultPosition, wxDefaultSize,
+                                        wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
   frame->Centre(wxBOTH);
   frame->Initialize();
   frame->Maximize();

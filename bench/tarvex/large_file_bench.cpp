@@ -54,9 +54,8 @@ std::string WriteLargeFile(const std::string& path) {
   out.write(reinterpret_cast<const char*>(b.bytes.data()), static_cast<std::streamsize>(b.bytes.size()));
   Bytes block;
   for (uint64_t k = 0; k < kBlocks; ++k) {
-    block.clear();
     const char header[8] = {'#', '#', 'D', 'T', 0, 0, 0, 0};
-    block.insert(block.end(), header, header + 8);
+    block.assign(header, header + 8);
     Put<uint64_t>(block, block_bytes);
     Put<uint64_t>(block, 0);
     for (uint64_t r = k * kBlockRecords; r < (k + 1) * kBlockRecords; ++r) {

@@ -14,6 +14,7 @@
 #include "analysis/lookups.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ uint32_t ThetaIndex(const FilePtr& file, float angle) {
 // A temporary custom volume file, removed afterwards.
 class VolumeFile {
  public:
-  explicit VolumeFile(const std::string& text)
-      : path_(std::filesystem::temp_directory_path() /
-              ("kordal_volume_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(reinterpret_cast<uintptr_t>(this)) + ".txt")) {
+  explicit VolumeFile(const std::string& text) : path_(kordal::test::UniqueTempPath("kordal_volume", ".txt")) {
     std::ofstream(path_, std::ios::binary) << text;
   }
   ~VolumeFile() { std::filesystem::remove(path_); }

@@ -105,6 +105,13 @@ TEST_F(CrashHandlerLevel, UnderADebuggerNothingIsInstalledAndAnEarlierHandlerGoe
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A real fault: the undefined-behaviour sanitizer, which would stop at the null store and end
+// the child with its own exit status, is left out of this one function.
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull() {
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
 TEST_F(CrashHandlerLevel, CrashLeavesAPrivateMiniReportInTheApplicationDataFolder) {
   Registry({{"CrashDumps", "1"}});
   const fs::path data = home_ / "data";
@@ -116,8 +123,7 @@ TEST_F(CrashHandlerLevel, CrashLeavesAPrivateMiniReportInTheApplicationDataFolde
     // Without an application object the handler takes this user's folders.
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     InstallCrashHandler();
-    volatile int* volatile target = nullptr;
-    *target = 1;
+    WriteThroughNull();
     ::_exit(4);
   }
   int status = 0;

@@ -113,6 +113,7 @@ class Recording : public ::testing::Test {
     Release_AnalysisCollection(capture_.analysis);
     std::free(capture_.analysis);
     Release_FileData(capture_.file);
+    std::free(capture_.file);
     FreeDAQConfig(&daq_);
     kordal::daq::SetDocumentsFolder(saved_documents_);
     kordal::daq::SetChosenRecordingPaths({});

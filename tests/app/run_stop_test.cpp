@@ -35,6 +35,7 @@ class EndOfRun : public ::testing::Test {
     Release_AnalysisCollection(collection_);
     std::free(collection_);
     Release_FileData(file_);
+    std::free(file_);
     FreeDAQConfig(&daq_);
     Free_Analysis_Types();
   }
@@ -415,6 +416,7 @@ TEST(RunStop, TheRecordingBufferIsReleasedButKept) {
   daq.capture_source = nullptr;
   std::free(capture.analysis);
   Release_FileData(capture.file);
+  std::free(capture.file);
 }
 
 TEST(RunStop, ReturningToOfflineIdlesEveryThreadAndAsksTheXCPSlaveToRefresh) {

@@ -93,11 +93,16 @@ class StartupGuiTest : public ::testing::Test {
   }
 
   // Closes the window (unless it is closing already) and ends the program as the widget
-  // library would.
-  void Finish(TestApp* app) {
+  // library would, up to the library's clean-up, which deletes `app`: what the program left in
+  // its application object can be checked in between.
+  void Exit(TestApp* app) {
     if (MainFrame* frame = app->mainFrame; frame && !frame->IsClosing()) app->CallAfter([frame] { frame->Close(); });
     app->OnRun();
     app->OnExit();
+  }
+  // Exit and the widget library's clean-up: `app` is gone afterwards.
+  void Finish(TestApp* app) {
+    Exit(app);
     wxEntryCleanup();
   }
 

@@ -50,8 +50,9 @@ TEST_F(TaskBarGuiTest, StartupWithoutATrayLogsItAndGoesOn) {
   EXPECT_FALSE(capture->Contains("Could not set task bar icon!"));
   EXPECT_EQ(app->taskBarIcon->ShownToolTip(), "KordalRT");
   EXPECT_EQ(app->mainFrame->GetDAQ()->startup_complete.load(), 1);
-  Finish(app);
+  Exit(app);
   EXPECT_EQ(app->taskBarIcon, nullptr);
+  wxEntryCleanup();
 }
 
 TEST_F(TaskBarGuiTest, MenuOffersAboutHeadlessAndExit) {

@@ -71,7 +71,7 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
   flipped.b[14] ^= 0x01;  // a byte of the CAN output bit rate
   Bytes no_trailer = daq_test::File(kDAQFileVersion);
   Bytes cut = daq_test::File(kDAQFileVersion);
-  cut.b.resize(cut.b.size() - 3);
+  cut.b.erase(cut.b.end() - 3, cut.b.end());
   Bytes no_complement;
   no_complement.u32(kDAQFileVersion).u32(kDAQFileVersion);
   struct Case {

@@ -2,15 +2,27 @@
 // Deep comparison of what the .daq file stores of two configurations, part by part as the
 // file's sections are read: the header's CAN settings and the lists and members of the
 // sections the program reads. Nodes are compared byte for byte once their run-time members
-// and links are cleared (every node comes from zeroed memory, so its padding is zero).
+// and links are cleared, their padding left out.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "daq/daq_structure.h"
 
 namespace daq_test {
+
+// Whether two records hold the same bytes in every member. The padding between members is
+// no part of a record's value: a copy or an assignment of a member may leave anything there,
+// so it is cleared in the copies compared.
+template <class T>
+bool SameMembers(T x, T y) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  __builtin_clear_padding(&x);
+  __builtin_clear_padding(&y);
+  return std::memcmp(&x, &y, sizeof(T)) == 0;
+}
 
 template <class T, class Clear>
 void ExpectSameNodes(const T* a, const T* b, Clear clear, const char* list) {
@@ -20,7 +32,7 @@ void ExpectSameNodes(const T* a, const T* b, Clear clear, const char* list) {
     clear(x);
     clear(y);
     x.next = y.next = nullptr;
-    EXPECT_EQ(std::memcmp(&x, &y, sizeof(T)), 0) << list << " node " << index;
+    EXPECT_TRUE(SameMembers(x, y)) << list << " node " << index;
   }
   EXPECT_EQ(a == nullptr, b == nullptr) << list << " lengths differ after " << index << " nodes";
 }
@@ -196,7 +208,7 @@ inline void ExpectSameSettings(const DAQStructure& a, const DAQStructure& b) {
       c->task_index = 0;
       c->next = nullptr;
     }
-    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "DAQ channel " << index;
+    EXPECT_TRUE(SameMembers(p, q)) << "DAQ channel " << index;
     ExpectSameBlocks(x->abscissa, y->abscissa, index);
   }
 
@@ -221,7 +233,7 @@ inline void ExpectSameSettings(const DAQStructure& a, const DAQStructure& b) {
   EXPECT_STREQ(a.clock_filter, b.clock_filter);
   EngineData e = a.engine, f = b.engine;
   e.custom_volume = f.custom_volume = CustomVolume{};
-  EXPECT_EQ(std::memcmp(&e, &f, sizeof e), 0) << "engine";
+  EXPECT_TRUE(SameMembers(e, f)) << "engine";
   ASSERT_EQ(a.engine.custom_volume.number_of_points, b.engine.custom_volume.number_of_points);
   for (uint32_t i = 0; i < a.engine.custom_volume.number_of_points; ++i) {
     EXPECT_EQ(a.engine.custom_volume.angle[i], b.engine.custom_volume.angle[i]);
@@ -297,7 +309,7 @@ inline void ExpectSameSettings(const DAQStructure& a, const DAQStructure& b) {
   KORDAL_SAME(reset_devices_before_daq);
   EXPECT_STREQ(a.sim_speed_channel, b.sim_speed_channel);
 #undef KORDAL_SAME
-  EXPECT_EQ(std::memcmp(&a.analysis_config, &b.analysis_config, sizeof a.analysis_config), 0) << "analysis settings";
+  EXPECT_TRUE(SameMembers(a.analysis_config, b.analysis_config)) << "analysis settings";
 }
 
 // Sections 9 to 12: the simulator, triggers and alarms, remote logging channels and the
@@ -358,7 +370,7 @@ inline void ExpectSameLaterSections(const DAQStructure& a, const DAQStructure& b
       ClearSignal(c->multiplexer);
       c->next = nullptr;
     }
-    EXPECT_EQ(std::memcmp(&m, &n, sizeof m), 0) << "CAN message";
+    EXPECT_TRUE(SameMembers(m, n)) << "CAN message";
     ExpectSameNodes(x->can_message.signals, y->can_message.signals, ClearSignal, "alarm CAN signals");
     LSChannel p = x->digital_output, q = y->digital_output;
     for (LSChannel* c : {&p, &q}) {
@@ -368,7 +380,7 @@ inline void ExpectSameLaterSections(const DAQStructure& a, const DAQStructure& b
       c->condition = nullptr;
       c->next = nullptr;
     }
-    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "digital output";
+    EXPECT_TRUE(SameMembers(p, q)) << "digital output";
   }
   EXPECT_EQ(x == nullptr, y == nullptr) << "alarm lists differ in length";
   ExpectSameLogChannels(a.remote_channels, b.remote_channels, "remote channels");
@@ -379,7 +391,7 @@ inline void ExpectSameLaterSections(const DAQStructure& a, const DAQStructure& b
       c->ai_channels = c->counters = c->pfi_lines = c->timebases = c->trigger_sources = nullptr;
       c->next = nullptr;
     }
-    EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0) << "backup device " << index;
+    EXPECT_TRUE(SameMembers(f, g)) << "backup device " << index;
     ExpectSameNodes(
         d->ai_channels, e->ai_channels, [](DAQChannelInfo&) {}, "AI channels");
     ExpectSameNodes(

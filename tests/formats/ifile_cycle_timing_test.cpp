@@ -11,6 +11,7 @@
 #include "formats/ifile_reader.h"
 #include "tests/support/ifile_generator.h"
 #include "tests/support/test_support.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ class TimingTables : public ::testing::Test {
     c.values.assign(720 * cycles, 1.0);
     g.channels = {c};
     f.groups = {g};
-    path_ =
-        (std::filesystem::temp_directory_path() / ("engine_speed_" + std::to_string(reinterpret_cast<uintptr_t>(this))))
-            .string();
+    path_ = kordal::test::UniqueTempPath("engine_speed").string();
     const std::string bytes = ifile_test::Build(f);
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FilePtr file(Create_FileData());

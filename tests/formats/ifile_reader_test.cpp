@@ -13,6 +13,7 @@
 #include "tests/support/ifile_generator.h"
 #include "tests/support/test_support.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/temp_path.h"
 
 using namespace kordal::ifile;
 namespace gen = ifile_test;
@@ -103,9 +104,7 @@ gen::File standard_file(bool big) {
 class TempFiles {
  public:
   TempFiles() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ifile_reader_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
+    dir_ = kordal::test::UniqueTempPath("ifile_reader_test");
     std::filesystem::create_directories(dir_);
   }
   ~TempFiles() {

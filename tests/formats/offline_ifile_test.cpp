@@ -9,6 +9,7 @@
 #include "formats/ifile_reader.h"
 #include "tests/support/offline_fixture.h"
 #include "tests/support/synthetic_ifile.h"
+#include "tests/support/temp_path.h"
 
 namespace AT = AnalysisType;
 
@@ -17,9 +18,7 @@ TEST_F(OfflineTest, OttoCycleIFileGivesTheClosedFormGrossIMEPInEveryCycle) {
   // The pressure at every 0.1 deg sample of the synthetic engine (bore and stroke 100 mm).
   synthetic::Engine layout;
   layout.samples_per_revolution = 3600;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("offline_otto_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ifl"))
-                               .string();
+  const std::string path = kordal::test::UniqueTempPath("offline_otto", ".ifl").string();
   FilePtr model = synthetic::Write_Otto_IFile(path, layout, kCycles);
   const synthetic::OttoCycle otto(model->engine);
 

@@ -9,6 +9,7 @@
 
 #include "tests/support/ifile_generator.h"
 #include "tests/support/test_support.h"
+#include "tests/support/temp_path.h"
 
 // --- Loading a recording ---------------------------------------------------------------------
 
@@ -43,9 +44,7 @@ ifile_test::File Recording(std::vector<int16_t> cycle_times, double dltphi = 0.0
 class RecordingFile {
  public:
   explicit RecordingFile(const std::string& bytes)
-      : path_((std::filesystem::temp_directory_path() /
-               ("virtual_engine_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".dat"))
-                  .string()) {
+      : path_(kordal::test::UniqueTempPath("virtual_engine_test", ".dat").string()) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   ~RecordingFile() {

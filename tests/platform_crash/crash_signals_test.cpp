@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,9 @@ class CrashSignals : public ::testing::Test {
 // Thrown from below a noexcept frame, so that std::terminate runs rather than a test's catch.
 [[gnu::noinline]] void ThrowLost() { throw std::runtime_error("lost"); }
 
-void WriteThroughNull() {
+// A real fault: the undefined-behaviour sanitizer, which would stop at the null store and end
+// the child with its own exit status, is left out of this one function.
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull() {
   volatile int* volatile target = nullptr;
   *target = 1;
 }
@@ -269,6 +272,9 @@ TEST_F(CrashSignals, RemovedHandlerTakesTheDefaultPath) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::prctl(PR_SET_DUMPABLE, 0);
+    // The removal gives back what was there before, which under a sanitizer is the
+    // sanitizer's own handler: the child starts from the default, as a plain program does.
+    std::signal(SIGSEGV, SIG_DFL);
     if (!kordal::crash::Install(Settings(1))) ::_exit(3);
     kordal::crash::Remove();
     WriteThroughNull();

@@ -285,6 +285,7 @@ TEST_F(AnalysisThreadTest, ASlotWithoutAMutexWaitsOutTheTimeOut) {
 
 TEST_F(AnalysisThreadTest, PublishingWakesTheStatisticsThread) {
   std::mutex stats_mutex;
+  std::condition_variable* const run_condition = daq_->stats_condition;  // the run area's, freed with it
   daq_->stats_condition = &stats_;
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   ASSERT_TRUE(thread.Setup());
@@ -297,7 +298,7 @@ TEST_F(AnalysisThreadTest, PublishingWakesTheStatisticsThread) {
   SetChannelSegment(daq_.get(), 0, 3, true);
   thread.RunBatch();
   waiter.join();
-  daq_->stats_condition = nullptr;
+  daq_->stats_condition = run_condition;
   EXPECT_TRUE(woken);
 }
 

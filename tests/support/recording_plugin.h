@@ -27,6 +27,8 @@ struct Call {
   int task_status;        // status of the watched task, -1 without one
 };
 
+// The loops call the plug-in from one thread per channel: what the calls share is guarded
+// by `mutex`.
 inline std::mutex mutex;
 inline std::vector<Call> calls;
 inline const ChannelAnalysisTask* watched_task = nullptr;
@@ -41,7 +43,10 @@ inline void record(Call call) {
 
 inline void Initialise(FileData*, AnalysisConfig*, uint32_t channel, uint32_t type, PluginGeometry* g, void** slot) {
   *slot = g->volume;  // the slot survives from call to call
-  if (g->volume != nullptr) initial_volume = g->volume[0];
+  if (g->volume != nullptr) {
+    std::lock_guard<std::mutex> lock(mutex);
+    initial_volume = g->volume[0];
+  }
   record({INITIALISE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr, false, -1});
 }
 inline void Calculate(FileData*, AnalysisConfig*, uint32_t cycle, uint32_t channel, uint32_t type, PluginGeometry* g,
@@ -53,8 +58,12 @@ inline void Calculate(FileData*, AnalysisConfig*, uint32_t cycle, uint32_t chann
 }
 inline void Complete(FileData*, AnalysisConfig*, uint32_t channel, uint32_t type, PluginGeometry* g, void**) {
   // The geometry must still be alive when the run completes.
-  record({COMPLETE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr && g->volume[0] == initial_volume, false,
-          -1});
+  float initial = 0.0f;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    initial = initial_volume;
+  }
+  record({COMPLETE, type, channel, 0, 0, 0, 0.0f, 0, 0, g->volume != nullptr && g->volume[0] == initial, false, -1});
 }
 
 // Registers `count` cycle-value types for cylinder pressure channels; returns the first id.

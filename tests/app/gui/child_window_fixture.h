@@ -35,6 +35,12 @@ inline constexpr int kWindowGoneMs = 15000;
 class FakeMain : public MdiParentFrame, public ChildFrameHost {
  public:
   FakeMain() : MdiParentFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(1000, 760)) {}
+  // The child frames go with the base window, after plot_host: their diagrams' renderers,
+  // which draw through it, end first, as the program's main window ends them.
+  ~FakeMain() override {
+    for (MdiChildFrame* child : GetChildFrames())
+      if (auto* frame = dynamic_cast<ChildFrame*>(child)) frame->StopRenderers();
+  }
 
   int32_t GetCurrentTab() const override { return current_tab; }
   uint32_t NextWindowNumber() override { return ++window_counter; }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_options.h"
@@ -291,12 +292,14 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
       EXPECT_EQ(ran_[0].id, id) << row.handler;
     }
   }
-  // No row of the table goes untested here.
+  // No row of the table goes untested here (handler names compared by their text: equal
+  // literals of two files need not share an address, and under AddressSanitizer do not).
   const std::vector<Expected> expected = ExpectedRows();
   for (const MainFrame::EventRow& row : MainFrame::EventTable()) {
     bool found = false;
     for (const Expected& e : expected)
-      found = found || (e.type == row.type() && e.first == row.first && e.last == row.last && row.handler == e.handler);
+      found = found || (e.type == row.type() && e.first == row.first && e.last == row.last &&
+                        std::string_view(row.handler) == e.handler);
     EXPECT_TRUE(found) << row.handler << " " << row.first << "-" << row.last;
   }
 }

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "analysis/analysis_collection.h"
@@ -27,8 +28,10 @@ class RunStop : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(900, 500));
-    frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-      if (event.GetEventObject() == frame_) destroyed_ = true;
+    // The window may go after the fixture (a frame left stopping is deleted at the clean-up
+    // of the whole program): the handler holds only what it shares with the fixture.
+    frame_->Bind(wxEVT_DESTROY, [destroyed = destroyed_, frame = frame_](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == frame) *destroyed = true;
       event.Skip();
     });
     frame_->Show();
@@ -47,7 +50,7 @@ class RunStop : public kordal::test::MainFrameTest {
     frame_->SetRunButtons(kRunOnline);
   }
   void TearDown() override {
-    if (destroyed_)
+    if (*destroyed_)
       frame_ = nullptr;  // the test closed it
     else if (frame_ && frame_->GetDAQ())
       frame_->GetDAQ()->daq_source = nullptr;
@@ -55,6 +58,7 @@ class RunStop : public kordal::test::MainFrameTest {
     Release_AnalysisCollection(live_.analysis);
     std::free(live_.analysis);
     Release_FileData(live_.file);
+    std::free(live_.file);
   }
 
   // One crank-angle channel on a ring of 6 cycles, each cycle's values its ring position.
@@ -84,7 +88,7 @@ class RunStop : public kordal::test::MainFrameTest {
 
   DAQStructure* daq_ = nullptr;
   DataSource live_;
-  bool destroyed_ = false;
+  std::shared_ptr<bool> destroyed_ = std::make_shared<bool>(false);
   int sleeps_ = 0;
   std::function<void(int)> on_sleep_;
 };
@@ -138,7 +142,7 @@ TEST_F(RunStop, AFinishedRunReturnsToOfflineWithLinearData) {
   EXPECT_EQ(live_.file->channels[0].data[4], 0.0f);
   EXPECT_EQ(FirstCycle(), 0.0f);
   EXPECT_EQ(live_.file->channels[0].data[2], 1.0f);
-  EXPECT_FALSE(destroyed_);
+  EXPECT_FALSE(*destroyed_);
 }
 
 TEST_F(RunStop, NothingIsReleasedWhileARunThreadLives) {
@@ -159,7 +163,7 @@ TEST_F(RunStop, NothingIsReleasedWhileARunThreadLives) {
   kordal::test::RunEventLoopFor(1300);
   EXPECT_TRUE(frame_->IsStopPending());
   daq_->slot_states[0].store(THREAD_DONE);
-  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return destroyed_; }, 3000));
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return *destroyed_; }, 3000));
   frame_ = nullptr;
 }
 
@@ -174,7 +178,7 @@ TEST_F(RunStop, ACloseDuringTheWaitSkipsTheProcessingAndClosesAfterwards) {
     if (n == 4) daq_->slot_states[0].store(THREAD_DONE);
   };
   wxQueueEvent(frame_, new wxCommandEvent(wxEVT_DAQ_FINISHED_CLOSE, 0));
-  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return destroyed_; }));
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return *destroyed_; }));
   EXPECT_EQ(sleeps_, 5);          // the pass that finds every thread done sleeps too
   EXPECT_EQ(FirstCycle(), 0.0f);  // a full ring at mark 3 would have started with cycle 5
 }

@@ -445,12 +445,14 @@ TEST_F(PlotExportTest, ThePreviewShowsThePageAndClosesWithItsDiagram) {
   ASSERT_NE(frame, nullptr);
   auto* plot = dynamic_cast<wxCAPlot*>(frame->GetChildren().front());
   ASSERT_NE(plot, nullptr);
+  top_->Show();
   plot->OnPrintPreview(event_);
   ASSERT_TRUE(env_.messages.empty()) << env_.messages[0].text;
   wxPreviewFrame* preview = FindPreview("Diagram 5");
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->IsShown());
   EXPECT_TRUE(preview->IsMaximized());
+  EXPECT_FALSE(top_->IsEnabled());  // the preview is modal to the program's other windows
   // A second command opens a second window.
   plot->OnPrintPreview(event_);
   int previews = 0;
@@ -474,6 +476,8 @@ TEST_F(PlotExportTest, ThePreviewShowsThePageAndClosesWithItsDiagram) {
   kordal::test::RunEventLoopFor(200);
   EXPECT_EQ(FindPreview("Diagram 5"), nullptr);
   for (wxWindow* window : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<wxPreviewFrame*>(window), nullptr);
+  // The window the previews disabled is enabled again.
+  EXPECT_TRUE(top_->IsEnabled());
 }
 
 }  // namespace
