@@ -8,7 +8,8 @@
 // (channel lists, item values, channel conditions, the ETAS protocol tree) and makes any call
 // fail with a chosen status. Every library also lists the host's SocketCAN interfaces of its
 // vendor, by the kernel driver behind each interface; an interface of another driver (vcan,
-// gs_usb, slcan, ...) is listed by the library whose vendor `socketcan_vendor` names.
+// gs_usb, slcan, ...) is listed by the library whose vendor `socketcan_vendor` names, which
+// the program sets through the plain entry point CansimSetSocketCANVendor(uint32_t).
 //
 // The members are read by the driver calls under `mutex`: a test that changes them while a
 // driver call may run takes the mutex itself.
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/can/can_vendor_api.h"
@@ -62,10 +64,17 @@ inline constexpr int64_t kAnyArgument = -1;
 // when its first argument (channel index or handle), its second (item or parameter) or its
 // text argument (an ETAS URI) match.
 struct CallFailure {
+  CallFailure(std::string function_name, int32_t answer, int64_t channel_argument = kAnyArgument,
+              int64_t item_argument = kAnyArgument, std::string text_argument = "")
+      : function(std::move(function_name)),
+        status(answer),
+        channel(channel_argument),
+        item(item_argument),
+        text(std::move(text_argument)) {}
   std::string function;
-  int32_t status = 0;
-  int64_t channel = kAnyArgument;
-  int64_t item = kAnyArgument;
+  int32_t status;
+  int64_t channel;
+  int64_t item;
   std::string text;  // empty: any
 };
 

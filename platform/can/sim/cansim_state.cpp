@@ -87,3 +87,9 @@ std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor) {
 }  // namespace kordal::cansim
 
 CANSIM_EXPORT kordal::cansim::Control* CansimControl() { return &kordal::cansim::TheControl(); }
+
+CANSIM_EXPORT void CansimSetSocketCANVendor(uint32_t vendor) {
+  kordal::cansim::Control& control = kordal::cansim::TheControl();
+  std::lock_guard lock(control.mutex);
+  control.socketcan_vendor = vendor;
+}
