@@ -342,7 +342,7 @@ bool MainFrame::InitialiseDAQ() {
   settings.remoteDAQ = options ? &options->remoteDAQ : nullptr;
   settings.reloadDataAtStart = options && options->reloadDataAtStart;
   long socketcan_vendor = 2;
-  if (wxConfigBase* registry = wxConfigBase::Get(false)) registry->Read("CAN/SocketCANVendor", &socketcan_vendor, 2);
+  kordal::app::OpenRegistry()->Read("CAN/SocketCANVendor", &socketcan_vendor, 2);
   settings.socketCANVendor = static_cast<uint32_t>(socketcan_vendor);
   if (app) {
     settings.daqConfigPath = app->daqConfigPath.utf8_string();
