@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -220,11 +221,8 @@ void ListPeak(HardwareList& list) {
     CANHardwareChannel* entry = list.Append(CAN_VENDOR_PEAK, probe.handle, Format("PEAK %s", hardware));
     if (entry == nullptr) return;
     ++found;
-    // The condition's formats are the fixed texts above, never driver text.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // The condition's formats are the fixed texts above; the driver's name goes in as "%s".
     LogEntry(PeakConditionFormat(condition), hardware, static_cast<unsigned>(probe.handle));
-#pragma GCC diagnostic pop
     uint32_t features = 0;
     status = CAN_GetValue(probe.handle, PCAN_CHANNEL_FEATURES, &features, sizeof features);
     if (status != PCAN_ERROR_OK)
@@ -263,10 +261,10 @@ bool ParseEtasUri(std::string_view uri, std::string* device, uint32_t* can_numbe
 }
 
 void ListEtas(HardwareList& list) {
-  static EtasUri uris[kEtasSearchCapacity];
+  const auto uris = std::make_unique<EtasUri[]>(kEtasSearchCapacity);
   bool fd[kEtasSearchCapacity] = {};
   uint32_t count = 0;
-  const int32_t status = OCI_FindCANController(uris, fd, kEtasSearchCapacity, &count);
+  const int32_t status = OCI_FindCANController(uris.get(), fd, kEtasSearchCapacity, &count);
   uint32_t appended = 0;
   if (status < 0) {
     LogEntry("Error: OCI_FindCANController failed, Error Code: 0x%x", static_cast<uint32_t>(status));
