@@ -197,6 +197,7 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
 
   status("Configuring DLL Interfaces...");
   status("Configuring DLL Interfaces... (NI-DAQmx)");
+  kordal::daq::SetSocketCANVendor(settings.socketCANVendor);
   kordal::daq::BindAcquisitionDrivers(daq);
   BindCANDriver(daq, hooks, "Kvaser", initialise_canlib32_DLL, &DAQStructure::kvaser_loaded);
   BindCANDriver(daq, hooks, "Vector", initialise_vxlapi_DLL, &DAQStructure::vector_loaded);

@@ -73,6 +73,7 @@ struct ResidentThreads {
 struct AcquisitionStartSettings {
   bool* remoteDAQ = nullptr;  // the options' flag; null without options (taken as false)
   bool reloadDataAtStart = false;
+  uint32_t socketCANVendor = 2;  // "CAN/SocketCANVendor": who lists SocketCAN interfaces no vendor owns
   std::string daqConfigPath;
   std::string remoteConfigPath;
   std::string lastDataPath;  // the application data folder's last_data.dat

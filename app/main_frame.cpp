@@ -337,6 +337,9 @@ bool MainFrame::InitialiseDAQ() {
   kordal::app::AcquisitionStartSettings settings;
   settings.remoteDAQ = options ? &options->remoteDAQ : nullptr;
   settings.reloadDataAtStart = options && options->reloadDataAtStart;
+  long socketcan_vendor = 2;
+  kordal::app::OpenRegistry()->Read("CAN/SocketCANVendor", &socketcan_vendor, 2);
+  settings.socketCANVendor = static_cast<uint32_t>(socketcan_vendor);
   if (app) {
     settings.daqConfigPath = app->daqConfigPath.utf8_string();
     settings.remoteConfigPath = app->remoteConfigPath.utf8_string();

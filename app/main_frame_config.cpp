@@ -121,7 +121,11 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
   DataSource* NewDAQFileDataSource() override { return frame_->NewDAQFileDataSource(); }
-  void BuildCANHardware() override { ::BuildCANHardware(frame_->daq); }
+  void BuildCANHardware() override {
+    // The drivers may take a while to answer; the CAN layer shows no window of its own.
+    wxBusyCursor busy;
+    ::BuildCANHardware(frame_->daq);
+  }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
   std::string DAQConfigPath() override {

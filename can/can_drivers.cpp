@@ -2,16 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "daq/daq_structure.h"
-
-void BuildCANHardware(DAQStructure* daq) {
-  if (!daq) return;
-  std::lock_guard<std::recursive_mutex> lock(daq->device_mutex);
-  kordal::daq::FreeCANHardwareList(&daq->can_hardware);
-  daq->can_hardware = new CANHardwareChannel{kSimulatedCANChannel, nullptr};
-}
 
 bool can_driver_loaded(const DAQStructure* daq, const CANChannelSelection* selection) {
   if (!daq || !selection) return false;

@@ -1,10 +1,12 @@
 #pragma once
 // The CAN hardware list built from the bound vendor drivers (daq/can_binding.h binds them),
-// and the vendors' status texts that the status bar shows for a CAN channel.
+// its lookup, and the vendors' status texts that the status bar shows for a CAN channel.
 //
-// Until the CAN layer enumerates the vendors' channels the list holds the simulated channel
-// alone; it is rebuilt on the GUI thread, during start-up or while acquisition is offline.
-// The status texts may be read from any thread.
+// The list is rebuilt on the GUI thread only (start-up, "Scan for Hardware", the hardware
+// report, the CAN dialog) under the DAQStructure's `device_mutex`; a rebuild frees every
+// entry of the one before. A worker thread therefore never keeps a pointer into the list: it
+// takes a copy of its entry with CopyCANHardware, under the same mutex. The status texts may
+// be read from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +19,35 @@ struct DAQStructure;
 // The simulated channel's name in the hardware list.
 inline constexpr const char* kSimulatedCANChannel = "Simulated CAN";
 
-// Rebuilds `can_hardware` under `device_mutex`: the channels of the bound vendors, then the
-// simulated channel. Nothing for a null record.
+// Rebuilds `can_hardware` under `device_mutex` (recursive: under the caller's own hold it
+// runs on without blocking): the channels of every vendor whose library is bound, Kvaser,
+// Vector, PEAK, ETAS in this order, then "Simulated CAN" (vendor 1, channel 0). Every step
+// and every entry's name is logged (the CAN section of the hardware report); a vendor's
+// failure is logged and skips that vendor or channel. No entry keeps `fdCapable`. Nothing
+// for a null record.
 void BuildCANHardware(DAQStructure* daq);
+
+// The hardware entry a selection means: with an empty name the first entry of its vendor and
+// channel number, otherwise the first of its vendor and name (so an adapter the driver
+// numbers anew is still found). Null when none matches or for a null argument. Takes no
+// lock: the pointer is valid until the next rebuild.
+const CANHardwareChannel* can_find_hardware(const DAQStructure* daq, const CANChannelSelection* selection);
+
+// The ETAS controller search: room for this many URIs of this size.
+namespace kordal::can {
+inline constexpr uint32_t kEtasSearchCapacity = 64;
+inline constexpr size_t kEtasUriSize = 256;
+using EtasUri = char[kEtasUriSize];
+}  // namespace kordal::can
+
+// Fills `uris` and `fd` with every CAN controller ("CAN:..." node) of ETAS's protocol tree,
+// depth first, at most `capacity` (each further one logs "ERROR: Not enough space to list all
+// connected devices.\n"); `*count` says how many. A negative status on failure (logged),
+// then no URI counts.
+int32_t OCI_FindCANController(kordal::can::EtasUri* uris, bool* fd, uint32_t capacity, uint32_t* count);
+// The walk of OCI_FindCANController from `node` and its following siblings.
+void findCanNodes(const CSI_Tree* tree, const CSI_Tree* node, const char* prefix, kordal::can::EtasUri* uris, bool* fd,
+                  uint32_t capacity, uint32_t* count);
 
 // Whether the channel `selection` names can be opened as far as its driver library goes: the
 // bound flag of Kvaser (2), Vector (3), PEAK (5) or ETAS (6), always for the simulated bus (1
@@ -41,6 +69,11 @@ enum CANVendor : uint32_t {
   CAN_VENDOR_PEAK = 5,
   CAN_VENDOR_ETAS = 6,
 };
+
+// Copies the hardware entry `selection` means (can_find_hardware) into `copy`, its `next`
+// null, under `device_mutex`, so that a rebuild on the GUI thread never frees an entry still
+// in use. False, `copy` untouched, when no entry matches or for a null argument.
+bool CopyCANHardware(DAQStructure* daq, const CANChannelSelection& selection, CANHardwareChannel* copy);
 
 // The characters a vendor's text function may write.
 inline constexpr size_t kCANStatusTextSize = 256;

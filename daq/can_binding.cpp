@@ -70,6 +70,7 @@ constexpr const char* kEtasLabel = "dll-csiBind/ocdProxy.dll";
 
 struct Settings {
   std::mutex mutex;
+  uint32_t socketcan_vendor = 2;
   std::string paths[5] = {kDefaultKvaserLibrary, kDefaultVectorLibrary, kDefaultPeakLibrary, kDefaultEtasOciLibrary,
                           kDefaultEtasCsiLibrary};
 };
@@ -149,12 +150,41 @@ void ForgetCANBindings() {
   g_etas_binding.Forget(g_etas, kEtasEntryPoints);
 }
 
+void SetSocketCANVendor(uint32_t vendor) {
+  std::lock_guard lock(settings().mutex);
+  settings().socketcan_vendor = vendor;
+}
+
+uint32_t SocketCANVendor() {
+  std::lock_guard lock(settings().mutex);
+  return settings().socketcan_vendor;
+}
+
+namespace {
+
+// The library is loaded already: this only finds its handle again.
+void HandSocketCANVendor(CANLibrary which) {
+  const loader::LoadResult library = loader::LoadLibrary(CANLibraryPath(which));
+  using Set = void (*)(uint32_t);
+  if (auto set = reinterpret_cast<Set>(loader::FindEntryPoint(library.handle, "CansimSetSocketCANVendor")))
+    set(SocketCANVendor());
+}
+
+}  // namespace
+
 void BindCANDrivers(DAQStructure* daq) {
   if (daq == nullptr) return;
   daq->kvaser_loaded = initialise_canlib32_DLL() ? 1 : 0;
   daq->vector_loaded = initialise_vxlapi_DLL() ? 1 : 0;
   daq->peak_loaded = initialise_PCANBasic_DLL() ? 1 : 0;
   daq->etas_loaded = initialise_ETAS_DLL() ? 1 : 0;
+  if (daq->kvaser_loaded) HandSocketCANVendor(CANLibrary::kKvaser);
+  if (daq->vector_loaded) HandSocketCANVendor(CANLibrary::kVector);
+  if (daq->peak_loaded) HandSocketCANVendor(CANLibrary::kPeak);
+  if (daq->etas_loaded) {
+    HandSocketCANVendor(CANLibrary::kEtasOci);
+    HandSocketCANVendor(CANLibrary::kEtasCsi);
+  }
 }
 
 }  // namespace kordal::daq

@@ -30,6 +30,7 @@
 // that calls a forwarding function exists; a later call answers the first call's result and
 // binds nothing. Libraries are never unloaded.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "daq/library_binding.h"
@@ -69,10 +70,19 @@ inline constexpr const char* kDefaultEtasCsiLibrary = "libcsibind.so";
 void SetCANLibrary(CANLibrary which, std::string library);
 std::string CANLibraryPath(CANLibrary which);
 
+// The vendor whose driver library lists the host's SocketCAN interfaces of a kernel driver no
+// vendor owns (vcan, gs_usb, slcan, ...): the setting "CAN/SocketCANVendor", Kvaser (2) by
+// default. Set before BindCANDrivers, which hands it to every bound library that takes it
+// (the entry point CansimSetSocketCANVendor; a vendor's own library has none and lists its
+// own hardware).
+void SetSocketCANVendor(uint32_t vendor);
+uint32_t SocketCANVendor();
+
 // The CAN step of the acquisition initialisation, after NI-DAQmx: the Kvaser, Vector, PEAK and
 // ETAS binders in this order, each answer stored in its bound flag (`kvaser_loaded`,
-// `vector_loaded`, `peak_loaded`, `etas_loaded`). A false answer is only logged by its binder;
-// the next vendor is bound as usual. Nothing for a null record.
+// `vector_loaded`, `peak_loaded`, `etas_loaded`), then the SocketCAN vendor handed to the
+// bound libraries. A false answer is only logged by its binder; the next vendor is bound as
+// usual. Nothing for a null record.
 void BindCANDrivers(DAQStructure* daq);
 
 // Forgets the four CAN binders' answers and bound pointers (OnceBinding::Forget), so the

@@ -6,6 +6,7 @@
 //
 // Lists are singly linked and owned by the DAQStructure; nodes come from NewRecord
 // (daq/records.h). The free routines accept null heads and leave every head empty.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,9 @@ struct CANSignal {
   const void* source_data;
   double last_value;
   uint8_t updated;
+  // One-shot marker of the output message list: the row of a signal marked 1 is selected at
+  // the list's next refill, which clears the marker.
+  uint8_t selected;
   CANSignal* next;
 };
 
@@ -78,18 +82,32 @@ struct CANOutputMessage {
   CANOutputMessage* next;
 };
 
+inline constexpr size_t kCANLocationSize = 1024;
+
 // One detected CAN channel.
 struct CANHardwareChannel {
-  std::string name;
+  uint32_t vendor = 0;                   // the vendor codes of can/can_drivers.h
+  uint32_t channel = 0;                  // the channel number within its vendor, which opening the channel uses
+  std::string name;                      // display name, matched by can_find_hardware
+  char location[kCANLocationSize] = {};  // the ETAS controller's URI; empty for every other vendor
+  bool fdCapable = false;
   CANHardwareChannel* next = nullptr;
 };
 
-// Frees every message with its signal list and empties the head.
+// Frees every message with its signal list and empties the head. Nothing for a null
+// reference; a second call on the emptied head does nothing.
 void can_free_message_list(CANOutputMessage** head);
-// Makes `to` a copy of `from` with a signal list of its own (the links copied as they
-// stand). `to`'s earlier signal list is not freed: pass a fresh or emptied record. Nothing
-// when either pointer is null or both are the same.
+// Makes `to` a copy of `from` with a signal list of its own; `to->next` becomes null. `to`'s
+// earlier signal list is not freed: pass a fresh or emptied record. Nothing when either
+// pointer is null or both are the same.
 void can_copy_message(const CANOutputMessage* from, CANOutputMessage* to);
+// Sets `*to` to a new list with a copy of every message of `from`, in order, each with a
+// signal list of its own (null for an empty source). `*to`'s earlier list is not freed.
+// Nothing for a null reference.
+void can_copy_message_list(const CANOutputMessage* from, CANOutputMessage** to);
+// Copies every field of a signal, the texts bounded by their arrays and terminated, and sets
+// `to->next` to null. Nothing when either pointer is null or both are the same.
+void can_copy_signal(const CANSignal* from, CANSignal* to);
 
 namespace kordal::daq {
 

@@ -11,10 +11,10 @@
 // answers while its entry point is not bound.
 //
 // Parameter lists and result widths follow the vendors' published interfaces (a 32-bit
-// status for Kvaser, PEAK and ETAS, a 16-bit one for Vector). Records that only the CAN
-// layer fills or reads are declared incomplete here; the layer completes them where it needs
-// their members. XLdriverConfig is this layer's record: its first word is the library
-// version, which is all the program reads of it outside the CAN layer.
+// status for Kvaser, PEAK and ETAS, a 16-bit one for Vector). The records that the
+// hardware enumeration reads (XLdriverConfig, CSI_Tree, OCI_CANControllerCapabilities) are
+// this layer's own, complete here; the others are declared incomplete until the CAN layer
+// needs their members. XLdriverConfig's first word is the library version.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -26,10 +26,19 @@ extern "C" {
 typedef int canStatus;
 typedef int CanHandle;
 #define canOK 0
+#define canERR_PARAM (-1)
+#define canERR_NOTFOUND (-3)
 #define canERR_NOT_IMPLEMENTED (-32)  // also the answer of the two optional entry points while unbound
 #define canVERSION_CANLIB32_VERSION 0
 #define canVERSION_CANLIB32_PRODVER 1
 #define canVERSION_CANLIB32_PRODVER32 2
+// canGetChannelData items and the capability bit the enumeration reads.
+#define canCHANNELDATA_CHANNEL_CAP 1
+#define canCHANNELDATA_CARD_NUMBER 5
+#define canCHANNELDATA_CHAN_NO_ON_CARD 6
+#define canCHANNELDATA_CHANNEL_NAME 13
+#define canCHANNELDATA_DEVDESCR_ASCII 26
+#define canCHANNEL_CAP_CANFD 0x80000u
 
 #define KORDAL_KVASER_ENTRY_POINTS(X)                                                                               \
   X(1, canStatus, canERR_NOT_IMPLEMENTED, canBusOff, (const CanHandle hnd), (hnd))                                  \
@@ -67,7 +76,9 @@ typedef long XLportHandle;
 typedef uint64_t XLaccess;
 typedef void* XLhandle;
 #define XL_SUCCESS 0
-#define XL_ERROR 255  // the answer while unbound
+#define XL_ERROR 255                         // the answer while unbound
+#define XL_BUS_COMPATIBLE_CAN 0x1u           // channelBusCapabilities: the channel speaks CAN
+#define XL_BUS_CAPABILITY_CANFD 0x80000000u  // channelBusCapabilities: and CAN FD
 
 typedef struct XLchannelConfig {
   char name[32];
@@ -134,7 +145,17 @@ typedef uint64_t TPCANTimestampFD;
 #define PCAN_NONEBUS 0x00u
 #define PCAN_ERROR_OK 0x00000u
 #define PCAN_ERROR_NODRIVER 0x01000u  // the answer while unbound
+#define PCAN_ERROR_ILLHW 0x01400u
+#define PCAN_ERROR_ILLPARAMVAL 0x08000u
 #define PCAN_API_VERSION 0x05u
+#define PCAN_CHANNEL_CONDITION 0x0Du  // 4 bytes: one of the conditions below
+#define PCAN_HARDWARE_NAME 0x0Eu      // text
+#define PCAN_CHANNEL_FEATURES 0x16u   // 4 bytes: bit 0 CAN FD
+#define PCAN_CHANNEL_UNAVAILABLE 0u
+#define PCAN_CHANNEL_AVAILABLE 1u
+#define PCAN_CHANNEL_OCCUPIED 2u
+#define PCAN_CHANNEL_PCANVIEW 3u
+#define FEATURE_FD_CAPABLE 0x01u
 
 typedef struct TPCANMsg {
   uint32_t ID;
@@ -204,10 +225,22 @@ typedef struct CSI_NodeRange {
 } CSI_NodeRange;
 
 typedef struct BOA_UuidVersion BOA_UuidVersion;
-typedef struct CSI_Tree CSI_Tree;
+// One node of the protocol tree: its URI name, its first child and its next sibling. The
+// tree is the first node of its top level.
+#define CSI_URI_NAME_SIZE 256
+typedef struct CSI_Tree {
+  char uriName[CSI_URI_NAME_SIZE];
+  struct CSI_Tree* child;
+  struct CSI_Tree* sibling;
+} CSI_Tree;
 typedef struct OCI_CANConfiguration OCI_CANConfiguration;
 typedef struct OCI_CANControllerProperties OCI_CANControllerProperties;
-typedef struct OCI_CANControllerCapabilities OCI_CANControllerCapabilities;
+// The capability record: the CAN FD word sits at byte 28.
+#define OCI_CANFDSUPPORT 0x1u
+typedef struct OCI_CANControllerCapabilities {
+  uint32_t otherCapabilities[7];
+  uint32_t canFDSupport;
+} OCI_CANControllerCapabilities;
 typedef struct OCI_CANTxQueueConfiguration OCI_CANTxQueueConfiguration;
 typedef struct OCI_CANRxQueueConfiguration OCI_CANRxQueueConfiguration;
 typedef struct OCI_CANRxFilter OCI_CANRxFilter;

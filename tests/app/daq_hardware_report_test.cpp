@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
 #include "daq/records.h"
 #include "diagram/data_source.h"
+#include "platform/can/sim/cansim_control.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "tests/support/driver_bindings.h"
@@ -277,6 +279,27 @@ TEST_F(HardwareReport, FixtureConfigurationLineByLine) {
   EXPECT_STREQ(daq_.can_hardware != nullptr ? daq_.can_hardware->name.c_str() : "", "Simulated CAN");
 }
 
+// The CAN section is the log of the rebuild the report runs, between its two lines.
+TEST_F(HardwareReport, CANSectionIsTheRebuildsLog) {
+  kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
+  kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+  ASSERT_NE(kvaser, nullptr);
+  kvaser->Clear();
+  kvaser->kvaser = {{"Kvaser Leaf Light v2", "", 4, 0, 0}, {"", "", 0, 0, 0}};
+  kvaser->failures = {{"canGetChannelData", -3, 1, canCHANNELDATA_CHAN_NO_ON_CARD}};
+  daq_.kvaser_loaded = initialise_canlib32_DLL() ? 1 : 0;
+  ASSERT_EQ(daq_.kvaser_loaded, 1);
+  const std::vector<std::string> lines = Report();
+  kvaser->Clear();
+  const auto begin = std::find(lines.begin(), lines.end(), "----==== CAN Hardware ====----");
+  ASSERT_NE(begin, lines.end());
+  EXPECT_EQ(std::vector<std::string>(begin + 1, lines.end()),
+            (std::vector<std::string>{"Found 2 Kvaser channels", "Kvaser Leaf Light v2 #4 (Channel 1)",
+                                      "Kvaser CAN Error: Could not retrieve CAN channel 1 number on card",
+                                      "Kvaser CAN Error: canGetChannelData (Simulated status -3)", "Simulated CAN",
+                                      "----==== Done ====----"}));
+}
+
 TEST_F(HardwareReport, EmptyListsAndNoLiveFile) {
   daq_.engine.number_of_cylinders = 0;
   DAQChannel* blocks_without_file = NewRecord<DAQChannel>();
@@ -301,7 +324,8 @@ TEST_F(HardwareReport, EmptyListsAndNoLiveFile) {
   EXPECT_EQ(lines[engine + 1].rfind("Name: ", 0), 0u);
   EXPECT_EQ(lines[engine + 4], "----==== Advanced Config ====----");  // no cylinder lines
   EXPECT_EQ(lines.back(), "----==== Done ====----");
-  EXPECT_EQ(lines[lines.size() - 2], "----==== CAN Hardware ====----");
+  EXPECT_EQ(lines[lines.size() - 2], "Simulated CAN");  // no CAN vendor library bound
+  EXPECT_EQ(lines[lines.size() - 3], "----==== CAN Hardware ====----");
 
   // Without the live file the angles are not known; a block without samples has no last one.
   AppendRecord(&daq_.daq_channels, blocks_without_file);

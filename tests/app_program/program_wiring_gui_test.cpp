@@ -1,7 +1,8 @@
 // What the running program connects, seen through the program itself: the application object
 // started as scripts/run starts it, on the simulated back-ends. No box at start, during a run
 // and at the close; the recordings carry the channel set-up; the colour maps, the chassis LEDs
-// on the simulated NI System Configuration, the CAN output signals' channels, the Diagram
+// on the simulated NI System Configuration, the CAN hardware list from the simulated CAN
+// vendor libraries, the CAN output signals' channels, the Diagram
 // Defaults dialog and the keep-awake inhibitor are the program's own.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -26,12 +27,15 @@
 #include "app/main_frame.h"
 #include "app/project_commands.h"
 #include "app/run_events.h"
+#include "can/can_drivers.h"
+#include "daq/can_binding.h"
 #include "daq/daq_file.h"
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
 #include "util/gui/message_window.h"
 #include "diagram/data_source.h"
+#include "platform/can/sim/cansim_control.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "platform/power/sleep_inhibitor.h"
@@ -322,6 +326,42 @@ TEST_F(ProgramWiring, ChassisLedsFollowStartRunRecordingAndExitAndTheSwitchRecor
   EXPECT_EQ(sim->LedState("cDAQ1", 0), 0);
   EXPECT_EQ(sim->LedState("cDAQ1", 1), 0);
   sim->Reset();
+}
+
+// Start-up lists the channels of the bound CAN vendors, and the setting "CAN/SocketCANVendor"
+// gives a virtual SocketCAN interface to PEAK.
+TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
+  DriverBindingScope bindings;
+  kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
+  kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kPeak, CANSIM_PEAK_PATH);
+  kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+  kordal::cansim::Control* peak = kordal::cansim::LoadControl(CANSIM_PEAK_PATH);
+  ASSERT_TRUE(kvaser != nullptr && peak != nullptr);
+  const fs::path net = home_ / "net";
+  fs::create_directories(net / "vcan0");
+  std::ofstream(net / "vcan0" / "type") << "280\n";
+  for (kordal::cansim::Control* control : {kvaser, peak}) {
+    control->Clear();
+    control->net_class_folder = net.string();
+  }
+  kvaser->kvaser = {{"Kvaser Leaf Light v2", "", 2, 0, 0}};
+  fs::create_directories(fs::path(registry_).parent_path());
+  StoreSetting("CAN/SocketCANVendor", "5");
+
+  const bool started = StartProgram();
+  std::vector<std::string> names;
+  if (started) {
+    std::lock_guard lock(daq_->device_mutex);
+    for (const CANHardwareChannel* e = daq_->can_hardware; e != nullptr; e = e->next) names.push_back(e->name);
+  }
+  for (kordal::cansim::Control* control : {kvaser, peak}) {
+    control->Clear();
+    control->net_class_folder = "/sys/class/net";
+  }
+  kordal::daq::SetSocketCANVendor(2);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(names, (std::vector<std::string>{"Kvaser Leaf Light v2 #2 (Channel 1)", "PEAK vcan0", "Simulated CAN"}));
+  EXPECT_EQ(CloseAndRun(), 0);
 }
 
 // A raw-channel CAN output signal read from the DAQ configuration keeps its channel.

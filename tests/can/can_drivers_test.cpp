@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,80 @@ TEST(CANStatusText, UnboundVendorsGiveNoText) {
   for (uint32_t vendor : {kordal::can::CAN_VENDOR_KVASER, kordal::can::CAN_VENDOR_PEAK, kordal::can::CAN_VENDOR_ETAS})
     EXPECT_FALSE(kordal::can::ReadCANStatusText(vendor, 3, &text)) << vendor;
   EXPECT_EQ(text, "before");
+}
+
+}  // namespace
+
+namespace {
+
+void AddEntry(DAQStructure& daq, uint32_t vendor, uint32_t channel, const char* name, const char* location = "") {
+  CANHardwareChannel** tail = &daq.can_hardware;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = new CANHardwareChannel{vendor, channel, name, {}, false, nullptr};
+  std::snprintf((*tail)->location, sizeof(*tail)->location, "%s", location);
+}
+
+class CANFindHardware : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddEntry(daq_, 2, 0, "Kvaser Leaf #1 (Channel 1)");
+    AddEntry(daq_, 2, 1, "Kvaser Leaf #0 (Channel 1)");  // the same adapter after renumbering
+    AddEntry(daq_, 5, 0x51, "PEAK PCAN-USB");
+    AddEntry(daq_, 5, 0x52, "PEAK PCAN-USB");  // two identical adapters
+    AddEntry(daq_, 6, 0, "ETAS ES581.4 Channel 1", "ETAS://USB/ES581.4:1/CAN:1");
+    AddEntry(daq_, 1, 0, "Simulated CAN");
+  }
+  // The position of the entry found, -1 for none.
+  int Find(uint32_t vendor, uint32_t channel, const char* name) const {
+    const CANChannelSelection selection{vendor, channel, name};
+    const CANHardwareChannel* found = can_find_hardware(&daq_, &selection);
+    int position = 0;
+    for (const CANHardwareChannel* e = daq_.can_hardware; e != nullptr; e = e->next, ++position)
+      if (e == found) return position;
+    return -1;
+  }
+  DAQStructure daq_;
+};
+
+TEST_F(CANFindHardware, ByVendorAndNumberOrByVendorAndName) {
+  const struct {
+    uint32_t vendor, channel;
+    const char* name;
+    int position;
+  } cases[] = {
+      {2, 1, "", 1},                             // no name: vendor and number
+      {5, 0x52, "", 3},                          //
+      {2, 7, "", -1},                            // no such number
+      {2, 0, "Kvaser Leaf #0 (Channel 1)", 1},   // a name: the number is not compared
+      {5, 0x99, "PEAK PCAN-USB", 2},             // equal names: the first in list order
+      {3, 0, "PEAK PCAN-USB", -1},               // the right name with another vendor
+      {5, 0x51, "PEAK PCAN-USB FD", -1},         // another name with the right number
+      {2, 0, "kvaser leaf #1 (channel 1)", -1},  // case counts
+      {1, 0, "", 5},                             //
+      {1, 3, "Simulated CAN", 5},                //
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.vendor, c.channel, c.name), c.position) << c.vendor << " " << c.name;
+  const CANChannelSelection any{1, 0, ""};
+  EXPECT_EQ(can_find_hardware(nullptr, &any), nullptr);
+  EXPECT_EQ(can_find_hardware(&daq_, nullptr), nullptr);
+  DAQStructure empty;
+  EXPECT_EQ(can_find_hardware(&empty, &any), nullptr);
+}
+
+// A worker's copy outlives the list it came from; the copy is taken under the mutex.
+TEST_F(CANFindHardware, AWorkersCopyOutlivesARebuild) {
+  CANHardwareChannel copy;
+  copy.name = "untouched";
+  EXPECT_FALSE(kordal::can::CopyCANHardware(&daq_, CANChannelSelection{3, 0, ""}, &copy));
+  EXPECT_EQ(copy.name, "untouched");
+  EXPECT_FALSE(kordal::can::CopyCANHardware(nullptr, CANChannelSelection{6, 0, ""}, &copy));
+  ASSERT_TRUE(kordal::can::CopyCANHardware(&daq_, CANChannelSelection{6, 9, "ETAS ES581.4 Channel 1"}, &copy));
+  BuildCANHardware(&daq_);  // frees every entry
+  EXPECT_EQ(copy.vendor, 6u);
+  EXPECT_EQ(copy.channel, 0u);
+  EXPECT_EQ(copy.name, "ETAS ES581.4 Channel 1");
+  EXPECT_STREQ(copy.location, "ETAS://USB/ES581.4:1/CAN:1");
+  EXPECT_EQ(copy.next, nullptr);
 }
 
 }  // namespace

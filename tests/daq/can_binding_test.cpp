@@ -12,6 +12,7 @@
 
 #include "binding_checks.h"
 #include "daq/daq_structure.h"
+#include "platform/can/sim/cansim_control.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/build_paths.h"
 
@@ -230,6 +231,8 @@ TEST_F(CANProcessBinding, BoundLibrariesAreReachedThroughTheForwardingFunctions)
         // the channels with canGetNumberOfChannels.
         int channels = 0;
         check(canEnumHardwareEx(&channels) == canERR_NOT_IMPLEMENTED, "canEnumHardwareEx");
+        // Two channels described to the library the binding loaded.
+        kordal::cansim::LoadControl(CANSIM_KVASER_REQUIRED_PATH)->kvaser.resize(2);
         check(canGetNumberOfChannels(&channels) == canOK && channels == 2, "canGetNumberOfChannels");
         check(canSetBusParamsFd(0, 2000000, 1, 1, 1) == canERR_NOT_IMPLEMENTED, "canSetBusParamsFd");
         check(canGetVersionEx(canVERSION_CANLIB32_PRODVER32) == (5u << 16 | 41u << 8), "canGetVersionEx");

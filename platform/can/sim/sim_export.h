@@ -1,9 +1,14 @@
 #pragma once
 // The simulated CAN driver libraries: every entry point of a vendor, exported under the
-// vendor's name with C linkage, answering success. They stand in for the vendors' libraries
-// when the binding is tested; the version queries answer fixed versions (below) so that the
-// about box has something to show. The CAN bus itself is not simulated here.
+// vendor's name with C linkage. They answer from the library's Control (cansim_control.h):
+// the channels a test described and the host's SocketCAN interfaces of the vendor, and the
+// failures a test asked for. The version queries answer fixed versions (below) so that the
+// about box has something to show.
+#include <cstdint>
+#include <vector>
+
 #include "platform/can/can_vendor_api.h"
+#include "platform/can/sim/cansim_control.h"
 
 #define CANSIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -13,9 +18,26 @@ namespace kordal::cansim {
 inline constexpr unsigned int kKvaserMajor = 5, kKvaserMinor = 41;
 inline constexpr unsigned int kVectorVersion = (20u << 24) | (30u << 16) | 14u;  // 20.30.14
 inline constexpr const char* kPeakApiVersion = "4.8.0.830";
-inline constexpr int kSimulatedChannels = 2;
 // The status whose text the Kvaser and PEAK libraries write over their whole buffer without a
 // terminator, as a faulty driver might.
 inline constexpr int kUnterminatedTextStatus = 0x7EADBEEF;
+
+// This library's Control.
+Control& TheControl();
+
+// Whether a failure of the Control matches the call; then `*status` is its status.
+bool Failing(const char* function, int64_t channel, int64_t item, const char* text, int32_t* status);
+inline bool Failing(const char* function, int64_t channel, int64_t item, int32_t* status) {
+  return Failing(function, channel, item, "", status);
+}
+inline bool Failing(const char* function, int32_t* status) {
+  return Failing(function, kAnyArgument, kAnyArgument, "", status);
+}
+
+// The host's SocketCAN interfaces that `vendor` lists, by name.
+std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor);
+
+// The vendor whose library lists an interface of kernel driver `driver`.
+uint32_t SocketCANVendorOf(const std::string& driver, uint32_t others);
 
 }  // namespace kordal::cansim

@@ -1,0 +1,121 @@
+#pragma once
+// Control of the simulated CAN driver libraries of this folder, for tests and for the
+// program's start-up.
+//
+// Each simulated library (one per vendor file) holds one Control of its own, exported as
+// CansimControl; LoadControl reaches it by the library's absolute path, so a test sets up the
+// very instance that the driver binding loaded. A test describes what the driver offers
+// (channel lists, item values, channel conditions, the ETAS protocol tree) and makes any call
+// fail with a chosen status. Every library also lists the host's SocketCAN interfaces of its
+// vendor, by the kernel driver behind each interface; an interface of another driver (vcan,
+// gs_usb, slcan, ...) is listed by the library whose vendor `socketcan_vendor` names, which
+// the program sets through the plain entry point CansimSetSocketCANVendor(uint32_t).
+//
+// The members are read by the driver calls under `mutex`: a test that changes them while a
+// driver call may run takes the mutex itself.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/can/can_vendor_api.h"
+
+namespace kordal::cansim {
+
+// The vendor codes of the program's CAN channel selections.
+inline constexpr uint32_t kVendorKvaser = 2, kVendorVector = 3, kVendorPeak = 5, kVendorEtas = 6;
+
+// The answers of canGetChannelData for one channel.
+struct KvaserChannel {
+  std::string description;      // item 26; empty: the program names the channel from item 13
+  std::string name;             // item 13
+  uint32_t card = 0;            // item 5
+  uint32_t number_on_card = 0;  // item 6
+  uint32_t capabilities = 0;    // item 1
+};
+
+// One channel record of xlGetDriverConfig.
+struct VectorChannel {
+  std::string name;
+  XLaccess mask = 0;
+  uint32_t bus_capabilities = XL_BUS_COMPATIBLE_CAN;
+};
+
+// The answers of CAN_GetValue for one channel handle; a handle not listed is unavailable.
+struct PeakChannel {
+  TPCANHandle handle = 0;
+  uint32_t condition = PCAN_CHANNEL_AVAILABLE;
+  std::string hardware_name;
+  uint32_t features = 0;
+};
+
+// One node of the ETAS protocol tree.
+struct EtasNode {
+  std::string uri_name;
+  std::vector<EtasNode> children;
+};
+
+inline constexpr int64_t kAnyArgument = -1;
+
+// A call of `function` answers `status` instead of doing its work, for every call or only
+// when its first argument (channel index or handle), its second (item or parameter) or its
+// text argument (an ETAS URI) match.
+struct CallFailure {
+  CallFailure(std::string function_name, int32_t answer, int64_t channel_argument = kAnyArgument,
+              int64_t item_argument = kAnyArgument, std::string text_argument = "")
+      : function(std::move(function_name)),
+        status(answer),
+        channel(channel_argument),
+        item(item_argument),
+        text(std::move(text_argument)) {}
+  std::string function;
+  int32_t status;
+  int64_t channel;
+  int64_t item;
+  std::string text;  // empty: any
+};
+
+struct Control {
+  std::recursive_mutex mutex;
+  std::vector<KvaserChannel> kvaser;
+  std::vector<VectorChannel> vector;
+  std::vector<PeakChannel> peak;
+  std::vector<EtasNode> etas_tree;               // the top level of CSI's protocol tree
+  std::vector<std::string> etas_fd_controllers;  // URIs whose OCI controller is CAN FD capable
+  std::vector<CallFailure> failures;
+  // The host's SocketCAN interfaces: the folder of the network interfaces and the vendor that
+  // lists an interface of a driver no vendor owns.
+  std::string net_class_folder = "/sys/class/net";
+  uint32_t socketcan_vendor = kVendorKvaser;
+
+  // Back to a driver with no hardware and no failures (the SocketCAN settings stay).
+  void Clear() {
+    std::lock_guard lock(mutex);
+    kvaser.clear();
+    vector.clear();
+    peak.clear();
+    etas_tree.clear();
+    etas_fd_controllers.clear();
+    failures.clear();
+  }
+};
+
+// The Control of the library at `path`, loading it when it is not loaded yet; null when the
+// library or its control cannot be found.
+inline Control* LoadControl(const char* path) {
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  auto get = reinterpret_cast<Control* (*)()>(dlsym(library, "CansimControl"));
+  return get != nullptr ? get() : nullptr;
+}
+
+// One SocketCAN interface of the host.
+struct SocketCANInterface {
+  std::string name;    // "can0", "vcan1"
+  std::string driver;  // the kernel driver behind it; empty for a virtual interface
+};
+
+}  // namespace kordal::cansim
