@@ -38,21 +38,26 @@ struct Question {
   bool saveLabels;
 };
 
-// Answers queued by the test (none left: Cancel); `during` runs inside each question, as
-// events do while a modal box is up.
-struct FakeUi : ProjectUi {
+// What the fakes were asked and answer; the test keeps it, as the window owns the fakes.
+struct Script {
   std::vector<Question> questions;
-  std::deque<int> answers;
-  std::function<void()> during;
+  std::deque<int> answers;       // none left: Cancel
+  std::function<void()> during;  // runs inside each question, as events do under a modal box
+  std::vector<wxString> saved;   // the data files written
+  bool savesWork = true;
+};
+
+struct FakeUi : ProjectUi {
+  explicit FakeUi(Script* script) : script_(script) {}
   std::optional<FileChoice> ChooseFile(wxWindow*, const FileDialogRequest&, ExportOptions*) override {
     return std::nullopt;
   }
   int Ask(wxWindow*, const wxString& message, const wxString& caption, int style, bool labels) override {
-    questions.push_back({message, caption, style, labels});
-    if (during) during();
-    if (answers.empty()) return wxCANCEL;
-    const int answer = answers.front();
-    answers.pop_front();
+    script_->questions.push_back({message, caption, style, labels});
+    if (script_->during) script_->during();
+    if (script_->answers.empty()) return wxCANCEL;
+    const int answer = script_->answers.front();
+    script_->answers.pop_front();
     return answer;
   }
   std::optional<ChannelSelection> SelectChannels(wxWindow*, const ChannelSelectionRequest&) override {
@@ -61,18 +66,19 @@ struct FakeUi : ProjectUi {
   std::optional<wxString> AskText(wxWindow*, const wxString&, const wxString&, const wxString&) override {
     return std::nullopt;
   }
+  Script* script_;
 };
 
 struct FakeFiles : ProjectFiles {
-  std::vector<wxString> saved;
-  bool works = true;
+  explicit FakeFiles(Script* script) : script_(script) {}
   bool LoadProject(const wxString&, bool) override { return false; }
   bool SaveProject(const wxString&, bool, uint32_t) override { return false; }
   bool SaveDataSource(DataSource* source, const wxString& path, int32_t) override {
-    saved.push_back(path);
-    if (works) source->saved = 1;
-    return works;
+    script_->saved.push_back(path);
+    if (script_->savesWork) source->saved = 1;
+    return script_->savesWork;
   }
+  Script* script_;
 };
 
 // What the acquisition record held when the tidy-up began.
@@ -89,12 +95,15 @@ class RecordingBar : public wxStatusBar {
  public:
   RecordingBar(wxWindow* parent, std::vector<wxString>* texts, std::function<void(const wxString&)>* at)
       : wxStatusBar(parent, wxID_ANY), texts_(texts), at_(at) {}
-  void SetStatusText(const wxString& text, int number) override {
+
+ protected:
+  void DoUpdateStatusText(int number) override {
+    const wxString text = GetStatusText(number);
     if (number == 0 && text.StartsWith("Tidying up")) {
       texts_->push_back(text);
       if (*at_) (*at_)(text);
     }
-    wxStatusBar::SetStatusText(text, number);
+    wxStatusBar::DoUpdateStatusText(number);
   }
 
  private:
@@ -108,12 +117,8 @@ class MainFrameClose : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(800, 600));
-    auto ui = std::make_unique<FakeUi>();
-    ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
-    auto files = std::make_unique<FakeFiles>();
-    files_ = files.get();
-    frame_->SetProjectFiles(std::move(files));
+    frame_->SetProjectUi(std::make_unique<FakeUi>(&script_));
+    frame_->SetProjectFiles(std::make_unique<FakeFiles>(&script_));
     frame_->SetStatusBar(new RecordingBar(frame_, &texts_, &at_));
     frame_->CreateDAQDataSource();  // the acquisition's own entry, never offered
     alive_ = frame_;
@@ -147,12 +152,11 @@ class MainFrameClose : public kordal::test::MainFrameTest {
   }
   std::vector<wxString> Messages() const {
     std::vector<wxString> messages;
-    for (const Question& q : ui_->questions) messages.push_back(q.message);
+    for (const Question& q : script_.questions) messages.push_back(q.message);
     return messages;
   }
 
-  FakeUi* ui_ = nullptr;
-  FakeFiles* files_ = nullptr;
+  Script script_;
   wxWeakRef<MainFrame> alive_;
   std::vector<wxString> texts_;
   std::function<void(const wxString&)> at_;
@@ -164,7 +168,7 @@ constexpr const char* kChanged = "Changes have been made to this data file.  Do 
 
 TEST_F(MainFrameClose, OfflineWithNothingChangedAsksNothing) {
   ASSERT_TRUE(Close());
-  EXPECT_TRUE(ui_->questions.empty());
+  EXPECT_TRUE(script_.questions.empty());
   ASSERT_FALSE(texts_.empty());
   EXPECT_EQ(texts_.front(), "Tidying up... (0%)");
   EXPECT_EQ(texts_.back(), "Tidying up... (100%)");
@@ -178,17 +182,17 @@ TEST_F(MainFrameClose, RunningYesAsksForTheFilesInListOrderThenStopsTheRun) {
   AddChangedFile("b.dat");
   AddChangedFile("c.dat")->saved = 1;  // unchanged: not offered
   AddChangedFile("d.dat");
-  ui_->answers = {wxYES, wxYES, wxNO};
+  script_.answers = {wxYES, wxYES, wxNO};
   std::vector<uint32_t> status_at_questions;
-  ui_->during = [&] { status_at_questions.push_back(frame_->GetDAQ()->daq_status.load()); };
+  script_.during = [&] { status_at_questions.push_back(frame_->GetDAQ()->daq_status.load()); };
   ASSERT_TRUE(Close());
   EXPECT_EQ(Messages(), (std::vector<wxString>{kOnline, kChanged, kChanged}));
-  EXPECT_EQ(ui_->questions[1].caption, "b.dat");
-  EXPECT_EQ(ui_->questions[2].caption, "d.dat");
-  EXPECT_EQ(ui_->questions[1].style, wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT);
-  EXPECT_TRUE(ui_->questions[1].saveLabels);
-  EXPECT_EQ(ui_->questions[0].style, wxYES_NO | wxICON_QUESTION);
-  EXPECT_EQ(files_->saved, std::vector<wxString>{"/data/b.dat"});
+  EXPECT_EQ(script_.questions[1].caption, "b.dat");
+  EXPECT_EQ(script_.questions[2].caption, "d.dat");
+  EXPECT_EQ(script_.questions[1].style, wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT);
+  EXPECT_TRUE(script_.questions[1].saveLabels);
+  EXPECT_EQ(script_.questions[0].style, wxYES_NO | wxICON_QUESTION);
+  EXPECT_EQ(script_.saved, std::vector<wxString>{"/data/b.dat"});
   // The run went on through the questions and was told to finish afterwards.
   EXPECT_EQ(status_at_questions, (std::vector<uint32_t>{DAQ_RUNNING, DAQ_RUNNING, DAQ_RUNNING}));
   EXPECT_EQ(run_.status, DAQ_FINISHING);
@@ -213,12 +217,12 @@ TEST_F(MainFrameClose, RefusedClosesLeaveTheRunUntouched) {
   AddChangedFile("b.dat");
   Running();
   for (const Case& c : cases) {
-    ui_->questions.clear();
-    ui_->answers = c.answers;
-    files_->works = c.saveWorks;
+    script_.questions.clear();
+    script_.answers = c.answers;
+    script_.savesWork = c.saveWorks;
     EXPECT_FALSE(Close()) << c.name;
     ASSERT_TRUE(alive_) << c.name;
-    EXPECT_EQ(ui_->questions.size(), c.questions) << c.name;
+    EXPECT_EQ(script_.questions.size(), c.questions) << c.name;
     const DAQStructure* daq = frame_->GetDAQ();
     EXPECT_EQ(daq->daq_status.load(), DAQ_RUNNING) << c.name;
     EXPECT_EQ(daq->close_pending.load(), 0) << c.name;
@@ -232,7 +236,7 @@ TEST_F(MainFrameClose, RefusedClosesLeaveTheRunUntouched) {
 
 TEST_F(MainFrameClose, ExitWithoutSavingDeclinedClearsItsFlag) {
   Running();
-  ui_->answers = {wxNO};
+  script_.answers = {wxNO};
   wxCommandEvent command(wxEVT_MENU, 119);
   frame_->ProcessWindowEvent(command);
   RunEventLoopFor(50);
@@ -247,8 +251,8 @@ TEST_F(MainFrameClose, ExitWithoutSavingOffersNoFileAndSavesNothing) {
   frame_->ProcessWindowEvent(command);
   RunEventLoopFor(50);
   EXPECT_FALSE(alive_);
-  EXPECT_TRUE(ui_->questions.empty());
-  EXPECT_TRUE(files_->saved.empty());
+  EXPECT_TRUE(script_.questions.empty());
+  EXPECT_TRUE(script_.saved.empty());
   ASSERT_GE(texts_.size(), 2u);
   EXPECT_EQ(texts_[1], "Tidying up... (4%)");  // no Save All step
 }
@@ -258,10 +262,10 @@ TEST_F(MainFrameClose, ExitWithoutSavingOffersNoFileAndSavesNothing) {
 TEST_F(MainFrameClose, AForcedCloseAsksOnlyForTheFiles) {
   Running();
   AddChangedFile("b.dat");
-  ui_->answers = {wxCANCEL};
+  script_.answers = {wxCANCEL};
   ASSERT_TRUE(Close(true));
   EXPECT_EQ(Messages(), std::vector<wxString>{kChanged});
-  EXPECT_TRUE(files_->saved.empty());
+  EXPECT_TRUE(script_.saved.empty());
   EXPECT_EQ(run_.status, DAQ_FINISHING);
 }
 
@@ -270,21 +274,21 @@ TEST_F(MainFrameClose, WaitsWhileTheAcquisitionFinishesAndGoesAheadOnceItHasEnde
   EXPECT_FALSE(Close());
   ASSERT_TRUE(alive_);
   EXPECT_EQ(frame_->GetDAQ()->close_pending.load(), 1);
-  EXPECT_TRUE(ui_->questions.empty());
+  EXPECT_TRUE(script_.questions.empty());
   // Ended by itself, its finished event not yet handled: no question, and the event then
   // finds the window closing.
   frame_->GetDAQ()->daq_status.store(DAQ_ENDED);
   wxQueueEvent(frame_, new wxCommandEvent(wxEVT_DAQ_FINISHED));
   ASSERT_TRUE(Close());
-  EXPECT_TRUE(ui_->questions.empty());
+  EXPECT_TRUE(script_.questions.empty());
   EXPECT_EQ(run_.status, DAQ_ENDED);
 }
 
 TEST_F(MainFrameClose, ACloseArrivingWhileACloseAsksDoesNothing) {
   AddChangedFile("b.dat");
-  ui_->answers = {wxNO};
+  script_.answers = {wxNO};
   std::vector<bool> nested;
-  ui_->during = [&] {
+  script_.during = [&] {
     nested.push_back(frame_->Close(false));
     nested.push_back(frame_->Close(true));
     RunEventLoopFor(20);
@@ -292,7 +296,7 @@ TEST_F(MainFrameClose, ACloseArrivingWhileACloseAsksDoesNothing) {
   };
   ASSERT_TRUE(Close());
   EXPECT_EQ(nested, (std::vector<bool>{false, true, true}));
-  EXPECT_EQ(ui_->questions.size(), 1u);
+  EXPECT_EQ(script_.questions.size(), 1u);
   EXPECT_EQ(std::count(texts_.begin(), texts_.end(), "Tidying up... (100%)"), 1);
 }
 
@@ -325,7 +329,7 @@ TEST_F(MainFrameClose, TheTidyUpEndsTheRenderersAndDestroysThePlotWindows) {
   ChildFrame* diagram = nullptr;
   for (MdiChildFrame* child : frame_->GetChildFrames())
     if (child->GetName().StartsWith("frame_")) diagram = dynamic_cast<ChildFrame*>(child);
-  ASSERT_TRUE(diagram && diagram->GetPlot());
+  ASSERT_TRUE(diagram && diagram->GetPlot() && diagram->GetPlot()->RendererRunning());
   wxWeakRef<ChildFrame> diagram_alive(diagram), dyno_alive(dyno);
   wxWeakRef<wxFrame> other_alive(other);
   std::vector<std::string> seen;
