@@ -2,9 +2,11 @@
 // questions it asks, telling a running acquisition to finish, and the tidy-up
 // (app/tidy_up.h) over this window's threads, wait objects, data sources and child windows.
 #include <wx/app.h>
-#include <wx/statusbr.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "app/child_frame.h"
 #include "app/display_update_guard.h"
