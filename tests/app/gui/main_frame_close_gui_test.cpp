@@ -90,11 +90,12 @@ struct RunStateAtTidyUp {
   bool closing = false;
 };
 
-// The status bar, recording the tidy-up's texts; `at` runs at each.
+// The status bar, recording the tidy-up's texts (`at` runs at each) and the first field's others.
 class RecordingBar : public wxStatusBar {
  public:
-  RecordingBar(wxWindow* parent, std::vector<wxString>* texts, std::function<void(const wxString&)>* at)
-      : wxStatusBar(parent, wxID_ANY), texts_(texts), at_(at) {}
+  RecordingBar(wxWindow* parent, std::vector<wxString>* texts, std::vector<wxString>* others,
+               std::function<void(const wxString&)>* at)
+      : wxStatusBar(parent, wxID_ANY), texts_(texts), others_(others), at_(at) {}
 
  protected:
   void DoUpdateStatusText(int number) override {
@@ -102,12 +103,15 @@ class RecordingBar : public wxStatusBar {
     if (number == 0 && text.StartsWith("Tidying up")) {
       texts_->push_back(text);
       if (*at_) (*at_)(text);
+    } else if (number == 0) {
+      others_->push_back(text);
     }
     wxStatusBar::DoUpdateStatusText(number);
   }
 
  private:
   std::vector<wxString>* texts_;
+  std::vector<wxString>* others_;
   std::function<void(const wxString&)>* at_;
 };
 
@@ -119,7 +123,7 @@ class MainFrameClose : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(800, 600));
     frame_->SetProjectUi(std::make_unique<FakeUi>(&script_));
     frame_->SetProjectFiles(std::make_unique<FakeFiles>(&script_));
-    frame_->SetStatusBar(new RecordingBar(frame_, &texts_, &at_));
+    frame_->SetStatusBar(new RecordingBar(frame_, &texts_, &others_, &at_));
     frame_->CreateDAQDataSource();  // the acquisition's own entry, never offered
     alive_ = frame_;
     at_ = [this](const wxString& text) {
@@ -159,6 +163,7 @@ class MainFrameClose : public kordal::test::MainFrameTest {
   Script script_;
   wxWeakRef<MainFrame> alive_;
   std::vector<wxString> texts_;
+  std::vector<wxString> others_;
   std::function<void(const wxString&)> at_;
   RunStateAtTidyUp run_;
 };
@@ -282,6 +287,8 @@ TEST_F(MainFrameClose, WaitsWhileTheAcquisitionFinishesAndGoesAheadOnceItHasEnde
   ASSERT_TRUE(Close());
   EXPECT_TRUE(script_.questions.empty());
   EXPECT_EQ(run_.status, DAQ_ENDED);
+  // The stop's post-run work never ran.
+  EXPECT_EQ(std::count(others_.begin(), others_.end(), "Finishing DAQ..."), 0);
 }
 
 TEST_F(MainFrameClose, ACloseArrivingWhileACloseAsksDoesNothing) {
