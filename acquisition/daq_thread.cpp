@@ -37,12 +37,15 @@ bool DAQThread::Run(uint32_t priority) {
     LogEntry("Could not start DAQ Thread!");
     return false;
   }
+  running_.store(true, std::memory_order_release);
   try {
     thread_ = kordal::util::StartThread([this] {
       exit_code_ = Entry();
       OnExit();
+      running_.store(false, std::memory_order_release);
     });
   } catch (const std::system_error&) {
+    running_.store(false, std::memory_order_release);
     LogEntry("Could not start DAQ Thread!");
     return false;
   }

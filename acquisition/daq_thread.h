@@ -72,6 +72,8 @@ class DAQThread {
   // Waits for the thread to end and answers its exit code (0 when it never ran).
   int32_t Wait();
   bool TestDestroy() const { return destroy_requested_.load(std::memory_order_acquire); }
+  // True from a successful Run until the thread's body (and its exit step) has returned.
+  bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   uint32_t priority() const { return priority_; }
 
   // The body and its last act, as the thread runs them; a test may run them on its own
@@ -105,6 +107,7 @@ class DAQThread {
   uint32_t priority_ = 0;
   std::atomic<bool> destroy_requested_{false};
   std::atomic<int32_t> exit_code_{0};
+  std::atomic<bool> running_{false};
   std::thread thread_;
 };
 

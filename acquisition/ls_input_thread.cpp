@@ -98,12 +98,15 @@ bool LSInputThread::Run(uint32_t priority) {
     LogEntry("Could not start LS DAQ Thread!");
     return false;
   }
+  running_.store(true, std::memory_order_release);
   try {
     thread_ = kordal::util::StartThread([this] {
       Entry();
       OnExit();
+      running_.store(false, std::memory_order_release);
     });
   } catch (const std::system_error&) {
+    running_.store(false, std::memory_order_release);
     LogEntry("Could not start LS DAQ Thread!");
     return false;
   }

@@ -74,6 +74,8 @@ class LSInputThread {
   void Delete() { destroy_requested_.store(true, std::memory_order_release); }
   void Wait();
   bool TestDestroy() const { return destroy_requested_.load(std::memory_order_acquire); }
+  // True from a successful Run until the thread's body (and its exit step) has returned.
+  bool IsRunning() const { return running_.load(std::memory_order_acquire); }
 
   // The whole run; returns 0 at once without a DAQStructure, a condition or a live file (then
   // setting `ls_tasks_configured` so that the acquisition thread does not wait for it).
@@ -125,6 +127,7 @@ class LSInputThread {
   std::vector<std::unique_ptr<CounterThread>> counters_;
   std::atomic<bool> destroy_requested_{false};
   uint32_t priority_ = 0;
+  std::atomic<bool> running_{false};
   std::thread thread_;
 };
 

@@ -17,7 +17,8 @@
 // failure, rather than a thread waiting on a wait object that does not exist).
 //
 // GUI thread. The threads belong to the ResidentThreads record, which the main window keeps
-// until StopResidentThreads has ended them.
+// until its close has ended them one by one (app/tidy_up.h); StopResidentThreads ends them
+// all together where there is no window.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -168,7 +168,7 @@ MainFrame::~MainFrame() {
          {fileMenu, editMenu, diagramMenu, dataMenu, analysisMenu, acquisitionMenu, windowMenu, helpMenu})
       delete menu;
   // A close that did not run (the window destroyed directly) leaves the acquisition here.
-  ReleaseAcquisition();
+  ReleaseWorkersNow();
 }
 
 void MainFrame::BuildToolBar(MainFrame* frame, wxToolBar* bar) {
@@ -373,57 +373,4 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
   const AppOptions* options = GetAppOptions();
   if (!display || !options) return;
   display->SetMinimumDisplayUpdate(static_cast<uint32_t>(std::max<int32_t>(0, options->minimumDisplayUpdate.load())));
-}
-
-void MainFrame::OnClose(wxCloseEvent& event) {
-  // The run threads still use the record and the live data: the close is carried out once the
-  // acquisition has finished (OnDAQFinishedClose).
-  if (event.CanVeto() && daq &&
-      (kordal::app::RunWaitInProgress() || stopPending_ || daq->daq_status.load() == DAQ_FINISHING ||
-       daq->daq_status.load() == DAQ_ENDED)) {
-    daq->close_pending.store(1);
-    event.Veto();
-    NoteCloseOutcome(kordal::app::CloseOutcome::kDeferredUntilAcquisitionEnds);
-    return;
-  }
-  if (!ConfirmClose(event)) return;
-  closing = true;
-  // The options persist across runs; the settings save of the projects layer takes this over.
-  if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);
-  if (daq) daq->summary_text = "Tidying up";
-  SetStatusField(0, _("Tidying up"));
-  ReleaseAcquisition();
-  Destroy();
-}
-
-void MainFrame::ReleaseAcquisition() {
-  // Diagram renderers read the live data and this window through its host: they end first.
-  for (kordal::app::MdiChildFrame* child : GetChildFrames())
-    if (auto* frame = dynamic_cast<ChildFrame*>(child)) frame->StopRenderers();
-  // The run threads use the record and the live data: they end before anything is freed.
-  StopRunNow();
-  bool ended = true;
-  {
-    WorkerWait waiting;
-    ended = kordal::app::StopResidentThreads(&residentThreads_, daq, kThreadEndTimeout);
-  }
-  // The writers and the Diagram Defaults dialog must not reach a record or window that is gone.
-  kordal::app::RemoveWindowLinks();
-  if (!ended) {
-    // A thread that did not end may still read the record and the live data: both are left
-    // to it rather than freed under it.
-    daq = nullptr;
-    dataSources = nullptr;
-    return;
-  }
-  if (daq) {
-    daq->daq_source = nullptr;
-    FreeDAQConfig(daq);
-    delete daq;
-    daq = nullptr;
-  }
-  while (DataSource* source = dataSources) {
-    dataSources = source->next;
-    kordal::project::FreeDataSource(source);
-  }
 }

@@ -9,9 +9,10 @@
 //
 // Start-up (KordalRT::OnInit) creates it hidden and then calls CreateMenuBar, creates the
 // status bar, CreateCycleControls, SetInterfaceHidden, CheckCrashReports, InitialiseDAQ,
-// StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) ends the resident
-// threads within a time-out, releases the DAQStructure and the data sources, and destroys the
-// window, after which the main loop ends.
+// StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) asks what it must,
+// ends every worker thread in a fixed order (the resident ones within a time-out), releases
+// the DAQStructure and the data sources, destroys the child windows and the window, and ends
+// the main loop.
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
@@ -411,9 +412,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Starts a run (app/run_start.h) with this window's progress field, boxes and views;
   // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
   bool StartDAQ();
-  // Ends the run threads at once and waits for them (the close, before the record and the
-  // live data are released), then returns the window to offline.
-  void StopRunNow();
   // Tests replace the run threads (null: the program's).
   void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
   const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
@@ -444,8 +442,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
 
  private:
+  // Closing the window (app/main_frame_close.cpp): every way of ending the program passes
+  // through OnClose. A close waits while a stop waits for the run threads or the acquisition
+  // is finishing (the finished event completes it); a close that may be refused asks before
+  // leaving a running acquisition and offers every changed data file for saving, and Cancel
+  // or a failed save refuses it with the run untouched; then the acquisition is told to
+  // finish and the tidy-up (app/tidy_up.h) ends every thread and frees everything.
   void OnClose(wxCloseEvent& event);
-  void ReleaseAcquisition();
+  class CloseTarget;
+  // True while a stop waits for the run threads or the acquisition is finishing.
+  bool CloseMustWait() const;
+  void DeferClose(wxCloseEvent& event);
+  // The save questions; false when the close is to be refused (`can_refuse` only).
+  bool OfferChangedDataFiles(bool can_refuse);
+  // The tidy-up's thread part for a window destroyed without its close.
+  void ReleaseWorkersNow();
+  bool closeInProgress_ = false;  // the close runs its questions or waits
 
   DataSource* dataSources = nullptr;
   DAQStructure* daq = nullptr;
@@ -541,9 +553,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Binds the tab bar's and the client area's handlers (the event table calls it).
   void BindLayoutHandlers();
   void ApplyTabBarAction(const kordal::app::TabBarAction& action);
-  // Whether a close may go on: false (and the close vetoed) when the user declines to leave
-  // a running acquisition.
-  bool ConfirmClose(wxCloseEvent& event);
   // The plot windows of `tab` (-1: all) that are not closing.
   std::vector<ChildFrame*> TabWindows(int32_t tab) const;
   kordal::app::TabDragState tabDrag_;

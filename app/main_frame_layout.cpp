@@ -327,20 +327,6 @@ void MainFrame::OnClientPaint(wxPaintEvent& event) {
 
 void MainFrame::OnClientEraseBackground(wxEraseEvent&) {}
 
-bool MainFrame::ConfirmClose(wxCloseEvent& event) {
-  if (closing || !event.CanVeto()) return true;
-  if (guiRunState == kRunStarting || guiRunState == kRunOnline) {
-    const int answer = projectUi_->Ask(this, _("Are you sure you want to exit whilst online?"), "KordalRT",
-                                       wxYES_NO | wxICON_QUESTION);
-    if (answer != wxYES) {
-      event.Veto();
-      NoteCloseOutcome(kordal::app::CloseOutcome::kDeclinedByUser);
-      return false;
-    }
-  }
-  return true;
-}
-
 // ---- Page commands -----------------------------------------------------------------------
 
 std::vector<ChildFrame*> MainFrame::TabWindows(int32_t tab) const {

@@ -52,15 +52,3 @@ bool MainFrame::StartDAQ() {
   hooks.prepareViewsForRun = [this] { PrepareViewsForRun(); };
   return kordal::app::StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
 }
-
-void MainFrame::StopRunNow() {
-  if (!daq) return;
-  {
-    // Boxes the run threads raise while the window waits get their headless answer.
-    WorkerWait waiting;
-    kordal::app::StopRunThreads(daq, &runThreads_);
-  }
-  kordal::app::LetSystemSleep();
-  startRequested = false;
-  SetRunButtons(kRunOffline);
-}

@@ -47,6 +47,7 @@ class ThreadHandle : public RunThread {
   bool Run(uint32_t priority) override { return thread_->Run(priority); }
   void Delete() override { thread_->Delete(); }
   void Wait() override { thread_->Wait(); }
+  bool IsRunning() const override { return thread_->IsRunning(); }
 
  private:
   std::unique_ptr<Thread> thread_;

@@ -53,6 +53,8 @@ class RunThread {
   virtual void Delete() = 0;
   // Joins the thread; nothing when it never ran.
   virtual void Wait() = 0;
+  // True from a successful Run until the thread has ended by itself or on request.
+  virtual bool IsRunning() const = 0;
 };
 
 enum class RunThreadKind { kCANOutput, kVision, kLSInput, kRecording, kAnalysis, kStatistics, kAcquisition };

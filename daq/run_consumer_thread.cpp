@@ -28,9 +28,14 @@ bool RunConsumerThread::Run(uint32_t priority) {
     LogEntry("Could not start %s!", name_.c_str());
     return false;
   }
+  running_.store(true, std::memory_order_release);
   try {
-    thread_ = kordal::util::StartThread([this] { Entry(); });
+    thread_ = kordal::util::StartThread([this] {
+      Entry();
+      running_.store(false, std::memory_order_release);
+    });
   } catch (const std::system_error&) {
+    running_.store(false, std::memory_order_release);
     LogEntry("Could not start %s!", name_.c_str());
     return false;
   }

@@ -41,6 +41,8 @@ class RunConsumerThread {
   // Joins the thread (nothing when it never ran).
   void Wait();
   bool TestDestroy() const { return destroy_requested_.load(std::memory_order_acquire); }
+  // True from a successful Run until the thread's body (and its exit step) has returned.
+  bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   uint32_t priority() const { return priority_; }
 
  protected:
@@ -61,6 +63,7 @@ class RunConsumerThread {
   std::atomic<uint32_t>* state_;
   uint32_t priority_ = 0;
   std::atomic<bool> destroy_requested_{false};
+  std::atomic<bool> running_{false};
   std::thread thread_;
 };
 

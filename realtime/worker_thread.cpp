@@ -19,12 +19,15 @@ bool WorkerThread::Run(uint32_t priority) {
     kordal::daq::LogEntry("Could not start %s!", name_.c_str());
     return false;
   }
+  running_.store(true, std::memory_order_release);
   try {
     thread_ = kordal::util::StartThread([this] {
       exit_code_.store(Entry());
       OnExit();
+      running_.store(false, std::memory_order_release);
     });
   } catch (const std::system_error&) {
+    running_.store(false, std::memory_order_release);
     kordal::daq::LogEntry("Could not start %s!", name_.c_str());
     return false;
   }

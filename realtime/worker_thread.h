@@ -26,6 +26,8 @@ class WorkerThread {
   // Waits for the thread to end and answers Entry's result (0 when it never ran).
   int32_t Wait();
   bool TestDestroy() const { return destroy_requested_.load(std::memory_order_acquire); }
+  // True from a successful Run until the thread's body (and its exit step) has returned.
+  bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   uint32_t priority() const { return priority_; }
 
   virtual int32_t Entry() = 0;
@@ -41,6 +43,7 @@ class WorkerThread {
   uint32_t priority_ = 0;
   std::atomic<bool> destroy_requested_{false};
   std::atomic<int32_t> exit_code_{0};
+  std::atomic<bool> running_{false};
   std::thread thread_;
 };
 

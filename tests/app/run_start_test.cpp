@@ -51,6 +51,7 @@ struct FakeThread : RunThread {
     log_->push_back("wait " + name_);
     if (daq_ && daq_->stats_condition != made_with_) log_->push_back("joined after its wait objects went " + name_);
   }
+  bool IsRunning() const override { return false; }
   std::vector<std::string>* log_;
   std::string name_;
   const DAQStructure* daq_;
@@ -502,6 +503,7 @@ class HeldAcquisitionFactory : public RunThreadFactory {
     }
     void Delete() override { thread->Delete(); }
     void Wait() override { thread->Wait(); }
+    bool IsRunning() const override { return thread->IsRunning(); }
     std::unique_ptr<RunThread> thread;
     uint32_t priority = 0;
   };

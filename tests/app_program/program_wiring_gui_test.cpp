@@ -174,6 +174,19 @@ TEST_F(ProgramWiring, StartRunStopAndCloseOpenNoBoxAndTheLoopEndsWithCodeZero) {
   EXPECT_TRUE(watch.boxes.empty()) << "at the close: " << watch.All();
 }
 
+// The close box while online, answered Yes: the running acquisition is told to finish, every
+// thread ends and the main loop ends with code 0.
+TEST_F(ProgramWiring, ClosingWhileOnlineEndsEveryThreadAndTheLoop) {
+  BoxWatch watch;
+  ASSERT_TRUE(StartProgram());
+  UseSixteenCylinders();
+  GoOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->run_cycle_count.load() >= 5; }, 30000));
+  watch.answer = wxID_YES;
+  EXPECT_EQ(CloseAndRun(), 0);
+  EXPECT_EQ(watch.boxes, std::vector<std::string>{"KordalRT: Are you sure you want to exit whilst online?"});
+}
+
 // An alarm on the gross IMEP of the simulated engine's first cylinder fails during the run:
 // the running program's alarm thread puts its text into the message window, which shows it.
 TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {

@@ -308,6 +308,7 @@ TEST_F(MainFrameCommands, SaveQuestionOnAProjectWithoutAFileRunsSaveAs) {
 
 TEST_F(MainFrameCommands, ExitCanBeVetoed) {
   frame_->SetRunButtons(kRunOnline);
+  frame_->GetDAQ()->daq_status = DAQ_RUNNING;
   ui_->answers = {wxNO};
   Command(119);  // Exit Without Saving, declined
   RunEventLoopFor(50);
