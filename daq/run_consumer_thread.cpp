@@ -55,6 +55,7 @@ bool RunConsumerThread::RunGoesOn() const {
 }
 
 void RunConsumerThread::Entry() {
+  Starting();
   state_->store(THREAD_RUNNING);
   while (RunGoesOn()) {
     bool timed_out = false;
@@ -69,6 +70,7 @@ void RunConsumerThread::Entry() {
     if (timed_out) WaitTimedOut();
     Pass();
   }
+  Ending();
   state_->store(THREAD_DONE);
 }
 
