@@ -1,6 +1,7 @@
 // The recording thread's reports: the percentage of the cycles to record that every analysed
 // channel has reached, posted when it changes, and the recording-finished event once the
-// target is reached or the recording ended before it.
+// target is reached or the recording ended before it; and the low-speed log it writes beside
+// the threads that feed it.
 #include "project/recording_thread.h"
 
 #include <gtest/gtest.h>
