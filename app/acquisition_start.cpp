@@ -146,6 +146,8 @@ void ResetRunTimeState(DAQStructure* daq) {
   daq->alarm_reset_request = 0;
   daq->alarm_refresh_request = 0;
   daq->close_pending = 0;
+  daq->ls_log_state = LS_LOG_STOPPED;
+  daq->ls_log_comment_pending = 0;
   daq->engine_speed = 0.0f;
   daq->buffer_load = 0.0f;
 }

@@ -238,8 +238,9 @@ struct LSLogChannel {
   uint32_t value_form = 0;
   uint32_t icon = 0;  // image index in the log list
   uint8_t selected = 0;
-  // Run time: the live value and the resolved source.
-  const float* value = nullptr;
+  // Run time: the live value (element type `data_type`, layout `value_form`) and the
+  // resolved source.
+  const void* value = nullptr;
   FileData* source_file = nullptr;
   LSLogChannel* next = nullptr;
 };

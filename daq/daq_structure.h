@@ -10,7 +10,7 @@
 // UTF-8; `string` members are std::string in UTF-8.
 //
 // Creation is construction: every member is zero or empty except `daq_status` 1,
-// `state_simulator` 1, `config_busy` 1 and `display_interval` 10; the acquisition
+// `state_simulator` 1, `ls_log_state` 1, `config_busy` 1 and `display_interval` 10; the acquisition
 // initialisation, ResetDAQConfig and the configuration file give the rest. The lists
 // must be released with FreeDAQConfig before destruction.
 //
@@ -92,6 +92,11 @@ enum ThreadState : uint32_t {
   THREAD_RUNNING = 3,
   THREAD_FINISHING = 4,
   THREAD_DONE = 5,
+};
+
+enum LSLogState : uint32_t {
+  LS_LOG_STOPPED = 1,
+  LS_LOG_LOGGING = 2,
 };
 
 // The XCP slave's state while it is paused and waits for a follow-up request.
@@ -573,6 +578,16 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> recording_started_by_host{};
   std::atomic<uint8_t> recording_stopped_by_user{};
   std::atomic<uint32_t>* record_acks{};  // [slot_count]
+
+  // ---- Low-speed log (run time) -----------------------------------------------------
+  // `ls_log_state` (LSLogState): the acquisition initialisation and the Stop command leave it
+  // stopped, the Start command and Auto Start set it logging, the recording thread stops it
+  // when the file cannot be opened. The test bed leaves a comment for the log only while
+  // `ls_log_comment_pending` is 0: it writes `ls_log_comment`, then raises the byte; the
+  // recording thread reads the text once it sees the byte raised, then clears it.
+  std::atomic<uint32_t> ls_log_state{LS_LOG_STOPPED};
+  std::atomic<uint8_t> ls_log_comment_pending{};
+  std::string ls_log_comment;
 
   // ---- CAN and XCP read-outs of the status bar (run time) ---------------------------
   // The CAN input thread counts the frames it received and decoded; the CAN output thread

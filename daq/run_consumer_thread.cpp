@@ -60,6 +60,7 @@ bool RunConsumerThread::RunGoesOn() const {
 }
 
 void RunConsumerThread::Entry() {
+  Starting();
   state_->store(THREAD_RUNNING);
   while (RunGoesOn()) {
     bool timed_out = false;
@@ -74,6 +75,7 @@ void RunConsumerThread::Entry() {
     if (timed_out) WaitTimedOut();
     Pass();
   }
+  Ending();
   state_->store(THREAD_DONE);
 }
 

@@ -50,6 +50,10 @@ class RunConsumerThread {
   virtual void Pass() {}
   // A wait that ran out its time-out without a wake-up; the pass follows all the same.
   virtual void WaitTimedOut() {}
+  // On the thread, before the state word reads THREAD_RUNNING and the first wait, and after
+  // the last pass, before it reads THREAD_DONE.
+  virtual void Starting() {}
+  virtual void Ending() {}
   DAQStructure* daq() const { return daq_; }
 
  private:

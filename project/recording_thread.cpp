@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "daq/log_entry.h"
+#include "platform/threads/thread_name.h"
+#include "util/utilities.h"
 
 namespace kordal::project {
 
 namespace {
+
+constexpr uint32_t kRecordingIdSlot = 8;
 
 // The sub-states in which the acquisition looks for its synchronisation: the first cycle is
 // shown as begun.
@@ -77,10 +82,24 @@ RecordingReport RecordingProgress::Pass(DAQStructure* daq) {
 }
 
 RecordingThread::RecordingThread(kordal::acquisition::EventSink* events, DAQStructure* daq,
-                                 std::condition_variable* condition)
+                                 std::condition_variable* condition, LogClocks clocks)
     : RunConsumerThread("Recording Thread", daq, daq ? daq->recording_mutex : nullptr, condition,
                         daq ? &daq->state_recording : nullptr),
-      events_(events ? events : &kordal::acquisition::LoggingEventSink()) {}
+      events_(events ? events : &kordal::acquisition::LoggingEventSink()),
+      log_(std::move(clocks)) {
+  ResolveLSLogItems(daq);
+}
+
+void RecordingThread::Starting() {
+  SetThreadName(kCurrentThread, "Recording Thread");
+  daq()->thread_ids[kRecordingIdSlot].store(static_cast<uint32_t>(kordal::threads::CurrentThreadId()));
+  log_.Begin(*daq());
+}
+
+void RecordingThread::Ending() {
+  daq()->state_recording.store(THREAD_FINISHING);
+  log_.End(daq());
+}
 
 void RecordingThread::Pass() {
   const auto started = std::chrono::steady_clock::now();
@@ -91,6 +110,7 @@ void RecordingThread::Pass() {
     kordal::daq::LogEntry("Recording done after %u cycles, started on cycle %u", report.recordedCycles,
                           daq()->recording_start_cycle.load());
   }
+  log_.Pass(daq());
   const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
   daq()->time_recording.store(took.count());
 }

@@ -1,14 +1,19 @@
 #pragma once
 // The recording thread of a run (`wxRecordingThread`): follows the recorded cycles and reports
-// the recording's progress and its end to the main window.
+// the recording's progress and its end to the main window, and writes the low-speed log
+// (project/low_speed_log.h).
 //
-// The acquisition start creates it with the run's recording pair and runs it; it sleeps on its
-// condition (broadcast by the acquisition thread after every cycle) and, after each wake-up or
-// time-out, makes one pass of RecordingProgress over the DAQStructure. It posts through the
-// run's EventSink, never touching a window: the recorded percentage whenever it changes, and
-// the recording-finished event once every analysed channel has recorded the cycles asked for,
-// or once a recording ended before that. It ends with the run (daq/run_consumer_thread.h),
-// leaving `state_recording` THREAD_DONE. The low-speed log is not written yet.
+// The acquisition start creates it with the run's recording pair and runs it. Its
+// construction resolves the low-speed log items, so the analysis results they need are
+// switched on before the analysis threads, created after it, begin. It sleeps on its condition
+// (broadcast by the acquisition thread after every cycle) and, after each wake-up or time-out,
+// makes one pass: RecordingProgress over the DAQStructure, then the low-speed log's share,
+// then `time_recording` gets the pass's duration. It posts through the run's EventSink, never
+// touching a window: the recorded percentage whenever it changes, and the recording-finished
+// event once every analysed channel has recorded the cycles asked for, or once a recording
+// ended before that. It ends with the run (daq/run_consumer_thread.h), closing the log, with
+// `state_recording` THREAD_FINISHING and then THREAD_DONE; its thread id is entry 8 of
+// `thread_ids`.
 #include <condition_variable>
 #include <cstdint>
 #include <optional>
@@ -16,6 +21,7 @@
 #include "acquisition/acquisition_events.h"
 #include "daq/daq_structure.h"
 #include "daq/run_consumer_thread.h"
+#include "project/low_speed_log.h"
 
 namespace kordal::project {
 
@@ -51,16 +57,21 @@ class RecordingProgress {
 class RecordingThread : public kordal::daq::RunConsumerThread {
  public:
   // Uses the record's recording mutex and the given condition (the record's recording
-  // condition); `events` receives the reports (null: they are only logged).
-  RecordingThread(kordal::acquisition::EventSink* events, DAQStructure* daq, std::condition_variable* condition);
+  // condition); `events` receives the reports (null: they are only logged); `clocks` are the
+  // low-speed log's.
+  RecordingThread(kordal::acquisition::EventSink* events, DAQStructure* daq, std::condition_variable* condition,
+                  LogClocks clocks = SystemLogClocks());
 
  protected:
   void Pass() override;
   void WaitTimedOut() override;
+  void Starting() override;
+  void Ending() override;
 
  private:
   kordal::acquisition::EventSink* events_;
   RecordingProgress progress_;
+  LowSpeedLog log_;
 };
 
 }  // namespace kordal::project

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -34,22 +35,7 @@ struct MemoryFile {
 // Central European time: standard time is UTC+1, summer time UTC+2.
 class TimeStamp : public LogCaptureTest {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    saved_tz_ = tz ? tz : "";
-    had_tz_ = tz != nullptr;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  std::string saved_tz_;
-  bool had_tz_ = false;
+  ScopedTimeZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 }  // namespace

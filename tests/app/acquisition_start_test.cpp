@@ -64,7 +64,11 @@ TEST_F(AcquisitionStartTest, WithoutNIDAQmxRunsOnTheSimulatedBackEnd) {
   AcquisitionStartSettings settings;
   settings.daqConfigPath = "/nonexistent/config.daq";
   ASSERT_EQ(daq_.config_busy.load(), 1);
+  daq_.ls_log_state = LS_LOG_LOGGING;  // left from before
+  daq_.ls_log_comment_pending = 1;
   EXPECT_TRUE(InitialiseAcquisition(&daq_, &threads_, settings, Hooks()));
+  EXPECT_EQ(daq_.ls_log_state.load(), uint32_t{LS_LOG_STOPPED});
+  EXPECT_EQ(daq_.ls_log_comment_pending.load(), 0);
 
   EXPECT_TRUE(capture_.Contains("NIDAQmx DLL initialisation failed"));
   EXPECT_EQ(daq_.nidaqmx_loaded, 0);

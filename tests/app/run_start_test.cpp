@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,8 +25,11 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "app/acquisition_start.h"
+#include "daq/hardware_templates.h"
 #include "daq/live_file.h"
+#include "daq/records.h"
 #include "diagram/data_source.h"
+#include "diagram/plot_list.h"
 #include "tests/acquisition/acquisition_fixture.h"
 #include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
@@ -646,6 +653,80 @@ TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
   EXPECT_TRUE(log_.Contains("Alarm 1 set to failed state"));
   EXPECT_TRUE(log_.Contains("Alarm send wxUserMessageBox"));
   EXPECT_FALSE(log_.Contains("Alarm 1 cleared"));
+}
+
+// Runs python3's csv reader on `path`; its rows, fields joined by "|".
+std::vector<std::string> ReadCsvWithPython(const std::string& path) {
+  const std::string command =
+      "/usr/bin/python3 -c 'import csv,sys\n"
+      "for row in csv.reader(open(sys.argv[1], newline=\"\")): print(\"|\".join(row))' '" +
+      path + "'";
+  std::vector<std::string> rows;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return rows;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) rows.emplace_back(line, std::strcspn(line, "\n"));
+  ::pclose(pipe);
+  return rows;
+}
+
+// The low-speed log during a run of the simulated engine: Auto Start opens it at the first
+// running pass, a record a second of the run's clock follows with a channel, a result and an
+// engine parameter, and the run's end closes it and numbers the name on.
+TEST_F(SimulatedRunTest, AutoStartLogsThreeItemsEverySecondOfTheRun) {
+  FreeVisionChannels(&daq_);  // unserved, it would hold the analysed-cycle mark at 0
+  Rebuild();
+  const FileData* file = source_->file;
+  std::string per_cycle, cylinder;
+  for (uint32_t c = 0; c < file->number_of_channels; ++c) {
+    const ChannelData& channel = file->channels[c];
+    if (cylinder.empty() && channel.type == CHANNEL_CYLPR) cylinder = channel.name;
+    if (per_cycle.empty() && channel.abscissa.type == ABSCISSA_CYCLE) per_cycle = channel.name;
+  }
+  ASSERT_FALSE(cylinder.empty());
+  ASSERT_FALSE(per_cycle.empty());
+  ASSERT_TRUE(AddLSLogChannel(&daq_, per_cycle.c_str(), 3));
+  ASSERT_TRUE(AddLSLogResult(&daq_, cylinder.c_str(), AnalysisType::GROSS_IMEP, 1, 3));
+  auto* cylinders = kordal::daq::NewRecord<LSLogChannel>();
+  cylinders->name = "CYLINDERS";
+  cylinders->source_kind = PLOT_PARAMETER;
+  cylinders->type_index = 5;  // the engine's number of cylinders
+  kordal::daq::AppendRecord(&daq_.ls_log_channels, cylinders);
+
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("lslog_run_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string first = (folder / "log_001.csv").string();
+  daq_.ls_log_file = first;
+  daq_.ls_log_overwrite = 0;
+  daq_.ls_log_auto_increment = 1;
+  daq_.ls_log_auto_start = 1;
+  daq_.ls_log_rate = 1;
+  daq_.ls_log_rate_type = 2;  // seconds
+  ASSERT_EQ(daq_.ls_log_state.load(), uint32_t{LS_LOG_STOPPED});
+
+  auto factory = NewRunThreadFactory(&sink_);
+  ASSERT_TRUE(Start(*factory));
+  ASSERT_TRUE(WaitForCycles(1));
+  const uint64_t began = acquisition_test::VirtualClock::Now();
+  // Three and a half seconds of the run's clock: three whole seconds pass.
+  for (int i = 0; i < 60000 && acquisition_test::VirtualClock::Now() - began < 3'500'000; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(acquisition_test::VirtualClock::Now() - began, 3'500'000u);
+  EXPECT_EQ(daq_.ls_log_state.load(), uint32_t{LS_LOG_LOGGING});
+  StopRunThreads(&daq_, &threads_);
+  EXPECT_EQ(daq_.ls_log_file, (folder / "log_002.csv").string()) << "numbered on as the run ended";
+
+  const std::vector<std::string> rows = ReadCsvWithPython(first);
+  ASSERT_GE(rows.size(), 2u + 3u);
+  EXPECT_LE(rows.size(), 2u + 5u);
+  EXPECT_EQ(rows[0], "Time|" + per_cycle + "|GMEP1|CYLINDERS");
+  EXPECT_EQ(std::count(rows[1].begin(), rows[1].end(), '|'), 3) << rows[1];
+  EXPECT_EQ(rows[1].substr(0, 2), "-|");
+  const std::regex record(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\|-?\d+\.\d{6}\|-?\d+\.\d{6}\|16)");
+  for (size_t r = 2; r < rows.size(); ++r) EXPECT_TRUE(std::regex_match(rows[r], record)) << rows[r];
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SimulatedRunTest, ASecondStartAfterTheChannelCountChangedReplacesTheSlotArrays) {

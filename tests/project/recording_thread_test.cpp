@@ -1,17 +1,26 @@
 // The recording thread's reports: the percentage of the cycles to record that every analysed
 // channel has reached, posted when it changes, and the recording-finished event once the
-// target is reached or the recording ended before it.
+// target is reached or the recording ended before it; and the low-speed log it writes beside
+// the threads that feed it.
 #include "project/recording_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "daq/records.h"
+#include "diagram/plot_list.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -176,6 +185,96 @@ TEST_F(RecordingTest, TheThreadPostsThroughItsSinkAndEndsWithTheRun) {
   ASSERT_TRUE(Until([&] { return daq_.state_recording.load() == THREAD_DONE; }));
   thread.Wait();
   EXPECT_EQ(sink.events().size(), 1u);
+}
+
+// The low-speed log beside the threads that feed it: an alarm thread that sets and clears
+// alarm 3 under the configuration mutex, a test bed that leaves a comment, the cycles that
+// the display moves on. Auto Start opens the file while the run goes on; the run's end closes
+// it and numbers the name on.
+TEST_F(RecordingTest, TheThreadWritesTheLowSpeedLogFedByTheAlarmThreadAndTheTestBed) {
+  ScopedTimeZone zone("UTC");
+  LogCapture capture(LOG_DEBUG);  // the time-outs of the waits nobody broadcasts
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("recording_log_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string first = (folder / "log_001.csv").string();
+  daq_.ls_log_file = first;
+  daq_.ls_log_auto_increment = 1;
+  daq_.ls_log_auto_start = 1;
+  daq_.ls_log_rate = 1;
+  daq_.ls_log_rate_type = kordal::project::LOG_RATE_CYCLES;
+  daq_.cycles = 10;
+  daq_.engine.number_of_cylinders = 4;
+  auto* item = kordal::daq::NewRecord<LSLogChannel>();
+  item->name = "CYLINDERS";
+  item->source_kind = PLOT_PARAMETER;
+  item->type_index = 5;
+  kordal::daq::AppendRecord(&daq_.ls_log_channels, item);
+  AlarmDefinition* alarm = AddAlarm(&daq_, 3, 0);
+  daq_.daq_status = DAQ_RUNNING;
+  daq_.wait_timeout = 5;
+
+  std::atomic<int64_t> now{0};
+  constexpr std::time_t kMidnight = 1709769600;  // 2024.03.07 00:00:00 UTC
+  kordal::project::LogClocks clocks{[&] { return now.load(); }, [] { return kMidnight; }};
+  Sink sink;
+  kordal::project::RecordingThread thread(&sink, &daq_, daq_.recording_condition, clocks);
+  ASSERT_TRUE(thread.Run(0));
+  const auto event = [&] {
+    std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+    return alarm->log_event;
+  };
+  std::thread alarms([&] {
+    for (uint32_t change : {ALARM_FAILED, ALARM_OK}) {
+      {
+        std::lock_guard<std::recursive_mutex> lock(daq_.config_mutex);
+        alarm->log_event = change;
+      }
+      Until([&] { return event() == 0; });
+    }
+  });
+  std::thread test_bed([&] {
+    daq_.ls_log_comment = "oil change";
+    daq_.ls_log_comment_pending.store(1, std::memory_order_release);
+  });
+  const auto lines = [&] {
+    std::ifstream in(first, std::ios::binary);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    return read;
+  };
+  const std::string record = "2024.03.07 00:00:00,4\r";
+  const auto records = [&] {
+    const std::vector<std::string> read = lines();
+    return static_cast<uint32_t>(std::count(read.begin(), read.end(), record));
+  };
+  for (uint32_t cycle = 1; cycle <= 3; ++cycle) {
+    daq_.display_cycle = cycle;
+    daq_.recording_condition->notify_all();
+    ASSERT_TRUE(Until([&] { return records() == cycle; }));
+  }
+  alarms.join();
+  test_bed.join();
+  ASSERT_TRUE(Until([&] { return daq_.ls_log_comment_pending.load() == 0; }));
+  daq_.daq_status = DAQ_OFFLINE;
+  thread.Wait();
+  EXPECT_EQ(daq_.state_recording.load(), uint32_t{THREAD_DONE});
+  EXPECT_NE(daq_.thread_ids[8].load(), 0u);
+  EXPECT_EQ(daq_.ls_log_file, (folder / "log_002.csv").string());
+
+  std::vector<std::string> written = lines();
+  ASSERT_EQ(written.size(), 2u + 3u + 3u);
+  EXPECT_EQ(written[0], "Time,CYLINDERS\r");
+  EXPECT_EQ(written[1], "-,\r");
+  written.erase(std::remove(written.begin(), written.end(), record), written.end());
+  EXPECT_EQ(written.size(), 2u + 3u) << "three records";
+  const auto set = std::find(written.begin(), written.end(), "2024.03.07 00:00:00,Alarm 3 SET\r");
+  const auto clear = std::find(written.begin(), written.end(), "2024.03.07 00:00:00,Alarm 3 CLEAR\r");
+  EXPECT_LT(set, clear);
+  EXPECT_NE(clear, written.end());
+  EXPECT_NE(std::find(written.begin(), written.end(), "2024.03.07 00:00:00,oil change\r"), written.end());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
