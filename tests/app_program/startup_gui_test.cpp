@@ -336,8 +336,6 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   Finish(app);
 }
 
-// An I-File of two cylinder-pressure channels, read as the desktop reads data files.
-FilePtr EngineFile(const fs::path& folder) {
 // Writes an I-File of two cylinder-pressure channels; its path.
 std::string WriteEngineFile(const fs::path& folder) {
   synthetic::Engine layout;
