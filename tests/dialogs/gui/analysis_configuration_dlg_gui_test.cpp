@@ -160,7 +160,9 @@ TEST_F(AnalysisConfigurationDialogs, AClickPropagatesAndTheMemoryColumnFollows) 
   for (int child : model.Checks().Children(burn_rates))
     EXPECT_EQ(dialog.Tree()->GetCheckedState(dialog.Row(child)), wxCHK_CHECKED);
   EXPECT_EQ(dialog.Tree()->GetCheckedState(dialog.Row(model.Root())), wxCHK_UNDETERMINED);
-  RunLoopFor(50);  // the column is rewritten after the click
+  // The column is rewritten by a call queued after the click. A late loop can meet its
+  // timer before the idle pass that runs the call, so the queue is emptied here.
+  wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(dialog.Tree()->GetItemText(dialog.Row(mfb), 2), "27.7 MB");
   EndModalBy(&dialog, kOk);
   EXPECT_EQ(daq_.analysis_selection[kMfb], 3);
