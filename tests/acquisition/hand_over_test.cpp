@@ -81,12 +81,12 @@ TEST_F(HandOverTest, WakeAllReachesSlotsAndConsumers) {
   daq_->display_condition = &display;
   std::atomic<int> waiting{0};
   // Each waiter would sleep for a minute unless a broadcast reaches it.
+  std::atomic<int> woken{0};
   auto wait_on = [&](std::mutex& mutex, std::condition_variable& condition) {
     std::unique_lock lock(mutex);
     ++waiting;
-    condition.wait_for(lock, std::chrono::seconds(60));
+    if (condition.wait_for(lock, std::chrono::seconds(60)) == std::cv_status::no_timeout) ++woken;
   };
-  const auto start = std::chrono::steady_clock::now();
   std::thread slot([&] { wait_on(*daq_->slot_mutexes[1], *daq_->slot_conditions[1]); });
   std::thread stats([&] { wait_on(*daq_->stats_mutex, *daq_->stats_condition); });
   std::thread resident([&] { wait_on(display_mutex, display); });
@@ -97,7 +97,7 @@ TEST_F(HandOverTest, WakeAllReachesSlotsAndConsumers) {
   slot.join();
   stats.join();
   resident.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(woken.load(), 3) << "every waiter woken by the broadcast";
 }
 
 // A consumer a ring behind gets what is still intact, and the rest is counted as lost.
@@ -178,9 +178,7 @@ TEST_F(HandOverTest, TheProducerLeavesOutACycleItsConsumerStillHolds) {
   EndWrite(*daq_, 0, 1);
 
   ClaimWrite(*daq_, 0, 1);  // the slot's analysis thread, a ring behind
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(TryClaimProducerWrite(*daq_, 0, 1));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100)) << "no wait for a writer";
+  EXPECT_FALSE(TryClaimProducerWrite(*daq_, 0, 1)) << "no wait for a writer, which never ends here";
   EXPECT_EQ(daq_->lost_cycles[0].load(), 1u);
   EXPECT_TRUE(log_.Contains("Channel slot 0 lost a cycle (1 in this run)"));
   EXPECT_TRUE(RingIndexDropped(*daq_, 0, 1));
