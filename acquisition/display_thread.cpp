@@ -46,7 +46,13 @@ void DisplayThread::OnWake() {
   }
   const bool read_switch = switch_usable_ && daq_->startup_complete.load() == 1 && daq_->ak_remote_mode.load() == 0;
   Pass(SteadySeconds(), read_switch ? switches_->GetSwitch(0) : -1);
-  if (daq_->vendor == VENDOR_REMOTE) std::this_thread::sleep_for(kRemotePause);
+  if (RemoteUnits()) std::this_thread::sleep_for(kRemotePause);
+}
+
+// The vendor changes with a configuration reset, under the configuration lock.
+bool DisplayThread::RemoteUnits() const {
+  std::lock_guard lock(daq_->config_mutex);
+  return daq_->vendor == VENDOR_REMOTE;
 }
 
 void DisplayThread::Pass(double now, int32_t switch_state) {
@@ -61,7 +67,7 @@ void DisplayThread::Pass(double now, int32_t switch_state) {
     daq_->state_display.store(THREAD_RUNNING);
   }
   const uint32_t status = daq_->daq_status.load();
-  if (daq_->vendor == VENDOR_REMOTE) {
+  if (RemoteUnits()) {
     run_ = false;
   } else if (status == DAQ_RUNNING) {
     if (!run_) {

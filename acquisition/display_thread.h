@@ -61,6 +61,7 @@ class DisplayThread : public kordal::util::ResidentThread {
   void OnWake() override;
 
  private:
+  bool RemoteUnits() const;
   void UpdateDisplayValues(double now);
 
   DAQStructure* daq_;

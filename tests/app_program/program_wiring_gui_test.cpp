@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -102,7 +103,10 @@ class ProgramWiring : public StartupGuiTest {
   // The simulated sixteen-cylinder engine with a short ring, as a configuration change builds it.
   void UseSixteenCylinders() {
     ResetDAQConfig(daq_, kSixteenCylinders, "");
-    daq_->vendor = VENDOR_SIMULATED;
+    {
+      std::lock_guard lock(daq_->config_mutex);  // the display thread reads it
+      daq_->vendor = VENDOR_SIMULATED;
+    }
     daq_->cycles = 20;
     daq_->buffer_cycles = 5;
     // The VISION link is not served: its channel would acquire nothing.
