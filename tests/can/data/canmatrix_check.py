@@ -2,8 +2,10 @@
 """Reads a DBC file with canmatrix and prints what it finds, for the CAN tests to compare.
 
 list DBC: one line per message, "MSG <name> <identifier>" (bit 31 set for a 29-bit one),
-then one per signal, "SIG <name> <start> <length> <motorola> <signed> <factor> <offset>",
-the start bit in the file's convention (the most significant bit of a Motorola signal).
+then one per signal, "SIG <name> <start> <length> <motorola> <signed> <float> <factor> <offset>
+<multiplex>", the start bit in the file's convention (the most significant bit of a Motorola
+signal), the multiplex field "M" for the multiplexer, its value for a multiplexed signal, "-"
+for any other.
 
 decode DBC FRAMES: FRAMES holds lines "<message name> <16 hex digits>"; prints one line per
 signal of each frame, "<message> <signal> <physical value>", the value as repr() gives it.
@@ -29,8 +31,9 @@ def list_database(path):
         print("MSG", frame.name, identifier(frame))
         for s in frame.signals:
             start = s.get_startbit(bit_numbering=1)
-            print("SIG", s.name, start, s.size, int(not s.is_little_endian), int(s.is_signed),
-                  repr(float(s.factor)), repr(float(s.offset)))
+            multiplex = "M" if s.is_multiplexer else ("-" if s.mux_val is None else s.mux_val)
+            print("SIG", s.name, start, s.size, int(not s.is_little_endian), int(s.is_signed), int(s.is_float),
+                  repr(float(s.factor)), repr(float(s.offset)), multiplex)
 
 
 def decode(path, frames_path):
