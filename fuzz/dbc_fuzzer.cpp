@@ -2,23 +2,18 @@
 // again, every signal filled and its range asked, every message decoded from a fixed frame.
 // A malformed file must fail to open or load with defaults, never crash, read out of bounds
 // or allocate without bound.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "can/can_signal_codec.h"
 #include "can/dbc.h"
+#include "fuzz_folder.h"
 #include "fuzz_reports.h"
 
 namespace {
 
-const std::string& input_path() {
-  static const std::string path = "/tmp/kordal_dbc_fuzz_" + std::to_string(getpid()) + ".dbc";
-  return path;
-}
+std::string InputPath() { return (Fuzz_Folder("kordal_dbc_fuzz") / "input.dbc").string(); }
 
 void WalkMessage(const DBC& dbc, DBCMessage message) {
   static const uint8_t kFrame[8] = {0xA5, 0x5A, 0xFF, 0x00, 0x81, 0x7E, 0x01, 0x80};
@@ -41,17 +36,14 @@ void WalkMessage(const DBC& dbc, DBCMessage message) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Reports();
-  std::atexit([] { std::remove(input_path().c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(input_path().c_str(), "wb");
-  if (out == nullptr) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  const std::string path = InputPath();
+  Fuzz_Write(path, data, size);
   DBC dbc;
-  if (!dbc.Open(input_path())) return 0;
+  if (!dbc.Open(path)) return 0;
   for (const std::string& label : dbc.GetMessageList()) {
     const DBCMessage message = dbc.FindMessage(label);
     if (message == nullptr) std::abort();  // every listed label is found
