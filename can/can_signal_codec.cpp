@@ -82,7 +82,8 @@ double CANFieldValue(uint64_t field, uint32_t length, uint32_t data_type) {
     case CAN_DATA_DOUBLE: return std::bit_cast<double>(field);
     case CAN_DATA_INT32:
       // Of a field longer than 32 bits only the low 32 count.
-      return length < 32 ? static_cast<double>(SignExtended(field, length)) : static_cast<int32_t>(low32);
+      return length != 0 && length < 32 ? static_cast<double>(SignExtended(field, length))
+                                        : static_cast<int32_t>(low32);
     default: return low32;
   }
 }

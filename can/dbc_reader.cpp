@@ -98,12 +98,18 @@ int MotorolaLowBit(int high_bit, int length) {
   return mirror(mirror(high_bit) + length - 1);
 }
 
+// Start bits and lengths beyond any frame (CAN FD's has 512 bits) are not read: the
+// arithmetic on them stays far from overflow.
+constexpr int kMaxFieldBit = 4095;
+
+bool FieldBitInRange(const std::optional<int>& bit) { return bit && *bit >= 0 && *bit <= kMaxFieldBit; }
+
 // "start|length@order sign": the size, the encoding and the representation, or nothing.
 void ReadGeometry(Cursor& in, DbcSignal& signal) {
   const auto start = in.Number<int>();
-  if (!start || *start < 0 || !in.Take("|")) return;
+  if (!FieldBitInRange(start) || !in.Take("|")) return;
   const auto length = in.Number<int>();
-  if (!length || *length < 0 || !in.Take("@")) return;
+  if (!FieldBitInRange(length) || !in.Take("@")) return;
   const bool intel = in.Take("1");
   if (!intel && !in.Take("0")) return;
   const bool is_signed = in.Take("-");

@@ -8,10 +8,11 @@
 // its least significant bit (bit k of the frame meaning bit k mod 8 of byte k div 8), for a
 // Motorola signal too, whose file gives its most significant bit. An attribute of a signal
 // line that cannot be read is left absent (the scaling, the bit geometry with byte order and
-// sign, the multiplexer indicator), so that the caller takes its default; a message or a
-// signal without a readable name, a signal before any message, or a text that holds no DBC
-// statement at all does not load. Numbers are read in the "C" locale; names and texts keep
-// their 8-bit bytes. Plain functions on their arguments, for any thread.
+// sign, the multiplexer indicator; a start bit or length above 4095), so that the caller
+// takes its default; a message or a signal without a readable name, a signal before any
+// message, or a text that holds no DBC statement at all does not load. Numbers are read in
+// the "C" locale; names and texts keep their 8-bit bytes. Plain functions on their
+// arguments, for any thread.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -210,6 +210,7 @@ TEST(DBCDatabase, UnreadableAttributesTakeTheirDefaults) {
       " SG_ NoScaling : 8|16@1+ [0|0] \"\" ECU\n"
       " SG_ BadMode mX : 0|8@1+ (2,1) [0|0] \"\" ECU\n"
       " SG_ NoGeometry : (1,0) [0|0] \"\" ECU\n"
+      " SG_ Huge : 2147483640|2147483640@0+ (1,0) [0|0] \"\" ECU\n"
       " SG_ Twice : 0|4@1+ (1,0) [0|0] \"\" ECU\n"
       " SG_ Twice : 4|4@1+ (1,0) [0|0] \"\" ECU\n"
       " SG_ " +
@@ -231,6 +232,9 @@ TEST(DBCDatabase, UnreadableAttributesTakeTheirDefaults) {
   EXPECT_EQ(kept.length, 0u);
   EXPECT_EQ(kept.data_type, 4u);
   EXPECT_EQ(kept.byte_order, 1);
+  const CANSignal huge = Info(dbc, "Odd [0x064]", "Huge");
+  EXPECT_EQ(huge.start_bit, 0u);
+  EXPECT_EQ(huge.length, 0u);
 
   EXPECT_EQ(dbc.FindSignal(dbc.FindMessage("Odd [0x064]"), "Twice")->size->start_bit, 4);
   const CANSignal cut = Info(dbc, "Odd [0x064]", long_name);
