@@ -56,7 +56,8 @@ struct DriverVersionCalls {
 DriverVersionCalls DefaultDriverVersionCalls();
 // The hook through which the DBC layer hands in its version call (null: none, and the
 // about box reads "Kvaser kvadblib not loaded"). The program installs our DBC reader's call
-// (can/dbc.h) at start-up, before the about box can open.
+// (can/dbc.h) at start-up, before the about box can open; the line then reads "KordalRT DBC
+// reader Version 26.9.133 Loaded".
 void InstallDBCVersionCall(int (*call)(int* major, int* minor, int* build));
 
 // What the version calls answered.

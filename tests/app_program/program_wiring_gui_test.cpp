@@ -384,7 +384,7 @@ TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
 TEST_F(ProgramWiring, TheAboutBoxShowsTheDBCReadersVersion) {
   ASSERT_TRUE(StartProgram());
   const std::string text = kordal::app::AboutInformationText(kordal::app::CurrentAboutInputs(daq_)).utf8_string();
-  const std::string line = "\nKvaser kvadblib Version " + std::to_string(GetVersionMajor()) + "." +
+  const std::string line = "\nKordalRT DBC reader Version " + std::to_string(GetVersionMajor()) + "." +
                            std::to_string(GetVersionMinor()) + "." + std::to_string(GetVersionBuild()) + " Loaded\n";
   EXPECT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(CloseAndRun(), 0);
