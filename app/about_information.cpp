@@ -95,9 +95,10 @@ void AppendKvaser(wxString& text, const DriverVersions& d) {
     text += wxString::Format(_("Kvaser CANLIB Version %u.%u Loaded\n"), major, minor);
 }
 
+// Our DBC reader stands in for the Kvaser database library: the line names it once it answers.
 void AppendDBC(wxString& text, const DriverVersions& d) {
   if (d.dbc_loaded)
-    text += wxString::Format(_("Kvaser kvadblib Version %d.%d.%d Loaded\n"), d.dbc_major, d.dbc_minor, d.dbc_build);
+    text += wxString::Format(_("KordalRT DBC reader Version %d.%d.%d Loaded\n"), d.dbc_major, d.dbc_minor, d.dbc_build);
   else
     text += _("Kvaser kvadblib not loaded\n");
 }

@@ -47,7 +47,7 @@ struct DriverVersionCalls {
   int16_t (*vector_version)(uint32_t* library_version) = nullptr;
   // PEAK PCAN-Basic's CAN_GetValue(channel, parameter, buffer, length): status 0 on success.
   uint32_t (*peak_get_value)(uint16_t channel, uint8_t parameter, void* buffer, uint32_t length) = nullptr;
-  // The DBC layer's version (the Kvaser database library's kvaDbGetVersion): 0 on success.
+  // The DBC layer's version (our DBC reader's, can/dbc.h): 0 on success.
   int (*dbc_version)(int* major, int* minor, int* build) = nullptr;
 };
 
@@ -55,9 +55,9 @@ struct DriverVersionCalls {
 // and the DBC layer's version call once InstallDBCVersionCall has handed it in.
 DriverVersionCalls DefaultDriverVersionCalls();
 // The hook through which the DBC layer hands in its version call (null: none, and the
-// about box reads "Kvaser kvadblib not loaded"). Set once at start-up, before the about box
-// can open. A test seam while this program has no DBC layer: the default answer, "not
-// loaded", is then the program's true state.
+// about box reads "Kvaser kvadblib not loaded"). The program installs our DBC reader's call
+// (can/dbc.h) at start-up, before the about box can open; the line then reads "KordalRT DBC
+// reader Version 26.9.133 Loaded".
 void InstallDBCVersionCall(int (*call)(int* major, int* minor, int* build));
 
 // What the version calls answered.

@@ -9,9 +9,11 @@
 
 #include "acquisition/ls_output_thread.h"
 #include "acquisition/time_crank_run.h"
+#include "app/about_information.h"
 #include "app/app_options.h"
 #include "app/colour_maps.h"
 #include "app/main_frame.h"
+#include "can/dbc.h"
 #include "daq/acquisition_view.h"
 #include "daq/app_options_link.h"
 #include "daq/device_backup.h"
@@ -129,6 +131,7 @@ void InstallProgramLinks(const ProgramFolders& folders) {
   }
   kordal::acquisition::SetDAQLogPathSource(DAQLogPath);
   kordal::ifile::Set_Product_Type_Provider(ProductType);
+  InstallDBCVersionCall(kordal::can::DBCReaderVersion);
 }
 
 void InstallWindowLinks(MainFrame* frame, AppOptions* options) {
@@ -149,6 +152,7 @@ void RemoveWindowLinks() {
 
 void RemoveProgramLinks() {
   RemoveWindowLinks();
+  InstallDBCVersionCall(nullptr);
   kordal::ifile::Set_Product_Type_Provider(nullptr);
   kordal::acquisition::SetDAQLogPathSource(nullptr);
   kordal::daq::SetTemplatePrompts({});

@@ -25,8 +25,8 @@ void PrepareWorkerThread();
 // The links that need no window: the thread set-up, the colour maps of the drawing helpers,
 // the CAN output signals' and low-speed outputs' source lookups, the hardware templates'
 // questions, the path of the DAQ
-// debug log ("Pathnames/DAQLog", its default written back when missing) and the NI product
-// type names of the data-file writers.
+// debug log ("Pathnames/DAQLog", its default written back when missing), the NI product
+// type names of the data-file writers and the DBC reader's version for the about box.
 void InstallProgramLinks(const ProgramFolders& folders);
 // The links to the main window, its acquisition record and the options: the data-file
 // writers' view of the acquisition set-up, the Diagram Defaults dialog's defaults (the

@@ -15,6 +15,7 @@
 #include "analysis/analysis_types.h"
 #include "app/about_dialog.h"
 #include "app/about_information.h"
+#include "can/dbc.h"
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
@@ -269,7 +270,7 @@ TEST_F(AboutCAN, WithoutTheirCallsBoundLibrariesReadAsUnknownOrNotLoaded) {
 TEST_F(AboutCAN, DBCLayerIsAlwaysAsked) {
   Daq none_loaded;
   EXPECT_EQ(Lines(TextOf(QueryDriverVersions(&none_loaded.record, StandInCalls())))[3],
-            "Kvaser kvadblib Version 8.41.517 Loaded");
+            "KordalRT DBC reader Version 8.41.517 Loaded");
   answers.dbc_status = -1;
   EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, StandInCalls())))[3], "Kvaser kvadblib not loaded");
 }
@@ -285,8 +286,19 @@ TEST_F(AboutCAN, TheDBCLayerHandsInItsCall) {
   kordal::app::InstallDBCVersionCall(StandInCalls().dbc_version);
   const DriverVersionCalls calls = kordal::app::DefaultDriverVersionCalls();
   kordal::app::InstallDBCVersionCall(nullptr);
-  EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, calls)))[3], "Kvaser kvadblib Version 8.41.517 Loaded");
+  EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, calls)))[3], "KordalRT DBC reader Version 8.41.517 Loaded");
   EXPECT_EQ(kordal::app::DefaultDriverVersionCalls().dbc_version, nullptr);
+}
+
+// Our DBC reader's version call, as the program installs it: its version (the program's
+// 26.9, build 133) once handed in, "not loaded" before.
+TEST(AboutDBCReader, ItsVersionOnceItsCallIsInstalled) {
+  EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, kordal::app::DefaultDriverVersionCalls())))[3],
+            "Kvaser kvadblib not loaded");
+  kordal::app::InstallDBCVersionCall(kordal::can::DBCReaderVersion);
+  const DriverVersionCalls calls = kordal::app::DefaultDriverVersionCalls();
+  kordal::app::InstallDBCVersionCall(nullptr);
+  EXPECT_EQ(Lines(TextOf(QueryDriverVersions(nullptr, calls)))[3], "KordalRT DBC reader Version 26.9.133 Loaded");
 }
 
 // The program's own calls through the CAN driver binding, bound to the simulated libraries

@@ -2,7 +2,7 @@
 // started as scripts/run starts it, on the simulated back-ends. No box at start, during a run
 // and at the close; the recordings carry the channel set-up; the colour maps, the chassis LEDs
 // on the simulated NI System Configuration, the CAN hardware list from the simulated CAN
-// vendor libraries, the CAN output signals' channels, the Diagram
+// vendor libraries, the CAN output signals' channels, the about box's DBC reader, the Diagram
 // Defaults dialog and the keep-awake inhibitor are the program's own.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analysis/analysis_collection.h"
+#include "app/about_information.h"
 #include "app/app_config.h"
 #include "app/app_options.h"
 #include "app/child_frame.h"
@@ -57,6 +58,7 @@
 #include "tests/support/fake_logind.h"
 #include "util/gui/drawing.h"
 #include "util/thread_start.h"
+#include "util/version.h"
 
 namespace {
 
@@ -379,6 +381,19 @@ TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
   ASSERT_TRUE(started);
   EXPECT_EQ(names, (std::vector<std::string>{"Kvaser Leaf Light v2 #2 (Channel 1)", "PEAK vcan0", "Simulated CAN"}));
   EXPECT_EQ(CloseAndRun(), 0);
+}
+
+// The about box's database-library line names the version of our DBC reader, whose call the
+// program hands in at start-up, and reads "not loaded" again once the program has ended.
+TEST_F(ProgramWiring, TheAboutBoxShowsTheDBCReadersVersion) {
+  ASSERT_TRUE(StartProgram());
+  const std::string text = kordal::app::AboutInformationText(kordal::app::CurrentAboutInputs(daq_)).utf8_string();
+  const std::string line = "\nKordalRT DBC reader Version " + std::to_string(GetVersionMajor()) + "." +
+                           std::to_string(GetVersionMinor()) + "." + std::to_string(GetVersionBuild()) + " Loaded\n";
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(CloseAndRun(), 0);
+  const std::string after = kordal::app::AboutInformationText(kordal::app::CurrentAboutInputs(nullptr)).utf8_string();
+  EXPECT_NE(after.find("\nKvaser kvadblib not loaded\n"), std::string::npos) << after;
 }
 
 // A raw-channel CAN output signal read from the DAQ configuration keeps its channel.
