@@ -24,6 +24,7 @@
 #include "dialogs/format_grid.h"
 #include "dialogs/format_plot_dlg.h"
 #include "plot/plot_state.h"
+#include "tests/dialogs/gui/modal_run.h"
 #include "tests/plot/layout_fixtures.h"
 #include "util/gui/window_helpers.h"
 
@@ -32,30 +33,9 @@ namespace {
 using kordal::plot::PlotState;
 using kordal::plot::testing::Diagram;
 
-void RunLoopFor(int ms) {
-  wxGUIEventLoop loop;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-  timer.StartOnce(ms);
-  loop.Run();
-}
-
-// Runs `act` inside the modal loop of `dialog`, which must end it; the modal result.
-int RunModal(wxDialog* dialog, const std::function<void()>& act) {
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!dialog->IsModal()) return;
-    timer.Stop();
-    act();
-  });
-  timer.Start(20);
-  return dialog->ShowModal();
-}
-
-void Press(wxDialog& dialog, int id) {
-  wxCommandEvent button(wxEVT_BUTTON, id);
-  dialog.ProcessWindowEvent(button);
-}
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
 
 void PressEscape(wxDialog& dialog) {
   wxKeyEvent key(wxEVT_CHAR_HOOK);
