@@ -11,6 +11,7 @@
 #include "acquisition/time_crank_run.h"
 #include "app/app_options.h"
 #include "app/colour_maps.h"
+#include "app/format_dialogs.h"
 #include "app/main_frame.h"
 #include "daq/acquisition_view.h"
 #include "daq/app_options_link.h"
@@ -119,6 +120,7 @@ std::string ReadDAQLogPath(wxConfigBase& registry, const ProgramFolders& folders
 void InstallProgramLinks(const ProgramFolders& folders) {
   kordal::util::SetThreadStartHook(PrepareWorkerThread);
   InstallColourMaps();
+  InstallViewDialogs();
   kordal::daq::SetCANSourceResolver(kordal::realtime::CANSourceLookups());
   kordal::acquisition::SetOutputSourceResolver(kordal::realtime::ResolveLSOutputSource);
   kordal::daq::SetTemplatePrompts(TemplateBoxes());
@@ -149,6 +151,7 @@ void RemoveWindowLinks() {
 
 void RemoveProgramLinks() {
   RemoveWindowLinks();
+  RemoveViewDialogs();
   kordal::ifile::Set_Product_Type_Provider(nullptr);
   kordal::acquisition::SetDAQLogPathSource(nullptr);
   kordal::daq::SetTemplatePrompts({});
