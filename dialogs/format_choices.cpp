@@ -14,9 +14,7 @@ FormatChoices Untranslated(std::initializer_list<std::pair<const char*, int32_t>
 }
 
 // One class's filter list: only that class, all but it, or every cycle.
-FormatChoices ClassFilter(const char* only, const char* exclude) {
-  return {{only, 0}, {exclude, 1}, {"All", 2}};
-}
+FormatChoices ClassFilter(const char* only, const char* exclude) { return {{only, 0}, {exclude, 1}, {"All", 2}}; }
 
 FormatChoices MakeColourMaps() {
   FormatChoices choices{{"None", 0}};
@@ -27,8 +25,8 @@ FormatChoices MakeColourMaps() {
 
 FormatChoices MakeSigmaBands() {
   FormatChoices choices{{"No", 0}, {"Yes", 241}};
-  for (const FormatChoice& band : Untranslated({{"±1 Sigma", 1}, {"±2 Sigma", 2}, {"±3 Sigma", 3},
-                                                {"±4 Sigma", 4}, {"±5 Sigma", 5}, {"±6 Sigma", 6}}))
+  for (const FormatChoice& band : Untranslated(
+           {{"±1 Sigma", 1}, {"±2 Sigma", 2}, {"±3 Sigma", 3}, {"±4 Sigma", 4}, {"±5 Sigma", 5}, {"±6 Sigma", 6}}))
     choices.push_back(band);
   return choices;
 }
@@ -62,9 +60,9 @@ const FormatChoices& LineStyles() {
 }
 
 const FormatChoices& MarkerTypes() {
-  static const FormatChoices list = {{"Square", 1},  {"Triangle", 2},          {"Circle", 3},
-                                     {"Cross", 4},   {"Diamond", 5},           {"Inverted Triangle", 7},
-                                     {"Hexagon", 8}, {"Plus", 9},              {"Density", 6}};
+  static const FormatChoices list = {{"Square", 1},  {"Triangle", 2}, {"Circle", 3},
+                                     {"Cross", 4},   {"Diamond", 5},  {"Inverted Triangle", 7},
+                                     {"Hexagon", 8}, {"Plus", 9},     {"Density", 6}};
   return list;
 }
 
@@ -74,23 +72,35 @@ const FormatChoices& MarkerStyles() {
 }
 
 const FormatChoices& AbscissaKinds() {
-  static const FormatChoices list =
-      Untranslated({{"ABSCISSA_UNKNOWN", 0}, {"ABSCISSA_CRANKANGLE", 1}, {"ABSCISSA_CYCLE", 2}, {"ABSCISSA_TIME", 3},
-                    {"ABSCISSA_HERTZ", 4}, {"ABSCISSA_TOOTH", 5}, {"ABSCISSA_FREQUENCY", 6},
-                    {"ABSCISSA_ASYNC_UTC", 7}, {"ABSCISSA_EVENT", 8}, {"ABSCISSA_HISTOGRAM", 9}});
+  static const FormatChoices list = Untranslated({{"ABSCISSA_UNKNOWN", 0},
+                                                  {"ABSCISSA_CRANKANGLE", 1},
+                                                  {"ABSCISSA_CYCLE", 2},
+                                                  {"ABSCISSA_TIME", 3},
+                                                  {"ABSCISSA_HERTZ", 4},
+                                                  {"ABSCISSA_TOOTH", 5},
+                                                  {"ABSCISSA_FREQUENCY", 6},
+                                                  {"ABSCISSA_ASYNC_UTC", 7},
+                                                  {"ABSCISSA_EVENT", 8},
+                                                  {"ABSCISSA_HISTOGRAM", 9}});
   return list;
 }
 
 const FormatChoices& DataSourceKinds() {
-  static const FormatChoices list =
-      Untranslated({{"PLOT_NONE", 0}, {"PLOT_DATA (FILE)", 1}, {"PLOT_ANALYSIS", 2},
-                    {"PLOT_ABSCISSA (CALCULATED)", 3}, {"PLOT_PARAMETER", 4}, {"PLOT_CALCULATION", 5}});
+  static const FormatChoices list = Untranslated({{"PLOT_NONE", 0},
+                                                  {"PLOT_DATA (FILE)", 1},
+                                                  {"PLOT_ANALYSIS", 2},
+                                                  {"PLOT_ABSCISSA (CALCULATED)", 3},
+                                                  {"PLOT_PARAMETER", 4},
+                                                  {"PLOT_CALCULATION", 5}});
   return list;
 }
 
 const FormatChoices& CalculationKinds() {
-  static const FormatChoices list = Untranslated({{"CALC_NONE", 0}, {"CALC_VOLUME", 1}, {"CALC_DISPLACEMENT", 2},
-                                                  {"CALC_CRANKANGLE", 3}, {"CALC_FREQUENCY", 4},
+  static const FormatChoices list = Untranslated({{"CALC_NONE", 0},
+                                                  {"CALC_VOLUME", 1},
+                                                  {"CALC_DISPLACEMENT", 2},
+                                                  {"CALC_CRANKANGLE", 3},
+                                                  {"CALC_FREQUENCY", 4},
                                                   {"CALC_ENGINE_ORDER", 5}});
   return list;
 }
@@ -146,14 +156,14 @@ const FormatChoices& PlotStatuses() {
 }
 
 const FormatChoices& Icons() {
-  static const FormatChoices list = Untranslated(
-      {{"ICON_TIME_XPM", 0},         {"ICON_PARAMETERS_XPM", 1},  {"ICON_CRANK_ANGLE_XPM", 2},
-       {"ICON_CYCLE_XPM", 3},        {"ICON_DIRECTORY_XPM", 4},   {"ICON_IFILE_XPM", 5},
-       {"ICON_CHANNEL_XPM", 6},      {"ICON_SERVER_XPM", 7},      {"ICON_CONTAINER_XPM", 8},
-       {"ICON_NAT_INST_XPM", 9},     {"ICON_DAQ_CARD_XPM", 10},   {"ICON_DAQ_CHANNEL_XPM", 11},
-       {"ICON_ATIVISION_XPM", 12},   {"ICON_ATISCALAR_XPM", 13},  {"ICON_ATISTATEVAR_XPM", 14},
-       {"ICON_ATICALC_XPM", 15},     {"ICON_CANHARDWARE_XPM", 16}, {"ICON_CANCHANNEL_XPM", 17},
-       {"ICON_ASYNC_UTC_XPM", 18},   {"ICON_HISTOGRAM_XPM", 19}});
+  static const FormatChoices list =
+      Untranslated({{"ICON_TIME_XPM", 0},       {"ICON_PARAMETERS_XPM", 1},   {"ICON_CRANK_ANGLE_XPM", 2},
+                    {"ICON_CYCLE_XPM", 3},      {"ICON_DIRECTORY_XPM", 4},    {"ICON_IFILE_XPM", 5},
+                    {"ICON_CHANNEL_XPM", 6},    {"ICON_SERVER_XPM", 7},       {"ICON_CONTAINER_XPM", 8},
+                    {"ICON_NAT_INST_XPM", 9},   {"ICON_DAQ_CARD_XPM", 10},    {"ICON_DAQ_CHANNEL_XPM", 11},
+                    {"ICON_ATIVISION_XPM", 12}, {"ICON_ATISCALAR_XPM", 13},   {"ICON_ATISTATEVAR_XPM", 14},
+                    {"ICON_ATICALC_XPM", 15},   {"ICON_CANHARDWARE_XPM", 16}, {"ICON_CANCHANNEL_XPM", 17},
+                    {"ICON_ASYNC_UTC_XPM", 18}, {"ICON_HISTOGRAM_XPM", 19}});
   return list;
 }
 
@@ -189,32 +199,41 @@ const FormatChoices& WaterfallTypes() {
 }
 
 const FormatChoices& CursorCycleModes() {
-  static const FormatChoices list = {
-      {"No", 0}, {"With Cursor 1", 1}, {"With Cursor 2", 2}, {"With Either Cursor", 3}};
+  static const FormatChoices list = {{"No", 0}, {"With Cursor 1", 1}, {"With Cursor 2", 2}, {"With Either Cursor", 3}};
   return list;
 }
 
 std::span<const NamedChoices> ChannelPageChoices() {
   static const NamedChoices lists[] = {
-      {"Line styles", &LineStyles()},          {"Marker types", &MarkerTypes()},
-      {"Marker styles", &MarkerStyles()},      {"Abscissa kinds", &AbscissaKinds()},
-      {"Data-source kinds", &DataSourceKinds()}, {"Calculation kinds", &CalculationKinds()},
-      {"Sigma bands", &SigmaBands()},          {"Misfire filters", &MisfireFilters()},
-      {"Slow-burn filters", &SlowBurnFilters()}, {"Knock filters", &KnockFilters()},
-      {"Mega-knock filters", &MegaKnockFilters()}, {"Deactivated filters", &DeactivatedFilters()},
-      {"Axis sides", &AxisSides()},            {"Sort orders", &SortOrders()},
-      {"Colour modes", &ColourModes()},        {"Plot statuses", &PlotStatuses()},
-      {"Icons", &Icons()},                     {"Autoscale modes", &AutoscaleModes()},
-      {"Mean-line modes", &MeanLineModes()},   {"Sort states", &SortStates()},
+      {"Line styles", &LineStyles()},
+      {"Marker types", &MarkerTypes()},
+      {"Marker styles", &MarkerStyles()},
+      {"Abscissa kinds", &AbscissaKinds()},
+      {"Data-source kinds", &DataSourceKinds()},
+      {"Calculation kinds", &CalculationKinds()},
+      {"Sigma bands", &SigmaBands()},
+      {"Misfire filters", &MisfireFilters()},
+      {"Slow-burn filters", &SlowBurnFilters()},
+      {"Knock filters", &KnockFilters()},
+      {"Mega-knock filters", &MegaKnockFilters()},
+      {"Deactivated filters", &DeactivatedFilters()},
+      {"Axis sides", &AxisSides()},
+      {"Sort orders", &SortOrders()},
+      {"Colour modes", &ColourModes()},
+      {"Plot statuses", &PlotStatuses()},
+      {"Icons", &Icons()},
+      {"Autoscale modes", &AutoscaleModes()},
+      {"Mean-line modes", &MeanLineModes()},
+      {"Sort states", &SortStates()},
   };
   return lists;
 }
 
 std::span<const NamedChoices> DiagramPageChoices() {
   static const NamedChoices lists[] = {
-      {"Line styles", &LineStyles()},     {"Marker types", &MarkerTypes()},   {"Legend labels", &LegendLabels()},
-      {"Colour maps", &ColourMaps()},     {"Waterfall types", &WaterfallTypes()},
-      {"Cursor-cycle modes", &CursorCycleModes()},
+      {"Line styles", &LineStyles()},         {"Marker types", &MarkerTypes()},
+      {"Legend labels", &LegendLabels()},     {"Colour maps", &ColourMaps()},
+      {"Waterfall types", &WaterfallTypes()}, {"Cursor-cycle modes", &CursorCycleModes()},
   };
   return lists;
 }

@@ -35,8 +35,8 @@ struct FormatProperty {
   std::string label;  // untranslated
   bool translated_label = true;
   FormatKind kind = FormatKind::kCategory;
-  double number = 0;    // float, integer, boolean (0 or 1) and enumeration values
-  std::string text;     // string values
+  double number = 0;      // float, integer, boolean (0 or 1) and enumeration values
+  std::string text;       // string values
   FormatChoices choices;  // an enumeration's own copy of its list
   std::optional<FormatLimits> limits;
   bool spin_editor = false;

@@ -68,10 +68,10 @@ TEST(FormatAxisPage, EachCategoryHoldsItsRowsInOrderWithTheAxisValues) {
   plot->z_axis = Axis(ABSCISSA_CYCLE);
   FormatPage page;
   BuildAxisPage(&page, plot);
-  EXPECT_EQ(page.PropertiesOf("X Axis"), (Names{"X_Minimum", "X_Maximum", "X_Steps", "X_Label", "X_Magnitude",
-                                                "X_Logarithmic", "X_AlignTDC"}));
-  EXPECT_EQ(page.PropertiesOf("Y Axis"), (Names{"Y_Minimum", "Y_Maximum", "Y_Steps", "Y_Label", "Y_Magnitude",
-                                                "Y_Logarithmic", "Y_Autoscale"}));
+  EXPECT_EQ(page.PropertiesOf("X Axis"),
+            (Names{"X_Minimum", "X_Maximum", "X_Steps", "X_Label", "X_Magnitude", "X_Logarithmic", "X_AlignTDC"}));
+  EXPECT_EQ(page.PropertiesOf("Y Axis"),
+            (Names{"Y_Minimum", "Y_Maximum", "Y_Steps", "Y_Label", "Y_Magnitude", "Y_Logarithmic", "Y_Autoscale"}));
   EXPECT_EQ(page.PropertiesOf("Z Axis"),
             (Names{"Z_Minimum", "Z_Maximum", "Z_Steps", "Z_Label", "Z_Magnitude", "Z_Logarithmic"}));
   struct Row {
@@ -81,10 +81,10 @@ TEST(FormatAxisPage, EachCategoryHoldsItsRowsInOrderWithTheAxisValues) {
     double number;
   };
   const Row rows[] = {
-      {"Y_Minimum", "Minimum", FormatKind::kFloat, -2.5},   {"Y_Maximum", "Maximum", FormatKind::kFloat, 60.25},
-      {"Y_Steps", "Steps", FormatKind::kInt, 7},            {"Y_Label", "Label", FormatKind::kString, 0},
-      {"Y_Magnitude", "Magnitude", FormatKind::kInt, -3},   {"Y_Logarithmic", "Logarithmic", FormatKind::kBool, 1},
-      {"Y_Autoscale", "Autoscale", FormatKind::kEnum, 2},   {"X_AlignTDC", "Align TDC", FormatKind::kBool, 0},
+      {"Y_Minimum", "Minimum", FormatKind::kFloat, -2.5}, {"Y_Maximum", "Maximum", FormatKind::kFloat, 60.25},
+      {"Y_Steps", "Steps", FormatKind::kInt, 7},          {"Y_Label", "Label", FormatKind::kString, 0},
+      {"Y_Magnitude", "Magnitude", FormatKind::kInt, -3}, {"Y_Logarithmic", "Logarithmic", FormatKind::kBool, 1},
+      {"Y_Autoscale", "Autoscale", FormatKind::kEnum, 2}, {"X_AlignTDC", "Align TDC", FormatKind::kBool, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,8 +121,8 @@ TEST(FormatAxisPage, StepsAndMagnitudesCarryTheirLimitsAndOnlyTheZMagnitudeStays
   for (const FormatProperty& property : page.properties) {
     SCOPED_TRACE(property.name);
     EXPECT_EQ(property.translated_label, property.name != "Z_Magnitude");
-    const bool limited = property.name.find("_Steps") != std::string::npos ||
-                         property.name.find("_Magnitude") != std::string::npos;
+    const bool limited =
+        property.name.find("_Steps") != std::string::npos || property.name.find("_Magnitude") != std::string::npos;
     EXPECT_EQ(property.limits.has_value(), limited);
   }
 }
@@ -211,9 +211,10 @@ TEST(FormatSetup, TheColumnsListTicksTheFirstItemsColumnsThenOffersTheRestButCur
   };
   const std::vector<uint8_t> five_to_fifteen_and_17 = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17};
   const Case cases[] = {
-      {"1, 2, 16", {1, 2, 16}, true,
-       unticked_rest(Rows({{1, true}, {2, true}, {16, true}}), five_to_fifteen_and_17)},
-      {"repeats and codes above 17 skipped", {5, 2, 5, 18, 200, 3}, true,
+      {"1, 2, 16", {1, 2, 16}, true, unticked_rest(Rows({{1, true}, {2, true}, {16, true}}), five_to_fifteen_and_17)},
+      {"repeats and codes above 17 skipped",
+       {5, 2, 5, 18, 200, 3},
+       true,
        unticked_rest(Rows({{5, true}, {2, true}, {3, true}}), {1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17})},
       {"empty list", {}, false, unticked_rest({}, {1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17})},
   };
@@ -266,8 +267,8 @@ TEST(FormatSetup, ATreeSelectionShowsTheColumnsOnlyOnADataListsRoot) {
     std::optional<uint32_t> page;
   };
   const Case cases[] = {
-      {true, TreeItemInfo{0, kTreeRoot}, false, 0u},   {false, TreeItemInfo{0, kTreeRoot}, true, std::nullopt},
-      {true, TreeItemInfo{1, kTreeAxis}, false, 1u},   {false, TreeItemInfo{4, kTreeChannel}, false, 4u},
+      {true, TreeItemInfo{0, kTreeRoot}, false, 0u},    {false, TreeItemInfo{0, kTreeRoot}, true, std::nullopt},
+      {true, TreeItemInfo{1, kTreeAxis}, false, 1u},    {false, TreeItemInfo{4, kTreeChannel}, false, 4u},
       {true, TreeItemInfo{3, kTreeChannel}, false, 3u}, {false, std::nullopt, false, std::nullopt},
   };
   for (const Case& c : cases) {

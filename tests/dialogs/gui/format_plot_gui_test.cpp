@@ -115,8 +115,8 @@ TEST_F(FormatPlotDialog, AnEmptyListGivesThreeEmptyPagesAndTheFourteenOfferedCol
   wxListCtrl* list = dialog.GetColumnsList();
   EXPECT_EQ(list->GetItemCount(), 14);
   EXPECT_TRUE(ColumnTexts(list, true).empty());
-  const std::vector<wxString> offered = {"Channel", "Value", "Units",  "Description", "Mean",     "Max",   "Min",
-                                         "Std Dev", "CoV",   "LNV",    "Skewness",    "Kurtosis", "Range", "Filename"};
+  const std::vector<wxString> offered = {"Channel", "Value", "Units", "Description", "Mean",     "Max",   "Min",
+                                         "Std Dev", "CoV",   "LNV",   "Skewness",    "Kurtosis", "Range", "Filename"};
   EXPECT_EQ(ColumnTexts(list, false), offered);
   EXPECT_EQ(list->GetItemData(13), 17u);
 }
@@ -230,8 +230,8 @@ TEST_F(FormatPlotDialog, OkCancelEscapeAndACloseRequestEndTheRunWithTheirCodes) 
     Ending ending;
     int code;
   };
-  const Case cases[] = {{kOk, wxID_OK}, {kCancel, wxID_CANCEL}, {kApplyThenCancel, wxID_CANCEL},
-                        {kEscape, wxID_CANCEL}, {kClose, 0}};
+  const Case cases[] = {
+      {kOk, wxID_OK}, {kCancel, wxID_CANCEL}, {kApplyThenCancel, wxID_CANCEL}, {kEscape, wxID_CANCEL}, {kClose, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending);
     FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
@@ -264,9 +264,9 @@ TEST_F(FormatPlotDialog, TheAxisPagesRefuseStepsAndMagnitudesOutsideTheirLimits)
     long value;
     bool accepted;
   };
-  const Case cases[] = {{"_Steps", 0, false},      {"_Steps", 101, false},     {"_Steps", 1, true},
-                        {"_Steps", 100, true},     {"_Magnitude", -101, false}, {"_Magnitude", 101, false},
-                        {"_Magnitude", -100, true}, {"_Magnitude", 100, true},  {"_Magnitude", 1, true}};
+  const Case cases[] = {{"_Steps", 0, false},       {"_Steps", 101, false},      {"_Steps", 1, true},
+                        {"_Steps", 100, true},      {"_Magnitude", -101, false}, {"_Magnitude", 101, false},
+                        {"_Magnitude", -100, true}, {"_Magnitude", 100, true},   {"_Magnitude", 1, true}};
   for (const char* letter : {"X", "Y", "Z"}) {
     for (const Case& c : cases) {
       const std::string name = std::string(letter) + c.suffix;
@@ -295,10 +295,10 @@ TEST_F(FormatPlotDialog, AChoiceCodeNoEntryHoldsShowsNoLabelAndComesBackUnchange
     const char* shown;
   };
   const Case cases[] = {
-      {"Waterfall Type", WaterfallTypes(), 2, ""},   {"Y_Autoscale", AutoscaleModes(), 0, ""},
-      {"Line Style", LineStyles(), 105, ""},          {"Legend Label", LegendLabels(), 0, ""},
-      {"Autoscale On", AutoscaleModes(), 2, "On"},     {"Pen None", LineStyles(), 106, "None"},
-      {"Colour Map", ColourMaps(), 14, "Bone"},       {"Marker", MarkerTypes(), 6, "Density"},
+      {"Waterfall Type", WaterfallTypes(), 2, ""}, {"Y_Autoscale", AutoscaleModes(), 0, ""},
+      {"Line Style", LineStyles(), 105, ""},       {"Legend Label", LegendLabels(), 0, ""},
+      {"Autoscale On", AutoscaleModes(), 2, "On"}, {"Pen None", LineStyles(), 106, "None"},
+      {"Colour Map", ColourMaps(), 14, "Bone"},    {"Marker", MarkerTypes(), 6, "Density"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
