@@ -151,12 +151,12 @@ void RemoveWindowLinks() {
 
 void RemoveProgramLinks() {
   RemoveWindowLinks();
-  RemoveViewDialogs();
   kordal::ifile::Set_Product_Type_Provider(nullptr);
   kordal::acquisition::SetDAQLogPathSource(nullptr);
   kordal::daq::SetTemplatePrompts({});
   kordal::daq::SetCANSourceResolver({});
   kordal::acquisition::SetOutputSourceResolver(nullptr);
+  RemoveViewDialogs();
   kordal::util::SetThreadStartHook(nullptr);
 }
 
