@@ -30,6 +30,7 @@
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "tests/daq/daq_fixture.h"
+#include "tests/dialogs/gui/modal_run.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -46,30 +47,9 @@ using kordal::dialogs::SettingRow;
 constexpr uint32_t kMfb = 187;
 constexpr uint32_t kGrossImep = 56;
 
-void RunLoopFor(int ms) {
-  wxGUIEventLoop loop;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-  timer.StartOnce(ms);
-  loop.Run();
-}
-
-// Runs `act` inside the modal loop of `dialog`, which must end it; the modal result.
-int RunModal(wxDialog* dialog, const std::function<void()>& act) {
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!dialog->IsModal()) return;
-    timer.Stop();
-    act();
-  });
-  timer.Start(20);
-  return dialog->ShowModal();
-}
-
-void Press(wxDialog& dialog, int id) {
-  wxCommandEvent button(wxEVT_BUTTON, id);
-  dialog.ProcessWindowEvent(button);
-}
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
 
 enum Ending { kOk, kCancel, kClose };
 

@@ -1,0 +1,66 @@
+#include "app/format_dialogs.h"
+
+#include "app/child_frame.h"
+#include "dialogs/format_plot_dlg.h"
+#include "plot/plot_window.h"
+
+namespace kordal::app {
+
+namespace {
+
+ViewDialogs g_view_dialogs;
+
+}  // namespace
+
+wxWindow* FormatHost(wxWindow* opener) {
+  if (auto* plot = dynamic_cast<kordal::plot::wxCAPlot*>(opener)) return plot->GetParent();
+  return opener;
+}
+
+kordal::plot::PlotState* HostedDiagram(wxWindow* host) {
+  auto* frame = dynamic_cast<ChildFrame*>(host);
+  if (!frame || frame->GetViewKind() != kViewDiagram) return nullptr;
+  return &frame->GetPlot()->State();
+}
+
+kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq, kordal::plot::PlotState& state) {
+  wxWindow* host = FormatHost(opener);
+  FormatPlot dialog(host, daq, state.GetPlotList(), HostedDiagram(host));
+  kordal::plot::FormatResult result;
+  result.ok = dialog.ShowModal() == wxID_OK;
+  result.x_log_changed = dialog.XLogChanged();
+  result.y_log_changed = dialog.YLogChanged();
+  result.z_log_changed = dialog.ZLogChanged();
+  return result;
+}
+
+bool RunFormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) {
+  if (!items) return false;
+  FormatPlot dialog(host, daq, *items, HostedDiagram(host));
+  return dialog.ShowModal() == wxID_OK;
+}
+
+bool ViewDialogs::SelectChannels(wxWindow*, DAQStructure*, PlotData**, int) { return false; }
+
+PlotData* ViewDialogs::SelectChannels(wxWindow*, DAQStructure*) { return nullptr; }
+
+kordal::plot::FormatResult ViewDialogs::FormatDiagram(wxWindow* parent, DAQStructure* daq,
+                                                      kordal::plot::PlotState& state, kordal::plot::PlotLayout&) {
+  return RunFormatDiagram(parent, daq, state);
+}
+
+bool ViewDialogs::FormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) {
+  return RunFormatItems(host, daq, items);
+}
+
+void InstallViewDialogs() {
+  kordal::plot::SetDiagramDialogs(&g_view_dialogs);
+  kordal::plot::SetDataListDialogs(&g_view_dialogs);
+}
+
+void RemoveViewDialogs() {
+  kordal::plot::SetDiagramDialogs(nullptr);
+  kordal::plot::SetDataListDialogs(nullptr);
+}
+
+}  // namespace kordal::app

@@ -1,0 +1,107 @@
+// The "Format" dialog through the running program: Ctrl+F (command 1218) on a diagram's frame
+// opens it in diagram mode over the diagram and on a data list's frame in data-list mode; the
+// diagram does its after-OK work only after OK, not after a close request.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "dialogs/format_plot_dlg.h"
+#include "plot/plot_window.h"
+#include "tests/app/gui/gui_support.h"
+#include "tests/app_program/program_fixture.h"
+#include "tests/plot/layout_fixtures.h"
+
+namespace {
+
+using namespace kordal::test;
+using kordal::plot::testing::Diagram;
+
+struct SeenDialog {
+  bool found = false;
+  bool diagram_mode = false;
+  std::string title;
+  int code = -1;
+};
+
+class ProgramFormatDialog : public StartupGuiTest {
+ protected:
+  bool StartProgram() {
+    app_ = new TestApp;
+    if (!Start(app_)) return false;
+    frame_ = app_->mainFrame;
+    return frame_ != nullptr;
+  }
+  // Ctrl+F on `child`; the dialog that opens is read and ended by a close request or OK.
+  SeenDialog FormatThrough(ChildFrame* child, bool press_ok) {
+    SeenDialog seen;
+    app_->CallAfter([&seen, press_ok] {
+      for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<FormatPlot*>(window);
+        if (!dialog || !dialog->IsModal()) continue;
+        seen.found = true;
+        seen.diagram_mode = dialog->IsDiagramMode();
+        seen.title = dialog->GetTitle().utf8_string();
+        if (press_ok) {
+          wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+          dialog->GetEventHandler()->ProcessEvent(ok);
+        } else {
+          dialog->Close();
+        }
+      }
+    });
+    wxCommandEvent command(wxEVT_MENU, 1218);
+    child->GetEventHandler()->ProcessEvent(command);
+    return seen;
+  }
+  void TearDown() override {
+    if (app_) {
+      Finish(app_);
+      app_ = nullptr;
+    }
+    StartupGuiTest::TearDown();
+  }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+};
+
+TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataListModeOverADataList) {
+  ASSERT_TRUE(StartProgram());
+  Diagram d;
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
+  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(d.head));
+  ASSERT_TRUE(child && child->GetPlot());
+  kordal::plot::PlotState& state = child->GetPlot()->State();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
+  const std::string title = "Diagram Settings [" + child->GetLabel().utf8_string() + "]";
+
+  // A close request: the dialog ends with 0 and the diagram stays as laid out.
+  const SeenDialog closed = FormatThrough(child, false);
+  EXPECT_TRUE(closed.found);
+  EXPECT_TRUE(closed.diagram_mode);
+  EXPECT_EQ(closed.title, title);
+  EXPECT_TRUE(state.geometry_calculated.load());
+
+  // OK: the diagram asks for its analyses and is laid out again.
+  const SeenDialog confirmed = FormatThrough(child, true);
+  EXPECT_TRUE(confirmed.found);
+  EXPECT_FALSE(state.geometry_calculated.load());
+
+  // A data list's frame opens it in data-list mode. (In the same start: the toolkit's header
+  // renderer does not survive a second start of the widget library in one process.)
+  Diagram items;
+  items.Add(Diagram::Axis(ABSCISSA_CYCLE, 0, 100, 5, 1), nullptr);
+  ChildFrame* list_frame = frame_->NewDataListFrame(items.head);
+  ASSERT_TRUE(list_frame && list_frame->GetDataList());
+  RunEventLoopFor(100);
+  const SeenDialog listed = FormatThrough(list_frame, true);
+  EXPECT_TRUE(listed.found);
+  EXPECT_FALSE(listed.diagram_mode);
+  EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
+}
+
+}  // namespace

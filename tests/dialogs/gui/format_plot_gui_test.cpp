@@ -1,0 +1,356 @@
+// The "Format" dialog on a real display: diagram and data-list mode with their titles, the
+// pages built for a list (three for an empty one), the size it takes from the display, the
+// "Columns" list, what a tree selection shows, how OK, Cancel, Escape and a close request end
+// the run, the limits the axis pages' grids hold, choice codes that no entry holds, and the
+// boolean texts the page builders leave.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "diagram/plot_list.h"
+#include "dialogs/format_choices.h"
+#include "dialogs/format_grid.h"
+#include "dialogs/format_plot_dlg.h"
+#include "plot/plot_state.h"
+#include "tests/dialogs/gui/modal_run.h"
+#include "tests/plot/layout_fixtures.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+using kordal::plot::PlotState;
+using kordal::plot::testing::Diagram;
+
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
+
+void PressEscape(wxDialog& dialog) {
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = WXK_ESCAPE;
+  key.SetEventObject(&dialog);
+  dialog.GetEventHandler()->ProcessEvent(key);
+}
+
+PlotAxis* Axis(uint32_t abscissa, const char* title = "") {
+  PlotAxis* axis = Diagram::Axis(abscissa, -10, 10, 4, 1);
+  axis->title = title;
+  return axis;
+}
+
+std::vector<wxString> ColumnTexts(wxListCtrl* list, bool ticked) {
+  std::vector<wxString> texts;
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    if (list->IsItemChecked(row) == ticked) texts.push_back(list->GetItemText(row));
+  return texts;
+}
+
+bool PageIsEmpty(wxPropertyGrid* page) { return page && page->GetRoot()->GetChildCount() == 0; }
+
+class FormatPlotDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::gui::SetDisplaySizeSource([] { return wxSize(1920, 1080); });
+    host_ = new wxFrame(nullptr, wxID_ANY, "Diagram 3", wxDefaultPosition, wxSize(600, 400));
+    host_->Show();
+  }
+  void TearDown() override {
+    host_->Destroy();
+    RunLoopFor(20);
+    kordal::gui::SetDisplaySizeSource(nullptr);
+  }
+  wxFrame* host_ = nullptr;
+};
+
+TEST_F(FormatPlotDialog, TheModeAndTitleFollowTheHostAndItsDiagram) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  struct Case {
+    bool host;
+    bool diagram;
+    const char* title;
+  };
+  const Case cases[] = {
+      {true, true, "Diagram Settings [Diagram 3]"},
+      {true, false, "Datalist Settings [Diagram 3]"},
+      {false, false, "Settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    FormatPlot dialog(c.host ? host_ : nullptr, nullptr, state.GetPlotList(), c.diagram ? &state : nullptr);
+    EXPECT_EQ(dialog.GetTitle(), c.title);
+    EXPECT_EQ(dialog.IsDiagramMode(), c.diagram);
+    EXPECT_EQ(dialog.GetHostLabel(), c.host ? "Diagram 3" : "");
+    EXPECT_EQ(dialog.GetPageCount(), 4u);
+    // The diagram page shows in diagram mode, the Columns list with its arrows otherwise.
+    EXPECT_EQ(dialog.GetPage(0)->IsShown(), c.diagram);
+    EXPECT_EQ(dialog.GetColumnsList()->IsShown(), !c.diagram);
+    EXPECT_EQ(dialog.GetUpButton()->IsShown(), !c.diagram);
+    EXPECT_EQ(dialog.GetDownButton()->IsShown(), !c.diagram);
+    EXPECT_EQ(dialog.GetUpButton()->GetLabel(), wxString::FromUTF8("\u2191"));
+    EXPECT_EQ(dialog.GetDownButton()->GetLabel(), wxString::FromUTF8("\u2193"));
+    EXPECT_EQ(dialog.GetPage(1)->GetId(), 1001);
+  }
+}
+
+TEST_F(FormatPlotDialog, AnEmptyListGivesThreeEmptyPagesAndTheFourteenOfferedColumnsUnticked) {
+  FormatPlot dialog(host_, nullptr, nullptr, nullptr);
+  ASSERT_EQ(dialog.GetPageCount(), 3u);
+  for (uint32_t page = 0; page < 3; ++page) EXPECT_TRUE(PageIsEmpty(dialog.GetPage(page))) << page;
+  EXPECT_EQ(dialog.AxisFree(0), 1);
+  EXPECT_EQ(dialog.AxisFree(1), 1);
+  wxListCtrl* list = dialog.GetColumnsList();
+  EXPECT_EQ(list->GetItemCount(), 14);
+  EXPECT_TRUE(ColumnTexts(list, true).empty());
+  const std::vector<wxString> offered = {"Channel", "Value", "Units", "Description", "Mean",     "Max",   "Min",
+                                         "Std Dev", "CoV",   "LNV",   "Skewness",    "Kurtosis", "Range", "Filename"};
+  EXPECT_EQ(ColumnTexts(list, false), offered);
+  EXPECT_EQ(list->GetItemData(13), 17u);
+}
+
+TEST_F(FormatPlotDialog, TheSizeIsHalfTheDisplaysWidthAndThreeQuartersOfItsHeightAtLeast650By475) {
+  struct Case {
+    wxSize display;
+    wxSize size;
+  };
+  const Case cases[] = {{{1920, 1080}, {960, 810}}, {{1000, 600}, {650, 475}}, {{1400, 600}, {700, 475}}};
+  for (const Case& c : cases) {
+    kordal::gui::SetDisplaySizeSource([c] { return c.display; });
+    FormatPlot before(host_, nullptr, nullptr, nullptr);
+    before.SetSize(300, 200);
+    // A new dialog takes its size afresh, whatever the last one had.
+    FormatPlot dialog(host_, nullptr, nullptr, nullptr);
+    EXPECT_EQ(dialog.GetSize(), c.size) << c.display.x << " x " << c.display.y;
+    EXPECT_EQ(dialog.GetMinSize(), wxSize(650, 475));
+  }
+}
+
+TEST_F(FormatPlotDialog, AFirstItemShowingChannelValueAndSumTicksThemAndOffersNoCursors) {
+  Diagram d;
+  PlotData* item = d.Add(Axis(ABSCISSA_CYCLE), nullptr);
+  while (DataListColumn* column = item->columns) {
+    item->columns = column->next;
+    delete column;
+  }
+  DataListColumn** link = &item->columns;
+  for (uint8_t code : {1, 2, 16}) {
+    *link = new DataListColumn;
+    (*link)->code = code;
+    link = &(*link)->next;
+  }
+  FormatPlot dialog(host_, nullptr, d.head, nullptr);
+  wxListCtrl* list = dialog.GetColumnsList();
+  EXPECT_EQ(ColumnTexts(list, true), (std::vector<wxString>{"Channel", "Value", "Sum"}));
+  EXPECT_EQ(ColumnTexts(list, false),
+            (std::vector<wxString>{"Units", "Description", "Mean", "Max", "Min", "Std Dev", "CoV", "LNV", "Skewness",
+                                   "Kurtosis", "Range", "Filename"}));
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    EXPECT_NE(list->GetItemText(row), "Cursor 1");
+    EXPECT_NE(list->GetItemText(row), "Cursor 2");
+  }
+  EXPECT_EQ(list->GetItemData(2), 16u);
+}
+
+TEST_F(FormatPlotDialog, InDataListModeTheRootShowsTheColumnsAndAChannelItsPage) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CYCLE), nullptr);
+  d.Add(Axis(ABSCISSA_CYCLE), nullptr);
+  FormatPlot dialog(host_, nullptr, d.head, nullptr);
+  dialog.Show();
+  wxTreeCtrl* tree = dialog.GetTree();
+  const wxTreeItemId root = tree->AddRoot("Datalist", 4, 4, new FormatTreeItemData(0, 0, "Datalist"));
+  const wxTreeItemId channel = tree->AppendItem(root, "second", 6, 6, new FormatTreeItemData(4, 2, "second"));
+  tree->SelectItem(channel);
+  EXPECT_TRUE(dialog.GetPage(4)->IsShown());
+  EXPECT_FALSE(dialog.GetColumnsList()->IsShown());
+  EXPECT_FALSE(dialog.GetUpButton()->IsShown());
+  EXPECT_FALSE(dialog.GetDownButton()->IsShown());
+  tree->SelectItem(root);
+  EXPECT_TRUE(dialog.GetColumnsList()->IsShown());
+  EXPECT_TRUE(dialog.GetUpButton()->IsShown());
+  EXPECT_TRUE(dialog.GetDownButton()->IsShown());
+  for (uint32_t page = 0; page < dialog.GetPageCount(); ++page) EXPECT_FALSE(dialog.GetPage(page)->IsShown()) << page;
+  dialog.Hide();
+}
+
+TEST_F(FormatPlotDialog, InDiagramModeTheRootShowsTheDiagramPageAndAnAxisItemItsAxisPage) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  dialog.Show();
+  wxTreeCtrl* tree = dialog.GetTree();
+  const wxTreeItemId root = tree->AddRoot("Diagram 3", 4, 4, new FormatTreeItemData(0, 0, "Diagram 3"));
+  const wxTreeItemId axis = tree->AppendItem(root, "left", 8, 8, new FormatTreeItemData(1, 1, "left"));
+  tree->SelectItem(axis);
+  EXPECT_TRUE(dialog.GetPage(1)->IsShown());
+  EXPECT_FALSE(dialog.GetPage(0)->IsShown());
+  tree->SelectItem(root);
+  EXPECT_TRUE(dialog.GetPage(0)->IsShown());
+  EXPECT_FALSE(dialog.GetPage(1)->IsShown());
+  EXPECT_FALSE(dialog.GetColumnsList()->IsShown());
+  dialog.Hide();
+}
+
+TEST_F(FormatPlotDialog, WithAllPlotsOnTheLeftAxisTheRightAxisPageShowsTheFirstPlot) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE, "first"), Axis(ABSCISSA_CRANKANGLE));
+  d.Add(Axis(ABSCISSA_CRANKANGLE, "second"), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  EXPECT_EQ(dialog.GetPage(1)->GetPropertyValueAsString("Y_Label"), "first");
+  EXPECT_EQ(dialog.GetPage(2)->GetPropertyValueAsString("Y_Label"), "first");
+  EXPECT_EQ(dialog.AxisFree(0), 0);
+  EXPECT_EQ(dialog.AxisFree(1), 1);
+  // Each plot has its channel page, emptied by its builder.
+  ASSERT_EQ(dialog.GetPageCount(), 5u);
+  EXPECT_TRUE(PageIsEmpty(dialog.GetPage(3)));
+  EXPECT_TRUE(PageIsEmpty(dialog.GetPage(4)));
+}
+
+TEST_F(FormatPlotDialog, OkCancelEscapeAndACloseRequestEndTheRunWithTheirCodes) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  enum Ending { kOk, kCancel, kApplyThenCancel, kEscape, kClose };
+  struct Case {
+    Ending ending;
+    int code;
+  };
+  const Case cases[] = {
+      {kOk, wxID_OK}, {kCancel, wxID_CANCEL}, {kApplyThenCancel, wxID_CANCEL}, {kEscape, wxID_CANCEL}, {kClose, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+    const int code = RunModal(&dialog, [&] {
+      switch (c.ending) {
+        case kOk: Press(dialog, wxID_OK); break;
+        case kCancel: Press(dialog, wxID_CANCEL); break;
+        case kApplyThenCancel:
+          Press(dialog, FormatPlot::kApplyButtonId);
+          EXPECT_TRUE(dialog.IsModal());
+          Press(dialog, wxID_CANCEL);
+          break;
+        case kEscape: PressEscape(dialog); break;
+        case kClose: dialog.Close(); break;
+      }
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(dialog.IsBeingDeleted());
+  }
+}
+
+TEST_F(FormatPlotDialog, TheAxisPagesRefuseStepsAndMagnitudesOutsideTheirLimits) {
+  Diagram d;
+  PlotData* plot = d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  plot->z_axis = Axis(ABSCISSA_CRANKANGLE);
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  struct Case {
+    const char* suffix;
+    long value;
+    bool accepted;
+  };
+  const Case cases[] = {{"_Steps", 0, false},       {"_Steps", 101, false},      {"_Steps", 1, true},
+                        {"_Steps", 100, true},      {"_Magnitude", -101, false}, {"_Magnitude", 101, false},
+                        {"_Magnitude", -100, true}, {"_Magnitude", 100, true},   {"_Magnitude", 1, true}};
+  for (const char* letter : {"X", "Y", "Z"}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(letter) + c.suffix;
+      SCOPED_TRACE(name + " " + std::to_string(c.value));
+      wxPGProperty* property = dialog.GetPage(1)->GetPropertyByName(name);
+      ASSERT_NE(property, nullptr);
+      wxVariant value(c.value);
+      wxPGValidationInfo info;
+      EXPECT_EQ(property->ValidateValue(value, info), c.accepted);
+      EXPECT_EQ(property->GetAttributeAsLong("Step", 0), 1);
+      EXPECT_EQ(property->GetEditorClass(), wxPGEditor_TextCtrl);
+    }
+  }
+  // The Z axis's "Magnitude" label is the same untranslated text as the others here.
+  EXPECT_EQ(dialog.GetPage(1)->GetPropertyByName("Z_Magnitude")->GetLabel(), "Magnitude");
+  EXPECT_NE(dialog.GetPage(1)->GetPropertyByName("Z Axis"), nullptr);
+}
+
+TEST_F(FormatPlotDialog, AChoiceCodeNoEntryHoldsShowsNoLabelAndComesBackUnchanged) {
+  using namespace kordal::dialogs;
+  wxPropertyGrid grid(host_, wxID_ANY);
+  struct Case {
+    const char* name;
+    const FormatChoices& list;
+    int32_t value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Waterfall Type", WaterfallTypes(), 2, ""}, {"Y_Autoscale", AutoscaleModes(), 0, ""},
+      {"Line Style", LineStyles(), 105, ""},       {"Legend Label", LegendLabels(), 0, ""},
+      {"Autoscale On", AutoscaleModes(), 2, "On"}, {"Pen None", LineStyles(), 106, "None"},
+      {"Colour Map", ColourMaps(), 14, "Bone"},    {"Marker", MarkerTypes(), 6, "Density"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatProperty property;
+    property.name = c.name;
+    property.label = c.name;
+    property.kind = FormatKind::kEnum;
+    property.number = c.value;
+    property.choices = c.list;
+    wxPGProperty* appended = AppendFormatProperty(&grid, property);
+    ASSERT_NE(appended, nullptr);
+    EXPECT_EQ(appended->GetValueAsString(), c.shown);
+    EXPECT_EQ(grid.GetPropertyValueAsLong(c.name), c.value);
+  }
+}
+
+TEST_F(FormatPlotDialog, AfterThePagesAreBuiltBooleansReadYesAndNoAndAutoscaleTwoReadsOn) {
+  Diagram d;
+  PlotAxis* y = Axis(ABSCISSA_CRANKANGLE);
+  y->logarithmic = 1;
+  y->autoscale = 2;
+  d.Add(y, Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  wxPropertyGrid* page = dialog.GetPage(1);
+  EXPECT_EQ(page->GetPropertyByName("X_Logarithmic")->GetValueAsString(), "No");
+  EXPECT_EQ(page->GetPropertyByName("Y_Logarithmic")->GetValueAsString(), "Yes");
+  EXPECT_EQ(page->GetPropertyByName("Y_Autoscale")->GetValueAsString(), "On");
+  EXPECT_EQ(page->GetPropertyValueAsLong("Y_Autoscale"), 2);
+  EXPECT_EQ(page->GetPropertyByName("Z Axis"), nullptr);
+  EXPECT_EQ(page->GetPropertyByName("Z_Minimum"), nullptr);
+}
+
+// With KORDAL_FORMAT_SHOW_MS set, a diagram's and then a data list's dialog stay on the screen
+// that long each, for a screenshot taken from outside.
+TEST_F(FormatPlotDialog, ShowsADiagramsAndADataListsDialogForAScreenshot) {
+  const char* hold = std::getenv("KORDAL_FORMAT_SHOW_MS");
+  if (!hold) GTEST_SKIP() << "KORDAL_FORMAT_SHOW_MS not set";
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE, "Cylinder Pressure"), Axis(ABSCISSA_CRANKANGLE, "Crank Angle"));
+  PlotState state(nullptr, nullptr, d.head);
+  for (PlotState* diagram : {&state, static_cast<PlotState*>(nullptr)}) {
+    FormatPlot dialog(host_, nullptr, state.GetPlotList(), diagram);
+    if (diagram) {
+      wxTreeCtrl* tree = dialog.GetTree();
+      const wxTreeItemId root = tree->AddRoot("Diagram 3", 4, 4, new FormatTreeItemData(0, 0, "Diagram 3"));
+      tree->SelectItem(tree->AppendItem(root, "Cylinder Pressure", 8, 8, new FormatTreeItemData(1, 1, "")));
+    }
+    dialog.Show();
+    RunLoopFor(std::atoi(hold));
+    dialog.Hide();
+  }
+}
+
+}  // namespace
