@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,10 +156,10 @@ class RemoteBlocks : public ::testing::Test {
   std::string Path(const char* name) const { return (fs::path(folder_) / name).string(); }
   std::vector<uint8_t> ConfigBlock(uint32_t marker) const {
     const std::vector<uint8_t> bytes = ReadAll(sent_);
-    std::vector<uint8_t> block(8);
+    std::vector<uint8_t> block(8 + bytes.size());
     kordal::PutU32LE(block.data(), marker);
     kordal::PutU32LE(block.data() + 4, uint32_t(bytes.size()));
-    block.insert(block.end(), bytes.begin(), bytes.end());
+    std::copy(bytes.begin(), bytes.end(), block.begin() + 8);
     return block;
   }
   // The unit as it was before any block arrived.
