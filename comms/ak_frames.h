@@ -15,7 +15,7 @@ namespace kordal::comms {
 
 class StreamSocket;
 
-inline constexpr std::size_t kAKFrameBytes = 100;   // STX and ETX included
+inline constexpr std::size_t kAKFrameBytes = 100;  // STX and ETX included
 inline constexpr std::size_t kAKReplyTextChars = 90;
 inline constexpr uint8_t kAKStart = 0x02, kAKEnd = 0x03;
 

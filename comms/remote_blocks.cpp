@@ -220,8 +220,7 @@ bool ReadHardwareBlock(StreamSocket* socket, RemoteHardware* out) {
                   ReadU32(socket, &device_count);
   for (uint32_t i = 0; complete && i < device_count; ++i) complete = ReadDeviceBytes(socket, &budget, &device_bytes);
   if (!complete) {
-    logmessage(LOG_NOTICE, "Remote hardware block refused: it ends early or exceeds %zu bytes",
-               kMaxHardwareBlockBytes);
+    logmessage(LOG_NOTICE, "Remote hardware block refused: it ends early or exceeds %zu bytes", kMaxHardwareBlockBytes);
     return false;
   }
   RemoteHardware read{ParseCANRecords(can_bytes), ParseDevices(device_bytes, device_count)};

@@ -44,7 +44,8 @@ void ReadFrames(MemoryStream* stream) {
   std::string code, rest;
   while (stream->Unread() > 0) {
     if (!ak_read(stream, &code, &rest, 1000, stream->Clock())) continue;
-    if (code.size() != 4 || code.size() + rest.size() + 4 > kAKFrameBytes) Finding("a frame beyond its bounds was read");
+    if (code.size() != 4 || code.size() + rest.size() + 4 > kAKFrameBytes)
+      Finding("a frame beyond its bounds was read");
     MemoryStream reply;
     if (!ak_write(&reply, code, 0, 0, rest) || reply.written.size() > kAKFrameBytes)
       Finding("a reply beyond 100 bytes was written");
@@ -133,15 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   MemoryStream stream(std::vector<uint8_t>(data + 1, data + size));
   switch (data[0] % 3) {
-    case 0:
-      ReadFrames(&stream);
-      break;
-    case 1:
-      ReadHardware(&stream);
-      break;
-    default:
-      SendConfiguration(&stream);
-      break;
+    case 0: ReadFrames(&stream); break;
+    case 1: ReadHardware(&stream); break;
+    default: SendConfiguration(&stream); break;
   }
   return 0;
 }

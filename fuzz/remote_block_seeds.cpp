@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[1];
   fs::create_directories(folder);
   Initialise_Analysis_Types();
-  const std::string frames = "\x02_SREM\x03\x02_ECMD one two three\x03\x02SREM\x03x\x02_ESPC 100\x03\x02_" +
-                             std::string(99, 'x') + "\x03";
+  const std::string frames =
+      "\x02_SREM\x03\x02_ECMD one two three\x03\x02SREM\x03x\x02_ESPC 100\x03\x02_" + std::string(99, 'x') + "\x03";
   WriteSeed(folder, "frames", 0, std::vector<uint8_t>(frames.begin(), frames.end()));
   // Cuts in the marker, the CAN count, a CAN record, the device count, the device, its lists.
   WriteCuts(folder, "hardware", 1, HardwareBlock(), {2, 6, 600, 1106, 1110, 1800, 1752, 1760, 2100});

@@ -165,9 +165,9 @@ TEST(AKWrite, CommandsAndFailedWrites) {
 
 TEST(AKLoopback, FramesFromThePeerAreRead) {
   AkPeer peer;
-  ASSERT_TRUE(peer.Start({"frame:ECMD one two three", "raw:" + Hex("\x02SREM\x03"),
-                          "frame:ECMD " + std::string(92, 'x'), "frame:ECMD " + std::string(93, 'x'), "frame:SREM",
-                          "drain"}));
+  ASSERT_TRUE(
+      peer.Start({"frame:ECMD one two three", "raw:" + Hex("\x02SREM\x03"), "frame:ECMD " + std::string(92, 'x'),
+                  "frame:ECMD " + std::string(93, 'x'), "frame:SREM", "drain"}));
   LogCapture log;
   std::string code, rest;
   EXPECT_TRUE(ak_read(peer.socket(), &code, &rest, 10000));
