@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "daq/config_copy.h"
 #include "daq/daq_file.h"
@@ -13,7 +14,14 @@
 
 namespace kordal::comms {
 
-bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, const std::string& remote_path) {
+void WithConfigLocked(DAQStructure* daq, const std::function<void()>& step) {
+  const std::lock_guard device_lock(daq->device_mutex);
+  const std::lock_guard config_lock(daq->config_mutex);
+  step();
+}
+
+bool AcceptConfigBytes(DAQStructure* daq, const void* data, std::size_t size, const std::string& remote_path,
+                       const ConfigSettle& settle) {
   if (!daq || !data) return false;
   if (size == 0 || size > kMaxRemoteConfigBytes) {
     logmessage(LOG_WARNING, "Remote configuration of %zu bytes refused", size);
@@ -22,7 +30,7 @@ bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, c
   // The file loads into a copy, which the record takes only once the file has its name: a
   // remote path that cannot take it (a folder, say) leaves the record as it was.
   auto scratch = std::make_unique<DAQStructure>();
-  kordal::daq::CopyDAQConfig(daq, scratch.get());
+  WithConfigLocked(daq, [&] { kordal::daq::CopyDAQConfig(daq, scratch.get()); });
   bool checked = false;
   const bool stored = SaveThroughTemporaryFile(
       remote_path, DefaultFileMode(), true,
@@ -32,14 +40,21 @@ bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, c
         return LoadDAQConfig(scratch.get(), temporary, kordal::daq::kDAQFileVersion);
       });
   if (stored) {
-    // The unit's file names its own hardware; this program reaches that hardware through the unit.
-    scratch->vendor = VENDOR_REMOTE;
-    kordal::daq::SwapDAQConfig(daq, scratch.get());
+    WithConfigLocked(daq, [&] {
+      if (settle) settle(scratch.get(), daq);
+      kordal::daq::SwapDAQConfig(daq, scratch.get());
+    });
   } else if (!checked) {
     logmessage(LOG_WARNING, "Remote configuration could not be written beside %s", remote_path.c_str());
   }
   FreeDAQConfig(scratch.get());
   return stored;
+}
+
+bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, const std::string& remote_path) {
+  // The unit's file names its own hardware; this program reaches that hardware through the unit.
+  return AcceptConfigBytes(daq, data, size, remote_path,
+                           [](DAQStructure* loaded, DAQStructure*) { loaded->vendor = VENDOR_REMOTE; });
 }
 
 }  // namespace kordal::comms

@@ -12,6 +12,7 @@
 // and the previous remote file as they were. Runs on the calling thread (the remote-unit thread while the GUI
 // thread waits in MainFrame::GetRemoteConfig).
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct DAQStructure;
@@ -28,5 +29,19 @@ inline constexpr std::size_t kMaxRemoteConfigBytes = std::size_t{64} << 20;
 // cannot be written is reported at LOG_WARNING) and a configuration the reader refuses (the
 // reader reports why).
 bool AcceptRemoteConfig(DAQStructure* daq, const void* data, std::size_t size, const std::string& remote_path);
+
+// Runs `step` holding the record's `device_mutex` and then its `config_mutex` (the record's order).
+void WithConfigLocked(DAQStructure* daq, const std::function<void()>& step);
+
+// What a loaded configuration keeps of the live one: called with the scratch record that
+// holds the file and with the live record, under the live record's `device_mutex` and
+// `config_mutex`, just before the two exchange their stored halves.
+using ConfigSettle = std::function<void(DAQStructure* loaded, DAQStructure* live)>;
+
+// The common form of AcceptRemoteConfig and the unit's side of a configuration sent to it:
+// stores `size` bytes at `path` and loads them in the same safe way, then `settle` (which may
+// be empty) adjusts the loaded record before it is swapped in. Fails as AcceptRemoteConfig.
+bool AcceptConfigBytes(DAQStructure* daq, const void* data, std::size_t size, const std::string& path,
+                       const ConfigSettle& settle);
 
 }  // namespace kordal::comms

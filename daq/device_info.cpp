@@ -1,10 +1,10 @@
 #include "daq/device_info.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "daq/records.h"
+#include "util/little_endian.h"
 
 void FreeDeviceList(DAQDeviceInfo** head) {
   kordal::daq::DeleteList(head, [](DAQDeviceInfo* device) {
@@ -30,23 +30,6 @@ constexpr std::size_t kVendorAt = 0, kNameAt = 4, kProductTypeAt = 260, kSerialA
 // Entry image: name at 0, attribute at 256, link at 264.
 constexpr std::size_t kAttributeAt = 256;
 
-void PutU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= uint32_t(at[i]) << (8 * i);
-  return value;
-}
-void PutF64(uint8_t* at, double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) at[i] = uint8_t(bits >> (8 * i));
-}
-double GetF64(const uint8_t* at) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= uint64_t(at[i]) << (8 * i);
-  return std::bit_cast<double>(bits);
-}
 // Copies a name field of either side into a zero-filled field, terminated within it.
 void CopyName(char* to, const char* from) {
   std::memset(to, 0, kDeviceNameSize);
@@ -73,23 +56,23 @@ DAQChannelInfo* AppendChannelInfo(DAQChannelInfo** list, const char* name, uint3
 
 void WriteDeviceInfoImage(const DAQDeviceInfo& device, uint8_t (&image)[kDeviceInfoImageSize]) {
   std::memset(image, 0, sizeof image);
-  PutU32(image + kVendorAt, device.vendor);
+  PutU32LE(image + kVendorAt, device.vendor);
   CopyName(reinterpret_cast<char*>(image + kNameAt), device.name);
   CopyName(reinterpret_cast<char*>(image + kProductTypeAt), device.product_type);
-  PutU32(image + kSerialAt, device.serial_number);
-  PutU32(image + kProductNumberAt, device.product_number);
-  PutU32(image + kCategoryAt, device.product_category);
+  PutU32LE(image + kSerialAt, device.serial_number);
+  PutU32LE(image + kProductNumberAt, device.product_number);
+  PutU32LE(image + kCategoryAt, device.product_category);
   image[kSimulatedAt] = device.simulated;
   image[kSimultaneousAt] = device.simultaneous_sampling;
-  PutF64(image + kMaxAiRateAt, device.max_ai_rate);
-  PutF64(image + kMaxTimebaseAt, device.max_counter_timebase);
-  PutU32(image + kCounterSizeAt, device.counter_size);
-  PutU32(image + kAiCountAt, device.ai_channel_count);
-  PutU32(image + kCounterCountAt, device.counter_count);
-  PutU32(image + kPfiCountAt, device.pfi_count);
-  PutU32(image + kTimebaseCountAt, device.timebase_count);
-  PutU32(image + kTriggerCountAt, device.trigger_source_count);
-  PutU32(image + kRangeMaskAt, device.ai_range_mask);
+  PutF64LE(image + kMaxAiRateAt, device.max_ai_rate);
+  PutF64LE(image + kMaxTimebaseAt, device.max_counter_timebase);
+  PutU32LE(image + kCounterSizeAt, device.counter_size);
+  PutU32LE(image + kAiCountAt, device.ai_channel_count);
+  PutU32LE(image + kCounterCountAt, device.counter_count);
+  PutU32LE(image + kPfiCountAt, device.pfi_count);
+  PutU32LE(image + kTimebaseCountAt, device.timebase_count);
+  PutU32LE(image + kTriggerCountAt, device.trigger_source_count);
+  PutU32LE(image + kRangeMaskAt, device.ai_range_mask);
   image[kFromBackupAt] = device.from_backup;
   image[kRemoteAt] = device.remote;
 }
@@ -97,29 +80,29 @@ void WriteDeviceInfoImage(const DAQDeviceInfo& device, uint8_t (&image)[kDeviceI
 void WriteChannelInfoImage(const DAQChannelInfo& entry, uint8_t (&image)[kChannelInfoImageSize]) {
   std::memset(image, 0, sizeof image);
   CopyName(reinterpret_cast<char*>(image), entry.name);
-  PutU32(image + kAttributeAt, entry.attribute);
+  PutU32LE(image + kAttributeAt, entry.attribute);
 }
 
 void ReadDeviceInfoImage(const uint8_t (&image)[kDeviceInfoImageSize], DAQDeviceInfo* device) {
   if (device == nullptr) return;
   std::memset(static_cast<void*>(device), 0, sizeof *device);
-  device->vendor = GetU32(image + kVendorAt);
+  device->vendor = GetU32LE(image + kVendorAt);
   CopyName(device->name, reinterpret_cast<const char*>(image + kNameAt));
   CopyName(device->product_type, reinterpret_cast<const char*>(image + kProductTypeAt));
-  device->serial_number = GetU32(image + kSerialAt);
-  device->product_number = GetU32(image + kProductNumberAt);
-  device->product_category = GetU32(image + kCategoryAt);
+  device->serial_number = GetU32LE(image + kSerialAt);
+  device->product_number = GetU32LE(image + kProductNumberAt);
+  device->product_category = GetU32LE(image + kCategoryAt);
   device->simulated = image[kSimulatedAt];
   device->simultaneous_sampling = image[kSimultaneousAt];
-  device->max_ai_rate = GetF64(image + kMaxAiRateAt);
-  device->max_counter_timebase = GetF64(image + kMaxTimebaseAt);
-  device->counter_size = GetU32(image + kCounterSizeAt);
-  device->ai_channel_count = GetU32(image + kAiCountAt);
-  device->counter_count = GetU32(image + kCounterCountAt);
-  device->pfi_count = GetU32(image + kPfiCountAt);
-  device->timebase_count = GetU32(image + kTimebaseCountAt);
-  device->trigger_source_count = GetU32(image + kTriggerCountAt);
-  device->ai_range_mask = GetU32(image + kRangeMaskAt);
+  device->max_ai_rate = GetF64LE(image + kMaxAiRateAt);
+  device->max_counter_timebase = GetF64LE(image + kMaxTimebaseAt);
+  device->counter_size = GetU32LE(image + kCounterSizeAt);
+  device->ai_channel_count = GetU32LE(image + kAiCountAt);
+  device->counter_count = GetU32LE(image + kCounterCountAt);
+  device->pfi_count = GetU32LE(image + kPfiCountAt);
+  device->timebase_count = GetU32LE(image + kTimebaseCountAt);
+  device->trigger_source_count = GetU32LE(image + kTriggerCountAt);
+  device->ai_range_mask = GetU32LE(image + kRangeMaskAt);
   device->from_backup = image[kFromBackupAt];
   device->remote = image[kRemoteAt];
 }
@@ -128,7 +111,7 @@ void ReadChannelInfoImage(const uint8_t (&image)[kChannelInfoImageSize], DAQChan
   if (entry == nullptr) return;
   std::memset(static_cast<void*>(entry), 0, sizeof *entry);
   CopyName(entry->name, reinterpret_cast<const char*>(image));
-  entry->attribute = GetU32(image + kAttributeAt);
+  entry->attribute = GetU32LE(image + kAttributeAt);
 }
 
 void AppendDeviceImages(const DAQDeviceInfo& device, std::vector<uint8_t>* out) {
@@ -140,7 +123,7 @@ void AppendDeviceImages(const DAQDeviceInfo& device, std::vector<uint8_t>* out) 
     uint32_t count = 0;
     for (const DAQChannelInfo* entry = device.*list; entry != nullptr; entry = entry->next) ++count;
     uint8_t word[4];
-    PutU32(word, count);
+    PutU32LE(word, count);
     out->insert(out->end(), std::begin(word), std::end(word));
     uint8_t entry_image[kChannelInfoImageSize];
     for (const DAQChannelInfo* entry = device.*list; entry != nullptr; entry = entry->next) {
@@ -156,7 +139,7 @@ DAQDeviceInfo* ReadDeviceImages(const uint8_t* data, std::size_t size, std::size
   std::size_t at = kDeviceInfoImageSize;
   for (std::size_t list = 0; list < std::size(kWireLists); ++list) {
     if (size - at < 4) return nullptr;
-    const uint32_t count = GetU32(data + at);
+    const uint32_t count = GetU32LE(data + at);
     at += 4;
     if (count > (size - at) / kChannelInfoImageSize) return nullptr;
     at += std::size_t(count) * kChannelInfoImageSize;
@@ -167,7 +150,7 @@ DAQDeviceInfo* ReadDeviceImages(const uint8_t* data, std::size_t size, std::size
   ReadDeviceInfoImage(*reinterpret_cast<const uint8_t(*)[kDeviceInfoImageSize]>(data), device);
   at = kDeviceInfoImageSize;
   for (DAQChannelInfo* DAQDeviceInfo::*list : kWireLists) {
-    const uint32_t count = GetU32(data + at);
+    const uint32_t count = GetU32LE(data + at);
     at += 4;
     DAQChannelInfo** tail = &(device->*list);
     for (uint32_t i = 0; i < count; ++i, at += kChannelInfoImageSize) {

@@ -33,11 +33,6 @@ constexpr int32_t kTemplate = 11;
 
 std::string Path(const char* name) { return (Fuzz_Folder("kordal_daq_fuzz") / name).string(); }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 [[noreturn]] void Finding(const char* rule) {
   std::fprintf(stderr, "daq_fuzzer: %s\n", rule);
   std::abort();
@@ -75,7 +70,7 @@ struct Record {
   std::vector<uint8_t> Image(const char* name) {
     const std::string path = Path(name);
     if (!SaveDAQConfig(daq.get(), path, kordal::daq::kDAQFileVersion)) Finding("a record could not be saved");
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = Fuzz_Read(path);
     std::remove(path.c_str());
     std::remove((path + ".bak").c_str());
     return bytes;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // "<memory or temporary folder>/<stem>_<process id>".
 inline const std::filesystem::path& Fuzz_Folder(const char* stem) {
@@ -32,4 +34,10 @@ inline const std::filesystem::path& Fuzz_Folder(const char* stem) {
 inline void Fuzz_Write(const std::string& path, const void* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The bytes of the file `path` (none when it cannot be read).
+inline std::vector<uint8_t> Fuzz_Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

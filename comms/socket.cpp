@@ -1,0 +1,249 @@
+// POSIX TCP streams of the test-bed links (see comms/socket.h).
+#include "comms/socket.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kordal::comms {
+
+namespace {
+
+constexpr int kMaxPollWaitMs = 0x7FFFFFFF;
+
+int PollWait(uint32_t wait_ms) { return int(std::min<uint32_t>(std::max<uint32_t>(wait_ms, 1), kMaxPollWaitMs)); }
+
+bool MakeNonBlocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL, 0);
+  return flags >= 0 && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Waits for a non-blocking connect to finish; the descriptor's pending error, 0 on success.
+int FinishConnect(int descriptor, uint32_t timeout_ms) {
+  pollfd entry{descriptor, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, PollWait(timeout_ms));
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return ETIMEDOUT;
+  if (ready < 0) return errno;
+  int pending = 0;
+  socklen_t length = sizeof pending;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) return errno;
+  return pending;
+}
+
+int ConnectOne(const addrinfo& address, uint32_t timeout_ms, int* failure) {
+  const int descriptor = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (descriptor < 0) {
+    *failure = errno;
+    return -1;
+  }
+  int result = 0;
+  if (!MakeNonBlocking(descriptor)) {
+    result = errno;
+  } else if (connect(descriptor, address.ai_addr, address.ai_addrlen) != 0) {
+    result = errno == EINPROGRESS ? FinishConnect(descriptor, timeout_ms) : errno;
+  }
+  if (result != 0) {
+    *failure = result;
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+TcpSocket::TcpSocket(int descriptor) : descriptor_(descriptor) {
+  if (descriptor_ < 0) return;
+  if (!MakeNonBlocking(descriptor_)) error_ = errno;
+  // The AK frames are small and answered one by one: send each at once.
+  const int on = 1;
+  setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+TcpSocket::~TcpSocket() { Close(); }
+
+std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout_ms,
+                                              std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  const int lookup = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (lookup != 0) {
+    if (error) *error = gai_strerror(lookup);
+    return nullptr;
+  }
+  int failure = EHOSTUNREACH;
+  int descriptor = -1;
+  for (const addrinfo* address = found; address != nullptr && descriptor < 0; address = address->ai_next) {
+    descriptor = ConnectOne(*address, timeout_ms, &failure);
+  }
+  freeaddrinfo(found);
+  if (descriptor < 0) {
+    if (error) *error = std::strerror(failure);
+    return nullptr;
+  }
+  return std::make_unique<TcpSocket>(descriptor);
+}
+
+bool TcpSocket::WaitFor(short events, uint32_t wait_ms) {
+  pollfd entry{descriptor_, events, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, PollWait(wait_ms));
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) {
+    error_ = errno;
+    closed_ = true;
+    return false;
+  }
+  if (ready == 0) {
+    error_ = ETIMEDOUT;
+    return false;
+  }
+  return true;  // readable, writable, or hung up: the next call tells which
+}
+
+ByteWait TcpSocket::ReadByte(uint8_t* byte, uint32_t wait_ms) {
+  if (pushed_back_ >= 0) {
+    *byte = uint8_t(pushed_back_);
+    pushed_back_ = -1;
+    return ByteWait::kByte;
+  }
+  if (!IsConnected()) return ByteWait::kClosed;
+  if (!WaitFor(POLLIN, wait_ms)) return closed_ ? ByteWait::kClosed : ByteWait::kNothing;
+  const ssize_t got = recv(descriptor_, byte, 1, 0);
+  if (got == 1) return ByteWait::kByte;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ByteWait::kNothing;
+  error_ = got == 0 ? 0 : errno;
+  closed_ = true;
+  return ByteWait::kClosed;
+}
+
+void TcpSocket::PushBack(uint8_t byte) { pushed_back_ = byte; }
+
+std::size_t TcpSocket::ReadFully(void* data, std::size_t size) {
+  auto* at = static_cast<uint8_t*>(data);
+  std::size_t done = 0;
+  if (size > 0 && pushed_back_ >= 0) {
+    at[done++] = uint8_t(pushed_back_);
+    pushed_back_ = -1;
+  }
+  while (done < size && IsConnected()) {
+    const ssize_t got = recv(descriptor_, at + done, size - done, 0);
+    if (got > 0) {
+      done += std::size_t(got);
+    } else if (got == 0) {
+      closed_ = true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      if (!WaitFor(POLLIN, timeout_ms_)) break;
+    } else {
+      error_ = errno;
+      closed_ = true;
+    }
+  }
+  return done;
+}
+
+std::size_t TcpSocket::WriteFully(const void* data, std::size_t size) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < size && IsConnected()) {
+    const ssize_t sent = send(descriptor_, at + done, size - done, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      done += std::size_t(sent);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      if (!WaitFor(POLLOUT, timeout_ms_)) break;
+    } else {
+      error_ = errno;
+      closed_ = true;
+    }
+  }
+  return done;
+}
+
+void TcpSocket::SetTimeout(uint32_t timeout_ms) { timeout_ms_ = std::max<uint32_t>(timeout_ms, 1); }
+
+std::string TcpSocket::PeerAddress() const {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (!IsValid() || getpeername(descriptor_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "";
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) {
+    return "";
+  }
+  return text;
+}
+
+uint16_t TcpSocket::PeerPort() const {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (!IsValid() || getpeername(descriptor_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
+  return 0;
+}
+
+void TcpSocket::Close() {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  closed_ = true;
+  pushed_back_ = -1;
+}
+
+std::unique_ptr<TcpListener> TcpListener::Bind(const std::string& address, uint16_t port, std::string* error) {
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(port);
+  const std::string numeric = address.empty() ? "0.0.0.0" : address;
+  if (inet_pton(AF_INET, numeric.c_str(), &where.sin_addr) != 1) {
+    if (error) *error = "not a numeric IPv4 address: " + address;
+    return nullptr;
+  }
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (descriptor < 0) {
+    if (error) *error = std::strerror(errno);
+    return nullptr;
+  }
+  // A restarted server takes its port back at once instead of waiting out TIME_WAIT.
+  const int on = 1;
+  setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(descriptor, 4) != 0) {
+    if (error) *error = std::strerror(errno);
+    close(descriptor);
+    return nullptr;
+  }
+  return std::unique_ptr<TcpListener>(new TcpListener(descriptor));
+}
+
+TcpListener::~TcpListener() { close(descriptor_); }
+
+uint16_t TcpListener::Port() const {
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(descriptor_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  return ntohs(bound.sin_port);
+}
+
+std::unique_ptr<TcpSocket> TcpListener::Accept(uint32_t wait_ms) {
+  pollfd entry{descriptor_, POLLIN, 0};
+  if (poll(&entry, 1, PollWait(wait_ms)) <= 0) return nullptr;
+  const int connection = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection < 0) return nullptr;
+  return std::make_unique<TcpSocket>(connection);
+}
+
+}  // namespace kordal::comms

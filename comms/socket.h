@@ -1,0 +1,115 @@
+#pragma once
+// The TCP stream sockets of the test-bed links (the AK server and client, the XCP slave): a
+// small POSIX layer with what the frame and block layers need and nothing more.
+//
+// - `StreamSocket` is what the AK frame and block functions work on: a wait for one byte, one
+//   pushed-back byte that the next read returns first, and complete reads and writes that
+//   give up after the socket's time-out of silence. There are no modes to switch and restore:
+//   each call says how long it may wait.
+// - `TcpSocket` is a connected stream (accepted by a `TcpListener` or made by `Connect`); its
+//   descriptor is non-blocking and every wait is a poll, so no call blocks longer than its
+//   wait or time-out, and a peer that has gone away ends a write with an error, never with a
+//   signal.
+// - `TcpListener` binds an address ("" or "0.0.0.0" for every address, "127.0.0.1" loopback)
+//   and a port (0: one the system chooses) and accepts connections within a wait.
+//
+// A socket is used by one thread at a time; nothing here locks. Failures are returned (the
+// errno of the failed call in `Error()` or the error text), never reported: the callers know
+// what the failure means.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kordal::comms {
+
+enum class ByteWait {
+  kByte,     // a byte arrived
+  kNothing,  // the wait passed without one
+  kClosed,   // the peer closed the stream, or it failed (Error() says how)
+};
+
+// The stream the AK frame and block functions read and write.
+class StreamSocket {
+ public:
+  virtual ~StreamSocket() = default;
+  // An open stream (a closed or never opened one is not valid).
+  virtual bool IsValid() const = 0;
+  // Valid, and neither end has closed it nor has it failed.
+  virtual bool IsConnected() const = 0;
+  // The errno of the last failed call (ETIMEDOUT for a time-out), 0 when none failed.
+  virtual int Error() const = 0;
+  // Waits at most `wait_ms` for one byte; a pushed-back byte comes first, without waiting.
+  virtual ByteWait ReadByte(uint8_t* byte, uint32_t wait_ms) = 0;
+  // The next read starts with this byte (one byte at most is held).
+  virtual void PushBack(uint8_t byte) = 0;
+  // Reads until `size` bytes arrived, the stream closed or failed, or the time-out of silence
+  // passed; returns the bytes read.
+  virtual std::size_t ReadFully(void* data, std::size_t size) = 0;
+  // Writes until all `size` bytes went out, the stream failed or the time-out of silence
+  // passed; returns the bytes written.
+  virtual std::size_t WriteFully(const void* data, std::size_t size) = 0;
+};
+
+// The time-out of silence of a new socket's complete reads and writes.
+inline constexpr uint32_t kDefaultSocketTimeoutMs = 10000;
+
+class TcpSocket final : public StreamSocket {
+ public:
+  // Takes over a connected descriptor (made non-blocking here); -1 gives a socket that is not valid.
+  explicit TcpSocket(int descriptor);
+  ~TcpSocket() override;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Connects to a numeric or named host within `timeout_ms`; null with `error` set otherwise.
+  static std::unique_ptr<TcpSocket> Connect(const std::string& host, uint16_t port, uint32_t timeout_ms,
+                                            std::string* error);
+
+  bool IsValid() const override { return descriptor_ >= 0; }
+  bool IsConnected() const override { return IsValid() && !closed_; }
+  int Error() const override { return error_; }
+  ByteWait ReadByte(uint8_t* byte, uint32_t wait_ms) override;
+  void PushBack(uint8_t byte) override;
+  std::size_t ReadFully(void* data, std::size_t size) override;
+  std::size_t WriteFully(const void* data, std::size_t size) override;
+
+  // The time-out of silence of ReadFully and WriteFully (at least 1 ms).
+  void SetTimeout(uint32_t timeout_ms);
+  // The peer's numeric address and port; "" and 0 when unknown.
+  std::string PeerAddress() const;
+  uint16_t PeerPort() const;
+  // Closes the stream; the socket is no longer valid.
+  void Close();
+
+ private:
+  // Waits for `events` on the descriptor; false (error_ set) on a time-out or failure.
+  bool WaitFor(short events, uint32_t wait_ms);
+
+  int descriptor_;
+  int error_ = 0;
+  bool closed_ = false;
+  int pushed_back_ = -1;  // the held byte, -1 for none
+  uint32_t timeout_ms_ = kDefaultSocketTimeoutMs;
+};
+
+class TcpListener {
+ public:
+  // Binds and listens; null with `error` set when the address is not numeric or the bind or
+  // listen fails (a port in use, say).
+  static std::unique_ptr<TcpListener> Bind(const std::string& address, uint16_t port, std::string* error);
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // The port bound (the system's choice for port 0).
+  uint16_t Port() const;
+  // A connection that arrived within `wait_ms`, or null.
+  std::unique_ptr<TcpSocket> Accept(uint32_t wait_ms);
+
+ private:
+  explicit TcpListener(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_;
+};
+
+}  // namespace kordal::comms

@@ -1,0 +1,101 @@
+// The TCP layer of the test-bed links: binding, connecting, the pushed-back byte, complete
+// transfers, silence and a peer that went away.
+#include "comms/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kordal::comms;
+
+struct Pair {
+  std::unique_ptr<TcpListener> listener;
+  std::unique_ptr<TcpSocket> client, server;
+};
+
+Pair Connected() {
+  Pair pair;
+  std::string error;
+  pair.listener = TcpListener::Bind("127.0.0.1", 0, &error);
+  EXPECT_TRUE(pair.listener) << error;
+  if (!pair.listener) return pair;
+  pair.client = TcpSocket::Connect("127.0.0.1", pair.listener->Port(), 5000, &error);
+  EXPECT_TRUE(pair.client) << error;
+  pair.server = pair.listener->Accept(5000);
+  EXPECT_TRUE(pair.server);
+  return pair;
+}
+
+TEST(TcpSocket, BytesPassWholeAndAPushedBackByteComesFirst) {
+  Pair pair = Connected();
+  ASSERT_TRUE(pair.server && pair.client);
+  EXPECT_EQ(pair.server->PeerAddress(), "127.0.0.1");
+  EXPECT_NE(pair.server->PeerPort(), 0);
+  // More than the socket buffers take at once, so the write waits for the reader.
+  std::vector<uint8_t> sent(4 << 20);
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = uint8_t(i * 7);
+  std::vector<uint8_t> got(sent.size());
+  std::size_t read = 0;
+  std::thread reader([&] { read = pair.server->ReadFully(got.data(), got.size()); });
+  EXPECT_EQ(pair.client->WriteFully(sent.data(), sent.size()), sent.size());
+  reader.join();
+  EXPECT_EQ(read, sent.size());
+  EXPECT_EQ(got, sent);
+
+  const uint8_t two[] = {0x41, 0x42};
+  ASSERT_EQ(pair.client->WriteFully(two, 2), 2u);
+  uint8_t byte = 0;
+  ASSERT_EQ(pair.server->ReadByte(&byte, 5000), ByteWait::kByte);
+  EXPECT_EQ(byte, 0x41);
+  pair.server->PushBack(byte);
+  uint8_t both[2] = {};
+  EXPECT_EQ(pair.server->ReadFully(both, 2), 2u);
+  EXPECT_EQ(both[0], 0x41);
+  EXPECT_EQ(both[1], 0x42);
+}
+
+TEST(TcpSocket, SilenceEndsAWaitAndAClosedPeerEndsTheStream) {
+  Pair pair = Connected();
+  ASSERT_TRUE(pair.server && pair.client);
+  uint8_t byte = 0;
+  EXPECT_EQ(pair.server->ReadByte(&byte, 20), ByteWait::kNothing);
+  pair.server->SetTimeout(20);
+  uint8_t four[4];
+  EXPECT_EQ(pair.server->ReadFully(four, 4), 0u);
+  EXPECT_EQ(pair.server->Error(), ETIMEDOUT);
+  EXPECT_TRUE(pair.server->IsConnected());
+
+  pair.client.reset();
+  EXPECT_EQ(pair.server->ReadByte(&byte, 5000), ByteWait::kClosed);
+  EXPECT_FALSE(pair.server->IsConnected());
+  // Writing to a stream the peer has closed fails without a signal.
+  const std::vector<uint8_t> data(1 << 16);
+  EXPECT_LT(pair.server->WriteFully(data.data(), data.size()), data.size());
+  pair.server->Close();
+  EXPECT_FALSE(pair.server->IsValid());
+}
+
+TEST(TcpSocket, BindAndConnectFailuresAreReturned) {
+  std::string error;
+  EXPECT_FALSE(TcpListener::Bind("not-an-address", 0, &error));
+  EXPECT_NE(error.find("not a numeric"), std::string::npos);
+  auto taken = TcpListener::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(taken);
+  const uint16_t port = taken->Port();
+  EXPECT_FALSE(TcpListener::Bind("127.0.0.1", port, &error)) << "a port in use";
+  EXPECT_EQ(taken->Accept(10), nullptr);
+  taken.reset();
+  // Nobody listens on the port now.
+  error.clear();
+  EXPECT_FALSE(TcpSocket::Connect("127.0.0.1", port, 2000, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(TcpSocket(-1).IsValid());
+}
+
+}  // namespace
