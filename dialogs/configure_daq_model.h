@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ void RebuildConfiguration(DAQStructure* daq);
 
 // NI's two USB vendor ids.
 bool IsNationalInstrumentsVendor(uint16_t vendor);
+
+// The vendor id of an arrival or removal of a National Instruments USB device, logged as
+// "National Instruments device detected (Vendor ID 0x%04X)"; nothing (and no log) for other
+// vendors, devices without a USB identity and other changes.
+std::optional<uint16_t> NationalInstrumentsChange(const kordal::device::DeviceEvent& event);
 
 // A device arrival or removal of a National Instruments USB device is logged ("National
 // Instruments device detected (Vendor ID 0x%04X)") and, with a DAQStructure, marks the NI
