@@ -224,12 +224,7 @@ void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) { NotBuilt("The engine editor"); }
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
 
-void wxConfigureDAQDlg::OnOK(wxCommandEvent&) {
-  if (IsModal())
-    EndModal(wxID_OK);
-  else
-    Hide();
-}
+void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
   if (!ResetDAQConfig(this, daq_, environment_)) return;
@@ -248,10 +243,7 @@ void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
 
 void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
   // The opener holds the dialog on its stack and destroys it.
-  if (IsModal())
-    EndModal(0);
-  else
-    Hide();
+  EndDialog(0);
 }
 
 bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,

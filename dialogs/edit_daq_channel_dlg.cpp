@@ -204,9 +204,9 @@ wxBEGIN_EVENT_TABLE(wxEditDAQChannel, wxDialog)
   EVT_SIZE(wxEditDAQChannel::OnSize)
   wx__DECLARE_EVT1(wxEVT_DAQINFO_REFRESHED, wxID_ANY, wxThreadEventHandler(wxEditDAQChannel::OnDAQInfoRefreshed))
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxEditDAQChannel::wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record)
+    wxEditDAQChannel::wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record)
     : wxEditDAQChannel(parent, daq, mode, record, nullptr) {}
 
 wxEditDAQChannel::wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record,
@@ -293,8 +293,8 @@ void wxEditDAQChannel::RefreshDeviceChoices(uint32_t serial) {
   device_choice_->Clear();
   UpdateDeviceSerials(daq_);
   const kordal::dialogs::DeviceCapabilities wanted = page_->DeviceFilter(*this);
-  current_device_ = FillDeviceChoiceFiltered(daq_, wanted.pfi_terminals, wanted.analogue_inputs,
-                                             wanted.digital_lines, serial, device_choice_);
+  current_device_ = FillDeviceChoiceFiltered(daq_, wanted.pfi_terminals, wanted.analogue_inputs, wanted.digital_lines,
+                                             serial, device_choice_);
   page_->RefreshDependentChoices(*this);
 }
 
@@ -303,19 +303,14 @@ void wxEditDAQChannel::RefreshDeviceChoices(uint32_t serial) {
 void wxEditDAQChannel::OnOK(wxCommandEvent&) {
   const EditorOperation validator = kordal::dialogs::OperationFor(EditorControl::kOK, mode_);
   if (validator != EditorOperation::kNone && !page_->Validate(validator, *this)) return;
-  EndModal(wxID_OK);
+  EndDialog(wxID_OK);
 }
 
-void wxEditDAQChannel::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
+void wxEditDAQChannel::OnCancel(wxCommandEvent&) { EndDialog(wxID_CANCEL); }
 
 // The opener holds the dialog on its stack and destroys it: a close request only ends the
 // modal run, as Cancel does.
-void wxEditDAQChannel::OnClose(wxCloseEvent&) {
-  if (IsModal())
-    EndModal(wxID_CANCEL);
-  else
-    Hide();
-}
+void wxEditDAQChannel::OnClose(wxCloseEvent&) { EndDialog(wxID_CANCEL); }
 
 void wxEditDAQChannel::OnRename(wxCommandEvent&) {
   if (!kordal::dialogs::IsChannelMode(mode_)) return;
@@ -334,8 +329,8 @@ bool wxEditDAQChannel::AskNewName(wxString* name) {
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
     if (entry.ShowModal() != wxID_OK) return false;
     *name = entry.GetValue();
-    const bool available = daq_ != nullptr ? kordal::dialogs::ChannelNameAvailable(*daq_, own_name, name->utf8_string())
-                                           : !name->empty();
+    const bool available =
+        daq_ != nullptr ? kordal::dialogs::ChannelNameAvailable(*daq_, own_name, name->utf8_string()) : !name->empty();
     if (available) return true;
     ShowMessageBox(_("Channel names must be unique"), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
   }

@@ -59,8 +59,8 @@ inline constexpr std::array<uint32_t, 76> kResolutionTable = {
     250,   240,   225,   200,   192,  180,  160,  153,  150,  144,  128,  120,  100,  96,   90,   80,
     75,    72,    64,    60,    50,   48,   45,   40,   36,   24,   18,   16};
 inline constexpr std::array<uint32_t, 24> kRateTable = {
-    1000,   2000,   5000,   10000,  20000,  25000,  30000,   40000,   50000,   60000,   70000,   80000,
-    90000,  100000, 125000, 150000, 200000, 250000, 300000, 500000, 1000000, 1250000, 1500000, 2000000};
+    1000,  2000,   5000,   10000,  20000,  25000,  30000,  40000,  50000,   60000,   70000,   80000,
+    90000, 100000, 125000, 150000, 200000, 250000, 300000, 500000, 1000000, 1250000, 1500000, 2000000};
 
 // The longest channel name a record's 64-byte name field holds with its terminating zero.
 inline constexpr std::size_t kChannelNameLength = 63;
@@ -80,11 +80,11 @@ bool ChannelNameAvailable(const DAQStructure& daq, const std::string& own_name, 
 
 // The control events of the dialog's static event table.
 enum class EditorControl {
-  kOK,                   // button 1032
-  kBrowse,               // button 1029
-  kProperties,           // button 1028
-  kMultiplexButton,      // button 1027
-  kChoice1041,           // device (CAN page: message)
+  kOK,               // button 1032
+  kBrowse,           // button 1029
+  kProperties,       // button 1028
+  kMultiplexButton,  // button 1027
+  kChoice1041,       // device (CAN page: message)
   kChoice1040,
   kChoice1039,
   kChoice1038,
@@ -100,8 +100,8 @@ enum class EditorControl {
   kText1005,
   kText1004,
   kText1003,
-  kResolutionSelected,   // combo box 1000, an entry chosen
-  kResolutionEnter,      // combo box 1000, Enter
+  kResolutionSelected,  // combo box 1000, an entry chosen
+  kResolutionEnter,     // combo box 1000, Enter
   kSize,
 };
 

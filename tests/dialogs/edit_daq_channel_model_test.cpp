@@ -25,12 +25,12 @@ TEST(EditDAQChannelModel, TitlesFollowTheMode) {
     int mode;
     const char* title;
   };
-  for (const Case& c : {Case{1, "Add Channel: \"CYLPR1\""}, Case{3, "Add Channel: \"CYLPR1\""},
-                        Case{7, "Add Channel: \"CYLPR1\""}, Case{9, "Add Channel: \"CYLPR1\""},
-                        Case{2, "Edit Channel: \"CYLPR1\""}, Case{4, "Edit Channel: \"CYLPR1\""},
-                        Case{8, "Edit Channel: \"CYLPR1\""}, Case{10, "Edit Channel: \"CYLPR1\""},
-                        Case{5, "Edit Clock"}, Case{6, "Edit Trigger"}, Case{11, "Edit DAQ Channel"},
-                        Case{0, "Edit DAQ Channel"}, Case{-3, "Edit DAQ Channel"}})
+  for (const Case& c :
+       {Case{1, "Add Channel: \"CYLPR1\""}, Case{3, "Add Channel: \"CYLPR1\""}, Case{7, "Add Channel: \"CYLPR1\""},
+        Case{9, "Add Channel: \"CYLPR1\""}, Case{2, "Edit Channel: \"CYLPR1\""}, Case{4, "Edit Channel: \"CYLPR1\""},
+        Case{8, "Edit Channel: \"CYLPR1\""}, Case{10, "Edit Channel: \"CYLPR1\""}, Case{5, "Edit Clock"},
+        Case{6, "Edit Trigger"}, Case{11, "Edit DAQ Channel"}, Case{0, "Edit DAQ Channel"},
+        Case{-3, "Edit DAQ Channel"}})
     EXPECT_EQ(EditorTitle(c.mode, "CYLPR1", nullptr), c.title) << c.mode;
   EXPECT_EQ(EditorTitle(2, "", nullptr), "Edit Channel: \"\"");
   // A translation of the format keeps the name in its place.
@@ -129,11 +129,11 @@ TEST_F(ChannelNames, ANewNameMustBeNonEmptyAndNoOtherChannelsInAnyCase) {
     const char* name;
     bool available;
   };
-  for (const Case& c : {Case{"CYLPR1", "CYLPR3", true}, Case{"CYLPR1", "CYLPR1", true}, Case{"CYLPR1", "cylpr1", true},
-                        Case{"CYLPR1", "", false}, Case{"CYLPR1", "cylpr2", false}, Case{"CYLPR1", "Lambda", false},
-                        Case{"CYLPR1", "oilt", false}, Case{"CYLPR1", "FAN", false}, Case{"CYLPR1", "boost", false},
-                        Case{"CYLPR1", "CLOCK", false}, Case{"OILT", "OILT2", true}, Case{"", "NEW", true},
-                        Case{"", "CYLPR2", false}})
+  for (const Case& c :
+       {Case{"CYLPR1", "CYLPR3", true}, Case{"CYLPR1", "CYLPR1", true}, Case{"CYLPR1", "cylpr1", true},
+        Case{"CYLPR1", "", false}, Case{"CYLPR1", "cylpr2", false}, Case{"CYLPR1", "Lambda", false},
+        Case{"CYLPR1", "oilt", false}, Case{"CYLPR1", "FAN", false}, Case{"CYLPR1", "boost", false},
+        Case{"CYLPR1", "CLOCK", false}, Case{"OILT", "OILT2", true}, Case{"", "NEW", true}, Case{"", "CYLPR2", false}})
     EXPECT_EQ(ChannelNameAvailable(daq(), c.own, c.name), c.available) << c.own << " -> " << c.name;
 }
 

@@ -25,6 +25,7 @@
 #include "analysis/analysis_collection.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/messages.h"
@@ -35,39 +36,8 @@ namespace {
 using kordal::dialogs::RowKind;
 using kordal::testing::FakeDeviceMonitor;
 
-// Runs the event loop until `done` holds, at most about `ms` milliseconds.
-bool RunLoopUntil(const std::function<bool()>& done, int ms = 5000) {
-  for (int waited = 0; waited < ms && !done(); waited += 20) {
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(20);
-    loop.Run();
-  }
-  return done();
-}
-
-// The top-level window of that type that is shown, if any.
-template <class Window>
-Window* ShownWindow() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (auto* found = dynamic_cast<Window*>(window); found && found->IsShown()) return found;
-  return nullptr;
-}
-
-// Runs `act` on the modal window of that type once it is shown (from inside its modal loop).
-template <class Window>
-void WhenShown(std::function<void(Window*)> act) {
-  auto* timer = new wxTimer;
-  timer->Bind(wxEVT_TIMER, [timer, act](wxTimerEvent&) {
-    Window* window = ShownWindow<Window>();
-    if (!window || !window->IsModal()) return;
-    timer->Stop();
-    act(window);
-    wxTheApp->CallAfter([timer] { delete timer; });
-  });
-  timer->Start(20);
-}
+using dialogs_test::RunLoopUntil;
+using dialogs_test::WhenShown;
 
 class ScriptedUi : public kordal::dialogs::HardwareTemplateUi {
  public:
