@@ -9,13 +9,16 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,239 @@ TEST_F(EditDAQChannelDialog, OKEndsOnlyWhenTheValidatorPassesAndCancelOrCloseLea
   WhenShown<wxEditDAQChannel>([](wxEditDAQChannel* shown) { Send(shown, wxEVT_BUTTON, wxEditDAQChannel::ID_OK); });
   EXPECT_EQ(empty->ShowModal(), wxID_OK);
   EXPECT_TRUE(recorder.calls.empty());
+}
+
+// The text field of a text-entry dialog.
+wxTextCtrl* EntryText(wxTextEntryDialog* entry) {
+  for (wxWindow* child : entry->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text;
+  return nullptr;
+}
+
+TEST_F(EditDAQChannelDialog, RenameChangesTheTitleAtOnceAndTheRecordOnlyAtOK) {
+  std::snprintf(daq_test::Append(&daq().daq_channels)->name, 64, "%s", "CYLPR2");
+  auto dialog = Dialog(2);
+  std::string caption, preset, typed_long;
+  WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+    caption = entry->GetTitle().utf8_string();
+    preset = entry->GetValue().utf8_string();
+    // Typing stops at the limit: a 64th character is not taken.
+    EntryText(entry)->SetValue(wxString(63, 'N'));
+    EntryText(entry)->AppendText("X");
+    typed_long = EntryText(entry)->GetValue().utf8_string();
+    entry->SetValue("CYLPR9");
+    entry->EndModal(wxID_OK);
+  });
+  Send(dialog.get(), wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+  EXPECT_EQ(caption, "Rename Channel: \"CYLPR1\"");
+  EXPECT_EQ(preset, "CYLPR1");
+  EXPECT_EQ(typed_long, std::string(63, 'N')) << "at most 63 characters";
+  EXPECT_EQ(dialog->GetTitle(), "Edit Channel: \"CYLPR9\"");
+  EXPECT_EQ(dialog->channel_name(), "CYLPR9");
+  EXPECT_STREQ(daq_record_.name, "CYLPR1") << "nothing is written before OK";
+
+  WhenShown<wxEditDAQChannel>([](wxEditDAQChannel* shown) { Send(shown, wxEVT_BUTTON, wxEditDAQChannel::ID_OK); });
+  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+  EXPECT_STREQ(daq_record_.name, "CYLPR9");
+}
+
+TEST_F(EditDAQChannelDialog, RenameRefusesAnEmptyNameAndOneAnotherChannelHasInAnyCase) {
+  std::snprintf(daq_test::Append(&daq().daq_channels)->name, 64, "%s", "CYLPR2");
+  auto dialog = Dialog(9);
+  for (const char* refused : {"cylpr2", ""}) {
+    std::string message, preset_again;
+    WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+      WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog* box) {
+        message = box->GetMessage().utf8_string();
+        WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* again) {
+          preset_again = again->GetValue().utf8_string();
+          again->EndModal(wxID_CANCEL);
+        });
+        box->EndModal(wxID_OK);
+      });
+      entry->SetValue(refused);
+      entry->EndModal(wxID_OK);
+    });
+    Send(dialog.get(), wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+    EXPECT_EQ(message, "Channel names must be unique") << '"' << refused << '"';
+    EXPECT_EQ(preset_again, refused) << "the name dialog comes back with the text as it was left";
+    EXPECT_EQ(dialog->channel_name(), "CYLPR1");
+    EXPECT_EQ(dialog->GetTitle(), "Add Channel: \"CYLPR1\"");
+  }
+  EXPECT_STREQ(can_record_.name, "CYLPR1");
+}
+
+// A device-list refresh that waits until the test lets it go, then installs `next` as the
+// configuration's device list.
+class HeldRefresh {
+ public:
+  explicit HeldRefresh(std::function<void(DAQDeviceInfo**)> next) : next_(std::move(next)) {
+    kordal::dialogs::SetDeviceRefreshSeam({[this](DAQStructure* daq) { Run(daq); }, false});
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    wake_.notify_all();
+  }
+  int runs() const { return runs_.load(); }
+  bool finished() const { return finished_.load(); }
+
+ private:
+  void Run(DAQStructure* daq) {
+    ++runs_;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return released_; });
+    }
+    {
+      std::lock_guard devices(daq->device_mutex);
+      FreeDeviceList(&daq->devices);
+      next_(&daq->devices);
+    }
+    finished_ = true;
+  }
+
+  std::function<void(DAQDeviceInfo**)> next_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool released_ = false;
+  std::atomic<int> runs_{0};
+  std::atomic<bool> finished_{false};
+};
+
+TEST_F(EditDAQChannelDialog, AnNIArrivalRefreshesTheDeviceListOnceAndKeepsTheShownDevice) {
+  AddDevice("Dev1", 0x11);
+  AddDevice("Dev2", 0x22);
+  daq_record_.input_type = INPUT_ANALOGUE;
+  daq_record_.device_serial = 0x22;
+  auto dialog = Dialog(2);
+  ASSERT_EQ(Items(dialog->device_choice()), (std::vector<std::string>{"PCIe-6376: \"Dev1\"", "PCIe-6376: \"Dev2\""}));
+  EXPECT_EQ(dialog->device_choice()->GetSelection(), 1);
+  ASSERT_NE(dialog->current_device(), nullptr);
+  EXPECT_EQ(dialog->current_device()->serial_number, 0x22u);
+
+  HeldRefresh refresh([this](DAQDeviceInfo**) {
+    AddDevice("Dev0", 0x05);
+    AddDevice("Dev2", 0x22);
+    AddDevice("Dev3", 0x33);
+  });
+  monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x3923));
+  ASSERT_TRUE(RunLoopUntil([&] { return dialog->refreshing(); }));
+  EXPECT_FALSE(dialog->IsEnabled());
+  EXPECT_EQ(dialog->current_device(), nullptr);
+  EXPECT_TRUE(capture_.Contains("National Instruments device detected (Vendor ID 0x3923)"));
+  monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x1093));  // meanwhile: no second thread
+  RunLoopUntil([] { return false; }, 100);
+  refresh.Release();
+  ASSERT_TRUE(RunLoopUntil([&] { return !dialog->refreshing(); }));
+  EXPECT_TRUE(dialog->IsEnabled());
+  EXPECT_EQ(refresh.runs(), 1);
+  EXPECT_EQ(Items(dialog->device_choice()),
+            (std::vector<std::string>{"PCIe-6376: \"Dev0\"", "PCIe-6376: \"Dev2\"", "PCIe-6376: \"Dev3\""}));
+  EXPECT_EQ(dialog->device_choice()->GetSelection(), 1);
+  ASSERT_NE(dialog->current_device(), nullptr);
+  EXPECT_EQ(dialog->current_device(), daq().devices->next) << "the record of the new list";
+}
+
+TEST_F(EditDAQChannelDialog, ARemovedDeviceIsNoLongerOfferedOrSelected) {
+  AddDevice("Dev1", 0x11);
+  AddDevice("Dev2", 0x22);
+  daq_record_.input_type = INPUT_DIGITAL;
+  daq_record_.device_serial = 0x22;
+  auto dialog = Dialog(1);
+  EXPECT_EQ(dialog->device_choice()->GetSelection(), 1);
+  HeldRefresh refresh([this](DAQDeviceInfo**) { AddDevice("Dev1", 0x11); });
+  refresh.Release();
+  monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kRemoval, 0x3923));
+  ASSERT_TRUE(RunLoopUntil([&] { return refresh.finished() && !dialog->refreshing(); }));
+  EXPECT_EQ(Items(dialog->device_choice()), (std::vector<std::string>{"PCIe-6376: \"Dev1\""}));
+  EXPECT_EQ(dialog->device_choice()->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(dialog->current_device(), nullptr);
+  EXPECT_TRUE(dialog->IsEnabled());
+}
+
+TEST_F(EditDAQChannelDialog, OtherVendorsAndNonUSBDevicesChangeNothing) {
+  AddDevice("Dev1", 0x11);
+  daq().clock_device_serial = 0x11;
+  auto dialog = Dialog(5);
+  HeldRefresh refresh([](DAQDeviceInfo**) {});
+  refresh.Release();
+  kordal::device::DeviceEvent input;
+  input.change = DeviceChange::kArrival;
+  input.subsystem = "input";
+  monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x046D));
+  monitor_.Push(input);
+  kordal::device::DeviceEvent other = FakeDeviceMonitor::UsbEvent(DeviceChange::kOther, 0x3923);
+  monitor_.Push(other);
+  RunLoopUntil([] { return false; }, 150);
+  EXPECT_EQ(refresh.runs(), 0);
+  EXPECT_FALSE(dialog->refreshing());
+  EXPECT_TRUE(dialog->IsEnabled());
+  EXPECT_EQ(dialog->current_device(), daq().devices);
+}
+
+TEST_F(EditDAQChannelDialog, AThreadThatCannotStartIsLoggedAndTheDialogStaysUsable) {
+  AddDevice("Dev1", 0x11);
+  daq().trigger_device_serial = 0x11;
+  auto dialog = Dialog(6);
+  kordal::dialogs::SetDeviceRefreshSeam({nullptr, true});
+  monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x3923));
+  ASSERT_TRUE(RunLoopUntil([&] { return capture_.Contains("Unable to start NI-DAQmx device refresh"); }));
+  EXPECT_FALSE(dialog->refreshing());
+  EXPECT_TRUE(dialog->IsEnabled());
+  EXPECT_EQ(dialog->current_device(), daq().devices);
+}
+
+TEST_F(EditDAQChannelDialog, ClosingDuringARefreshJoinsTheThread) {
+  AddDevice("Dev1", 0x11);
+  ls_record_.device_serial = 0x11;
+  HeldRefresh refresh([this](DAQDeviceInfo**) { AddDevice("Dev1", 0x11); });
+  {
+    auto dialog = Dialog(8);
+    monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x3923));
+    ASSERT_TRUE(RunLoopUntil([&] { return dialog->refreshing(); }));
+    refresh.Release();  // the thread ends while, or before, the dialog goes
+  }
+  EXPECT_TRUE(refresh.finished()) << "the destructor waited for the thread";
+  RunLoopUntil([] { return false; }, 100);  // no completion event reaches the destroyed dialog
+  EXPECT_EQ(monitor_.LiveSubscriptions(), 0u);
+}
+
+TEST_F(EditDAQChannelDialog, TheVisionAndCANModesKeepTheirChoiceThroughARefresh) {
+  AddDevice("Dev1", 0x11);
+  for (int mode : {4, 10}) {
+    auto dialog = Dialog(mode);
+    dialog->device_choice()->Append("VISION Device 1");
+    dialog->device_choice()->SetSelection(0);
+    HeldRefresh refresh([this](DAQDeviceInfo**) { AddDevice("Dev1", 0x11); });
+    refresh.Release();
+    monitor_.Push(FakeDeviceMonitor::UsbEvent(DeviceChange::kArrival, 0x3923));
+    ASSERT_TRUE(RunLoopUntil([&] { return refresh.finished() && !dialog->refreshing(); })) << mode;
+    EXPECT_EQ(Items(dialog->device_choice()), (std::vector<std::string>{"VISION Device 1"})) << mode;
+    EXPECT_EQ(dialog->device_choice()->GetSelection(), 0) << mode;
+    EXPECT_TRUE(dialog->IsEnabled()) << mode;
+  }
+}
+
+TEST_F(EditDAQChannelDialog, TheChoiceFillsLeaveAChoiceAloneWithoutAWantedCapability) {
+  AddDevice("Dev1", 0x11);
+  wxChoice choice(parent_, wxID_ANY);
+  choice.Append("kept");
+  choice.SetSelection(0);
+  EXPECT_EQ(FillDeviceChoiceFiltered(&daq(), false, false, false, 0x11, &choice), nullptr);
+  EXPECT_EQ(Items(&choice), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(FillDeviceChoice(&daq(), &choice), nullptr) << "no device has that label";
+
+  EXPECT_EQ(FillDeviceChoiceFiltered(&daq(), false, true, false, 0x11, &choice), daq().devices);
+  EXPECT_EQ(FillDeviceChoice(&daq(), &choice), daq().devices);
+  choice.SetSelection(wxNOT_FOUND);
+  EXPECT_EQ(FillDeviceChoice(&daq(), &choice), nullptr) << "nothing selected";
+
+  FillDeviceChannelChoice(daq().devices->timebases, "/Dev1/80MHzTimebase", &choice);
+  EXPECT_TRUE(Items(&choice).empty()) << "entries with an attribute are never offered";
+  FillDeviceChannelChoice(daq().devices->trigger_sources, "/Dev1/ai0", &choice);
+  EXPECT_EQ(Items(&choice), (std::vector<std::string>{"/Dev1/port0/line0", "/Dev1/ai0"}));
+  EXPECT_EQ(choice.GetSelection(), 1);
 }
 
 }  // namespace
