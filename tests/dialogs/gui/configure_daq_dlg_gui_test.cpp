@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "acquisition/acquisition_events.h"
 #include "analysis/analysis_collection.h"
+#include "dialogs/edit_daq_channel_dlg.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
@@ -254,6 +256,55 @@ TEST_F(ConfigureDAQDialog, EscapePressesOKAndACloseRequestEndsWithZero) {
 
   WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) { shown->Close(); });
   EXPECT_EQ(dialog->ShowModal(), 0);
+}
+
+TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameReachesTheReferences) {
+  Apply(5);  // the simulated four-cylinder engine
+  DAQChannel* first = daq().daq_channels;
+  ASSERT_NE(first, nullptr);
+  ASSERT_STREQ(first->name, "CYLPR1");
+  DAQChannel* second = first->next;
+  ASSERT_NE(second, nullptr);
+  std::snprintf(second->offset_config.channel, sizeof second->offset_config.channel, "%s", "CYLPR1");
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  Select(list, 0, true);
+  std::string title;
+  WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+    title = editor->GetTitle().utf8_string();
+    WhenShown<wxTextEntryDialog>([](wxTextEntryDialog* entry) {
+      entry->SetValue("CYLPX");
+      entry->EndModal(wxID_OK);
+    });
+    wxCommandEvent rename(wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+    editor->ProcessWindowEvent(rename);
+    wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+    editor->ProcessWindowEvent(ok);
+  });
+  wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+  dialog->ProcessWindowEvent(edit);
+  EXPECT_EQ(title, "Edit Channel: \"CYLPR1\"");
+  EXPECT_STREQ(first->name, "CYLPX");
+  EXPECT_STREQ(second->offset_config.channel, "CYLPX") << "the references follow the new name";
+  EXPECT_EQ(list->GetItemText(0), "CYLPX") << "the table shows the rebuilt set-up";
+
+  // The clock and the trigger rows open their own modes; Cancel changes nothing.
+  const long clock_row = static_cast<long>(daq_test::ListLength(daq().daq_channels));
+  for (const auto& [row, expected] : {std::pair<long, const char*>{clock_row, "Edit Clock"},
+                                      std::pair<long, const char*>{clock_row + 1, "Edit Trigger"}}) {
+    Select(list, 0, false);
+    Select(list, row, true);
+    title.clear();
+    WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      title = editor->GetTitle().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, wxConfigureDAQDlg::ID_CHANNEL_LIST);
+    activated.m_itemIndex = row;
+    dialog->ProcessWindowEvent(activated);
+    EXPECT_EQ(title, expected);
+    Select(list, row, false);
+  }
 }
 
 TEST_F(ConfigureDAQDialog, ANationalInstrumentsArrivalMarksTheDeviceListWhileTheDialogExists) {
