@@ -385,7 +385,10 @@ void wxEditDAQChannel::StartDeviceRefresh() {
 void wxEditDAQChannel::StopDeviceRefresh() {
   if (refresh_thread_ == nullptr) return;
   WorkerWait waiting;
+  // Delete asks the thread to stop and joins one that still runs; Wait joins one that had
+  // already ended (joining happens once either way).
   refresh_thread_->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+  refresh_thread_->Wait(wxTHREAD_WAIT_BLOCK);
   delete refresh_thread_;
   refresh_thread_ = nullptr;
 }
