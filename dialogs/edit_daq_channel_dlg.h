@@ -54,8 +54,8 @@ wxDECLARE_EVENT(wxEVT_DAQINFO_REFRESHED, wxThreadEvent);
 class EditDAQChannelPage {
  public:
   virtual ~EditDAQChannelPage() = default;
-  // Creates the page's controls; channel modes place them in `grid`, the clock and the trigger
-  // also build their own button row into `top` (the frame gives them OK and Cancel).
+  // Creates the page's controls into `grid`; the frame adds the button row below it (Rename
+  // and Properties on the channel pages, OK and Cancel on every page).
   virtual void CreateControls(wxEditDAQChannel& dialog, wxGridBagSizer* grid);
   // Loads the record, or the configuration's clock or trigger, into the controls.
   virtual void UpdateGUIControls(wxEditDAQChannel& dialog);
@@ -160,7 +160,7 @@ class wxEditDAQChannel : public wxDialog {
 
 namespace kordal::dialogs {
 
-// How the refresh thread re-reads the device list and whether its thread may start.
+// Test seam: how the refresh thread re-reads the device list and whether its thread may start.
 struct DeviceRefreshSeam {
   std::function<void(DAQStructure* daq)> reread;  // empty: NIDAQmx_GetInfo, forced
   bool refuse_thread_start = false;
