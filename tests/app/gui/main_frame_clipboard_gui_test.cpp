@@ -6,6 +6,8 @@
 // diagram.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/cmndata.h>
@@ -13,6 +15,9 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -205,6 +210,75 @@ TEST_F(MainFrameClipboard, OnlyThisProgramsCopyPastes) {
     EXPECT_EQ(Windows().size(), 1u) << c.what;
     EXPECT_FALSE(frame_->IsModified()) << c.what;
   }
+}
+
+// A second running program: this test program again, which copies a window name to the
+// clipboard as the program's Copy Diagram does and holds it there until the test is done.
+class SecondProgram {
+ public:
+  SecondProgram(const std::filesystem::path& folder, const wxString& window_name)
+      : ready_(folder / "second_ready"), done_(folder / "second_done") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.push_back("KORDAL_SECOND_PROGRAM=" + folder.string());
+    environment.push_back("KORDAL_SECOND_PROGRAM_COPIES=" + window_name.utf8_string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string filter = "--gtest_filter=SecondRunningProgram.DISABLED_HoldsACopiedWindowName";
+    char* argv[] = {exe.data(), disabled.data(), filter.data(), nullptr};
+    started_ = posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
+  }
+  ~SecondProgram() {
+    if (!started_) return;
+    std::ofstream(done_).put('\n');
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  SecondProgram(const SecondProgram&) = delete;
+  SecondProgram& operator=(const SecondProgram&) = delete;
+
+  // True once the second program holds the clipboard.
+  bool WaitUntilCopied() {
+    return started_ && RunEventLoopUntil([this] { return std::filesystem::exists(ready_); }, 20000);
+  }
+
+ private:
+  std::filesystem::path ready_, done_;
+  pid_t pid_ = 0;
+  bool started_ = false;
+};
+
+// The second program's side; it runs only when SecondProgram starts it.
+TEST(SecondRunningProgram, DISABLED_HoldsACopiedWindowName) {
+  const char* folder = std::getenv("KORDAL_SECOND_PROGRAM");
+  const char* name = std::getenv("KORDAL_SECOND_PROGRAM_COPIES");
+  if (!folder || !name) GTEST_SKIP();
+  ASSERT_TRUE(CopyDiagramReference(wxString::FromUTF8(name)));
+  std::ofstream(std::filesystem::path(folder) / "second_ready").put('\n');
+  // The clipboard's owner answers the other program's requests from its event loop.
+  RunEventLoopUntil([&] { return std::filesystem::exists(std::filesystem::path(folder) / "second_done"); }, 30000);
+}
+
+TEST_F(MainFrameClipboard, ASecondRunningProgramsCopyPastesNothingHere) {
+  ChildFrame* source = Diagram();
+  ASSERT_NE(source, nullptr);
+  {
+    SecondProgram second(home_, source->GetName());
+    ASSERT_TRUE(second.WaitUntilCopied());
+    // The clipboard holds the other program's copy of a window of the same name.
+    ASSERT_TRUE(ClipboardHoldsDiagram());
+    frame_->ClearModified();
+    Command(1203);
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_FALSE(frame_->IsModified());
+  }
+  // This program's own copy still pastes.
+  Command(1201);
+  Command(1203);
+  EXPECT_EQ(Windows().size(), 2u);
 }
 
 TEST_F(MainFrameClipboard, CopyOfTheActiveWindowsNamePastesThatWindow) {
