@@ -57,6 +57,8 @@ bool ClipboardHoldsDiagram() {
 }
 
 bool CopyDiagramReference(const wxString& window_name) {
+  // A clipboard already held open cannot be opened a second time.
+  if (wxTheClipboard->IsOpened()) return false;
   wxClipboardLocker lock;
   if (!lock) return false;
   wxTheClipboard->SetData(kordal::plot::NewDiagramReference(window_name));
@@ -64,6 +66,7 @@ bool CopyDiagramReference(const wxString& window_name) {
 }
 
 wxString ReadDiagramReference() {
+  if (wxTheClipboard->IsOpened()) return wxString();
   wxClipboardLocker lock;
   if (!lock) return wxString();
   return kordal::plot::ReadOwnDiagramReference();

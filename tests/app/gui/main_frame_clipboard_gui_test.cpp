@@ -281,6 +281,19 @@ TEST_F(MainFrameClipboard, ASecondRunningProgramsCopyPastesNothingHere) {
   EXPECT_EQ(Windows().size(), 2u);
 }
 
+TEST_F(MainFrameClipboard, AClipboardHeldOpenIsLeftAlone) {
+  ChildFrame* source = Diagram();
+  ASSERT_NE(source, nullptr);
+  Command(1201);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  Command(1203);
+  Command(1196);
+  wxTheClipboard->Close();
+  EXPECT_EQ(Windows().size(), 1u);
+  Command(1203);
+  EXPECT_EQ(Windows().size(), 2u);
+}
+
 TEST_F(MainFrameClipboard, CopyOfTheActiveWindowsNamePastesThatWindow) {
   Diagram();
   ChildFrame* active = Diagram();
