@@ -11,6 +11,7 @@
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
+#include "project/data_sources.h"
 
 namespace kordal::app {
 
@@ -40,6 +41,36 @@ class BusyCount {
 
  private:
   DAQStructure* daq_;
+};
+
+// The views held for the scope's length, one suspend and one resume.
+class HeldViews {
+ public:
+  explicit HeldViews(ConfigCommandHost& host) : host_(host) { host_.SuspendUpdates(); }
+  ~HeldViews() { host_.ResumeUpdates(); }
+  HeldViews(const HeldViews&) = delete;
+  HeldViews& operator=(const HeldViews&) = delete;
+
+ private:
+  ConfigCommandHost& host_;
+};
+
+// The window's reference to a shown Correct TDC dialog, taken back after the dialog's close.
+class ShownCorrectTDC {
+ public:
+  ShownCorrectTDC(ConfigCommandHost& host, CorrectTDCDialog* dialog) : host_(host), dialog_(dialog) {
+    host_.SetCorrectTDCDialog(dialog_);
+  }
+  ~ShownCorrectTDC() {
+    dialog_->Close();
+    host_.SetCorrectTDCDialog(nullptr);
+  }
+  ShownCorrectTDC(const ShownCorrectTDC&) = delete;
+  ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
+
+ private:
+  ConfigCommandHost& host_;
+  CorrectTDCDialog* dialog_;
 };
 
 // Rebuilds the live structures with the views held: recomputes the maximum sample rate first
@@ -319,11 +350,40 @@ void ConfigureDAQ(ConfigCommandHost& host) {
 
 void EditEngine(ConfigCommandHost& host) {
   if (!host.Daq() || !host.DataSources()) return;
-  if (host.Dialogs().EditEngine(host.DataSources()) != kDialogOk) return;
-  host.SuspendUpdates();
-  host.ClearAllDiagrams();
-  host.ResumeUpdates();
+  if (host.Dialogs().EditEngine(host.DataSources()) == kDialogOk) ClearAndRefresh(host);
+}
+
+void ClearAndRefresh(ConfigCommandHost& host) {
+  {
+    HeldViews held(host);
+    host.ClearAllDiagrams();
+  }
   host.RefreshDiagrams(false);
+}
+
+void CorrectTDCCommand(ConfigCommandHost& host) {
+  const std::unique_ptr<CorrectTDCDialog> dialog = host.Dialogs().CorrectTDC(host.DataSources(), host.Daq());
+  if (!dialog) return;
+  ShownCorrectTDC shown(host, dialog.get());
+  if (dialog->ShowModal() == kDialogOk) ClearAndRefresh(host);
+}
+
+int32_t ConfigureDataSet(int command_id) {
+  if (command_id == kCommandConfigureData) return 0;
+  if (command_id >= kCommandConfigureSourceFirst && command_id <= kCommandConfigureSourceLast)
+    return command_id - kCommandConfigureSourceFirst;
+  return -1;
+}
+
+void ConfigureDataCommand(ConfigCommandHost& host, int command_id) {
+  const int32_t data_set = ConfigureDataSet(command_id);
+  DataSource* sources = host.DataSources();
+  if (data_set < 0 || !sources) return;
+  // The acquisition's own source is always in the list, so an emptiness test alone would let
+  // the dialog open on a data set that is not there.
+  const DAQStructure* daq = host.Daq();
+  if (!kordal::project::FindDataSource(sources, daq ? daq->daq_source : nullptr, data_set)) return;
+  if (host.Dialogs().ConfigureData(sources, data_set) == kDialogOk) ClearAndRefresh(host);
 }
 
 void TDCDetermination(ConfigCommandHost& host) {
@@ -364,8 +424,12 @@ bool RunConfigCommand(ConfigCommandHost& host, int id) {
     case kCommandUploadRemoteConfig: UploadRemoteConfig(host); return true;
     case kCommandTDCDetermination: TDCDetermination(host); return true;
     case kCommandSyncCheck: SyncCheck(host); return true;
-    default: return false;
+    case kCommandCorrectTDC: CorrectTDCCommand(host); return true;
+    default: break;
   }
+  if (ConfigureDataSet(id) < 0) return false;
+  ConfigureDataCommand(host, id);
+  return true;
 }
 
 }  // namespace kordal::app

@@ -139,7 +139,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
   void OnCycleSlider(wxCommandEvent& event);
   void OnCycleEntered(wxCommandEvent& event);
-  // Redraws the current tab's windows that are due (all but dyno windows with `force`).
+  // Redraws the current tab's windows that are due (all but dyno windows with `force`), and
+  // the plots of a shown Correct TDC dialog when they are older than the display interval.
   void RefreshDiagrams(bool force);
   // Re-applies the diagram style to every window and redraws it.
   void RedrawAllDiagrams();
@@ -614,7 +615,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 
   // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
-  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp)
+  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp);
+  // the paste, the copy of the active window's name and page set-up (app/main_frame_clipboard.cpp)
  public:
   // One row of the window's event table: events of `type` with an id from `first` to `last`
   // (wxID_ANY both: any id) run the member `handler` names.
@@ -689,6 +691,23 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // Copy the active window's name (1196): the active child window's name goes on the clipboard
+  // as Copy Diagram puts it there; nothing without an active child or a clipboard.
+  void OnCopyActiveDiagram(wxCommandEvent& event);
+  // Paste Diagram (1203): every window named by the clipboard's diagram reference is
+  // duplicated onto the current tab, when this process copied it; the project is marked
+  // modified when a copy was made. Anything else on the clipboard pastes nothing.
+  void OnPasteDiagram(wxCommandEvent& event);
+  // Page Setup (111): the page set-up dialog on the page-setup data, which first takes the
+  // print data's paper and orientation; OK sets the print data (which every printout and
+  // preview uses) and the page-setup data to the dialog's, Cancel keeps both.
+  void OnPageSetup(wxCommandEvent& event);
+  // Shows the page set-up dialog over `data`, which it sets to the dialog's result on OK;
+  // true for OK.
+  using PageSetupDialog = std::function<bool(wxWindow* parent, wxPageSetupDialogData& data)>;
+  // test seam: an empty function restores the program's dialog, GTK's page set-up dialog.
+  void SetPageSetupDialog(PageSetupDialog dialog) { pageSetupDialog_ = std::move(dialog); }
+  const wxPageSetupDialogData* GetPageSetupData() const { return pageSetupData; }
   // About (1296, Ctrl+A): the about box, modal.
   void OnAbout(wxCommandEvent& event);
   // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
@@ -704,6 +723,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+  PageSetupDialog pageSetupDialog_;
 
   // Data sources: the list's lookup and deletion, and the offline analysis of a source
   // (app/main_frame_sources.cpp; the operations without the window are project/data_sources.h
@@ -775,6 +795,16 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnUploadRemoteConfig(wxCommandEvent& event);
   // Hardware Type, ids 1186 to 1195: switches to vendor code id - 1185.
   void OnHardwareType(wxCommandEvent& event);
+  // Correct TDC (1224), Configure Data (1225, and 221 to 320 for each data source) and the
+  // clear of every diagram (1215): CorrectTDCCommand, ConfigureDataCommand and ClearAndRefresh
+  // of app/config_commands.h.
+  void OnCorrectTDC(wxCommandEvent& event);
+  void OnConfigureData(wxCommandEvent& event);
+  void OnClearDiagrams(wxCommandEvent& event);
+  // Close All (1210): every plot window of the current tab is asked to close.
+  void OnCloseAll(wxCommandEvent& event);
+  // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
+  kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -787,4 +817,5 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
+  kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 };

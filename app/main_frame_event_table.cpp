@@ -87,6 +87,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(108, 108, OnSaveAcquisitionAs),
       KORDAL_MENU(107, 107, OnSaveProject),
       KORDAL_MENU(109, 109, OnSaveProject),
+      KORDAL_MENU(111, 111, OnPageSetup),
       KORDAL_MENU(112, 112, OnPrintPreview),
       KORDAL_MENU(113, 113, OnPrint),
       KORDAL_MENU(115, 115, OnProperties),
@@ -94,6 +95,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(119, 119, OnExitWithoutSaving),
 
       // Windows, tabs and sources.
+      KORDAL_MENU(221, 320, OnConfigureData),
       KORDAL_MENU(321, 421, OnRecalculate),
       KORDAL_MENU(826, 925, OnSelectWindow),
       KORDAL_MENU(926, 1125, OnChangeSources),
@@ -101,20 +103,26 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1400, 1403, OnPageCommand),
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, OnTileHorizontally),
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, OnTileVertically),
+      KORDAL_MENU(1210, 1210, OnCloseAll),
 
       // Edit.
+      KORDAL_MENU(1196, 1196, OnCopyActiveDiagram),
       KORDAL_MENU(1198, 1198, OnCopyFigureVector),
       KORDAL_MENU(1199, 1199, OnCopyFigureBitmap),
       KORDAL_MENU(1200, 1200, OnCopyData),
       KORDAL_MENU(1201, 1201, OnCopyDiagram),
+      KORDAL_MENU(1203, 1203, OnPasteDiagram),
 
       // Diagrams and view.
       KORDAL_MENU(1207, 1207, OnNewDiagram),
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
+      KORDAL_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
       KORDAL_MENU(1221, 1221, OnDiagramDefaults),
 
       // Data and analysis.
+      KORDAL_MENU(1224, 1224, OnCorrectTDC),
+      KORDAL_MENU(1225, 1225, OnConfigureData),
       KORDAL_MENU(1227, 1227, OnEditEngine),
       KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
       KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),

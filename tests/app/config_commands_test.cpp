@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,41 @@ class FakeDialogs : public ConfigDialogRunner {
   int SyncCheck(DAQStructure* daq) override { return Open("sync", daq); }
   void ExportCANDatabase(DAQStructure* daq) override { Open("export", daq); }
   void ConfigureDAQ(DAQStructure* daq) override { Open("configure-daq", daq); }
+  std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override;
+  int ConfigureData(DataSource* sources, int32_t data_set) override {
+    dataSet = data_set;
+    openedOn = sources;
+    return Open("configure-data", nullptr);
+  }
+
+  std::vector<std::string>* views = nullptr;  // the Correct TDC dialog's calls go here too
+  std::function<void()> whileShown;           // runs inside the Correct TDC dialog's modal run
+  int32_t dataSet = -1;
+  DataSource* openedOn = nullptr;
 };
+
+// Records its calls in the host's view log; destroyed with "destroyed".
+class FakeCorrectTDC : public CorrectTDCDialog {
+ public:
+  FakeCorrectTDC(FakeDialogs& dialogs) : dialogs_(dialogs) {}
+  ~FakeCorrectTDC() override { dialogs_.views->push_back("destroyed"); }
+  int ShowModal() override {
+    dialogs_.opened.push_back("correct-tdc");
+    dialogs_.views->push_back("show");
+    if (dialogs_.whileShown) dialogs_.whileShown();
+    return dialogs_.result;
+  }
+  void Close() override { dialogs_.views->push_back("close"); }
+  double GetMsSinceRefresh() const override { return 0.0; }
+  void RefreshPlots() override {}
+
+ private:
+  FakeDialogs& dialogs_;
+};
+
+std::unique_ptr<CorrectTDCDialog> FakeDialogs::CorrectTDC(DataSource*, DAQStructure*) {
+  return std::make_unique<FakeCorrectTDC>(*this);
+}
 
 class FakeHost : public ConfigCommandHost {
  public:
@@ -68,6 +104,7 @@ class FakeHost : public ConfigCommandHost {
 
   DAQStructure* Daq() override { return daq; }
   DataSource* DataSources() override { return sources; }
+  FakeHost() { dialogs.views = &views; }
   ConfigDialogRunner& Dialogs() override { return dialogs; }
   bool PauseXCPThread() override {
     ++pauses;
@@ -78,8 +115,14 @@ class FakeHost : public ConfigCommandHost {
     ++remotePushes;
     order.push_back("remote");
   }
-  void SuspendUpdates() override { ++suspended; }
-  void ResumeUpdates() override { --suspended; }
+  void SuspendUpdates() override {
+    ++suspended;
+    views.push_back("suspend");
+  }
+  void ResumeUpdates() override {
+    --suspended;
+    views.push_back("resume");
+  }
   bool RebuildLiveStructures() override {
     ++rebuilds;
     order.push_back("rebuild");
@@ -90,12 +133,17 @@ class FakeHost : public ConfigCommandHost {
     ++maxRateCalls;
     return 123456;
   }
-  void ClearAllDiagrams() override { ++clears; }
+  void ClearAllDiagrams() override {
+    ++clears;
+    views.push_back("clear");
+    if (clearThrows) throw std::runtime_error("clear");
+  }
   void UpdateMaxCycles() override { ++maxCycles; }
   void RefreshDiagrams(bool force) override {
     EXPECT_FALSE(force);
     ++refreshes;
     order.push_back("refresh");
+    views.push_back("refresh");
   }
   void RefreshInterface() override { ++interfaces; }
   int ShowMessage(const std::string& text, int style) override {
@@ -112,6 +160,13 @@ class FakeHost : public ConfigCommandHost {
   void BuildCANHardware() override { ++canBuilds; }
   void UpdateDeviceSerials() override { ++serials; }
   bool NIDevicesStale() override { return stale; }
+  void SetCorrectTDCDialog(CorrectTDCDialog* dialog) override {
+    correctTDC = dialog;
+    views.push_back(dialog ? "reference set" : "reference none");
+  }
+  CorrectTDCDialog* correctTDC = nullptr;
+  std::vector<std::string> views;  // the views' and the Correct TDC dialog's calls in order
+  bool clearThrows = false;
   int lastStyle = 0;
   int answer = kAnswerYes;
 };
@@ -668,6 +723,121 @@ TEST_F(ConfigCommands, UploadRemoteConfigPushesForTheRemoteUnit) {
   daq_.vendor = VENDOR_REMOTE;
   UploadRemoteConfig(host_);
   EXPECT_EQ(host_.remotePushes, 1);
+}
+
+// ---- Correct TDC, Configure Data and the clear of every view ------------------------------
+
+struct CorrectTDCCase {
+  const char* name;
+  int answer;
+  std::vector<std::string> calls;
+};
+
+class CorrectTDCTable : public ConfigCommands, public ::testing::WithParamInterface<CorrectTDCCase> {};
+
+TEST_P(CorrectTDCTable, ClearsAndRefreshesOnlyOnOKAndDropsTheReference) {
+  const CorrectTDCCase& c = GetParam();
+  host_.dialogs.result = c.answer;
+  CorrectTDCDialog* shown = nullptr;
+  host_.dialogs.whileShown = [&] { shown = host_.correctTDC; };
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandCorrectTDC));
+  EXPECT_EQ(host_.views, c.calls);
+  EXPECT_NE(shown, nullptr);  // the display tick reaches the dialog while it is shown
+  EXPECT_EQ(host_.correctTDC, nullptr);
+  EXPECT_EQ(host_.suspended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CorrectTDCTable,
+    ::testing::Values(CorrectTDCCase{"Cancel", kDialogCancel, {"reference set", "show", "close", "reference none", "destroyed"}},
+                      CorrectTDCCase{"Closed", 0, {"reference set", "show", "close", "reference none", "destroyed"}},
+                      CorrectTDCCase{"OK",
+                                     kDialogOk,
+                                     {"reference set", "show", "suspend", "clear", "resume", "refresh", "close",
+                                      "reference none", "destroyed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigureDataSet, FollowsTheCommandId) {
+  const struct {
+    int id;
+    int32_t data_set;
+  } cases[] = {{1225, 0}, {221, 0}, {222, 1}, {223, 2}, {320, 99}, {220, -1}, {321, -1}, {1224, -1}};
+  for (const auto& c : cases) EXPECT_EQ(ConfigureDataSet(c.id), c.data_set) << c.id;
+}
+
+// The acquisition's own source first, then three data files.
+class ConfigureDataCommands : public ConfigCommands {
+ protected:
+  void SetUp() override {
+    ConfigCommands::SetUp();
+    DataSource* last = source_;
+    for (DataSource*& file : files_) {
+      file = NewAcquisitionDataSource();
+      last->next = file;
+      last = file;
+    }
+  }
+  void TearDown() override {
+    source_->next = nullptr;
+    for (DataSource* file : files_) {
+      file->next = nullptr;
+      FreeAcquisitionDataSource(file);
+    }
+    ConfigCommands::TearDown();
+  }
+  DataSource* files_[3] = {};
+};
+
+struct ConfigureDataCase {
+  const char* name;
+  int id;
+  int answer;
+  int32_t opened;  // the data set the dialog opened on; -1 none
+  bool refreshed;
+};
+
+class ConfigureDataTable : public ConfigureDataCommands, public ::testing::WithParamInterface<ConfigureDataCase> {};
+
+TEST_P(ConfigureDataTable, OpensOnTheDataSetAndRefreshesOnOK) {
+  const ConfigureDataCase& c = GetParam();
+  host_.dialogs.result = c.answer;
+  EXPECT_TRUE(RunConfigCommand(host_, c.id));
+  EXPECT_EQ(host_.dialogs.dataSet, c.opened);
+  EXPECT_EQ(host_.dialogs.openedOn, c.opened >= 0 ? source_ : nullptr);
+  const std::vector<std::string> refreshed = {"suspend", "clear", "resume", "refresh"};
+  EXPECT_EQ(host_.views, c.refreshed ? refreshed : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, ConfigureDataTable,
+    ::testing::Values(ConfigureDataCase{"RibbonOK", kCommandConfigureData, kDialogOk, 0, true},
+                      ConfigureDataCase{"RibbonCancel", kCommandConfigureData, kDialogCancel, 0, false},
+                      ConfigureDataCase{"FirstSource", 221, kDialogOk, 0, true},
+                      ConfigureDataCase{"ThirdSource", 223, kDialogOk, 2, true},
+                      ConfigureDataCase{"ThirdSourceCancel", 223, kDialogCancel, 2, false},
+                      ConfigureDataCase{"FourthSourceMissing", 224, kDialogOk, -1, false},
+                      ConfigureDataCase{"LastIdMissing", 320, kDialogOk, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigureDataCommands, NothingWithoutADataFileOrASourceList) {
+  // Only the acquisition's own source: there is no data set 0.
+  source_->next = nullptr;
+  ConfigureDataCommand(host_, kCommandConfigureData);
+  host_.sources = nullptr;
+  ConfigureDataCommand(host_, kCommandConfigureData);
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_TRUE(host_.views.empty());
+  source_->next = files_[0];
+}
+
+TEST_F(ConfigCommands, ClearAndRefreshResumesTheViewsWhenTheClearThrows) {
+  ClearAndRefresh(host_);
+  EXPECT_EQ(host_.views, (std::vector<std::string>{"suspend", "clear", "resume", "refresh"}));
+  host_.views.clear();
+  host_.clearThrows = true;
+  EXPECT_THROW(ClearAndRefresh(host_), std::runtime_error);
+  EXPECT_EQ(host_.views, (std::vector<std::string>{"suspend", "clear", "resume"}));
+  EXPECT_EQ(host_.suspended, 0);
 }
 
 }  // namespace

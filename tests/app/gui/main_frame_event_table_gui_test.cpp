@@ -223,11 +223,13 @@ std::vector<Expected> ExpectedRows() {
       {108, 108, "OnSaveAcquisitionAs"},
       {107, 107, "OnSaveProject"},
       {109, 109, "OnSaveProject"},
+      {111, 111, "OnPageSetup"},
       {112, 112, "OnPrintPreview"},
       {113, 113, "OnPrint"},
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {221, 320, "OnConfigureData"},
       {321, 421, "OnRecalculate"},
       {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
@@ -235,13 +237,19 @@ std::vector<Expected> ExpectedRows() {
       {1400, 1403, "OnPageCommand"},
       {5231, 5231, "OnTileHorizontally"},
       {5232, 5232, "OnTileVertically"},
+      {1210, 1210, "OnCloseAll"},
+      {1196, 1196, "OnCopyActiveDiagram"},
       {1198, 1198, "OnCopyFigureVector"},
       {1199, 1199, "OnCopyFigureBitmap"},
       {1200, 1200, "OnCopyData"},
       {1201, 1201, "OnCopyDiagram"},
+      {1203, 1203, "OnPasteDiagram"},
       {1207, 1207, "OnNewDiagram"},
       {1208, 1208, "OnNewDynoInterface"},
+      {1215, 1215, "OnClearDiagrams"},
       {1219, 1219, "OnFullScreen"},
+      {1224, 1224, "OnCorrectTDC"},
+      {1225, 1225, "OnConfigureData"},
       {1227, 1227, "OnEditEngine"},
       {1242, 1242, "OnConfigureAnalysis"},
       {1243, 1243, "OnConfigureAnalysisChannels"},
@@ -307,7 +315,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {120, 825, 1156, 1185, 1196, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {120, 220, 825, 1156, 1185, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);
