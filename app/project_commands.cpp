@@ -121,6 +121,7 @@ class DialogProjectUi : public ProjectUi {
                                        ExportOptions* options) override {
     const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
+    dialog.SetFilterIndex(request.filter);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
     // The dialog carries no check boxes here, so the content is what they would be preset
@@ -194,18 +195,9 @@ class ProgramProjectFiles : public ProjectFiles {
     return false;
   }
 
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
-    if (!source || path.empty()) return false;
-    wxBusyCursor busy;
-    errno = 0;
-    if (WriteDataSource(source, path.utf8_string(), format)) {
-      source->saved = 1;
-      return true;
-    }
-    const int error = errno;
-    if (format != kFormatNone)
-      ShowMessageBox(SaveFailureMessage(format, path, error), "KordalRT", wxOK | SaveFailureIcon(format));
-    return false;
+  bool WriteDataSource(DataSource* source, const wxString& path, int32_t format,
+                       const kordal::ifile::AcquisitionSetupView* setup) override {
+    return kordal::app::WriteDataSource(source, path.utf8_string(), format, setup);
   }
 
  private:
@@ -252,13 +244,14 @@ wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxS
 
 int SaveFailureIcon(int32_t format) { return format == kFormatSdf ? wxICON_WARNING : wxICON_ERROR; }
 
-bool WriteDataSource(DataSource* source, const std::string& path, int32_t format) {
+bool WriteDataSource(DataSource* source, const std::string& path, int32_t format,
+                     const kordal::ifile::AcquisitionSetupView* setup) {
   FileData* file = source ? source->file : nullptr;
   AnalysisCollection* analysis = source ? source->analysis : nullptr;
   const uint32_t mask = source ? source->output_mask : 0;
   const bool acquisition = source && source->acquisition != 0;
   switch (format) {
-    case kFormatCsv: return Output_CSV(file, path.c_str(), analysis, mask, acquisition);
+    case kFormatCsv: return Output_CSV(file, path.c_str(), analysis, mask, acquisition, setup);
     case kFormatMatlab: return Save_Matlab_File(file, path.c_str(), analysis, mask);
     case kFormatNone: errno = 0; return false;
     case kFormatAtimat: return Export_Matlab_File(file, path.c_str(), analysis, mask);
