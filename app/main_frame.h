@@ -119,6 +119,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
+  // the project at `path` into the window; false, with the box of the refusal, when it was
+  // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
+  // file is only logged).
+  bool LoadProjectFile(const wxString& path, bool show_open_error);
   // Loads a data file of any kind (kordal::project::LoadDataFile) with its progress in the status
   // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
   // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
@@ -566,7 +571,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   bool SaveProjectForQuestion();
   std::unique_ptr<kordal::app::ProjectUi> projectUi_ = kordal::app::MakeProjectUi();
   std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ =
-      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); });
+      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); },
+                                    [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   wxFileHistory* projectHistory_ = nullptr;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
@@ -825,6 +831,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class ConfigHost;
+  // The project reader's target while a project opens (app/main_frame_project_load.cpp).
+  class ProjectLoad;
+  // Replaces every tab page by one empty page per name, selecting none; the tab bar is shown
+  // with at least one page. Nothing without a tab bar.
+  void RebuildPages(const std::vector<wxString>& names);
   void BindConfigHandlers();
   std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete

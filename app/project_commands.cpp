@@ -171,15 +171,11 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
 
 class ProgramProjectFiles : public ProjectFiles {
  public:
-  explicit ProgramProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace)
-      : workspace_(std::move(workspace)) {}
+  ProgramProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                      std::function<bool(const wxString&, bool)> load)
+      : workspace_(std::move(workspace)), load_(std::move(load)) {}
 
-  bool LoadProject(const wxString& path, bool show_errors) override {
-    if (show_errors)
-      ShowMessageBox(wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
-                     wxOK | wxICON_ERROR);
-    return false;
-  }
+  bool LoadProject(const wxString& path, bool show_errors) override { return load_ && load_(path, show_errors); }
 
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version) override {
     using kordal::project::ProjectSaveResult;
@@ -202,6 +198,7 @@ class ProgramProjectFiles : public ProjectFiles {
 
  private:
   std::function<kordal::project::ProjectWorkspace()> workspace_;
+  std::function<bool(const wxString&, bool)> load_;
 };
 
 }  // namespace
@@ -261,8 +258,64 @@ bool WriteDataSource(DataSource* source, const std::string& path, int32_t format
 }
 
 std::unique_ptr<ProjectUi> MakeProjectUi() { return std::make_unique<DialogProjectUi>(); }
-std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace) {
-  return std::make_unique<ProgramProjectFiles>(std::move(workspace));
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                                              std::function<bool(const wxString& path, bool show_errors)> load) {
+  return std::make_unique<ProgramProjectFiles>(std::move(workspace), std::move(load));
+}
+
+wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& e, const wxString& path) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kNone:
+    case ProjectRefusal::kEmpty: return wxString();
+    case ProjectRefusal::kCannotOpen: return wxString::Format(_("Could not open project file '%s' for input"), path);
+    case ProjectRefusal::kTooShort:
+      return wxString::Format(_("Project file is too short to be a project file\nFile: %s\nLength: %u bytes"), path, e.a);
+    case ProjectRefusal::kUnreadable: return wxString::Format(_("Could not read project file\nFile: %s"), path);
+    case ProjectRefusal::kNoMemory: return _("Could not allocate memory");
+    case ProjectRefusal::kFormatVersion:
+      return wxString::Format("Project file format version not recognised\nFile: %s\nVersion: %u/%u", path, e.a, e.b);
+    case ProjectRefusal::kLaterVersion:
+      return wxString::Format(_("The project file cannot be loaded as it is for a later version of KordalRT\nFile: "
+                                "%s\nVersion: %u (only supported to %u)"),
+                              path, e.a, e.b);
+    case ProjectRefusal::kChecksum:
+      return wxString::Format(_("Project file checksum error\nFile: %s\nChecksum: 0x%08X\nCalculated Checksum: 0x%08X"),
+                              path, e.a, e.b);
+    case ProjectRefusal::kBadMagic: return wxString::Format(_("Invalid project file header\nFile: %s"), path);
+    case ProjectRefusal::kPages:
+      return wxString::Format(
+          _("Project file contains invalid number of pages or checksum\nFile: %s\nPages: %u\nChecksum: 0x%08X"), path,
+          e.a, e.b);
+    case ProjectRefusal::kFrames:
+      return wxString::Format(
+          _("Project file contains invalid number of frames or checksum\nFile: %s\nPages: %u\nChecksum: 0x%08X"), path,
+          e.a, e.b);
+    case ProjectRefusal::kHeaderItems:
+      return wxString::Format("Did not read correct number of item for project header (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kSourceIndex: return wxString::Format("Data source number %u and %u do not match", e.a, e.b);
+    case ProjectRefusal::kSourceItems:
+      return wxString::Format("Did not read correct number of items for data source (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kFrameIndex: return wxString::Format("Frame number %u and %u do not match", e.a, e.b);
+    case ProjectRefusal::kDiagramItems:
+      return wxString::Format("Did not read correct number of items for plot header (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kFrameComplement: return _("Project file is corrupt.  Frame numbering invalid.");
+  }
+  return wxString();
+}
+
+int ProjectLoadIcon(const kordal::project::ProjectLoadError& e) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kChecksum:
+    case ProjectRefusal::kHeaderItems:
+    case ProjectRefusal::kSourceIndex:
+    case ProjectRefusal::kSourceItems:
+    case ProjectRefusal::kFrameIndex:
+    case ProjectRefusal::kDiagramItems:
+    case ProjectRefusal::kFrameComplement: return wxICON_WARNING;
+    default: return wxICON_ERROR;
+  }
 }
 
 }  // namespace kordal::app

@@ -8,8 +8,8 @@
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
 // library's file dialogs, the headless-aware message box and the Select Channels dialog
 // (cancelled when headless); its ProjectFiles writes project files through the projects
-// layer (project/project_file.h) and data sources through the format writers, and loads no
-// project yet, reporting why. GUI thread only.
+// layer (project/project_file.h) and data sources through the format writers, and reads
+// projects through the main window's loader. GUI thread only.
 #include <wx/string.h>
 
 #include <array>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "project/project_file.h"
+#include "project/project_reader.h"
 
 class wxWindow;
 struct DAQStructure;
@@ -179,10 +180,15 @@ class ProjectFiles {
 // the system's reason for a failed write (`error`, an errno value; 0 for none).
 wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error);
 
+// The box of a refused project load: the case's text with the path and its numbers, and its
+// icon (a warning for the checksum and count checks, an error for the rest).
+wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& error, const wxString& path);
+int ProjectLoadIcon(const kordal::project::ProjectLoadError& error);
+
 std::unique_ptr<ProjectUi> MakeProjectUi();
-// The program's writers: projects as `workspace` describes the main window when saved (the
-// project reader is not built yet: a load reports that the file could not be opened); data
-// sources by WriteDataSource.
-std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace);
+// The program's reader and writers: projects are read by `load` (the main window's loader) and
+// written as `workspace` describes the main window when saved; data sources by WriteDataSource.
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                                              std::function<bool(const wxString& path, bool show_errors)> load);
 
 }  // namespace kordal::app

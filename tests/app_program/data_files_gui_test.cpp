@@ -3,20 +3,25 @@
 // the XCP slave paused while a recording goes into the live data.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/notebook.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/project_commands.h"
 #include "diagram/data_source.h"
 #include "program_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
 
@@ -244,6 +249,30 @@ TEST_F(DataFilesGuiTest, ReloadAcquisitionPutsARecordingIntoTheLiveSource) {
   // Cancelled: nothing.
   reload();
   EXPECT_EQ(dialogs->requests.size(), 3u);
+  Finish(app);
+}
+
+TEST_F(DataFilesGuiTest, StartUpOpensTheDefaultProjectWithItsPagesAndWindows) {
+  const fs::path folder = home_ / "kpj";
+  const std::string command = "python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/support/make_project.py' '" +
+                              folder.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  fs::create_directories(fs::path(registry_).parent_path());
+  std::ofstream(registry_) << "Project=" << (folder / "v132.kpj").string() << "\n";
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->GetTabBar(), nullptr);
+  EXPECT_EQ(frame->GetTabBar()->GetPageCount(), 2u);
+  EXPECT_EQ(frame->GetTabBar()->GetPageText(1), "Cylinders");
+  size_t lists = 0, dynos = 0;
+  for (kordal::app::MdiChildFrame* child : frame->GetChildFrames())
+    if (auto* c = dynamic_cast<ChildFrame*>(child)) {
+      lists += c->GetDataList() ? 1 : 0;
+      dynos += c->GetDyno() ? 1 : 0;
+    }
+  EXPECT_EQ(lists, 1u);
+  EXPECT_EQ(dynos, 1u);
   Finish(app);
 }
 
