@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,9 @@
 #include "analysis/analysis_types.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
+#include "analysis/analysis_collection.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -91,6 +94,7 @@ TEST_F(ProjectReaderTest, EachRefusalWithItsNumbers) {
       {"frame_complement_count.kpj", ProjectRefusal::kFrames, 0, ~3u, false},
       {"header_items.kpj", ProjectRefusal::kHeaderItems, 0, 21, false},
       {"source_index.kpj", ProjectRefusal::kSourceIndex, 3, 1, true},
+      {"source_items.kpj", ProjectRefusal::kSourceItems, 6, 8, true},  // the trailer read as the mask
       {"frame_index.kpj", ProjectRefusal::kFrameIndex, 4, 0, true},
       {"frame_numbering.kpj", ProjectRefusal::kFrameComplement, 0, 0, true},
   };
@@ -208,6 +212,51 @@ TEST_F(ProjectReaderTest, TheDarkSchemeConvertsTheColoursOfEveryFrame) {
   EXPECT_EQ(c.font_colour.red, 255);
   EXPECT_EQ(c.axis.red, 255);
   EXPECT_EQ(c.legend_background.red, 0);
+}
+
+TEST_F(ProjectReaderTest, BeforeVersion13ADarkDiagramSetsTheFlagForTheWindowsAfterIt) {
+  target_.plotDefaults = false;
+  ASSERT_FALSE(Load("v10_dark.kpj"));
+  ASSERT_EQ(target_.frames.size(), 2u);
+  const PlotColourScheme& light = target_.frames[1].settings.scheme;
+  EXPECT_EQ(light.plot_background.red, 0);
+  EXPECT_EQ(light.window_background.red, 0);
+  EXPECT_EQ(light.font_colour.red, 255);
+  // Conversion A looks at the header's flag only, which is clear here.
+  EXPECT_NE(std::find(target_.calls.begin(), target_.calls.end(), "light"), target_.calls.end());
+}
+
+TEST_F(ProjectReaderTest, GridStyle103ReadsAs102) {
+  ASSERT_FALSE(Load("grid_103.kpj"));
+  ASSERT_EQ(target_.frames.size(), 1u);
+  EXPECT_EQ(target_.frames[0].settings.scheme.grid_style, 102);
+}
+
+TEST(ProjectLegacyAxes, OldAxesTakeTheNamesOfTheirChannelsAndResults) {
+  Initialise_Analysis_Types();
+  FilePtr file = CrankFile(1, 2);
+  AnalysisCollection analysis{};
+  DataSource source;
+  source.file = file.get();
+  source.analysis = &analysis;
+  PlotData* plots = nullptr;
+  PlotData* p = AppendPlot(&plots);
+  p->data_source = &source;
+  p->x_axis = NewPlotAxis();
+  p->x_axis->channel = 7;  // past the file's channels: left alone
+  std::snprintf(p->x_axis->channel_name, sizeof(p->x_axis->channel_name), "%s", "old x");
+  p->y_axis = NewPlotAxis();
+  p->y_axis->channel = 1;
+  p->y_axis->data_source_type = PLOT_ANALYSIS;
+  p->y_axis->analysis_type = 1;
+  RefreshAxisNames(plots);
+  EXPECT_STREQ(p->x_axis->channel_name, "old x");
+  EXPECT_STREQ(p->y_axis->channel_name, "P2");
+  EXPECT_STREQ(p->y_axis->analysis_name, Get_Analysis_Type_Short_Name(1));
+  source.file = nullptr;
+  source.analysis = nullptr;
+  FreePlotList(&plots);
+  Free_Analysis_Types();
 }
 
 TEST(ProjectLegacyColours, DarkDetectionAndConversionByTheTable) {

@@ -160,6 +160,12 @@ def legacy_files(folder):
               frame(132, 2, 9, (200, 100, 70, 80), 'Unknown', 1)]
     write(folder, 'v132.kpj', versioned(132, [], frames, pages=('Engine', 'Cylinders'), active=5, cycle=3, tab=1))
     write(folder, 'v10_bad_trailer.kpj', versioned(10, sources[:1], [], good=False))
+    # Before version 13 the dark scheme is told by a diagram's colours; the later light one follows.
+    write(folder, 'v10_dark.kpj', versioned(10, [], [frame(10, 0, 1, (300, 200, 10, 20), 'Dark', 0, DARK),
+                                                     frame(10, 1, 1, (300, 200, 40, 60), 'Light', 0, LIGHT)]))
+    # Grid style 103, never a dash the pens could draw.
+    write(folder, 'grid_103.kpj', versioned(132, [], [frame(132, 0, 1, (300, 200, 10, 20), 'Grid', 0,
+                                                            dict(LIGHT, grid_style=103))]))
 
 
 def refusal_files(folder):
@@ -182,6 +188,9 @@ def refusal_files(folder):
     # The header cut after its frame count, the trailer made over what is left.
     write(folder, 'header_items.kpj', trailer(header(132, ['A'], 0, 0, 0)[:-9]))
     write(folder, 'source_index.kpj', source_index_file())
+    # A data-source record cut after its names.
+    write(folder, 'source_items.kpj', trailer(header(132, ['A'], 0, 0, 0) + u32(1) +
+                                              source(132, 0, '/a.dat', 'a', 1, 1)[:-12]))
     write(folder, 'frame_index.kpj', versioned(132, [], [frame(132, 0, 3, (10, 10, 0, 0), 'A', 0, index=4)]))
     write(folder, 'frame_numbering.kpj',
           versioned(132, [], [frame(132, 0, 3, (10, 10, 0, 0), 'A', 0), frame(132, 1, 3, (10, 10, 0, 0), 'B', 0,

@@ -146,6 +146,7 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
     EXPECT_EQ(loaded->file_name, data.string()) << version;
     EXPECT_EQ(loaded->unique_id, id) << version;
     EXPECT_NE(loaded->file, nullptr) << version;
+    EXPECT_EQ(loaded->analysis_state, 3) << version << ": analysed after the load";
     ChildFrame* diagram = Find(1);
     ASSERT_NE(diagram, nullptr);
     const PlotData* plots = diagram->GetPlot()->State().GetPlotList();
@@ -282,6 +283,39 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
   EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), true));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(ui_->boxes[0].message.StartsWith("Could not open project file '"));
+}
+
+TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
+  const fs::path folder = home_ / "kpj";
+  ASSERT_TRUE(WriteProjectFiles(folder));
+  DataSource* a = Load("a.dat", 10);
+  ASSERT_NE(a, nullptr);
+  const int32_t state = a->analysis_state;
+  for (const char* file : {"frame_numbering.kpj", "frame_index.kpj", "source_index.kpj"}) {
+    ui_->boxes.clear();
+    EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
+    // The records read before the failure are applied (the browse question for
+    // the file of record 0 included); the refusal's box comes last.
+    ASSERT_FALSE(ui_->boxes.empty()) << file;
+    EXPECT_EQ(ui_->boxes.back().style, wxOK | wxICON_WARNING) << file;
+    ASSERT_FALSE(Sources().empty()) << file;
+    EXPECT_EQ(Sources()[0], a) << file;
+    EXPECT_EQ(a->analysis_state, state) << file;
+  }
+  EXPECT_EQ(ui_->boxes.back().message, "Data source number 3 and 1 do not match");
+}
+
+TEST_F(ProjectLoadGui, WindowsOfTheOldestFilesComeDownByTheClientAreasOrigin) {
+  const fs::path folder = home_ / "kpj";
+  ASSERT_TRUE(WriteProjectFiles(folder));
+  for (const char* file : {"v0.kpj", "v1.kpj"}) {
+    ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
+    RunEventLoopFor(50);
+    const std::vector<WindowLook> windows = Windows();
+    ASSERT_EQ(windows.size(), 1u) << file;
+    EXPECT_EQ(std::get<3>(windows[0]), 40 - frame_->GetClientAreaOrigin().y) << file;
+    EXPECT_EQ(std::get<0>(windows[0]), 1) << file << ": a diagram";
+  }
 }
 
 // A two-page project with its windows in place (KORDAL_SCREENSHOT_DIR keeps the picture); the
