@@ -125,6 +125,8 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   int32_t GetTabNumber() const { return tab_number_; }
   void SetTabNumber(int32_t tab) { tab_number_ = tab; }
   const kordal::app::TabState& GetTabState() const { return tab_state_; }
+  // A window a project rebuilds takes the state it was saved in at the next tab update.
+  void SetTabState(const kordal::app::TabState& state) { tab_state_ = state; }
   // One step (1 to 4) of the main window's switch to tab `tab`.
   void ApplyTabChange(int32_t tab, int step);
 

@@ -316,9 +316,7 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
 DataSource* MainFrame::CreateDAQDataSource() {
   DataSource* source = kordal::app::NewAcquisitionDataSource();
   if (!source) return nullptr;
-  DataSource** tail = &dataSources;
-  while (*tail) tail = &(*tail)->next;
-  *tail = source;
+  kordal::project::AppendDataSource(&dataSources, source);
   return source;
 }
 

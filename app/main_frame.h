@@ -39,6 +39,7 @@
 #include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/data_source_commands.h"
 #include "app/project_commands.h"
 #include "app/render_timer.h"
 #include "app/information_field.h"
@@ -118,6 +119,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
+  // the project at `path` into the window; false, with the box of the refusal, when it was
+  // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
+  // file is only logged).
+  bool LoadProjectFile(const wxString& path, bool show_open_error);
   // Loads a data file of any kind (kordal::project::LoadDataFile) with its progress in the status
   // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
   // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
@@ -564,11 +570,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   // Project commands and saving a data source under another format
   bool SaveProjectForQuestion();
-  // Removes every data source but the acquisition's own, without asking.
-  void RemoveAllDataSources();
   std::unique_ptr<kordal::app::ProjectUi> projectUi_ = kordal::app::MakeProjectUi();
   std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ =
-      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); });
+      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); },
+                                    [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   wxFileHistory* projectHistory_ = nullptr;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
@@ -731,9 +736,43 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  public:
   // The n-th data source other than the acquisition's own; null for n < 0 or past the end.
   DataSource* FindDataSource(int32_t n) const;
-  // Unlinks and frees `source` and renumbers the list. Nothing for the acquisition's own
-  // source, which the acquisition keeps, or for one not in the list.
+  // Unlinks and frees `source` (logging "Deleting datasource %s (0x%08X)") and renumbers the
+  // list. Nothing for the acquisition's own source, which the acquisition keeps, or for one
+  // not in the list.
   void DeleteDataSource(DataSource* source);
+
+  // The operations on data source n (FindDataSource's n; none: nothing happens) and the
+  // acquisition's reload (app/main_frame_data_sources.cpp). File dialogs and boxes go through
+  // the ProjectUi.
+  // Writes `source` to `path` with the writer of `format` (kordal::app::WriteDataSource); true
+  // when written, and the source is then marked saved. A failure shows the writer's box
+  // (caption "KordalRT") and keeps the mark; format 5 writes nothing (false, no box). Nothing
+  // (false) for a null source or an empty path.
+  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format);
+  // Frees the data and analysis of source n after the save question; the node and the
+  // diagrams' plots of it stay, showing nothing until it is reloaded.
+  void CloseDataSource(int32_t n);
+  // Loads source n's file again under its names, format and id; a failed load changes nothing.
+  void ReloadDataSource(int32_t n);
+  // Loads a file the user picks as a new source and moves every plot of source n onto it,
+  // then deletes source n without a question.
+  void ReplaceDataFile(int32_t n);
+  // The save question, then (unless `without_confirmation`) "Are you sure ...?", then the
+  // source's plots leave every diagram and the source is deleted; true when it went.
+  bool RemoveDataSource(int32_t n, bool without_confirmation);
+  // Removes every source but the acquisition's own, asking the save question of each unsaved
+  // one; stops at the first Cancel (logged) and returns false, the sources not yet reached
+  // staying open.
+  bool RemoveAllDataSources();
+  // For a project's file that did not load: lets the user pick the file (the dialog again
+  // after each failed load) and appends the loaded source under `unique_id`, without
+  // renumbering; false, with nothing added, when the user cancels.
+  bool ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format);
+  // Reload Acquisition (1262): a recording the user picks goes into the acquisition's own
+  // source; a failure is only logged.
+  void OnReloadAcquisition(wxCommandEvent& event);
+  // Linked X-Axes (1220): inverts the flag and shows it on the tool.
+  void OnToggleLinkedXAxes(wxCommandEvent& event);
   // Configures the analysis of `source` from the acquisition's settings and, unless
   // `configure_only`, analyses it; DoAnalysis analyses a configured source. Progress goes to
   // `progress` (may be null) and the application's progress indicator (the status bar's).
@@ -752,6 +791,15 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   void RecalculateDataSource(DataSource* source);
+  // The save question of close and remove (and of the window's close) for an unsaved source;
+  // "Save" writes it to its own file, or first asks for a new I-File name where the source's
+  // own file may not be replaced (SavesOverOwnFile).
+  kordal::app::DataSaveAnswer AskSaveChangedSource(DataSource* source);
+  // The folder a file dialog of these operations opens in: the registry value `key`, else
+  // the documents folder followed by `fallback`.
+  wxString DataFileFolder(const char* key, const char* fallback) const;
+  // Writes the folder a file was chosen in to the registry value `key`.
+  static void RememberDataFileFolder(const char* key, const wxString& folder);
   kordal::project::OfflineAnalysisContext AnalysisContext(kordal::project::AnalysisProgressSink* progress);
   uint32_t analysisProcessors_ = 0;
 
@@ -813,6 +861,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class ConfigHost;
+  // The project reader's target while a project opens (app/main_frame_project_load.cpp).
+  class ProjectLoad;
+  // Replaces every tab page by one empty page per name, selecting none; the tab bar is shown
+  // with at least one page. Nothing without a tab bar.
+  void RebuildPages(const std::vector<wxString>& names);
   void BindConfigHandlers();
   std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete

@@ -118,6 +118,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
+      KORDAL_MENU(1220, 1220, OnToggleLinkedXAxes),
       KORDAL_MENU(1221, 1221, OnDiagramDefaults),
 
       // Data and analysis.
@@ -141,6 +142,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1259, 1259, OnScanForHardware),
       KORDAL_MENU(1260, 1260, OnUploadRemoteConfig),
       KORDAL_MENU(1261, 1261, OnExportHardwareLog),
+      KORDAL_MENU(1262, 1262, OnReloadAcquisition),
       KORDAL_MENU(1267, 1267, OnResetAlarms),
       KORDAL_MENU(1268, 1268, OnConfigureAlarms),
       KORDAL_MENU(1271, 1271, OnTDCDetermination),

@@ -104,6 +104,14 @@ std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
 
 }  // namespace
 
+wxString MainFrame::DataFileFolder(const char* key, const char* fallback) const {
+  wxString folder;
+  if (kordal::app::OpenRegistry()->Read(key, &folder)) return folder;
+  return DocumentsFolder() + fallback;
+}
+
+void MainFrame::RememberDataFileFolder(const char* key, const wxString& folder) { RememberFolder(key, folder); }
+
 // ---- Project path and history ----------------------------------------------------------------
 
 wxString MainFrame::GetProjectPath() const {
@@ -240,9 +248,14 @@ bool MainFrame::CloseProject() {
   if (AskSaveProject() == kordal::app::kAnswerCancel) return false;
   const bool was_bulk = resettingWindows;
   resettingWindows = true;
+  // The sources go first: a Cancel in their save questions leaves the project open.
+  if (!RemoveAllDataSources()) {
+    resettingWindows = was_bulk;
+    if (!was_bulk) ClearAllDiagrams();
+    return false;
+  }
   ResetProjectWindows();
   SetProjectPath(wxString());
-  RemoveAllDataSources();
   diagramCounter = 0;
   ClearModified();
   resettingWindows = was_bulk;
@@ -253,17 +266,6 @@ bool MainFrame::CloseProject() {
 void MainFrame::NewProject() {
   if (!CloseProject()) return;
   if (GetProjectPath().empty()) SaveProjectAs();
-}
-
-void MainFrame::RemoveAllDataSources() {
-  // The acquisition's own sources belong to the acquisition, which outlives any project.
-  DataSource* source = dataSources;
-  while (source) {
-    DataSource* next = source->next;
-    if (!source->acquisition) kordal::project::DeleteDataSource(&dataSources, source);
-    source = next;
-  }
-  UpdateMaxCycles();
 }
 
 // ---- Command handlers -------------------------------------------------------------------------
@@ -315,7 +317,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   // Saved straight away only to a file that was written as an I-File: a file exported as
   // CSV or MATLAB is not overwritten with another format without asking.
   if (command_id == 106 && source->saved && written_as_ifile(source->unique_id)) {
-    projectFiles_->SaveDataSource(source, wxString::FromUTF8(source->file_name), kordal::app::kFormatIFile);
+    SaveDataSource(source, wxString::FromUTF8(source->file_name), kordal::app::kFormatIFile);
     return;
   }
   const std::optional<kordal::app::ExportList> list = kordal::app::ExportListFor(command_id);
@@ -343,7 +345,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   const int filter = choice->filter < 0 || choice->filter >= static_cast<int>(list->codes.size()) ? 0 : choice->filter;
   const int32_t format = list->codes[static_cast<size_t>(filter)];
   if (list->options) source->output_mask = kordal::app::ExportOptionBits(options);
-  if (source->output_mask != 0 && projectFiles_->SaveDataSource(source, choice->path, format)) {
+  if (source->output_mask != 0 && SaveDataSource(source, choice->path, format)) {
     // The source takes its new name and id only once the file holds it, so a failed write
     // leaves projects and diagrams referring to what is really on disk.
     source->file_name = choice->path.utf8_string();

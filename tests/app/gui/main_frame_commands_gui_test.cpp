@@ -111,7 +111,8 @@ struct FakeFiles : ProjectFiles {
     saves.push_back({path, version});
     return saveWorks && !path.empty();
   }
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
+  bool WriteDataSource(DataSource* source, const wxString& path, int32_t format,
+                       const kordal::ifile::AcquisitionSetupView*) override {
     dataSaves.push_back({path, format, source->output_mask});
     if (!saveWorks) return false;
     source->saved = 1;

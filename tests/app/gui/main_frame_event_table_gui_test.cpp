@@ -31,6 +31,7 @@
 #include "plot/default_plot.h"
 #include "plot/plot_window.h"
 #include "util/gui/messages.h"
+#include "util/gui/resource_bundle.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ std::vector<Expected> ExpectedRows() {
       {1208, 1208, "OnNewDynoInterface"},
       {1215, 1215, "OnClearDiagrams"},
       {1219, 1219, "OnFullScreen"},
+      {1220, 1220, "OnToggleLinkedXAxes"},
       {1224, 1224, "OnCorrectTDC"},
       {1225, 1225, "OnConfigureData"},
       {1227, 1227, "OnEditEngine"},
@@ -270,6 +272,7 @@ std::vector<Expected> ExpectedRows() {
       {1248, 1248, "OnOnline"},
       {1249, 1249, "OnRecord"},
       {1261, 1261, "OnExportHardwareLog"},
+      {1262, 1262, "OnReloadAcquisition"},
       {1267, 1267, "OnResetAlarms"},
       {1296, 1296, "OnAbout"},
       {1299, 1299, "OnCheckForUpdates"},
@@ -593,6 +596,42 @@ TEST_F(EventTableTest, ToolStatesWithoutAChildDisableAndReleaseTheDiagramTools) 
     EXPECT_FALSE(tool->IsToggled()) << id;
   }
   EXPECT_GT(present, 0);
+}
+
+// The pixels of a bitmap, for telling two tool images apart.
+std::string Pixels(const wxBitmap& bitmap) {
+  const wxImage image = bitmap.ConvertToImage();
+  if (!image.IsOk()) return {};
+  return std::string(reinterpret_cast<const char*>(image.GetData()),
+                     static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3);
+}
+
+TEST_F(EventTableTest, LinkedXAxesFromTheToolBarTogglesTheFlagAndTheToolImage) {
+  Build();
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->FindById(1220), nullptr);
+  const wxSize size = bar->FindById(1220)->GetNormalBitmap().GetSize();
+  const std::string unlocked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCK").GetBitmap(size));
+  const std::string locked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCKED").GetBitmap(size));
+  ASSERT_NE(unlocked, locked);
+  ASSERT_FALSE(frame_->IsZoomLocked());
+  for (bool expected : {true, false}) {
+    wxCommandEvent tool(wxEVT_MENU, 1220);
+    tool.SetEventObject(bar);
+    frame_->ProcessWindowEvent(tool);
+    EXPECT_EQ(frame_->IsZoomLocked(), expected);
+    EXPECT_EQ(Pixels(bar->FindById(1220)->GetNormalBitmap()), expected ? locked : unlocked) << expected;
+  }
+}
+
+TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
+  Build(true);
+  ASSERT_NE(frame_->GetRibbon(), nullptr);
+  Click(frame_, 1220);
+  EXPECT_TRUE(frame_->IsZoomLocked());
+  Click(frame_, 1220);
+  EXPECT_FALSE(frame_->IsZoomLocked());
 }
 
 TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {
