@@ -773,6 +773,7 @@ class ConfigureDataCommands : public ConfigCommands {
     DataSource* last = source_;
     for (DataSource*& file : files_) {
       file = NewAcquisitionDataSource();
+      file->acquisition = false;  // a data file, not the acquisition's
       last->next = file;
       last = file;
     }
