@@ -1,7 +1,8 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN and file dialogs belong to later layers of the program; until one is built,
+// The channel, CAN, file, simulator and low-speed log dialogs belong to later layers of the
+// program; until one is built,
 // the program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a
 // paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition
 // set-up dialog; "Configure Analysis", "Configure Analysis Channels" and "Configure Real-Time
@@ -69,6 +70,8 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
+  int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
+  int ConfigureLSLog(DAQStructure*) override { return Missing("Configure LS Logging"); }
 
  private:
   MainFrame* frame_;
@@ -168,6 +171,11 @@ void MainFrame::OnSyncCheck(wxCommandEvent&) { kordal::app::SyncCheck(*configHos
 void MainFrame::OnExportCANDatabase(wxCommandEvent&) { kordal::app::ExportCANDatabase(*configHost_); }
 void MainFrame::OnScanForHardware(wxCommandEvent&) { kordal::app::ScanForHardware(*configHost_); }
 void MainFrame::OnUploadRemoteConfig(wxCommandEvent&) { kordal::app::UploadRemoteConfig(*configHost_); }
+void MainFrame::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
+void MainFrame::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
+void MainFrame::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }
+void MainFrame::OnStopLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_STOPPED); }
+void MainFrame::OnForceResync(wxCommandEvent&) { kordal::app::ForceResync(*configHost_); }
 void MainFrame::OnHardwareType(wxCommandEvent& event) {
   kordal::app::RunHardwareTypeCommand(*configHost_, event.GetId());
 }

@@ -43,6 +43,8 @@ class ConfirmingDialogs : public ConfigDialogRunner {
   int SyncCheck(DAQStructure*) override { return Count(); }
   void ExportCANDatabase(DAQStructure*) override { Count(); }
   void ConfigureDAQ(DAQStructure*) override { Count(); }
+  int ConfigureSimulator(DAQStructure*) override { return Count(); }
+  int ConfigureLSLog(DAQStructure*) override { return Count(); }
 
  private:
   int Count() {
