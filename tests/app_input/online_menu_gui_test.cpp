@@ -46,7 +46,7 @@ class OnlineMenuTest : public StartupGuiTest {
  protected:
   void Launch() {
     app_ = new TestApp;
-    frame_ = StartForASimulatedRun(app_, &capture_);
+    frame_ = StartForASimulatedRun(&app_, &capture_);
     ASSERT_NE(frame_, nullptr);
     daq_ = frame_->GetDAQ();
     ASSERT_NE(frame_->GetMenuBar(), nullptr);

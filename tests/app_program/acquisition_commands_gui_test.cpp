@@ -28,7 +28,7 @@ class AcquisitionCommandsTest : public StartupGuiTest {
   void SetUp() override {
     StartupGuiTest::SetUp();
     app_ = new TestApp;
-    frame_ = StartForASimulatedRun(app_, &capture_);
+    frame_ = StartForASimulatedRun(&app_, &capture_);
     ASSERT_NE(frame_, nullptr);
     daq_ = frame_->GetDAQ();
     frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });

@@ -120,13 +120,18 @@ class StartupGuiTest : public ::testing::Test {
                                    daq->cycles + daq->buffer_cycles, daq->cycles);
   }
 
-  // Starts `app` with its reports kept in `capture` rather than shown (an error box would wait
-  // for a user) and prepares a simulated run (PrepareSimulatedRun); the window, or null when
-  // either failed.
-  MainFrame* StartForASimulatedRun(TestApp* app, std::unique_ptr<LogCapture>* capture) {
-    app->afterLogHooks = [capture] { *capture = std::make_unique<LogCapture>(LOG_SILENT); };
-    if (!Start(app) || !app->mainFrame || !app->mainFrame->GetDAQ()) return nullptr;
-    return PrepareSimulatedRun(app->mainFrame->GetDAQ()) ? app->mainFrame : nullptr;
+  // Starts `*app` with its reports kept in `capture` rather than shown (an error box would
+  // wait for a user) and prepares a simulated run (PrepareSimulatedRun); the window, or null
+  // when either failed. The widget library deletes an application it could not start (no
+  // display): `*app` is then null.
+  MainFrame* StartForASimulatedRun(TestApp** app, std::unique_ptr<LogCapture>* capture) {
+    (*app)->afterLogHooks = [capture] { *capture = std::make_unique<LogCapture>(LOG_SILENT); };
+    if (!Start(*app)) {
+      if (wxApp::GetInstance() != *app) *app = nullptr;
+      return nullptr;
+    }
+    MainFrame* frame = (*app)->mainFrame;
+    return frame && frame->GetDAQ() && PrepareSimulatedRun(frame->GetDAQ()) ? frame : nullptr;
   }
 
   fs::path home_;
