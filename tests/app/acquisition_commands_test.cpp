@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,14 +192,29 @@ class ClearAcquisition : public ::testing::Test {
     }
     return buffers;
   }
+  // The statistics of every configuration: its channel's and those of its requested results.
+  std::vector<CycleStatistics*> Statistics() {
+    std::vector<CycleStatistics*> statistics;
+    AnalysisCollection* collection = source_->analysis;
+    for (uint32_t n = 0; n < collection->number_of_configs; ++n) {
+      AnalysisConfig& config = collection->configs[n];
+      statistics.push_back(&config.channel_statistics);
+      for (uint32_t k = 0; config.cycle_statistics && config.requested && k < config.number_of_types; ++k)
+        if (config.requested[k] != ANALYSIS_OFF) statistics.push_back(&config.cycle_statistics[k]);
+    }
+    return statistics;
+  }
   void FillRing(float value) {
     for (const Buffer& b : Buffers()) std::fill(b.data, b.data + b.count, value);
+    for (CycleStatistics* statistics : Statistics()) statistics->mean = statistics->maximum = value;
   }
-  // The values of the buffers that are not 0.
+  // The values of the buffers and the statistics that are not 0.
   size_t Left() {
     size_t left = 0;
     for (const Buffer& b : Buffers())
       left += static_cast<size_t>(std::count_if(b.data, b.data + b.count, [](float v) { return v != 0.0f; }));
+    for (const CycleStatistics* statistics : Statistics())
+      left += (statistics->mean != 0.0f) + (statistics->maximum != 0.0f);
     return left;
   }
 
@@ -208,6 +224,7 @@ class ClearAcquisition : public ::testing::Test {
 
 TEST_F(ClearAcquisition, EmptiesTheWholeRingAndReleasesTheCounters) {
   ASSERT_GT(Buffers().size(), 16u);
+  ASSERT_GT(Statistics().size(), 16u);
   ASSERT_GT(Left(), 0u);
   ASSERT_TRUE(ClearAcquisitionData(&daq_));
   EXPECT_EQ(Left(), 0u) << "the buffer cycles beyond the shown ones are cleared too";
