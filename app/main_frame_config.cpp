@@ -2,11 +2,10 @@
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
 // The channel, CAN, file, simulator and low-speed log dialogs belong to later layers of the
-// program; until one is built,
-// the program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a
-// paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition
-// set-up dialog; "Configure Analysis", "Configure Analysis Channels" and "Configure Real-Time
-// Analysis" open theirs.
+// program; until one is built, the program's runner answers its command with Cancel (so
+// nothing is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
+// "Configure DAQ" opens the acquisition set-up dialog; "Configure Analysis", "Configure
+// Analysis Channels" and "Configure Real-Time Analysis" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
