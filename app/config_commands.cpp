@@ -333,7 +333,7 @@ void ConfigureDAQCommand(ConfigCommandHost& host) {
 void ConfigureDAQ(ConfigCommandHost& host) {
   DAQStructure* daq = host.Daq();
   if (!host.DataSources() || !daq || daq->daq_status.load() != DAQ_OFFLINE) return;
-  ++daq->config_busy;
+  BusyCount busy(daq);
   host.SuspendUpdates();
   const bool paused = host.PauseXCPThread();
   host.Dialogs().ConfigureDAQ(daq);
@@ -343,7 +343,7 @@ void ConfigureDAQ(ConfigCommandHost& host) {
   host.UpdateMaxCycles();
   if (paused) daq->xcp_resume_request.store(1);
   host.UpdateRemote();
-  if (daq->config_busy > 0) --daq->config_busy;
+  busy.Lower();
   host.ResumeUpdates();
   host.RefreshDiagrams(false);
 }
@@ -409,6 +409,32 @@ void UploadRemoteConfig(ConfigCommandHost& host) {
   if (daq && daq->vendor == VENDOR_REMOTE) host.UpdateRemote();
 }
 
+void ConfigureSimulator(ConfigCommandHost& host) {
+  if (DAQStructure* daq = host.Daq()) host.Dialogs().ConfigureSimulator(daq);
+}
+
+void ConfigureLSLogging(ConfigCommandHost& host) {
+  DAQStructure* daq = host.Daq();
+  if (!daq || host.Dialogs().ConfigureLSLog(daq) != kDialogOk) return;
+  host.RefreshInterface();
+  host.UpdateRemote();
+}
+
+void SetLSLogging(ConfigCommandHost& host, uint32_t state) {
+  DAQStructure* daq = host.Daq();
+  if (!daq) return;
+  daq->ls_log_state.store(state);
+  host.RefreshInterface();
+}
+
+void ForceResync(ConfigCommandHost& host) {
+  DAQStructure* daq = host.Daq();
+  if (!daq) return;
+  // A request already pending stays the one request.
+  uint8_t clear = 0;
+  daq->resync_request.compare_exchange_strong(clear, 1);
+}
+
 bool RunConfigCommand(ConfigCommandHost& host, int id) {
   switch (id) {
     case kCommandEditEngine: EditEngine(host); return true;
@@ -425,6 +451,11 @@ bool RunConfigCommand(ConfigCommandHost& host, int id) {
     case kCommandTDCDetermination: TDCDetermination(host); return true;
     case kCommandSyncCheck: SyncCheck(host); return true;
     case kCommandCorrectTDC: CorrectTDCCommand(host); return true;
+    case kCommandConfigureSimulator: ConfigureSimulator(host); return true;
+    case kCommandForceResync: ForceResync(host); return true;
+    case kCommandConfigureLSLog: ConfigureLSLogging(host); return true;
+    case kCommandStartLSLog: SetLSLogging(host, LS_LOG_LOGGING); return true;
+    case kCommandStopLSLog: SetLSLogging(host, LS_LOG_STOPPED); return true;
     default: break;
   }
   if (ConfigureDataSet(id) < 0) return false;

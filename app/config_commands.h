@@ -36,16 +36,21 @@ inline constexpr int kDialogCancel = 5101;
 
 // Command ids of the configuration commands.
 inline constexpr int kCommandEditEngine = 1227;
+inline constexpr int kCommandConfigureSimulator = 1231;
 inline constexpr int kCommandConfigureAnalysis = 1242;
 inline constexpr int kCommandConfigureChannels = 1243;
 inline constexpr int kCommandAdvancedConfig = 1251;
 inline constexpr int kCommandConfigureDAQ = 1252;
 inline constexpr int kCommandConfigureFile = 1253;
 inline constexpr int kCommandRealtimeAnalysis = 1254;
+inline constexpr int kCommandForceResync = 1255;
 inline constexpr int kCommandConfigureCAN = 1256;
 inline constexpr int kCommandExportCANDatabase = 1257;
 inline constexpr int kCommandScanForHardware = 1259;
 inline constexpr int kCommandUploadRemoteConfig = 1260;
+inline constexpr int kCommandConfigureLSLog = 1264;
+inline constexpr int kCommandStartLSLog = 1265;
+inline constexpr int kCommandStopLSLog = 1266;
 inline constexpr int kCommandTDCDetermination = 1271;
 inline constexpr int kCommandSyncCheck = 1272;
 inline constexpr int kCommandCorrectTDC = 1224;
@@ -111,6 +116,10 @@ class ConfigDialogRunner {
   // "Configure Data" over the data sources, opened on the `data_set`-th source that is not the
   // acquisition's own.
   virtual int ConfigureData(DataSource* sources, int32_t data_set) = 0;
+  // "Configure Simulation": the simulator's settings; nothing follows it.
+  virtual int ConfigureSimulator(DAQStructure* daq) = 0;
+  // "Configure LS Logging": the low-speed log's set-up.
+  virtual int ConfigureLSLog(DAQStructure* daq) = 0;
 };
 
 // What the commands need of the main window.
@@ -234,6 +243,18 @@ void SyncCheck(ConfigCommandHost& host);
 void ExportCANDatabase(ConfigCommandHost& host);
 void ScanForHardware(ConfigCommandHost& host);
 void UploadRemoteConfig(ConfigCommandHost& host);
+// The simulator dialog, whatever its answer nothing follows; nothing without a DAQStructure.
+void ConfigureSimulator(ConfigCommandHost& host);
+// The low-speed log dialog; on OK the run buttons and tool states are re-applied and the
+// configuration is pushed to a remote unit.
+void ConfigureLSLogging(ConfigCommandHost& host);
+// Start (LS_LOG_LOGGING) or Stop (LS_LOG_STOPPED) low-speed logging, then the run buttons
+// and tool states for the unchanged run state; the recording thread writes the log while it
+// is logging.
+void SetLSLogging(ConfigCommandHost& host, uint32_t state);
+// Raises the re-sync request unless one is pending; the acquisition thread clears it when it
+// synchronises to the engine again.
+void ForceResync(ConfigCommandHost& host);
 
 // The ending of the commands that change the data behind the views: every view's data cleared
 // with the views held (resumed also when the clearing throws), then the current page redrawn

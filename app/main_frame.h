@@ -423,9 +423,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
   const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
   bool IsRunRequested() const { return startRequested; }
-  // The Online and Record commands of the tool bar and ribbon.
+  // The Online and Record toggles of the menu, the tool bar and the ribbon, locally and for a
+  // remote unit (app/acquisition_commands.h).
   void ToggleOnline();
   void ToggleRecording();
+  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
+  // cycle range and the current tab's redraw; nothing unless the acquisition is offline.
+  void ClearAcquisitionData();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
@@ -648,8 +652,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
   // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
   // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.
-  // The Data, Analysis and Acquisition menus' items come with their own commands; until then
-  // those three leave their menus as they are.
+  // The Data and Analysis menus' items come with their own commands; until then those two
+  // leave their menus as they are.
   wxMenu* CreateFileMenu(int kind, const wxString& title);
   wxMenu* CreateEditMenu(int kind, const wxString& title);
   wxMenu* CreateViewMenu(int kind, const wxString& title);
@@ -715,9 +719,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   const wxPageSetupDialogData* GetPageSetupData() const { return pageSetupData; }
   // About (1296, Ctrl+A): the about box, modal.
   void OnAbout(wxCommandEvent& event);
-  // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
+  // Online (1248), Record (1249) and Clear (1250): ToggleOnline, ToggleRecording and
+  // ClearAcquisitionData.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);
+  void OnClearAcquisitionData(wxCommandEvent& event);
 
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
@@ -841,6 +847,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnExportCANDatabase(wxCommandEvent& event);
   void OnScanForHardware(wxCommandEvent& event);
   void OnUploadRemoteConfig(wxCommandEvent& event);
+  // Configure Simulation (1231), Low Speed Logging's Configure, Start and Stop (1264 to
+  // 1266) and Force TDC Re-sync (1255).
+  void OnConfigureSimulator(wxCommandEvent& event);
+  void OnConfigureLSLogging(wxCommandEvent& event);
+  void OnStartLSLogging(wxCommandEvent& event);
+  void OnStopLSLogging(wxCommandEvent& event);
+  void OnForceResync(wxCommandEvent& event);
   // Hardware Type, ids 1186 to 1195: switches to vendor code id - 1185.
   void OnHardwareType(wxCommandEvent& event);
   // Correct TDC (1224), Configure Data (1225, and 221 to 320 for each data source) and the

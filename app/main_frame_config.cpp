@@ -1,11 +1,11 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN, file, Correct TDC and Configure Data dialogs belong to later layers of the
-// program; until one is built, the program's runner answers its command with Cancel (so nothing
-// is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition
-// set-up dialog; "Configure Analysis", "Configure Analysis Channels" and "Configure Real-Time
-// Analysis" open theirs.
+// The channel, CAN, file, simulator, low-speed log, Correct TDC and Configure Data dialogs
+// belong to later layers of the program; until one is built, the program's runner answers its
+// command with Cancel (so nothing is rebuilt or pushed and a paused XCP slave is resumed) and
+// says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Configure
+// Analysis", "Configure Analysis Channels" and "Configure Real-Time Analysis" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -73,6 +73,8 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return std::make_unique<MissingCorrectTDC>();
   }
   int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
+  int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
+  int ConfigureLSLog(DAQStructure*) override { return Missing("Configure LS Logging"); }
 
   static int Missing(const char* dialog) {
     logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
@@ -189,6 +191,11 @@ void MainFrame::OnConfigureData(wxCommandEvent& event) {
 }
 void MainFrame::OnClearDiagrams(wxCommandEvent&) { kordal::app::ClearAndRefresh(*configHost_); }
 void MainFrame::OnCloseAll(wxCommandEvent&) { CloseTabWindows(nullptr, currentTab); }
+void MainFrame::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
+void MainFrame::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
+void MainFrame::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }
+void MainFrame::OnStopLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_STOPPED); }
+void MainFrame::OnForceResync(wxCommandEvent&) { kordal::app::ForceResync(*configHost_); }
 void MainFrame::OnHardwareType(wxCommandEvent& event) {
   kordal::app::RunHardwareTypeCommand(*configHost_, event.GetId());
 }

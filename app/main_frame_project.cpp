@@ -290,7 +290,8 @@ void MainFrame::OnRecentProject(wxCommandEvent& event) {
   const int entry = event.GetId() - kFirstHistoryId;
   if (!history || entry < 0 || static_cast<size_t>(entry) >= history->GetCount()) return;
   const wxString path = history->GetHistoryFile(entry);
-  if (CountPlotWindows(-1, true) > 0 && modified) {
+  // Windows of every page count, shown or not: the changes of a hidden page are lost too.
+  if (!TabWindows(-1).empty() && modified) {
     const int answer =
         projectUi_->Ask(this, _("Do you want to save the current project?  Any changes made will otherwise be lost"),
                         _("KordalRT"), wxYES_NO | wxCANCEL | wxICON_QUESTION);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "app/acquisition_start.h"
 #include "app/box_codes.h"
+#include "daq/device_info.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
 #include "support/log_capture.h"
@@ -64,6 +66,8 @@ class FakeDialogs : public ConfigDialogRunner {
   std::function<void()> whileShown;           // runs inside the Correct TDC dialog's modal run
   int32_t dataSet = -1;
   DataSource* openedOn = nullptr;
+  int ConfigureSimulator(DAQStructure* daq) override { return Open("simulator", daq); }
+  int ConfigureLSLog(DAQStructure* daq) override { return Open("ls-log", daq); }
 };
 
 // Records its calls in the host's view log; destroyed with "destroyed".
@@ -684,10 +688,14 @@ TEST_F(ConfigCommands, ConfigureDAQHoldsTheViewsAndXCPWhileTheDialogIsOpenAndCat
   EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
 
   // A capture source that exists is kept; an XCP slave that was not paused is not resumed.
+  // The device backup list is rebuilt all the same: a device nothing names leaves it.
   daq_.xcp_resume_request.store(0);
   host_.xcpRunning = false;
   host_.dialogs.result = kDialogCancel;
+  daq_.backup_devices = new DAQDeviceInfo{};
+  std::strcpy(daq_.backup_devices->name, "Dev9");
   ConfigureDAQ(host_);
+  EXPECT_EQ(daq_.backup_devices, nullptr);
   EXPECT_EQ(host_.captureSources, 1);
   EXPECT_EQ(daq_.xcp_resume_request.load(), 0);
   EXPECT_EQ(host_.remotePushes, 2) << "the dialog's answer does not matter";
@@ -839,6 +847,74 @@ TEST_F(ConfigCommands, ClearAndRefreshResumesTheViewsWhenTheClearThrows) {
   EXPECT_THROW(ClearAndRefresh(host_), std::runtime_error);
   EXPECT_EQ(host_.views, (std::vector<std::string>{"suspend", "clear", "resume"}));
   EXPECT_EQ(host_.suspended, 0);
+}
+
+// ---- Low-speed logging, the simulator and the re-sync request -------------------------------
+
+TEST_F(ConfigCommands, LowSpeedLogDialogRefreshesAndPushesOnlyOnOK) {
+  ConfigureLSLogging(host_);
+  EXPECT_EQ(host_.dialogs.opened, std::vector<std::string>{"ls-log"});
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+  host_.dialogs.result = kDialogCancel;
+  ConfigureLSLogging(host_);
+  EXPECT_EQ(host_.dialogs.opened.size(), 2u);
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+}
+
+TEST_F(ConfigCommands, LowSpeedStartAndStopSetTheStateAndTheRunButtons) {
+  SetLSLogging(host_, LS_LOG_LOGGING);
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_LOGGING));
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandStopLSLog));
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_STOPPED));
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandStartLSLog));
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_LOGGING));
+  EXPECT_EQ(host_.interfaces, 3);
+  EXPECT_EQ(host_.remotePushes, 0);
+}
+
+TEST_F(ConfigCommands, SimulatorDialogIsFollowedByNothing) {
+  for (int result : {kDialogOk, kDialogCancel}) {
+    host_.dialogs.result = result;
+    EXPECT_TRUE(RunConfigCommand(host_, kCommandConfigureSimulator));
+  }
+  EXPECT_EQ(host_.dialogs.opened, (std::vector<std::string>{"simulator", "simulator"}));
+  EXPECT_EQ(host_.interfaces + host_.remotePushes + host_.rebuilds + host_.clears + host_.refreshes, 0);
+}
+
+TEST_F(ConfigCommands, WithoutADAQStructureTheseCommandsDoNothing) {
+  host_.daq = nullptr;
+  for (int id :
+       {kCommandConfigureSimulator, kCommandConfigureLSLog, kCommandStartLSLog, kCommandStopLSLog, kCommandForceResync})
+    EXPECT_TRUE(RunConfigCommand(host_, id));
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_EQ(host_.interfaces, 0);
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_STOPPED));
+  EXPECT_EQ(daq_.resync_request.load(), 0);
+}
+
+TEST_F(ConfigCommands, ResyncPressedTwiceLeavesOneRequest) {
+  ForceResync(host_);
+  ForceResync(host_);
+  EXPECT_EQ(daq_.resync_request.load(), 1);
+  // The acquisition thread acted on it: the next press asks again.
+  daq_.resync_request.store(0);
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandForceResync));
+  EXPECT_EQ(daq_.resync_request.load(), 1);
+}
+
+TEST_F(ConfigCommands, ConfigureDAQKeepsTheCloseMarker) {
+  daq_.config_busy.store(-1);
+  WatchBusy();
+  ConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog_, -1);
+  EXPECT_EQ(daq_.config_busy.load(), -1);
+  daq_.config_busy.store(2);
+  ConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog_, 3);
+  EXPECT_EQ(daq_.config_busy.load(), 2);
 }
 
 }  // namespace

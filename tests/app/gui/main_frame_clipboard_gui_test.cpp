@@ -73,6 +73,8 @@ class FakeDialogs : public ConfigDialogRunner {
   int SyncCheck(DAQStructure*) override { return kDialogCancel; }
   void ExportCANDatabase(DAQStructure*) override {}
   void ConfigureDAQ(DAQStructure*) override {}
+  int ConfigureSimulator(DAQStructure*) override { return kDialogCancel; }
+  int ConfigureLSLog(DAQStructure*) override { return kDialogCancel; }
   std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure*) override {
     tdcSources = sources;
     return std::make_unique<CorrectTDCStandIn>(*this);
