@@ -83,6 +83,12 @@ void SelectChannelsDlg::AddSelectedChannels() {
   SetAllRows(available_list, false);
 }
 
+// Every row is looked at: the last selected one wins, whichever row a context menu opened on.
+const AvailableChannel* SelectChannelsDlg::LastSelectedEntry() const {
+  const std::optional<size_t> row = LastSelectedRow(RowSelection(available_list));
+  return row ? RowEntry(available_list, static_cast<long>(*row)) : nullptr;
+}
+
 void SelectChannelsDlg::DoAddAllCylChannels(const AvailableChannel& entry) {
   for (const SelectedRow& row : AddForAllCylinders(plot_data, entry)) InsertAddedRow(row);
   UpdateChannelSelections();

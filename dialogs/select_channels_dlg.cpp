@@ -12,6 +12,7 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
+#include "dialogs/statistics_menus.h"
 
 using namespace kordal::dialogs;
 
@@ -211,6 +212,8 @@ wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
   EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_MENU_RANGE(kFirstStatisticsId, kLastStatisticsId, SelectChannelsDlg::OnStatisticsCommand)
+  EVT_MENU(kAddCalculatedChannelId, SelectChannelsDlg::OnAddCalculatedChannel)
   EVT_MENU(kAddAvailableForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
   EVT_MENU(kAddSelectedForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
   EVT_MENU_RANGE(kFirstChangeSourceId, kLastChangeSourceId, SelectChannelsDlg::OnChangeDataSource)

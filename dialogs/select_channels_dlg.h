@@ -11,16 +11,18 @@
 // a Z axis, built from the axis choices. After OK a caller that offered several modes reads
 // the page kind the user ended with from `mode`.
 // The decisions without windows live in select_channels_model.h, channel_tree.h,
-// available_channels.h, selected_list.h, plot_list_commands.h and axis_building.h, the
-// statistics menus in statistics_menus.h. GUI thread only; failures are log entries, never
-// boxes.
+// available_channels.h, selected_list.h, plot_list_commands.h, axis_building.h,
+// statistics_channels.h and calculated_channels.h, the statistics menus in
+// statistics_menus.h. GUI thread only; failures are log entries, never boxes.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "dialogs/calculated_channels.h"
 #include "dialogs/channel_tree.h"
 #include "dialogs/select_channels_model.h"
 #include "dialogs/selected_list.h"
@@ -85,7 +87,10 @@ class SelectChannelsDlg : public wxDialog {
   int32_t mode;
   int32_t allowed_modes;
   const char* const* statistic_names;  // not owned
-  PlotData** plot_data;                // the caller's list, edited in place
+  // The statistics units of the opener's acquisition set-up: 2 names CoV and LNV statistics
+  // in "%", anything else in "-". An opener without a main window leaves it 0.
+  int32_t statistics_units = 0;
+  PlotData** plot_data;  // the caller's list, edited in place
   // The first plot's axis titles when the dialog opened; empty where it had no such axis.
   wxString x_axis_title;
   wxString y_axis_title;
@@ -181,6 +186,17 @@ class SelectChannelsDlg : public wxDialog {
   void DeselectAllAvailable();
   void DeselectAllSelected();
 
+  // Statistic `code` of the last selected row of the available list (statistics_channels.h
+  // names it) appended as a row and a plot carrying the code. Nothing without a selected
+  // row, with the no-statistics bit, in a single-channel dialog with a row listed, or for a
+  // code that does not fit the row.
+  void AddStatisticsChannels(int32_t code);
+  // A calculated channel over the last selected row of the available list: asks for the
+  // formula (Cancel or an empty text adds nothing) and appends a row and a plot whose Y axis
+  // computes it. Nothing without a selected row or for a row of another abscissa than crank
+  // angle, cycle or time.
+  void AddCalculatedChannel();
+
  private:
   // Construction.
   struct Panes;
@@ -209,10 +225,14 @@ class SelectChannelsDlg : public wxDialog {
   void ShowEditedPlots();
   void UpdateListButtons(int list_id);
   void InsertAddedRow(const kordal::dialogs::SelectedRow& row);
+  const AvailableChannel* LastSelectedEntry() const;
+  std::optional<wxString> AskFormula(const kordal::dialogs::FormulaPrompt& prompt);
 
   // Event handlers.
   void OnAddButton(wxCommandEvent& event);
   void OnAddForAllCylinders(wxCommandEvent& event);
+  void OnStatisticsCommand(wxCommandEvent& event);
+  void OnAddCalculatedChannel(wxCommandEvent& event);
   void OnChangeCylinder(wxCommandEvent& event);
   void OnChangeDataSource(wxCommandEvent& event);
   void OnRemoveButton(wxCommandEvent& event);
