@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "dialogs/select_channels_dlg.h"
@@ -152,6 +153,7 @@ std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent
   PlotData* plots = nullptr;
   SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
                            request.clockType, false);
+  if (request.daq) dialog.statistics_units = request.daq->analysis_config.stats_type;
   if (dialog.ShowModal() != wxID_OK) {
     FreePlotList(&plots);
     return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "analysis/abscissa.h"
 #include "app/main_frame.h"
+#include "daq/daq_structure.h"
 #include "dialogs/select_channels_dlg.h"
 #include "main_frame_fixture.h"
 #include "util/gui/messages.h"
@@ -83,6 +84,21 @@ TEST_F(NewDiagramCommand, OpensTheChannelSelectionForANewDiagram) {
   EXPECT_TRUE(seen_);
   EXPECT_TRUE(frame_->GetChildFrames().empty());
   EXPECT_FALSE(frame_->IsModified());
+}
+
+// The statistics units of the main window's acquisition set-up name CoV and LNV statistics.
+TEST_F(NewDiagramCommand, TheDialogTakesTheSetUpsStatisticsUnits) {
+  DAQStructure* daq = frame_->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  for (int32_t units : {STATS_PERCENT, STATS_RATIO}) {
+    daq->analysis_config.stats_type = units;
+    int32_t taken = -1;
+    NewDiagram([&taken](SelectChannelsDlg& dialog) {
+      taken = dialog.statistics_units;
+      Click(dialog.cancel_button);
+    });
+    EXPECT_EQ(taken, units);
+  }
 }
 
 TEST_F(NewDiagramCommand, NoChannelsChosenMakesNoWindow) {
