@@ -226,7 +226,7 @@ int CompareAvailableItems(const AvailableChannel* first, const AvailableChannel*
   return first->name.CmpNoCase(second->name);
 }
 
-PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry, const PlotRequest& request) {
+PlotData* AppendPlotWithYAxis(PlotData** head) {
   // The axis comes first, so that running out of memory leaves no plot without one.
   PlotAxis* y = NewPlotAxis();
   if (!y) return nullptr;
@@ -235,11 +235,18 @@ PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry, const Pl
     FreePlotAxis(y);
     return nullptr;
   }
+  plot->y_axis = y;
+  return plot;
+}
+
+PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry, const PlotRequest& request) {
+  PlotData* plot = AppendPlotWithYAxis(head);
+  if (!plot) return nullptr;
   plot->data_source = entry.data_source;
   // The code is in place before the plot is sized: a statistic is sized as the statistic.
   plot->statistic = request.statistic;
   InitialisePlotData(plot, entry.data_source_type, entry.channel, entry.index, 1);
-  plot->y_axis = y;
+  PlotAxis* y = plot->y_axis;
   y->data_source_type = entry.data_source_type;
   y->channel = entry.channel;
   y->abscissa_kind = entry.abscissa;

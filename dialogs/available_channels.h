@@ -29,6 +29,9 @@ std::vector<AvailableChannel> AvailableChannelsFor(const TreeItemValues& item, u
 // to case. Null records sort after the others. Negative, zero or positive.
 int CompareAvailableItems(const AvailableChannel* first, const AvailableChannel* second);
 
+// Appends a plot with a new, empty Y axis; null (the list unchanged) when memory runs out.
+PlotData* AppendPlotWithYAxis(PlotData** head);
+
 // What a plot made from an entry carries besides the entry: a statistic code (the plot shows
 // that statistic of the entry; -1 its own values), or a formula that makes its Y axis a
 // calculated channel ("CustomFunction") over the entry.

@@ -18,6 +18,7 @@
 #include <wx/treebase.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -197,6 +198,18 @@ class SelectChannelsDlg : public wxDialog {
   // angle, cycle or time.
   void AddCalculatedChannel();
 
+  // The tree's selected channel added as a plot, as a double click or Enter on it does: in a
+  // new diagram dialog the X axis first turns to the channel's abscissa. Nothing for an item
+  // that is no channel, a channel whose abscissa does not fit the X axis, or in a
+  // single-channel dialog with a row listed.
+  void AddTreeChannel();
+  // The context menus of the two lists for a row, built anew each time and shown at the
+  // mouse (selection_commands.h decides what they offer).
+  void ShowAvailableMenu(long row);
+  void ShowSelectedMenu(long row);
+  // test seam: shows a context menu modally at the mouse; the default (empty) is PopupMenu.
+  std::function<void(wxMenu& menu)> show_context_menu;
+
  private:
   // Construction.
   struct Panes;
@@ -246,6 +259,20 @@ class SelectChannelsDlg : public wxDialog {
   void OnListSelection(wxListEvent& event);
   void OnModeRadio(wxCommandEvent& event);
   void OnTreeSelChanged(wxTreeEvent& event);
+  void OnTreeItemActivated(wxTreeEvent& event);
+  void OnTreeItemRightClick(wxTreeEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnAvailableRightClick(wxListEvent& event);
+  void OnSelectedRightClick(wxListEvent& event);
+  void OnAddChannelMenu(wxCommandEvent& event);
+  void OnRemoveMenu(wxCommandEvent& event);
+  void OnSelectedItemDeleted(wxListEvent& event);
+  void ShowContextMenu(wxMenu& menu);
+  void ClearSelectedRows();
+
+  // Set while the dialog empties the selected list itself, whose item-deleted notifications
+  // must then not remove plots again from inside the rebuild.
+  bool clearing_selected_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };
