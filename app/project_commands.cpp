@@ -1,5 +1,7 @@
 #include "app/project_commands.h"
 
+#include "app/channel_dialogs.h"
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "dialogs/select_channels_dlg.h"
@@ -148,17 +149,14 @@ class DialogProjectUi : public ProjectUi {
 
 std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent,
                                                                 const ChannelSelectionRequest& request) {
-  // Headless there is nobody to choose: the selection is cancelled.
-  if (kordal::gui::IsHeadless()) return std::nullopt;
   PlotData* plots = nullptr;
-  SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
-                           request.clockType, false);
-  if (request.daq) dialog.statistics_units = request.daq->analysis_config.stats_type;
-  if (dialog.ShowModal() != wxID_OK) {
+  int mode = request.mode;
+  const SelectionArguments arguments{request.mode, request.pageSet, request.clockType};
+  if (RunSelectChannels(parent, request.sources, request.daq, &plots, arguments, &mode) != wxID_OK) {
     FreePlotList(&plots);
     return std::nullopt;
   }
-  return ChannelSelection{plots, (dialog.mode & kordal::dialogs::kModeDataList) != 0};
+  return ChannelSelection{plots, (mode & kordal::dialogs::kModeDataList) != 0};
 }
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
