@@ -191,6 +191,12 @@ TEST_F(NewDiagramCommand, EditDiagramAndAddItemsOpenTheDialog) {
   EXPECT_EQ(allowed, 6);
   EXPECT_EQ(diagram->GetPlot()->State().GetPlotList(), before) << "Cancel changes nothing";
   EXPECT_EQ(Count(before), 1u);
+  // Headless nobody chooses: no dialog, the diagram as it was.
+  kordal::gui::SetHeadless(true);
+  Command(diagram, 1209, [](SelectChannelsDlg& dialog) { Click(dialog.cancel_button); });
+  kordal::gui::SetHeadless(false);
+  EXPECT_FALSE(seen_);
+  EXPECT_EQ(diagram->GetPlot()->State().GetPlotList(), before);
 
   // A data list: Add Items offers the data list alone and appends what OK ends with.
   NewDiagram([](SelectChannelsDlg& dialog) {
