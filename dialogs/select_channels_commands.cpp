@@ -116,6 +116,7 @@ void SelectChannelsDlg::OnTreeItemRightClick(wxTreeEvent& event) {
 // Dragging only selects: the event is not allowed, so no drag starts.
 void SelectChannelsDlg::OnTreeBeginDrag(wxTreeEvent& event) {
   if (event.GetItem().IsOk()) channel_tree->SelectItem(event.GetItem());
+  event.Veto();
 }
 
 void SelectChannelsDlg::OnAvailableRightClick(wxListEvent& event) { ShowAvailableMenu(event.GetIndex()); }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,24 @@ TEST_F(SelectionCommands, WhatActivationPassesOver) {
     Activate("CYL2");
     EXPECT_EQ(Column(dialog.selected_list, 1), (std::vector<std::string>{"CYL1"}));
   }
+}
+
+// A right click or a drag on a tree item only selects it (the available list follows); no
+// drag is allowed to start.
+TEST_F(SelectionCommands, TreeRightClickAndDragSelect) {
+  SelectChannelsDlg& dialog = Open(kMode2D, sources_.Add("run.ifl", kSourceFormatIFile, kBench));
+  const wxEventType kinds[] = {wxEVT_TREE_ITEM_RIGHT_CLICK, wxEVT_TREE_BEGIN_DRAG, wxEVT_TREE_BEGIN_RDRAG};
+  const char* names[] = {"CYL1", "CYL2", "CYL1"};
+  for (size_t n = 0; n < std::size(kinds); ++n) {
+    const wxTreeItemId item = Find(dialog.tree_root, names[n]);
+    ASSERT_TRUE(item.IsOk());
+    wxTreeEvent event(kinds[n], dialog.channel_tree, item);
+    dialog.channel_tree->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(dialog.channel_tree->GetSelection(), item) << n;
+    EXPECT_FALSE(event.IsAllowed() && kinds[n] != wxEVT_TREE_ITEM_RIGHT_CLICK) << n;
+    EXPECT_EQ(Column(dialog.available_list, 0).at(0), names[n]);
+  }
+  EXPECT_EQ(dialog.selected_list->GetItemCount(), 0);
 }
 
 // ---- Context menus ---------------------------------------------------------------------------
