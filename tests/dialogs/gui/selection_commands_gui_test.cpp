@@ -348,6 +348,14 @@ TEST_F(MenuCommands, MenuCommandsReachTheirOperations) {
 TEST_F(MenuCommands, TheItemDeletedNotificationRemovesButNotFromARebuild) {
   SelectChannelsDlg& dialog = Open(kMode2D, &engine_->source);
   for (const char* name : {"CYL1", "CYL2", "CYL3", "CYL4"}) Activate(name);
+  // Clearing the list notifies each row's deletion, as some platforms' list controls do.
+  wxListCtrl* list = dialog.selected_list;
+  list->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, [list](wxListEvent& event) {
+    event.Skip();
+    wxListEvent row(wxEVT_LIST_DELETE_ITEM, list->GetId());
+    row.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(row);
+  });
   // Removing the first row rebuilds the list with the second row selected again; were the
   // rebuild's deletions taken as removals, that row would go too.
   SelectRows(dialog.selected_list, {0});
