@@ -365,7 +365,6 @@ void MainFrame::NewDiagram() {
   if (dataSources) {
     kordal::app::ChannelSelectionRequest request;
     request.sources = dataSources;
-    request.statisticNames = kordal::app::StatisticShortNames().data();
     request.clockType = daq ? static_cast<int>(daq->clock_type) : 1;
     request.daq = daq;
     std::optional<kordal::app::ChannelSelection> selection = projectUi_->SelectChannels(this, request);

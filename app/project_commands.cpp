@@ -1,5 +1,7 @@
 #include "app/project_commands.h"
 
+#include "app/channel_dialogs.h"
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -148,16 +150,14 @@ class DialogProjectUi : public ProjectUi {
 
 std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent,
                                                                 const ChannelSelectionRequest& request) {
-  // Headless there is nobody to choose: the selection is cancelled.
-  if (kordal::gui::IsHeadless()) return std::nullopt;
   PlotData* plots = nullptr;
-  SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
-                           request.clockType, false);
-  if (dialog.ShowModal() != wxID_OK) {
+  int mode = request.mode;
+  const SelectionArguments arguments{request.mode, request.pageSet, request.clockType};
+  if (RunSelectChannels(parent, request.sources, request.daq, &plots, arguments, &mode) != wxID_OK) {
     FreePlotList(&plots);
     return std::nullopt;
   }
-  return ChannelSelection{plots, (dialog.mode & kordal::dialogs::kModeDataList) != 0};
+  return ChannelSelection{plots, (mode & kordal::dialogs::kModeDataList) != 0};
 }
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,

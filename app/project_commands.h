@@ -133,11 +133,10 @@ struct ChannelSelection {
 // What the channel selection is opened with.
 struct ChannelSelectionRequest {
   DataSource* sources = nullptr;
-  const char* const* statisticNames = nullptr;  // eleven short names
-  int mode = 2;                                 // the two-dimensional diagram page first
-  int pageSet = 7;                              // data list, 2-D and 3-D diagrams offered
-  int clockType = 1;                            // picks the default x axis
-  DAQStructure* daq = nullptr;
+  int mode = 2;                 // the two-dimensional diagram page first
+  int pageSet = 7;              // data list, 2-D and 3-D diagrams offered
+  int clockType = 1;            // picks the default x axis
+  DAQStructure* daq = nullptr;  // its statistic names and units; null: the built-in names
 };
 
 // What the commands ask of the user.

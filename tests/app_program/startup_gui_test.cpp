@@ -175,7 +175,7 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
 // Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
 // which must end it. False when no such dialog came up.
 template <class Dialog>
-bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)>& act) {
+bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
   bool shown = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -467,6 +467,18 @@ TEST_F(StartupGuiTest, NewDiagramAddsAChannelAndMakesADiagram) {
   EXPECT_EQ(plots->y_axis->name, "CYLPR2");
   EXPECT_EQ(plots->data_source, frame->GetDataSources());
   SaveScreenshot(frame, "new-diagram-cylpr2.png");
+  // Edit Diagram, the diagram's context-menu command, opens the dialog on the diagram's plots.
+  int edit_mode = 0;
+  int edit_rows = 0;
+  EXPECT_TRUE(WithModalDialog<SelectChannelsDlg>(child, 1209, [&](SelectChannelsDlg* dialog) {
+    edit_mode = dialog->mode;
+    edit_rows = dialog->selected_list->GetItemCount();
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    dialog->cancel_button->GetEventHandler()->ProcessEvent(cancel);
+  }));
+  EXPECT_EQ(edit_mode, 2);
+  EXPECT_EQ(edit_rows, 1);
+  EXPECT_EQ(child->GetPlot()->State().GetPlotList(), plots);
   Finish(app);
 }
 

@@ -74,7 +74,7 @@ struct FakeUi : ProjectUi {
     ++selections;
     EXPECT_EQ(request.mode, 2);
     EXPECT_EQ(request.pageSet, 7);
-    EXPECT_STREQ(request.statisticNames[0], "SUM");
+    EXPECT_NE(request.daq, nullptr);  // its statistic names and units go to the dialog
     if (selectionItems == 0) return std::nullopt;
     ChannelSelection selection;
     for (int i = 0; i < selectionItems; ++i) AppendPlot(&selection.plots);
