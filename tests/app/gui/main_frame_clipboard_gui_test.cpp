@@ -445,6 +445,8 @@ TEST_F(MainFrameClipboard, ProgramsPageSetupDialogIsGTKs) {
 
 class DataCommands : public MainFrameClipboard {
  protected:
+  // A data file's source: the source list tells it apart from the acquisition's own.
+  void AddDataSet() { frame_->CreateDAQDataSource()->acquisition = false; }
   void SetUp() override {
     MainFrameClipboard::SetUp();
     auto dialogs = std::make_unique<FakeDialogs>();
@@ -500,7 +502,7 @@ TEST_F(DataCommands, CorrectTDCIsRefreshedWhileShownAndClearsOnlyOnOK) {
 }
 
 TEST_F(DataCommands, ConfigureDataOpensOnTheCommandsDataSet) {
-  for (int i = 0; i < 3; ++i) frame_->CreateDAQDataSource();  // three data sets
+  for (int i = 0; i < 3; ++i) AddDataSet();
   wxWeakRef<ChildFrame> emptied = EmptiedDiagram();
   Command(1225);
   Command(223);
@@ -511,13 +513,14 @@ TEST_F(DataCommands, ConfigureDataOpensOnTheCommandsDataSet) {
   EXPECT_TRUE(emptied);  // cancelled: nothing cleared
   dialogs_->answer = kDialogOk;
   Command(221);
+  ASSERT_FALSE(dialogs_->dataSets.empty());
   EXPECT_EQ(dialogs_->dataSets.back(), 0);
   ASSERT_TRUE(RunEventLoopUntil([&] { return !emptied; }, test_windows::kWindowGoneMs));
 }
 
 TEST_F(DataCommands, ProgramsStandInsAnswerCancelWithANotice) {
   frame_->SetConfigDialogs(nullptr);
-  frame_->CreateDAQDataSource();
+  AddDataSet();
   wxWeakRef<ChildFrame> emptied = EmptiedDiagram();
   LogCapture log;
   Command(1224);
