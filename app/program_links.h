@@ -23,7 +23,6 @@ namespace kordal::app {
 void PrepareWorkerThread();
 
 // The links that need no window: the thread set-up, the colour maps of the drawing helpers,
-// the diagrams' and data lists' dialogs (app/format_dialogs.h),
 // the CAN output signals' and low-speed outputs' source lookups, the hardware templates'
 // questions, the path of the DAQ
 // debug log ("Pathnames/DAQLog", its default written back when missing), the NI product

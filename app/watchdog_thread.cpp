@@ -1,7 +1,5 @@
 #include "app/watchdog_thread.h"
 
-#include <wx/log.h>
-
 #include <cstdlib>
 
 #include "platform/threads/thread_name.h"
@@ -91,7 +89,6 @@ void WatchdogThread::Pass() {
 
 void WatchdogThread::Body() {
   if (!daq_ || !WaitCondition()) return;
-  wxLog::EnableLogging(false);
   daq_->thread_ids[kWatchdogIdSlot].store(static_cast<uint32_t>(kordal::threads::CurrentThreadId()));
   daq_->state_watchdog.store(THREAD_RUNNING);
   while (!TestDestroy()) Pass();

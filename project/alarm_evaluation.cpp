@@ -8,6 +8,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_type_ids.h"
+#include "acquisition/hand_over.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "realtime/source_data.h"
@@ -204,6 +205,11 @@ AlarmMessages& UserAlarmMessages() {
 
 uint32_t EvaluateTrigger(const DAQStructure* daq, const AlarmTrigger* trigger, uint32_t slot) {
   if (!daq || !trigger) return kTriggerMissing;
+  // A channel's ring index is read under a read claim, so an analysis thread rewriting it (a
+  // cycle a lap on) is never read half done. The claim words are atomics every thread shares.
+  kordal::acquisition::RingReadClaims claims(const_cast<DAQStructure*>(daq));
+  if ((trigger->source == 1 || trigger->source == 2) && !claims.Add(trigger->channel_index, slot))
+    return kTriggerMissing;
   float x = SourceValue(*daq, *trigger, slot);
   if (trigger->absolute == 1) x = std::fabs(x);
   const float reference =

@@ -43,8 +43,10 @@ inline constexpr uint32_t kTriggerNotTripped = 1;
 inline constexpr uint32_t kTriggerTripped = 2;
 
 // Whether `trigger` trips on ring slot `slot` of the live data file: kTriggerTripped or
-// kTriggerNotTripped; kTriggerMissing without a trigger or a DAQStructure. A value that
-// cannot be read (no live file, slot beyond the ring, unresolved channel) counts as 0.
+// kTriggerNotTripped; kTriggerMissing without a trigger or a DAQStructure, or while the
+// channel's ring index is being written (a cycle a lap on replacing it): it is read under a
+// read claim. A value that cannot be read (no live file, slot beyond the ring, unresolved
+// channel) counts as 0.
 uint32_t EvaluateTrigger(const DAQStructure* daq, const AlarmTrigger* trigger, uint32_t slot);
 
 // kTriggerTripped when at least one enabled trigger of alarm `number` trips on `slot`, else

@@ -1,7 +1,5 @@
 #include "project/alarm_thread.h"
 
-#include <wx/log.h>
-
 #include "daq/log_entry.h"
 #include "platform/threads/thread_name.h"
 
@@ -47,7 +45,6 @@ void AlarmThread::Pass() {
 
 void AlarmThread::Body() {
   if (!daq_ || !WaitCondition()) return;
-  wxLog::EnableLogging(false);
   daq_->thread_ids[kAlarmIdSlot].store(static_cast<uint32_t>(kordal::threads::CurrentThreadId()));
   daq_->state_alarm.store(THREAD_RUNNING);
   while (!TestDestroy()) {

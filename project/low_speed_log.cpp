@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "acquisition/hand_over.h"
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
 #include "diagram/data_source.h"
@@ -42,12 +43,7 @@ void AppendFloat(std::string& line, float value) {
 }
 
 // The item's value for ring slot `slot` as a record field, "," included.
-void AppendField(std::string& line, const LSLogChannel& item, uint32_t slot, uint32_t ring) {
-  line += ',';
-  if (item.value == nullptr || (item.value_form == kValueFormPerCycle && slot >= ring)) {
-    line += '-';
-    return;
-  }
+void AppendValue(std::string& line, const LSLogChannel& item, uint32_t slot) {
   const size_t index = item.value_form == kValueFormPerCycle ? slot : 0;
   const bool has_value = item.value_form == kValueFormPerCycle || item.value_form == kValueFormSingle;
   switch (item.data_type) {
@@ -56,6 +52,24 @@ void AppendField(std::string& line, const LSLogChannel& item, uint32_t slot, uin
     case kElementI32: line += std::to_string(has_value ? static_cast<const int32_t*>(item.value)[index] : 0); break;
     default: line += '-'; break;
   }
+}
+
+// A channel's or result's per-cycle value is read under a read claim of the channel's ring
+// index: an index the acquisition or an analysis is rewriting (a lap on) is logged as "-".
+void AppendField(std::string& line, DAQStructure& daq, const LSLogChannel& item, uint32_t slot, uint32_t ring) {
+  line += ',';
+  const bool per_cycle = item.value_form == kValueFormPerCycle;
+  if (item.value == nullptr || (per_cycle && slot >= ring)) {
+    line += '-';
+    return;
+  }
+  const bool ring_read = per_cycle && (item.source_kind == PLOT_DATA || item.source_kind == PLOT_ANALYSIS);
+  kordal::acquisition::RingReadClaims claims(&daq);
+  if (ring_read && !claims.Add(item.source_channel_index, slot)) {
+    line += '-';
+    return;
+  }
+  AppendValue(line, item, slot);
 }
 
 bool WriteLine(FILE* file, const std::string& line) {
@@ -295,7 +309,7 @@ void LowSpeedLog::WriteRecordLine(DAQStructure& daq) {
   if (!EnsureOpen(daq) || daq.ls_log_channels == nullptr) return;
   std::string line = LogTimeStamp(record_time_);
   for (const LSLogChannel* item = daq.ls_log_channels; item != nullptr; item = item->next)
-    AppendField(line, *item, record_slot_, ring_);
+    AppendField(line, daq, *item, record_slot_, ring_);
   WriteLine(file_, line + kLineEnd);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/hand_over.h"
 #include "tests/project/alarm_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -94,6 +95,23 @@ TEST_F(AlarmEvaluationTest, SourcesAbsoluteValueAndReferenceMultiplier) {
   imep->use_reference = 1;
   imep->reference_index = alarm_test::kNetImep;
   EXPECT_EQ(EvaluateTrigger(&ring_.daq, imep, 2), kTriggerTripped);
+}
+
+// A ring index that an analysis thread is rewriting (a cycle a lap on) is not judged; a
+// live parameter is no ring read and is judged all the same.
+TEST_F(AlarmEvaluationTest, AnIndexBeingRewrittenIsMissing) {
+  AlarmTrigger* speed = ring_.Trigger(1, ALARM_TEST_GREATER, 5.0f, 0.0f, 1, "SPEED");
+  AlarmTrigger* imep = ring_.Trigger(2, ALARM_TEST_LESS, 5.0f);
+  AlarmTrigger* parameter = ring_.Trigger(3, ALARM_TEST_LESS, 1e30f, 0.0f, 4);
+  ring_.Speed()[3] = 6.0f;
+  ring_.Imep()[3] = 1.0f;
+  for (AlarmTrigger* trigger : {speed, imep}) {
+    kordal::acquisition::ClaimWrite(ring_.daq, trigger->channel_index, 3);
+    EXPECT_EQ(EvaluateTrigger(&ring_.daq, trigger, 3), kTriggerMissing);
+    EXPECT_EQ(EvaluateTrigger(&ring_.daq, parameter, 3), kTriggerTripped);
+    kordal::acquisition::EndWrite(ring_.daq, trigger->channel_index, 3);
+    EXPECT_EQ(EvaluateTrigger(&ring_.daq, trigger, 3), kTriggerTripped) << "written";
+  }
 }
 
 TEST_F(AlarmEvaluationTest, LiveParametersAreReadAsTheirOwnType) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/hand_over.h"
 #include "daq/hardware_templates.h"
 #include "daq/records.h"
 #include "diagram/plot_list.h"
@@ -345,6 +346,24 @@ TEST_F(LowSpeedLogTest, ColumnsOfChannelsResultsParametersAndItemsNotFound) {
   EXPECT_EQ(lines[1].substr(0, 5), "-,_C,");
   EXPECT_EQ(lines[2], "2024.03.07 00:00:00,4.000000,12.250000,-,-,1500.500000,7,-");
   EXPECT_EQ(lines[3], "2024.03.07 00:00:01,5.000000,0.000000,-,-,1600.000000,7,-");
+}
+
+// A cycle whose ring index is being rewritten (an analysis a lap on) is logged as "-" in the
+// columns of that channel only.
+TEST_F(LowSpeedLogTest, AColumnWhoseCycleIsBeingRewrittenIsLoggedAsMissing) {
+  AddSpeed();
+  ASSERT_TRUE(AddLSLogResult(&ring_.daq, "CYL1", alarm_test::kImep, 1, 3));
+  ring_.Imep()[4] = 12.25f;
+  ring_.daq.ls_log_rate_type = kordal::project::LOG_RATE_SECONDS;
+  LowSpeedLog log(Clocks());
+  Start(log);
+  kordal::acquisition::ClaimWrite(ring_.daq, alarm_test::kCyl1, 4);
+  ring_.daq.display_cycle = 5;
+  log.Pass(&ring_.daq);
+  kordal::acquisition::EndWrite(ring_.daq, alarm_test::kCyl1, 4);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "2024.03.07 00:00:00,4.000000,-");
 }
 
 }  // namespace
