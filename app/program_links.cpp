@@ -128,7 +128,7 @@ void PrepareWorkerThread() {
 }
 
 kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
-                                                    const std::string& remote_path) {
+                                                     const std::string& remote_path) {
   kordal::comms::AKServerSettings settings;
   wxString text;
   if (registry.Read(kordal::comms::kAKBindAddressSetting, &text)) settings.bind_address = text.utf8_string();

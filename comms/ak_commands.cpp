@@ -249,17 +249,17 @@ AKOutcome Refused9(const AKRequest&) { return Refused(kAKRemarkRefused); }
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"SRES", Reset},          {"SREM", TakeRemote},     {"SMAN", GiveBackRemote},   {"SMON", GoOnline},
-      {"SSTP", StopRecording},  {"SMES", StartRecording}, {"SMEC", StartRecording},   {"STAT", Statistics},
-      {"STBY", Standby},        {"SLSD", Refused4},       {"SSTO", Refused9},         {"SECD", AlwaysRefused2},
-      {"AIDN", Identify},       {"AKEN", Identify},       {"AVER", Version},          {"ASTA", AlwaysRefused2},
-      {"AXST", ExtendedStatus}, {"ASTZ", StateWords},     {"ASTF", LastError},        {"ANAM", Names},
-      {"AUNT", Units},          {"AMES", Measurements},   {"ALST", AlwaysRefused2},   {"AACT", AlwaysRefused2},
-      {"AMIN", AlwaysRefused2}, {"AMAX", AlwaysRefused2}, {"AAVE", AlwaysRefused2},   {"ASTD", AlwaysRefused2},
-      {"AVAR", AlwaysRefused2}, {"ACOV", AlwaysRefused2}, {"ARES", AlwaysRefused2},   {"AMEC", AlwaysRefused2},
+      {"SRES", Reset},          {"SREM", TakeRemote},     {"SMAN", GiveBackRemote},    {"SMON", GoOnline},
+      {"SSTP", StopRecording},  {"SMES", StartRecording}, {"SMEC", StartRecording},    {"STAT", Statistics},
+      {"STBY", Standby},        {"SLSD", Refused4},       {"SSTO", Refused9},          {"SECD", AlwaysRefused2},
+      {"AIDN", Identify},       {"AKEN", Identify},       {"AVER", Version},           {"ASTA", AlwaysRefused2},
+      {"AXST", ExtendedStatus}, {"ASTZ", StateWords},     {"ASTF", LastError},         {"ANAM", Names},
+      {"AUNT", Units},          {"AMES", Measurements},   {"ALST", AlwaysRefused2},    {"AACT", AlwaysRefused2},
+      {"AMIN", AlwaysRefused2}, {"AMAX", AlwaysRefused2}, {"AAVE", AlwaysRefused2},    {"ASTD", AlwaysRefused2},
+      {"AVAR", AlwaysRefused2}, {"ACOV", AlwaysRefused2}, {"ARES", AlwaysRefused2},    {"AMEC", AlwaysRefused2},
       {"ACYC", RecordedCycles}, {"ACFG", AlwaysRefused2}, {"ESPD", RecordingFileName}, {"ESPC", StatisticCycles},
-      {"ECYC", CyclesToRecord}, {"ECMD", Comment},        {"EXPO", AlwaysRefused2},   {"EDBG", Accepted},
-      {"ESPS", Remark},         {"XHDW", Accepted},       {"XGET", Accepted},         {"XCFG", SendConfiguration},
+      {"ECYC", CyclesToRecord}, {"ECMD", Comment},        {"EXPO", AlwaysRefused2},    {"EDBG", Accepted},
+      {"ESPS", Remark},         {"XHDW", Accepted},       {"XGET", Accepted},          {"XCFG", SendConfiguration},
   };
   return commands;
 }

@@ -25,9 +25,9 @@ enum AKError : int32_t {
 };
 
 struct AKOutcome {
-  int32_t error = 0;         // above 0: refused with this code
-  std::string text;          // reply text of a success
-  std::string reply_code;    // when not empty, sent in place of the received code
+  int32_t error = 0;          // above 0: refused with this code
+  std::string text;           // reply text of a success
+  std::string reply_code;     // when not empty, sent in place of the received code
   bool unknown_form = false;  // the Tornado dialect's "????" reply: counted, no error code
 };
 

@@ -73,8 +73,10 @@ bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
     WaitIdle();
   } else {
     DropDisconnected(client);
-    if (!*client && server_) AcceptClient(client);
-    else if (!*client) WaitIdle();
+    if (!*client && server_)
+      AcceptClient(client);
+    else if (!*client)
+      WaitIdle();
     if (*client) ak_process(daq_, client->get(), Context());
   }
   if (daq_->ak_restart_request.load() == 1) {

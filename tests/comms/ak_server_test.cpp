@@ -26,8 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kordal::comms::AKServerContext;
 using kordal::comms::ak_process;
+using kordal::comms::AKServerContext;
 using kordal::daq::RunRequest;
 
 class AKServer : public ::testing::Test {
@@ -168,9 +168,9 @@ TEST_F(AKServer, CycleCountsFromOneToTheRing) {
   daq_.recording_cycles = 20;
   daq_.ak_control = 1;
   const std::vector<Case> cases = {
-      {"ECYC 0", "ECYC 1 4", 10, 20},      {"ECYC 101", "ECYC 1 4", 10, 20}, {"ECYC 12x", "ECYC 1 4", 10, 20},
-      {"ECYC 99999999999", "ECYC 1 4", 10, 20}, {"ECYC", "ECYC 1 4", 10, 20},  {"ECYC 100", "ECYC 0", 10, 100},
-      {"ESPC 50", "ESPC 0", 50, 100},      {"ESPC -1", "ESPC 1 4", 50, 100},
+      {"ECYC 0", "ECYC 1 4", 10, 20},           {"ECYC 101", "ECYC 1 4", 10, 20}, {"ECYC 12x", "ECYC 1 4", 10, 20},
+      {"ECYC 99999999999", "ECYC 1 4", 10, 20}, {"ECYC", "ECYC 1 4", 10, 20},     {"ECYC 100", "ECYC 0", 10, 100},
+      {"ESPC 50", "ESPC 0", 50, 100},           {"ESPC -1", "ESPC 1 4", 50, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -296,8 +296,14 @@ TEST_F(AKServer, ExtendedStatusHasThirteenFields) {
     bool recording;
     uint32_t state;
   };
-  for (const Case& c : std::vector<Case>{{1, false, 1}, {5, false, 1}, {2, false, 2}, {3, false, 3}, {3, true, 5},
-                                         {4, false, 4}, {0, false, 0}, {6, true, 0}}) {
+  for (const Case& c : std::vector<Case>{{1, false, 1},
+                                         {5, false, 1},
+                                         {2, false, 2},
+                                         {3, false, 3},
+                                         {3, true, 5},
+                                         {4, false, 4},
+                                         {0, false, 0},
+                                         {6, true, 0}}) {
     EXPECT_EQ(kordal::comms::AKRemoteState(c.status, c.recording), c.state) << c.status;
   }
 }
@@ -353,8 +359,7 @@ TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   daq_.vendor = VENDOR_SIMULATED;
   daq_.cycles = 321;
   const std::string fetched = Path("fetched.daq");
-  const std::vector<std::string> lines =
-      Exchange({"ask:XHDW", "hardware", "ask:XGET", "getcfg:" + fetched}, 2);
+  const std::vector<std::string> lines = Exchange({"ask:XHDW", "hardware", "ask:XGET", "getcfg:" + fetched}, 2);
   const std::vector<std::string> expected = {"reply XHDW 0", "marker 0x314b4458", "can_count 0", "device_count 0",
                                              "reply XGET 0"};
   ASSERT_GE(lines.size(), 6u);
@@ -377,11 +382,16 @@ TEST(AKServerSettings, PeersAdmittedByTheAllowList) {
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"127.0.0.1", "", true},           {"127.5.4.3", "", true},
-      {"::1", "", true},                 {"10.0.0.5", "", false},
-      {"10.0.0.5", "10.0.0.5", true},    {"10.0.0.5", "10.0.0.4, 10.0.0.5;10.0.0.6", true},
-      {"10.0.0.50", "10.0.0.5", false},  {"127.0.0.1", "10.0.0.5", false},
-      {"", "", false},                   {"10.0.0.5", " , ; ", false},
+      {"127.0.0.1", "", true},
+      {"127.5.4.3", "", true},
+      {"::1", "", true},
+      {"10.0.0.5", "", false},
+      {"10.0.0.5", "10.0.0.5", true},
+      {"10.0.0.5", "10.0.0.4, 10.0.0.5;10.0.0.6", true},
+      {"10.0.0.50", "10.0.0.5", false},
+      {"127.0.0.1", "10.0.0.5", false},
+      {"", "", false},
+      {"10.0.0.5", " , ; ", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kordal::comms::AKPeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";

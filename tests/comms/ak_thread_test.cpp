@@ -163,7 +163,8 @@ TEST_F(AKServerThread, APortInUseLeavesNoServer) {
   daq_.ak_port = taken->Port();
   LogCapture log;
   StartThread();
-  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 1 && log.Contains("Creating AK server at 127.0.0.1:"); }));
+  ASSERT_TRUE(
+      Eventually([&] { return daq_.ak_server_state == 1 && log.Contains("Creating AK server at 127.0.0.1:"); }));
   EXPECT_EQ(thread_->ListeningPort(), 0);
   // The restart after the port is free finds it.
   taken.reset();
