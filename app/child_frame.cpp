@@ -7,7 +7,6 @@
 #include <wx/textdlg.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "app/dyno_panel.h"
 #include "util/gui/program_icon.h"
@@ -48,19 +47,6 @@ void SetRenamePrompt(RenamePrompt prompt) { InstalledRenamePrompt() = std::move(
 
 wxDataFormat DiagramClipboardFormat() { return wxDataFormat(wxString::FromAscii(kDiagramClipboardFormat)); }
 
-DiagramReferenceObject::DiagramReferenceObject(const wxString& name)
-    : wxDataObjectSimple(DiagramClipboardFormat()), text_(name.utf8_string()) {}
-
-bool DiagramReferenceObject::GetDataHere(void* buffer) const {
-  if (!text_.empty()) std::memcpy(buffer, text_.data(), text_.size());
-  return true;
-}
-
-bool DiagramReferenceObject::SetData(size_t length, const void* buffer) {
-  text_.assign(static_cast<const char*>(buffer), length);
-  return true;
-}
-
 bool ClipboardHoldsDiagram() {
   wxClipboard* clipboard = wxTheClipboard;
   // Held open elsewhere it cannot be opened again, so nothing can be pasted now.
@@ -70,12 +56,20 @@ bool ClipboardHoldsDiagram() {
   return holds;
 }
 
-wxString ReadDiagramReference() {
+bool CopyDiagramReference(const wxString& window_name) {
+  // A clipboard already held open cannot be opened a second time.
+  if (wxTheClipboard->IsOpened()) return false;
   wxClipboardLocker lock;
-  if (!lock || !wxTheClipboard->IsSupported(DiagramClipboardFormat())) return wxString();
-  DiagramReferenceObject object;
-  if (!wxTheClipboard->GetData(object)) return wxString();
-  return object.GetReference();
+  if (!lock) return false;
+  wxTheClipboard->SetData(kordal::plot::NewDiagramReference(window_name));
+  return true;
+}
+
+wxString ReadDiagramReference() {
+  if (wxTheClipboard->IsOpened()) return wxString();
+  wxClipboardLocker lock;
+  if (!lock) return wxString();
+  return kordal::plot::ReadOwnDiagramReference();
 }
 
 TabStepActions PlanTabStep(TabState& state, bool on_tab, int step, bool maximised, bool minimised) {
@@ -377,9 +371,7 @@ void ChildFrame::OnCopyData(wxCommandEvent& event) {
 void ChildFrame::OnCopyDiagram(wxCommandEvent&) {
   // The clipboard holds a reference to this window, not the diagram: the main window's paste
   // finds the window by its name and duplicates it.
-  wxClipboardLocker lock;
-  if (!lock) return;
-  wxTheClipboard->SetData(new DiagramReferenceObject(GetName()));
+  CopyDiagramReference(GetName());
 }
 
 void ChildFrame::OnDelete(wxCommandEvent& event) {

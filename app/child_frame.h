@@ -34,6 +34,7 @@
 
 #include "app/child_frame_host.h"
 #include "app/modern_mdi_child_frame.h"
+#include "plot/plot_export.h"
 
 class wxDataList;
 class wxDynoInterface;
@@ -53,26 +54,16 @@ inline constexpr int kViewDataList = 2;
 inline constexpr int kViewDyno = 3;
 
 // The clipboard format that carries a child window's name for the main window's paste.
-inline constexpr const char* kDiagramClipboardFormat = "application/vnd.meridel.diagram";
+inline constexpr const char* kDiagramClipboardFormat = kordal::plot::kDiagramFormat;
 wxDataFormat DiagramClipboardFormat();
-// The clipboard's content under that format: the window's name as UTF-8 text. A reference to
-// a window of the running program, not the diagram's definition.
-class DiagramReferenceObject : public wxDataObjectSimple {
- public:
-  explicit DiagramReferenceObject(const wxString& name = wxString());
-  wxString GetReference() const { return wxString::FromUTF8(text_); }
-  size_t GetDataSize() const override { return text_.size(); }
-  bool GetDataHere(void* buffer) const override;
-  bool SetData(size_t length, const void* buffer) override;
-
- private:
-  std::string text_;
-};
 // Whether the clipboard holds a copied window under the diagram format; false while it is
 // held open (by this program or another client) and when it cannot be opened.
 bool ClipboardHoldsDiagram();
-// The window name a clipboard holds under the diagram format; empty when it holds none or
-// cannot be opened.
+// Puts the window's name on the clipboard as Copy Diagram does (kordal::plot::
+// NewDiagramReference); false, the clipboard untouched, when it cannot be opened.
+bool CopyDiagramReference(const wxString& window_name);
+// The name of the window this process copied to the clipboard (kordal::plot::
+// ReadOwnDiagramReference); empty when it holds none or cannot be opened.
 wxString ReadDiagramReference();
 
 // The tab-switch state of one frame, and what one step of a switch asks of the frame.
@@ -134,6 +125,8 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   int32_t GetTabNumber() const { return tab_number_; }
   void SetTabNumber(int32_t tab) { tab_number_ = tab; }
   const kordal::app::TabState& GetTabState() const { return tab_state_; }
+  // A window a project rebuilds takes the state it was saved in at the next tab update.
+  void SetTabState(const kordal::app::TabState& state) { tab_state_ = state; }
   // One step (1 to 4) of the main window's switch to tab `tab`.
   void ApplyTabChange(int32_t tab, int step);
 

@@ -11,6 +11,7 @@
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
+#include "project/data_sources.h"
 
 namespace kordal::app {
 
@@ -40,6 +41,36 @@ class BusyCount {
 
  private:
   DAQStructure* daq_;
+};
+
+// The views held for the scope's length, one suspend and one resume.
+class HeldViews {
+ public:
+  explicit HeldViews(ConfigCommandHost& host) : host_(host) { host_.SuspendUpdates(); }
+  ~HeldViews() { host_.ResumeUpdates(); }
+  HeldViews(const HeldViews&) = delete;
+  HeldViews& operator=(const HeldViews&) = delete;
+
+ private:
+  ConfigCommandHost& host_;
+};
+
+// The window's reference to a shown Correct TDC dialog, taken back after the dialog's close.
+class ShownCorrectTDC {
+ public:
+  ShownCorrectTDC(ConfigCommandHost& host, CorrectTDCDialog* dialog) : host_(host), dialog_(dialog) {
+    host_.SetCorrectTDCDialog(dialog_);
+  }
+  ~ShownCorrectTDC() {
+    dialog_->Close();
+    host_.SetCorrectTDCDialog(nullptr);
+  }
+  ShownCorrectTDC(const ShownCorrectTDC&) = delete;
+  ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
+
+ private:
+  ConfigCommandHost& host_;
+  CorrectTDCDialog* dialog_;
 };
 
 // Rebuilds the live structures with the views held: recomputes the maximum sample rate first
@@ -302,7 +333,7 @@ void ConfigureDAQCommand(ConfigCommandHost& host) {
 void ConfigureDAQ(ConfigCommandHost& host) {
   DAQStructure* daq = host.Daq();
   if (!host.DataSources() || !daq || daq->daq_status.load() != DAQ_OFFLINE) return;
-  ++daq->config_busy;
+  BusyCount busy(daq);
   host.SuspendUpdates();
   const bool paused = host.PauseXCPThread();
   host.Dialogs().ConfigureDAQ(daq);
@@ -312,18 +343,47 @@ void ConfigureDAQ(ConfigCommandHost& host) {
   host.UpdateMaxCycles();
   if (paused) daq->xcp_resume_request.store(1);
   host.UpdateRemote();
-  if (daq->config_busy > 0) --daq->config_busy;
+  busy.Lower();
   host.ResumeUpdates();
   host.RefreshDiagrams(false);
 }
 
 void EditEngine(ConfigCommandHost& host) {
   if (!host.Daq() || !host.DataSources()) return;
-  if (host.Dialogs().EditEngine(host.DataSources()) != kDialogOk) return;
-  host.SuspendUpdates();
-  host.ClearAllDiagrams();
-  host.ResumeUpdates();
+  if (host.Dialogs().EditEngine(host.DataSources()) == kDialogOk) ClearAndRefresh(host);
+}
+
+void ClearAndRefresh(ConfigCommandHost& host) {
+  {
+    HeldViews held(host);
+    host.ClearAllDiagrams();
+  }
   host.RefreshDiagrams(false);
+}
+
+void CorrectTDCCommand(ConfigCommandHost& host) {
+  const std::unique_ptr<CorrectTDCDialog> dialog = host.Dialogs().CorrectTDC(host.DataSources(), host.Daq());
+  if (!dialog) return;
+  ShownCorrectTDC shown(host, dialog.get());
+  if (dialog->ShowModal() == kDialogOk) ClearAndRefresh(host);
+}
+
+int32_t ConfigureDataSet(int command_id) {
+  if (command_id == kCommandConfigureData) return 0;
+  if (command_id >= kCommandConfigureSourceFirst && command_id <= kCommandConfigureSourceLast)
+    return command_id - kCommandConfigureSourceFirst;
+  return -1;
+}
+
+void ConfigureDataCommand(ConfigCommandHost& host, int command_id) {
+  const int32_t data_set = ConfigureDataSet(command_id);
+  DataSource* sources = host.DataSources();
+  if (data_set < 0 || !sources) return;
+  // The acquisition's own source is always in the list, so an emptiness test alone would let
+  // the dialog open on a data set that is not there.
+  const DAQStructure* daq = host.Daq();
+  if (!kordal::project::FindDataSource(sources, daq ? daq->daq_source : nullptr, data_set)) return;
+  if (host.Dialogs().ConfigureData(sources, data_set) == kDialogOk) ClearAndRefresh(host);
 }
 
 void TDCDetermination(ConfigCommandHost& host) {
@@ -349,6 +409,32 @@ void UploadRemoteConfig(ConfigCommandHost& host) {
   if (daq && daq->vendor == VENDOR_REMOTE) host.UpdateRemote();
 }
 
+void ConfigureSimulator(ConfigCommandHost& host) {
+  if (DAQStructure* daq = host.Daq()) host.Dialogs().ConfigureSimulator(daq);
+}
+
+void ConfigureLSLogging(ConfigCommandHost& host) {
+  DAQStructure* daq = host.Daq();
+  if (!daq || host.Dialogs().ConfigureLSLog(daq) != kDialogOk) return;
+  host.RefreshInterface();
+  host.UpdateRemote();
+}
+
+void SetLSLogging(ConfigCommandHost& host, uint32_t state) {
+  DAQStructure* daq = host.Daq();
+  if (!daq) return;
+  daq->ls_log_state.store(state);
+  host.RefreshInterface();
+}
+
+void ForceResync(ConfigCommandHost& host) {
+  DAQStructure* daq = host.Daq();
+  if (!daq) return;
+  // A request already pending stays the one request.
+  uint8_t clear = 0;
+  daq->resync_request.compare_exchange_strong(clear, 1);
+}
+
 bool RunConfigCommand(ConfigCommandHost& host, int id) {
   switch (id) {
     case kCommandEditEngine: EditEngine(host); return true;
@@ -364,8 +450,17 @@ bool RunConfigCommand(ConfigCommandHost& host, int id) {
     case kCommandUploadRemoteConfig: UploadRemoteConfig(host); return true;
     case kCommandTDCDetermination: TDCDetermination(host); return true;
     case kCommandSyncCheck: SyncCheck(host); return true;
-    default: return false;
+    case kCommandCorrectTDC: CorrectTDCCommand(host); return true;
+    case kCommandConfigureSimulator: ConfigureSimulator(host); return true;
+    case kCommandForceResync: ForceResync(host); return true;
+    case kCommandConfigureLSLog: ConfigureLSLogging(host); return true;
+    case kCommandStartLSLog: SetLSLogging(host, LS_LOG_LOGGING); return true;
+    case kCommandStopLSLog: SetLSLogging(host, LS_LOG_STOPPED); return true;
+    default: break;
   }
+  if (ConfigureDataSet(id) < 0) return false;
+  ConfigureDataCommand(host, id);
+  return true;
 }
 
 }  // namespace kordal::app

@@ -19,6 +19,7 @@
 // ("MainFrame::OnAdvancedConfigureDAQ: XCP should be paused, but wasn't"); the boxes go
 // through the host, captioned "KordalRT".
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "analysis/analysis_settings.h"
@@ -35,18 +36,29 @@ inline constexpr int kDialogCancel = 5101;
 
 // Command ids of the configuration commands.
 inline constexpr int kCommandEditEngine = 1227;
+inline constexpr int kCommandConfigureSimulator = 1231;
 inline constexpr int kCommandConfigureAnalysis = 1242;
 inline constexpr int kCommandConfigureChannels = 1243;
 inline constexpr int kCommandAdvancedConfig = 1251;
 inline constexpr int kCommandConfigureDAQ = 1252;
 inline constexpr int kCommandConfigureFile = 1253;
 inline constexpr int kCommandRealtimeAnalysis = 1254;
+inline constexpr int kCommandForceResync = 1255;
 inline constexpr int kCommandConfigureCAN = 1256;
 inline constexpr int kCommandExportCANDatabase = 1257;
 inline constexpr int kCommandScanForHardware = 1259;
 inline constexpr int kCommandUploadRemoteConfig = 1260;
+inline constexpr int kCommandConfigureLSLog = 1264;
+inline constexpr int kCommandStartLSLog = 1265;
+inline constexpr int kCommandStopLSLog = 1266;
 inline constexpr int kCommandTDCDetermination = 1271;
 inline constexpr int kCommandSyncCheck = 1272;
+inline constexpr int kCommandCorrectTDC = 1224;
+// Configure Data: the ribbon's and tool bar's on the first data set, the Data menu's per data
+// source on data set id - kCommandConfigureSourceFirst.
+inline constexpr int kCommandConfigureData = 1225;
+inline constexpr int kCommandConfigureSourceFirst = 221;
+inline constexpr int kCommandConfigureSourceLast = 320;
 
 // Box styles beyond app/box_codes.h (the widget library's values).
 inline constexpr int kBoxInformation = 0x4 | 0x800;    // wxOK | wxICON_INFORMATION
@@ -54,6 +66,19 @@ inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;  // wxYES_NO | wxICON_QUES
 
 // The Wiebe fitting effort above which realtime results may not keep up.
 inline constexpr uint32_t kWiebeEffortLimit = 100000;
+
+// The Correct TDC dialog as the main window holds it while it is shown modally: the display
+// tick redraws the dialog's plots through it, at most once per display interval.
+class CorrectTDCDialog {
+ public:
+  virtual ~CorrectTDCDialog() = default;
+  // kDialogOk after the dialog has corrected the chosen data source.
+  virtual int ShowModal() = 0;
+  // Closes the window without forcing; its owner destroys it afterwards.
+  virtual void Close() = 0;
+  virtual double GetMsSinceRefresh() const = 0;
+  virtual void RefreshPlots() = 0;
+};
 
 // The dialogs the commands open. Each returns its modal result (kDialogOk after it has written
 // its settings); the program's runner opens the real dialogs where they exist and answers
@@ -86,6 +111,15 @@ class ConfigDialogRunner {
   // "Configure DAQ": shows the acquisition set-up dialog, which edits the configuration in
   // place; what follows it does not depend on how it ended (ConfigureDAQ below).
   virtual void ConfigureDAQ(DAQStructure* daq) = 0;
+  // The Correct TDC dialog over the data sources, not yet shown; the caller shows and destroys it.
+  virtual std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) = 0;
+  // "Configure Data" over the data sources, opened on the `data_set`-th source that is not the
+  // acquisition's own.
+  virtual int ConfigureData(DataSource* sources, int32_t data_set) = 0;
+  // "Configure Simulation": the simulator's settings; nothing follows it.
+  virtual int ConfigureSimulator(DAQStructure* daq) = 0;
+  // "Configure LS Logging": the low-speed log's set-up.
+  virtual int ConfigureLSLog(DAQStructure* daq) = 0;
 };
 
 // What the commands need of the main window.
@@ -125,6 +159,8 @@ class ConfigCommandHost {
   virtual void UpdateDeviceSerials() = 0;
   // Whether the NI device list is marked stale by a device arrival.
   virtual bool NIDevicesStale() = 0;
+  // The Correct TDC dialog the display tick refreshes; null while none is shown.
+  virtual void SetCorrectTDCDialog(CorrectTDCDialog* dialog) = 0;
 };
 
 // The settings of "Advanced Config" that decide what follows the dialog.
@@ -207,6 +243,32 @@ void SyncCheck(ConfigCommandHost& host);
 void ExportCANDatabase(ConfigCommandHost& host);
 void ScanForHardware(ConfigCommandHost& host);
 void UploadRemoteConfig(ConfigCommandHost& host);
+// The simulator dialog, whatever its answer nothing follows; nothing without a DAQStructure.
+void ConfigureSimulator(ConfigCommandHost& host);
+// The low-speed log dialog; on OK the run buttons and tool states are re-applied and the
+// configuration is pushed to a remote unit.
+void ConfigureLSLogging(ConfigCommandHost& host);
+// Start (LS_LOG_LOGGING) or Stop (LS_LOG_STOPPED) low-speed logging, then the run buttons
+// and tool states for the unchanged run state; the recording thread writes the log while it
+// is logging.
+void SetLSLogging(ConfigCommandHost& host, uint32_t state);
+// Raises the re-sync request unless one is pending; the acquisition thread clears it when it
+// synchronises to the engine again.
+void ForceResync(ConfigCommandHost& host);
+
+// The ending of the commands that change the data behind the views: every view's data cleared
+// with the views held (resumed also when the clearing throws), then the current page redrawn
+// without forcing.
+void ClearAndRefresh(ConfigCommandHost& host);
+// The Correct TDC dialog, the window's reference to it set while it exists; clear-and-refresh
+// on OK. The reference is null again before the dialog is destroyed, however it ended.
+void CorrectTDCCommand(ConfigCommandHost& host);
+// The data set Configure Data of `command_id` opens on: 0 for kCommandConfigureData, id - 221
+// for 221 to 320; -1 for any other id.
+int32_t ConfigureDataSet(int command_id);
+// Configure Data on the command's data set; clear-and-refresh on OK. Nothing without data
+// sources or when that data set does not exist.
+void ConfigureDataCommand(ConfigCommandHost& host, int command_id);
 
 // Runs the command of `id` (one of the kCommand... above); false for another id.
 bool RunConfigCommand(ConfigCommandHost& host, int id);

@@ -6,12 +6,6 @@
 
 namespace kordal::app {
 
-namespace {
-
-ViewDialogs g_view_dialogs;
-
-}  // namespace
-
 wxWindow* FormatHost(wxWindow* opener) {
   if (auto* plot = dynamic_cast<kordal::plot::wxCAPlot*>(opener)) return plot->GetParent();
   return opener;
@@ -38,29 +32,6 @@ bool RunFormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) {
   if (!items) return false;
   FormatPlot dialog(host, daq, *items, HostedDiagram(host));
   return dialog.ShowModal() == wxID_OK;
-}
-
-bool ViewDialogs::SelectChannels(wxWindow*, DAQStructure*, PlotData**, int) { return false; }
-
-PlotData* ViewDialogs::SelectChannels(wxWindow*, DAQStructure*) { return nullptr; }
-
-kordal::plot::FormatResult ViewDialogs::FormatDiagram(wxWindow* parent, DAQStructure* daq,
-                                                      kordal::plot::PlotState& state, kordal::plot::PlotLayout&) {
-  return RunFormatDiagram(parent, daq, state);
-}
-
-bool ViewDialogs::FormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) {
-  return RunFormatItems(host, daq, items);
-}
-
-void InstallViewDialogs() {
-  kordal::plot::SetDiagramDialogs(&g_view_dialogs);
-  kordal::plot::SetDataListDialogs(&g_view_dialogs);
-}
-
-void RemoveViewDialogs() {
-  kordal::plot::SetDiagramDialogs(nullptr);
-  kordal::plot::SetDataListDialogs(nullptr);
 }
 
 }  // namespace kordal::app

@@ -6,9 +6,8 @@
 // that frame's view is a diagram (view kind 1), whose state it then formats. What follows OK
 // (rescaling, recomputing, repainting) stays with the opener.
 //
-// InstallViewDialogs (called by InstallProgramLinks) installs one object for both hooks; its
-// channel selections answer as cancelled, so "Edit Diagram" and a data list's "Add" change
-// nothing. GUI thread only; nothing is reported.
+// The channel dialogs' hooks (app/channel_dialogs.h) open it for both. GUI thread only;
+// nothing is reported.
 #include "plot/data_list_model.h"
 #include "plot/view_commands.h"
 
@@ -27,18 +26,5 @@ kordal::plot::PlotState* HostedDiagram(wxWindow* host);
 kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq, kordal::plot::PlotState& state);
 // The dialog over a data list's items, run modally; true on OK.
 bool RunFormatItems(wxWindow* host, DAQStructure* daq, PlotData** items);
-
-class ViewDialogs : public kordal::plot::DiagramDialogs, public kordal::plot::DataListDialogs {
- public:
-  bool SelectChannels(wxWindow* parent, DAQStructure* daq, PlotData** plots, int diagram_kind) override;
-  PlotData* SelectChannels(wxWindow* parent, DAQStructure* daq) override;
-  kordal::plot::FormatResult FormatDiagram(wxWindow* parent, DAQStructure* daq, kordal::plot::PlotState& state,
-                                           kordal::plot::PlotLayout& layout) override;
-  bool FormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) override;
-};
-
-// Installs (removes) the program's one ViewDialogs as the diagrams' and data lists' dialogs.
-void InstallViewDialogs();
-void RemoveViewDialogs();
 
 }  // namespace kordal::app

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "app/channel_dialogs.h"
 #include "app/child_frame.h"
 #include "app/command_surfaces.h"
 #include "app/kordal_rt.h"
@@ -120,6 +121,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   printData->SetPaperId(static_cast<wxPaperSize>(paper));
   printData->SetOrientation(static_cast<wxPrintOrientation>(orientation));
   kordal::plot::SetExportPrintData(printData);  // diagrams print and preview with it
+  // Edit Diagram and Add Items choose channels with this window's data sources.
+  kordal::app::InstallChannelDialogs(this);
   pageSetupData = new wxPageSetupDialogData(*printData);
   pageSetupData->SetMarginTopLeft(top_left);
   pageSetupData->SetMarginBottomRight(bottom_right);
@@ -159,6 +162,7 @@ MainFrame::~MainFrame() {
     registry->Write("PrinterSetup/MarginBottomRight", wxString::Format("%d %d", br.x, br.y));
   }
   kordal::plot::SetExportPrintData(nullptr);
+  kordal::app::UninstallChannelDialogs(this);
   delete printData;
   delete pageSetupData;
   if (messageWindow) messageWindow->Destroy();
@@ -316,9 +320,7 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
 DataSource* MainFrame::CreateDAQDataSource() {
   DataSource* source = kordal::app::NewAcquisitionDataSource();
   if (!source) return nullptr;
-  DataSource** tail = &dataSources;
-  while (*tail) tail = &(*tail)->next;
-  *tail = source;
+  kordal::project::AppendDataSource(&dataSources, source);
   return source;
 }
 

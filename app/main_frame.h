@@ -39,6 +39,7 @@
 #include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/data_source_commands.h"
 #include "app/project_commands.h"
 #include "app/render_timer.h"
 #include "app/information_field.h"
@@ -118,6 +119,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
+  // the project at `path` into the window; false, with the box of the refusal, when it was
+  // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
+  // file is only logged).
+  bool LoadProjectFile(const wxString& path, bool show_open_error);
   // Loads a data file of any kind (kordal::project::LoadDataFile) with its progress in the status
   // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
   // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
@@ -139,7 +145,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
   void OnCycleSlider(wxCommandEvent& event);
   void OnCycleEntered(wxCommandEvent& event);
-  // Redraws the current tab's windows that are due (all but dyno windows with `force`).
+  // Redraws the current tab's windows that are due (all but dyno windows with `force`), and
+  // the plots of a shown Correct TDC dialog when they are older than the display interval.
   void RefreshDiagrams(bool force);
   // Re-applies the diagram style to every window and redraws it.
   void RedrawAllDiagrams();
@@ -416,9 +423,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
   const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
   bool IsRunRequested() const { return startRequested; }
-  // The Online and Record commands of the tool bar and ribbon.
+  // The Online and Record toggles of the menu, the tool bar and the ribbon, locally and for a
+  // remote unit (app/acquisition_commands.h).
   void ToggleOnline();
   void ToggleRecording();
+  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
+  // cycle range and the current tab's redraw; nothing unless the acquisition is offline.
+  void ClearAcquisitionData();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
@@ -563,11 +574,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   // Project commands and saving a data source under another format
   bool SaveProjectForQuestion();
-  // Removes every data source but the acquisition's own, without asking.
-  void RemoveAllDataSources();
   std::unique_ptr<kordal::app::ProjectUi> projectUi_ = kordal::app::MakeProjectUi();
   std::unique_ptr<kordal::app::ProjectFiles> projectFiles_ =
-      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); });
+      kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); },
+                                    [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   wxFileHistory* projectHistory_ = nullptr;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
@@ -614,7 +624,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 
   // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
-  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp)
+  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp);
+  // the paste, the copy of the active window's name and page set-up (app/main_frame_clipboard.cpp)
  public:
   // One row of the window's event table: events of `type` with an id from `first` to `last`
   // (wxID_ANY both: any id) run the member `handler` names.
@@ -641,8 +652,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
   // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
   // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.
-  // The Data, Analysis and Acquisition menus' items come with their own commands; until then
-  // those three leave their menus as they are.
+  // The Data and Analysis menus' items come with their own commands; until then those two
+  // leave their menus as they are.
   wxMenu* CreateFileMenu(int kind, const wxString& title);
   wxMenu* CreateEditMenu(int kind, const wxString& title);
   wxMenu* CreateViewMenu(int kind, const wxString& title);
@@ -689,11 +700,30 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCopyFigureBitmap(wxCommandEvent& event);
   void OnCopyData(wxCommandEvent& event);
   void OnCopyDiagram(wxCommandEvent& event);
+  // Copy the active window's name (1196): the active child window's name goes on the clipboard
+  // as Copy Diagram puts it there; nothing without an active child or a clipboard.
+  void OnCopyActiveDiagram(wxCommandEvent& event);
+  // Paste Diagram (1203): every window named by the clipboard's diagram reference is
+  // duplicated onto the current tab, when this process copied it; the project is marked
+  // modified when a copy was made. Anything else on the clipboard pastes nothing.
+  void OnPasteDiagram(wxCommandEvent& event);
+  // Page Setup (111): the page set-up dialog on the page-setup data, which first takes the
+  // print data's paper and orientation; OK sets the print data (which every printout and
+  // preview uses) and the page-setup data to the dialog's, Cancel keeps both.
+  void OnPageSetup(wxCommandEvent& event);
+  // Shows the page set-up dialog over `data`, which it sets to the dialog's result on OK;
+  // true for OK.
+  using PageSetupDialog = std::function<bool(wxWindow* parent, wxPageSetupDialogData& data)>;
+  // test seam: an empty function restores the program's dialog, GTK's page set-up dialog.
+  void SetPageSetupDialog(PageSetupDialog dialog) { pageSetupDialog_ = std::move(dialog); }
+  const wxPageSetupDialogData* GetPageSetupData() const { return pageSetupData; }
   // About (1296, Ctrl+A): the about box, modal.
   void OnAbout(wxCommandEvent& event);
-  // Online (1248) and Record (1249): ToggleOnline and ToggleRecording.
+  // Online (1248), Record (1249) and Clear (1250): ToggleOnline, ToggleRecording and
+  // ClearAcquisitionData.
   void OnOnline(wxCommandEvent& event);
   void OnRecord(wxCommandEvent& event);
+  void OnClearAcquisitionData(wxCommandEvent& event);
 
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
@@ -704,6 +734,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
+  PageSetupDialog pageSetupDialog_;
 
   // Data sources: the list's lookup and deletion, and the offline analysis of a source
   // (app/main_frame_sources.cpp; the operations without the window are project/data_sources.h
@@ -711,9 +742,43 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  public:
   // The n-th data source other than the acquisition's own; null for n < 0 or past the end.
   DataSource* FindDataSource(int32_t n) const;
-  // Unlinks and frees `source` and renumbers the list. Nothing for the acquisition's own
-  // source, which the acquisition keeps, or for one not in the list.
+  // Unlinks and frees `source` (logging "Deleting datasource %s (0x%08X)") and renumbers the
+  // list. Nothing for the acquisition's own source, which the acquisition keeps, or for one
+  // not in the list.
   void DeleteDataSource(DataSource* source);
+
+  // The operations on data source n (FindDataSource's n; none: nothing happens) and the
+  // acquisition's reload (app/main_frame_data_sources.cpp). File dialogs and boxes go through
+  // the ProjectUi.
+  // Writes `source` to `path` with the writer of `format` (kordal::app::WriteDataSource); true
+  // when written, and the source is then marked saved. A failure shows the writer's box
+  // (caption "KordalRT") and keeps the mark; format 5 writes nothing (false, no box). Nothing
+  // (false) for a null source or an empty path.
+  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format);
+  // Frees the data and analysis of source n after the save question; the node and the
+  // diagrams' plots of it stay, showing nothing until it is reloaded.
+  void CloseDataSource(int32_t n);
+  // Loads source n's file again under its names, format and id; a failed load changes nothing.
+  void ReloadDataSource(int32_t n);
+  // Loads a file the user picks as a new source and moves every plot of source n onto it,
+  // then deletes source n without a question.
+  void ReplaceDataFile(int32_t n);
+  // The save question, then (unless `without_confirmation`) "Are you sure ...?", then the
+  // source's plots leave every diagram and the source is deleted; true when it went.
+  bool RemoveDataSource(int32_t n, bool without_confirmation);
+  // Removes every source but the acquisition's own, asking the save question of each unsaved
+  // one; stops at the first Cancel (logged) and returns false, the sources not yet reached
+  // staying open.
+  bool RemoveAllDataSources();
+  // For a project's file that did not load: lets the user pick the file (the dialog again
+  // after each failed load) and appends the loaded source under `unique_id`, without
+  // renumbering; false, with nothing added, when the user cancels.
+  bool ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format);
+  // Reload Acquisition (1262): a recording the user picks goes into the acquisition's own
+  // source; a failure is only logged.
+  void OnReloadAcquisition(wxCommandEvent& event);
+  // Linked X-Axes (1220): inverts the flag and shows it on the tool.
+  void OnToggleLinkedXAxes(wxCommandEvent& event);
   // Configures the analysis of `source` from the acquisition's settings and, unless
   // `configure_only`, analyses it; DoAnalysis analyses a configured source. Progress goes to
   // `progress` (may be null) and the application's progress indicator (the status bar's).
@@ -732,6 +797,15 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   void RecalculateDataSource(DataSource* source);
+  // The save question of close and remove (and of the window's close) for an unsaved source;
+  // "Save" writes it to its own file, or first asks for a new I-File name where the source's
+  // own file may not be replaced (SavesOverOwnFile).
+  kordal::app::DataSaveAnswer AskSaveChangedSource(DataSource* source);
+  // The folder a file dialog of these operations opens in: the registry value `key`, else
+  // the documents folder followed by `fallback`.
+  wxString DataFileFolder(const char* key, const char* fallback) const;
+  // Writes the folder a file was chosen in to the registry value `key`.
+  static void RememberDataFileFolder(const char* key, const wxString& folder);
   kordal::project::OfflineAnalysisContext AnalysisContext(kordal::project::AnalysisProgressSink* progress);
   uint32_t analysisProcessors_ = 0;
 
@@ -773,8 +847,25 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnExportCANDatabase(wxCommandEvent& event);
   void OnScanForHardware(wxCommandEvent& event);
   void OnUploadRemoteConfig(wxCommandEvent& event);
+  // Configure Simulation (1231), Low Speed Logging's Configure, Start and Stop (1264 to
+  // 1266) and Force TDC Re-sync (1255).
+  void OnConfigureSimulator(wxCommandEvent& event);
+  void OnConfigureLSLogging(wxCommandEvent& event);
+  void OnStartLSLogging(wxCommandEvent& event);
+  void OnStopLSLogging(wxCommandEvent& event);
+  void OnForceResync(wxCommandEvent& event);
   // Hardware Type, ids 1186 to 1195: switches to vendor code id - 1185.
   void OnHardwareType(wxCommandEvent& event);
+  // Correct TDC (1224), Configure Data (1225, and 221 to 320 for each data source) and the
+  // clear of every diagram (1215): CorrectTDCCommand, ConfigureDataCommand and ClearAndRefresh
+  // of app/config_commands.h.
+  void OnCorrectTDC(wxCommandEvent& event);
+  void OnConfigureData(wxCommandEvent& event);
+  void OnClearDiagrams(wxCommandEvent& event);
+  // Close All (1210): every plot window of the current tab is asked to close.
+  void OnCloseAll(wxCommandEvent& event);
+  // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
+  kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -783,8 +874,14 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class ConfigHost;
+  // The project reader's target while a project opens (app/main_frame_project_load.cpp).
+  class ProjectLoad;
+  // Replaces every tab page by one empty page per name, selecting none; the tab bar is shown
+  // with at least one page. Nothing without a tab bar.
+  void RebuildPages(const std::vector<wxString>& names);
   void BindConfigHandlers();
   std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
+  kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 };

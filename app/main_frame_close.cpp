@@ -249,14 +249,8 @@ void MainFrame::DeferClose(wxCloseEvent& event) {
 bool MainFrame::OfferChangedDataFiles(bool can_refuse) {
   for (DataSource* source = dataSources; source; source = source->next) {
     if (source->acquisition || source->saved) continue;
-    const int answer = projectUi_->Ask(this, _("Changes have been made to this data file.  Do you want to save these?"),
-                                       wxString::FromUTF8(source->display_name),
-                                       wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT, true);
-    if (answer == wxNO) continue;
-    const bool saved =
-        answer == wxYES && projectFiles_->SaveDataSource(source, wxString::FromUTF8(source->file_name), source->format);
     // Cancel, or a save that failed, keeps the program open when the close allows it.
-    if (!saved && can_refuse) return false;
+    if (AskSaveChangedSource(source) == kordal::app::DataSaveAnswer::kCancel && can_refuse) return false;
   }
   return true;
 }

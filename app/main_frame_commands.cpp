@@ -170,3 +170,4 @@ void MainFrame::OnAbout(wxCommandEvent&) {
 
 void MainFrame::OnOnline(wxCommandEvent&) { ToggleOnline(); }
 void MainFrame::OnRecord(wxCommandEvent&) { ToggleRecording(); }
+void MainFrame::OnClearAcquisitionData(wxCommandEvent&) { ClearAcquisitionData(); }

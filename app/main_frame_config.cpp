@@ -1,11 +1,11 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN and file dialogs belong to later layers of the program; until one is built,
-// the program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a
-// paused XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition
-// set-up dialog; "Configure Analysis", "Configure Analysis Channels" and "Configure Real-Time
-// Analysis" open theirs.
+// The channel, CAN, file, simulator, low-speed log, Correct TDC and Configure Data dialogs
+// belong to later layers of the program; until one is built, the program's runner answers its
+// command with Cancel (so nothing is rebuilt or pushed and a paused XCP slave is resumed) and
+// says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Configure
+// Analysis", "Configure Analysis Channels" and "Configure Real-Time Analysis" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -69,13 +69,29 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
+  std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource*, DAQStructure*) override {
+    return std::make_unique<MissingCorrectTDC>();
+  }
+  int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
+  int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
+  int ConfigureLSLog(DAQStructure*) override { return Missing("Configure LS Logging"); }
 
- private:
-  MainFrame* frame_;
   static int Missing(const char* dialog) {
     logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
     return kDialogCancel;
   }
+
+ private:
+  // Stands in for the Correct TDC dialog until it is built: shown, it answers Cancel.
+  class MissingCorrectTDC : public kordal::app::CorrectTDCDialog {
+   public:
+    int ShowModal() override { return Missing("Correct TDC"); }
+    void Close() override {}
+    double GetMsSinceRefresh() const override { return 0.0; }
+    void RefreshPlots() override {}
+  };
+
+  MainFrame* frame_;
 };
 
 }  // namespace
@@ -128,6 +144,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
+  void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->correctTDC_ = dialog; }
   std::string DAQConfigPath() override {
     const KordalRT* app = GetKordalApp();
     return app ? app->daqConfigPath.utf8_string() : std::string();
@@ -168,6 +185,17 @@ void MainFrame::OnSyncCheck(wxCommandEvent&) { kordal::app::SyncCheck(*configHos
 void MainFrame::OnExportCANDatabase(wxCommandEvent&) { kordal::app::ExportCANDatabase(*configHost_); }
 void MainFrame::OnScanForHardware(wxCommandEvent&) { kordal::app::ScanForHardware(*configHost_); }
 void MainFrame::OnUploadRemoteConfig(wxCommandEvent&) { kordal::app::UploadRemoteConfig(*configHost_); }
+void MainFrame::OnCorrectTDC(wxCommandEvent&) { kordal::app::CorrectTDCCommand(*configHost_); }
+void MainFrame::OnConfigureData(wxCommandEvent& event) {
+  kordal::app::ConfigureDataCommand(*configHost_, event.GetId());
+}
+void MainFrame::OnClearDiagrams(wxCommandEvent&) { kordal::app::ClearAndRefresh(*configHost_); }
+void MainFrame::OnCloseAll(wxCommandEvent&) { CloseTabWindows(nullptr, currentTab); }
+void MainFrame::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
+void MainFrame::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
+void MainFrame::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }
+void MainFrame::OnStopLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_STOPPED); }
+void MainFrame::OnForceResync(wxCommandEvent&) { kordal::app::ForceResync(*configHost_); }
 void MainFrame::OnHardwareType(wxCommandEvent& event) {
   kordal::app::RunHardwareTypeCommand(*configHost_, event.GetId());
 }

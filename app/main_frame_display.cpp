@@ -172,6 +172,8 @@ void MainFrame::RefreshDiagrams(bool force) {
   const kordal::app::RefreshResult result =
       displayRefresher_.Refresh(Pointers(children), currentTab, min_interval, force);
   refreshedWindowCount = result.redrawn;
+  // The Correct TDC dialog is modal: this tick is what keeps its plots on the live data.
+  if (correctTDC_ && correctTDC_->GetMsSinceRefresh() > min_interval) correctTDC_->RefreshPlots();
   if (daq) {
     daq->draw_time_sum.store(result.drawMs);
     daq->last_refresh_stamp.store(get_microseconds64());

@@ -1,8 +1,9 @@
 // The main window's side of the worker threads: the event types they post, the sink the run
-// threads post through, the run-state, recording and message handlers, and the Online and
-// Record commands.
+// threads post through, the run-state, recording and message handlers, and the Online, Record
+// and Clear commands.
 #include <wx/notifmsg.h>
 
+#include "app/acquisition_commands.h"
 #include "app/app_options.h"
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
@@ -209,19 +210,28 @@ void MainFrame::OnUserClearMessage(wxCommandEvent& event) { HandleUserClearMessa
 
 void MainFrame::ToggleOnline() {
   if (!daq) return;
-  if (daq->daq_status.load() == DAQ_OFFLINE) {
-    wxCommandEvent event(wxEVT_GO_ONLINE, 0);
-    OnGoOnline(event);
-  } else {
-    wxCommandEvent event(wxEVT_GO_OFFLINE, 0);
-    OnGoOffline(event);
+  wxCommandEvent event;
+  switch (kordal::app::OnlineToggleFor(*daq, guiRunState)) {
+    case kordal::app::OnlineToggle::kGoOnline: OnGoOnline(event); break;
+    case kordal::app::OnlineToggle::kGoOffline: OnGoOffline(event); break;
+    case kordal::app::OnlineToggle::kShowOnline: SetRunButtons(kRunOnline); break;
+    case kordal::app::OnlineToggle::kShowOffline: SetRunButtons(kRunOffline); break;
+    case kordal::app::OnlineToggle::kNothing: break;
   }
 }
 
 void MainFrame::ToggleRecording() {
-  if (!daq || daq->daq_status.load() != DAQ_RUNNING) return;
-  if (daq->recording_active.load())
-    StopRecording();
-  else
-    StartRecording();
+  switch (kordal::app::ToggleRecordingFlags(daq)) {
+    case kordal::app::RecordToggle::kRemote: SetRunButtons(kRunOnline); break;
+    case kordal::app::RecordToggle::kStart: StartRecording(); break;
+    // The recording thread reports the end; the recording-ended handling saves it.
+    case kordal::app::RecordToggle::kStopped:
+    case kordal::app::RecordToggle::kNothing: break;
+  }
+}
+
+void MainFrame::ClearAcquisitionData() {
+  if (!kordal::app::ClearAcquisitionData(daq)) return;
+  UpdateMaxCycles();
+  RefreshDiagrams(false);
 }

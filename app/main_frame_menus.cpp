@@ -104,8 +104,8 @@ wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
   return diagramMenu;
 }
 
-// The Data, Analysis and Acquisition menus' items arrive with their commands; until then
-// these builders leave each menu as it is, so that nothing another command put there is lost.
+// The Data and Analysis menus' items arrive with their commands; until then these builders
+// leave each menu as it is, so that nothing another command put there is lost.
 wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDataMenu", kind, title);
   return dataMenu;
@@ -116,6 +116,10 @@ wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
 }
 wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDAQMenu", kind, title);
+  if (!acquisitionMenu) return nullptr;
+  ClearMenu(acquisitionMenu);
+  kordal::app::AppendMenuRows(
+      acquisitionMenu, kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, guiRunState)));
   return acquisitionMenu;
 }
 

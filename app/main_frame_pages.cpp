@@ -68,6 +68,18 @@ int32_t MainFrame::InsertPage(int32_t after) {
   return index;
 }
 
+void MainFrame::RebuildPages(const std::vector<wxString>& names) {
+  if (!tabBar) return;
+  tabBar->DeleteAllPages();
+  for (size_t j = 0; j < names.size(); ++j) {
+    tabBar->InsertPage(j, NewPlaceholder(tabBar), wxString(), false);
+    SetNotebookPageText(tabBar, j, names[j]);
+  }
+  tabPageCounter = static_cast<int32_t>(names.size());
+  tabBar->Show(!names.empty());
+  Layout();
+}
+
 void MainFrame::DeletePage(int32_t page) {
   if (!tabBar || page < 0 || page >= tabPageCounter) return;
   // The last page goes without its windows ("Make Pageless"): they stay, pageless, on tab 0.

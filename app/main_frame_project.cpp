@@ -104,6 +104,14 @@ std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
 
 }  // namespace
 
+wxString MainFrame::DataFileFolder(const char* key, const char* fallback) const {
+  wxString folder;
+  if (kordal::app::OpenRegistry()->Read(key, &folder)) return folder;
+  return DocumentsFolder() + fallback;
+}
+
+void MainFrame::RememberDataFileFolder(const char* key, const wxString& folder) { RememberFolder(key, folder); }
+
 // ---- Project path and history ----------------------------------------------------------------
 
 wxString MainFrame::GetProjectPath() const {
@@ -240,9 +248,14 @@ bool MainFrame::CloseProject() {
   if (AskSaveProject() == kordal::app::kAnswerCancel) return false;
   const bool was_bulk = resettingWindows;
   resettingWindows = true;
+  // The sources go first: a Cancel in their save questions leaves the project open.
+  if (!RemoveAllDataSources()) {
+    resettingWindows = was_bulk;
+    if (!was_bulk) ClearAllDiagrams();
+    return false;
+  }
   ResetProjectWindows();
   SetProjectPath(wxString());
-  RemoveAllDataSources();
   diagramCounter = 0;
   ClearModified();
   resettingWindows = was_bulk;
@@ -253,17 +266,6 @@ bool MainFrame::CloseProject() {
 void MainFrame::NewProject() {
   if (!CloseProject()) return;
   if (GetProjectPath().empty()) SaveProjectAs();
-}
-
-void MainFrame::RemoveAllDataSources() {
-  // The acquisition's own sources belong to the acquisition, which outlives any project.
-  DataSource* source = dataSources;
-  while (source) {
-    DataSource* next = source->next;
-    if (!source->acquisition) kordal::project::DeleteDataSource(&dataSources, source);
-    source = next;
-  }
-  UpdateMaxCycles();
 }
 
 // ---- Command handlers -------------------------------------------------------------------------
@@ -288,7 +290,8 @@ void MainFrame::OnRecentProject(wxCommandEvent& event) {
   const int entry = event.GetId() - kFirstHistoryId;
   if (!history || entry < 0 || static_cast<size_t>(entry) >= history->GetCount()) return;
   const wxString path = history->GetHistoryFile(entry);
-  if (CountPlotWindows(-1, true) > 0 && modified) {
+  // Windows of every page count, shown or not: the changes of a hidden page are lost too.
+  if (!TabWindows(-1).empty() && modified) {
     const int answer =
         projectUi_->Ask(this, _("Do you want to save the current project?  Any changes made will otherwise be lost"),
                         _("KordalRT"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
@@ -315,7 +318,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   // Saved straight away only to a file that was written as an I-File: a file exported as
   // CSV or MATLAB is not overwritten with another format without asking.
   if (command_id == 106 && source->saved && written_as_ifile(source->unique_id)) {
-    projectFiles_->SaveDataSource(source, wxString::FromUTF8(source->file_name), kordal::app::kFormatIFile);
+    SaveDataSource(source, wxString::FromUTF8(source->file_name), kordal::app::kFormatIFile);
     return;
   }
   const std::optional<kordal::app::ExportList> list = kordal::app::ExportListFor(command_id);
@@ -343,7 +346,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   const int filter = choice->filter < 0 || choice->filter >= static_cast<int>(list->codes.size()) ? 0 : choice->filter;
   const int32_t format = list->codes[static_cast<size_t>(filter)];
   if (list->options) source->output_mask = kordal::app::ExportOptionBits(options);
-  if (source->output_mask != 0 && projectFiles_->SaveDataSource(source, choice->path, format)) {
+  if (source->output_mask != 0 && SaveDataSource(source, choice->path, format)) {
     // The source takes its new name and id only once the file holds it, so a failed write
     // leaves projects and diagrams referring to what is really on disk.
     source->file_name = choice->path.utf8_string();
@@ -362,7 +365,6 @@ void MainFrame::NewDiagram() {
   if (dataSources) {
     kordal::app::ChannelSelectionRequest request;
     request.sources = dataSources;
-    request.statisticNames = kordal::app::StatisticShortNames().data();
     request.clockType = daq ? static_cast<int>(daq->clock_type) : 1;
     request.daq = daq;
     std::optional<kordal::app::ChannelSelection> selection = projectUi_->SelectChannels(this, request);

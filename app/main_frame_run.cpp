@@ -11,11 +11,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
-#include "daq/acquisition_view.h"
 #include "diagram/data_source.h"
-#include "formats/csv_writer.h"
-#include "formats/ifile_writer.h"
-#include "formats/matlab_export.h"
 #include "daq/log_entry.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -127,17 +123,7 @@ kordal::app::RecordingDialogAnswer MainFrame::AskRecordingFile(uint32_t recorded
 
 bool MainFrame::SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format) {
   if (!capture || !capture->file) return false;
-  const uint32_t flags = capture->output_mask;
-  switch (format) {
-    case 2: {
-      // The channel-parameter lines describe the acquisition set-up the recording was made with.
-      kordal::daq::AcquisitionSetupSnapshot setup;
-      kordal::daq::TakeAcquisitionSetupSnapshot(daq, &setup);
-      return Output_CSV(capture->file, path.c_str(), capture->analysis, flags, true, &setup.view);
-    }
-    case 4: return Save_Matlab_File(capture->file, path.c_str(), capture->analysis, flags);
-    default: return kordal::ifile::Save_IFile(capture->file, path.c_str(), capture->analysis, flags, flags, true);
-  }
+  return SaveDataSource(capture, wxString::FromUTF8(path), static_cast<int32_t>(format));
 }
 
 bool MainFrame::GoOnline(MainFrame* frame) { return Post(frame, wxEVT_GO_ONLINE, "Sent go online event"); }

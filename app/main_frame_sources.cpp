@@ -11,6 +11,7 @@
 #include "project/data_file_loader.h"
 #include "project/data_sources.h"
 #include "project/offline_analysis.h"
+#include "util/log.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ DataSource* MainFrame::FindDataSource(int32_t n) const {
 
 void MainFrame::DeleteDataSource(DataSource* source) {
   if (!source || (daq && source == daq->daq_source)) return;
-  kordal::project::DeleteDataSource(&dataSources, source);
+  const wxString line = wxString::Format("Deleting datasource %s (0x%08X)", wxString::FromUTF8(source->display_name),
+                                         source->unique_id);
+  if (kordal::project::DeleteDataSource(&dataSources, source)) kordal::log::Entry(line.utf8_string());
 }
 
 void MainFrame::AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only) {

@@ -4,15 +4,18 @@
 #include <wx/menu.h>
 
 #include "app/child_frame.h"
+#include "daq/daq_structure.h"
 
 namespace kordal::app {
 
 namespace {
 
+constexpr int32_t kOnline = 2;
 constexpr int32_t kOffline = 4;
 
 MenuItemSpec Item(int id, const char* label, bool enabled = true) { return {id, label, enabled}; }
 MenuItemSpec Check(int id, const char* label) { return {id, label, true, MenuRowKind::kCheck}; }
+MenuItemSpec Radio(int id, const char* label, bool enabled) { return {id, label, enabled, MenuRowKind::kRadio}; }
 MenuItemSpec Submenu(const char* label, std::vector<MenuItemSpec> items) {
   MenuItemSpec row{0, label, true, MenuRowKind::kSubmenu};
   row.submenu = std::move(items);
@@ -197,6 +200,61 @@ std::vector<MenuItemSpec> HelpMenuRows(int32_t crash_dumps) {
   };
 }
 
+AcquisitionMenuState ReadAcquisitionMenuState(const DAQStructure* daq, int32_t run_state) {
+  AcquisitionMenuState state;
+  state.runState = run_state;
+  if (!daq) return state;
+  state.vendor = daq->vendor;
+  state.niLibraryLoaded = daq->nidaqmx_loaded != 0;
+  state.canOutputMessages = daq->can_output_messages != nullptr;
+  state.xcpTransport = daq->xcp_transport;
+  state.lsAutoStart = daq->ls_log_auto_start != 0;
+  state.lsLogState = daq->ls_log_state.load();
+  state.lsChannels = daq->ls_log_channels != nullptr;
+  return state;
+}
+
+std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state) {
+  const bool offline = state.runState == kOffline;
+  const bool online = state.runState == kOnline;
+  const bool logging_by_hand = online && !state.lsAutoStart;
+  const bool logging = state.lsLogState == LS_LOG_LOGGING;
+  MenuItemSpec run = Check(1248, "Online\tF4");
+  run.enabled = offline || online;
+  run.checked = online;
+  MenuItemSpec hardware =
+      Submenu("Hardware Type", {Radio(1192, "National Instruments", offline && state.niLibraryLoaded),
+                                Radio(1193, "Simulated", offline), Radio(1194, "Remote", false)});
+  hardware.id = 1258;
+  hardware.submenu[0].verbatim = true;
+  for (MenuItemSpec& type : hardware.submenu) type.checked = static_cast<uint32_t>(type.id - 1185) == state.vendor;
+  return {
+      run,
+      Item(1249, "Record", online),
+      MenuSeparator(),
+      Item(1252, "Configure DAQ\tF7", offline),
+      Item(1253, "Configure File", offline),
+      Item(1254, "Configure Real-Time Analysis\tF8", offline),
+      Item(1251, "Advanced Config", offline),
+      hardware,
+      MenuSeparator(),
+      Item(1255, "Force TDC Re-sync\tCtrl+Shift+R", online),
+      Item(1271, "TDC Determination\tF9", online),
+      MenuSeparator(),
+      Item(1256, "Configure CANbus", offline),
+      Item(1257, "Export Database", state.canOutputMessages || state.xcpTransport != 0),
+      MenuSeparator(),
+      Submenu("Alarms", {Item(1267, "Reset"), MenuSeparator(), Item(1268, "Configure")}),
+      Submenu("Low Speed Logging",
+              {Item(1265, "Start", logging_by_hand && !logging && state.lsChannels),
+               Item(1266, "Stop", logging_by_hand && logging), MenuSeparator(), Item(1264, "Configure", offline)}),
+      MenuSeparator(),
+      Item(1261, "Export Hardware Log"),
+      Item(1259, "Scan for Hardware"),
+      Item(1260, "Upload Remote Config", state.vendor == VENDOR_REMOTE),
+  };
+}
+
 void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows) {
   if (!menu) return;
   for (const MenuItemSpec& row : rows) {
@@ -211,7 +269,7 @@ void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows) {
       case MenuRowKind::kSubmenu: {
         auto* submenu = new wxMenu;
         AppendMenuRows(submenu, row.submenu);
-        item = menu->AppendSubMenu(submenu, label);
+        item = row.id != 0 ? menu->Append(row.id, label, submenu) : menu->AppendSubMenu(submenu, label);
         break;
       }
     }

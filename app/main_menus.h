@@ -1,8 +1,9 @@
 #pragma once
-// The rows of the main window's File, Edit, Diagram, Window and Help menus, as each is built
-// again when it opens: what the items are, which are enabled and which are checked, from what
-// the window reads at that moment (run state, the active child's view kind and title, the
-// clipboard, the child windows and pages, the waiting crash reports).
+// The rows of the main window's File, Edit, Diagram, Acquisition, Window and Help menus, as
+// each is built again when it opens: what the items are, which are enabled and which are
+// checked, from what the window reads at that moment (run state, the active child's view kind
+// and title, the clipboard, the acquisition set-up, the child windows and pages, the waiting
+// crash reports).
 //
 // MainFrame's builders (app/main_frame_menus.cpp) empty their menu, read the window, ask here
 // and append the rows with AppendMenuRows; the project history then fills "Recent Projects".
@@ -18,6 +19,7 @@
 #include "app/window_layout.h"
 
 class wxMenu;
+struct DAQStructure;
 
 namespace kordal::app {
 
@@ -67,9 +69,34 @@ std::vector<MenuItemSpec> WindowMenuRows(const WindowMenuState& state);
 // more; the count is -1 when the folder cannot be read).
 std::vector<MenuItemSpec> HelpMenuRows(int32_t crash_dumps);
 
-// Appends the rows to `menu` (their submenus as new menus that `menu` owns), translating the
-// labels as their rows say, then sets the check marks and disables what is off. Nothing for
-// a null menu.
+// What the Acquisition menu reads: the run state (1 starting, 2 online, 3 stopping, 4
+// offline) and the acquisition set-up's vendor (7 NI, 8 simulated, 9 remote unit), whether
+// the NI-DAQmx library was loaded, whether CAN output messages exist, the XCP transport (0
+// none), the low-speed log's Auto Start flag, logging state (2 logging) and whether it has a
+// channel.
+struct AcquisitionMenuState {
+  int32_t runState = 4;
+  uint32_t vendor = 0;
+  bool niLibraryLoaded = false;
+  bool canOutputMessages = false;
+  uint32_t xcpTransport = 0;
+  bool lsAutoStart = false;
+  uint32_t lsLogState = 1;
+  bool lsChannels = false;
+};
+// The state of `daq` under `run_state`; the defaults above without a DAQStructure.
+AcquisitionMenuState ReadAcquisitionMenuState(const DAQStructure* daq, int32_t run_state);
+// Acquisition: Online (checked while online), Record, the configuration dialogs (offline
+// only), the "Hardware Type" radio group (entry id 1258; the vendor's item marked), the TDC
+// commands (online only), CAN, the Alarms and Low Speed Logging submenus, the hardware log,
+// the scan and Upload Remote Config (a remote unit only). While starting or stopping only the
+// items that never depend on the run state stay enabled. Low-speed Start and Stop are enabled
+// online only: neither under Auto Start, Stop while logging, else Start once a channel exists.
+std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state);
+
+// Appends the rows to `menu` (their submenus as new menus that `menu` owns, under the row's
+// id when it has one), translating the labels as their rows say, then sets the check marks
+// and disables what is off. Nothing for a null menu.
 void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows);
 
 }  // namespace kordal::app

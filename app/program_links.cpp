@@ -12,7 +12,6 @@
 #include "app/about_information.h"
 #include "app/app_options.h"
 #include "app/colour_maps.h"
-#include "app/format_dialogs.h"
 #include "app/main_frame.h"
 #include "can/dbc.h"
 #include "daq/acquisition_view.h"
@@ -150,7 +149,6 @@ std::string ReadDAQLogPath(wxConfigBase& registry, const ProgramFolders& folders
 void InstallProgramLinks(const ProgramFolders& folders) {
   kordal::util::SetThreadStartHook(PrepareWorkerThread);
   InstallColourMaps();
-  InstallViewDialogs();
   kordal::daq::SetCANSourceResolver(kordal::realtime::CANSourceLookups());
   kordal::acquisition::SetOutputSourceResolver(kordal::realtime::ResolveLSOutputSource);
   kordal::daq::SetTemplatePrompts(TemplateBoxes());
@@ -190,7 +188,6 @@ void RemoveProgramLinks() {
   kordal::daq::SetTemplatePrompts({});
   kordal::daq::SetCANSourceResolver({});
   kordal::acquisition::SetOutputSourceResolver(nullptr);
-  RemoveViewDialogs();
   kordal::util::SetThreadStartHook(nullptr);
 }
 

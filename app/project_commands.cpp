@@ -1,5 +1,7 @@
 #include "app/project_commands.h"
 
+#include "app/channel_dialogs.h"
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -121,6 +123,7 @@ class DialogProjectUi : public ProjectUi {
                                        ExportOptions* options) override {
     const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
+    dialog.SetFilterIndex(request.filter);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
     // The dialog carries no check boxes here, so the content is what they would be preset
@@ -147,16 +150,14 @@ class DialogProjectUi : public ProjectUi {
 
 std::optional<ChannelSelection> DialogProjectUi::SelectChannels(wxWindow* parent,
                                                                 const ChannelSelectionRequest& request) {
-  // Headless there is nobody to choose: the selection is cancelled.
-  if (kordal::gui::IsHeadless()) return std::nullopt;
   PlotData* plots = nullptr;
-  SelectChannelsDlg dialog(parent, request.sources, &plots, request.statisticNames, request.mode, request.pageSet,
-                           request.clockType, false);
-  if (dialog.ShowModal() != wxID_OK) {
+  int mode = request.mode;
+  const SelectionArguments arguments{request.mode, request.pageSet, request.clockType};
+  if (RunSelectChannels(parent, request.sources, request.daq, &plots, arguments, &mode) != wxID_OK) {
     FreePlotList(&plots);
     return std::nullopt;
   }
-  return ChannelSelection{plots, (dialog.mode & kordal::dialogs::kModeDataList) != 0};
+  return ChannelSelection{plots, (mode & kordal::dialogs::kModeDataList) != 0};
 }
 
 std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxString& message, const wxString& caption,
@@ -170,15 +171,11 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
 
 class ProgramProjectFiles : public ProjectFiles {
  public:
-  explicit ProgramProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace)
-      : workspace_(std::move(workspace)) {}
+  ProgramProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                      std::function<bool(const wxString&, bool)> load)
+      : workspace_(std::move(workspace)), load_(std::move(load)) {}
 
-  bool LoadProject(const wxString& path, bool show_errors) override {
-    if (show_errors)
-      ShowMessageBox(wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
-                     wxOK | wxICON_ERROR);
-    return false;
-  }
+  bool LoadProject(const wxString& path, bool show_errors) override { return load_ && load_(path, show_errors); }
 
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version) override {
     using kordal::project::ProjectSaveResult;
@@ -194,22 +191,14 @@ class ProgramProjectFiles : public ProjectFiles {
     return false;
   }
 
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
-    if (!source || path.empty()) return false;
-    wxBusyCursor busy;
-    errno = 0;
-    if (WriteDataSource(source, path.utf8_string(), format)) {
-      source->saved = 1;
-      return true;
-    }
-    const int error = errno;
-    if (format != kFormatNone)
-      ShowMessageBox(SaveFailureMessage(format, path, error), "KordalRT", wxOK | SaveFailureIcon(format));
-    return false;
+  bool WriteDataSource(DataSource* source, const wxString& path, int32_t format,
+                       const kordal::ifile::AcquisitionSetupView* setup) override {
+    return kordal::app::WriteDataSource(source, path.utf8_string(), format, setup);
   }
 
  private:
   std::function<kordal::project::ProjectWorkspace()> workspace_;
+  std::function<bool(const wxString&, bool)> load_;
 };
 
 }  // namespace
@@ -252,13 +241,14 @@ wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxS
 
 int SaveFailureIcon(int32_t format) { return format == kFormatSdf ? wxICON_WARNING : wxICON_ERROR; }
 
-bool WriteDataSource(DataSource* source, const std::string& path, int32_t format) {
+bool WriteDataSource(DataSource* source, const std::string& path, int32_t format,
+                     const kordal::ifile::AcquisitionSetupView* setup) {
   FileData* file = source ? source->file : nullptr;
   AnalysisCollection* analysis = source ? source->analysis : nullptr;
   const uint32_t mask = source ? source->output_mask : 0;
   const bool acquisition = source && source->acquisition != 0;
   switch (format) {
-    case kFormatCsv: return Output_CSV(file, path.c_str(), analysis, mask, acquisition);
+    case kFormatCsv: return Output_CSV(file, path.c_str(), analysis, mask, acquisition, setup);
     case kFormatMatlab: return Save_Matlab_File(file, path.c_str(), analysis, mask);
     case kFormatNone: errno = 0; return false;
     case kFormatAtimat: return Export_Matlab_File(file, path.c_str(), analysis, mask);
@@ -268,8 +258,64 @@ bool WriteDataSource(DataSource* source, const std::string& path, int32_t format
 }
 
 std::unique_ptr<ProjectUi> MakeProjectUi() { return std::make_unique<DialogProjectUi>(); }
-std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace) {
-  return std::make_unique<ProgramProjectFiles>(std::move(workspace));
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                                              std::function<bool(const wxString& path, bool show_errors)> load) {
+  return std::make_unique<ProgramProjectFiles>(std::move(workspace), std::move(load));
+}
+
+wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& e, const wxString& path) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kNone:
+    case ProjectRefusal::kEmpty: return wxString();
+    case ProjectRefusal::kCannotOpen: return wxString::Format(_("Could not open project file '%s' for input"), path);
+    case ProjectRefusal::kTooShort:
+      return wxString::Format(_("Project file is too short to be a project file\nFile: %s\nLength: %u bytes"), path, e.a);
+    case ProjectRefusal::kUnreadable: return wxString::Format(_("Could not read project file\nFile: %s"), path);
+    case ProjectRefusal::kNoMemory: return _("Could not allocate memory");
+    case ProjectRefusal::kFormatVersion:
+      return wxString::Format("Project file format version not recognised\nFile: %s\nVersion: %u/%u", path, e.a, e.b);
+    case ProjectRefusal::kLaterVersion:
+      return wxString::Format(_("The project file cannot be loaded as it is for a later version of KordalRT\nFile: "
+                                "%s\nVersion: %u (only supported to %u)"),
+                              path, e.a, e.b);
+    case ProjectRefusal::kChecksum:
+      return wxString::Format(_("Project file checksum error\nFile: %s\nChecksum: 0x%08X\nCalculated Checksum: 0x%08X"),
+                              path, e.a, e.b);
+    case ProjectRefusal::kBadMagic: return wxString::Format(_("Invalid project file header\nFile: %s"), path);
+    case ProjectRefusal::kPages:
+      return wxString::Format(
+          _("Project file contains invalid number of pages or checksum\nFile: %s\nPages: %u\nChecksum: 0x%08X"), path,
+          e.a, e.b);
+    case ProjectRefusal::kFrames:
+      return wxString::Format(
+          _("Project file contains invalid number of frames or checksum\nFile: %s\nPages: %u\nChecksum: 0x%08X"), path,
+          e.a, e.b);
+    case ProjectRefusal::kHeaderItems:
+      return wxString::Format("Did not read correct number of item for project header (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kSourceIndex: return wxString::Format("Data source number %u and %u do not match", e.a, e.b);
+    case ProjectRefusal::kSourceItems:
+      return wxString::Format("Did not read correct number of items for data source (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kFrameIndex: return wxString::Format("Frame number %u and %u do not match", e.a, e.b);
+    case ProjectRefusal::kDiagramItems:
+      return wxString::Format("Did not read correct number of items for plot header (%u vs %u)", e.a, e.b);
+    case ProjectRefusal::kFrameComplement: return _("Project file is corrupt.  Frame numbering invalid.");
+  }
+  return wxString();
+}
+
+int ProjectLoadIcon(const kordal::project::ProjectLoadError& e) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kChecksum:
+    case ProjectRefusal::kHeaderItems:
+    case ProjectRefusal::kSourceIndex:
+    case ProjectRefusal::kSourceItems:
+    case ProjectRefusal::kFrameIndex:
+    case ProjectRefusal::kDiagramItems:
+    case ProjectRefusal::kFrameComplement: return wxICON_WARNING;
+    default: return wxICON_ERROR;
+  }
 }
 
 }  // namespace kordal::app

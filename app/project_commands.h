@@ -8,7 +8,8 @@
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
 // library's file dialogs, the headless-aware message box and the Select Channels dialog
 // (cancelled when headless); its ProjectFiles writes project files through the projects
-// layer (project/project_file.h) and loads none yet, reporting why. GUI thread only.
+// layer (project/project_file.h) and data sources through the format writers, and reads
+// projects through the main window's loader. GUI thread only.
 #include <wx/string.h>
 
 #include <array>
@@ -20,9 +21,13 @@
 #include <vector>
 
 #include "project/project_file.h"
+#include "project/project_reader.h"
 
 class wxWindow;
 struct DAQStructure;
+namespace kordal::ifile {
+struct AcquisitionSetupView;
+}
 struct DataSource;
 struct PlotData;
 
@@ -61,10 +66,14 @@ inline constexpr int32_t kFormatNone = 5;  // nothing is written
 wxString SaveFailureMessage(int32_t format, const wxString& path, int error);
 // The box's icon: a warning for SDF, an error for every other format.
 int SaveFailureIcon(int32_t format);
-// Writes a data source to `path` (UTF-8) with the writer of `format`: CSV, MATLAB, ATIMAT,
-// SDF, nothing for kFormatNone (false), the AVL I-File for any other code. Each writer
-// reports its own problems; on false errno names the system call that failed, or is 0.
-bool WriteDataSource(DataSource* source, const std::string& path, int32_t format);
+// Writes a data source to `path` (UTF-8) with the writer of `format`: CSV (with the channel
+// parameters of `setup` for the acquisition's sources; may be null), MATLAB, ATIMAT, SDF,
+// nothing for kFormatNone (false), the AVL I-File (crank-angle data as floats) for any other
+// code. Every writer goes through a temporary file beside `path` that replaces it only when
+// whole, so a failure leaves the old file as it was. Each writer reports its own problems; on
+// false errno names the system call that failed, or is 0.
+bool WriteDataSource(DataSource* source, const std::string& path, int32_t format,
+                     const kordal::ifile::AcquisitionSetupView* setup = nullptr);
 
 inline constexpr uint32_t kOutputRawData = 0x89;   // CA_RAW, TIME, RESULTS_RAW
 inline constexpr uint32_t kOutputAnalysis = 0x22;  // CA, RESULTS
@@ -111,6 +120,7 @@ struct FileDialogRequest {
   wxString name;
   wxString wildcard;
   bool save = true;  // save with overwrite prompt; else open an existing file
+  int filter = 0;    // the filter shown first
 };
 
 // What the channel selection hands back: the chosen plots (the caller frees them with
@@ -123,11 +133,10 @@ struct ChannelSelection {
 // What the channel selection is opened with.
 struct ChannelSelectionRequest {
   DataSource* sources = nullptr;
-  const char* const* statisticNames = nullptr;  // eleven short names
-  int mode = 2;                                 // the two-dimensional diagram page first
-  int pageSet = 7;                              // data list, 2-D and 3-D diagrams offered
-  int clockType = 1;                            // picks the default x axis
-  DAQStructure* daq = nullptr;
+  int mode = 2;                 // the two-dimensional diagram page first
+  int pageSet = 7;              // data list, 2-D and 3-D diagrams offered
+  int clockType = 1;            // picks the default x axis
+  DAQStructure* daq = nullptr;  // its statistic names and units; null: the built-in names
 };
 
 // What the commands ask of the user.
@@ -159,20 +168,26 @@ class ProjectFiles {
   // place. A failure leaves the old file whole and, with `show_errors`, shows
   // ProjectSaveMessage.
   virtual bool SaveProject(const wxString& path, bool show_errors, uint32_t version) = 0;
-  // Writes the source with the writer of `format` and its output-data flags; sets its saved
-  // mark when it worked, else shows SaveFailureMessage. Nothing (false) for a null source or
-  // an empty path.
-  virtual bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) = 0;
+  // Writes the source with the writer of `format` and its output-data flags
+  // (WriteDataSource); true when the file is in place. Shows nothing: the caller
+  // (MainFrame::SaveDataSource) marks the source saved or reports the failure.
+  virtual bool WriteDataSource(DataSource* source, const wxString& path, int32_t format,
+                               const kordal::ifile::AcquisitionSetupView* setup) = 0;
 };
 
 // The box of a failed project save: what failed, the path where the message names it, and
 // the system's reason for a failed write (`error`, an errno value; 0 for none).
 wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error);
 
+// The box of a refused project load: the case's text with the path and its numbers, and its
+// icon (a warning for the checksum and count checks, an error for the rest).
+wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& error, const wxString& path);
+int ProjectLoadIcon(const kordal::project::ProjectLoadError& error);
+
 std::unique_ptr<ProjectUi> MakeProjectUi();
-// The program's writers: projects as `workspace` describes the main window when saved (the
-// project reader is not built yet: a load reports that the file could not be opened); data
-// sources by WriteDataSource.
-std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace);
+// The program's reader and writers: projects are read by `load` (the main window's loader) and
+// written as `workspace` describes the main window when saved; data sources by WriteDataSource.
+std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::ProjectWorkspace()> workspace,
+                                              std::function<bool(const wxString& path, bool show_errors)> load);
 
 }  // namespace kordal::app

@@ -231,6 +231,8 @@ void WarnOfSilentChannels(const DAQStructure& daq, const RecordingHooks& hooks) 
 RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks) {
   RecordingOutcome outcome;
   if (daq == nullptr) return outcome;
+  // The user's stop counts for this recording only: the next one starts without the mark.
+  const bool stopped_by_user = daq->recording_stopped_by_user.exchange(0) != 0;
   const int64_t now = hooks.now ? hooks.now() : static_cast<int64_t>(std::time(nullptr));
   if (!WaitForRecordingRelease(daq, hooks.sleep)) {
     logmessage(LOG_ERROR,
@@ -250,8 +252,7 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
   DataSource* capture = daq->capture_source;
   bool save = false;
   bool confirmed = false;
-  if (hooks.headless || ((daq->recording_started_by_host.load() || daq->recording_auto_rearm) &&
-                         !daq->recording_stopped_by_user.load())) {
+  if (hooks.headless || ((daq->recording_started_by_host.load() || daq->recording_auto_rearm) && !stopped_by_user)) {
     save = true;
   } else {
     AdvanceIfTaken(daq);

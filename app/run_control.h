@@ -115,7 +115,8 @@ struct RecordingOutcome {
 // analysis threads to let go of the capture data source, takes the recorded cycles (the
 // least of the cycles to record and every slot's counter), clears the counters, and saves the
 // capture data source when there is something to save and the user (or headless running, a
-// host's or rearmed recording) agrees. A file that exists and was not confirmed is never
+// host's or rearmed recording that the user did not end) agrees; the user's stop mark is
+// cleared for the next recording. A file that exists and was not confirmed is never
 // overwritten and never dropped: the recording goes to the next free numbered name (or a
 // fresh unique name) and the log says where. Folders are made only inside the recordings
 // folder unless the user chose the path. When the analysis threads did not let go in time

@@ -203,6 +203,12 @@ bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count) {
   return false;
 }
 
+void ReleaseCycleCounts(DAQStructure* daq) {
+  if (daq == nullptr) return;
+  DeleteArray(&daq->acquired_counts);
+  DeleteArray(&daq->analysed_counts);
+}
+
 std::string DocumentsFolder() {
   {
     std::lock_guard lock(documents().mutex);

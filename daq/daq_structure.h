@@ -569,6 +569,10 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint8_t> remote_download_config{};
   std::atomic<uint8_t> remote_go_online_request{};
   std::atomic<uint8_t> remote_go_offline_request{};
+  // The Record command on a remote unit: the remote-unit thread sends the unit the start or
+  // the stop of a recording and clears the byte.
+  std::atomic<uint8_t> remote_start_recording_request{};
+  std::atomic<uint8_t> remote_stop_recording_request{};
   // The remote unit's address or port changed in the options: the remote-unit thread closes its
   // connection and connects again.
   std::atomic<uint8_t> update_remote_request{};
@@ -674,6 +678,9 @@ const char* ThreadStateName(uint32_t state);
 // and clears the run's `misfire_count` and `knock_count`, which count from the run's start.
 // False, with nothing of the run left, when memory ran out or the record is null.
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count);
+// Releases the per-slot acquired-cycle and analysed-cycle counts and nulls both; the next
+// run start allocates them again. Only while no run thread reads them. Nothing for null.
+void ReleaseCycleCounts(DAQStructure* daq);
 
 // The user's documents folder, without a trailing separator: what the program installs at
 // start-up, else $HOME/Documents (or "Documents" without a home folder).

@@ -3,10 +3,13 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
+#include "realtime/custom_function.h"
 #include "realtime/engine_parameters.h"
 #include "realtime/plot_data.h"
 #include "realtime/source_records.h"
@@ -162,6 +165,15 @@ void AddMarkers(std::vector<AvailableChannel>& entries, DataSource* source, uint
   }
 }
 
+// The axis's calculated channel over its own source, named with the axis's texts; null when
+// memory runs out (reported).
+std::unique_ptr<KordalRTCalculation> NewCalculation(PlotData* plot, PlotAxis* axis, const std::string& formula) {
+  auto* calculation =
+      new (std::nothrow) CustomFunction(plot, axis, formula, axis->name, axis->units, axis->description);
+  if (!calculation) kordal::log::ReportAllocationFailure(LOG_ERROR);
+  return std::unique_ptr<KordalRTCalculation>(calculation);
+}
+
 void AddChannelEntries(std::vector<AvailableChannel>& entries, const TreeItemValues& item, uint32_t x_abscissa) {
   DataSource* source = item.data_source;
   const auto channel = static_cast<uint32_t>(item.channel);
@@ -214,7 +226,7 @@ int CompareAvailableItems(const AvailableChannel* first, const AvailableChannel*
   return first->name.CmpNoCase(second->name);
 }
 
-PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry) {
+PlotData* AppendPlotWithYAxis(PlotData** head) {
   // The axis comes first, so that running out of memory leaves no plot without one.
   PlotAxis* y = NewPlotAxis();
   if (!y) return nullptr;
@@ -223,9 +235,18 @@ PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry) {
     FreePlotAxis(y);
     return nullptr;
   }
-  plot->data_source = entry.data_source;
-  InitialisePlotData(plot, entry.data_source_type, entry.channel, entry.index, 1);
   plot->y_axis = y;
+  return plot;
+}
+
+PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry, const PlotRequest& request) {
+  PlotData* plot = AppendPlotWithYAxis(head);
+  if (!plot) return nullptr;
+  plot->data_source = entry.data_source;
+  // The code is in place before the plot is sized: a statistic is sized as the statistic.
+  plot->statistic = request.statistic;
+  InitialisePlotData(plot, entry.data_source_type, entry.channel, entry.index, 1);
+  PlotAxis* y = plot->y_axis;
   y->data_source_type = entry.data_source_type;
   y->channel = entry.channel;
   y->abscissa_kind = entry.abscissa;
@@ -235,10 +256,17 @@ PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry) {
   y->units = entry.units.utf8_string();
   y->icon = entry.icon;
   plot->status = STATUS_OK;
+  if (request.formula) y->calculation = NewCalculation(plot, y, request.formula->utf8_string());
   BuildChannel(y, plot);
   UpdateCycleClassification(plot);
   plot->label = y->name;
   return plot;
+}
+
+std::optional<size_t> LastSelectedRow(const std::vector<bool>& selected) {
+  for (size_t row = selected.size(); row-- > 0;)
+    if (selected[row]) return row;
+  return std::nullopt;
 }
 
 wxString SourceColumnFor(uint32_t icon, const DataSource* source) {

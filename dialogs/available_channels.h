@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dialogs/channel_tree.h"
@@ -28,11 +29,28 @@ std::vector<AvailableChannel> AvailableChannelsFor(const TreeItemValues& item, u
 // to case. Null records sort after the others. Negative, zero or positive.
 int CompareAvailableItems(const AvailableChannel* first, const AvailableChannel* second);
 
-// Appends a plot for `entry` to the list: sized for its source, a Y axis with the entry's
-// source, channel, abscissa, texts and icon (its index as the analysis type), in use and
-// built, classified by its channel's analysis and labelled with the axis name. Null (the
-// list unchanged) when no plot can be made.
-PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry);
+// Appends a plot with a new, empty Y axis; null (the list unchanged) when memory runs out.
+PlotData* AppendPlotWithYAxis(PlotData** head);
+
+// What a plot made from an entry carries besides the entry: a statistic code (the plot shows
+// that statistic of the entry; -1 its own values), or a formula that makes its Y axis a
+// calculated channel ("CustomFunction") over the entry.
+struct PlotRequest {
+  int32_t statistic = -1;
+  std::optional<wxString> formula;
+};
+
+// Appends a plot for `entry` to the list: its statistic code set, sized for its source, a Y
+// axis with the entry's source, channel, abscissa, texts and icon (its index as the analysis
+// type) and the requested calculation, in use and built, classified by its channel's
+// analysis and labelled with the axis name. Null (the list unchanged) when no plot can be
+// made; a calculation that cannot be made leaves the axis without one. A formula that does
+// not compile is kept all the same (the calculation is then not valid).
+PlotData* AppendPlotFor(PlotData** head, const AvailableChannel& entry, const PlotRequest& request = {});
+
+// The position of the last selected row, the one a command on "the selected entry" takes;
+// none when no row is selected.
+std::optional<size_t> LastSelectedRow(const std::vector<bool>& selected);
 
 // The "Source" column of an entry's row: "ATI VISION" for a VISION signal's icon, else the
 // display name of its data source ("Unknown" without one).

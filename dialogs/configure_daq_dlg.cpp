@@ -12,6 +12,10 @@
 #include <mutex>
 #include <utility>
 
+#include "acquisition/acquisition_events.h"
+#include "daq/device_backup.h"
+#include "daq/nidaqmx/ni_discovery.h"
+#include "dialogs/edit_daq_channel_dlg.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
@@ -218,18 +222,13 @@ void wxConfigureDAQDlg::UpdateButtons() {
 void wxConfigureDAQDlg::NotBuilt(const char* what) { logmessage(LOG_NOTICE, "%s is not part of this build\n", what); }
 
 void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) { NotBuilt("Adding channels"); }
-void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { NotBuilt("The channel editor"); }
+void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa editor"); }
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) { NotBuilt("The engine editor"); }
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
 
-void wxConfigureDAQDlg::OnOK(wxCommandEvent&) {
-  if (IsModal())
-    EndModal(wxID_OK);
-  else
-    Hide();
-}
+void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
   if (!ResetDAQConfig(this, daq_, environment_)) return;
@@ -242,16 +241,48 @@ void wxConfigureDAQDlg::OnSelectionChanged(wxListEvent&) { UpdateButtons(); }
 
 void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
   UpdateButtons();
-  NotBuilt("The channel editor");
+  EditChannel();
   RefreshChannelList();
+}
+
+void wxConfigureDAQDlg::EditChannel() {
+  const std::vector<long> selected = SelectedRows(channel_list_);
+  if (daq_ == nullptr || selected.empty()) return;
+  const kordal::dialogs::EditTarget target = kordal::dialogs::EditTargetOf(*daq_, rows_, selected.front());
+  if (target.mode == 0) return;
+  const std::string old_name = kordal::dialogs::RecordName(target.mode, target.record);
+  // A DAQ channel is edited on the devices as they are now.
+  if (target.mode == kordal::dialogs::kEditDAQChannelMode && daq_rebuild_needed.load() != 0)
+    NIDAQmx_GetInfo(daq_, &daq_->devices, false);
+  wxEditDAQChannel editor(this, daq_, target.mode, target.record);
+  if (editor.ShowModal() != wxID_OK) return;
+  AfterEdit(target, old_name);
+}
+
+// What a confirmed edit changes beyond the record: references to a renamed DAQ channel and the
+// live structures, rebuilt for DAQ and VISION channels; the clock and the trigger show anew.
+void wxConfigureDAQDlg::AfterEdit(const kordal::dialogs::EditTarget& target, const std::string& old_name) {
+  switch (target.mode) {
+    case kordal::dialogs::kEditDAQChannelMode: {
+      const std::string new_name = kordal::dialogs::RecordName(target.mode, target.record);
+      if (new_name != old_name) RenameChannelReferences(daq_->daq_channels, old_name.c_str(), new_name.c_str());
+      [[fallthrough]];
+    }
+    case kordal::dialogs::kEditVisionChannelMode: {
+      wxBusyCursor busy;
+      kordal::dialogs::RebuildConfiguration(daq_);
+      RefreshChannelList();
+      break;
+    }
+    case kordal::dialogs::kEditClockMode:
+    case kordal::dialogs::kEditTriggerMode: RefreshChannelList(); break;
+    default: break;
+  }
 }
 
 void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
   // The opener holds the dialog on its stack and destroys it.
-  if (IsModal())
-    EndModal(0);
-  else
-    Hide();
+  EndDialog(0);
 }
 
 bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,

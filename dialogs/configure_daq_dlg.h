@@ -14,14 +14,18 @@
 // "Import" button and the acquisition initialisation at start-up run it; without a user (a
 // headless start) the offer is declined without showing anything.
 //
-// Adding, editing and deleting channels, the abscissa and engine editors and the export are
-// not part of this build: their buttons log that and change nothing.
+// "Edit" (or activating a row) opens the channel editor (dialogs/edit_daq_channel_dlg.h) on the
+// first selected row's record; a confirmed edit of a DAQ channel renames the references to it
+// and, as for a VISION channel, rebuilds the live structures. Adding and deleting channels,
+// the abscissa and engine editors and the export are not part of this build: their buttons
+// log that and change nothing.
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
 // it on its stack. A close request ends the modal loop with 0.
 #include <wx/dialog.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dialogs/configure_daq_model.h"
@@ -72,6 +76,9 @@ class wxConfigureDAQDlg : public wxDialog {
   wxButton* AddButton(int id, const wxString& label);
   void UpdateButtons();
   void NotBuilt(const char* what);
+  // Opens the channel editor on the first selected row's record, in the row's mode.
+  void EditChannel();
+  void AfterEdit(const kordal::dialogs::EditTarget& target, const std::string& old_name);
 
   void OnAddChannel(wxCommandEvent& event);
   void OnEditChannel(wxCommandEvent& event);

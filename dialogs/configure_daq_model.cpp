@@ -7,6 +7,7 @@
 #include "analysis/filedata.h"
 #include "daq/live_file.h"
 #include "daq/nidaqmx/ni_tasks.h"
+#include "dialogs/device_choices.h"
 #include "diagram/data_source.h"
 #include "realtime/source_data.h"
 #include "util/log.h"
@@ -112,15 +113,40 @@ std::string DeviceLabel(const DAQDeviceInfo* devices, uint32_t serial, bool mark
   for (const DAQDeviceInfo* device = devices; device != nullptr; device = device->next) {
     if (device->serial_number != serial) continue;
     label = device->product_type;
-    if (!markers) continue;
-    if (device->remote != 0 && device->from_backup != 0)
-      label += " [RD]";
-    else if (device->remote != 0)
-      label += " [R]";
-    else if (device->from_backup != 0)
-      label += " [D]";
+    if (markers) label += DeviceMarkers(*device);
   }
   return label;
+}
+
+namespace {
+
+template <class Record>
+Record* NthRecord(Record* list, long n) {
+  for (; list != nullptr && n > 0; --n) list = list->next;
+  return list;
+}
+
+}  // namespace
+
+EditTarget EditTargetOf(DAQStructure& daq, const std::vector<ChannelRow>& rows, long row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
+  const RowKind kind = rows[static_cast<std::size_t>(row)].kind;
+  long n = 0;  // the record's place in its own list
+  for (long i = 0; i < row; ++i)
+    if (rows[static_cast<std::size_t>(i)].kind == kind) ++n;
+  void* record = nullptr;
+  int mode = 0;
+  switch (kind) {
+    case RowKind::kDAQ: record = NthRecord(daq.daq_channels, n), mode = 2; break;
+    case RowKind::kClock: return {5, nullptr};
+    case RowKind::kTrigger: return {6, nullptr};
+    case RowKind::kVision: record = NthRecord(daq.vision_channels, n), mode = 4; break;
+    case RowKind::kLowSpeedInput: record = NthRecord(daq.ls_input_channels, n), mode = 8; break;
+    case RowKind::kCAN: record = NthRecord(daq.can_input_channels, n), mode = 10; break;
+    case RowKind::kLowSpeedOutput: return {};
+  }
+  if (record == nullptr) return {};
+  return {mode, record};
 }
 
 std::string ClockText(const DAQStructure& daq, const Translate& translate) {
@@ -185,13 +211,19 @@ void RebuildConfiguration(DAQStructure* daq) {
 
 bool IsNationalInstrumentsVendor(uint16_t vendor) { return vendor == kNIVendor || vendor == kNIVendorOld; }
 
-bool NoteDeviceChange(DAQStructure* daq, const kordal::device::DeviceEvent& event) {
+std::optional<uint16_t> NationalInstrumentsChange(const kordal::device::DeviceEvent& event) {
   using kordal::device::DeviceChange;
-  if (event.change != DeviceChange::kArrival && event.change != DeviceChange::kRemoval) return false;
-  if (!event.product || !IsNationalInstrumentsVendor(event.product->vendor)) return false;
+  if (event.change != DeviceChange::kArrival && event.change != DeviceChange::kRemoval) return std::nullopt;
+  // Only a USB device's notification carries the three-part PRODUCT identity.
+  if (!event.product || !IsNationalInstrumentsVendor(event.product->vendor)) return std::nullopt;
   char text[80];
   std::snprintf(text, sizeof text, "National Instruments device detected (Vendor ID 0x%04X)", event.product->vendor);
   kordal::log::Entry(text);
+  return event.product->vendor;
+}
+
+bool NoteDeviceChange(DAQStructure* daq, const kordal::device::DeviceEvent& event) {
+  if (!NationalInstrumentsChange(event)) return false;
   if (daq != nullptr) daq_rebuild_needed.store(1, std::memory_order_release);
   return true;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ struct ButtonStates {
 };
 ButtonStates ButtonsForSelection(const std::vector<ChannelRow>& rows, const std::vector<long>& selected);
 
+// What the channel editor edits for a table row: its mode (2 a DAQ channel, 4 a VISION
+// channel, 5 the clock, 6 the trigger, 8 a low-speed input, 10 a CAN channel) and the record
+// (null for the clock and the trigger). Mode 0 for a low-speed output, a row beyond the table
+// or one whose list is shorter than the rows promise: nothing is edited.
+struct EditTarget {
+  int mode = 0;
+  void* record = nullptr;
+};
+EditTarget EditTargetOf(DAQStructure& daq, const std::vector<ChannelRow>& rows, long row);
+
 // After every change of the channels: the sample rate becomes the highest the hardware allows,
 // the live data file and its analysis are rebuilt from the configuration (with a ring of
 // `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. Nothing
@@ -78,6 +89,11 @@ void RebuildConfiguration(DAQStructure* daq);
 
 // NI's two USB vendor ids.
 bool IsNationalInstrumentsVendor(uint16_t vendor);
+
+// The vendor id of an arrival or removal of a National Instruments USB device, logged as
+// "National Instruments device detected (Vendor ID 0x%04X)"; nothing (and no log) for other
+// vendors, devices without a USB identity and other changes.
+std::optional<uint16_t> NationalInstrumentsChange(const kordal::device::DeviceEvent& event);
 
 // A device arrival or removal of a National Instruments USB device is logged ("National
 // Instruments device detected (Vendor ID 0x%04X)") and, with a DAQStructure, marks the NI

@@ -83,6 +83,12 @@ void SelectChannelsDlg::AddSelectedChannels() {
   SetAllRows(available_list, false);
 }
 
+// Every row is looked at: the last selected one wins, whichever row a context menu opened on.
+const AvailableChannel* SelectChannelsDlg::LastSelectedEntry() const {
+  const std::optional<size_t> row = LastSelectedRow(RowSelection(available_list));
+  return row ? RowEntry(available_list, static_cast<long>(*row)) : nullptr;
+}
+
 void SelectChannelsDlg::DoAddAllCylChannels(const AvailableChannel& entry) {
   for (const SelectedRow& row : AddForAllCylinders(plot_data, entry)) InsertAddedRow(row);
   UpdateChannelSelections();
@@ -117,18 +123,24 @@ void SelectChannelsDlg::DeselectAllAvailable() { SetAllRows(available_list, fals
 
 void SelectChannelsDlg::DeselectAllSelected() { SetAllRows(selected_list, false); }
 
-// Takes the entries first: the rows each command appends must not be walked again.
+// Takes the entries first, deselecting their rows: the rows each command appends must not be
+// walked again.
 void SelectChannelsDlg::OnAddForAllCylinders(wxCommandEvent& event) {
   if ((mode & kModeSingleChannel) && selected_list->GetItemCount() > 0) return;
   std::vector<AvailableChannel> entries;
   if (event.GetId() == kAddAvailableForAllCylindersId) {
-    for (long row = 0; row < available_list->GetItemCount(); ++row)
-      if (available_list->GetItemState(row, wxLIST_STATE_SELECTED)) entries.push_back(*RowEntry(available_list, row));
+    for (long row = 0; row < available_list->GetItemCount(); ++row) {
+      if (!available_list->GetItemState(row, wxLIST_STATE_SELECTED)) continue;
+      entries.push_back(*RowEntry(available_list, row));
+      available_list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    }
   } else {
     long row = 0;
-    for (const PlotData* plot = *plot_data; plot && row < selected_list->GetItemCount(); plot = plot->next, ++row)
-      if (plot->y_axis && selected_list->GetItemState(row, wxLIST_STATE_SELECTED))
-        entries.push_back(EntryOfPlot(*plot));
+    for (const PlotData* plot = *plot_data; plot && row < selected_list->GetItemCount(); plot = plot->next, ++row) {
+      if (!plot->y_axis || !selected_list->GetItemState(row, wxLIST_STATE_SELECTED)) continue;
+      entries.push_back(EntryOfPlot(*plot));
+      selected_list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    }
   }
   for (const AvailableChannel& entry : entries) DoAddAllCylChannels(entry);
 }

@@ -2,12 +2,14 @@
 // available list taken as the custom X axis or the Z axis, and OK, which finishes the plot
 // list and builds every plot's X and Z axes (axis_building.h decides).
 #include <wx/choice.h>
+#include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 
 #include "analysis/abscissa.h"
 #include "dialogs/axis_building.h"
 #include "dialogs/select_channels_dlg.h"
+#include "dialogs/selection_commands.h"
 #include "util/log.h"
 
 using namespace kordal::dialogs;
@@ -75,21 +77,16 @@ void SelectChannelsDlg::OnCustomAxis(wxCommandEvent& event) {
 }
 
 // Plots the dialog could not resolve go; a crank-angle X axis over per-cycle plots alone
-// becomes a cycle axis (the choice keeps showing crank angle); then every plot gets its axes.
+// becomes a cycle axis (the choice keeps showing crank angle); then every plot gets its axes
+// and the axis titles the dialog opened with.
 void SelectChannelsDlg::OnOK(wxCommandEvent&) {
   for (PlotData* plot = *plot_data; plot; plot = plot->next)
     if (plot->status == kPlotStatusNone) plot->status = kPlotStatusDelete;
   PrunePlotList(plot_data, false);
-  if (x_axis_selection->abscissa == ABSCISSA_CRANKANGLE) {
-    int cycle = 0, crank_angle = 0;
-    for (const PlotData* plot = *plot_data; plot; plot = plot->next) {
-      if (!plot->y_axis) continue;
-      cycle += plot->y_axis->abscissa_kind == ABSCISSA_CYCLE;
-      crank_angle += plot->y_axis->abscissa_kind == ABSCISSA_CRANKANGLE;
-    }
-    if (cycle > 0 && crank_angle == 0) x_axis_selection->abscissa = ABSCISSA_CYCLE;
-  }
+  if (x_axis_selection->abscissa == ABSCISSA_CRANKANGLE && OnlyPerCyclePlots(*plot_data))
+    x_axis_selection->abscissa = ABSCISSA_CYCLE;
   BuildXAxes();
   if (PageKind(mode) == kMode3D) BuildZAxes();
+  ApplyOpeningTitles(*plot_data, {x_axis_title, y_axis_title, z_axis_title, _("Cycle"), _("Crank Angle")});
   EndModal(wxID_OK);
 }

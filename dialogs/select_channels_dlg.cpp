@@ -12,6 +12,8 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
+#include "dialogs/selection_commands.h"
+#include "dialogs/statistics_menus.h"
 
 using namespace kordal::dialogs;
 
@@ -211,6 +213,8 @@ wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
   EVT_LIST_ITEM_SELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_DESELECTED(wxID_ANY, SelectChannelsDlg::OnListSelection)
   EVT_LIST_ITEM_FOCUSED(wxID_ANY, SelectChannelsDlg::OnListSelection)
+  EVT_MENU_RANGE(kFirstStatisticsId, kLastStatisticsId, SelectChannelsDlg::OnStatisticsCommand)
+  EVT_MENU(kAddCalculatedChannelId, SelectChannelsDlg::OnAddCalculatedChannel)
   EVT_MENU(kAddAvailableForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
   EVT_MENU(kAddSelectedForAllCylindersId, SelectChannelsDlg::OnAddForAllCylinders)
   EVT_MENU_RANGE(kFirstChangeSourceId, kLastChangeSourceId, SelectChannelsDlg::OnChangeDataSource)
@@ -221,4 +225,13 @@ wxBEGIN_EVENT_TABLE(SelectChannelsDlg, wxDialog)
   EVT_MENU(kAddAnalysisTypeAsZAxisId, SelectChannelsDlg::OnCustomAxis)
   EVT_RADIOBUTTON(wxID_ANY, SelectChannelsDlg::OnModeRadio)
   EVT_TREE_SEL_CHANGED(kChannelTreeId, SelectChannelsDlg::OnTreeSelChanged)
+  EVT_TREE_ITEM_ACTIVATED(kChannelTreeId, SelectChannelsDlg::OnTreeItemActivated)
+  EVT_TREE_ITEM_RIGHT_CLICK(kChannelTreeId, SelectChannelsDlg::OnTreeItemRightClick)
+  EVT_TREE_BEGIN_DRAG(kChannelTreeId, SelectChannelsDlg::OnTreeBeginDrag)
+  EVT_TREE_BEGIN_RDRAG(kChannelTreeId, SelectChannelsDlg::OnTreeBeginDrag)
+  EVT_LIST_ITEM_RIGHT_CLICK(kAvailableListId, SelectChannelsDlg::OnAvailableRightClick)
+  EVT_LIST_ITEM_RIGHT_CLICK(kSelectedListId, SelectChannelsDlg::OnSelectedRightClick)
+  EVT_LIST_DELETE_ITEM(kSelectedListId, SelectChannelsDlg::OnSelectedItemDeleted)
+  EVT_MENU(kAddChannelMenuId, SelectChannelsDlg::OnAddChannelMenu)
+  EVT_MENU(kRemoveMenuId, SelectChannelsDlg::OnRemoveMenu)
 wxEND_EVENT_TABLE()

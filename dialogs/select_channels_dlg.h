@@ -11,16 +11,19 @@
 // a Z axis, built from the axis choices. After OK a caller that offered several modes reads
 // the page kind the user ended with from `mode`.
 // The decisions without windows live in select_channels_model.h, channel_tree.h,
-// available_channels.h, selected_list.h, plot_list_commands.h and axis_building.h, the
-// statistics menus in statistics_menus.h. GUI thread only; failures are log entries, never
-// boxes.
+// available_channels.h, selected_list.h, plot_list_commands.h, axis_building.h,
+// statistics_channels.h and calculated_channels.h, the statistics menus in
+// statistics_menus.h. GUI thread only; failures are log entries, never boxes.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "dialogs/calculated_channels.h"
 #include "dialogs/channel_tree.h"
 #include "dialogs/select_channels_model.h"
 #include "dialogs/selected_list.h"
@@ -85,7 +88,10 @@ class SelectChannelsDlg : public wxDialog {
   int32_t mode;
   int32_t allowed_modes;
   const char* const* statistic_names;  // not owned
-  PlotData** plot_data;                // the caller's list, edited in place
+  // The statistics units of the opener's acquisition set-up: 2 names CoV and LNV statistics
+  // in "%", anything else in "-". An opener without a main window leaves it 0.
+  int32_t statistics_units = 0;
+  PlotData** plot_data;  // the caller's list, edited in place
   // The first plot's axis titles when the dialog opened; empty where it had no such axis.
   wxString x_axis_title;
   wxString y_axis_title;
@@ -181,6 +187,29 @@ class SelectChannelsDlg : public wxDialog {
   void DeselectAllAvailable();
   void DeselectAllSelected();
 
+  // Statistic `code` of the last selected row of the available list (statistics_channels.h
+  // names it) appended as a row and a plot carrying the code. Nothing without a selected
+  // row, with the no-statistics bit, in a single-channel dialog with a row listed, or for a
+  // code that does not fit the row.
+  void AddStatisticsChannels(int32_t code);
+  // A calculated channel over the last selected row of the available list: asks for the
+  // formula (Cancel or an empty text adds nothing) and appends a row and a plot whose Y axis
+  // computes it. Nothing without a selected row or for a row of another abscissa than crank
+  // angle, cycle or time.
+  void AddCalculatedChannel();
+
+  // The tree's selected channel added as a plot, as a double click or Enter on it does: in a
+  // new diagram dialog the X axis first turns to the channel's abscissa. Nothing for an item
+  // that is no channel, a channel whose abscissa does not fit the X axis, or in a
+  // single-channel dialog with a row listed.
+  void AddTreeChannel();
+  // The context menus of the two lists for a row, built anew each time and shown at the
+  // mouse (selection_commands.h decides what they offer).
+  void ShowAvailableMenu(long row);
+  void ShowSelectedMenu(long row);
+  // test seam: shows a context menu modally at the mouse; the default (empty) is PopupMenu.
+  std::function<void(wxMenu& menu)> show_context_menu;
+
  private:
   // Construction.
   struct Panes;
@@ -209,10 +238,14 @@ class SelectChannelsDlg : public wxDialog {
   void ShowEditedPlots();
   void UpdateListButtons(int list_id);
   void InsertAddedRow(const kordal::dialogs::SelectedRow& row);
+  const AvailableChannel* LastSelectedEntry() const;
+  std::optional<wxString> AskFormula(const kordal::dialogs::FormulaPrompt& prompt);
 
   // Event handlers.
   void OnAddButton(wxCommandEvent& event);
   void OnAddForAllCylinders(wxCommandEvent& event);
+  void OnStatisticsCommand(wxCommandEvent& event);
+  void OnAddCalculatedChannel(wxCommandEvent& event);
   void OnChangeCylinder(wxCommandEvent& event);
   void OnChangeDataSource(wxCommandEvent& event);
   void OnRemoveButton(wxCommandEvent& event);
@@ -226,6 +259,20 @@ class SelectChannelsDlg : public wxDialog {
   void OnListSelection(wxListEvent& event);
   void OnModeRadio(wxCommandEvent& event);
   void OnTreeSelChanged(wxTreeEvent& event);
+  void OnTreeItemActivated(wxTreeEvent& event);
+  void OnTreeItemRightClick(wxTreeEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnAvailableRightClick(wxListEvent& event);
+  void OnSelectedRightClick(wxListEvent& event);
+  void OnAddChannelMenu(wxCommandEvent& event);
+  void OnRemoveMenu(wxCommandEvent& event);
+  void OnSelectedItemDeleted(wxListEvent& event);
+  void ShowContextMenu(wxMenu& menu);
+  void ClearSelectedRows();
+
+  // Set while the dialog empties the selected list itself, whose item-deleted notifications
+  // must then not remove plots again from inside the rebuild.
+  bool clearing_selected_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -62,6 +62,8 @@ inline constexpr int kAddAnalysisTypeAsXAxisId = 110;
 inline constexpr int kAddAnalysisTypeAsZAxisId = 111;
 inline constexpr int kAddChannelAsXAxisId = 112;
 inline constexpr int kAddChannelAsZAxisId = 113;
+// Context-menu command of the available list that adds a calculated channel over a row.
+inline constexpr int kAddCalculatedChannelId = 290;
 // Context-menu commands that add a row's quantity for every cylinder, from the available list
 // and from the selected list.
 inline constexpr int kAddAvailableForAllCylindersId = 108;

@@ -14,7 +14,7 @@
 using namespace kordal::dialogs;
 
 void SelectChannelsDlg::RebuildSelectedItems() {
-  selected_list->DeleteAllItems();
+  ClearSelectedRows();
   PlotData* head = *plot_data;
   if (!head) {
     kordal::log::Entry("Cannot rebuild selected items: plot_data NULL");
@@ -110,7 +110,13 @@ void SelectChannelsDlg::ShowEditedPlots() {
   if (*plot_data)
     RebuildSelectedItems();
   else
-    selected_list->DeleteAllItems();
+    ClearSelectedRows();
+}
+
+void SelectChannelsDlg::ClearSelectedRows() {
+  clearing_selected_ = true;
+  selected_list->DeleteAllItems();
+  clearing_selected_ = false;
 }
 
 // The plots remember which rows were selected, so that the rebuilt rows come back selected.
@@ -138,12 +144,15 @@ void SelectChannelsDlg::MoveSelectedDown() {
 void SelectChannelsDlg::OnCharHook(wxKeyEvent& event) {
   const wxWindow* focus = FindFocus();
   const int key = event.GetKeyCode();
-  const bool control = event.GetModifiers() == wxMOD_CONTROL;
-  if (focus == available_list && control && key == 'A') return SelectAllAvailable();
-  if (focus == available_list && control && key == 'U') return DeselectAllAvailable();
+  // Only Ctrl (Alt) is looked at: Shift or another modifier held with it does not matter.
+  const bool control = event.ControlDown();
+  const bool a = key == 'A' || key == 'a';
+  const bool u = key == 'U' || key == 'u';
+  if (focus == available_list && control && a) return SelectAllAvailable();
+  if (focus == available_list && control && u) return DeselectAllAvailable();
   if (focus == selected_list) {
-    if (control && key == 'A') return SelectAllSelected();
-    if (control && key == 'U') return DeselectAllSelected();
+    if (control && a) return SelectAllSelected();
+    if (control && u) return DeselectAllSelected();
     if (key == WXK_DELETE) return RemoveChannels();
     if (event.AltDown() && key == WXK_UP) return MoveSelectedUp();
     if (event.AltDown() && key == WXK_DOWN) return MoveSelectedDown();

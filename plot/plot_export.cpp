@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 #include "diagram/data_source.h"
@@ -27,6 +29,36 @@ wxCAPlotObject::wxCAPlotObject(const wxString& name) : wxTextDataObject(name) {
 }
 
 wxCAPlotObject::~wxCAPlotObject() = default;
+
+namespace {
+
+std::string ProcessIdText() { return std::to_string(static_cast<long long>(::getpid())); }
+
+}  // namespace
+
+wxDataObject* NewDiagramReference(const wxString& window_name) {
+  auto* both = new wxDataObjectComposite;
+  both->Add(new wxCAPlotObject(window_name), true);
+  const std::string id = ProcessIdText();
+  auto* process = new wxCustomDataObject(wxDataFormat(kDiagramProcessFormat));
+  process->SetData(id.size(), id.data());
+  both->Add(process);
+  return both;
+}
+
+wxString ReadOwnDiagramReference() {
+  wxClipboard* clipboard = wxTheClipboard;
+  const wxDataFormat process_format(kDiagramProcessFormat);
+  if (!clipboard->IsSupported(wxDataFormat(kDiagramFormat)) || !clipboard->IsSupported(process_format))
+    return wxString();
+  wxCustomDataObject process(process_format);
+  if (!clipboard->GetData(process)) return wxString();
+  const std::string id = ProcessIdText();
+  if (process.GetSize() != id.size() || std::memcmp(process.GetData(), id.data(), id.size()) != 0) return wxString();
+  wxCAPlotObject name;
+  if (!clipboard->GetData(name)) return wxString();
+  return name.GetText();
+}
 
 FigureSize FigureSizeFrom(std::optional<double> width, std::optional<double> height) {
   auto valid = [](std::optional<double> v) { return v && static_cast<float>(*v) > 0.0999f && *v < 10000.0001; };
@@ -148,7 +180,7 @@ class ProgramEnvironment : public ExportEnvironment {
     object->SetData(svg.size(), svg.data());
     return Put(object);
   }
-  bool PutDiagramReference(const wxString& window_name) override { return Put(new wxCAPlotObject(window_name)); }
+  bool PutDiagramReference(const wxString& window_name) override { return Put(NewDiagramReference(window_name)); }
 
   std::optional<double> ReadDouble(const wxString& key) override {
     auto registry = OpenRegistry();

@@ -45,6 +45,17 @@ class wxCAPlotObject : public wxTextDataObject {
   bool cut = false;
 };
 
+// The second private format of a copied window: the id of the process that copied it. A
+// second running program names its windows alike, so a paste duplicates only a window that
+// this process copied.
+inline constexpr const char* kDiagramProcessFormat = "application/vnd.meridel.diagram-process";
+// What Copy Diagram hands to the clipboard (which takes it over): the window name in the
+// diagram format (wxCAPlotObject) and this process's id in the process format.
+wxDataObject* NewDiagramReference(const wxString& window_name);
+// The window name on the clipboard, which the caller holds open, when this process copied it;
+// empty when the clipboard holds no diagram format, an empty name, or no or another process id.
+wxString ReadOwnDiagramReference();
+
 // Width and height of vector figures in millimetres.
 struct FigureSize {
   float width = 79.8f;

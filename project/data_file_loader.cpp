@@ -243,9 +243,7 @@ DataSource* NewSource(FileDataPtr file, int32_t format, const DataFileLoadReques
       if (data->channels[n].loaded && IsCrankAngle(data->channels[n])) Offset_Correction_Once(data, nullptr, n);
   }
   if (request.append && context.list) {
-    DataSource** tail = context.list;
-    while (*tail) tail = &(*tail)->next;
-    *tail = source;
+    AppendDataSource(context.list, source);
     RenumberDataSources(*context.list);
     if (context.setModified) context.setModified();
   }

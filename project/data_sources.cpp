@@ -16,13 +16,13 @@ namespace kordal::project {
 DataSource* FindDataSource(DataSource* head, const DataSource* acquisition, int32_t n) {
   if (n < 0) return nullptr;
   for (DataSource* s = head; s; s = s->next) {
-    if (s == acquisition) continue;
+    if (s == acquisition || s->acquisition) continue;
     if (n-- == 0) return s;
   }
   return nullptr;
 }
 
-void FreeDataSource(DataSource* source) {
+void ReleaseDataSourceData(DataSource* source) {
   if (!source) return;
   if (source->analysis) {
     Release_AnalysisCollection(source->analysis);
@@ -33,7 +33,18 @@ void FreeDataSource(DataSource* source) {
     Release_FileData(source->file);
     Free_Buffer(&source->file);
   }
+}
+
+void FreeDataSource(DataSource* source) {
+  ReleaseDataSourceData(source);
   delete source;
+}
+
+void AppendDataSource(DataSource** head, DataSource* source) {
+  if (!head || !source) return;
+  DataSource** tail = head;
+  while (*tail) tail = &(*tail)->next;
+  *tail = source;
 }
 
 bool DeleteDataSource(DataSource** head, DataSource* source) {

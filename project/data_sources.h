@@ -17,12 +17,20 @@ void RenumberDataSources(DataSource* first);
 namespace kordal::project {
 
 // The n-th node of the list at `head`, counting only nodes other than `acquisition` (which
-// may be null); null for a negative n or one not below that count.
+// may be null) and those that carry the acquisition flag, which belong to the acquisition;
+// null for a negative n or one not below that count.
 DataSource* FindDataSource(DataSource* head, const DataSource* acquisition, int32_t n);
 
-// Frees the source's analysis set and data file (each released first) and the node itself.
+// Frees the source's analysis set and data file (each released first); both pointers become
+// null and the node stays as it is. Nothing for null.
+void ReleaseDataSourceData(DataSource* source);
+
+// Frees the source's analysis set and data file (ReleaseDataSourceData) and the node itself.
 // The caller has unlinked it. Nothing for null.
 void FreeDataSource(DataSource* source);
+
+// Links `source` in at the end of the list at `*head`, without renumbering. Nothing for null.
+void AppendDataSource(DataSource** head, DataSource* source);
 
 // Unlinks `source` from the list at `*head`, frees it and renumbers the list. False, with
 // nothing freed, when the source is null or not in the list.

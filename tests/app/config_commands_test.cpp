@@ -8,13 +8,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/acquisition_start.h"
 #include "app/box_codes.h"
+#include "daq/device_info.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
 #include "support/log_capture.h"
@@ -51,7 +55,43 @@ class FakeDialogs : public ConfigDialogRunner {
   int SyncCheck(DAQStructure* daq) override { return Open("sync", daq); }
   void ExportCANDatabase(DAQStructure* daq) override { Open("export", daq); }
   void ConfigureDAQ(DAQStructure* daq) override { Open("configure-daq", daq); }
+  std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override;
+  int ConfigureData(DataSource* sources, int32_t data_set) override {
+    dataSet = data_set;
+    openedOn = sources;
+    return Open("configure-data", nullptr);
+  }
+
+  std::vector<std::string>* views = nullptr;  // the Correct TDC dialog's calls go here too
+  std::function<void()> whileShown;           // runs inside the Correct TDC dialog's modal run
+  int32_t dataSet = -1;
+  DataSource* openedOn = nullptr;
+  int ConfigureSimulator(DAQStructure* daq) override { return Open("simulator", daq); }
+  int ConfigureLSLog(DAQStructure* daq) override { return Open("ls-log", daq); }
 };
+
+// Records its calls in the host's view log; destroyed with "destroyed".
+class FakeCorrectTDC : public CorrectTDCDialog {
+ public:
+  FakeCorrectTDC(FakeDialogs& dialogs) : dialogs_(dialogs) {}
+  ~FakeCorrectTDC() override { dialogs_.views->push_back("destroyed"); }
+  int ShowModal() override {
+    dialogs_.opened.push_back("correct-tdc");
+    dialogs_.views->push_back("show");
+    if (dialogs_.whileShown) dialogs_.whileShown();
+    return dialogs_.result;
+  }
+  void Close() override { dialogs_.views->push_back("close"); }
+  double GetMsSinceRefresh() const override { return 0.0; }
+  void RefreshPlots() override {}
+
+ private:
+  FakeDialogs& dialogs_;
+};
+
+std::unique_ptr<CorrectTDCDialog> FakeDialogs::CorrectTDC(DataSource*, DAQStructure*) {
+  return std::make_unique<FakeCorrectTDC>(*this);
+}
 
 class FakeHost : public ConfigCommandHost {
  public:
@@ -68,6 +108,7 @@ class FakeHost : public ConfigCommandHost {
 
   DAQStructure* Daq() override { return daq; }
   DataSource* DataSources() override { return sources; }
+  FakeHost() { dialogs.views = &views; }
   ConfigDialogRunner& Dialogs() override { return dialogs; }
   bool PauseXCPThread() override {
     ++pauses;
@@ -78,8 +119,14 @@ class FakeHost : public ConfigCommandHost {
     ++remotePushes;
     order.push_back("remote");
   }
-  void SuspendUpdates() override { ++suspended; }
-  void ResumeUpdates() override { --suspended; }
+  void SuspendUpdates() override {
+    ++suspended;
+    views.push_back("suspend");
+  }
+  void ResumeUpdates() override {
+    --suspended;
+    views.push_back("resume");
+  }
   bool RebuildLiveStructures() override {
     ++rebuilds;
     order.push_back("rebuild");
@@ -90,12 +137,17 @@ class FakeHost : public ConfigCommandHost {
     ++maxRateCalls;
     return 123456;
   }
-  void ClearAllDiagrams() override { ++clears; }
+  void ClearAllDiagrams() override {
+    ++clears;
+    views.push_back("clear");
+    if (clearThrows) throw std::runtime_error("clear");
+  }
   void UpdateMaxCycles() override { ++maxCycles; }
   void RefreshDiagrams(bool force) override {
     EXPECT_FALSE(force);
     ++refreshes;
     order.push_back("refresh");
+    views.push_back("refresh");
   }
   void RefreshInterface() override { ++interfaces; }
   int ShowMessage(const std::string& text, int style) override {
@@ -112,6 +164,13 @@ class FakeHost : public ConfigCommandHost {
   void BuildCANHardware() override { ++canBuilds; }
   void UpdateDeviceSerials() override { ++serials; }
   bool NIDevicesStale() override { return stale; }
+  void SetCorrectTDCDialog(CorrectTDCDialog* dialog) override {
+    correctTDC = dialog;
+    views.push_back(dialog ? "reference set" : "reference none");
+  }
+  CorrectTDCDialog* correctTDC = nullptr;
+  std::vector<std::string> views;  // the views' and the Correct TDC dialog's calls in order
+  bool clearThrows = false;
   int lastStyle = 0;
   int answer = kAnswerYes;
 };
@@ -629,10 +688,14 @@ TEST_F(ConfigCommands, ConfigureDAQHoldsTheViewsAndXCPWhileTheDialogIsOpenAndCat
   EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
 
   // A capture source that exists is kept; an XCP slave that was not paused is not resumed.
+  // The device backup list is rebuilt all the same: a device nothing names leaves it.
   daq_.xcp_resume_request.store(0);
   host_.xcpRunning = false;
   host_.dialogs.result = kDialogCancel;
+  daq_.backup_devices = new DAQDeviceInfo{};
+  std::strcpy(daq_.backup_devices->name, "Dev9");
   ConfigureDAQ(host_);
+  EXPECT_EQ(daq_.backup_devices, nullptr);
   EXPECT_EQ(host_.captureSources, 1);
   EXPECT_EQ(daq_.xcp_resume_request.load(), 0);
   EXPECT_EQ(host_.remotePushes, 2) << "the dialog's answer does not matter";
@@ -668,6 +731,190 @@ TEST_F(ConfigCommands, UploadRemoteConfigPushesForTheRemoteUnit) {
   daq_.vendor = VENDOR_REMOTE;
   UploadRemoteConfig(host_);
   EXPECT_EQ(host_.remotePushes, 1);
+}
+
+// ---- Correct TDC, Configure Data and the clear of every view ------------------------------
+
+struct CorrectTDCCase {
+  const char* name;
+  int answer;
+  std::vector<std::string> calls;
+};
+
+class CorrectTDCTable : public ConfigCommands, public ::testing::WithParamInterface<CorrectTDCCase> {};
+
+TEST_P(CorrectTDCTable, ClearsAndRefreshesOnlyOnOKAndDropsTheReference) {
+  const CorrectTDCCase& c = GetParam();
+  host_.dialogs.result = c.answer;
+  CorrectTDCDialog* shown = nullptr;
+  host_.dialogs.whileShown = [&] { shown = host_.correctTDC; };
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandCorrectTDC));
+  EXPECT_EQ(host_.views, c.calls);
+  EXPECT_NE(shown, nullptr);  // the display tick reaches the dialog while it is shown
+  EXPECT_EQ(host_.correctTDC, nullptr);
+  EXPECT_EQ(host_.suspended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CorrectTDCTable,
+    ::testing::Values(CorrectTDCCase{"Cancel", kDialogCancel, {"reference set", "show", "close", "reference none", "destroyed"}},
+                      CorrectTDCCase{"Closed", 0, {"reference set", "show", "close", "reference none", "destroyed"}},
+                      CorrectTDCCase{"OK",
+                                     kDialogOk,
+                                     {"reference set", "show", "suspend", "clear", "resume", "refresh", "close",
+                                      "reference none", "destroyed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigureDataSet, FollowsTheCommandId) {
+  const struct {
+    int id;
+    int32_t data_set;
+  } cases[] = {{1225, 0}, {221, 0}, {222, 1}, {223, 2}, {320, 99}, {220, -1}, {321, -1}, {1224, -1}};
+  for (const auto& c : cases) EXPECT_EQ(ConfigureDataSet(c.id), c.data_set) << c.id;
+}
+
+// The acquisition's own source first, then three data files.
+class ConfigureDataCommands : public ConfigCommands {
+ protected:
+  void SetUp() override {
+    ConfigCommands::SetUp();
+    DataSource* last = source_;
+    for (DataSource*& file : files_) {
+      file = NewAcquisitionDataSource();
+      file->acquisition = false;  // a data file, not the acquisition's
+      last->next = file;
+      last = file;
+    }
+  }
+  void TearDown() override {
+    source_->next = nullptr;
+    for (DataSource* file : files_) {
+      file->next = nullptr;
+      FreeAcquisitionDataSource(file);
+    }
+    ConfigCommands::TearDown();
+  }
+  DataSource* files_[3] = {};
+};
+
+struct ConfigureDataCase {
+  const char* name;
+  int id;
+  int answer;
+  int32_t opened;  // the data set the dialog opened on; -1 none
+  bool refreshed;
+};
+
+class ConfigureDataTable : public ConfigureDataCommands, public ::testing::WithParamInterface<ConfigureDataCase> {};
+
+TEST_P(ConfigureDataTable, OpensOnTheDataSetAndRefreshesOnOK) {
+  const ConfigureDataCase& c = GetParam();
+  host_.dialogs.result = c.answer;
+  EXPECT_TRUE(RunConfigCommand(host_, c.id));
+  EXPECT_EQ(host_.dialogs.dataSet, c.opened);
+  EXPECT_EQ(host_.dialogs.openedOn, c.opened >= 0 ? source_ : nullptr);
+  const std::vector<std::string> refreshed = {"suspend", "clear", "resume", "refresh"};
+  EXPECT_EQ(host_.views, c.refreshed ? refreshed : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, ConfigureDataTable,
+    ::testing::Values(ConfigureDataCase{"RibbonOK", kCommandConfigureData, kDialogOk, 0, true},
+                      ConfigureDataCase{"RibbonCancel", kCommandConfigureData, kDialogCancel, 0, false},
+                      ConfigureDataCase{"FirstSource", 221, kDialogOk, 0, true},
+                      ConfigureDataCase{"ThirdSource", 223, kDialogOk, 2, true},
+                      ConfigureDataCase{"ThirdSourceCancel", 223, kDialogCancel, 2, false},
+                      ConfigureDataCase{"FourthSourceMissing", 224, kDialogOk, -1, false},
+                      ConfigureDataCase{"LastIdMissing", 320, kDialogOk, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigureDataCommands, NothingWithoutADataFileOrASourceList) {
+  // Only the acquisition's own source: there is no data set 0.
+  source_->next = nullptr;
+  ConfigureDataCommand(host_, kCommandConfigureData);
+  host_.sources = nullptr;
+  ConfigureDataCommand(host_, kCommandConfigureData);
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_TRUE(host_.views.empty());
+  source_->next = files_[0];
+}
+
+TEST_F(ConfigCommands, ClearAndRefreshResumesTheViewsWhenTheClearThrows) {
+  ClearAndRefresh(host_);
+  EXPECT_EQ(host_.views, (std::vector<std::string>{"suspend", "clear", "resume", "refresh"}));
+  host_.views.clear();
+  host_.clearThrows = true;
+  EXPECT_THROW(ClearAndRefresh(host_), std::runtime_error);
+  EXPECT_EQ(host_.views, (std::vector<std::string>{"suspend", "clear", "resume"}));
+  EXPECT_EQ(host_.suspended, 0);
+}
+
+// ---- Low-speed logging, the simulator and the re-sync request -------------------------------
+
+TEST_F(ConfigCommands, LowSpeedLogDialogRefreshesAndPushesOnlyOnOK) {
+  ConfigureLSLogging(host_);
+  EXPECT_EQ(host_.dialogs.opened, std::vector<std::string>{"ls-log"});
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+  host_.dialogs.result = kDialogCancel;
+  ConfigureLSLogging(host_);
+  EXPECT_EQ(host_.dialogs.opened.size(), 2u);
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_EQ(host_.remotePushes, 1);
+}
+
+TEST_F(ConfigCommands, LowSpeedStartAndStopSetTheStateAndTheRunButtons) {
+  SetLSLogging(host_, LS_LOG_LOGGING);
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_LOGGING));
+  EXPECT_EQ(host_.interfaces, 1);
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandStopLSLog));
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_STOPPED));
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandStartLSLog));
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_LOGGING));
+  EXPECT_EQ(host_.interfaces, 3);
+  EXPECT_EQ(host_.remotePushes, 0);
+}
+
+TEST_F(ConfigCommands, SimulatorDialogIsFollowedByNothing) {
+  for (int result : {kDialogOk, kDialogCancel}) {
+    host_.dialogs.result = result;
+    EXPECT_TRUE(RunConfigCommand(host_, kCommandConfigureSimulator));
+  }
+  EXPECT_EQ(host_.dialogs.opened, (std::vector<std::string>{"simulator", "simulator"}));
+  EXPECT_EQ(host_.interfaces + host_.remotePushes + host_.rebuilds + host_.clears + host_.refreshes, 0);
+}
+
+TEST_F(ConfigCommands, WithoutADAQStructureTheseCommandsDoNothing) {
+  host_.daq = nullptr;
+  for (int id :
+       {kCommandConfigureSimulator, kCommandConfigureLSLog, kCommandStartLSLog, kCommandStopLSLog, kCommandForceResync})
+    EXPECT_TRUE(RunConfigCommand(host_, id));
+  EXPECT_TRUE(host_.dialogs.opened.empty());
+  EXPECT_EQ(host_.interfaces, 0);
+  EXPECT_EQ(daq_.ls_log_state.load(), static_cast<uint32_t>(LS_LOG_STOPPED));
+  EXPECT_EQ(daq_.resync_request.load(), 0);
+}
+
+TEST_F(ConfigCommands, ResyncPressedTwiceLeavesOneRequest) {
+  ForceResync(host_);
+  ForceResync(host_);
+  EXPECT_EQ(daq_.resync_request.load(), 1);
+  // The acquisition thread acted on it: the next press asks again.
+  daq_.resync_request.store(0);
+  EXPECT_TRUE(RunConfigCommand(host_, kCommandForceResync));
+  EXPECT_EQ(daq_.resync_request.load(), 1);
+}
+
+TEST_F(ConfigCommands, ConfigureDAQKeepsTheCloseMarker) {
+  daq_.config_busy.store(-1);
+  WatchBusy();
+  ConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog_, -1);
+  EXPECT_EQ(daq_.config_busy.load(), -1);
+  daq_.config_busy.store(2);
+  ConfigureDAQ(host_);
+  EXPECT_EQ(busyInDialog_, 3);
+  EXPECT_EQ(daq_.config_busy.load(), 2);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <wx/tokenzr.h>
 
 #include <cerrno>
+#include <cstdio>
 
+#include "app/channel_dialogs.h"
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 
 namespace {
@@ -96,6 +99,17 @@ TEST(StatisticNames, ElevenShortNames) {
   EXPECT_STREQ(names[0], "SUM");
   EXPECT_STREQ(names[10], "DIFF");
   for (const char* name : names) EXPECT_LE(std::string(name).size(), 5u);
+}
+
+// The dialog takes the set-up's table once it is set, the built-in one before.
+TEST(StatisticNames, TheSetUpsTableOnceSet) {
+  EXPECT_STREQ(StatisticNamesOf(nullptr)[1], "AVG");
+  DAQStructure daq;
+  EXPECT_STREQ(StatisticNamesOf(&daq)[1], "AVG");
+  for (int n = 0; n < 11; ++n) std::snprintf(daq.stats_names[n], sizeof daq.stats_names[n], "N%d", n);
+  const auto names = StatisticNamesOf(&daq);
+  EXPECT_EQ(names[0], daq.stats_names[0]);
+  EXPECT_STREQ(names[10], "N10");
 }
 
 }  // namespace

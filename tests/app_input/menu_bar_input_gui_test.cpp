@@ -54,19 +54,7 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
     MainFrameTest::TearDown();
   }
 
-  // The screen centre of the title of menu `position`, from the toolkit's own item.
-  wxPoint TitleCentre(int position) const {
-    GtkWidget* bar = frame_->GetMenuBar()->GetHandle();
-    GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
-    GtkWidget* item = GTK_WIDGET(g_list_nth_data(items, static_cast<guint>(position)));
-    g_list_free(items);
-    if (!item) return wxPoint();
-    GtkAllocation area;
-    gtk_widget_get_allocation(item, &area);
-    int x = 0, y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
-    return wxPoint(x + area.x + area.width / 2, y + area.y + area.height / 2);
-  }
+  wxPoint TitleCentre(int position) const { return kordal::test::MenuTitleCentre(frame_->GetMenuBar(), position); }
 
   // Clicks the title and waits until the menu was built and has been drawn.
   bool ClickTitle(int position, const char* builder) {

@@ -3,19 +3,26 @@
 // the XCP slave paused while a recording goes into the live data.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/notebook.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/project_commands.h"
 #include "diagram/data_source.h"
 #include "program_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
 
 namespace {
@@ -39,12 +46,18 @@ void WriteLevels(const std::string& path, const std::vector<std::string>& names,
   synthetic::Write_IFile(path, layout, cycles, channels);
 }
 
-// Records the boxes the loader shows.
+// Records the boxes the loader shows and the file dialogs; the dialogs answer from a queue.
 struct BoxRecordingUi : kordal::app::ProjectUi {
   std::vector<std::pair<wxString, wxString>> boxes;  // message, caption
-  std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest&,
+  std::deque<kordal::app::FileChoice> choices;       // empty: cancelled
+  std::vector<kordal::app::FileDialogRequest> requests;
+  std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest& request,
                                                     kordal::app::ExportOptions*) override {
-    return std::nullopt;
+    requests.push_back(request);
+    if (choices.empty()) return std::nullopt;
+    kordal::app::FileChoice choice = choices.front();
+    choices.pop_front();
+    return choice;
   }
   int Ask(wxWindow*, const wxString& message, const wxString& caption, int, bool) override {
     boxes.emplace_back(message, caption);
@@ -66,6 +79,13 @@ class DataFilesGuiTest : public StartupGuiTest {
     templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
     if (!Start(app)) return nullptr;
     return app->mainFrame;
+  }
+  // The window's dialogs are the recording fake from now on; it lives as long as the window.
+  static BoxRecordingUi* RecordDialogs(MainFrame* frame) {
+    auto ui = std::make_unique<BoxRecordingUi>();
+    BoxRecordingUi* dialogs = ui.get();
+    frame->SetProjectUi(std::move(ui));
+    return dialogs;
   }
   std::string LastDataPath() const { return (home_ / "data" / "Meridel" / "KordalRT" / "last_data.dat").string(); }
 };
@@ -107,9 +127,7 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   auto* app = new TestApp;
   MainFrame* frame = StartProgram(app);
   ASSERT_NE(frame, nullptr);
-  auto ui = std::make_unique<BoxRecordingUi>();
-  BoxRecordingUi* boxes = ui.get();
-  frame->SetProjectUi(std::move(ui));
+  BoxRecordingUi* boxes = RecordDialogs(frame);
 
   const std::string missing = (home_ / "missing.ifl").string();
   EXPECT_EQ(frame->LoadDataFile(wxString::FromUTF8(missing), "missing.ifl", 0, false, true, false, false), nullptr);
@@ -181,6 +199,80 @@ TEST_F(DataFilesGuiTest, TheXCPSlavePausesWhileARecordingGoesIntoTheLiveData) {
   EXPECT_EQ(own->display_name, "Data Acquisition (recorded.ifl)");
   EXPECT_EQ(own->file_name, "DAQ");
   daq->xcp_state.store(0);
+  Finish(app);
+}
+
+TEST_F(DataFilesGuiTest, ReloadAcquisitionPutsARecordingIntoTheLiveSource) {
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  BoxRecordingUi* dialogs = RecordDialogs(frame);
+  DataSource* own = frame->GetDAQ()->daq_source;
+  ASSERT_NE(own, nullptr);
+  const fs::path recording = home_ / "recordings" / "run 9.dat";
+  WriteLevels(recording.string(), {"CYLPR1", "OTHER"}, 2);
+  auto reload = [frame] {
+    wxCommandEvent command(wxEVT_MENU, 1262);
+    command.SetEventObject(frame);
+    frame->ProcessWindowEvent(command);
+  };
+
+  dialogs->choices = {{wxString::FromUTF8(recording.string()), wxString::FromUTF8(recording.parent_path().string()), 1}};
+  reload();
+  ASSERT_EQ(dialogs->requests.size(), 1u);
+  EXPECT_EQ(dialogs->requests[0].title, "Reload Acquisition");
+  EXPECT_EQ(dialogs->requests[0].folder, wxString::FromUTF8((home_ / "docs").string()) + "/KordalRT/Recordings");
+  EXPECT_TRUE(dialogs->requests[0].name.empty());
+  EXPECT_EQ(dialogs->requests[0].wildcard, kordal::app::kDataFileWildcard);
+  EXPECT_FALSE(dialogs->requests[0].save);
+  EXPECT_EQ(frame->GetDAQ()->daq_source, own) << "the same node";
+  EXPECT_EQ(own->display_name, "Data Acquisition (run 9.dat)");
+  EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
+  uint32_t pressure = 0;
+  ASSERT_EQ(Find_Channel_By_Name(own->file, "CYLPR1", 0, &pressure), 1);
+  EXPECT_FLOAT_EQ(own->file->channels[pressure].data[own->file->channels[pressure].samples_per_cycle], 11.0f);
+  wxString remembered;
+  kordal::app::OpenRegistry()->Read(kordal::app::kReloadAcquisitionFolderKey, &remembered);
+  EXPECT_EQ(remembered, wxString::FromUTF8(recording.parent_path().string()));
+  EXPECT_TRUE(dialogs->boxes.empty());
+
+  // A recording that does not load: the loader's own box, then only a log line.
+  LogCapture log;
+  const fs::path missing = home_ / "recordings" / "gone.dat";
+  dialogs->choices = {{wxString::FromUTF8(missing.string()), wxString::FromUTF8(missing.parent_path().string()), 0}};
+  reload();
+  ASSERT_EQ(dialogs->requests.size(), 2u);
+  EXPECT_EQ(dialogs->requests[1].folder, remembered);
+  EXPECT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_TRUE(log.Contains("Failed to reload previous acquisition"));
+  EXPECT_EQ(own->display_name, "Data Acquisition (run 9.dat)");
+  // Cancelled: nothing.
+  reload();
+  EXPECT_EQ(dialogs->requests.size(), 3u);
+  Finish(app);
+}
+
+TEST_F(DataFilesGuiTest, StartUpOpensTheDefaultProjectWithItsPagesAndWindows) {
+  const fs::path folder = home_ / "kpj";
+  const std::string command = "python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/support/make_project.py' '" +
+                              folder.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  fs::create_directories(fs::path(registry_).parent_path());
+  std::ofstream(registry_) << "Project=" << (folder / "v132.kpj").string() << "\n";
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->GetTabBar(), nullptr);
+  EXPECT_EQ(frame->GetTabBar()->GetPageCount(), 2u);
+  EXPECT_EQ(frame->GetTabBar()->GetPageText(1), "Cylinders");
+  size_t lists = 0, dynos = 0;
+  for (kordal::app::MdiChildFrame* child : frame->GetChildFrames())
+    if (auto* c = dynamic_cast<ChildFrame*>(child)) {
+      lists += c->GetDataList() ? 1 : 0;
+      dynos += c->GetDyno() ? 1 : 0;
+    }
+  EXPECT_EQ(lists, 1u);
+  EXPECT_EQ(dynos, 1u);
   Finish(app);
 }
 

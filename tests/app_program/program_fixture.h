@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "tests/support/log_capture.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
 
@@ -116,6 +118,20 @@ class StartupGuiTest : public ::testing::Test {
     daq->buffer_cycles = 5;
     return InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
                                    daq->cycles + daq->buffer_cycles, daq->cycles);
+  }
+
+  // Starts `*app` with its reports kept in `capture` rather than shown (an error box would
+  // wait for a user) and prepares a simulated run (PrepareSimulatedRun); the window, or null
+  // when either failed. The widget library deletes an application it could not start (no
+  // display): `*app` is then null.
+  MainFrame* StartForASimulatedRun(TestApp** app, std::unique_ptr<LogCapture>* capture) {
+    (*app)->afterLogHooks = [capture] { *capture = std::make_unique<LogCapture>(LOG_SILENT); };
+    if (!Start(*app)) {
+      if (wxApp::GetInstance() != *app) *app = nullptr;
+      return nullptr;
+    }
+    MainFrame* frame = (*app)->mainFrame;
+    return frame && frame->GetDAQ() && PrepareSimulatedRun(frame->GetDAQ()) ? frame : nullptr;
   }
 
   fs::path home_;

@@ -15,6 +15,7 @@
 #include "diagram/plot_list.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
+#include "tests/support/cycle_plots.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -24,18 +25,8 @@ using namespace kordal::test;
 // A diagram of one per-cycle result of the acquisition's first analysed channel.
 ChildFrame* ResultDiagram(MainFrame* frame, DataSource* source, uint32_t channel, uint32_t type) {
   PlotData* plots = nullptr;
-  PlotData* plot = AppendPlot(&plots);
-  plot->data_source = source;
+  PlotData* plot = kordal::test::AppendCyclePlot(&plots, source, PLOT_ANALYSIS, channel, type);
   plot->status = STATUS_OK;  // as the channel selection hands its plots over
-  plot->statistic = 0;
-  plot->x_axis = NewPlotAxis();
-  plot->x_axis->abscissa_kind = ABSCISSA_CYCLE;
-  plot->x_axis->data_source_type = PLOT_ABSCISSA;
-  plot->y_axis = NewPlotAxis();
-  plot->y_axis->abscissa_kind = ABSCISSA_CYCLE;
-  plot->y_axis->data_source_type = PLOT_ANALYSIS;
-  plot->y_axis->channel = channel;
-  plot->y_axis->analysis_type = type;
   auto* child = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(plots));
   FreePlotList(&plots);
   return child;

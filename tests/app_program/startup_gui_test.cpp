@@ -31,10 +31,12 @@
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/select_channels_dlg.h"
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
 #include "util/gui/messages.h"
@@ -173,7 +175,7 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
 // Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
 // which must end it. False when no such dialog came up.
 template <class Dialog>
-bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)>& act) {
+bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
   bool shown = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -192,7 +194,9 @@ bool WithModalDialog(MainFrame* frame, int id, const std::function<void(Dialog*)
   return shown;
 }
 
-TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
+// One program start for both: a second start in the same process paints a list header with
+// the toolkit's renderer state of the first.
+TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
   ASSERT_TRUE(Start(app));
@@ -201,13 +205,29 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgram) {
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
   std::vector<std::string> channels;
+  std::string editor_title;
+  bool editor_has_devices = false;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
     SaveScreenshot(dialog, "configure-daq.png");
+    // "Edit" on the first row opens the channel editor on the first DAQ channel.
+    dialog->ChannelList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      editor_title = editor->GetTitle().utf8_string();
+      editor_has_devices = editor->device_choice() != nullptr;
+      SaveScreenshot(editor, "edit-daq-channel.png");
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+    dialog->ProcessWindowEvent(edit);
     dialog->EndModal(wxID_OK);
   });
   EXPECT_TRUE(shown);
+  EXPECT_EQ(editor_title, "Edit Channel: \"CYLPR1\"");
+  EXPECT_TRUE(editor_has_devices);
+  ASSERT_NE(daq->daq_channels, nullptr);
+  EXPECT_STREQ(daq->daq_channels->name, "CYLPR1") << "Cancel leaves the channel";
   ASSERT_GE(channels.size(), 6u);
   EXPECT_EQ(channels[0], "CYLPR1");
   EXPECT_EQ(channels[4], "Clock");
@@ -447,6 +467,18 @@ TEST_F(StartupGuiTest, NewDiagramAddsAChannelAndMakesADiagram) {
   EXPECT_EQ(plots->y_axis->name, "CYLPR2");
   EXPECT_EQ(plots->data_source, frame->GetDataSources());
   SaveScreenshot(frame, "new-diagram-cylpr2.png");
+  // Edit Diagram, the diagram's context-menu command, opens the dialog on the diagram's plots.
+  int edit_mode = 0;
+  int edit_rows = 0;
+  EXPECT_TRUE(WithModalDialog<SelectChannelsDlg>(child, 1209, [&](SelectChannelsDlg* dialog) {
+    edit_mode = dialog->mode;
+    edit_rows = dialog->selected_list->GetItemCount();
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    dialog->cancel_button->GetEventHandler()->ProcessEvent(cancel);
+  }));
+  EXPECT_EQ(edit_mode, 2);
+  EXPECT_EQ(edit_rows, 1);
+  EXPECT_EQ(child->GetPlot()->State().GetPlotList(), plots);
   Finish(app);
 }
 

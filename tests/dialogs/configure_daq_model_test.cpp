@@ -274,6 +274,34 @@ TEST_F(ConfigureDAQModel, ANationalInstrumentsArrivalOrRemovalMarksTheDeviceList
   EXPECT_EQ(daq_rebuild_needed.load(), 0) << "without a configuration nothing is marked";
 }
 
+TEST_F(ConfigureDAQModel, EveryRowEditsItsRecordInTheModeOfItsGroup) {
+  DAQChannel* first = AddChannel(daq(), "CYLPR1", 1, 1, "Dev1/ai0");
+  DAQChannel* second = AddChannel(daq(), "CYLPR2", 1, 1, "Dev1/ai1");
+  VisionChannel* vision = Append(&daq().vision_channels);
+  LSChannel* oil = AddLowSpeed(&daq().ls_input_channels, "OILT", 2, 25, 1);
+  LSChannel* water = AddLowSpeed(&daq().ls_input_channels, "WATT", 2, 25, 1);
+  CANInputChannel* boost = Append(&daq().can_input_channels);
+  AddLowSpeed(&daq().ls_output_channels, "FAN", 2, 25, 1);
+  const std::vector<ChannelRow> rows = ChannelRows(daq(), nullptr);
+  ASSERT_EQ(rows.size(), 9u);
+  struct Case {
+    long row;
+    int mode;
+    void* record;
+  };
+  for (const Case& c : {Case{0, 2, first}, Case{1, 2, second}, Case{2, 5, nullptr}, Case{3, 6, nullptr},
+                        Case{4, 4, vision}, Case{5, 8, oil}, Case{6, 8, water}, Case{7, 10, boost}, Case{8, 0, nullptr},
+                        Case{9, 0, nullptr}, Case{-1, 0, nullptr}}) {
+    const kordal::dialogs::EditTarget target = kordal::dialogs::EditTargetOf(daq(), rows, c.row);
+    EXPECT_EQ(target.mode, c.mode) << c.row;
+    EXPECT_EQ(target.record, c.record) << c.row;
+  }
+  // Rows that promise more records than the list holds edit nothing.
+  std::vector<ChannelRow> longer = rows;
+  longer.insert(longer.begin() + 2, rows[0]);
+  EXPECT_EQ(kordal::dialogs::EditTargetOf(daq(), longer, 2).mode, 0);
+}
+
 TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
   DataSource source;
   source.file = Create_FileData();

@@ -154,10 +154,13 @@ TEST_F(ChildFrameTest, CopyDiagramPutsTheWindowNameOnTheClipboard) {
   Send(dyno, 1201);
   EXPECT_TRUE(ReadDiagramReference().StartsWith("dyno_"));
   EXPECT_EQ(ReadDiagramReference(), dyno->GetName());
-  // The format carries only the name, as UTF-8.
-  DiagramReferenceObject object(wxString::FromUTF8("frame_\xC3\xA9"));
-  EXPECT_EQ(object.GetFormat().GetId(), "application/vnd.meridel.diagram");
-  EXPECT_EQ(object.GetDataSize(), 8u);
+  // The name goes in the diagram format, the copying process's id in a second one.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("application/vnd.meridel.diagram")));
+  wxCustomDataObject process(wxDataFormat("application/vnd.meridel.diagram-process"));
+  EXPECT_TRUE(wxTheClipboard->GetData(process));
+  wxTheClipboard->Close();
+  EXPECT_EQ(std::string(static_cast<const char*>(process.GetData()), process.GetSize()), std::to_string(::getpid()));
 }
 
 TEST_F(ChildFrameTest, DuplicatingADiagramCarriesItsLookAndCursors) {

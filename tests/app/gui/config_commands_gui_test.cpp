@@ -43,6 +43,10 @@ class ConfirmingDialogs : public ConfigDialogRunner {
   int SyncCheck(DAQStructure*) override { return Count(); }
   void ExportCANDatabase(DAQStructure*) override { Count(); }
   void ConfigureDAQ(DAQStructure*) override { Count(); }
+  std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource*, DAQStructure*) override { return nullptr; }
+  int ConfigureData(DataSource*, int32_t) override { return Count(); }
+  int ConfigureSimulator(DAQStructure*) override { return Count(); }
+  int ConfigureLSLog(DAQStructure*) override { return Count(); }
 
  private:
   int Count() {

@@ -2,9 +2,11 @@
 // Helpers for the window tests: running the event loop for a while (GTK paints from its
 // frame clock, which only a running loop drives) and reading back what the X server shows.
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -67,6 +69,20 @@ inline void SaveScreenshot(const wxString& name, const wxWindow* window) {
   if (!folder) return;
   const wxImage image = CaptureScreen(window->GetScreenRect());
   image.SaveFile(wxString::FromUTF8(folder) + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+// The screen centre of the title of menu `position` of `bar`, from the toolkit's own item;
+// the origin when there is no such title.
+inline wxPoint MenuTitleCentre(const wxMenuBar* bar, int position) {
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar->GetHandle()));
+  GtkWidget* item = GTK_WIDGET(g_list_nth_data(items, static_cast<guint>(position)));
+  g_list_free(items);
+  if (!item) return wxPoint();
+  GtkAllocation area;
+  gtk_widget_get_allocation(item, &area);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
+  return wxPoint(x + area.x + area.width / 2, y + area.y + area.height / 2);
 }
 
 // A point of `window` (client coordinates) on the screen.

@@ -73,7 +73,8 @@ struct FakeFiles : ProjectFiles {
   explicit FakeFiles(Script* script) : script_(script) {}
   bool LoadProject(const wxString&, bool) override { return false; }
   bool SaveProject(const wxString&, bool, uint32_t) override { return false; }
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t) override {
+  bool WriteDataSource(DataSource* source, const wxString& path, int32_t,
+                       const kordal::ifile::AcquisitionSetupView*) override {
     script_->saved.push_back(path);
     if (script_->savesWork) source->saved = 1;
     return script_->savesWork;
@@ -217,7 +218,7 @@ TEST_F(MainFrameClose, RefusedClosesLeaveTheRunUntouched) {
   const Case cases[] = {
       {"No to leaving the run", {wxNO}, true, 1},
       {"Cancel on a file", {wxYES, wxCANCEL}, true, 2},
-      {"a save that fails", {wxYES, wxYES}, false, 2},
+      {"a save that fails", {wxYES, wxYES, wxOK}, false, 3},  // the third: the failure's box
   };
   AddChangedFile("b.dat");
   Running();

@@ -74,7 +74,7 @@ struct FakeUi : ProjectUi {
     ++selections;
     EXPECT_EQ(request.mode, 2);
     EXPECT_EQ(request.pageSet, 7);
-    EXPECT_STREQ(request.statisticNames[0], "SUM");
+    EXPECT_NE(request.daq, nullptr);  // its statistic names and units go to the dialog
     if (selectionItems == 0) return std::nullopt;
     ChannelSelection selection;
     for (int i = 0; i < selectionItems; ++i) AppendPlot(&selection.plots);
@@ -111,7 +111,8 @@ struct FakeFiles : ProjectFiles {
     saves.push_back({path, version});
     return saveWorks && !path.empty();
   }
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) override {
+  bool WriteDataSource(DataSource* source, const wxString& path, int32_t format,
+                       const kordal::ifile::AcquisitionSetupView*) override {
     dataSaves.push_back({path, format, source->output_mask});
     if (!saveWorks) return false;
     source->saved = 1;
@@ -544,6 +545,34 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   EXPECT_FALSE(frame_->OpenRecentProject("/p/bad.kpj"));
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/x.kpj");
   EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
+}
+
+// The changes of every page would be lost, not only those of the page shown.
+TEST_F(MainFrameCommands, ARecentProjectAsksForAChangedProjectWithWindowsOnAnyPage) {
+  history_->AddFileToHistory("/p/recent.kpj");
+  frame_->SetProjectPath("/p/current.kpj");
+  frame_->InsertPage(-1);
+  frame_->InsertPage(-1);
+  frame_->SetTab(0);
+  AddWindow("Diagram 1", 1);
+  frame_->SetTab(0);
+  RunEventLoopFor(100);
+  ASSERT_EQ(frame_->CountPlotWindows(-1, true), 0u) << "no window is shown";
+  // Unchanged: opened at once.
+  frame_->ClearModified();
+  Command(1126);
+  ASSERT_TRUE(ui_->questions.empty());
+  ASSERT_EQ(files_->loads.size(), 1u);
+  // Changed: the question, and Cancel opens nothing.
+  frame_->SetTab(0);
+  AddWindow("Diagram 2", 1);
+  frame_->SetTab(0);
+  frame_->SetModified();
+  ui_->answers = {wxCANCEL};
+  Command(1126);
+  ASSERT_EQ(ui_->questions.size(), 1u);
+  EXPECT_EQ(ui_->questions[0], "Do you want to save the current project?  Any changes made will otherwise be lost");
+  EXPECT_EQ(files_->loads.size(), 1u);
 }
 
 // The events a project's opening lets run find the display tick paused: it cannot draw windows

@@ -31,6 +31,7 @@
 #include "plot/default_plot.h"
 #include "plot/plot_window.h"
 #include "util/gui/messages.h"
+#include "util/gui/resource_bundle.h"
 
 namespace {
 
@@ -223,11 +224,13 @@ std::vector<Expected> ExpectedRows() {
       {108, 108, "OnSaveAcquisitionAs"},
       {107, 107, "OnSaveProject"},
       {109, 109, "OnSaveProject"},
+      {111, 111, "OnPageSetup"},
       {112, 112, "OnPrintPreview"},
       {113, 113, "OnPrint"},
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {221, 320, "OnConfigureData"},
       {321, 421, "OnRecalculate"},
       {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
@@ -235,14 +238,22 @@ std::vector<Expected> ExpectedRows() {
       {1400, 1403, "OnPageCommand"},
       {5231, 5231, "OnTileHorizontally"},
       {5232, 5232, "OnTileVertically"},
+      {1210, 1210, "OnCloseAll"},
+      {1196, 1196, "OnCopyActiveDiagram"},
       {1198, 1198, "OnCopyFigureVector"},
       {1199, 1199, "OnCopyFigureBitmap"},
       {1200, 1200, "OnCopyData"},
       {1201, 1201, "OnCopyDiagram"},
+      {1203, 1203, "OnPasteDiagram"},
       {1207, 1207, "OnNewDiagram"},
       {1208, 1208, "OnNewDynoInterface"},
+      {1215, 1215, "OnClearDiagrams"},
       {1219, 1219, "OnFullScreen"},
+      {1220, 1220, "OnToggleLinkedXAxes"},
+      {1224, 1224, "OnCorrectTDC"},
+      {1225, 1225, "OnConfigureData"},
       {1227, 1227, "OnEditEngine"},
+      {1231, 1231, "OnConfigureSimulator"},
       {1242, 1242, "OnConfigureAnalysis"},
       {1243, 1243, "OnConfigureAnalysisChannels"},
       {1246, 1246, "OnBatchProcess"},
@@ -261,7 +272,13 @@ std::vector<Expected> ExpectedRows() {
       {1268, 1268, "OnConfigureAlarms"},
       {1248, 1248, "OnOnline"},
       {1249, 1249, "OnRecord"},
+      {1250, 1250, "OnClearAcquisitionData"},
+      {1255, 1255, "OnForceResync"},
+      {1264, 1264, "OnConfigureLSLogging"},
+      {1265, 1265, "OnStartLSLogging"},
+      {1266, 1266, "OnStopLSLogging"},
       {1261, 1261, "OnExportHardwareLog"},
+      {1262, 1262, "OnReloadAcquisition"},
       {1267, 1267, "OnResetAlarms"},
       {1296, 1296, "OnAbout"},
       {1299, 1299, "OnCheckForUpdates"},
@@ -307,7 +324,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {120, 825, 1156, 1185, 1196, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {120, 220, 825, 1156, 1185, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);
@@ -585,6 +602,42 @@ TEST_F(EventTableTest, ToolStatesWithoutAChildDisableAndReleaseTheDiagramTools) 
     EXPECT_FALSE(tool->IsToggled()) << id;
   }
   EXPECT_GT(present, 0);
+}
+
+// The pixels of a bitmap, for telling two tool images apart.
+std::string Pixels(const wxBitmap& bitmap) {
+  const wxImage image = bitmap.ConvertToImage();
+  if (!image.IsOk()) return {};
+  return std::string(reinterpret_cast<const char*>(image.GetData()),
+                     static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3);
+}
+
+TEST_F(EventTableTest, LinkedXAxesFromTheToolBarTogglesTheFlagAndTheToolImage) {
+  Build();
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->FindById(1220), nullptr);
+  const wxSize size = bar->FindById(1220)->GetNormalBitmap().GetSize();
+  const std::string unlocked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCK").GetBitmap(size));
+  const std::string locked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCKED").GetBitmap(size));
+  ASSERT_NE(unlocked, locked);
+  ASSERT_FALSE(frame_->IsZoomLocked());
+  for (bool expected : {true, false}) {
+    wxCommandEvent tool(wxEVT_MENU, 1220);
+    tool.SetEventObject(bar);
+    frame_->ProcessWindowEvent(tool);
+    EXPECT_EQ(frame_->IsZoomLocked(), expected);
+    EXPECT_EQ(Pixels(bar->FindById(1220)->GetNormalBitmap()), expected ? locked : unlocked) << expected;
+  }
+}
+
+TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
+  Build(true);
+  ASSERT_NE(frame_->GetRibbon(), nullptr);
+  Click(frame_, 1220);
+  EXPECT_TRUE(frame_->IsZoomLocked());
+  Click(frame_, 1220);
+  EXPECT_FALSE(frame_->IsZoomLocked());
 }
 
 TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {

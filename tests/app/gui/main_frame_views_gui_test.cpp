@@ -22,6 +22,7 @@
 #include "main_frame_fixture.h"
 #include "plot/data_list.h"
 #include "plot/plot_window.h"
+#include "tests/support/cycle_plots.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/messages.h"
 
@@ -34,18 +35,7 @@ constexpr int kNewDyno = 1208;
 // Two plots (or items): one on the source that goes, one on a source that stays.
 struct Plots {
   Plots(DataSource* going, DataSource* staying) {
-    for (DataSource* source : {going, staying}) {
-      PlotData* plot = AppendPlot(&head);
-      plot->data_source = source;
-      plot->statistic = 0;
-      plot->x_axis = NewPlotAxis();
-      plot->x_axis->abscissa_kind = ABSCISSA_CYCLE;
-      plot->x_axis->data_source_type = PLOT_ABSCISSA;
-      plot->y_axis = NewPlotAxis();
-      plot->y_axis->abscissa_kind = ABSCISSA_CYCLE;
-      plot->y_axis->data_source_type = PLOT_DATA;
-      plot->y_axis->channel = 0;
-    }
+    for (DataSource* source : {going, staying}) kordal::test::AppendCyclePlot(&head, source, PLOT_DATA, 0);
   }
   ~Plots() { FreePlotList(&head); }
   PlotData* head = nullptr;

@@ -60,18 +60,6 @@ class AvailableListDialog : public select_channels_test::AnalysedEngineTest {
   std::unique_ptr<SelectChannelsDlg> dialog_;
 };
 
-std::vector<int> Images(const wxListCtrl* list) {
-  std::vector<int> images;
-  for (long row = 0; row < list->GetItemCount(); ++row) {
-    wxListItem item;
-    item.SetId(row);
-    item.SetMask(wxLIST_MASK_IMAGE);
-    list->GetItem(item);
-    images.push_back(item.GetImage());
-  }
-  return images;
-}
-
 std::string Selection(const wxListCtrl* list) {
   std::string rows;
   for (long row = 0; row < list->GetItemCount(); ++row)

@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -23,8 +24,10 @@
 
 #include "acquisition/acquisition_events.h"
 #include "analysis/analysis_collection.h"
+#include "dialogs/edit_daq_channel_dlg.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/messages.h"
@@ -35,39 +38,8 @@ namespace {
 using kordal::dialogs::RowKind;
 using kordal::testing::FakeDeviceMonitor;
 
-// Runs the event loop until `done` holds, at most about `ms` milliseconds.
-bool RunLoopUntil(const std::function<bool()>& done, int ms = 5000) {
-  for (int waited = 0; waited < ms && !done(); waited += 20) {
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(20);
-    loop.Run();
-  }
-  return done();
-}
-
-// The top-level window of that type that is shown, if any.
-template <class Window>
-Window* ShownWindow() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (auto* found = dynamic_cast<Window*>(window); found && found->IsShown()) return found;
-  return nullptr;
-}
-
-// Runs `act` on the modal window of that type once it is shown (from inside its modal loop).
-template <class Window>
-void WhenShown(std::function<void(Window*)> act) {
-  auto* timer = new wxTimer;
-  timer->Bind(wxEVT_TIMER, [timer, act](wxTimerEvent&) {
-    Window* window = ShownWindow<Window>();
-    if (!window || !window->IsModal()) return;
-    timer->Stop();
-    act(window);
-    wxTheApp->CallAfter([timer] { delete timer; });
-  });
-  timer->Start(20);
-}
+using dialogs_test::RunLoopUntil;
+using dialogs_test::WhenShown;
 
 class ScriptedUi : public kordal::dialogs::HardwareTemplateUi {
  public:
@@ -284,6 +256,55 @@ TEST_F(ConfigureDAQDialog, EscapePressesOKAndACloseRequestEndsWithZero) {
 
   WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) { shown->Close(); });
   EXPECT_EQ(dialog->ShowModal(), 0);
+}
+
+TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameReachesTheReferences) {
+  Apply(5);  // the simulated four-cylinder engine
+  DAQChannel* first = daq().daq_channels;
+  ASSERT_NE(first, nullptr);
+  ASSERT_STREQ(first->name, "CYLPR1");
+  DAQChannel* second = first->next;
+  ASSERT_NE(second, nullptr);
+  std::snprintf(second->offset_config.channel, sizeof second->offset_config.channel, "%s", "CYLPR1");
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  Select(list, 0, true);
+  std::string title;
+  WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+    title = editor->GetTitle().utf8_string();
+    WhenShown<wxTextEntryDialog>([](wxTextEntryDialog* entry) {
+      entry->SetValue("CYLPX");
+      entry->EndModal(wxID_OK);
+    });
+    wxCommandEvent rename(wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+    editor->ProcessWindowEvent(rename);
+    wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+    editor->ProcessWindowEvent(ok);
+  });
+  wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+  dialog->ProcessWindowEvent(edit);
+  EXPECT_EQ(title, "Edit Channel: \"CYLPR1\"");
+  EXPECT_STREQ(first->name, "CYLPX");
+  EXPECT_STREQ(second->offset_config.channel, "CYLPX") << "the references follow the new name";
+  EXPECT_EQ(list->GetItemText(0), "CYLPX") << "the table shows the rebuilt set-up";
+
+  // The clock and the trigger rows open their own modes; Cancel changes nothing.
+  const long clock_row = static_cast<long>(daq_test::ListLength(daq().daq_channels));
+  for (const auto& [row, expected] : {std::pair<long, const char*>{clock_row, "Edit Clock"},
+                                      std::pair<long, const char*>{clock_row + 1, "Edit Trigger"}}) {
+    Select(list, 0, false);
+    Select(list, row, true);
+    title.clear();
+    WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      title = editor->GetTitle().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, wxConfigureDAQDlg::ID_CHANNEL_LIST);
+    activated.m_itemIndex = row;
+    dialog->ProcessWindowEvent(activated);
+    EXPECT_EQ(title, expected);
+    Select(list, row, false);
+  }
 }
 
 TEST_F(ConfigureDAQDialog, ANationalInstrumentsArrivalMarksTheDeviceListWhileTheDialogExists) {

@@ -1,11 +1,15 @@
 #pragma once
 // What the user does to the Select Channels dialog in its GUI tests, as the events its
-// controls send: a choice made, a button clicked, a menu command given, and the texts of a
-// list column read back.
+// controls send: a choice made, a button clicked, a menu command given, the texts and images
+// of a list's rows read back, and an answer to a modal dialog that the dialog opens.
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -37,5 +41,43 @@ inline std::vector<std::string> Column(const wxListCtrl* list, int column) {
   for (long row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->GetItemText(row, column).utf8_string());
   return texts;
 }
+
+// The image of each row of a list.
+inline std::vector<int> Images(const wxListCtrl* list) {
+  std::vector<int> images;
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    list->GetItem(item);
+    images.push_back(item.GetImage());
+  }
+  return images;
+}
+
+// While it lives, answers every modal dialog of type `Dialog` that is shown by running `act`
+// on it from inside its modal loop (act ends it), and counts them.
+template <class Dialog>
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(Dialog*)> act) : act_(std::move(act)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        if (!dialog || !dialog->IsShown() || !dialog->IsModal()) continue;
+        ++answered_;
+        act_(dialog);
+        return;
+      }
+    });
+    timer_.Start(20);
+  }
+  int answered() const { return answered_; }
+
+ private:
+  std::function<void(Dialog*)> act_;
+  wxTimer timer_;
+  int answered_ = 0;
+};
 
 }  // namespace select_channels_test

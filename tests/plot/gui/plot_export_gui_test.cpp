@@ -13,12 +13,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "diagram/data_source.h"
 #include "plot/plot_export.h"
@@ -263,6 +266,45 @@ TEST(ProgramClipboard, TheDiagramReferenceAndTheFigureReachTheClipboard) {
   ASSERT_TRUE(wxTheClipboard->Open());
   EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat(kSvgFormat)));
   EXPECT_FALSE(wxTheClipboard->IsSupported(wxDataFormat(kDiagramFormat)));
+  wxTheClipboard->Close();
+}
+
+// What a paste reads back from GTK's clipboard: a name only when this process put it there.
+struct ReferenceCase {
+  const char* what;
+  std::function<wxDataObject*()> content;
+  const char* expected;
+};
+
+wxDataObject* WithProcess(const char* name, const std::string& process) {
+  auto* both = new wxDataObjectComposite;
+  both->Add(new wxCAPlotObject(name), true);
+  auto* id = new wxCustomDataObject(wxDataFormat(kDiagramProcessFormat));
+  id->SetData(process.size(), process.data());
+  both->Add(id);
+  return both;
+}
+
+TEST(ProgramClipboard, OnlyThisProcesssCopyIsReadBack) {
+  const std::string own = std::to_string(::getpid());
+  const ReferenceCase cases[] = {
+      {"this process's copy", [] { return NewDiagramReference("frame_3"); }, "frame_3"},
+      {"another process's copy", [&] { return WithProcess("frame_3", own + "1"); }, ""},
+      {"an id that only starts alike", [&] { return WithProcess("frame_3", own.substr(0, own.size() - 1)); }, ""},
+      {"a name without an id", [] { return new wxCAPlotObject("frame_3"); }, ""},
+      {"plain text of a window name", [] { return new wxTextDataObject("frame_3"); }, ""},
+  };
+  for (const ReferenceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(c.content());
+    wxTheClipboard->Close();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    EXPECT_EQ(ReadOwnDiagramReference(), c.expected) << c.what;
+    wxTheClipboard->Close();
+  }
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->Clear();
   wxTheClipboard->Close();
 }
 

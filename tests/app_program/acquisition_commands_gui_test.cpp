@@ -1,0 +1,102 @@
+// The Acquisition commands in the running program on the simulated engine: Record during a
+// recording the test bed started ends it as the user's, so the save dialog is asked; Clear
+// after a run empties the acquisition's data and releases its cycle counts, and the next
+// Online allocates them again and acquires.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/main_frame.h"
+#include "app/run_control.h"
+#include "daq/live_file.h"
+#include "diagram/data_source.h"
+#include "tests/app/gui/gui_support.h"
+#include "tests/app_program/program_fixture.h"
+
+namespace {
+
+using namespace kordal::test;
+
+constexpr int kRecord = 1249;
+constexpr int kClear = 1250;
+
+class AcquisitionCommandsTest : public StartupGuiTest {
+ protected:
+  void SetUp() override {
+    StartupGuiTest::SetUp();
+    app_ = new TestApp;
+    frame_ = StartForASimulatedRun(&app_, &capture_);
+    ASSERT_NE(frame_, nullptr);
+    daq_ = frame_->GetDAQ();
+    frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  }
+  void TearDown() override {
+    if (app_) Finish(app_);
+    StartupGuiTest::TearDown();
+  }
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+  }
+  void GoOnline() {
+    frame_->ToggleOnline();
+    ASSERT_TRUE(RunEventLoopUntil(
+        [&] { return daq_->daq_sub_state.load() == ACQUIRING && daq_->run_cycle_count.load() >= 10; }, 30000))
+        << "status " << daq_->daq_status.load();
+  }
+  void GoOffline() {
+    frame_->ToggleOnline();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000))
+        << "status " << daq_->daq_status.load();
+  }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+  std::unique_ptr<LogCapture> capture_;
+};
+
+TEST_F(AcquisitionCommandsTest, RecordDuringATestBedRecordingEndsItAsTheUsersAndAsksWhereToSave) {
+  daq_->recording_cycles = 200;  // more than the test waits for: only Record ends it
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
+                                      daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
+  int asked = 0;
+  frame_->SetRecordingDialog([&asked](uint32_t, const std::string&) {
+    ++asked;
+    return kordal::app::RecordingDialogAnswer{};  // declined: nothing is written
+  });
+  GoOnline();
+  // As the test bed starts one.
+  daq_->recording_started_by_host.store(1);
+  std::thread([this] { MainFrame::GoStartRecording(frame_); }).join();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->recorded_cycles.load() >= 5; }, 30000));
+  Command(kRecord);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return asked == 1; }, 30000)) << "the recording's end asks";
+  EXPECT_EQ(daq_->recording_active.load(), 0);
+  EXPECT_EQ(daq_->recording_stopped_by_user.load(), 0) << "the mark served this recording only";
+  GoOffline();
+}
+
+TEST_F(AcquisitionCommandsTest, ClearAfterARunAndTheNextRunAllocatesItsCountsAgain) {
+  GoOnline();
+  GoOffline();
+  ASSERT_NE(daq_->acquired_counts, nullptr);
+  daq_->daq_source->display_name = "Last run";
+  Command(kClear);
+  EXPECT_EQ(daq_->acquired_counts, nullptr);
+  EXPECT_EQ(daq_->analysed_counts, nullptr);
+  EXPECT_EQ(daq_->display_cycle.load(), 0u);
+  EXPECT_EQ(daq_->refreshed_display_cycle.load(), 0u);
+  EXPECT_EQ(daq_->daq_source->display_name, "Data Acquisition");
+  RunEventLoopFor(300);  // render ticks over the cleared acquisition
+  GoOnline();
+  EXPECT_NE(daq_->acquired_counts, nullptr);
+  EXPECT_NE(daq_->analysed_counts, nullptr);
+  GoOffline();
+}
+
+}  // namespace
