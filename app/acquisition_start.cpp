@@ -8,6 +8,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
 #include "can/can_drivers.h"
+#include "comms/ak_server.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
 #include "daq/device_backup.h"
@@ -132,6 +133,11 @@ void ResetRunTimeState(DAQStructure* daq) {
   daq->chassis_led_state[0] = 2;
   daq->chassis_led_state[1] = 0;
   daq->ak_server_state = 1;
+  daq->ak_last_error = 0;
+  daq->ak_error_status = 0;
+  daq->ak_restart_request = 0;
+  daq->recording_started_by_host = 0;
+  kordal::comms::SetAKPeer(daq, "", 0);
   daq->hovered_cycle = -1;
   daq->recording_file_number = -1;
   daq->summary_text.clear();
@@ -148,6 +154,7 @@ void ResetRunTimeState(DAQStructure* daq) {
   daq->close_pending = 0;
   daq->ls_log_state = LS_LOG_STOPPED;
   daq->ls_log_comment_pending = 0;
+  daq->ls_log_comment.clear();
   daq->engine_speed = 0.0f;
   daq->buffer_load = 0.0f;
 }

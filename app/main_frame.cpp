@@ -366,6 +366,8 @@ bool MainFrame::InitialiseDAQ() {
     display->SetRecordingRequest([this](bool start) { start ? GoStartRecording(this) : GoStopRecording(this); });
     ApplyMinimumDisplayUpdate(display);
   };
+  kordal::comms::SetAKServerSettings(kordal::app::ReadAKServerSettings(
+      *kordal::app::OpenRegistry(), settings.daqConfigPath, settings.remoteConfigPath));
   const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
   ConnectWatchdog();
   return ok;

@@ -21,6 +21,7 @@
 #include "app/startup_settings.h"
 #include "app/status_summary.h"
 #include "can/can_drivers.h"
+#include "comms/ak_server.h"
 #include "diagram/data_source.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -207,7 +208,7 @@ void MainFrame::UpdateStatusBar() {
     icon_in.remote_state = in.remote_state;
     icon_in.ak_state = daq->ak_server_state.load();
     icon_in.ak_control = daq->ak_control.load();
-    icon_in.ak_peer = std::string(daq->ak_peer_address, strnlen(daq->ak_peer_address, sizeof daq->ak_peer_address));
+    icon_in.ak_peer = kordal::comms::AKPeerAddress(daq);
     icon_in.ak_peer_port = daq->ak_peer_port.load();
     if (options) {
       icon_in.remote_host = options->RemoteAddress();

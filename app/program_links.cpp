@@ -19,6 +19,7 @@
 #include "daq/device_backup.h"
 #include "daq/hardware_templates.h"
 #include "daq/nidaqmx/ni_naming.h"
+#include "daq/run_requests.h"
 #include "formats/ifile_extensions.h"
 #include "platform/crash/crash_signals.h"
 #include "plot/diagram_defaults_model.h"
@@ -97,6 +98,22 @@ kordal::daq::DAQAppOptionsHooks OptionsInFiles(MainFrame* frame, AppOptions* opt
   return hooks;
 }
 
+// The run requests of the AK command server (and AK over CAN): posted to the window's handlers.
+kordal::daq::RunRequestHooks RunRequestsTo(MainFrame* frame) {
+  kordal::daq::RunRequestHooks hooks;
+  hooks.post = [frame](kordal::daq::RunRequest request) {
+    switch (request) {
+      case kordal::daq::RunRequest::kGoOnline: return MainFrame::GoOnline(frame);
+      case kordal::daq::RunRequest::kGoOffline: return MainFrame::GoOffline(frame);
+      case kordal::daq::RunRequest::kStartRecording: return MainFrame::GoStartRecording(frame);
+      case kordal::daq::RunRequest::kStopRecording: return MainFrame::GoStopRecording(frame);
+    }
+    return false;
+  };
+  hooks.current_cycle = [frame] { return frame->GetCurrentCycle(); };
+  return hooks;
+}
+
 bool ProductType(const char* physical_channel, char* text, std::size_t size) {
   return ni_channel_product_type(physical_channel, text, static_cast<uint32_t>(size));
 }
@@ -107,6 +124,17 @@ void PrepareWorkerThread() {
   kordal::crash::PrepareThread();
   // A worker's diagnostic line would otherwise reach the main thread's log window as a box.
   wxLog::EnableLogging(false);
+}
+
+kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
+                                                     const std::string& remote_path) {
+  kordal::comms::AKServerSettings settings;
+  wxString text;
+  if (registry.Read(kordal::comms::kAKBindAddressSetting, &text)) settings.bind_address = text.utf8_string();
+  if (registry.Read(kordal::comms::kAKAllowListSetting, &text)) settings.allow_list = text.utf8_string();
+  settings.config_path = config_path;
+  settings.remote_path = remote_path;
+  return settings;
 }
 
 std::string ReadDAQLogPath(wxConfigBase& registry, const ProgramFolders& folders) {
@@ -142,9 +170,11 @@ void InstallWindowLinks(MainFrame* frame, AppOptions* options) {
   link.redraw_all_diagrams = [frame] { frame->RedrawAllDiagrams(); };
   kordal::plot::InstallDiagramDefaultsLink(std::move(link));
   if (options) kordal::daq::SetDAQAppOptionsHooks(OptionsInFiles(frame, options));
+  kordal::daq::SetRunRequestHooks(RunRequestsTo(frame));
 }
 
 void RemoveWindowLinks() {
+  kordal::daq::SetRunRequestHooks({});
   kordal::daq::SetDAQAppOptionsHooks({});
   kordal::plot::InstallDiagramDefaultsLink({});
   kordal::daq::InstallAcquisitionSetupProvider(nullptr);

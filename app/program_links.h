@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/startup_settings.h"
+#include "comms/ak_server_settings.h"
 
 class MainFrame;
 struct AppOptions;
@@ -28,17 +29,24 @@ void PrepareWorkerThread();
 // debug log ("Pathnames/DAQLog", its default written back when missing), the NI product
 // type names of the data-file writers and the DBC reader's version for the about box.
 void InstallProgramLinks(const ProgramFolders& folders);
-// The links to the main window, its acquisition record and the options: the data-file
-// writers' view of the acquisition set-up, the Diagram Defaults dialog's defaults (the
-// options') and redraw (the window's), and the options old configuration files carry (the
-// headless and remote ones taken only when the user says yes; No is the default). Nothing
-// for a null window.
+// The links to the main window, its acquisition record and the options: the run requests of
+// the AK command server (posted to the window's go-online, go-offline and recording handlers)
+// and its current cycle, the data-file writers' view of the acquisition set-up, the Diagram
+// Defaults dialog's defaults (the options') and redraw (the window's), and the options old
+// configuration files carry (the headless and remote ones taken only when the user says yes;
+// No is the default). Nothing for a null window.
 void InstallWindowLinks(MainFrame* frame, AppOptions* options);
 // Takes the window's links back (the window releases its acquisition record); nothing when
 // they are not installed.
 void RemoveWindowLinks();
 // Takes every link back, the window's too.
 void RemoveProgramLinks();
+
+// What the AK server takes from the registry: the address it binds ("Network/AKBindAddress",
+// every address when missing) and the peers it admits ("Network/AKAllowList", loopback only when
+// missing or empty), with the configuration files that XCFG replaces and XGET sends.
+kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
+                                                     const std::string& remote_path);
 
 // The DAQ debug log's path as the program stores it: "Pathnames/DAQLog", or when missing the
 // application-data folder's "Time_DAQ_Log.txt", which is then written back.

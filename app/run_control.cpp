@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "analysis/analysis_collection.h"
@@ -38,9 +39,21 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(std::filesystem::u8path(path), error);
 }
 
+// The recording file path and comment, which the AK server also sets, change hands under the
+// configuration lock.
+std::string RecordingText(DAQStructure* daq, const std::string& text) {
+  std::lock_guard lock(daq->config_mutex);
+  return text;
+}
+void SetRecordingText(DAQStructure* daq, std::string* text, const std::string& value) {
+  std::lock_guard lock(daq->config_mutex);
+  *text = value;
+}
+
 // The recording file the next recording may use: the next free numbered name when the file
 // exists and may be neither overwritten nor kept.
 void AdvanceIfTaken(DAQStructure* daq) {
+  std::lock_guard lock(daq->config_mutex);
   if (daq->recording_auto_increment && !daq->recording_overwrite && FileExists(daq->recording_file))
     NextFreeNumberedFileName(&daq->recording_file, false);
 }
@@ -103,6 +116,7 @@ uint32_t DecideTimeData(DAQStructure* daq, DataSource* capture) {
 // name moves on as the settings say. Never empty: a taken file that nobody confirmed moves
 // the recording to a free name instead of dropping it.
 std::string ChooseTarget(DAQStructure* daq, bool confirmed) {
+  std::lock_guard lock(daq->config_mutex);
   std::string& file = daq->recording_file;
   if (daq->recording_overwrite) return file;
   if (!FileExists(file)) return file;
@@ -151,7 +165,10 @@ uint32_t RenderPaceChange(bool fast, bool* fast_render) {
 void SwitchRecordingOn(DAQStructure* daq) {
   if (daq == nullptr) return;
   AdvanceIfTaken(daq);
-  daq->recording_file_number.store(SplitNumberedFileName(daq->recording_file, nullptr, nullptr, nullptr, nullptr));
+  {
+    std::lock_guard lock(daq->config_mutex);
+    daq->recording_file_number.store(SplitNumberedFileName(daq->recording_file, nullptr, nullptr, nullptr, nullptr));
+  }
   daq->recording_start_cycle.store(daq->display_cycle.load());
   daq->recording_active.store(1);
 }
@@ -241,7 +258,7 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
     AdvanceIfTaken(daq);
     RecordingDialogAnswer answer;
     if (hooks.ask) {
-      answer = hooks.ask(recorded, daq->recording_file);
+      answer = hooks.ask(recorded, RecordingText(daq, daq->recording_file));
     } else {
       answer.ok = true;
       answer.cycles = recorded;
@@ -249,8 +266,8 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
     if (answer.ok) {
       save = capture != nullptr && capture->analysis != nullptr;
       confirmed = true;
-      if (!answer.fileName.empty() && answer.fileName != daq->recording_file) {
-        daq->recording_file = answer.fileName;
+      if (!answer.fileName.empty() && answer.fileName != RecordingText(daq, daq->recording_file)) {
+        SetRecordingText(daq, &daq->recording_file, answer.fileName);
         kordal::daq::RememberChosenRecordingPath(answer.fileName);
       }
       if (answer.cycles != 0 && answer.cycles < recorded) recorded = answer.cycles;
@@ -268,7 +285,7 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
       file->channels[i].loaded = live->channels[i].loaded;
     }
   if (recorded < file->number_of_cycles) SetHeldCycles(file, capture->analysis, recorded);
-  Copy_Bounded_Text(file->comment, sizeof(file->comment), daq->recording_comment.c_str());
+  Copy_Bounded_Text(file->comment, sizeof(file->comment), RecordingText(daq, daq->recording_comment).c_str());
   file->date = now;
   capture->output_mask = daq->recording_content;
   const uint32_t remembered = DecideTimeData(daq, capture);
@@ -280,6 +297,7 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
   outcome.saved = hooks.write && hooks.write(capture, target, daq->recording_file_type);
   if (outcome.saved) {
     outcome.path = target;
+    std::lock_guard lock(daq->config_mutex);
     if (daq->recording_auto_increment && target == daq->recording_file)
       NextFreeNumberedFileName(&daq->recording_file, false);
     if (remembered != 0 && daq->time_samples_saved.load() == 0) daq->time_samples_saved.store(remembered);

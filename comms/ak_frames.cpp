@@ -1,6 +1,8 @@
 // AK frame reader and writers (see comms/ak_frames.h).
 #include "comms/ak_frames.h"
 
+#include <errno.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +81,8 @@ bool SocketReady(StreamSocket* socket) {
     logmessage(LOG_NOTICE, "ak_read: Socket disconnected");
     return false;
   }
-  if (socket->Error() != 0) {
+  // An earlier read that timed out left a silent peer, not a broken stream.
+  if (socket->Error() != 0 && socket->Error() != ETIMEDOUT) {
     logmessage(LOG_NOTICE, "ak_read: Socket error %d", socket->Error());
     return false;
   }

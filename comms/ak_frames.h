@@ -28,7 +28,8 @@ uint64_t SteadyMilliseconds();
 // split at the first blank into `code` and `rest` (rest empty without a blank). The time-out
 // limits the silence between two bytes, not the whole frame: a gap of `timeout_ms` still
 // passes, a longer one ends the read. True when a frame arrived whose code has exactly four
-// characters. False, logged, without a socket, with one that is not connected or has failed,
+// characters. False, logged, without a socket, with one that is not connected or has failed
+// (an earlier read's time-out is no failure: the peer was only silent),
 // on a lost connection, a time-out, 100 bytes without ETX, or an STX inside the frame, which
 // is pushed back so that the next call starts with it; the bytes already taken are lost.
 // A frame whose code is not four characters is consumed and gives false without a message.

@@ -1,8 +1,127 @@
 #include "comms/ak_thread.h"
 
+#include <chrono>
+
+#include "comms/socket.h"
+#include "util/log.h"
+
 namespace kordal::comms {
+
+namespace {
+
+constexpr uint32_t kServerStateNone = 1, kServerStateWaiting = 2, kServerStateConnected = 3;
+
+void LogPeer(const char* known, const char* unknown, const std::string& address, uint16_t port) {
+  if (address.empty()) {
+    logmessage(LOG_NOTICE, "%s", unknown);
+  } else {
+    logmessage(LOG_NOTICE, known, address.c_str(), unsigned(port));
+  }
+}
+
+}  // namespace
 
 AKThread::AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex)
     : ResidentThread("AK", mutex, condition, daq ? &daq->wait_timeout : nullptr), daq_(daq) {}
+
+AKThread::~AKThread() {
+  // The thread must have ended before the sockets it owns go.
+  Delete();
+  WaitForEnd(std::chrono::hours(24));
+}
+
+bool AKThread::ServerWanted() const { return daq_->ak_protocol != 1 && daq_->vendor != VENDOR_REMOTE; }
+
+void AKThread::Body() {
+  if (daq_ == nullptr) return;
+  daq_->state_ak = THREAD_RUNNING;
+  std::unique_ptr<TcpSocket> client;
+  while (!TestDestroy()) {
+    StartServer(client != nullptr);
+    while (Pass(&client)) {
+    }
+    StopServer();
+  }
+  daq_->state_ak = THREAD_FINISHING;
+  client.reset();
+  daq_->state_ak = THREAD_DONE;
+}
+
+void AKThread::StartServer(bool client_held) {
+  if (ServerWanted()) {
+    const AKServerSettings settings = CurrentAKServerSettings();
+    const uint16_t port = uint16_t(daq_->ak_port & 0xFFFF);
+    logmessage(LOG_NOTICE, "Creating AK server at %s:%u",
+               settings.bind_address.empty() ? "0.0.0.0" : settings.bind_address.c_str(), unsigned(port));
+    std::string error;
+    server_ = TcpListener::Bind(settings.bind_address, port, &error);
+    if (!server_) logmessage(LOG_NOTICE, "AK server not created: %s", error.c_str());
+  }
+  listening_port_ = server_ ? server_->Port() : 0;
+  // A client kept over a restart is still connected.
+  daq_->ak_server_state = client_held ? kServerStateConnected : server_ ? kServerStateWaiting : kServerStateNone;
+}
+
+void AKThread::StopServer() {
+  server_.reset();
+  listening_port_ = 0;
+  if (daq_->ak_server_state.load() != kServerStateConnected) daq_->ak_server_state = kServerStateNone;
+}
+
+bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
+  if (!ServerWanted()) {
+    WaitIdle();
+  } else {
+    DropDisconnected(client);
+    if (!*client && server_)
+      AcceptClient(client);
+    else if (!*client)
+      WaitIdle();
+    if (*client) ak_process(daq_, client->get(), Context());
+  }
+  if (daq_->ak_restart_request.load() == 1) {
+    daq_->ak_restart_request = 0;
+    return false;
+  }
+  return !TestDestroy();
+}
+
+void AKThread::DropDisconnected(std::unique_ptr<TcpSocket>* client) {
+  if (!*client || (*client)->IsConnected()) return;
+  SetAKRemoteControl(daq_, false);
+  LogPeer("Connection from %s:%u disconnected", "Connection from unknown client disconnected", AKPeerAddress(daq_),
+          uint16_t(daq_->ak_peer_port.load()));
+  client->reset();
+  SetAKPeer(daq_, "", 0);
+  daq_->ak_server_state = server_ ? kServerStateWaiting : kServerStateNone;
+}
+
+void AKThread::AcceptClient(std::unique_ptr<TcpSocket>* client) {
+  std::unique_ptr<TcpSocket> arrived = server_->Accept(kAKAcceptWaitMs);
+  if (!arrived) return;
+  const std::string address = arrived->PeerAddress();
+  const uint16_t port = arrived->PeerPort();
+  if (!AKPeerAllowed(address, CurrentAKServerSettings().allow_list)) {
+    logmessage(LOG_NOTICE, "AK connection from %s:%u refused: the address is not in %s", address.c_str(),
+               unsigned(port), kAKAllowListSetting);
+    return;
+  }
+  LogPeer("New client connection from %s:%u accepted", "New connection from unknown client accepted", address, port);
+  SetAKPeer(daq_, address, port);
+  daq_->ak_server_state = kServerStateConnected;
+  *client = std::move(arrived);
+}
+
+void AKThread::WaitIdle() {
+  std::unique_lock lock(*WaitMutex());
+  WaitCondition()->wait_for(lock, std::chrono::milliseconds(kAKIdleWaitMs), [this] { return TestDestroy(); });
+}
+
+AKServerContext AKThread::Context() const {
+  AKServerContext context;
+  context.settings = CurrentAKServerSettings();
+  context.stopping = [this] { return TestDestroy(); };
+  return context;
+}
 
 }  // namespace kordal::comms

@@ -1,26 +1,67 @@
 #pragma once
-// The AK server thread: serves the test bed's AK commands over TCP.
+// The AK server thread: owns the program's AK TCP server. It listens on the AK port, accepts
+// one automation client at a time, hands each of its requests to the AK command server
+// (comms/ak_server.h), notices when the client goes and recreates the server when the main
+// window raises `ak_restart_request` (the request is cleared as it is taken).
 //
-// Until its work is built the thread only keeps its place in the program's life: the
-// acquisition initialisation creates and starts it with its wait objects and priority, it
-// sleeps on its condition, and the main window's close ends it (util/resident_thread.h).
+// No server runs while the AK protocol is 1 (disabled) or the vendor is the remote unit (9):
+// `ak_server_state` 1, and each pass waits 100 ms on the thread's condition. Otherwise the
+// server binds the address of "Network/AKBindAddress" (every address by default) on the low 16
+// bits of `ak_port`; state 2 while it waits, 3 while a client is connected. A client whose
+// address "Network/AKAllowList" does not list (loopback only while the list is empty) is
+// closed at once and logged with the setting's name. A second client waits in the backlog
+// until the first has gone; a client that goes ends remote control. A server that cannot bind
+// leaves state 1, and the thread then waits 100 ms a pass rather than spinning until the next
+// restart request.
+//
+// Created and started by the acquisition initialisation with its wait objects and priority,
+// ended by the main window's close (util/resident_thread.h): the loop sees the request within
+// a pass (at most one request's time-out of silence, 1 s). The sockets are the thread's own.
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
+#include "comms/ak_server.h"
 #include "daq/daq_structure.h"
 #include "util/resident_thread.h"
 
 namespace kordal::comms {
 
+class TcpListener;
+class TcpSocket;
+
+inline constexpr uint32_t kAKIdleWaitMs = 100;
+inline constexpr uint32_t kAKAcceptWaitMs = 250;
+
 class AKThread : public kordal::util::ResidentThread {
  public:
   // The condition is the one the owner broadcasts, on `mutex`; both outlive the thread.
   AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex);
+  ~AKThread() override;
 
   DAQStructure* daq() const { return daq_; }
 
+  // The port the server listens on; 0 while there is none. Any thread.
+  uint16_t ListeningPort() const { return listening_port_.load(); }
+
+ protected:
+  void Body() override;
+
  private:
+  bool ServerWanted() const;
+  void StartServer(bool client_held);
+  void StopServer();
+  // One pass of the inner loop; false when a restart or the end was asked for.
+  bool Pass(std::unique_ptr<TcpSocket>* client);
+  void DropDisconnected(std::unique_ptr<TcpSocket>* client);
+  void AcceptClient(std::unique_ptr<TcpSocket>* client);
+  void WaitIdle();
+  AKServerContext Context() const;
+
   DAQStructure* daq_;
+  std::unique_ptr<TcpListener> server_;
+  std::atomic<uint16_t> listening_port_{0};
 };
 
 }  // namespace kordal::comms

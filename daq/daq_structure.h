@@ -471,6 +471,11 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t> housekeeping_activity{};  // 0 idle, 1 compressing, ..., 4 uploading dumps
   std::atomic<uint32_t> upload_index{};           // 0-based dump being uploaded
   std::atomic<uint32_t> upload_total{};           // dumps to upload
+  // `ak_peer_address` changes under `config_mutex`. The AK command server's error code of the
+  // last refused command and the status it sends with every reply (0 to 9, counting refusals
+  // and wrapping from 9 to 1).
+  std::atomic<uint32_t> ak_last_error{};
+  std::atomic<uint32_t> ak_error_status{};
   uint8_t etas_loaded{};
   uint8_t mcc_loaded{};  // never set
   uint8_t nidaqmx_loaded{};

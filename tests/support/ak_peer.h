@@ -2,7 +2,8 @@
 // The Python far end of an AK link (tests/support/ak_peer.py) on loopback TCP: Start binds
 // 127.0.0.1 on a port the system chooses, starts the peer with its steps and accepts its
 // connection; the test then works on socket(); Finish closes the program's end, waits for
-// the peer and returns what it printed.
+// the peer and returns what it printed. Connect starts the peer against a server of the
+// program's own instead (the AK server), and Finish then only collects the output.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,10 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "comms/ak_frames.h"
 #include "comms/socket.h"
 #include "tests/support/build_paths.h"
 
 extern char** environ;
+
+// A loopback port that nothing listens on just now.
+inline uint16_t FreeLoopbackPort() {
+  std::string error;
+  auto listener = kordal::comms::TcpListener::Bind("127.0.0.1", 0, &error);
+  return listener ? listener->Port() : 0;
+}
+
+// Sends one AK request and returns its reply: code, blank and the rest ("<none>" without one).
+inline std::string AskOverAK(kordal::comms::StreamSocket* socket, const std::string& command) {
+  if (!kordal::comms::ak_send(socket, command)) return "<none>";
+  std::string code, rest;
+  if (!kordal::comms::ak_read(socket, &code, &rest, 20000)) return "<none>";
+  return rest.empty() ? code : code + " " + rest;
+}
 
 class AkPeer {
  public:
@@ -41,6 +58,14 @@ class AkPeer {
     socket_ = listener_->Accept(30000);
     if (!socket_) ADD_FAILURE() << "the peer did not connect";
     return socket_ != nullptr;
+  }
+  // Starts the peer against a listening port of the program's; false (with a failure) when it
+  // cannot be started.
+  bool Connect(uint16_t port, const std::vector<std::string>& steps) {
+    std::vector<std::string> words = {"python3", std::string(KORDAL_SOURCE_DIR) + "/tests/support/ak_peer.py",
+                                      std::to_string(port)};
+    words.insert(words.end(), steps.begin(), steps.end());
+    return Spawn(words);
   }
   kordal::comms::TcpSocket* socket() { return socket_.get(); }
 

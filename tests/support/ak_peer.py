@@ -8,6 +8,8 @@ Usage: ak_peer.py PORT STEP...   connects to 127.0.0.1:PORT and runs the steps i
   slow:HEX:GAP_MS     send the bytes one by one, GAP_MS of silence before each after the first
   sleep:MS            wait
   readframe           read one frame up to its ETX; print "frame HEX" and "length N"
+  ask:TEXT            send the frame of TEXT and read the reply; print "reply " and the reply's text
+                      between filler and ETX (code, status and the value or text, as the reply table has them)
   hardware            read a hardware block; print every field (see print_hardware)
   cfg:MARKER:PATH     send a configuration block: MARKER (hex), size, the bytes of PATH
   cfgsize:MARKER:SIZE send only a marker and a size word
@@ -109,6 +111,16 @@ def read_frame(link):
     print("length %u" % len(frame))
 
 
+def ask(link, request):
+    link.sendall(bytes([STX]) + b"_" + request.encode("ascii") + bytes([ETX]))
+    frame = b""
+    while not frame.endswith(bytes([ETX])):
+        frame += read_exact(link, 1)
+    if len(frame) < 3 or frame[0] != STX or frame[1:2] != b"_":
+        raise ValueError("not a reply frame: %s" % frame.hex())
+    print("reply %s" % frame[2:-1].decode("ascii"))
+
+
 def get_config(link, path):
     marker, size = u32(link), u32(link)
     data = read_exact(link, size)
@@ -143,6 +155,8 @@ def run(link, step):
         time.sleep(int(argument) / 1000.0)
     elif kind == "readframe":
         read_frame(link)
+    elif kind == "ask":
+        ask(link, argument)
     elif kind == "hardware":
         print_hardware(link)
     elif kind == "cfg":

@@ -1,0 +1,175 @@
+// The AK server thread on loopback TCP: no server while disabled or controlling a remote
+// unit, the restart request, one client at a time, the end of remote control with the
+// client's connection, and the allow list.
+#include "comms/ak_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "comms/ak_server_settings.h"
+#include "comms/socket.h"
+#include "daq/daq_structure.h"
+#include "support/log_capture.h"
+#include "tests/support/ak_peer.h"
+
+namespace {
+
+using kordal::comms::AKThread;
+using kordal::comms::TcpSocket;
+
+// Waits up to 20 s for a condition that another thread makes true.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class AKServerThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::comms::SetAKServerSettings({"127.0.0.1", "", "", ""});
+    daq_.ak_protocol = 2;
+    daq_.ak_port = FreeLoopbackPort();
+    daq_.vendor = VENDOR_SIMULATED;
+  }
+  void TearDown() override {
+    if (thread_) {
+      thread_->Delete();
+      EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
+      thread_.reset();
+    }
+    kordal::comms::SetAKServerSettings({});
+    FreeDAQConfig(&daq_);
+  }
+  void StartThread() {
+    thread_ = std::make_unique<AKThread>(&daq_, &condition_, &mutex_);
+    ASSERT_TRUE(thread_->Create());
+    ASSERT_TRUE(thread_->Run());
+  }
+  std::unique_ptr<TcpSocket> Connect() {
+    std::string error;
+    auto socket = TcpSocket::Connect("127.0.0.1", thread_->ListeningPort(), 5000, &error);
+    EXPECT_NE(socket, nullptr) << error;
+    return socket;
+  }
+
+  DAQStructure daq_;
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  std::unique_ptr<AKThread> thread_;
+};
+
+TEST_F(AKServerThread, NoServerWhileDisabledOrControllingARemoteUnit) {
+  struct Case {
+    int32_t protocol;
+    uint32_t vendor;
+  };
+  for (const Case& c : std::vector<Case>{{1, VENDOR_SIMULATED}, {2, VENDOR_REMOTE}, {4, VENDOR_REMOTE}}) {
+    SCOPED_TRACE(c.protocol);
+    daq_.ak_protocol = c.protocol;
+    daq_.vendor = c.vendor;
+    daq_.ak_server_state = 0;
+    StartThread();
+    ASSERT_TRUE(Eventually([&] { return daq_.state_ak.load() == THREAD_RUNNING && daq_.ak_server_state == 1; }));
+    EXPECT_EQ(thread_->ListeningPort(), 0);
+    std::string error;
+    EXPECT_EQ(TcpSocket::Connect("127.0.0.1", uint16_t(daq_.ak_port), 2000, &error), nullptr);
+    // Taken and cleared while the server is off too.
+    daq_.ak_restart_request = 1;
+    EXPECT_TRUE(Eventually([&] { return daq_.ak_restart_request.load() == 0; }));
+    thread_->Delete();
+    ASSERT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
+    EXPECT_EQ(daq_.state_ak.load(), uint32_t(THREAD_DONE));
+    thread_.reset();
+  }
+}
+
+TEST_F(AKServerThread, ANewPortIsListenedOnAfterTheRestartAndTheClientStays) {
+  StartThread();
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  EXPECT_EQ(thread_->ListeningPort(), daq_.ak_port);
+  auto client = Connect();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(AskOverAK(client.get(), "SREM"), "SREM 0");
+  EXPECT_EQ(daq_.ak_server_state.load(), 3u);
+  EXPECT_EQ(kordal::comms::AKPeerAddress(&daq_), "127.0.0.1");
+  EXPECT_NE(daq_.ak_peer_port.load(), 0u);
+
+  const uint16_t old_port = uint16_t(daq_.ak_port);
+  daq_.ak_port = FreeLoopbackPort();
+  daq_.ak_restart_request = 1;
+  ASSERT_TRUE(Eventually([&] { return thread_->ListeningPort() == daq_.ak_port; }));
+  EXPECT_EQ(daq_.ak_restart_request.load(), 0);
+  std::string error;
+  EXPECT_EQ(TcpSocket::Connect("127.0.0.1", old_port, 2000, &error), nullptr) << "the old port is closed";
+  EXPECT_EQ(AskOverAK(client.get(), "AIDN"), "AIDN 0 KORDALRT") << "the client is still served";
+  EXPECT_EQ(daq_.ak_server_state.load(), 3u);
+  EXPECT_EQ(daq_.ak_control.load(), 1u);
+}
+
+TEST_F(AKServerThread, ADisconnectEndsRemoteControlAndTheNextClientWaitsForIt) {
+  StartThread();
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  auto first = Connect();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(AskOverAK(first.get(), "SREM"), "SREM 0");
+  const uint32_t first_port = daq_.ak_peer_port.load();
+
+  // The second client (the Python one) is not served while the first is connected.
+  AkPeer second;
+  ASSERT_TRUE(second.Connect(thread_->ListeningPort(), {"ask:ASTZ"}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AskOverAK(first.get(), "AIDN"), "AIDN 0 KORDALRT");
+  EXPECT_EQ(daq_.ak_peer_port.load(), first_port);
+
+  LogCapture log;
+  first.reset();
+  int status = -1;
+  // Remote control ended with the first connection: the second one sees SMAN.
+  EXPECT_EQ(second.Finish(&status), "reply ASTZ 0 SMAN STOP\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(daq_.ak_control.load(), 0u);
+  EXPECT_EQ(daq_.ak_remote_mode.load(), 0u);
+  EXPECT_TRUE(log.Contains("Connection from 127.0.0.1:" + std::to_string(first_port) + " disconnected"));
+  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2 && daq_.ak_peer_port.load() == 0; }));
+  EXPECT_EQ(kordal::comms::AKPeerAddress(&daq_), "");
+}
+
+TEST_F(AKServerThread, APeerOutsideTheAllowListIsClosedAndLogged) {
+  kordal::comms::SetAKServerSettings({"127.0.0.1", "192.0.2.7", "", ""});
+  LogCapture log;
+  StartThread();
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  auto client = Connect();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(AskOverAK(client.get(), "AIDN"), "<none>");
+  EXPECT_TRUE(Eventually([&] { return log.Contains("the address is not in Network/AKAllowList"); }));
+  EXPECT_EQ(daq_.ak_server_state.load(), 2u);
+  EXPECT_EQ(daq_.ak_peer_port.load(), 0u);
+}
+
+TEST_F(AKServerThread, APortInUseLeavesNoServer) {
+  std::string error;
+  auto taken = kordal::comms::TcpListener::Bind("127.0.0.1", 0, &error);
+  ASSERT_NE(taken, nullptr);
+  daq_.ak_port = taken->Port();
+  LogCapture log;
+  StartThread();
+  ASSERT_TRUE(
+      Eventually([&] { return daq_.ak_server_state == 1 && log.Contains("Creating AK server at 127.0.0.1:"); }));
+  EXPECT_EQ(thread_->ListeningPort(), 0);
+  // The restart after the port is free finds it.
+  taken.reset();
+  daq_.ak_restart_request = 1;
+  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+}
+
+}  // namespace
