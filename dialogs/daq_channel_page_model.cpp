@@ -313,7 +313,7 @@ std::vector<ChannelTypeItem> ChannelTypeItems(bool digital, const Translate& tra
 int FindChannelTypeItem(const std::vector<ChannelTypeItem>& items, uint32_t type, int32_t sensor_kind) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].type != type) continue;
-    if (type != CHANNEL_CYLPR || items[i].sensor_kind == sensor_kind || items.size() == 1) return static_cast<int>(i);
+    if (type != CHANNEL_CYLPR || items[i].sensor_kind == sensor_kind) return static_cast<int>(i);
   }
   // A cylinder-pressure record of another sensor kind shows as "Other".
   if (type == CHANNEL_CYLPR)

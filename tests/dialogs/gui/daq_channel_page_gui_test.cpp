@@ -404,3 +404,25 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DAQChannelPageTest, AChargeAmplifierPressureChannelInTheEditMode) {
+  auto dialog = Dialog(2);
+  dialog->Show();
+  dialog->Raise();
+  RunLoopUntil([] { return false; }, 300);
+  EXPECT_EQ(dialog->GetTitle(), "Edit Channel: \"CYLPR1\"");
+  EXPECT_TRUE(Shown(*dialog, 1038));
+  EXPECT_FALSE(Shown(*dialog, 1004));
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1009)->GetValue(), "10.000000");
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1008)->GetValue(), "20.000000");
+  // Set KORDAL_EDITOR_SCREENSHOT to a file name to look at the page.
+  if (const char* out = std::getenv("KORDAL_EDITOR_SCREENSHOT")) {
+    const std::string command = std::string("import -silent -window root png:") + out;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  dialog->Hide();
+}
+
+}  // namespace
