@@ -255,16 +255,10 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
       if (types != nullptr) channel_type = types->GetStringSelection().utf8_string();
       auto* description = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005));
       if (description != nullptr) description->SetValue("Edited in the program");
-      wxTimer answer;  // a refusal's box, should OK refuse
-      answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        auto* box = dialogs_test::ShownWindow<wxGenericMessageDialog>();
-        if (box == nullptr || !box->IsModal()) return;
-        boxes.push_back(box->GetMessage().utf8_string());
-        box->EndModal(wxID_OK);
-      });
-      answer.Start(20);
+      dialogs_test::MessageBoxAnswerer answer;  // a refusal's box, should OK refuse
       wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
       editor->ProcessWindowEvent(ok);
+      boxes = answer.texts();
       if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
     });
     dialog->ProcessWindowEvent(edit);

@@ -105,15 +105,7 @@ class DAQChannelPageTest : public daq_test::DaqTest {
   // Presses OK inside the modal run; the texts of the boxes it shows, each answered with OK. A
   // dialog that OK left open is then cancelled.
   static std::vector<std::string> PressOK(wxEditDAQChannel& dialog, int* result) {
-    std::vector<std::string> boxes;
-    wxTimer answer;
-    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      auto* box = dialogs_test::ShownWindow<wxGenericMessageDialog>();
-      if (box == nullptr || !box->IsModal()) return;
-      boxes.push_back(box->GetMessage().utf8_string());
-      box->EndModal(wxID_OK);
-    });
-    answer.Start(20);
+    dialogs_test::MessageBoxAnswerer answer;
     wxTimer press;
     press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       if (!dialog.IsModal()) return;
@@ -124,7 +116,7 @@ class DAQChannelPageTest : public daq_test::DaqTest {
     });
     press.Start(20);
     *result = dialog.ShowModal();
-    return boxes;
+    return answer.texts();
   }
 
   FakeDeviceMonitor monitor_;
