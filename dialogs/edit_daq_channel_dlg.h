@@ -6,8 +6,9 @@
 // choice, and the refresh of the NI device list when an NI USB device arrives or is removed.
 //
 // A page (EditDAQChannelPage) builds the mode's controls, loads them, runs the operations the
-// dispatch names and validates on OK; the frame's own page only shows the device choice and
-// writes the channel name back.
+// dispatch names and validates on OK. Modes 1 and 2 get the analogue and digital channel page
+// (dialogs/daq_channel_page.h); the other modes still get the frame's own page, which only
+// shows the device choice and writes the channel name back.
 //
 // Device refresh: the dialog subscribes to device notifications (util/utilities.h over
 // platform/devices) and watches them on the GUI thread. An arrival or removal of a National
