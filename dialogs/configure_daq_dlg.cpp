@@ -30,10 +30,9 @@ using kordal::dialogs::ChannelRow;
 // Without a close box the dialog ends through OK (or the window manager's close request).
 constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
 
-std::string WidgetTranslation(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
 
 kordal::dialogs::DAQSetupEnvironment WithTranslation(kordal::dialogs::DAQSetupEnvironment environment) {
-  if (!environment.translate) environment.translate = WidgetTranslation;
+  if (!environment.translate) environment.translate = kordal::dialogs::WidgetTranslation;
   return environment;
 }
 
@@ -254,8 +253,16 @@ void wxConfigureDAQDlg::EditChannel() {
   // A DAQ channel is edited on the devices as they are now.
   if (target.mode == kordal::dialogs::kEditDAQChannelMode && daq_rebuild_needed.load() != 0)
     NIDAQmx_GetInfo(daq_, &daq_->devices, false);
-  wxEditDAQChannel editor(this, daq_, target.mode, target.record);
-  if (editor.ShowModal() != wxID_OK) return;
+  if (target.mode == kordal::dialogs::kEditDAQChannelMode) {
+    DAQChannel* record = static_cast<DAQChannel*>(target.record);
+    DAQChannel copy = *record;
+    wxEditDAQChannel editor(this, daq_, target.mode, &copy);
+    if (editor.ShowModal() != wxID_OK) return;
+    kordal::dialogs::WriteBackEditedChannel(copy, record);
+  } else {
+    wxEditDAQChannel editor(this, daq_, target.mode, target.record);
+    if (editor.ShowModal() != wxID_OK) return;
+  }
   AfterEdit(target, old_name);
 }
 

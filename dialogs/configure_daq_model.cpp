@@ -228,4 +228,17 @@ bool NoteDeviceChange(DAQStructure* daq, const kordal::device::DeviceEvent& even
   return true;
 }
 
+void WriteBackEditedChannel(const DAQChannel& copy, DAQChannel* record) {
+  if (record == nullptr || &copy == record) return;
+  const DAQChannel kept = *record;
+  *record = copy;
+  record->abscissa = kept.abscissa;
+  record->samples_per_cycle = kept.samples_per_cycle;
+  record->reference_template = kept.reference_template;
+  record->daq_position = kept.daq_position;
+  record->task_index = kept.task_index;
+  record->acquisition_filter = kept.acquisition_filter;
+  record->next = kept.next;
+}
+
 }  // namespace kordal::dialogs

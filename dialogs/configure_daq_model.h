@@ -81,6 +81,12 @@ struct EditTarget {
 };
 EditTarget EditTargetOf(DAQStructure& daq, const std::vector<ChannelRow>& rows, long row);
 
+// A DAQ channel is edited on a copy, so that Cancel leaves the record as it was; a confirmed
+// copy goes back into the record whole, except what the record owns or the acquisition fills
+// in at run time (abscissa, sample count, reference template, scan and task places,
+// acquisition filter) and its link, which stay the record's.
+void WriteBackEditedChannel(const DAQChannel& copy, DAQChannel* record);
+
 // After every change of the channels: the sample rate becomes the highest the hardware allows,
 // the live data file and its analysis are rebuilt from the configuration (with a ring of
 // `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. Nothing

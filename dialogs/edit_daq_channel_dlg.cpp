@@ -13,6 +13,7 @@
 #include "daq/device_backup.h"
 #include "daq/nidaqmx/ni_discovery.h"
 #include "dialogs/configure_daq_model.h"
+#include "dialogs/daq_channel_page.h"
 #include "dialogs/device_choice_controls.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
@@ -33,8 +34,6 @@ using kordal::dialogs::EditorOperation;
 constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
 
 kordal::dialogs::DeviceRefreshSeam installed_seam;
-
-std::string WidgetTranslation(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
 
 void ForcedDiscovery(DAQStructure* daq) { NIDAQmx_GetInfo(daq, &daq->devices, true); }
 
@@ -118,6 +117,12 @@ uint32_t StoredDeviceSerial(const wxEditDAQChannel& dialog) {
 }
 
 // The VISION and CAN modes' choice 1041 holds VISION devices or CAN messages, no NI devices.
+std::unique_ptr<EditDAQChannelPage> MakeEditorPage(int mode) {
+  if (mode == kordal::dialogs::kAddDAQChannelMode || mode == kordal::dialogs::kEditDAQChannelMode)
+    return std::make_unique<DAQChannelPage>();
+  return nullptr;
+}
+
 bool ListsNIDevices(int mode) {
   return kordal::dialogs::HasPage(mode) && mode != kordal::dialogs::kAddVisionChannelMode &&
          mode != kordal::dialogs::kEditVisionChannelMode && mode != kordal::dialogs::kAddCANSignalMode &&
@@ -129,6 +134,8 @@ bool ListsNIDevices(int mode) {
 namespace kordal::dialogs {
 
 void SetDeviceRefreshSeam(DeviceRefreshSeam seam) { installed_seam = std::move(seam); }
+
+std::string WidgetTranslation(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
 
 }  // namespace kordal::dialogs
 
@@ -152,7 +159,8 @@ kordal::dialogs::DeviceCapabilities EditDAQChannelPage::DeviceFilter(const wxEdi
   switch (dialog.mode()) {
     case kAddDAQChannelMode:
     case kEditDAQChannelMode: {
-      const bool digital = record != nullptr && static_cast<const DAQChannel*>(record)->input_type == INPUT_DIGITAL;
+      const bool digital =
+          record != nullptr && !kordal::daq::IsAnalogueChannel(*static_cast<const DAQChannel*>(record));
       return {digital, !digital, false};
     }
     case kAddLSChannelMode:
@@ -207,7 +215,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     wxEditDAQChannel::wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record)
-    : wxEditDAQChannel(parent, daq, mode, record, nullptr) {}
+    : wxEditDAQChannel(parent, daq, mode, record, MakeEditorPage(mode)) {}
 
 wxEditDAQChannel::wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record,
                                    std::unique_ptr<EditDAQChannelPage> page)
@@ -279,7 +287,7 @@ wxSizer* wxEditDAQChannel::CreateButtonRow() {
 }
 
 void wxEditDAQChannel::SetTitleForMode() {
-  SetTitle(wxString::FromUTF8(kordal::dialogs::EditorTitle(mode_, channel_name_.utf8_string(), WidgetTranslation)));
+  SetTitle(wxString::FromUTF8(kordal::dialogs::EditorTitle(mode_, channel_name_.utf8_string(), kordal::dialogs::WidgetTranslation)));
 }
 
 void wxEditDAQChannel::RefreshDeviceChoices(uint32_t serial) {
@@ -296,6 +304,14 @@ void wxEditDAQChannel::RefreshDeviceChoices(uint32_t serial) {
   current_device_ = FillDeviceChoiceFiltered(daq_, wanted.pfi_terminals, wanted.analogue_inputs, wanted.digital_lines,
                                              serial, device_choice_);
   page_->RefreshDependentChoices(*this);
+}
+
+DAQDeviceInfo* wxEditDAQChannel::TakeShownDevice() {
+  if (daq_ == nullptr) return nullptr;
+  std::lock_guard lock(daq_->device_mutex);
+  current_device_ = FillDeviceChoice(daq_, device_choice_);
+  page_->RefreshDependentChoices(*this);
+  return current_device_;
 }
 
 // ---- Commands ---------------------------------------------------------------------------

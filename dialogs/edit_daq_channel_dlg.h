@@ -6,8 +6,9 @@
 // choice, and the refresh of the NI device list when an NI USB device arrives or is removed.
 //
 // A page (EditDAQChannelPage) builds the mode's controls, loads them, runs the operations the
-// dispatch names and validates on OK; the frame's own page only shows the device choice and
-// writes the channel name back.
+// dispatch names and validates on OK. Modes 1 and 2 get the analogue and digital channel page
+// (dialogs/daq_channel_page.h); the other modes still get the frame's own page, which only
+// shows the device choice and writes the channel name back.
 //
 // Device refresh: the dialog subscribes to device notifications (util/utilities.h over
 // platform/devices) and watches them on the GUI thread. An arrival or removal of a National
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "daq/daq_structure.h"
 #include "dialogs/device_choices.h"
@@ -98,7 +100,8 @@ class wxEditDAQChannel : public wxDialog {
   };
 
   // `record` is the mode's channel record (null for the clock and the trigger); the caller
-  // owns it and the DAQStructure. The second form takes the page (null: the frame's own).
+  // owns it and the DAQStructure. The first form builds the mode's page (the frame's own where
+  // a mode has none yet); the second takes the page (null: the frame's own).
   wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record);
   wxEditDAQChannel(wxWindow* parent, DAQStructure* daq, int mode, void* record,
                    std::unique_ptr<EditDAQChannelPage> page);
@@ -119,6 +122,9 @@ class wxEditDAQChannel : public wxDialog {
   // list first; the listed device with that serial becomes the current device, then the page
   // refreshes what depends on it.
   void RefreshDeviceChoices(uint32_t serial);
+  // The device the device choice shows becomes the current device (null when none is shown),
+  // then the page refreshes what depends on it; both with `device_mutex` held. The device.
+  DAQDeviceInfo* TakeShownDevice();
 
   // The device notification, as the event loop hands it over.
   void OnDeviceEvent(const kordal::device::DeviceEvent& event);
@@ -159,6 +165,9 @@ class wxEditDAQChannel : public wxDialog {
 };
 
 namespace kordal::dialogs {
+
+// A shown text through the widget library's translation catalogue (UTF-8 in and out).
+std::string WidgetTranslation(const char* text);
 
 // Test seam: how the refresh thread re-reads the device list and whether its thread may start.
 struct DeviceRefreshSeam {

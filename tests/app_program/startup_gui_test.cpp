@@ -6,27 +6,33 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "daq/records.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
@@ -204,9 +210,31 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
+  // The channel editor checks the channel against the devices listed; the simulated back-end
+  // lists its device once a run initialises it, so one stands in for it until then.
+  {
+    std::lock_guard lock(daq->device_mutex);
+    bool listed = false;
+    for (const DAQDeviceInfo* device = daq->devices; device != nullptr; device = device->next)
+      listed = listed || device->serial_number == daq->daq_channels->device_serial;
+    if (!listed) {
+      DAQDeviceInfo* device = kordal::daq::NewRecord<DAQDeviceInfo>();
+      ASSERT_NE(device, nullptr);
+      device->vendor = DEVICE_SIMULATED;
+      std::snprintf(device->name, sizeof device->name, "%s", "Engine");
+      std::snprintf(device->product_type, sizeof device->product_type, "%s", "IFile");
+      device->serial_number = daq->daq_channels->device_serial;
+      device->ai_range_mask = 0x7FFFFE;
+      for (const char* input : {"Engine/CYLPR1", "Engine/CYLPR2"})
+        kordal::daq::AppendChannelInfo(&device->ai_channels, input, TERMINAL_DIFFERENTIAL);
+      device->ai_channel_count = 2;
+      kordal::daq::AppendRecord(&daq->devices, device);
+    }
+  }
   std::vector<std::string> channels;
-  std::string editor_title;
+  std::string editor_title, channel_type;
   bool editor_has_devices = false;
+  std::vector<std::string> boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
@@ -221,6 +249,19 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     });
     wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
     dialog->ProcessWindowEvent(edit);
+    // Edited again, the analogue page writes its description on OK.
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      auto* types = dynamic_cast<wxChoice*>(editor->FindWindow(wxEditDAQChannel::ID_CHOICE_1039));
+      if (types != nullptr) channel_type = types->GetStringSelection().utf8_string();
+      auto* description = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005));
+      if (description != nullptr) description->SetValue("Edited in the program");
+      dialogs_test::MessageBoxAnswerer answer;  // a refusal's box, should OK refuse
+      wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+      editor->ProcessWindowEvent(ok);
+      boxes = answer.texts();
+      if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+    });
+    dialog->ProcessWindowEvent(edit);
     dialog->EndModal(wxID_OK);
   });
   EXPECT_TRUE(shown);
@@ -228,6 +269,9 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   EXPECT_TRUE(editor_has_devices);
   ASSERT_NE(daq->daq_channels, nullptr);
   EXPECT_STREQ(daq->daq_channels->name, "CYLPR1") << "Cancel leaves the channel";
+  EXPECT_EQ(channel_type, "Cylinder Pressure - Other");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_STREQ(daq->daq_channels->description, "Edited in the program");
   ASSERT_GE(channels.size(), 6u);
   EXPECT_EQ(channels[0], "CYLPR1");
   EXPECT_EQ(channels[4], "Clock");

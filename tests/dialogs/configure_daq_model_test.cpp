@@ -323,3 +323,44 @@ TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigureDAQModelCopy, AConfirmedCopyGoesBackWithoutTheRecordsOwnAndRunTimeFields) {
+  uint32_t samples[1] = {720};
+  uint32_t reference[4] = {};
+  DAQChannel other{};
+  DAQChannel record{};
+  std::snprintf(record.name, sizeof record.name, "%s", "CYLPR1");
+  record.abscissa.number_of_blocks = 1;
+  record.abscissa.samples = samples;
+  record.samples_per_cycle = 720;
+  record.reference_template = reference;
+  record.daq_position = 3;
+  record.task_index = 1;
+  record.next = &other;
+  DAQChannel copy = record;
+  std::snprintf(copy.name, sizeof copy.name, "%s", "CYLPX");
+  copy.slope = 2.5f;
+  copy.offset_config.type = 2;
+  // What the copy's own run-time fields say never reaches the record.
+  copy.abscissa.samples = nullptr;
+  copy.samples_per_cycle = 0;
+  copy.reference_template = nullptr;
+  copy.daq_position = 9;
+  copy.task_index = 7;
+  copy.next = nullptr;
+  kordal::dialogs::WriteBackEditedChannel(copy, &record);
+  EXPECT_STREQ(record.name, "CYLPX");
+  EXPECT_EQ(record.slope, 2.5f);
+  EXPECT_EQ(record.offset_config.type, 2);
+  EXPECT_EQ(record.abscissa.samples, samples);
+  EXPECT_EQ(record.samples_per_cycle, 720u);
+  EXPECT_EQ(record.reference_template, reference);
+  EXPECT_EQ(record.daq_position, 3u);
+  EXPECT_EQ(record.task_index, 1u);
+  EXPECT_EQ(record.next, &other);
+  kordal::dialogs::WriteBackEditedChannel(copy, nullptr);  // nothing
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
+#include "dialogs/daq_channel_page.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/channel_icons.h"
@@ -266,6 +268,10 @@ TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameRe
   DAQChannel* second = first->next;
   ASSERT_NE(second, nullptr);
   std::snprintf(second->offset_config.channel, sizeof second->offset_config.channel, "%s", "CYLPR1");
+  // The editor's OK checks the channel against the devices present.
+  DAQDeviceInfo* device = daq_test::AddDevice(&daq().devices, "Dev1", first->device_serial);
+  device->ai_channel_count = 2;
+  device->ai_range_mask = 0x7FFFFE;
   auto dialog = Dialog();
   wxListCtrl* list = dialog->ChannelList();
   Select(list, 0, true);
@@ -305,6 +311,32 @@ TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameRe
     EXPECT_EQ(title, expected);
     Select(list, row, false);
   }
+}
+
+TEST_F(ConfigureDAQDialog, ADAQChannelIsEditedOnACopySoCancelLeavesItAsItWas) {
+  Apply(5);
+  DAQChannel* first = daq().daq_channels;
+  ASSERT_NE(first, nullptr);
+  const DAQChannel before = *first;
+  kordal::dialogs::SetChannelPropertiesDialog([](const kordal::dialogs::ChannelPropertiesRequest& request) {
+    request.channel->offset_config.type = 7;
+    request.channel->filter.type = 13;
+    return wxID_OK;
+  });
+  auto dialog = Dialog();
+  Select(dialog->ChannelList(), 0, true);
+  int changed_on_the_copy = -1;
+  WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+    wxCommandEvent properties(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
+    editor->ProcessWindowEvent(properties);
+    changed_on_the_copy = static_cast<DAQChannel*>(editor->record())->offset_config.type;
+    editor->EndModal(wxID_CANCEL);
+  });
+  wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+  dialog->ProcessWindowEvent(edit);
+  kordal::dialogs::SetChannelPropertiesDialog(nullptr);
+  EXPECT_EQ(changed_on_the_copy, 7) << "the Edit Channel dialog's OK reached the editor's copy";
+  EXPECT_EQ(std::memcmp(&before, first, sizeof before), 0) << "Cancel left the stored channel as it was";
 }
 
 TEST_F(ConfigureDAQDialog, ANationalInstrumentsArrivalMarksTheDeviceListWhileTheDialogExists) {

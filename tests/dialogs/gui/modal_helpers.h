@@ -3,10 +3,13 @@
 // acting on a modal window from inside its own modal loop once it is shown.
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace dialogs_test {
 
@@ -43,5 +46,24 @@ void WhenShown(std::function<void(Window*)> act) {
   });
   timer->Start(20);
 }
+
+// While it lives, answers every modal message box that is shown with OK and keeps its text.
+class MessageBoxAnswerer {
+ public:
+  MessageBoxAnswerer() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      auto* box = ShownWindow<wxGenericMessageDialog>();
+      if (box == nullptr || !box->IsModal()) return;
+      texts_.push_back(box->GetMessage().utf8_string());
+      box->EndModal(wxID_OK);
+    });
+    timer_.Start(20);
+  }
+  const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  wxTimer timer_;
+  std::vector<std::string> texts_;
+};
 
 }  // namespace dialogs_test

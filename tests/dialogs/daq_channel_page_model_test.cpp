@@ -1,0 +1,463 @@
+// The analogue and digital DAQ channel page without its window: Channel Type items, the lists a
+// device offers, the rows of each channel type, the OK checks and the write-back.
+#include "dialogs/daq_channel_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/filedata.h"
+#include "daq/setup_rules.h"
+#include "tests/daq/daq_fixture.h"
+
+namespace {
+
+using namespace kordal::dialogs;
+
+std::vector<uint32_t> Types(const std::vector<ChannelTypeItem>& items) {
+  std::vector<uint32_t> types;
+  for (const ChannelTypeItem& item : items) types.push_back(item.type);
+  return types;
+}
+
+TEST(DAQChannelPageModel, ChannelTypesFollowTheClassAndMaskColumns) {
+  // The crank-angle types whose mask has bits 0 and 1 (analogue) or 0 and 2 (digital).
+  EXPECT_EQ(Types(ChannelTypeItems(false, nullptr)),
+            (std::vector<uint32_t>{2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 31, 32, 34, 35}));
+  EXPECT_EQ(Types(ChannelTypeItems(true, nullptr)), (std::vector<uint32_t>{4, 8, 9, 14, 15, 16, 31}));
+
+  const std::vector<ChannelTypeItem> analogue = ChannelTypeItems(false, nullptr);
+  struct Pressure {
+    const char* label;
+    int32_t kind;
+  };
+  const Pressure pressure[] = {{"Cylinder Pressure - Charge Amplifier", GAIN_CHARGE_AMP},
+                               {"Cylinder Pressure - Optrand", GAIN_VOLTAGE_OFFSET},
+                               {"Cylinder Pressure - Other", GAIN_SLOPE_OFFSET}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(analogue[i].label, pressure[i].label);
+    EXPECT_EQ(analogue[i].sensor_kind, pressure[i].kind);
+  }
+  EXPECT_EQ(analogue[3].label, "Injection Line Pressure");
+  EXPECT_EQ(analogue[3].sensor_kind, GAIN_SLOPE_OFFSET);
+  EXPECT_EQ(ChannelTypeItems(true, nullptr).front().label, "Needle Lift");
+}
+
+TEST(DAQChannelPageModel, TheRecordsTypeAndSensorKindFindTheirItem) {
+  const std::vector<ChannelTypeItem> analogue = ChannelTypeItems(false, nullptr);
+  const std::vector<ChannelTypeItem> digital = ChannelTypeItems(true, nullptr);
+  struct Case {
+    bool digital;
+    uint32_t type;
+    int32_t kind;
+    const char* label;  // null: none
+  };
+  for (const Case& c :
+       {Case{false, 2, 2, "Cylinder Pressure - Charge Amplifier"}, Case{false, 2, 3, "Cylinder Pressure - Optrand"},
+        Case{false, 2, 1, "Cylinder Pressure - Other"}, Case{false, 2, 0, "Cylinder Pressure - Other"},
+        Case{false, 12, 1, "Engine Block Acceleration"}, Case{false, 12, 2, "Engine Block Acceleration"},
+        Case{false, 17, 1, nullptr}, Case{false, 23, 1, nullptr}, Case{true, 2, 2, nullptr},
+        Case{true, 14, 1, "Crank Position Sensor"}, Case{true, 5, 1, nullptr}}) {
+    const std::vector<ChannelTypeItem>& items = c.digital ? digital : analogue;
+    const int found = FindChannelTypeItem(items, c.type, c.kind);
+    if (c.label == nullptr) {
+      EXPECT_EQ(found, -1) << c.type;
+    } else {
+      ASSERT_GE(found, 0) << c.type;
+      EXPECT_EQ(items[found].label, c.label);
+    }
+  }
+}
+
+TEST(DAQChannelPageModel, RangesInTheChoicesOrderWithTheirCodes) {
+  const std::vector<RangeItem> some = RangeItems((1u << 6) | (1u << 22) | (1u << 1) | 1u);
+  ASSERT_EQ(some.size(), 3u);
+  EXPECT_STREQ(some[0].label, "±10V");
+  EXPECT_EQ(some[0].code, 1);
+  EXPECT_STREQ(some[1].label, "±1.25V");
+  EXPECT_EQ(some[1].code, 22);
+  EXPECT_STREQ(some[2].label, "0-5V");
+  EXPECT_EQ(some[2].code, 6);
+  const std::vector<RangeItem> all = RangeItems(0xFFFFFFFFu);
+  const int32_t order[] = {9, 1, 2, 18, 3, 22, 4, 11, 20, 12, 13, 10, 5, 6, 17, 7, 21, 8, 14, 19, 15, 16};
+  ASSERT_EQ(all.size(), std::size(order));
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].code, order[i]) << i;
+  EXPECT_STREQ(all.front().label, "±60V");
+  EXPECT_STREQ(all.back().label, "0-100mV");
+}
+
+class DAQChannelPageDevice : public daq_test::DaqTest {};
+
+TEST_F(DAQChannelPageDevice, TerminalConfigurationTextsAndTheLogOfAnUnknownOne) {
+  struct Case {
+    const char* text;
+    int32_t code;
+  };
+  for (const Case& c : {Case{"RSE", 1}, Case{"NRSE", 2}, Case{"Pseudodifferential", 8}, Case{"Differential", 4},
+                        Case{"Default", 4}, Case{"rse", 4}})
+    EXPECT_EQ(StringToTerminalConfig(c.text), c.code) << c.text;
+  EXPECT_TRUE(capture_.Contains("Terminal configuration invalid: Default"));
+  EXPECT_TRUE(capture_.Contains("Terminal configuration invalid: rse"));
+}
+
+TEST_F(DAQChannelPageDevice, ChannelConfigurationAndRangeListsOfADevice) {
+  const AnalogueInputLists none = AnalogueInputChoices(nullptr, 0, 4, 1, nullptr);
+  EXPECT_FALSE(none.enabled);
+  EXPECT_TRUE(none.channels.empty() && none.configurations.empty() && none.ranges.empty());
+
+  DAQDeviceInfo* device = daq_test::AddDevice(&daq().devices, "Dev1", 0x11);
+  device->ai_range_mask = (1u << 1) | (1u << 22);
+  kordal::daq::AppendChannelInfo(&device->ai_channels, "Dev1/ai2", 0);  // supports no configuration
+  struct Case {
+    uint32_t channel;
+    int32_t configuration, range;
+    int channel_selection;
+    std::vector<std::string> configurations;
+    int configuration_selection, range_selection;
+  };
+  const std::vector<std::string> both = {"Differential", "RSE"};
+  for (const Case& c : {
+           Case{1, TERMINAL_RSE, 22, 1, both, 1, 1},
+           Case{0, TERMINAL_NRSE, 1, 0, both, 0, 0},           // NRSE not offered: Differential
+           Case{0, TERMINAL_DIFFERENTIAL, 0, 0, both, 0, 0},   // no range yet: the first
+           Case{0, TERMINAL_DIFFERENTIAL, 5, 0, both, 0, -1},  // a range the device lacks: none
+           Case{2, TERMINAL_RSE, 1, 2, {"Default"}, 0, 0},
+           Case{5, TERMINAL_RSE, 1, -1, {}, -1, 0},  // beyond the inputs
+       }) {
+    const AnalogueInputLists lists = AnalogueInputChoices(device, c.channel, c.configuration, c.range, nullptr);
+    EXPECT_TRUE(lists.enabled);
+    EXPECT_EQ(lists.channels, (std::vector<std::string>{"/Dev1/ai0", "/Dev1/ai1", "/Dev1/ai2"}));
+    EXPECT_EQ(lists.channel_selection, c.channel_selection) << c.channel;
+    EXPECT_EQ(lists.configurations, c.configurations) << c.channel;
+    EXPECT_EQ(lists.configuration_selection, c.configuration_selection) << c.channel << " " << c.configuration;
+    ASSERT_EQ(lists.ranges.size(), 2u);
+    EXPECT_EQ(lists.range_selection, c.range_selection) << c.range;
+  }
+}
+
+DAQChannel Record(uint32_t type, int32_t kind, int32_t input = INPUT_ANALOGUE) {
+  DAQChannel record{};
+  record.type = type;
+  record.gain_type = kind;
+  record.input_type = input;
+  record.slope = 0.1f / 3.0f;
+  record.offset = -1.0f / 7.0f;
+  record.charge_amp_gain = 10.0f;
+  record.transducer_gain = 20.0f;
+  record.digital.set_high = 2.5f;
+  record.digital.clear_low = 1.25f;
+  std::snprintf(record.units, sizeof record.units, "%s", "mm");
+  return record;
+}
+
+TEST(DAQChannelPageModel, RowsAndLabelsOfEachChannelType) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    int32_t kind, input;
+    UnitsControl units;
+    int units_selection;
+    bool scaling, position;
+    const char *slope_label, *slope_units, *offset_label, *offset_units, *units_text;
+  };
+  for (const Case& c : {
+           Case{"pressure", 2, 1, 1, UnitsControl::kPressureChoice, 0, true, true, "Slope", "bar/V", "Offset", "bar",
+                ""},
+           Case{"charge amplifier", 2, 2, 1, UnitsControl::kPressureChoice, 0, true, true, "Charge Amp Gain", "pC/V",
+                "Transducer Gain", "pC/bar", ""},
+           Case{"Optrand", 2, 3, 1, UnitsControl::kPressureChoice, 2, true, true, "Transducer Gain", "mV/psi",
+                "Minimum Voltage", "V", ""},
+           Case{"crank sensor", 14, 1, 1, UnitsControl::kFixedText, 0, true, false, "Latch High", "V", "Latch Low", "V",
+                "V"},
+           Case{"cam sensor", 15, 1, 1, UnitsControl::kFixedText, 0, true, false, "Latch High", "V", "Latch Low", "V",
+                "V"},
+           Case{"digital crank sensor", 14, 1, 2, UnitsControl::kFixedText, 0, false, false, "", "", "", "", "V"},
+           Case{"needle lift", 4, 1, 1, UnitsControl::kFreeText, 0, true, true, "Slope", "mm/V", "Offset", "mm", "mm"},
+           Case{"digital needle lift", 4, 1, 2, UnitsControl::kFreeText, 0, true, true, "Slope", "mm/bit", "Offset",
+                "mm", "mm"},
+       }) {
+    const CalibrationLayout layout = LayoutCalibration(Record(c.type, c.kind, c.input), c.type, c.kind, nullptr);
+    EXPECT_EQ(layout.units, c.units) << c.what;
+    EXPECT_EQ(layout.units_selection, c.units_selection) << c.what;
+    EXPECT_EQ(layout.scaling_rows, c.scaling) << c.what;
+    EXPECT_EQ(layout.position_rows, c.position) << c.what;
+    EXPECT_EQ(layout.slope_label, c.slope_label) << c.what;
+    EXPECT_EQ(layout.slope_units, c.slope_units) << c.what;
+    EXPECT_EQ(layout.offset_label, c.offset_label) << c.what;
+    EXPECT_EQ(layout.offset_units, c.offset_units) << c.what;
+    EXPECT_EQ(layout.units_text, c.units_text) << c.what;
+  }
+  const CalibrationLayout amplifier = LayoutCalibration(Record(2, 2), 2, 2, nullptr);
+  EXPECT_EQ(amplifier.slope_text, "10.000000");
+  EXPECT_EQ(amplifier.offset_text, "20.000000");
+  EXPECT_EQ(LayoutCalibration(Record(14, 1), 14, 1, nullptr).slope_text, "2.500000");
+  EXPECT_EQ(LayoutCalibration(Record(2, 3), 2, 3, nullptr).select_range, 6);
+  // Slope and offset show every digit a float holds.
+  const CalibrationLayout plain = LayoutCalibration(Record(4, 1), 4, 1, nullptr);
+  EXPECT_EQ(std::strtof(plain.slope_text.c_str(), nullptr), 0.1f / 3.0f);
+  EXPECT_EQ(std::strtof(plain.offset_text.c_str(), nullptr), -1.0f / 7.0f);
+}
+
+TEST(DAQChannelPageModel, APressureUnitRelabelsWithoutConverting) {
+  struct Case {
+    int32_t kind;
+    int position;
+    const char *slope_units, *offset_units;
+  };
+  for (const Case& c : {Case{1, 0, "bar/V", "bar"}, Case{1, 1, "kPa/V", "kPa"}, Case{1, 2, "psi/V", "psi"},
+                        Case{1, -1, "units/V", "units"}, Case{2, 0, "pC/V", "pC/bar"}, Case{2, 1, "pC/V", "pC/kPa"},
+                        Case{2, 2, "pC/V", "pC/psi"}, Case{3, 0, "mV/bar", "V"}, Case{3, 1, "mV/kPa", "V"},
+                        Case{3, 2, "mV/psi", "V"}}) {
+    const CalibrationLayout layout = LayoutCalibration(Record(2, c.kind), 2, c.kind, nullptr);
+    const auto labels = PressureUnitLabels(c.kind, c.position, layout, nullptr);
+    ASSERT_TRUE(labels.has_value());
+    EXPECT_EQ(labels->slope_units, c.slope_units) << c.kind << " " << c.position;
+    EXPECT_EQ(labels->offset_units, c.offset_units) << c.kind << " " << c.position;
+  }
+  EXPECT_FALSE(PressureUnitLabels(1, 0, LayoutCalibration(Record(4, 1), 4, 1, nullptr), nullptr));
+}
+
+TEST(DAQChannelPageModel, TDCOffsetsComeIntoTheCycleAndOnWholeSamples) {
+  struct Case {
+    double typed;
+    uint32_t strokes, samples;
+    float stored;
+    bool modified;
+  };
+  for (const Case& c :
+       {Case{725, 4, 3600, 5.0f, true}, Case{-30, 4, 3600, 330.0f, true}, Case{12.34, 4, 3600, 12.3f, true},
+        Case{12.5, 4, 3600, 12.5f, false}, Case{720, 4, 3600, 720.0f, false}, Case{1440, 4, 3600, 720.0f, true},
+        Case{-400, 4, 3600, 320.0f, true}, Case{365, 2, 7200, 5.0f, true}, Case{0.3, 4, 7200, 0.3f, false},
+        Case{12.34, 4, 0, 12.34f, false}}) {
+    const TDCOffset offset = NormaliseTDCOffset(c.typed, c.strokes, c.samples);
+    EXPECT_FLOAT_EQ(offset.value, c.stored) << c.typed;
+    EXPECT_EQ(offset.modified, c.modified) << c.typed;
+  }
+}
+
+// Page values that pass every check, for a device and the first type item of `type`.
+struct Page {
+  DAQDeviceInfo device{};
+  std::vector<ChannelTypeItem> items;
+  DAQChannelPageValues values;
+  Page(bool digital, uint32_t type, int32_t kind) : items(ChannelTypeItems(digital, nullptr)) {
+    device.serial_number = 0x77;
+    values.device = &device;
+    values.configuration = 0;
+    values.configuration_text = "RSE";
+    values.range = 0;
+    values.range_code = 22;
+    values.channel = 1;
+    values.channel_text = "/Dev1/ai1";
+    values.type = &items[FindChannelTypeItem(items, type, kind)];
+    values.cylinder = 2;
+    values.name = "CYLPR3";
+    values.description = "Cylinder Pressure for Cylinder 3";
+    values.units_position = type == CHANNEL_CYLPR && !digital ? (kind == GAIN_VOLTAGE_OFFSET ? 2 : 0) : -1;
+  }
+};
+
+TEST(DAQChannelPageModel, OnlyTheFirstFailingCheckIsReported) {
+  struct Case {
+    const char* what;
+    void (*spoil)(DAQChannelPageValues&);
+    bool digital;
+    const char* message;  // null: passes
+  };
+  const Case cases[] = {
+      {"complete", [](DAQChannelPageValues&) {}, false, nullptr},
+      {"no device", [](DAQChannelPageValues& v) { v.device = nullptr, v.channel = -1, v.cylinder = -1; }, false,
+       "You must select a valid device"},
+      {"no configuration", [](DAQChannelPageValues& v) { v.configuration = -1, v.range = -1, v.channel = -1; }, false,
+       "You must select a valid input configuration"},
+      {"no range", [](DAQChannelPageValues& v) { v.range = -1, v.type = nullptr; }, false,
+       "You must select a valid input voltage range"},
+      {"digital without configuration", [](DAQChannelPageValues& v) { v.configuration = -1, v.range = -1; }, true,
+       nullptr},
+      {"no channel", [](DAQChannelPageValues& v) { v.channel = -1, v.cylinder = -1; }, false,
+       "You must select a valid channel"},
+      {"no type", [](DAQChannelPageValues& v) { v.type = nullptr, v.cylinder = -1; }, true,
+       "You must select a valid channel type"},
+      {"no cylinder", [](DAQChannelPageValues& v) { v.cylinder = -1; }, false,
+       "You must select a valid cylinder number"},
+  };
+  for (const Case& c : cases) {
+    Page page(c.digital, 4, 1);
+    c.spoil(page.values);
+    const auto failure = FirstFailure(page.values, c.digital, nullptr);
+    if (c.message == nullptr) {
+      EXPECT_FALSE(failure) << c.what;
+    } else {
+      EXPECT_EQ(failure.value_or(""), c.message) << c.what;
+    }
+  }
+}
+
+class DAQChannelPageWrite : public daq_test::DaqTest {
+ protected:
+  void SetUp() override {
+    DaqTest::SetUp();
+    daq().engine.number_of_strokes = 4;
+    daq().engine.number_of_cylinders = 4;
+    daq().engine.firing_order = static_cast<uint32_t>(-1);
+    daq().minimum_resolution = 3600;
+  }
+};
+
+TEST_F(DAQChannelPageWrite, AValidPageWritesTheSelectionsIntoTheRecord) {
+  DAQChannel record = Record(4, 1);
+  Page page(false, 2, GAIN_CHARGE_AMP);
+  const WriteNotices notices = WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_EQ(record.device_serial, 0x77u);
+  EXPECT_EQ(record.channel_number, 1u);
+  EXPECT_STREQ(record.physical_channel, "/Dev1/ai1");
+  EXPECT_STREQ(record.name, "CYLPR3");
+  EXPECT_EQ(record.type, 2u);
+  EXPECT_EQ(record.gain_type, GAIN_CHARGE_AMP);
+  EXPECT_EQ(record.cylinder, 3u);
+  EXPECT_STREQ(record.description, "Cylinder Pressure for Cylinder 3");
+  EXPECT_EQ(record.terminal_config, TERMINAL_RSE);
+  EXPECT_EQ(record.range, 22);
+  EXPECT_STREQ(record.units, "bar");
+  EXPECT_FALSE(notices.tdc_modified);
+
+  DAQChannel digital = Record(14, 1, INPUT_DIGITAL);
+  digital.terminal_config = TERMINAL_RSE;
+  Page digital_page(true, 14, 1);
+  WriteDAQChannel(digital_page.values, daq(), &digital);
+  EXPECT_EQ(digital.terminal_config, 0);
+  EXPECT_EQ(digital.range, 6) << "a digital line is stored as 0-5V";
+}
+
+// Opening and pressing OK leaves every stored float bit for bit as it was.
+TEST_F(DAQChannelPageWrite, AnUntouchedPageKeepsTheStoredFloats) {
+  struct Case {
+    uint32_t type;
+    int32_t kind, input;
+  };
+  for (const Case& c :
+       {Case{2, 1, 1}, Case{2, 2, 1}, Case{2, 3, 1}, Case{4, 1, 1}, Case{4, 1, 2}, Case{14, 1, 1}, Case{31, 1, 2}}) {
+    DAQChannel record = Record(c.type, c.kind, c.input);
+    if (c.type == 14) record.slope = 1.0f, record.offset = 0.0f;
+    record.tdc_offset = 0.1f / 3.0f;
+    const DAQChannel before = record;
+    Page page(c.input == INPUT_DIGITAL, c.type, c.kind);
+    const CalibrationLayout layout = LayoutCalibration(record, c.type, c.kind, nullptr);
+    page.values.slope_text = layout.slope_text;
+    page.values.offset_text = layout.offset_text;
+    page.values.units_text = layout.units_text;
+    page.values.tdc_text = TDCOffsetText(record.tdc_offset);
+    WriteDAQChannel(page.values, daq(), &record);
+    const float* kept[] = {
+        &record.slope,      &record.offset,           &record.charge_amp_gain,  &record.transducer_gain,
+        &record.tdc_offset, &record.digital.set_high, &record.digital.clear_low};
+    const float* was[] = {
+        &before.slope,      &before.offset,           &before.charge_amp_gain,  &before.transducer_gain,
+        &before.tdc_offset, &before.digital.set_high, &before.digital.clear_low};
+    for (std::size_t i = 0; i < std::size(kept); ++i)
+      EXPECT_EQ(std::memcmp(kept[i], was[i], sizeof(float)), 0) << "type " << c.type << " kind " << c.kind << " #" << i;
+  }
+}
+
+TEST_F(DAQChannelPageWrite, EditedCalibrationsBecomeSlopeAndOffset) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    int32_t kind;
+    int units;
+    const char *slope_text, *offset_text;
+    float slope, offset, amplifier, transducer;
+  };
+  const float optrand_slope = 1000.0f * 0.06894757f / 2.5f;  // 27.579 bar/V
+  for (const Case& c : {
+           Case{"charge amplifier", 2, 2, 0, "10", "20", 0.5f, 0.0f, 10.0f, 20.0f},
+           Case{"transducer in pC/kPa", 2, 2, 1, "10", "0.2", 0.5f, 0.0f, 10.0f, 20.0f},
+           Case{"transducer gain 0", 2, 2, 0, "10", "0", 10.0f, 0.0f, 10.0f, 1.0f},
+           Case{"Optrand", 2, 3, 2, "2.5", "0.5", optrand_slope, -0.5f * optrand_slope, 10.0f, 20.0f},
+           Case{"pressure in kPa", 2, 1, 1, "50", "-20", 0.5f, -0.2f, 10.0f, 20.0f},
+           Case{"needle lift", 4, 1, -1, "0.25", "-1", 0.25f, -1.0f, 10.0f, 20.0f},
+       }) {
+    DAQChannel record = Record(c.type, c.kind);
+    Page page(false, c.type, c.kind);
+    page.values.units_position = c.units;
+    page.values.slope_text = c.slope_text;
+    page.values.offset_text = c.offset_text;
+    page.values.slope_edited = page.values.offset_edited = true;
+    WriteDAQChannel(page.values, daq(), &record);
+    EXPECT_NEAR(record.slope, c.slope, 1e-5f * std::fabs(c.slope)) << c.what;
+    EXPECT_NEAR(record.offset, c.offset, 1e-5f * (std::fabs(c.offset) + 1e-3f)) << c.what;
+    EXPECT_FLOAT_EQ(record.charge_amp_gain, c.amplifier) << c.what;
+    EXPECT_FLOAT_EQ(record.transducer_gain, c.transducer) << c.what;
+  }
+  // Reopened, the Optrand channel shows what was typed.
+  DAQChannel optrand = Record(2, 3);
+  optrand.slope = optrand_slope;
+  optrand.offset = -0.5f * optrand_slope;
+  const CalibrationLayout shown = LayoutCalibration(optrand, 2, 3, nullptr);
+  EXPECT_EQ(shown.slope_text, "2.500000");
+  EXPECT_EQ(shown.offset_text, "0.500000");
+}
+
+TEST_F(DAQChannelPageWrite, TextsThatAreNoNumbersLeaveTheirFields) {
+  DAQChannel record = Record(4, 1);
+  const DAQChannel before = record;
+  Page page(false, 4, 1);
+  page.values.slope_text = "abc";
+  page.values.offset_text = "";
+  page.values.tdc_text = "12x";
+  page.values.slope_edited = page.values.offset_edited = page.values.tdc_edited = true;
+  WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_EQ(record.slope, before.slope);
+  EXPECT_EQ(record.offset, before.offset);
+  EXPECT_EQ(record.tdc_offset, before.tdc_offset);
+}
+
+TEST_F(DAQChannelPageWrite, TypedTDCOffsetsAndTheFiringOrder) {
+  DAQChannel record = Record(2, 1);
+  Page page(false, 2, 1);
+  page.values.tdc_text = "725";
+  page.values.tdc_edited = true;
+  EXPECT_TRUE(WriteDAQChannel(page.values, daq(), &record).tdc_modified);
+  EXPECT_FLOAT_EQ(record.tdc_offset, 5.0f);
+  page.values.tdc_text = "12.5";
+  EXPECT_FALSE(WriteDAQChannel(page.values, daq(), &record).tdc_modified);
+  EXPECT_FLOAT_EQ(record.tdc_offset, 12.5f);
+
+  // With a firing order the typed offset counts for nothing: the cylinder's place does.
+  daq().engine.firing_order = 4;
+  page.values.tdc_text = "99";
+  page.values.cylinder = 2;
+  EXPECT_FALSE(WriteDAQChannel(page.values, daq(), &record).tdc_modified);
+  EXPECT_EQ(record.tdc_offset, firing_order_offset(4, 3, 4));
+}
+
+TEST_F(DAQChannelPageWrite, APressureSensitivityAbove100BarPerVoltWarns) {
+  struct Case {
+    uint32_t type;
+    const char* slope;
+    bool warns;
+  };
+  for (const Case& c : {Case{2, "150", true}, Case{2, "100", false}, Case{2, "50", false}, Case{3, "150", false}}) {
+    DAQChannel record = Record(c.type, 1);
+    Page page(false, c.type, 1);
+    page.values.slope_text = c.slope;
+    page.values.slope_edited = true;
+    EXPECT_EQ(WriteDAQChannel(page.values, daq(), &record).high_sensitivity, c.warns) << c.type << " " << c.slope;
+  }
+}
+
+TEST(DAQChannelPageModel, CylinderItemsAndTheRecordsCylinder) {
+  EXPECT_EQ(CylinderItems(4), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(CylinderSelection(0, 4), 0) << "cylinder 0 selects \"1\"";
+  EXPECT_EQ(CylinderSelection(3, 4), 2);
+  EXPECT_EQ(CylinderSelection(5, 4), -1);
+  EXPECT_EQ(TDCOffsetText(12.5f), "12.5");
+  EXPECT_EQ(TDCOffsetText(0.0f), "0.0");
+}
+
+}  // namespace
