@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "platform/can/can_frame_length.h"
 #include "platform/can/sim/sim_export.h"
 
 using namespace kordal::cansim;
@@ -76,13 +79,115 @@ CANSIM_EXPORT TPCANStatus CAN_GetValue(TPCANHandle Channel, TPCANParameter Param
     default: return PCAN_ERROR_OK;
   }
 }
-CANSIM_EXPORT TPCANStatus CAN_Initialize(TPCANHandle, TPCANBaudrate, TPCANType, uint32_t, uint16_t) {
+namespace {
+
+// The status of a call on `channel`: the injected failure, or a channel not initialised.
+bool ChannelFails(const char* function, TPCANHandle channel, TPCANStatus* status) {
+  int32_t failure = PCAN_ERROR_OK;
+  if (Failing(function, channel, kAnyArgument, &failure)) return *status = static_cast<TPCANStatus>(failure), true;
+  if (!HubIsOpen(channel)) return *status = PCAN_ERROR_INITIALIZE, true;
+  return false;
+}
+
+// Puts `channel` on the hub unless it fails, is not listed (or unavailable) or is initialised.
+TPCANStatus Initialise(const char* function, TPCANHandle channel) {
+  int32_t failure = PCAN_ERROR_OK;
+  if (Failing(function, channel, kAnyArgument, &failure)) return static_cast<TPCANStatus>(failure);
+  bool listed = false;
+  for (const PeakChannel& c : Channels())
+    if (c.handle == channel && c.condition != PCAN_CHANNEL_UNAVAILABLE) listed = true;
+  if (!listed) return PCAN_ERROR_ILLHW;
+  if (HubIsOpen(channel)) return PCAN_ERROR_INITIALIZE;
+  HubOpen(std::to_string(channel), "", channel);
   return PCAN_ERROR_OK;
 }
-CANSIM_EXPORT TPCANStatus CAN_InitializeFD(TPCANHandle, TPCANBitrateFD) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_Uninitialize(TPCANHandle) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_Write(TPCANHandle, TPCANMsg*) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_Read(TPCANHandle, TPCANMsg*, TPCANTimestamp*) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_SetValue(TPCANHandle, TPCANParameter, void*, uint32_t) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_WriteFD(TPCANHandle, TPCANMsgFD*) { return PCAN_ERROR_OK; }
-CANSIM_EXPORT TPCANStatus CAN_ReadFD(TPCANHandle, TPCANMsgFD*, TPCANTimestampFD*) { return PCAN_ERROR_OK; }
+
+TPCANStatus Send(TPCANHandle channel, uint32_t id, TPCANMessageType type, uint32_t length, const uint8_t* data) {
+  HubFrame frame;
+  frame.id = id;
+  frame.extended = (type & PCAN_MESSAGE_EXTENDED) != 0;
+  frame.fd = (type & PCAN_MESSAGE_FD) != 0;
+  if (length > (frame.fd ? 64u : 8u)) return PCAN_ERROR_ILLPARAMVAL;
+  frame.length = length;
+  std::memcpy(frame.data, data, length);
+  return HubSend(channel, frame) ? PCAN_ERROR_OK : PCAN_ERROR_INITIALIZE;
+}
+
+// The next frame for `channel`: 1 one, 0 none (the status says why).
+int Receive(const char* function, TPCANHandle channel, HubFrame* frame, TPCANStatus* status) {
+  if (ChannelFails(function, channel, status)) return 0;
+  const int got = HubReceive(channel, 0, frame, nullptr);
+  *status = got > 0 ? PCAN_ERROR_OK : got == 0 ? PCAN_ERROR_QRCVEMPTY : PCAN_ERROR_INITIALIZE;
+  return got > 0 ? 1 : 0;
+}
+
+TPCANMessageType TypeOf(const HubFrame& frame) {
+  return static_cast<TPCANMessageType>((frame.extended ? PCAN_MESSAGE_EXTENDED : PCAN_MESSAGE_STANDARD) |
+                                       (frame.fd ? PCAN_MESSAGE_FD | PCAN_MESSAGE_BRS : 0u));
+}
+
+}  // namespace
+
+CANSIM_EXPORT TPCANStatus CAN_Initialize(TPCANHandle Channel, TPCANBaudrate Btr0Btr1, TPCANType, uint32_t, uint16_t) {
+  const TPCANStatus status = Initialise("CAN_Initialize", Channel);
+  if (status == PCAN_ERROR_OK) RecordCall("CAN_Initialize 0x%X 0x%04X", Channel, Btr0Btr1);
+  return status;
+}
+CANSIM_EXPORT TPCANStatus CAN_InitializeFD(TPCANHandle Channel, TPCANBitrateFD BitrateFD) {
+  const TPCANStatus status = Initialise("CAN_InitializeFD", Channel);
+  if (status == PCAN_ERROR_OK) RecordCall("CAN_InitializeFD 0x%X %s", Channel, BitrateFD != nullptr ? BitrateFD : "");
+  return status;
+}
+CANSIM_EXPORT TPCANStatus CAN_Uninitialize(TPCANHandle Channel) {
+  TPCANStatus status = PCAN_ERROR_OK;
+  if (ChannelFails("CAN_Uninitialize", Channel, &status)) return status;
+  HubClose(Channel);
+  RecordCall("CAN_Uninitialize 0x%X", Channel);
+  return PCAN_ERROR_OK;
+}
+CANSIM_EXPORT TPCANStatus CAN_Write(TPCANHandle Channel, TPCANMsg* MessageBuffer) {
+  TPCANStatus status = PCAN_ERROR_OK;
+  if (ChannelFails("CAN_Write", Channel, &status)) return status;
+  if (MessageBuffer == nullptr) return PCAN_ERROR_ILLPARAMVAL;
+  return Send(Channel, MessageBuffer->ID, MessageBuffer->MSGTYPE & ~PCAN_MESSAGE_FD, MessageBuffer->LEN,
+              MessageBuffer->DATA);
+}
+CANSIM_EXPORT TPCANStatus CAN_Read(TPCANHandle Channel, TPCANMsg* MessageBuffer, TPCANTimestamp*) {
+  HubFrame frame;
+  TPCANStatus status = PCAN_ERROR_OK;
+  if (Receive("CAN_Read", Channel, &frame, &status) == 1 && MessageBuffer != nullptr) {
+    MessageBuffer->ID = frame.id;
+    MessageBuffer->MSGTYPE = TypeOf(frame);
+    MessageBuffer->LEN = static_cast<uint8_t>(frame.length > 8 ? 8 : frame.length);
+    std::memcpy(MessageBuffer->DATA, frame.data, MessageBuffer->LEN);
+  }
+  return status;
+}
+CANSIM_EXPORT TPCANStatus CAN_SetValue(TPCANHandle Channel, TPCANParameter Parameter, void* Buffer,
+                                       uint32_t BufferLength) {
+  int32_t failure = PCAN_ERROR_OK;
+  if (Failing("CAN_SetValue", Channel, Parameter, &failure)) return static_cast<TPCANStatus>(failure);
+  if (Parameter != PCAN_RECEIVE_EVENT) return PCAN_ERROR_OK;
+  if (Buffer == nullptr || BufferLength != sizeof(int)) return PCAN_ERROR_ILLPARAMVAL;
+  int fd = -1;
+  std::memcpy(&fd, Buffer, sizeof fd);
+  return HubNotify(Channel, fd) ? PCAN_ERROR_OK : PCAN_ERROR_INITIALIZE;
+}
+CANSIM_EXPORT TPCANStatus CAN_WriteFD(TPCANHandle Channel, TPCANMsgFD* MessageBuffer) {
+  TPCANStatus status = PCAN_ERROR_OK;
+  if (ChannelFails("CAN_WriteFD", Channel, &status)) return status;
+  if (MessageBuffer == nullptr) return PCAN_ERROR_ILLPARAMVAL;
+  return Send(Channel, MessageBuffer->ID, MessageBuffer->MSGTYPE, LengthOfDataLengthCode(MessageBuffer->DLC),
+              MessageBuffer->DATA);
+}
+CANSIM_EXPORT TPCANStatus CAN_ReadFD(TPCANHandle Channel, TPCANMsgFD* MessageBuffer, TPCANTimestampFD*) {
+  HubFrame frame;
+  TPCANStatus status = PCAN_ERROR_OK;
+  if (Receive("CAN_ReadFD", Channel, &frame, &status) == 1 && MessageBuffer != nullptr) {
+    MessageBuffer->ID = frame.id;
+    MessageBuffer->MSGTYPE = TypeOf(frame);
+    MessageBuffer->DLC = static_cast<uint8_t>(DataLengthCodeOf(frame.length));
+    std::memcpy(MessageBuffer->DATA, frame.data, frame.length);
+  }
+  return status;
+}

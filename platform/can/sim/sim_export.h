@@ -5,6 +5,7 @@
 // failures a test asked for. The version queries answer fixed versions (below) so that the
 // about box has something to show.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/can/can_vendor_api.h"
@@ -33,6 +34,29 @@ inline bool Failing(const char* function, int64_t channel, int64_t item, int32_t
 inline bool Failing(const char* function, int32_t* status) {
   return Failing(function, kAnyArgument, kAnyArgument, "", status);
 }
+
+// Appends one printf-formatted line to the Control's `calls`.
+void RecordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- The in-process hub (cansim_hub.cpp) ----
+// The hub bus a channel's handles listen on.
+std::string HubBus(const std::string& channel);
+// Opens a handle on `channel`'s bus and gives its number: `handle` itself when not 0 (a PEAK
+// channel), otherwise the library's next number. An empty `origin` is the handle's own. A handle that does not `listen` only sends
+// (an ETAS transmit queue).
+int64_t HubOpen(const std::string& channel, const std::string& origin, int64_t handle = 0, bool listens = true);
+// False when the handle is not open.
+bool HubClose(int64_t handle);
+bool HubIsOpen(int64_t handle);
+// Hands the frame to every listening handle of the sender's bus but those of its origin; false
+// when the sender is not open.
+bool HubSend(int64_t from, const HubFrame& frame);
+// The oldest frame that reached `handle`, waiting up to `timeout_ms` for one (0: not at all);
+// `*remaining` says how many more wait. 1: a frame, 0: none, -1: the handle is not open.
+int HubReceive(int64_t handle, uint32_t timeout_ms, HubFrame* frame, uint32_t* remaining);
+// The descriptor the hub signals for each frame that reaches `handle` (-1: none); false when
+// the handle is not open.
+bool HubNotify(int64_t handle, int fd);
 
 // The host's SocketCAN interfaces that `vendor` lists, by name.
 std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor);
