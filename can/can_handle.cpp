@@ -128,10 +128,10 @@ void SetCANSleep(CANSleep sleep) { g_sleep = sleep != nullptr ? sleep : RealSlee
 
 void SleepFor(uint32_t milliseconds) { g_sleep.load()(milliseconds); }
 
-void WaitForFrames(int descriptor, uint32_t timeout_ms) {
+void WaitForFrames(int descriptor, uint32_t timeout_ms, bool take_count) {
   if (descriptor < 0) return SleepFor(timeout_ms);
   pollfd wait{descriptor, POLLIN, 0};
-  if (::poll(&wait, 1, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX))) <= 0) return;
+  if (::poll(&wait, 1, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX))) <= 0 || !take_count) return;
   uint64_t count = 0;
   // An eventfd counts the frames signalled; reading takes the count (nothing to read is fine).
   [[maybe_unused]] const ssize_t taken = ::read(descriptor, &count, sizeof count);

@@ -79,7 +79,7 @@ bool NotifyPeak(CANHandle* handle) {
 
 bool ReceivePeak(CANHandle* handle, uint32_t timeout_ms, bool fd, const IncomingFrame& frame, bool* pending,
                  int32_t* status) {
-  if (timeout_ms != 0 && !*pending) WaitForFrames(handle->rxEvent, timeout_ms);
+  if (timeout_ms != 0 && !*pending) WaitForFrames(handle->rxEvent, timeout_ms, true);
   TPCANStatus result = PCAN_ERROR_OK;
   if (fd) {
     TPCANMsgFD message{};

@@ -124,7 +124,7 @@ bool ReceiveVector(CANHandle* handle, uint32_t timeout_ms, bool fd, const Incomi
     SleepFor(timeout_ms);
     return false;
   }
-  if (timeout_ms != 0 && !*pending) WaitForFrames(handle->rxEvent, timeout_ms);
+  if (timeout_ms != 0 && !*pending) WaitForFrames(handle->rxEvent, timeout_ms, false);
   XLevent event{};
   unsigned int count = 1;
   const XLstatus result = xlReceive(handle->vectorPort, &count, &event);

@@ -25,9 +25,10 @@ struct IncomingFrame {
 
 // How the handle's functions sleep (the test seam of can_handle.h).
 void SleepFor(uint32_t milliseconds);
-// Waits up to `timeout_ms` for the descriptor to become readable and takes its count, so that
-// it wakes again only for later frames; sleeps the time-out when there is no descriptor.
-void WaitForFrames(int descriptor, uint32_t timeout_ms);
+// Waits up to `timeout_ms` for the descriptor to become readable; sleeps the time-out when
+// there is none. With `take_count` (an eventfd of our own) the count is taken, so that it wakes
+// again only for later frames; Vector's notification stays readable while frames wait.
+void WaitForFrames(int descriptor, uint32_t timeout_ms, bool take_count);
 // The vendor's text of a status, through `text` (false: the vendor gives none).
 using StatusText = bool (*)(int32_t status, char* buffer, uint32_t size);
 // Logs "<head> (<text>)" or, without a text, "<head> (<status>)".

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -527,6 +528,85 @@ TEST_F(CANHandleTest, CloseFailuresAreLoggedAndTheNextStepStillTaken) {
   EXPECT_TRUE(Called(kvaser_, "canClose 1"));
   EXPECT_FALSE(handle.isOpen);
   EXPECT_EQ(handle.kvaserHandle, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// On a kernel with SocketCAN and the right to add interfaces: handles of a vcan interface,
+// listed by the Kvaser library, exchange frames through raw CAN sockets.
+class CANHandleSocketCAN : public CANHandleTest {
+ protected:
+  void SetUp() override {
+    if (!kordal::cansim::SocketCANAvailable()) GTEST_SKIP() << "no SocketCAN in this kernel";
+    name_ = "kordalcan" + std::to_string(::getpid() % 10000);
+    if (std::system(("ip link add dev " + name_ + " type vcan 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "vcan interfaces cannot be added here";
+    added_ = true;
+    ASSERT_EQ(std::system(("ip link set " + name_ + " mtu 72 up").c_str()), 0);
+    CANHandleTest::SetUp();
+    for (Control* control : controls_) control->net_class_folder = "/sys/class/net";
+    BuildCANHardware(&daq_);
+    const std::string wanted = "Kvaser " + name_ + " #0 (Channel 1)";
+    for (const CANHardwareChannel* e = daq_.can_hardware; e != nullptr; e = e->next)
+      if (e->name == wanted) hardware_ = *e, hardware_.next = nullptr;
+    ASSERT_EQ(hardware_.vendor, 2u) << wanted;
+  }
+  void TearDown() override {
+    if (added_) std::system(("ip link delete " + name_ + " 2>/dev/null").c_str());
+    if (!controls_.empty()) CANHandleTest::TearDown();
+  }
+
+  std::string name_;
+  bool added_ = false;
+  CANHardwareChannel hardware_;
+};
+
+TEST_F(CANHandleSocketCAN, TwoHandlesExchangeAClassicAndACANFDFrame) {
+  CANHandle a, b;
+  can_initialise(&hardware_, &a, 1, false, nullptr, nullptr);
+  can_initialise(&hardware_, &b, 1, true, nullptr, nullptr);
+  ASSERT_TRUE(a.isOpen && b.isOpen);
+  const uint8_t payload[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(can_transmit(&a, 0x321, false, 8, payload, nullptr));
+  ASSERT_TRUE(can_transmit(&a, static_cast<int32_t>(0x80054321u), true, 12, payload, nullptr));
+  int32_t id = 0, status = -1;
+  uint32_t length = 0;
+  uint8_t data[kCANFrameBufferSize];
+  bool pending = false;
+  ASSERT_TRUE(can_receive(&b, 5000, true, &id, data, &length, &pending, &status));
+  EXPECT_EQ(id, 0x321);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + length), std::vector<uint8_t>(payload, payload + 8));
+  ASSERT_TRUE(can_receive(&b, 5000, true, &id, data, &length, &pending, &status));
+  EXPECT_EQ(id, static_cast<int32_t>(0x80054321u));
+  EXPECT_EQ(std::vector<uint8_t>(data, data + length), std::vector<uint8_t>(payload, payload + 12));
+  can_close(&a);
+  can_close(&b);
+}
+
+TEST_F(CANHandleSocketCAN, ARateTheInterfaceCannotTakeIsLoggedAndItsOwnKept) {
+  CANHandle handle;
+  can_initialise(&hardware_, &handle, 500000, true, nullptr, nullptr);
+  EXPECT_TRUE(handle.isOpen);
+  EXPECT_TRUE(Called(kvaser_, "SocketCAN " + name_ + " keeps 0 bit/s, asked 500000 bit/s"));
+  can_close(&handle);
+}
+
+TEST_F(CANHandleSocketCAN, AnInterfaceRemovedWhileOpenFailsTheReceiveAndTheChannelIsClosed) {
+  CANHandle handle;
+  can_initialise(&hardware_, &handle, 500000, true, nullptr, nullptr);
+  ASSERT_TRUE(handle.isOpen);
+  ASSERT_EQ(std::system(("ip link delete " + name_).c_str()), 0);
+  added_ = false;
+  int32_t id = 0, status = 0;
+  uint32_t length = 0;
+  uint8_t data[kCANFrameBufferSize];
+  bool pending = false;
+  EXPECT_FALSE(can_receive(&handle, 5000, false, &id, data, &length, &pending, &status));
+  EXPECT_EQ(status, canERR_HARDWARE);
+  EXPECT_TRUE(kordal::can::CloseLostCANChannel(&handle, status));
+  EXPECT_FALSE(handle.isOpen);
 }
 
 }  // namespace

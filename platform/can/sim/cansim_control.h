@@ -21,6 +21,9 @@
 // The members are read by the driver calls under `mutex`: a test that changes them while a
 // driver call may run takes the mutex itself.
 #include <dlfcn.h>
+#include <linux/can.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -99,13 +102,17 @@ struct HubFrame {
 
 // An open handle listening on the hub: its bus, the frames that reached it, and the descriptor
 // the library signals (writes 1 to) for each frame, -1 for none. Frames a handle sends skip
-// every handle of the same `origin` (an ETAS controller's two sides share its URI).
+// every handle of the same `origin` (an ETAS controller's two sides share its URI). A handle
+// of a host SocketCAN interface sends and receives on its raw CAN `socket` instead.
 struct HubEndpoint {
   std::string bus;
   std::string origin;
   bool listens = true;  // false: it only sends (an ETAS transmit queue)
   std::deque<HubFrame> queue;
   int notify_fd = -1;
+  std::string interface;  // the SocketCAN interface, empty on the hub
+  int socket = -1;
+  uint64_t reads = 0;  // receive calls so far, for the watcher that signals `notify_fd`
 };
 
 struct Control {
@@ -150,6 +157,14 @@ inline Control* LoadControl(const char* path) {
   if (library == nullptr) return nullptr;
   auto get = reinterpret_cast<Control* (*)()>(dlsym(library, "CansimControl"));
   return get != nullptr ? get() : nullptr;
+}
+
+// Whether this kernel has SocketCAN (socket(AF_CAN) works), for tests that need it.
+inline bool SocketCANAvailable() {
+  const int probe = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
+  if (probe < 0) return false;
+  ::close(probe);
+  return true;
 }
 
 // One SocketCAN interface of the host.

@@ -57,13 +57,51 @@ bool Fails(const char* function, uint32_t handle, bool known, OCI_ErrorCode* sta
   return false;
 }
 
-// A queue on `controller`'s URI; its two sides share the URI so that it never hears itself.
+// The host SocketCAN interface of a URI of the protocol tree's SocketCAN branch
+// (".../SocketCAN/ES-<interface>:0/CAN:1"), empty for any other URI.
+std::string InterfaceOf(const std::string& uri) {
+  constexpr const char* kBranch = "/SocketCAN/ES-";
+  const size_t branch = uri.find(kBranch);
+  if (branch == std::string::npos) return "";
+  const size_t start = branch + std::strlen(kBranch);
+  const std::string device = uri.substr(start, uri.find('/', start) - start);
+  return device.substr(0, device.rfind(':'));
+}
+
+// The CAN FD setting each controller was opened with. Under the Control's mutex.
+std::map<OCI_ControllerHandle, bool>& FDControllers() {
+  static std::map<OCI_ControllerHandle, bool> fd;
+  return fd;
+}
+
+// A queue on `controller`'s URI; its two sides share the URI so that it never hears itself. On
+// a SocketCAN interface the receive queue holds the socket, through which the transmit queue
+// sends (a socket does not hear its own frames).
 OCI_ErrorCode CreateQueue(const char* function, OCI_ControllerHandle controller, bool listens, OCI_QueueHandle* queue) {
   OCI_ErrorCode status = OCI_SUCCESS;
   const std::string uri = UriOf(controller);
   if (Fails(function, controller, !uri.empty() && IsOpen(controller), &status)) return status;
   if (queue == nullptr) return kInvalidHandle;
-  *queue = static_cast<OCI_QueueHandle>(HubOpen(uri, uri, 0, listens));
+  const std::string interface = InterfaceOf(uri);
+  bool fd = false;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    fd = FDControllers()[controller];
+  }
+  int64_t opened = 0;
+  if (interface.empty()) {
+    opened = HubOpen(uri, uri, 0, listens);
+  } else if (listens) {
+    opened = HubOpenSocket(interface, fd, uri, 0, true);
+  } else {
+    opened = HubOpen("socketcan:" + interface, uri, 0, false);
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    control.endpoints[opened].interface = interface;
+  }
+  if (opened == 0) return OCI_CAN_ERR_HARDWARE_GONE;
+  *queue = static_cast<OCI_QueueHandle>(opened);
   RecordCall("%s %s", function, uri.c_str());
   return OCI_SUCCESS;
 }
@@ -117,6 +155,11 @@ CANSIM_EXPORT OCI_ErrorCode OCI_OpenCANController(OCI_ControllerHandle controlle
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
   OpenControllers()[controller] = true;
+  FDControllers()[controller] = configuration->canFDEnabled != 0;
+  const std::string interface = InterfaceOf(UriOf(controller));
+  if (!interface.empty())
+    SetInterfaceBitRate(interface, configuration->baudrate,
+                        configuration->canFDEnabled ? configuration->canFDConfig.dataBitRate : 0);
   RecordCall("OCI_OpenCANController %u %u %u", configuration->baudrate, configuration->canFDEnabled,
              configuration->canFDConfig.dataBitRate);
   return OCI_SUCCESS;
@@ -181,6 +224,7 @@ CANSIM_EXPORT OCI_ErrorCode OCI_ReadCANDataEx(OCI_QueueHandle queue, OCI_Time ti
   const uint32_t timeout_ms = timeout <= 0 ? 0 : static_cast<uint32_t>(timeout / 1000000);
   HubFrame frame;
   const int got = HubReceive(queue, timeout_ms, &frame, remaining);
+  if (got == -2) return OCI_CAN_ERR_HARDWARE_GONE;
   if (got < 0) return kInvalidHandle;
   if (got == 0) return OCI_SUCCESS;
   OCI_CANMessageEx& message = *messages[0];

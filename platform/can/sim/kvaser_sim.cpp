@@ -1,6 +1,7 @@
 // Kvaser CANlib, simulated.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/can/sim/sim_export.h"
@@ -63,6 +64,7 @@ canStatus Read(const char* function, CanHandle hnd, long* id, void* msg, unsigne
   if (HandleFails(function, hnd, &status)) return status;
   HubFrame frame;
   const int got = HubReceive(hnd, static_cast<uint32_t>(timeout), &frame, nullptr);
+  if (got == -2) return canERR_HARDWARE;  // the SocketCAN interface is gone
   if (got < 0) return canERR_INVHANDLE;
   if (got == 0) return canERR_NOMSG;
   if (id != nullptr) *id = static_cast<long>(frame.id);
@@ -71,6 +73,33 @@ canStatus Read(const char* function, CanHandle hnd, long* id, void* msg, unsigne
   if (flag != nullptr) *flag = (frame.extended ? canMSG_EXT : canMSG_STD) | (frame.fd ? canFDMSG_FDF | canFDMSG_BRS : 0u);
   if (time != nullptr) *time = 0;
   return canOK;
+}
+
+// The bit rate of a predefined constant; 0 for another value.
+uint32_t RateOf(long constant) {
+  switch (constant) {
+    case canBITRATE_1M: return 1000000;
+    case canBITRATE_500K: return 500000;
+    case canBITRATE_250K: return 250000;
+    case canBITRATE_125K: return 125000;
+    case canBITRATE_100K: return 100000;
+    case canBITRATE_62K: return 62500;
+    case canBITRATE_50K: return 50000;
+    case canBITRATE_83K: return 83333;
+    case canBITRATE_10K: return 10000;
+    case canFD_BITRATE_500K_80P: return 500000;
+    case canFD_BITRATE_1M_80P: return 1000000;
+    case canFD_BITRATE_2M_80P: return 2000000;
+    case canFD_BITRATE_4M_80P: return 4000000;
+    case canFD_BITRATE_8M_60P: return 8000000;
+    default: return 0;
+  }
+}
+
+// The arbitration rate each handle was given, for its CAN FD data rate. Under the Control's mutex.
+std::map<int64_t, uint32_t>& ArbitrationRates() {
+  static std::map<int64_t, uint32_t> rates;
+  return rates;
 }
 
 }  // namespace
@@ -127,8 +156,21 @@ CANSIM_EXPORT void canInitializeLibrary(void) {}
 CANSIM_EXPORT CanHandle canOpenChannel(int channel, int flags) {
   int32_t status = canOK;
   if (Failing("canOpenChannel", channel, kAnyArgument, &status)) return status;
-  if (channel < 0 || static_cast<size_t>(channel) >= Channels().size()) return canERR_NOTFOUND;
-  const auto hnd = static_cast<CanHandle>(HubOpen(std::to_string(channel), ""));
+  const std::vector<KvaserChannel> channels = Channels();
+  if (channel < 0 || static_cast<size_t>(channel) >= channels.size()) return canERR_NOTFOUND;
+  size_t described = 0;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    described = control.kvaser.size();
+  }
+  // The channels past the described ones are the host's SocketCAN interfaces.
+  const auto index = static_cast<size_t>(channel);
+  const bool fd = (flags & canOPEN_CAN_FD) != 0;
+  const int64_t opened = index < described ? HubOpen(std::to_string(channel), "")
+                                           : HubOpenSocket(channels[index].name, fd, "");
+  if (opened == 0) return canERR_NOTFOUND;
+  const auto hnd = static_cast<CanHandle>(opened);
   RecordCall("canOpenChannel %d 0x%X", channel, static_cast<unsigned>(flags));
   return hnd;
 }
@@ -137,6 +179,12 @@ CANSIM_EXPORT canStatus canSetBusParams(const CanHandle hnd, long freq, unsigned
   canStatus status = canOK;
   if (HandleFails("canSetBusParams", hnd, &status)) return status;
   RecordCall("canSetBusParams %ld", freq);
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    ArbitrationRates()[hnd] = RateOf(freq);
+  }
+  HubSetBitRate(hnd, RateOf(freq), 0);
   return canOK;
 }
 CANSIM_EXPORT canStatus canWrite(const CanHandle hnd, long id, void* msg, unsigned int dlc, unsigned int flag) {
@@ -172,6 +220,13 @@ CANSIM_EXPORT canStatus canSetBusParamsFd(const CanHandle hnd, long freq_brs, un
   canStatus status = canOK;
   if (HandleFails("canSetBusParamsFd", hnd, &status)) return status;
   RecordCall("canSetBusParamsFd %ld", freq_brs);
+  uint32_t arbitration = 0;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    arbitration = ArbitrationRates()[hnd];
+  }
+  HubSetBitRate(hnd, arbitration, RateOf(freq_brs));
   return canOK;
 }
 CANSIM_EXPORT canStatus canEnumHardwareEx(int* channelCount) { return ChannelCount("canEnumHardwareEx", channelCount); }

@@ -89,17 +89,54 @@ bool ChannelFails(const char* function, TPCANHandle channel, TPCANStatus* status
   return false;
 }
 
-// Puts `channel` on the hub unless it fails, is not listed (or unavailable) or is initialised.
-TPCANStatus Initialise(const char* function, TPCANHandle channel) {
+// Puts `channel` on the hub, or a host SocketCAN interface's channel on its socket, unless it
+// fails, is not listed (or unavailable) or is initialised.
+TPCANStatus Initialise(const char* function, TPCANHandle channel, bool fd) {
   int32_t failure = PCAN_ERROR_OK;
   if (Failing(function, channel, kAnyArgument, &failure)) return static_cast<TPCANStatus>(failure);
-  bool listed = false;
-  for (const PeakChannel& c : Channels())
-    if (c.handle == channel && c.condition != PCAN_CHANNEL_UNAVAILABLE) listed = true;
-  if (!listed) return PCAN_ERROR_ILLHW;
+  const PeakChannel* listed = nullptr;
+  const std::vector<PeakChannel> channels = Channels();
+  for (const PeakChannel& c : channels)
+    if (c.handle == channel && c.condition != PCAN_CHANNEL_UNAVAILABLE) listed = &c;
+  if (listed == nullptr) return PCAN_ERROR_ILLHW;
   if (HubIsOpen(channel)) return PCAN_ERROR_INITIALIZE;
-  HubOpen(std::to_string(channel), "", channel);
+  bool described = false;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    for (const PeakChannel& c : control.peak) described = described || c.handle == channel;
+  }
+  if (described) {
+    HubOpen(std::to_string(channel), "", channel);
+  } else if (HubOpenSocket(listed->hardware_name, fd, "", channel) == 0) {
+    return PCAN_ERROR_ILLHW;
+  }
   return PCAN_ERROR_OK;
+}
+
+// The bit rate of a BTR0BTR1 value; 0 for another value.
+uint32_t RateOf(TPCANBaudrate btr0btr1) {
+  constexpr struct {
+    TPCANBaudrate btr;
+    uint32_t rate;
+  } kRates[] = {{0x0014, 1000000}, {0x0016, 800000}, {0x001C, 500000}, {0x011C, 250000}, {0x031C, 125000},
+                {0x432F, 100000},  {0xC34E, 95000},  {0x852B, 83333},  {0x472F, 50000},  {0x1414, 47000},
+                {0x8B2F, 33000},   {0x532F, 20000},  {0x672F, 10000},  {0x7F7F, 5000}};
+  for (const auto& row : kRates)
+    if (row.btr == btr0btr1) return row.rate;
+  return 0;
+}
+
+// The nominal and data bit rates of a CAN FD bit-rate string (clock / (brp x (1 + tseg1 + tseg2))).
+void RatesOf(const char* text, uint32_t* nominal, uint32_t* data) {
+  unsigned clock = 0, brp = 0, tseg1 = 0, tseg2 = 0, sjw = 0, dbrp = 0, dtseg1 = 0, dtseg2 = 0;
+  *nominal = *data = 0;
+  if (std::sscanf(text, "f_clock_mhz=%u,nom_brp=%u,nom_tseg1=%u,nom_tseg2=%u,nom_sjw=%u,data_brp=%u,data_tseg1=%u,"
+                        "data_tseg2=%u", &clock, &brp, &tseg1, &tseg2, &sjw, &dbrp, &dtseg1, &dtseg2) != 8 ||
+      brp == 0 || dbrp == 0)
+    return;
+  *nominal = clock * 1000000u / (brp * (1 + tseg1 + tseg2));
+  *data = clock * 1000000u / (dbrp * (1 + dtseg1 + dtseg2));
 }
 
 TPCANStatus Send(TPCANHandle channel, uint32_t id, TPCANMessageType type, uint32_t length, const uint8_t* data) {
@@ -117,7 +154,7 @@ TPCANStatus Send(TPCANHandle channel, uint32_t id, TPCANMessageType type, uint32
 int Receive(const char* function, TPCANHandle channel, HubFrame* frame, TPCANStatus* status) {
   if (ChannelFails(function, channel, status)) return 0;
   const int got = HubReceive(channel, 0, frame, nullptr);
-  *status = got > 0 ? PCAN_ERROR_OK : got == 0 ? PCAN_ERROR_QRCVEMPTY : PCAN_ERROR_INITIALIZE;
+  *status = got > 0 ? PCAN_ERROR_OK : got == 0 ? PCAN_ERROR_QRCVEMPTY : got == -2 ? PCAN_ERROR_ILLHW : PCAN_ERROR_INITIALIZE;
   return got > 0 ? 1 : 0;
 }
 
@@ -129,13 +166,20 @@ TPCANMessageType TypeOf(const HubFrame& frame) {
 }  // namespace
 
 CANSIM_EXPORT TPCANStatus CAN_Initialize(TPCANHandle Channel, TPCANBaudrate Btr0Btr1, TPCANType, uint32_t, uint16_t) {
-  const TPCANStatus status = Initialise("CAN_Initialize", Channel);
-  if (status == PCAN_ERROR_OK) RecordCall("CAN_Initialize 0x%X 0x%04X", Channel, Btr0Btr1);
+  const TPCANStatus status = Initialise("CAN_Initialize", Channel, false);
+  if (status != PCAN_ERROR_OK) return status;
+  RecordCall("CAN_Initialize 0x%X 0x%04X", Channel, Btr0Btr1);
+  HubSetBitRate(Channel, RateOf(Btr0Btr1), 0);
   return status;
 }
 CANSIM_EXPORT TPCANStatus CAN_InitializeFD(TPCANHandle Channel, TPCANBitrateFD BitrateFD) {
-  const TPCANStatus status = Initialise("CAN_InitializeFD", Channel);
-  if (status == PCAN_ERROR_OK) RecordCall("CAN_InitializeFD 0x%X %s", Channel, BitrateFD != nullptr ? BitrateFD : "");
+  const TPCANStatus status = Initialise("CAN_InitializeFD", Channel, true);
+  if (status != PCAN_ERROR_OK) return status;
+  const char* text = BitrateFD != nullptr ? BitrateFD : "";
+  RecordCall("CAN_InitializeFD 0x%X %s", Channel, text);
+  uint32_t nominal = 0, data = 0;
+  RatesOf(text, &nominal, &data);
+  HubSetBitRate(Channel, nominal, data);
   return status;
 }
 CANSIM_EXPORT TPCANStatus CAN_Uninitialize(TPCANHandle Channel) {

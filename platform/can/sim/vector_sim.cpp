@@ -16,6 +16,7 @@ namespace {
 
 constexpr XLstatus kInvalidChannelMask = 204;
 constexpr XLstatus kInitAccessMissing = 158;
+constexpr XLstatus kHardwareNotPresent = 129;
 
 // The described channels, then the host's SocketCAN interfaces that the setting gives to
 // Vector (Vector has no SocketCAN driver of its own), each on the next bit of the masks.
@@ -63,6 +64,19 @@ bool PortFails(const char* function, XLportHandle port, XLstatus* status) {
   return false;
 }
 
+void TakeNotification(XLportHandle port) {
+  int fd = -1;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    const auto notification = Notifications().find(port);
+    if (notification != Notifications().end()) fd = notification->second;
+  }
+  if (fd < 0) return;
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t taken = ::read(fd, &count, sizeof count);
+}
+
 bool HoldsInitAccess(XLportHandle port) {
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
@@ -94,6 +108,7 @@ CANSIM_EXPORT XLstatus xlCanFdSetConfiguration(XLportHandle portHandle, XLaccess
   if (!HoldsInitAccess(portHandle)) return kInitAccessMissing;
   if (pCanFdConf == nullptr) return XL_ERROR;
   RecordCall("xlCanFdSetConfiguration %u %u", pCanFdConf->arbitrationBitRate, pCanFdConf->dataBitRate);
+  HubSetBitRate(portHandle, pCanFdConf->arbitrationBitRate, pCanFdConf->dataBitRate);
   return XL_SUCCESS;
 }
 CANSIM_EXPORT XLstatus xlCanSetChannelBitrate(XLportHandle portHandle, XLaccess, unsigned long bitrate) {
@@ -101,6 +116,7 @@ CANSIM_EXPORT XLstatus xlCanSetChannelBitrate(XLportHandle portHandle, XLaccess,
   if (PortFails("xlCanSetChannelBitrate", portHandle, &status)) return status;
   if (!HoldsInitAccess(portHandle)) return kInitAccessMissing;
   RecordCall("xlCanSetChannelBitrate %lu", bitrate);
+  HubSetBitRate(portHandle, static_cast<uint32_t>(bitrate), 0);
   return XL_SUCCESS;
 }
 CANSIM_EXPORT XLstatus xlCanTransmit(XLportHandle portHandle, XLaccess, unsigned int* messageCount, void* pMessages) {
@@ -182,7 +198,15 @@ CANSIM_EXPORT XLstatus xlOpenPort(XLportHandle* pPortHandle, char*, XLaccess acc
   if (!listed) return kInvalidChannelMask;
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
-  *pPortHandle = static_cast<XLportHandle>(HubOpen(std::to_string(accessMask), ""));
+  // The channels past the described ones are the host's SocketCAN interfaces.
+  const std::vector<VectorChannel> channels = Channels();
+  size_t index = 0;
+  while (channels[index].mask != accessMask) ++index;
+  const bool fd = xlInterfaceVersion == XL_INTERFACE_VERSION_V4;
+  const int64_t port = index < control.vector.size() ? HubOpen(std::to_string(accessMask), "")
+                                                     : HubOpenSocket(channels[index].name, fd, "");
+  if (port == 0) return kHardwareNotPresent;
+  *pPortHandle = static_cast<XLportHandle>(port);
   InitAccess().erase(*pPortHandle);  // a port number the Control's Clear gave out again
   const bool init_access = !InitAccessTaken(accessMask);
   if (init_access) InitAccess()[*pPortHandle] = accessMask;
@@ -195,7 +219,15 @@ CANSIM_EXPORT XLstatus xlReceive(XLportHandle portHandle, unsigned int* pEventCo
   if (PortFails("xlReceive", portHandle, &status)) return status;
   if (pEventCount == nullptr || pEventList == nullptr || *pEventCount == 0) return XL_ERROR;
   HubFrame frame;
-  if (HubReceive(portHandle, 0, &frame, nullptr) != 1) {
+  int got = HubReceive(portHandle, 0, &frame, nullptr);
+  if (got == 0) {
+    // The notification stays readable exactly while frames wait: taken back once the queue is
+    // empty, then the queue looked at again for a frame that came meanwhile.
+    TakeNotification(portHandle);
+    got = HubReceive(portHandle, 0, &frame, nullptr);
+  }
+  if (got == -2) return XL_ERR_INVALID_HANDLE;  // the SocketCAN interface is gone
+  if (got != 1) {
     *pEventCount = 0;
     return XL_ERR_QUEUE_IS_EMPTY;
   }
@@ -212,6 +244,12 @@ CANSIM_EXPORT XLstatus xlSetNotification(XLportHandle portHandle, XLhandle* pHan
   XLstatus status = XL_SUCCESS;
   if (PortFails("xlSetNotification", portHandle, &status)) return status;
   if (pHandle == nullptr) return XL_ERROR;
+  // A SocketCAN port's socket is readable exactly while frames wait.
+  const int socket = HubSocket(portHandle);
+  if (socket >= 0) {
+    *pHandle = reinterpret_cast<XLhandle>(static_cast<intptr_t>(socket));
+    return XL_SUCCESS;
+  }
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
   auto notification = Notifications().find(portHandle);
