@@ -298,7 +298,9 @@ TEST_F(CANHandleTest, UnknownVendorsStayClosedWithTheStatusUntouched) {
   }
 }
 
-TEST_F(CANHandleTest, PartlyOpenedChannelsGiveBackWhatTheyGot) {
+// A failed open stays closed with the failure's status and log line, and gives back what the
+// attempt obtained.
+TEST_F(CANHandleTest, FailedOpensAreLoggedAndPartlyOpenedChannelsGiveBackWhatTheyGot) {
   const struct {
     CANHardwareChannel hardware;
     Control* control;
@@ -306,11 +308,20 @@ TEST_F(CANHandleTest, PartlyOpenedChannelsGiveBackWhatTheyGot) {
     std::vector<std::string> released;
     const char* logged;
   } cases[] = {
+      {Hardware(2, 0), kvaser_, {"canOpenChannel", -3}, {}, "Kvaser: canOpenChannel (-3)"},
+      {Hardware(3, 0x1), vector_, {"xlOpenDriver", 201}, {},
+       "Vector: xlOpenDriver (XL_ERR_CANNOT_OPEN_DRIVER: The driver cannot be opened.)"},
+      {Hardware(3, 0x1), vector_, {"xlOpenDriver", 999}, {}, "Vector: xlOpenDriver(999)"},
+      {Hardware(3, 0x1), vector_, {"xlOpenPort", 999}, {"xlCloseDriver"}, "Vector: xlOpenPort (999)"},
+      {Hardware(5, 0x51), peak_, {"CAN_Initialize", 0x4}, {}, "PEAK: CAN_Initialize(FD) (Simulated status 0x00004)"},
+      {Hardware(6, 0, kEtasA), oci_, {"OCI_CreateCANControllerVersion", static_cast<int32_t>(0x80000103)}, {},
+       "Error: OCI_CreateCANControllerVersion TX failed, Error Code: 0x80000103"},
+      {Hardware(6, 0, kEtasA), oci_, {"OCI_OpenCANController", static_cast<int32_t>(0x80000104)},
+       {"OCI_DestroyCANController"}, "Error: OCI_OpenCANController TX failed, Error Code: 0x80000104"},
       {Hardware(2, 0), kvaser_, {"canBusOn", -7}, {"canClose 1"}, "Kvaser: canBusOn (Simulated status -7)"},
       {Hardware(2, 0), kvaser_, {"canSetBusParams", -1}, {"canClose 1"}, "Kvaser: canSetBusParams (Simulated status -1)"},
       {Hardware(3, 0x1), vector_, {"xlActivateChannel", 112}, {"xlClosePort 1", "xlCloseDriver"},
        "Vector: xlActivateChannel (XL_ERR_INVALID_ACCESS: The user has no access to the channel.)"},
-      {Hardware(3, 0x1), vector_, {"xlOpenPort", 118}, {"xlCloseDriver"}, nullptr},
       {Hardware(6, 0, kEtasA), oci_, {"OCI_CreateCANTxQueue", static_cast<int32_t>(0x80000101)},
        {"OCI_CloseCANController", "OCI_DestroyCANController", "OCI_DestroyCANRxQueue"},
        "Error: OCI_CreateCANTxQueue TX failed, Error Code: 0x80000101"},
@@ -326,11 +337,11 @@ TEST_F(CANHandleTest, PartlyOpenedChannelsGiveBackWhatTheyGot) {
     int32_t status = 0;
     can_initialise(&c.hardware, &handle, 500000, false, nullptr, &status);
     EXPECT_FALSE(handle.isOpen) << c.failure.function;
+    EXPECT_EQ(handle.vendor, 1u);
+    EXPECT_EQ(handle.channelMask, 0xFFFF) << c.failure.function;
     EXPECT_EQ(status, c.failure.status) << c.failure.function;
     for (const std::string& call : c.released) EXPECT_TRUE(Called(c.control, call)) << c.failure.function << ": " << call;
-    if (c.logged != nullptr) {
-      EXPECT_TRUE(Entries(c.logged)) << c.logged;
-    }
+    EXPECT_TRUE(Entries(c.logged)) << c.logged;
     EXPECT_EQ(handle.kvaserHandle, -1);
     EXPECT_EQ(handle.vectorPort, -1);
     EXPECT_EQ(handle.etasTxController, -1);

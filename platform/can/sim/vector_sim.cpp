@@ -193,15 +193,13 @@ CANSIM_EXPORT XLstatus xlOpenPort(XLportHandle* pPortHandle, char*, XLaccess acc
   if (Failing("xlOpenPort", static_cast<int64_t>(accessMask), kAnyArgument, &failure))
     return static_cast<XLstatus>(failure);
   if (pPortHandle == nullptr) return XL_ERROR;
-  bool listed = false;
-  for (const VectorChannel& c : Channels()) listed = listed || c.mask == accessMask;
-  if (!listed) return kInvalidChannelMask;
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
   // The channels past the described ones are the host's SocketCAN interfaces.
   const std::vector<VectorChannel> channels = Channels();
   size_t index = 0;
-  while (channels[index].mask != accessMask) ++index;
+  while (index < channels.size() && channels[index].mask != accessMask) ++index;
+  if (index == channels.size()) return kInvalidChannelMask;
   const bool fd = xlInterfaceVersion == XL_INTERFACE_VERSION_V4;
   const int64_t port = index < control.vector.size() ? HubOpen(std::to_string(accessMask), "")
                                                      : HubOpenSocket(channels[index].name, fd, "");
