@@ -172,7 +172,7 @@ bool ReceiveEtas(CANHandle* handle, uint32_t timeout_ms, const IncomingFrame& fr
   // A classic frame's record is the first part of a CAN FD frame's.
   const OCI_CANFDRxMessage& received = message.data.canFDRxMessage;
   const bool fd = message.type == OCI_CANFDRX_MESSAGE;
-  const uint32_t length = kordal::cansim::LengthOfDataLengthCode(received.dlc);
+  const uint32_t length = kordal::canframe::LengthOfDataLengthCode(received.dlc);
   *frame.id = static_cast<int32_t>(received.frameID | ((received.flags & OCI_CAN_MSG_FLAG_EXTENDED) ? kExtendedBit : 0u));
   *frame.length = length > (fd ? kCANFrameBufferSize : 8u) ? (fd ? kCANFrameBufferSize : 8u) : length;
   std::memcpy(frame.data, received.data, *frame.length);
@@ -184,7 +184,7 @@ int32_t SendEtas(const CANHandle& handle, const OutgoingFrame& frame) {
   const uint32_t address = extended ? static_cast<uint32_t>(frame.id) & kIdentifierBits : static_cast<uint32_t>(frame.id);
   const uint16_t extended_flag = extended ? OCI_CAN_MSG_FLAG_EXTENDED : 0;
   const auto queue = static_cast<OCI_QueueHandle>(handle.etasTxQueue);
-  const auto dlc = static_cast<uint8_t>(kordal::cansim::DataLengthCodeOf(frame.length));
+  const auto dlc = static_cast<uint8_t>(kordal::canframe::DataLengthCodeOf(frame.length));
   if (!frame.fd) {
     OCI_CANMessage message{};
     message.type = OCI_CAN_TX_MESSAGE;

@@ -90,7 +90,7 @@ void Reset(CANHandle* handle) { *handle = CANHandle{}; }
 // frame size (the caller pads with zeros), at most 64.
 uint32_t FrameLength(bool fd, uint32_t length) {
   if (!fd) return std::min(length, 8u);
-  return kordal::cansim::LengthOfDataLengthCode(kordal::cansim::DataLengthCodeOf(std::min(length, 64u)));
+  return kordal::canframe::LengthOfDataLengthCode(kordal::canframe::DataLengthCodeOf(std::min(length, 64u)));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ bool ReceivePeak(CANHandle* handle, uint32_t timeout_ms, bool fd, const Incoming
     result = CAN_ReadFD(handle->channelMask, &message, nullptr);
     if (result == PCAN_ERROR_OK) {
       *frame.id = Received(message.ID, message.MSGTYPE);
-      *frame.length = kordal::cansim::LengthOfDataLengthCode(message.DLC);
+      *frame.length = kordal::canframe::LengthOfDataLengthCode(message.DLC);
       std::memcpy(frame.data, message.DATA, *frame.length);
     }
   } else {
@@ -119,7 +119,7 @@ int32_t SendPeak(uint16_t channel_mask, const OutgoingFrame& frame) {
   TPCANMsgFD message{};
   message.ID = address;
   message.MSGTYPE = static_cast<TPCANMessageType>(type | PCAN_MESSAGE_FD | PCAN_MESSAGE_BRS);
-  message.DLC = static_cast<uint8_t>(kordal::cansim::DataLengthCodeOf(frame.length));
+  message.DLC = static_cast<uint8_t>(kordal::canframe::DataLengthCodeOf(frame.length));
   std::memcpy(message.DATA, frame.data, frame.length);
   return static_cast<int32_t>(CAN_WriteFD(channel_mask, &message));
 }

@@ -163,7 +163,7 @@ int32_t SendVector(const CANHandle& handle, uint16_t channel_mask, const Outgoin
   event.tag = XL_CAN_EV_TAG_TX_MSG;
   event.tagData.canMsg.canId = static_cast<uint32_t>(frame.id);
   event.tagData.canMsg.msgFlags = XL_CAN_TXMSG_FLAG_EDL | XL_CAN_TXMSG_FLAG_BRS;
-  event.tagData.canMsg.dlc = static_cast<unsigned char>(kordal::cansim::DataLengthCodeOf(frame.length));
+  event.tagData.canMsg.dlc = static_cast<unsigned char>(kordal::canframe::DataLengthCodeOf(frame.length));
   std::memcpy(event.tagData.canMsg.data, frame.data, frame.length);
   unsigned int count = 0;
   const XLstatus status = xlCanTransmitEx(handle.vectorPort, mask, 1, &count, &event);

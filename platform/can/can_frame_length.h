@@ -3,7 +3,7 @@
 // Vector (transmit) and ETAS carry in place of a byte count.
 #include <cstdint>
 
-namespace kordal::cansim {
+namespace kordal::canframe {
 
 // The byte count of data length code `dlc` (0-8, then 12, 16, 20, 24, 32, 48, 64); codes
 // above 15 count as 15.
@@ -19,4 +19,4 @@ inline uint32_t DataLengthCodeOf(uint32_t length) {
   return dlc;
 }
 
-}  // namespace kordal::cansim
+}  // namespace kordal::canframe

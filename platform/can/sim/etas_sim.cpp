@@ -11,6 +11,8 @@
 #include "platform/can/sim/sim_export.h"
 
 using namespace kordal::cansim;
+using kordal::canframe::DataLengthCodeOf;
+using kordal::canframe::LengthOfDataLengthCode;
 
 #ifdef CANSIM_ETAS_OCI
 namespace {

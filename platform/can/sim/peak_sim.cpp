@@ -8,6 +8,8 @@
 #include "platform/can/sim/sim_export.h"
 
 using namespace kordal::cansim;
+using kordal::canframe::DataLengthCodeOf;
+using kordal::canframe::LengthOfDataLengthCode;
 
 namespace {
 
