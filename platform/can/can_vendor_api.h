@@ -13,8 +13,14 @@
 // Parameter lists and result widths follow the vendors' published interfaces (a 32-bit
 // status for Kvaser, PEAK and ETAS, a 16-bit one for Vector). The records that the
 // hardware enumeration reads (XLdriverConfig, CSI_Tree, OCI_CANControllerCapabilities) are
-// this layer's own, complete here; the others are declared incomplete until the CAN layer
-// needs their members. XLdriverConfig's first word is the library version.
+// this layer's own, complete here, as are the frame, event and configuration records that the
+// CAN channel handle passes (their members are the ones the handle fills or reads).
+// XLdriverConfig's first word is the library version.
+//
+// Receive notifications are file descriptors: the handle that Vector's xlSetNotification
+// returns carries a descriptor that becomes readable when frames wait (the library's own,
+// closed with its port), and PEAK's receive event (CAN_SetValue, PCAN_RECEIVE_EVENT) is an
+// eventfd that the program creates and the library signals, handed over as an int.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -39,6 +45,31 @@ typedef int CanHandle;
 #define canCHANNELDATA_CHANNEL_NAME 13
 #define canCHANNELDATA_DEVDESCR_ASCII 26
 #define canCHANNEL_CAP_CANFD 0x80000u
+#define canERR_NOMSG (-2)
+#define canERR_HARDWARE (-15)
+// canOpenChannel flags.
+#define canOPEN_ACCEPT_VIRTUAL 0x0020
+#define canOPEN_CAN_FD 0x0400
+// Message flags of canWrite and canRead; a CAN FD frame's length is its byte count.
+#define canMSG_STD 0x0002u
+#define canMSG_EXT 0x0004u
+#define canFDMSG_FDF 0x010000u
+#define canFDMSG_BRS 0x020000u
+// Predefined bit rates of canSetBusParams and canSetBusParamsFd.
+#define canBITRATE_1M (-1)
+#define canBITRATE_500K (-2)
+#define canBITRATE_250K (-3)
+#define canBITRATE_125K (-4)
+#define canBITRATE_100K (-5)
+#define canBITRATE_62K (-6)
+#define canBITRATE_50K (-7)
+#define canBITRATE_83K (-8)
+#define canBITRATE_10K (-9)
+#define canFD_BITRATE_500K_80P (-1000)
+#define canFD_BITRATE_1M_80P (-1001)
+#define canFD_BITRATE_2M_80P (-1002)
+#define canFD_BITRATE_4M_80P (-1003)
+#define canFD_BITRATE_8M_60P (-1004)
 
 #define KORDAL_KVASER_ENTRY_POINTS(X)                                                                               \
   X(1, canStatus, canERR_NOT_IMPLEMENTED, canBusOff, (const CanHandle hnd), (hnd))                                  \
@@ -98,9 +129,78 @@ typedef struct XLdriverConfig {
   XLchannelConfig channel[XL_CONFIG_MAX_CHANNELS];
 } XLdriverConfig;
 
-typedef struct XLcanFdConf XLcanFdConf;
-typedef struct XLevent XLevent;
-typedef struct XLcanTxEvent XLcanTxEvent;
+#define XL_ERR_QUEUE_IS_EMPTY 10
+#define XL_ERR_NOT_IMPLEMENTED 117
+#define XL_ERR_INVALID_PORT 118
+#define XL_ERR_INVALID_HANDLE 155
+#define XL_INVALID_PORTHANDLE (-1)
+#define XL_BUS_TYPE_CAN 1u
+#define XL_INTERFACE_VERSION 3u
+#define XL_INTERFACE_VERSION_V4 4u
+#define XL_RECEIVE_MSG 1u    // XLevent tag of a received CAN frame
+#define XL_TRANSMIT_MSG 10u  // XLevent tag of a classic frame handed to xlCanTransmit
+#define XL_CAN_EV_TAG_TX_MSG 0x440u
+#define XL_CAN_EXT_MSG_ID 0x80000000u  // in an identifier: a 29-bit one
+#define XL_CAN_TXMSG_FLAG_EDL 0x1u
+#define XL_CAN_TXMSG_FLAG_BRS 0x2u
+#define XL_CAN_MAX_DATA_LEN 64
+
+typedef struct XLcanFdConf {
+  unsigned int arbitrationBitRate;
+  unsigned int sjwAbr;
+  unsigned int tseg1Abr;
+  unsigned int tseg2Abr;
+  unsigned int dataBitRate;
+  unsigned int sjwDbr;
+  unsigned int tseg1Dbr;
+  unsigned int tseg2Dbr;
+  unsigned char reserved;
+  unsigned char options;
+  unsigned char reserved1[2];
+  unsigned int reserved2[5];
+} XLcanFdConf;
+
+// A frame of an event. This layer's record holds 64 data bytes, so that xlReceive delivers a
+// CAN FD frame whole; `dlc` is its byte count.
+typedef struct s_xl_can_msg {
+  unsigned int id;
+  unsigned short flags;
+  unsigned short dlc;
+  uint64_t res1;
+  unsigned char data[XL_CAN_MAX_DATA_LEN];
+} s_xl_can_msg;
+
+typedef struct XLevent {
+  unsigned char tag;
+  unsigned char chanIndex;
+  unsigned short transId;
+  unsigned short portHandle;
+  unsigned char flags;
+  unsigned char reserved;
+  uint64_t timeStamp;
+  union {
+    s_xl_can_msg msg;
+  } tagData;
+} XLevent;
+
+// A CAN FD frame for xlCanTransmitEx; `dlc` is the data length code (0-15).
+typedef struct XL_CAN_TX_MSG {
+  unsigned int canId;
+  unsigned int msgFlags;
+  unsigned char dlc;
+  unsigned char reserved[7];
+  unsigned char data[XL_CAN_MAX_DATA_LEN];
+} XL_CAN_TX_MSG;
+
+typedef struct XLcanTxEvent {
+  unsigned short tag;
+  unsigned short transId;
+  unsigned char channelIndex;
+  unsigned char reserved[3];
+  union {
+    XL_CAN_TX_MSG canMsg;
+  } tagData;
+} XLcanTxEvent;
 
 #define KORDAL_VECTOR_ENTRY_POINTS(X)                                                                               \
   X(1, XLstatus, XL_ERROR, xlActivateChannel,                                                                       \
@@ -147,6 +247,14 @@ typedef uint64_t TPCANTimestampFD;
 #define PCAN_ERROR_NODRIVER 0x01000u  // the answer while unbound
 #define PCAN_ERROR_ILLHW 0x01400u
 #define PCAN_ERROR_ILLPARAMVAL 0x08000u
+#define PCAN_ERROR_QRCVEMPTY 0x00020u
+#define PCAN_ERROR_INITIALIZE 0x4000000u
+#define PCAN_RECEIVE_EVENT 0x03u  // the buffer: an int, the eventfd the library signals
+// Message types; a CAN FD frame's DLC is its data length code (0-15).
+#define PCAN_MESSAGE_STANDARD 0x00u
+#define PCAN_MESSAGE_EXTENDED 0x02u
+#define PCAN_MESSAGE_FD 0x04u
+#define PCAN_MESSAGE_BRS 0x08u
 #define PCAN_API_VERSION 0x05u
 #define PCAN_CHANNEL_CONDITION 0x0Du  // 4 bytes: one of the conditions below
 #define PCAN_HARDWARE_NAME 0x0Eu      // text
@@ -233,19 +341,128 @@ typedef struct CSI_Tree {
   struct CSI_Tree* child;
   struct CSI_Tree* sibling;
 } CSI_Tree;
-typedef struct OCI_CANConfiguration OCI_CANConfiguration;
-typedef struct OCI_CANControllerProperties OCI_CANControllerProperties;
+// A time-out handed to OCI_ReadCANDataEx is in nanoseconds; OCI_NO_TIME (all ones) waits not at all.
+#define OCI_NO_TIME ((OCI_Time)-1)
+#define OCI_CAN_RX_MESSAGE 1u
+#define OCI_CAN_TX_MESSAGE 2u
+#define OCI_CANFDRX_MESSAGE 8u
+#define OCI_CANFDTX_MESSAGE 9u
+#define OCI_CAN_MSG_FLAG_EXTENDED 0x1u
+#define OCI_CAN_MSG_FLAG_FD_DATA 0x08u      // a CAN FD frame
+#define OCI_CAN_MSG_FLAG_FD_DATA_BIT_RATE 0x40u  // sent with the data bit rate
+#define OCI_CAN_ERR_HARDWARE_GONE 0x80005001u  // the controller is no longer reachable
+
+typedef struct OCI_CANFDConfiguration {
+  uint32_t dataBitRate;
+  uint32_t dataSamplePoint;
+  uint32_t dataBTL_Cycles;
+  uint32_t dataSJW;
+  uint32_t flags;
+  uint32_t txSecondarySamplePointOffset;
+  uint32_t canRxMode;
+  uint32_t canFdRxMode;
+  uint32_t canFdTxConfig;
+} OCI_CANFDConfiguration;
+
+typedef struct OCI_CANConfiguration {
+  uint32_t baudrate;
+  uint32_t samplePoint;
+  uint32_t samplesPerBit;
+  uint32_t BTL_Cycles;
+  uint32_t SJW;
+  uint32_t syncEdge;
+  uint32_t physicalMedia;
+  uint32_t selfReceptionMode;
+  uint32_t busParticipationMode;
+  uint32_t canFDEnabled;
+  OCI_CANFDConfiguration canFDConfig;
+  uint32_t reserved[4];
+} OCI_CANConfiguration;
+
+typedef struct OCI_CANControllerProperties {
+  uint32_t mode;  // 0: running
+} OCI_CANControllerProperties;
 // The capability record: the CAN FD word sits at byte 28.
 #define OCI_CANFDSUPPORT 0x1u
 typedef struct OCI_CANControllerCapabilities {
   uint32_t otherCapabilities[7];
   uint32_t canFDSupport;
 } OCI_CANControllerCapabilities;
-typedef struct OCI_CANTxQueueConfiguration OCI_CANTxQueueConfiguration;
-typedef struct OCI_CANRxQueueConfiguration OCI_CANRxQueueConfiguration;
-typedef struct OCI_CANRxFilter OCI_CANRxFilter;
-typedef struct OCI_CANMessage OCI_CANMessage;
-typedef struct OCI_CANMessageEx OCI_CANMessageEx;
+typedef struct OCI_CANTxQueueConfiguration {
+  uint32_t reserved;
+} OCI_CANTxQueueConfiguration;
+
+// All zero: no callbacks (the queue is read by polling), self reception off.
+typedef struct OCI_CANRxQueueConfiguration {
+  void* onFrame;
+  void* onFrameUserData;
+  void* onEvent;
+  void* onEventUserData;
+  uint32_t selfReceptionMode;
+} OCI_CANRxQueueConfiguration;
+
+typedef struct OCI_CANRxFilter {
+  uint32_t frameIDValue;
+  uint32_t frameIDMask;
+  uint32_t tag;
+} OCI_CANRxFilter;
+
+// ETAS frames carry a data length code (0-15) in `dlc`.
+typedef struct OCI_CANRxMessage {
+  OCI_Time timeStamp;
+  uint32_t tag;
+  uint32_t frameID;
+  uint16_t flags;
+  uint8_t res;
+  uint8_t dlc;
+  uint8_t data[8];
+} OCI_CANRxMessage;
+
+typedef struct OCI_CANTxMessage {
+  uint32_t frameID;
+  uint16_t flags;
+  uint8_t res;
+  uint8_t dlc;
+  uint8_t data[8];
+} OCI_CANTxMessage;
+
+typedef struct OCI_CANFDRxMessage {
+  OCI_Time timeStamp;
+  uint32_t tag;
+  uint32_t frameID;
+  uint16_t flags;
+  uint8_t res;
+  uint8_t dlc;
+  uint8_t data[64];
+} OCI_CANFDRxMessage;
+
+typedef struct OCI_CANFDTxMessage {
+  uint32_t frameID;
+  uint16_t flags;
+  uint8_t res;
+  uint8_t dlc;
+  uint8_t data[64];
+} OCI_CANFDTxMessage;
+
+typedef struct OCI_CANMessage {
+  uint32_t type;
+  uint32_t reserved;
+  union {
+    OCI_CANRxMessage rxMessage;
+    OCI_CANTxMessage txMessage;
+  } data;
+} OCI_CANMessage;
+
+typedef struct OCI_CANMessageEx {
+  uint32_t type;
+  uint32_t reserved;
+  union {
+    OCI_CANRxMessage rxMessage;
+    OCI_CANTxMessage txMessage;
+    OCI_CANFDRxMessage canFDRxMessage;
+    OCI_CANFDTxMessage canFDTxMessage;
+  } data;
+} OCI_CANMessageEx;
 
 // `file` is 0 for "dll-ocdProxy.dll" and 1 for "dll-csiBind.dll"; every entry point is required.
 #define KORDAL_ETAS_ENTRY_POINTS(X)                                                                                    \

@@ -11,11 +11,24 @@
 // gs_usb, slcan, ...) is listed by the library whose vendor `socketcan_vendor` names, which
 // the program sets through the plain entry point CansimSetSocketCANVendor(uint32_t).
 //
+// Frames travel through the library's in-process hub: every open handle (a Kvaser handle, a
+// Vector port, a PEAK channel, an ETAS receive queue) listens on one hub bus, by default the
+// channel it opened (its number in decimal, an ETAS URI), and hears every frame that another
+// handle sends on that bus (self reception is off). `hub_buses` joins channels into one bus,
+// as two adapters on one cable. The open, read and write calls record what they set up in
+// `calls` (for example "canSetBusParams -8") and fail as `failures` says.
+//
 // The members are read by the driver calls under `mutex`: a test that changes them while a
 // driver call may run takes the mutex itself.
 #include <dlfcn.h>
+#include <linux/can.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -78,6 +91,30 @@ struct CallFailure {
   std::string text;  // empty: any
 };
 
+// One frame on the hub.
+struct HubFrame {
+  uint32_t id = 0;  // without the extended-identifier mark
+  bool extended = false;
+  bool fd = false;
+  uint32_t length = 0;  // bytes
+  uint8_t data[64] = {};
+};
+
+// An open handle listening on the hub: its bus, the frames that reached it, and the descriptor
+// the library signals (writes 1 to) for each frame, -1 for none. Frames a handle sends skip
+// every handle of the same `origin` (an ETAS controller's two sides share its URI). A handle
+// of a host SocketCAN interface sends and receives on its raw CAN `socket` instead.
+struct HubEndpoint {
+  std::string bus;
+  std::string origin;
+  bool listens = true;  // false: it only sends (an ETAS transmit queue)
+  std::deque<HubFrame> queue;
+  int notify_fd = -1;
+  std::string interface;  // the SocketCAN interface, empty on the hub
+  int socket = -1;
+  uint64_t reads = 0;  // receive calls so far, for the watcher that signals `notify_fd`
+};
+
 struct Control {
   std::recursive_mutex mutex;
   std::vector<KvaserChannel> kvaser;
@@ -86,6 +123,12 @@ struct Control {
   std::vector<EtasNode> etas_tree;               // the top level of CSI's protocol tree
   std::vector<std::string> etas_fd_controllers;  // URIs whose OCI controller is CAN FD capable
   std::vector<CallFailure> failures;
+  std::map<std::string, std::string> hub_buses;  // channel -> bus shared with other channels
+  std::vector<std::string> calls;                // what the open, read and write calls set up
+  // The hub's open handles by handle number, and the wake-up of readers that wait.
+  std::map<int64_t, HubEndpoint> endpoints;
+  int64_t next_endpoint = 1;
+  std::condition_variable_any frame_arrived;
   // The host's SocketCAN interfaces: the folder of the network interfaces and the vendor that
   // lists an interface of a driver no vendor owns.
   std::string net_class_folder = "/sys/class/net";
@@ -100,6 +143,10 @@ struct Control {
     etas_tree.clear();
     etas_fd_controllers.clear();
     failures.clear();
+    hub_buses.clear();
+    calls.clear();
+    endpoints.clear();
+    next_endpoint = 1;
   }
 };
 
@@ -110,6 +157,14 @@ inline Control* LoadControl(const char* path) {
   if (library == nullptr) return nullptr;
   auto get = reinterpret_cast<Control* (*)()>(dlsym(library, "CansimControl"));
   return get != nullptr ? get() : nullptr;
+}
+
+// Whether this kernel has SocketCAN (socket(AF_CAN) works), for tests that need it.
+inline bool SocketCANAvailable() {
+  const int probe = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
+  if (probe < 0) return false;
+  ::close(probe);
+  return true;
 }
 
 // One SocketCAN interface of the host.

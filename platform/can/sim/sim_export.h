@@ -5,6 +5,7 @@
 // failures a test asked for. The version queries answer fixed versions (below) so that the
 // about box has something to show.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/can/can_vendor_api.h"
@@ -33,6 +34,55 @@ inline bool Failing(const char* function, int64_t channel, int64_t item, int32_t
 inline bool Failing(const char* function, int32_t* status) {
   return Failing(function, kAnyArgument, kAnyArgument, "", status);
 }
+
+// Appends one printf-formatted line to the Control's `calls`.
+void RecordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- The in-process hub (cansim_hub.cpp) ----
+// The hub bus a channel's handles listen on.
+std::string HubBus(const std::string& channel);
+// Opens a handle on `channel`'s bus and gives its number: `handle` itself when not 0 (a PEAK
+// channel), otherwise the library's next number. An empty `origin` is the handle's own. A handle that does not `listen` only sends
+// (an ETAS transmit queue).
+int64_t HubOpen(const std::string& channel, const std::string& origin, int64_t handle = 0, bool listens = true);
+// The same for a host SocketCAN interface: a raw CAN socket bound to it (CAN FD frames when
+// `fd`); 0 when the socket cannot be opened.
+int64_t HubOpenSocket(const std::string& interface, bool fd, const std::string& origin, int64_t handle = 0,
+                      bool listens = true);
+// The SocketCAN interface of `handle`, empty for a handle on the hub.
+std::string HubInterface(int64_t handle);
+// The raw CAN socket of `handle`, -1 for a handle on the hub.
+int HubSocket(int64_t handle);
+// False when the handle is not open.
+bool HubClose(int64_t handle);
+bool HubIsOpen(int64_t handle);
+// Hands the frame to every listening handle of the sender's bus but those of its origin; false
+// when the sender is not open.
+bool HubSend(int64_t from, const HubFrame& frame);
+// The oldest frame that reached `handle`, waiting up to `timeout_ms` for one (0: not at all);
+// `*remaining` says how many more wait. 1: a frame, 0: none, -1: the handle is not open, -2:
+// its SocketCAN interface failed (was removed).
+int HubReceive(int64_t handle, uint32_t timeout_ms, HubFrame* frame, uint32_t* remaining);
+// The descriptor the hub signals for each frame that reaches `handle` (-1: none); false when
+// the handle is not open. For a SocketCAN handle a watcher thread signals it while frames wait
+// on the socket.
+bool HubNotify(int64_t handle, int fd);
+
+// ---- SocketCAN (cansim_socketcan.cpp) ----
+// A raw CAN socket bound to `interface`; -1 (errno set) on failure.
+int OpenCANSocket(const std::string& interface, bool fd);
+bool SendCANSocket(int socket, const HubFrame& frame);
+// 1 a frame, 0 none within the time-out, -1 the socket failed.
+int ReceiveCANSocket(int socket, uint32_t timeout_ms, HubFrame* frame);
+// The interface's bit rate through rtnetlink; 0 when it has none (a virtual interface).
+uint32_t InterfaceBitRate(const std::string& interface);
+// Sets the interface's bit rates through rtnetlink when the process may (the interface taken
+// down and up again); otherwise the interface keeps its own rate and the difference is logged
+// on the standard error and recorded in the Control's calls.
+void SetInterfaceBitRate(const std::string& interface, uint32_t bitrate, uint32_t data_bitrate);
+// The bit rate of the host SocketCAN interface behind `handle`, set as SetInterfaceBitRate
+// says; nothing for a handle on the hub.
+void HubSetBitRate(int64_t handle, uint32_t bitrate, uint32_t data_bitrate);
 
 // The host's SocketCAN interfaces that `vendor` lists, by name.
 std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor);
