@@ -234,13 +234,14 @@ uint32_t EvaluateTrigger(const DAQStructure* daq, const AlarmTrigger* trigger, u
 
 uint32_t IsAlarmTriggered(const DAQStructure* daq, uint32_t number, uint32_t slot) {
   if (!daq) return kTriggerMissing;
-  bool tripped = false;
+  bool tripped = false, missing = false;
   for (const AlarmTrigger* trigger = daq->triggers; trigger; trigger = trigger->next) {
-    if (trigger->enabled == 1 && trigger->alarm_number == number &&
-        EvaluateTrigger(daq, trigger, slot) == kTriggerTripped)
-      tripped = true;
+    if (trigger->enabled != 1 || trigger->alarm_number != number) continue;
+    const uint32_t result = EvaluateTrigger(daq, trigger, slot);
+    tripped = tripped || result == kTriggerTripped;
+    missing = missing || result == kTriggerMissing;
   }
-  return tripped ? kTriggerTripped : kTriggerNotTripped;
+  return tripped ? kTriggerTripped : missing ? kTriggerMissing : kTriggerNotTripped;
 }
 
 const std::string* FindAlarmMessage(const AlarmDefinition* alarms, uint32_t number) {
@@ -307,8 +308,11 @@ void AlarmEvaluator::Evaluate(DAQStructure* daq, uint32_t display_cycle, AlarmMe
     size_t index = 0;
     for (AlarmDefinition* alarm = daq->alarms; alarm; alarm = alarm->next, ++index) {
       const uint32_t number = static_cast<uint32_t>(alarm->number);
-      // A new cycle in the slot: what the slot gave a lap ago is gone.
-      results_[index][slot] = static_cast<uint8_t>(IsAlarmTriggered(daq, number, slot));
+      // A new cycle in the slot: what the slot gave a lap ago is gone. A cycle that could not
+      // be read (being rewritten a lap on) decides nothing: the alarm keeps its state.
+      const uint32_t result = IsAlarmTriggered(daq, number, slot);
+      if (result == kTriggerMissing) continue;
+      results_[index][slot] = static_cast<uint8_t>(result);
       if ((alarm->state == ALARM_FAILED && (alarm->flags & ALARM_LATCH)) || alarm->armed != 1) continue;
       // A window longer than the ring would count slots twice.
       const int64_t window = std::min(alarm->window_cycles, ring);

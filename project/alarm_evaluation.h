@@ -50,7 +50,8 @@ inline constexpr uint32_t kTriggerTripped = 2;
 uint32_t EvaluateTrigger(const DAQStructure* daq, const AlarmTrigger* trigger, uint32_t slot);
 
 // kTriggerTripped when at least one enabled trigger of alarm `number` trips on `slot`, else
-// kTriggerNotTripped; kTriggerMissing without a DAQStructure.
+// kTriggerMissing when one could not be read there or without a DAQStructure, else
+// kTriggerNotTripped.
 uint32_t IsAlarmTriggered(const DAQStructure* daq, uint32_t number, uint32_t slot);
 
 // The message of the last alarm in list order numbered `number`; null when none is.

@@ -724,8 +724,16 @@ TEST_F(SimulatedRunTest, AutoStartLogsThreeItemsEverySecondOfTheRun) {
   EXPECT_EQ(rows[0], "Time|" + per_cycle + "|GMEP1|CYLINDERS");
   EXPECT_EQ(std::count(rows[1].begin(), rows[1].end(), '|'), 3) << rows[1];
   EXPECT_EQ(rows[1].substr(0, 2), "-|");
-  const std::regex record(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\|-?\d+\.\d{6}\|-?\d+\.\d{6}\|16)");
-  for (size_t r = 2; r < rows.size(); ++r) EXPECT_TRUE(std::regex_match(rows[r], record)) << rows[r];
+  // A cycle that the acquisition is already replacing a lap on (the virtual clock lets it run
+  // ahead) has no value: its fields read "-". At least one record holds the cycle's values.
+  const std::regex record(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\|(-?\d+\.\d{6}|-)\|(-?\d+\.\d{6}|-)\|16)");
+  const std::regex values(R"(.*\|-?\d+\.\d{6}\|-?\d+\.\d{6}\|16)");
+  size_t with_values = 0;
+  for (size_t r = 2; r < rows.size(); ++r) {
+    EXPECT_TRUE(std::regex_match(rows[r], record)) << rows[r];
+    with_values += std::regex_match(rows[r], values) ? 1 : 0;
+  }
+  EXPECT_GE(with_values, 1u);
   std::filesystem::remove_all(folder);
 }
 

@@ -192,6 +192,20 @@ TEST_F(AlarmEvaluationTest, ThreeOfFiveFailsOnTheThirdAndClearsWithTwo) {
   EXPECT_EQ(evaluator_.Position(), 8u);
 }
 
+// A cycle that cannot be read (its index rewritten a lap on) decides nothing: a failed alarm
+// stays failed through it.
+TEST_F(AlarmEvaluationTest, ACycleBeingRewrittenLeavesTheAlarmAsItWas) {
+  AlarmDefinition* alarm = ring_.Alarm(1, 0, 1, 1);
+  ring_.Trigger(1, ALARM_TEST_GREATER, 10.0f);
+  Trip({0});
+  EXPECT_EQ(StatesUpTo(alarm, {1}), (std::vector<uint32_t>{kFailed}));
+  kordal::acquisition::ClaimWrite(ring_.daq, alarm_test::kCyl1, 1);
+  EXPECT_EQ(IsAlarmTriggered(&ring_.daq, 1, 1), kTriggerMissing);
+  EXPECT_EQ(StatesUpTo(alarm, {2}), (std::vector<uint32_t>{kFailed})) << "slot 1 unread";
+  kordal::acquisition::EndWrite(ring_.daq, alarm_test::kCyl1, 1);
+  EXPECT_EQ(StatesUpTo(alarm, {3}), (std::vector<uint32_t>{kOk})) << "slot 2 read, not tripped";
+}
+
 TEST_F(AlarmEvaluationTest, AfterAStartTheWindowBeginsAtSlotZeroAfterAWrapItReachesAcross) {
   AlarmDefinition* alarm = ring_.Alarm(1, 0, 3, 3);
   ring_.Trigger(1, ALARM_TEST_GREATER, 10.0f);
