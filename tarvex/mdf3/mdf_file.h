@@ -68,6 +68,7 @@ class CMdf : public CMdfBase {
   // report into the current user's registry instead (ReportToUserVariables).
   bool MessageFlag() const { return message_flag_; }
   void SetMessageFlag(bool on) { message_flag_ = on; }
+  // test seam: a library shows no window, so without a hook its messages are dropped.
   void SetMessageHook(MessageHook hook) { message_hook_ = std::move(hook); }
   // Called by the data-group reader for a group with more than one channel group.
   void ReportUnsorted() const;
