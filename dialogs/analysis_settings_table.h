@@ -8,11 +8,14 @@
 // grid back through the same rows, so both sides take one name and one code per property.
 // Internal names are a contract with the read-back and are never translated. Every property
 // shows a field of the AnalysisSettings, except the volume-calculation method, which lives in
-// the engine record. Plain functions of their arguments, on any thread; none fails.
+// the engine record; the three motored-pressure properties share one word of bits. A scaled
+// value is scaled in double precision, so that a value read back unedited is the field's own.
+// Plain functions of their arguments, on any thread; none fails.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct AnalysisSettings;
 struct EngineData;
@@ -23,6 +26,7 @@ struct SettingChoice {
   const char* label;  // shown, UTF-8
   int32_t value;      // the code stored in the field
   bool translated = true;
+  bool needsCustomVolume = false;  // offered only when the engine holds a custom volume table
 };
 
 enum class SettingKind { kCategory, kFloat, kChoice, kInt, kUInt, kFlag };
@@ -31,9 +35,19 @@ enum class SettingLimits { kNone, kFixed, kCrankAngle };
 // The engine record's volume-calculation method, the one field outside AnalysisSettings.
 struct EngineVolumeField {};
 
+// One bit of a word of bits that several properties show between them: a choice shows the
+// word masked with the bit (its codes are 0 and the bit), a flag whether the bit is set.
+// Storing one clears the word's bits outside `shown`, which the grid does not show.
+struct SettingBit {
+  uint32_t AnalysisSettings::*word;
+  uint32_t bit;
+  uint32_t shown;  // every bit the word's properties show
+};
+
 // Where a property's value lives; empty for a category.
-using SettingField = std::variant<std::monostate, float AnalysisSettings::*, int32_t AnalysisSettings::*,
-                                  uint32_t AnalysisSettings::*, uint8_t AnalysisSettings::*, EngineVolumeField>;
+using SettingField =
+    std::variant<std::monostate, float AnalysisSettings::*, int32_t AnalysisSettings::*, uint32_t AnalysisSettings::*,
+                 uint8_t AnalysisSettings::*, EngineVolumeField, SettingBit>;
 
 struct SettingRow {
   const char* name;   // internal name; a category's is its (untranslated) label
@@ -46,7 +60,8 @@ struct SettingRow {
   double maximum = 0;
   std::span<const SettingChoice> choices = {};
   bool translatedLabel = true;
-  double scale = 1;  // grid value = field x scale
+  double scale = 1;   // grid value = field x scale
+  bool spin = false;  // edited in a spin control in steps of 1
 };
 
 // The rows in the order appended: 22 categories with their properties, "Norvik Extras" last.
@@ -70,10 +85,14 @@ double ShownValue(const SettingRow& row, const AnalysisSettings& settings, const
 // Stores a grid value into the row's field: a float narrowed after division by the scale, a
 // code or count as a 32-bit integer, a flag as 1 when not 0. Nothing for a category.
 void StoreValue(const SettingRow& row, double value, AnalysisSettings* settings, EngineData* engine);
-// Whether the row's choice list carries the shown value `code`: a code from elsewhere (a
-// configuration script may set codes the dialog does not offer) is shown without a label and
-// kept unless chosen.
-bool ChoiceHasCode(const SettingRow& row, double code);
+// Whether the engine holds a custom volume table: a length above 0 and both of its arrays.
+bool HasCustomVolume(const EngineData& engine);
+// The row's choices the grid lists for this engine, in the order shown.
+std::vector<SettingChoice> OfferedChoices(const SettingRow& row, const EngineData& engine);
+// Whether `offered` carries the shown value `code`: a code from elsewhere (a configuration
+// script may set codes the dialog does not offer) is shown without a label and kept unless
+// chosen.
+bool ChoiceHasCode(std::span<const SettingChoice> offered, double code);
 
 // ---- Reset Settings --------------------------------------------------------------------------
 

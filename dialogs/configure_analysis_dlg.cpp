@@ -4,10 +4,12 @@
 #include <wx/choicdlg.h>
 #include <wx/intl.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
 
 #include <optional>
+#include <vector>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
@@ -22,27 +24,28 @@ namespace {
 wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
 wxString Translated(const char* utf8) { return wxGetTranslation(Text(utf8)); }
 
-wxPGProperty* MakeChoice(const wxString& label, const wxString& name, const SettingRow& row, double value) {
+wxPGProperty* MakeChoice(const wxString& label, const wxString& name, const std::vector<SettingChoice>& offered,
+                         double value) {
   wxArrayString labels;
   wxArrayInt codes;
-  for (const SettingChoice& choice : row.choices) {
+  for (const SettingChoice& choice : offered) {
     labels.Add(choice.translated ? Translated(choice.label) : Text(choice.label));
     codes.Add(choice.value);
   }
-  const bool listed = ChoiceHasCode(row, value);
+  const bool listed = ChoiceHasCode(offered, value);
   auto* property = new wxEnumProperty(label, name, labels, codes, listed ? static_cast<int>(value) : codes[0]);
   // A code from elsewhere has no entry to show; an empty value tells OK to keep it.
   if (!listed) property->SetValueToUnspecified();
   return property;
 }
 
-wxPGProperty* MakeProperty(const SettingRow& row, double value) {
+wxPGProperty* MakeProperty(const SettingRow& row, double value, const EngineData& engine) {
   const wxString label = row.translatedLabel ? Translated(row.label) : Text(row.label);
   const wxString name = Text(row.name);
   switch (row.kind) {
     case SettingKind::kCategory: return new wxPropertyCategory(label, name);
     case SettingKind::kFloat: return new wxFloatProperty(label, name, value);
-    case SettingKind::kChoice: return MakeChoice(label, name, row, value);
+    case SettingKind::kChoice: return MakeChoice(label, name, OfferedChoices(row, engine), value);
     case SettingKind::kInt: return new wxIntProperty(label, name, static_cast<long>(value));
     case SettingKind::kUInt: return new wxUIntProperty(label, name, static_cast<unsigned long>(value));
     case SettingKind::kFlag: return new wxBoolProperty(label, name, value != 0);
@@ -51,6 +54,7 @@ wxPGProperty* MakeProperty(const SettingRow& row, double value) {
 }
 
 void SetLimits(wxPropertyGrid* grid, wxPGProperty* property, const SettingRow& row, uint32_t strokes) {
+  if (row.spin) grid->SetPropertyAttribute(property, wxPG_ATTR_SPINCTRL_STEP, 1L);
   if (row.units) grid->SetPropertyAttribute(property, wxPG_ATTR_UNITS, Translated(row.units));
   if (row.limits == SettingLimits::kNone) return;
   const SettingRange range = RowLimits(row, strokes);
@@ -133,9 +137,10 @@ void wxConfigureAnalysisDlg::CreatePropertyGrid() {
   const EngineData& engine = fileData_->engine;
   grid_->Clear();
   for (const SettingRow& row : AnalysisSettingRows()) {
-    wxPGProperty* property = grid_->Append(MakeProperty(row, ShownValue(row, *config_, engine)));
+    wxPGProperty* property = grid_->Append(MakeProperty(row, ShownValue(row, *config_, engine), engine));
     if (row.kind != SettingKind::kChoice && row.kind != SettingKind::kFlag)
       SetLimits(grid_, property, row, engine.number_of_strokes);
+    if (row.spin) grid_->SetPropertyEditor(property, wxPGEditor_SpinCtrl);
   }
 }
 

@@ -385,16 +385,23 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   const bool confirmed = WithModalDialog<wxConfigureAnalysisDlg>(frame, 1242, [&](wxConfigureAnalysisDlg* dialog) {
     wxPGProperty* model = dialog->Grid()->GetPropertyByName("Heat Transfer Model");
     model->SetChoiceSelection(model->GetChoices().Index("Woschni GT"));
+    wxPGProperty* burn = dialog->Grid()->GetPropertyByName("MFB Model");
+    burn->SetChoiceSelection(burn->GetChoices().Index("Tamsen Hohenberg"));
+    dialog->Grid()->SetPropertyValue("FFT Stats Res", 500.0);
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     dialog->ProcessWindowEvent(ok);
   });
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(daq->analysis_config.heat_transfer_model, HT_WOSCHNI_GT);
+  EXPECT_EQ(daq->analysis_config.mfb_model, static_cast<uint32_t>(MFB_TAMSEN_HOHENBERG));
+  EXPECT_EQ(daq->analysis_config.fft_stats_resolution, 0.5f) << "500 Hz held in kHz";
   AnalysisCollection* collection = daq->daq_source->analysis;
   ASSERT_NE(collection, nullptr);
   ASSERT_GT(collection->number_of_configs, 0u);
-  for (uint32_t i = 0; i < collection->number_of_configs; ++i)
+  for (uint32_t i = 0; i < collection->number_of_configs; ++i) {
     EXPECT_EQ(collection->configs[i].settings.heat_transfer_model, HT_WOSCHNI_GT) << "channel " << i;
+    EXPECT_EQ(collection->configs[i].settings.mfb_model, static_cast<uint32_t>(MFB_TAMSEN_HOHENBERG)) << i;
+  }
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(daq->config_busy.load(), 0);
   Finish(app);

@@ -208,7 +208,7 @@ TEST(AnalysisSettingsTable, ChoicesStoreTheirCodesNotTheirPositions) {
     EXPECT_EQ(settings.*pick.field, pick.code) << pick.label;
     EXPECT_EQ(ShownLabel(row, settings, engine), pick.label);
   }
-  EXPECT_FALSE(ChoiceHasCode(Row("Heat Transfer Model"), HT_ASSANIS)) << "only a script sets Assanis";
+  EXPECT_FALSE(ChoiceHasCode(Row("Heat Transfer Model").choices, HT_ASSANIS)) << "only a script sets Assanis";
 }
 
 TEST(AnalysisSettingsTable, ReadingBackWhatIsShownKeepsEveryFieldBitForBit) {
@@ -221,6 +221,10 @@ TEST(AnalysisSettingsTable, ReadingBackWhatIsShownKeepsEveryFieldBitForBit) {
     // Every float field a finite value of any size, codes and counts whatever they hold.
     for (const SettingRow& row : AnalysisSettingRows())
       if (const auto* field = std::get_if<float AnalysisSettings::*>(&row.field)) settings.*(*field) = any(random);
+    // A flag is a byte of 0 or 1, and the grid shows the motored-pressure word's three bits.
+    for (const SettingRow& row : AnalysisSettingRows())
+      if (const auto* field = std::get_if<uint8_t AnalysisSettings::*>(&row.field)) settings.*(*field) &= 1;
+    settings.motored_pressure_method &= 7;
     settings.eeoc_index = 1.15f;
     settings.knock_hist_time_cycle = 1.0e-30f;
     EngineData engine{};
@@ -252,6 +256,297 @@ TEST(AnalysisSettingsTable, AScaledRowShowsItsOwnUnitAndTheEngineRowWritesTheEng
   EXPECT_EQ(engine.volume_calculation, 6u);
   EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
   EXPECT_EQ(ShownValue(method, settings, engine), 6.0);
+}
+
+// Every property the grid holds, in the order shown, as the read-back's table names it.
+struct ExpectedRow {
+  const char* name;
+  const char* label;
+  SettingKind kind;
+  const char* units;
+  SettingLimits limits;
+  double minimum, maximum;
+};
+
+TEST(AnalysisSettingsTable, EveryPropertyHasTheNameLabelKindUnitsAndLimitsOfTheReadBacksTable) {
+  const ExpectedRow expected[] = {
+      {"EEOC Method", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"EEOC Start Window", "Start Window", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"EEOC Finish Window", "Finish Window", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"EEOC Index", "Index", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 10},
+      {"EEOC Default", "Default", SettingKind::kFloat, "deg", SettingLimits::kFixed, -180, 180},
+      {"Heat Release Model", "Heat Release Model", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Heat Transfer Model", "Heat Transfer Model", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Temperature @ IVC", "Temperature @ IVC", SettingKind::kFloat, "K", SettingLimits::kFixed, 0, 500},
+      {"Wall Temperature", "Wall Temperature", SettingKind::kFloat, "K", SettingLimits::kFixed, 0, 1000},
+      {"Annand A Constant", "Annand A Constant", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 1},
+      {"Gas Constant, R", "Gas Constant, R", SettingKind::kFloat, "J/(deg.kg)", SettingLimits::kFixed, 100, 500},
+      {"Gamma Calculation", "Gamma Calculation", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Heat Release Window", "Heat Release Window", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Compression Start Angle", "Compression Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0,
+       0},
+      {"Compression Finish Angle", "Compression Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle,
+       0, 0},
+      {"Expansion Start Angle", "Expansion Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Expansion Finish Angle", "Expansion Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0,
+       0},
+      {"Knock Integral Type", "Knock Integral Type", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"PKP Start Angle", "PKP Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"PKP Finish Angle", "PKP Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"PKP Smoothing Range", "PKP Smoothing Range", SettingKind::kFloat, "deg", SettingLimits::kFixed, 0.05, 10},
+      {"PKP Smoothing Resolution", "PKP Smoothing Resolution", SettingKind::kFloat, "deg", SettingLimits::kFixed, 0.05,
+       10},
+      {"Smoothed Pressure Method", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Checkel & Dale Start Angle", "Checkel & Dale Start Angle", SettingKind::kFloat, "deg",
+       SettingLimits::kCrankAngle, 0, 0},
+      {"Checkel & Dale Finish Angle", "Checkel & Dale Finish Angle", SettingKind::kFloat, "deg",
+       SettingLimits::kCrankAngle, 0, 0},
+      {"Knock Onset Threshold", "Knock Onset Threshold", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 1000},
+      {"Knock Boss Start Angle", "Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Knock Boss Finish Angle", "Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Knock Boss Reference Start Angle", "Reference Start Angle", SettingKind::kFloat, "deg",
+       SettingLimits::kCrankAngle, 0, 0},
+      {"Knock Boss Reference Finish Angle", "Reference Finish Angle", SettingKind::kFloat, "deg",
+       SettingLimits::kCrankAngle, 0, 0},
+      {"KH Time Span", "Time Span", SettingKind::kFloat, "sec", SettingLimits::kFixed, 0, 100},
+      {"KH Minimum Cycles", "Minimum Cycles", SettingKind::kUInt, "cycles", SettingLimits::kFixed, 1, 10000},
+      {"KH Lower Threshold", "Lower Threshold", SettingKind::kFloat, "%", SettingLimits::kFixed, 0, 100},
+      {"KH Alarm Knock Pressure Factor", "Alarm Knock Pressure Factor", SettingKind::kFloat, nullptr,
+       SettingLimits::kFixed, 1, 10},
+      {"KH Alarm Histogram Factor", "Alarm Histogram Factor", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 1,
+       10},
+      {"KH Shutdown Knock Pressure Factor", "Shutdown Knock Pressure Factor", SettingKind::kFloat, nullptr,
+       SettingLimits::kFixed, 1, 10},
+      {"KH Shutdown Histogram Factor", "Shutdown Histogram Factor", SettingKind::kFloat, nullptr, SettingLimits::kFixed,
+       1, 10},
+      {"FFT Start Angle", "FFT Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"FFT Finish Angle", "FFT Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Reference FFT Start Angle", "Reference FFT Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle,
+       0, 0},
+      {"Reference FFT Finish Angle", "Reference FFT Finish Angle", SettingKind::kFloat, "deg",
+       SettingLimits::kCrankAngle, 0, 0},
+      {"FFT Stats Max", "Statistics Maximum", SettingKind::kFloat, "kHz", SettingLimits::kFixed, 1, 10000},
+      {"FFT Stats Res", "Statistics Resolution", SettingKind::kFloat, "Hz", SettingLimits::kFixed, 10, 10000},
+      {"Slow Burn IMEP", "Slow Burn IMEP", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 1000},
+      {"Misfire IMEP", "Misfire IMEP", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 1000},
+      {"Knock PKP", "Knock PKP", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 1000},
+      {"Mega Knock PKP", "Mega Knock PKP", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 1000},
+      {"Knock KBF", "Knock KBF", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 100000},
+      {"Mega Knock KBF", "Mega Knock KBF", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 100000},
+      {"Knock KNKBINT", "Knock KNKBINT", SettingKind::kFloat, "g.deg", SettingLimits::kFixed, 0, 100000},
+      {"Mega Knock KNKBINT", "Mega Knock KNKBINT", SettingKind::kFloat, "g.deg", SettingLimits::kFixed, 0, 100000},
+      {"Polytropic Index", "Polytropic Index", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 10},
+      {"Interpolate MFB", "Interpolate", SettingKind::kFlag, nullptr, SettingLimits::kNone, 0, 0},
+      {"MFB Model", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Reference Crank Angle", "Reference Crank Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Gas Temperature Model", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"a Start", "a Start", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 40},
+      {"a Finish", "a Finish", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 40},
+      {"a Step Size", "a Step Size", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0.001,
+       20},  // above 0: the fit must end
+      {"m Start", "m Start", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 40},
+      {"m Finish", "m Finish", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0, 40},
+      {"m Step Size", "m Step Size", SettingKind::kFloat, nullptr, SettingLimits::kFixed, 0.001, 20},
+      {"TLA Range", "Range", SettingKind::kFloat, "deg", SettingLimits::kFixed, 0, 180},
+      {"TLA Method", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Default Engine Speed", "Default Engine Speed", SettingKind::kFloat, "RPM", SettingLimits::kFixed, 500, 30000},
+      {"Injector Start Angle", "Injector Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Injector Finish Angle", "Injector Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Maximum Number of Injections", "Maximum Number of Injections", SettingKind::kInt, nullptr,
+       SettingLimits::kFixed, 0, 10},
+      {"Align TDC Offset", "Align TDC Offset", SettingKind::kFlag, nullptr, SettingLimits::kNone, 0, 0},
+      {"Pressure Rise Threshold", "Pressure Rise Threshold", SettingKind::kFloat, "bar", SettingLimits::kFixed, -10,
+       10},
+      {"Analyse Restrike", "Analyse Restrike", SettingKind::kFlag, nullptr, SettingLimits::kNone, 0, 0},
+      {"Motored Polytropic Index", "Polytropic Index", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Motored Start Angle", "Start Angle", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Extrapolate To BDC", "Extrapolate To BDC", SettingKind::kFlag, nullptr, SettingLimits::kNone, 0, 0},
+      {"Crankcase Pressure", "Crankcase Pressure", SettingKind::kFloat, "bar", SettingLimits::kFixed, 0, 10},
+      {"IMEP Method", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Deactivation Delta Pressure", "Deactivation Delta Pressure", SettingKind::kFloat, "bar", SettingLimits::kFixed,
+       0, 500},
+      {"Misfire Cycles Fast", "Misfire Percentage Cycles (Fast)", SettingKind::kInt, nullptr, SettingLimits::kFixed, 1,
+       1000000},
+      {"Misfire Cycles Medium", "Misfire Percentage Cycles (Medium)", SettingKind::kInt, nullptr, SettingLimits::kFixed,
+       1, 1000000},
+      {"Misfire Cycles Slow", "Misfire Percentage Cycles (Slow)", SettingKind::kInt, nullptr, SettingLimits::kFixed, 1,
+       1000000},
+      {"Pressure Rise Start Angle", "Start Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Pressure Rise Finish Angle", "Finish Angle", SettingKind::kFloat, "deg", SettingLimits::kCrankAngle, 0, 0},
+      {"Pressure Rise Range", "Range", SettingKind::kFloat, "deg", SettingLimits::kFixed, 0, 500},
+      {"D2P Window", "D2P Window", SettingKind::kFloat, "deg", SettingLimits::kFixed, 0.001, 100},
+      {"Volume Calculation Type", "Method", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+      {"Stats Units", "CoV and LNV Units", SettingKind::kChoice, nullptr, SettingLimits::kNone, 0, 0},
+  };
+  std::vector<const SettingRow*> properties;
+  for (const SettingRow& row : AnalysisSettingRows())
+    if (row.kind != SettingKind::kCategory) properties.push_back(&row);
+  ASSERT_EQ(properties.size(), std::size(expected));
+  for (size_t i = 0; i < properties.size(); ++i) {
+    const SettingRow& row = *properties[i];
+    const ExpectedRow& want = expected[i];
+    EXPECT_STREQ(row.name, want.name);
+    EXPECT_STREQ(row.label, want.label) << want.name;
+    EXPECT_EQ(row.kind, want.kind) << want.name;
+    EXPECT_STREQ(row.units ? row.units : "", want.units ? want.units : "") << want.name;
+    EXPECT_EQ(row.limits, want.limits) << want.name;
+    if (want.limits == SettingLimits::kFixed) {
+      EXPECT_EQ(row.minimum, want.minimum) << want.name;
+      EXPECT_EQ(row.maximum, want.maximum) << want.name;
+    }
+    EXPECT_EQ(row.spin, std::string(want.name) == "Maximum Number of Injections") << want.name;
+  }
+}
+
+TEST(AnalysisSettingsTable, TheStatisticsResolutionIsHeldInKilohertzAndShownInHertz) {
+  AnalysisSettings settings = Fresh();
+  EngineData engine{};
+  const SettingRow& row = Row("FFT Stats Res");
+  settings.fft_stats_resolution = 0.25f;
+  EXPECT_EQ(ShownValue(row, settings, engine), 250.0);
+  StoreValue(row, 10, &settings, &engine);
+  EXPECT_EQ(settings.fft_stats_resolution, 0.01f);
+  EXPECT_STREQ(row.units, "Hz");
+  EXPECT_EQ(RowLimits(row, 4).minimum, 10.0) << "5 Hz is refused";
+  EXPECT_EQ(RowLimits(Row("FFT Stats Max"), 4).minimum, 1.0) << "a maximum of 0.5 kHz is refused";
+  EXPECT_EQ(ShownValue(Row("FFT Stats Max"), settings, engine), static_cast<double>(settings.fft_stats_maximum));
+}
+
+std::vector<std::pair<std::string, int32_t>> Offered(const char* name, const EngineData& engine) {
+  std::vector<std::pair<std::string, int32_t>> entries;
+  for (const SettingChoice& choice : OfferedChoices(Row(name), engine))
+    entries.emplace_back(choice.label, choice.value);
+  return entries;
+}
+
+TEST(AnalysisSettingsTable, ListsComeInTheirShownOrderWithTheirCodes) {
+  using Entries = std::vector<std::pair<std::string, int32_t>>;
+  const EngineData engine{};
+  EXPECT_EQ(Offered("MFB Model", engine), (Entries{{"Kordal", 1}, {"Tamsen Hohenberg", 3}, {"Tamsen Rassweiler", 2}}));
+  EXPECT_EQ(Offered("Gas Temperature Model", engine),
+            (Entries{{"Reference Angle", 1}, {"IVC Reference", 2}, {"AVL Thermodynamics1", 3}}));
+  EXPECT_EQ(Offered("TLA Method", engine), (Entries{{"Polynomial", 1}, {"Polynomial (Smoothed)", 2}, {"Slice", 3}}));
+  EXPECT_EQ(Offered("IMEP Method", engine),
+            (Entries{{"Actual Pressure", 1}, {"Mean Pressure", 2}, {"Mean Pressure (1 Deg Res)", 3}}));
+  EXPECT_EQ(Offered("Stats Units", engine), (Entries{{"Ratio", 1}, {"Percent", 2}}));
+  EXPECT_EQ(Offered("Motored Polytropic Index", engine), (Entries{{"Fixed, 1.3", 0}, {"Calculated", 1}}));
+  EXPECT_EQ(Offered("Motored Start Angle", engine), (Entries{{"IVC", 0}, {"End of Poly Comp Window", 2}}));
+  for (const SettingChoice& choice : Row("Volume Calculation Type").choices)
+    EXPECT_EQ(choice.translated, std::string(choice.label) != "Orvane" && std::string(choice.label) != "zmPeak")
+        << choice.label;
+}
+
+TEST(AnalysisSettingsTable, UserVolumeIsOfferedOnlyWithACompleteCustomTable) {
+  using Entries = std::vector<std::pair<std::string, int32_t>>;
+  const Entries without = {{"Kordal", 1}, {"Orvane", 2}, {"zmPeak", 3}, {"Tamsen Vobix1", 5}, {"Tamsen Vobix2", 6}};
+  const Entries with = {{"Kordal", 1}, {"User", 4},          {"Orvane", 2},
+                        {"zmPeak", 3}, {"Tamsen Vobix1", 5}, {"Tamsen Vobix2", 6}};
+  float angles[2] = {-360, 360};
+  float volumes[2] = {500, 500};
+  struct Table {
+    uint32_t points;
+    float* angle;
+    float* volume;
+    bool offered;
+  };
+  const Table tables[] = {{2, angles, volumes, true},
+                          {0, angles, volumes, false},
+                          {2, nullptr, volumes, false},
+                          {2, angles, nullptr, false},
+                          {0, nullptr, nullptr, false}};
+  for (const Table& table : tables) {
+    EngineData engine{};
+    engine.custom_volume = {table.points, table.angle, table.volume};
+    EXPECT_EQ(HasCustomVolume(engine), table.offered) << table.points;
+    EXPECT_EQ(Offered("Volume Calculation Type", engine), table.offered ? with : without) << table.points;
+  }
+}
+
+TEST(AnalysisSettingsTable, TheMotoredPressureWordIsSplitIntoThreePropertiesAndRebuilt) {
+  struct Split {
+    uint32_t word;
+    const char* index;
+    const char* start;
+    double extrapolate;
+  };
+  const Split splits[] = {{3, "Calculated", "End of Poly Comp Window", 0},
+                          {4, "Fixed, 1.3", "IVC", 1},
+                          {7, "Calculated", "End of Poly Comp Window", 1},
+                          {0, "Fixed, 1.3", "IVC", 0},
+                          {0xfffffffcu, "Fixed, 1.3", "IVC", 1}};  // higher bits are not shown
+  const EngineData engine{};
+  for (const Split& split : splits) {
+    AnalysisSettings settings = Fresh();
+    settings.motored_pressure_method = split.word;
+    EXPECT_EQ(ShownLabel(Row("Motored Polytropic Index"), settings, engine), split.index) << split.word;
+    EXPECT_EQ(ShownLabel(Row("Motored Start Angle"), settings, engine), split.start) << split.word;
+    EXPECT_EQ(ShownValue(Row("Extrapolate To BDC"), settings, engine), split.extrapolate) << split.word;
+  }
+  struct Rebuild {
+    uint32_t before;
+    const char* index;
+    const char* start;
+    bool extrapolate;
+    uint32_t after;
+  };
+  const Rebuild rebuilds[] = {{7, "Fixed, 1.3", "IVC", false, 0},
+                              {0, "Calculated", "End of Poly Comp Window", true, 7},
+                              {0xffffff00u, "Fixed, 1.3", "IVC", false, 0},
+                              {0xfffffff8u, "Calculated", "IVC", true, 5},
+                              {1, "Fixed, 1.3", "End of Poly Comp Window", false, 2}};
+  for (const Rebuild& rebuild : rebuilds) {
+    AnalysisSettings settings = Fresh();
+    EngineData record{};
+    settings.motored_pressure_method = rebuild.before;
+    const SettingRow& index = Row("Motored Polytropic Index");
+    const SettingRow& start = Row("Motored Start Angle");
+    StoreValue(index, CodeOf(index, rebuild.index), &settings, &record);
+    StoreValue(start, CodeOf(start, rebuild.start), &settings, &record);
+    StoreValue(Row("Extrapolate To BDC"), rebuild.extrapolate ? 1 : 0, &settings, &record);
+    EXPECT_EQ(settings.motored_pressure_method, rebuild.after) << rebuild.before;
+  }
+}
+
+TEST(AnalysisSettingsTable, TheVolumeMethodChangesOnlyTheEngineAndFourSettingsHaveNoProperty) {
+  AnalysisSettings settings = Fresh();
+  settings.soc_default = -12.5f;
+  settings.engine_speed_channel = 9;
+  settings.engine_speed_type = 2;
+  settings.pressure_rise_method = 2;
+  const AnalysisSettings before = settings;
+  EngineData engine{};
+  engine.volume_calculation = VOLUME_KORDAL;
+  const SettingRow& volume = Row("Volume Calculation Type");
+  StoreValue(volume, CodeOf(volume, "Tamsen Vobix2"), &settings, &engine);
+  EXPECT_EQ(engine.volume_calculation, 6u);
+  EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
+
+  // Storing every property with values of its own leaves the four settings alone.
+  for (const SettingRow& row : AnalysisSettingRows()) StoreValue(row, 1, &settings, &engine);
+  EXPECT_EQ(settings.soc_default, -12.5f);
+  EXPECT_EQ(settings.engine_speed_channel, 9u);
+  EXPECT_EQ(settings.engine_speed_type, 2);
+  EXPECT_EQ(settings.pressure_rise_method, 2);
+}
+
+TEST(AnalysisSettingsTable, WholeNumbersReadBackExactly) {
+  const char* names[] = {"KH Minimum Cycles", "Maximum Number of Injections", "Misfire Cycles Fast",
+                         "Misfire Cycles Medium", "Misfire Cycles Slow"};
+  // 16777217 is the first count a float cannot hold.
+  for (const uint32_t count : {1u, 30u, 9999u, 10000u, 1000000u, 16777217u}) {
+    for (const char* name : names) {
+      AnalysisSettings settings = Fresh();
+      EngineData engine{};
+      const SettingRow& row = Row(name);
+      const AnalysisSettings before = settings;
+      uint32_t AnalysisSettings::*field = std::get<uint32_t AnalysisSettings::*>(row.field);
+      StoreValue(row, count, &settings, &engine);
+      EXPECT_EQ(settings.*field, count) << name;
+      EXPECT_EQ(ShownValue(row, settings, engine), static_cast<double>(count)) << name;
+      settings.*field = before.*field;
+      EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0) << name << " changes only its own field";
+    }
+  }
 }
 
 // Everything a set leaves at the library's defaults, with the fields a set changes.

@@ -1,18 +1,22 @@
 // The Configure Analysis, Configure Analysis Channels and Configure Real-Time Analysis dialogs
 // on a real display. Configure Analysis: its size and grid, the limits the grid carries for two-
-// and four-stroke engines, OK without an edit, choices stored as codes, a code the lists lack,
-// "Reset Settings" with its choice, and what Cancel and a close request leave in the two
-// records. The other two: the tree as the control shows it, clicks on check boxes with their
-// propagation and memory column, the spin controls, and what OK, Cancel and a close request
-// leave in the DAQStructure.
+// and four-stroke engines, typed values outside them refused, the motored-pressure word and the
+// custom volume's "User" entry, OK without an edit and with edits, choices stored as codes, a
+// code the lists lack, the whole grid expanded, "Reset Settings" with its choice, and what
+// Cancel and a close request leave in the two records. The other two: the tree as the control shows it, clicks on check
+// boxes with their propagation and memory column, the spin controls, and what OK, Cancel and a close request leave in
+// the DAQStructure.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/choicdlg.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/propgrid/props.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <cstdlib>
@@ -295,6 +299,10 @@ TEST_F(ConfigureAnalysisDialog, CrankAnglePropertiesTakeTheEnginesStrokes) {
 }
 
 TEST_F(ConfigureAnalysisDialog, OKWithoutAnEditKeepsEveryFieldBitForBit) {
+  settings_.fft_stats_resolution = 0.25f;
+  settings_.motored_pressure_method = 3;
+  settings_.misfire_cycles_m = 777;
+  settings_.interpolate_mfb = 1;
   settings_.eeoc_index = 1.15f;
   settings_.eeoc_start_window = 1000.0f;  // outside the grid's limits: shown and kept
   settings_.knock_hist_time_cycle = 1.5f;
@@ -305,6 +313,7 @@ TEST_F(ConfigureAnalysisDialog, OKWithoutAnEditKeepsEveryFieldBitForBit) {
   const AnalysisSettings before = settings_;
   wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
   EXPECT_EQ(dialog.Grid()->GetPropertyValueAsString("Heat Transfer Model"), "") << "no entry for Assanis";
+  EXPECT_EQ(dialog.Grid()->GetPropertyValue("FFT Stats Res").GetDouble(), 250.0);
   EXPECT_EQ(EndModalBy(&dialog, kOk), wxID_OK);
   EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0);
   EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
@@ -340,6 +349,180 @@ TEST_F(ConfigureAnalysisDialog, CancelAndACloseRequestStoreNoEdit) {
     EXPECT_EQ(result, close ? 0 : wxID_CANCEL);
     EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0);
   }
+}
+
+// Whether the grid takes `text` typed into the property: the property's own reading of the
+// text, then the range check the grid runs before it keeps a value.
+bool Takes(wxPropertyGrid* grid, const char* name, const char* text) {
+  wxPGProperty* property = grid->GetPropertyByName(name);
+  if (!property) {
+    ADD_FAILURE() << name;
+    return false;
+  }
+  wxVariant value;
+  property->StringToValue(value, text, 0);
+  if (value.IsNull()) return false;
+  wxPGValidationInfo info;
+  return property->ValidateValue(value, info);
+}
+
+TEST_F(ConfigureAnalysisDialog, TypedValuesOutsideAPropertysLimitsAreRefused) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"FFT Stats Res", "5", false},
+      {"FFT Stats Res", "10", true},
+      {"FFT Stats Max", "0.5", false},
+      {"FFT Stats Max", "1", true},
+      {"Maximum Number of Injections", "0", true},
+      {"Maximum Number of Injections", "10", true},
+      {"Maximum Number of Injections", "11", false},
+      {"Misfire Cycles Fast", "0", false},
+      {"Misfire Cycles Medium", "1", true},
+      {"Misfire Cycles Slow", "1000000", true},
+      {"Misfire Cycles Slow", "1000001", false},
+      {"Pressure Rise Threshold", "-10", true},
+      {"Pressure Rise Threshold", "10", true},
+      {"Pressure Rise Threshold", "-10.5", false},
+      {"Pressure Rise Threshold", "10.5", false},
+      {"D2P Window", "0", false},
+      {"D2P Window", "0.001", true},
+      {"Default Engine Speed", "499", false},
+      {"Default Engine Speed", "500", true},
+      {"Default Engine Speed", "30000", true},
+      {"Default Engine Speed", "30001", false},
+      {"a Step Size", "0", false},
+      {"m Step Size", "0", false},
+      {"m Step Size", "0.001", true},
+      {"Injector Start Angle", "-360", true},
+      {"Pressure Rise Finish Angle", "361", false},
+  };
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  for (const Case& c : cases) EXPECT_EQ(Takes(dialog.Grid(), c.name, c.text), c.taken) << c.name << " " << c.text;
+  wxPGProperty* injections = dialog.Grid()->GetPropertyByName("Maximum Number of Injections");
+  EXPECT_EQ(injections->GetEditorClass(), wxPGEditor_SpinCtrl);
+  EXPECT_EQ(injections->GetAttributeAsLong(wxPG_ATTR_SPINCTRL_STEP, 0), 1);
+  EXPECT_NE(dynamic_cast<wxIntProperty*>(injections), nullptr);
+  EXPECT_NE(dynamic_cast<wxUIntProperty*>(dialog.Grid()->GetPropertyByName("KH Minimum Cycles")), nullptr);
+  EXPECT_EQ(dialog.Grid()->GetPropertyByName("Knock KBF")->GetAttribute(wxPG_ATTR_UNITS).IsNull(), true);
+  EXPECT_EQ(dialog.Grid()->GetPropertyByName("Knock KNKBINT")->GetAttribute(wxPG_ATTR_UNITS).GetString(), "g.deg");
+}
+
+TEST_F(ConfigureAnalysisDialog, TheMotoredPressureWordShowsAsThreeProperties) {
+  struct Case {
+    uint32_t word;
+    const char* index;
+    const char* start;
+    bool extrapolate;
+  };
+  const Case cases[] = {{3, "Calculated", "End of Poly Comp Window", false},
+                        {4, "Fixed, 1.3", "IVC", true},
+                        {7, "Calculated", "End of Poly Comp Window", true}};
+  for (const Case& c : cases) {
+    settings_.motored_pressure_method = c.word;
+    wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+    wxPropertyGrid* grid = dialog.Grid();
+    EXPECT_EQ(grid->GetPropertyValueAsString("Motored Polytropic Index"), c.index) << c.word;
+    EXPECT_EQ(grid->GetPropertyValueAsString("Motored Start Angle"), c.start) << c.word;
+    EXPECT_EQ(grid->GetPropertyValue("Extrapolate To BDC").GetBool(), c.extrapolate) << c.word;
+  }
+}
+
+// The labels a choice property lists, in order.
+std::vector<std::string> Listed(wxPropertyGrid* grid, const char* name) {
+  std::vector<std::string> labels;
+  const wxPGChoices& choices = grid->GetPropertyByName(name)->GetChoices();
+  for (unsigned i = 0; i < choices.GetCount(); ++i) labels.push_back(choices.GetLabel(i).utf8_string());
+  return labels;
+}
+
+TEST_F(ConfigureAnalysisDialog, UserVolumeIsListedForAnEngineWithACustomTable) {
+  using Labels = std::vector<std::string>;
+  {
+    // A method of 4 from a file whose engine has no table: shown without a label, kept by OK.
+    file_.engine.volume_calculation = VOLUME_USER_DEFINED;
+    wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+    EXPECT_EQ(Listed(dialog.Grid(), "Volume Calculation Type"),
+              (Labels{"Kordal", "Orvane", "zmPeak", "Tamsen Vobix1", "Tamsen Vobix2"}));
+    EXPECT_EQ(dialog.Grid()->GetPropertyValueAsString("Volume Calculation Type"), "");
+    EXPECT_EQ(EndModalBy(&dialog, kOk), wxID_OK);
+    EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_USER_DEFINED));
+  }
+  float angles[3] = {-360, 0, 360};
+  float volumes[3] = {500, 50, 500};
+  file_.engine.custom_volume = {3, angles, volumes};
+  file_.engine.volume_calculation = VOLUME_USER_DEFINED;
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  EXPECT_EQ(Listed(dialog.Grid(), "Volume Calculation Type"),
+            (Labels{"Kordal", "User", "Orvane", "zmPeak", "Tamsen Vobix1", "Tamsen Vobix2"}));
+  EXPECT_EQ(dialog.Grid()->GetPropertyValueAsString("Volume Calculation Type"), "User");
+  file_.engine.custom_volume = {};
+}
+
+TEST_F(ConfigureAnalysisDialog, OKStoresTheLaterCategoriesEditsEachInItsOwnField) {
+  settings_.motored_pressure_method = 0xfffffff7u;
+  settings_.soc_default = -4.5f;
+  settings_.engine_speed_channel = 3;
+  settings_.engine_speed_type = 1;
+  settings_.pressure_rise_method = 2;
+  AnalysisSettings expected = settings_;
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  wxPropertyGrid* grid = dialog.Grid();
+  Pick(grid, "Motored Polytropic Index", "Fixed, 1.3");
+  Pick(grid, "Motored Start Angle", "IVC");
+  grid->SetPropertyValue("Extrapolate To BDC", false);
+  Pick(grid, "MFB Model", "Tamsen Hohenberg");
+  Pick(grid, "Gas Temperature Model", "AVL Thermodynamics1");
+  Pick(grid, "Stats Units", "Percent");
+  Pick(grid, "Volume Calculation Type", "Tamsen Vobix2");
+  grid->SetPropertyValue("Misfire Cycles Medium", 250L);
+  grid->SetPropertyValue("Maximum Number of Injections", 7L);
+  grid->SetPropertyValue("Analyse Restrike", true);
+  grid->SetPropertyValue("D2P Window", 0.5);
+  // Typed as the user types, into the value cell's editor, and left open when OK is pressed.
+  const int result = RunModal(&dialog, [&] {
+    grid->SelectProperty("FFT Stats Res", true);
+    auto* editor = wxDynamicCast(grid->GetEditorControl(), wxTextCtrl);
+    if (editor) editor->SetValue("10");
+    Press(dialog, wxID_OK);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_OK);
+
+  expected.fft_stats_resolution = 0.01f;
+  expected.motored_pressure_method = 0;
+  expected.mfb_model = MFB_TAMSEN_HOHENBERG;
+  expected.gas_temp_model = GAS_TEMP_AVL_THERMO1;
+  expected.stats_type = STATS_PERCENT;
+  expected.misfire_cycles_m = 250;
+  expected.max_number_of_injections = 7;
+  expected.restrike_analysis = 1;
+  expected.d2p_window = 0.5f;
+  EXPECT_EQ(settings_.fft_stats_resolution, 0.01f);
+  EXPECT_EQ(settings_.motored_pressure_method, 0u) << "the bits above the three are cleared";
+  EXPECT_EQ(std::memcmp(&expected, &settings_, sizeof settings_), 0) << "every other field as it was";
+  EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
+}
+
+TEST_F(ConfigureAnalysisDialog, TheWholeGridExpanded) {
+  // On a display tall enough for every row (run with KORDAL_SCREENSHOT_HOLD_MS to look at it).
+  kordal::gui::SetDisplaySizeSource([] { return wxSize(1200, 5600); });
+  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+  wxPropertyGrid* grid = dialog.Grid();
+  grid->ExpandAll();
+  size_t properties = 0;
+  for (wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory()) {
+      ++properties;
+      EXPECT_TRUE((*it)->IsVisible()) << (*it)->GetName();
+    }
+  EXPECT_EQ(properties, 86u);
+  dialog.Show();
+  RunLoopFor(100);
+  if (const char* hold = std::getenv("KORDAL_SCREENSHOT_HOLD_MS")) RunLoopFor(std::atoi(hold));
 }
 
 // "Reset Settings" answered by `answer`, which sees the choice as it opens.
