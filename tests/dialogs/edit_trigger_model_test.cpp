@@ -1,0 +1,189 @@
+// The Edit Trigger dialog without its window: test codes and texts, the displayed channel and
+// units, the reference results a channel offers, the channel a selection gives and OK's
+// checks and write-back.
+#include "dialogs/edit_trigger_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/daq/daq_fixture.h"
+#include "tests/dialogs/source_fixture.h"
+
+namespace {
+
+using kordal::dialogs::AcceptTrigger;
+using kordal::dialogs::TriggerReadBack;
+using kordal::dialogs::TriggerRefusal;
+
+class EditTriggerModel : public daq_test::DaqTest {
+ protected:
+  void SetUp() override {
+    DaqTest::SetUp();
+    source_ = sources_.Add(
+        "live", 0, {{"Cyl3", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR, 1, 3}, {"Speed", ABSCISSA_CYCLE, CHANNEL_UNKNOWN}});
+    std::snprintf(source_->file->channels[1].units, sizeof source_->file->channels[1].units, "rpm");
+    std::snprintf(trigger_.channel_name, 64, "Cyl3");
+    trigger_.test = ALARM_TEST_GREATER;
+  }
+  const FileData* file() const { return source_->file; }
+
+  select_channels_test::SourceList sources_;
+  DataSource* source_ = nullptr;
+  AlarmTrigger trigger_{};
+};
+
+TEST(TriggerTests, CodesThreeAndFourReadAsOutsideAndInsideTheBand) {
+  struct Case {
+    uint32_t code;
+    const char* text;
+    uint32_t stored;
+  };
+  for (const Case& c :
+       {Case{1, "<", 1}, Case{2, ">", 2}, Case{3, "!=", 3}, Case{4, "==", 4}, Case{7, "-", 2}, Case{0, "-", 2}}) {
+    EXPECT_EQ(kordal::dialogs::TriggerTestText(c.code), c.text) << c.code;
+    EXPECT_EQ(kordal::dialogs::TriggerTestCode(c.text), c.stored) << c.code;
+  }
+  EXPECT_EQ(kordal::dialogs::TriggerTestCode(""), 2u);
+}
+
+TEST(TriggerNumbers, AWholeTextReadsAsADecimalNumber) {
+  struct Case {
+    const char* text;
+    bool reads;
+    float value;
+  };
+  for (const Case& c :
+       {Case{"120.0", true, 120.0f}, Case{"-0.5", true, -0.5f}, Case{"+2", true, 2.0f}, Case{"2e-3", true, 0.002f},
+        Case{"", false, 0}, Case{"1.5x", false, 0}, Case{"abc", false, 0}, Case{"1,5", false, 0}}) {
+    const auto value = kordal::dialogs::ReadDecimal(c.text);
+    EXPECT_EQ(value.has_value(), c.reads) << c.text;
+    if (value) {
+      EXPECT_FLOAT_EQ(*value, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(EditTriggerModel, AResultTriggerShowsTheResultNameAndUnitsAPlainOneTheChannels) {
+  trigger_.source = PLOT_ANALYSIS;
+  std::snprintf(trigger_.result_name, 64, "BURN_ANGLE_50");
+  kordal::dialogs::TriggerShown shown = kordal::dialogs::ShowTrigger(file(), trigger_);
+  EXPECT_EQ(shown.channel, "MFB50_3");
+  EXPECT_EQ(shown.units, "deg");
+  std::snprintf(trigger_.channel_name, 64, "Speed");
+  trigger_.source = PLOT_DATA;
+  shown = kordal::dialogs::ShowTrigger(file(), trigger_);
+  EXPECT_EQ(shown.channel, "Speed");
+  EXPECT_EQ(shown.units, "rpm");
+  std::snprintf(trigger_.channel_name, 64, "Gone");
+  shown = kordal::dialogs::ShowTrigger(file(), trigger_);
+  EXPECT_EQ(shown.channel, "Gone");
+  EXPECT_EQ(shown.units, "");
+}
+
+TEST_F(EditTriggerModel, TheReferenceListHoldsTheChannelsPerCycleResultsInRegistryOrder) {
+  const auto entries = kordal::dialogs::ReferenceEntries(file(), "Cyl3");
+  ASSERT_FALSE(entries.empty());
+  for (size_t n = 1; n < entries.size(); ++n) EXPECT_LT(entries[n - 1].type, entries[n].type);
+  const uint32_t mfb50 = Find_Analysis_Type("BURN_ANGLE_50");
+  bool listed = false;
+  for (const auto& entry : entries) listed |= entry.type == mfb50 && entry.name == "MFB50_3";
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(kordal::dialogs::ReferenceEntries(file(), "Gone").empty()) << "no such channel";
+  EXPECT_TRUE(kordal::dialogs::ReferenceEntries(nullptr, "Cyl3").empty()) << "no live file";
+}
+
+TEST_F(EditTriggerModel, AStoredReferenceLoadsOnlyWhenItIsStillRegistered) {
+  trigger_.use_reference = 1;
+  std::snprintf(trigger_.reference_name, 64, "BURN_ANGLE_50");
+  EXPECT_EQ(kordal::dialogs::ShowTrigger(file(), trigger_).reference, Find_Analysis_Type("BURN_ANGLE_50"));
+  std::snprintf(trigger_.reference_name, 64, "NO_LONGER_THERE");
+  EXPECT_FALSE(kordal::dialogs::ShowTrigger(file(), trigger_).reference.has_value());
+  trigger_.use_reference = 0;
+  std::snprintf(trigger_.reference_name, 64, "BURN_ANGLE_50");
+  EXPECT_FALSE(kordal::dialogs::ShowTrigger(file(), trigger_).reference.has_value());
+}
+
+TEST_F(EditTriggerModel, OkRefusesAMissingChannelOrReferenceAndOtherwiseWritesAndEnables) {
+  const uint32_t mfb50 = Find_Analysis_Type("BURN_ANGLE_50");
+  struct Case {
+    const char* channel;
+    bool multiplied;
+    std::optional<uint32_t> reference;
+    TriggerRefusal refusal;
+  };
+  for (const Case& c :
+       {Case{"", false, std::nullopt, TriggerRefusal::kNoChannel},
+        Case{"Cyl3", true, std::nullopt, TriggerRefusal::kNoReference},
+        Case{"Cyl3", true, mfb50, TriggerRefusal::kNone}, Case{"Cyl3", false, mfb50, TriggerRefusal::kNone}}) {
+    AlarmTrigger trigger{};
+    trigger.value = 9.0f;
+    TriggerReadBack read_back{c.channel, true, "==", c.multiplied, "120.0", "0.002", c.reference, "Alarm 3", "0.5"};
+    EXPECT_EQ(AcceptTrigger(read_back, trigger), c.refusal) << c.channel << c.multiplied;
+    if (c.refusal != TriggerRefusal::kNone) {
+      EXPECT_EQ(trigger.enabled, 0) << "a refusal enables nothing";
+      continue;
+    }
+    EXPECT_EQ(trigger.enabled, 1);
+    EXPECT_EQ(trigger.absolute, 1);
+    EXPECT_EQ(trigger.test, uint32_t{ALARM_TEST_NOT_EQUAL});
+    EXPECT_FLOAT_EQ(trigger.value, c.multiplied ? 0.002f : 120.0f);
+    EXPECT_EQ(trigger.use_reference, c.multiplied ? 1 : 0);
+    EXPECT_STREQ(trigger.reference_name, c.multiplied ? "BURN_ANGLE_50" : "");
+    EXPECT_EQ(trigger.reference_index, c.multiplied ? mfb50 : 0u);
+    EXPECT_EQ(trigger.alarm_number, 3u);
+    EXPECT_FLOAT_EQ(trigger.band, 0.5f);
+  }
+}
+
+TEST_F(EditTriggerModel, TextsThatDoNotReadKeepTheFixedValueAndGiveZeroOtherwise) {
+  struct Case {
+    bool multiplied;
+    float stored;
+  };
+  for (const Case& c : {Case{false, 9.0f}, Case{true, 0.0f}}) {
+    AlarmTrigger trigger{};
+    trigger.value = 9.0f;
+    trigger.band = 4.0f;
+    trigger.alarm_number = 5;
+    TriggerReadBack read_back{"Cyl3", false, "", c.multiplied, "x", "x", 1u, "", "x"};
+    ASSERT_EQ(AcceptTrigger(read_back, trigger), TriggerRefusal::kNone);
+    EXPECT_FLOAT_EQ(trigger.value, c.stored);
+    EXPECT_FLOAT_EQ(trigger.band, 0.0f);
+    EXPECT_EQ(trigger.alarm_number, 0u) << "no alarm selected";
+    EXPECT_EQ(trigger.test, uint32_t{ALARM_TEST_GREATER}) << "no test selected";
+  }
+}
+
+TEST_F(EditTriggerModel, OnlyASinglePlotOverCyclesIsTaken) {
+  struct Case {
+    int plots;
+    uint32_t abscissa;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{1, ABSCISSA_CYCLE, true}, Case{1, ABSCISSA_CRANKANGLE, false}, Case{1, ABSCISSA_TIME, false},
+        Case{2, ABSCISSA_CYCLE, false}, Case{0, ABSCISSA_CYCLE, false}}) {
+    PlotData* plots = nullptr;
+    for (int n = 0; n < c.plots; ++n) {
+      PlotData* plot = select_channels_test::AppendBuiltPlot(&plots, source_, PLOT_DATA, 1, c.abscissa);
+      if (plot->y_axis) plot->y_axis->abscissa_kind = c.abscissa;
+    }
+    AlarmTrigger trigger = trigger_;
+    kordal::dialogs::TriggerShown shown{"Cyl3", "bar", std::nullopt};
+    EXPECT_EQ(kordal::dialogs::TakeChannelChoice(plots, trigger, shown), c.taken) << c.plots << " " << c.abscissa;
+    if (c.taken) {
+      EXPECT_STREQ(trigger.channel_name, "Speed");
+      EXPECT_EQ(trigger.source, uint32_t{PLOT_DATA});
+      EXPECT_EQ(trigger.channel_index, 1u);
+      EXPECT_EQ(shown.channel, plots->y_axis->name);
+    } else {
+      EXPECT_STREQ(trigger.channel_name, "Cyl3");
+      EXPECT_EQ(shown.channel, "Cyl3");
+    }
+    FreePlotList(&plots);
+  }
+}
+
+}  // namespace
