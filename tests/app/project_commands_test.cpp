@@ -106,7 +106,7 @@ TEST(StatisticNames, TheSetUpsTableOnceSet) {
   EXPECT_STREQ(StatisticNamesOf(nullptr)[1], "AVG");
   DAQStructure daq;
   EXPECT_STREQ(StatisticNamesOf(&daq)[1], "AVG");
-  for (int n = 0; n < 11; ++n) std::snprintf(daq.stats_names[n], sizeof daq.stats_names[n], "N%d", n);
+  for (unsigned n = 0; n < 11; ++n) std::snprintf(daq.stats_names[n], sizeof daq.stats_names[n], "N%u", n % 100);
   const auto names = StatisticNamesOf(&daq);
   EXPECT_EQ(names[0], daq.stats_names[0]);
   EXPECT_STREQ(names[10], "N10");

@@ -120,6 +120,7 @@ class CANFindHardware : public ::testing::Test {
     AddEntry(daq_, 6, 0, "ETAS ES581.4 Channel 1", "ETAS://USB/ES581.4:1/CAN:1");
     AddEntry(daq_, 1, 0, "Simulated CAN");
   }
+  void TearDown() override { kordal::daq::FreeCANHardwareList(&daq_.can_hardware); }
   // The position of the entry found, -1 for none.
   int Find(uint32_t vendor, uint32_t channel, const char* name) const {
     const CANChannelSelection selection{vendor, channel, name};

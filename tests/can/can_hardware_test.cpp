@@ -67,6 +67,7 @@ class CANHardware : public LogCaptureTest {
     ASSERT_TRUE(daq_.kvaser_loaded && daq_.vector_loaded && daq_.peak_loaded && daq_.etas_loaded);
   }
   void TearDown() override {
+    kordal::daq::FreeCANHardwareList(&daq_.can_hardware);
     for (Control* control : controls_) {
       control->Clear();
       control->net_class_folder = "/sys/class/net";

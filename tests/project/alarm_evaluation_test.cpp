@@ -370,6 +370,7 @@ TEST_F(AlarmEvaluationTest, MonitoringWordFromTheLagOfEachSlot) {
 
 TEST_F(AlarmEvaluationTest, APolytropicIndexOutOfRangeIsKeptUntilTheReset) {
   float* poly = ring_.Result(0, alarm_test::kPoly);
+  const uint32_t slots = ring_.daq.slot_count;  // the ring's arrays are freed by their count
   ring_.daq.slot_count = 1;
   ring_.daq.acquired_counts[0] = 5;
   ring_.daq.analysed_counts[0] = 5;
@@ -395,6 +396,7 @@ TEST_F(AlarmEvaluationTest, APolytropicIndexOutOfRangeIsKeptUntilTheReset) {
   ring_.Result(0, alarm_test::kPoly)[4] = 1.6f;
   EXPECT_EQ(MonitorDAQ(&ring_.daq, 0, messages_),
             MONITOR_KEEPING_UP | MONITOR_POLYTROPIC_UNSEEN | MONITOR_POLYTROPIC_UNREAD);
+  ring_.daq.slot_count = slots;
 }
 
 }  // namespace

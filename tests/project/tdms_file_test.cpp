@@ -25,7 +25,10 @@ class TdmsImportTest : public ::testing::Test {
     ASSERT_TRUE(fixtures_->made());
     file_ = Create_FileData();
   }
-  void TearDown() override { Release_FileData(file_); }
+  void TearDown() override {
+    Release_FileData(file_);
+    Free_Buffer(&file_);
+  }
 
   static std::string Path(const std::string& name) { return fixtures_->Path(name); }
   bool Load(const std::string& name) { return LoadTDMSFile(file_, Path(name).c_str(), nullptr); }
@@ -102,6 +105,7 @@ TEST_F(TdmsImportTest, TheCasesOfTheLayout) {
         Case{"fine_resolution.tdms", false, 0, 7200, 1}, Case{"zero_resolution.tdms", false, 0, 3600, 4},
         Case{"many_cylinders.tdms", true, 1, 720, 16}}) {
     Release_FileData(file_);
+    Free_Buffer(&file_);
     file_ = Create_FileData();
     Set_Crank_Resolution(file_, 3600);
     EXPECT_EQ(Load(c.file), c.loaded) << c.file;
