@@ -122,6 +122,7 @@ TEST_F(TdmsImportTest, ShortPolytropicAndUnusedChannels) {
   EXPECT_EQ(Channel(1).data[kSamples - 1], 7.0f);
   EXPECT_FLOAT_EQ(Channel(1).tdc_offset, -1.2f);  // rounds like a positive offset
   Release_FileData(file_);
+  Free_Buffer(&file_);
   file_ = Create_FileData();
 
   ASSERT_TRUE(Load("polytropic.tdms"));
@@ -133,6 +134,7 @@ TEST_F(TdmsImportTest, ShortPolytropicAndUnusedChannels) {
   EXPECT_FLOAT_EQ(offset.polytropic_value, 1.35f);
   EXPECT_FLOAT_EQ(offset.fixed_value, 1.013f);
   Release_FileData(file_);
+  Free_Buffer(&file_);
   file_ = Create_FileData();
 
   ASSERT_TRUE(Load("not_used.tdms"));
