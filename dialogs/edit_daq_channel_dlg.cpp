@@ -12,6 +12,7 @@
 
 #include "daq/device_backup.h"
 #include "daq/nidaqmx/ni_discovery.h"
+#include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/daq_channel_page.h"
 #include "dialogs/device_choice_controls.h"
@@ -120,6 +121,8 @@ uint32_t StoredDeviceSerial(const wxEditDAQChannel& dialog) {
 std::unique_ptr<EditDAQChannelPage> MakeEditorPage(int mode) {
   if (mode == kordal::dialogs::kAddDAQChannelMode || mode == kordal::dialogs::kEditDAQChannelMode)
     return std::make_unique<DAQChannelPage>();
+  if (mode == kordal::dialogs::kEditClockMode) return std::make_unique<ClockPage>();
+  if (mode == kordal::dialogs::kEditTriggerMode) return std::make_unique<TriggerPage>();
   return nullptr;
 }
 

@@ -39,6 +39,7 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/select_channels_dlg.h"
+#include "dialogs/trigger_preview.h"
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
@@ -232,8 +233,9 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     }
   }
   std::vector<std::string> channels;
-  std::string editor_title, channel_type;
-  bool editor_has_devices = false;
+  std::string editor_title, channel_type, clock_title;
+  bool editor_has_devices = false, clock_previews = false;
+  const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
@@ -262,8 +264,20 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
       if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
     });
     dialog->ProcessWindowEvent(edit);
+    // The clock row opens the clock page with its previews; Cancel leaves the clock.
+    dialog->ChannelList()->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    dialog->ChannelList()->SetItemState(4, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      clock_title = editor->GetTitle().utf8_string();
+      clock_previews = dynamic_cast<wxTriggerWheel*>(editor->FindWindow(1042)) != nullptr;
+      editor->EndModal(wxID_CANCEL);
+    });
+    dialog->ProcessWindowEvent(edit);
     dialog->EndModal(wxID_OK);
   });
+  EXPECT_EQ(clock_title, "Edit Clock");
+  EXPECT_TRUE(clock_previews);
+  EXPECT_EQ(daq->clock_type, clock_type_before);
   EXPECT_TRUE(shown);
   EXPECT_EQ(editor_title, "Edit Channel: \"CYLPR1\"");
   EXPECT_TRUE(editor_has_devices);

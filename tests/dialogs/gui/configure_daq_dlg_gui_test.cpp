@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/choicdlg.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -29,6 +30,7 @@
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
 #include "dialogs/daq_channel_page.h"
+#include "dialogs/trigger_preview.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/channel_icons.h"
@@ -311,6 +313,30 @@ TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameRe
     EXPECT_EQ(title, expected);
     Select(list, row, false);
   }
+}
+
+TEST_F(ConfigureDAQDialog, TheTriggerRowOpensTheTriggerPageWhoseOKWritesTheSetUp) {
+  Apply(5);
+  daq().trigger_type = 2;
+  std::strcpy(daq().trigger_channel, "/Dev1/PFI1");
+  auto dialog = Dialog();
+  const long trigger_row = static_cast<long>(daq_test::ListLength(daq().daq_channels)) + 1;
+  Select(dialog->ChannelList(), trigger_row, true);
+  bool previews = false;
+  WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+    previews = dynamic_cast<wxTriggerWheel*>(editor->FindWindow(1042)) != nullptr &&
+               dynamic_cast<wxTriggerPattern*>(editor->FindWindow(1043)) != nullptr;
+    auto* type = dynamic_cast<wxChoice*>(editor->FindWindow(wxEditDAQChannel::ID_CHOICE_1040));
+    if (type != nullptr) type->SetStringSelection("None");
+    wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+    editor->ProcessWindowEvent(ok);
+  });
+  wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, wxConfigureDAQDlg::ID_CHANNEL_LIST);
+  activated.m_itemIndex = trigger_row;
+  dialog->ProcessWindowEvent(activated);
+  EXPECT_TRUE(previews);
+  EXPECT_EQ(daq().trigger_type, 1u);
+  EXPECT_STREQ(daq().trigger_channel, "");
 }
 
 TEST_F(ConfigureDAQDialog, ADAQChannelIsEditedOnACopySoCancelLeavesItAsItWas) {

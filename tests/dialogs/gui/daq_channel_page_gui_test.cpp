@@ -90,12 +90,7 @@ class DAQChannelPageTest : public daq_test::DaqTest {
   }
   static bool Shown(wxEditDAQChannel& dialog, int id) { return dialog.FindWindow(id)->IsShown(); }
   static void Choose(wxEditDAQChannel& dialog, int id, const std::string& item) {
-    wxChoice* choice = Find<wxChoice>(dialog, id);
-    ASSERT_NE(choice->FindString(wxString::FromUTF8(item)), wxNOT_FOUND) << item;
-    choice->SetStringSelection(wxString::FromUTF8(item));
-    wxCommandEvent event(wxEVT_CHOICE, id);
-    event.SetEventObject(choice);
-    dialog.GetEventHandler()->ProcessEvent(event);
+    ASSERT_TRUE(dialogs_test::ChooseAndNotify(dialog, id, item)) << item;
   }
   static void Type(wxEditDAQChannel& dialog, int id, const char* text) {
     wxTextCtrl* control = Find<wxTextCtrl>(dialog, id);
@@ -105,18 +100,7 @@ class DAQChannelPageTest : public daq_test::DaqTest {
   // Presses OK inside the modal run; the texts of the boxes it shows, each answered with OK. A
   // dialog that OK left open is then cancelled.
   static std::vector<std::string> PressOK(wxEditDAQChannel& dialog, int* result) {
-    dialogs_test::MessageBoxAnswerer answer;
-    wxTimer press;
-    press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (!dialog.IsModal()) return;
-      press.Stop();
-      wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
-      dialog.ProcessWindowEvent(ok);
-      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-    });
-    press.Start(20);
-    *result = dialog.ShowModal();
-    return answer.texts();
+    return dialogs_test::PressInModalRun(dialog, wxEditDAQChannel::ID_OK, result);
   }
 
   FakeDeviceMonitor monitor_;

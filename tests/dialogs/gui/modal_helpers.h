@@ -2,6 +2,8 @@
 // Running the event loop in the dialogs' GUI tests: for a while or until something holds, and
 // acting on a modal window from inside its own modal loop once it is shown.
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -65,5 +67,34 @@ class MessageBoxAnswerer {
   wxTimer timer_;
   std::vector<std::string> texts_;
 };
+
+// Selects `item` of the choice `id` in `window` and sends the choice's event as a user's pick
+// does; false when the choice or the item is missing.
+inline bool ChooseAndNotify(wxWindow& window, int id, const std::string& item) {
+  auto* choice = dynamic_cast<wxChoice*>(window.FindWindow(id));
+  if (choice == nullptr || !choice->SetStringSelection(wxString::FromUTF8(item))) return false;
+  wxCommandEvent event(wxEVT_CHOICE, id);
+  event.SetEventObject(choice);
+  window.GetEventHandler()->ProcessEvent(event);
+  return true;
+}
+
+// Presses `button` of `dialog` inside its modal run and returns the texts of the message boxes
+// that shows, each answered with OK; a dialog the press left open is then cancelled. The modal
+// run's result goes to `result`.
+inline std::vector<std::string> PressInModalRun(wxDialog& dialog, int button, int* result) {
+  MessageBoxAnswerer answer;
+  wxTimer press;
+  press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!dialog.IsModal()) return;
+    press.Stop();
+    wxCommandEvent event(wxEVT_BUTTON, button);
+    dialog.ProcessWindowEvent(event);
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  press.Start(20);
+  *result = dialog.ShowModal();
+  return answer.texts();
+}
 
 }  // namespace dialogs_test
