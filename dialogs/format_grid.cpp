@@ -5,6 +5,8 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 
+#include "util/gui/window_helpers.h"
+
 namespace kordal::dialogs {
 
 namespace {
@@ -29,6 +31,17 @@ wxPGProperty* MakeProperty(const FormatProperty& property) {
     case FormatKind::kInt: return new wxIntProperty(label, name, static_cast<long>(property.number));
     case FormatKind::kString: return new wxStringProperty(label, name, wxString::FromUTF8(property.text));
     case FormatKind::kBool: return new wxBoolProperty(label, name, property.number != 0);
+    case FormatKind::kFont: {
+      wxFont font(wxFontInfo(static_cast<int>(property.number)).FaceName(wxString::FromUTF8(property.text)));
+      return new wxFontProperty(label, name, font);
+    }
+    case FormatKind::kLongString: {
+      // The grid's long strings hold line breaks as escapes: one line in the grid, lines in
+      // the editor it opens.
+      wxString escaped;
+      wxPropertyGrid::CreateEscapeSequences(escaped, wxString::FromUTF8(property.text));
+      return new wxLongStringProperty(label, name, escaped);
+    }
     case FormatKind::kEnum: {
       wxPGChoices choices = ToChoices(property.choices);
       return new wxEnumProperty(label, name, choices, static_cast<int>(property.number));
@@ -48,6 +61,11 @@ wxPGProperty* AppendFormatProperty(wxPropertyGrid* grid, const FormatProperty& p
     grid->SetPropertyAttribute(appended, wxPG_ATTR_MAX, property.limits->maximum);
   }
   if (property.spin_editor) grid->SetPropertyEditor(appended, wxPGEditor_SpinCtrl);
+  if (property.max_length > 0) grid->SetPropertyMaxLength(appended, static_cast<int>(property.max_length));
+  if (property.identifier) {
+    const wxTextValidator validator = IdentifierValidator();
+    appended->SetValidator(validator);
+  }
   return appended;
 }
 
@@ -56,6 +74,60 @@ void FillGrid(wxPropertyGrid* grid, const FormatPage& page) {
   if (page.emptied) grid->Clear();
   if (page.yes_no_texts) wxPropertyGrid::SetBoolChoices(_("Yes"), _("No"));
   for (const FormatProperty& property : page.properties) AppendFormatProperty(grid, property);
+}
+
+wxPGProperty* GridPages::Find(uint32_t page, const std::string& name) const {
+  if (page >= grids_.size() || !grids_[page]) return nullptr;
+  wxPGProperty* property = grids_[page]->GetPropertyByName(wxString::FromUTF8(name));
+  return property && !property->IsCategory() ? property : nullptr;
+}
+
+double GridPages::Number(uint32_t page, const std::string& name, double fallback) const {
+  const wxPGProperty* property = Find(page, name);
+  if (!property) return fallback;
+  const wxVariant value = property->GetValue();
+  if (value.GetType() == "bool") return value.GetBool() ? 1 : 0;
+  if (value.GetType() == "double") return value.GetDouble();
+  if (value.GetType() == "long") return static_cast<double>(value.GetLong());
+  return fallback;
+}
+
+std::string GridPages::Text(uint32_t page, const std::string& name) const {
+  const wxPGProperty* property = Find(page, name);
+  return property ? property->GetValueAsString().utf8_string() : std::string();
+}
+
+void GridPages::SetNumber(uint32_t page, const std::string& name, double value) {
+  wxPGProperty* property = Find(page, name);
+  if (!property) return;
+  const wxString type = property->GetValue().GetType();
+  if (type == "bool")
+    property->SetValue(wxVariant(value != 0));
+  else if (type == "long")
+    property->SetValue(wxVariant(static_cast<long>(value)));
+  else
+    property->SetValue(wxVariant(value));
+  grids_[page]->RefreshProperty(property);
+}
+
+void GridPages::SetText(uint32_t page, const std::string& name, const std::string& text) {
+  wxPGProperty* property = Find(page, name);
+  if (!property) return;
+  property->SetValue(wxVariant(wxString::FromUTF8(text)));
+  grids_[page]->RefreshProperty(property);
+}
+
+std::optional<int> GridPages::FontSize(uint32_t page, const std::string& name) const {
+  const wxPGProperty* property = Find(page, name);
+  if (!property || property->GetValue().GetType() != "wxFont") return std::nullopt;
+  return GetPropertyFont(grids_[page], wxString::FromUTF8(name)).GetPointSize();
+}
+
+void GridPages::SetFontSize(uint32_t page, const std::string& name, int size) {
+  if (!FontSize(page, name)) return;
+  wxFont font = GetPropertyFont(grids_[page], wxString::FromUTF8(name));
+  font.SetPointSize(size);
+  SetPropertyFont(grids_[page], wxString::FromUTF8(name), font);
 }
 
 }  // namespace kordal::dialogs

@@ -1,7 +1,9 @@
 #include "dialogs/format_page.h"
 
 #include "analysis/abscissa.h"
+#include "diagram/calculation.h"
 #include "diagram/plot_list.h"
+#include "realtime/custom_function.h"
 
 namespace kordal::dialogs {
 
@@ -9,6 +11,9 @@ namespace {
 
 constexpr FormatLimits kStepsLimits{1, 1, 100};
 constexpr FormatLimits kMagnitudeLimits{1, -100, 100};
+constexpr size_t kFormulaNameLength = 63;
+constexpr size_t kFormulaUnitsLength = 10;
+constexpr size_t kFormulaDescriptionLength = 255;
 
 void AddCategory(FormatPage& page, const char* label) {
   FormatProperty category;
@@ -49,6 +54,21 @@ void StartPage(FormatPage& page) {
   page.properties.clear();
   page.emptied = true;
   page.yes_no_texts = true;
+}
+
+FormatProperty& AddText(FormatPage& page, std::string name, const char* label, FormatKind kind, const std::string& text,
+                        size_t max_length) {
+  FormatProperty& property = Add(page, std::move(name), label, kind, 0);
+  property.text = text;
+  property.max_length = max_length;
+  return property;
+}
+
+const CustomFunction* UserFormula(const PlotData* plot) {
+  if (!plot || !plot->y_axis) return nullptr;
+  const KordalRTCalculation* calculation = plot->y_axis->calculation.get();
+  if (!calculation || calculation->GetTypeName() != "CustomFunction") return nullptr;
+  return static_cast<const CustomFunction*>(calculation);
 }
 
 }  // namespace
@@ -102,6 +122,19 @@ void StartChannelPage(FormatPage* page, const PlotData* plot) {
 
 void StartDiagramPage(FormatPage* page) {
   if (page) StartPage(*page);
+}
+
+void AddCustomFunctionProperties(FormatPage* page, const PlotData* plot) {
+  const CustomFunction* formula = UserFormula(plot);
+  if (!page || !formula || !formula->settings) return;
+  const CustomFunctionSettings& settings = formula->Settings();
+  AddCategory(*page, "Channel Formula");
+  AddText(*page, "Custom Channel Name", "Name", FormatKind::kString, settings.name, kFormulaNameLength).identifier =
+      true;
+  AddText(*page, "Custom Units", "Units", FormatKind::kString, settings.units, kFormulaUnitsLength);
+  AddText(*page, "Custom Description", "Description", FormatKind::kString, settings.description,
+          kFormulaDescriptionLength);
+  AddText(*page, "Custom Formula", "Formula", FormatKind::kLongString, settings.formula, 0);
 }
 
 }  // namespace kordal::dialogs

@@ -20,7 +20,9 @@ struct PlotData;
 
 namespace kordal::dialogs {
 
-enum class FormatKind { kCategory, kFloat, kInt, kString, kBool, kEnum };
+// A font's value is its face name (text) and point size (number); a long string is edited in
+// a multi-line editor and shown on one line in the grid.
+enum class FormatKind { kCategory, kFloat, kInt, kString, kBool, kEnum, kFont, kLongString };
 
 // The grid's "Step", minimum and maximum attributes of an integer property.
 struct FormatLimits {
@@ -40,6 +42,8 @@ struct FormatProperty {
   FormatChoices choices;  // an enumeration's own copy of its list
   std::optional<FormatLimits> limits;
   bool spin_editor = false;
+  size_t max_length = 0;    // a string editor refuses characters beyond it; 0 none
+  bool identifier = false;  // a string editor takes only letters, digits, "_" and "-"
 };
 
 struct FormatPage {
@@ -64,5 +68,10 @@ void BuildAxisPage(FormatPage* page, const PlotData* plot);
 void StartChannelPage(FormatPage* page, const PlotData* plot);
 // The start of the diagram page builder: the same for the diagram page. Nothing for null.
 void StartDiagramPage(FormatPage* page);
+
+// The "Channel Formula" category of a channel page whose y axis carries a user formula: its
+// name, units, description and formula. Nothing for a null page or plot, a plot without a y
+// axis, or a y axis whose calculation is missing or of another type.
+void AddCustomFunctionProperties(FormatPage* page, const PlotData* plot);
 
 }  // namespace kordal::dialogs

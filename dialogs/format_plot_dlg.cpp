@@ -1,17 +1,22 @@
 #include "dialogs/format_plot_dlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
+#include "dialogs/format_changes.h"
 #include "dialogs/format_grid.h"
 #include "dialogs/format_page.h"
+#include "dialogs/format_tree.h"
 #include "plot/data_list.h"
 #include "plot/plot_state.h"
 #include "util/gui/channel_icons.h"
@@ -32,7 +37,85 @@ constexpr int kPageWidth = 368;
 
 wxString HostLabel(wxWindow* host) { return host ? host->GetLabel() : wxString(); }
 
+std::vector<kordal::dialogs::ColumnListRow> ReadColumnRows(wxListCtrl* list) {
+  std::vector<kordal::dialogs::ColumnListRow> rows;
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    const long state = list->GetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    rows.push_back({list->GetItemText(row).utf8_string(), static_cast<uint32_t>(list->GetItemData(row)),
+                    list->IsItemChecked(row), (state & wxLIST_STATE_SELECTED) != 0,
+                    (state & wxLIST_STATE_FOCUSED) != 0});
+  }
+  return rows;
+}
+
+// Writes back only the rows that changed.
+void WriteColumnRows(wxListCtrl* list, const std::vector<kordal::dialogs::ColumnListRow>& before,
+                     const std::vector<kordal::dialogs::ColumnListRow>& rows) {
+  for (long row = 0; row < static_cast<long>(rows.size()); ++row) {
+    const kordal::dialogs::ColumnListRow& r = rows[row];
+    if (r == before[row]) continue;
+    list->SetItemText(row, wxString::FromUTF8(r.text));
+    list->SetItemData(row, r.code);
+    list->CheckItem(row, r.checked);
+    const long state = (r.selected ? wxLIST_STATE_SELECTED : 0) | (r.focused ? wxLIST_STATE_FOCUSED : 0);
+    list->SetItemState(row, state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+}
+
+kordal::dialogs::ColumnKey KeyOf(int code) {
+  switch (code) {
+    case 'A':
+    case 'a': return kordal::dialogs::ColumnKey::kA;
+    case WXK_UP: return kordal::dialogs::ColumnKey::kUp;
+    case WXK_DOWN: return kordal::dialogs::ColumnKey::kDown;
+    default: return kordal::dialogs::ColumnKey::kOther;
+  }
+}
+
+bool HasFocusWithin(wxWindow* window) {
+  for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+    if (focus == window) return true;
+  return false;
+}
+
 }  // namespace
+
+// The tree as the tree model draws it: node handles index the ids of this build.
+class FormatPlot::TreeView : public kordal::dialogs::FormatTreeView {
+ public:
+  explicit TreeView(FormatPlot& dialog) : dialog_(dialog), tree_(*dialog.tree_) {}
+  void DeleteAll() override { tree_.DeleteAllItems(); }
+  kordal::dialogs::TreeNode AddRoot(const std::string& label, int image, kordal::dialogs::TreeItemInfo item) override {
+    return Keep(tree_.AddRoot(wxString::FromUTF8(label), image, -1, Data(item, label)));
+  }
+  kordal::dialogs::TreeNode Append(kordal::dialogs::TreeNode parent, const std::string& label, int image,
+                                   kordal::dialogs::TreeItemInfo item) override {
+    return Keep(tree_.AppendItem(ids_.at(parent), wxString::FromUTF8(label), image, -1, Data(item, label)));
+  }
+  void SetGrey(kordal::dialogs::TreeNode node, bool grey) override {
+    tree_.SetItemTextColour(ids_.at(node), grey ? *wxLIGHT_GREY : *wxBLACK);
+  }
+  void Select(kordal::dialogs::TreeNode node) override { tree_.SelectItem(ids_.at(node)); }
+  void ShowColumns() override { dialog_.ShowColumns(true); }
+  void ExpandAll() override { tree_.ExpandAll(); }
+  wxTreeItemId Id(kordal::dialogs::TreeNode node) const {
+    return node == kordal::dialogs::kNoNode ? wxTreeItemId() : ids_.at(node);
+  }
+
+ private:
+  // An axis node keeps the label it was created with; the root and channels keep none.
+  static FormatTreeItemData* Data(kordal::dialogs::TreeItemInfo item, const std::string& label) {
+    const wxString text = item.kind == kordal::dialogs::kTreeAxis ? wxString::FromUTF8(label) : wxString();
+    return new FormatTreeItemData(item.page, item.kind, text);
+  }
+  kordal::dialogs::TreeNode Keep(const wxTreeItemId& id) {
+    ids_.push_back(id);
+    return static_cast<kordal::dialogs::TreeNode>(ids_.size() - 1);
+  }
+  FormatPlot& dialog_;
+  wxTreeCtrl& tree_;
+  std::vector<wxTreeItemId> ids_;
+};
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(FormatPlot, wxDialog)
@@ -43,10 +126,17 @@ wxBEGIN_EVENT_TABLE(FormatPlot, wxDialog)
   EVT_TREE_ITEM_ACTIVATED(FormatPlot::kTreeId, FormatPlot::OnTreeItemActivated)
   EVT_TREE_ITEM_RIGHT_CLICK(FormatPlot::kTreeId, FormatPlot::OnTreeItemRightClick)
   EVT_CLOSE(FormatPlot::OnClose)
+  EVT_TREE_BEGIN_LABEL_EDIT(FormatPlot::kTreeId, FormatPlot::OnTreeBeginLabelEdit)
+  EVT_TREE_END_LABEL_EDIT(FormatPlot::kTreeId, FormatPlot::OnTreeEndLabelEdit)
+  EVT_PG_CHANGED(wxID_ANY, FormatPlot::OnPropertyGridChanged)
+  EVT_BUTTON(FormatPlot::kUpButtonId, FormatPlot::OnColumnUp)
+  EVT_BUTTON(FormatPlot::kDownButtonId, FormatPlot::OnColumnDown)
+  EVT_CHAR_HOOK(FormatPlot::OnCharHook)
+  EVT_LIST_ITEM_UNCHECKED(FormatPlot::kColumnsListId, FormatPlot::OnColumnUnchecked)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-FormatPlot::FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram)
+    FormatPlot::FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram)
     : wxDialog(host, wxID_ANY, _("Format"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       host_(host),
@@ -78,8 +168,8 @@ void FormatPlot::CreateControls() {
   tree_ = new wxTreeCtrl(left_panel_, kTreeId, wxDefaultPosition, wxSize(kTreeWidth, -1),
                          wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
   tree_->AssignImageList(image_list_);
-  columns_list_ = new wxListCtrl(right_panel_, kColumnsListId, wxDefaultPosition, wxSize(kColumnsWidth, -1),
-                                 wxLC_REPORT);
+  columns_list_ =
+      new wxListCtrl(right_panel_, kColumnsListId, wxDefaultPosition, wxSize(kColumnsWidth, -1), wxLC_REPORT);
   columns_list_->EnableCheckBoxes();
   up_button_ = new wxButton(right_panel_, kUpButtonId, wxString::FromUTF8("\u2191"));
   down_button_ = new wxButton(right_panel_, kDownButtonId, wxString::FromUTF8("\u2193"));
@@ -131,9 +221,21 @@ void FormatPlot::BuildPages() {
     pages_[0]->Show();
   else
     ShowColumns(true);
+  BuildTree();
+}
+
+void FormatPlot::BuildTree() {
+  TreeView view(*this);
+  const kordal::dialogs::GridPages pages(pages_);
+  const kordal::dialogs::FormatTreeNodes nodes =
+      kordal::dialogs::BuildFormatTree(view, pages, plots_, IsDiagramMode(), host_label_.utf8_string());
+  root_item_ = view.Id(nodes.root);
+  for (size_t axis = 0; axis < axis_items_.size(); ++axis) axis_items_[axis] = view.Id(nodes.axes[axis]);
 }
 
 void FormatPlot::FillColumnsList() {
+  // The list reports every tick set here as if the user had set it.
+  writing_columns_ = true;
   columns_list_->ClearAll();
   columns_list_->AppendColumn(_("Columns"), wxLIST_FORMAT_LEFT);
   long row = 0;
@@ -144,15 +246,16 @@ void FormatPlot::FillColumnsList() {
     ++row;
   }
   columns_list_->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  writing_columns_ = false;
 }
 
 void FormatPlot::CreatePageGrids() {
   page_count_ = plot_count_ + kordal::dialogs::kFirstChannelPage;
   pages_.assign(page_count_, nullptr);
   for (uint32_t i = 0; i < page_count_; ++i) {
-    pages_[i] = new kordal::gui::ProgramPropertyGrid(right_panel_, kFirstPageId + static_cast<int>(i),
-                                                     wxDefaultPosition, wxSize(kPageWidth, -1),
-                                                     wxPG_SPLITTER_AUTO_CENTER);
+    pages_[i] =
+        new kordal::gui::ProgramPropertyGrid(right_panel_, kFirstPageId + static_cast<int>(i), wxDefaultPosition,
+                                             wxSize(kPageWidth, -1), wxPG_SPLITTER_AUTO_CENTER);
     wxPropertyGrid::RegisterAdditionalEditors();
     pages_[i]->Hide();
     // One setting of every grid; the page builders that run next set "Yes" and "No".
@@ -185,6 +288,14 @@ void FormatPlot::BuildChannelPage(wxPropertyGrid* page, const PlotData* plot) {
   FormatPage model;
   kordal::dialogs::StartChannelPage(&model, plot);
   kordal::dialogs::FillGrid(page, model);
+  AddCustomFunctionProperties(page, plot);
+}
+
+void FormatPlot::AddCustomFunctionProperties(wxPropertyGrid* page, const PlotData* plot) {
+  if (!page || !plot) return;
+  FormatPage model;
+  kordal::dialogs::AddCustomFunctionProperties(&model, plot);
+  kordal::dialogs::FillGrid(page, model);
 }
 
 void FormatPlot::ShowPane(const FormatTreeItemData* item) {
@@ -215,10 +326,7 @@ void FormatPlot::OnOK(wxCommandEvent&) {
   EndModal(wxID_OK);
 }
 
-void FormatPlot::OnTreeSelChanged(wxTreeEvent&) {
-  const wxTreeItemId selected = tree_->GetSelection();
-  ShowPane(selected.IsOk() ? dynamic_cast<FormatTreeItemData*>(tree_->GetItemData(selected)) : nullptr);
-}
+void FormatPlot::OnTreeSelChanged(wxTreeEvent&) { ShowPane(SelectedItemData()); }
 
 // Double clicks and right clicks on tree items do nothing.
 void FormatPlot::OnTreeItemActivated(wxTreeEvent&) {}
@@ -230,4 +338,83 @@ void FormatPlot::OnClose(wxCloseEvent&) {
     EndModal(0);
   else
     Hide();
+}
+
+FormatTreeItemData* FormatPlot::SelectedItemData() const {
+  const wxTreeItemId selected = tree_->GetSelection();
+  return selected.IsOk() ? dynamic_cast<FormatTreeItemData*>(tree_->GetItemData(selected)) : nullptr;
+}
+
+namespace {
+
+std::optional<kordal::dialogs::TreeItemInfo> InfoOf(const FormatTreeItemData* data) {
+  if (!data) return std::nullopt;
+  return kordal::dialogs::TreeItemInfo{data->page, data->kind};
+}
+
+}  // namespace
+
+void FormatPlot::OnTreeBeginLabelEdit(wxTreeEvent& event) {
+  if (!kordal::dialogs::MayRelabel(InfoOf(SelectedItemData()))) event.Veto();
+}
+
+void FormatPlot::OnTreeEndLabelEdit(wxTreeEvent& event) {
+  kordal::dialogs::GridPages pages(pages_);
+  std::string name = host_label_.utf8_string();
+  kordal::dialogs::EndRelabel(InfoOf(SelectedItemData()), event.GetLabel().utf8_string(), event.IsEditCancelled(),
+                              pages, name);
+  host_label_ = wxString::FromUTF8(name);
+}
+
+void FormatPlot::OnPropertyGridChanged(wxPropertyGridEvent& event) {
+  const wxPGProperty* property = event.GetProperty();
+  const auto page = std::find(pages_.begin(), pages_.end(), event.GetEventObject());
+  if (!property || page == pages_.end()) return;
+  kordal::dialogs::GridPages grids(pages_);
+  const kordal::dialogs::ChangeEffects effects = kordal::dialogs::ApplyPropertyChange(
+      grids, static_cast<uint32_t>(page - pages_.begin()), property->GetName().utf8_string(), plots_, axis_free_);
+  if (effects.grey_selection && IsDiagramMode()) {
+    const wxTreeItemId selected = tree_->GetSelection();
+    if (selected.IsOk()) tree_->SetItemTextColour(selected, *effects.grey_selection ? *wxLIGHT_GREY : *wxBLACK);
+  }
+  if (effects.rebuild_tree) BuildTree();
+}
+
+void FormatPlot::MoveColumns(void (*move)(std::vector<kordal::dialogs::ColumnListRow>&)) {
+  const std::vector<kordal::dialogs::ColumnListRow> before = ReadColumnRows(columns_list_);
+  std::vector<kordal::dialogs::ColumnListRow> rows = before;
+  move(rows);
+  columns_list_->Freeze();
+  // Ticks written back one row at a time must not look like the user's last untick.
+  writing_columns_ = true;
+  WriteColumnRows(columns_list_, before, rows);
+  writing_columns_ = false;
+  columns_list_->Thaw();
+}
+
+void FormatPlot::MoveColumnsUp() { MoveColumns(kordal::dialogs::MoveColumnsUp); }
+void FormatPlot::MoveColumnsDown() { MoveColumns(kordal::dialogs::MoveColumnsDown); }
+void FormatPlot::SelectAllColumns() { MoveColumns(kordal::dialogs::SelectAllColumns); }
+
+void FormatPlot::OnColumnUp(wxCommandEvent&) { MoveColumnsUp(); }
+void FormatPlot::OnColumnDown(wxCommandEvent&) { MoveColumnsDown(); }
+
+void FormatPlot::OnCharHook(wxKeyEvent& event) {
+  using kordal::dialogs::ColumnKeyAction;
+  const ColumnKeyAction action = kordal::dialogs::ActionForColumnKey(
+      HasFocusWithin(columns_list_), KeyOf(event.GetKeyCode()), event.ControlDown(), event.AltDown());
+  switch (action) {
+    case ColumnKeyAction::kPass: event.Skip(); return;
+    case ColumnKeyAction::kSwallow: return;
+    case ColumnKeyAction::kSelectAll: SelectAllColumns(); return;
+    case ColumnKeyAction::kMoveUp: MoveColumnsUp(); return;
+    case ColumnKeyAction::kMoveDown: MoveColumnsDown(); return;
+  }
+}
+
+void FormatPlot::OnColumnUnchecked(wxListEvent& event) {
+  if (writing_columns_) return;
+  std::vector<kordal::dialogs::ColumnListRow> rows = ReadColumnRows(columns_list_);
+  const long row = event.GetIndex();
+  if (row >= 0 && kordal::dialogs::KeepOneTicked(rows, static_cast<size_t>(row))) columns_list_->CheckItem(row, true);
 }

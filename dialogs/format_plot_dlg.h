@@ -10,18 +10,24 @@
 // is a diagram), else in data-list mode. Its opener holds it on the stack, runs it modally and
 // destroys it: ShowModal gives wxID_OK after OK, wxID_CANCEL after Cancel or Escape and 0 after a
 // close request. OK and Apply write nothing back yet; Cancel after Apply keeps what Apply wrote.
+// While it is open, edits keep the pages and the tree consistent (dialogs/format_changes.h,
+// dialogs/format_tree.h) and the "Columns" list is reordered (dialogs/format_columns.h).
 // GUI thread only; nothing is reported.
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "dialogs/format_columns.h"
 #include "dialogs/format_setup.h"
 
 class wxButton;
 class wxImageList;
+class wxListEvent;
+class wxPropertyGridEvent;
 class wxListCtrl;
 class wxPanel;
 class wxPropertyGrid;
@@ -72,12 +78,24 @@ class FormatPlot : public wxDialog {
   wxButton* GetDownButton() const { return down_button_; }
   wxTreeCtrl* GetTree() const { return tree_; }
   const wxString& GetHostLabel() const { return host_label_; }
+  wxTreeItemId GetRootItem() const { return root_item_; }
+  wxTreeItemId GetAxisItem(int axis_number) const { return axis_items_[axis_number & 1]; }
   uint8_t AxisFree(int axis_number) const { return axis_free_[axis_number & 1]; }
 
   // Page builders, each given its page's grid; nothing for a null grid (or plot).
   void BuildDiagramPage(wxPropertyGrid* page);
   void BuildAxisPage(wxPropertyGrid* page, const PlotData* plot);
   void BuildChannelPage(wxPropertyGrid* page, const PlotData* plot);
+  // Appends the "Channel Formula" category when the plot's y axis carries a user formula.
+  void AddCustomFunctionProperties(wxPropertyGrid* page, const PlotData* plot);
+  void AddChannelFormula(wxPropertyGrid* page, const PlotData* plot) { AddCustomFunctionProperties(page, plot); }
+
+  // Rebuilds the tree from the pages and the plot list.
+  void BuildTree();
+  // The "Columns" list's selected rows one place up or down; every row selected.
+  void MoveColumnsUp();
+  void MoveColumnsDown();
+  void SelectAllColumns();
 
  private:
   void CreateControls();
@@ -89,6 +107,9 @@ class FormatPlot : public wxDialog {
   // What a tree selection shows (the selection's item data, or none).
   void ShowPane(const FormatTreeItemData* item);
   void ApplySettings();
+  // The selected node's item data, or none.
+  FormatTreeItemData* SelectedItemData() const;
+  void MoveColumns(void (*move)(std::vector<kordal::dialogs::ColumnListRow>&));
 
   void OnApply(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
@@ -97,6 +118,15 @@ class FormatPlot : public wxDialog {
   void OnTreeItemActivated(wxTreeEvent& event);
   void OnTreeItemRightClick(wxTreeEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnTreeBeginLabelEdit(wxTreeEvent& event);
+  void OnTreeEndLabelEdit(wxTreeEvent& event);
+  void OnPropertyGridChanged(wxPropertyGridEvent& event);
+  void OnColumnUp(wxCommandEvent& event);
+  void OnColumnDown(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnColumnUnchecked(wxListEvent& event);
+
+  class TreeView;
 
   wxWindow* host_;
   kordal::plot::PlotState* diagram_;
@@ -114,6 +144,7 @@ class FormatPlot : public wxDialog {
   uint32_t plot_count_ = 0;
   uint32_t page_count_ = 0;
   wxListCtrl* columns_list_ = nullptr;
+  bool writing_columns_ = false;
   wxButton* up_button_ = nullptr;
   wxButton* down_button_ = nullptr;
   wxButton* apply_button_ = nullptr;

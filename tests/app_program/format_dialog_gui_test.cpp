@@ -1,9 +1,12 @@
 // The "Format" dialog through the running program: Ctrl+F (command 1218) on a diagram's frame
 // opens it in diagram mode over the diagram and on a data list's frame in data-list mode; the
-// diagram does its after-OK work only after OK, not after a close request.
+// diagram does its after-OK work only after OK, not after a close request. The dialog shows
+// its tree: the frame's label at the root, the diagram's left axis with its channel, a data
+// list's channel under the root.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/treectrl.h>
 
 #include <string>
 
@@ -25,6 +28,9 @@ struct SeenDialog {
   bool diagram_mode = false;
   std::string title;
   int code = -1;
+  std::string root_label;
+  bool left_axis_node = false;
+  size_t root_children = 0;
 };
 
 class ProgramFormatDialog : public StartupGuiTest {
@@ -45,6 +51,9 @@ class ProgramFormatDialog : public StartupGuiTest {
         seen.found = true;
         seen.diagram_mode = dialog->IsDiagramMode();
         seen.title = dialog->GetTitle().utf8_string();
+        seen.root_label = dialog->GetTree()->GetItemText(dialog->GetRootItem()).utf8_string();
+        seen.left_axis_node = dialog->GetAxisItem(0).IsOk();
+        seen.root_children = dialog->GetTree()->GetChildrenCount(dialog->GetRootItem(), false);
         if (press_ok) {
           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
           dialog->GetEventHandler()->ProcessEvent(ok);
@@ -84,6 +93,9 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_TRUE(closed.found);
   EXPECT_TRUE(closed.diagram_mode);
   EXPECT_EQ(closed.title, title);
+  EXPECT_EQ(closed.root_label, child->GetLabel().utf8_string());
+  EXPECT_TRUE(closed.left_axis_node);
+  EXPECT_EQ(closed.root_children, 1u);
   EXPECT_TRUE(state.geometry_calculated.load());
 
   // OK: the diagram asks for its analyses and is laid out again.
@@ -101,6 +113,8 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   const SeenDialog listed = FormatThrough(list_frame, true);
   EXPECT_TRUE(listed.found);
   EXPECT_FALSE(listed.diagram_mode);
+  EXPECT_FALSE(listed.left_axis_node);
+  EXPECT_EQ(listed.root_children, 1u);
   EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
 }
 

@@ -5,6 +5,8 @@
 // tree selection shows).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "diagram/plot_list.h"
 #include "dialogs/format_page.h"
 #include "dialogs/format_setup.h"
+#include "realtime/custom_function.h"
 #include "tests/plot/layout_fixtures.h"
 
 namespace {
@@ -279,3 +282,79 @@ TEST(FormatSetup, ATreeSelectionShowsTheColumnsOnlyOnADataListsRoot) {
 }
 
 }  // namespace
+
+namespace formula_page {
+
+using namespace kordal::dialogs;
+using kordal::plot::testing::Diagram;
+
+class OtherCalculation : public KordalRTCalculation {
+ public:
+  OtherCalculation() : KordalRTCalculation(nullptr, nullptr, "", "", "") {}
+  std::string GetTypeName() const override { return "Smoothing"; }
+};
+
+TEST(FormatFormulaCategory, OnlyAUserFormulaGetsTheChannelFormulaCategory) {
+  enum class Calc { kNone, kFormula, kOther, kNoYAxis };
+  struct Case {
+    const char* what;
+    Calc calc;
+    bool category;
+  };
+  const Case cases[] = {{"no calculation", Calc::kNone, false},
+                        {"a user formula", Calc::kFormula, true},
+                        {"another calculation type", Calc::kOther, false},
+                        {"no y axis", Calc::kNoYAxis, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Diagram d;
+    PlotAxis* y = c.calc == Calc::kNoYAxis ? nullptr : Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 1, 4, 1);
+    PlotData* plot = d.Add(y, Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 720, 4, 1));
+    if (c.calc == Calc::kFormula)
+      y->calculation = std::make_unique<CustomFunction>(plot, y, "y*2", "P_CALC", "bar", "Doubled");
+    if (c.calc == Calc::kOther) y->calculation = std::make_unique<OtherCalculation>();
+    FormatPage page;
+    AddCustomFunctionProperties(&page, plot);
+    EXPECT_EQ(!page.Categories().empty(), c.category);
+  }
+  AddCustomFunctionProperties(nullptr, nullptr);
+}
+
+TEST(FormatFormulaCategory, TheFourRowsCarryTheFormulasSettingsAndLimits) {
+  Diagram d;
+  PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 1, 4, 1);
+  PlotData* plot = d.Add(y, Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 720, 4, 1));
+  y->calculation = std::make_unique<CustomFunction>(plot, y, "a=y;\nb=a*2", "P_CALC", "bar", "Doubled");
+  FormatPage page;
+  AddCustomFunctionProperties(&page, plot);
+  EXPECT_EQ(page.Categories(), Names{"Channel Formula"});
+  EXPECT_EQ(page.PropertiesOf("Channel Formula"),
+            (Names{"Custom Channel Name", "Custom Units", "Custom Description", "Custom Formula"}));
+  struct Row {
+    const char* name;
+    const char* label;
+    FormatKind kind;
+    size_t max_length;
+    bool identifier;
+  };
+  const Row rows[] = {{"Custom Channel Name", "Name", FormatKind::kString, 63, true},
+                      {"Custom Units", "Units", FormatKind::kString, 10, false},
+                      {"Custom Description", "Description", FormatKind::kString, 255, false},
+                      {"Custom Formula", "Formula", FormatKind::kLongString, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const FormatProperty* property = page.Find(r.name);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->label, r.label);
+    EXPECT_EQ(property->kind, r.kind);
+    EXPECT_EQ(property->max_length, r.max_length);
+    EXPECT_EQ(property->identifier, r.identifier);
+  }
+  const CustomFunction& formula = static_cast<const CustomFunction&>(*y->calculation);
+  EXPECT_EQ(page.Find("Custom Channel Name")->text, formula.Settings().name);
+  EXPECT_EQ(page.Find("Custom Units")->text, "bar");
+  EXPECT_EQ(page.Find("Custom Description")->text, formula.Settings().description);
+  EXPECT_EQ(page.Find("Custom Formula")->text, formula.Settings().formula);
+}
+
+}  // namespace formula_page

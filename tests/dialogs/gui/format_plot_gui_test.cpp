@@ -24,6 +24,7 @@
 #include "dialogs/format_grid.h"
 #include "dialogs/format_plot_dlg.h"
 #include "plot/plot_state.h"
+#include "tests/dialogs/gui/format_fixture.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/plot/layout_fixtures.h"
 #include "util/gui/window_helpers.h"
@@ -59,20 +60,7 @@ std::vector<wxString> ColumnTexts(wxListCtrl* list, bool ticked) {
 
 bool PageIsEmpty(wxPropertyGrid* page) { return page && page->GetRoot()->GetChildCount() == 0; }
 
-class FormatPlotDialog : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kordal::gui::SetDisplaySizeSource([] { return wxSize(1920, 1080); });
-    host_ = new wxFrame(nullptr, wxID_ANY, "Diagram 3", wxDefaultPosition, wxSize(600, 400));
-    host_->Show();
-  }
-  void TearDown() override {
-    host_->Destroy();
-    RunLoopFor(20);
-    kordal::gui::SetDisplaySizeSource(nullptr);
-  }
-  wxFrame* host_ = nullptr;
-};
+class FormatPlotDialog : public dialogs_test::FormatDialogTest {};
 
 TEST_F(FormatPlotDialog, TheModeAndTitleFollowTheHostAndItsDiagram) {
   Diagram d;
@@ -171,6 +159,7 @@ TEST_F(FormatPlotDialog, InDataListModeTheRootShowsTheColumnsAndAChannelItsPage)
   FormatPlot dialog(host_, nullptr, d.head, nullptr);
   dialog.Show();
   wxTreeCtrl* tree = dialog.GetTree();
+  tree->DeleteAllItems();
   const wxTreeItemId root = tree->AddRoot("Datalist", 4, 4, new FormatTreeItemData(0, 0, "Datalist"));
   const wxTreeItemId channel = tree->AppendItem(root, "second", 6, 6, new FormatTreeItemData(4, 2, "second"));
   tree->SelectItem(channel);
@@ -193,6 +182,7 @@ TEST_F(FormatPlotDialog, InDiagramModeTheRootShowsTheDiagramPageAndAnAxisItemIts
   FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
   dialog.Show();
   wxTreeCtrl* tree = dialog.GetTree();
+  tree->DeleteAllItems();
   const wxTreeItemId root = tree->AddRoot("Diagram 3", 4, 4, new FormatTreeItemData(0, 0, "Diagram 3"));
   const wxTreeItemId axis = tree->AppendItem(root, "left", 8, 8, new FormatTreeItemData(1, 1, "left"));
   tree->SelectItem(axis);
@@ -344,6 +334,7 @@ TEST_F(FormatPlotDialog, ShowsADiagramsAndADataListsDialogForAScreenshot) {
     FormatPlot dialog(host_, nullptr, state.GetPlotList(), diagram);
     if (diagram) {
       wxTreeCtrl* tree = dialog.GetTree();
+      tree->DeleteAllItems();
       const wxTreeItemId root = tree->AddRoot("Diagram 3", 4, 4, new FormatTreeItemData(0, 0, "Diagram 3"));
       tree->SelectItem(tree->AppendItem(root, "Cylinder Pressure", 8, 8, new FormatTreeItemData(1, 1, "")));
     }
