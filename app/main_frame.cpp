@@ -110,6 +110,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   sizer->Add(tabBar, 0, wxEXPAND);
   SetSizer(sizer);
   Layout();
+  normalRect_ = GetRect();
 
   messageWindow = new wxMessageBoxFrame(nullptr);
 

@@ -44,6 +44,7 @@
 #include "app/render_timer.h"
 #include "app/information_field.h"
 #include "app/run_control.h"
+#include "app/settings_save.h"
 #include "app/status_readouts.h"
 #include "app/status_text.h"
 #include "app/run_start.h"
@@ -404,6 +405,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnSaveProject(wxCommandEvent& event);
   void OnSaveAcquisitionAs(wxCommandEvent& event);
   void OnRecentProject(wxCommandEvent& event);
+  // Save All (command 110) and the first step of the close: the project, the DAQ
+  // configuration, the last acquisition, config.app, the project history and the window's
+  // geometry, with their paths in the registry (app/settings_save.h).
+  void SaveSettings();
+  void OnSaveAll(wxCommandEvent& event);
+  // The window's normal rectangle and state, as "GUI" stores them.
+  kordal::app::WindowPlacement GetPlacement() const;
   // The application's project path and history; without the application object (tests)
   // the window keeps its own.
   wxString GetProjectPath() const;
@@ -580,6 +588,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   wxFileHistory* projectHistory_ = nullptr;
+  // The window system here tells no restored rectangle of a maximised or minimised window:
+  // the last one seen while the window was neither is kept (OnMove, OnSize).
+  wxRect normalRect_;
+  void RememberNormalRect();
+  void OnMove(wxMoveEvent& event);
+  class SettingsHost;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
   // saved again without asking.
   std::vector<uint32_t> ifileWritten_;

@@ -70,10 +70,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
   }
   bool HasAcquisition() const override { return frame_.daq != nullptr; }
   void SetStateText(const std::string& text) override { frame_.daq->summary_text = text; }
-  void SaveAll() override {
-    // The settings save of the projects layer takes this over.
-    if (KordalRT* app = GetKordalApp(); app && app->options) app->SaveAppConfig(app->appConfigPath, 3);
-  }
+  void SaveAll() override { frame_.SaveSettings(); }
   void WakeResidentThreads() override {
     for (Worker worker : {Worker::kLSOutput, Worker::kDisplay, Worker::kWatchdog, Worker::kAlarm, Worker::kAK,
                           Worker::kXCP, Worker::kRemote, Worker::kHouseKeeping}) {

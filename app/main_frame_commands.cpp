@@ -42,10 +42,9 @@ bool MainFrame::HandleRibbonCommand(wxRibbonButtonBarEvent& event) {
   switch (kordal::app::RibbonMainCommandOf(id)) {
     case RibbonMainCommand::kNone: return false;
     case RibbonMainCommand::kAddFiles:
-    case RibbonMainCommand::kSaveAll:
-      // Opening data files and the Save All step come with the data-file commands; the button
-      // does nothing until then.
+      // Opening data files comes with the data-file commands; the button does nothing until then.
       return true;
+    case RibbonMainCommand::kSaveAll: SaveSettings(); return true;
     case RibbonMainCommand::kOpenProject: OpenProject(); return true;
     case RibbonMainCommand::kSaveProject:
       if (GetProjectPath().empty())

@@ -34,6 +34,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       // Window, key, mouse and control rows.
       KORDAL_ANY(wxEVT_CLOSE_WINDOW, wxCloseEvent, OnClose),
       KORDAL_ANY(wxEVT_SIZE, wxSizeEvent, OnSize),
+      KORDAL_ANY(wxEVT_MOVE, wxMoveEvent, OnMove),
       KORDAL_ANY(wxEVT_CHAR, wxKeyEvent, OnKeyDown),
       KORDAL_ANY(wxEVT_KEY_DOWN, wxKeyEvent, OnKeyDown),
       KORDAL_ANY(wxEVT_LEFT_DOWN, wxMouseEvent, OnMouse),
@@ -87,6 +88,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(108, 108, OnSaveAcquisitionAs),
       KORDAL_MENU(107, 107, OnSaveProject),
       KORDAL_MENU(109, 109, OnSaveProject),
+      KORDAL_MENU(110, 110, OnSaveAll),
       KORDAL_MENU(111, 111, OnPageSetup),
       KORDAL_MENU(112, 112, OnPrintPreview),
       KORDAL_MENU(113, 113, OnPrint),

@@ -67,6 +67,7 @@ void MainFrame::BindLayoutHandlers() {
 // ---- Status bar ------------------------------------------------------------------------------
 
 void MainFrame::OnSize(wxSizeEvent& event) {
+  RememberNormalRect();
   wxStatusBar* bar = GetStatusBar();
   if (!bar) {
     // Nothing of ours to place; the frame's own handling still lays the window out.

@@ -153,7 +153,7 @@ class EventTableTest : public ::testing::Test {
 
 // ---- The rows ---------------------------------------------------------------------------------
 
-enum class Kind { kCommand, kClose, kSize, kKey, kMouse, kDpi, kMenuOpen, kBook, kRibbon };
+enum class Kind { kCommand, kClose, kSize, kMove, kKey, kMouse, kDpi, kMenuOpen, kBook, kRibbon };
 
 struct Expected {
   wxEventType type;
@@ -169,6 +169,7 @@ std::unique_ptr<wxEvent> MakeEvent(const Expected& row, int id, wxMenu* menu) {
     case Kind::kCommand: event = std::make_unique<wxCommandEvent>(row.type, id); break;
     case Kind::kClose: event = std::make_unique<wxCloseEvent>(row.type, id); break;
     case Kind::kSize: event = std::make_unique<wxSizeEvent>(wxSize(10, 10), id); break;
+    case Kind::kMove: event = std::make_unique<wxMoveEvent>(wxPoint(10, 10), id); break;
     case Kind::kKey: event = std::make_unique<wxKeyEvent>(row.type); break;
     case Kind::kMouse: event = std::make_unique<wxMouseEvent>(row.type); break;
     case Kind::kDpi: event = std::make_unique<wxDPIChangedEvent>(wxSize(96, 96), wxSize(192, 192)); break;
@@ -184,6 +185,7 @@ std::vector<Expected> ExpectedRows() {
   std::vector<Expected> rows = {
       {wxEVT_CLOSE_WINDOW, Kind::kClose, wxID_ANY, wxID_ANY, "OnClose"},
       {wxEVT_SIZE, Kind::kSize, wxID_ANY, wxID_ANY, "OnSize"},
+      {wxEVT_MOVE, Kind::kMove, wxID_ANY, wxID_ANY, "OnMove"},
       {wxEVT_CHAR, Kind::kKey, wxID_ANY, wxID_ANY, "OnKeyDown"},
       {wxEVT_KEY_DOWN, Kind::kKey, wxID_ANY, wxID_ANY, "OnKeyDown"},
       {wxEVT_DPI_CHANGED, Kind::kDpi, wxID_ANY, wxID_ANY, "OnDPIChanged"},
@@ -224,6 +226,7 @@ std::vector<Expected> ExpectedRows() {
       {108, 108, "OnSaveAcquisitionAs"},
       {107, 107, "OnSaveProject"},
       {109, 109, "OnSaveProject"},
+      {110, 110, "OnSaveAll"},
       {111, 111, "OnPageSetup"},
       {112, 112, "OnPrintPreview"},
       {113, 113, "OnPrint"},
