@@ -6,6 +6,7 @@
 #include <new>
 
 #include "acquisition/daq_thread.h"
+#include "acquisition/hand_over.h"
 #include "acquisition/ls_input_thread.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
@@ -13,6 +14,8 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/analysis_type_ids.h"
 #include "app/acquisition_start.h"
+#include "app/app_options.h"
+#include "app/kordal_rt.h"
 #include "can/can_output_thread.h"
 #include "comms/vision_thread.h"
 #include "daq/live_file.h"
@@ -60,12 +63,22 @@ std::unique_ptr<RunThread> MakeHandle(Args... args) {
   return std::unique_ptr<RunThread>(new (std::nothrow) ThreadHandle<Thread>(std::move(thread)));
 }
 
+// The status bar's "Acquisition Information" word, which the CAN output thread reads while it
+// runs; null before start-up made the options.
+const std::atomic<int32_t>* InformationChoice() {
+  const AppOptions* options = GetAppOptions();
+  return options ? &options->acquisitionInformation : nullptr;
+}
+
 class ProgramThreadFactory : public RunThreadFactory {
  public:
   explicit ProgramThreadFactory(kordal::acquisition::EventSink* sink) : sink_(sink) {}
   std::unique_ptr<RunThread> Make(RunThreadKind kind, DAQStructure* daq, uint32_t slot) override {
     switch (kind) {
-      case RunThreadKind::kCANOutput: return MakeHandle<kordal::can::CANOutputThread>(daq, daq->can_condition);
+      case RunThreadKind::kCANOutput:
+        return MakeHandle<kordal::can::CANOutputThread>(
+            daq, daq->can_condition, InformationChoice(),
+            kordal::can::CANRingClaims{kordal::acquisition::TryClaimRead, kordal::acquisition::EndRead});
       case RunThreadKind::kVision: return MakeHandle<kordal::comms::VisionThread>(daq, daq->vision_condition);
       case RunThreadKind::kLSInput:
         return MakeHandle<kordal::acquisition::LSInputThread>(sink_, daq, daq->ls_condition);
@@ -303,6 +316,9 @@ void RunStart::ResetLiveData() {
 
 void RunStart::EnableCANOutputResults() {
   Progress("42%");
+  // Every run binds its signals again, whether or not it rebuilt the live file: the CAN output
+  // thread only reads what is bound here.
+  ResolveCANOutputSignals(daq_);
   for (const CANOutputMessage* message = daq_->can_output_messages; message; message = message->next)
     for (const CANSignal* signal = message->signals; signal; signal = signal->next) {
       LogFormat("%s: %d %u %s %u", signal->name, signal->statistic, signal->type_index, signal->type_name,

@@ -59,18 +59,24 @@ bool RunConsumerThread::RunGoesOn() const {
   return !TestDestroy() && (status == DAQ_STARTING || status == DAQ_RUNNING);
 }
 
+bool RunConsumerThread::AwaitPass() {
+  std::unique_lock<std::mutex> lock(*mutex_);
+  const uint32_t ms = daq_->wait_timeout.load() ? daq_->wait_timeout.load() : kDefaultWaitMs;
+  // The acquisition thread broadcasts without the mutex, so a wake-up can be missed;
+  // the time-out bounds the delay that costs.
+  return condition_->wait_for(lock, std::chrono::milliseconds(ms)) == std::cv_status::timeout;
+}
+
+void RunConsumerThread::SleepUnlessEnding(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(*mutex_);
+  condition_->wait_for(lock, std::chrono::milliseconds(ms), [this] { return !RunGoesOn(); });
+}
+
 void RunConsumerThread::Entry() {
   Starting();
   state_->store(THREAD_RUNNING);
   while (RunGoesOn()) {
-    bool timed_out = false;
-    {
-      std::unique_lock<std::mutex> lock(*mutex_);
-      const uint32_t ms = daq_->wait_timeout.load() ? daq_->wait_timeout.load() : kDefaultWaitMs;
-      // The acquisition thread broadcasts without the mutex, so a wake-up can be missed;
-      // the time-out bounds the delay that costs.
-      timed_out = condition_->wait_for(lock, std::chrono::milliseconds(ms)) == std::cv_status::timeout;
-    }
+    const bool timed_out = AwaitPass();
     if (!RunGoesOn()) break;
     if (timed_out) WaitTimedOut();
     Pass();

@@ -48,6 +48,11 @@ class RunConsumerThread {
  protected:
   // One pass after each wake-up or time-out while the run is on; stand-ins do nothing.
   virtual void Pass() {}
+  // The wait before each pass; true when it ran out its time-out without a wake-up. The
+  // default sleeps on the condition; a thread that polls sleeps its own step instead.
+  virtual bool AwaitPass();
+  // Sleeps up to `ms` on the wait pair, ending early at a stop request or the run's end.
+  void SleepUnlessEnding(uint32_t ms);
   // A wait that ran out its time-out without a wake-up; the pass follows all the same.
   virtual void WaitTimedOut() {}
   // On the thread, before the state word reads THREAD_RUNNING and the first wait, and after
@@ -58,7 +63,11 @@ class RunConsumerThread {
 
  private:
   void Entry();
+
+ protected:
   bool RunGoesOn() const;
+
+ private:
 
   std::string name_;
   DAQStructure* daq_;
