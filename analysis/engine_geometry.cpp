@@ -225,6 +225,14 @@ bool Calculate_Cylinder_Volume(FileData* file, uint32_t channel, float** table) 
   return calculate_cylinder_volume(file, channel, *table, engine.volume_calculation);
 }
 
+void Calculate_Cylinder_Volumes(FileData* file) {
+  if (file == nullptr || file->channels == nullptr) return;
+  for (uint32_t c = 0; c < file->number_of_channels; ++c) {
+    Abscissa& a = file->channels[c].abscissa;
+    if (a.type == ABSCISSA_CRANKANGLE && a.sample_theta_index != nullptr) Calculate_Cylinder_Volume(file, c, &a.volume);
+  }
+}
+
 bool Calculate_Piston_Position(const FileData* file, uint32_t channel, float* values) {
   if (values == nullptr || file == nullptr || file->channels == nullptr || channel >= file->number_of_channels) {
     return false;

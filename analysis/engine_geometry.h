@@ -20,6 +20,10 @@ float Get_Pin_Offset(const FileData* file, uint32_t channel);
 // table was produced, or when the geometry is refused: the table then holds zeros.
 bool Calculate_Cylinder_Volume(FileData* file, uint32_t channel, float** table);
 
+// Calculate_Cylinder_Volume for every crank-angle channel with lookups, into its abscissa's
+// volume table (after the engine changed).
+void Calculate_Cylinder_Volumes(FileData* file);
+
 // Fills a caller table (lookup end entries) with the exact pin-offset formula (methods 5
 // and 6); other methods get the standard slider-crank formula.
 bool calculate_cylinder_volume(const FileData* file, uint32_t channel, float* table, uint32_t method);

@@ -5,7 +5,8 @@
 // belong to later layers of the program; until one is built, the program's runner answers its
 // command with Cancel (so nothing is rebuilt or pushed and a paused XCP slave is resumed) and
 // says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Configure
-// Analysis", "Configure Analysis Channels" and "Configure Real-Time Analysis" open theirs.
+// Analysis", "Configure Analysis Channels", "Configure Real-Time Analysis" and "Configure
+// Engine" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -30,6 +31,7 @@
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/edit_engine_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -61,7 +63,11 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
   int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
   int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
-  int EditEngine(DataSource*) override { return Missing("Configure Engine"); }
+  int EditEngine(DataSource* sources) override {
+    AppOptions* options = GetAppOptions();
+    EditEngineDlg dialog(frame_, sources, nullptr, options ? &options->engineDatabase : nullptr);
+    return dialog.ShowModal();
+  }
   int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
   int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
   void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }

@@ -190,14 +190,6 @@ constexpr EngineFloat kValveAngles[] = {
     {"ivo_ca", &EngineData::ivo_ca, false},
 };
 
-// Every crank-angle channel with lookups gets its volume table anew.
-void rebuild_volume_tables(FileData* file) {
-  for (uint32_t c = 0; c < file->number_of_channels; ++c) {
-    Abscissa& a = file->channels[c].abscissa;
-    if (a.type == ABSCISSA_CRANKANGLE && a.sample_theta_index != nullptr) Calculate_Cylinder_Volume(file, c, &a.volume);
-  }
-}
-
 constexpr uint32_t kMaximumVolumePoints = 28800;
 
 void engine_custom_volume(ScriptState& state) {
@@ -208,7 +200,7 @@ void engine_custom_volume(ScriptState& state) {
     return;
   }
   Calculate_Engine_Geometry(&file->engine);
-  rebuild_volume_tables(file);
+  Calculate_Cylinder_Volumes(file);
   Script_Report(state, LOG_NOTICE, "Volume data imported successfully from file\n");
 }
 
@@ -337,7 +329,7 @@ void Script_Apply_Geometry(ScriptState& state) {
   FileData* file = state.file;
   if (!file->header_loaded) return;  // a reader sets the geometry up when it loads a file
   Calculate_Engine_Geometry(&file->engine);
-  rebuild_volume_tables(file);
+  Calculate_Cylinder_Volumes(file);
 }
 
 void Script_Engine(ScriptState& state) {

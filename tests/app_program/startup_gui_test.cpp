@@ -38,6 +38,7 @@
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/edit_engine_dlg.h"
 #include "dialogs/select_channels_dlg.h"
 #include "dialogs/trigger_preview.h"
 #include "plot/plot_window.h"
@@ -485,6 +486,54 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
   EXPECT_EQ(crank_angle,
             (std::vector<std::string>{"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4", "SPARK1", "SPARK2", "SPARK3", "SPARK4"}));
   EXPECT_EQ(file_groups, (std::vector<std::string>{"CA - Crank Angle Based", "PAR - Parameters"}));
+  Finish(app);
+}
+
+// Configure Engine in the running program edits a loaded file's engine, never the live file's:
+// Save stores the engine in the application's database, OK writes it into the file.
+TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDatabase) {
+  templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  app->options->analyseLoadedData = false;
+  DataSource* file =
+      frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);
+  ASSERT_NE(file, nullptr);
+  EngineData& engine = file->file->engine;
+  engine.bore = 86;
+  engine.stroke = 86;
+  engine.conrod_length = 143.5f;
+  engine.compression_ratio = 10;
+  file->saved = 1;
+  const float live_stroke = daq->daq_source->file->engine.stroke;
+  const uint32_t stored = app->options->engineDatabase.GetCount();
+  dialogs_test::MessageBoxAnswerer boxes;
+  DataSource* edited = nullptr;
+  unsigned offered = 0;
+  const bool shown = WithModalDialog<EditEngineDlg>(frame, 1227, [&](EditEngineDlg* dialog) {
+    edited = dialog->EditedSource();
+    offered = dialog->SourceChoice()->GetCount();
+    dialog->Grid()->ChangePropertyValue("Engine Name", wxString("Program Engine"));
+    dialog->Grid()->ChangePropertyValue("Stroke", 90.0);
+    SaveScreenshot(dialog, "configure-engine.png");
+    wxCommandEvent save(wxEVT_BUTTON, kordal::dialogs::kEngineSaveId);
+    dialog->ProcessWindowEvent(save);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(edited, file);
+  EXPECT_EQ(offered, 1u) << "the acquisition's own source is not offered";
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(app->options->engineDatabase.GetCount(), stored + 1);
+  EXPECT_FLOAT_EQ(engine.stroke, 90.0f);
+  EXPECT_EQ(file->saved, 0);
+  EXPECT_FLOAT_EQ(daq->daq_source->file->engine.stroke, live_stroke);
+  file->saved = 1;  // the close would ask whether to save the changed file
   Finish(app);
 }
 

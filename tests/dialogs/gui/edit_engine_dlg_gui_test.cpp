@@ -1,0 +1,238 @@
+// The Configure Engine dialog on the display: how it opens for a list or one source, the grid's
+// rows, the buttons, Escape and close, and what the grid's changes and the buttons do.
+#include "dialogs/edit_engine_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/propgrid/propgrid.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/engine_geometry.h"
+#include "daq/setup_rules.h"
+#include "diagram/data_source.h"
+#include "dialogs/engine_database.h"
+#include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
+#include "tests/support/channel_fixtures.h"
+
+namespace {
+
+using dialogs_test::MessageBoxAnswerer;
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
+using namespace kordal::dialogs;
+
+class EditEngineDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (FilePtr* file : {&live_, &first_, &second_}) {
+      *file = CrankFile(1, 1);
+      EngineData& e = (*file)->engine;
+      e.number_of_cylinders = 4;
+      e.number_of_strokes = 4;
+      e.type = 1;
+      e.piston_factor = 1;
+      e.volume_calculation = VOLUME_KORDAL;
+      e.firing_order = static_cast<uint32_t>(-1);
+      (*file)->channels[0].cylinder = 1;
+      Calculate_Engine_Geometry(&e);
+    }
+    acquisition_ = {live_.get(), "DAQ", "Data Acquisition", true};
+    first_source_ = {first_.get(), "run1.ifl", "Run 1", false};
+    second_source_ = {second_.get(), "run2.ifl", "Run 2", false};
+    acquisition_.source.next = &first_source_.source;
+    first_source_.source.next = &second_source_.source;
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    parent_->Destroy();
+    RunLoopFor(20);
+  }
+
+  struct Source {
+    Source() = default;
+    Source(FileData* file, const char* file_name, const char* display, bool live) {
+      source.file = file;
+      source.file_name = file_name;
+      source.display_name = display;
+      source.acquisition = live ? 1 : 0;
+      source.saved = 1;
+    }
+    DataSource source;
+  };
+
+  DataSource* list() { return &acquisition_.source; }
+  wxButton* Button(EditEngineDlg& dialog, int id) { return dynamic_cast<wxButton*>(dialog.FindWindow(id)); }
+  wxPGProperty* Property(EditEngineDlg& dialog, const char* name) { return dialog.Grid()->GetPropertyByName(name); }
+  void Change(EditEngineDlg& dialog, const char* name, wxVariant value) {
+    ASSERT_TRUE(dialog.Grid()->ChangePropertyValue(name, value)) << name;
+  }
+
+  FilePtr live_, first_, second_;
+  Source acquisition_, first_source_, second_source_;
+  EngineDatabase database_;
+  wxFrame* parent_ = nullptr;
+};
+
+TEST_F(EditEngineDialog, AListWithoutASourceEditsTheFirstOpenDataFile) {
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  EXPECT_EQ(dialog.GetTitle(), "Configure Engine");
+  EXPECT_EQ(dialog.EditedSource(), &first_source_.source) << "the acquisition's own source is not offered";
+  EXPECT_TRUE(dialog.SourceChoice()->IsShown());
+  ASSERT_EQ(dialog.SourceChoice()->GetCount(), 2u);
+  EXPECT_EQ(dialog.SourceChoice()->GetString(0), "Run 1");
+  EXPECT_EQ(dialog.SourceChoice()->GetSelection(), 0);
+  EXPECT_FALSE(Button(dialog, kImportVolumeId)->IsShown());
+  EXPECT_FALSE(Button(dialog, kExportVolumeId)->IsShown());
+  EXPECT_TRUE(Button(dialog, kEngineSaveId)->IsEnabled()) << "an empty database";
+  EXPECT_FALSE(Button(dialog, kEngineDeleteId)->IsEnabled());
+
+  second_->engine.bore = 77;
+  dialog.SourceChoice()->SetSelection(1);
+  wxCommandEvent choice(wxEVT_CHOICE, kEngineSourceChoiceId);
+  dialog.OnChangeSource(choice);
+  EXPECT_EQ(dialog.EditedSource(), &second_source_.source);
+  EXPECT_DOUBLE_EQ(Property(dialog, "Bore")->GetValue().GetDouble(), 77.0);
+}
+
+TEST_F(EditEngineDialog, AListedSourceNamesItselfAndShowsTheVolumeButtons) {
+  {
+    EditEngineDlg dialog(parent_, list(), &second_source_.source, &database_);
+    EXPECT_EQ(dialog.GetTitle(), "Configure Engine [Run 2]");
+    EXPECT_FALSE(dialog.SourceChoice()->IsShown());
+    EXPECT_TRUE(Button(dialog, kImportVolumeId)->IsShown());
+    EXPECT_TRUE(Button(dialog, kExportVolumeId)->IsShown());
+    EXPECT_FALSE(Button(dialog, kExportVolumeId)->IsEnabled()) << "no custom table";
+  }
+  float angles[] = {-360, 0, 360}, volumes[] = {10, 1, 10};
+  EngineRecord table;
+  table.data().custom_volume = {3, angles, volumes};
+  Copy_Custom_Volume(&table.data(), &second_->engine);
+  table.data().custom_volume = {0, nullptr, nullptr};
+  EditEngineDlg dialog(parent_, list(), &second_source_.source, &database_);
+  EXPECT_TRUE(Button(dialog, kExportVolumeId)->IsEnabled());
+}
+
+TEST_F(EditEngineDialog, SixCylindersGiveSixPinOffsetRowsAndTheirFiringOrders) {
+  first_->engine.number_of_cylinders = 6;
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  for (uint32_t n = 1; n <= 6; ++n)
+    EXPECT_NE(Property(dialog, ("Pin Offset.Cylinder " + std::to_string(n)).c_str()), nullptr) << n;
+  EXPECT_EQ(Property(dialog, "Pin Offset.Cylinder 7"), nullptr);
+  const wxPGChoices& choices = Property(dialog, "Firing Order")->GetChoices();
+  std::vector<int> values;
+  for (unsigned i = 0; i < choices.GetCount(); ++i) values.push_back(choices.GetValue(i));
+  EXPECT_EQ(values, (std::vector<int>{0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 45}));
+  EXPECT_EQ(choices.GetLabel(0), "Custom");
+}
+
+TEST_F(EditEngineDialog, EscapeEndsWithCancelAndACloseRequestWithZero) {
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  EXPECT_EQ(RunModal(&dialog,
+                     [&] {
+                       wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                       escape.m_keyCode = WXK_ESCAPE;
+                       dialog.ProcessWindowEvent(escape);
+                     }),
+            wxID_CANCEL);
+  EXPECT_EQ(RunModal(&dialog, [&] { dialog.Close(); }), 0);
+  EXPECT_EQ(first_source_.source.saved, 1);
+}
+
+TEST_F(EditEngineDialog, FewerCylindersAndBackShowTheOldPinOffsetsAgain) {
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  Change(dialog, "Pin Offset.Cylinder 3", 2.5);
+  Change(dialog, "Number Of Cylinders", 2L);
+  EXPECT_EQ(Property(dialog, "Pin Offset.Cylinder 3"), nullptr);
+  Change(dialog, "Number Of Cylinders", 4L);
+  ASSERT_NE(Property(dialog, "Pin Offset.Cylinder 3"), nullptr);
+  EXPECT_DOUBLE_EQ(Property(dialog, "Pin Offset.Cylinder 3")->GetValue().GetDouble(), 2.5);
+}
+
+TEST_F(EditEngineDialog, AnExcessivePinOffsetKeepsTheDialogOpenWithItsBox) {
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  Change(dialog, "Pin Offset.Cylinder 3", 21.001);
+  std::vector<std::string> boxes;
+  const int result = RunModal(&dialog, [&] {
+    {
+      MessageBoxAnswerer answerer;
+      Press(dialog, wxID_OK);
+      boxes = answerer.texts();
+    }
+    EXPECT_TRUE(dialog.IsModal()) << "an invalid engine keeps the dialog open";
+    Press(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Pin offset for cylinder 3 is excessive"});
+  EXPECT_FLOAT_EQ(first_->engine.pin_offset[2], 0.0f);
+  EXPECT_EQ(first_source_.source.saved, 1);
+}
+
+TEST_F(EditEngineDialog, SaveOfATypedNameAddsItAndOkWritesTheSource) {
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  Change(dialog, "Engine Name", wxString("Bench Engine"));
+  Change(dialog, "Stroke", 90.0);
+  EXPECT_TRUE(Property(dialog, "Swept Volume")->HasFlag(wxPG_PROP_MODIFIED)) << "the volumes follow, marked";
+  Press(dialog, kEngineSaveId);
+  ASSERT_EQ(database_.GetCount(), 1u);
+  EXPECT_TRUE(Button(dialog, kEngineDeleteId)->IsEnabled());
+  auto* name = dynamic_cast<wxEnumProperty*>(Property(dialog, "Engine Name"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetChoices().GetCount(), 1u);
+  EXPECT_EQ(name->GetChoiceSelection(), 0) << "the new engine is the name's choice";
+  Press(dialog, kEngineSaveId);
+  EXPECT_EQ(database_.GetCount(), 1u) << "a second Save replaces";
+
+  EXPECT_EQ(RunModal(&dialog, [&] { Press(dialog, wxID_OK); }), wxID_OK);
+  EXPECT_FLOAT_EQ(first_->engine.stroke, 90.0f);
+  EXPECT_STREQ(first_->engine.name, "Bench Engine");
+  EXPECT_NEAR(first_->engine.swept_volume, 3.14159265 / 4 * 86 * 86 * 90, 1.0);
+  EXPECT_EQ(first_source_.source.saved, 0);
+  EXPECT_FLOAT_EQ(live_->engine.stroke, 86.0f) << "the live file is untouched";
+}
+
+TEST_F(EditEngineDialog, ChoosingAStoredEngineLoadsIt) {
+  EngineRecord stored;
+  Copy_EngineData(&first_->engine, &stored.data());
+  Copy_Bounded_Text(stored.data().name, sizeof stored.data().name, "Six");
+  stored.data().number_of_cylinders = 6;
+  stored.data().bore = 95;
+  ASSERT_EQ(database_.AddEngine(&stored.data()), 0);
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  EXPECT_TRUE(Button(dialog, kEngineDeleteId)->IsEnabled());
+  Change(dialog, "Engine Name", 0L);
+  EXPECT_DOUBLE_EQ(Property(dialog, "Bore")->GetValue().GetDouble(), 95.0);
+  EXPECT_TRUE(Property(dialog, "Bore")->HasFlag(wxPG_PROP_MODIFIED));
+  EXPECT_NE(Property(dialog, "Pin Offset.Cylinder 6"), nullptr);
+  EXPECT_EQ(Property(dialog, "Engine Name")->GetValueAsString(), "Six");
+  Press(dialog, kEngineDeleteId);
+  EXPECT_EQ(database_.GetCount(), 0u);
+  EXPECT_FALSE(Button(dialog, kEngineDeleteId)->IsEnabled());
+}
+
+// With KORDAL_ENGINE_SHOW_MS set, the dialog stays on the screen that long, for a screenshot
+// taken from outside.
+TEST_F(EditEngineDialog, ShowsTheDialogForAScreenshot) {
+  const char* hold = std::getenv("KORDAL_ENGINE_SHOW_MS");
+  if (!hold) GTEST_SKIP() << "KORDAL_ENGINE_SHOW_MS not set";
+  first_->engine.number_of_cylinders = 6;
+  Copy_Bounded_Text(first_->engine.name, sizeof first_->engine.name, "Bench Engine");
+  ASSERT_EQ(database_.AddEngine(&first_->engine), 0);
+  EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+  Change(dialog, "Bore", 90.0);
+  EXPECT_EQ(RunModal(&dialog,
+                     [&] {
+                       RunLoopFor(std::atoi(hold));
+                       Press(dialog, wxID_CANCEL);
+                     }),
+            wxID_CANCEL);
+}
+
+}  // namespace
