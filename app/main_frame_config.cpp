@@ -4,9 +4,9 @@
 // The channel, CAN, file, simulator, low-speed log, Correct TDC and Configure Data dialogs
 // belong to later layers of the program; until one is built, the program's runner answers its
 // command with Cancel (so nothing is rebuilt or pushed and a paused XCP slave is resumed) and
-// says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Configure
-// Analysis", "Configure Analysis Channels", "Configure Real-Time Analysis" and "Configure
-// Engine" open theirs.
+// says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config",
+// "Configure Analysis", "Configure Analysis Channels", "Configure Real-Time Analysis" and
+// "Configure Engine" open theirs.
 #include <wx/utils.h>
 
 #include <memory>
@@ -27,6 +27,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
+#include "dialogs/advanced_daq_config_dlg.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
@@ -48,7 +49,10 @@ using kordal::app::kDialogCancel;
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
   explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
-  int AdvancedConfig(DAQStructure*) override { return Missing("Advanced Config"); }
+  int AdvancedConfig(DAQStructure* daq) override {
+    AdvancedDAQConfigDlg dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   int ConfigureChannels(DAQStructure* daq) override {
     ConfigureAnalysisChannels dialog(frame_, daq);
     return dialog.ShowModal();

@@ -252,15 +252,6 @@ const SettingRow kRows[] = {
     Category("Norvik Extras", false),
 };
 
-// A grid value into an integer field: in range, and 0 for a value that is no number.
-template <class T>
-T Saturated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return static_cast<T>(value);
-}
-
 }  // namespace
 
 std::span<const SettingRow> AnalysisSettingRows() { return kRows; }

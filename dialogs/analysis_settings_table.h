@@ -11,7 +11,9 @@
 // the engine record; the three motored-pressure properties share one word of bits. A scaled
 // value is scaled in double precision, so that a value read back unedited is the field's own.
 // Plain functions of their arguments, on any thread; none fails.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <variant>
@@ -63,6 +65,15 @@ struct SettingRow {
   double scale = 1;   // grid value = field x scale
   bool spin = false;  // edited in a spin control in steps of 1
 };
+
+// A grid value into an integer field: in range, and 0 for a value that is no number.
+template <class T>
+T Saturated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(value);
+}
 
 // The rows in the order appended: 22 categories with their properties, "Norvik Extras" last.
 std::span<const SettingRow> AnalysisSettingRows();

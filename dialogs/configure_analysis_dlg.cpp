@@ -102,16 +102,8 @@ void wxConfigureAnalysisDlg::CreateControls() {
   SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.75, 560, 430);
 
-  grid_ = new kordal::gui::ProgramPropertyGrid(this, kAnalysisGridId, wxDefaultPosition, wxSize(530, 350),
-                                               wxPG_SPLITTER_AUTO_CENTER);
-  wxPropertyGrid::RegisterAdditionalEditors();
-  grid_->SetColumnCount(3);
-  grid_->MakeColumnEditable(2, false);
-  grid_->SetColumnProportion(0, 45);
-  grid_->SetColumnProportion(1, 40);
-  grid_->SetColumnProportion(2, 15);
-  // These texts hold for every property grid of the program from now on.
-  wxPropertyGrid::SetBoolChoices(_("True"), _("False"));
+  // Its "True" and "False" hold for every property grid of the program from now on.
+  grid_ = kordal::gui::CreateSettingsGrid(this, kAnalysisGridId, wxSize(530, 350));
 
   okButton_ = new wxButton(this, wxID_OK, _("OK"));
   okButton_->SetDefault();

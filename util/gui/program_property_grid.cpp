@@ -16,4 +16,16 @@ void ProgramPropertyGrid::DoShowPropertyError(wxPGProperty*, const wxString& mes
   ShowMessageBox(message, _("Property Error"), wxOK | wxICON_ERROR | wxCENTRE, nullptr);
 }
 
+ProgramPropertyGrid* CreateSettingsGrid(wxWindow* parent, wxWindowID id, const wxSize& size) {
+  auto* grid = new ProgramPropertyGrid(parent, id, wxDefaultPosition, size, wxPG_SPLITTER_AUTO_CENTER);
+  wxPropertyGrid::RegisterAdditionalEditors();
+  grid->SetColumnCount(3);
+  grid->MakeColumnEditable(2, false);
+  grid->SetColumnProportion(0, 45);
+  grid->SetColumnProportion(1, 40);
+  grid->SetColumnProportion(2, 15);
+  wxPropertyGrid::SetBoolChoices(_("True"), _("False"));
+  return grid;
+}
+
 }  // namespace kordal::gui

@@ -15,4 +15,10 @@ class ProgramPropertyGrid : public wxPropertyGrid {
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
 };
 
+// A settings grid of the program as the set-up dialogs have it: this grid with the splitter
+// centred, three columns of 45 : 40 : 15 (label, value, and the not editable units), the
+// library's extra editors registered, and "True" and "False" as the texts of every boolean
+// property of the program from now on.
+ProgramPropertyGrid* CreateSettingsGrid(wxWindow* parent, wxWindowID id, const wxSize& size);
+
 }  // namespace kordal::gui

@@ -1,8 +1,11 @@
 // The main window's configuration commands and Hardware Type block under Xvfb: the menu ids
 // reach the rules with the window's parts (its DAQStructure, data sources, XCP pause and
-// boxes), the dialogs that are not built yet answer Cancel with a notice, and fake dialogs
-// drive a confirmed command through the window.
+// boxes), the dialogs that are not built yet answer Cancel with a notice, the window's own
+// Advanced Config dialog edits its DAQStructure, and fake dialogs drive a confirmed command
+// through the window.
 #include <gtest/gtest.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <string>
@@ -13,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/vendor_switch.h"
 #include "diagram/data_source.h"
+#include "dialogs/advanced_daq_config_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "support/log_capture.h"
@@ -80,12 +84,43 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
 
 TEST_F(ConfigCommandsWindow, DialogsNotBuiltAnswerCancelWithANotice) {
   LogCapture log;
-  Command(kCommandAdvancedConfig);
-  EXPECT_EQ(log.LevelOf("The Advanced Config dialog is not part of this build"), LOG_NOTICE);
-  // No XCP slave runs here: the pause is refused and the command warns.
-  EXPECT_TRUE(log.Contains("MainFrame::OnAdvancedConfigureDAQ: XCP should be paused, but wasn't"));
+  Command(kCommandConfigureCAN);
+  EXPECT_EQ(log.LevelOf("The Configure CANbus Output dialog is not part of this build"), LOG_NOTICE);
   EXPECT_EQ(daq_->config_busy.load(), 0);
   EXPECT_EQ(daq_->xcp_restart_request.load(), 0);
+}
+
+// The window's own Advanced Config dialog, its AK port edited and confirmed: the AK server is
+// asked to restart on the new port.
+TEST_F(ConfigCommandsWindow, AdvancedConfigEditsTheDAQStructureThroughTheWindow) {
+  LogCapture log;
+  daq_->ak_protocol = 2;
+  daq_->ak_port = 1000;
+  daq_->engine.number_of_strokes = 4;
+  daq_->engine.number_of_cylinders = 4;
+  daq_->encoder_resolution = 3600;
+  daq_->segments_per_cycle = 4;
+  bool seen = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<AdvancedDAQConfigDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      seen = true;
+      dialog->Grid()->SetPropertyValue("AK Port", 2000L);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+      return;
+    }
+  });
+  timer.Start(20);
+  Command(kCommandAdvancedConfig);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(daq_->ak_port, 2000u);
+  EXPECT_EQ(daq_->ak_restart_request.load(), 1);
+  EXPECT_EQ(daq_->config_busy.load(), 0);
+  EXPECT_FALSE(log.Contains("The Advanced Config dialog is not part of this build"));
 }
 
 TEST_F(ConfigCommandsWindow, ConfirmedXCPChangeRestartsThroughTheWindow) {
