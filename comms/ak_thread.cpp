@@ -1,6 +1,7 @@
 #include "comms/ak_thread.h"
 
 #include <chrono>
+#include <mutex>
 
 #include "comms/socket.h"
 #include "util/log.h"
@@ -30,7 +31,11 @@ AKThread::~AKThread() {
   WaitForEnd(std::chrono::hours(24));
 }
 
-bool AKThread::ServerWanted() const { return daq_->ak_protocol != 1 && daq_->vendor != VENDOR_REMOTE; }
+// The protocol, vendor and port change with a configuration reset, under its lock.
+bool AKThread::ServerWanted() const {
+  std::lock_guard lock(daq_->config_mutex);
+  return daq_->ak_protocol != 1 && daq_->vendor != VENDOR_REMOTE;
+}
 
 void AKThread::Body() {
   if (daq_ == nullptr) return;
@@ -50,7 +55,11 @@ void AKThread::Body() {
 void AKThread::StartServer(bool client_held) {
   if (ServerWanted()) {
     const AKServerSettings settings = CurrentAKServerSettings();
-    const uint16_t port = uint16_t(daq_->ak_port & 0xFFFF);
+    uint16_t port = 0;
+    {
+      std::lock_guard lock(daq_->config_mutex);
+      port = uint16_t(daq_->ak_port & 0xFFFF);
+    }
     logmessage(LOG_NOTICE, "Creating AK server at %s:%u",
                settings.bind_address.empty() ? "0.0.0.0" : settings.bind_address.c_str(), unsigned(port));
     std::string error;
