@@ -39,6 +39,7 @@
 #include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/data_menu_commands.h"
 #include "app/data_source_commands.h"
 #include "app/project_commands.h"
 #include "app/render_timer.h"
@@ -801,16 +802,36 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The application's progress indicator, which the recording's progress also uses (a task-bar
   // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
   void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
-  // Recalculate All (321, after a question) and Recalculate of list position id - 322
-  // (322 .. 421, after a question naming the source).
+  // The Data and Analysis menus' commands on the sources (kordal::app::RunDataSourceCommand):
+  // Close All Files (120), Close File (121 + n), Recalculate All (321) and Recalculate of list
+  // position id - 322, Reload All Files (422), Reload All Closed Files (423), Reload File
+  // (424 + n), Replace File (524 + n), Export Data (624 the acquisition's, 726 + n), Remove
+  // All Files (625) and Remove File (626 + n). An id past the list does nothing.
+  void OnCloseAllFiles(wxCommandEvent& event);
+  void OnCloseFile(wxCommandEvent& event);
   void OnRecalculate(wxCommandEvent& event);
+  void OnReloadAllFiles(wxCommandEvent& event);
+  void OnReloadClosedFiles(wxCommandEvent& event);
+  void OnReloadFile(wxCommandEvent& event);
+  void OnReplaceFile(wxCommandEvent& event);
+  void OnExportData(wxCommandEvent& event);
+  void OnRemoveFile(wxCommandEvent& event);
+  // 1156 .. 1185: bound, and nothing happens.
+  void OnInertCommand(wxCommandEvent& event);
+  // test seam: the default runs the commands on this window's own operations.
+  void SetDataMenuOperations(std::unique_ptr<kordal::app::DataMenuOperations> operations) {
+    sourceOperations_ = std::move(operations);
+  }
   // test seam: 0 is the machine's processor count; 1 analyses every channel on this thread.
   void SetAnalysisProcessorsForTesting(uint32_t processors) { analysisProcessors_ = processors; }
   // Progress of a ProgressDialog (kordal::gui::StatusSink): SetStatusInfo.
   void ShowProgress(int code, const wxString& title, const wxString& message) override;
 
  private:
-  void RecalculateDataSource(DataSource* source);
+  class SourceOperations;
+  void RunSourceCommand(const wxCommandEvent& event);
+  void RecalculateDataSource(DataSource* source, const wxString& title);
+  std::unique_ptr<kordal::app::DataMenuOperations> sourceOperations_;
   // The save question of close and remove (and of the window's close) for an unsaved source;
   // "Save" writes it to its own file, or first asks for a new I-File name where the source's
   // own file may not be replaced (SavesOverOwnFile).

@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/main_menus.h"
 #include "comms/crash_dumps.h"
+#include "diagram/data_source.h"
 #include "platform/menus/shown_menu.h"
 #include "util/gui/window_helpers.h"
 
@@ -104,14 +105,25 @@ wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
   return diagramMenu;
 }
 
-// The Data and Analysis menus' items arrive with their commands; until then these builders
-// leave each menu as it is, so that nothing another command put there is lost.
 wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDataMenu", kind, title);
+  if (!dataMenu) return nullptr;
+  const DataSource* own = daq ? daq->daq_source : nullptr;
+  std::vector<kordal::app::ListedSourceState> listed;
+  for (const DataSource* s = dataSources; s; s = s->next)
+    if (!kordal::app::IsAcquisitionSource(s, own))
+      listed.push_back({wxString::FromUTF8(s->display_name), s->file == nullptr, s->saved != 0});
+  ClearMenu(dataMenu);
+  kordal::app::AppendMenuRows(dataMenu, kordal::app::DataMenuRows(guiRunState, listed));
   return dataMenu;
 }
 wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateAnalysisMenu", kind, title);
+  if (!analysisMenu) return nullptr;
+  std::vector<wxString> names;
+  for (const DataSource* s = dataSources; s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
+  ClearMenu(analysisMenu);
+  kordal::app::AppendMenuRows(analysisMenu, kordal::app::AnalysisMenuRows(guiRunState, names));
   return analysisMenu;
 }
 wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int kRecalculateAllId = 321;
-constexpr int kRecalculateFirstId = 322;
-constexpr int kRecalculateLastId = 421;
-
 // The status-bar reporter of a long operation, as the analysis sees it.
 class ProgressAdapter : public kordal::project::AnalysisProgressSink {
  public:
@@ -109,35 +105,68 @@ void MainFrame::ShowProgress(int code, const wxString& title, const wxString& me
   SetStatusInfo(code, message, title);
 }
 
-void MainFrame::RecalculateDataSource(DataSource* source) {
+void MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
   // The live file belongs to the acquisition's threads while a run goes on.
   const bool running = guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
   if (running && daq && source == daq->daq_source) return;
-  ProgressDialog progress(wxString::FromUTF8(source->display_name), wxEmptyString, 101, this);
+  ProgressDialog progress(title, wxEmptyString, 101, this);
   AnalyseDataSource(source, &progress, false);
 }
 
-void MainFrame::OnRecalculate(wxCommandEvent& event) {
-  const int id = event.GetId();
-  const bool all = id == kRecalculateAllId;
-  if (!all && (id < kRecalculateFirstId || id > kRecalculateLastId)) return;
-  if (all && projectUi_->Ask(nullptr, _("Are you sure you want to recalculate all analysis?"), "KordalRT",
-                             wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION) != wxYES)
-    return;
-  // Views are held while analysis sets are rebuilt under them.
-  if (renderTimer) ++renderTimer->pauseCounter;
-  int32_t position = 0;
-  for (DataSource* source = dataSources; source; source = source->next, ++position) {
-    if (all) {
-      RecalculateDataSource(source);
-    } else if (position == id - kRecalculateFirstId) {
-      const wxString question = wxString::Format(_("Are you sure you want to recalculate analysis for %s?"),
-                                                 wxString::FromUTF8(source->display_name));
-      if (projectUi_->Ask(nullptr, question, "KordalRT", wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION) == wxYES)
-        RecalculateDataSource(source);
-    }
+// ---- The Data and Analysis menus' commands ----------------------------------------------------
+
+// The window's own operations behind the commands.
+class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
+ public:
+  explicit SourceOperations(MainFrame* frame) : frame_(frame) {}
+  std::vector<DataSource*> Sources() override {
+    std::vector<DataSource*> sources;
+    for (DataSource* s = frame_->dataSources; s; s = s->next) sources.push_back(s);
+    return sources;
   }
-  ClearAllDiagrams();
-  if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
-  RefreshDiagrams(true);
+  DataSource* OwnSource() override { return frame_->daq ? frame_->daq->daq_source : nullptr; }
+  void Close(int32_t n) override { frame_->CloseDataSource(n); }
+  void Reload(int32_t n) override { frame_->ReloadDataSource(n); }
+  void Replace(int32_t n) override { frame_->ReplaceDataFile(n); }
+  bool Remove(int32_t n, bool ask) override { return frame_->RemoveDataSource(n, !ask); }
+  bool RemoveAll() override { return frame_->RemoveAllDataSources(); }
+  void Export(DataSource* source, int command_id) override { frame_->ExportDataSource(source, command_id); }
+  kordal::app::DataSaveAnswer AskSave(DataSource* source) override { return frame_->AskSaveChangedSource(source); }
+  void ReleaseData(DataSource* source) override { kordal::project::ReleaseDataSourceData(source); }
+  void Analyse(DataSource* source, const wxString& title) override { frame_->RecalculateDataSource(source, title); }
+  int Ask(const wxString& message, const wxString& caption, int style) override {
+    return frame_->projectUi_->Ask(nullptr, message, caption, style);
+  }
+  void HoldViews(bool hold) override {
+    if (hold)
+      guards_.push_back(std::make_unique<DisplayUpdateGuard>());
+    else if (!guards_.empty())
+      guards_.pop_back();
+  }
+  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  void RefreshDiagrams() override {
+    frame_->UpdateMaxCycles();
+    frame_->RefreshDiagrams(false);
+  }
+  void SetModified() override { frame_->SetModified(); }
+
+ private:
+  MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;
+};
+
+void MainFrame::RunSourceCommand(const wxCommandEvent& event) {
+  if (!sourceOperations_) sourceOperations_ = std::make_unique<SourceOperations>(this);
+  kordal::app::RunDataSourceCommand(*sourceOperations_, event.GetId());
 }
+
+void MainFrame::OnCloseAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnCloseFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnRecalculate(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadClosedFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReplaceFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnExportData(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnRemoveFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnInertCommand(wxCommandEvent&) {}

@@ -3,6 +3,8 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 
+#include <algorithm>
+
 #include "app/child_frame.h"
 #include "daq/daq_structure.h"
 
@@ -197,6 +199,64 @@ std::vector<MenuItemSpec> HelpMenuRows(int32_t crash_dumps) {
                   Item(1301, "DAQ Debug"),
                   Item(1303, "All Settings"),
               }),
+  };
+}
+
+std::vector<MenuItemSpec> DataMenuRows(int32_t run_state, const std::vector<ListedSourceState>& listed) {
+  const bool offline = run_state == kOffline;
+  std::vector<MenuItemSpec> rows = {Submenu("Data Acquisition", {Item(1262, "Reload Acquisition", offline),
+                                                                 Item(624, "Export Data", offline),
+                                                                 Item(1250, "Clear", offline)})};
+  const std::size_t count = std::min(listed.size(), kSourceMenuLimit);
+  bool any_closed = false;
+  for (std::size_t n = 0; n < count; ++n) {
+    const ListedSourceState& source = listed[n];
+    const int i = static_cast<int>(n);
+    any_closed = any_closed || source.closed;
+    const char* format = source.closed ? "%u: <%s>" : source.saved ? "%u: %s" : "%u: %s*";
+    MenuItemSpec row = Submenu("", {Item(524 + i, "Replace File"), Item(424 + i, "Reload File"),
+                                    Item(726 + i, "Export Data"), Item(221 + i, "Configure", !source.closed),
+                                    MenuSeparator(), Item(121 + i, "Close File", !source.closed),
+                                    Item(626 + i, "Remove File")});
+    row.label = wxString::Format(wxGetTranslation(format), static_cast<unsigned>(n + 1), source.name);
+    row.verbatim = true;
+    rows.push_back(row);
+  }
+  const bool any = count > 0;
+  const MenuItemSpec tail[] = {
+      MenuSeparator(),
+      Item(102, "Add Files..."),
+      Item(422, "&Reload All Files", any),
+      Item(423, "Reload All Closed Files", any_closed),
+      Item(120, "Close &All Files", any),
+      Item(625, "Remove All Files", any),
+      MenuSeparator(),
+      Item(1224, "Correct TDC...", any),
+  };
+  rows.insert(rows.end(), std::begin(tail), std::end(tail));
+  return rows;
+}
+
+std::vector<MenuItemSpec> AnalysisMenuRows(int32_t run_state, const std::vector<wxString>& names) {
+  const bool offline = run_state == kOffline;
+  constexpr std::size_t kWithAccelerator = 9;
+  std::vector<MenuItemSpec> recalculate;
+  for (std::size_t i = 0; i < names.size() && i < kSourceMenuLimit; ++i) {
+    MenuItemSpec item = Item(322 + static_cast<int>(i), "", i != 0 || offline);
+    item.label = i < kWithAccelerator
+                     ? wxString::Format(wxGetTranslation("%s\tAlt+%u"), names[i], static_cast<unsigned>(i + 1))
+                     : names[i];
+    item.verbatim = true;
+    recalculate.push_back(item);
+  }
+  return {
+      Item(1242, "Configure", offline),
+      Item(1243, "Configure Channels", offline),
+      MenuSeparator(),
+      Submenu("Recalculate", std::move(recalculate)),
+      Item(321, "Recalculate All", offline),
+      MenuSeparator(),
+      Item(1246, "Batch Process..."),
   };
 }
 

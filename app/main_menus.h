@@ -1,9 +1,10 @@
 #pragma once
-// The rows of the main window's File, Edit, Diagram, Acquisition, Window and Help menus, as
-// each is built again when it opens: what the items are, which are enabled and which are
-// checked, from what the window reads at that moment (run state, the active child's view kind
-// and title, the clipboard, the acquisition set-up, the child windows and pages, the waiting
-// crash reports).
+// The rows of the main window's File, Edit, Diagram, Data, Analysis, Acquisition, Window and
+// Help menus, as each is built again when it opens: what the items are, which are enabled and
+// which are checked, from what the window reads at that moment (run state, the active child's
+// view kind and title, the clipboard, the data sources, the acquisition set-up, the child
+// windows and pages, the waiting crash reports). The labels of the data sources come
+// translated and filled (verbatim rows).
 //
 // MainFrame's builders (app/main_frame_menus.cpp) empty their menu, read the window, ask here
 // and append the rows with AppendMenuRows; the project history then fills "Recent Projects".
@@ -93,6 +94,27 @@ AcquisitionMenuState ReadAcquisitionMenuState(const DAQStructure* daq, int32_t r
 // items that never depend on the run state stay enabled. Low-speed Start and Stop are enabled
 // online only: neither under Auto Start, Stop while logging, else Start once a channel exists.
 std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state);
+
+// One data source of the Data menu: its display name, whether its file is closed and whether
+// it holds unsaved changes.
+struct ListedSourceState {
+  wxString name;
+  bool closed = false;
+  bool saved = true;
+};
+// The Data and Analysis menus list at most this many sources: each per-source family holds
+// 100 ids.
+inline constexpr std::size_t kSourceMenuLimit = 100;
+// Data: the "Data Acquisition" submenu (offline only), one submenu per listed source (the
+// sources that are not the acquisition's own, at most 100) labelled "n: name", "n: name*"
+// when unsaved or "n: <name>" when closed (Configure and Close File off), then Add Files and
+// the all-files commands (off without a listed source; Reload All Closed Files without a
+// closed one) and Correct TDC.
+std::vector<MenuItemSpec> DataMenuRows(int32_t run_state, const std::vector<ListedSourceState>& listed);
+// Analysis: Configure and Configure Channels (offline only), the "Recalculate" submenu with
+// one item per source of the whole list (`names`, at most 100; "name\tAlt+n" for the first
+// nine; the first off while not offline), Recalculate All (offline only) and Batch Process.
+std::vector<MenuItemSpec> AnalysisMenuRows(int32_t run_state, const std::vector<wxString>& names);
 
 // Appends the rows to `menu` (their submenus as new menus that `menu` owns, under the row's
 // id when it has one), translating the labels as their rows say, then sets the check marks

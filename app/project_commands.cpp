@@ -1,6 +1,7 @@
 #include "app/project_commands.h"
 
 #include "app/channel_dialogs.h"
+#include "app/export_dialog_hook.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -102,7 +103,8 @@ uint32_t ExportOptionBits(const ExportOptions& options) {
 
 wxString ExportFileNameForType(const wxString& name, int file_type) {
   wxFileName file(name);
-  const wxString ext = file.GetExt().Lower();
+  // Compared as it stands: an upper-case "MAT" is not the MATLAB extension.
+  const wxString ext = file.GetExt();
   if (file_type == 0) {
     if (ext == "mat" || ext == "csv") file.SetExt("dat");
   } else if (file_type == 1) {
@@ -122,13 +124,16 @@ class DialogProjectUi : public ProjectUi {
   std::optional<FileChoice> ChooseFile(wxWindow* parent, const FileDialogRequest& request,
                                        ExportOptions* options) override {
     const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // The hook outlives the dialog, which may still reach it while it is destroyed.
+    std::optional<ExportDialogHook> hook;
     wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
     dialog.SetFilterIndex(request.filter);
+    const bool boxes = options && dialog.SetCustomizeHook(hook.emplace(dialog));
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
-    // The dialog carries no check boxes here, so the content is what they would be preset
-    // to for the chosen type.
-    if (options) *options = ExportOptionsForType(choice.filter);
+    // Where the toolkit offers no custom controls the content is what the boxes would be
+    // preset to for the chosen type.
+    if (options) *options = boxes ? hook->Options() : ExportOptionsForType(choice.filter);
     return choice;
   }
 

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 
 #include "app/channel_dialogs.h"
+#include "app/export_dialog_hook.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 
@@ -88,6 +90,9 @@ TEST(ExportOptions, FileNameFollowsTheType) {
   EXPECT_EQ(ExportFileNameForType("/d/run.mat", 0), "/d/run.dat");
   EXPECT_EQ(ExportFileNameForType("/d/run.csv", 0), "/d/run.dat");
   EXPECT_EQ(ExportFileNameForType("/d/run.001", 0), "/d/run.001");
+  EXPECT_EQ(ExportFileNameForType("/d/run.MAT", 0), "/d/run.MAT");
+  EXPECT_EQ(ExportFileNameForType("run", 1), "run.csv");
+  EXPECT_EQ(ExportFileNameForType("run.mat", 3), "run.mat");
   EXPECT_EQ(ExportFileNameForType("/d/run.dat", 1), "/d/run.csv");
   EXPECT_EQ(ExportFileNameForType("DAQ", 2), "DAQ.mat");
   EXPECT_EQ(ExportFileNameForType("/d/run.csv", 3), "/d/run.mat");
@@ -174,3 +179,36 @@ TEST(SaveFailure, NothingToWriteIsNoSystemFailure) {
 
 }  // namespace
 }  // namespace kordal::app
+
+// The export dialog's type changes: the first update always applies, the same type never.
+TEST(ExportDialogHook, ATypeChangeSetsTheBoxesAndTheName) {
+  struct Case {
+    int last, now;
+    const char* name;
+    bool changes;
+    const char* changed;
+    ExportOptions options;
+  };
+  const ExportOptions results = {false, true, false, true, true};
+  const ExportOptions raw = {true, true, false, false, false};
+  const Case cases[] = {
+      {ExportDialogHook::kNoFilter, 0, "run.mat", true, "run.dat", raw},
+      {0, 1, "run.dat", true, "run.csv", results},
+      {1, 0, "run.csv", true, "run.dat", raw},
+      {2, 3, "run.mat", true, "run.mat", raw},
+      {ExportDialogHook::kNoFilter, 0, "run.MAT", true, "run.MAT", raw},
+      {1, 1, "other.txt", false, "", {}},
+      {3, 3, "run.mat", false, "", {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ExportTypeChange> change = ExportTypeChangeFor(c.last, c.now, c.name);
+    ASSERT_EQ(change.has_value(), c.changes) << c.last << "->" << c.now;
+    if (!change) continue;
+    EXPECT_EQ(change->name, c.changed) << c.now;
+    const ExportOptions& o = change->options;
+    EXPECT_EQ(std::tuple(o.rawData, o.cycleAnalysis, o.crankAngleAnalysis, o.statistics, o.statisticsEnabled),
+              std::tuple(c.options.rawData, c.options.cycleAnalysis, c.options.crankAngleAnalysis,
+                         c.options.statistics, c.options.statisticsEnabled))
+        << c.last << "->" << c.now;
+  }
+}

@@ -624,3 +624,30 @@ TEST_F(ProgramWiring, RecalculateAllAnalysesTheLiveDataAgainOnlyWhileOffline) {
 }
 
 }  // namespace
+
+// The running program's Data and Analysis menus list its data sources as they open: the
+// acquisition's own source in the Recalculate submenu, none yet as a file of the Data menu.
+TEST_F(ProgramWiring, TheDataAndAnalysisMenusListTheSourcesAsTheyOpen) {
+  ASSERT_TRUE(StartProgram());
+  wxMenuBar* bar = frame_->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  auto open = [&](const char* title) {
+    wxMenu* menu = bar->GetMenu(bar->FindMenu(title));
+    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+    return menu;
+  };
+  wxMenu* data = open("Data");
+  ASSERT_NE(data, nullptr);
+  ASSERT_GT(data->GetMenuItemCount(), 0u);
+  EXPECT_EQ(data->FindItemByPosition(0)->GetItemLabelText(), "Data Acquisition");
+  ASSERT_NE(data->FindItem(120), nullptr);
+  EXPECT_FALSE(data->FindItem(120)->IsEnabled()) << "no data file to close";
+  wxMenu* analysis = open("Analysis");
+  ASSERT_NE(analysis, nullptr);
+  wxMenuItem* first = analysis->FindItem(322);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetItemLabel(), wxString::FromUTF8(daq_->daq_source->display_name) + "\tAlt+1");
+  EXPECT_EQ(CloseAndRun(), 0);
+}

@@ -233,11 +233,21 @@ std::vector<Expected> ExpectedRows() {
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
+      {120, 120, "OnCloseAllFiles"},
+      {121, 220, "OnCloseFile"},
       {221, 320, "OnConfigureData"},
       {321, 421, "OnRecalculate"},
+      {422, 422, "OnReloadAllFiles"},
+      {423, 423, "OnReloadClosedFiles"},
+      {424, 523, "OnReloadFile"},
+      {524, 623, "OnReplaceFile"},
+      {624, 624, "OnExportData"},
+      {625, 725, "OnRemoveFile"},
+      {726, 825, "OnExportData"},
       {826, 925, "OnSelectWindow"},
       {926, 1125, "OnChangeSources"},
       {1126, 1155, "OnRecentProject"},
+      {1156, 1185, "OnInertCommand"},
       {1400, 1403, "OnPageCommand"},
       {5231, 5231, "OnTileHorizontally"},
       {5232, 5232, "OnTileVertically"},
@@ -327,7 +337,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {120, 220, 825, 1156, 1185, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {102, 104, 116, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);
