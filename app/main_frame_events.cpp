@@ -12,6 +12,7 @@
 #include "app/command_dispatch.h"
 #include "app/run_events.h"
 #include "app/window_layout.h"
+#include "dialogs/configure_alarm_dlg.h"
 #include "plot/diagram_defaults_dlg.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
@@ -105,9 +106,8 @@ void MainFrame::OnConfigureAlarms(wxCommandEvent&) {
   if (alarmDialog_) {
     result = alarmDialog_(daq);
   } else {
-    // The alarm editor belongs to the alarms and recording layer, which has not come yet:
-    // the command is a cancelled dialog until then.
-    logmessage(LOG_NOTICE, "MainFrame::OnConfigureAlarms: no alarm configuration dialog in this build");
+    wxConfigureAlarm dialog(this, daq);
+    result = dialog.ShowModal();
   }
   if (result != wxID_OK) return;
   kordal::app::RaiseAlarmsChanged(daq);

@@ -151,6 +151,12 @@ ChannelTree ChannelTreeFor(DataSource* sources, bool first_source_only) {
   return tree;
 }
 
+int32_t GroupIcon(TreeGroup group) {
+  for (const GroupDefinition& definition : kGroups)
+    if (definition.group == group) return definition.icon;
+  return 0;
+}
+
 int32_t SourceIcon(int32_t format) {
   switch (format) {
     case kSourceFormatIFile: return 21;

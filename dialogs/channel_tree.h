@@ -61,6 +61,8 @@ struct ChannelTree {
 // The tree for the sources from `sources` on (only the first with `first_source_only`).
 ChannelTree ChannelTreeFor(DataSource* sources, bool first_source_only);
 
+// The icon of a group's item ("PAR - Parameters" 1, "CY - Cycle Based" 3).
+int32_t GroupIcon(TreeGroup group);
 // The icon of a source's item by its format code: I-File 21, TDMS 22, acquisition 10, Vobix
 // and MDF 4 20, any other 5.
 int32_t SourceIcon(int32_t format);

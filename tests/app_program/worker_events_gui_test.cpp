@@ -19,8 +19,10 @@
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_alarm_dlg.h"
 #include "script/script.h"
 #include "tests/app_program/program_fixture.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
@@ -353,6 +355,27 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
   daq_->vendor = vendor;
   daq_->remote_upload_config = 0;
   frame_->SetAlarmDialog(nullptr);
+}
+
+// Without a fake the command opens the program's Configure Alarms dialog.
+TEST_F(WorkerEventsTest, TheAlarmCommandOpensConfigureAlarmsAndOnlyOkRaisesTheFlags) {
+  for (int button : {wxID_CANCEL, wxID_OK}) {
+    SCOPED_TRACE(button);
+    daq_->alarm_refresh_request = 0;
+    daq_->ls_output_reconfigure = 0;
+    int opened = 0;
+    dialogs_test::WhenShown<wxConfigureAlarm>([&opened, button](wxConfigureAlarm* shown) {
+      ++opened;
+      wxCommandEvent press(wxEVT_BUTTON, button);
+      shown->GetEventHandler()->ProcessEvent(press);
+    });
+    wxCommandEvent command(wxEVT_MENU, 1268);
+    frame_->GetEventHandler()->ProcessEvent(command);
+    EXPECT_EQ(opened, 1);
+    const uint8_t raised = button == wxID_OK ? 1 : 0;
+    EXPECT_EQ(daq_->alarm_refresh_request.load(), raised);
+    EXPECT_EQ(daq_->ls_output_reconfigure.load(), raised);
+  }
 }
 
 }  // namespace
