@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +49,11 @@ TEST_F(StartupGuiTest, AnAKTestBedTakesControlAndRunsTheEngineThroughTheProgram)
 
   // What the advanced settings do when the protocol changes.
   const uint16_t port = FreeLoopbackPort();
-  daq->ak_port = port;
-  daq->ak_protocol = 2;
+  {
+    std::lock_guard lock(daq->config_mutex);  // the AK thread reads them under it
+    daq->ak_port = port;
+    daq->ak_protocol = 2;
+  }
   daq->ak_restart_request = 1;
   ASSERT_TRUE(RunEventLoopUntil([&] { return thread->ListeningPort() == port; }, 20000));
 
