@@ -33,6 +33,7 @@
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
+#include "tests/support/live_structures.h"
 #include "tests/support/simulated_daq_config.h"
 #include "util/log.h"
 
@@ -114,59 +115,37 @@ void LiveFileMemory(benchmark::State& state) {
   Free_Analysis_Types();
 }
 
-// Calls `visit` with every kept result and the values it holds, as the analysis threads fill
-// them: a trace or spectrum at state 3 for every cycle, anything else once.
-template <class Visit>
-void ForEachKeptResult(const AnalysisCollection& analysis, Visit visit) {
-  for (uint32_t i = 0; i < analysis.number_of_configs; ++i) {
-    const AnalysisConfig& config = analysis.configs[i];
-    for (uint32_t t = 0; config.results != nullptr && t < config.number_of_types; ++t) {
-      const ChannelData& r = config.results[t];
-      if (r.data == nullptr) continue;
-      const bool per_cycle = r.abscissa.type == ABSCISSA_CYCLE || r.abscissa.type == ABSCISSA_TIME;
-      const uint32_t cycles = !per_cycle && config.requested[t] >= ANALYSIS_REQUESTED ? config.cycles : 1;
-      visit(r.data, std::size_t{r.samples_per_cycle} * cycles);
-    }
-  }
-}
-
 void OnlineMemory(benchmark::State& state) {
-  DataSource source;
-  auto daq = NewConfiguration(source, 11);
-  daq->vendor = VENDOR_SIMULATED;
-  FreeVisionChannels(daq.get());
-  const uint32_t cycles = daq->cycles, ring = daq->cycles + daq->buffer_cycles;
+  debug_level = LOG_SILENT;
+  kordal::testing::LiveStructures live(11, [](DAQStructure& d) {
+    d.vendor = VENDOR_SIMULATED;
+    FreeVisionChannels(&d);
+  });
+  FileData*& file = live.source.file;
   double start = 0, parts = 0, lap = 0, lap_parts = 0;
   for (auto _ : state) {
     malloc_trim(0);
     const double before = ResidentBytes();
-    source.file = Create_FileData();
-    source.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    if (!InitialiseDAQStructures(source.file, source.analysis, daq.get(), daq->clock_type, ring, cycles)) {
+    if (!live.Build()) {
       state.SkipWithError("the live file was not built");
       break;
     }
     const double built = ResidentBytes() - before;
     // The run's start clears the samples and every statistic and kept result.
-    source.file->number_of_cycles = ring;
-    Reset_Channel_Buffers(source.file);
-    Reset_Statistics(source.file, source.analysis);
-    source.file->number_of_cycles = cycles;
+    file->number_of_cycles = live.daq->cycles + live.daq->buffer_cycles;
+    Reset_Channel_Buffers(file);
+    Reset_Statistics(file, live.source.analysis);
+    file->number_of_cycles = live.daq->cycles;
     start = ResidentBytes() - before;
     parts = built;
     double kept = 0;
-    ForEachKeptResult(*source.analysis, [&kept](float* values, std::size_t count) {
+    kordal::testing::ForEachKeptResult(*live.source.analysis, [&kept](float* values, std::size_t count) {
       std::fill_n(values, count, 1.0f);
       kept += 4.0 * static_cast<double>(count);
     });
     lap = ResidentBytes() - before;
     lap_parts = built + kept;
-    Release_AnalysisCollection(source.analysis);
-    std::free(source.analysis);
-    Release_FileData(source.file);
-    std::free(source.file);
-    source.file = nullptr;
-    source.analysis = nullptr;
+    live.Release();
   }
   state.counters["start_MB"] = start / 1e6;
   state.counters["parts_MB"] = parts / 1e6;
@@ -174,9 +153,6 @@ void OnlineMemory(benchmark::State& state) {
   state.counters["lap_MB"] = lap / 1e6;
   state.counters["lap_parts_MB"] = lap_parts / 1e6;
   state.counters["x_lap_parts"] = lap_parts > 0 ? lap / lap_parts : 0;
-  daq->daq_source = nullptr;
-  FreeDAQConfig(daq.get());
-  Free_Analysis_Types();
 }
 
 }  // namespace
