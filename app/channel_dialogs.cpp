@@ -23,10 +23,10 @@ constexpr int kDiagramKindsOffered = 6;
 std::unique_ptr<ChannelDialogs> g_installed;
 
 // The channel editor's Properties: the Edit Channel dialog on its temporary channel.
-int RunEditChannel(const kordal::dialogs::ChannelPropertiesRequest& request) {
+int RunEditChannel(const kordal::dialogs::ChannelPropertiesRequest& request, DAQStructure* daq) {
   if (kordal::gui::IsHeadless() || !request.channel) return wxID_CANCEL;
   EditChannelDlg dialog(request.parent, request.file, request.channel, request.lock_position, request.hide_identity,
-                        request.hide_signal_pages);
+                        request.hide_signal_pages, daq);
   return dialog.ShowModal();
 }
 
@@ -77,7 +77,9 @@ void InstallChannelDialogs(const MainFrame* frame) {
   g_installed = std::make_unique<ChannelDialogs>(frame);
   kordal::plot::SetDiagramDialogs(g_installed.get());
   kordal::plot::SetDataListDialogs(g_installed.get());
-  kordal::dialogs::SetChannelPropertiesDialog(RunEditChannel);
+  kordal::dialogs::SetChannelPropertiesDialog([frame](const kordal::dialogs::ChannelPropertiesRequest& request) {
+    return RunEditChannel(request, frame->GetDAQ());
+  });
 }
 
 void UninstallChannelDialogs(const MainFrame* frame) {

@@ -245,13 +245,16 @@ void ChannelGridModel::AppendIdentity() {
   const double s = strokes_;
   GridRow name = Property("", "Name", "Channel Name", GridRowKind::kText, 0);
   name.text = FieldText(channel_->name, sizeof channel_->name);
+  // The record's texts always end with a zero: the rows take one character less than the field.
+  name.maxLength = sizeof channel_->name - 1;
   Append(name);
   GridRow description = Property("", "Description", "Channel Description", GridRowKind::kText, 0);
   description.text = FieldText(channel_->description, sizeof channel_->description);
+  description.maxLength = sizeof channel_->description - 1;
   Append(description);
   GridRow units = Property("", "Units", "Channel Units", GridRowKind::kText, 0);
   units.text = FieldText(channel_->units, sizeof channel_->units);
-  units.maxLength = sizeof channel_->units;
+  units.maxLength = sizeof channel_->units - 1;
   Append(units);
   Append(WithUnits(
       Limited(Property("", "TDC Offset", "TDC Offset", GridRowKind::kFloat, channel_->tdc_offset), 0, 180 * s), "deg"));

@@ -14,6 +14,7 @@
 
 struct ChannelData;
 struct FileData;
+struct OffsetConfig;
 
 namespace kordal::dialogs {
 
@@ -55,10 +56,15 @@ struct ChannelGridFlags {
   bool hideProcessing = false;  // "Filtering" and "Digital Conversion" hidden
 };
 
+// Warnings a read-back asks to show, in order, untranslated.
+using GridMessages = std::vector<std::string>;
+
 // The text of a channel's fixed-width field: up to its width or its first zero.
 std::string FieldText(const char* field, size_t width);
 // A parameter's value as the grid lists it; `count` bounds a text value's bytes.
 std::string ParameterText(uint32_t value_type, const void* value, uint64_t count);
+// UTF-8 text as 7-bit ASCII: each other character becomes one "_".
+std::string AsciiText(const std::string& utf8);
 
 class ChannelGridModel {
  public:
@@ -108,6 +114,31 @@ class ChannelGridModel {
   void UpdateCamshaftPage(int32_t type) { SetCamshaftType(type); }
   void UpdateUnits(const std::string& units) { SetValueUnits(units); }
 
+  // ---- The read-backs ----
+  // Each stores the rows of its category that carry the modified mark into `target` (the
+  // dialog's channel at OK, the preview's copy at a refresh), checking them as it goes, and
+  // sets *changed when a stored value differs. Reference channels are resolved by name in the
+  // dialog's file. Nothing for a null target or one of an abscissa the category does not
+  // serve (offset, SOC, camshaft and digitise: crank angle; filter: crank angle and time).
+  void GetOffsetFromGrid(ChannelData* target, bool* changed, GridMessages* messages) const;
+  void GetSOCFromGrid(ChannelData* target, bool* changed) const;
+  void GetFilterFromGrid(ChannelData* target, bool* changed) const;
+  void GetDigitiseFromGrid(ChannelData* target, bool* changed) const;
+  void GetCamshaftFromGrid(ChannelData* target, bool* changed) const;
+  // The five in OK's order: filter, offset, SOC, camshaft, digitise.
+  void ReadProcessingPages(ChannelData* target, bool* changed, GridMessages* messages) const;
+  // OK: the identity rows (unless hidden) and the position (unless fixed), then the five
+  // pages for a crank-angle or time channel. Never refuses.
+  void Ok(ChannelData* target, bool* changed, GridMessages* messages) const;
+  // Aliases by which the read-backs are also known.
+  void ReadOffsetPage(ChannelData* target, bool* changed, GridMessages* messages) const {
+    GetOffsetFromGrid(target, changed, messages);
+  }
+  void ReadSOCPage(ChannelData* target, bool* changed) const { GetSOCFromGrid(target, changed); }
+  void ReadFilterPage(ChannelData* target, bool* changed) const { GetFilterFromGrid(target, changed); }
+  void ReadDigitisePage(ChannelData* target, bool* changed) const { GetDigitiseFromGrid(target, changed); }
+  void ReadCamshaftPage(ChannelData* target, bool* changed) const { GetCamshaftFromGrid(target, changed); }
+
  private:
   GridRow* Row(const std::string& name);
   GridRow& Append(GridRow row);
@@ -132,6 +163,11 @@ class ChannelGridModel {
   int32_t OffsetChannelCode(int32_t offset_type) const;
   void SelectLabel(const std::string& name, const std::string& label);
   bool IsEditedChannel(uint32_t index) const;
+  // The value of a row that exists and carries the modified mark.
+  bool Read(const std::string& name, double* value) const;
+  void ResolveReference(const std::string& text, char* field, size_t size, bool* changed) const;
+  void CheckPolytropicWindow(OffsetConfig* oc, bool* changed, GridMessages* messages) const;
+  void ReadIdentity(ChannelData* target, bool* changed) const;
 
   const FileData* file_;
   const ChannelData* channel_;

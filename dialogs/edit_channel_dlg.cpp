@@ -7,16 +7,26 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 
+#include <mutex>
 #include <string>
 
 #include "analysis/filedata.h"
+#include "daq/daq_structure.h"
+#include "diagram/plot_list.h"
+#include "plot/axis_ranges.h"
+#include "plot/default_plot.h"
+#include "plot/plot_window.h"
+#include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
 #include "util/gui/window_helpers.h"
 
 using namespace kordal::dialogs;
+using kordal::plot::wxCAPlot;
 
 namespace {
 
@@ -78,11 +88,12 @@ wxBEGIN_EVENT_TABLE(EditChannelDlg, wxDialog)
   EVT_BUTTON(wxID_OK, EditChannelDlg::OnOK)
   EVT_BUTTON(wxID_CANCEL, EditChannelDlg::OnCancel)
   EVT_PG_CHANGED(kChannelGridId, EditChannelDlg::OnChangeGrid)
+  EVT_SLIDER(kChannelCycleSliderId, EditChannelDlg::OnCycleSlider)
 wxEND_EVENT_TABLE()
     // clang-format on
 
     EditChannelDlg::EditChannelDlg(wxWindow* parent, FileData* fileData, ChannelData* channel, bool fixedCylinder,
-                                   bool hideIdentity, bool hideProcessing)
+                                   bool hideIdentity, bool hideProcessing, DAQStructure* daq)
     : wxDialog(parent, wxID_ANY, _("Edit Channel"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       channel(channel),
@@ -90,12 +101,22 @@ wxEND_EVENT_TABLE()
       fixedCylinder(fixedCylinder),
       hideIdentity(hideIdentity),
       hideProcessing(hideProcessing),
+      daq_(daq),
       model_(fileData, channel, {fixedCylinder, hideIdentity, hideProcessing}) {
   CreateControls();
   PopulateGrid();
+  if (cycleLabel) cycleLabel->SetLabel(wxString::Format("%d", 1));
+  CallAfter(&EditChannelDlg::ResetPreviewAxes);
 }
 
-EditChannelDlg::~EditChannelDlg() = default;
+// The diagram reads the preview's copy: it goes before the copy does.
+EditChannelDlg::~EditChannelDlg() {
+  if (plot) {
+    plot->StopRenderer();
+    delete plot;
+    plot = nullptr;
+  }
+}
 
 void EditChannelDlg::CreateControls() {
   // A name that fills its field has no terminating zero: the title takes the field's width.
@@ -106,6 +127,12 @@ void EditChannelDlg::CreateControls() {
   splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE, "splitter");
   previewPane_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   gridPane_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  UpdatePreview(previewPane_);
+  if (plot) {
+    auto* previewSizer = new wxBoxSizer(wxHORIZONTAL);
+    previewSizer->Add(plot, 1, wxEXPAND | wxRIGHT, 10);
+    previewPane_->SetSizer(previewSizer);
+  }
 
   grid = new kordal::gui::ProgramPropertyGrid(gridPane_, kChannelGridId, wxDefaultPosition, wxDefaultSize,
                                               wxPG_SPLITTER_AUTO_CENTER);
@@ -123,16 +150,24 @@ void EditChannelDlg::CreateControls() {
 
   splitter_->SetMinimumPaneSize(150);
   splitter_->SplitVertically(previewPane_, gridPane_, 350);
-  SetWindowSizeFromDisplay(this, 0.5, 0.5, 647, 444);
-  splitter_->Unsplit(previewPane_);
+  if (plot) {
+    SetWindowSizeFromDisplay(this, 0.75, 0.75, 647, 444);
+  } else {
+    SetWindowSizeFromDisplay(this, 0.5, 0.5, 647, 444);
+    splitter_->Unsplit(previewPane_);
+  }
 
   okButton = new wxButton(this, wxID_OK, _("OK"));
   okButton->SetDefault();
-  // Nothing is read back into the channel yet: OK stays off rather than confirm unstored edits.
-  okButton->Disable();
   cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"));
-
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  if (plot && cycleCount > 1) {
+    cycleSlider = new wxSlider(this, kChannelCycleSliderId, 1, 1, cycleCount);
+    // Created with five digits, so that the label keeps room for any cycle number.
+    cycleLabel = new wxStaticText(this, kChannelCycleLabelId, "99999");
+    buttons->Add(cycleSlider, 1, wxEXPAND);
+    buttons->Add(cycleLabel, 0, wxALIGN_CENTER_VERTICAL);
+  }
   buttons->AddStretchSpacer(1);
   buttons->Add(okButton, 0);
   buttons->Add(cancelButton, 0, wxLEFT, 10);
@@ -226,9 +261,96 @@ void EditChannelDlg::OnChangeGrid(wxPropertyGridEvent& event) {
   ReadProperty(property);
   model_.Changed(property->GetName().utf8_string());
   ShowModel();
+  gridChanged = true;
+  UpdatePreview(nullptr);
 }
 
-void EditChannelDlg::OnOK(wxCommandEvent&) { EndModal(wxID_OK); }
+void EditChannelDlg::OnOK(wxCommandEvent&) {
+  // An edit still open in the grid counts as made.
+  grid->CommitChangesFromEditor();
+  GridMessages messages;
+  model_.Ok(channel, &changed, &messages);
+  ShowMessages(messages);
+  EndModal(wxID_OK);
+}
+
+void EditChannelDlg::ShowMessages(const GridMessages& messages) {
+  for (const std::string& message : messages)
+    ShowMessageBox(Translated(message), "KordalRT", wxOK | wxICON_WARNING, this);
+}
+
+// ---- Preview -----------------------------------------------------------------------------
+
+void EditChannelDlg::UpdatePreview(wxPanel* pane) {
+  if (!fileData || !channel || !channel->data) return;
+  if (!plot)
+    BuildPreview(pane);
+  else
+    RefreshPreview();
+}
+
+float EditChannelDlg::DefaultSpeed() const {
+  const float speed = daq_ ? daq_->engine_speed.load() : 0.0f;
+  // A stopped or unknown speed gives no filter; the fallback stands in for it.
+  return speed > 0.0f ? speed : kPreviewDefaultSpeed;
+}
+
+void EditChannelDlg::BuildPreview(wxPanel* pane) {
+  if (!pane) return;
+  const bool copied = previewSource.Build(fileData, channel);
+  cycleCount = previewSource.CycleCount();
+  previewSource.Process(DefaultSpeed());
+  PlotData* plots = nullptr;
+  if (copied) {
+    plots = CreateDefaultPlot(previewSource.Source(), 1, false, false);
+    if (plots) plots->next = CreateDefaultPlot(previewSource.Source(), 0, false, false);
+  }
+  plot = new wxCAPlot(pane, nullptr, wxDefaultPosition, wxSize(100, 100), daq_, plots);
+  // A diagram of a dialog: no editing, no settings, no renaming; its own cycle.
+  plot->SetEmbedded(true);
+  plot->State().SetFollowHostCycle(false);
+  plot->State().SetCycle(0);
+  FreePlotList(&plots);
+  plot->ApplyDiagramStyle();
+  plot->State().RebuildAndRefresh();
+  if (!copied) plot->Hide();
+  Layout();
+}
+
+void EditChannelDlg::RefreshPreview() {
+  if (!previewSource.HasCopy()) return;
+  GridMessages messages;
+  {
+    // The renderer never draws a trace that is being rewritten.
+    std::lock_guard lock(plot->State().Mutex());
+    if (gridChanged) {
+      // The copy's differences are not the channel's: they leave `changed` alone.
+      bool copyChanged = false;
+      model_.ReadProcessingPages(previewSource.Working(), &copyChanged, &messages);
+    }
+    previewSource.Process(DefaultSpeed());
+  }
+  plot->MarkDirty();
+  plot->Refresh(true);
+  ShowMessages(messages);
+}
+
+void EditChannelDlg::ResetPreviewAxes() {
+  if (!plot) return;
+  kordal::plot::ResetAxes(plot->State(), plot->GetLayout(), plot->Client(), true);
+  plot->MarkDirty();
+}
+
+void EditChannelDlg::OnCycleSlider(wxCommandEvent&) {
+  if (!cycleSlider) return;
+  const int value = cycleSlider->GetValue();
+  const int cycle = value > 0 ? value - 1 : 0;
+  if (plot) {
+    plot->State().SetCycle(static_cast<uint32_t>(cycle));
+    plot->MarkDirty();
+  }
+  if (cycleLabel) cycleLabel->SetLabel(wxString::Format("%d", cycle + 1));
+}
 
 void EditChannelDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 

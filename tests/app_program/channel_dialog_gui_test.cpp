@@ -1,6 +1,7 @@
 // The Edit Channel dialog through the running program: the DAQ channel editor's Properties
 // opens the program's own dialog on a temporary channel of the acquisition's channel, with the
-// identity rows hidden, and a cancelled dialog leaves the channel record as it was.
+// identity rows hidden; OK brings the edited offset correction back into the channel record, a
+// cancelled dialog leaves it as it was.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -43,10 +44,14 @@ TEST_F(ProgramChannelDialog, PropertiesOfTheChannelEditorOpensTheEditChannelDial
   record.cylinder = 1;
   record.abscissa.type = ABSCISSA_CRANKANGLE;
   const DAQChannel before = record;
-  {
+  struct Case {
+    int button;
+    uint32_t ocType;
+  };
+  for (const Case& c : {Case{wxID_CANCEL, before.offset_config.type}, Case{wxID_OK, 1}}) {
     wxEditDAQChannel editor(frame, daq, 2, &record);
     SeenDialog seen;
-    app->CallAfter([&seen] {
+    app->CallAfter([&seen, &c] {
       for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<EditChannelDlg*>(window);
         if (!dialog || !dialog->IsModal()) continue;
@@ -57,9 +62,10 @@ TEST_F(ProgramChannelDialog, PropertiesOfTheChannelEditorOpensTheEditChannelDial
           seen.nameHidden = !grid->GetPropertyByName("Channel Name")->IsVisible();
           seen.offsetShown = grid->GetPropertyByName("OC Type")->IsVisible();
           grid->ChangePropertyValue("OC Type", 1L);
+          grid->ChangePropertyValue("OC Value", 2.5);
         }
-        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-        dialog->GetEventHandler()->ProcessEvent(cancel);
+        wxCommandEvent button(wxEVT_BUTTON, c.button);
+        dialog->GetEventHandler()->ProcessEvent(button);
       }
     });
     wxCommandEvent properties(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
@@ -68,8 +74,10 @@ TEST_F(ProgramChannelDialog, PropertiesOfTheChannelEditorOpensTheEditChannelDial
     EXPECT_EQ(seen.title, std::string(record.name) + " Properties");
     EXPECT_TRUE(seen.nameHidden);
     EXPECT_TRUE(seen.offsetShown);
+    // The editor copies the settings back only after OK.
+    EXPECT_EQ(record.offset_config.type, c.ocType) << c.button;
+    EXPECT_FLOAT_EQ(record.offset_config.fixed_value, c.button == wxID_OK ? 2.5f : before.offset_config.fixed_value);
   }
-  EXPECT_EQ(std::memcmp(&record.offset_config, &before.offset_config, sizeof before.offset_config), 0);
   Finish(app);
 }
 

@@ -12,55 +12,30 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
-#include "tests/support/test_support.h"
+#include "tests/dialogs/channel_file_fixture.h"
 
 using namespace kordal::dialogs;
 
 namespace {
 
-struct Shape {
-  const char* name;
-  uint32_t abscissa;
-  uint32_t type;
-};
+using channel_dialog_test::ChannelShape;
 
-class ChannelGridModelTest : public ::testing::Test {
+class ChannelGridModelTest : public channel_dialog_test::ChannelFileTest {
  protected:
-  void SetUp() override {
-    Free_Analysis_Types();
-    Initialise_Analysis_Types();
-    file_.reset(Create_FileData());
-    file_->engine.number_of_cylinders = 4;
-    file_->engine.number_of_strokes = 4;
-  }
-  void TearDown() override {
-    file_.reset();
-    Free_Analysis_Types();
-  }
-
-  ChannelData& Add(const Shape& shape) {
-    EXPECT_TRUE(Add_Channel(file_.get(), nullptr, shape.name, true));
-    ChannelData& c = file_->channels[file_->number_of_channels - 1];
-    c.abscissa.type = shape.abscissa;
-    c.type = shape.type;
-    c.cylinder = 1;
-    return c;
-  }
   // The standard file: two pressures, a needle lift, two results and a time channel.
   void AddStandard() {
-    for (const Shape& s :
-         {Shape{"CYLPR1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR}, Shape{"CYLPR2", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
-          Shape{"NEEDLE1", ABSCISSA_CRANKANGLE, CHANNEL_NEEDLELIFT}, Shape{"IMEP1", ABSCISSA_CYCLE, CHANNEL_RESULTS},
-          Shape{"SPEED", ABSCISSA_CYCLE, CHANNEL_RESULTS}, Shape{"T1", ABSCISSA_TIME, CHANNEL_UNKNOWN}})
-      Add(s);
+    Add({{"CYLPR1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+         {"CYLPR2", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+         {"NEEDLE1", ABSCISSA_CRANKANGLE, CHANNEL_NEEDLELIFT},
+         {"IMEP1", ABSCISSA_CYCLE, CHANNEL_RESULTS},
+         {"SPEED", ABSCISSA_CYCLE, CHANNEL_RESULTS},
+         {"T1", ABSCISSA_TIME, CHANNEL_UNKNOWN}});
   }
   ChannelGridModel Model(uint32_t channel, ChannelGridFlags flags = {}) {
     ChannelGridModel model(file_.get(), &file_->channels[channel], flags);
     model.Populate();
     return model;
   }
-
-  FilePtr file_;
 };
 
 std::vector<std::string> Labels(const ChannelGridModel& model, const std::string& name) {
@@ -294,7 +269,7 @@ TEST_F(ChannelGridModelTest, ChangingTheTypeRebuildsOffsetTypesAndKeepsTheChosen
 TEST_F(ChannelGridModelTest, CamshaftCategoryOnlyForCamshaftSensorWithEdgeCodes) {
   AddStandard();
   EXPECT_FALSE(Model(0).Visible("Camshaft"));
-  ChannelData& cam = Add({"CAM", ABSCISSA_CRANKANGLE, CHANNEL_CID});
+  ChannelData& cam = Add(ChannelShape{"CAM", ABSCISSA_CRANKANGLE, CHANNEL_CID});
   cam.camshaft.edge = CAM_EDGE_BOTH;
   ChannelGridModel model = Model(6);
   EXPECT_TRUE(model.Visible("Camshaft"));
@@ -378,14 +353,14 @@ TEST_F(ChannelGridModelTest, UnitsPropagateAndTextsTakeTheFieldWidth) {
   ChannelGridModel model = Model(0);
   EXPECT_EQ(model.Text("Channel Units"), "0123456789");
   EXPECT_EQ(model.Text("Channel Name"), std::string(64, 'N'));
-  EXPECT_EQ(model.Find("Channel Units")->maxLength, 10u);
+  EXPECT_EQ(model.Find("Channel Units")->maxLength, 9u) << "the stored text keeps its terminating zero";
   EXPECT_EQ(model.Find("OC Value")->units, "0123456789");
   model.SetTextFromGrid("Channel Units", "kPa");
   model.Changed("Channel Units");
   for (const char* name : {"OC Value", "Digitise Latch High", "Digitise Latch Low"})
     EXPECT_EQ(model.Find(name)->units, "kPa") << name;
   model.SetTextFromGrid("Channel Units", "12345678901");
-  EXPECT_EQ(model.Text("Channel Units"), "1234567890");
+  EXPECT_EQ(model.Text("Channel Units"), "123456789");
 }
 
 TEST_F(ChannelGridModelTest, SOCEdgeListNamesTheEditedChannelAsTyped) {

@@ -13,47 +13,51 @@
 #include <string>
 #include <vector>
 
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+#include <cmath>
+
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
+#include "analysis/filters.h"
+#include "plot/plot_window.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
-#include "tests/support/test_support.h"
+#include "tests/dialogs/channel_file_fixture.h"
+#include "tests/support/channel_fixtures.h"
 
 namespace {
 
+using dialogs_test::MessageBoxAnswerer;
 using dialogs_test::Press;
 using dialogs_test::RunLoopFor;
 using dialogs_test::RunModal;
 
-class EditChannelDialog : public ::testing::Test {
+// The file of the channel fixture and a shown frame the dialogs open over.
+class ChannelDialogTest : public channel_dialog_test::ChannelFileTest {
  protected:
   void SetUp() override {
-    Free_Analysis_Types();
-    Initialise_Analysis_Types();
-    file_.reset(Create_FileData());
-    file_->engine.number_of_cylinders = 4;
-    file_->engine.number_of_strokes = 4;
-    for (const char* name : {"CYLPR1", "CYLPR2", "NEEDLE1"}) {
-      ASSERT_TRUE(Add_Channel(file_.get(), nullptr, name, true));
-      ChannelData& c = file_->channels[file_->number_of_channels - 1];
-      c.abscissa.type = ABSCISSA_CRANKANGLE;
-      c.type = CHANNEL_CYLPR;
-      c.cylinder = 1;
-      std::memcpy(c.units, "bar", 4);
-    }
-    file_->channels[2].type = CHANNEL_NEEDLELIFT;
+    ChannelFileTest::SetUp();
     parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
     parent_->Show();
   }
   void TearDown() override {
     parent_->Destroy();
     RunLoopFor(20);
-    file_.reset();
-    Free_Analysis_Types();
+    ChannelFileTest::TearDown();
   }
-  ChannelData& Channel(uint32_t n) { return file_->channels[n]; }
-
-  FilePtr file_;
   wxFrame* parent_ = nullptr;
+};
+
+class EditChannelDialog : public ChannelDialogTest {
+ protected:
+  void SetUp() override {
+    ChannelDialogTest::SetUp();
+    Add({{"CYLPR1", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+         {"CYLPR2", ABSCISSA_CRANKANGLE, CHANNEL_CYLPR},
+         {"NEEDLE1", ABSCISSA_CRANKANGLE, CHANNEL_NEEDLELIFT}});
+  }
 };
 
 bool Visible(wxPropertyGrid* grid, const char* name) {
@@ -162,6 +166,129 @@ TEST_F(EditChannelDialog, WithoutDataTheGridAloneFillsHalfTheDisplay) {
   const wxRect grid = dialog.Grid()->GetScreenRect();
   EXPECT_GT(grid.width, size.x - 60) << "the grid pane fills the splitter alone";
   if (const char* out = std::getenv("KORDAL_CHANNEL_SCREENSHOT")) {
+    const std::string command = std::string("import -silent -window root png:") + out;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  dialog.Hide();
+}
+
+TEST_F(EditChannelDialog, OkStoresTheEditedPropertiesAndSetsChanged) {
+  Channel(0).offset_config.type = 2;
+  EditChannelDlg dialog(parent_, file_.get(), &Channel(0), false, false, false);
+  const int result = RunModal(&dialog, [&] {
+    dialog.Grid()->ChangePropertyValue("Channel Name", "P1");
+    dialog.Grid()->ChangePropertyValue("OC Type", 4L);
+    dialog.Grid()->ChangePropertyValue("OC Value", 400.0);
+    dialog.Grid()->ChangePropertyValue("Filter Type", 6L);
+    dialog.Grid()->ChangePropertyValue("Filter Upper Frequency", 750.0);
+    Press(dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_TRUE(dialog.changed);
+  EXPECT_STREQ(Channel(0).name, "P1");
+  EXPECT_EQ(Channel(0).offset_config.type, 4u);
+  EXPECT_FLOAT_EQ(Channel(0).offset_config.fixed_value, 400);
+  EXPECT_EQ(Channel(0).filter.type, 6);
+  EXPECT_FLOAT_EQ(Channel(0).filter.upper_frequency, 750);
+
+  // OK with nothing edited stores nothing and reports no change.
+  const ChannelData before = Channel(0);
+  EditChannelDlg untouched(parent_, file_.get(), &Channel(0), false, false, false);
+  EXPECT_EQ(RunModal(&untouched, [&] { Press(untouched, wxID_OK); }), wxID_OK);
+  EXPECT_FALSE(untouched.changed);
+  EXPECT_EQ(std::memcmp(&before, &Channel(0), sizeof before), 0);
+}
+
+// A data file whose channels hold a pressure-like trace over 720 degrees: a baseline, a peak
+// at TDC and a ripple a low-pass filter takes away.
+class EditChannelPreview : public ChannelDialogTest {
+ protected:
+  void Make(uint32_t cycles) {
+    file_ = CrankFile(cycles, 1);
+    file_->engine.number_of_cylinders = 4;
+    ChannelData& c = file_->channels[0];
+    std::strcpy(c.name, "CYLPR1");
+    std::strcpy(c.units, "bar");
+    c.type = CHANNEL_CYLPR;
+    c.cylinder = 1;
+    c.offset_config.type = 0;
+    c.soc_config.type = 0;
+    c.filter.type = 0;
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+      for (uint32_t j = 0; j < c.samples_per_cycle; ++j) {
+        const double theta = -360.0 + j;
+        c.data[cycle * c.samples_per_cycle + j] =
+            static_cast<float>(5 + 40 * std::exp(-theta * theta / 1600) + 2 * std::sin(theta * 0.9) + 0.05 * cycle);
+      }
+  }
+  ChannelData& Channel0() { return file_->channels[0]; }
+};
+
+TEST_F(EditChannelPreview, TheSliderChoosesTheCycleOfTheDiagram) {
+  struct Case {
+    uint32_t cycles;
+    bool slider;
+  };
+  for (const Case& c : {Case{100, true}, Case{1, false}}) {
+    Make(c.cycles);
+    EditChannelDlg dialog(parent_, file_.get(), &Channel0(), false, false, false);
+    ASSERT_NE(dialog.Plot(), nullptr);
+    EXPECT_TRUE(dialog.Plot()->IsShown());
+    EXPECT_EQ(dialog.CycleSlider() != nullptr, c.slider) << c.cycles;
+    EXPECT_EQ(dialog.CycleLabel() != nullptr, c.slider) << c.cycles;
+    if (!c.slider) continue;
+    EXPECT_EQ(dialog.CycleSlider()->GetMin(), 1);
+    EXPECT_EQ(dialog.CycleSlider()->GetMax(), 100);
+    EXPECT_EQ(dialog.CycleSlider()->GetValue(), 1);
+    EXPECT_EQ(dialog.CycleLabel()->GetLabel(), "1");
+    dialog.CycleSlider()->SetValue(37);
+    wxCommandEvent moved(wxEVT_SLIDER, kordal::dialogs::kChannelCycleSliderId);
+    dialog.ProcessWindowEvent(moved);
+    EXPECT_EQ(dialog.Plot()->State().GetCurrentCycle(), 36u);
+    EXPECT_EQ(dialog.CycleLabel()->GetLabel(), "37");
+  }
+}
+
+TEST_F(EditChannelPreview, RefreshesFilterTheStoredDataOnceAndLeaveTheChannel) {
+  Make(10);
+  const ChannelData before = Channel0();
+  const std::vector<float> samples(before.data, before.data + before.samples_per_cycle * 10);
+  EditChannelDlg dialog(parent_, file_.get(), &Channel0(), false, false, false);
+  wxPropertyGrid* grid = dialog.Grid();
+  grid->ChangePropertyValue("Filter Type", 5L);
+  grid->ChangePropertyValue("Filter Lower Frequency", 3000.0);
+  grid->ChangePropertyValue("Filter Type", 12L);
+  grid->ChangePropertyValue("Filter Type", 5L);
+  // The copy holds the stored data filtered once with the grid's settings.
+  FilePtr once = CrankFile(10, 1);
+  std::memcpy(once->channels[0].data, samples.data(), sizeof(float) * samples.size());
+  once->channels[0].filter = FilterConfig{5, 3000, before.filter.upper_frequency, 0};
+  ASSERT_TRUE(Filter_Channel(once.get(), 0, 1000));
+  const ChannelData* working = dialog.Preview().Working();
+  ASSERT_NE(working, nullptr);
+  EXPECT_EQ(std::memcmp(working->data, once->channels[0].data, sizeof(float) * samples.size()), 0);
+  EXPECT_FALSE(dialog.changed) << "the preview's read-backs are not the channel's changes";
+  EXPECT_EQ(std::memcmp(&before, &Channel0(), sizeof before), 0);
+  EXPECT_EQ(std::memcmp(samples.data(), Channel0().data, sizeof(float) * samples.size()), 0);
+}
+
+// With a preview the dialog takes three quarters of the display. With
+// KORDAL_CHANNEL_PREVIEW_SCREENSHOT set to a file name, the dialog is saved there as a picture.
+TEST_F(EditChannelPreview, ThePreviewShowsBothTraces) {
+  Make(20);
+  EditChannelDlg dialog(parent_, file_.get(), &Channel0(), false, false, false);
+  dialog.Show();
+  RunLoopFor(300);
+  dialog.Grid()->ChangePropertyValue("Filter Type", 12L);
+  dialog.Grid()->ChangePropertyValue("Filter Lower Frequency", 1500.0);
+  dialog.Grid()->ChangePropertyValue("OC Type", 1L);
+  dialog.Grid()->ChangePropertyValue("OC Value", 10.0);
+  RunLoopFor(500);
+  const wxSize display = wxGetDisplaySize();
+  EXPECT_NEAR(dialog.GetSize().x, display.x * 3 / 4, 2);
+  EXPECT_NEAR(dialog.GetSize().y, display.y * 3 / 4, 2);
+  EXPECT_EQ(dialog.Plot()->State().GetPlotList() != nullptr, true);
+  if (const char* out = std::getenv("KORDAL_CHANNEL_PREVIEW_SCREENSHOT")) {
     const std::string command = std::string("import -silent -window root png:") + out;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
