@@ -14,7 +14,10 @@
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
+#include "comms/xcp_commands.h"
+#include "tests/comms/xcp_command_bytes.h"
 #include "tests/support/channel_fixtures.h"
+#include "tests/support/log_capture.h"
 
 inline constexpr uint32_t kXCPCycles = 4;
 inline constexpr uint32_t kXCPImep = AnalysisType::GROSS_IMEP;
@@ -82,3 +85,43 @@ inline uint32_t ImepAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCP
 inline uint32_t ImepMeanAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 2); }
 inline uint32_t P1AngleAddress() { return xcp_encode_address(PLOT_ABSCISSA, 0, 3, -1); }
 inline uint32_t UnknownChannelAddress() { return xcp_encode_address(PLOT_DATA, 9, 0, -1); }
+
+inline constexpr uint16_t kCylinders = 4;
+inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
+
+// A slave on TCP settings (MAX_CTO 32, MAX_DTO 1468, XCP 1.4, four cylinders, crank-angle
+// period 1000 us) over the live source, answering commands without a transport.
+class XCPSlaveTest : public LogCaptureTest {
+ protected:
+  void SetUp() override {
+    source_.Attach(daq_);
+    XCPConnection& xcp = daq_.xcp;
+    xcp.transport = XCP_TRANSPORT_TCP;
+    xcp.maxCto = 32;
+    xcp.maxDto = 1468;
+    xcp.maxEventChannel = kCylinders + 5;
+    xcp.crankAngleEvent = kCrankAngleEvent;
+    xcp.crankAnglePeriod = 1000;
+    xcp.masterCanId = 0x200;
+    xcp.protocolVersion = kXCPVersion14;
+  }
+  void TearDown() override { daq_.daq_source = nullptr; }
+
+  xcp_bytes::Bytes Send(const xcp_bytes::Bytes& command) {
+    return xcp_process(&daq_, uint16_t(command.size()), command.data());
+  }
+  // Connected, with `lists` lists of `odts` ODTs of `entries` entries each.
+  void Configure(uint16_t lists, uint8_t odts, uint8_t entries) {
+    using namespace xcp_bytes;
+    ASSERT_EQ(Send(Connect()).size(), 8u);
+    ASSERT_EQ(Send(AllocDaq(lists)), kOk);
+    for (uint16_t l = 0; l < lists; ++l) {
+      ASSERT_EQ(Send(AllocOdt(l, odts)), kOk);
+      for (uint8_t o = 0; o < odts; ++o) ASSERT_EQ(Send(AllocEntries(l, o, entries)), kOk);
+    }
+  }
+  XCPODT& Odt(uint16_t list, uint8_t odt) { return daq_.xcp.daqLists[list].odts[odt]; }
+
+  XCPLiveSource source_;
+  DAQStructure daq_;
+};

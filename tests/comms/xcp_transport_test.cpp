@@ -13,10 +13,10 @@
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "platform/can/sim/cansim_control.h"
+#include "tests/comms/fake_microseconds.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/log_capture.h"
-#include "util/utilities.h"
 
 namespace {
 
@@ -95,22 +95,12 @@ TEST_F(XCPUdpTest, OnlyTheEventsAndServiceRequestsXCPDefinesAreSent) {
   EXPECT_EQ(datagrams[1], (Bytes{0x02, 0x00, 15, 0x00, 0xFC, 0x01}));
 }
 
-uint64_t g_counter = 0;
-bool MegahertzFrequency(uint64_t* counts) {
-  *counts = 1000000;
-  return true;
-}
-uint64_t ReadCounter() { return g_counter; }
-constexpr CounterSource kFakeClock{MegahertzFrequency, ReadCounter};
-
 TEST_F(XCPUdpTest, TimeSyncCarriesTheMicrosecondClock) {
-  g_counter = 0;
-  SetCounterSource(&kFakeClock);
-  ASSERT_TRUE(initialise_timer());
-  g_counter = 0x01020304u;
-  xcp_send_event(&xcp_, kXCPEventTimeSync);
-  SetCounterSource(nullptr);
-  initialise_timer();
+  {
+    FakeMicroseconds clock;
+    clock.Set(0x01020304u);
+    xcp_send_event(&xcp_, kXCPEventTimeSync);
+  }
   const std::vector<Bytes> datagrams = Datagrams();
   ASSERT_EQ(datagrams.size(), 1u);
   EXPECT_EQ(datagrams[0], (Bytes{0x08, 0x00, 0x00, 0x00, 0xFD, 0x08, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01}));
