@@ -10,11 +10,12 @@
 namespace kordal::dialogs {
 namespace {
 
-constexpr uint32_t kFilterCategory = 15858;
+constexpr uint32_t kFilterCategory = PRODUCT_X_SERIES;
 
 // The categories whose clock filter occupies one of the device's counters.
 bool FilterTakesACounter(uint32_t category) {
-  return category == 14659 || category == 14658 || category == 14637 || category == 14643;
+  return category == PRODUCT_C_SERIES_MODULE || category == PRODUCT_COMPACTDAQ_CHASSIS ||
+         category == PRODUCT_COMPACTDAQ_OTHER || category == PRODUCT_M_SERIES;
 }
 
 bool OffersResolution(uint32_t entry, uint32_t value, int clock_index) {

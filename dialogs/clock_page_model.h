@@ -20,6 +20,15 @@
 
 namespace kordal::dialogs {
 
+// NI-DAQmx product categories the channel editor tells apart.
+enum ProductCategory : uint32_t {
+  PRODUCT_COMPACTDAQ_OTHER = 14637,  // handled like a CompactDAQ chassis
+  PRODUCT_M_SERIES = 14643,
+  PRODUCT_COMPACTDAQ_CHASSIS = 14658,
+  PRODUCT_C_SERIES_MODULE = 14659,
+  PRODUCT_X_SERIES = 15858,
+};
+
 inline constexpr int kEncoderClock = 0;
 inline constexpr int kTriggerWheelClock = 1;
 inline constexpr int kInternalClock = 2;

@@ -79,14 +79,8 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
   static std::vector<std::string> Press(wxEditDAQChannel& dialog, int button, int* result) {
     return dialogs_test::PressInModalRun(dialog, button, result);
   }
-  void Screenshot(wxEditDAQChannel& dialog, const char* name) {
-    dialog.Show();
-    RunLoopUntil([] { return false; }, 300);
-    if (const char* folder = std::getenv("KORDAL_SCREENSHOTS")) {
-      const std::string command = std::string("import -window root ") + folder + "/" + name + ".png";
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    dialog.Hide();
+  static void Screenshot(wxEditDAQChannel& dialog, const char* name) {
+    EXPECT_TRUE(dialogs_test::Screenshot(dialog, name));
   }
 
   FakeDeviceMonitor monitor_;

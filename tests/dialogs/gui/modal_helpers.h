@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,20 @@ inline std::vector<std::string> PressInModalRun(wxDialog& dialog, int button, in
   press.Start(20);
   *result = dialog.ShowModal();
   return answer.texts();
+}
+
+// Shows the window for a moment and, when KORDAL_SCREENSHOTS names a folder, saves the screen
+// there as `name`.png; the window is hidden again.
+inline bool Screenshot(wxWindow& window, const char* name) {
+  window.Show();
+  RunLoopUntil([] { return false; }, 300);
+  bool saved = true;
+  if (const char* folder = std::getenv("KORDAL_SCREENSHOTS")) {
+    const std::string command = std::string("import -window root ") + folder + "/" + name + ".png";
+    saved = std::system(command.c_str()) == 0;
+  }
+  window.Hide();
+  return saved;
 }
 
 }  // namespace dialogs_test
