@@ -138,11 +138,13 @@ TEST_F(ClockTriggerPagesTest, ARefusedOKStoresNothing) {
   daq().trigger_channel[0] = '\0';
   wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
   Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009)->SetValue("20");
+  const std::vector<std::string> before = dialogs_test::ControlStates(dialog);
   int result = 0;
   EXPECT_EQ(Press(dialog, wxEditDAQChannel::ID_OK, &result),
             std::vector<std::string>{"You must select a valid trigger channel"});
   EXPECT_NE(result, wxID_OK);
   EXPECT_EQ(daq().trigger_tdc_offset, 90.0f);
+  EXPECT_EQ(dialogs_test::ControlStates(dialog), before) << "the controls stay as the user left them";
 }
 
 TEST_F(ClockTriggerPagesTest, StoredKindsUnderAnEncoderOpenOnTheirOwnEntryAndAPlainOKKeepsThem) {
