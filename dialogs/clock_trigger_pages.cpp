@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "daq/nidaqmx/ni_naming.h"
 #include "dialogs/device_choice_controls.h"
 #include "dialogs/device_dependent_choices.h"
 #include "dialogs/trigger_preview.h"
@@ -70,6 +71,17 @@ void FillTerminalChoice(wxEditDAQChannel& dialog, TerminalList list, const std::
   channel->Clear();
   for (const std::string& label : entries.labels) channel->Append(wxString::FromUTF8(label));
   if (entries.selection >= 0) channel->SetSelection(entries.selection);
+}
+
+// Whether the combo box shows one of its entries rather than a typed text.
+bool ShowsAnEntry(const wxComboBox* box) {
+  return box->GetSelection() >= 0 && box->GetValue() == box->GetStringSelection();
+}
+
+// The CompactDAQ chassis holding a device, through the NI-DAQmx binding.
+std::string ChassisOf(const char* device) {
+  char chassis[kNIDeviceNameSize] = {};
+  return ni_chassis_name(device, chassis) ? std::string(chassis) : std::string();
 }
 
 // The terminal of the shown channel entry; empty when none is selected.
@@ -187,7 +199,9 @@ void TriggerPage::ApplyKind(wxEditDAQChannel& dialog) {
   const uint32_t kind = SelectedKind();
   EnableForKind(dialog, kind);
   if (ClassOfTriggerKind(kind) == TriggerKindClass::kOwnSignal) {
-    RefreshDependentChoices(dialog);
+    // The terminal the user chose stays where the kind's list offers it.
+    const std::string kept = KeptTerminal(channel_);
+    FillTriggerTerminals(dialog, kept.empty() ? std::string(daq.trigger_channel) : kept);
     if (edge_->GetSelection() < 0) edge_->SetSelection(daq.clock_edge == EDGE_RISING ? 0 : 1);
   }
   const bool crank_wheel = ClassOfTriggerKind(kind) == TriggerKindClass::kCrankWheel;
@@ -367,7 +381,7 @@ void ClockPage::EnterResolution() {
   for (unsigned i = 0; i < resolution_->GetCount(); ++i) list.labels.push_back(Utf8(resolution_->GetString(i)));
   list.selection = resolution_->GetSelection();
   const std::size_t before = list.labels.size();
-  if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), list)) {
+  if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), ShowsAnEntry(resolution_), list)) {
     wxRichToolTip tip(Shown("Hint"), Shown("Resolution must be between 1 and 28800 pulses per rev"));
     tip.SetIcon(wxICON_INFORMATION);
     tip.ShowFor(resolution_);
@@ -404,7 +418,9 @@ bool ClockPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   values.channel = channel_->GetSelection();
   values.channel_text = Utf8(channel_->GetStringSelection());
   values.edge = edge_->GetSelection();
-  values.resolution_text = Utf8(resolution_->GetSelection() >= 0 ? resolution_->GetStringSelection() : resolution_->GetValue());
+  values.resolution_selected = ShowsAnEntry(resolution_);
+  values.resolution_text = Utf8(values.resolution_selected ? resolution_->GetStringSelection() : resolution_->GetValue());
+  if (values.device != nullptr) values.sample_clock_device = SampleClockDevice(*values.device, ChassisOf);
   values.clock_filter = filter_->GetSelection();
   values.clock_filter_text = Utf8(filter_->GetStringSelection());
   values.rpm_counter = rpm_->GetSelection();

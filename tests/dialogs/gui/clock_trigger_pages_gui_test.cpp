@@ -19,6 +19,7 @@
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/trigger_preview.h"
 #include "tests/daq/daq_fixture.h"
+#include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 
@@ -31,7 +32,6 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
  protected:
   void SetUp() override {
     DaqTest::SetUp();
-    kordal::device::SetDeviceMonitor(&monitor_);
     DAQDeviceInfo* device = daq_test::AddDevice(&daq().devices, "Dev1", 0x11);
     std::snprintf(device->product_type, sizeof device->product_type, "%s", "PCIe-6376");
     device->pfi_lines = daq_test::Entries({"/Dev1/PFI0", "/Dev1/PFI1"});
@@ -51,13 +51,11 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
     daq().trigger_edge = EDGE_FALLING;
     std::strcpy(daq().trigger_channel, "/Dev1/port0/line0");
     daq().trigger_tdc_offset = 90.0f;
-    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
-    parent_->Show();
+    window_.Open();
+    parent_ = window_.parent();
   }
   void TearDown() override {
-    parent_->Destroy();
-    RunLoopUntil([] { return false; }, 40);
-    kordal::device::SetDeviceMonitor(nullptr);
+    window_.Close();
     DaqTest::TearDown();
   }
 
@@ -83,7 +81,7 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
     EXPECT_TRUE(dialogs_test::Screenshot(dialog, name));
   }
 
-  FakeDeviceMonitor monitor_;
+  dialogs_test::EditorWindow window_;
   wxFrame* parent_ = nullptr;
 };
 

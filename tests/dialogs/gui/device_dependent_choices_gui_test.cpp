@@ -13,6 +13,7 @@
 #include "analysis/filedata.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "tests/daq/daq_fixture.h"
+#include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 
@@ -24,7 +25,6 @@ class DeviceDependentPages : public daq_test::DaqTest {
  protected:
   void SetUp() override {
     DaqTest::SetUp();
-    kordal::device::SetDeviceMonitor(&monitor_);
     AddNIDevice("Dev1", 0x11, 2);
     AddNIDevice("Dev2", 0x22, 1);
     daq().clock_type = 1;
@@ -37,13 +37,11 @@ class DeviceDependentPages : public daq_test::DaqTest {
     daq().trigger_device_serial = 0x11;
     daq().trigger_edge = EDGE_RISING;
     std::strcpy(daq().trigger_channel, "/Dev1/PFI1");
-    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
-    parent_->Show();
+    window_.Open();
+    parent_ = window_.parent();
   }
   void TearDown() override {
-    parent_->Destroy();
-    RunLoopUntil([] { return false; }, 40);
-    kordal::device::SetDeviceMonitor(nullptr);
+    window_.Close();
     DaqTest::TearDown();
   }
 
@@ -95,7 +93,7 @@ class DeviceDependentPages : public daq_test::DaqTest {
     ASSERT_TRUE(dialogs_test::ChooseAndNotify(dialog, id, item)) << item;
   }
 
-  kordal::testing::FakeDeviceMonitor monitor_;
+  dialogs_test::EditorWindow window_;
   wxFrame* parent_ = nullptr;
 };
 
