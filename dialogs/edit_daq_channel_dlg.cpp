@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "daq/device_backup.h"
+#include "daq/device_change.h"
 #include "daq/nidaqmx/ni_discovery.h"
 #include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
@@ -387,7 +388,7 @@ void wxEditDAQChannel::OnSize(wxSizeEvent& event) {
 // ---- Device refresh ---------------------------------------------------------------------
 
 void wxEditDAQChannel::OnDeviceEvent(const kordal::device::DeviceEvent& event) {
-  if (!kordal::dialogs::NationalInstrumentsChange(event)) return;
+  if (!kordal::daq::NationalInstrumentsChange(event)) return;
   StartDeviceRefresh();
 }
 
