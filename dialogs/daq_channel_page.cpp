@@ -133,12 +133,14 @@ void DAQChannelPage::FillAnalogueLists(wxEditDAQChannel& dialog) {
                                     : record_->terminal_config;
   const int32_t range =
       rows_.range_choice->GetSelection() != wxNOT_FOUND ? GetSelectedClientData(rows_.range_choice) : record_->range;
+  kordal::dialogs::AnalogueInputRequest request{channel, configuration, range, kordal::dialogs::kVoltageInput,
+                                               kordal::dialogs::UsedChannelNumbers(*dialog.daq(), record_)};
   const kordal::dialogs::AnalogueInputLists lists =
-      kordal::dialogs::AnalogueInputChoices(dialog.current_device(), channel, configuration, range, Translate);
+      kordal::dialogs::AnalogueInputChoices(dialog.current_device(), request, Translate);
   Fill(rows_.channel_choice, lists.channels, lists.channel_selection);
   Fill(rows_.configuration_choice, lists.configurations, lists.configuration_selection);
   rows_.channel_choice->Enable(lists.enabled);
-  rows_.configuration_choice->Enable(lists.enabled && !lists.configurations.empty());
+  rows_.configuration_choice->Enable(lists.configuration_enabled);
   if (dialog.current_device() == nullptr) return;  // the range choice stays as it was
   rows_.range_choice->Clear();
   for (const kordal::dialogs::RangeItem& item : lists.ranges)

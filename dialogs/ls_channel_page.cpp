@@ -121,9 +121,8 @@ void LSChannelPage::RefreshDependentChoices(wxEditDAQChannel& dialog) {
   int32_t configuration = static_cast<int32_t>(record_->terminal_config);
   if (kind == LS_ANALOGUE && rows_.configuration_choice->GetSelection() != wxNOT_FOUND)
     configuration = kordal::dialogs::StringToTerminalConfig(Selected(rows_.configuration_choice));
-  if (kind == LS_THERMOCOUPLE && rows_.configuration_choice->GetSelection() != wxNOT_FOUND &&
-      rows_.configuration_choice->GetSelection() < 8)
-    configuration = static_cast<int32_t>(kordal::dialogs::kThermocoupleTypes[rows_.configuration_choice->GetSelection()].value);
+  if (kind == LS_THERMOCOUPLE && rows_.configuration_choice->GetSelection() != wxNOT_FOUND)
+    configuration = kordal::dialogs::ThermocoupleTypeAt(rows_.configuration_choice->GetSelection());
   const int32_t range =
       kind == LS_ANALOGUE && rows_.range_choice->GetSelection() != wxNOT_FOUND ? GetSelectedClientData(rows_.range_choice) : 0;
   rows_.configuration_choice->Clear();

@@ -7,6 +7,7 @@
 #include "analysis/filedata.h"
 #include "dialogs/alarm_settings_model.h"
 #include "dialogs/device_choices.h"
+#include "dialogs/device_dependent_choices.h"
 
 namespace kordal::dialogs {
 
@@ -18,25 +19,11 @@ const LSKindLayout kLSKinds[4] = {
     {"Frequency", LS_FREQUENCY, LSChannelSource::kPFITerminals, "Clock", "Filter", false, true, "/Hz"},
 };
 
-const CodedEntry kThermocoupleTypes[8] = {{"J Type", 10072}, {"K Type", 10073}, {"N Type", 10077},
-                                          {"R Type", 10082}, {"S Type", 10085}, {"T Type", 10086},
-                                          {"B Type", 10047}, {"E Type", 10055}};
 const CodedEntry kTemperatureUnits[4] = {{"deg C", 10143}, {"deg F", 10144}, {"K", 10325}, {"deg R", 10145}};
 
 namespace {
 
-constexpr int kKTypePosition = 1;
 constexpr uint32_t kDegreesCelsius = 10143;
-
-struct FilterFamily {
-  uint32_t categories[3];
-  const char* widths[3];
-};
-constexpr FilterFamily kFilterFamilies[] = {
-    {{14637, 14658, 14659}, {"112.5 ns", "6.4 µs", "2.56 ms"}},
-    {{14643, 14643, 14643}, {"125 ns", "6.425 µs", "2.56 ms"}},
-    {{15858, 15858, 15858}, {"90 ns", "5.12 µs", "2.56 ms"}},
-};
 
 template <std::size_t N>
 int PositionOf(const CodedEntry (&entries)[N], uint32_t value, int otherwise) {
@@ -51,42 +38,19 @@ std::string NumberText(double value) {
   return text;
 }
 
-std::size_t ListCount(const DAQChannelInfo* head) {
-  std::size_t count = 0;
-  for (; head != nullptr; head = head->next) ++count;
-  return count;
-}
-
-// The first input index that no DAQ channel uses (every DAQ channel counts: no DAQ channel is
-// edited here); -1 when it lies beyond the inputs.
-int FirstInputNoDAQChannelUses(const DAQStructure& daq, std::size_t inputs) {
-  for (std::size_t index = 0; index < inputs; ++index) {
-    bool used = false;
-    for (const DAQChannel* c = daq.daq_channels; c != nullptr && !used; c = c->next) used = c->channel_number == index;
-    if (!used) return static_cast<int>(index);
-  }
-  return -1;
-}
-
+// Through the analogue page's lists, with every DAQ channel's number taken (no DAQ channel is
+// edited here).
 void AnalogueLists(const DAQStructure& daq, const DAQDeviceInfo& device, uint32_t kind, uint32_t index,
                    int32_t configuration, int32_t range_code, const Translate& translate, LSDeviceLists* lists) {
-  const std::size_t inputs = ListCount(device.ai_channels);
-  uint32_t shown = index;
-  if (kind != LS_THERMOCOUPLE && inputs > 0 && index >= inputs) shown = static_cast<uint32_t>(inputs - 1);
-  if (kind == LS_THERMOCOUPLE && index >= inputs) {
-    const int free_input = FirstInputNoDAQChannelUses(daq, inputs);
-    shown = free_input >= 0 ? static_cast<uint32_t>(free_input) : index;
-  }
-  const AnalogueInputLists analogue = AnalogueInputChoices(&device, shown, configuration, range_code, translate);
+  const AnalogueInputRequest request{index, configuration, range_code,
+                                     kind == LS_THERMOCOUPLE ? kThermocoupleInput : kVoltageInput,
+                                     UsedChannelNumbers(daq, nullptr)};
+  const AnalogueInputLists analogue = AnalogueInputChoices(&device, request, translate);
   lists->channels = analogue.channels;
   lists->channel_selection = analogue.channel_selection;
-  if (kind == LS_THERMOCOUPLE) {
-    for (const CodedEntry& type : kThermocoupleTypes) lists->configurations.push_back(Translated(translate, type.label));
-    lists->configuration_selection = ThermocoupleSelection(static_cast<uint32_t>(configuration));
-    return;
-  }
   lists->configurations = analogue.configurations;
   lists->configuration_selection = analogue.configuration_selection;
+  if (kind == LS_THERMOCOUPLE) return;
   lists->ranges = analogue.ranges;
   lists->range_selection = analogue.range_selection;
   if (lists->range_selection < 0 && !lists->ranges.empty()) lists->range_selection = 0;
@@ -100,10 +64,9 @@ void SetNames(const ChannelChoiceList& from, std::vector<std::string>* names, in
 
 void FrequencyFilters(const DAQDeviceInfo* device, uint32_t position, const Translate& translate,
                       LSDeviceLists* lists) {
-  lists->filters = {Translated(translate, "None")};
-  if (device != nullptr)
-    for (const std::string& width : FilterWidths(device->product_category)) lists->filters.push_back(width);
-  lists->range_selection = position < lists->filters.size() ? static_cast<int>(position) : 0;
+  lists->filters = FrequencyFilterEntries(device);
+  if (!lists->filters.empty()) lists->filters.front() = Translated(translate, lists->filters.front().c_str());
+  lists->range_selection = FrequencyFilterSelection(position, lists->filters.size());
 }
 
 // The text into its fixed field in ASCII ("_" for other characters), cut to the field less one.
@@ -136,7 +99,7 @@ void WriteByKind(const LSChannelPageValues& values, const LSKindLayout& kind, LS
       record->range = static_cast<uint32_t>(values.range_code);
       break;
     case LS_THERMOCOUPLE:
-      record->terminal_config = kThermocoupleTypes[values.configuration].value;
+      record->terminal_config = static_cast<uint32_t>(ThermocoupleTypeAt(values.configuration));
       record->range = TemperatureUnitValue(values.units_selection);
       break;
     case LS_FREQUENCY:
@@ -151,17 +114,9 @@ void WriteByKind(const LSChannelPageValues& values, const LSKindLayout& kind, LS
 
 const LSKindLayout& LSKindOf(uint32_t kind) { return kind >= 1 && kind <= 4 ? kLSKinds[kind - 1] : kLSKinds[0]; }
 
-int ThermocoupleSelection(uint32_t value) { return PositionOf(kThermocoupleTypes, value, kKTypePosition); }
 int TemperatureUnitSelection(uint32_t value) { return PositionOf(kTemperatureUnits, value, 0); }
 uint32_t TemperatureUnitValue(int selection) {
   return selection >= 0 && selection < 4 ? kTemperatureUnits[selection].value : kDegreesCelsius;
-}
-
-std::vector<std::string> FilterWidths(uint32_t product_category) {
-  for (const FilterFamily& family : kFilterFamilies)
-    for (const uint32_t category : family.categories)
-      if (category == product_category) return {family.widths[0], family.widths[1], family.widths[2]};
-  return {};
 }
 
 std::vector<std::string> SegmentItems(uint32_t segments, uint32_t strokes) {

@@ -50,19 +50,12 @@ struct CodedEntry {
   const char* label;
   uint32_t value;
 };
-// Thermocouple types J, K, N, R, S, T, B, E with their NI-DAQmx values, in the choice's order.
-extern const CodedEntry kThermocoupleTypes[8];
 // Temperature units "deg C", "deg F", "K", "deg R" with their NI-DAQmx values.
 extern const CodedEntry kTemperatureUnits[4];
-// The thermocouple entry of a stored type ("K Type" for a value that is none of the eight).
-int ThermocoupleSelection(uint32_t value);
 // The unit entry of a stored range (10144 deg F, 10145 deg R, 10325 K, any other deg C).
 int TemperatureUnitSelection(uint32_t value);
 // The unit value of a selection (10143 "deg C" for none).
 uint32_t TemperatureUnitValue(int selection);
-
-// The digital filter widths of a device's product category, after "None".
-std::vector<std::string> FilterWidths(uint32_t product_category);
 
 // Segment entries "%u (%0.0f deg)": index i and angle i x strokes x 180 / segments.
 std::vector<std::string> SegmentItems(uint32_t segments, uint32_t strokes);
@@ -79,9 +72,9 @@ struct LSDeviceLists {
   std::vector<std::string> filters;  // Frequency: "None" and the widths
   int range_selection = -1;          // in `ranges` or `filters`
 };
-// As the page loads or refreshes: Voltage and Thermocouple from the channel index (Voltage
-// clamped to the last input; Thermocouple beyond the list: the first input no DAQ channel
-// uses), the configuration (thermocouple type) and range; Digital and Frequency the entries
+// As the page loads or refreshes: Voltage and Thermocouple through the analogue page's lists
+// (AnalogueInputChoices, every DAQ channel's number counting as used) from the channel index,
+// the configuration (thermocouple type) and range; Digital and Frequency the entries
 // named by the stored texts, and the filter at position `configuration` ("None" beyond them).
 LSDeviceLists LSListsForRecord(const DAQStructure& daq, const DAQDeviceInfo* device, uint32_t kind,
                                const LSChannel& record, int32_t range_code, const Translate& translate);

@@ -24,6 +24,7 @@ class LSChannelPageModel : public daq_test::DaqTest {
     device_ = daq_test::AddDevice(&daq().devices, "Dev1", 0x11);
     device_->ai_range_mask = (1u << 1) | (1u << 18) | (1u << 22) | (1u << 5);
     device_->product_category = 15858;
+    device_->ai_channel_count = 2;
     record_ = LSChannel{};
     record_.device_serial = 0x11;
     record_.terminal_config = 4;
@@ -92,6 +93,7 @@ TEST_F(LSChannelPageModel, VoltageOffersTheDevicesRangesInOrderAndSelectsTheStor
     int32_t range;
     int selection;
   };
+  record_.terminal_config = TERMINAL_RSE;  // single-ended: every input listed
   for (const Case& c : {Case{1, 0}, Case{18, 1}, Case{22, 2}, Case{5, 3}, Case{0, 0}, Case{9, 0}}) {
     const LSDeviceLists lists = kordal::dialogs::LSListsForRecord(daq(), device_, LS_ANALOGUE, record_, c.range, nullptr);
     ASSERT_EQ(lists.ranges.size(), 4u);
@@ -121,7 +123,9 @@ TEST_F(LSChannelPageModel, ThermocoupleTypesAndTemperatureUnits) {
     const LSDeviceLists lists =
         kordal::dialogs::LSListsForRecord(daq(), device_, LS_THERMOCOUPLE, record_, 0, nullptr);
     ASSERT_EQ(lists.configurations.size(), 8u);
-    EXPECT_EQ(lists.configurations[c.selection], kordal::dialogs::kThermocoupleTypes[c.selection].label);
+    EXPECT_EQ(lists.configurations[c.selection],
+              (std::vector<std::string>{"J Type", "K Type", "N Type", "R Type", "S Type", "T Type", "B Type",
+                                        "E Type"})[c.selection]);
     EXPECT_EQ(lists.configuration_selection, c.selection) << c.stored;
     EXPECT_TRUE(lists.ranges.empty());
   }

@@ -128,7 +128,8 @@ TEST_F(LSChannelPageTest, ANewChannelOpensAsVoltageOnTenVoltsWithSlope1AndOffset
   EXPECT_EQ(Chosen(*dialog, 1035), "±10V");
   EXPECT_EQ(Value(*dialog, 1009), "1.0");
   EXPECT_EQ(Value(*dialog, 1008), "0.0");
-  EXPECT_EQ(Items(*dialog, 1040), (std::vector<std::string>{"/Dev1/ai0", "/Dev1/ai1"}));
+  // Differential: the two inputs are one pair.
+  EXPECT_EQ(Items(*dialog, 1040), (std::vector<std::string>{"/Dev1/ai0"}));
   EXPECT_EQ(Items(*dialog, 1036), (std::vector<std::string>{"0 (0 deg)", "1 (180 deg)", "2 (360 deg)", "3 (540 deg)"}));
   EXPECT_FALSE(dialog->FindWindow(wxEditDAQChannel::ID_PROPERTIES)->IsEnabled());
   EXPECT_FALSE(Shown(*dialog, 1038)) << "the temperature-unit choice";
