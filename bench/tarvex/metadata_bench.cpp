@@ -10,9 +10,7 @@
 // - every value of the DZ groups against inflating their payloads alone: goal within 1.5x;
 // - reads: the read calls a pass makes (the process's read system calls, /proc/self/io).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +24,7 @@
 
 #include "../../tests/tarvex/mdf4_group_builder.h"
 #include "../bench_ratios.h"
+#include "limits.h"
 
 namespace {
 
@@ -38,11 +37,6 @@ constexpr uint32_t kGroups = 183;
 constexpr uint32_t kSignals = 198;  // int16 beside the master
 constexpr uint32_t kRecordBytes = 8 + 2 * kSignals;
 constexpr uint64_t kRecords = 2300;
-
-struct Payload {
-  Bytes compressed;
-  uint64_t length;
-};
 
 Bytes Records(uint32_t group) {
   Bytes out;
@@ -66,7 +60,7 @@ uint64_t Text(Builder& b, const std::string& text) {
 
 // One group: its data block, then a name and a conversion for every channel, its channel
 // group and data group, chained after the data group `previous`.
-uint64_t AddGroup(Builder& b, uint32_t group, bool dz, uint64_t previous, std::vector<Payload>* payloads) {
+uint64_t AddGroup(Builder& b, uint32_t group, bool dz, uint64_t previous, std::vector<tarvex_bench::Payload>* payloads) {
   const Bytes data = Records(group);
   uint64_t block = 0;
   if (dz) {
@@ -118,7 +112,7 @@ struct File {
   }
   kordal_bench::BenchFolder folder;
   std::string path;
-  std::vector<Payload> payloads;
+  std::vector<tarvex_bench::Payload> payloads;
   std::vector<int> dz_groups;
 };
 
@@ -194,38 +188,9 @@ void BM_DzGroupValues(benchmark::State& state) {
   Passes(state, [&values](TvxHandle h) { return ReadValues(h, TheFile().dz_groups, values); });
 }
 
-void BM_FreshRead(benchmark::State& state) {
-  const std::string& path = TheFile().path;
-  const size_t size = std::filesystem::file_size(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  for (auto _ : state) {
-    auto* bytes = static_cast<uint8_t*>(std::malloc(size));
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    if (done != size) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(bytes);
-    std::free(bytes);
-  }
-  ::close(fd);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-}
+void BM_FreshRead(benchmark::State& state) { tarvex_bench::FreshRead(state, TheFile().path); }
 
-void BM_InflateAlone(benchmark::State& state) {
-  TheFile();
-  Bytes out(kRecords * kRecordBytes);
-  for (auto _ : state) {
-    for (const Payload& p : TheFile().payloads) {
-      uLongf length = static_cast<uLongf>(p.length);
-      if (uncompress(out.data(), &length, p.compressed.data(), static_cast<uLong>(p.compressed.size())) != Z_OK)
-        state.SkipWithError("payload does not inflate");
-    }
-    benchmark::ClobberMemory();
-  }
-}
+void BM_InflateAlone(benchmark::State& state) { tarvex_bench::InflateAlone(state, TheFile().payloads); }
 
 }  // namespace
 
