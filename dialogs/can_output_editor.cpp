@@ -7,9 +7,11 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
+#include "daq/channel_records.h"
 #include "daq/daq_structure.h"
 #include "daq/records.h"
 #include "diagram/data_source.h"
+#include "diagram/plot_list.h"
 #include "realtime/engine_parameters.h"
 #include "util/log.h"
 
@@ -260,6 +262,24 @@ void SortCANMessages(CANOutputMessage** head) {
   *head = sorted;
 }
 
+std::vector<CANSignalSource> CANSignalSourcesOf(const PlotData* plots) {
+  std::vector<CANSignalSource> sources;
+  for (const PlotData* plot = plots; plot != nullptr; plot = plot->next) {
+    if (plot->y_axis == nullptr) continue;
+    const PlotAxis& axis = *plot->y_axis;
+    CANSignalSource source;
+    source.kind = axis.data_source_type;
+    source.channel = axis.channel;
+    source.statistic = plot->statistic;
+    source.type = axis.analysis_type;
+    source.name = axis.name;
+    source.units = axis.units;
+    source.description = axis.description;
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
 void AddCANSignals(CANOutputMessage** list, const std::vector<CANSignalSource>& sources, CANSignalForm form,
                    const DAQStructure& daq) {
   if (list == nullptr) return;
@@ -358,6 +378,44 @@ void MoveCANIdentifiers(CANOutputMessage** list, const std::vector<bool>& select
   }
   SortCANMessages(list);
   NameCANMessages(*list);
+}
+
+void ToEditedChannel(const CANOutputMessage& message, const CANSignal& signal, CANInputChannel* record) {
+  if (record == nullptr) return;
+  CopyText(record->name, signal.name);
+  CopyText(record->units, signal.unit);
+  CopyText(record->description, signal.comment);
+  record->factor = signal.factor;
+  record->offset = signal.offset;
+  record->data_type = signal.data_type;
+  can_copy_signal(&signal, &record->signal);
+  record->message.identifier = message.identifier;
+  CopyText(record->message.name, message.name);
+  if (message.multiplexer.length != 0) can_copy_signal(&message.multiplexer, &record->message.multiplexer);
+}
+
+void FromEditedChannel(const CANInputChannel& record, CANOutputMessage* message, CANSignal* signal) {
+  if (message == nullptr || signal == nullptr) return;
+  CopyText(signal->name, record.name);
+  CopyText(signal->unit, record.units);
+  CopyText(signal->comment, record.description);
+  signal->data_type = record.data_type;
+  signal->factor = record.factor;
+  signal->offset = record.offset;
+  signal->byte_order = record.signal.byte_order;
+  signal->start_bit = record.signal.start_bit;
+  signal->length = record.signal.length;
+  signal->multiplex_value = record.signal.multiplex_value;
+  message->identifier = record.message.identifier;
+  const CANSignal& mux = record.message.multiplexer;
+  message->multiplexer.length = mux.length;
+  if (mux.length == 0) return;
+  message->multiplexer.start_bit = mux.start_bit;
+  message->multiplexer.byte_order = mux.byte_order;
+  message->multiplexer.factor = mux.factor;
+  message->multiplexer.offset = mux.offset;
+  message->multiplexer.data_type = mux.data_type;
+  CopyText(message->multiplexer.name, mux.name);
 }
 
 }  // namespace kordal::dialogs

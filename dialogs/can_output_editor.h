@@ -12,7 +12,9 @@
 
 #include "daq/can_records.h"
 
+struct CANInputChannel;
 struct DAQStructure;
+struct PlotData;
 
 namespace kordal::dialogs {
 
@@ -38,6 +40,10 @@ struct CANSignalSource {
   std::string units;
   std::string description;
 };
+
+// The sources of a plot list the Select Channels dialog gave: one per plot with a y axis, its
+// kind, channel, analysis type or parameter number and texts, and the plot's statistic.
+std::vector<CANSignalSource> CANSignalSourcesOf(const PlotData* plots);
 
 // "Signed": 16-bit signals of data type UInt32 scaled over the source's range; "Float":
 // 32-bit Float signals with factor 1 and offset 0.
@@ -69,5 +75,13 @@ void DeleteCANRows(CANOutputMessage** list, const std::vector<bool>& selected);
 // identifier below (down to 1) or above (up to 2047) its own, keeping it when none is free;
 // the selected signals are marked to stay selected, the list is sorted and named again.
 void MoveCANIdentifiers(CANOutputMessage** list, const std::vector<bool>& selected, int direction);
+
+// The channel record the channel editor edits a signal on: the signal's texts, data type,
+// scaling, layout and multiplex value, the message's identifier and name and, when it has one,
+// its multiplexer signal.
+void ToEditedChannel(const CANOutputMessage& message, const CANSignal& signal, CANInputChannel* record);
+// The editor's OK: those fields back into the signal and the message (the message's name, the
+// signal's source and the list's order stay as they are).
+void FromEditedChannel(const CANInputChannel& record, CANOutputMessage* message, CANSignal* signal);
 
 }  // namespace kordal::dialogs

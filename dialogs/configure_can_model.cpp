@@ -12,7 +12,8 @@ constexpr uint32_t kFloatDataType = CAN_DATA_FLOAT;
 constexpr uint32_t kXCPOverCAN = 3;
 constexpr uint32_t kLargestCANFDCode = 8;
 
-bool IsCANFDCode(uint32_t code) { return code <= kLargestCANFDCode; }
+// Codes 1 to 8 name the CAN FD pairs; 0 is no bus speed at all.
+bool IsCANFDCode(uint32_t code) { return code >= 1 && code <= kLargestCANFDCode; }
 
 // Steps 3 to 5 for one group: the selection stays as it was while the group shows none.
 void WriteGroup(const CANChannelChoices& choices, CANGroup group, CANChannelSelection* selection, uint32_t* code) {

@@ -34,7 +34,7 @@ CANDialogValues CANDialogValuesOf(const DAQStructure& daq);
 // The identifiers the page edits are standard ones: 0 to 0x7FF.
 bool IsStandardCANIdentifier(uint64_t value);
 
-// The text of the one box OK shows when a bus-speed code written is a CAN FD pair (8 or less).
+// The text of the one box OK shows when a bus-speed code written is a CAN FD pair (1 to 8).
 extern const char* const kCANFDWarning;
 
 // OK: the working list becomes the DAQStructure's (the old list freed, `*working` emptied),

@@ -209,7 +209,7 @@ TEST_F(CANConfigure, AnyCANFDCodeWrittenAsksForTheOneWarning) {
     uint32_t input, output;
     bool warned;
   };
-  for (const Case& c : {Case{5, 7, true}, Case{500000, 8, true}, Case{500000, 9, false}}) {
+  for (const Case& c : {Case{5, 7, true}, Case{500000, 8, true}, Case{500000, 9, false}, Case{500000, 0, false}}) {
     daq_.can_input_bit_rate = c.input;
     daq_.can_output_bit_rate = c.output;
     daq_.xcp_can_bit_rate = c.output;
