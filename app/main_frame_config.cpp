@@ -30,6 +30,7 @@
 #include "dialogs/advanced_daq_config_dlg.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
+#include "dialogs/configure_can_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
@@ -65,7 +66,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureAnalysisDlg dialog(frame_, settings, live_file);
     return dialog.ShowModal();
   }
-  int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
+  int ConfigureCAN(DAQStructure* daq) override {
+    wxConfigureCANDlg dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
   int EditEngine(DataSource* sources) override {
     AppOptions* options = GetAppOptions();
