@@ -80,12 +80,9 @@ CsvImportStored ReadStored(wxConfigBase* registry) {
 
 wxGrid::wxGridSelectionModes GridMode(CsvSelection selection) {
   switch (selection) {
-    case CsvSelection::kRows:
-      return wxGrid::wxGridSelectRows;
-    case CsvSelection::kColumns:
-      return wxGrid::wxGridSelectColumns;
-    default:
-      return wxGrid::wxGridSelectCells;
+    case CsvSelection::kRows: return wxGrid::wxGridSelectRows;
+    case CsvSelection::kColumns: return wxGrid::wxGridSelectColumns;
+    default: return wxGrid::wxGridSelectCells;
   }
 }
 
@@ -165,8 +162,8 @@ wxSizer* CSVImport::CreateOptionsRow() {
   otherText_->SetMaxLength(1);
   fixedCheck_ = new wxCheckBox(this, kFixedCheckId, _("Fixed Resolution of"));
   fixedCheck_->SetValue(model_->fixed_resolution());
-  resolutionText_ = new wxTextCtrl(this, kResolutionId, wxString::Format("%u", model_->resolution()),
-                                   wxDefaultPosition, wxSize(50, -1), 0, NumericValidator());
+  resolutionText_ = new wxTextCtrl(this, kResolutionId, wxString::Format("%u", model_->resolution()), wxDefaultPosition,
+                                   wxSize(50, -1), 0, NumericValidator());
   resolutionText_->SetMaxLength(5);
   pprLabel_ = new wxStaticText(this, kPprLabelId, _("PPR"));
   loadAfterCheck_ = new wxCheckBox(this, kLoadAfterId, _("Load after import"));

@@ -11,6 +11,7 @@
 #include "analysis/filedata.h"
 #include "analysis/lookups.h"
 #include "analysis/utils.h"
+#include "project/data_file_loader.h"
 #include "util/log.h"
 #include "util/text_encoding.h"
 
@@ -87,12 +88,9 @@ struct FileCloser {
 
 CsvSplit CsvSplitFor(int32_t delimiter_type, const std::string& other_delimiter) {
   switch (delimiter_type) {
-    case kCsvComma:
-      return {SPLIT_COMMA, '\0'};
-    case kCsvTab:
-      return {SPLIT_TAB, '\0'};
-    case kCsvSpace:
-      return {SPLIT_BLANK, '\0'};
+    case kCsvComma: return {SPLIT_COMMA, '\0'};
+    case kCsvTab: return {SPLIT_TAB, '\0'};
+    case kCsvSpace: return {SPLIT_BLANK, '\0'};
     default: {
       const std::string legacy = text::Utf8ToWindows1252(other_delimiter);
       return {legacy.empty() ? 0u : unsigned{SPLIT_EXTRA}, legacy.empty() ? '\0' : legacy[0]};
@@ -193,7 +191,7 @@ CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored)
     : layout_(layout),
       // A type outside the choice's entries splits at the Other character: show it so.
       delimiter_type_(stored.delimiter_type >= kCsvComma && stored.delimiter_type <= kCsvOther ? stored.delimiter_type
-                                                                                                 : kCsvOther),
+                                                                                               : kCsvOther),
       other_delimiter_(stored.other_delimiter),
       fixed_resolution_(stored.fixed_resolution),
       resolution_(CsvResolution(stored.resolution)),
@@ -225,18 +223,16 @@ CsvStepView CsvImportModel::View() const {
     case 2:
       view = {kAbscissaInstruction, false, true, true, CsvSelection::kColumns, one(abscissa_column_, false)};
       break;
-    case 3:
-      view = {kNamesInstruction, false, false, true, CsvSelection::kRows, one(names_row_, true)};
-      break;
-    case 4:
-      view = {kUnitsInstruction, false, false, true, CsvSelection::kRows, one(units_row_, true)};
-      break;
-    case 5:
-      view = {kDataInstruction, false, false, true, CsvSelection::kRows, one(data_row_, true)};
-      break;
+    case 3: view = {kNamesInstruction, false, false, true, CsvSelection::kRows, one(names_row_, true)}; break;
+    case 4: view = {kUnitsInstruction, false, false, true, CsvSelection::kRows, one(units_row_, true)}; break;
+    case 5: view = {kDataInstruction, false, false, true, CsvSelection::kRows, one(data_row_, true)}; break;
     default:
-      view = {layout_ == kCsvCyclePerColumn ? kFirstCycleInstruction : kColumnsInstruction, false, false, true,
-              CsvSelection::kColumns, WithinTable({columns_.begin(), columns_.end()}, false)};
+      view = {layout_ == kCsvCyclePerColumn ? kFirstCycleInstruction : kColumnsInstruction,
+              false,
+              false,
+              true,
+              CsvSelection::kColumns,
+              WithinTable({columns_.begin(), columns_.end()}, false)};
       break;
   }
   return view;
@@ -244,21 +240,16 @@ CsvStepView CsvImportModel::View() const {
 
 CsvNextResult CsvImportModel::Next(const CsvStepInput& input) {
   switch (step_) {
-    case 1:
-      return NextFromFiles();
-    case 2:
-      return NextFromAbscissa(input);
-    case 3:
-      return NextFromRow(input, &names_row_, false);
+    case 1: return NextFromFiles();
+    case 2: return NextFromAbscissa(input);
+    case 3: return NextFromRow(input, &names_row_, false);
     case 4: {
       CsvNextResult result = NextFromRow(input, &units_row_, false);
       if (result.outcome == CsvNext::kMoved) CompleteDataRow();
       return result;
     }
-    case 5:
-      return NextFromRow(input, &data_row_, true);
-    default:
-      return NextFromColumns(input);
+    case 5: return NextFromRow(input, &data_row_, true);
+    default: return NextFromColumns(input);
   }
 }
 
@@ -359,19 +350,12 @@ bool CsvImportModel::Import(Abscissa* abscissa, uint32_t strokes, uint32_t* cran
 
 namespace {
 
-struct ScratchFile {
-  explicit ScratchFile(uint32_t strokes) : file(Create_FileData()) {
-    if (file != nullptr) file->engine.number_of_strokes = strokes;
-  }
-  ~ScratchFile() {
-    if (file == nullptr) return;
-    Release_FileData(file);
-    Free_Buffer(&file);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  FileData* file;
-};
+// The data file whose resolution the abscissa is measured in.
+OwnedFileData ScratchFile(uint32_t strokes) {
+  OwnedFileData file(Create_FileData());
+  if (file) file->engine.number_of_strokes = strokes;
+  return file;
+}
 
 // The first multiple of the resolution that gives at least 0.1 degree over whole degrees,
 // or the first one past 14400 when none up to it does.
@@ -384,25 +368,25 @@ uint32_t FixedMultiple(uint32_t resolution) {
 }  // namespace
 
 bool CsvImportModel::ImportFixed(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const {
-  ScratchFile scratch(strokes);
-  if (scratch.file == nullptr) return false;
+  const OwnedFileData scratch = ScratchFile(strokes);
+  if (!scratch) return false;
   const uint32_t resolution = CsvResolution(resolution_);
-  Set_Crank_Resolution(scratch.file, static_cast<uint32_t>(std::min<uint64_t>(2ull * FixedMultiple(resolution),
-                                                                                 UINT32_MAX)));
-  const int64_t start = Theta_To_Sample(scratch.file, -90.0f * static_cast<float>(strokes));
-  const uint32_t step = Degrees_To_Samples(scratch.file, 360.0f / static_cast<float>(resolution));
+  Set_Crank_Resolution(scratch.get(),
+                       static_cast<uint32_t>(std::min<uint64_t>(2ull * FixedMultiple(resolution), UINT32_MAX)));
+  const int64_t start = Theta_To_Sample(scratch.get(), -90.0f * static_cast<float>(strokes));
+  const uint32_t step = Degrees_To_Samples(scratch.get(), 360.0f / static_cast<float>(resolution));
   // A resolution past the theta table's limit is not applied and gives no step.
   if (step != 0)
-    Set_Single_Abscissa_Block(abscissa, static_cast<uint32_t>(start), step, Get_Samples_Per_Cycle(scratch.file) / step,
+    Set_Single_Abscissa_Block(abscissa, static_cast<uint32_t>(start), step, Get_Samples_Per_Cycle(scratch.get()) / step,
                               "deg");
-  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.file);
+  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.get());
   return true;
 }
 
 bool CsvImportModel::ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const {
-  ScratchFile scratch(strokes);
-  if (scratch.file == nullptr) return false;
-  Set_Crank_Resolution(scratch.file, kColumnCrankResolution);
+  const OwnedFileData scratch = ScratchFile(strokes);
+  if (!scratch) return false;
+  Set_Crank_Resolution(scratch.get(), kColumnCrankResolution);
   // Every line from the data row on, read from the file itself: the table holds only the
   // first 1000 lines.
   std::vector<float> angles;
@@ -415,8 +399,8 @@ bool CsvImportModel::ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint
                    angles.push_back(static_cast<float>(has ? CsvCellNumber(fields[abscissa_column_]) : 0.0));
                  });
   }
-  abscissa_from_angles(scratch.file, abscissa, static_cast<uint32_t>(angles.size()), angles.data());
-  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.file);
+  abscissa_from_angles(scratch.get(), abscissa, static_cast<uint32_t>(angles.size()), angles.data());
+  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.get());
   return true;
 }
 

@@ -102,12 +102,20 @@ TEST_F(CsvImportTest, PreviewCellsAsPythonsCsvModuleReadsThem) {
 
 TEST_F(CsvImportTest, PreviewDecodesWindows1252WhenNotUtf8) {
   CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
-  model.SetFiles({Write("utf8.csv", "Dr\xC3\xBC" "ck,\xE2\x82\xAC\n")});
+  model.SetFiles({Write("utf8.csv",
+                        "Dr\xC3\xBC"
+                        "ck,\xE2\x82\xAC\n")});
   model.LoadPreview();
-  EXPECT_EQ(model.preview().Cell(0, 0), "Dr\xC3\xBC" "ck");
-  model.SetFiles({Write("legacy.csv", "Dr\xFC" "ck,\x80\n")});
+  EXPECT_EQ(model.preview().Cell(0, 0),
+            "Dr\xC3\xBC"
+            "ck");
+  model.SetFiles({Write("legacy.csv",
+                        "Dr\xFC"
+                        "ck,\x80\n")});
   model.LoadPreview();
-  EXPECT_EQ(model.preview().Cell(0, 0), "Dr\xC3\xBC" "ck");
+  EXPECT_EQ(model.preview().Cell(0, 0),
+            "Dr\xC3\xBC"
+            "ck");
   EXPECT_EQ(model.preview().Cell(0, 1), "\xE2\x82\xAC");
 }
 
@@ -212,7 +220,10 @@ TEST_F(CsvImportTest, AbscissaStepChecks) {
   };
   const Case cases[] = {
       {"no column: only the hint", {{}, kCsvComma, "", false, "", false}, CsvNext::kStay, "", true},
-      {"two columns", {{0, 1}, kCsvComma, "", false, "", false}, CsvNext::kStay, "Only one column should be selected",
+      {"two columns",
+       {{0, 1}, kCsvComma, "", false, "", false},
+       CsvNext::kStay,
+       "Only one column should be selected",
        false},
       {"column past the table", {{7}, kCsvComma, "", false, "", false}, CsvNext::kStay, "", true},
       {"one column", {{1}, kCsvComma, "", false, "", false}, CsvNext::kMoved, "", false},
@@ -348,8 +359,8 @@ TEST(CsvImportCells, NumbersInTheCLocale) {
     const char* cell;
     double value;
   };
-  const Case cases[] = {{"1.5", 1.5}, {" -360.25 ", -360.25}, {"+2e3", 2000}, {"1,5", 0},
-                        {"abc", 0},   {"", 0},                {"12x", 0},     {"\t7\t", 7}};
+  const Case cases[] = {
+      {"1.5", 1.5}, {" -360.25 ", -360.25}, {"+2e3", 2000}, {"1,5", 0}, {"abc", 0}, {"", 0}, {"12x", 0}, {"\t7\t", 7}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(CsvCellNumber(c.cell), c.value) << c.cell;
 }
 
@@ -372,8 +383,8 @@ TEST_F(CsvImportAbscissa, FixedResolutionBlocks) {
   };
   // Four strokes; two strokes halve the start and the samples per cycle.
   const Case cases[] = {
-      {360, 7200, 7200, 20, 720},     {720, 7200, 7200, 10, 1440},  {7, 10080, 10080, 1440, 14},
-      {500, 18000, 18000, 36, 1000},  {1024, 30720, 30720, 30, 2048}, {14400, 28800, 28800, 2, 28800},
+      {360, 7200, 7200, 20, 720},    {720, 7200, 7200, 10, 1440},    {7, 10080, 10080, 1440, 14},
+      {500, 18000, 18000, 36, 1000}, {1024, 30720, 30720, 30, 2048}, {14400, 28800, 28800, 2, 28800},
   };
   for (const Case& c : cases) {
     for (uint32_t strokes : {4u, 2u}) {
