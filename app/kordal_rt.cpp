@@ -154,7 +154,7 @@ bool KordalRT::OnInit() {
   options = new AppOptions;
   InitialiseAppConfig();
   kordal::gui::SetHeadless(options->headless);
-  proxyCredentials = kordal::app::ProxyCredentials{};
+  proxyCredentials.Set({});
 
   // 5. Registry options.
   kordal::app::UpdateCounter(*registry, "Start");
