@@ -937,11 +937,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // asks for raw-data CSV files ("Pathnames/Open") and converts each to "<file>.avl".
   void ImportCSVWizard(int mode);
   void ImportRawCSVFiles();
-  // The channel dialog of the one-channel layouts, on a channel of the import's data file;
-  // its modal result.
-  using CsvChannelDialog = std::function<int(wxWindow* parent, FileData* file, uint32_t channel)>;
-  // test seam: the default answers Cancel (the Edit Channel dialog is not part of this build).
-  void SetCsvChannelDialog(CsvChannelDialog dialog) { csvChannelDialog_ = std::move(dialog); }
   // The raw import's open dialog: the chosen files and their folder; none when cancelled.
   using CsvFilesChooser = std::function<std::optional<std::pair<wxArrayString, wxString>>(
       wxWindow* parent, const wxString& folder, const wxString& wildcard)>;
@@ -950,6 +945,5 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class CsvHost;
-  CsvChannelDialog csvChannelDialog_;
   CsvFilesChooser csvFilesChooser_;
 };

@@ -10,10 +10,10 @@
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
 #include "dialogs/csv_import_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "project/csv_conversion.h"
 #include "util/gui/messages.h"
-#include "util/log.h"
 
 namespace {
 
@@ -52,11 +52,8 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
     return dialog.ShowModal() == wxID_OK;
   }
   bool EditChannel(FileData* file, uint32_t channel) override {
-    if (!frame_->csvChannelDialog_) {
-      logmessage(LOG_NOTICE, "The Edit Channel dialog is not part of this build");
-      return false;
-    }
-    return frame_->csvChannelDialog_(frame_, file, channel) == wxID_OK;
+    EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
+    return dialog.ShowModal() == wxID_OK;
   }
   void ShowError(const std::string& text) override {
     ShowMessageBox(Translated(text), kCaption, wxOK | wxICON_ERROR, frame_);

@@ -192,6 +192,18 @@ TEST_F(CsvConversionTest, AllCyclesWritesOneIFilePerFile) {
   EXPECT_EQ(host_.done, 1);
 }
 
+TEST_F(CsvConversionTest, AllCyclesKeepsAtMost1000) {
+  const std::string file = AllCycles("long.csv", 1002, 1);
+  ImportCsvWizardFiles(Choice(kCsvAllCycles, {file}, {0}, 1), host_);
+  EXPECT_TRUE(host_.errors.empty());
+  ReadBack back((folder_ / "long.dat").string());
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.file->number_of_cycles, 1000u);
+  const ChannelData* c = back.Channel("CHNL1");  // no names row
+  ASSERT_NE(c, nullptr);
+  EXPECT_FLOAT_EQ(back.Value(*c, 999, 719), float(Sample(999, 0, 719)));
+}
+
 TEST_F(CsvConversionTest, OneCyclePerFileLayouts) {
   for (int i = 0; i < 10; ++i) OneCycle("runs/Run7/cycle" + std::to_string(i) + ".csv", i);
   struct Case {

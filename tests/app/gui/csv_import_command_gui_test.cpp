@@ -1,6 +1,6 @@
 // The main window's CSV imports as the user runs them: the wizard over a CSV file, the engine
 // dialog, the written I-File opened as a new source; the channel dialog of the one-channel
-// layouts (Cancel without one in this build); the raw-data files chosen at once, each
+// layouts; the raw-data files chosen at once, each
 // converted or reported on its own, with the folder remembered.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -13,6 +13,7 @@
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
 #include "dialogs/csv_import_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "main_frame_fixture.h"
 #include "project/csv_conversion.h"
@@ -136,28 +137,30 @@ TEST_F(CsvImportCommand, EngineCancelWritesNothing) {
   EXPECT_EQ(SourceCount(), 0);
 }
 
-TEST_F(CsvImportCommand, OneChannelLayoutsNeedTheChannelDialog) {
+TEST_F(CsvImportCommand, OneChannelLayoutsShowTheChannelDialog) {
   std::string cycle;
   for (int s = 0; s < 720; ++s) cycle += std::to_string(s) + "," + std::to_string(1.0 + 0.01 * s) + "\n";
   const std::vector<std::string> files = {Write("Run7/a.csv", cycle), Write("Run7/b.csv", cycle)};
-  // Without a channel dialog the import answers as cancelled.
-  RunWizard(files, {-1, -1, 0, 1});
-  AnswerEngineDialog(wxID_OK);
-  frame_->ImportCSVWizard(2);
-  EXPECT_FALSE(fs::exists(home_ / "Run7.dat"));
-
-  int asked = 0;
-  frame_->SetCsvChannelDialog([&asked](wxWindow*, FileData* file, uint32_t channel) {
-    ++asked;
-    EXPECT_STREQ(file->channels[channel].name, "CYLPR1");
-    return wxID_OK;
-  });
-  RunWizard(files, {-1, -1, 0, 1});
-  AnswerEngineDialog(wxID_OK);
-  frame_->ImportCSVWizard(2);
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(fs::exists(home_ / "Run7.dat"));
-  EXPECT_EQ(SourceCount(), 1);
+  // The program's Edit Channel dialog: Cancel writes nothing, OK writes the folder's I-File.
+  for (const int answer : {wxID_CANCEL, wxID_OK}) {
+    int shown = 0;
+    dialogs_test::WhenShown<EditChannelDlg>([&shown, answer](EditChannelDlg* dialog) {
+      ++shown;
+      Press(dialog, answer);
+    });
+    RunWizard(files, {-1, -1, 0, 1});
+    AnswerEngineDialog(wxID_OK);
+    frame_->ImportCSVWizard(2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(fs::exists(home_ / "Run7.dat"), answer == wxID_OK);
+    ASSERT_EQ(SourceCount(), answer == wxID_OK ? 1 : 0);
+    if (answer == wxID_OK) {
+      DataSource* source = frame_->GetDataSources();
+      while (source->acquisition) source = source->next;
+      EXPECT_STREQ(source->file->channels[0].name, "CYLPR1");
+      EXPECT_EQ(source->file->number_of_cycles, 2u);
+    }
+  }
 }
 
 TEST_F(CsvImportCommand, RawFilesConvertOneAfterAnother) {
