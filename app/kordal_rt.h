@@ -56,7 +56,7 @@ class KordalRT : public wxApp {
   // The notification-area icon; null until start-up creates it and after exit deletes it.
   TheTaskBarIcon* taskBarIcon = nullptr;
   AppOptions* options = nullptr;
-  kordal::app::ProxyCredentials proxyCredentials;
+  kordal::comms::ProxyCredentials proxyCredentials;
   wxString windowGeometry;
   wxString languageName;
   int language = wxLANGUAGE_DEFAULT;

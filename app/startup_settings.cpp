@@ -214,21 +214,23 @@ StartupPaths ReadStartupPaths(wxConfigBase& registry, const ProgramFolders& fold
   return paths;
 }
 
-SecretStoreAccess SystemSecretStore() { return {kordal::secret::SecretStoreUsable, kordal::secret::StoreSecret}; }
-
 void MoveProxyCredentials(wxConfigBase& registry, ProxyCredentials* credentials, const SecretStoreAccess& store) {
   if (!credentials) return;
   wxString user_text;
   if (!registry.Read("ProxyUsername", &user_text)) return;
-  credentials->userName = DecodeBase64Text(user_text);
+  kordal::comms::ProxyCredentialValues values = credentials->Get();
+  values.userName = DecodeBase64Text(user_text);
   wxString password_text;
-  if (!registry.Read("ProxyPassword", &password_text)) return;
-  credentials->password = DecodeBase64Text(password_text);
-  credentials->remember = true;
-  credentials->available = true;
-  if (!store.usable || !store.store || !store.usable()) return;
-  if (!store.store(kProxySecretService, credentials->userName.utf8_string(), credentials->password.utf8_string()))
+  if (!registry.Read("ProxyPassword", &password_text)) {
+    credentials->Set(values);
     return;
+  }
+  values.password = DecodeBase64Text(password_text);
+  values.remember = true;
+  values.available = true;
+  credentials->Set(values);
+  if (!store.usable || !store.store || !store.usable()) return;
+  if (!store.store(kProxySecretService, values.userName.utf8_string(), values.password.utf8_string())) return;
   registry.DeleteEntry("ProxyUsername", true);
   registry.DeleteEntry("ProxyPassword", true);
 }

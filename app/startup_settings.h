@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "comms/proxy_credentials.h"
+
 namespace kordal::app {
 
 // ---- Folders and the registry -------------------------------------------------------------
@@ -99,21 +101,10 @@ StartupPaths ReadStartupPaths(wxConfigBase& registry, const ProgramFolders& fold
 
 // ---- Proxy credentials -----------------------------------------------------------------------
 
-struct ProxyCredentials {
-  wxString userName;
-  wxString password;
-  bool remember = false;   // the user asked for them to be remembered
-  bool available = false;  // they may be sent without asking
-};
-
-inline constexpr const char* kProxySecretService = "Meridel/KordalRT/Proxy";
-
-// The secret store as start-up uses it; the program's is platform/secret's.
-struct SecretStoreAccess {
-  std::function<bool()> usable;
-  std::function<bool(const std::string& service, const std::string& user, const std::string& secret)> store;
-};
-SecretStoreAccess SystemSecretStore();
+using kordal::comms::kProxySecretService;
+using kordal::comms::ProxyCredentials;
+using kordal::comms::SecretStoreAccess;
+using kordal::comms::SystemSecretStore;
 
 // Moves "ProxyUsername" and "ProxyPassword" (Base64; a text with any character beyond 7-bit
 // decodes to nothing) into *credentials and, when both are present, sets `remember` and

@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "daq/device_backup.h"
+#include "daq/device_change.h"
 #include "daq/nidaqmx/ni_discovery.h"
 #include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/daq_channel_page.h"
 #include "dialogs/device_choice_controls.h"
+#include "dialogs/ls_channel_page.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
@@ -123,6 +125,8 @@ std::unique_ptr<EditDAQChannelPage> MakeEditorPage(int mode) {
     return std::make_unique<DAQChannelPage>();
   if (mode == kordal::dialogs::kEditClockMode) return std::make_unique<ClockPage>();
   if (mode == kordal::dialogs::kEditTriggerMode) return std::make_unique<TriggerPage>();
+  if (mode == kordal::dialogs::kAddLSChannelMode || mode == kordal::dialogs::kEditLSChannelMode)
+    return std::make_unique<LSChannelPage>();
   return nullptr;
 }
 
@@ -387,7 +391,7 @@ void wxEditDAQChannel::OnSize(wxSizeEvent& event) {
 // ---- Device refresh ---------------------------------------------------------------------
 
 void wxEditDAQChannel::OnDeviceEvent(const kordal::device::DeviceEvent& event) {
-  if (!kordal::dialogs::NationalInstrumentsChange(event)) return;
+  if (!kordal::daq::NationalInstrumentsChange(event)) return;
   StartDeviceRefresh();
 }
 

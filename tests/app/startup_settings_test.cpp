@@ -210,10 +210,10 @@ TEST(StartupSettings, ProxyCredentialsMoveIntoTheSecretStore) {
   FakeSecrets store;
   ProxyCredentials c;
   MoveProxyCredentials(r.config, &c, store.Access());
-  EXPECT_EQ(c.userName, "user");
-  EXPECT_EQ(c.password, "s3cr3t!");
-  EXPECT_TRUE(c.remember);
-  EXPECT_TRUE(c.available);
+  EXPECT_EQ(c.Get().userName, "user");
+  EXPECT_EQ(c.Get().password, "s3cr3t!");
+  EXPECT_TRUE(c.Get().remember);
+  EXPECT_TRUE(c.Get().available);
   EXPECT_EQ(store.service, kProxySecretService);
   EXPECT_EQ(store.user, "user");
   EXPECT_EQ(store.secret, "s3cr3t!");
@@ -231,8 +231,8 @@ TEST(StartupSettings, UnusableSecretStoreKeepsCredentialsForThisSession) {
     store.accepts = false;  // when usable, it refuses
     ProxyCredentials c;
     MoveProxyCredentials(r.config, &c, store.Access());
-    EXPECT_EQ(c.password, "pw");
-    EXPECT_TRUE(c.available);
+    EXPECT_EQ(c.Get().password, "pw");
+    EXPECT_TRUE(c.Get().available);
     EXPECT_TRUE(r.config.HasEntry("ProxyUsername"));
     EXPECT_TRUE(r.config.HasEntry("ProxyPassword"));
   }
@@ -244,8 +244,8 @@ TEST(StartupSettings, ProxyUserWithoutPasswordOrBeyondSevenBit) {
   FakeSecrets store;
   ProxyCredentials c;
   MoveProxyCredentials(r.config, &c, store.Access());
-  EXPECT_TRUE(c.userName.empty());
-  EXPECT_FALSE(c.available);
+  EXPECT_TRUE(c.Get().userName.empty());
+  EXPECT_FALSE(c.Get().available);
   EXPECT_TRUE(store.service.empty());
   EXPECT_TRUE(r.config.HasEntry("ProxyUsername"));
 }

@@ -57,50 +57,44 @@ const bool gui_thread_test_installed = (SetGuiThreadTest([] { return wxIsMainThr
 // How often a worker waiting for an answer looks whether the GUI thread can still give one.
 constexpr std::chrono::milliseconds kAnswerPoll{20};
 
-// A box a worker hands to the GUI thread; both hold it until the answer is read.
-struct BoxRequest {
+// A modal window a worker hands to the GUI thread; both hold it until the answer is read.
+struct ModalRequest {
   enum class State { kQueued, kShowing, kAnswered, kWithdrawn };
 
-  // The texts are copied so that no thread shares a buffer.
-  BoxRequest(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y)
-      : message(message.wc_str()), caption(caption.wc_str()), style(style), parent(parent), x(x), y(y) {}
+  explicit ModalRequest(std::function<int()> show) : show(std::move(show)) {}
 
-  const wxString message, caption;
-  const int style;
-  wxWindow* const parent;
-  const int x, y;
+  const std::function<int()> show;
   std::mutex mutex;
   std::condition_variable changed;
   State state = State::kQueued;
   int answer = 0;
 };
 
-// On the GUI thread: shows the box unless the worker has stopped waiting for it.
-void ShowRequest(const std::shared_ptr<BoxRequest>& request) {
+// On the GUI thread: shows the window unless the worker has stopped waiting for it.
+void ShowRequest(const std::shared_ptr<ModalRequest>& request) {
   {
     std::lock_guard<std::mutex> lock(request->mutex);
-    if (request->state == BoxRequest::State::kWithdrawn) return;
-    request->state = BoxRequest::State::kShowing;
+    if (request->state == ModalRequest::State::kWithdrawn) return;
+    request->state = ModalRequest::State::kShowing;
   }
-  const int answer =
-      ShowMessageBox(request->message, request->caption, request->style, request->parent, request->x, request->y);
+  const int answer = request->show();
   {
     std::lock_guard<std::mutex> lock(request->mutex);
     request->answer = answer;
-    request->state = BoxRequest::State::kAnswered;
+    request->state = ModalRequest::State::kAnswered;
   }
   request->changed.notify_all();
 }
 
-int AnswerWithoutAsking(const wxString& message, int style, const char* reason) {
-  const int answer = HeadlessAnswer(style);
-  wxLogMessage("ShowMessageBox: %s; answered %s without asking: %s", reason,
-               answer == wxYES      ? "Yes"
-               : answer == wxNO     ? "No"
-               : answer == wxCANCEL ? "Cancel"
-                                    : "OK",
-               message);
-  return answer;
+const char* AnswerName(int answer) {
+  return answer == wxYES ? "Yes" : answer == wxNO ? "No" : answer == wxCANCEL ? "Cancel" : "OK";
+}
+
+// Why a window still queued for the GUI thread cannot be shown now; null while it can.
+const char* ReasonNotShown() {
+  return wxTheApp == nullptr                ? "the application has ended"
+         : IsGuiThreadWaitingForWorkers() ? "the GUI thread is waiting for worker threads"
+                                          : nullptr;
 }
 
 // A worker's box: shown by the GUI thread, whose answer the worker waits for.
@@ -109,29 +103,39 @@ int AskOnGuiThread(const wxString& message, const wxString& caption, int style, 
     PauseHeadless();
     return HeadlessAnswer(style);
   }
-  wxAppConsole* app = wxTheApp;
-  if (!app) return AnswerWithoutAsking(message, style, "there is no GUI thread");
-  auto request = std::make_shared<BoxRequest>(message, caption, style, parent, x, y);
-  app->CallAfter([request] { ShowRequest(request); });
+  // The texts are copied so that no thread shares a buffer.
+  const wxString message_copy(message.wc_str()), caption_copy(caption.wc_str());
+  const int answer = ShowModalOnGuiThread(
+      [=] { return ShowMessageBox(message_copy, caption_copy, style, parent, x, y); }, HeadlessAnswer(style),
+      message_copy);
+  return answer;
+}
+
+}  // namespace
+
+int ShowModalOnGuiThread(const std::function<int()>& show, int unanswered, const wxString& what) {
+  if (wxIsMainThread()) return show();
+  auto answer_without_asking = [&](const char* reason) {
+    wxLogMessage("ShowMessageBox: %s; answered %s without asking: %s", reason, AnswerName(unanswered), what);
+    return unanswered;
+  };
+  if (!wxTheApp) return answer_without_asking("there is no GUI thread");
+  auto request = std::make_shared<ModalRequest>(show);
+  wxTheApp->CallAfter([request] { ShowRequest(request); });
   std::unique_lock<std::mutex> lock(request->mutex);
   for (;;) {
-    if (request->state == BoxRequest::State::kAnswered) return request->answer;
-    // A box the GUI thread has not taken yet can be withdrawn; one on screen is answered.
-    if (request->state == BoxRequest::State::kQueued) {
-      const char* reason = wxTheApp == nullptr              ? "the application has ended"
-                           : IsGuiThreadWaitingForWorkers() ? "the GUI thread is waiting for worker threads"
-                                                            : nullptr;
-      if (reason) {
-        request->state = BoxRequest::State::kWithdrawn;
+    if (request->state == ModalRequest::State::kAnswered) return request->answer;
+    // A window the GUI thread has not taken yet can be withdrawn; one on screen is answered.
+    if (request->state == ModalRequest::State::kQueued) {
+      if (const char* reason = ReasonNotShown()) {
+        request->state = ModalRequest::State::kWithdrawn;
         lock.unlock();
-        return AnswerWithoutAsking(message, style, reason);
+        return answer_without_asking(reason);
       }
     }
     request->changed.wait_for(lock, kAnswerPoll);
   }
 }
-
-}  // namespace
 
 void SetMainWindow(wxWindow* window) { main_window.store(window); }
 void SetHeadless(bool value) { headless.store(value); }

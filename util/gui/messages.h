@@ -58,6 +58,13 @@ void SetHeadlessAnswerDelay(std::chrono::milliseconds delay);
 using HeadlessPause = void (*)(std::chrono::milliseconds delay);
 void SetHeadlessPause(HeadlessPause pause);
 
+// Runs `show` (which shows a modal window and returns its answer) on the GUI thread: at once
+// when called there; from a worker it is handed to the GUI thread while the worker waits for
+// the answer. When no GUI thread can show it (no application, or the GUI thread is waiting for
+// workers before it was taken) the worker gets `unanswered` at once and a log line naming
+// `what`. Any thread; the caller decides beforehand what a headless program answers.
+int ShowModalOnGuiThread(const std::function<int()>& show, int unanswered, const wxString& what);
+
 // The answer a box of this style gives without a user: the default button when one is
 // marked, else OK, Cancel or No as the buttons allow.
 int HeadlessAnswer(int style);
