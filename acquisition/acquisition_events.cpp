@@ -2,8 +2,6 @@
 
 #include "util/log.h"
 
-std::atomic<uint8_t> daq_rebuild_needed{0};
-
 namespace kordal::acquisition {
 
 namespace {

@@ -9,12 +9,15 @@
 // it must be callable from any thread and never wait for the user. A thread created
 // without a sink uses LoggingEventSink, which only writes log entries.
 //
-// `daq_rebuild_needed` is set (by atomic exchange) by the acquisition threads after device
-// errors and by the main window on device-change notifications; the acquisition start
-// reads it and enumerates the NI-DAQmx devices again before it builds the run.
+// `daq_rebuild_needed` (daq/device_change.h) is set (by atomic exchange) by the acquisition
+// threads after device errors and by the main window on device-change notifications; the
+// acquisition start reads it and enumerates the NI-DAQmx devices again before it builds the
+// run.
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "daq/device_change.h"
 
 namespace kordal::acquisition {
 
@@ -46,6 +49,3 @@ class EventSink {
 EventSink& LoggingEventSink();
 
 }  // namespace kordal::acquisition
-
-// Process-wide; 1 = enumerate the NI-DAQmx devices again before the next run.
-extern std::atomic<uint8_t> daq_rebuild_needed;

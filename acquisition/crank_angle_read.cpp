@@ -22,6 +22,9 @@ namespace {
 constexpr float kMaximumSimulatedSpeed = 50000.0f;
 constexpr float kSimulatedStartSpeed = 1000.0f;
 constexpr int64_t kBroadcastStepUs = 100000;  // a slow engine's consumers hear from us this often
+// A simulated engine further behind than this was stopped (a debugger, a suspended
+// machine), not slowed: it starts again from the present instead of racing through it.
+constexpr int64_t kMaximumBacklogUs = 1000000;
 constexpr uint32_t kErrorTextSize = 2048;
 
 bool IsReadProblem(int32_t status) {
@@ -155,9 +158,9 @@ int32_t CrankAngleRun::ReadSimulatedSegment() {
   stamp_ = get_microseconds();
   cdm_count_ = n * segments_ / strokes_ * 2;
   buffer_usage_ = 0.0f;
-  PaceSimulated(SimulatedSpeed(false));
-  const double elapsed_ms = static_cast<double>(NowMicroseconds() - last_segment_us_) / 1000.0;
-  last_segment_us_ = NowMicroseconds();
+  const int64_t segment_us = PaceSimulated(SimulatedSpeed(false));
+  const double elapsed_ms = static_cast<double>(segment_us - last_segment_us_) / 1000.0;
+  last_segment_us_ = segment_us;
   double rate = elapsed_ms > 0.0 ? 120000.0 / elapsed_ms / segments_ : 0.0;
   if (!(rate > 0.0) || !std::isfinite(rate)) {
     const float speed = SimulatedSpeed(false);
@@ -433,19 +436,22 @@ void CrankAngleRun::FillSyntheticCounter(uint32_t at, uint32_t count, uint32_t f
   counter_samples_ = count;
 }
 
-void CrankAngleRun::PaceSimulated(float speed) {
-  if (!(speed > 0.0f)) return;  // a speed of 0 switches pacing off
+int64_t CrankAngleRun::PaceSimulated(float speed) {
+  const int64_t now = NowMicroseconds();
+  if (!(speed > 0.0f)) {  // a speed of 0 switches pacing off
+    next_due_us_ = 0;
+    return now;
+  }
   double period_ms = strokes_ * 30000.0 / segments_ / speed;
   if (period_ms < 1.0) period_ms = 1.0;
   const auto period = static_cast<int64_t>(std::llround(period_ms * 1000.0));
-  const int64_t now = NowMicroseconds();
-  // Each segment is due a period after the last one was, so that the engine keeps its speed
-  // whatever the work between; once a whole period behind it no longer tries to catch up.
+  // Each segment is due a period after the last one was, so the engine keeps its speed
+  // whatever the work between: a late read returns at once with the samples engine time
+  // has already produced, and the reads after it catch up.
   int64_t due = (next_due_us_ != 0 ? next_due_us_ : last_segment_us_) + period;
-  if (due < now - period) due = now;
+  if (due < now - kMaximumBacklogUs) due = now;
   next_due_us_ = due;
   int64_t wait = due - now;
-  if (wait <= 0) return;
   if (wait > kBroadcastStepUs) {
     for (int64_t steps = wait / kBroadcastStepUs; steps > 0; --steps) {
       SleepMicroseconds(kBroadcastStepUs);
@@ -454,6 +460,7 @@ void CrankAngleRun::PaceSimulated(float speed) {
     }
   }
   if (wait > 0) SleepMicroseconds(static_cast<uint64_t>(wait));
+  return due;
 }
 
 // ---- NI-DAQmx reads ---------------------------------------------------------------------

@@ -98,7 +98,9 @@ class CrankAngleRun {
   void GenerateSimulated(uint32_t scans, uint32_t at);
   float SimulatedSpeed(bool sync_phase) const;
   void FillSyntheticCounter(uint32_t at, uint32_t count, uint32_t first_position, double rpm);
-  void PaceSimulated(float speed);
+  // Waits until the segment just generated is due in engine time and returns that time
+  // (microseconds of the clock); the present time when pacing is off.
+  int64_t PaceSimulated(float speed);
 
   bool simulated() const { return daq_.vendor == VENDOR_SIMULATED; }
   bool nidaqmx() const { return daq_.vendor == VENDOR_NIDAQMX; }

@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/lookups.h"
+#include "platform/memory/large_block.h"
 #include "util/log.h"
 
 static_assert(std::is_trivially_copyable_v<StatisticsGroup>, "groups are plain records");
@@ -407,7 +408,7 @@ void clear_config(const FileData* file, AnalysisConfig* config) {
   for (uint32_t k = 0; k < config->number_of_types; ++k) {
     if (config->requested[k] == ANALYSIS_OFF) continue;
     ChannelData& r = config->results[k];
-    if (r.data != nullptr) memset(r.data, 0, result_values(*config, k) * sizeof(float));
+    if (r.data != nullptr) kordal::memory::ZeroArray(r.data, result_values(*config, k) * sizeof(float));
     if (config->cycle_statistics != nullptr) Clear_CycleStatistics(&config->cycle_statistics[k]);
     if (config->statistics_arrays != nullptr && config->statistics_lengths != nullptr) {
       Clear_StatisticsArray(&config->statistics_arrays[k], config->statistics_lengths[k]);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "analysis/vector_math.h"
 #include "util/log.h"
@@ -411,6 +412,12 @@ void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sa
   const int64_t cycle = Group_Samples_Per_Cycle(crank_resolution, number_of_strokes);
   if (cycle == 0) return;
   const int64_t cycle_start = cycle / 2;
+  // Each member's shift to the first member's TDC, once per call rather than per point.
+  constexpr uint32_t kShiftsOnStack = 64;
+  int64_t stack_shifts[kShiftsOnStack];
+  std::vector<int64_t> heap_shifts(count > kShiftsOnStack ? count : 0);
+  int64_t* shifts = count > kShiftsOnStack ? heap_shifts.data() : stack_shifts;
+  for (uint32_t m = 0; m < count; ++m) shifts[m] = tdc_shift(members[0], members[m], crank_resolution, number_of_strokes);
   for (uint32_t i = 0; i < samples; ++i) {
     double sum = 0.0;
     float low = FLT_MAX, high = -FLT_MAX;
@@ -418,8 +425,7 @@ void Calculate_Group_Trace_Statistics(StatisticsArray* trace, const uint32_t* sa
     for (uint32_t m = 0; m < count; ++m) {
       const GroupTraceMember& member = members[m];
       if (!member.statistics || !member.statistics->mean || !member.theta_sample) continue;
-      const int64_t shifted =
-          sample_theta_index[i] + tdc_shift(members[0], member, crank_resolution, number_of_strokes);
+      const int64_t shifted = sample_theta_index[i] + shifts[m];
       const int64_t theta = cycle_start + ((shifted - cycle_start) % cycle + cycle) % cycle;
       if (theta >= member.theta_length) continue;
       const uint32_t sample = member.theta_sample[theta];

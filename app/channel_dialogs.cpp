@@ -7,6 +7,8 @@
 #include "app/project_commands.h"
 #include "daq/daq_structure.h"
 #include "diagram/plot_list.h"
+#include "dialogs/daq_channel_page.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/select_channels_dlg.h"
 #include "util/gui/messages.h"
 
@@ -19,6 +21,14 @@ constexpr SelectionArguments kDataListArguments{1, 1, 2};
 constexpr int kDiagramKindsOffered = 6;
 
 std::unique_ptr<ChannelDialogs> g_installed;
+
+// The channel editor's Properties: the Edit Channel dialog on its temporary channel.
+int RunEditChannel(const kordal::dialogs::ChannelPropertiesRequest& request, DAQStructure* daq) {
+  if (kordal::gui::IsHeadless() || !request.channel) return wxID_CANCEL;
+  EditChannelDlg dialog(request.parent, request.file, request.channel, request.lock_position, request.hide_identity,
+                        request.hide_signal_pages, daq);
+  return dialog.ShowModal();
+}
 
 }  // namespace
 
@@ -67,6 +77,9 @@ void InstallChannelDialogs(const MainFrame* frame) {
   g_installed = std::make_unique<ChannelDialogs>(frame);
   kordal::plot::SetDiagramDialogs(g_installed.get());
   kordal::plot::SetDataListDialogs(g_installed.get());
+  kordal::dialogs::SetChannelPropertiesDialog([frame](const kordal::dialogs::ChannelPropertiesRequest& request) {
+    return RunEditChannel(request, frame->GetDAQ());
+  });
 }
 
 void UninstallChannelDialogs(const MainFrame* frame) {
@@ -74,6 +87,7 @@ void UninstallChannelDialogs(const MainFrame* frame) {
   // Dialogs installed in their place since (by a test, say) stay.
   if (kordal::plot::GetDiagramDialogs() == g_installed.get()) kordal::plot::SetDiagramDialogs(nullptr);
   if (kordal::plot::GetDataListDialogs() == g_installed.get()) kordal::plot::SetDataListDialogs(nullptr);
+  kordal::dialogs::SetChannelPropertiesDialog(nullptr);
   g_installed.reset();
 }
 

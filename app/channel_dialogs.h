@@ -6,7 +6,8 @@
 // Format dialog (app/format_dialogs.h).
 //
 // InstallChannelDialogs puts them in the plot hooks for a main window, which its constructor
-// does; UninstallChannelDialogs takes them out again when that window goes. GUI thread.
+// does, together with the Edit Channel dialog that the DAQ channel editor's Properties opens;
+// UninstallChannelDialogs takes them out again when that window goes. GUI thread.
 // Headless, nobody can choose: every selection is cancelled without a dialog.
 #include <array>
 #include <optional>

@@ -24,6 +24,7 @@
 #include "app/channel_dialogs.h"
 #include "app/child_frame.h"
 #include "app/command_surfaces.h"
+#include "app/device_notices.h"
 #include "app/kordal_rt.h"
 #include "app/program_links.h"
 #include "app/ribbon_art.h"
@@ -138,6 +139,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
   elapsedMark = get_microseconds64();
   RegisterForDeviceEvents(&deviceNotification, this);
+  deviceWatch_ = std::make_unique<kordal::gui::DeviceEventWatch>(
+      deviceNotification, [this](const kordal::device::DeviceEvent& event) { kordal::app::NoteDeviceNotice(event, daq); });
 
   daq = new DAQStructure;
   daq->daq_status.exchange(DAQ_OFFLINE);
@@ -152,6 +155,7 @@ MainFrame::~MainFrame() {
   // A tab gesture still pressed watches the program's mouse through this window.
   if (tabGestureFilter_) wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
   auto registry = kordal::app::OpenRegistry();
+  deviceWatch_.reset();  // it reads the subscription
   delete deviceNotification;
   deviceNotification = nullptr;
   if (pageSetupData) {

@@ -56,6 +56,7 @@
 #include "platform/devices/device_events.h"
 #include "plot/plot_host.h"
 #include "project/offline_analysis.h"
+#include "util/gui/device_watch.h"
 #include "util/gui/progress.h"
 
 class ChildFrame;
@@ -215,6 +216,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnExportHardwareLog(wxCommandEvent& event);
   void OnUploadHardwareLog(wxCommandEvent& event);
   void OnUploadDAQDebug(wxCommandEvent& event);
+  // Zips the configurations, the project, the hardware report and the acquisition log into
+  // one archive and uploads it (app/settings_upload.h).
+  void OnUploadAllSettings(wxCommandEvent& event);
   void OnUploadCrashReports(wxCommandEvent& event);
   void OnCheckForUpdates(wxCommandEvent& event);
   // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
@@ -500,6 +504,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t diagramCounter = 0;
   int64_t elapsedMark = 0;
   kordal::device::Subscription* deviceNotification = nullptr;
+  // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
+  std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
   int32_t guiRunState = 0;
@@ -594,6 +600,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void RememberNormalRect();
   void OnMove(wxMoveEvent& event);
   class SettingsHost;
+  class SettingsUploadHost;
   // Sources whose file was last written as an AVL I-File (by unique id): only these are
   // saved again without asking.
   std::vector<uint32_t> ifileWritten_;

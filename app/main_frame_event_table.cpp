@@ -172,6 +172,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1300, 1300, OnUploadCrashReports),
       KORDAL_MENU(1301, 1301, OnUploadDAQDebug),
       KORDAL_MENU(1302, 1302, OnUploadHardwareLog),
+      KORDAL_MENU(1303, 1303, OnUploadAllSettings),
       KORDAL_MENU(1304, 1304, OnRelayout),
 
       // Status-bar quantities (1327: rotate).

@@ -1,10 +1,15 @@
 // Save All and the save at exit on the main window: the settings steps of app/settings_save.h
 // over this window's project, acquisition and the application's paths and options; and the
 // window's normal rectangle that the "GUI" value stores.
+#include <wx/filename.h>
+#include <wx/utils.h>
+
 #include "app/app_options.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/settings_save.h"
+#include "app/settings_upload.h"
+#include "app/support_commands.h"
 #include "app/startup_settings.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
@@ -60,6 +65,31 @@ void MainFrame::SaveSettings() {
 }
 
 void MainFrame::OnSaveAll(wxCommandEvent&) { SaveSettings(); }
+
+// The settings archive's producers: the same writers as Save All, into the archive's own files.
+class MainFrame::SettingsUploadHost : public kordal::app::SettingsUploadHost {
+ public:
+  explicit SettingsUploadHost(MainFrame& frame) : frame_(frame), save_(frame) {}
+
+  bool SaveDAQConfig(const wxString& path) override { return save_.SaveDAQConfig(path); }
+  bool SaveAppConfig(const wxString& path) override { return save_.SaveAppConfig(path); }
+  bool SaveProject(const wxString& path) override { return save_.SaveProject(path); }
+  bool SaveDAQHardwareLog(const wxString& path) override { return frame_.SaveDAQHardwareLog(path); }
+  wxString AcquisitionLogPath() const override {
+    return wxString::FromUTF8(ProgramDataFolder()) + "/" + kordal::app::kDAQDebugFileName;
+  }
+  bool UploadFile(const wxString& path) override { return frame_.UploadFile(path); }
+
+ private:
+  MainFrame& frame_;
+  SettingsHost save_;
+};
+
+void MainFrame::OnUploadAllSettings(wxCommandEvent&) {
+  SettingsUploadHost host(*this);
+  kordal::app::UploadAllSettings(host, wxFileName::GetTempDir(),
+                                 kordal::app::InstallationIdentifier(wxGetHostName().utf8_string()));
+}
 
 kordal::app::WindowPlacement MainFrame::GetPlacement() const {
   auto* self = const_cast<MainFrame*>(this);

@@ -6,12 +6,13 @@
 //
 // The memory limit is the time of copying the bytes a cycle touches (its raw samples, the
 // eleven result traces, the volume, volume-step, torque-lever and angle arrays: sixteen
-// arrays of the cycle's length, and the other cylinders' raw cycles for the angular
-// torque sum) from a buffer larger than the caches into another, measured in the same run
-// after the cycles. Each cycle benchmark shows its microseconds per cycle (us_per_cycle,
-// thread CPU time), that limit (memory_limit_us), their ratio (x_memory_limit), the cycles
-// per second one core sustains (cycles_per_second) and those against the realtime load of
-// 16 cylinders at 20000 rpm, 2667 cycles per second (x_realtime_load).
+// arrays of the cycle's length, and the other cylinders' raw cycles for the angular torque
+// sum), at the pace of one copy of a buffer larger than the caches into another, measured
+// in the same run after the cycles. Each cycle benchmark shows its microseconds per cycle
+// (us_per_cycle, thread CPU time), that limit (memory_limit_us), their ratio
+// (x_memory_limit), the cycles per second one core sustains (cycles_per_second) and those
+// against the realtime load of 16 cylinders at 20000 rpm, 2667 cycles per second
+// (x_realtime_load).
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,7 +49,9 @@ double thread_seconds() {
 
 // Two halves of one buffer, each twice the last-level cache the system reports (which
 // on multi-die processors is the sum over dies, more than one core reaches) within 256 to
-// 512 MiB: a slice copied from the first into the second comes from and goes to memory.
+// 512 MiB. The limit is one copy of the whole first half into the second, scaled to the
+// bytes asked for: copying in slices of a cycle's size is slower than one large copy, so
+// a limit timed that way would flatter the code held to it.
 class MemoryLimit {
  public:
   static MemoryLimit& Get() {
@@ -56,30 +59,17 @@ class MemoryLimit {
     return limit;
   }
 
-  // Seconds of copying `bytes`: the fastest of three passes over the whole buffer in
-  // slices of that size, per slice.
+  // Seconds of copying `bytes` at the pace of the fastest of three whole-buffer copies.
   double Seconds(size_t bytes) {
-    bytes = std::min(bytes, half_);
-    const size_t slices = half_ / bytes;
-    double best = 0.0;
-    for (int pass = 0; pass < 3; ++pass) {
-      const double start = thread_seconds();
-      for (size_t k = 0; k < slices; ++k) {
-        std::memcpy(buffer_.data() + half_ + k * bytes, buffer_.data() + k * bytes, bytes);
-        benchmark::ClobberMemory();
-      }
-      const double seconds = (thread_seconds() - start) / static_cast<double>(slices);
-      if (pass == 0 || seconds < best) best = seconds;
-    }
-    return best;
+    if (seconds_per_byte_ == 0.0) seconds_per_byte_ = MeasureSecondsPerByte();
+    return seconds_per_byte_ * static_cast<double>(bytes);
   }
 
-  // One slice a call, moving on through the buffer.
-  void CopyNext(size_t bytes) {
-    bytes = std::min(bytes, half_);
-    if (next_ + bytes > half_) next_ = 0;
-    std::memcpy(buffer_.data() + half_ + next_, buffer_.data() + next_, bytes);
-    next_ += bytes;
+  size_t Bytes() const { return half_; }
+
+  void CopyAll() {
+    std::memcpy(buffer_.data() + half_, buffer_.data(), half_);
+    benchmark::ClobberMemory();
   }
 
  private:
@@ -88,9 +78,21 @@ class MemoryLimit {
     half_ = std::clamp<size_t>(cache > 0 ? 2 * static_cast<size_t>(cache) : 0, size_t{256} << 20, size_t{512} << 20);
     buffer_.assign(2 * half_, 1);  // every page present before the timing
   }
+
+  double MeasureSecondsPerByte() {
+    double best = 0.0;
+    for (int pass = 0; pass < 3; ++pass) {
+      const double start = thread_seconds();
+      CopyAll();
+      const double seconds = thread_seconds() - start;
+      if (pass == 0 || seconds < best) best = seconds;
+    }
+    return best / static_cast<double>(half_);
+  }
+
   std::vector<char> buffer_;
   size_t half_ = 0;
-  size_t next_ = 0;
+  double seconds_per_byte_ = 0.0;
 };
 
 // One result trace per crank-angle result, one float per cycle result.
@@ -270,15 +272,15 @@ void BM_CylinderPressureCycleFourCylinders(benchmark::State& state) {
   });
 }
 
-// The memory limit on its own: one cycle's bytes copied from memory to memory.
+// The memory limit on its own: the whole buffer in one copy, shown per cycle's bytes.
 void BM_MemoryLimit(benchmark::State& state) {
   const size_t bytes = size_t{kArraysPerCycle} * 14400 * sizeof(float);
   MemoryLimit& limit = MemoryLimit::Get();
-  for (auto _ : state) {
-    limit.CopyNext(bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  const double start = thread_seconds();
+  for (auto _ : state) limit.CopyAll();
+  const double seconds = (thread_seconds() - start) / static_cast<double>(state.iterations());
+  state.counters["us_per_cycle_bytes"] = 1e6 * seconds * static_cast<double>(bytes) / static_cast<double>(limit.Bytes());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * limit.Bytes()));
 }
 
 }  // namespace

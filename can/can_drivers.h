@@ -7,24 +7,41 @@
 // entry of the one before. A worker thread therefore never keeps a pointer into the list: it
 // takes a copy of its entry with CopyCANHardware, under the same mutex. The status texts may
 // be read from any thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "daq/can_binding.h"
 #include "daq/can_records.h"
+#include "platform/devices/device_events.h"
 
 struct DAQStructure;
 
 // The simulated channel's name in the hardware list.
 inline constexpr const char* kSimulatedCANChannel = "Simulated CAN";
 
+// 1 = CAN hardware may have been plugged in or removed since the list was last built (the main
+// window's device notices set it); BuildCANHardware clears it as it starts, so a notice that
+// arrives while it runs stays set. Atomic, any thread.
+extern std::atomic<uint8_t> CANDeviceRescanNeeded;
+
+// The USB vendor ids of the CAN adapters' makers (Kvaser 0x0BFD, Vector 0x1248, PEAK 0x0C72,
+// ETAS 0x108C and 0x1A07, 0x19E2, 0x001C).
+bool IsCANHardwareVendor(uint16_t vendor);
+
+// The vendor id of an arrival or removal of a USB device of a CAN adapter maker, logged as
+// "CAN hardware detected (Vendor ID 0x%04X)"; nothing (and no log) for other vendors, devices
+// without a USB identity and other changes.
+std::optional<uint16_t> CANHardwareChange(const kordal::device::DeviceEvent& event);
+
 // Rebuilds `can_hardware` under `device_mutex` (recursive: under the caller's own hold it
 // runs on without blocking): the channels of every vendor whose library is bound, Kvaser,
 // Vector, PEAK, ETAS in this order, then "Simulated CAN" (vendor 1, channel 0). Every step
 // and every entry's name is logged (the CAN section of the hardware report); a vendor's
-// failure is logged and skips that vendor or channel. No entry keeps `fdCapable`. Nothing
-// for a null record.
+// failure is logged and skips that vendor or channel. No entry keeps `fdCapable`. Clears
+// CANDeviceRescanNeeded. Nothing for a null record.
 void BuildCANHardware(DAQStructure* daq);
 
 // The hardware entry a selection means: with an empty name the first entry of its vendor and

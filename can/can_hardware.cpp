@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "can/can_drivers.h"
 #include "daq/daq_structure.h"
+#include "daq/device_change.h"
 #include "daq/log_entry.h"
 #include "daq/records.h"
 
@@ -352,10 +354,24 @@ int32_t OCI_FindCANController(kordal::can::EtasUri* uris, bool* fd, uint32_t cap
 
 // ---- The list --------------------------------------------------------------------------
 
+std::atomic<uint8_t> CANDeviceRescanNeeded{0};
+
+bool IsCANHardwareVendor(uint16_t vendor) {
+  static constexpr uint16_t kVendors[] = {0x0BFD, 0x1A07, 0x1248, 0x19E2, 0x0C72, 0x001C, 0x108C};
+  return std::find(std::begin(kVendors), std::end(kVendors), vendor) != std::end(kVendors);
+}
+
+std::optional<uint16_t> CANHardwareChange(const kordal::device::DeviceEvent& event) {
+  if (!kordal::daq::IsPlugChange(event) || !event.product || !IsCANHardwareVendor(event.product->vendor)) return std::nullopt;
+  LogEntry("CAN hardware detected (Vendor ID 0x%04X)", static_cast<unsigned>(event.product->vendor));
+  return event.product->vendor;
+}
+
 void BuildCANHardware(DAQStructure* daq) {
   if (daq == nullptr) return;
   // Recursive: under start-up's own hold of the mutex the rebuild runs on without blocking.
   std::lock_guard<std::recursive_mutex> lock(daq->device_mutex);
+  CANDeviceRescanNeeded.store(0);
   kordal::daq::FreeCANHardwareList(&daq->can_hardware);
   HardwareList list(&daq->can_hardware);
   if (daq->kvaser_loaded) ListKvaser(list);

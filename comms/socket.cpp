@@ -204,39 +204,53 @@ void TcpSocket::Close() {
   pushed_back_ = -1;
 }
 
-std::unique_ptr<TcpListener> TcpListener::Bind(const std::string& address, uint16_t port, std::string* error) {
+namespace {
+
+// A non-blocking IPv4 socket of `type` bound to `address` and `port`; -1 with `error` set.
+int BindIpv4(int type, const std::string& address, uint16_t port, std::string* error) {
   sockaddr_in where{};
   where.sin_family = AF_INET;
   where.sin_port = htons(port);
   const std::string numeric = address.empty() ? "0.0.0.0" : address;
   if (inet_pton(AF_INET, numeric.c_str(), &where.sin_addr) != 1) {
     if (error) *error = "not a numeric IPv4 address: " + address;
-    return nullptr;
+    return -1;
   }
-  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int descriptor = socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) {
     if (error) *error = std::strerror(errno);
-    return nullptr;
+    return -1;
   }
   // A restarted server takes its port back at once instead of waiting out TIME_WAIT.
   const int on = 1;
   setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(descriptor, 4) != 0) {
+  if (bind(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+      (type == SOCK_STREAM && listen(descriptor, 4) != 0)) {
     if (error) *error = std::strerror(errno);
     close(descriptor);
-    return nullptr;
+    return -1;
   }
+  return descriptor;
+}
+
+uint16_t BoundPort(int descriptor) {
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  return ntohs(bound.sin_port);
+}
+
+}  // namespace
+
+std::unique_ptr<TcpListener> TcpListener::Bind(const std::string& address, uint16_t port, std::string* error) {
+  const int descriptor = BindIpv4(SOCK_STREAM, address, port, error);
+  if (descriptor < 0) return nullptr;
   return std::unique_ptr<TcpListener>(new TcpListener(descriptor));
 }
 
 TcpListener::~TcpListener() { close(descriptor_); }
 
-uint16_t TcpListener::Port() const {
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  if (getsockname(descriptor_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
-  return ntohs(bound.sin_port);
-}
+uint16_t TcpListener::Port() const { return BoundPort(descriptor_); }
 
 std::unique_ptr<TcpSocket> TcpListener::Accept(uint32_t wait_ms) {
   pollfd entry{descriptor_, POLLIN, 0};
@@ -244,6 +258,37 @@ std::unique_ptr<TcpSocket> TcpListener::Accept(uint32_t wait_ms) {
   const int connection = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0) return nullptr;
   return std::make_unique<TcpSocket>(connection);
+}
+
+std::unique_ptr<UdpSocket> UdpSocket::Bind(const std::string& address, uint16_t port, std::string* error) {
+  const int descriptor = BindIpv4(SOCK_DGRAM, address, port, error);
+  if (descriptor < 0) return nullptr;
+  return std::unique_ptr<UdpSocket>(new UdpSocket(descriptor));
+}
+
+UdpSocket::~UdpSocket() { close(descriptor_); }
+
+uint16_t UdpSocket::Port() const { return BoundPort(descriptor_); }
+
+long UdpSocket::ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, uint32_t* address, uint16_t* port) {
+  pollfd entry{descriptor_, POLLIN, 0};
+  if (poll(&entry, 1, PollWait(wait_ms)) <= 0) return -1;
+  sockaddr_in sender{};
+  socklen_t length = sizeof sender;
+  const ssize_t got = recvfrom(descriptor_, data, capacity, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+  if (got < 0) return -1;
+  if (address) *address = ntohl(sender.sin_addr.s_addr);
+  if (port) *port = ntohs(sender.sin_port);
+  return long(got);
+}
+
+std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size) {
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(port);
+  where.sin_addr.s_addr = htonl(address);
+  const ssize_t sent = sendto(descriptor_, data, size, 0, reinterpret_cast<sockaddr*>(&where), sizeof where);
+  return sent < 0 ? 0 : std::size_t(sent);
 }
 
 }  // namespace kordal::comms

@@ -13,6 +13,9 @@
 // - `TcpListener` binds an address ("" or "0.0.0.0" for every address, "127.0.0.1" loopback)
 //   and a port (0: one the system chooses) and accepts connections within a wait.
 //
+// - `UdpSocket` is a bound datagram socket (the XCP slave's): datagrams received within a wait
+//   with their sender, and datagrams sent to an IPv4 address and port.
+//
 // A socket is used by one thread at a time; nothing here locks. Failures are returned (the
 // errno of the failed call in `Error()` or the error text), never reported: the callers know
 // what the failure means.
@@ -109,6 +112,27 @@ class TcpListener {
 
  private:
   explicit TcpListener(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_;
+};
+
+class UdpSocket {
+ public:
+  // Binds a numeric IPv4 address ("" every address) and a port (0: one the system chooses);
+  // null with `error` set otherwise.
+  static std::unique_ptr<UdpSocket> Bind(const std::string& address, uint16_t port, std::string* error);
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  uint16_t Port() const;
+  // One datagram that arrived within `wait_ms` (at least 1 ms), cut to `capacity` bytes, with
+  // its sender (IPv4 address in host order and port); its size, or -1 when none came.
+  long ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, uint32_t* address, uint16_t* port);
+  // Sends one datagram to `address` (host order) and `port`; the bytes sent, 0 on failure.
+  std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size);
+
+ private:
+  explicit UdpSocket(int descriptor) : descriptor_(descriptor) {}
   int descriptor_;
 };
 

@@ -4,6 +4,7 @@
 // Until its work is built the thread only keeps its place in the program's life: the
 // acquisition initialisation creates and starts it with its wait objects and priority, it
 // sleeps on its condition, and the main window's close ends it (util/resident_thread.h).
+// At its end it frees the XCP session's DAQ lists and transmit buffer, under the record's mutex.
 #include <condition_variable>
 #include <mutex>
 
@@ -20,6 +21,8 @@ class XCPThread : public kordal::util::ResidentThread {
   DAQStructure* daq() const { return daq_; }
 
  private:
+  void Body() override;
+
   DAQStructure* daq_;
 };
 

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
@@ -485,6 +486,10 @@ struct DAQStructure : DAQPersistent {
   char device_names[kDeviceNamesSize]{};  // the last NI device-name list
   CANHardwareChannel* can_hardware{};
   DAQDeviceInfo* devices{};
+  // The VISION devices with an active strategy file, and that file of each, entry for entry, as
+  // the last look into the VISION project found them (GUI thread).
+  std::vector<std::string> vision_devices;
+  std::vector<std::string> vision_strategy_files;
   VirtualEngineSource virtual_engine{};
 
   // ---- Acquisition hand-over and read-outs of the acquisition threads (run time) ----

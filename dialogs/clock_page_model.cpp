@@ -10,11 +10,12 @@
 namespace kordal::dialogs {
 namespace {
 
-constexpr uint32_t kFilterCategory = 15858;
+constexpr uint32_t kFilterCategory = PRODUCT_X_SERIES;
 
 // The categories whose clock filter occupies one of the device's counters.
 bool FilterTakesACounter(uint32_t category) {
-  return category == 14659 || category == 14658 || category == 14637 || category == 14643;
+  return category == PRODUCT_C_SERIES_MODULE || category == PRODUCT_COMPACTDAQ_CHASSIS ||
+         category == PRODUCT_COMPACTDAQ_OTHER || category == PRODUCT_M_SERIES;
 }
 
 bool OffersResolution(uint32_t entry, uint32_t value, int clock_index) {
@@ -48,6 +49,10 @@ uint32_t MaximumRate(const DAQDeviceInfo* device) {
                                                        : kDefaultMaximumRate;
 }
 
+uint32_t Resolution(const ClockPageValues& values) {
+  return ResolutionValue(values.resolution_text, values.resolution_selected);
+}
+
 // The checks of a crank-angle clock's terminal, edge, resolution and filter.
 bool CheckCrankAngleClock(const ClockPageValues& values, const Prompts& prompts) {
   if (values.channel < 0) return prompts.warn("You must select a valid clock source"), false;
@@ -60,7 +65,7 @@ bool CheckCrankAngleClock(const ClockPageValues& values, const Prompts& prompts)
       !prompts.ask("Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?")) {
     return false;
   }
-  const uint32_t resolution = ResolutionOf(values.resolution_text);
+  const uint32_t resolution = Resolution(values);
   if (resolution == 0 || resolution > kMaximumResolution) {
     prompts.warn("You must select or enter a valid encoder resolution between 1 and 28800 pulses per rev");
     return false;
@@ -69,15 +74,21 @@ bool CheckCrankAngleClock(const ClockPageValues& values, const Prompts& prompts)
   return true;
 }
 
+// The counters the RPM, CDM and filter choices take (empty: none); the filter takes one only
+// where its entries are the device's counters, not "Enabled".
 bool UniqueCounters(const ClockPageValues& values) {
-  const int picks[] = {values.rpm_counter, values.cdm_counter, values.clock_filter};
+  const bool filter_counter = values.device != nullptr && FilterTakesACounter(values.device->product_category);
+  const std::string picks[] = {values.rpm_counter > 0 ? values.rpm_counter_text : std::string(),
+                               values.cdm_counter > 0 ? values.cdm_counter_text : std::string(),
+                               values.clock_filter > 0 && filter_counter ? values.clock_filter_text : std::string()};
   for (int a = 0; a < 3; ++a) {
     for (int b = a + 1; b < 3; ++b) {
-      if (picks[a] > 0 && picks[a] == picks[b]) return false;
+      if (!picks[a].empty() && picks[a] == picks[b]) return false;
     }
   }
   return true;
 }
+
 
 // The encoder's counter checks and its low-resolution question.
 bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts) {
@@ -90,7 +101,7 @@ bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts)
     prompts.warn("Selections should be unique between RPM Counter, CDM Counter and Clock Filter");
     return false;
   }
-  return ResolutionOf(values.resolution_text) >= 360 ||
+  return Resolution(values) >= 360 ||
          prompts.ask("The encoder resolution is low.  You may want to change the clock type to \"Trigger Wheel "
                      "(Interpolate External Clock)\".  Are you sure you want to continue?");
 }
@@ -99,7 +110,7 @@ bool CheckClock(const ClockPageValues& values, const Prompts& prompts) {
   if (values.clock_index < 0) return prompts.warn("You must select a valid clock type"), false;
   if (values.device == nullptr) return prompts.warn("You must select a valid device"), false;
   if (values.clock_index == kInternalClock) {
-    const uint32_t rate = ResolutionOf(values.resolution_text);
+    const uint32_t rate = Resolution(values);
     const uint32_t maximum = MaximumRate(values.device);
     if (rate != 0 && rate <= maximum) return true;
     prompts.warn("You must select or enter a valid time resolution between 1 and " + std::to_string(maximum) + " Hz");
@@ -116,7 +127,7 @@ void StoreSource(const ClockPageValues& values, DAQStructure& daq) {
   if (values.clock_index == kInternalClock) {
     CopyText(std::string("/") + device.name, daq.clock_channel);
     daq.clock_type = 3;
-    daq.time_sample_rate = ResolutionOf(values.resolution_text);
+    daq.time_sample_rate = Resolution(values);
     daq.clock_interpolate = 0;
     return;
   }
@@ -124,9 +135,10 @@ void StoreSource(const ClockPageValues& values, DAQStructure& daq) {
   daq.clock_type = 1;
   daq.time_sample_rate = 0;
   daq.clock_interpolate = values.clock_index == kTriggerWheelClock ? 1 : 0;
-  CopyText(std::string("/") + device.name + "/%s/SampleClock", daq.sample_clock_pattern);
+  const std::string clock_device = values.sample_clock_device.empty() ? device.name : values.sample_clock_device;
+  CopyText("/" + clock_device + "/%s/SampleClock", daq.sample_clock_pattern);
   daq.clock_edge = values.edge == 0 ? EDGE_RISING : EDGE_FALLING;
-  daq.encoder_resolution = ResolutionOf(values.resolution_text);
+  daq.encoder_resolution = Resolution(values);
 }
 
 void StoreCounters(const ClockPageValues& values, DAQStructure& daq) {
@@ -171,7 +183,8 @@ int StoredClockIndex(const DAQStructure& daq) {
 
 std::string ResolutionLabel(uint32_t value) {
   char degrees[64];
-  std::snprintf(degrees, sizeof degrees, "%0.6f", value == 0 ? 0.0 : 360.0 / value);
+  // The step in single precision, as the stored resolution's users compute it.
+  std::snprintf(degrees, sizeof degrees, "%0.6f", value == 0 ? 0.0 : static_cast<double>(360.0f / value));
   std::string text = degrees;
   FormatNumberString(text);
   return std::to_string(value) + " PPR (" + text + " deg)";
@@ -192,14 +205,25 @@ ResolutionList ResolutionEntries(uint32_t value, int clock_index, uint32_t maxim
   return list;
 }
 
-uint32_t ResolutionOf(const std::string& text) {
-  const std::string number = text.substr(0, text.find(' '));
+uint32_t ResolutionOf(const std::string& text) { return ResolutionValue(text, true); }
+
+uint32_t ResolutionValue(const std::string& text, bool entry_selected) {
+  const std::string number = entry_selected ? text.substr(0, text.find(' ')) : text;
   if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return 0;
   return static_cast<uint32_t>(std::stoul(number));
 }
 
-bool EnterResolution(const std::string& text, ResolutionList& list) {
-  const uint32_t value = ResolutionOf(text);
+std::string SampleClockDevice(const DAQDeviceInfo& device, const std::function<std::string(const char*)>& chassis_of) {
+  const uint32_t category = device.product_category;
+  const bool compact_daq = category == PRODUCT_COMPACTDAQ_OTHER || category == PRODUCT_COMPACTDAQ_CHASSIS ||
+                           category == PRODUCT_C_SERIES_MODULE;
+  if (!compact_daq || !chassis_of) return device.name;
+  const std::string chassis = chassis_of(device.name);
+  return chassis.empty() ? std::string(device.name) : chassis;
+}
+
+bool EnterResolution(const std::string& text, bool entry_selected, ResolutionList& list) {
+  const uint32_t value = ResolutionValue(text, entry_selected);
   if (value < 1 || value > kMaximumResolution) return false;
   const std::string label = ResolutionLabel(value);
   list.selection = FindLabel(list.labels, label);

@@ -11,6 +11,7 @@
 //
 // Plain data; nothing here reports. The questions and notices of OK go through `Prompts`.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@
 #include "dialogs/trigger_page_model.h"
 
 namespace kordal::dialogs {
+
+// NI-DAQmx product categories the channel editor tells apart.
+enum ProductCategory : uint32_t {
+  PRODUCT_COMPACTDAQ_OTHER = 14637,  // handled like a CompactDAQ chassis
+  PRODUCT_M_SERIES = 14643,
+  PRODUCT_COMPACTDAQ_CHASSIS = 14658,
+  PRODUCT_C_SERIES_MODULE = 14659,
+  PRODUCT_X_SERIES = 15858,
+};
 
 inline constexpr int kEncoderClock = 0;
 inline constexpr int kTriggerWheelClock = 1;
@@ -46,11 +56,19 @@ struct ResolutionList {
 // current value wherever it stands and a value missing from the table appended last; index 2
 // the rates up to `maximum_rate` as "%u Hz" (none for 0), the current rate selected.
 ResolutionList ResolutionEntries(uint32_t value, int clock_index, uint32_t maximum_rate);
-// The number before the first blank of an entry or a typed text; 0 when it is no decimal number.
+// The number before the first blank of an entry; 0 when it is no decimal number.
 uint32_t ResolutionOf(const std::string& text);
+// The combo box's value: a selected entry's number before its first blank, else the typed text
+// read whole ("500" 500, "500 PPR" 0); 0 for anything that is no decimal number.
+uint32_t ResolutionValue(const std::string& text, bool entry_selected);
 // A typed resolution confirmed with Enter: 1 to 28800 selects its entry, appended when absent;
 // false (the "Hint" tooltip) leaves the list as it was.
-bool EnterResolution(const std::string& text, ResolutionList& list);
+bool EnterResolution(const std::string& text, bool entry_selected, ResolutionList& list);
+
+// The device whose name the sample-clock pattern carries: for a CompactDAQ chassis or C Series
+// module the chassis that `chassis_of` names (the device's own name when it names none), the
+// device itself for any other category.
+std::string SampleClockDevice(const DAQDeviceInfo& device, const std::function<std::string(const char*)>& chassis_of);
 
 // The RPM and CDM Counter selections after a device change ("Disabled" is index 0): RPM the
 // first counter, CDM the second when there are two.
@@ -90,6 +108,8 @@ struct ClockPageValues {
   std::string channel_text;
   int edge = -1;  // 0 "Rising", 1 "Falling"
   std::string resolution_text;
+  bool resolution_selected = false;  // an entry of the list, not a typed text
+  std::string sample_clock_device;   // SampleClockDevice of the device
   int clock_filter = -1;
   std::string clock_filter_text;
   int rpm_counter = -1;

@@ -7,9 +7,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <mutex>
 #include <string>
 
+#include "daq/nidaqmx/ni_naming.h"
 #include "dialogs/device_choice_controls.h"
+#include "dialogs/device_dependent_choices.h"
 #include "dialogs/trigger_preview.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -59,14 +62,39 @@ void FillEdges(wxChoice* edge, uint32_t stored) {
   edge->SetSelection(stored == EDGE_RISING ? 0 : 1);
 }
 
-// Refills a terminal choice with the device's digital input lines (which its trigger-source
-// list holds) or its PFI terminals, keeping the shown terminal.
-void FillTerminals(const DAQDeviceInfo* device, bool digital_lines, const char* stored, wxChoice* channel) {
-  const wxString shown = channel->GetStringSelection();
+// Refills a terminal choice from the current device's list, naming the channels that use the
+// terminals, and selects `select` when it is offered.
+void FillTerminalChoice(wxEditDAQChannel& dialog, TerminalList list, const std::string& select, bool include_used,
+                        wxChoice* channel) {
+  const TerminalChoiceList entries = TerminalChoiceEntries(*dialog.daq(), dialog.current_device(), list, select,
+                                                           include_used, TerminalUseType(dialog.mode()));
   channel->Clear();
-  if (device == nullptr) return;
-  FillDeviceChannelChoice(digital_lines ? device->trigger_sources : device->pfi_lines, stored, channel);
-  if (!shown.empty() && channel->FindString(shown) != wxNOT_FOUND) channel->SetStringSelection(shown);
+  for (const std::string& label : entries.labels) channel->Append(wxString::FromUTF8(label));
+  if (entries.selection >= 0) channel->SetSelection(entries.selection);
+}
+
+// Whether the combo box shows one of its entries rather than a typed text.
+bool ShowsAnEntry(const wxComboBox* box) {
+  return box->GetSelection() >= 0 && box->GetValue() == box->GetStringSelection();
+}
+
+// The CompactDAQ chassis holding a device, through the NI-DAQmx binding.
+std::string ChassisOf(const char* device) {
+  char chassis[kNIDeviceNameSize] = {};
+  return ni_chassis_name(device, chassis) ? std::string(chassis) : std::string();
+}
+
+// The terminal of the shown channel entry; empty when none is selected.
+std::string KeptTerminal(const wxChoice* channel) {
+  return channel->GetSelection() >= 0 ? TerminalOfEntry(Utf8(channel->GetStringSelection())) : std::string();
+}
+
+TerminalList ClockTerminals(int clock_index) {
+  return clock_index == kTriggerWheelClock ? TerminalList::kDigitalLines : TerminalList::kPfiTerminals;
+}
+
+TerminalList TriggerTerminals(const DAQStructure& daq, uint32_t kind) {
+  return TriggerUsesDigitalLines(daq, kind) ? TerminalList::kDigitalLines : TerminalList::kPfiTerminals;
 }
 
 template <typename Preview>
@@ -133,9 +161,22 @@ void TriggerPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   EnableForKind(dialog, SelectedKind());
 }
 
+// Loading, a new Type and a refreshed device list offer the stored terminal.
 void TriggerPage::RefreshDependentChoices(wxEditDAQChannel& dialog) {
-  const DAQStructure& daq = *dialog.daq();
-  FillTerminals(dialog.current_device(), TriggerUsesDigitalLines(daq, SelectedKind()), daq.trigger_channel, channel_);
+  FillTriggerTerminals(dialog, dialog.daq()->trigger_channel);
+}
+
+void TriggerPage::FillTriggerTerminals(wxEditDAQChannel& dialog, const std::string& select) {
+  const TerminalList list = TriggerTerminals(*dialog.daq(), SelectedKind());
+  FillTerminalChoice(dialog, list, select, list == TerminalList::kDigitalLines, channel_);
+}
+
+// Another device keeps the shown terminal where the new device offers it, from the same list
+// that loading and the Type use; a label that names no device changes no list.
+void TriggerPage::ChangeDevice(wxEditDAQChannel& dialog) {
+  std::lock_guard lock(dialog.daq()->device_mutex);
+  if (dialog.SelectShownDevice() == nullptr) return;
+  FillTriggerTerminals(dialog, KeptTerminal(channel_));
 }
 
 void TriggerPage::EnableForKind(wxEditDAQChannel& dialog, uint32_t kind) {
@@ -158,7 +199,9 @@ void TriggerPage::ApplyKind(wxEditDAQChannel& dialog) {
   const uint32_t kind = SelectedKind();
   EnableForKind(dialog, kind);
   if (ClassOfTriggerKind(kind) == TriggerKindClass::kOwnSignal) {
-    RefreshDependentChoices(dialog);
+    // The terminal the user chose stays where the kind's list offers it.
+    const std::string kept = KeptTerminal(channel_);
+    FillTriggerTerminals(dialog, kept.empty() ? std::string(daq.trigger_channel) : kept);
     if (edge_->GetSelection() < 0) edge_->SetSelection(daq.clock_edge == EDGE_RISING ? 0 : 1);
   }
   const bool crank_wheel = ClassOfTriggerKind(kind) == TriggerKindClass::kCrankWheel;
@@ -182,7 +225,7 @@ void TriggerPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog) {
         pattern_->SetAngle(*angle);
       }
       break;
-    case EditorOperation::kChangeClockTriggerDevice: dialog.TakeShownDevice(); break;
+    case EditorOperation::kChangeClockTriggerDevice: ChangeDevice(dialog); break;
     default: break;
   }
 }
@@ -249,7 +292,6 @@ void ClockPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   for (const std::string& label : ClockTypeLabels()) type_->Append(Shown(label.c_str()));
   type_->SetSelection(StoredClockIndex(daq));
   dialog.RefreshDeviceChoices(daq.clock_device_serial);
-  loaded_ = true;
   FillEdges(edge_, daq.clock_edge);
   speed_->Append(Shown("High Res (Per Tooth)"));
   speed_->Append(Shown("Low Res (Per Rev)"));
@@ -258,31 +300,42 @@ void ClockPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
                                daq.trigger_tdc_offset, daq.clock_edge == EDGE_FALLING};
   Show(wheel_, preview, true);
   Show(pattern_, preview, true);
-  ApplyClockIndex(dialog);
+  EnableClockControls(type_->GetSelection());
+  FillResolution(dialog);
 }
 
-// The lists of the current device: on loading the stored selections, after a device change
-// RPM the first counter and CDM the second.
+// Loading and a refreshed device list: the stored counters, terminal and filter.
 void ClockPage::RefreshDependentChoices(wxEditDAQChannel& dialog) {
   const DAQStructure& daq = *dialog.daq();
   const DAQDeviceInfo* device = dialog.current_device();
-  if (!loaded_) {
-    const int rpm = daq.speed_calculation != 0 && daq.rpm_counter[0] != '\0' ? 1 : 0;
-    FillCounters(device, 0, 0);
-    if (rpm != 0 && rpm_->FindString(wxString::FromUTF8(daq.rpm_counter)) != wxNOT_FOUND)
-      rpm_->SetStringSelection(wxString::FromUTF8(daq.rpm_counter));
-    if (daq.cdm_counter_enabled == 1 && cdm_->FindString(wxString::FromUTF8(daq.cdm_counter)) != wxNOT_FOUND)
-      cdm_->SetStringSelection(wxString::FromUTF8(daq.cdm_counter));
-  } else {
-    const CounterSelections counters = CountersForNewDevice(device != nullptr ? device->counter_count : 0);
-    FillCounters(device, counters.rpm, counters.cdm);
-  }
-  if (loaded_) ApplyClockIndex(dialog);
+  FillCounters(device, 0, 0);
+  if (daq.speed_calculation != 0 && daq.rpm_counter[0] != '\0' &&
+      rpm_->FindString(wxString::FromUTF8(daq.rpm_counter)) != wxNOT_FOUND)
+    rpm_->SetStringSelection(wxString::FromUTF8(daq.rpm_counter));
+  if (daq.cdm_counter_enabled == 1 && cdm_->FindString(wxString::FromUTF8(daq.cdm_counter)) != wxNOT_FOUND)
+    cdm_->SetStringSelection(wxString::FromUTF8(daq.cdm_counter));
+  const int index = type_->GetSelection();
+  FillTerminalChoice(dialog, ClockTerminals(index), daq.clock_channel, index == kTriggerWheelClock, channel_);
+  FillFilter(dialog, -1);
+  EnableClockControls(index);
 }
 
-// The enabled controls, the filter list and the resolution list of the shown type.
-void ClockPage::ApplyClockIndex(wxEditDAQChannel& dialog) {
+// Another device: RPM its first counter, CDM its second, the filter at its position and the
+// shown terminal where the device offers it; a label that names no device changes no list.
+void ClockPage::ChangeDevice(wxEditDAQChannel& dialog) {
+  std::lock_guard lock(dialog.daq()->device_mutex);
+  const DAQDeviceInfo* device = dialog.SelectShownDevice();
+  if (device == nullptr) return;
+  const CounterSelections counters = CountersForNewDevice(device->counter_count);
+  FillCounters(device, counters.rpm, counters.cdm);
   const int index = type_->GetSelection();
+  FillFilter(dialog, filter_->GetSelection());
+  EnableClockControls(index);
+  FillTerminalChoice(dialog, ClockTerminals(index), KeptTerminal(channel_), index == kTriggerWheelClock, channel_);
+}
+
+void ClockPage::EnableClockControls(int index) {
+  if (index < kEncoderClock || index > kInternalClock) return;
   const ClockControlStates states = ClockStatesFor(index);
   edge_->Enable(states.edge);
   channel_->Enable(states.channel);
@@ -292,13 +345,24 @@ void ClockPage::ApplyClockIndex(wxEditDAQChannel& dialog) {
   speed_->Enable(states.speed_calculation);
   wheel_->Enable(states.previews);
   pattern_->Enable(states.previews);
-  FillTerminals(dialog.current_device(), index == kTriggerWheelClock, dialog.daq()->clock_channel, channel_);
-  const int shown_filter = filter_->GetSelection();
+}
+
+// The filter entries of the current device and clock type, `position` selected (-1 stored).
+void ClockPage::FillFilter(wxEditDAQChannel& dialog, int position) {
+  const std::vector<std::string> filters = ClockFilterEntries(dialog.current_device(), type_->GetSelection());
   filter_->Clear();
-  const std::vector<std::string> filters = ClockFilterEntries(dialog.current_device(), index);
-  for (const std::string& entry : filters) filter_->Append(wxString::FromUTF8(entry));
-  const int stored = StoredClockFilterSelection(*dialog.daq(), filters);
-  filter_->SetSelection(shown_filter > 0 && shown_filter < static_cast<int>(filters.size()) ? shown_filter : stored);
+  for (const std::string& entry : filters) filter_->Append(Shown(entry.c_str()));
+  filter_->SetSelection(ClockFilterSelection(*dialog.daq(), filters, position));
+}
+
+// A new Type: its controls, the shown terminal where the type's list offers it, the filter
+// ("Enabled" for a trigger wheel) and the resolutions of the type.
+void ClockPage::ApplyClockIndex(wxEditDAQChannel& dialog) {
+  const int index = type_->GetSelection();
+  if (index < 0) return;
+  EnableClockControls(index);
+  FillTerminalChoice(dialog, ClockTerminals(index), KeptTerminal(channel_), index == kTriggerWheelClock, channel_);
+  FillFilter(dialog, index == kTriggerWheelClock ? 1 : filter_->GetSelection());
   FillResolution(dialog);
 }
 
@@ -317,7 +381,7 @@ void ClockPage::EnterResolution() {
   for (unsigned i = 0; i < resolution_->GetCount(); ++i) list.labels.push_back(Utf8(resolution_->GetString(i)));
   list.selection = resolution_->GetSelection();
   const std::size_t before = list.labels.size();
-  if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), list)) {
+  if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), ShowsAnEntry(resolution_), list)) {
     wxRichToolTip tip(Shown("Hint"), Shown("Resolution must be between 1 and 28800 pulses per rev"));
     tip.SetIcon(wxICON_INFORMATION);
     tip.ShowFor(resolution_);
@@ -342,7 +406,7 @@ void ClockPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog) {
       break;
     }
     case EditorOperation::kResolutionEntered: EnterResolution(); break;
-    case EditorOperation::kChangeClockTriggerDevice: dialog.TakeShownDevice(); break;
+    case EditorOperation::kChangeClockTriggerDevice: ChangeDevice(dialog); break;
     default: break;
   }
 }
@@ -354,7 +418,9 @@ bool ClockPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   values.channel = channel_->GetSelection();
   values.channel_text = Utf8(channel_->GetStringSelection());
   values.edge = edge_->GetSelection();
-  values.resolution_text = Utf8(resolution_->GetSelection() >= 0 ? resolution_->GetStringSelection() : resolution_->GetValue());
+  values.resolution_selected = ShowsAnEntry(resolution_);
+  values.resolution_text = Utf8(values.resolution_selected ? resolution_->GetStringSelection() : resolution_->GetValue());
+  if (values.device != nullptr) values.sample_clock_device = SampleClockDevice(*values.device, ChassisOf);
   values.clock_filter = filter_->GetSelection();
   values.clock_filter_text = Utf8(filter_->GetStringSelection());
   values.rpm_counter = rpm_->GetSelection();

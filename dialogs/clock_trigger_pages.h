@@ -6,6 +6,7 @@
 // check, whose failures and questions show in boxes captioned "KordalRT" (a No keeps the
 // dialog open). GUI thread.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dialogs/clock_page_model.h"
@@ -31,6 +32,8 @@ class TriggerPage : public EditDAQChannelPage {
 
  private:
   void ApplyKind(wxEditDAQChannel& dialog);
+  void FillTriggerTerminals(wxEditDAQChannel& dialog, const std::string& select);
+  void ChangeDevice(wxEditDAQChannel& dialog);
   void EnableForKind(wxEditDAQChannel& dialog, uint32_t kind);
   void ShowWord(uint32_t word);
 
@@ -54,11 +57,13 @@ class ClockPage : public EditDAQChannelPage {
 
  private:
   void ApplyClockIndex(wxEditDAQChannel& dialog);
+  void ChangeDevice(wxEditDAQChannel& dialog);
+  void EnableClockControls(int index);
+  void FillFilter(wxEditDAQChannel& dialog, int position);
   void FillResolution(wxEditDAQChannel& dialog);
   void EnterResolution();
   void FillCounters(const DAQDeviceInfo* device, int rpm, int cdm);
 
-  bool loaded_ = false;
   uint32_t teeth_ = 0;  // the kept value of the crank-angle types
   uint32_t rate_ = 0;   // and of the time-based type
   wxChoice* rpm_ = nullptr;

@@ -4,7 +4,9 @@
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/textdlg.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -12,10 +14,10 @@
 #include <mutex>
 #include <utility>
 
-#include "acquisition/acquisition_events.h"
 #include "daq/device_backup.h"
-#include "daq/nidaqmx/ni_discovery.h"
+#include "dialogs/channel_add.h"
 #include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/vision_selection.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
@@ -87,6 +89,101 @@ class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
 };
 
 kordal::dialogs::HardwareTemplateUi* installed_template_ui = nullptr;
+kordal::dialogs::ChannelEditorRunner installed_editor_runner;
+
+bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* record) {
+  if (installed_editor_runner) return installed_editor_runner(parent, daq, mode, record);
+  wxEditDAQChannel editor(parent, daq, mode, record);
+  return editor.ShowModal() == wxID_OK;
+}
+
+// Once the chooser is on the screen (only then does the list know its rows' height), it grows
+// by the rows its list cannot show, so that no entry of a short list hides behind its edge.
+void ShowEveryEntry(wxDialog* chooser, std::size_t count) {
+  wxListBox* list = nullptr;
+  for (wxWindow* child : chooser->GetChildren())
+    if ((list = dynamic_cast<wxListBox*>(child)) != nullptr) break;
+  if (list == nullptr) return;
+  const int shown = list->GetCountPerPage();
+  if (shown <= 0 || static_cast<std::size_t>(shown) >= count || count > 20) return;
+  const int row = list->GetClientSize().y / shown;
+  chooser->SetSize(chooser->GetSize() + wxSize(0, row * static_cast<int>(count - shown)));
+}
+
+// A single-choice dialog in the choice dialogs' style, sized and centred over `parent`, shown
+// with the first entry selected; the chosen position, nullopt for Cancel. The size grows in
+// height where the window manager's frame would otherwise hide entries of a short list.
+std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message, const wxString& caption,
+                                      const wxArrayString& choices, const wxSize& size) {
+  wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
+  if (size != wxDefaultSize) chooser.SetSize(size);
+  chooser.CallAfter([&chooser, count = choices.size()] { ShowEveryEntry(&chooser, count); });
+  chooser.Centre(wxBOTH);
+  chooser.SetSelection(0);
+  if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
+  return static_cast<std::size_t>(chooser.GetSelection());
+}
+
+// The windows of "Add": the widget library's choosers, the name dialog, the channel editor
+// (through the runner) and message boxes; VISION through the automation facade.
+class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal::dialogs::VisionSelectionUi {
+ public:
+  ProgramAddChannelUi(wxConfigureDAQDlg* dialog, const kordal::dialogs::Translate& translate)
+      : dialog_(dialog), translate_(translate) {}
+
+  std::optional<int> ChooseKind() override {
+    wxArrayString texts;
+    for (const auto& kind : kordal::dialogs::kNewChannelKinds) texts.Add(wxGetTranslation(kind.text));
+    const std::optional<std::size_t> position =
+        ChooseFrom(dialog_, _("Select the type of channel to add"), _("New Channel"), texts, wxSize(450, 210));
+    if (!position) return std::nullopt;
+    return kordal::dialogs::kNewChannelKinds[*position].code;
+  }
+
+  std::optional<std::size_t> ChooseBoschPreset() override {
+    wxArrayString texts;
+    for (const char* name : kordal::dialogs::kBoschPresetNames) texts.Add(wxGetTranslation(name));
+    return ChooseFrom(dialog_, _("Select Channel"), _("Bosch Motorsport LT2/LT4"), texts, wxDefaultSize);
+  }
+
+  std::optional<std::string> AskName(const std::string& text) override {
+    wxTextEntryDialog entry(dialog_, _("Channel Name"), _("New Channel"), wxString::FromUTF8(text),
+                            wxOK | wxCANCEL | wxCENTRE);
+    entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
+    entry.SetTextValidator(IdentifierValidator());
+    if (entry.ShowModal() != wxID_OK) return std::nullopt;
+    return entry.GetValue().utf8_string();
+  }
+
+  void ReportDuplicateName() override {
+    ShowMessageBox(_("Channel names must be unique"), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog_);
+  }
+
+  bool EditChannel(DAQStructure* daq, int mode, void* record) override {
+    return RunChannelEditor(dialog_, daq, mode, record);
+  }
+
+  VisionChannel* SelectVisionChannels(DAQStructure* daq) override {
+    return kordal::dialogs::SelectVisionChannels(*daq, *this, translate_);
+  }
+
+  void RefreshTable() override { dialog_->RefreshChannelList(); }
+
+  std::optional<std::size_t> ChooseDevice(const std::vector<std::string>& names) override {
+    wxArrayString texts;
+    for (const std::string& name : names) texts.Add(wxString::FromUTF8(name));
+    return ChooseFrom(dialog_, _("Select the device from the list below"), _("Select Device"), texts,
+                      wxSize(400, 300));
+  }
+
+  void Warn(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_WARNING, dialog_);
+  }
+
+ private:
+  wxConfigureDAQDlg* dialog_;
+  const kordal::dialogs::Translate& translate_;
+};
 
 std::vector<long> SelectedRows(wxListCtrl* list) {
   std::vector<long> selected;
@@ -103,6 +200,7 @@ wxImageList* RowImages() { return kordal::gui::NewChannelListIcons(kordal::dialo
 namespace kordal::dialogs {
 
 void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui; }
+void SetChannelEditorRunner(ChannelEditorRunner runner) { installed_editor_runner = std::move(runner); }
 
 }  // namespace kordal::dialogs
 
@@ -220,7 +318,11 @@ void wxConfigureDAQDlg::UpdateButtons() {
 
 void wxConfigureDAQDlg::NotBuilt(const char* what) { logmessage(LOG_NOTICE, "%s is not part of this build\n", what); }
 
-void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) { NotBuilt("Adding channels"); }
+void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
+  if (daq_ == nullptr) return;
+  ProgramAddChannelUi ui(this, environment_.translate);
+  kordal::dialogs::AddChannel(daq_, ui);
+}
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa editor"); }
@@ -251,8 +353,7 @@ void wxConfigureDAQDlg::EditChannel() {
   if (target.mode == 0) return;
   const std::string old_name = kordal::dialogs::RecordName(target.mode, target.record);
   // A DAQ channel is edited on the devices as they are now.
-  if (target.mode == kordal::dialogs::kEditDAQChannelMode && daq_rebuild_needed.load() != 0)
-    NIDAQmx_GetInfo(daq_, &daq_->devices, false);
+  if (target.mode == kordal::dialogs::kEditDAQChannelMode) kordal::dialogs::RefreshChangedNIDevices(daq_);
   if (target.mode == kordal::dialogs::kEditDAQChannelMode) {
     DAQChannel* record = static_cast<DAQChannel*>(target.record);
     DAQChannel copy = *record;

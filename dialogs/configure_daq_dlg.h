@@ -14,16 +14,19 @@
 // "Import" button and the acquisition initialisation at start-up run it; without a user (a
 // headless start) the offer is declined without showing anything.
 //
-// "Edit" (or activating a row) opens the channel editor (dialogs/edit_daq_channel_dlg.h) on the
-// first selected row's record; a confirmed edit of a DAQ channel renames the references to it
-// and, as for a VISION channel, rebuilds the live structures. Adding and deleting channels,
-// the abscissa and engine editors and the export are not part of this build: their buttons
-// log that and change nothing.
+// "Add" asks the kind of channel and its name, lets the channel editor complete the new record
+// (or VISION choose data items) and rebuilds the live structures (dialogs/channel_add.h,
+// dialogs/vision_selection.h). "Edit" (or activating a row) opens the channel editor
+// (dialogs/edit_daq_channel_dlg.h) on the first selected row's record; a confirmed edit of a
+// DAQ channel renames the references to it and, as for a VISION channel, rebuilds the live
+// structures. Deleting channels, the abscissa and engine editors and the export are not part
+// of this build: their buttons log that and change nothing.
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
 // it on its stack. A close request ends the modal loop with 0.
 #include <wx/dialog.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,5 +114,11 @@ namespace kordal::dialogs {
 // Test seam: the windows the hardware-template offer asks with; null (the default) restores
 // the widget library's chooser, file dialog and message box.
 void SetHardwareTemplateUi(HardwareTemplateUi* ui);
+
+// How "Add" runs the channel editor on a new record: true for OK.
+using ChannelEditorRunner = std::function<bool(wxWindow* parent, DAQStructure* daq, int mode, void* record)>;
+// test seam: replaces the channel editor of "Add"; empty (the default) shows the Edit DAQ
+// Channel dialog modally.
+void SetChannelEditorRunner(ChannelEditorRunner runner);
 
 }  // namespace kordal::dialogs

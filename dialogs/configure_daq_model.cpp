@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "acquisition/acquisition_events.h"
+#include "daq/device_change.h"
 #include "analysis/filedata.h"
 #include "daq/live_file.h"
 #include "daq/nidaqmx/ni_tasks.h"
@@ -16,9 +17,6 @@
 namespace kordal::dialogs {
 
 namespace {
-
-constexpr uint16_t kNIVendor = 0x3923;
-constexpr uint16_t kNIVendorOld = 0x1093;
 
 // A translated text with its "%u" replaced by the number (a catalogue's text is never a
 // format: a wrong translation cannot read arguments that are not there).
@@ -209,21 +207,8 @@ void RebuildConfiguration(DAQStructure* daq) {
   ResolveCANOutputSignals(daq);
 }
 
-bool IsNationalInstrumentsVendor(uint16_t vendor) { return vendor == kNIVendor || vendor == kNIVendorOld; }
-
-std::optional<uint16_t> NationalInstrumentsChange(const kordal::device::DeviceEvent& event) {
-  using kordal::device::DeviceChange;
-  if (event.change != DeviceChange::kArrival && event.change != DeviceChange::kRemoval) return std::nullopt;
-  // Only a USB device's notification carries the three-part PRODUCT identity.
-  if (!event.product || !IsNationalInstrumentsVendor(event.product->vendor)) return std::nullopt;
-  char text[80];
-  std::snprintf(text, sizeof text, "National Instruments device detected (Vendor ID 0x%04X)", event.product->vendor);
-  kordal::log::Entry(text);
-  return event.product->vendor;
-}
-
 bool NoteDeviceChange(DAQStructure* daq, const kordal::device::DeviceEvent& event) {
-  if (!NationalInstrumentsChange(event)) return false;
+  if (!kordal::daq::NationalInstrumentsChange(event)) return false;
   if (daq != nullptr) daq_rebuild_needed.store(1, std::memory_order_release);
   return true;
 }

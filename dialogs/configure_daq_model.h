@@ -93,14 +93,6 @@ void WriteBackEditedChannel(const DAQChannel& copy, DAQChannel* record);
 // without a DAQStructure; the live structures are left alone without an acquisition source.
 void RebuildConfiguration(DAQStructure* daq);
 
-// NI's two USB vendor ids.
-bool IsNationalInstrumentsVendor(uint16_t vendor);
-
-// The vendor id of an arrival or removal of a National Instruments USB device, logged as
-// "National Instruments device detected (Vendor ID 0x%04X)"; nothing (and no log) for other
-// vendors, devices without a USB identity and other changes.
-std::optional<uint16_t> NationalInstrumentsChange(const kordal::device::DeviceEvent& event);
-
 // A device arrival or removal of a National Instruments USB device is logged ("National
 // Instruments device detected (Vendor ID 0x%04X)") and, with a DAQStructure, marks the NI
 // device list out of date (`daq_rebuild_needed`), so the next use discovers the devices again.

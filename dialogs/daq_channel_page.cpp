@@ -205,12 +205,14 @@ void DAQChannelPage::FillAnalogueLists(wxEditDAQChannel& dialog) {
                                     : record_->terminal_config;
   const int32_t range =
       range_choice_->GetSelection() != wxNOT_FOUND ? GetSelectedClientData(range_choice_) : record_->range;
+  kordal::dialogs::AnalogueInputRequest request{channel, configuration, range, kordal::dialogs::kVoltageInput,
+                                               kordal::dialogs::UsedChannelNumbers(*dialog.daq(), record_)};
   const kordal::dialogs::AnalogueInputLists lists =
-      kordal::dialogs::AnalogueInputChoices(dialog.current_device(), channel, configuration, range, Translate);
+      kordal::dialogs::AnalogueInputChoices(dialog.current_device(), request, Translate);
   Fill(channel_choice_, lists.channels, lists.channel_selection);
   Fill(configuration_choice_, lists.configurations, lists.configuration_selection);
   channel_choice_->Enable(lists.enabled);
-  configuration_choice_->Enable(lists.enabled && !lists.configurations.empty());
+  configuration_choice_->Enable(lists.configuration_enabled);
   if (dialog.current_device() == nullptr) return;  // the range choice stays as it was
   range_choice_->Clear();
   for (const kordal::dialogs::RangeItem& item : lists.ranges)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "analysis/filedata.h"
 #include "daq/setup_rules.h"
@@ -42,6 +43,17 @@ constexpr Configuration kShownConfigurations[] = {{"Differential", TERMINAL_DIFF
                                                   {"Pseudodifferential", TERMINAL_PSEUDO_DIFFERENTIAL}};
 constexpr int32_t kPreferredConfigurations[] = {TERMINAL_DIFFERENTIAL, TERMINAL_PSEUDO_DIFFERENTIAL, TERMINAL_RSE,
                                                 TERMINAL_NRSE};
+
+constexpr int32_t kLowestRangeCode = 1;
+constexpr int32_t kHighestRangeCode = 22;
+
+struct ThermocoupleType {
+  const char* label;
+  int32_t value;  // the NI-DAQmx thermocouple type
+};
+constexpr ThermocoupleType kThermocoupleTypes[] = {{"J Type", 10072}, {"K Type", 10073}, {"N Type", 10077},
+                                                   {"R Type", 10082}, {"S Type", 10085}, {"T Type", 10086},
+                                                   {"B Type", 10047}, {"E Type", 10055}};
 
 std::string Substituted(const std::string& format, const std::string& text) {
   const std::size_t at = format.find("%s");
@@ -95,12 +107,49 @@ void FillConfigurations(uint32_t attribute, int32_t wanted, const Translate& tra
 void FillRanges(uint32_t mask, int32_t code, AnalogueInputLists* lists) {
   lists->ranges = RangeItems(mask);
   if (lists->ranges.empty()) return;
-  if (code <= 0) {
+  if (code < kLowestRangeCode || code > kHighestRangeCode) {
     lists->range_selection = 0;
     return;
   }
   for (std::size_t i = 0; i < lists->ranges.size(); ++i)
     if (lists->ranges[i].code == code) lists->range_selection = static_cast<int>(i);
+}
+
+bool SingleEndedCapable(uint32_t attribute) { return (attribute & (TERMINAL_RSE | TERMINAL_NRSE)) != 0; }
+
+bool TakesAPair(int32_t configuration) {
+  return configuration == TERMINAL_DIFFERENTIAL || configuration == TERMINAL_PSEUDO_DIFFERENTIAL;
+}
+
+// The voltage input's lists: ranges, then the configuration the stored channel supports, the
+// inputs that configuration leaves usable (a differential pair takes two single-ended
+// inputs) and the configurations of the channel the number then points at.
+uint32_t FillVoltageInput(const DAQDeviceInfo& device, const AnalogueInputRequest& request, const Translate& translate,
+                          AnalogueInputLists* lists) {
+  FillRanges(device.ai_range_mask, request.range_code, lists);
+  int32_t configuration = request.configuration;
+  bool single_ended_capable = false;
+  if (const DAQChannelInfo* input = InputAt(device, request.channel_number)) {
+    configuration = SupportedConfiguration(input->attribute, configuration);
+    single_ended_capable = SingleEndedCapable(input->attribute);
+  }
+  uint32_t usable = device.ai_channel_count;
+  if (TakesAPair(configuration) && single_ended_capable) usable /= 2;
+  lists->channel_number = request.channel_number;
+  if (usable > 0 && lists->channel_number >= usable) lists->channel_number = usable - 1;
+  const DAQChannelInfo* current = lists->channel_number < usable ? InputAt(device, lists->channel_number) : nullptr;
+  lists->configuration_enabled = current != nullptr;
+  if (current != nullptr) FillConfigurations(current->attribute, configuration, translate, lists);
+  return usable;
+}
+
+void FillThermocoupleTypes(int32_t stored, const Translate& translate, AnalogueInputLists* lists) {
+  lists->configuration_selection = 1;  // "K Type" for a value that is no thermocouple type
+  for (std::size_t i = 0; i < std::size(kThermocoupleTypes); ++i) {
+    lists->configurations.push_back(Translated(translate, kThermocoupleTypes[i].label));
+    if (kThermocoupleTypes[i].value == stored) lists->configuration_selection = static_cast<int>(i);
+  }
+  lists->configuration_enabled = true;
 }
 
 // ---- Calibration rows -----------------------------------------------------------------------
@@ -336,19 +385,51 @@ int32_t StringToTerminalConfig(const std::string& text) {
   return TERMINAL_DIFFERENTIAL;
 }
 
-AnalogueInputLists AnalogueInputChoices(const DAQDeviceInfo* device, uint32_t channel_number, int32_t terminal_config,
-                                        int32_t range_code, const Translate& translate) {
+AnalogueInputLists AnalogueInputChoices(const DAQDeviceInfo* device, const AnalogueInputRequest& request,
+                                        const Translate& translate) {
   AnalogueInputLists lists;
   if (device == nullptr) return lists;
+  uint32_t usable = 0;
+  lists.channel_number = request.channel_number;
+  if (request.kind == kVoltageInput) {
+    usable = FillVoltageInput(*device, request, translate, &lists);
+  } else if (request.kind == kThermocoupleInput) {
+    FillThermocoupleTypes(request.configuration, translate, &lists);
+    usable = device->ai_channel_count;
+  }
   lists.enabled = true;
-  FillRanges(device->ai_range_mask, range_code, &lists);
-  for (const DAQChannelInfo* input = device->ai_channels; input != nullptr; input = input->next)
+  const DAQChannelInfo* input = device->ai_channels;
+  for (uint32_t i = 0; input != nullptr && i < usable; ++i, input = input->next)
     lists.channels.push_back(std::string("/") + input->name);
-  if (const DAQChannelInfo* input = InputAt(*device, channel_number)) {
-    lists.channel_selection = static_cast<int>(channel_number);
-    FillConfigurations(input->attribute, terminal_config, translate, &lists);
+  if (lists.channel_number < lists.channels.size()) {
+    lists.channel_selection = static_cast<int>(lists.channel_number);
+    return lists;
+  }
+  const uint32_t free = FreeChannelNumber(request.used_numbers);
+  if (free < lists.channels.size()) {
+    lists.channel_number = free;
+    lists.channel_selection = static_cast<int>(free);
   }
   return lists;
+}
+
+uint32_t FreeChannelNumber(const std::vector<uint32_t>& used_numbers) {
+  uint32_t candidate = 0;
+  while (std::find(used_numbers.begin(), used_numbers.end(), candidate) != used_numbers.end()) ++candidate;
+  return candidate;
+}
+
+std::vector<uint32_t> UsedChannelNumbers(const DAQStructure& daq, const DAQChannel* edited) {
+  std::vector<uint32_t> numbers;
+  for (const DAQChannel* channel = daq.daq_channels; channel != nullptr; channel = channel->next)
+    if (edited == nullptr || channel->channel_number != edited->channel_number)
+      numbers.push_back(channel->channel_number);
+  return numbers;
+}
+
+int32_t ThermocoupleTypeAt(int position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= std::size(kThermocoupleTypes)) return 0;
+  return kThermocoupleTypes[position].value;
 }
 
 CalibrationLayout LayoutCalibration(const DAQChannel& record, uint32_t type, int32_t sensor_kind,

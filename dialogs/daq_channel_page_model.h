@@ -57,16 +57,38 @@ std::vector<RangeItem> RangeItems(uint32_t range_mask);
 // configuration invalid: " with the text and gives 4.
 int32_t StringToTerminalConfig(const std::string& text);
 
-// The channel, input-configuration and range lists of an analogue channel on a device, with
-// their selections (-1 none). Channels read "/" + the input's name, the given channel number
-// selected when the device has it; the configurations are those the selected input supports
-// in the order "Differential", "RSE", "NRSE", "Pseudodifferential" ("Default" when it
-// supports none), the given one selected, or the first it supports of Differential,
-// Pseudodifferential, RSE and NRSE; the ranges are the device's, the given code selected
-// when the device offers it, the first when the code is 0 or below. Without a device every
-// list is empty and `enabled` false.
+// What an analogue input is measured as: a voltage (its configuration a terminal
+// configuration) or a thermocouple (its configuration a thermocouple type value).
+inline constexpr int kVoltageInput = 1;
+inline constexpr int kThermocoupleInput = 3;
+
+// The stored input the lists are built for, and the channel numbers other DAQ channels use.
+struct AnalogueInputRequest {
+  uint32_t channel_number = 0;
+  int32_t configuration = TERMINAL_DIFFERENTIAL;
+  int32_t range_code = 0;
+  int kind = kVoltageInput;
+  std::vector<uint32_t> used_numbers;
+};
+
+// The channel, input-configuration and range lists of an analogue input on a device, with
+// their selections (-1 none).
+// Voltage: the ranges are the device's, the given code selected when the device offers it,
+// the first for a code outside 1 to 22. The configuration becomes the first the stored channel
+// supports of Differential, Pseudodifferential, RSE and NRSE when it does not support the given
+// one; a differential or pseudodifferential configuration on a channel that can also be wired
+// single-ended halves the inputs listed (a pair takes two), and a channel number beyond them
+// becomes the last. The configurations are those the channel at that number supports in the
+// order "Differential", "RSE", "NRSE", "Pseudodifferential" ("Default" when it supports none).
+// Thermocouple: the eight types "J Type" to "E Type", the stored value selected ("K Type" for
+// any other); every input listed; the ranges untouched.
+// Channels read "/" + the input's name; when the number is not among them, the lowest number
+// no other DAQ channel uses is proposed if it is listed. Without a device every list is empty
+// and `enabled` false.
 struct AnalogueInputLists {
   bool enabled = false;
+  bool configuration_enabled = false;
+  uint32_t channel_number = 0;  // the number the lists were built for
   std::vector<std::string> channels;
   int channel_selection = -1;
   std::vector<std::string> configurations;
@@ -74,8 +96,16 @@ struct AnalogueInputLists {
   std::vector<RangeItem> ranges;
   int range_selection = -1;
 };
-AnalogueInputLists AnalogueInputChoices(const DAQDeviceInfo* device, uint32_t channel_number, int32_t terminal_config,
-                                        int32_t range_code, const Translate& translate);
+AnalogueInputLists AnalogueInputChoices(const DAQDeviceInfo* device, const AnalogueInputRequest& request,
+                                        const Translate& translate);
+
+// The lowest channel number not in the list.
+uint32_t FreeChannelNumber(const std::vector<uint32_t>& used_numbers);
+// The channel numbers of the configuration's DAQ channels, leaving out those equal to the
+// edited record's number (none left out without a record).
+std::vector<uint32_t> UsedChannelNumbers(const DAQStructure& daq, const DAQChannel* edited);
+// The thermocouple type value at a position of the thermocouple list; 0 outside it.
+int32_t ThermocoupleTypeAt(int position);
 
 // ---- Rows of a channel type -----------------------------------------------------------------
 

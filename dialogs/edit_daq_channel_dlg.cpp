@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "daq/device_backup.h"
+#include "daq/device_change.h"
 #include "daq/nidaqmx/ni_discovery.h"
 #include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
@@ -213,7 +214,7 @@ wxBEGIN_EVENT_TABLE(wxEditDAQChannel, wxDialog)
   EVT_COMBOBOX(wxEditDAQChannel::ID_RESOLUTION, wxEditDAQChannel::OnControl)
   EVT_TEXT_ENTER(wxEditDAQChannel::ID_RESOLUTION, wxEditDAQChannel::OnResolutionEnter)
   EVT_SIZE(wxEditDAQChannel::OnSize)
-  wx__DECLARE_EVT1(wxEVT_DAQINFO_REFRESHED, wxID_ANY, wxThreadEventHandler(wxEditDAQChannel::OnDAQInfoRefreshed))
+  wx__DECLARE_EVT1(wxEVT_DAQINFO_REFRESHED, wxID_ANY, wxThreadEventHandler(wxEditDAQChannel::OnDeviceRefreshDone))
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -312,8 +313,15 @@ void wxEditDAQChannel::RefreshDeviceChoices(uint32_t serial) {
 DAQDeviceInfo* wxEditDAQChannel::TakeShownDevice() {
   if (daq_ == nullptr) return nullptr;
   std::lock_guard lock(daq_->device_mutex);
-  current_device_ = FillDeviceChoice(daq_, device_choice_);
+  SelectShownDevice();
   page_->RefreshDependentChoices(*this);
+  return current_device_;
+}
+
+DAQDeviceInfo* wxEditDAQChannel::SelectShownDevice() {
+  if (daq_ == nullptr) return nullptr;
+  std::lock_guard lock(daq_->device_mutex);
+  current_device_ = FillDeviceChoice(daq_, device_choice_);
   return current_device_;
 }
 
@@ -380,7 +388,7 @@ void wxEditDAQChannel::OnSize(wxSizeEvent& event) {
 // ---- Device refresh ---------------------------------------------------------------------
 
 void wxEditDAQChannel::OnDeviceEvent(const kordal::device::DeviceEvent& event) {
-  if (!kordal::dialogs::NationalInstrumentsChange(event)) return;
+  if (!kordal::daq::NationalInstrumentsChange(event)) return;
   StartDeviceRefresh();
 }
 
@@ -412,7 +420,7 @@ void wxEditDAQChannel::StopDeviceRefresh() {
   refresh_thread_ = nullptr;
 }
 
-void wxEditDAQChannel::OnDAQInfoRefreshed(wxThreadEvent&) {
+void wxEditDAQChannel::OnDeviceRefreshDone(wxThreadEvent&) {
   if (refresh_thread_ != nullptr) {
     WorkerWait waiting;
     refresh_thread_->Wait(wxTHREAD_WAIT_BLOCK);

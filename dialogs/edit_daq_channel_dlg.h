@@ -125,6 +125,8 @@ class wxEditDAQChannel : public wxDialog {
   // The device the device choice shows becomes the current device (null when none is shown),
   // then the page refreshes what depends on it; both with `device_mutex` held. The device.
   DAQDeviceInfo* TakeShownDevice();
+  // The same without the page's refresh: only the current device changes. The device.
+  DAQDeviceInfo* SelectShownDevice();
 
   // The device notification, as the event loop hands it over.
   void OnDeviceEvent(const kordal::device::DeviceEvent& event);
@@ -146,7 +148,7 @@ class wxEditDAQChannel : public wxDialog {
   void OnControl(wxCommandEvent& event);
   void OnResolutionEnter(wxCommandEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnDAQInfoRefreshed(wxThreadEvent& event);
+  void OnDeviceRefreshDone(wxThreadEvent& event);
 
   DAQStructure* daq_;
   int mode_;

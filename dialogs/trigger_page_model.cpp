@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "dialogs/daq_channel_page_model.h"
+#include "util/utilities.h"
 
 namespace kordal::dialogs {
 namespace {
@@ -153,19 +155,35 @@ void StoreTerminal(const std::string& text, char (&field)[256]) {
   field[terminal.size()] = '\0';
 }
 
+std::optional<TDCOffsetEntry> ReadTDCOffset(const std::string& text, uint32_t resolution) {
+  if (const std::optional<double> typed = ParseNumber(text)) {
+    const std::optional<float> wrapped = WrappedTDCOffset(text);
+    if (!wrapped) return std::nullopt;
+    return TDCOffsetEntry{*wrapped, static_cast<double>(*wrapped) != static_cast<double>(static_cast<float>(*typed))};
+  }
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const double leading = std::strtod(start, &end);
+  if (end == start || !std::isfinite(leading)) return std::nullopt;
+  const float rounded = RoundAngleToResolution(static_cast<float>(leading), resolution);
+  return TDCOffsetEntry{rounded, rounded != static_cast<float>(leading)};
+}
+
 bool ValidateTrigger(const TriggerPageValues& values, DAQStructure& daq, const Prompts& prompts) {
   if (ClassOfTriggerKind(values.kind) == TriggerKindClass::kOwnSignal && !CheckOwnSignal(values, daq, prompts)) {
     return false;
   }
+  const bool stores_offset = StoresTDCOffset(values.kind, daq.encoder_resolution);
+  const std::optional<TDCOffsetEntry> offset = ReadTDCOffset(values.tdc_text, daq.encoder_resolution);
+  if (stores_offset && !offset) {
+    prompts.warn("You must enter a valid TDC offset");
+    return false;
+  }
   daq.trigger_type = values.kind;
   StoreSource(values, daq);
-  const std::optional<double> typed = ParseNumber(values.tdc_text);
-  const std::optional<float> wrapped = WrappedTDCOffset(values.tdc_text);
-  if (!wrapped || !StoresTDCOffset(values.kind, daq.encoder_resolution)) return true;
-  daq.trigger_tdc_offset = *wrapped;
-  if (static_cast<double>(*wrapped) != static_cast<double>(static_cast<float>(*typed))) {
-    prompts.inform("Trigger TDC offset has been modified");
-  }
+  if (!stores_offset) return true;
+  daq.trigger_tdc_offset = offset->value;
+  if (offset->modified) prompts.inform("Trigger TDC offset has been modified");
   return true;
 }
 

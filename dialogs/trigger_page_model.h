@@ -69,6 +69,16 @@ uint32_t StoredTriggerWord(const DAQStructure& daq);
 // A TDC offset text that is a number, wrapped into 0 to 360; none for any other text.
 std::optional<float> WrappedTDCOffset(const std::string& text);
 
+// What OK stores of a TDC offset text: a whole number wrapped into 0 to 360; a text that
+// begins with a number (such as "12.345x") that number brought down onto the grid of
+// 360 / resolution degrees; none for a text that begins with no number. `modified` when the
+// stored value differs from the number typed.
+struct TDCOffsetEntry {
+  float value = 0.0f;
+  bool modified = false;
+};
+std::optional<TDCOffsetEntry> ReadTDCOffset(const std::string& text, uint32_t resolution);
+
 // The questions and notices of an OK check (message boxes captioned "KordalRT").
 struct Prompts {
   std::function<void(const std::string&)> warn;    // a failed check
@@ -89,9 +99,10 @@ struct TriggerPageValues {
 };
 
 // The OK check: for own-signal kinds the first missing device, channel or edge, then the
-// question about an edge unlike the clock's. On success writes kind, terminal (the channel
+// question about an edge unlike the clock's, then (where the TDC offset is stored) a TDC text
+// that holds no number. Only when every check passes it writes kind, terminal (the channel
 // text up to its first blank, 255 bytes at most), device, edge or gap flags and the TDC offset
-// into `daq` and tells "Trigger TDC offset has been modified" when wrapping changed it.
+// into `daq`, telling "Trigger TDC offset has been modified" when reading changed the offset.
 bool ValidateTrigger(const TriggerPageValues& values, DAQStructure& daq, const Prompts& prompts);
 
 // A text up to its first blank, cut to fit a 256-byte field, written and terminated.

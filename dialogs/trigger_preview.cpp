@@ -2,117 +2,298 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>
+#include <wx/intl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
+#include "dialogs/trigger_page_model.h"
 #include "plot/graphics_canvas.h"
+#include "util/gui/drawing.h"
 
 namespace kordal::dialogs {
 namespace {
 
+using kordal::plot::CanvasBrush;
+using kordal::plot::CanvasPen;
 using kordal::plot::PlotCanvas;
 
-constexpr Colour kToothColour{90, 90, 90};
-constexpr Colour kEdgeColour{200, 0, 0};
-constexpr Colour kMarkColour{0, 0, 200};
+// Pen styles: the toolkit's dotted and long-dashed lines.
+constexpr int kDottedPen = 101;
+constexpr int kLongDashPen = 102;
+constexpr double kDegreesPerArcPoint = 2.0;
 
-int MissingBeforeFirst(unsigned kind) {
-  switch (kind) {
-    case 3: return 1;
-    case 4: return 2;
-    case 10: return 3;
-    default: return 0;
-  }
-}
+bool SingleToothCode(unsigned kind) { return kind == 2 || kind == 7 || kind == 9 || kind == 11 || kind == 12; }
 
-// A point `radius` out from the centre at `degrees` clockwise from the top.
-wxPoint Polar(int cx, int cy, double radius, double degrees) {
-  const double rad = degrees * std::numbers::pi / 180.0;
-  return {cx + static_cast<int>(std::lround(radius * std::sin(rad))),
-          cy - static_cast<int>(std::lround(radius * std::cos(rad)))};
-}
+void UsePen(PlotCanvas& canvas, Colour colour, int style) { canvas.SetPen(CanvasPen{colour, 1, style, true}); }
 
-void SetPen(PlotCanvas& canvas, Colour colour, int width) {
-  kordal::plot::CanvasPen pen;
-  pen.colour = colour;
-  pen.width = width;
-  canvas.SetPen(pen);
-}
+void ToothPen(PlotCanvas& canvas) { UsePen(canvas, kToothPenColour, kordal::plot::kPenStyleSolid); }
 
-void DrawTDCMark(PlotCanvas& canvas, wxPoint from, wxPoint to, wxPoint label) {
-  SetPen(canvas, kMarkColour, 2);
-  canvas.Line(from.x, from.y, to.x, to.y);
+std::string TDCLabel() { return wxGetTranslation("TDC").utf8_string(); }
+
+void SetLabelFont(PlotCanvas& canvas) {
   FontDescription font;
   font.point_size = 9;
   canvas.SetFont(font);
   canvas.SetTransparentText(true);
-  canvas.SetTextForeground(kMarkColour);
-  canvas.Text("TDC", label.x, label.y);
+  canvas.SetTextForeground(kToothPenColour);
+}
+
+// ---- Pattern ----------------------------------------------------------------------------------
+
+struct PatternFrame {
+  int width, height, low, high;
+  int X(double degrees) const { return static_cast<int>(width / 2 - degrees * width / 360.0); }
+};
+
+double IntoHalfTurns(double degrees) {
+  while (degrees < -180.0) degrees += 360.0;
+  while (degrees > 180.0) degrees -= 360.0;
+  return degrees;
+}
+
+// One piece of the signal from a0 to a1, low or high; a piece across 180 degrees is drawn in
+// two parts at the pattern's edges.
+void Piece(PlotCanvas& canvas, const PatternFrame& f, double a0, double a1, bool high) {
+  a0 = IntoHalfTurns(a0);
+  a1 = IntoHalfTurns(a1);
+  const int x0 = f.X(a0), x1 = f.X(a1);
+  if (a0 <= a1) {
+    if (!high) return canvas.Line(x0, f.low, x1, f.low);
+    canvas.Line(x0, f.low, x0, f.high);
+    canvas.Line(x1, f.low, x1, f.high);
+    return canvas.Line(x0, f.high, x1, f.high);
+  }
+  const int xl = f.X(180.0), xr = f.X(-180.0);
+  if (!high) {
+    canvas.Line(x0, f.low, xl, f.low);
+    return canvas.Line(xr, f.low, x1, f.low);
+  }
+  canvas.Line(x0, f.low, x0, f.high);
+  canvas.Line(x0, f.high, xl, f.high);
+  canvas.Line(x1, f.high, x1, f.low);
+  canvas.Line(xr, f.high, x1, f.high);
+}
+
+void PatternSlots(PlotCanvas& canvas, const PatternFrame& f, const SlotLayout& layout, double s) {
+  ToothPen(canvas);
+  for (int i = 0; i < layout.slots - layout.missing; ++i) {
+    if (layout.IsGap(i)) {
+      Piece(canvas, f, s, s + layout.half, false);
+      if (layout.outlined) {
+        UsePen(canvas, kFaintPenColour, kDottedPen);
+        Piece(canvas, f, s, s + layout.half, true);
+        ToothPen(canvas);
+      }
+    } else {
+      Piece(canvas, f, s, s + layout.half, true);
+    }
+    s += layout.half;
+    Piece(canvas, f, s, s + layout.half, false);
+    s += layout.half;
+  }
+  for (int i = 0; i < layout.missing; ++i) {
+    Piece(canvas, f, s, s + layout.step, false);
+    if (layout.outlined) {
+      UsePen(canvas, kFaintPenColour, kDottedPen);
+      Piece(canvas, f, s, s + layout.half, true);
+      ToothPen(canvas);
+    }
+    s += layout.step;
+  }
+}
+
+// ---- Wheel ------------------------------------------------------------------------------------
+
+struct WheelFrame {
+  int cx, cy;
+};
+
+// An arc of radius rho from a0 to a1 degrees (counter-clockwise from 3 o'clock) in `pen`, its
+// sector from the centre filled with `brush` (none when transparent).
+void Arc(PlotCanvas& canvas, const WheelFrame& f, int rho, double a0, double a1, const CanvasPen& pen,
+         const CanvasBrush& brush) {
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(a1 - a0) / kDegreesPerArcPoint)));
+  std::vector<wxPoint> arc;
+  for (int k = 0; k <= steps; ++k) {
+    const double radians = (a0 + (a1 - a0) * k / steps) * std::numbers::pi / 180.0;
+    arc.emplace_back(static_cast<int>(std::lround(f.cx + rho * std::cos(radians))),
+                     static_cast<int>(std::lround(f.cy - rho * std::sin(radians))));
+  }
+  if (brush.style != kordal::plot::kBrushStyleTransparent) {
+    std::vector<wxPoint> sector = {{f.cx, f.cy}};
+    sector.insert(sector.end(), arc.begin(), arc.end());
+    // Edged in the fill's colour, so that neighbouring sectors leave no seam between them.
+    canvas.SetPen(CanvasPen{brush.colour, 1, kordal::plot::kPenStyleSolid, true});
+    canvas.SetBrush(brush);
+    canvas.Polygon(sector.data(), static_cast<int>(sector.size()));
+  }
+  canvas.SetPen(pen);
+  canvas.Polyline(arc.data(), static_cast<int>(arc.size()));
+}
+
+struct WheelPens {
+  PlotCanvas& canvas;
+  const WheelFrame& frame;
+  void Tooth(int rho, double a0, double a1) const {
+    Arc(canvas, frame, rho, a0, a1, CanvasPen{kToothPenColour, 1, kordal::plot::kPenStyleSolid, true},
+        CanvasBrush{{255, 255, 255}, kordal::plot::kBrushStyleSolid});
+  }
+  void Outline(int rho, double a0, double a1) const {
+    Arc(canvas, frame, rho, a0, a1, CanvasPen{kFaintPenColour, 1, kLongDashPen, true},
+        CanvasBrush{{255, 255, 255}, kordal::plot::kBrushStyleTransparent});
+  }
+};
+
+void WheelSlots(const WheelPens& pens, const SlotLayout& layout, double s, int root, int tip) {
+  for (int i = 0; i < layout.slots - layout.missing; ++i) {
+    pens.Tooth(root, s, s + layout.half);
+    s += layout.half;
+    if (layout.IsGap(i)) {
+      pens.Tooth(root, s, s + layout.half);
+      if (layout.outlined) pens.Outline(tip, s, s + layout.half);
+    } else {
+      pens.Tooth(tip, s, s + layout.half);
+    }
+    s += layout.half;
+  }
+  for (int i = 0; i < layout.missing; ++i) {
+    pens.Tooth(root, s, s + layout.step);
+    s += layout.half;
+    if (layout.outlined) pens.Outline(tip, s, s + layout.half);
+    s += layout.half;
+  }
+  ToothPen(pens.canvas);
+}
+
+// The turning direction, on the side away from the mark.
+void DirectionArrow(const WheelPens& pens, double angle, int r) {
+  const int rho = static_cast<int>(0.5 * r);
+  const bool right = angle < 180.0;
+  const double at = right ? -45.0 : 135.0;
+  pens.Tooth(rho, right ? -45.0 : 135.0, right ? 45.0 : 225.0);
+  const double radians = at * std::numbers::pi / 180.0;
+  const int px = static_cast<int>(pens.frame.cx + rho * std::cos(radians));
+  const int py = static_cast<int>(pens.frame.cy - std::round(rho * std::sin(radians)));
+  const double tip = 0.1 * r;
+  const int across = static_cast<int>(right ? px + tip : px - tip);
+  const int along = static_cast<int>(right ? py - tip : py + tip);
+  pens.canvas.Line(px, py, across, py);
+  pens.canvas.Line(px, py, px, along);
+}
+
+void RadialLine(PlotCanvas& canvas, const WheelFrame& f, int length, double degrees) {
+  const wxPoint end = kordal::gui::RadialLineEnd(f.cx, f.cy, length, degrees);
+  canvas.Line(f.cx, f.cy, end.x, end.y);
 }
 
 }  // namespace
 
-std::vector<bool> TeethPresent(int teeth, unsigned word) {
-  std::vector<bool> present(std::max(teeth, 1), true);
-  const int count = static_cast<int>(present.size());
+bool SlotLayout::IsGap(int slot) const { return std::find(gaps.begin(), gaps.end(), slot) != gaps.end(); }
+
+SlotLayout LayoutSlots(int teeth, unsigned word, int limit) {
+  SlotLayout layout;
   const unsigned kind = word & 0xFFFFu;
-  if (kind == 11) std::fill(present.begin() + 1, present.end(), false);
-  for (int i = 0; i < MissingBeforeFirst(kind) && i < count; ++i) present[count - 1 - i] = false;
-  const int half = count / 2;
-  if ((word & 0x10000u) != 0 && half > 0) present[half - 1] = false;
-  if ((word & 0x20000u) != 0 && half > 1) present[half - 1] = present[half - 2] = false;
-  return present;
+  layout.slots = teeth;
+  switch (kind) {
+    case 3: layout.missing = 1; break;
+    case 4: layout.missing = 2; break;
+    case 10: layout.missing = 3; break;
+    case 5:
+      layout.slots = 4;
+      layout.gaps[0] = 0;
+      break;
+    case 6:
+      layout.slots = 8;
+      layout.gaps[0] = 5;
+      layout.gaps[1] = 7;
+      break;
+    case 8: layout.slots = 2; break;
+    default:
+      if (SingleToothCode(kind)) {
+        layout.slots = 36;
+        layout.missing = 35;
+        layout.outlined = false;
+      }
+      break;
+  }
+  layout.slots = std::max(std::max(std::min(layout.slots, limit), 1), layout.missing);
+  const int middle = layout.slots / 2;
+  if ((word & kExtraSingleGapBit) != 0) {
+    layout.gaps[0] = middle - 1;
+  } else if ((word & kExtraDoubleGapBit) != 0) {
+    layout.gaps = {middle - 2, middle - 1, middle + 1, middle + 2};
+  }
+  layout.step = 360.0 / layout.slots;
+  layout.half = layout.step / 2.0;
+  return layout;
+}
+
+double WrapToRevolution(double degrees) {
+  while (degrees < 0.0) degrees += 360.0;
+  while (degrees > 360.0) degrees -= 360.0;
+  return degrees;
+}
+
+double PatternStartAngle(const SlotLayout& layout, double wrapped_angle, bool falling) {
+  double start = layout.outlined ? wrapped_angle + (layout.missing + 2) * layout.step : wrapped_angle;
+  if (!falling) start -= layout.half;
+  return start;
+}
+
+double WheelStartAngle(const SlotLayout& layout, double angle, bool falling, unsigned word) {
+  double start = 90.0 + angle - 2.0 * layout.step;
+  if (!falling) start += layout.half;
+  if (SingleToothCode(word & 0xFFFFu)) start += layout.step;
+  return start;
+}
+
+bool DrawsMark(unsigned word) { return word != 1; }
+
+void DrawTriggerPattern(PlotCanvas& canvas, const TriggerPreview& preview, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const double angle = WrapToRevolution(preview.angle);
+  const SlotLayout layout = LayoutSlots(preview.teeth, preview.word, width);
+  SetLabelFont(canvas);
+  const std::string label = TDCLabel();
+  const kordal::plot::TextSize text = canvas.TextExtent(label);
+  const double level = static_cast<double>(height - text.height) / height;
+  const PatternFrame frame{width, height, static_cast<int>(height * level), static_cast<int>(height * (1.0 - level))};
+  PatternSlots(canvas, frame, layout, PatternStartAngle(layout, angle, preview.falling));
+  UsePen(canvas, kFaintPenColour, kLongDashPen);
+  canvas.Line(width / 2, 0, width / 2, height);
+  if (DrawsMark(preview.word)) {
+    UsePen(canvas, kMarkPenColour, kLongDashPen);
+    double mark = angle;
+    if (mark < -180.0) mark += 360.0;
+    if (mark > 180.0) mark -= 360.0;
+    canvas.Line(frame.X(mark), 0, frame.X(mark), height);
+  }
+  canvas.Text(label, width / 2 - text.width / 2, height - text.height);
 }
 
 void DrawTriggerWheel(PlotCanvas& canvas, const TriggerPreview& preview, int width, int height) {
-  const int cx = width / 2, cy = height / 2;
-  const double outer = std::max(std::min(width, height) / 2.0 - 18.0, 4.0), inner = outer * 0.85;
-  const std::vector<bool> present = TeethPresent(preview.teeth, preview.word);
-  const double pitch = 360.0 / static_cast<double>(present.size());
-  SetPen(canvas, kToothColour, 1);
-  canvas.SetBrush({kToothColour});
-  canvas.Circle(cx, cy, static_cast<int>(inner));
-  for (std::size_t i = 0; i < present.size(); ++i) {
-    if (!present[i]) continue;
-    const double start = static_cast<double>(i) * pitch, end = start + pitch / 2.0;
-    const wxPoint tooth[4] = {Polar(cx, cy, inner, start), Polar(cx, cy, outer, start), Polar(cx, cy, outer, end),
-                              Polar(cx, cy, inner, end)};
-    SetPen(canvas, kToothColour, 1);
-    canvas.Polygon(tooth, 4);
-    const double edge = preview.falling ? end : start;
-    const wxPoint a = Polar(cx, cy, inner, edge), b = Polar(cx, cy, outer, edge);
-    SetPen(canvas, kEdgeColour, 1);
-    canvas.Line(a.x, a.y, b.x, b.y);
+  if (width <= 0 || height <= 0) return;
+  const int r = width > height ? height / 2 : width / 2;
+  const WheelFrame frame{width / 2, height / 2};
+  const SlotLayout layout = LayoutSlots(preview.teeth, preview.word, static_cast<int>(2.0 * std::numbers::pi * r));
+  const int root = static_cast<int>(0.8 * r), tip = static_cast<int>(0.9 * r);
+  const WheelPens pens{canvas, frame};
+  WheelSlots(pens, layout, WheelStartAngle(layout, preview.angle, preview.falling, preview.word), root, tip);
+  DirectionArrow(pens, preview.angle, r);
+  UsePen(canvas, kFaintPenColour, kLongDashPen);
+  RadialLine(canvas, frame, tip, 90.0);
+  if (DrawsMark(preview.word)) {
+    UsePen(canvas, kMarkPenColour, kLongDashPen);
+    RadialLine(canvas, frame, tip, 90.0 + preview.angle);
   }
-  const wxPoint label = Polar(cx, cy, outer + 12.0, preview.angle);
-  DrawTDCMark(canvas, {cx, cy}, Polar(cx, cy, outer + 4.0, preview.angle), {label.x - 10, label.y - 7});
-  // The gap's end, where the trigger falls.
-  const wxPoint trigger = Polar(cx, cy, outer + 6.0, 0.0);
-  SetPen(canvas, kEdgeColour, 2);
-  canvas.Line(cx, cy - static_cast<int>(inner), trigger.x, trigger.y);
-}
-
-void DrawTriggerPattern(PlotCanvas& canvas, const TriggerPreview& preview, int width, int height) {
-  const std::vector<bool> present = TeethPresent(preview.teeth, preview.word);
-  const double pitch = static_cast<double>(std::max(width - 1, 1)) / static_cast<double>(present.size());
-  const int high = 4, low = std::max(height - 5, high + 1);
-  // A falling active edge draws the signal inverted, the tooth's edge then falling.
-  const int tooth_level = preview.falling ? low : high, gap_level = preview.falling ? high : low;
-  std::vector<wxPoint> points = {{0, gap_level}};
-  for (std::size_t i = 0; i < present.size(); ++i) {
-    if (!present[i]) continue;
-    const int start = static_cast<int>(std::lround(static_cast<double>(i) * pitch));
-    const int end = static_cast<int>(std::lround((static_cast<double>(i) + 0.5) * pitch));
-    points.insert(points.end(), {{start, gap_level}, {start, tooth_level}, {end, tooth_level}, {end, gap_level}});
-  }
-  points.push_back({width - 1, gap_level});
-  SetPen(canvas, kToothColour, 1);
-  canvas.Polyline(points.data(), static_cast<int>(points.size()));
-  const int x = static_cast<int>(std::lround(preview.angle / 360.0 * (width - 1)));
-  DrawTDCMark(canvas, {x, 0}, {x, height}, {x + 3, 0});
+  SetLabelFont(canvas);
+  const std::string label = TDCLabel();
+  const kordal::plot::TextSize text = canvas.TextExtent(label);
+  canvas.Text(label, frame.cx - text.width / 2, static_cast<int>(frame.cy - 0.7 * r - text.height / 2));
 }
 
 }  // namespace kordal::dialogs
@@ -124,6 +305,7 @@ wxTriggerPreviewBase::wxTriggerPreviewBase(wxWindow* parent, wxWindowID id, int 
   SetMinSize(minimum);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &wxTriggerPreviewBase::OnPaint, this);
+  Bind(wxEVT_SIZE, &wxTriggerPreviewBase::OnSize, this);
 }
 
 void wxTriggerPreviewBase::SetTeeth(int teeth) {
@@ -146,19 +328,25 @@ void wxTriggerPreviewBase::SetEdge(bool falling) {
   Refresh();
 }
 
+void wxTriggerPreviewBase::OnSize(wxSizeEvent& event) {
+  Refresh();
+  event.Skip();
+}
+
 void wxTriggerPreviewBase::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
   dc.Clear();
   if (!IsEnabled()) {
-    dc.SetPen(*wxGREY_PEN);
+    dc.SetPen(*wxLIGHT_GREY_PEN);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(0, 0, size.x, size.y);
     return;
   }
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   kordal::plot::GraphicsCanvas canvas(gc.get(), size.x, size.y, GetDPIScaleFactor());
+  canvas.SetAntialiasing(false);
   Draw(canvas, size.x, size.y);
 }
 

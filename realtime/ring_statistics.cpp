@@ -102,12 +102,35 @@ const float* StoredResults(const AnalysisConfig* config, uint32_t type) {
 struct GroupScratch {
   std::vector<const AnalysisConfig*> configs;
   std::vector<const float*> values;
+  std::vector<const SlidingWindow*> windows;  // of each member's values, null where it has none
   std::vector<GroupTraceMember> traces;
 };
 
+// Statistics of the values in a window, as CalculateValueStatistics gives them.
+void WindowValueStatistics(CycleStatistics* out, const SlidingWindow& window, float k) {
+  const uint32_t n = window.count();
+  const float sum = static_cast<float>(window.Sum());
+  if (n <= 1) {
+    SetSingle(out, sum, k);
+    return;
+  }
+  const float mean = sum / static_cast<float>(n);
+  double s2 = 0, s3 = 0, s4 = 0;
+  window.CentralSums(mean, &s2, &s3, &s4);
+  out->sum = sum;
+  out->mean = mean;
+  out->minimum = window.Minimum();
+  out->maximum = window.Maximum();
+  out->range = out->maximum - out->minimum;
+  SetShape(out, Moments{static_cast<float>(s2), static_cast<float>(s3), static_cast<float>(s4)}, static_cast<float>(n - 1),
+           0.0f);
+  SetRatios(out, out->minimum, mean, out->std_dev, k);
+}
+
 // Cycle and cycle-sum statistics of a cycle-value result (STATS_CYCLE).
 void CycleGroupStatistics(const DAQStructure& daq, StatisticsGroup& group, uint32_t type, const GroupScratch& s,
-                          uint32_t start, uint32_t c, float k, int32_t units) {
+                          const Window& w, SlidingWindow& sums_window, float k) {
+  const uint32_t c = w.slot(w.last);
   CycleStatistics* cycle = group.member_statistics ? &group.member_statistics[type] : nullptr;
   CycleStatistics* sum_statistics = group.mean_statistics ? &group.mean_statistics[type] : nullptr;
   StatisticsArray* series = group.cycle_series ? &group.cycle_series[type] : nullptr;
@@ -146,7 +169,8 @@ void CycleGroupStatistics(const DAQStructure& daq, StatisticsGroup& group, uint3
     // One member: the sum is that member's value, with no spread of its own.
     *sum_statistics = *cycle;
   } else {
-    CalculateValueStatistics(daq, sum_statistics, series->values, start, c, units);
+    if (!sums_window.Update(series->values, w.first, w.last, w.ring)) return;
+    WindowValueStatistics(sum_statistics, sums_window, k);
   }
   series->minimum[c] = sum_statistics->minimum;
   series->maximum[c] = sum_statistics->maximum;
@@ -183,13 +207,15 @@ void EngineGroupStatistics(StatisticsGroup& group, uint32_t type, const GroupScr
     }
     return;
   }
-  Moments m;
+  double s2 = 0, s3 = 0, s4 = 0;
   for (size_t i = 0; i < s.values.size(); ++i) {
-    const float* v = s.values[i];
-    if (v == nullptr) continue;
+    if (s.values[i] == nullptr || s.windows[i] == nullptr) continue;
     const float centre = about_cylinder_means ? s.configs[i]->cycle_statistics[type].mean : mean;
-    for (uint32_t p = w.first; p <= w.last; ++p) m.Add(v[w.slot(p)] - centre);
+    double a = 0, b = 0, c = 0;
+    s.windows[i]->CentralSums(centre, &a, &b, &c);
+    s2 += a, s3 += b, s4 += c;
   }
+  const Moments m{static_cast<float>(s2), static_cast<float>(s3), static_cast<float>(s4)};
   const float divisor = static_cast<float>(w.count()) * static_cast<float>(contributing) - 1.0f;
   out->mean = mean;
   SetShape(out, m, divisor, about_cylinder_means ? kEpsilon : 0.0f);
@@ -260,6 +286,32 @@ KORDAL_VECTOR_LOOPS void AccumulateDeviation(const float* __restrict v, const fl
     const float d = v[i] - mean[i];
     squares[i] += d * d;
   }
+}
+
+// Brings each storing member's window of `type` to `w`; a member without values, or whose
+// window cannot be had, gets none.
+void UpdateMemberWindows(GroupStatisticsState& kept, uint32_t g, uint32_t types, uint32_t members, uint32_t type,
+                         const Window& w, GroupScratch& s) {
+  s.windows.clear();
+  for (uint32_t i = 0; i < s.values.size(); ++i) {
+    SlidingWindow* window = nullptr;
+    if (s.values[i] != nullptr) {
+      window = &kept.Window(g, types, members, type, i);
+      if (!window->Update(s.values[i], w.first, w.last, w.ring)) window = nullptr;
+    }
+    s.windows.push_back(window);
+  }
+}
+
+// Whether an analysis thread keeps the per-point statistics of `type` for some member (the
+// cylinder statistics of a result at state 4 or more).
+bool MembersMaintainTraceStatistics(const GroupScratch& s, uint32_t type, uint32_t flags) {
+  if (!(flags & STATS_CYLINDER)) return false;
+  for (const AnalysisConfig* config : s.configs)
+    if (config != nullptr && config->requested != nullptr && type < config->number_of_types &&
+        config->requested[type] >= 4)
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -400,10 +452,33 @@ void CalculateBinnedStatistics(const DAQStructure& daq, StatisticsArray* out, ui
   }
 }
 
+GroupStatisticsState::Group& GroupStatisticsState::Shape(uint32_t group, uint32_t types, uint32_t members) {
+  if (group >= groups_.size()) groups_.resize(group + 1);
+  Group& g = groups_[group];
+  if (g.types != types || g.members != members) {
+    g.types = types;
+    g.members = members;
+    g.windows.assign(size_t{types} * (members + 1), SlidingWindow{});
+    g.traces_current.assign(types, 0);
+  }
+  return g;
+}
+
+SlidingWindow& GroupStatisticsState::Window(uint32_t group, uint32_t types, uint32_t members, uint32_t type,
+                                            uint32_t member) {
+  return Shape(group, types, members).windows[size_t{type} * (members + 1) + member];
+}
+
+uint8_t& GroupStatisticsState::TraceCurrent(uint32_t group, uint32_t types, uint32_t members, uint32_t type) {
+  return Shape(group, types, members).traces_current[type];
+}
+
 void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, AnalysisCollection* collection, uint32_t start,
-                                uint32_t end, int32_t units) {
+                                uint32_t end, int32_t units, GroupStatisticsState* state) {
   const Window w = MakeWindow(RingSize(daq), start, end);
   if (file == nullptr || collection == nullptr || collection->groups == nullptr || !Valid(w, end)) return;
+  GroupStatisticsState afresh;
+  GroupStatisticsState& kept = state != nullptr ? *state : afresh;
   const uint32_t flags = daq.realtime_stats;
   const float k = UnitsScale(units);
   static thread_local GroupScratch scratch;
@@ -416,6 +491,7 @@ void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, Analysi
     const AnalysisConfig* first = scratch.configs[0];
     if (first == nullptr || first->requested == nullptr || first->results == nullptr) continue;
     const uint32_t types = std::min(first->number_of_types, group.number_of_types);
+    const uint32_t members = group.number_of_members;
     for (uint32_t t = 0; t < types; ++t) {
       if (first->requested[t] < ANALYSIS_REQUESTED) continue;
       const uint32_t kind = first->results[t].abscissa.type;
@@ -423,12 +499,19 @@ void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, Analysi
         scratch.values.clear();
         for (const AnalysisConfig* config : scratch.configs) scratch.values.push_back(StoredResults(config, t));
         if (scratch.values[0] == nullptr) continue;
-        if (flags & STATS_CYCLE) CycleGroupStatistics(daq, group, t, scratch, start, end, k, units);
-        if (first->cycle_statistics == nullptr) continue;
+        if (flags & STATS_CYCLE)
+          CycleGroupStatistics(daq, group, t, scratch, w, kept.Window(g, types, members, t, members), k);
+        if (first->cycle_statistics == nullptr || !(flags & (STATS_ENGINE_MEAN | STATS_ENGINE_CYLINDER_MEANS))) continue;
+        UpdateMemberWindows(kept, g, types, members, t, w, scratch);
         if (flags & STATS_ENGINE_MEAN) EngineGroupStatistics(group, t, scratch, w, k, false);
         if (flags & STATS_ENGINE_CYLINDER_MEANS) EngineGroupStatistics(group, t, scratch, w, k, true);
       } else if (kind == ABSCISSA_CRANKANGLE && (flags & STATS_CYCLE)) {
-        TraceGroupStatistics(file, group, t, scratch);
+        // Members' traces that no analysis thread maintains stay as they are, and so does
+        // the group trace made of them.
+        uint8_t& current = kept.TraceCurrent(g, types, members, t);
+        const bool maintained = MembersMaintainTraceStatistics(scratch, t, flags);
+        if (maintained || current == 0) TraceGroupStatistics(file, group, t, scratch);
+        current = maintained ? 0 : 1;
       }
     }
   }

@@ -18,10 +18,12 @@
 // writing anything.
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
+#include "realtime/sliding_window.h"
 
 namespace kordal::realtime {
 
@@ -67,15 +69,38 @@ void CalculateCrankAngleStatistics(const DAQStructure& daq, StatisticsArray* out
 void CalculateBinnedStatistics(const DAQStructure& daq, StatisticsArray* out, uint32_t capacity, const float* y,
                                const float* x, int32_t units_class, uint32_t points, uint32_t start, uint32_t end);
 
+// What the statistics thread carries from one cycle of a run to the next: the windows of
+// each group's member results and cycle sums, and which group traces are still current
+// (a trace whose members' statistics no analysis thread maintains does not change).
+class GroupStatisticsState {
+ public:
+  // The window of member `member` of group `group` for `type`; member `members` (one past
+  // the last) is the group's cycle-sum series. A group of another shape starts afresh.
+  SlidingWindow& Window(uint32_t group, uint32_t types, uint32_t members, uint32_t type, uint32_t member);
+  // Whether the group trace of `type` was computed from members' statistics that have not
+  // changed since.
+  uint8_t& TraceCurrent(uint32_t group, uint32_t types, uint32_t members, uint32_t type);
+
+ private:
+  struct Group {
+    uint32_t types = 0, members = 0;
+    std::vector<SlidingWindow> windows;  // types x (members + 1)
+    std::vector<uint8_t> traces_current;
+  };
+  Group& Shape(uint32_t group, uint32_t types, uint32_t members);
+  std::vector<Group> groups_;
+};
+
 // The statistics across the members of every statistics group for the cycle in slot `end`
 // (window from `start`), by the record's `realtime_stats`: cycle and cycle-sum statistics
 // and the group crank-angle traces (STATS_CYCLE), the spread about each cylinder's mean
 // (STATS_ENGINE_CYLINDER_MEANS) and about the engine mean (STATS_ENGINE_MEAN). A result
 // counts for a group when its first member stores it (state 3 or more); another member
 // contributes when it stores it too, and means divide by the members that contributed.
-// Spreads that are not defined (one value, no deviation) are 0.
+// Spreads that are not defined (one value, no deviation) are 0. With `state` the windows and
+// traces of the cycle before are carried on; without, everything is computed afresh.
 void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, AnalysisCollection* collection, uint32_t start,
-                                uint32_t end, int32_t units);
+                                uint32_t end, int32_t units, GroupStatisticsState* state = nullptr);
 
 // The statistics an analysis thread keeps for its channel after a batch, for the window of
 // the batch's last cycle: the raw value's statistics of a per-cycle channel; with

@@ -59,6 +59,7 @@ bool StatsThread::Setup() {
   // Their statistics mutexes are taken in slot order.
   std::sort(members_.begin(), members_.end());
   claims_.Reset(daq_);
+  windows_ = GroupStatisticsState{};
   wrapped_ = false;
   SetThreadName(kCurrentThread, "Stats Thread");
   daq_->thread_ids[9] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
@@ -114,7 +115,7 @@ uint32_t StatsThread::RunPass() {
       if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start) % ring_, window_cycles))) break;
     if (claimed)
       CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start), c,
-                                 daq_->analysis_config.stats_type);
+                                 daq_->analysis_config.stats_type, &windows_);
     claims_.Clear();
     statistics_locks_.clear();
   }

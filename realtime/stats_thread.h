@@ -2,7 +2,8 @@
 // The statistics thread of a run (`StatsThread`): it follows the analysis threads and,
 // for every cycle that every DAQ channel slot has analysed, computes the statistics across
 // the members of each statistics group (CalculateChannelStatistics) over the window of the
-// last `stats_cycles` cycles.
+// last `stats_cycles` cycles. Its windows are carried from one cycle to the next
+// (GroupStatisticsState), so a cycle costs the one that enters and the one that leaves.
 //
 // The acquisition start creates it after the analysis threads and before the acquisition
 // thread, with `stats_condition`, which every analysis thread broadcasts after publishing a
@@ -31,6 +32,7 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
 #include "daq/daq_structure.h"
+#include "realtime/ring_statistics.h"
 #include "realtime/worker_thread.h"
 
 namespace kordal::realtime {
@@ -68,6 +70,7 @@ class StatsThread : public WorkerThread {
   std::vector<uint32_t> members_;  // the slots of every group member, once each
   kordal::acquisition::RingReadClaims claims_;
   std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order
+  GroupStatisticsState windows_;  // carried from cycle to cycle within the run
 };
 
 }  // namespace kordal::realtime

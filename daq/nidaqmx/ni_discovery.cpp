@@ -17,7 +17,6 @@
 #include "daq/template_families.h"
 #include "util/log.h"
 
-std::atomic<uint8_t> NIDeviceRescanNeeded{0};
 
 using kordal::daq::LogEntry;
 

@@ -20,11 +20,8 @@
 #include <cstdint>
 
 #include "daq/daq_structure.h"
+#include "daq/device_change.h"
 
-// Set by device arrival and acquisition errors; while set, a run start discovers the devices
-// again. Discovery stores into it, with one exchange, whether a device answered "not
-// present".
-extern std::atomic<uint8_t> NIDeviceRescanNeeded;
 
 // Rebuilds `list` (the DAQStructure's own `devices`) from NI-DAQmx; see above. Returns at once
 // for a null argument. On a unit that controls a remote acquisition unit (the remote option,

@@ -102,6 +102,16 @@ uint32_t ni_simulated_serial_number(const char* device) {
   return uint32_t(digest[0]) | uint32_t(digest[2]) << 8 | uint32_t(digest[4]) << 16 | uint32_t(digest[6]) << 24;
 }
 
+bool ni_chassis_name(const char* device, char* destination) {
+  if (destination == nullptr) return false;
+  destination[0] = '\0';
+  if (device == nullptr || device[0] == '\0') return false;
+  char chassis[kNIDeviceNameSize] = {};
+  const bool found = DAQmxGetDevCompactDAQChassisDevName(device, chassis, sizeof chassis) >= 0 && chassis[0] != '\0';
+  std::snprintf(destination, kNIDeviceNameSize, "%s", found ? chassis : device);
+  return true;
+}
+
 uint32_t ni_channel_serial_number(const char* path) {
   char device[kNIDeviceNameSize];
   if (!ni_device_from_channel(path, device)) return 0;

@@ -52,6 +52,11 @@ bool ni_rename_terminal_device(const DAQStructure* daq, char* path, uint32_t cap
 // name), byte 0 lowest. Failed queries contribute 0 or the empty text. 0 for a null name.
 uint32_t ni_simulated_serial_number(const char* device);
 
+// The name of the CompactDAQ chassis that holds `device` into `destination`
+// (kNIDeviceNameSize bytes); the device's own name when the query fails or answers nothing.
+// False (destination emptied) for a null or empty device name.
+bool ni_chassis_name(const char* device, char* destination);
+
 // The serial number that identifies a terminal path's hardware: the device's, or that of the
 // CompactDAQ chassis holding the module, or the pseudo serial number of a simulated device;
 // 0 when the path names no device or the driver does not answer.

@@ -82,7 +82,7 @@ class KernelEventMonitor : public DeviceMonitor {
       close(fd);
       return nullptr;
     }
-    return new KernelEventSubscription(fd);
+    return SubscribeToSocket(fd);
   }
 };
 
@@ -135,6 +135,8 @@ bool ParseUevent(const char* data, std::size_t size, DeviceEvent* event) {
   *event = std::move(parsed);
   return true;
 }
+
+Subscription* SubscribeToSocket(int fd) { return fd < 0 ? nullptr : new KernelEventSubscription(fd); }
 
 void SetDeviceMonitor(DeviceMonitor* monitor) { current_monitor = monitor ? monitor : &system_monitor; }
 

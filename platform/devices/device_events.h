@@ -65,6 +65,11 @@ class DeviceMonitor {
   virtual Subscription* Subscribe(void* window) = 0;
 };
 
+// test seam: a subscription that reads kernel notifications from `fd`, a datagram socket it
+// takes over (and closes), exactly as the system monitor's subscriptions read the kernel's
+// socket. The system monitor makes its subscriptions with it.
+Subscription* SubscribeToSocket(int fd);
+
 // Replaces the monitor (null restores the system one). Not thread-safe: start-up only.
 void SetDeviceMonitor(DeviceMonitor* monitor);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace kordal::memory {
 
@@ -17,6 +19,25 @@ void* AllocateLargeBlock(std::size_t bytes) {
   // Advice only: a kernel without transparent huge pages refuses it and small pages serve.
   ::madvise(block, rounded, MADV_HUGEPAGE);
   return block;
+}
+
+void ZeroArray(void* block, std::size_t bytes) {
+  if (block == nullptr || bytes == 0) return;
+  auto* begin = static_cast<unsigned char*>(block);
+  if (bytes < kHugePageSize) {
+    std::memset(begin, 0, bytes);
+    return;
+  }
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t first_page = (start + page - 1) / page * page;
+  const std::uintptr_t end_page = (start + bytes) / page * page;
+  auto* pages = reinterpret_cast<unsigned char*>(first_page);
+  const std::size_t page_bytes = end_page - first_page;
+  // Should the system refuse, the pages are written as any others.
+  if (::madvise(pages, page_bytes, MADV_DONTNEED) != 0) std::memset(pages, 0, page_bytes);
+  std::memset(begin, 0, first_page - start);
+  std::memset(pages + page_bytes, 0, start + bytes - end_page);
 }
 
 }  // namespace kordal::memory

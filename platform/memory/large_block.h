@@ -19,4 +19,11 @@ inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 // memory cannot be had, which the caller reports.
 void* AllocateLargeBlock(std::size_t bytes);
 
+// Zeroes `bytes` at `block`, which malloc or AllocateLargeBlock gave (private memory, no file
+// behind it). From kHugePageSize on, the whole pages inside go back to the system instead of
+// being written: a dropped page reads as zeros and costs memory again only once written, so
+// clearing a cycle ring that is refilled a cycle at a time leaves resident only what a run
+// has filled since.
+void ZeroArray(void* block, std::size_t bytes);
+
 }  // namespace kordal::memory

@@ -96,6 +96,8 @@ class VirtualClock {
   VirtualClock& operator=(const VirtualClock&) = delete;
 
   static uint64_t Now() { return now().load(); }
+  // Time that passes while the acquisition does not run (another process had the core).
+  static void Pass(uint64_t microseconds) { now().fetch_add(microseconds); }
   // The sleep hook it installs: moves the counter on by the time asked, then runs the test's
   // step (on the sleeping thread), if it has set one before starting the thread.
   static void Sleep(uint64_t microseconds) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,6 +92,36 @@ TEST_P(SimulatedRunTest, FourCylindersPeakAtTheirOwnTdcAtTheSimulatedSpeed) {
   const float* first = file()->channels[0].data;
   EXPECT_NEAR(*std::max_element(first, first + 720), 41.3f, 0.1f);
   EXPECT_LT(*std::min_element(first, first + 720), 1.0f);
+}
+
+// A read that comes back late (the machine busy elsewhere) is followed by reads that catch
+// up: the engine keeps its speed in cycles per second of the clock, and the speed it
+// reports is the set one.
+TEST_P(SimulatedRunTest, LateReadsCatchUpSoTheEngineKeepsItsSpeed) {
+  PhaseChoice() = GetParam();
+  AddFourCylinders();
+  ASSERT_TRUE(Build());
+  std::atomic<uint32_t> sleeps{0};
+  VirtualClock::step() = [&sleeps](uint64_t) {
+    if (++sleeps % 5 == 0) VirtualClock::Pass(35'000);  // most of a 40 ms cycle lost now and then
+  };
+  VirtualClock clock;
+  DAQThread thread(&sink_, &daq());
+  ASSERT_TRUE(thread.Run(daq().priority_daq));
+  EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= 5; }));
+  const uint64_t start_us = VirtualClock::Now();
+  const uint64_t start_cycles = daq().run_cycle_count.load();
+  EXPECT_TRUE(WaitFor([&] { return daq().run_cycle_count.load() >= start_cycles + 100; }));
+  const uint64_t cycles = daq().run_cycle_count.load() - start_cycles;
+  const double engine_cycles = static_cast<double>(VirtualClock::Now() - start_us) / 40'000.0;
+  daq().daq_status.exchange(DAQ_FINISHING);
+  thread.Wait();
+
+  EXPECT_NEAR(static_cast<double>(cycles), engine_cycles, 2.0);
+  EXPECT_NEAR(daq().engine_speed.load(), 3000.0f, 15.0f);
+  const ChannelData& speed = file()->channels[SpeedSlot()];
+  const uint32_t ring = daq().cycles + daq().buffer_cycles;
+  for (uint32_t cycle = 0; cycle < ring; ++cycle) EXPECT_NEAR(speed.data[cycle], 3000.0f, 15.0f) << cycle;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPhases, SimulatedRunTest, ::testing::Values(0u, 1u));

@@ -25,6 +25,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "app/acquisition_start.h"
+#include "app/device_notices.h"
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
@@ -293,6 +294,23 @@ TEST_F(RunStartTest, ClockInterpolationWithoutHardwareRefusesAndAsksForARescan) 
   EXPECT_EQ(daq_.config_busy.load(), 0);
   EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
   EXPECT_TRUE(log_.Contains("Rebuilding DAQ structures due to zero acquisition rate"));
+  daq_rebuild_needed = 0;
+}
+
+TEST_F(RunStartTest, AnNIPlugNoticeMakesTheNextStartDiscoverAgain) {
+  for (const bool plugged : {false, true}) {
+    SCOPED_TRACE(plugged);
+    daq_rebuild_needed = 0;
+    if (plugged) {
+      kordal::device::DeviceEvent arrival;
+      arrival.change = kordal::device::DeviceChange::kArrival;
+      arrival.product = kordal::device::UsbProduct{0x3923, 0x7272, 0x100};
+      kordal::app::NoteDeviceNotice(arrival, &daq_);
+    }
+    ASSERT_TRUE(StartFake());
+    EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "8%"), plugged ? 1 : 0) << "the discovery step";
+    StopRunThreads(&daq_, &threads_);
+  }
   daq_rebuild_needed = 0;
 }
 

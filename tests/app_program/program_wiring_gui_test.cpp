@@ -33,11 +33,14 @@
 #include "daq/can_binding.h"
 #include "daq/daq_file.h"
 #include "daq/device_backup.h"
+#include "daq/device_change.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
 #include "util/gui/message_window.h"
+#include "util/gui/messages.h"
 #include "diagram/data_source.h"
 #include "platform/can/sim/cansim_control.h"
+#include "platform/devices/device_events.h"
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "platform/power/sleep_inhibitor.h"
@@ -56,6 +59,8 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
+#include "tests/support/python_zip.h"
+#include "tests/support/socket_device_monitor.h"
 #include "util/gui/drawing.h"
 #include "util/thread_start.h"
 #include "util/version.h"
@@ -649,5 +654,62 @@ TEST_F(ProgramWiring, TheDataAndAnalysisMenusListTheSourcesAsTheyOpen) {
   wxMenuItem* first = analysis->FindItem(322);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetItemLabel(), wxString::FromUTF8(daq_->daq_source->display_name) + "\tAlt+1");
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+// A kernel record of a plugged NI device reaches the running program's main window through
+// its own subscription and marks both device lists; Scan for Hardware builds the CAN list
+// again, which clears its mark.
+TEST_F(ProgramWiring, APluggedDeviceMarksTheDeviceListsOfTheRunningProgram) {
+  kordal::testing::SocketDeviceMonitor monitor;
+  kordal::device::SetDeviceMonitor(&monitor);
+  ASSERT_TRUE(StartProgram());
+  NIDeviceRescanNeeded = 0;  // start-up's own discovery has run
+  CANDeviceRescanNeeded = 0;
+  ASSERT_TRUE(monitor.Send(kordal::testing::SocketDeviceMonitor::Record("add", "usb", "3923/7272/100")));
+  EXPECT_TRUE(RunEventLoopUntil([] { return NIDeviceRescanNeeded.load() == 1; }, 5000));
+  EXPECT_EQ(CANDeviceRescanNeeded.load(), 1);
+  wxCommandEvent scan(wxEVT_MENU, 1259);
+  frame_->ProcessWindowEvent(scan);
+  EXPECT_EQ(CANDeviceRescanNeeded.load(), 0);
+  EXPECT_EQ(CloseAndRun(), 0);
+  kordal::device::SetDeviceMonitor(nullptr);
+  NIDeviceRescanNeeded = 0;
+}
+
+// "All Settings" zips the program's own configurations, project, hardware report and
+// acquisition log (read back by python3's zipfile) and leaves the project's name and
+// modified state as they were.
+TEST_F(ProgramWiring, AllSettingsUploadsTheProgramsOwnFilesAndLeavesTheProjectAlone) {
+  ASSERT_TRUE(StartProgram());
+  const fs::path folder = home_ / "data" / "Meridel" / "KordalRT";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Time_DAQ_Log.txt") << "tooth 1\r\n";
+  const fs::path kept = home_ / "uploaded.zip";
+  std::vector<std::string> names;
+  frame_->SetUploadTransportForTesting([&](const wxString& path, const wxString&, ProgressDialog*) {
+    names.push_back(fs::path(path.utf8_string()).filename().string());
+    fs::copy_file(path.utf8_string(), kept);
+    return true;
+  });
+  kordal::gui::SetHeadless(true);
+  const wxString project = frame_->GetProjectPath();
+  const bool modified = frame_->IsModified();
+  wxCommandEvent command(wxEVT_MENU, 1303);
+  frame_->ProcessWindowEvent(command);
+  kordal::gui::SetHeadless(false);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("KordalRT64_Settings_", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].substr(names[0].size() - 15), "_26-9-0-133.zip");
+  const std::vector<std::string> entries = PythonZipRows(kept, "\"%s|%d\" % (i.filename, len(z.read(i)))");
+  ASSERT_EQ(entries.size(), 5u);
+  const char* expected[] = {"config.daq|", "config.app|", "project.kpj|", "KordalRT-DAQ.txt|"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(entries[i].rfind(expected[i], 0), 0u) << entries[i];
+    EXPECT_NE(entries[i], expected[i] + std::string("0")) << "an empty entry";
+  }
+  EXPECT_EQ(entries[4], "Time_DAQ_Log.txt|9") << "copied byte for byte";
+  EXPECT_EQ(frame_->GetProjectPath(), project);
+  EXPECT_EQ(frame_->IsModified(), modified);
   EXPECT_EQ(CloseAndRun(), 0);
 }

@@ -15,6 +15,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
@@ -234,8 +235,8 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     }
   }
   std::vector<std::string> channels;
-  std::string editor_title, channel_type, clock_title;
-  bool editor_has_devices = false, clock_previews = false;
+  std::string editor_title, channel_type, clock_title, added_title;
+  bool editor_has_devices = false, clock_previews = false, added_row = false;
   const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
@@ -274,8 +275,34 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
       editor->EndModal(wxID_CANCEL);
     });
     dialog->ProcessWindowEvent(edit);
+    // "Add": a low-speed input through the type chooser, the name dialog and the editor's OK.
+    dialogs_test::WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
+      SaveScreenshot(chooser, "new-channel.png");
+      chooser->SetSelection(2);
+      dialogs_test::WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+        entry->SetValue("OILT");
+        SaveScreenshot(entry, "channel-name.png");
+        dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+          added_title = editor->GetTitle().utf8_string();
+          wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+          editor->ProcessWindowEvent(ok);
+          if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        entry->ProcessWindowEvent(ok);
+      });
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      chooser->ProcessWindowEvent(ok);
+    });
+    wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
+    dialog->ProcessWindowEvent(add);
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) added_row = added_row || row.channel == "OILT";
     dialog->EndModal(wxID_OK);
   });
+  EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
+  EXPECT_TRUE(added_row) << "the table shows the added channel";
+  ASSERT_NE(daq->ls_input_channels, nullptr);
+  EXPECT_STREQ(daq->ls_input_channels->name, "OILT");
   EXPECT_EQ(clock_title, "Edit Clock");
   EXPECT_TRUE(clock_previews);
   EXPECT_EQ(daq->clock_type, clock_type_before);

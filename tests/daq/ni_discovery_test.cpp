@@ -261,6 +261,16 @@ TEST_F(Discovery, ADeviceNotPresentRaisesTheBoxAndTheRescan) {
   EXPECT_EQ(Find(daq(), "Dev2")->serial_number, 2u);
 }
 
+TEST_F(Discovery, AChangedListFoundCleanClearsTheRunStartsMark) {
+  Add(PresetPcie6351("Dev1", 1));
+  Discover();
+  Add(PresetUsb6356("Dev2", 2));  // plugged in: the notice marked the list out of date
+  daq_rebuild_needed = 1;
+  Discover(false);
+  EXPECT_EQ(Names(daq().devices), (std::vector<std::string>{"Dev1", "Dev2"}));
+  EXPECT_EQ(daq_rebuild_needed.load(), 0);
+}
+
 TEST_F(Discovery, AnUnchangedListIsKeptWithoutForce) {
   Add(PresetPcie6351("Dev1", 1));
   Discover();

@@ -96,6 +96,26 @@ TEST_F(NiTest, ChannelSerialsComeFromTheDeviceOrItsChassis) {
   EXPECT_EQ(ni_channel_serial_number("/Dev1/ai0"), 0u);
 }
 
+TEST_F(NiTest, AModuleNamesItsChassisAndAnyOtherDeviceItself) {
+  Add(PresetCdaq9178("cDAQ1", 0x00C0FFEE));
+  Add(PresetNi9215("cDAQ1Mod1", "cDAQ1", 0x11111111));
+  Add(PresetPcie6351("Dev1", 0x0101));
+  struct Case {
+    const char* device;
+    const char* chassis;
+  };
+  for (const Case& c : {Case{"cDAQ1Mod1", "cDAQ1"}, Case{"Dev1", "Dev1"}, Case{"NoSuchDevice", "NoSuchDevice"}}) {
+    char chassis[kNIDeviceNameSize] = "left over";
+    EXPECT_TRUE(ni_chassis_name(c.device, chassis)) << c.device;
+    EXPECT_STREQ(chassis, c.chassis) << c.device;
+  }
+  char chassis[kNIDeviceNameSize] = "left over";
+  EXPECT_FALSE(ni_chassis_name("", chassis));
+  EXPECT_STREQ(chassis, "");
+  EXPECT_FALSE(ni_chassis_name(nullptr, chassis));
+  EXPECT_FALSE(ni_chassis_name("Dev1", nullptr));
+}
+
 TEST_F(NiTest, SerialNumbersNameTheirDevicesAndMoveTerminals) {
   AddDevice(&daq().devices, "Dev2", 0x22);
   AddDevice(&daq().devices, "Dev3", 0x33);

@@ -34,6 +34,10 @@ TEST(ClockPageModel, ResolutionLabelsTrimTheDegrees) {
   EXPECT_EQ(ResolutionLabel(720), "720 PPR (0.5 deg)");
   EXPECT_EQ(ResolutionLabel(1234), "1234 PPR (0.291734 deg)");
   EXPECT_EQ(ResolutionLabel(1), "1 PPR (360.0 deg)");
+  EXPECT_EQ(ResolutionLabel(700), "700 PPR (0.514286 deg)");
+  EXPECT_EQ(ResolutionLabel(16384), "16384 PPR (0.021973 deg)");
+  EXPECT_EQ(ResolutionLabel(28800), "28800 PPR (0.0125 deg)");
+  EXPECT_EQ(ResolutionLabel(500), "500 PPR (0.72 deg)");
 }
 
 TEST(ClockPageModel, AnEncoderListsFrom360UpAWheelUpTo360) {
@@ -87,18 +91,31 @@ TEST(ClockPageModel, TypedResolutions) {
                                          {"-5", 0}, {"12.5", 0}, {"99999999999", 0}, {"30000", 30000}}) {
     EXPECT_EQ(ResolutionOf(c.text), c.value) << c.text;
   }
+  struct Read {
+    const char* text;
+    bool selected;
+    uint32_t value;
+  };
+  for (const Read& c : std::vector<Read>{{"360 PPR (1.0 deg)", true, 360}, {"500", false, 500},
+                                         {"500 PPR", false, 0}, {"50000 Hz", true, 50000}, {" 500", false, 0}})
+    EXPECT_EQ(ResolutionValue(c.text, c.selected), c.value) << c.text;
   ResolutionList encoder = ResolutionEntries(3600, kEncoderClock, 0);
   const ResolutionList before = encoder;
-  EXPECT_FALSE(EnterResolution("30000", encoder));  // the "Hint"
-  EXPECT_FALSE(EnterResolution("0", encoder));
-  EXPECT_EQ(encoder.labels, before.labels);
-  EXPECT_EQ(encoder.selection, before.selection);
-  ASSERT_TRUE(EnterResolution("720", encoder));
+  for (const char* refused : {"30000", "28801", "0", "500 PPR", "12.5", "abc"}) {
+    EXPECT_FALSE(EnterResolution(refused, false, encoder)) << refused;  // the "Hint"
+    EXPECT_EQ(encoder.labels, before.labels);
+    EXPECT_EQ(encoder.selection, before.selection);
+  }
+  ASSERT_TRUE(EnterResolution("28800", false, encoder));
+  EXPECT_EQ(encoder.labels.back(), "28800 PPR (0.0125 deg)");
+  EXPECT_EQ(encoder.selection, static_cast<int>(before.labels.size()));
+  encoder = before;
+  ASSERT_TRUE(EnterResolution("720", false, encoder));
   EXPECT_EQ(encoder.labels.size(), before.labels.size());
   EXPECT_EQ(encoder.labels[encoder.selection], "720 PPR (0.5 deg)");
   ResolutionList wheel = ResolutionEntries(60, kTriggerWheelClock, 0);
   const size_t entries = wheel.labels.size();
-  ASSERT_TRUE(EnterResolution("720", wheel));
+  ASSERT_TRUE(EnterResolution("720", false, wheel));
   EXPECT_EQ(wheel.labels.size(), entries + 1);
   EXPECT_EQ(wheel.selection, static_cast<int>(entries));
   EXPECT_EQ(wheel.labels.back(), "720 PPR (0.5 deg)");
@@ -178,6 +195,7 @@ ClockPageValues Encoder(const DAQDeviceInfo* device) {
   values.channel_text = "/Dev1/PFI0 (Clock)";
   values.edge = 0;
   values.resolution_text = "3600 PPR (0.1 deg)";
+  values.resolution_selected = true;
   values.clock_filter = 0;
   values.rpm_counter = 1;
   values.rpm_counter_text = "/Dev1/ctr0";
@@ -213,7 +231,7 @@ TEST(ClockPageModel, OKChecksInOrder) {
        {"warn: You must select or enter a valid clock filter selection"}},
       {"no rpm", [](ClockPageValues& v) { v.rpm_counter = 0; }, {false}, {kNoRPM}},
       {"cdm", [](ClockPageValues& v) { v.cdm_counter = -1; }, {}, {"warn: You must select a valid CDM counter"}},
-      {"unique", [](ClockPageValues& v) { v.clock_filter = 2; }, {},
+      {"unique", [](ClockPageValues& v) { v.clock_filter = 2, v.clock_filter_text = "/Dev1/ctr1"; }, {},
        {"warn: Selections should be unique between RPM Counter, CDM Counter and Clock Filter"}},
       {"low", [](ClockPageValues& v) { v.resolution_text = "60"; }, {false}, {kLow}},
       {"falling then low", [](ClockPageValues& v) { v.edge = 1, v.resolution_text = "60"; }, {true, false},
@@ -305,6 +323,7 @@ TEST(ClockPageModel, AnInternalClockKeepsTheTimeBase) {
   values.clock_index = kInternalClock;
   values.device = &device.info;
   values.resolution_text = "50000 Hz";
+  values.resolution_selected = true;
   values.rpm_counter = 0;
   values.cdm_counter = 0;
   values.clock_filter = 0;
@@ -332,6 +351,80 @@ TEST(ClockPageModel, ClockFilterEntriesByCategory) {
   EXPECT_EQ(StoredClockFilterSelection(daq, ClockFilterEntries(&counters.info, kEncoderClock)), 2);
   daq.clock_filter_enabled = 1;
   EXPECT_EQ(StoredClockFilterSelection(daq, {"Disabled", "Enabled"}), 1);
+}
+
+TEST(ClockPageModel, TheUniquenessCheckComparesTheCountersChosen) {
+  struct Case {
+    const char* what;
+    uint32_t category;
+    int rpm, cdm, filter;
+    const char *rpm_text, *cdm_text, *filter_text;
+    bool unique;
+  };
+  for (const Case& c : {
+           Case{"RPM and CDM on one counter", 14643, 1, 1, 0, "/Dev1/ctr0", "/Dev1/ctr0", "Disabled", false},
+           Case{"the filter on the RPM counter", 14643, 1, 2, 1, "/Dev1/ctr0", "/Dev1/ctr1", "/Dev1/ctr0", false},
+           Case{"three counters", 14643, 1, 2, 3, "/Dev1/ctr0", "/Dev1/ctr1", "/Dev1/ctr2", true},
+           // An X Series filter is "Enabled", no counter: position 1 beside RPM's 1 is no clash.
+           Case{"X Series Enabled filter", 15858, 1, 0, 1, "/Dev1/ctr0", "Disabled", "Enabled", true},
+           Case{"all disabled", 14643, 1, 0, 0, "/Dev1/ctr0", "Disabled", "Disabled", true},
+       }) {
+    TestDevice device(5, c.category, 3);
+    ClockPageValues values = Encoder(&device.info);
+    values.rpm_counter = c.rpm;
+    values.rpm_counter_text = c.rpm_text;
+    values.cdm_counter = c.cdm;
+    values.cdm_counter_text = c.cdm_text;
+    values.clock_filter = c.filter;
+    values.clock_filter_text = c.filter_text;
+    DAQStructure daq{};
+    PromptLog log;
+    EXPECT_EQ(ValidateClock(values, daq, log.prompts()), c.unique) << c.what;
+    const bool warned = !log.lines.empty() &&
+                        log.lines.back() == "warn: Selections should be unique between RPM Counter, CDM Counter and Clock Filter";
+    EXPECT_EQ(warned, !c.unique) << c.what;
+  }
+}
+
+TEST(ClockPageModel, TheSampleClockOfACompactDAQDeviceNamesItsChassis) {
+  const auto chassis_of = [](const char* device) { return std::string(device) == "cDAQ1Mod1" ? "cDAQ1" : ""; };
+  struct Case {
+    uint32_t category;
+    const char* device;
+    const char* pattern_device;
+  };
+  for (const Case& c : {Case{14659, "cDAQ1Mod1", "cDAQ1"}, Case{14658, "cDAQ1Mod1", "cDAQ1"},
+                        Case{14637, "cDAQ1Mod1", "cDAQ1"}, Case{14659, "cDAQ2Mod1", "cDAQ2Mod1"},
+                        Case{14643, "cDAQ1Mod1", "cDAQ1Mod1"}, Case{15858, "Dev1", "Dev1"}}) {
+    DAQDeviceInfo device{};
+    device.product_category = c.category;
+    std::strcpy(device.name, c.device);
+    EXPECT_EQ(SampleClockDevice(device, chassis_of), c.pattern_device) << c.category << " " << c.device;
+  }
+  TestDevice device(5, 14659, 2);
+  ClockPageValues values = Encoder(&device.info);
+  values.sample_clock_device = "cDAQ1";
+  DAQStructure daq{};
+  PromptLog log;
+  ASSERT_TRUE(ValidateClock(values, daq, log.prompts()));
+  EXPECT_STREQ(daq.sample_clock_pattern, "/cDAQ1/%s/SampleClock");
+}
+
+TEST(ClockPageModel, AnEncoderBelow360PulsesAsksAbout360DoesNot) {
+  TestDevice device(5, 14643, 2);
+  for (const auto& [text, asks] : std::vector<std::pair<const char*, bool>>{{"359", true}, {"360", false}, {"1", true}}) {
+    ClockPageValues values = Encoder(&device.info);
+    values.resolution_text = text;
+    values.resolution_selected = false;
+    DAQStructure daq{};
+    PromptLog log;
+    log.answers = {false};
+    EXPECT_EQ(ValidateClock(values, daq, log.prompts()), !asks) << text;
+    EXPECT_EQ(log.lines.size(), asks ? 1u : 0u) << text;
+    if (!asks) {
+      EXPECT_EQ(daq.encoder_resolution, 360u);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,39 +106,140 @@ TEST_F(DAQChannelPageDevice, TerminalConfigurationTextsAndTheLogOfAnUnknownOne) 
   EXPECT_TRUE(capture_.Contains("Terminal configuration invalid: rse"));
 }
 
+// A device of `count` inputs "DevN/aiK", each supporting the configurations in `attribute`.
+DAQDeviceInfo* InputDevice(DAQDeviceInfo** list, uint32_t count, uint32_t attribute, uint32_t range_mask) {
+  DAQDeviceInfo* device = daq_test::AddDevice(list, "Dev1", 0x11);
+  kordal::daq::FreeChannelInfoList(&device->ai_channels);
+  for (uint32_t i = 0; i < count; ++i)
+    kordal::daq::AppendChannelInfo(&device->ai_channels, ("Dev1/ai" + std::to_string(i)).c_str(), attribute);
+  device->ai_channel_count = count;
+  device->ai_range_mask = range_mask;
+  return device;
+}
+
+std::vector<std::string> Inputs(uint32_t count) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i) names.push_back("/Dev1/ai" + std::to_string(i));
+  return names;
+}
+
 TEST_F(DAQChannelPageDevice, ChannelConfigurationAndRangeListsOfADevice) {
-  const AnalogueInputLists none = AnalogueInputChoices(nullptr, 0, 4, 1, nullptr);
+  const AnalogueInputLists none = AnalogueInputChoices(nullptr, {0, 4, 1, kVoltageInput, {}}, nullptr);
   EXPECT_FALSE(none.enabled);
+  EXPECT_FALSE(none.configuration_enabled);
   EXPECT_TRUE(none.channels.empty() && none.configurations.empty() && none.ranges.empty());
 
-  DAQDeviceInfo* device = daq_test::AddDevice(&daq().devices, "Dev1", 0x11);
-  device->ai_range_mask = (1u << 1) | (1u << 22);
-  kordal::daq::AppendChannelInfo(&device->ai_channels, "Dev1/ai2", 0);  // supports no configuration
+  constexpr uint32_t kDiffRse = TERMINAL_DIFFERENTIAL | TERMINAL_RSE;
+  const uint32_t ranges = (1u << 1) | (1u << 22);
   struct Case {
-    uint32_t channel;
+    const char* what;
+    uint32_t inputs, attribute, channel;
     int32_t configuration, range;
+    uint32_t listed;
     int channel_selection;
     std::vector<std::string> configurations;
     int configuration_selection, range_selection;
   };
   const std::vector<std::string> both = {"Differential", "RSE"};
   for (const Case& c : {
-           Case{1, TERMINAL_RSE, 22, 1, both, 1, 1},
-           Case{0, TERMINAL_NRSE, 1, 0, both, 0, 0},           // NRSE not offered: Differential
-           Case{0, TERMINAL_DIFFERENTIAL, 0, 0, both, 0, 0},   // no range yet: the first
-           Case{0, TERMINAL_DIFFERENTIAL, 5, 0, both, 0, -1},  // a range the device lacks: none
-           Case{2, TERMINAL_RSE, 1, 2, {"Default"}, 0, 0},
-           Case{5, TERMINAL_RSE, 1, -1, {}, -1, 0},  // beyond the inputs
+           Case{"16 single-ended-capable, Differential: 0-7", 16, kDiffRse, 3, TERMINAL_DIFFERENTIAL, 1, 8, 3, both,
+                0, 0},
+           Case{"stored 12 under Differential shows 7", 16, kDiffRse, 12, TERMINAL_DIFFERENTIAL, 1, 8, 7, both, 0, 0},
+           Case{"RSE lists all 16", 16, kDiffRse, 12, TERMINAL_RSE, 22, 16, 12, both, 1, 1},
+           Case{"NRSE unsupported becomes Differential", 16, kDiffRse, 2, TERMINAL_NRSE, 1, 8, 2, both, 0, 0},
+           Case{"Differential only: every input", 16, TERMINAL_DIFFERENTIAL, 12, TERMINAL_DIFFERENTIAL, 1, 16, 12,
+                {"Differential"}, 0, 0},
+           Case{"no configuration: Default", 4, 0, 1, TERMINAL_RSE, 1, 4, 1, {"Default"}, 0, 0},
+           Case{"beyond the inputs: the last", 4, kDiffRse, 9, TERMINAL_RSE, 1, 4, 3, both, 1, 0},
+           Case{"range code 0: the first", 4, kDiffRse, 0, TERMINAL_RSE, 0, 4, 0, both, 1, 0},
+           Case{"range code 23: the first", 4, kDiffRse, 0, TERMINAL_RSE, 23, 4, 0, both, 1, 0},
+           Case{"a range the device lacks: none", 4, kDiffRse, 0, TERMINAL_RSE, 5, 4, 0, both, 1, -1},
        }) {
-    const AnalogueInputLists lists = AnalogueInputChoices(device, c.channel, c.configuration, c.range, nullptr);
-    EXPECT_TRUE(lists.enabled);
-    EXPECT_EQ(lists.channels, (std::vector<std::string>{"/Dev1/ai0", "/Dev1/ai1", "/Dev1/ai2"}));
-    EXPECT_EQ(lists.channel_selection, c.channel_selection) << c.channel;
-    EXPECT_EQ(lists.configurations, c.configurations) << c.channel;
-    EXPECT_EQ(lists.configuration_selection, c.configuration_selection) << c.channel << " " << c.configuration;
-    ASSERT_EQ(lists.ranges.size(), 2u);
-    EXPECT_EQ(lists.range_selection, c.range_selection) << c.range;
+    DAQDeviceInfo* list = nullptr;
+    const DAQDeviceInfo* device = InputDevice(&list, c.inputs, c.attribute, ranges);
+    const AnalogueInputLists lists =
+        AnalogueInputChoices(device, {c.channel, c.configuration, c.range, kVoltageInput, {}}, nullptr);
+    EXPECT_TRUE(lists.enabled) << c.what;
+    EXPECT_TRUE(lists.configuration_enabled) << c.what;
+    EXPECT_EQ(lists.channels, Inputs(c.listed)) << c.what;
+    EXPECT_EQ(lists.channel_selection, c.channel_selection) << c.what;
+    EXPECT_EQ(lists.configurations, c.configurations) << c.what;
+    EXPECT_EQ(lists.configuration_selection, c.configuration_selection) << c.what;
+    ASSERT_EQ(lists.ranges.size(), 2u) << c.what;
+    EXPECT_EQ(lists.range_selection, c.range_selection) << c.what;
+    if (c.range_selection >= 0) {
+      EXPECT_STREQ(lists.ranges[c.range_selection].label, c.range == 22 ? "±1.25V" : "±10V") << c.what;
+    }
+    FreeDeviceList(&list);
   }
+}
+
+TEST_F(DAQChannelPageDevice, ThermocoupleTypesAndTheirValues) {
+  DAQDeviceInfo* list = nullptr;
+  const DAQDeviceInfo* device = InputDevice(&list, 4, TERMINAL_DIFFERENTIAL, 1u << 1);
+  const std::vector<std::string> types = {"J Type", "K Type", "N Type", "R Type",
+                                          "S Type", "T Type", "B Type", "E Type"};
+  const int32_t values[] = {10072, 10073, 10077, 10082, 10085, 10086, 10047, 10055};
+  struct Case {
+    int32_t stored;
+    const char* shown;
+  };
+  for (const Case& c : {Case{10047, "B Type"}, Case{10072, "J Type"}, Case{10055, "E Type"}, Case{4, "K Type"},
+                        Case{0, "K Type"}, Case{10048, "K Type"}}) {
+    const AnalogueInputLists lists = AnalogueInputChoices(device, {1, c.stored, 0, kThermocoupleInput, {}}, nullptr);
+    EXPECT_EQ(lists.configurations, types);
+    ASSERT_GE(lists.configuration_selection, 0);
+    EXPECT_EQ(lists.configurations[lists.configuration_selection], c.shown) << c.stored;
+    EXPECT_TRUE(lists.configuration_enabled);
+    EXPECT_TRUE(lists.ranges.empty()) << "a thermocouple leaves the range choice alone";
+    EXPECT_EQ(lists.channels, Inputs(4)) << "every input, whatever the wiring";
+    EXPECT_EQ(lists.channel_selection, 1);
+  }
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ThermocoupleTypeAt(i), values[i]) << i;
+  EXPECT_EQ(ThermocoupleTypeAt(8), 0);
+  EXPECT_EQ(ThermocoupleTypeAt(-1), 0);
+  const AnalogueInputLists other = AnalogueInputChoices(device, {1, 4, 0, 2, {}}, nullptr);
+  EXPECT_TRUE(other.channels.empty()) << "no analogue measurement of another kind";
+  FreeDeviceList(&list);
+}
+
+TEST_F(DAQChannelPageDevice, AChannelBeyondTheInputsProposesTheLowestFreeNumber) {
+  DAQDeviceInfo* list = nullptr;
+  const DAQDeviceInfo* device = InputDevice(&list, 8, TERMINAL_DIFFERENTIAL, 1u << 1);
+  struct Case {
+    std::vector<uint32_t> used;
+    int proposed;
+  };
+  for (const Case& c : {
+           Case{{}, 0},
+           Case{{0, 1, 2}, 3},
+           // Out of order a single pass would stop on a used number (2, 1, 0 gives 1); the
+           // pass repeats until no used number is hit.
+           Case{{2, 1, 0}, 3},
+           Case{{1, 0, 3, 2, 5}, 4},
+           Case{{0, 1, 2, 3, 4, 5, 6, 7}, -1},  // every listed number used: none
+       }) {
+    const AnalogueInputLists lists = AnalogueInputChoices(device, {20, 10073, 0, kThermocoupleInput, c.used}, nullptr);
+    EXPECT_EQ(lists.channel_selection, c.proposed) << ::testing::PrintToString(c.used);
+  }
+  // A device without inputs offers nothing to select.
+  DAQDeviceInfo* empty_list = nullptr;
+  const DAQDeviceInfo* empty = InputDevice(&empty_list, 0, 0, 1u << 1);
+  const AnalogueInputLists lists = AnalogueInputChoices(empty, {0, 4, 1, kVoltageInput, {}}, nullptr);
+  EXPECT_TRUE(lists.channels.empty());
+  EXPECT_EQ(lists.channel_selection, -1);
+  EXPECT_FALSE(lists.configuration_enabled);
+  FreeDeviceList(&list);
+  FreeDeviceList(&empty_list);
+}
+
+TEST_F(DAQChannelPageDevice, UsedNumbersLeaveOutThoseOfTheEditedRecordsNumber) {
+  for (uint32_t number : {2u, 0u, 2u, 5u}) daq_test::Append(&daq().daq_channels)->channel_number = number;
+  DAQChannel edited{};
+  edited.channel_number = 2;
+  EXPECT_EQ(UsedChannelNumbers(daq(), &edited), (std::vector<uint32_t>{0, 5}));
+  EXPECT_EQ(UsedChannelNumbers(daq(), nullptr), (std::vector<uint32_t>{2, 0, 2, 5}));
+  EXPECT_EQ(FreeChannelNumber(UsedChannelNumbers(daq(), nullptr)), 1u);
 }
 
 DAQChannel Record(uint32_t type, int32_t kind, int32_t input = INPUT_ANALOGUE) {

@@ -220,13 +220,63 @@ TEST(TriggerPageModel, NoneStoresTheOffsetOnlyAtOnePulsePerTurn) {
   }
 }
 
-TEST(TriggerPageModel, AnOffsetThatIsNoNumberKeepsTheStoredOne) {
-  DAQStructure daq{};
+TEST(TriggerPageModel, TDCOffsetTextsAsOKStoresThem) {
+  struct Case {
+    const char* text;
+    uint32_t resolution;
+    float stored;
+    bool notice;
+  };
+  for (const Case& c : {
+           Case{"370", 3600, 10.0f, true},
+           Case{"-90", 3600, 270.0f, true},
+           Case{"360", 3600, 360.0f, false},
+           Case{"359.5", 3600, 359.5f, false},
+           Case{"12.345x", 3600, 12.3f, true},  // the leading number onto the 0.1-degree grid
+           Case{"12.3x", 3600, 12.3f, false},
+           Case{"7.5 deg", 60, 6.0f, true},  // 6-degree grid
+       }) {
+    DAQStructure daq{};
     SetEncoderClock(daq);
+    daq.encoder_resolution = c.resolution;
+    PromptLog log;
+    ASSERT_TRUE(ValidateTrigger(Values(3, c.text), daq, log.prompts())) << c.text;
+    EXPECT_NEAR(daq.trigger_tdc_offset, c.stored, 1e-4) << c.text;
+    EXPECT_EQ(log.lines, c.notice ? std::vector<std::string>{"inform: Trigger TDC offset has been modified"}
+                                  : std::vector<std::string>{})
+        << c.text;
+  }
+}
+
+TEST(TriggerPageModel, ATDCTextHoldingNoNumberRefusesOKAndStoresNothing) {
+  for (const char* text : {"abc", "", " ", "x12"}) {
+    DAQStructure daq{};
+    SetEncoderClock(daq);
+    daq.trigger_type = 4;
+    PromptLog log;
+    EXPECT_FALSE(ValidateTrigger(Values(3, text), daq, log.prompts())) << text;
+    EXPECT_EQ(log.lines, std::vector<std::string>{"warn: You must enter a valid TDC offset"}) << text;
+    EXPECT_EQ(daq.trigger_type, 4u) << "nothing is written";
+    EXPECT_EQ(daq.trigger_tdc_offset, 45.0f);
+  }
+  // Where the offset is not stored (None at more than one pulse per turn) the text is ignored.
+  DAQStructure daq{};
+  SetEncoderClock(daq);
   PromptLog log;
-  ASSERT_TRUE(ValidateTrigger(Values(3, "abc"), daq, log.prompts()));
-  EXPECT_EQ(daq.trigger_tdc_offset, 45.0f);
+  EXPECT_TRUE(ValidateTrigger(Values(1, "abc"), daq, log.prompts()));
   EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(daq.trigger_tdc_offset, 45.0f);
+}
+
+TEST(TriggerPageModel, ARefusedOKLeavesTheStoredOffset) {
+  DAQStructure daq{};
+  SetEncoderClock(daq);
+  PromptLog log;
+  TriggerPageValues values = Values(2, "120");
+  values.has_device = true;
+  values.channel = -1;  // no channel: refused
+  EXPECT_FALSE(ValidateTrigger(values, daq, log.prompts()));
+  EXPECT_EQ(daq.trigger_tdc_offset, 45.0f) << "written only when every check passes";
 }
 
 TEST(TriggerPageModel, TheTerminalIsCutAtItsFirstBlankAndToTheField) {

@@ -7,7 +7,14 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_type_ids.h"
+#include "tests/support/live_structures.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/simulated_daq_config.h"
 
 namespace {
 
@@ -287,9 +294,10 @@ class GroupFixture {
     collection_.number_of_groups = 1;
     file_.number_of_channels = members;
   }
-  void Calculate(uint32_t flags, uint32_t start, uint32_t end, int32_t units = STATS_RATIO) {
+  void Calculate(uint32_t flags, uint32_t start, uint32_t end, int32_t units = STATS_RATIO,
+                 kordal::realtime::GroupStatisticsState* state = nullptr) {
     daq_->realtime_stats = flags;
-    CalculateChannelStatistics(*daq_, &file_, &collection_, start, end, units);
+    CalculateChannelStatistics(*daq_, &file_, &collection_, start, end, units, state);
   }
 
   std::unique_ptr<DAQStructure> daq_;
@@ -408,6 +416,96 @@ TEST(ChannelStatisticsTest, OneMemberGroupHasNoSpread) {
   EXPECT_FLOAT_EQ(g.engine_mean_.std_dev, 0.0f);
   EXPECT_FLOAT_EQ(g.cylinder_means_.mean, 4.0f);
   EXPECT_FLOAT_EQ(g.cylinder_means_.lnv, 100.0f);
+}
+
+// The statistics thread carries its windows from cycle to cycle: over two laps of the ring,
+// cycle by cycle, the carried figures are those computed afresh for every window.
+TEST(ChannelStatisticsTest, CarriedWindowsGiveTheFiguresOfWindowsComputedAfresh) {
+  constexpr uint32_t kRing = 12, kWindow = 7;
+  GroupFixture carried(3, kRing), afresh(3, kRing);
+  std::mt19937 random(2);
+  std::normal_distribution<float> value(50.0f, 4.0f);
+  kordal::realtime::GroupStatisticsState state;
+  const uint32_t flags = STATS_CYCLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
+  for (uint32_t j = 0; j < 2 * kRing; ++j) {
+    const uint32_t c = j % kRing;
+    for (uint32_t m = 0; m < 3; ++m) carried.data_[m][c] = afresh.data_[m][c] = value(random);
+    const uint32_t start = WindowStart(c, kWindow, kRing, j >= kRing);
+    for (GroupFixture* g : {&carried, &afresh})
+      for (uint32_t m = 0; m < 3; ++m)
+        CalculateValueStatistics(*g->daq_, &g->type_statistics_[m], g->data_[m].data(), start, c, STATS_RATIO);
+    carried.Calculate(flags, start, c, STATS_RATIO, &state);
+    afresh.Calculate(flags, start, c);
+    SCOPED_TRACE(j);
+    for (auto field : {&CycleStatistics::sum, &CycleStatistics::mean, &CycleStatistics::minimum,
+                       &CycleStatistics::maximum, &CycleStatistics::std_dev, &CycleStatistics::skewness,
+                       &CycleStatistics::kurtosis, &CycleStatistics::cov, &CycleStatistics::lnv}) {
+      EXPECT_NEAR(carried.cycle_sum_.*field, afresh.cycle_sum_.*field, 1e-3);
+      EXPECT_NEAR(carried.engine_mean_.*field, afresh.engine_mean_.*field, 1e-3);
+      EXPECT_NEAR(carried.cylinder_means_.*field, afresh.cylinder_means_.*field, 1e-3);
+    }
+  }
+}
+
+// A group trace is the mean of its members' per-point statistics, which the analysis threads
+// keep only for results at state 4 with cylinder statistics on. The carried state computes
+// the trace of a result at state 3 once and keeps it; at state 4 the trace follows the
+// members' statistics every cycle.
+TEST(ChannelStatisticsTest, GroupTracesFollowOnlyTheStatisticsTheAnalysisKeeps) {
+  LogCapture log(LOG_SILENT);
+  kordal::testing::LiveStructures live(0, [](DAQStructure& d) {
+    kordal::testing::BuildSimulatedSixteenCylinders(d);
+    d.cycles = 10;
+    d.buffer_cycles = 2;
+  });
+  ASSERT_TRUE(live.Build());
+  DAQStructure* daq = live.daq.get();
+  DataSource& source = live.source;
+  AnalysisCollection& analysis = *source.analysis;
+  ASSERT_GT(analysis.number_of_groups, 0u);
+  const StatisticsGroup& group = analysis.groups[0];
+  const uint32_t t = AnalysisType::NET_HEAT_RELEASE_RATE;
+  auto set_member_means = [&](float mean, uint8_t state) {
+    for (uint32_t i = 0; i < group.number_of_members; ++i) {
+      AnalysisConfig* config = Find_AnalysisConfig(&analysis, group.members[i]);
+      ASSERT_NE(config, nullptr);
+      ASSERT_GE(config->requested[t], ANALYSIS_REQUESTED);
+      config->requested[t] = state;
+      const StatisticsArray& a = config->statistics_arrays[t];
+      ASSERT_NE(a.mean, nullptr);
+      std::fill_n(a.mean, config->statistics_lengths[t], mean);
+    }
+  };
+  const float* trace_mean = group.trace_statistics[t].mean;
+  ASSERT_NE(trace_mean, nullptr);
+  kordal::realtime::GroupStatisticsState state;
+  auto calculate = [&](uint32_t flags, kordal::realtime::GroupStatisticsState* carried) {
+    daq->realtime_stats = flags;
+    CalculateChannelStatistics(*daq, source.file, &analysis, 0, 3, STATS_RATIO, carried);
+  };
+
+  set_member_means(1.0f, ANALYSIS_REQUESTED);
+  calculate(STATS_CYCLE | STATS_CYLINDER, &state);
+  EXPECT_FLOAT_EQ(trace_mean[100], 1.0f);
+  set_member_means(2.0f, ANALYSIS_REQUESTED);  // no analysis thread writes these
+  calculate(STATS_CYCLE | STATS_CYLINDER, &state);
+  EXPECT_FLOAT_EQ(trace_mean[100], 1.0f);
+  calculate(STATS_CYCLE | STATS_CYLINDER, nullptr);  // afresh: from what the members hold
+  EXPECT_FLOAT_EQ(trace_mean[100], 2.0f);
+
+  set_member_means(3.0f, 4);  // shown: kept by the analysis threads
+  calculate(STATS_CYCLE | STATS_CYLINDER, &state);
+  EXPECT_FLOAT_EQ(trace_mean[100], 3.0f);
+  set_member_means(4.0f, 4);
+  calculate(STATS_CYCLE | STATS_CYLINDER, &state);
+  EXPECT_FLOAT_EQ(trace_mean[100], 4.0f);
+  set_member_means(5.0f, 4);
+  calculate(STATS_CYCLE, &state);  // cylinder statistics off: no longer kept
+  EXPECT_FLOAT_EQ(trace_mean[100], 5.0f);
+  set_member_means(6.0f, 4);
+  calculate(STATS_CYCLE, &state);
+  EXPECT_FLOAT_EQ(trace_mean[100], 5.0f);
+
 }
 
 }  // namespace

@@ -298,6 +298,7 @@ std::vector<Expected> ExpectedRows() {
       {1300, 1300, "OnUploadCrashReports"},
       {1301, 1301, "OnUploadDAQDebug"},
       {1302, 1302, "OnUploadHardwareLog"},
+      {1303, 1303, "OnUploadAllSettings"},
       {1304, 1304, "OnRelayout"},
       {1327, 1377, "OnStatusQuantity"},
   };

@@ -19,6 +19,7 @@
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/trigger_preview.h"
 #include "tests/daq/daq_fixture.h"
+#include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 
@@ -31,7 +32,6 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
  protected:
   void SetUp() override {
     DaqTest::SetUp();
-    kordal::device::SetDeviceMonitor(&monitor_);
     DAQDeviceInfo* device = daq_test::AddDevice(&daq().devices, "Dev1", 0x11);
     std::snprintf(device->product_type, sizeof device->product_type, "%s", "PCIe-6376");
     device->pfi_lines = daq_test::Entries({"/Dev1/PFI0", "/Dev1/PFI1"});
@@ -51,13 +51,11 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
     daq().trigger_edge = EDGE_FALLING;
     std::strcpy(daq().trigger_channel, "/Dev1/port0/line0");
     daq().trigger_tdc_offset = 90.0f;
-    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
-    parent_->Show();
+    window_.Open();
+    parent_ = window_.parent();
   }
   void TearDown() override {
-    parent_->Destroy();
-    RunLoopUntil([] { return false; }, 40);
-    kordal::device::SetDeviceMonitor(nullptr);
+    window_.Close();
     DaqTest::TearDown();
   }
 
@@ -79,17 +77,11 @@ class ClockTriggerPagesTest : public daq_test::DaqTest {
   static std::vector<std::string> Press(wxEditDAQChannel& dialog, int button, int* result) {
     return dialogs_test::PressInModalRun(dialog, button, result);
   }
-  void Screenshot(wxEditDAQChannel& dialog, const char* name) {
-    dialog.Show();
-    RunLoopUntil([] { return false; }, 300);
-    if (const char* folder = std::getenv("KORDAL_SCREENSHOTS")) {
-      const std::string command = std::string("import -window root ") + folder + "/" + name + ".png";
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    dialog.Hide();
+  static void Screenshot(wxEditDAQChannel& dialog, const char* name) {
+    EXPECT_TRUE(dialogs_test::Screenshot(dialog, name));
   }
 
-  FakeDeviceMonitor monitor_;
+  dialogs_test::EditorWindow window_;
   wxFrame* parent_ = nullptr;
 };
 
@@ -144,11 +136,13 @@ TEST_F(ClockTriggerPagesTest, ARefusedOKStoresNothing) {
   daq().trigger_channel[0] = '\0';
   wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
   Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009)->SetValue("20");
+  const std::vector<std::string> before = dialogs_test::ControlStates(dialog);
   int result = 0;
   EXPECT_EQ(Press(dialog, wxEditDAQChannel::ID_OK, &result),
             std::vector<std::string>{"You must select a valid trigger channel"});
   EXPECT_NE(result, wxID_OK);
   EXPECT_EQ(daq().trigger_tdc_offset, 90.0f);
+  EXPECT_EQ(dialogs_test::ControlStates(dialog), before) << "the controls stay as the user left them";
 }
 
 TEST_F(ClockTriggerPagesTest, StoredKindsUnderAnEncoderOpenOnTheirOwnEntryAndAPlainOKKeepsThem) {

@@ -282,8 +282,11 @@ TEST_F(DAQChannelPageTest, OKShowsTheFirstFailureAndStaysOpen) {
   EXPECT_EQ(PressOK(*dialog, &result), (std::vector<std::string>{"You must select a valid input voltage range"}));
   EXPECT_EQ(result, wxID_CANCEL);
   Choose(*dialog, 1035, "0-5V");
+  const std::vector<std::string> before = dialogs_test::ControlStates(*dialog);
+  ASSERT_GT(before.size(), 10u);
   EXPECT_EQ(PressOK(*dialog, &result), (std::vector<std::string>{"You must select a valid cylinder number"}));
   EXPECT_EQ(record_.cylinder, 9u) << "a refused OK writes nothing";
+  EXPECT_EQ(dialogs_test::ControlStates(*dialog), before) << "and leaves every control as it was";
 }
 
 TEST_F(DAQChannelPageTest, AValidPageIsWrittenWithItsNotices) {

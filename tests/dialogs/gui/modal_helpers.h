@@ -6,9 +6,11 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +97,40 @@ inline std::vector<std::string> PressInModalRun(wxDialog& dialog, int button, in
   press.Start(20);
   *result = dialog.ShowModal();
   return answer.texts();
+}
+
+// What the window's choices and texts show, one line per control: id, shown state, items or
+// text and selection; for checking that something left them alone.
+inline std::vector<std::string> ControlStates(wxWindow& window) {
+  std::vector<std::string> states;
+  for (wxWindow* child : window.GetChildren()) {
+    std::string state = std::to_string(child->GetId()) + (child->IsShown() ? " shown" : " hidden") +
+                        (child->IsEnabled() ? " enabled" : " disabled");
+    if (auto* choice = dynamic_cast<wxChoice*>(child)) {
+      for (unsigned i = 0; i < choice->GetCount(); ++i) state += " [" + choice->GetString(i).utf8_string() + "]";
+      state += " @" + std::to_string(choice->GetSelection());
+    } else if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+      state += " \"" + text->GetValue().utf8_string() + "\"";
+    } else {
+      continue;
+    }
+    states.push_back(state);
+  }
+  return states;
+}
+
+// Shows the window for a moment and, when KORDAL_SCREENSHOTS names a folder, saves the screen
+// there as `name`.png; the window is hidden again.
+inline bool Screenshot(wxWindow& window, const char* name) {
+  window.Show();
+  RunLoopUntil([] { return false; }, 300);
+  bool saved = true;
+  if (const char* folder = std::getenv("KORDAL_SCREENSHOTS")) {
+    const std::string command = std::string("import -window root ") + folder + "/" + name + ".png";
+    saved = std::system(command.c_str()) == 0;
+  }
+  window.Hide();
+  return saved;
 }
 
 }  // namespace dialogs_test

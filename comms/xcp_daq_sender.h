@@ -1,0 +1,21 @@
+#pragma once
+// The XCP slave's DAQ packets: when an event channel fires, `xcp_send_daq` builds one packet
+// per ODT of every running DAQ list bound to that event in the ODT's prepared buffer, fills it
+// with the live values the list's preparation resolved (comms/xcp_daq_lists.h) and sends it
+// with `xcp_transmit`. No allocation and no address lookup happen here.
+//
+// The XCP thread calls it with the record's mutex held, so no command reconfigures a list
+// while its packets are built. The values are read without the acquisition's locks, each as
+// one relaxed 32-bit load: a value may be a cycle newer, never torn.
+#include <cstdint>
+
+#include "daq/xcp_connection.h"
+
+// The no-value pattern an entry without a resolved value sends: a quiet NaN.
+inline constexpr uint32_t kXCPNoValue = 0xFFC00000u;
+
+// Sends the packets of event `event` with time stamp `time_stamp` (microseconds, in the first
+// ODT's packet of each list) and `cycle_slot` (the ring slot per-cycle values are read from);
+// returns the number of entries in the packets that left. An ODT whose buffer was not prepared
+// for its entries is skipped. 0 for a null record or one without lists.
+uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);

@@ -1,0 +1,62 @@
+#pragma once
+// How the XCP slave's packets leave: `xcp_transmit` frames one packet for the record's
+// transport (XCP on Ethernet over TCP or UDP with its 4-byte header of length and counter, or
+// XCP on CAN as CAN frames on the slave identifier), the builders of error packets the command
+// processor returns, and the senders of the slave's own event and service-request packets.
+//
+// The XCP thread sends replies, events and service requests without the record's mutex and
+// DAQ packets with it; the CAN input thread sends its replies through a temporary record
+// that carries only the transport, the CAN handle, the slave identifier and the CAN FD flag.
+// Nothing here locks. Log lines are diagnostic entries (daq/log_entry.h).
+#include <cstdint>
+#include <vector>
+
+#include "daq/xcp_connection.h"
+
+// One XCP packet built for the caller, who sends it; empty means nothing to send.
+using XCPPacket = std::vector<uint8_t>;
+
+// XCP error codes the slave sends.
+enum XCPErrorCode : uint8_t {
+  XCP_ERR_CMD_SYNCH = 0x00,
+  XCP_ERR_DAQ_ACTIVE = 0x11,
+  XCP_ERR_CMD_UNKNOWN = 0x20,
+  XCP_ERR_CMD_SYNTAX = 0x21,
+  XCP_ERR_OUT_OF_RANGE = 0x22,
+  XCP_ERR_MODE_NOT_VALID = 0x27,
+  XCP_ERR_SEQUENCE = 0x29,
+  XCP_ERR_DAQ_CONFIG = 0x2A,
+  XCP_ERR_MEMORY_OVERFLOW = 0x30,
+};
+
+// Packet identifiers of the slave's own packets.
+inline constexpr uint8_t kXCPResponse = 0xFF;
+inline constexpr uint8_t kXCPError = 0xFE;
+inline constexpr uint8_t kXCPEvent = 0xFD;
+inline constexpr uint8_t kXCPServiceRequest = 0xFC;
+inline constexpr uint8_t kXCPEventTimeSync = 0x08;
+
+// Sends `length` bytes of `packet` on the record's transport; true when the whole packet
+// left, and true without sending when the record has no transport.
+// - TCP: needs the listening socket and a connected client; header (LEN, CTR) and packet, the
+//   counter advanced even when a write was short. Without a client: false, counter unchanged.
+// - UDP: needs the UDP socket and a send buffer of length + 4 bytes; a packet longer than
+//   `maxDto`, or than the buffer holds, is refused (false, logged, counter unchanged).
+//   Otherwise one datagram to the peer, counter advanced.
+// - CAN: `can_transmit` on the record's handle under `slaveCanId` (FD when `canFd`), no header,
+//   counter unchanged; false without a handle.
+bool xcp_transmit(XCPConnection* connection, const uint8_t* packet, uint16_t length);
+inline bool xcp_transmit(XCPConnection* connection, const XCPPacket& packet) {
+  return xcp_transmit(connection, packet.data(), uint16_t(packet.size()));
+}
+
+// FE and `code` for the codes XCP defines (0x10-0x12, 0x20-0x2A, 0x30-0x32); nothing for others.
+XCPPacket xcp_error(uint8_t code);
+// FE 22 and `limit` as 32-bit little-endian value.
+XCPPacket xcp_err_out_of_range(uint32_t limit);
+
+// Sends event `code` (0x00-0x0B, 0xFE, 0xFF; others are dropped): FD and the code, for
+// EV_TIME_SYNC FD 08 00 00 and the microsecond clock (util/utilities.h).
+void xcp_send_event(XCPConnection* connection, uint8_t code);
+// Sends service request `code` (0x00 SERV_RESET, 0x01 SERV_TEXT; others are dropped): FC and the code.
+void xcp_send_service_request(XCPConnection* connection, uint8_t code);

@@ -1,0 +1,339 @@
+// The XCP command processor: command and reply bytes as a master sees them, over the live
+// data source of tests/comms/xcp_fixture.h.
+#include "comms/xcp_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/comms/fake_microseconds.h"
+#include "tests/comms/xcp_command_bytes.h"
+#include "tests/comms/xcp_fixture.h"
+
+namespace {
+
+using namespace xcp_bytes;
+
+struct Step {
+  Bytes command;
+  Bytes reply;
+};
+
+Bytes WithText(Bytes head, const std::string& text) {
+  head.insert(head.end(), text.begin(), text.end());
+  return head;
+}
+
+class XCPProcessorTest : public XCPSlaveTest {
+ protected:
+  void Expect(const std::vector<Step>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(Send(steps[i].command), steps[i].reply)
+          << "step " << i << " command 0x" << std::hex << int(steps[i].command[0]);
+    }
+  }
+};
+
+TEST_F(XCPProcessorTest, ConnectionCommands) {
+  const Bytes id_head{0xFF, 0x01, 0x00, 0x00};
+  Expect({
+      {{XCP_GET_STATUS}, {}},         // not connected: not answered
+      {{XCP_GET_ID, 0}, {}},          // likewise
+      {{XCP_CONNECT}, {0xFE, 0x22}},  // too short
+      {Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+      {{XCP_GET_STATUS}, {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {{XCP_GET_ID, 0}, WithText({0xFF, 0x01, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}, "KordalRT")},
+      {{XCP_GET_ID, 1}, WithText({0xFF, 0x01, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}, "KordalRT")},
+      {{XCP_GET_ID, 2}, WithText({0xFF, 0x01, 0x00, 0x00, 15, 0x00, 0x00, 0x00}, "c:\\KordalRT.a2l")},
+      {{XCP_GET_ID, 9}, WithText({0xFF, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}, "Unknown")},
+      {{XCP_GET_ID, 255}, WithText({0xFF, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}, "Unknown")},
+      {{XCP_GET_ID}, {0xFE, 0x22}},
+      {{0x10}, {0xFE, 0x20}},
+      {{0xBF, 1, 2}, {0xFE, 0x20}},
+      {{XCP_SYNCH}, {0xFE, 0x00}},
+      {{XCP_GET_COMM_MODE_INFO}, {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}},
+      {{XCP_SET_REQUEST, 1, 0, 0}, {0xFE, 0x22}},
+      {{XCP_GET_SECTOR_INFO, 0, 0}, {0xFE, 0x22}},
+      {{XCP_LEVEL_1_COMMAND, 0x00}, {0xFF, 0x00, 0x01, 0x04, 0x01, 0x04}},
+      {{XCP_LEVEL_1_COMMAND, 0x07}, {0xFE, 0x22}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x50, 0x01}, {0xFE, 0x22}},  // not on TCP
+  });
+  EXPECT_TRUE(log_.Contains("Unknown XCP command: 0x10 (length 1)"));
+  EXPECT_TRUE(log_.Contains("XCP_GET_ID: 0: 'KordalRT'"));
+  const Bytes url = Send({XCP_GET_ID, 3});
+  EXPECT_EQ(std::string(url.begin() + 8, url.end()), "https:\\\\download.meridel.example\\download\\KordalRT.a2l");
+  const Bytes a2l = Send({XCP_GET_ID, 4});
+  EXPECT_EQ(std::string(a2l.begin() + 8, a2l.end()),
+            "ASAP2_VERSION  1 41\n/begin PROJECT Virtual_XCP \"Virtual XCP\"\n/end PROJECT\n");
+  EXPECT_EQ(a2l[4], a2l.size() - 8);
+}
+
+TEST_F(XCPProcessorTest, LevelOneCommandsNeedXCP14) {
+  daq_.xcp.protocolVersion = kXCPVersion10;
+  Expect({{Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+          {{XCP_LEVEL_1_COMMAND, 0x00}, {0xFE, 0x22}},
+          {{XCP_LEVEL_1_COMMAND, 0x02, 0, 0}, {0xFE, 0x22}},
+          {SetPacked(0, 1, 3), {0xFE, 0x22}}});
+}
+
+TEST_F(XCPProcessorTest, OnCANTheSlaveAnswersGetSlaveIdAlsoBeforeConnect) {
+  XCPConnection& xcp = daq_.xcp;
+  xcp.transport = XCP_TRANSPORT_CAN;
+  xcp.maxCto = 8;
+  xcp.maxDto = 8;
+  Expect({
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x50, 0x01}, {0xFF, 0xA7, 0xBC, 0xAF, 0x00, 0x02, 0x00, 0x00}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x50, 0x00}, {0xFF, 0x58, 0x43, 0x50, 0x00, 0x02, 0x00, 0x00}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFE, 0x58, 0x43, 0x50, 0x00}, {}},  // GET_DAQ_ID waits for CONNECT
+      {Connect(), {0xFF, 0x04, 0x80, 0x08, 0x08, 0x00, 0x01, 0x01}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x50, 0x02}, {0xFE, 0x22}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x51, 0x01}, {0xFE, 0x22}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFF, 0x58, 0x43, 0x50}, {0xFE, 0x22}},
+      {{XCP_TRANSPORT_LAYER_CMD, 0xFD, 0x58, 0x43, 0x50, 0x00}, {0xFE, 0x22}},
+  });
+}
+
+TEST_F(XCPProcessorTest, EachDisconnectRaisesTheConfigurationIdentifier) {
+  Expect({{Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+          {{XCP_DISCONNECT}, kOk},
+          {{XCP_DISCONNECT}, {}},  // no longer connected
+          {Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+          {{XCP_DISCONNECT}, kOk},
+          {Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+          {{XCP_GET_STATUS}, {0xFF, 0x00, 0x00, 0x00, 0x02, 0x00}}});
+}
+
+TEST_F(XCPProcessorTest, NothingForAMissingDAQStructureOrCommand) {
+  const uint8_t connect[] = {XCP_CONNECT, 0};
+  EXPECT_TRUE(xcp_process(nullptr, 2, connect).empty());
+  EXPECT_TRUE(xcp_process(&daq_, 0, connect).empty());
+  EXPECT_TRUE(xcp_process(&daq_, 2, nullptr).empty());
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+}
+
+TEST_F(XCPProcessorTest, AllocationKeepsItsOrderAndLimits) {
+  Expect({
+      {Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+      {AllocOdt(0, 1), {0xFE, 0x29}},
+      {AllocDaq(0), {0xFE, 0x22}},
+      {AllocDaq(2), kOk},
+      {AllocDaq(2), {0xFE, 0x29}},
+      {AllocOdt(2, 1), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
+      {AllocOdt(0, 0), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
+      {AllocOdt(0, 252), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
+      {AllocOdt(0, 251), kOk},
+      {AllocOdt(0, 1), {0xFE, 0x29}},
+      {AllocOdt(1, 2), {0xFE, 0x30}},  // 253 ODTs in all would reach the PIDs of other packets
+      {AllocOdt(1, 1), kOk},
+      {AllocEntries(1, 1, 3), {0xFE, 0x22, 0x01, 0x00, 0x00, 0x00}},
+      {AllocEntries(1, 0, 0), kOk},
+      {AllocEntries(1, 0, 3), kOk},
+      {AllocEntries(1, 0, 3), {0xFE, 0x29}},
+      {AllocEntries(5, 0, 3), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
+  });
+  EXPECT_EQ(daq_.xcp.daqListCount(), 2u);
+  EXPECT_EQ(daq_.xcp.daqLists[0].odtCount(), 251u);
+  EXPECT_EQ(Odt(1, 0).entryCount, 3u);
+  Expect({{{XCP_FREE_DAQ}, kOk},
+          {AllocDaq(1), kOk},
+          {AllocOdt(0, 2), kOk},
+          {AllocEntries(0, 3, 1), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}}});
+}
+
+TEST_F(XCPProcessorTest, WritesFollowTheDAQPointerAndRefuseWhatCannotBeSent) {
+  Configure(1, 2, 3);
+  const uint32_t trace = P1TraceAddress(), imep = ImepAddress();
+  Expect({
+      {Write(4, trace), {0xFE, 0x29}},  // no pointer yet
+      {SetPtr(0, 2, 0), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
+      {SetPtr(0, 0, 3), {0xFE, 0x22, 0x03, 0x00, 0x00, 0x00}},
+      {SetPtr(1, 0, 0), {0xFE, 0x22, 0x01, 0x00, 0x00, 0x00}},
+      {SetPtr(0, 0, 0), kOk},
+      {Write(4, trace), kOk},
+      {Write(5, imep), {0xFE, 0x22}},
+      {Write(4, imep, 0), {0xFE, 0x22}},
+      {Write(4, imep, 0xFF, 1), {0xFE, 0x22}},
+      {Write(4, UnknownChannelAddress()), {0xFE, 0x22}},
+      {Write(2, imep | 3), {0xFE, 0x22}},  // bytes 3 and 4 of a 4-byte value
+      {Write(2, imep | 2), kOk},
+      {Write(4, SpeedAddress()), kOk},
+      {{XCP_READ_DAQ}, {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // ODT 1 entry 0, not written
+      {Write(1, SpeedAddress() | 1), kOk},
+  });
+  EXPECT_EQ(daq_.xcp.daqPointerOdt, 1u);
+  EXPECT_EQ(daq_.xcp.daqPointerEntry, 1u);
+  const XCPODT& odt = Odt(0, 0);
+  EXPECT_EQ(odt.entryAddress[0], trace);
+  EXPECT_EQ(odt.entryAddress[1], imep | 2);
+  EXPECT_EQ(odt.entrySize[1], 2u);
+  EXPECT_EQ(odt.entryAddress[2], SpeedAddress());
+  Expect({{SetPtr(0, 0, 1), kOk},
+          {{XCP_READ_DAQ},
+           {0xFF, 0xFF, 0x02, 0x00, uint8_t(imep | 2), uint8_t(imep >> 8), uint8_t(imep >> 16), uint8_t(imep >> 24)}}});
+}
+
+TEST_F(XCPProcessorTest, ThreeWritesOnAThreeEntryOdtMoveThePointerToTheNextOdt) {
+  Configure(1, 2, 3);
+  Expect({{SetPtr(0, 0, 0), kOk},
+          {Write(4, SpeedAddress()), kOk},
+          {Write(4, SpeedAddress()), kOk},
+          {Write(4, SpeedAddress()), kOk}});
+  EXPECT_EQ(daq_.xcp.daqPointerList, 0u);
+  EXPECT_EQ(daq_.xcp.daqPointerOdt, 1u);
+  EXPECT_EQ(daq_.xcp.daqPointerEntry, 0u);
+  Expect({{SetPtr(0, 1, 2), kOk}, {Write(4, SpeedAddress()), kOk}, {Write(4, SpeedAddress()), {0xFE, 0x22}}});
+}
+
+TEST_F(XCPProcessorTest, TheDAQPointerNamesListsPast255) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  ASSERT_EQ(Send(AllocDaq(300)), kOk);
+  for (uint16_t list : {43, 299}) {
+    ASSERT_EQ(Send(AllocOdt(list, 1)), kOk);
+    ASSERT_EQ(Send(AllocEntries(list, 0, 1)), kOk);
+  }
+  Expect({{SetPtr(299, 0, 0), kOk}, {Write(4, SpeedAddress()), kOk}});
+  EXPECT_EQ(Odt(299, 0).entryAddress[0], SpeedAddress());
+  EXPECT_EQ(Odt(43, 0).entryAddress[0], 0u);
+}
+
+TEST_F(XCPProcessorTest, ListModes) {
+  Configure(2, 1, 1);
+  Expect({
+      {ListMode(0x00, 0, 0), {0xFE, 0x21}},
+      {ListMode(0x12, 0, 0), {0xFE, 0x27}},
+      {ListMode(0x10, 2, 0), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
+      {ListMode(0x10, 0, kCylinders + 5), {0xFE, 0x22, kCylinders + 5, 0x00, 0x00, 0x00}},
+      {ListMode(0x30, 0, 3), kOk},
+      {GetListMode(0), {0xFF, 0x30, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00}},
+      {StartStop(2, 1), {0xFF, 0x01}},
+      {GetListMode(1), {0xFF, 0x11, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
+      {GetListMode(2), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
+  });
+  EXPECT_EQ(daq_.xcp.daqLists[0].pidOff, 1u);
+}
+
+TEST_F(XCPProcessorTest, SelectedListsStartTogetherWithAbsolutePids) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  ASSERT_EQ(Send(AllocDaq(2)), kOk);
+  ASSERT_EQ(Send(AllocOdt(0, 2)), kOk);
+  ASSERT_EQ(Send(AllocOdt(1, 3)), kOk);
+  Expect({
+      {ListMode(0x10, 1, kCrankAngleEvent + 1), kOk},  // 50 ms
+      {StartStop(2, 0), {0xFF, 0x00}},
+      {StartStop(2, 1), {0xFF, 0x02}},
+      {Synch(3), kOk},
+      {Synch(7), kOk},
+      {{XCP_GET_STATUS}, {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {Synch(1), kOk},
+      {GetListMode(0), {0xFF, 0x50, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
+      {GetListMode(1), {0xFF, 0x50, 0x00, 0x00, kCrankAngleEvent + 1, 0x00, 0x01, 0x00}},
+      {{XCP_GET_STATUS}, {0xFF, 0x40, 0x00, 0x00, 0x00, 0x00}},
+  });
+  EXPECT_EQ(Odt(1, 2).pid, 4u);
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 2u);
+  EXPECT_FLOAT_EQ(daq_.xcp_daq_period.load(), 10.0f);
+  Expect({{StartStop(0, 0), {0xFF, 0x00}}});
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 1u);
+  EXPECT_FLOAT_EQ(daq_.xcp_daq_period.load(), 50.0f);
+  Expect({{Synch(0), kOk}, {{XCP_GET_STATUS}, {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}}});
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
+}
+
+TEST_F(XCPProcessorTest, ARunningListRefusesReconfigurationAndAStartPastMaxDto) {
+  Configure(2, 1, 2);
+  Expect({{SetPtr(0, 0, 0), kOk},
+          {Write(4, SpeedAddress()), kOk},
+          {StartStop(1, 0), {0xFF, 0x00}},
+          {SetPtr(0, 0, 0), kOk},
+          {Write(4, SpeedAddress()), {0xFE, 0x11}},
+          {AllocEntries(0, 0, 1), {0xFE, 0x11}},
+          {SetPacked(0, 1, 2), {0xFE, 0x11}},
+          {{XCP_CLEAR_DAQ_LIST, 0, 0, 0}, {0xFE, 0x11}},
+          {{XCP_CLEAR_DAQ_LIST, 0, 1, 0}, kOk},
+          {{XCP_CLEAR_DAQ_LIST, 0, 2, 0}, {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}}});
+  EXPECT_EQ(daq_.xcp.daqLists[0].running, 1u);
+  EXPECT_EQ(daq_.xcp.daqLists[1].odtCount(), 0u);
+  // On CAN (MAX_DTO 8) the first ODT of two 4-byte entries needs 1 + 4 + 8 bytes.
+  daq_.xcp.maxDto = 8;
+  ASSERT_EQ(Send(AllocOdt(1, 1)), kOk);
+  ASSERT_EQ(Send(AllocEntries(1, 0, 2)), kOk);
+  Expect({{SetPtr(1, 0, 0), kOk},
+          {Write(4, SpeedAddress()), kOk},
+          {Write(4, SpeedAddress()), kOk},
+          {StartStop(1, 1), {0xFE, 0x2A}},
+          {StartStop(2, 1), {0xFF, 0x01}},
+          {Synch(1), {0xFE, 0x2A}}});
+  EXPECT_EQ(daq_.xcp.daqLists[1].running, 0u);
+}
+
+TEST_F(XCPProcessorTest, ConnectWhileRunningFreesTheLists) {
+  Configure(1, 1, 1);
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
+}
+
+TEST_F(XCPProcessorTest, EventAndProcessorInformation) {
+  Configure(1, 3, 1);
+  Expect({
+      {EventInfo(0), {0xFF, 0x04, 0xFF, 0x00, 10, 6, 0xFF}},
+      {EventInfo(1), {0xFF, 0x04, 0xFF, 0x00, 0, 0, 0xFF}},
+      {EventInfo(kCrankAngleEvent), {0xFF, 0xD4, 0xFF, 0x00, 100, 4, 0xFF}},
+      {EventInfo(kCrankAngleEvent + 1), {0xFF, 0x04, 0xFF, 0x00, 50, 6, 0xFF}},
+      {EventInfo(kCrankAngleEvent + 2), {0xFF, 0x04, 0xFF, 0x00, 100, 6, 0xFF}},
+      {EventInfo(kCrankAngleEvent + 3), {0xFF, 0x04, 0xFF, 0x00, 200, 6, 0xFF}},
+      {EventInfo(kCylinders + 5), {0xFE, 0x22, kCylinders + 5, 0x00, 0x00, 0x00}},
+      {{XCP_GET_DAQ_PROCESSOR_INFO}, {0xFF, 0xB1, 0x00, 0x00, kCylinders + 5, 0x00, 0x00, 0x20}},
+      {{XCP_GET_DAQ_RESOLUTION_INFO}, {0xFF, 0x01, 0x08, 0x01, 0x08, 0x3C, 0x01, 0x00}},
+      {{XCP_GET_DAQ_LIST_INFO, 0, 0, 0}, {0xFF, 0x04, 0x03, 0xFF, 0x00, 0x00}},
+      {ListMode(0x10, 0, kCrankAngleEvent), kOk},
+      {{XCP_GET_DAQ_LIST_INFO, 0, 0, 0}, {0xFF, 0x14, 0x03, 0xFF, 0x00, 0x00}},
+      {{XCP_GET_DAQ_LIST_INFO, 0, 1, 0}, {0xFE, 0x22, 0x01, 0x00, 0x00, 0x00}},
+  });
+  daq_.xcp.protocolVersion = kXCPVersion10;
+  Expect({{EventInfo(kCrankAngleEvent), {0xFF, 0x04, 0xFF, 0x00, 0, 0, 0xFF}},
+          {{XCP_GET_DAQ_LIST_INFO, 0, 0, 0}, {0xFF, 0x04, 0x03, 0xFF, 0x00, 0x00}}});
+}
+
+TEST_F(XCPProcessorTest, TheCrankAnglePeriodIsGivenInTheLargestUnitThatFitsAByte) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const struct {
+    uint32_t period;
+    uint8_t cycle, unit;
+  } cases[] = {{0, 0, 0},         {1, 1, 3},        {255, 255, 3},      {256, 25, 4},     {2559, 255, 4},
+               {2560, 25, 5},     {25599, 255, 5},  {25600, 25, 6},     {255999, 255, 6}, {256000, 25, 7},
+               {2559999, 255, 7}, {2560000, 25, 8}, {25599999, 255, 8}, {25600000, 0, 0}, {0xFFFFFFFFu, 0, 0}};
+  for (const auto& c : cases) {
+    daq_.xcp.crankAnglePeriod = c.period;
+    EXPECT_EQ(Send(EventInfo(kCrankAngleEvent)), (Bytes{0xFF, 0xD4, 0xFF, 0x00, c.cycle, c.unit, 0xFF})) << c.period;
+  }
+}
+
+TEST_F(XCPProcessorTest, PackedMode) {
+  Expect({{Connect(), {0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}},
+          {GetPacked(0), {0xFE, 0x29}},
+          {AllocDaq(1), kOk},
+          {GetPacked(0), {0xFF, 0x00, 0x00}},
+          {GetPacked(1), {0xFE, 0x22, 0x01, 0x00, 0x00, 0x00}},
+          {{XCP_LEVEL_1_COMMAND, 0x02, 0}, {0xFE, 0x22}},
+          {SetPacked(0, 1, 1), {0xFE, 0x27}},
+          {SetPacked(0, 3, 2), {0xFE, 0x27}},
+          {{XCP_LEVEL_1_COMMAND, 0x01, 0, 0, 1, 1}, {0xFE, 0x22}},
+          {SetPacked(0, 2, 3), kOk},
+          {GetPacked(0), {0xFF, 0x00, 0x02, 0x01, 0x03, 0x00}},
+          {{XCP_LEVEL_1_COMMAND, 0x01, 0, 0, 0}, kOk},
+          {GetPacked(0), {0xFF, 0x00, 0x00}}});
+  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 1u);
+}
+
+TEST_F(XCPProcessorTest, DaqClockReadsTheMicrosecondClock) {
+  FakeMicroseconds clock;
+  clock.Set(0x0A0B0C0Du);
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  EXPECT_EQ(Send({XCP_GET_DAQ_CLOCK}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x0D, 0x0C, 0x0B, 0x0A}));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// A DAQStructure with a small live data source for the XCP engine's tests: a crank-angle
+// channel P1 (720 samples per cycle over a ring of kXCPCycles cycles, sample j of cycle c
+// holding 1000 c + j, TDC offset 12.5 degrees) and a cycle channel SPEED; P1's analysis
+// keeps GROSS_IMEP per cycle (cycle c holds 10 + c) with its own statistics (mean 42).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "analysis/analysis_type_ids.h"
+#include "analysis/analysis_types.h"
+#include "comms/xcp_daq_lists.h"
+#include "daq/daq_structure.h"
+#include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "comms/xcp_commands.h"
+#include "tests/comms/xcp_command_bytes.h"
+#include "tests/support/channel_fixtures.h"
+#include "tests/support/log_capture.h"
+
+inline constexpr uint32_t kXCPCycles = 4;
+inline constexpr uint32_t kXCPImep = AnalysisType::GROSS_IMEP;
+
+class XCPLiveSource {
+ public:
+  XCPLiveSource() {
+    Initialise_Analysis_Types();
+    file_ = CrankFile(kXCPCycles, 1);
+    file_->channels[0].tdc_offset = 12.5f;
+    EXPECT_TRUE(Add_Channel(file_.get(), nullptr, "SPEED", false));
+    ChannelData& speed = file_->channels[1];
+    speed.abscissa.type = ABSCISSA_CYCLE;
+    speed.samples_per_cycle = 1;
+    speed.data = static_cast<float*>(calloc(kXCPCycles, sizeof(float)));  // the file frees it
+    const uint32_t types = Number_Of_Analysis_Types();
+    results_.assign(types, ChannelData{});
+    requested_.assign(types, ANALYSIS_REQUESTED);
+    statistics_.assign(types, CycleStatistics{});
+    for (uint32_t c = 0; c < kXCPCycles; ++c) imep_[c] = 10.0f + float(c);
+    results_[kXCPImep].abscissa.type = ABSCISSA_CYCLE;
+    results_[kXCPImep].data = imep_;
+    results_[kXCPImep].tdc_offset = -3.0f;
+    statistics_[kXCPImep].mean = 42.0f;
+    config_.channel = 0;
+    config_.cycles = kXCPCycles;
+    config_.results = results_.data();
+    config_.requested = requested_.data();
+    config_.cycle_statistics = statistics_.data();
+    config_.number_of_types = types;
+    analysis_.configs = &config_;
+    analysis_.number_of_configs = 1;
+    source_.file = file_.get();
+    source_.analysis = &analysis_;
+  }
+  XCPLiveSource(const XCPLiveSource&) = delete;
+  XCPLiveSource& operator=(const XCPLiveSource&) = delete;
+
+  // Makes this the acquisition's source of `daq`, with a ring of kXCPCycles cycles.
+  void Attach(DAQStructure& daq) {
+    daq.daq_source = &source_;
+    daq.cycles = kXCPCycles;
+    daq.buffer_cycles = 0;
+  }
+
+  FileData* file() { return file_.get(); }
+  uint8_t requested(uint32_t type) const { return requested_[type]; }
+  const float* imep() const { return imep_; }
+
+ private:
+  FilePtr file_;
+  float imep_[kXCPCycles] = {};
+  std::vector<ChannelData> results_;
+  std::vector<uint8_t> requested_;
+  std::vector<CycleStatistics> statistics_;
+  AnalysisConfig config_{};
+  AnalysisCollection analysis_{};
+  DataSource source_;
+};
+
+// Addresses of the source's values.
+inline uint32_t P1TraceAddress() { return xcp_encode_address(PLOT_DATA, 0, 0, -1); }
+inline uint32_t SpeedAddress() { return xcp_encode_address(PLOT_DATA, 1, 0, -1); }
+inline uint32_t ImepAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, -1); }
+inline uint32_t ImepMeanAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 2); }
+inline uint32_t P1AngleAddress() { return xcp_encode_address(PLOT_ABSCISSA, 0, 3, -1); }
+inline uint32_t UnknownChannelAddress() { return xcp_encode_address(PLOT_DATA, 9, 0, -1); }
+
+inline constexpr uint16_t kCylinders = 4;
+inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
+
+// A slave on TCP settings (MAX_CTO 32, MAX_DTO 1468, XCP 1.4, four cylinders, crank-angle
+// period 1000 us) over the live source, answering commands without a transport.
+class XCPSlaveTest : public LogCaptureTest {
+ protected:
+  void SetUp() override {
+    source_.Attach(daq_);
+    XCPConnection& xcp = daq_.xcp;
+    xcp.transport = XCP_TRANSPORT_TCP;
+    xcp.maxCto = 32;
+    xcp.maxDto = 1468;
+    xcp.maxEventChannel = kCylinders + 5;
+    xcp.crankAngleEvent = kCrankAngleEvent;
+    xcp.crankAnglePeriod = 1000;
+    xcp.masterCanId = 0x200;
+    xcp.protocolVersion = kXCPVersion14;
+  }
+  void TearDown() override { daq_.daq_source = nullptr; }
+
+  xcp_bytes::Bytes Send(const xcp_bytes::Bytes& command) {
+    return xcp_process(&daq_, uint16_t(command.size()), command.data());
+  }
+  // Connected, with `lists` lists of `odts` ODTs of `entries` entries each.
+  void Configure(uint16_t lists, uint8_t odts, uint8_t entries) {
+    using namespace xcp_bytes;
+    ASSERT_EQ(Send(Connect()).size(), 8u);
+    ASSERT_EQ(Send(AllocDaq(lists)), kOk);
+    for (uint16_t l = 0; l < lists; ++l) {
+      ASSERT_EQ(Send(AllocOdt(l, odts)), kOk);
+      for (uint8_t o = 0; o < odts; ++o) ASSERT_EQ(Send(AllocEntries(l, o, entries)), kOk);
+    }
+  }
+  XCPODT& Odt(uint16_t list, uint8_t odt) { return daq_.xcp.daqLists[list].odts[odt]; }
+
+  XCPLiveSource source_;
+  DAQStructure daq_;
+};
