@@ -64,19 +64,6 @@ std::vector<wxString> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
   return labels;
 }
 
-// A "Y_Axis" choice on each channel page, as the channel page builder gives a diagram's.
-void AddAxisChoices(FormatPlot& dialog, const PlotData* plot) {
-  for (uint32_t page = 3; page < dialog.GetPageCount(); ++page, plot = plot ? plot->next : nullptr) {
-    kordal::dialogs::FormatProperty choice;
-    choice.name = "Y_Axis";
-    choice.label = "Y Axis";
-    choice.kind = kordal::dialogs::FormatKind::kEnum;
-    choice.choices = {{"Left", 0, true}, {"Right", 1, true}};
-    choice.number = plot && plot->y_axis ? plot->y_axis->axis_index : 0;
-    kordal::dialogs::AppendFormatProperty(dialog.GetPage(page), choice);
-  }
-}
-
 class FormatTreeDialog : public dialogs_test::FormatDialogTest {
  protected:
   // The user's edit of a property: the grid raises its changed event.
@@ -116,8 +103,6 @@ TEST_F(FormatTreeDialog, MovingAChannelRightAddsTheAxisNodeLabelledFromTheChanne
   d.Add(Channel("PRESS2", 0, "", "bar"), Channel("CA", 0));
   PlotState state(nullptr, nullptr, d.head);
   FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
-  AddAxisChoices(dialog, d.head);
-  dialog.BuildTree();
   wxTreeCtrl* tree = dialog.GetTree();
   EXPECT_EQ(Children(tree, dialog.GetRootItem()), (std::vector<wxString>{"Left"}));
   EXPECT_FALSE(dialog.GetAxisItem(1).IsOk());
@@ -342,7 +327,6 @@ TEST_F(FormatTreeDialog, AHighFontSizeReachesEveryCellFontAndHiddenGreysTheSelec
 
   PlotState state(nullptr, nullptr, d.head);
   FormatPlot diagram(host_, nullptr, state.GetPlotList(), &state);
-  kordal::dialogs::AppendFormatProperty(diagram.GetPage(4), Property("Hidden", FormatKind::kBool, 0));
   wxTreeCtrl* tree = diagram.GetTree();
   wxTreeItemIdValue cookie;
   tree->GetFirstChild(diagram.GetAxisItem(0), cookie);
