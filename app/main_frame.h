@@ -41,6 +41,7 @@
 #include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/data_file_tools.h"
 #include "app/data_menu_commands.h"
 #include "app/data_source_commands.h"
 #include "app/project_commands.h"
@@ -218,6 +219,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnExportHardwareLog(wxCommandEvent& event);
   void OnUploadHardwareLog(wxCommandEvent& event);
   void OnUploadDAQDebug(wxCommandEvent& event);
+  // Data-file tools no menu reaches yet (app/data_file_tools.h): a CAN log decoded with a DBC
+  // database into the log, and the I-File version survey of a folder tree.
+  void OpenCANLog();
+  std::size_t AnalyseIFiles();
+  // test seam: the default is the program's file and folder dialogs on this window.
+  void SetDataToolsUi(std::unique_ptr<kordal::app::DataToolsUi> ui) { dataToolsUi_ = std::move(ui); }
   // Zips the configurations, the project, the hardware report and the acquisition log into
   // one archive and uploads it (app/settings_upload.h).
   void OnUploadAllSettings(wxCommandEvent& event);
@@ -508,6 +515,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::device::Subscription* deviceNotification = nullptr;
   // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
   std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
+  std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
   int32_t guiRunState = 0;
