@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <numbers>
 
 #include "analysis/analysis_types.h"
@@ -333,11 +334,14 @@ void Copy_EngineData(const EngineData* source, EngineData* destination) {
   Copy_Custom_Volume(source, destination);
 }
 
-bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maximum_points) {
+bool Read_Custom_Volume(EngineData* engine, const char* filename, uint32_t maximum_points, std::string* problem) {
+  std::string unused;
+  std::string& reason = problem ? *problem : unused;
+  reason.clear();
   if (engine == nullptr || filename == nullptr) return false;
   FILE* file = fopen(filename, "r");
   if (file == nullptr) {
-    logmessage(LOG_ERROR, "Could not open custom volume file\n");
+    reason = "Could not open custom volume file\n";
     return false;
   }
   CustomVolume* custom = &engine->custom_volume;
@@ -374,26 +378,27 @@ bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maxim
   }
   fclose(file);
 
-  const char* problem = nullptr;
+  const std::string failed = "An error occured whilst importing volume data from file - ";
   if (custom->number_of_points == 0) {
-    problem = "no data points loaded";
+    reason = failed + "no data points loaded\n";
   } else if (!increasing) {
-    problem = "crank angle points are not monotonically increasing";
+    reason = failed + "crank angle points are not monotonically increasing\n";
   } else if (maximum - minimum < kFloatEpsilon) {
-    problem = "crank angle values do not increase";
+    reason = failed + "crank angle values do not increase\n";
+  } else {
+    const int half_cycle = 90 * static_cast<int>(engine->number_of_strokes);
+    const std::string range = std::to_string(half_cycle);
+    if (maximum < static_cast<float>(half_cycle) || minimum > static_cast<float>(-half_cycle))
+      reason = failed + "crank angle points do not cover cycle range (-" + range + " to " + range + " deg)";
   }
-  if (problem != nullptr) {
-    logmessage(LOG_ERROR, "An error occured whilst importing volume data from file - %s\n", problem);
-    return false;
-  }
-  const int half_cycle = 90 * static_cast<int>(engine->number_of_strokes);
-  if (maximum < static_cast<float>(half_cycle) || minimum > static_cast<float>(-half_cycle)) {
-    logmessage(LOG_ERROR,
-               "An error occured whilst importing volume data from file - crank angle points do not cover cycle "
-               "range (-%d to %d deg)",
-               half_cycle, half_cycle);
-    return false;
-  }
+  if (!reason.empty()) return false;
   engine->volume_calculation = VOLUME_USER_DEFINED;
   return true;
+}
+
+bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maximum_points) {
+  std::string problem;
+  const bool read = Read_Custom_Volume(engine, filename, maximum_points, &problem);
+  if (!problem.empty()) logmessage(LOG_ERROR, "%s", problem.c_str());
+  return read;
 }

@@ -3,6 +3,7 @@
 // crank-angle channel, the per-sample arrays of the pressure analysis, and the engine's
 // custom volume table. Lengths mm, areas mm2, volumes mm3, angles degrees.
 #include <cstdint>
+#include <string>
 
 #include "analysis/filedata.h"
 
@@ -45,3 +46,6 @@ void Copy_Custom_Volume(const EngineData* source, EngineData* destination);
 // True, and the method switched to user defined, when the angles increase strictly and
 // cover the engine cycle; the points read stay in the engine either way.
 bool Load_Custom_Volume(EngineData* engine, const char* filename, uint32_t maximum_points);
+// The same without a report: on failure `problem` (when given) holds the text Load_Custom_Volume
+// reports; it is emptied on success.
+bool Read_Custom_Volume(EngineData* engine, const char* filename, uint32_t maximum_points, std::string* problem);

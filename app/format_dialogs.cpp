@@ -11,15 +11,26 @@ wxWindow* FormatHost(wxWindow* opener) {
   return opener;
 }
 
-kordal::plot::PlotState* HostedDiagram(wxWindow* host) {
+namespace {
+
+kordal::plot::wxCAPlot* HostedPlot(wxWindow* host) {
   auto* frame = dynamic_cast<ChildFrame*>(host);
   if (!frame || frame->GetViewKind() != kViewDiagram) return nullptr;
-  return &frame->GetPlot()->State();
+  return frame->GetPlot();
+}
+
+}  // namespace
+
+kordal::plot::PlotState* HostedDiagram(wxWindow* host) {
+  kordal::plot::wxCAPlot* plot = HostedPlot(host);
+  return plot ? &plot->State() : nullptr;
 }
 
 kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq, kordal::plot::PlotState& state) {
   wxWindow* host = FormatHost(opener);
-  FormatPlot dialog(host, daq, state.GetPlotList(), HostedDiagram(host));
+  kordal::plot::wxCAPlot* plot = HostedPlot(host);
+  FormatPlot dialog(host, daq, state.GetPlotList(), plot ? &plot->State() : nullptr,
+                    plot ? &plot->GetLayout() : nullptr, plot ? &plot->CursorKeys() : nullptr);
   kordal::plot::FormatResult result;
   result.ok = dialog.ShowModal() == wxID_OK;
   result.x_log_changed = dialog.XLogChanged();

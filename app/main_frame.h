@@ -228,8 +228,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Uploads a support file under its time-stamped name; true when it was uploaded (see
   // app/support_commands.h).
   bool UploadFile(const wxString& path);
-  // The transfer the support upload goes through (kordal::app::NoSupportService until the web
-  // services exist).
+  // The transfer the support upload goes through (the maker's server by default).
   void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
@@ -550,7 +549,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<void(wxMenu*)> statusMenuShown_;
   kordal::app::InformationField informationField_;
   std::function<std::time_t()> utcClock_;
-  kordal::app::UploadTransport uploadTransport_ = kordal::app::NoSupportService;
+  kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:

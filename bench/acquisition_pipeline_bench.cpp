@@ -4,9 +4,13 @@
 // waits on its slot's condition, takes its new cycles and reads every sample of each.
 //
 // What must hold at 10000 and 20000 rpm: no consumer is lapped by the ring (lost_cycles 0)
-// and no consumer is ever more than 2 cycles behind (max_lag_cycles <= 2). vs_engine is the
-// cycles acquired per second as a ratio to the engine's (1.0: the acquisition kept pace);
-// the unpaced case (rpm 0) shows how far beyond real time the producer alone can go.
+// and no consumer is ever more than 2 cycles behind (max_lag_cycles <= 2). The lag of a
+// wake-up is the cycles it found waiting (taken in one batch, lapped ones included); over the
+// 1000 cycles of a run the wake-ups' median (lag_median), 99th percentile (lag_p99) and
+// worst (max_lag_cycles) are shown. The second argument 1 runs the same with every core of
+// the machine busy once over (a spinning thread per core at the same priority). vs_engine
+// is the cycles acquired per second as a ratio to the engine's (1.0: the acquisition kept
+// pace); the unpaced case (rpm 0) shows how far beyond real time the producer alone can go.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,7 +41,7 @@ namespace {
 using namespace kordal::acquisition;
 
 constexpr uint32_t kChannels = 16;
-constexpr uint32_t kCycles = 400;
+constexpr uint32_t kCycles = 1000;
 
 class Pipeline {
  public:
@@ -96,15 +100,15 @@ class Pipeline {
 
   struct Result {
     uint64_t cycles = 0;
-    uint64_t max_lag = 0;
     uint64_t lost = 0;
     double seconds = 0;
+    std::vector<uint64_t> lags;  // of every wake-up that found cycles, all slots
   };
 
   Result Run() {
     Result result;
     std::atomic<bool> stop{false};
-    std::vector<std::atomic<uint64_t>> lags(kChannels);
+    std::vector<std::vector<uint64_t>> lags(kChannels);
     std::vector<std::thread> consumers;
     std::atomic<float> sink{0.0f};
     for (uint32_t slot = 0; slot < kChannels; ++slot)
@@ -122,7 +126,7 @@ class Pipeline {
     WakeAllConsumers(daq_.get());
     for (std::thread& t : consumers) t.join();
     for (uint32_t slot = 0; slot < kChannels; ++slot) {
-      result.max_lag = std::max(result.max_lag, lags[slot].load());
+      result.lags.insert(result.lags.end(), lags[slot].begin(), lags[slot].end());
       result.lost += daq_->lost_cycles[slot].load();
     }
     benchmark::DoNotOptimize(sink.load());
@@ -131,7 +135,7 @@ class Pipeline {
 
  private:
   // An analysis thread's stand-in: every new cycle is read in full, as an analysis would.
-  void Consume(uint32_t slot, std::atomic<bool>& stop, std::atomic<uint64_t>& max_lag, std::atomic<float>& sink) {
+  void Consume(uint32_t slot, std::atomic<bool>& stop, std::vector<uint64_t>& lags, std::atomic<float>& sink) {
     const ChannelData& channel = source_.file->channels[slot];
     uint64_t consumed = 0;
     while (!stop.load()) {
@@ -142,7 +146,7 @@ class Pipeline {
       }
       const CycleBatch batch = TakeNewCycles(*daq_, slot, consumed);
       if (batch.count == 0) continue;
-      max_lag.store(std::max(max_lag.load(), batch.count + batch.lost));
+      lags.push_back(batch.count + batch.lost);
       float sum = 0.0f;
       for (uint64_t cycle = batch.first; cycle < batch.first + batch.count; ++cycle) {
         const float* data = channel.data + std::size_t{RingIndex(*daq_, cycle)} * channel.samples_per_cycle;
@@ -159,12 +163,42 @@ class Pipeline {
   bool ok_ = false;
 };
 
+// A spinning thread per core at the program's own priority, for as long as it lives.
+class BusyCores {
+ public:
+  explicit BusyCores(bool on) {
+    const unsigned cores = on ? std::max(1u, std::thread::hardware_concurrency()) : 0;
+    for (unsigned k = 0; k < cores; ++k)
+      threads_.emplace_back([this] {
+        uint64_t n = 0;
+        while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++n);
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The lag below which `share` of the wake-ups fall.
+double Percentile(std::vector<uint64_t> lags, double share) {
+  if (lags.empty()) return 0.0;
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(lags.size() - 1));
+  std::nth_element(lags.begin(), lags.begin() + static_cast<std::ptrdiff_t>(at), lags.end());
+  return static_cast<double>(lags[at]);
+}
+
 void BM_AcquisitionPipeline(benchmark::State& state) {
   debug_level = LOG_SILENT;
   kordal::log::SetEntryHook([](int, const std::string&) {});  // the thread's diagnostics
   initialise_timer();
   const auto rpm = static_cast<uint32_t>(state.range(0));
   Pipeline::Result total;
+  const BusyCores load(state.range(1) == 1);
   for (auto _ : state) {
     Pipeline pipeline(rpm);
     if (!pipeline.ok()) {
@@ -175,20 +209,25 @@ void BM_AcquisitionPipeline(benchmark::State& state) {
     total.cycles += r.cycles;
     total.seconds += r.seconds;
     total.lost += r.lost;
-    total.max_lag = std::max(total.max_lag, r.max_lag);
+    total.lags.insert(total.lags.end(), r.lags.begin(), r.lags.end());
   }
+  const double worst = total.lags.empty() ? 0.0 : static_cast<double>(*std::max_element(total.lags.begin(), total.lags.end()));
   const double cycles_per_second = total.seconds > 0 ? total.cycles / total.seconds : 0.0;
   state.counters["cycles_per_s"] = cycles_per_second;
-  state.counters["max_lag_cycles"] = static_cast<double>(total.max_lag);
+  state.counters["lag_median"] = Percentile(total.lags, 0.5);
+  state.counters["lag_p99"] = Percentile(total.lags, 0.99);
+  state.counters["max_lag_cycles"] = worst;
   state.counters["lost_cycles"] = static_cast<double>(total.lost);
   if (rpm > 0) state.counters["vs_engine"] = cycles_per_second / (rpm / 120.0);
-  state.counters["pass"] = rpm == 0 || (total.lost == 0 && total.max_lag <= 2) ? 1.0 : 0.0;
+  state.counters["pass"] = rpm == 0 || (total.lost == 0 && worst <= 2) ? 1.0 : 0.0;
 }
 
 BENCHMARK(BM_AcquisitionPipeline)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(0)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -281,7 +281,6 @@ void ChooseSerialAndIndex(DAQStructure& daq, const LSChannel* list, uint32_t* se
 void RefreshChangedNIDevices(DAQStructure* daq) {
   if (daq == nullptr || daq_rebuild_needed.load() == 0) return;
   NIDAQmx_GetInfo(daq, &daq->devices, false);
-  daq_rebuild_needed.store(NIDeviceRescanNeeded.load());
 }
 
 bool AddChannel(DAQStructure* daq, AddChannelUi& ui) {

@@ -80,8 +80,8 @@ void SetNewCANChannel(const std::string& name, const std::optional<BoschPreset>&
 void ChooseSerialAndIndex(DAQStructure& daq, const DAQChannel* list, uint32_t* serial, uint32_t* index);
 void ChooseSerialAndIndex(DAQStructure& daq, const LSChannel* list, uint32_t* serial, uint32_t* index);
 
-// When the NI device list is marked out of date, discovers the devices again; the mark is
-// cleared unless a device answered "not present". Before a DAQ channel is added or edited.
+// When the NI device list is marked out of date, discovers the devices again (discovery clears
+// the mark unless a device answered "not present"). Before a DAQ channel is added or edited.
 void RefreshChangedNIDevices(DAQStructure* daq);
 
 class AddChannelUi {

@@ -15,17 +15,17 @@
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
 #include "dialogs/device_choice_controls.h"
+#include "dialogs/editor_page_controls.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 
 namespace {
 
+using namespace kordal::dialogs::page;
 using kordal::dialogs::EditorOperation;
 using kordal::dialogs::UnitsControl;
 
-constexpr int kFilledUnitsLength = 9;
-constexpr int kCalibrationLength = 20;
 constexpr int kDescriptionLength = 255;
 constexpr int kDialogOk = wxID_OK;
 
@@ -41,42 +41,7 @@ kordal::dialogs::ChannelPropertiesDialog& InstalledPropertiesDialog() {
   return dialog;
 }
 
-wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
-std::string Utf8(const wxString& text) { return text.utf8_string(); }
-
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
-wxStaticText* Label(wxEditDAQChannel& dialog, int id, const char* text) {
-  return new wxStaticText(&dialog, id, wxGetTranslation(text));
-}
-
-wxTextCtrl* NewText(wxEditDAQChannel& dialog, int id, int width, unsigned long limit) {
-  auto* text = new wxTextCtrl(&dialog, id, wxEmptyString, wxDefaultPosition, wxSize(width, -1));
-  if (limit != 0) text->SetMaxLength(limit);
-  return text;
-}
-
-void Fill(wxChoice* choice, const std::vector<std::string>& items, int selection) {
-  choice->Clear();
-  for (const std::string& item : items) choice->Append(Text(item));
-  if (selection >= 0) choice->SetSelection(selection);
-}
-
-void SetText(wxTextCtrl* text, const std::string& value) { text->ChangeValue(Text(value)); }
-
-void SetLabel(wxStaticText* label, const std::string& text) {
-  label->SetLabel(Text(text));
-  label->SetToolTip(Text(text));
-}
-
-void ShowAll(std::initializer_list<wxWindow*> windows, bool show) {
-  for (wxWindow* window : windows) window->Show(show);
-}
-
-std::string Selected(const wxChoice* choice) {
-  const int selection = choice->GetSelection();
-  return selection == wxNOT_FOUND ? std::string() : Utf8(choice->GetString(selection));
-}
 
 std::string Translate(const char* text) { return kordal::dialogs::WidgetTranslation(text); }
 
@@ -94,30 +59,14 @@ void SetChannelPropertiesDialog(ChannelPropertiesDialog dialog) {
 
 void DAQChannelPage::CreateControls(wxEditDAQChannel& dialog, wxGridBagSizer* grid) {
   grid_ = grid;
-  CreateChoices(dialog);
+  rows_.Create(dialog);
   CreateTexts(dialog);
-  PlaceTopRows(dialog, grid);
+  rows_.Place(dialog, dialog.device_choice(), grid);
   PlaceLowerRows(dialog, grid);
   for (int column = 0; column < 5; ++column) grid->AddGrowableCol(column, column == 2 || column == 3 ? 2 : 1);
 }
 
-void DAQChannelPage::CreateChoices(wxEditDAQChannel& dialog) {
-  units_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1038, wxDefaultPosition, wxSize(65, -1));
-  units_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1004, 65, kFilledUnitsLength);
-  channel_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1040);
-  slope_label_ = Label(dialog, 1023, "Slope");
-  slope_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1009, 60, kCalibrationLength);
-  slope_units_ = Label(dialog, 1020, "unit/V");
-  configuration_label_ = Label(dialog, 1013, "Input Configuration");
-  configuration_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1037);
-  range_label_ = Label(dialog, 1015, "Range");
-  range_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1035);
-}
-
 void DAQChannelPage::CreateTexts(wxEditDAQChannel& dialog) {
-  offset_label_ = Label(dialog, 1022, "Offset");
-  offset_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1008, 60, kCalibrationLength);
-  offset_units_ = Label(dialog, 1019, "V");
   description_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1005, -1, kDescriptionLength);
   type_choice_ =
       new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1039, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_SORT);
@@ -126,27 +75,6 @@ void DAQChannelPage::CreateTexts(wxEditDAQChannel& dialog) {
   degrees_label_ = Label(dialog, 1014, "degrees");
   cylinder_label_ = Label(dialog, 1016, "Cylinder");
   cylinder_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1036);
-}
-
-void DAQChannelPage::PlaceTopRows(wxEditDAQChannel& dialog, wxGridBagSizer* grid) {
-  const int e = wxEXPAND;
-  const int er = wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN;
-  grid->Add(Label(dialog, 1026, "Device"), wxGBPosition(0, 0), wxGBSpan(1, 3));
-  grid->Add(Label(dialog, 1021, "Units"), wxGBPosition(0, 3), wxGBSpan(1, 2));
-  grid->Add(dialog.device_choice(), wxGBPosition(1, 0), wxGBSpan(1, 3), e);
-  grid->Add(units_choice_, wxGBPosition(1, 3), wxGBSpan(1, 2), er);
-  grid->Add(Label(dialog, 1025, "Channel"), wxGBPosition(2, 0), wxGBSpan(1, 3), e);
-  grid->Add(slope_label_, wxGBPosition(2, 3), wxGBSpan(1, 2), er);
-  grid->Add(channel_choice_, wxGBPosition(3, 0), wxGBSpan(1, 3), e);
-  grid->Add(slope_text_, wxGBPosition(3, 3), wxGBSpan(1, 1), er);
-  grid->Add(slope_units_, wxGBPosition(3, 4), wxGBSpan(1, 1), e | kCentred);
-  grid->Add(configuration_label_, wxGBPosition(4, 0), wxGBSpan(1, 2), er);
-  grid->Add(range_label_, wxGBPosition(4, 2), wxGBSpan(1, 1), er);
-  grid->Add(offset_label_, wxGBPosition(4, 3), wxGBSpan(1, 2), er);
-  grid->Add(configuration_choice_, wxGBPosition(5, 0), wxGBSpan(1, 2), er);
-  grid->Add(range_choice_, wxGBPosition(5, 2), wxGBSpan(1, 1), er);
-  grid->Add(offset_text_, wxGBPosition(5, 3), wxGBSpan(1, 1), er);
-  grid->Add(offset_units_, wxGBPosition(5, 4), wxGBSpan(1, 1), e | kCentred);
 }
 
 void DAQChannelPage::PlaceLowerRows(wxEditDAQChannel& dialog, wxGridBagSizer* grid) {
@@ -169,17 +97,17 @@ void DAQChannelPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   if (record_ == nullptr || dialog.daq() == nullptr) return;
   digital_ = !kordal::daq::IsAnalogueChannel(*record_);
   // A digital line has no input configuration and no range; their cells keep their space.
-  ShowAll({configuration_label_, configuration_choice_, range_label_, range_choice_}, !digital_);
-  channel_choice_->Clear();
-  configuration_choice_->Clear();
+  ShowAll({rows_.configuration_label, rows_.configuration_choice, rows_.range_label, rows_.range_choice}, !digital_);
+  rows_.channel_choice->Clear();
+  rows_.configuration_choice->Clear();
   dialog.RefreshDeviceChoices(record_->device_serial);
   FillChannelTypes();
   SetText(description_text_, Field(record_->description, sizeof record_->description));
   FillTDCAndCylinder(dialog);
   if (record_->range > 0)
-    SelectByClientData(range_choice_, record_->range);
-  else if (range_choice_->GetCount() > 0)
-    range_choice_->SetSelection(0);
+    SelectByClientData(rows_.range_choice, record_->range);
+  else if (rows_.range_choice->GetCount() > 0)
+    rows_.range_choice->SetSelection(0);
   RefreshChannelTypeControls(dialog);
 }
 
@@ -188,8 +116,8 @@ void DAQChannelPage::RefreshDependentChoices(wxEditDAQChannel& dialog) {
   const DAQDeviceInfo* device = dialog.current_device();
   if (digital_) {
     // The digital input lines, which the trigger-source list holds with attribute 0.
-    channel_choice_->Clear();
-    if (device != nullptr) FillDeviceChannelChoice(device->trigger_sources, record_->physical_channel, channel_choice_);
+    rows_.channel_choice->Clear();
+    if (device != nullptr) FillDeviceChannelChoice(device->trigger_sources, record_->physical_channel, rows_.channel_choice);
     return;
   }
   FillAnalogueLists(dialog);
@@ -197,27 +125,27 @@ void DAQChannelPage::RefreshDependentChoices(wxEditDAQChannel& dialog) {
 
 // The channel, configuration and range the device offers, keeping what the choices show.
 void DAQChannelPage::FillAnalogueLists(wxEditDAQChannel& dialog) {
-  const int shown_channel = channel_choice_->GetSelection();
+  const int shown_channel = rows_.channel_choice->GetSelection();
   const uint32_t channel =
       shown_channel != wxNOT_FOUND ? static_cast<uint32_t>(shown_channel) : record_->channel_number;
-  const int32_t configuration = configuration_choice_->GetSelection() != wxNOT_FOUND
-                                    ? kordal::dialogs::StringToTerminalConfig(Selected(configuration_choice_))
+  const int32_t configuration = rows_.configuration_choice->GetSelection() != wxNOT_FOUND
+                                    ? kordal::dialogs::StringToTerminalConfig(Selected(rows_.configuration_choice))
                                     : record_->terminal_config;
   const int32_t range =
-      range_choice_->GetSelection() != wxNOT_FOUND ? GetSelectedClientData(range_choice_) : record_->range;
+      rows_.range_choice->GetSelection() != wxNOT_FOUND ? GetSelectedClientData(rows_.range_choice) : record_->range;
   kordal::dialogs::AnalogueInputRequest request{channel, configuration, range, kordal::dialogs::kVoltageInput,
                                                kordal::dialogs::UsedChannelNumbers(*dialog.daq(), record_)};
   const kordal::dialogs::AnalogueInputLists lists =
       kordal::dialogs::AnalogueInputChoices(dialog.current_device(), request, Translate);
-  Fill(channel_choice_, lists.channels, lists.channel_selection);
-  Fill(configuration_choice_, lists.configurations, lists.configuration_selection);
-  channel_choice_->Enable(lists.enabled);
-  configuration_choice_->Enable(lists.configuration_enabled);
+  Fill(rows_.channel_choice, lists.channels, lists.channel_selection);
+  Fill(rows_.configuration_choice, lists.configurations, lists.configuration_selection);
+  rows_.channel_choice->Enable(lists.enabled);
+  rows_.configuration_choice->Enable(lists.configuration_enabled);
   if (dialog.current_device() == nullptr) return;  // the range choice stays as it was
-  range_choice_->Clear();
+  rows_.range_choice->Clear();
   for (const kordal::dialogs::RangeItem& item : lists.ranges)
-    AppendWithClientData(range_choice_, Text(item.label), item.code);
-  if (lists.range_selection >= 0) range_choice_->SetSelection(lists.range_selection);
+    AppendWithClientData(rows_.range_choice, Text(item.label), item.code);
+  if (lists.range_selection >= 0) rows_.range_choice->SetSelection(lists.range_selection);
 }
 
 void DAQChannelPage::FillChannelTypes() {
@@ -254,15 +182,15 @@ void DAQChannelPage::RefreshChannelTypeControls(wxEditDAQChannel& dialog) {
   layout_ = kordal::dialogs::LayoutCalibration(*record_, type != nullptr ? type->type : 0,
                                                type != nullptr ? type->sensor_kind : GAIN_SLOPE_OFFSET, Translate);
   ShowUnitsControl();
-  slope_label_->SetLabel(Text(layout_.slope_label));
-  offset_label_->SetLabel(Text(layout_.offset_label));
-  SetLabel(slope_units_, layout_.slope_units);
-  SetLabel(offset_units_, layout_.offset_units);
-  SetText(slope_text_, layout_.slope_text);
-  SetText(offset_text_, layout_.offset_text);
-  ShowAll({slope_label_, slope_text_, slope_units_, offset_label_, offset_text_, offset_units_}, layout_.scaling_rows);
+  rows_.slope_label->SetLabel(Text(layout_.slope_label));
+  rows_.offset_label->SetLabel(Text(layout_.offset_label));
+  SetLabel(rows_.slope_units, layout_.slope_units);
+  SetLabel(rows_.offset_units, layout_.offset_units);
+  SetText(rows_.slope_text, layout_.slope_text);
+  SetText(rows_.offset_text, layout_.offset_text);
+  ShowAll({rows_.slope_label, rows_.slope_text, rows_.slope_units, rows_.offset_label, rows_.offset_text, rows_.offset_units}, layout_.scaling_rows);
   ShowAll({tdc_label_, tdc_text_, degrees_label_, cylinder_label_, cylinder_choice_}, layout_.position_rows);
-  if (layout_.select_range != 0) SelectByClientData(range_choice_, layout_.select_range);
+  if (layout_.select_range != 0) SelectByClientData(rows_.range_choice, layout_.select_range);
   dialog.Layout();
   AlignUnitsText(dialog);
 }
@@ -270,19 +198,19 @@ void DAQChannelPage::RefreshChannelTypeControls(wxEditDAQChannel& dialog) {
 void DAQChannelPage::ShowUnitsControl() {
   const bool pressure = layout_.units == UnitsControl::kPressureChoice;
   if (pressure) {
-    Fill(units_choice_, {std::begin(kordal::dialogs::kPressureUnits), std::end(kordal::dialogs::kPressureUnits)},
+    Fill(rows_.units_choice, {std::begin(kordal::dialogs::kPressureUnits), std::end(kordal::dialogs::kPressureUnits)},
          layout_.units_selection);
   } else {
-    SetText(units_text_, layout_.units_text);
-    units_text_->Enable(layout_.units == UnitsControl::kFreeText);
+    SetText(rows_.units_text, layout_.units_text);
+    rows_.units_text->Enable(layout_.units == UnitsControl::kFreeText);
   }
-  units_choice_->Show(pressure);
-  units_text_->Show(!pressure);
+  rows_.units_choice->Show(pressure);
+  rows_.units_text->Show(!pressure);
 }
 
 void DAQChannelPage::SetUnitLabels(const kordal::dialogs::UnitLabels& labels) {
-  SetLabel(slope_units_, labels.slope_units);
-  SetLabel(offset_units_, labels.offset_units);
+  SetLabel(rows_.slope_units, labels.slope_units);
+  SetLabel(rows_.offset_units, labels.offset_units);
 }
 
 // ---- While editing ----------------------------------------------------------------------
@@ -310,7 +238,7 @@ void DAQChannelPage::PressureUnitsChanged() {
   const kordal::dialogs::ChannelTypeItem* type = SelectedType();
   if (type == nullptr) return;
   if (auto labels =
-          kordal::dialogs::PressureUnitLabels(type->sensor_kind, units_choice_->GetSelection(), layout_, Translate))
+          kordal::dialogs::PressureUnitLabels(type->sensor_kind, rows_.units_choice->GetSelection(), layout_, Translate))
     SetUnitLabels(*labels);
 }
 
@@ -324,15 +252,13 @@ void DAQChannelPage::CylinderChanged(wxEditDAQChannel& dialog) {
 
 void DAQChannelPage::UnitsTextChanged(wxEditDAQChannel& dialog) {
   if (layout_.units == UnitsControl::kFreeText && layout_.scaling_rows)
-    SetUnitLabels(kordal::dialogs::UnitLabelsFor(Utf8(units_text_->GetValue()), digital_, Translate));
+    SetUnitLabels(kordal::dialogs::UnitLabelsFor(Utf8(rows_.units_text->GetValue()), digital_, Translate));
   AlignUnitsText(dialog);
 }
 
 // The units text lies exactly over the hidden units choice's cell.
 void DAQChannelPage::AlignUnitsText(wxEditDAQChannel& dialog) {
-  if (!dialog.controls_built() || units_choice_ == nullptr || units_choice_->IsShown()) return;
-  dialog.Layout();
-  if (wxSizerItem* cell = grid_->FindItem(units_choice_)) units_text_->SetSize(cell->GetRect());
+  rows_.PlaceUnitsText(dialog, dialog.controls_built(), grid_);
 }
 
 // ---- Properties -------------------------------------------------------------------------
@@ -387,7 +313,7 @@ void DAQChannelPage::EditChannelProperties(wxEditDAQChannel& dialog) {
   Copy_Bounded_Text(channel->name, sizeof channel->name, values.name.c_str());
   Copy_Bounded_Text(channel->description, sizeof channel->description, values.description.c_str());
   Copy_Bounded_Text(channel->units, sizeof channel->units,
-                    (units_text_->IsShown() ? values.units_text : Selected(units_choice_)).c_str());
+                    (rows_.units_text->IsShown() ? values.units_text : Selected(rows_.units_choice)).c_str());
   channel->type =
       values.type != nullptr ? values.type->type : static_cast<uint32_t>(std::max(type_choice_->GetSelection(), 0));
   channel->cylinder = static_cast<uint32_t>(values.cylinder + 1);
@@ -410,23 +336,23 @@ kordal::dialogs::DAQChannelPageValues DAQChannelPage::ReadValues(wxEditDAQChanne
     std::lock_guard lock(dialog.daq()->device_mutex);
     values.device = FillDeviceChoice(dialog.daq(), dialog.device_choice());
   }
-  values.configuration = configuration_choice_->GetSelection();
-  values.configuration_text = Selected(configuration_choice_);
-  values.range = range_choice_->GetSelection();
-  values.range_code = values.range != wxNOT_FOUND ? GetSelectedClientData(range_choice_) : 0;
-  values.channel = channel_choice_->GetSelection();
-  values.channel_text = Selected(channel_choice_);
+  values.configuration = rows_.configuration_choice->GetSelection();
+  values.configuration_text = Selected(rows_.configuration_choice);
+  values.range = rows_.range_choice->GetSelection();
+  values.range_code = values.range != wxNOT_FOUND ? GetSelectedClientData(rows_.range_choice) : 0;
+  values.channel = rows_.channel_choice->GetSelection();
+  values.channel_text = Selected(rows_.channel_choice);
   values.type = SelectedType();
   values.cylinder = cylinder_choice_->GetSelection();
   values.name = Utf8(dialog.channel_name());
   values.description = Utf8(description_text_->GetValue());
-  values.units_position = units_choice_->IsShown() ? units_choice_->GetSelection() : -1;
-  values.units_text = Utf8(units_text_->GetValue());
-  values.units_edited = units_text_->IsModified();
-  values.slope_text = Utf8(slope_text_->GetValue());
-  values.slope_edited = slope_text_->IsModified();
-  values.offset_text = Utf8(offset_text_->GetValue());
-  values.offset_edited = offset_text_->IsModified();
+  values.units_position = rows_.units_choice->IsShown() ? rows_.units_choice->GetSelection() : -1;
+  values.units_text = Utf8(rows_.units_text->GetValue());
+  values.units_edited = rows_.units_text->IsModified();
+  values.slope_text = Utf8(rows_.slope_text->GetValue());
+  values.slope_edited = rows_.slope_text->IsModified();
+  values.offset_text = Utf8(rows_.offset_text->GetValue());
+  values.offset_edited = rows_.offset_text->IsModified();
   values.tdc_text = Utf8(tdc_text_->GetValue());
   values.tdc_edited = tdc_text_->IsModified();
   return values;

@@ -17,6 +17,7 @@
 
 #include "dialogs/daq_channel_page_model.h"
 #include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/editor_page_controls.h"
 
 class wxChoice;
 class wxStaticText;
@@ -58,9 +59,7 @@ class DAQChannelPage : public EditDAQChannelPage {
   const kordal::dialogs::ChannelTypeItem* SelectedType() const;
 
  private:
-  void CreateChoices(wxEditDAQChannel& dialog);
   void CreateTexts(wxEditDAQChannel& dialog);
-  void PlaceTopRows(wxEditDAQChannel& dialog, wxGridBagSizer* grid);
   void PlaceLowerRows(wxEditDAQChannel& dialog, wxGridBagSizer* grid);
   void FillAnalogueLists(wxEditDAQChannel& dialog);
   void FillChannelTypes();
@@ -81,19 +80,7 @@ class DAQChannelPage : public EditDAQChannelPage {
   std::vector<kordal::dialogs::ChannelTypeItem> type_items_;
   kordal::dialogs::CalibrationLayout layout_;
   wxGridBagSizer* grid_ = nullptr;
-  wxChoice* units_choice_ = nullptr;
-  wxTextCtrl* units_text_ = nullptr;
-  wxChoice* channel_choice_ = nullptr;
-  wxStaticText* slope_label_ = nullptr;
-  wxTextCtrl* slope_text_ = nullptr;
-  wxStaticText* slope_units_ = nullptr;
-  wxStaticText* configuration_label_ = nullptr;
-  wxChoice* configuration_choice_ = nullptr;
-  wxStaticText* range_label_ = nullptr;
-  wxChoice* range_choice_ = nullptr;
-  wxStaticText* offset_label_ = nullptr;
-  wxTextCtrl* offset_text_ = nullptr;
-  wxStaticText* offset_units_ = nullptr;
+  kordal::dialogs::page::ScalingRows rows_;
   wxTextCtrl* description_text_ = nullptr;
   wxChoice* type_choice_ = nullptr;
   wxStaticText* tdc_label_ = nullptr;

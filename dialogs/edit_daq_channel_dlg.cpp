@@ -17,6 +17,7 @@
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/daq_channel_page.h"
 #include "dialogs/device_choice_controls.h"
+#include "dialogs/ls_channel_page.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
@@ -124,6 +125,8 @@ std::unique_ptr<EditDAQChannelPage> MakeEditorPage(int mode) {
     return std::make_unique<DAQChannelPage>();
   if (mode == kordal::dialogs::kEditClockMode) return std::make_unique<ClockPage>();
   if (mode == kordal::dialogs::kEditTriggerMode) return std::make_unique<TriggerPage>();
+  if (mode == kordal::dialogs::kAddLSChannelMode || mode == kordal::dialogs::kEditLSChannelMode)
+    return std::make_unique<LSChannelPage>();
   return nullptr;
 }
 

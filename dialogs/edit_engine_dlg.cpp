@@ -331,7 +331,8 @@ void EditEngineDlg::ShowMessages(const EngineMessages& messages) {
   for (const EngineMessage& message : messages) {
     wxString text = message.error ? Text(message.text.c_str()) : Translated(message.text.c_str());
     if (message.hasNumber) text = wxString::Format(text, message.number);
-    ShowMessageBox(text, "KordalRT", wxOK | (message.error ? wxICON_ERROR : wxICON_WARNING), this);
+    const int icon = message.error ? wxICON_ERROR : message.information ? wxICON_INFORMATION : wxICON_WARNING;
+    ShowMessageBox(text, "KordalRT", wxOK | icon, this);
   }
 }
 
@@ -416,12 +417,4 @@ void EditEngineDlg::OnClose(wxCloseEvent&) {
     EndModal(0);
   else
     Hide();
-}
-
-void EditEngineDlg::OnLoadCustomVolume(wxCommandEvent&) {
-  logmessage(LOG_NOTICE, "The custom volume import is not part of this build");
-}
-
-void EditEngineDlg::OnSaveCustomVolume(wxCommandEvent&) {
-  logmessage(LOG_NOTICE, "The custom volume export is not part of this build");
 }

@@ -10,17 +10,23 @@
 // and destroys it. ShowModal answers wxID_OK once OK has written a valid engine into the source's
 // data file (geometry and crank-angle volumes recomputed, the source marked unsaved); wxID_CANCEL
 // after Cancel or Escape and 0 after a close request, both leaving the source as it was. Save and
-// Delete change the database at once, whatever the dialog's result. The custom-volume import and
-// export buttons are not part of this build: they log that and change nothing. GUI thread only.
+// Delete change the database at once, whatever the dialog's result. Import Volume and Export
+// Volume (shown when the dialog is bound to one source) exchange the working engine's custom
+// volume table with a file (dialogs/custom_volume_file.h), the folder remembered under
+// "Pathnames/CustomVolume"; the table reaches the source at OK. GUI thread only.
 #include <wx/dialog.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "dialogs/engine_grid_model.h"
 
 class EngineDatabase;
 class wxButton;
 class wxChoice;
+class wxConfigBase;
 class wxPGProperty;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
@@ -33,6 +39,26 @@ inline constexpr int kExportVolumeId = 1002;
 inline constexpr int kImportVolumeId = 1003;
 inline constexpr int kEngineDeleteId = 1004;
 inline constexpr int kEngineSaveId = 1005;
+
+// What a volume button asks of a file dialog, and what the user chose.
+struct VolumeFileRequest {
+  wxString title;
+  wxString folder;
+  wxString wildcard;
+  bool save = true;  // save with an overwrite question; else open an existing file
+};
+struct VolumeFileChoice {
+  wxString path;
+  wxString folder;
+};
+using VolumeFileDialog = std::function<std::optional<VolumeFileChoice>(wxWindow* parent, const VolumeFileRequest&)>;
+
+// test seam: the file dialog of the volume buttons; null restores the widget library's (which
+// answers none headless).
+void SetVolumeFileDialog(VolumeFileDialog dialog);
+// Start-up installs the opener of the settings that remember the folder; without one nothing is
+// remembered and the dialog starts in the documents folder's "KordalRT".
+void SetVolumeFolderRegistry(std::function<std::shared_ptr<wxConfigBase>()> opener);
 }  // namespace kordal::dialogs
 
 class EditEngineDlg : public wxDialog {

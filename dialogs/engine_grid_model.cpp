@@ -10,6 +10,7 @@
 #include "analysis/engine_geometry.h"
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
+#include "dialogs/custom_volume_file.h"
 #include "dialogs/firing_order_choices.h"
 #include "util/log.h"
 
@@ -439,6 +440,32 @@ bool EngineGridModel::Ok(EngineMessages* messages) {
   if (!ReadsValidEngine(&record.data(), messages)) return false;
   StoreEngine(&record.data());
   return true;
+}
+
+bool EngineGridModel::HasCustomVolume() const { return HasCustomTable(working_); }
+
+bool EngineGridModel::ImportCustomVolume(const std::string& path, EngineMessages* messages) {
+  std::string problem;
+  const uint32_t strokes = static_cast<uint32_t>(std::max(0.0, Value("Number Of Strokes")));
+  if (!ImportCustomVolumeFile(path, strokes, &working_, &problem)) {
+    // The reader's texts end with a line end of their own, which a box does not need.
+    while (!problem.empty() && (problem.back() == '\n' || problem.back() == '\r')) problem.pop_back();
+    messages->push_back({problem, false, 0, true});
+    return false;
+  }
+  messages->push_back({"Volume data imported successfully from file", false, 0, false, true});
+  exportEnabled_ = true;
+  if (Built())
+    SetIntProperty("Volume Calculation", VOLUME_USER_DEFINED,
+                   static_cast<int32_t>(source_->file->engine.volume_calculation));
+  return true;
+}
+
+bool EngineGridModel::ExportCustomVolume(const std::string& path, EngineMessages* messages) {
+  if (!HasCustomVolume()) return false;
+  if (WriteCustomVolumeFile(path, working_.custom_volume)) return true;
+  messages->push_back({"Failed to open file for custom volume information output", false, 0, true});
+  return false;
 }
 
 }  // namespace kordal::dialogs

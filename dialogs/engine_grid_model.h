@@ -64,12 +64,14 @@ std::string PinOffsetRowName(uint32_t cylinder);
 std::vector<int> FiringOrderValues(uint32_t cylinders);
 
 // A box to show: `text` is translated (unless `error`) and, with `hasNumber`, formatted with
-// `number`; `error` boxes carry the error icon, the others the warning icon.
+// `number`; `error` boxes carry the error icon, `information` boxes the information icon, the
+// others the warning icon.
 struct EngineMessage {
   std::string text;
   bool hasNumber = false;
   uint32_t number = 0;
   bool error = false;
+  bool information = false;
 };
 using EngineMessages = std::vector<EngineMessage>;
 
@@ -140,6 +142,16 @@ class EngineGridModel {
   // True when the dialog may end with OK: the engine, valid, has then been written into the
   // source's data file with its geometry and volumes, and the source marked unsaved.
   bool Ok(EngineMessages* messages);
+
+  // ---- The custom volume table (dialogs/custom_volume_file.h) ----
+  bool HasCustomVolume() const;
+  // Reads `path` for the grid's "Number Of Strokes". On success the points replace the working
+  // table, Export is enabled, "Volume Calculation" shows "User Defined" (marked when the
+  // source's engine uses another method) and the success box is asked for; on failure the
+  // working table stays and the reader's reason is the box.
+  bool ImportCustomVolume(const std::string& path, EngineMessages* messages);
+  // Writes the working table to `path`; false, with the failure box, when it cannot.
+  bool ExportCustomVolume(const std::string& path, EngineMessages* messages);
 
  private:
   struct Entry {

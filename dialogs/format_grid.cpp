@@ -32,8 +32,16 @@ wxPGProperty* MakeProperty(const FormatProperty& property) {
     case FormatKind::kString: return new wxStringProperty(label, name, wxString::FromUTF8(property.text));
     case FormatKind::kBool: return new wxBoolProperty(label, name, property.number != 0);
     case FormatKind::kFont: {
-      wxFont font(wxFontInfo(static_cast<int>(property.number)).FaceName(wxString::FromUTF8(property.text)));
-      return new wxFontProperty(label, name, font);
+      wxFontInfo info(static_cast<int>(property.number));
+      info.Family(static_cast<wxFontFamily>(property.font_family))
+          .Style(static_cast<wxFontStyle>(property.font_style))
+          .Weight(property.font_weight)
+          .FaceName(wxString::FromUTF8(property.text));
+      return new wxFontProperty(label, name, wxFont(info));
+    }
+    case FormatKind::kColour: {
+      const Colour& c = property.colour;
+      return new wxColourProperty(label, name, wxColour(c.red, c.green, c.blue));
     }
     case FormatKind::kLongString: {
       // The grid's long strings hold line breaks as escapes: one line in the grid, lines in
@@ -66,6 +74,7 @@ wxPGProperty* AppendFormatProperty(wxPropertyGrid* grid, const FormatProperty& p
     const wxTextValidator validator = IdentifierValidator();
     appended->SetValidator(validator);
   }
+  if (property.hidden) grid->HideProperty(appended, true, wxPG_RECURSE);
   return appended;
 }
 

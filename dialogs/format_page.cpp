@@ -15,34 +15,17 @@ constexpr size_t kFormulaNameLength = 63;
 constexpr size_t kFormulaUnitsLength = 10;
 constexpr size_t kFormulaDescriptionLength = 255;
 
-void AddCategory(FormatPage& page, const char* label) {
-  FormatProperty category;
-  category.name = label;
-  category.label = label;
-  page.properties.push_back(std::move(category));
-}
-
-FormatProperty& Add(FormatPage& page, std::string name, const char* label, FormatKind kind, double number) {
-  FormatProperty property;
-  property.name = std::move(name);
-  property.label = label;
-  property.kind = kind;
-  property.number = number;
-  page.properties.push_back(std::move(property));
-  return page.properties.back();
-}
-
 // The scale rows every axis category holds, named with the axis letter; the Z axis's
 // "Magnitude" keeps its label untranslated.
 void AddScale(FormatPage& page, const std::string& letter, const PlotAxis& axis) {
-  Add(page, letter + "_Minimum", "Minimum", FormatKind::kFloat, axis.min);
-  Add(page, letter + "_Maximum", "Maximum", FormatKind::kFloat, axis.max);
-  Add(page, letter + "_Steps", "Steps", FormatKind::kInt, axis.steps).limits = kStepsLimits;
-  Add(page, letter + "_Label", "Label", FormatKind::kString, 0).text = axis.title;
-  FormatProperty& magnitude = Add(page, letter + "_Magnitude", "Magnitude", FormatKind::kInt, axis.magnitude);
+  page.Add(letter + "_Minimum", "Minimum", FormatKind::kFloat, axis.min);
+  page.Add(letter + "_Maximum", "Maximum", FormatKind::kFloat, axis.max);
+  page.Add(letter + "_Steps", "Steps", FormatKind::kInt, axis.steps).limits = kStepsLimits;
+  page.Add(letter + "_Label", "Label", FormatKind::kString, 0).text = axis.title;
+  FormatProperty& magnitude = page.Add(letter + "_Magnitude", "Magnitude", FormatKind::kInt, axis.magnitude);
   magnitude.limits = kMagnitudeLimits;
   magnitude.translated_label = letter != "Z";
-  Add(page, letter + "_Logarithmic", "Logarithmic", FormatKind::kBool, axis.logarithmic ? 1 : 0);
+  page.Add(letter + "_Logarithmic", "Logarithmic", FormatKind::kBool, axis.logarithmic ? 1 : 0);
 }
 
 // "Align TDC" belongs to a crank-angle x axis calculated as the crank angle itself.
@@ -58,7 +41,7 @@ void StartPage(FormatPage& page) {
 
 FormatProperty& AddText(FormatPage& page, std::string name, const char* label, FormatKind kind, const std::string& text,
                         size_t max_length) {
-  FormatProperty& property = Add(page, std::move(name), label, kind, 0);
+  FormatProperty& property = page.Add(std::move(name), label, kind, 0);
   property.text = text;
   property.max_length = max_length;
   return property;
@@ -86,6 +69,47 @@ std::vector<std::string> FormatPage::Categories() const {
   return names;
 }
 
+void FormatPage::AddCategory(const char* label) {
+  FormatProperty category;
+  category.name = label;
+  category.label = label;
+  properties.push_back(std::move(category));
+}
+
+FormatProperty& FormatPage::Add(std::string name, const char* label, FormatKind kind, double number) {
+  FormatProperty property;
+  property.name = std::move(name);
+  property.label = label;
+  property.kind = kind;
+  property.number = number;
+  properties.push_back(std::move(property));
+  return properties.back();
+}
+
+FormatProperty& FormatPage::AddBool(std::string name, const char* label, bool value) {
+  return Add(std::move(name), label, FormatKind::kBool, value ? 1 : 0);
+}
+
+FormatProperty& FormatPage::AddColour(std::string name, const char* label, const Colour& colour) {
+  FormatProperty& property = Add(std::move(name), label, FormatKind::kColour, 0);
+  property.colour = colour;
+  return property;
+}
+
+FormatProperty& FormatPage::AddChoice(std::string name, const char* label, int32_t value,
+                                      const FormatChoices& choices) {
+  FormatProperty& property = Add(std::move(name), label, FormatKind::kEnum, value);
+  property.choices = choices;
+  return property;
+}
+
+FormatProperty& FormatPage::AddSpin(std::string name, const char* label, int32_t value, long minimum, long maximum) {
+  FormatProperty& property = Add(std::move(name), label, FormatKind::kInt, value);
+  property.limits = FormatLimits{1, minimum, maximum};
+  property.spin_editor = true;
+  return property;
+}
+
 std::vector<std::string> FormatPage::PropertiesOf(const std::string& category) const {
   std::vector<std::string> names;
   bool inside = false;
@@ -101,17 +125,17 @@ std::vector<std::string> FormatPage::PropertiesOf(const std::string& category) c
 void BuildAxisPage(FormatPage* page, const PlotData* plot) {
   if (!page || !plot) return;
   if (const PlotAxis* x = plot->x_axis) {
-    AddCategory(*page, "X Axis");
+    page->AddCategory("X Axis");
     AddScale(*page, "X", *x);
-    if (OffersAlignTDC(*x)) Add(*page, "X_AlignTDC", "Align TDC", FormatKind::kBool, x->align_tdc ? 1 : 0);
+    if (OffersAlignTDC(*x)) page->Add("X_AlignTDC", "Align TDC", FormatKind::kBool, x->align_tdc ? 1 : 0);
   }
   if (const PlotAxis* y = plot->y_axis) {
-    AddCategory(*page, "Y Axis");
+    page->AddCategory("Y Axis");
     AddScale(*page, "Y", *y);
-    Add(*page, "Y_Autoscale", "Autoscale", FormatKind::kEnum, y->autoscale).choices = AutoscaleModes();
+    page->Add("Y_Autoscale", "Autoscale", FormatKind::kEnum, y->autoscale).choices = AutoscaleModes();
   }
   if (const PlotAxis* z = plot->z_axis) {
-    AddCategory(*page, "Z Axis");
+    page->AddCategory("Z Axis");
     AddScale(*page, "Z", *z);
   }
 }
@@ -128,7 +152,7 @@ void AddCustomFunctionProperties(FormatPage* page, const PlotData* plot) {
   const CustomFunction* formula = UserFormula(plot);
   if (!page || !formula || !formula->settings) return;
   const CustomFunctionSettings& settings = formula->Settings();
-  AddCategory(*page, "Channel Formula");
+  page->AddCategory("Channel Formula");
   AddText(*page, "Custom Channel Name", "Name", FormatKind::kString, settings.name, kFormulaNameLength).identifier =
       true;
   AddText(*page, "Custom Units", "Units", FormatKind::kString, settings.units, kFormulaUnitsLength);

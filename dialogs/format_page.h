@@ -15,14 +15,21 @@
 #include <vector>
 
 #include "dialogs/format_choices.h"
+#include "util/trace_style.h"
 
 struct PlotData;
 
 namespace kordal::dialogs {
 
-// A font's value is its face name (text) and point size (number); a long string is edited in
-// a multi-line editor and shown on one line in the grid.
-enum class FormatKind { kCategory, kFloat, kInt, kString, kBool, kEnum, kFont, kLongString };
+// A font's value is its face name (text), point size (number), family, style and weight; a
+// long string is edited in a multi-line editor and shown on one line in the grid.
+enum class FormatKind { kCategory, kFloat, kInt, kString, kBool, kEnum, kFont, kLongString, kColour };
+
+// The widget library's font families, styles and weights as plain numbers.
+inline constexpr int32_t kFontFamilyDefault = 70;
+inline constexpr int32_t kFontFamilyModern = 75;
+inline constexpr int32_t kFontStyleUpright = 90;
+inline constexpr int32_t kFontWeightRegular = 400;
 
 // The grid's "Step", minimum and maximum attributes of an integer property.
 struct FormatLimits {
@@ -44,6 +51,11 @@ struct FormatProperty {
   bool spin_editor = false;
   size_t max_length = 0;    // a string editor refuses characters beyond it; 0 none
   bool identifier = false;  // a string editor takes only letters, digits, "_" and "-"
+  Colour colour;            // colour values
+  int32_t font_family = kFontFamilyDefault;
+  int32_t font_style = kFontStyleUpright;
+  int32_t font_weight = kFontWeightRegular;
+  bool hidden = false;  // appended, then hidden with its children
 };
 
 struct FormatPage {
@@ -57,6 +69,16 @@ struct FormatPage {
   std::vector<std::string> Categories() const;
   // The internal names of the properties under the category `category`, in order.
   std::vector<std::string> PropertiesOf(const std::string& category) const;
+
+  // Appends a category (its name is its label) or a property; the property is returned for
+  // its further fields.
+  void AddCategory(const char* label);
+  FormatProperty& Add(std::string name, const char* label, FormatKind kind, double number);
+  FormatProperty& AddBool(std::string name, const char* label, bool value);
+  FormatProperty& AddColour(std::string name, const char* label, const Colour& colour);
+  FormatProperty& AddChoice(std::string name, const char* label, int32_t value, const FormatChoices& choices);
+  // An integer in the spin-control editor with "Step" 1 and the limits given.
+  FormatProperty& AddSpin(std::string name, const char* label, int32_t value, long minimum, long maximum);
 };
 
 // The axis page of axis number n from its representative plot: the categories "X Axis",

@@ -14,10 +14,14 @@
 #include <wx/treectrl.h>
 
 #include "dialogs/format_changes.h"
+#include "dialogs/format_channel_page.h"
+#include "dialogs/format_diagram_page.h"
 #include "dialogs/format_grid.h"
 #include "dialogs/format_page.h"
 #include "dialogs/format_tree.h"
+#include "plot/cursor_keys.h"
 #include "plot/data_list.h"
+#include "plot/plot_layout.h"
 #include "plot/plot_state.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/program_icon.h"
@@ -136,11 +140,14 @@ wxBEGIN_EVENT_TABLE(FormatPlot, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    FormatPlot::FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram)
+    FormatPlot::FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram,
+                           kordal::plot::PlotLayout* layout, kordal::plot::CursorKeyState* cursor_keys)
     : wxDialog(host, wxID_ANY, _("Format"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       host_(host),
       diagram_(diagram),
+      layout_(diagram ? layout : nullptr),
+      cursor_keys_(diagram ? cursor_keys : nullptr),
       daq_(daq),
       plots_(plots),
       colour_scheme_(diagram ? &diagram->colour_scheme : nullptr),
@@ -272,7 +279,12 @@ void FormatPlot::ShowColumns(bool on) {
 void FormatPlot::BuildDiagramPage(wxPropertyGrid* page) {
   if (!page) return;
   FormatPage model;
-  kordal::dialogs::StartDiagramPage(&model);
+  kordal::dialogs::DiagramPageSource source;
+  source.scheme = colour_scheme_;
+  source.layout = layout_;
+  source.cursor_controls_cycle = cursor_keys_ ? cursor_keys_->cursor_controls_cycle : 0;
+  source.first = plots_;
+  kordal::dialogs::BuildDiagramPage(&model, source);
   kordal::dialogs::FillGrid(page, model);
 }
 
@@ -286,9 +298,11 @@ void FormatPlot::BuildAxisPage(wxPropertyGrid* page, const PlotData* plot) {
 void FormatPlot::BuildChannelPage(wxPropertyGrid* page, const PlotData* plot) {
   if (!page || !plot) return;
   FormatPage model;
-  kordal::dialogs::StartChannelPage(&model, plot);
+  kordal::dialogs::ChannelPageContext context;
+  context.diagram_mode = IsDiagramMode();
+  context.display_mode = layout_ ? layout_->plot_type : kordal::plot::kPlotNormal;
+  kordal::dialogs::BuildChannelPage(&model, plot, context);
   kordal::dialogs::FillGrid(page, model);
-  AddCustomFunctionProperties(page, plot);
 }
 
 void FormatPlot::AddCustomFunctionProperties(wxPropertyGrid* page, const PlotData* plot) {

@@ -39,7 +39,9 @@ struct PlotData;
 
 namespace kordal::plot {
 class PlotState;
-}
+struct PlotLayout;
+struct CursorKeyState;
+}  // namespace kordal::plot
 
 // The data of one tree item: the page it shows and its kind (0 root, 1 axis, 2 channel).
 class FormatTreeItemData : public wxTreeItemData {
@@ -61,8 +63,10 @@ class FormatPlot : public wxDialog {
   static constexpr int kFirstPageId = 1000;
 
   // `host` is the frame hosting the diagram or data list (the parent; may be null); `diagram`
-  // the hosted diagram's state, null for a data list; `plots` the list being edited.
-  FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram);
+  // the hosted diagram's state, null for a data list; `plots` the list being edited;
+  // `layout` and `cursor_keys` the same diagram's settings (null: a new diagram's).
+  FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram,
+             kordal::plot::PlotLayout* layout = nullptr, kordal::plot::CursorKeyState* cursor_keys = nullptr);
   ~FormatPlot() override;
 
   bool IsDiagramMode() const { return diagram_ != nullptr; }
@@ -130,6 +134,8 @@ class FormatPlot : public wxDialog {
 
   wxWindow* host_;
   kordal::plot::PlotState* diagram_;
+  kordal::plot::PlotLayout* layout_;
+  kordal::plot::CursorKeyState* cursor_keys_;
   DAQStructure* daq_;
   PlotData* plots_;
   PlotColourScheme* colour_scheme_ = nullptr;

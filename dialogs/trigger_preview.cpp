@@ -335,6 +335,10 @@ void wxTriggerPreviewBase::OnSize(wxSizeEvent& event) {
 
 void wxTriggerPreviewBase::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
+  Render(dc);
+}
+
+void wxTriggerPreviewBase::Render(wxDC& dc) const {
   const wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
   dc.Clear();
@@ -344,7 +348,7 @@ void wxTriggerPreviewBase::OnPaint(wxPaintEvent&) {
     dc.DrawRectangle(0, 0, size.x, size.y);
     return;
   }
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
   kordal::plot::GraphicsCanvas canvas(gc.get(), size.x, size.y, GetDPIScaleFactor());
   canvas.SetAntialiasing(false);
   Draw(canvas, size.x, size.y);

@@ -69,6 +69,8 @@ class wxTriggerPreviewBase : public wxControl {
   void SetWheelType(int word);
   void SetAngle(double angle);
   void SetEdge(bool falling);
+  // Draws the control into `dc` as it paints itself (a bitmap for a picture of it).
+  void Render(wxDC& dc) const;
 
  protected:
   virtual void Draw(kordal::plot::PlotCanvas& canvas, int width, int height) const = 0;

@@ -1,21 +1,28 @@
-// The Edit Channel dialog through the running program: the DAQ channel editor's Properties
-// opens the program's own dialog on a temporary channel of the acquisition's channel, with the
-// identity rows hidden; OK brings the edited offset correction back into the channel record, a
-// cancelled dialog leaves it as it was.
+// The engine and channel dialogs through the running program: the DAQ channel editor's
+// Properties opens the program's own Edit Channel dialog on a temporary channel of the
+// acquisition's channel, with the identity rows hidden; OK brings the edited offset correction
+// back into the channel record, a cancelled dialog leaves it as it was. The engine dialog's
+// volume import remembers its folder in the program's settings.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/propgrid/propgrid.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/main_frame.h"
 #include "daq/daq_structure.h"
+#include "diagram/data_source.h"
 #include "dialogs/edit_channel_dlg.h"
+#include "dialogs/edit_engine_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
+#include "tests/support/channel_fixtures.h"
 
 namespace {
 
@@ -78,6 +85,37 @@ TEST_F(ProgramChannelDialog, PropertiesOfTheChannelEditorOpensTheEditChannelDial
     EXPECT_EQ(record.offset_config.type, c.ocType) << c.button;
     EXPECT_FLOAT_EQ(record.offset_config.fixed_value, c.button == wxID_OK ? 2.5f : before.offset_config.fixed_value);
   }
+  Finish(app);
+}
+
+// The engine dialog's volume buttons remember their folder in the program's settings.
+TEST_F(ProgramChannelDialog, TheVolumeImportRemembersItsFolderInTheProgramsSettings) {
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  const std::filesystem::path folder = home_ / "volumes";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "v.csv") << "-360,40\n0,4\n360,40\n";
+  kordal::dialogs::SetVolumeFileDialog([&](wxWindow*, const kordal::dialogs::VolumeFileRequest&) {
+    return std::optional<kordal::dialogs::VolumeFileChoice>(
+        {wxString::FromUTF8((folder / "v.csv").string()), wxString::FromUTF8(folder.string())});
+  });
+  {
+    FilePtr file = CrankFile(1, 1);
+    DataSource source;
+    source.file = file.get();
+    source.display_name = "Run";
+    EditEngineDlg dialog(app->mainFrame, nullptr, &source, nullptr);
+    // The success box is answered at once.
+    app->CallAfter([] {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<wxDialog*>(window); box && box->IsModal()) box->EndModal(wxID_OK);
+    });
+    wxCommandEvent import(wxEVT_BUTTON, kordal::dialogs::kImportVolumeId);
+    dialog.ProcessWindowEvent(import);
+    EXPECT_EQ(dialog.Model().WorkingEngine().custom_volume.number_of_points, 3u);
+  }
+  kordal::dialogs::SetVolumeFileDialog(nullptr);
+  EXPECT_EQ(Value("Pathnames/CustomVolume").utf8_string(), folder.string());
   Finish(app);
 }
 

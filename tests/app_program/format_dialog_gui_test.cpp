@@ -2,13 +2,16 @@
 // opens it in diagram mode over the diagram and on a data list's frame in data-list mode; the
 // diagram does its after-OK work only after OK, not after a close request. The dialog shows
 // its tree: the frame's label at the root, the diagram's left axis with its channel, a data
-// list's channel under the root.
+// list's channel under the root; the diagram page shows the diagram's own layout settings and
+// the channel page its plot's style and classification, a data list's its cell format.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/treectrl.h>
 
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
@@ -31,6 +34,8 @@ struct SeenDialog {
   std::string root_label;
   bool left_axis_node = false;
   size_t root_children = 0;
+  long waterfall_cycles = -1;                   // the diagram page's row; -1 none
+  std::vector<std::string> channel_categories;  // of the first channel page
 };
 
 class ProgramFormatDialog : public StartupGuiTest {
@@ -54,6 +59,12 @@ class ProgramFormatDialog : public StartupGuiTest {
         seen.root_label = dialog->GetTree()->GetItemText(dialog->GetRootItem()).utf8_string();
         seen.left_axis_node = dialog->GetAxisItem(0).IsOk();
         seen.root_children = dialog->GetTree()->GetChildrenCount(dialog->GetRootItem(), false);
+        if (dialog->GetPage(0)->GetPropertyByName("Waterfall Cycles"))
+          seen.waterfall_cycles = dialog->GetPage(0)->GetPropertyValueAsLong("Waterfall Cycles");
+        if (wxPropertyGrid* page = dialog->GetPage(3))
+          for (unsigned n = 0; n < page->GetRoot()->GetChildCount(); ++n)
+            if (wxPGProperty* child = page->GetRoot()->Item(n); child->IsCategory())
+              seen.channel_categories.push_back(child->GetName().utf8_string());
         if (press_ok) {
           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
           dialog->GetEventHandler()->ProcessEvent(ok);
@@ -86,6 +97,7 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   ASSERT_TRUE(child && child->GetPlot());
   kordal::plot::PlotState& state = child->GetPlot()->State();
   ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
+  child->GetPlot()->GetLayout().waterfall_cycles = 27;
   const std::string title = "Diagram Settings [" + child->GetLabel().utf8_string() + "]";
 
   // A close request: the dialog ends with 0 and the diagram stays as laid out.
@@ -96,6 +108,9 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_EQ(closed.root_label, child->GetLabel().utf8_string());
   EXPECT_TRUE(closed.left_axis_node);
   EXPECT_EQ(closed.root_children, 1u);
+  // The pages show the diagram's own settings and its plot's trace.
+  EXPECT_EQ(closed.waterfall_cycles, 27);
+  EXPECT_EQ(closed.channel_categories, (std::vector<std::string>{"Channel", "Style", "Classification"}));
   EXPECT_TRUE(state.geometry_calculated.load());
 
   // OK: the diagram asks for its analyses and is laid out again.
@@ -115,6 +130,8 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_FALSE(listed.diagram_mode);
   EXPECT_FALSE(listed.left_axis_node);
   EXPECT_EQ(listed.root_children, 1u);
+  EXPECT_EQ(listed.waterfall_cycles, -1);
+  EXPECT_EQ(listed.channel_categories, (std::vector<std::string>{"Format", "High Warning", "Low Warning"}));
   EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
 }
 

@@ -237,6 +237,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   std::vector<std::string> channels;
   std::string editor_title, channel_type, clock_title, added_title;
   bool editor_has_devices = false, clock_previews = false, added_row = false;
+  std::vector<std::string> added_boxes;
   const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
@@ -284,8 +285,14 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
         SaveScreenshot(entry, "channel-name.png");
         dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
           added_title = editor->GetTitle().utf8_string();
+          // The low-speed page on the program's device: its first input.
+          if (editor->device_choice()->GetCount() > 0)
+            dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_DEVICE,
+                                          editor->device_choice()->GetString(0).utf8_string());
+          dialogs_test::MessageBoxAnswerer answer;
           wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
           editor->ProcessWindowEvent(ok);
+          added_boxes = answer.texts();
           if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
         });
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -300,6 +307,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     dialog->EndModal(wxID_OK);
   });
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
+  EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
   EXPECT_TRUE(added_row) << "the table shows the added channel";
   ASSERT_NE(daq->ls_input_channels, nullptr);
   EXPECT_STREQ(daq->ls_input_channels->name, "OILT");

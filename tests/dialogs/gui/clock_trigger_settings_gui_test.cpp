@@ -204,17 +204,14 @@ TEST_F(ClockTriggerSettings, TheTriggersTDCOffsetTextAtOK) {
   }
 }
 
-// The control's pixels as drawn on the screen.
-wxImage Grab(wxWindow* window) {
-  window->Refresh();
-  window->Update();
-  RunLoopUntil([] { return false; }, 200);
-  const wxSize size = window->GetClientSize();
+// The control's pixels as it draws itself (into a bitmap, so no other window covers them).
+wxImage Grab(wxTriggerPreviewBase* control) {
+  const wxSize size = control->GetClientSize();
   wxBitmap bitmap(size);
-  wxMemoryDC memory(bitmap);
-  wxClientDC screen(window);
-  memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  memory.SelectObject(wxNullBitmap);
+  {
+    wxMemoryDC memory(bitmap);
+    control->Render(memory);
+  }
   return bitmap.ConvertToImage();
 }
 

@@ -6,9 +6,14 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/fileconf.h>
 #include <wx/propgrid/propgrid.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -233,6 +239,171 @@ TEST_F(EditEngineDialog, ShowsTheDialogForAScreenshot) {
                        Press(dialog, wxID_CANCEL);
                      }),
             wxID_CANCEL);
+}
+
+// The volume buttons on a dialog bound to "Run 2", with a file dialog that answers what the
+// test says and a registry of its own.
+class EngineVolumeFiles : public EditEngineDialog {
+ protected:
+  void SetUp() override {
+    EditEngineDialog::SetUp();
+    registry_path_ = kordal::test::UniqueTempPath("volume_registry", ".conf");
+    registry_ = std::make_shared<wxFileConfig>("KordalRT", "Meridel", registry_path_.string(), wxEmptyString,
+                                               wxCONFIG_USE_LOCAL_FILE);
+    SetVolumeFolderRegistry([this] { return registry_; });
+    SetVolumeFileDialog([this](wxWindow*, const VolumeFileRequest& request) {
+      requests_.push_back(request);
+      // The remembered folder is written when the user confirms, before the file is touched.
+      folder_at_answer_ = Folder();
+      return answer_;
+    });
+  }
+  void TearDown() override {
+    SetVolumeFileDialog(nullptr);
+    SetVolumeFolderRegistry(nullptr);
+    registry_.reset();
+    std::filesystem::remove(registry_path_);
+    for (const auto& path : files_) std::filesystem::remove(path);
+    EditEngineDialog::TearDown();
+  }
+  wxString Folder() {
+    wxString folder;
+    return registry_->Read("Pathnames/CustomVolume", &folder) ? folder : wxString("<none>");
+  }
+  std::filesystem::path File(const std::string& text) {
+    files_.push_back(kordal::test::UniqueTempPath("volume", ".csv"));
+    std::ofstream(files_.back(), std::ios::binary) << text;
+    return files_.back();
+  }
+  static std::string Ramp(int from, int to) {
+    std::string text;
+    for (int a = from; a <= to; a += 10) text += std::to_string(a) + "," + std::to_string(40 + a / 100.0) + "\n";
+    return text;
+  }
+  void Choose(const std::filesystem::path& path) {
+    answer_ = VolumeFileChoice{wxString::FromUTF8(path.string()), wxString::FromUTF8(path.parent_path().string())};
+  }
+
+  std::filesystem::path registry_path_;
+  std::shared_ptr<wxConfigBase> registry_;
+  std::vector<VolumeFileRequest> requests_;
+  std::optional<VolumeFileChoice> answer_;
+  wxString folder_at_answer_;
+  std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(EngineVolumeFiles, ImportFillsTheTableAndShowsUserDefined) {
+  struct Case {
+    uint32_t sourceMethod;
+    bool marked;
+  };
+  for (const Case& c : {Case{VOLUME_KORDAL, true}, Case{VOLUME_USER_DEFINED, false}}) {
+    second_->engine.volume_calculation = c.sourceMethod;
+    EditEngineDlg dialog(parent_, list(), &second_source_.source, &database_);
+    EXPECT_FALSE(Button(dialog, kExportVolumeId)->IsEnabled());
+    Choose(File(Ramp(-360, 360)));
+    MessageBoxAnswerer answerer;
+    Press(dialog, kImportVolumeId);
+    RunLoopFor(100);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].title, "Open Custom Volume Information");
+    EXPECT_EQ(requests_[0].wildcard, "CSV (Comma delimited)(*.csv)|*.csv");
+    EXPECT_FALSE(requests_[0].save);
+    EXPECT_EQ(answerer.texts(), std::vector<std::string>{"Volume data imported successfully from file"});
+    EXPECT_TRUE(Button(dialog, kExportVolumeId)->IsEnabled());
+    EXPECT_EQ(Property(dialog, "Volume Calculation")->GetValueAsString(), "User Defined");
+    EXPECT_EQ(Property(dialog, "Volume Calculation")->HasFlag(wxPG_PROP_MODIFIED), c.marked);
+    EXPECT_EQ(Folder(), answer_->folder);
+    EXPECT_EQ(second_->engine.custom_volume.number_of_points, 0u) << "the source gets the table only at OK";
+    EXPECT_EQ(RunModal(&dialog, [&] { Press(dialog, wxID_OK); }), wxID_OK);
+    EXPECT_EQ(second_->engine.custom_volume.number_of_points, 73u);
+    EXPECT_EQ(second_->engine.volume_calculation, static_cast<uint32_t>(VOLUME_USER_DEFINED));
+    Release_EngineData(&second_->engine);
+    requests_.clear();
+  }
+}
+
+TEST_F(EngineVolumeFiles, TheGridsStrokeCountDecidesTheRangeAndAFailureKeepsTheTable) {
+  EditEngineDlg dialog(parent_, list(), &second_source_.source, &database_);
+  const std::filesystem::path half = File(Ramp(-180, 180));
+  {
+    Choose(half);
+    MessageBoxAnswerer answerer;
+    Press(dialog, kImportVolumeId);
+    RunLoopFor(100);
+    EXPECT_EQ(answerer.texts(),
+              std::vector<std::string>{"An error occured whilst importing volume data from file - crank angle points "
+                                       "do not cover cycle range (-360 to 360 deg)"});
+    EXPECT_FALSE(Button(dialog, kExportVolumeId)->IsEnabled());
+    EXPECT_FALSE(dialog.Model().HasCustomVolume()) << "no table was there, none is made";
+  }
+  Change(dialog, "Number Of Strokes", 2L);
+  {
+    MessageBoxAnswerer answerer;
+    Press(dialog, kImportVolumeId);
+    RunLoopFor(100);
+    EXPECT_EQ(answerer.texts(), std::vector<std::string>{"Volume data imported successfully from file"});
+    EXPECT_EQ(dialog.Model().WorkingEngine().custom_volume.number_of_points, 37u);
+  }
+  {
+    // A header line imports nothing: the table read before stays.
+    Choose(File("angle,volume\n-180,1\n180,2\n"));
+    MessageBoxAnswerer answerer;
+    Press(dialog, kImportVolumeId);
+    RunLoopFor(100);
+    EXPECT_EQ(answerer.texts(), std::vector<std::string>{"An error occured whilst importing volume data from file - no "
+                                                         "data points loaded"});
+    EXPECT_EQ(dialog.Model().WorkingEngine().custom_volume.number_of_points, 37u);
+    EXPECT_TRUE(Button(dialog, kExportVolumeId)->IsEnabled());
+  }
+}
+
+TEST_F(EngineVolumeFiles, ExportWritesTheTableAndCancelRemembersNothing) {
+  registry_->Write("Pathnames/CustomVolume", "/earlier");
+  EditEngineDlg dialog(parent_, list(), &second_source_.source, &database_);
+  // An empty table: nothing is asked, nothing written.
+  Choose(File(""));
+  Press(dialog, kExportVolumeId);
+  EXPECT_TRUE(requests_.empty());
+  // Cancel in the import leaves the folder as it was.
+  answer_.reset();
+  Press(dialog, kImportVolumeId);
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].folder, "/earlier");
+  EXPECT_EQ(Folder(), "/earlier");
+  Choose(File(Ramp(-360, 360)));
+  {
+    MessageBoxAnswerer answerer;
+    Press(dialog, kImportVolumeId);
+    RunLoopFor(100);
+  }
+  // Cancel in the export: the folder stays.
+  registry_->Write("Pathnames/CustomVolume", "/earlier");
+  answer_.reset();
+  Press(dialog, kExportVolumeId);
+  EXPECT_EQ(requests_.back().title, "Save Custom Volume Information");
+  EXPECT_TRUE(requests_.back().save);
+  EXPECT_EQ(Folder(), "/earlier");
+  // A folder that does not exist: the box, the folder remembered all the same.
+  const std::filesystem::path missing = std::filesystem::temp_directory_path() / "no_volume_folder_here" / "v.csv";
+  Choose(missing);
+  {
+    MessageBoxAnswerer answerer;
+    Press(dialog, kExportVolumeId);
+    RunLoopFor(100);
+    EXPECT_EQ(answerer.texts(), std::vector<std::string>{"Failed to open file for custom volume information output"});
+  }
+  EXPECT_EQ(folder_at_answer_, "/earlier");
+  EXPECT_EQ(Folder(), answer_->folder);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  // A good target: the lines read back as the table.
+  files_.push_back(kordal::test::UniqueTempPath("volume_export", ".csv"));
+  Choose(files_.back());
+  Press(dialog, kExportVolumeId);
+  std::ifstream in(files_.back(), std::ios::binary);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "-360.000000,36.400002\r");
 }
 
 }  // namespace

@@ -205,10 +205,10 @@ TEST_F(FormatPlotDialog, WithAllPlotsOnTheLeftAxisTheRightAxisPageShowsTheFirstP
   EXPECT_EQ(dialog.GetPage(2)->GetPropertyValueAsString("Y_Label"), "first");
   EXPECT_EQ(dialog.AxisFree(0), 0);
   EXPECT_EQ(dialog.AxisFree(1), 1);
-  // Each plot has its channel page, emptied by its builder.
+  // Each plot has its channel page.
   ASSERT_EQ(dialog.GetPageCount(), 5u);
-  EXPECT_TRUE(PageIsEmpty(dialog.GetPage(3)));
-  EXPECT_TRUE(PageIsEmpty(dialog.GetPage(4)));
+  EXPECT_NE(dialog.GetPage(3)->GetPropertyByName("Channel"), nullptr);
+  EXPECT_NE(dialog.GetPage(4)->GetPropertyByName("Channel"), nullptr);
 }
 
 TEST_F(FormatPlotDialog, OkCancelEscapeAndACloseRequestEndTheRunWithTheirCodes) {

@@ -44,17 +44,6 @@ PlotAxis* Channel(const char* name, int32_t axis_index, const char* title = "", 
   return axis;
 }
 
-kordal::dialogs::FormatProperty Property(const char* name, kordal::dialogs::FormatKind kind, double number,
-                                         const char* text = "") {
-  kordal::dialogs::FormatProperty property;
-  property.name = name;
-  property.label = name;
-  property.kind = kind;
-  property.number = number;
-  property.text = text;
-  return property;
-}
-
 std::vector<wxString> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
   std::vector<wxString> labels;
   wxTreeItemIdValue cookie;
@@ -62,19 +51,6 @@ std::vector<wxString> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
        child = tree->GetNextChild(parent, cookie))
     labels.push_back(tree->GetItemText(child));
   return labels;
-}
-
-// A "Y_Axis" choice on each channel page, as the channel page builder gives a diagram's.
-void AddAxisChoices(FormatPlot& dialog, const PlotData* plot) {
-  for (uint32_t page = 3; page < dialog.GetPageCount(); ++page, plot = plot ? plot->next : nullptr) {
-    kordal::dialogs::FormatProperty choice;
-    choice.name = "Y_Axis";
-    choice.label = "Y Axis";
-    choice.kind = kordal::dialogs::FormatKind::kEnum;
-    choice.choices = {{"Left", 0, true}, {"Right", 1, true}};
-    choice.number = plot && plot->y_axis ? plot->y_axis->axis_index : 0;
-    kordal::dialogs::AppendFormatProperty(dialog.GetPage(page), choice);
-  }
 }
 
 class FormatTreeDialog : public dialogs_test::FormatDialogTest {
@@ -116,8 +92,6 @@ TEST_F(FormatTreeDialog, MovingAChannelRightAddsTheAxisNodeLabelledFromTheChanne
   d.Add(Channel("PRESS2", 0, "", "bar"), Channel("CA", 0));
   PlotState state(nullptr, nullptr, d.head);
   FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
-  AddAxisChoices(dialog, d.head);
-  dialog.BuildTree();
   wxTreeCtrl* tree = dialog.GetTree();
   EXPECT_EQ(Children(tree, dialog.GetRootItem()), (std::vector<wxString>{"Left"}));
   EXPECT_FALSE(dialog.GetAxisItem(1).IsOk());
@@ -320,14 +294,13 @@ TEST_F(FormatTreeDialog, TheFormulaRowsLimitTheirEditorsAndShowTheFormulaOnOneLi
 }
 
 TEST_F(FormatTreeDialog, AHighFontSizeReachesEveryCellFontAndHiddenGreysTheSelectedChannel) {
-  using kordal::dialogs::FormatKind;
   Diagram d;
   d.Add(Channel("PRESS1", 0), nullptr);
   d.Add(Channel("PRESS2", 0), nullptr);
+  for (PlotData* item = d.head; item; item = item->next)
+    for (ReadoutLook* look : {&item->readout.normal, &item->readout.high.look, &item->readout.low.look})
+      look->face = "DejaVu Serif";
   FormatPlot items(host_, nullptr, d.head, nullptr);
-  for (uint32_t page = 3; page < 5; ++page)
-    for (const char* font : {"Font", "High Font", "Low Font"})
-      kordal::dialogs::AppendFormatProperty(items.GetPage(page), Property(font, FormatKind::kFont, 9, "DejaVu Serif"));
   wxFont big = GetPropertyFont(items.GetPage(3), "High Font");
   big.SetPointSize(12);
   wxVariant value;
@@ -342,7 +315,6 @@ TEST_F(FormatTreeDialog, AHighFontSizeReachesEveryCellFontAndHiddenGreysTheSelec
 
   PlotState state(nullptr, nullptr, d.head);
   FormatPlot diagram(host_, nullptr, state.GetPlotList(), &state);
-  kordal::dialogs::AppendFormatProperty(diagram.GetPage(4), Property("Hidden", FormatKind::kBool, 0));
   wxTreeCtrl* tree = diagram.GetTree();
   wxTreeItemIdValue cookie;
   tree->GetFirstChild(diagram.GetAxisItem(0), cookie);
