@@ -937,7 +937,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 
  public:
-  // The CSV imports (app/main_frame_csv_import.cpp). ImportCSVWizard runs the CSV import
+  // The imports (app/main_frame_imports.cpp). ImportCAS shows the CAS Import dialog, which
+  // converts directories of CAS recordings into I-Files beside them.
+  void ImportCAS();
+  // The CSV imports. ImportCSVWizard runs the CSV import
   // wizard in layout `mode` (1, 2, 3 or 5), then the engine dialog and, for the one-channel
   // layouts, the channel dialog, and writes the I-Files (project/csv_conversion.h), opening
   // each as a new source when the wizard's "Load after import" was ticked. ImportRawCSVFiles
