@@ -1,12 +1,13 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN, file, simulator, low-speed log, Correct TDC and Configure Data dialogs
-// belong to later layers of the program; until one is built, the program's runner answers its
-// command with Cancel (so nothing is rebuilt or pushed and a paused XCP slave is resumed) and
-// says so in the log. "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config",
-// "Configure Analysis", "Configure Analysis Channels", "Configure Real-Time Analysis" and
-// "Configure Engine" open theirs.
+// The channel, CAN, simulator, Correct TDC and Configure Data dialogs belong to later layers of
+// the program; until one is built, the program's runner answers its command with Cancel (so
+// nothing is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
+// "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
+// "Configure Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure
+// File" and the low-speed log's "Configure" open theirs.
+#include <wx/config.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/setup_environment.h"
+#include "app/startup_settings.h"
 #include "app/vendor_switch.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
@@ -30,8 +32,12 @@
 #include "dialogs/advanced_daq_config_dlg.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
+#include "dialogs/configure_can_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_files_dlg.h"
+#include "dialogs/configure_ls_log_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -65,8 +71,16 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureAnalysisDlg dialog(frame_, settings, live_file);
     return dialog.ShowModal();
   }
-  int ConfigureCAN(DAQStructure*) override { return Missing("Configure CANbus Output"); }
-  int ConfigureFiles(DAQStructure*) override { return Missing("Configure File"); }
+  int ConfigureCAN(DAQStructure* daq) override {
+    wxConfigureCANDlg dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
+  int ConfigureFiles(DAQStructure* daq) override {
+    // The registry stays open for the dialog's life: its OK writes the format warning's setting.
+    const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+    wxConfigureFilesDlg dialog(frame_, daq, kordal::dialogs::kConfigureRecordingMode, registry.get());
+    return dialog.ShowModal();
+  }
   int EditEngine(DataSource* sources) override {
     AppOptions* options = GetAppOptions();
     EditEngineDlg dialog(frame_, sources, nullptr, options ? &options->engineDatabase : nullptr);
@@ -79,12 +93,16 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
-  std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource*, DAQStructure*) override {
-    return std::make_unique<MissingCorrectTDC>();
+  std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
+    return std::make_unique<ShownCorrectTDC>(frame_, sources, daq);
   }
   int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
   int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
-  int ConfigureLSLog(DAQStructure*) override { return Missing("Configure LS Logging"); }
+  int ConfigureLSLog(DAQStructure* daq) override {
+    const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+    wxConfigureLSLog dialog(frame_, daq, registry.get());
+    return dialog.ShowModal();
+  }
 
   static int Missing(const char* dialog) {
     logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
@@ -92,13 +110,21 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
 
  private:
-  // Stands in for the Correct TDC dialog until it is built: shown, it answers Cancel.
-  class MissingCorrectTDC : public kordal::app::CorrectTDCDialog {
+  // The Correct TDC dialog as the command holds it; the window goes with its holder.
+  class ShownCorrectTDC : public kordal::app::CorrectTDCDialog {
    public:
-    int ShowModal() override { return Missing("Correct TDC"); }
-    void Close() override {}
-    double GetMsSinceRefresh() const override { return 0.0; }
-    void RefreshPlots() override {}
+    ShownCorrectTDC(MainFrame* frame, DataSource* sources, DAQStructure* daq)
+        : dialog_(new ::CorrectTDC(frame, sources, daq)) {}
+    ~ShownCorrectTDC() override { dialog_->Destroy(); }
+    ShownCorrectTDC(const ShownCorrectTDC&) = delete;
+    ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
+    int ShowModal() override { return kordal::gui::IsHeadless() ? kDialogCancel : dialog_->ShowModal(); }
+    void Close() override { dialog_->Close(); }
+    double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
+    void RefreshPlots() override { dialog_->RefreshPlots(); }
+
+   private:
+    ::CorrectTDC* dialog_;
   };
 
   MainFrame* frame_;

@@ -2,16 +2,19 @@
 // on and off with its save, the go and record requests of other threads, the XCP pause and
 // the remote hand-overs. The rules live in app/run_control.h; this file gives them the
 // window's parts.
-#include <wx/filedlg.h>
-#include <wx/filename.h>
+#include <wx/config.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/timer.h>
+
+#include <mutex>
 
 #include "app/app_options.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run_events.h"
+#include "app/startup_settings.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_files_dlg.h"
 #include "daq/log_entry.h"
 #include "util/gui/messages.h"
 #include "util/gui/resource_bundle.h"
@@ -107,17 +110,18 @@ bool MainFrame::StopRecording() {
   return true;
 }
 
-kordal::app::RecordingDialogAnswer MainFrame::AskRecordingFile(uint32_t recorded, const std::string& file) {
-  // The recording-file dialog of the alarms and recording layer takes this place when it
-  // comes; until then the user confirms (or changes) the file to write.
+// The recording-file dialog in its save mode: it stores the file settings it confirms; the
+// answer carries the cycles kept and the file chosen.
+kordal::app::RecordingDialogAnswer MainFrame::AskRecordingFile(uint32_t recorded, const std::string&) {
   kordal::app::RecordingDialogAnswer answer;
-  const wxFileName name(wxString::FromUTF8(file));
-  wxFileDialog dialog(this, wxString::Format(_("Save %u recorded cycles"), recorded), name.GetPath(),
-                      name.GetFullName(), wxFileSelectorDefaultWildcardStr, wxFD_SAVE);
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  wxConfigureFilesDlg dialog(this, daq, kordal::dialogs::kSaveRecordingMode, registry.get());
+  dialog.SetCyclesToRecord(recorded);
   if (dialog.ShowModal() != wxID_OK) return answer;
   answer.ok = true;
-  answer.cycles = recorded;
-  answer.fileName = dialog.GetPath().utf8_string();
+  answer.cycles = static_cast<uint32_t>(dialog.chosen_cycles());
+  std::lock_guard lock(daq->config_mutex);
+  answer.fileName = daq->recording_file;
   return answer;
 }
 

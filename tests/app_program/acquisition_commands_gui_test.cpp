@@ -1,24 +1,34 @@
 // The Acquisition commands in the running program on the simulated engine: Record during a
-// recording the test bed started ends it as the user's, so the save dialog is asked; Clear
-// after a run empties the acquisition's data and releases its cycle counts, and the next
+// recording the test bed started ends it as the user's, so the save dialog is asked; the user's
+// recording ends in the recording-file dialog's save mode and the file holds the cycles kept;
+// Clear after a run empties the acquisition's data and releases its cycle counts, and the next
 // Online allocates them again and acquires.
 #include <gtest/gtest.h>
 
+#include <wx/spinctrl.h>
+#include <wx/timer.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "analysis/filedata.h"
 #include "app/main_frame.h"
 #include "app/run_control.h"
 #include "daq/live_file.h"
+#include "daq/recording_paths.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_files_dlg.h"
+#include "formats/ifile_reader.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 
 namespace {
 
 using namespace kordal::test;
+namespace fs = std::filesystem;
 
 constexpr int kRecord = 1249;
 constexpr int kClear = 1250;
@@ -97,6 +107,57 @@ TEST_F(AcquisitionCommandsTest, ClearAfterARunAndTheNextRunAllocatesItsCountsAga
   EXPECT_NE(daq_->acquired_counts, nullptr);
   EXPECT_NE(daq_->analysed_counts, nullptr);
   GoOffline();
+}
+
+TEST_F(AcquisitionCommandsTest, ARecordingEndsInTheSaveDialogAndTheFileHoldsTheCyclesKept) {
+  const fs::path file = fs::path(kordal::daq::RecordingsFolder()) / "saved_run.001";
+  fs::remove(file);
+  daq_->recording_cycles = 30;
+  daq_->recording_file = file.string();
+  daq_->recording_file_type = 1;
+  daq_->recording_auto_increment = 0;
+  daq_->recording_overwrite = 0;
+  daq_->recording_auto_rearm = 0;
+  daq_->recording_content = 0x89;
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
+                                      daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
+  int offered_min = -1, offered_max = -1;
+  std::string title;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureFilesDlg*>(window);
+      if (dialog == nullptr || !dialog->IsModal()) continue;
+      answer.Stop();
+      title = dialog->GetTitle().utf8_string();
+      offered_min = dialog->cycles_spin->GetMin();
+      offered_max = dialog->cycles_spin->GetMax();
+      dialog->cycles_spin->SetValue(12);
+      wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(save);
+      return;
+    }
+  });
+  answer.Start(20);
+  frame_->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil(
+      [&] { return daq_->daq_sub_state.load() == ACQUIRING && daq_->run_cycle_count.load() >= 5; }, 30000));
+  Command(kRecord);  // the user's recording: its end asks where to save
+  ASSERT_TRUE(RunEventLoopUntil([&] { return fs::exists(file); }, 60000)) << "the recording was saved";
+  EXPECT_EQ(title, "Save Recording");
+  EXPECT_EQ(offered_min, 10);
+  EXPECT_EQ(offered_max, 30);
+  frame_->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000));
+
+  FileData* saved = Create_FileData();
+  ASSERT_NE(saved, nullptr);
+  saved->file_type = 1;
+  ASSERT_TRUE(kordal::ifile::Load_IFile_Header(saved, file.string().c_str(), kordal::ifile::kInputAll));
+  EXPECT_EQ(saved->number_of_cycles, 12u) << "only the cycles the user kept";
+  Release_FileData(saved);
+  Free_Buffer(&saved);
+  EXPECT_EQ(daq_->recording_cycles, 30u) << "cycles to record stay as they were";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // acquisition and for a remote unit.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "daq/can_records.h"
 #include "daq/channel_records.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_ls_log_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "menu_rows.h"
@@ -320,12 +323,30 @@ TEST_F(AcquisitionMenu, ResyncTwiceLeavesOneRequest) {
   EXPECT_EQ(daq_->resync_request.load(), 1);
 }
 
-TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogDialogsAreNotBuiltYet) {
+TEST_F(AcquisitionMenu, TheSimulatorDialogIsNotBuiltYetAndTheLowSpeedLogOpensItsDialog) {
   LogCapture log;
   Command(1231);
-  Command(1264);
   EXPECT_EQ(log.LevelOf("The Configure Simulation dialog is not part of this build"), LOG_NOTICE);
-  EXPECT_EQ(log.LevelOf("The Configure LS Logging dialog is not part of this build"), LOG_NOTICE);
+  daq_->ls_log_rate = 1;
+  bool seen = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureLSLog*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      seen = true;
+      dialog->grid->SetPropertyValue("Log Rate", 30L);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+      return;
+    }
+  });
+  timer.Start(20);
+  Command(1264);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(daq_->ls_log_rate, 30u) << "the window's dialog edits its DAQStructure";
+  EXPECT_FALSE(log.Contains("The Configure LS Logging dialog is not part of this build"));
 }
 
 TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogEntriesReachTheRunner) {

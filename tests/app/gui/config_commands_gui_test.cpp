@@ -5,9 +5,12 @@
 // through the window.
 #include <gtest/gtest.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "app/vendor_switch.h"
 #include "diagram/data_source.h"
 #include "dialogs/advanced_daq_config_dlg.h"
+#include "dialogs/configure_can_dlg.h"
+#include "dialogs/configure_files_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "support/log_capture.h"
@@ -82,12 +87,70 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
   DAQStructure* daq_ = nullptr;
 };
 
-TEST_F(ConfigCommandsWindow, DialogsNotBuiltAnswerCancelWithANotice) {
+// The window's own Configure CANbus dialog, XCP on CAN ticked and confirmed: the transport
+// changed, so the CAN channels reopen and the XCP slave restarts.
+TEST_F(ConfigCommandsWindow, ConfigureCANbusOpensTheCANDialogThroughTheWindow) {
   LogCapture log;
+  daq_->xcp_transport = 0;
+  daq_->can_input_bit_rate = daq_->can_output_bit_rate = daq_->xcp_can_bit_rate = 500000;
+  bool seen = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureCANDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      seen = true;
+      dialog->Grid()->ChangePropertyValue("XCP Enabled", wxVariant(true));
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+      return;
+    }
+  });
+  timer.Start(20);
   Command(kCommandConfigureCAN);
-  EXPECT_EQ(log.LevelOf("The Configure CANbus Output dialog is not part of this build"), LOG_NOTICE);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(daq_->xcp_transport, 3u);
+  EXPECT_EQ(daq_->xcp_restart_request.load(), 1);
+  EXPECT_EQ(daq_->can_reinitialise_request.load(), 1);
   EXPECT_EQ(daq_->config_busy.load(), 0);
-  EXPECT_EQ(daq_->xcp_restart_request.load(), 0);
+  EXPECT_FALSE(log.Contains("not part of this build"));
+}
+
+// "Configure File" opens the window's recording-file dialog on its DAQStructure.
+TEST_F(ConfigCommandsWindow, ConfigureFileEditsTheRecordingSettingsThroughTheWindow) {
+  LogCapture log;
+  daq_->recording_comment = "before";
+  daq_->recording_cycles = 100;
+  daq_->recording_file = (std::filesystem::temp_directory_path() / "kordal_configure_file" / "run.001").string();
+  daq_->recording_file_type = 1;
+  daq_->recording_auto_increment = 1;
+  bool seen = false, stored = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureFilesDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      seen = true;
+      EXPECT_EQ(dialog->comment_text->GetValue(), "before");
+      dialog->comment_text->SetValue("after");
+      dialog->cycles_spin->SetValue(250);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+      stored = !dialog->IsModal();
+      if (!stored) dialog->EndModal(wxID_CANCEL);
+      return;
+    }
+  });
+  timer.Start(20);
+  Command(kCommandConfigureFile);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(stored) << "OK asked nothing and ended the dialog";
+  EXPECT_EQ(daq_->recording_comment, "after");
+  EXPECT_EQ(daq_->recording_cycles, 250u);
+  EXPECT_FALSE(log.Contains("The Configure File dialog is not part of this build"));
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "kordal_configure_file");
 }
 
 // The window's own Advanced Config dialog, its AK port edited and confirmed: the AK server is

@@ -174,16 +174,7 @@ void ChooseInSelectChannels(SelectChannelsDlg* select, const std::string& channe
   EXPECT_EQ(select->mode, 25);
   EXPECT_TRUE(select->first_source_only);
   wxTreeCtrl* tree = select->channel_tree;
-  std::function<wxTreeItemId(const wxTreeItemId&)> find = [&](const wxTreeItemId& parent) -> wxTreeItemId {
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
-         item = tree->GetNextChild(parent, cookie)) {
-      if (tree->GetItemText(item) == channel) return item;
-      if (const wxTreeItemId found = find(item); found.IsOk()) return found;
-    }
-    return {};
-  };
-  const wxTreeItemId item = find(select->tree_root);
+  const wxTreeItemId item = select_channels_test::FindTreeItem(tree, select->tree_root, channel);
   EXPECT_TRUE(item.IsOk()) << channel;
   if (item.IsOk()) tree->SelectItem(item);
   if (prefix.empty()) {  // the channel itself, as a double click on its tree item adds it

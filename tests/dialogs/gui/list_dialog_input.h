@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include <functional>
 #include <utility>
@@ -40,6 +41,16 @@ inline std::vector<std::string> Column(const wxListCtrl* list, int column) {
   std::vector<std::string> texts;
   for (long row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->GetItemText(row, column).utf8_string());
   return texts;
+}
+
+// The first item below `parent` (depth first) whose text is `text`; an invalid id for none.
+inline wxTreeItemId FindTreeItem(wxTreeCtrl* tree, const wxTreeItemId& parent, const std::string& text) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk(); item = tree->GetNextChild(parent, cookie)) {
+    if (tree->GetItemText(item) == wxString::FromUTF8(text)) return item;
+    if (const wxTreeItemId found = FindTreeItem(tree, item, text); found.IsOk()) return found;
+  }
+  return {};
 }
 
 // The image of each row of a list.
