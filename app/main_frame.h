@@ -31,7 +31,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/acquisition_start.h"
@@ -226,8 +228,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Uploads a support file under its time-stamped name; true when it was uploaded (see
   // app/support_commands.h).
   bool UploadFile(const wxString& path);
-  // The transfer the support upload goes through (kordal::app::NoSupportService until the web
-  // services exist).
+  // The transfer the support upload goes through (the maker's server by default).
   void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
@@ -548,7 +549,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<void(wxMenu*)> statusMenuShown_;
   kordal::app::InformationField informationField_;
   std::function<std::time_t()> utcClock_;
-  kordal::app::UploadTransport uploadTransport_ = kordal::app::NoSupportService;
+  kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
   // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
  public:
@@ -927,4 +928,22 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
+
+ public:
+  // The CSV imports (app/main_frame_csv_import.cpp). ImportCSVWizard runs the CSV import
+  // wizard in layout `mode` (1, 2, 3 or 5), then the engine dialog and, for the one-channel
+  // layouts, the channel dialog, and writes the I-Files (project/csv_conversion.h), opening
+  // each as a new source when the wizard's "Load after import" was ticked. ImportRawCSVFiles
+  // asks for raw-data CSV files ("Pathnames/Open") and converts each to "<file>.avl".
+  void ImportCSVWizard(int mode);
+  void ImportRawCSVFiles();
+  // The raw import's open dialog: the chosen files and their folder; none when cancelled.
+  using CsvFilesChooser = std::function<std::optional<std::pair<wxArrayString, wxString>>(
+      wxWindow* parent, const wxString& folder, const wxString& wildcard)>;
+  // test seam: the default is the widget library's open-file dialog (several files).
+  void SetCsvFilesChooser(CsvFilesChooser chooser) { csvFilesChooser_ = std::move(chooser); }
+
+ private:
+  class CsvHost;
+  CsvFilesChooser csvFilesChooser_;
 };

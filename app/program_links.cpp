@@ -13,7 +13,9 @@
 #include "app/app_options.h"
 #include "app/colour_maps.h"
 #include "app/main_frame.h"
+#include "can/can_input_routing.h"
 #include "can/dbc.h"
+#include "comms/xcp_can.h"
 #include "daq/acquisition_view.h"
 #include "daq/app_options_link.h"
 #include "daq/device_backup.h"
@@ -160,6 +162,7 @@ void InstallProgramLinks(const ProgramFolders& folders) {
   kordal::acquisition::SetDAQLogPathSource(DAQLogPath);
   kordal::ifile::Set_Product_Type_Provider(ProductType);
   InstallDBCVersionCall(kordal::can::DBCReaderVersion);
+  kordal::can::SetXCPFrameHandler(xcp_process_can_frame);
 }
 
 void InstallWindowLinks(MainFrame* frame, AppOptions* options) {
@@ -182,6 +185,7 @@ void RemoveWindowLinks() {
 
 void RemoveProgramLinks() {
   RemoveWindowLinks();
+  kordal::can::SetXCPFrameHandler({});
   InstallDBCVersionCall(nullptr);
   kordal::ifile::Set_Product_Type_Provider(nullptr);
   kordal::acquisition::SetDAQLogPathSource(nullptr);

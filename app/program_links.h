@@ -27,7 +27,8 @@ void PrepareWorkerThread();
 // the CAN output signals' and low-speed outputs' source lookups, the hardware templates'
 // questions, the path of the DAQ
 // debug log ("Pathnames/DAQLog", its default written back when missing), the NI product
-// type names of the data-file writers and the DBC reader's version for the about box.
+// type names of the data-file writers, the DBC reader's version for the about box and the
+// XCP slave's handler of XCP frames on the CAN input channel.
 void InstallProgramLinks(const ProgramFolders& folders);
 // The links to the main window, its acquisition record and the options: the run requests of
 // the AK command server (posted to the window's go-online, go-offline and recording handlers)

@@ -272,7 +272,7 @@ void ProcessEndOfRun(DAQStructure* daq, FileData* file, AnalysisCollection* coll
   ring.n = daq->cycles;
   ring.m = daq->buffer_cycles;
   ring.r = ring.n + ring.m;
-  ring.s = std::min(daq->stats_cycles, ring.n);
+  ring.s = std::min<uint32_t>(daq->stats_cycles, ring.n);
   ring.l = std::min(input.mark, ring.r);
   ring.full = input.ringFull;
   if (daq->clock_type == CLOCK_CRANK_ANGLE)

@@ -9,6 +9,8 @@
 #include "app/crash_handler.h"
 #include "app/daq_hardware_report.h"
 #include "app/startup_settings.h"
+#include "app/web_access.h"
+#include "comms/crash_upload.h"
 #include "daq/daq_structure.h"
 #include "util/gui/progress.h"
 
@@ -39,9 +41,16 @@ bool DecideCrashUpload(wxConfigBase& registry, int32_t waiting, const MessageBox
   return true;
 }
 
-bool NoSupportService(const wxString& path, const wxString& upload_name, ProgressDialog*) {
-  wxLogMessage("UploadFile: %s was not sent as %s: the support service is not part of this build", path, upload_name);
-  return false;
+bool SendToSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress,
+                          const kordal::comms::WebAccess& access) {
+  auto report = [progress](int percent) {
+    if (progress) progress->Update(percent, wxEmptyString);
+  };
+  return kordal::comms::UploadFileToServer(path.utf8_string(), upload_name.utf8_string(), report, nullptr, access);
+}
+
+bool SendToProgramSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress) {
+  return SendToSupportService(path, upload_name, progress, ProgramWebAccess());
 }
 
 wxString SupportUploadName(const wxString& path, std::time_t utc) {

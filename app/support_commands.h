@@ -20,6 +20,8 @@
 struct DAQStructure;
 class ProgressDialog;
 
+#include "comms/web_exchange.h"
+
 namespace kordal::app {
 
 // Command ids of the menus and the ribbon.
@@ -48,9 +50,12 @@ using MessageBoxShower = std::function<int(const wxString& message, const wxStri
 using UploadTransport =
     std::function<bool(const wxString& path, const wxString& upload_name, ProgressDialog* progress)>;
 
-// The transfer until the web services exist: logs that there is no support service in this
-// build and sends nothing (false).
-bool NoSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress);
+// The transfer to the maker's server (comms/crash_upload.h) through `access`, the progress
+// moving with the share of the body sent.
+bool SendToSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress,
+                          const kordal::comms::WebAccess& access);
+// The program's transport: SendToSupportService with the program's web access.
+bool SendToProgramSupportService(const wxString& path, const wxString& upload_name, ProgressDialog* progress);
 
 // The name a file is uploaded under: its base name with "_YYYYMMDD_HHMMSS" of `utc` (UTC,
 // whatever the machine's time zone) before the extension, "." and the extension; a name

@@ -10,4 +10,8 @@ namespace kordal::app {
 // stand-in when the running application is not KordalRT, as in tests).
 kordal::comms::WebAccess ProgramWebAccess();
 
+// Test seam: a CA bundle the program's requests trust in place of the system's (empty: the
+// system's, which the program uses).
+void SetTrustedAuthoritiesForTesting(const std::string& authority_file);
+
 }  // namespace kordal::app

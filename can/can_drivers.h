@@ -36,6 +36,10 @@ bool IsCANHardwareVendor(uint16_t vendor);
 // without a USB identity and other changes.
 std::optional<uint16_t> CANHardwareChange(const kordal::device::DeviceEvent& event);
 
+// A notice after which the CAN hardware list may differ: CANHardwareChange's (logged as it
+// logs), or a network interface added or removed (a SocketCAN interface among them).
+bool IsCANHardwareNotice(const kordal::device::DeviceEvent& event);
+
 // Rebuilds `can_hardware` under `device_mutex` (recursive: under the caller's own hold it
 // runs on without blocking): the channels of every vendor whose library is bound, Kvaser,
 // Vector, PEAK, ETAS in this order, then "Simulated CAN" (vendor 1, channel 0). Every step

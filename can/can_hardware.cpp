@@ -367,6 +367,11 @@ std::optional<uint16_t> CANHardwareChange(const kordal::device::DeviceEvent& eve
   return event.product->vendor;
 }
 
+bool IsCANHardwareNotice(const kordal::device::DeviceEvent& event) {
+  if (CANHardwareChange(event)) return true;
+  return kordal::daq::IsPlugChange(event) && event.subsystem == "net";
+}
+
 void BuildCANHardware(DAQStructure* daq) {
   if (daq == nullptr) return;
   // Recursive: under start-up's own hold of the mutex the rebuild runs on without blocking.

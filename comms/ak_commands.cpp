@@ -189,7 +189,8 @@ bool ReadUnsigned(const std::string& field, uint32_t* value) {
 }
 
 // ESPC and ECYC: a count from 1 to the cycle buffer's length.
-AKOutcome SetCycleCount(const AKRequest& r, uint32_t DAQPersistent::*count) {
+template <typename Word>
+AKOutcome SetCycleCount(const AKRequest& r, Word DAQPersistent::*count) {
   if (!Remote(r.daq)) return Refused(kAKNotRemote);
   if (Recording(r.daq)) return Refused(kAKWrongState);
   uint32_t cycles = 0;

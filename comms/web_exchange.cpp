@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -65,7 +66,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
   const auto* request = static_cast<const WebRequest*>(user);
   if (!request->readBody) return 0;
-  const long got = request->readBody(buffer, size * count);
+  const long got = request->readBody(buffer, std::min(size * count, kWebBodyChunk));
   return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
 }
 
@@ -105,6 +106,7 @@ void SetRequestOptions(CurlHandle& handle, const WebRequest& request, const std:
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kWebBodyChunk));
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadCallback);
     curl_easy_setopt(curl, CURLOPT_READDATA, &request);
     curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, SeekCallback);
@@ -209,12 +211,15 @@ WebResult RunWebExchange(const WebRequest& request, const WebAccess& access) {
       result.ok = false;
       break;
     }
+    if (request.onStage) request.onStage(WebStage::kCredentialsSet);
+    if (request.onStage) request.onStage(WebStage::kSending);
     const SendOutcome outcome = SendOnce(request, access, proxy, result.scheme, present ? &credentials : nullptr);
     ++result.sends;
     result.ok = outcome.ok;
     result.error = outcome.error;
     if (!outcome.ok) break;
     result.status = outcome.status;
+    if (request.onStage) request.onStage(WebStage::kStatusRead);
     if (request.logStatus) logmessage(LOG_NOTICE, "dwStatusCode: %ld\n", outcome.status);
     if (outcome.status != 407) break;
     if (outcome.offered) result.scheme = ChooseAuthScheme(outcome.offered);

@@ -57,8 +57,13 @@ struct WebAccess {
   std::function<std::string(const std::string& url)> proxyFor;
 };
 
-// One request. The body, when there is one, is read through `readBody` (0 bytes ends it; a
-// negative count stops the send), and rewound by `rewindBody` before every send. The
+inline constexpr size_t kWebBodyChunk = 32768;
+
+// Points of each pass of the exchange that a caller may follow (the upload's step word).
+enum class WebStage { kCredentialsSet, kSending, kStatusRead };
+
+// One request. The body, when there is one, is read through `readBody` in chunks of at most
+// kWebBodyChunk bytes (0 bytes ends it; a negative count stops the send), and rewound by `rewindBody` before every send. The
 // response body goes to `writeBody` (false stops the transfer); `startResponse` is called
 // before every send, so a sink can forget what an earlier, refused send delivered.
 struct WebRequest {
@@ -75,6 +80,8 @@ struct WebRequest {
   bool mayAsk = true;
   // Each response's status is logged ("dwStatusCode: %d").
   bool logStatus = false;
+  // Told of each pass's stages (may be null).
+  std::function<void(WebStage stage)> onStage;
 };
 
 struct WebResult {

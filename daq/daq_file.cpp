@@ -370,7 +370,7 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
   // window outside the ring or a grid step that is not positive would read past the ring or
   // make the bins endless.
   if (d.cycles != 0 && (d.stats_cycles == 0 || d.stats_cycles > d.cycles)) {
-    LogDAQFile(kLoad, "Statistic Cycles %u outside 1 to %u: %u used", d.stats_cycles, d.cycles,
+    LogDAQFile(kLoad, "Statistic Cycles %u outside 1 to %u: %u used", d.stats_cycles.load(), d.cycles,
                d.stats_cycles == 0 ? 1u : d.cycles);
     d.stats_cycles = d.stats_cycles == 0 ? 1 : d.cycles;
   }

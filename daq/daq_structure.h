@@ -39,6 +39,7 @@
 #include "daq/channel_records.h"
 #include "daq/device_info.h"
 #include "daq/xcp_connection.h"
+#include "util/shared_word.h"
 
 struct DataSource;  // diagram/data_source.h
 
@@ -155,7 +156,9 @@ struct DAQPersistent {
   double time_resolution{};       // ms per sample of the live data file
   uint32_t cycles{};              // cycle ring of the live data file
   uint32_t buffer_cycles{};       // extra cycles of acquisition buffering
-  uint32_t stats_cycles{};        // statistics window, never more than `cycles`
+  // Statistics window, never more than `cycles`; the test bed sets it (AK, AK over CAN) while
+  // the statistics thread reads it.
+  kordal::SharedWord<uint32_t> stats_cycles{};
   float timeout{};                // s
   uint32_t encoder_resolution{};  // clock pulses per revolution
   uint32_t minimum_resolution{};  // crank-angle samples per revolution of the live data file

@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "daq/device_backup.h"
+#include "dialogs/abscissa_dlg.h"
+#include "dialogs/abscissa_editing.h"
 #include "dialogs/channel_add.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/vision_selection.h"
@@ -89,6 +91,24 @@ class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
 };
 
 kordal::dialogs::HardwareTemplateUi* installed_template_ui = nullptr;
+
+// The Edit Abscissa dialog and the warning box of the abscissa command.
+class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
+ public:
+  explicit ProgramAbscissaUi(wxWindow* parent) : parent_(parent) {}
+  bool EditAbscissa(Abscissa* work, uint32_t pulses_per_revolution, const std::string& title,
+                    FileData* file) override {
+    if (pulses_per_revolution == 0) return false;  // no clock resolution to offer
+    AbscissaDlg dialog(parent_, work, pulses_per_revolution, wxString::FromUTF8(title), file, true);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  void Warn(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_WARNING, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+};
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 
 bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* record) {
@@ -325,7 +345,12 @@ void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
 }
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
-void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa editor"); }
+void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
+  if (daq_ == nullptr) return;
+  ProgramAbscissaUi ui(this);
+  kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui,
+                                 environment_.translate);
+}
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) { NotBuilt("The engine editor"); }
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
 

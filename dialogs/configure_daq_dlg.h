@@ -19,8 +19,10 @@
 // dialogs/vision_selection.h). "Edit" (or activating a row) opens the channel editor
 // (dialogs/edit_daq_channel_dlg.h) on the first selected row's record; a confirmed edit of a
 // DAQ channel renames the references to it and, as for a VISION channel, rebuilds the live
-// structures. Deleting channels, the abscissa and engine editors and the export are not part
-// of this build: their buttons log that and change nothing.
+// structures. "Abscissa..." edits the first selected DAQ channel's abscissa in the Edit
+// Abscissa dialog and gives it to every selected DAQ channel (dialogs/abscissa_editing.h).
+// Deleting channels, the engine editor and the export are not part of this build: their
+// buttons log that and change nothing.
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
 // it on its stack. A close request ends the modal loop with 0.

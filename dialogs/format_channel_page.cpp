@@ -2,6 +2,7 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
+#include "dialogs/format_cell_page.h"
 
 namespace kordal::dialogs {
 
@@ -51,7 +52,35 @@ void AddDerivedLineRows(FormatPage& page, const std::string& prefix, const Trace
   page.AddChoice(prefix + " Style", (prefix + " Style").c_str(), style.line_style, LineStyles());
 }
 
+constexpr ClassificationRow kClassificationRows[] = {
+    {"Plot Knock", "Warn Knock", kClassKnock, KnockFilters},
+    {"Plot Mega Knock", "Warn Mega Knock", kClassMegaKnock, MegaKnockFilters},
+    {"Plot Misfire", "Warn Misfire", kClassMisfire, MisfireFilters},
+    {"Plot Slow Burn", "Warn Slow Burn", kClassSlowBurn, SlowBurnFilters},
+    {"Plot Deactivated", "Warn Deactivated", kClassDeactivated, DeactivatedFilters},
+};
+
+constexpr int32_t kOnlyClass = 0;
+constexpr int32_t kExcludeClass = 1;
+constexpr int32_t kEveryClass = 2;
+
 }  // namespace
+
+std::span<const ClassificationRow> ClassificationRows() { return kClassificationRows; }
+
+bool OffersClassification(const PlotData& plot, const ChannelPageContext& context) {
+  return context.diagram_mode && plot.y_axis;
+}
+
+bool OffersClassFilters(const PlotData& plot) {
+  return plot.y_axis && (plot.y_axis->abscissa_kind == ABSCISSA_CYCLE || plot.y_axis->abscissa_kind == ABSCISSA_EVENT);
+}
+
+int32_t ClassFilterValue(uint8_t only_classes, uint8_t exclude_classes, uint8_t bit) {
+  if (only_classes & bit) return kOnlyClass;
+  if (exclude_classes & bit) return kExcludeClass;
+  return kEveryClass;
+}
 
 bool MixedAxes(const PlotData& plot) {
   return BothAxes(plot) && plot.x_axis->abscissa_kind != plot.y_axis->abscissa_kind;
@@ -125,6 +154,18 @@ void AddMathematicsRows(FormatPage& page, const PlotData& plot, const ChannelPag
   AddDerivedLineRows(page, "Sum Line", plot.sum_style);
 }
 
+void AddClassificationRows(FormatPage& page, const PlotData& plot, const ChannelPageContext& context) {
+  if (!OffersClassification(plot, context)) return;
+  page.AddCategory("Classification");
+  page.properties.back().translated_label = false;
+  if (OffersClassFilters(plot))
+    for (const ClassificationRow& row : kClassificationRows)
+      page.AddChoice(row.filter, row.filter, ClassFilterValue(plot.only_classes, plot.exclude_classes, row.bit),
+                     row.choices());
+  for (const ClassificationRow& row : kClassificationRows)
+    page.AddBool(row.warning, row.warning, (plot.warn_classes & row.bit) != 0);
+}
+
 void BuildChannelPage(FormatPage* page, const PlotData* plot, const ChannelPageContext& context) {
   if (!page || !plot) return;
   StartChannelPage(page, plot);
@@ -133,8 +174,10 @@ void BuildChannelPage(FormatPage* page, const PlotData* plot, const ChannelPageC
     AddCustomFunctionProperties(page, plot);
     AddStyleRows(*page, *plot, context);
     AddMathematicsRows(*page, *plot, context);
+    AddClassificationRows(*page, *plot, context);
   } else {
     AddCustomFunctionProperties(page, plot);
+    AddCellFormatRows(*page, *plot);
   }
 }
 

@@ -36,7 +36,7 @@ StatisticSpin InitialStatisticSpin(const DAQStructure& daq) {
   const int buffer = static_cast<int>(std::min<uint32_t>(daq.cycles, kMaximumSpinValue));
   StatisticSpin spin;
   spin.maximum = buffer;
-  spin.value = static_cast<int>(std::min(daq.stats_cycles, static_cast<uint32_t>(buffer)));
+  spin.value = static_cast<int>(std::min<uint32_t>(daq.stats_cycles, static_cast<uint32_t>(buffer)));
   return spin;
 }
 

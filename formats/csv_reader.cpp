@@ -865,6 +865,11 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   CsvLoad load(file, skip, layout, size, targets);
   if (!load.read(header_lines, names_line, units_line)) return 0;
   const size_t rows = load.rows();
+  if (rows == 0) {
+    // Nothing was stored, whatever the layout: no cycle to report.
+    logmessage(LOG_WARNING, "CSV file '%s' holds no data line after line %u\n", file->filename, header_lines);
+    return 0;
+  }
   for (Target& t : targets) {
     t.count = layout == 2 ? rows * n : rows;
     logmessage(LOG_DEBUG, "Channel %u loaded %zu data points\n", t.channel, t.count);

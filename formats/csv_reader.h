@@ -27,7 +27,8 @@ inline constexpr uint32_t kMaxCsvNumberLength = 20;
 int load_csv_file_header(FileData* file, const char* path, const Abscissa* abscissa, uint32_t* resolution,
                          uint32_t abscissa_type, float* recording_length, uint32_t* header_lines, const uint8_t* skip);
 
-// The number of cycles stored (the FileData's number_of_cycles after cropping), 0 on failure.
+// The number of cycles stored (the FileData's number_of_cycles after cropping), 0 on failure
+// and for a file without a data line after the header lines (nothing is stored then).
 // names_line and units_line are 1-based header lines (0: none).
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,

@@ -36,13 +36,7 @@ constexpr float kEpsilon = 1.1920929e-7f;  // single precision
 constexpr float kDefaultBore = 80.0f;      // mm
 constexpr float kConrodPerStroke = 1.6f;
 
-struct FileDataRelease {
-  void operator()(FileData* file) const {
-    Release_FileData(file);
-    Free_Buffer(&file);
-  }
-};
-using FileDataPtr = std::unique_ptr<FileData, FileDataRelease>;
+using FileDataPtr = OwnedFileData;
 
 // An archive's I-File unpacked for reading: created exclusively, readable by the user only, and
 // removed whichever way the load ends.
@@ -107,14 +101,9 @@ int ChannelProgress(uint64_t loaded, uint64_t total) {
   return static_cast<int>(static_cast<float>(loaded) / static_cast<float>(total) * 90.0f + 10.0f);
 }
 
-// Files that state no geometry still get an engine the analysis can work with.
 void CompleteEngine(EngineData* engine, const DAQStructure* daq) {
-  if (engine->bore < kEpsilon) engine->bore = kDefaultBore;
-  if (engine->stroke < kEpsilon) engine->stroke = engine->bore;
-  if (engine->conrod_length < kEpsilon || engine->conrod_length / engine->stroke <= 0.5f)
-    engine->conrod_length = kConrodPerStroke * engine->stroke;
   engine->volume_calculation = daq ? daq->engine.volume_calculation : VOLUME_KORDAL;
-  Calculate_Engine_Geometry(engine);
+  CompleteEngineGeometry(engine);
 }
 
 void FindCycleSpeeds(FileData* file, int32_t format, const DAQStructure* daq) {
@@ -251,6 +240,19 @@ DataSource* NewSource(FileDataPtr file, int32_t format, const DataFileLoadReques
 }
 
 }  // namespace
+
+void FileDataRelease::operator()(FileData* file) const {
+  Release_FileData(file);
+  Free_Buffer(&file);
+}
+
+void CompleteEngineGeometry(EngineData* engine) {
+  if (engine->bore < kEpsilon) engine->bore = kDefaultBore;
+  if (engine->stroke < kEpsilon) engine->stroke = engine->bore;
+  if (engine->conrod_length < kEpsilon || engine->conrod_length / engine->stroke <= 0.5f)
+    engine->conrod_length = kConrodPerStroke * engine->stroke;
+  Calculate_Engine_Geometry(engine);
+}
 
 int32_t FormatOfExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();

@@ -15,12 +15,15 @@
 // display updates and asks the XCP thread to pause (the acquisition must be offline).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "project/offline_analysis.h"
 
 struct DAQStructure;
 struct DataSource;
+struct EngineData;
+struct FileData;
 
 // The data-source format codes the loader reads beside the AVL I-File (kSourceFormatIFile) and
 // the Vobix archives (kOpenArchiveKind, kOpenMf4Kind).
@@ -29,6 +32,17 @@ inline constexpr int32_t kSourceFormatMAT = 4;
 inline constexpr int32_t kSourceFormatTDMS = 5;
 
 namespace kordal::project {
+
+// A data file that its holder releases and frees (Release_FileData, Free_Buffer).
+struct FileDataRelease {
+  void operator()(FileData* file) const;
+};
+using OwnedFileData = std::unique_ptr<FileData, FileDataRelease>;
+
+// Files that state no geometry still get an engine the analysis can work with: a bore below
+// the single-precision epsilon becomes 80 mm, a stroke below it the bore, a conrod length below
+// it or not above half the stroke 1.6 strokes; then the derived geometry.
+void CompleteEngineGeometry(EngineData* engine);
 
 // The format code a path's extension (any case) chooses: "tdms" 5, "csv" 2, "mat" 4, "open" 16,
 // "mf4" 17, anything else 1 (AVL I-File).

@@ -62,6 +62,7 @@ int CTarvexImpl::CollectGroups() {
       ++count;
       std::u16string name = BlockText(file4_.LoadLinkedBlock(*cg, kCGAcquisitionName, m4id::TX).get());
       group_names_.push_back(name.empty() ? Numbered(u"Group", count) : std::move(name));
+      group_offsets4_.push_back(dg->GetOffset());
     }
     if (file4_.LoadLinkedBlock(*cg, kNextLink, m4id::CG)) return -1;  // unsorted
   }
@@ -116,27 +117,25 @@ void CTarvexImpl::DropSignal() {
   reduced_value_cache_ = {};
 }
 
+// The data group at the offset the open found for it, so loading one group does not walk the
+// chain of every group before it.
 int CTarvexImpl::LoadGroup4(int group) {
-  int position = 0;
-  std::unordered_set<uint64_t> visited;
-  for (auto dg = file4_.LoadLinkedBlock(file4_.GetHDBlock(), kHDFirstDG, m4id::DG);
-       dg && visited.insert(dg->GetOffset()).second; dg = NextBlock(std::move(dg), kNextLink, m4id::DG)) {
-    auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
-    if (!cg || cg->cycle_count == 0) continue;
-    if (position++ != group) continue;
-    data_group4_ = As<M4DGBlock>(std::move(dg));
-    channel_group4_ = std::move(cg);
-    signal_count_ = CountSignals(*channel_group4_);
-    record_reader_ = std::make_unique<GroupRecordReader>();
-    record_reader_->handle = this;
-    record_reader_->data_group = data_group4_.get();
-    record_reader_->group_number = group + 1;
-    record_reader_->cache_limit = group_cache_limit_;
-    record_reader_->slab_bytes = group_cache_slab_;
-    record_reader_->arena = &cache_arena_;
-    return 1;
-  }
-  return 0;
+  if (static_cast<size_t>(group) >= group_offsets4_.size()) return 0;
+  auto dg = file4_.LoadBlock(group_offsets4_[static_cast<size_t>(group)]);
+  if (!dg || dg->GetId() != m4id::DG) return 0;
+  auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
+  if (!cg || cg->cycle_count == 0) return 0;
+  data_group4_ = As<M4DGBlock>(std::move(dg));
+  channel_group4_ = std::move(cg);
+  signal_count_ = CountSignals(*channel_group4_);
+  record_reader_ = std::make_unique<GroupRecordReader>();
+  record_reader_->handle = this;
+  record_reader_->data_group = data_group4_.get();
+  record_reader_->group_number = group + 1;
+  record_reader_->cache_limit = group_cache_limit_;
+  record_reader_->slab_bytes = group_cache_slab_;
+  record_reader_->arena = &cache_arena_;
+  return 1;
 }
 
 int CTarvexImpl::LoadGroup3(int group) {

@@ -119,6 +119,7 @@ void CTarvexImpl::DropFile() {
   file4_.Close();
   mdf3_.CloseFile();
   group_names_.clear();
+  group_offsets4_.clear();
   group_count_ = 0;
   start_time_ = 0;
   start_fraction_ = 0;
@@ -144,6 +145,7 @@ int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
   group_count_ = CollectGroups();
   if (group_count_ <= 0) {
     group_names_.clear();
+    group_offsets4_.clear();
     file4_.Close();
     return 0;
   }

@@ -283,6 +283,7 @@ class CTarvexImpl {
   int group_count_ = 0;
   int signal_count_ = 0;
   std::vector<std::u16string> group_names_;
+  std::vector<uint64_t> group_offsets4_;  // the data group of each counted group, in order
   int64_t start_time_ = 0;
   double start_fraction_ = 0;
   uint64_t start_time_ns_ = 0;

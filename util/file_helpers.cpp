@@ -396,12 +396,16 @@ bool DeflateStream(FILE* in, FILE* out) {
 
 }  // namespace
 
-bool GzipFile(const std::string& path) {
+bool GzipFile(const std::string& path, mode_t mode) {
   File source = OpenForReading(path);
+  if (!source) return false;
+  return SaveThroughTemporaryFile(path + ".gz", mode, true, [&](FILE* out) { return DeflateStream(source.get(), out); });
+}
+
+bool GzipFile(const std::string& path) {
   struct stat status;
-  if (!source || fstat(fileno(source.get()), &status) != 0) return false;
-  return SaveThroughTemporaryFile(path + ".gz", status.st_mode & 0666, true,
-                                  [&](FILE* out) { return DeflateStream(source.get(), out); });
+  if (stat(path.c_str(), &status) != 0) return false;
+  return GzipFile(path, status.st_mode & 0666);
 }
 
 uint64_t GetFileSize(const std::string& path) {

@@ -59,8 +59,10 @@ bool CreateDirectoryPath(const std::string& path, FolderAccess access = FolderAc
 // The same for the folder that holds `file_path`.
 bool CreatePathOfFile(const std::string& file_path, FolderAccess access = FolderAccess::kShared);
 
-// Writes "<path>.gz" (gzip, level 9), replacing an older one; the original is kept.
+// Writes "<path>.gz" (gzip, level 9), replacing an older one; the original is kept. The
+// compressed file takes the original's permissions, or `mode` where it is given.
 bool GzipFile(const std::string& path);
+bool GzipFile(const std::string& path, mode_t mode);
 
 // The size in bytes; 0 when the file's status cannot be read.
 uint64_t GetFileSize(const std::string& path);

@@ -119,4 +119,17 @@ std::string Utf8ToWindows1252(std::string_view utf8, char replacement) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    // U+FFFD also stands for a malformed sequence; only its own three bytes are valid.
+    if (NextUtf8(text, pos) == kReplacement && text.substr(start, 3) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+std::string TextFileToUtf8(std::string_view text) {
+  return IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+}
+
 }  // namespace kordal::text

@@ -15,4 +15,11 @@ std::string Windows1252ToUtf8(std::string_view legacy);
 // Characters Windows-1252 lacks become `replacement`.
 std::string Utf8ToWindows1252(std::string_view utf8, char replacement = '?');
 
+// True when every byte sequence is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// Text of a file that names no encoding: kept as UTF-8 when it is valid UTF-8, else read as
+// legacy Windows-1252.
+std::string TextFileToUtf8(std::string_view text);
+
 }  // namespace kordal::text

@@ -26,6 +26,7 @@
 
 #include "../../tests/tarvex/mdf4_group_builder.h"
 #include "../bench_ratios.h"
+#include "limits.h"
 #include "tarvex_impl.h"
 
 namespace {
@@ -95,13 +96,8 @@ Bytes Records(const GroupSpec& g, uint64_t first, uint64_t count) {
   return out;
 }
 
-struct Payload {
-  Bytes compressed;
-  uint64_t length;
-};
-
 // The group's blocks, a DL over its data blocks, chained after the data group previous.
-uint64_t AddGroup(Builder& b, const GroupSpec& g, bool dz, uint64_t previous, std::vector<Payload>* payloads) {
+uint64_t AddGroup(Builder& b, const GroupSpec& g, bool dz, uint64_t previous, std::vector<tarvex_bench::Payload>* payloads) {
   const uint32_t size = DataBytes(g) + (HasInvalidation(g) ? 1 : 0);
   std::vector<uint64_t> blocks;
   for (uint64_t k = 0; k < g.records; k += g.records_per_block) {
@@ -189,7 +185,7 @@ struct Files {
     // The payloads for bench/peers/: per block, its compressed and inflated lengths (two
     // little-endian 32-bit numbers), then the compressed bytes.
     std::ofstream out(folder.File("read_all_dz_payloads.bin"), std::ios::binary);
-    for (const Payload& p : dz_payloads) {
+    for (const tarvex_bench::Payload& p : dz_payloads) {
       const uint32_t lengths[2] = {static_cast<uint32_t>(p.compressed.size()), static_cast<uint32_t>(p.length)};
       out.write(reinterpret_cast<const char*>(lengths), sizeof lengths);
       out.write(reinterpret_cast<const char*>(p.compressed.data()), static_cast<std::streamsize>(p.compressed.size()));
@@ -197,7 +193,7 @@ struct Files {
   }
   kordal_bench::BenchFolder folder;
   std::string dt, dz, many;
-  std::vector<Payload> dz_payloads, many_payloads;
+  std::vector<tarvex_bench::Payload> dz_payloads, many_payloads;
 };
 
 const Files& TheFiles() {
@@ -274,50 +270,11 @@ void ReadAllValues(benchmark::State& state, const std::string& path, bool genera
       static_cast<double>(read) / static_cast<double>(records) / static_cast<double>(state.iterations());
 }
 
-// The whole file into memory that has never been touched, as a loader's first read does.
-void FreshRead(benchmark::State& state, const std::string& path) {
-  const size_t size = std::filesystem::file_size(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  for (auto _ : state) {
-    auto* bytes = static_cast<uint8_t*>(std::malloc(size));
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    if (done != size) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(bytes);
-    std::free(bytes);
-  }
-  ::close(fd);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-}
-
-// zlib alone, each payload into one reused buffer.
-void InflateAlone(benchmark::State& state, const std::vector<Payload>& payloads) {
-  uint64_t largest = 0, total = 0;
-  for (const Payload& p : payloads) {
-    largest = std::max(largest, p.length);
-    total += p.length;
-  }
-  Bytes out(largest);
-  for (auto _ : state) {
-    for (const Payload& p : payloads) {
-      uLongf length = static_cast<uLongf>(p.length);
-      if (uncompress(out.data(), &length, p.compressed.data(), static_cast<uLong>(p.compressed.size())) != Z_OK)
-        state.SkipWithError("payload does not inflate");
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(total));
-}
-
-void BM_FreshReadDt(benchmark::State& state) { FreshRead(state, TheFiles().dt); }
+void BM_FreshReadDt(benchmark::State& state) { tarvex_bench::FreshRead(state, TheFiles().dt); }
 void BM_AllValuesDt(benchmark::State& state) { ReadAllValues(state, TheFiles().dt); }
-void BM_InflateAloneDz(benchmark::State& state) { InflateAlone(state, TheFiles().dz_payloads); }
+void BM_InflateAloneDz(benchmark::State& state) { tarvex_bench::InflateAlone(state, TheFiles().dz_payloads); }
 void BM_AllValuesDz(benchmark::State& state) { ReadAllValues(state, TheFiles().dz); }
-void BM_InflateAloneManySignals(benchmark::State& state) { InflateAlone(state, TheFiles().many_payloads); }
+void BM_InflateAloneManySignals(benchmark::State& state) { tarvex_bench::InflateAlone(state, TheFiles().many_payloads); }
 void BM_AllValuesManySignals(benchmark::State& state) { ReadAllValues(state, TheFiles().many); }
 void BM_AllValuesGeneralPathDt(benchmark::State& state) { ReadAllValues(state, TheFiles().dt, true); }
 void BM_AllValuesGeneralPathDz(benchmark::State& state) { ReadAllValues(state, TheFiles().dz, true); }

@@ -1,9 +1,15 @@
 // One open MDF 4 file: byte transfers at absolute 64-bit offsets, through a descriptor
 // or a read-only view of the file.
+//
+// Through a descriptor, small reads (a block's header, its links and record, a text) are
+// served from a window of the file read ahead in one call: the metadata of a file is many
+// small blocks near one another, and reading each piece on its own costs a system call per
+// piece. Large reads (data blocks) go to the file directly; a write empties the window.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/file_access.h"
 
@@ -36,7 +42,11 @@ class mDirectFile {
   bool IsOpen() const { return file_.IsOpen() || view_.Data(); }
 
  private:
+  static constexpr uint32_t kWindowBytes = 64 * 1024;
+  static constexpr uint32_t kLargestWindowedRead = 16 * 1024;
+
   bool OpenHandle(const std::filesystem::path& path, bool writable);
+  bool ReadThroughWindow(uint64_t offset, uint32_t count, void* buffer);
   bool OpenMapped(const std::filesystem::path& path);
   bool SetEndOnDisk(uint64_t new_end);
 
@@ -46,6 +56,8 @@ class mDirectFile {
   platform::PlatformFile file_;
   uint64_t position_ = kNoPosition;
   uint64_t end_ = 0;
+  std::vector<uint8_t> window_;  // bytes of the file from window_start_
+  uint64_t window_start_ = 0;
 };
 
 }  // namespace tarvex

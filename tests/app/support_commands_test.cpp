@@ -18,6 +18,7 @@
 #include "daq/daq_structure.h"
 #include "util/gui/messages.h"
 #include "util/gui/progress.h"
+#include "tests/support/web_peer.h"
 
 namespace {
 
@@ -202,12 +203,30 @@ TEST_F(SupportCommands, HeadlessUploadShowsNothingAndReturnsTheOutcome) {
   }
 }
 
-TEST_F(SupportCommands, WithoutTheWebServicesNothingIsSent) {
+// The maker's server (a loopback one) gets the file under its time-stamped base name.
+TEST_F(SupportCommands, TheFileGoesToTheServerUnderItsUploadName) {
+  WebPeer peer;
+  ASSERT_TRUE(peer.Start());
+  kordal::comms::ProxyCredentials credentials;
+  kordal::comms::WebAccess access;
+  access.server = {"localhost", peer.good(), peer.AuthorityFile()};
+  access.credentials = &credentials;
+  access.proxyFor = [](const std::string&) { return std::string(); };
   const fs::path file = Support(kDAQDebugFileName);
   std::ofstream(file) << "log\n";
-  EXPECT_FALSE(UploadFile(wxString::FromUTF8(file.string()), kUploadTime, NoSupportService, show_));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].message, "The file did not upload.  Please try again later.");
+  const wxString name = SupportUploadName(wxString::FromUTF8(file.string()), kUploadTime);
+  auto transport = [&access](const wxString& path, const wxString& upload_name, ProgressDialog* progress) {
+    return SendToSupportService(path, upload_name, progress, access);
+  };
+  for (int status : {500, 200}) {
+    peer.Command("reply /cgi-bin/crashreport.php " + std::to_string(status) + " 4f4b");
+    boxes_.clear();
+    EXPECT_EQ(UploadFile(wxString::FromUTF8(file.string()), kUploadTime, transport, show_), status == 200);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].message, status == 200 ? "The file was successfully uploaded."
+                                               : "The file did not upload.  Please try again later.");
+    EXPECT_NE(peer.Log().find("\"filename\": \"" + name.utf8_string() + "\""), std::string::npos);
+  }
 }
 
 TEST_F(SupportCommands, PresentDebugReportIsUploadedWithoutMessages) {

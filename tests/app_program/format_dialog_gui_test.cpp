@@ -3,7 +3,7 @@
 // diagram does its after-OK work only after OK, not after a close request. The dialog shows
 // its tree: the frame's label at the root, the diagram's left axis with its channel, a data
 // list's channel under the root; the diagram page shows the diagram's own layout settings and
-// the channel page its plot's style, which a data list's pages do not hold.
+// the channel page its plot's style and classification, a data list's its cell format.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -11,6 +11,7 @@
 #include <wx/treectrl.h>
 
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
@@ -33,8 +34,8 @@ struct SeenDialog {
   std::string root_label;
   bool left_axis_node = false;
   size_t root_children = 0;
-  long waterfall_cycles = -1;  // the diagram page's row; -1 none
-  bool channel_style = false;  // the first channel page holds "Style"
+  long waterfall_cycles = -1;                   // the diagram page's row; -1 none
+  std::vector<std::string> channel_categories;  // of the first channel page
 };
 
 class ProgramFormatDialog : public StartupGuiTest {
@@ -60,7 +61,10 @@ class ProgramFormatDialog : public StartupGuiTest {
         seen.root_children = dialog->GetTree()->GetChildrenCount(dialog->GetRootItem(), false);
         if (dialog->GetPage(0)->GetPropertyByName("Waterfall Cycles"))
           seen.waterfall_cycles = dialog->GetPage(0)->GetPropertyValueAsLong("Waterfall Cycles");
-        seen.channel_style = dialog->GetPage(3) && dialog->GetPage(3)->GetPropertyByName("Style");
+        if (wxPropertyGrid* page = dialog->GetPage(3))
+          for (unsigned n = 0; n < page->GetRoot()->GetChildCount(); ++n)
+            if (wxPGProperty* child = page->GetRoot()->Item(n); child->IsCategory())
+              seen.channel_categories.push_back(child->GetName().utf8_string());
         if (press_ok) {
           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
           dialog->GetEventHandler()->ProcessEvent(ok);
@@ -106,7 +110,7 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_EQ(closed.root_children, 1u);
   // The pages show the diagram's own settings and its plot's trace.
   EXPECT_EQ(closed.waterfall_cycles, 27);
-  EXPECT_TRUE(closed.channel_style);
+  EXPECT_EQ(closed.channel_categories, (std::vector<std::string>{"Channel", "Style", "Classification"}));
   EXPECT_TRUE(state.geometry_calculated.load());
 
   // OK: the diagram asks for its analyses and is laid out again.
@@ -127,7 +131,7 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_FALSE(listed.left_axis_node);
   EXPECT_EQ(listed.root_children, 1u);
   EXPECT_EQ(listed.waterfall_cycles, -1);
-  EXPECT_FALSE(listed.channel_style);
+  EXPECT_EQ(listed.channel_categories, (std::vector<std::string>{"Format", "High Warning", "Low Warning"}));
   EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
 }
 

@@ -124,11 +124,12 @@ TEST(FormatChannelPage, TheCategoriesStandInTheirOrder) {
     Names categories;
   };
   const Case cases[] = {
-      {"a crank-angle trace", true, false, kDiagram, {"Channel", "Style", "Mathematics"}},
+      {"a crank-angle trace", true, false, kDiagram, {"Channel", "Style", "Mathematics", "Classification"}},
       {"no y axis", false, false, kDiagram, {"Channel", "Style"}},
-      {"a user formula", true, true, kDiagram, {"Channel", "Channel Formula", "Style"}},
-      {"a data list", true, false, {false, 0}, {}},
-      {"a data list's formula", true, true, {false, 0}, {"Channel Formula"}},
+      {"a user formula", true, true, kDiagram, {"Channel", "Channel Formula", "Style", "Classification"}},
+      {"a data list", true, false, {false, 0}, {"Format", "High Warning", "Low Warning"}},
+      {"a data list without a y axis", false, false, {false, 0}, {"Format", "High Warning", "Low Warning"}},
+      {"a data list's formula", true, true, {false, 0}, {"Channel Formula", "Format", "High Warning", "Low Warning"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,6 +303,74 @@ TEST(FormatMathematics, TheRowsShowTheLinesAndTheSigmaBandsStoreTheirCodes) {
     ASSERT_NE(entry, choices.end());
     EXPECT_EQ(entry->value, band.code);
   }
+}
+
+TEST(FormatClassification, TheFiltersNeedACycleOrEventYAxisAndTheWarningsAnyYAxis) {
+  const Names filters{"Plot Knock", "Plot Mega Knock", "Plot Misfire", "Plot Slow Burn", "Plot Deactivated"};
+  const Names warnings{"Warn Knock", "Warn Mega Knock", "Warn Misfire", "Warn Slow Burn", "Warn Deactivated"};
+  struct Case {
+    const char* what;
+    uint32_t y_kind;
+    Names rows;
+  };
+  const Case cases[] = {
+      {"cycle", ABSCISSA_CYCLE, Join({filters, warnings})}, {"event", ABSCISSA_EVENT, Join({filters, warnings})},
+      {"crank angle", ABSCISSA_CRANKANGLE, warnings},       {"time", ABSCISSA_TIME, warnings},
+      {"frequency", ABSCISSA_FREQUENCY, warnings},          {"histogram", ABSCISSA_HISTOGRAM, warnings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Diagram d;
+    PlotData* plot = d.Add(Axis(c.y_kind, PLOT_ANALYSIS), CalculatedCycle());
+    const FormatPage page = Page(plot);
+    EXPECT_EQ(page.PropertiesOf("Classification"), c.rows);
+    EXPECT_EQ(page.Categories().back(), "Classification");
+    EXPECT_FALSE(page.properties[page.properties.size() - c.rows.size() - 1].translated_label);
+    EXPECT_TRUE(Page(plot, {false, 0}).PropertiesOf("Classification").empty());
+  }
+}
+
+TEST(FormatClassification, EachFilterShowsWhichMaskHoldsItsClassAndEachFlagTheWarningMask) {
+  struct Case {
+    const char* what;
+    uint8_t only, exclude, warn;
+    int32_t knock, mega_knock, misfire, slow_burn, deactivated;
+  };
+  // Knock 4, mega knock 8, misfire 1, slow burn 2, deactivated 16.
+  const Case cases[] = {
+      {"none", 0, 0, 0, 2, 2, 2, 2, 2},
+      {"only knock", kClassKnock, 0, kClassKnock, 0, 2, 2, 2, 2},
+      {"exclude misfire", 0, kClassMisfire, kClassSlowBurn | kClassDeactivated, 2, 2, 1, 2, 2},
+      {"knock in both", kClassKnock, kClassKnock, 0, 0, 2, 2, 2, 2},
+      {"mixed", kClassMegaKnock | kClassDeactivated, kClassSlowBurn | kClassDeactivated, 0x1F, 2, 0, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Diagram d;
+    PlotData* plot = d.Add(PerCycle(), CalculatedCycle());
+    plot->only_classes = c.only;
+    plot->exclude_classes = c.exclude;
+    plot->warn_classes = c.warn;
+    const FormatPage page = Page(plot);
+    EXPECT_EQ(page.Find("Plot Knock")->number, c.knock);
+    EXPECT_EQ(page.Find("Plot Mega Knock")->number, c.mega_knock);
+    EXPECT_EQ(page.Find("Plot Misfire")->number, c.misfire);
+    EXPECT_EQ(page.Find("Plot Slow Burn")->number, c.slow_burn);
+    EXPECT_EQ(page.Find("Plot Deactivated")->number, c.deactivated);
+    for (const ClassificationRow& row : ClassificationRows()) {
+      SCOPED_TRACE(row.warning);
+      EXPECT_EQ(page.Find(row.warning)->kind, FormatKind::kBool);
+      EXPECT_EQ(page.Find(row.warning)->number, (c.warn & row.bit) ? 1 : 0);
+    }
+  }
+  Diagram d;
+  const FormatPage page = Page(d.Add(PerCycle(), CalculatedCycle()));
+  const FormatProperty* knock = page.Find("Plot Knock");
+  ASSERT_EQ(knock->choices.size(), 3u);
+  EXPECT_EQ(knock->choices[0].label, "Only Knock");
+  EXPECT_EQ(knock->choices[0].value, 0);
+  EXPECT_EQ(knock->choices[1].label, "Exclude Knock");
+  EXPECT_EQ(knock->choices[2].label, "All");
 }
 
 }  // namespace

@@ -381,3 +381,17 @@ TEST_F(CsvReader, Refusals) {
   EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, nullptr, 0, 1, 0), 0u);
   EXPECT_TRUE(log.Contains("CSV file has not been pre-loaded."));
 }
+
+// A file whose lines are all header lines stores nothing in any layout, and says so.
+TEST_F(CsvReader, NoDataLineGivesNoCycles) {
+  const std::string path = Write("1,2,3\n4,5,6\n7,8,9\n");
+  for (uint32_t layout : {1u, 2u, 3u}) {
+    FilePtr file = CrankHeader(path, 4, 1, 1, 3);
+    file->channels[0].selected = 1;
+    file->channels[0].data[0] = 42.0f;
+    LogCapture log;
+    EXPECT_EQ(Load_CSV_File(file.get(), 1, 3, 0, 0, skip_.data(), 0, layout, 0), 0u) << layout;
+    EXPECT_EQ(file->channels[0].data[0], 42.0f) << layout;
+    EXPECT_TRUE(log.Has(LOG_WARNING, "CSV file '" + path + "' holds no data line after line 3\n")) << layout;
+  }
+}

@@ -126,6 +126,40 @@ TEST_F(WarningTest, DefaultsHoldUntilTheClearLevel) {
   }
 }
 
+// With the set level at or below the clear level a warning has no hysteresis: it is on exactly
+// while the value reaches the set level.
+TEST_F(WarningTest, ASetLevelAtOrBeyondTheClearLevelGivesNoHysteresis) {
+  struct Case {
+    const char* what;
+    bool high;  // else the low warning
+    float set_level, clear_level;
+  };
+  const Case cases[] = {
+      {"high set below clear", true, 95.0f, 97.0f},
+      {"high set at clear", true, 97.0f, 97.0f},
+      {"low set above clear", false, 10.0f, 5.0f},
+      {"low set at clear", false, 8.0f, 8.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadoutWarning& tested = c.high ? item_->readout.high : item_->readout.low;
+    ReadoutWarning& other = c.high ? item_->readout.low : item_->readout.high;
+    other.enabled = 0;
+    tested.enabled = 1;
+    tested.set_level = c.set_level;
+    tested.clear_level = c.clear_level;
+    view_.RebuildRows();
+    for (uint32_t cycle = 0; cycle < std::size(values_); ++cycle) {
+      ASSERT_TRUE(view_.UpdateValues(cycle));
+      const float v = values_[cycle];
+      const bool on = c.high ? v >= c.set_level : v <= c.set_level;
+      EXPECT_EQ(tested.active != 0, on) << "value " << v;
+      EXPECT_EQ(item_->readout.applied_look, on ? (c.high ? kLookHigh : kLookLow) : kLookNormal) << "value " << v;
+    }
+    other.enabled = 1;
+  }
+}
+
 TEST_F(WarningTest, LookChangesAreMarkedOnce) {
   view_.UpdateValues(0);
   view_.UpdateValues(1);

@@ -14,6 +14,9 @@ on standard input, one JSON line each:
   quit
 """
 import base64
+import email.parser
+import email.policy
+import hashlib
 import http.server
 import json
 import os
@@ -67,9 +70,13 @@ class Server(http.server.BaseHTTPRequestHandler):
     def answer(self):
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length else b""
-        record({"server": self.server.name, "method": self.command, "path": self.path,
-                "headers": [[k, v] for k, v in self.headers.items()],
-                "body": base64.b64encode(body).decode()})
+        entry = {"server": self.server.name, "method": self.command, "path": self.path,
+                 "headers": [[k, v] for k, v in self.headers.items()], "bodylength": len(body)}
+        if len(body) <= 1 << 20:
+            entry["body"] = base64.b64encode(body).decode()
+        if self.headers.get("Content-Type", "").startswith("multipart/"):
+            entry["parts"] = parse_parts(self.headers["Content-Type"], body)
+        record(entry)
         with lock:
             status, reply = replies.get(self.path.split("?")[0], (404, b"not here"))
         self.send_response(status)
@@ -79,6 +86,18 @@ class Server(http.server.BaseHTTPRequestHandler):
 
     do_GET = answer
     do_POST = answer
+
+
+def parse_parts(content_type, body):
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
+    parts = []
+    for part in message.iter_parts():
+        data = part.get_payload(decode=True) or b""
+        parts.append({"name": part.get_param("name", header="content-disposition"), "filename": part.get_filename(),
+                      "type": part.get_content_type(), "length": len(data),
+                      "sha1": hashlib.sha1(data).hexdigest().upper()})
+    return parts
 
 
 class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):

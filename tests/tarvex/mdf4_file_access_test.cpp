@@ -107,6 +107,44 @@ TEST(Mdf4FileAccess, WritesMoveTheEndAndMoveEndCutsTheFile) {
   EXPECT_FALSE(reader.Write(0, 1, text)) << "opened for reading";
 }
 
+// Small reads come from a window read ahead and large ones straight from the file: either
+// way every byte is the file's, across window edges, backwards through the file, up to its
+// end and after a write through the same handle.
+TEST(Mdf4FileAccess, WindowedReadsGiveTheFilesBytes) {
+  const size_t size = 300 * 1024 + 7;
+  auto path = WriteFile("windowed.bin", size);
+  auto expect_bytes = [](const uint8_t* bytes, uint64_t offset, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (bytes[i] != static_cast<uint8_t>(offset + i)) return false;
+    return true;
+  };
+  mDirectFile file;
+  ASSERT_TRUE(file.OpenReadWrite(path));
+  std::vector<uint8_t> buffer(100 * 1024);
+  const struct {
+    uint64_t offset;
+    uint32_t count;
+  } reads[] = {{0, 24},          {24, 64},           {65530, 12},   {200000, 24},   {199000, 24},
+               {5000, 16384},    {5000, 16385},      {size - 24, 24}, {size - 1, 1}, {130000, 100000},
+               {300000, 7 * 1024 + 7}, {64 * 1024 - 3, 6}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(testing::Message() << r.offset << " + " << r.count);
+    ASSERT_TRUE(file.Read(r.offset, r.count, buffer.data()));
+    EXPECT_TRUE(expect_bytes(buffer.data(), r.offset, r.count));
+    EXPECT_EQ(file.GetPosition(), r.offset + r.count);
+  }
+  EXPECT_FALSE(file.Read(size - 23, 24, buffer.data()));
+  EXPECT_FALSE(file.Read(size + 1, 1, buffer.data()));
+
+  const uint8_t changed[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+  ASSERT_TRUE(file.Read(1000, 4, buffer.data()));
+  ASSERT_TRUE(file.Write(1000, 4, changed));
+  ASSERT_TRUE(file.Read(998, 8, buffer.data()));
+  EXPECT_EQ(buffer[2], 0xAA);
+  EXPECT_EQ(buffer[5], 0xDD);
+  EXPECT_EQ(buffer[6], static_cast<uint8_t>(1004));
+}
+
 TEST(Mdf4Platform, FileTimeToSystemTime) {
   struct Case {
     uint64_t file_time;

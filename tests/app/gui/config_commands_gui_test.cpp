@@ -20,6 +20,7 @@
 #include "app/vendor_switch.h"
 #include "diagram/data_source.h"
 #include "dialogs/advanced_daq_config_dlg.h"
+#include "dialogs/configure_can_dlg.h"
 #include "dialogs/configure_files_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
@@ -86,12 +87,34 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
   DAQStructure* daq_ = nullptr;
 };
 
-TEST_F(ConfigCommandsWindow, DialogsNotBuiltAnswerCancelWithANotice) {
+// The window's own Configure CANbus dialog, XCP on CAN ticked and confirmed: the transport
+// changed, so the CAN channels reopen and the XCP slave restarts.
+TEST_F(ConfigCommandsWindow, ConfigureCANbusOpensTheCANDialogThroughTheWindow) {
   LogCapture log;
+  daq_->xcp_transport = 0;
+  daq_->can_input_bit_rate = daq_->can_output_bit_rate = daq_->xcp_can_bit_rate = 500000;
+  bool seen = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxConfigureCANDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      timer.Stop();
+      seen = true;
+      dialog->Grid()->ChangePropertyValue("XCP Enabled", wxVariant(true));
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+      return;
+    }
+  });
+  timer.Start(20);
   Command(kCommandConfigureCAN);
-  EXPECT_EQ(log.LevelOf("The Configure CANbus Output dialog is not part of this build"), LOG_NOTICE);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(daq_->xcp_transport, 3u);
+  EXPECT_EQ(daq_->xcp_restart_request.load(), 1);
+  EXPECT_EQ(daq_->can_reinitialise_request.load(), 1);
   EXPECT_EQ(daq_->config_busy.load(), 0);
-  EXPECT_EQ(daq_->xcp_restart_request.load(), 0);
+  EXPECT_FALSE(log.Contains("not part of this build"));
 }
 
 // "Configure File" opens the window's recording-file dialog on its DAQStructure.

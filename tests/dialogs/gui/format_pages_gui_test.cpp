@@ -143,6 +143,57 @@ TEST_F(FormatPagesDialog, TheDiagramPageShowsTheDiagramsSchemeAndTheLayoutHanded
   Screenshot(dialog, 0, "format_diagram_page");
 }
 
+TEST_F(FormatPagesDialog, ADataListsItemPageHoldsItsCellFormatAndNoClassification) {
+  Diagram d;
+  PlotData* item = d.Add(Axis(ABSCISSA_CYCLE, PLOT_ANALYSIS, 0, "IMEP"), nullptr);
+  item->y_axis->magnitude = 2;
+  item->readout.point_size = 10;
+  item->readout.high.look.face = "DejaVu Serif";
+  item->readout.high.look.font_weight = 700;
+  item->readout.low.look.font_style = 93;
+  item->readout.high.enabled = 1;
+  FormatPlot dialog(host_, nullptr, d.head, nullptr);
+  wxPropertyGrid* page = dialog.GetPage(3);
+  EXPECT_EQ(page->GetPropertyByName("Classification"), nullptr);
+  for (const char* category : {"Format", "High Warning", "Low Warning"})
+    EXPECT_NE(page->GetPropertyByName(category), nullptr) << category;
+  wxPGProperty* decimals = page->GetPropertyByName("Decimal Places");
+  ASSERT_NE(decimals, nullptr);
+  EXPECT_EQ(decimals->GetEditorClass(), wxPGEditor_SpinCtrl);
+  EXPECT_EQ(decimals->GetAttributeAsLong(wxPG_ATTR_MAX, 0), 10);
+  EXPECT_EQ(page->GetPropertyValueAsLong("Decimal Places"), 2);
+  const wxFont high = GetPropertyFont(page, "High Font");
+  EXPECT_EQ(high.GetPointSize(), 10);
+  EXPECT_EQ(high.GetFaceName(), "DejaVu Serif");
+  EXPECT_EQ(high.GetNumericWeight(), 700);
+  EXPECT_EQ(GetPropertyFont(page, "Low Font").GetStyle(), wxFONTSTYLE_ITALIC);
+  EXPECT_EQ(page->GetPropertyByName("High Font")->GetLabel(), page->GetPropertyByName("Font")->GetLabel());
+  EXPECT_EQ(page->GetPropertyByName("High Enabled")->GetValueAsString(), "Yes");
+  wxColour background;
+  background << page->GetPropertyValue("High Bg Colour");
+  EXPECT_EQ(background, wxColour(255, 0, 0));
+  EXPECT_DOUBLE_EQ(page->GetPropertyValueAsDouble("Set High"), 100.0);
+  EXPECT_DOUBLE_EQ(page->GetPropertyValueAsDouble("Clear Low"), 95.0);
+  Screenshot(dialog, 3, "format_cell_format_page");
+}
+
+TEST_F(FormatPagesDialog, ACycleYAxisShowsTheClassFiltersWithTheirLabels) {
+  Diagram d;
+  PlotData* plot = d.Add(Axis(ABSCISSA_CYCLE, PLOT_ANALYSIS), Axis(ABSCISSA_CYCLE, PLOT_ABSCISSA));
+  plot->only_classes = kClassKnock;
+  plot->exclude_classes = kClassMisfire;
+  plot->warn_classes = kClassSlowBurn;
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  wxPropertyGrid* page = dialog.GetPage(3);
+  EXPECT_NE(page->GetPropertyByName("Classification"), nullptr);
+  EXPECT_EQ(page->GetPropertyByName("Plot Knock")->GetValueAsString(), "Only Knock");
+  EXPECT_EQ(page->GetPropertyByName("Plot Misfire")->GetValueAsString(), "Exclude Misfires");
+  EXPECT_EQ(page->GetPropertyByName("Plot Slow Burn")->GetValueAsString(), "All");
+  EXPECT_EQ(page->GetPropertyByName("Warn Slow Burn")->GetValueAsString(), "Yes");
+  EXPECT_EQ(page->GetPropertyByName("Warn Knock")->GetValueAsString(), "No");
+}
+
 TEST_F(FormatPagesDialog, ADataListsDiagramPageIsEmpty) {
   Diagram d;
   d.Add(Axis(ABSCISSA_CYCLE, PLOT_ANALYSIS), nullptr);

@@ -44,17 +44,6 @@ PlotAxis* Channel(const char* name, int32_t axis_index, const char* title = "", 
   return axis;
 }
 
-kordal::dialogs::FormatProperty Property(const char* name, kordal::dialogs::FormatKind kind, double number,
-                                         const char* text = "") {
-  kordal::dialogs::FormatProperty property;
-  property.name = name;
-  property.label = name;
-  property.kind = kind;
-  property.number = number;
-  property.text = text;
-  return property;
-}
-
 std::vector<wxString> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
   std::vector<wxString> labels;
   wxTreeItemIdValue cookie;
@@ -305,14 +294,13 @@ TEST_F(FormatTreeDialog, TheFormulaRowsLimitTheirEditorsAndShowTheFormulaOnOneLi
 }
 
 TEST_F(FormatTreeDialog, AHighFontSizeReachesEveryCellFontAndHiddenGreysTheSelectedChannel) {
-  using kordal::dialogs::FormatKind;
   Diagram d;
   d.Add(Channel("PRESS1", 0), nullptr);
   d.Add(Channel("PRESS2", 0), nullptr);
+  for (PlotData* item = d.head; item; item = item->next)
+    for (ReadoutLook* look : {&item->readout.normal, &item->readout.high.look, &item->readout.low.look})
+      look->face = "DejaVu Serif";
   FormatPlot items(host_, nullptr, d.head, nullptr);
-  for (uint32_t page = 3; page < 5; ++page)
-    for (const char* font : {"Font", "High Font", "Low Font"})
-      kordal::dialogs::AppendFormatProperty(items.GetPage(page), Property(font, FormatKind::kFont, 9, "DejaVu Serif"));
   wxFont big = GetPropertyFont(items.GetPage(3), "High Font");
   big.SetPointSize(12);
   wxVariant value;

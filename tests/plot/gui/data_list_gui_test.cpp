@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,9 @@ TEST_F(DataListWindowTest, NormalHighAndLowRowsShowTheirColours) {
   }
   EXPECT_EQ(list->GetItemTextColour(1), *wxWHITE);
   EXPECT_EQ(list->GetItemTextColour(0), *wxBLACK);
+  // With KORDAL_SCREENSHOT_DIR set, the three rows as the screen shows them.
+  if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR"))
+    wxExecute(wxString::Format("import -window root %s/data_list_warning_rows.png", folder), wxEXEC_SYNC);
 }
 
 TEST_F(DataListWindowTest, DisplayOffKeepsTheCells) {

@@ -1,0 +1,115 @@
+// The main window's CSV imports: the CSV import wizard and the raw-data CSV files, turned into
+// I-Files by project/csv_conversion.h with the main window's dialogs, boxes and progress.
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "app/app_options.h"
+#include "app/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup_settings.h"
+#include "dialogs/csv_import_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
+#include "dialogs/edit_engine_dlg.h"
+#include "project/csv_conversion.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+const char kCaption[] = "KordalRT";
+const char kRawWildcard[] = "ASCII CSV (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)|*.*";
+
+wxString Translated(const std::string& text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+wxString DocumentsFolder() {
+  const KordalRT* app = GetKordalApp();
+  return wxString::FromUTF8(app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents);
+}
+
+std::optional<std::pair<wxArrayString, wxString>> ChooseFilesWithDialog(wxWindow* parent, const wxString& folder,
+                                                                        const wxString& wildcard) {
+  wxFileDialog dialog(parent, _("Open"), folder, wxEmptyString, wildcard,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  wxArrayString paths;
+  dialog.GetPaths(paths);
+  return std::make_pair(paths, dialog.GetDirectory());
+}
+
+}  // namespace
+
+// The conversions' dialogs, boxes and progress on this window. Every box goes through
+// ShowMessageBox, so a headless program never waits for one.
+class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
+ public:
+  explicit CsvHost(MainFrame* frame) : frame_(frame) {}
+
+  const DAQStructure* Daq() override { return frame_->daq; }
+  bool EditEngine(DataSource* source) override {
+    AppOptions* options = GetAppOptions();
+    EditEngineDlg dialog(frame_, frame_->dataSources, source, options ? &options->engineDatabase : nullptr);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  bool EditChannel(FileData* file, uint32_t channel) override {
+    EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  void ShowError(const std::string& text) override {
+    ShowMessageBox(Translated(text), kCaption, wxOK | wxICON_ERROR, frame_);
+  }
+  void Progress(const std::string& title, const std::string& message, int percent) override {
+    // The status bar shows the title a progress report was made with: a new title, a new report.
+    if (!title.empty() || !progress_) progress_ = std::make_unique<ProgressDialog>(Translated(title), "", 101, frame_);
+    progress_->Update(percent, Translated(message));
+  }
+  void ProgressDone() override { progress_.reset(); }
+  void LoadWritten(const std::string& path) override {
+    const wxString name = wxString::FromUTF8(path);
+    frame_->LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
+  }
+
+ private:
+  MainFrame* frame_;
+  std::unique_ptr<ProgressDialog> progress_;
+};
+
+void MainFrame::ImportCSVWizard(int mode) {
+  // The registry object stays open for the wizard's life: its finish and close write to it.
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  CSVImport wizard(this, mode, registry.get(), DocumentsFolder());
+  if (wizard.ShowModal() != wxID_OK) return;
+  const kordal::project::CsvImportModel& model = wizard.model();
+  kordal::project::CsvWizardChoice choice;
+  choice.mode = mode;
+  wxArrayString items;
+  wizard.GetFileList(items);
+  for (const wxString& item : items) choice.items.push_back(item.utf8_string());
+  choice.names_row = model.names_row();
+  choice.units_row = model.units_row();
+  choice.data_row = model.data_row();
+  choice.columns = model.columns();
+  choice.load_after = model.load_after();
+  choice.abscissa = [&model](Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) {
+    return model.Import(abscissa, strokes, crank_resolution);
+  };
+  CsvHost host(this);
+  kordal::project::ImportCsvWizardFiles(choice, host);
+}
+
+void MainFrame::ImportRawCSVFiles() {
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  wxString folder;
+  if (!registry->Read(kordal::app::kOpenFolderKey, &folder))
+    folder = DocumentsFolder() + wxFileName::GetPathSeparator() + "KordalRT";
+  const auto choice = csvFilesChooser_ ? csvFilesChooser_(this, folder, kRawWildcard)
+                                       : ChooseFilesWithDialog(this, folder, kRawWildcard);
+  if (!choice) return;
+  registry->Write(kordal::app::kOpenFolderKey, choice->second);
+  registry->Flush();
+  CsvHost host(this);
+  for (const wxString& path : choice->first) {
+    wxBusyCursor busy;
+    kordal::project::ImportRawCsvFile(path.utf8_string(), host);
+  }
+}

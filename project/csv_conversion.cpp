@@ -1,0 +1,463 @@
+#include "project/csv_conversion.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/abscissa.h"
+#include "analysis/analysis_settings.h"
+#include "analysis/engine_geometry.h"
+#include "analysis/engine_speed.h"
+#include "analysis/filedata.h"
+#include "analysis/offset_correction.h"
+#include "daq/daq_structure.h"
+#include "diagram/data_source.h"
+#include "formats/csv_reader.h"
+#include "formats/ifile_writer.h"
+#include "project/csv_import.h"
+#include "project/data_file_loader.h"
+#include "project/unique_id.h"
+#include "util/log.h"
+
+namespace kordal::project {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRawDataOutput = 137;  // the export dialog's "Raw Data"
+constexpr uint32_t kFloatWidths = 1;      // data-format option 1
+constexpr uint32_t kWholeFileCycles = 1000;
+constexpr uint32_t kWizardResolution = 20;
+constexpr int32_t kSpeedFromChannelAverage = 1;
+const char kSpeedName[] = "SPEED";
+const char kFirstFileError[] = "Error loading first CSV file";
+const char kFilesError[] = "Error loading one or more CSV files";
+const char kSaveError[] = "Error saving AVL I-File";
+
+using FileDataPtr = OwnedFileData;
+
+// The source that carries the data through the engine dialog and the writer; it never joins
+// the data-source list.
+DataSource CarryingSource(FileData* file, const std::string& file_name, const std::string& display_name,
+                          int32_t analysis_state) {
+  DataSource source;
+  source.file = file;
+  source.file_name = file_name;
+  source.display_name = display_name;
+  source.format = kSourceFormatIFile;
+  source.analysis_state = analysis_state;
+  source.output_mask = kRawDataOutput;
+  CalcUniqueID(&source);
+  return source;
+}
+
+AnalysisSettings SpeedSettings(const DAQStructure* daq) {
+  AnalysisSettings settings{};
+  if (daq != nullptr)
+    settings = daq->analysis_config;
+  else
+    Initialise_AnalysisConfig(&settings);
+  return settings;
+}
+
+void FindSpeeds(FileData* file, int32_t method, float default_speed) {
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    const ChannelData& c = file->channels[n];
+    if (c.loaded && c.abscissa.type == ABSCISSA_CRANKANGLE)
+      Find_Speed_Channel(file, n, method, kSpeedName, default_speed);
+  }
+}
+
+void CompleteSpeedAndOffset(FileData* file, const DAQStructure* daq) {
+  FindSpeeds(file, kSpeedFromChannelAverage, SpeedSettings(daq).engine_speed);
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    const ChannelData& c = file->channels[n];
+    if (c.loaded && c.abscissa.type == ABSCISSA_CRANKANGLE) Offset_Correction(file, nullptr, n);
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
+}
+
+// Writes the I-File; refuses to write over one of the files it was read from.
+bool WriteIFile(FileData* file, const std::string& path, const std::vector<std::string>& inputs,
+                CsvConversionHost& host) {
+  for (const std::string& input : inputs) {
+    if (SameFile(input, path)) {
+      logmessage(LOG_WARNING, "%s would replace the CSV file it is made from\n", path.c_str());
+      host.ShowError(kSaveError);
+      return false;
+    }
+  }
+  if (!ifile::Save_IFile(file, path.c_str(), nullptr, kRawDataOutput, kFloatWidths, false)) {
+    host.ShowError(kSaveError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetDefaultImportEngine(EngineData* engine) {
+  Initialise_EngineData(engine);
+  snprintf(engine->name, sizeof engine->name, "%s", "Engine");
+  engine->bore = 94.0f;
+  engine->stroke = 71.1f;
+  engine->conrod_length = 160.0f;
+  std::fill(std::begin(engine->pin_offset), std::end(engine->pin_offset), 0.0f);
+  engine->compression_ratio = 9.4f;
+  engine->piston_factor = 1.2f;
+  engine->number_of_strokes = 4;
+  engine->type = ENGINE_DIRECT_INJECTION_DIESEL;
+  engine->number_of_cylinders = 1;
+  engine->volume_calculation = VOLUME_KORDAL;
+  engine->firing_order = 0;
+  engine->ivc_ca = -140.0f;
+  engine->evo_ca = 140.0f;
+  engine->ivo_ca = 350.0f;
+  engine->evc_ca = -355.0f;
+  engine->tdc_error = 0.0f;
+}
+
+std::string IFileNameOf(const std::string& csv_path) { return fs::path(csv_path).replace_extension("dat").string(); }
+
+std::string FolderIFileName(const std::string& folder) {
+  fs::path path = fs::path(folder).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();
+  return (path.parent_path() / path.filename()).replace_extension("dat").string();
+}
+
+// ---- The wizard's layouts ----------------------------------------------------------------
+
+namespace {
+
+class WizardImport {
+ public:
+  WizardImport(const CsvWizardChoice& choice, CsvConversionHost& host)
+      : choice_(choice), host_(host), daq_(host.Daq()), mask_(kMaxCsvColumns, 1) {}
+  ~WizardImport() {
+    if (progress_) host_.ProgressDone();
+  }
+  WizardImport(const WizardImport&) = delete;
+  WizardImport& operator=(const WizardImport&) = delete;
+
+  void Run() {
+    if (!Prepare() || !host_.EditEngine(&source_)) return;
+    if (!LoadHeader()) {
+      host_.ShowError(kFirstFileError);
+      return;
+    }
+    MarkChannelsLoaded();
+    if (SingleChannelLayout() && !SetUpPressureChannel()) return;
+    CompleteEngineGeometry(&file_->engine);
+    progress_ = true;
+    host_.Progress("Import CSV", "", 0);
+    for (const std::vector<std::string>& pass : Passes())
+      if (!RunPass(pass)) return;
+  }
+
+ private:
+  bool PerColumn() const { return choice_.mode == kCsvCyclePerColumn; }
+  bool OneCyclePerFile() const { return choice_.mode == kCsvCyclePerFile || choice_.mode == kCsvSingleCylinder; }
+  bool SingleChannelLayout() const { return choice_.mode != kCsvAllCycles; }
+
+  bool Prepare();
+  bool LoadHeader();
+  void MarkChannelsLoaded();
+  bool SetUpPressureChannel();
+  std::vector<std::vector<std::string>> Passes() const;
+  bool RunPass(const std::vector<std::string>& files);
+  uint32_t LoadFile(const std::string& path, uint32_t number, uint32_t count, uint32_t allocated);
+  void WriteOutput(const std::string& path, const std::vector<std::string>& inputs);
+
+  const CsvWizardChoice& choice_;
+  CsvConversionHost& host_;
+  const DAQStructure* daq_;
+  std::vector<uint8_t> mask_;  // 1 skips a column
+  std::vector<int32_t> columns_;
+  FileDataPtr file_;
+  DataSource source_;
+  bool folders_ = false;
+  bool progress_ = false;
+};
+
+bool WizardImport::Prepare() {
+  for (int32_t column : choice_.columns) {
+    if (column >= 0 && column < int32_t(kMaxCsvColumns)) {
+      mask_[column] = 0;
+      columns_.push_back(column);
+    } else {
+      logmessage(LOG_WARNING, "Column %d lies beyond the %u columns the CSV reader reads; it is left out\n", column,
+                 kMaxCsvColumns);
+    }
+  }
+  if (columns_.empty()) return false;
+  file_.reset(Create_FileData());
+  if (!file_) return false;
+  file_->file_type = FILE_TYPE_CSV;
+  file_->number_of_channels = PerColumn() ? 1 : static_cast<uint32_t>(columns_.size());
+  file_->number_of_cycles = PerColumn() ? static_cast<uint32_t>(columns_.size()) : 1;
+  if (daq_ != nullptr)
+    Copy_EngineData(&daq_->engine, &file_->engine);
+  else
+    SetDefaultImportEngine(&file_->engine);
+  source_ = CarryingSource(file_.get(), "", "CSV Import", 0);
+  return true;
+}
+
+bool WizardImport::LoadHeader() {
+  Abscissa abscissa{};
+  Initialise_Abscissa(&abscissa);
+  uint32_t crank_resolution = 0;
+  bool ok = choice_.abscissa && choice_.abscissa(&abscissa, file_->engine.number_of_strokes, &crank_resolution) &&
+            abscissa.resolution != nullptr;
+  if (ok) Set_Crank_Resolution(file_.get(), crank_resolution);
+  std::string header = choice_.items.front();
+  std::error_code error;
+  folders_ = !PerColumn() && fs::is_directory(header, error);
+  if (ok && folders_) {
+    const std::vector<std::string> files = FolderFiles(header);
+    ok = !files.empty();
+    if (ok) header = files.front();
+  }
+  if (ok) {
+    uint32_t resolution = abscissa.resolution[0], header_lines = 0;
+    float length = 0.0f;
+    ok = load_csv_file_header(file_.get(), header.c_str(), &abscissa, &resolution, ABSCISSA_CRANKANGLE, &length,
+                              &header_lines, mask_.data()) != 0;
+  }
+  Free_Abscissa(&abscissa);
+  if (ok) source_.analysis_state = 1;
+  return ok;
+}
+
+void WizardImport::MarkChannelsLoaded() {
+  for (uint32_t n = 0; n < file_->number_of_channels; ++n) {
+    file_->channels[n].selected = 1;
+    file_->channels[n].loaded = 1;
+  }
+}
+
+bool WizardImport::SetUpPressureChannel() {
+  ChannelData& c = file_->channels[0];
+  snprintf(c.name, sizeof c.name, "%s", "CYLPR1");
+  snprintf(c.description, sizeof c.description, "%s", "Cylinder 1 Pressure");
+  snprintf(c.units, sizeof c.units, "%s", "bar");
+  c.type = CHANNEL_CYLPR;
+  c.scale_factor = 1.0f;
+  c.offset = 0.0;
+  c.tdc_offset = 0.0f;
+  c.cylinder = 1;
+  c.soc_config.type = SOC_FIXED;
+  c.soc_config.fixed_value = daq_ != nullptr ? daq_->analysis_config.soc_default : -20.0f;
+  c.soc_config.invert = 0;
+  c.offset_config.type = OFFSET_POLYTROPIC_2PT;
+  c.offset_config.start_window = -100.0f;
+  c.offset_config.finish_window = -65.0f;
+  c.offset_config.polytropic_value = 1.35f;
+  c.offset_config.window_size = 5;
+  c.offset_config.truncate = 0;
+  c.selected = 1;
+  // The dialog edits the settings only: the data buffer stays out of its reach.
+  float* data = c.data;
+  c.data = nullptr;
+  const bool confirmed = host_.EditChannel(file_.get(), 0);
+  file_->channels[0].data = data;
+  return confirmed;
+}
+
+std::vector<std::vector<std::string>> WizardImport::Passes() const {
+  std::vector<std::vector<std::string>> passes;
+  if (folders_) {
+    for (const std::string& folder : choice_.items) passes.push_back(FolderFiles(folder));
+  } else if (choice_.mode == kCsvAllCycles) {
+    for (const std::string& item : choice_.items) passes.push_back({item});
+  } else {
+    passes.push_back(choice_.items);
+  }
+  return passes;
+}
+
+uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32_t count, uint32_t allocated) {
+  Copy_Bounded_Text(file_->filename, sizeof file_->filename, path.c_str());
+  char message[128];
+  snprintf(message, sizeof message, "Importing file %u of %u", number + 1, count);
+  host_.Progress({}, message, static_cast<int>(static_cast<uint64_t>(number + 1) * 100 / count));
+  // The reader crops the cycle count to what one file held; each file is read against the
+  // count the buffers were made for.
+  file_->number_of_cycles = allocated;
+  const uint32_t names = choice_.names_row >= 0 ? uint32_t(choice_.names_row) + 1 : 0;
+  const uint32_t units = choice_.units_row >= 0 ? uint32_t(choice_.units_row) + 1 : 0;
+  const uint32_t cycles =
+      Load_CSV_File(file_.get(), kWizardResolution, static_cast<uint32_t>(std::max(choice_.data_row, 0)), names, units,
+                    mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0);
+  logtext(LOG_NOTICE, fs::path(path).filename().string() + ": " + std::to_string(cycles));
+  return cycles;
+}
+
+bool WizardImport::RunPass(const std::vector<std::string>& files) {
+  if (files.empty()) return true;
+  const uint32_t count = static_cast<uint32_t>(files.size());
+  const uint32_t allocated = choice_.mode == kCsvAllCycles ? kWholeFileCycles
+                             : OneCyclePerFile()           ? count
+                                                           : static_cast<uint32_t>(columns_.size());
+  if (!Set_Number_Of_Cycles(file_.get(), nullptr, allocated)) return false;
+  const std::string output =
+      OneCyclePerFile() ? FolderIFileName(fs::path(files.front()).parent_path().string()) : IFileNameOf(files.front());
+  host_.Progress("Import CSV (" + fs::path(output).stem().string() + ")", {}, 0);
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    total += LoadFile(files[i], i, count, allocated);
+    if (PerColumn()) {
+      file_->number_of_cycles = allocated;
+      CompleteSpeedAndOffset(file_.get(), daq_);
+      WriteOutput(IFileNameOf(files[i]), {files[i]});
+    }
+  }
+  const bool loaded = OneCyclePerFile() ? total == count : total > 0;
+  if (!loaded) {
+    host_.ProgressDone();
+    progress_ = false;
+    host_.ShowError(kFilesError);
+    return false;
+  }
+  logmessage(LOG_NOTICE, "Loaded %u out of %u cycles\n", total, allocated);
+  if (!PerColumn()) {
+    file_->number_of_cycles = allocated;
+    if (!Set_Number_Of_Cycles(file_.get(), nullptr, std::min(total, allocated))) return false;
+    CompleteSpeedAndOffset(file_.get(), daq_);
+    WriteOutput(output, files);
+  }
+  return true;
+}
+
+void WizardImport::WriteOutput(const std::string& path, const std::vector<std::string>& inputs) {
+  if (WriteIFile(file_.get(), path, inputs, host_) && choice_.load_after) host_.LoadWritten(path);
+}
+
+}  // namespace
+
+void ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host) {
+  if (choice.items.empty()) return;
+  WizardImport(choice, host).Run();
+}
+
+// ---- The raw-data layout -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kRawCycles = 1000;
+constexpr uint32_t kRawSamples = 7200;
+constexpr uint32_t kRawSpeedColumn = 24;
+constexpr uint32_t kRawChannels = 4;
+
+struct RawChannel {
+  const char* name;
+  const char* description;
+  const char* units;
+  uint32_t type;
+  uint32_t abscissa;
+};
+constexpr RawChannel kRawLayout[kRawChannels] = {
+    {"CYLPR1", "Cylinder Pressure for Cylinder 1", "bar", CHANNEL_CYLPR, ABSCISSA_CRANKANGLE},
+    {"CRK", "Crank Position Sensor for Cylinder 1", "V", 14, ABSCISSA_CRANKANGLE},
+    {"Inj1", "Injector Voltage for Cylinder 1", "V", 16, ABSCISSA_CRANKANGLE},
+    {"SPEED", "Engine Speed", "RPM", 24, ABSCISSA_CYCLE},
+};
+
+// The passes over the file: each reads one channel, from its first data row.
+struct RawPass {
+  uint32_t first_row;
+  uint32_t layout;  // 2 one cycle per column, 1 channels in columns
+};
+constexpr RawPass kRawPasses[kRawChannels] = {{3, 2}, {7207, 2}, {14411, 2}, {22617, 1}};
+
+bool ReallocateChannelBuffers(FileData* file) {
+  if (file == nullptr || file->channels == nullptr) return true;
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    ChannelData& c = file->channels[n];
+    if (c.samples_per_cycle == 0) continue;
+    const bool per_cycle = c.abscissa.type == ABSCISSA_CRANKANGLE || c.abscissa.type == ABSCISSA_FREQUENCY;
+    // The CSV reader keeps two cycles of room past the last cycle of a crank-angle channel
+    // (its header loader makes them), and reads and writes them.
+    const size_t values =
+        per_cycle ? size_t{c.samples_per_cycle} * (size_t{file->number_of_cycles} + 2) : c.samples_per_cycle;
+    free(c.data);
+    c.data = static_cast<float*>(calloc(values, sizeof(float)));
+    if (c.data == nullptr) {
+      logmessage(LOG_FATAL, "Out of memory\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+FileDataPtr BuildRawFile(const std::string& path, const DAQStructure* daq) {
+  FileDataPtr file(Create_FileData());
+  if (!file) return file;
+  file->file_type = FILE_TYPE_CSV;
+  file->number_of_channels = kRawChannels;
+  file->number_of_cycles = kRawCycles;
+  SetDefaultImportEngine(&file->engine);
+  file->engine.volume_calculation = daq != nullptr ? daq->engine.volume_calculation : VOLUME_KORDAL;
+  if (!Reallocate_Channels(file.get())) return nullptr;
+  for (uint32_t n = 0; n < kRawChannels; ++n) {
+    ChannelData& c = file->channels[n];
+    const RawChannel& r = kRawLayout[n];
+    snprintf(c.name, sizeof c.name, "%s", r.name);
+    snprintf(c.description, sizeof c.description, "%s", r.description);
+    snprintf(c.units, sizeof c.units, "%s", r.units);
+    c.type = r.type;
+    c.abscissa.type = r.abscissa;
+    const bool crank = r.abscissa == ABSCISSA_CRANKANGLE;
+    const uint32_t start = 0, step = crank ? 2 : 1, samples = crank ? kRawSamples : kRawCycles;
+    Set_Channel_Measurement_Tables(file.get(), n, 1, &start, &step, &samples);
+  }
+  if (!ReallocateChannelBuffers(file.get())) return nullptr;
+  file->header_loaded = 1;
+  Copy_Bounded_Text(file->filename, sizeof file->filename, path.c_str());
+  return file;
+}
+
+// One pass fills one channel: the reader fills the first channel (one cycle per column) or
+// the channels marked for loading, so the pass's channel is put first and marked alone.
+uint32_t RawPassLoad(FileData* file, uint32_t channel, const std::vector<uint8_t>& mask) {
+  std::swap(file->channels[0], file->channels[channel]);
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) file->channels[n].selected = n == 0 ? 1 : 0;
+  const RawPass& pass = kRawPasses[channel];
+  const uint32_t cycles = Load_CSV_File(file, 1, pass.first_row, 0, 0, mask.data(), channel, pass.layout, 0);
+  file->number_of_cycles = kRawCycles;
+  std::swap(file->channels[0], file->channels[channel]);
+  return cycles;
+}
+
+}  // namespace
+
+bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host) {
+  const DAQStructure* daq = host.Daq();
+  FileDataPtr file = BuildRawFile(path, daq);
+  if (!file) return false;
+  std::vector<uint8_t> all_but_first(kMaxCsvColumns, 0), speed_only(kMaxCsvColumns, 1);
+  all_but_first[0] = 1;
+  speed_only[kRawSpeedColumn] = 0;
+  for (uint32_t channel = 0; channel < kRawChannels; ++channel) {
+    if (RawPassLoad(file.get(), channel, channel + 1 == kRawChannels ? speed_only : all_but_first) == 0) {
+      host.ShowError("Error loading CSV files");
+      return false;
+    }
+  }
+  for (uint32_t n = 0; n < kRawChannels; ++n) file->channels[n].selected = 1;
+  const AnalysisSettings settings = SpeedSettings(daq);
+  FindSpeeds(file.get(), settings.engine_speed_type, settings.engine_speed);
+  DataSource source = CarryingSource(file.get(), path, fs::path(path).stem().string(), 1);
+  host.EditEngine(&source);  // the conversion goes on however the dialog ends
+  CompleteEngineGeometry(&file->engine);
+  return WriteIFile(file.get(), path + ".avl", {path}, host);
+}
+
+}  // namespace kordal::project

@@ -1,0 +1,75 @@
+#pragma once
+// CSV files of crank-angle data turned into AVL I-Files: the four layouts the CSV import
+// wizard chooses (project/csv_import.h) and the fixed single-cylinder raw-data layout of one
+// 7200-sample cycle per column. Both read the files through the CSV reader
+// (formats/csv_reader.h), complete the engine, the per-cycle speed and (for the wizard) the
+// pressure offset, and write each output with the I-File writer; the wizard's outputs may
+// then be opened as data sources.
+//
+// What needs the user (the engine and channel dialogs, error boxes, progress, opening a
+// written file) goes through CsvConversionHost, which the main window implements. Every
+// failure is reported through the host's error box and ends as the layout's rules say;
+// nothing that the conversion built outlives it. GUI thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Abscissa;
+struct DAQStructure;
+struct DataSource;
+struct EngineData;
+struct FileData;
+
+namespace kordal::project {
+
+class CsvConversionHost {
+ public:
+  virtual ~CsvConversionHost() = default;
+  // The acquisition set-up whose engine, speed and start-of-combustion settings the
+  // conversions take; null when the program has none.
+  virtual const DAQStructure* Daq() = 0;
+  // The engine dialog on the carrying source; false when it was cancelled.
+  virtual bool EditEngine(DataSource* source) = 0;
+  // The channel dialog on one channel of the file; false when it was cancelled.
+  virtual bool EditChannel(FileData* file, uint32_t channel) = 0;
+  // An error box captioned "KordalRT"; the text is translated by the host.
+  virtual void ShowError(const std::string& text) = 0;
+  // Progress of the wizard's import: a title and message (translated by the host) and a
+  // percentage; Done ends it.
+  virtual void Progress(const std::string& title, const std::string& message, int percent) = 0;
+  virtual void ProgressDone() = 0;
+  // Opens a written I-File as a new data source ("Load after import").
+  virtual void LoadWritten(const std::string& path) = 0;
+};
+
+// What the wizard hands over after OK.
+struct CsvWizardChoice {
+  int32_t mode = 1;                // 1, 2, 3 or 5 (project/csv_import.h's layouts)
+  std::vector<std::string> items;  // files, or folders of files
+  int32_t names_row = -1;          // 0-based rows of the preview, -1 for none
+  int32_t units_row = -1;
+  int32_t data_row = 0;
+  std::vector<int32_t> columns;  // 0-based columns to import
+  bool load_after = false;
+  // Fills the crank-angle abscissa for the engine's strokes and gives the crank resolution
+  // (CsvImportModel::Import).
+  std::function<bool(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution)> abscissa;
+};
+
+// Runs the wizard's import; an empty item list does nothing.
+void ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host);
+
+// Converts one raw-data CSV file to "<path>.avl"; true when it was written.
+bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host);
+
+// The engine of an import that has no acquisition set-up to copy (bore 94, stroke 71.1,
+// conrod 160, compression ratio 9.4, direct-injection diesel, one cylinder, 4 strokes).
+void SetDefaultImportEngine(EngineData* engine);
+
+// The I-File name of a CSV file: its extension replaced by "dat".
+std::string IFileNameOf(const std::string& csv_path);
+// Where a folder of one-cycle files goes: beside the folder, named after it, ".dat".
+std::string FolderIFileName(const std::string& folder);
+
+}  // namespace kordal::project

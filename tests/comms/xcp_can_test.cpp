@@ -1,0 +1,69 @@
+// XCP on the CAN input channel: the CAN input thread hands the master's frames to the XCP
+// processor through the handler the program installs, and the reply goes out on the slave
+// identifier through the input channel's handle (simulated Kvaser channel, a hub node as master).
+#include "comms/xcp_can.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "can/can_drivers.h"
+#include "can/can_input_routing.h"
+#include "can/can_input_thread.h"
+#include "daq/can_binding.h"
+#include "tests/support/driver_bindings.h"
+#include "tests/support/kvaser_hub.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class XCPOnCANInputTest : public LogCaptureTest {
+ protected:
+  void SetUp() override {
+    kordal::daq::BindCANDrivers(&daq_);
+    ASSERT_TRUE(daq_.kvaser_loaded);
+    BuildCANHardware(&daq_);
+    daq_.can_input = {2, 0, ""};
+    daq_.can_input_bit_rate = 500000;
+    daq_.xcp_can = daq_.can_input;
+    XCPConnection& xcp = daq_.xcp;
+    xcp.transport = XCP_TRANSPORT_CAN;
+    xcp.masterCanId = 0x200;
+    xcp.slaveCanId = 0x300;
+    xcp.broadcastCanId = 0x100;
+    xcp.maxCto = 8;
+    xcp.maxDto = 8;
+    kordal::can::SetXCPFrameHandler(xcp_process_can_frame);
+    ASSERT_TRUE(hub_.OpenNode());
+    thread_ = std::make_unique<kordal::can::CANInputThread>(&daq_);
+    ASSERT_TRUE(thread_->Create());
+    ASSERT_TRUE(thread_->Run());
+  }
+  void TearDown() override {
+    thread_->Delete();
+    EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(30)));
+    kordal::can::SetXCPFrameHandler({});
+    FreeDAQConfig(&daq_);
+  }
+  DriverBindingScope bindings_;
+  KvaserHub hub_;
+  DAQStructure daq_;
+  std::unique_ptr<kordal::can::CANInputThread> thread_;
+};
+
+TEST_F(XCPOnCANInputTest, ConnectOnTheMasterIdentifierIsAnsweredOnTheSlaveIdentifier) {
+  int32_t id = 0;
+  Bytes reply;
+  ASSERT_TRUE(hub_.Ask(0x200, {0xFF, 0x00}, &id, &reply));
+  EXPECT_EQ(id, 0x300);
+  EXPECT_EQ(reply, (Bytes{0xFF, 0x04, 0x80, 0x08, 0x08, 0x00, 0x01, 0x01}));
+  ASSERT_TRUE(hub_.Ask(0x100, {0xFD}, &id, &reply));  // GET_STATUS on the broadcast identifier
+  EXPECT_EQ(reply, (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+}
+
+}  // namespace

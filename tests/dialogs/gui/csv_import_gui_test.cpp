@@ -1,0 +1,236 @@
+// The CSV import wizard as the user drives it: a whole run over a CSV file, the controls each
+// step shows, a click that selects a whole row or column, the hint of step 2, a delimiter
+// change that reloads the grid, and which registry values finishing and closing store.
+// With KORDAL_SCREENSHOT_DIR set, steps 1, 2 and 6 are saved there as PNG files.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/fileconf.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "dialogs/csv_import_dlg.h"
+#include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
+#include "tests/support/temp_path.h"
+#include "util/gui/file_list.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialogs_test::MessageBoxAnswerer;
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
+using kordal::project::CsvImportModel;
+
+constexpr int kNext = 1011;
+constexpr int kBack = 1012;
+
+class CsvImportDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::gui::SetDisplaySizeSource([] { return wxSize(1920, 1080); });
+    fs::create_directories(folder_);
+    registry_ = std::make_unique<wxFileConfig>("KordalRT", "Meridel", wxString((folder_ / "registry.conf").string()),
+                                               wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    csv_ = (folder_ / "run.csv").string();
+    std::ofstream out(csv_);
+    out << "Angle,CYLPR1,CYLPR2,Speed\ndeg,bar,bar,rpm\n";
+    for (int i = 0; i < 40; ++i) out << -360.0 + 0.5 * i << "," << 1.0 + i << "," << 2.0 + i << ",2000\n";
+  }
+  void TearDown() override {
+    kordal::gui::SetDisplaySizeSource(nullptr);
+    registry_.reset();
+    fs::remove_all(folder_);
+  }
+
+  std::unique_ptr<CSVImport> Open(int32_t layout) {
+    auto dialog = std::make_unique<CSVImport>(nullptr, layout, registry_.get(), "/home/user/Documents");
+    wxArrayString files;
+    files.Add(csv_);
+    dialog->GetFileBox()->SetItems(files);
+    return dialog;
+  }
+  static void Screenshot(CSVImport& dialog, const char* name) {
+    const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    dialog.Raise();
+    RunLoopFor(300);
+    const std::string command = std::string("import -window root '") + folder + "/" + name + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  static void SelectRows(wxGrid* grid, std::initializer_list<int> rows) {
+    grid->ClearSelection();
+    for (int row : rows) grid->SelectRow(row, true);
+  }
+  static void SelectCols(wxGrid* grid, std::initializer_list<int> cols) {
+    grid->ClearSelection();
+    for (int col : cols) grid->SelectCol(col, true);
+  }
+  bool Stored(const char* key) const { return registry_->HasEntry(key); }
+
+  fs::path folder_ = kordal::test::UniqueTempPath("csv_import_dialog");
+  std::unique_ptr<wxFileConfig> registry_;
+  std::string csv_;
+};
+
+TEST_F(CsvImportDialog, WholeRunOverACsvFile) {
+  auto dialog = Open(kordal::project::kCsvAllCycles);
+  MessageBoxAnswerer boxes;
+  wxGrid* grid = dialog->GetGrid();
+  const int code = RunModal(dialog.get(), [&] {
+    EXPECT_TRUE(dialog->GetFileBox()->IsShown());
+    EXPECT_FALSE(grid->IsShown());
+    EXPECT_FALSE(dialog->FindWindow(kBack)->IsEnabled());
+    Screenshot(*dialog, "csv_import_step1.png");
+    Press(*dialog, kNext);
+    ASSERT_EQ(dialog->model().step(), 2);
+    EXPECT_TRUE(grid->IsShown());
+    EXPECT_FALSE(dialog->GetFileBox()->IsShown());
+    EXPECT_EQ(grid->GetNumberRows(), 42);
+    EXPECT_EQ(grid->GetNumberCols(), 4);
+    EXPECT_EQ(grid->GetCellValue(0, 1), "CYLPR1");
+    SelectCols(grid, {0});
+    Screenshot(*dialog, "csv_import_step2.png");
+    Press(*dialog, kNext);  // abscissa column A
+    SelectRows(grid, {0});
+    Press(*dialog, kNext);  // names
+    SelectRows(grid, {1});
+    Press(*dialog, kNext);  // units
+    ASSERT_EQ(dialog->model().step(), 5);
+    EXPECT_EQ(grid->GetSelectedRows(), wxArrayInt(1, 2)) << "the data row after names and units";
+    Press(*dialog, kNext);
+    ASSERT_EQ(dialog->model().step(), 6);
+    SelectCols(grid, {1, 2});
+    Screenshot(*dialog, "csv_import_step6.png");
+    EXPECT_FALSE(Stored("Import/DelimiterType")) << "nothing stored before finishing";
+    Press(*dialog, kNext);
+  });
+  EXPECT_EQ(code, wxID_OK);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(dialog->model().abscissa_column(), 0);
+  EXPECT_EQ(dialog->model().names_row(), 0);
+  EXPECT_EQ(dialog->model().units_row(), 1);
+  EXPECT_EQ(dialog->model().data_row(), 2);
+  EXPECT_EQ(dialog->model().columns(), (std::vector<int32_t>{1, 2}));
+  // Nothing stored yet: type 4 shows "Other" with ",", the split the preview used.
+  EXPECT_EQ(registry_->ReadLong("Import/DelimiterType", -1), 3);
+  EXPECT_EQ(registry_->Read("Import/Delimiter", "?"), ",");
+  EXPECT_FALSE(registry_->ReadBool("Import/FixedPPR", true));
+  EXPECT_EQ(registry_->ReadLong("Import/PPR", -1), 360);
+  EXPECT_FALSE(registry_->ReadBool("Import/LoadAfter", true));
+  EXPECT_FALSE(Stored("Pathnames/ImportData")) << "the folder is stored only on closing";
+}
+
+TEST_F(CsvImportDialog, StepOneWithAnEmptyListShowsTheMessage) {
+  auto dialog = std::make_unique<CSVImport>(nullptr, 1, registry_.get(), "/home/user/Documents");
+  MessageBoxAnswerer boxes;
+  const int code = RunModal(dialog.get(), [&] {
+    Press(*dialog, kNext);
+    dialogs_test::RunLoopUntil([&] { return !boxes.texts().empty(); });
+    EXPECT_EQ(dialog->model().step(), 1);
+    Press(*dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(code, wxID_CANCEL);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "Add at least one file before continuing");
+  EXPECT_FALSE(Stored("Import/PPR"));
+}
+
+TEST_F(CsvImportDialog, StepTwoHintAndFixedResolution) {
+  auto dialog = Open(kordal::project::kCsvAllCycles);
+  MessageBoxAnswerer boxes;
+  RunModal(dialog.get(), [&] {
+    Press(*dialog, kNext);
+    dialog->GetGrid()->ClearSelection();
+    Press(*dialog, kNext);
+    EXPECT_EQ(dialog->model().step(), 2);
+    EXPECT_EQ(dialog->HintsShown(), 1);
+    auto* fixed = dynamic_cast<wxCheckBox*>(dialog->FindWindow(1002));
+    auto* ppr = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1005));
+    EXPECT_FALSE(ppr->IsEnabled());
+    fixed->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, 1002);
+    tick.SetEventObject(fixed);
+    dialog->ProcessWindowEvent(tick);
+    EXPECT_TRUE(ppr->IsEnabled());
+    ppr->ChangeValue("");
+    Press(*dialog, kNext);
+    EXPECT_EQ(dialog->model().step(), 3);
+    EXPECT_EQ(dialog->model().resolution(), 360u);
+    Press(*dialog, wxID_CANCEL);
+  });
+  EXPECT_TRUE(boxes.texts().empty()) << "only the hint, no box";
+}
+
+TEST_F(CsvImportDialog, AClickSelectsAWholeRowOrColumn) {
+  auto dialog = Open(kordal::project::kCsvAllCycles);
+  RunModal(dialog.get(), [&] {
+    wxGrid* grid = dialog->GetGrid();
+    Press(*dialog, kNext);
+    grid->SetGridCursor(5, 2);  // step 2 chooses columns
+    EXPECT_EQ(grid->GetSelectedCols(), wxArrayInt(1, 2));
+    EXPECT_TRUE(grid->GetSelectedRows().empty());
+    SelectCols(grid, {0});
+    Press(*dialog, kNext);
+    grid->SetGridCursor(7, 3);  // step 3 chooses rows
+    EXPECT_EQ(grid->GetSelectedRows(), wxArrayInt(1, 7));
+    EXPECT_TRUE(grid->GetSelectedCols().empty());
+    Press(*dialog, wxID_CANCEL);
+  });
+}
+
+TEST_F(CsvImportDialog, DelimiterChangeReloadsTheGrid) {
+  auto dialog = Open(kordal::project::kCsvCyclePerColumn);
+  RunModal(dialog.get(), [&] {
+    Press(*dialog, kNext);
+    EXPECT_EQ(dialog->GetGrid()->GetNumberCols(), 4);
+    auto* other = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1006));
+    EXPECT_TRUE(other->IsEnabled()) << "nothing stored: Other with a comma";
+    EXPECT_EQ(other->GetValue(), ",");
+    ASSERT_TRUE(dialogs_test::ChooseAndNotify(*dialog, 1007, "Comma"));
+    EXPECT_FALSE(other->IsEnabled());
+    EXPECT_EQ(dialog->GetGrid()->GetNumberCols(), 4);
+    ASSERT_TRUE(dialogs_test::ChooseAndNotify(*dialog, 1007, "Tab"));
+    EXPECT_EQ(dialog->GetGrid()->GetNumberCols(), 1);
+    ASSERT_TRUE(dialogs_test::ChooseAndNotify(*dialog, 1007, "Other"));
+    EXPECT_TRUE(other->IsEnabled());
+    other->SetValue(".");  // the box's own text event reloads
+    EXPECT_EQ(dialog->model().other_delimiter(), ".");
+    EXPECT_EQ(dialog->GetGrid()->GetCellValue(3, 0), "-359");
+    Press(*dialog, wxID_CANCEL);
+  });
+}
+
+TEST_F(CsvImportDialog, ClosingStoresTheFolderAndCancels) {
+  registry_->Write("Pathnames/ImportData", "/data/csv");
+  auto dialog = Open(kordal::project::kCsvSingleCylinder);
+  EXPECT_EQ(dialog->GetFileBox()->default_folder, "/data/csv");
+  EXPECT_TRUE(dialog->GetFileBox()->GetEditableStyle() & wxEFB_DIRECTORIES);
+  dialog->GetFileBox()->default_folder = "/data/other";
+  const int code = RunModal(dialog.get(), [&] { dialog->Close(); });
+  EXPECT_EQ(code, wxID_CANCEL);
+  EXPECT_EQ(registry_->Read("Pathnames/ImportData", ""), "/data/other");
+  EXPECT_FALSE(Stored("Import/FixedPPR"));
+}
+
+TEST_F(CsvImportDialog, SizeTitleAndDefaultFolder) {
+  auto dialog = std::make_unique<CSVImport>(nullptr, 2, registry_.get(), "/home/user/Documents");
+  EXPECT_EQ(dialog->GetTitle(), "CSV Import");
+  EXPECT_EQ(dialog->GetSize(), wxSize(960, 540));
+  EXPECT_EQ(dialog->GetFileBox()->default_folder, "/home/user/Documents/KordalRT");
+  EXPECT_EQ(dialog->GetFileBox()->wildcard, "ASCII CSV (*.csv;*.txt)|*.csv;*.txt");
+  auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow(1007));
+  EXPECT_EQ(choice->GetStringSelection(), "Other") << "no stored delimiter type splits at the Other character";
+}
+
+}  // namespace

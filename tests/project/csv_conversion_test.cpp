@@ -1,0 +1,400 @@
+// CSV files turned into AVL I-Files: the wizard's layouts over fixture files, what the engine
+// and channel dialogs are given and what their Cancel leaves, the raw-data layout, and the
+// outputs read back with the I-File reader and checked against the values the fixtures hold.
+#include "project/csv_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "analysis/analysis_settings.h"
+#include "analysis/filedata.h"
+#include "daq/daq_structure.h"
+#include "diagram/data_source.h"
+#include "formats/ifile_reader.h"
+#include "project/csv_import.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/raw_csv_fixture.h"
+#include "tests/support/temp_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kordal::project;
+using namespace kordal::ifile;
+
+constexpr int kSamples = 720;  // 360 pulses per revolution at four strokes
+
+// Records what the conversion asks of the program and answers as told.
+class FakeHost : public CsvConversionHost {
+ public:
+  const DAQStructure* Daq() override { return daq; }
+  bool EditEngine(DataSource* source) override {
+    ++engine_dialogs;
+    engine = source->file->engine;
+    source_name = source->display_name;
+    output_mask = source->output_mask;
+    return engine_ok;
+  }
+  bool EditChannel(FileData* file, uint32_t channel) override {
+    ++channel_dialogs;
+    pressure = file->channels[channel];
+    buffer_hidden = file->channels[channel].data == nullptr;
+    return channel_ok;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void Progress(const std::string& title, const std::string&, int percent) override {
+    if (!title.empty()) titles.push_back(title);
+    percents.push_back(percent);
+  }
+  void ProgressDone() override { ++done; }
+  void LoadWritten(const std::string& path) override { loaded.push_back(path); }
+
+  const DAQStructure* daq = nullptr;
+  bool engine_ok = true, channel_ok = true;
+  int engine_dialogs = 0, channel_dialogs = 0, done = 0;
+  EngineData engine{};
+  ChannelData pressure{};
+  bool buffer_hidden = false;
+  std::string source_name;
+  uint32_t output_mask = 0;
+  std::vector<std::string> errors, titles, loaded;
+  std::vector<int> percents;
+};
+
+// The channels of an I-File as its reader gives them.
+struct ReadBack {
+  explicit ReadBack(const std::string& path) : file(Create_FileData()) {
+    file->file_type = FILE_TYPE_IFILE;
+    ok = Load_IFile_Header(file, path.c_str(), kInputAll);
+    for (uint32_t n = 0; ok && n < file->number_of_channels; ++n) ok = Load_IFile_Channel(file, n);
+  }
+  ~ReadBack() {
+    Release_FileData(file);
+    Free_Buffer(&file);
+  }
+  const ChannelData* Channel(const char* name) const {
+    for (uint32_t n = 0; ok && n < file->number_of_channels; ++n)
+      if (std::string(file->channels[n].name) == name) return &file->channels[n];
+    return nullptr;
+  }
+  float Value(const ChannelData& c, uint32_t cycle, uint32_t sample) const {
+    return c.data[size_t{cycle} * c.samples_per_cycle + sample];
+  }
+  FileData* file;
+  bool ok = false;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CsvConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(folder_); }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Cycle after cycle down the rows: one line per sample, a value column per channel.
+  std::string AllCycles(const std::string& name, int cycles, int channels) {
+    std::string text = "P1,P2\n";
+    for (int c = 0; c < cycles; ++c)
+      for (int s = 0; s < kSamples; ++s) {
+        for (int k = 0; k < channels; ++k) text += (k ? "," : "") + std::to_string(Sample(c, k, s));
+        text += "\n";
+      }
+    return Write(name, text);
+  }
+  // One cycle of one channel: a ramp whose slope names the cycle.
+  std::string OneCycle(const std::string& name, int cycle) {
+    std::string text;
+    for (int s = 0; s < kSamples; ++s) text += std::to_string(s) + "," + std::to_string(Ramp(cycle, s)) + "\n";
+    return Write(name, text);
+  }
+  // One channel with one cycle per column.
+  std::string CyclePerColumn(const std::string& name, int cycles) {
+    std::string text;
+    for (int s = 0; s < kSamples; ++s) {
+      for (int c = 0; c < cycles; ++c) text += (c ? "," : "") + std::to_string(Ramp(c, s));
+      text += "\n";
+    }
+    return Write(name, text);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = folder_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  static int Sample(int cycle, int channel, int s) { return cycle * 1000 + channel * 100000 + s; }
+  static double Ramp(int cycle, int s) { return 1.0 + (cycle + 1) * 0.01 * s; }
+
+  // The wizard's choice for a fixed resolution of 360 pulses per revolution.
+  CsvWizardChoice Choice(int32_t mode, std::vector<std::string> items, std::vector<int32_t> columns, int32_t data_row) {
+    model_ = std::make_unique<CsvImportModel>(mode, CsvImportStored{0, ",", true, 360, false});
+    CsvWizardChoice choice;
+    choice.mode = mode;
+    choice.items = std::move(items);
+    choice.columns = std::move(columns);
+    choice.data_row = data_row;
+    choice.abscissa = [this](Abscissa* a, uint32_t strokes, uint32_t* crank) {
+      return model_->Import(a, strokes, crank);
+    };
+    return choice;
+  }
+  // The slope of each cycle of a channel, from its first sample to its 100th.
+  static std::vector<double> Slopes(const ReadBack& back, const ChannelData& c) {
+    std::vector<double> slopes;
+    for (uint32_t cycle = 0; cycle < back.file->number_of_cycles; ++cycle)
+      slopes.push_back((back.Value(c, cycle, 100) - back.Value(c, cycle, 0)) / 100.0);
+    return slopes;
+  }
+
+  fs::path folder_ = kordal::test::UniqueTempPath("csv_conversion");
+  std::unique_ptr<CsvImportModel> model_;
+  FakeHost host_;
+  LogCapture log_;
+};
+
+TEST_F(CsvConversionTest, AllCyclesWritesOneIFilePerFile) {
+  const std::vector<std::string> files = {AllCycles("a.csv", 3, 2), AllCycles("b.csv", 4, 2), AllCycles("c.csv", 5, 2)};
+  CsvWizardChoice choice = Choice(kCsvAllCycles, files, {0, 1}, 1);
+  choice.names_row = 0;
+  choice.load_after = true;
+  ImportCsvWizardFiles(choice, host_);
+  EXPECT_TRUE(host_.errors.empty()) << host_.errors.front();
+  EXPECT_EQ(host_.channel_dialogs, 0);
+  ASSERT_EQ(host_.loaded.size(), 3u);
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_EQ(host_.loaded[f], (folder_ / (std::string(1, char('a' + f)) + ".dat")).string());
+    ReadBack back(host_.loaded[f]);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.file->number_of_cycles, uint32_t(3 + f));
+    for (int k = 0; k < 2; ++k) {
+      const ChannelData* c = back.Channel(k == 0 ? "P1" : "P2");
+      ASSERT_NE(c, nullptr);
+      ASSERT_EQ(c->samples_per_cycle, uint32_t(kSamples));
+      for (int cycle = 0; cycle < 3 + f; ++cycle)
+        for (int s : {0, 1, 359, 719})
+          ASSERT_FLOAT_EQ(back.Value(*c, cycle, s), float(Sample(cycle, k, s))) << f << " " << cycle << " " << s;
+    }
+  }
+  EXPECT_EQ(host_.titles.front(), "Import CSV");
+  EXPECT_EQ(host_.titles.back(), "Import CSV (c)");
+  EXPECT_EQ(host_.percents.back(), 100);
+  EXPECT_EQ(host_.done, 1);
+}
+
+TEST_F(CsvConversionTest, AllCyclesKeepsAtMost1000) {
+  const std::string file = AllCycles("long.csv", 1002, 1);
+  ImportCsvWizardFiles(Choice(kCsvAllCycles, {file}, {0}, 1), host_);
+  EXPECT_TRUE(host_.errors.empty());
+  ReadBack back((folder_ / "long.dat").string());
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.file->number_of_cycles, 1000u);
+  const ChannelData* c = back.Channel("CHNL1");  // no names row
+  ASSERT_NE(c, nullptr);
+  EXPECT_FLOAT_EQ(back.Value(*c, 999, 719), float(Sample(999, 0, 719)));
+}
+
+TEST_F(CsvConversionTest, OneCyclePerFileLayouts) {
+  for (int i = 0; i < 10; ++i) OneCycle("runs/Run7/cycle" + std::to_string(i) + ".csv", i);
+  struct Case {
+    const char* what;
+    int32_t mode;
+    bool as_folder;
+  };
+  const Case cases[] = {
+      {"a folder", kCsvCyclePerFile, true},
+      {"ten files chosen directly", kCsvCyclePerFile, false},
+      {"single cylinder folders", kCsvSingleCylinder, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items;
+    if (c.as_folder)
+      items = {(folder_ / "runs/Run7").string()};
+    else
+      items = FolderFiles((folder_ / "runs/Run7").string());
+    FakeHost host;
+    CsvWizardChoice choice = Choice(c.mode, items, {1}, 0);
+    choice.load_after = true;
+    ImportCsvWizardFiles(choice, host);
+    EXPECT_TRUE(host.errors.empty()) << c.what;
+    EXPECT_EQ(host.channel_dialogs, 1) << c.what;
+    ASSERT_EQ(host.loaded, std::vector<std::string>{(folder_ / "runs/Run7.dat").string()}) << c.what;
+    ReadBack back(host.loaded[0]);
+    ASSERT_TRUE(back.ok) << c.what;
+    const ChannelData* p = back.Channel("CYLPR1");
+    ASSERT_NE(p, nullptr) << c.what;
+    EXPECT_EQ(back.file->number_of_cycles, 10u) << c.what;
+    const std::vector<double> slopes = Slopes(back, *p);
+    for (int i = 0; i < 10 && i < int(slopes.size()); ++i)
+      EXPECT_NEAR(slopes[i], (i + 1) * 0.01, 1e-4) << c.what << ": cycle " << i << " in listing order";
+    fs::remove(host.loaded[0]);
+  }
+}
+
+TEST_F(CsvConversionTest, OneUnreadableFileStopsTheFolder) {
+  for (int i = 0; i < 10; ++i) OneCycle("Run8/cycle" + std::to_string(i) + ".csv", i);
+  Write("Run8/cycle5.csv", "not,a,number\n");
+  ImportCsvWizardFiles(Choice(kCsvCyclePerFile, {(folder_ / "Run8").string()}, {1}, 0), host_);
+  EXPECT_EQ(host_.errors, std::vector<std::string>{"Error loading one or more CSV files"});
+  EXPECT_FALSE(fs::exists(folder_ / "Run8.dat"));
+}
+
+TEST_F(CsvConversionTest, CyclePerColumnWritesEachFileAsItGoes) {
+  const std::vector<std::string> files = {CyclePerColumn("x.csv", 4), Write("y.csv", "junk\n")};
+  CsvWizardChoice choice = Choice(kCsvCyclePerColumn, files, {0, 1, 2, 3}, 0);
+  ImportCsvWizardFiles(choice, host_);
+  EXPECT_TRUE(host_.errors.empty()) << "one file gave cycles";
+  EXPECT_TRUE(fs::exists(folder_ / "y.dat")) << "each file is written as it is read";
+  ASSERT_TRUE(fs::exists(folder_ / "x.dat"));
+  ReadBack back((folder_ / "x.dat").string());
+  ASSERT_TRUE(back.ok);
+  const ChannelData* p = back.Channel("CYLPR1");
+  ASSERT_NE(p, nullptr);
+  const std::vector<double> slopes = Slopes(back, *p);
+  ASSERT_GE(slopes.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(slopes[i], (i + 1) * 0.01, 1e-4) << "cycle " << i;
+
+  FakeHost none;
+  ImportCsvWizardFiles(Choice(kCsvCyclePerColumn, {Write("z.csv", "junk\n")}, {0}, 0), none);
+  EXPECT_EQ(none.errors, std::vector<std::string>{"Error loading one or more CSV files"}) << "no file gave a cycle";
+}
+
+TEST_F(CsvConversionTest, DialogsGetTheImportsSettingsAndCancelWritesNothing) {
+  DAQStructure daq;
+  Initialise_AnalysisConfig(&daq.analysis_config);
+  daq.analysis_config.soc_default = -12.5f;
+  daq.engine.bore = 81.0f;
+  daq.engine.stroke = 90.0f;
+  daq.engine.conrod_length = 150.0f;
+  daq.engine.number_of_strokes = 4;
+  struct Case {
+    const char* what;
+    const DAQStructure* daq;
+    bool engine_ok, channel_ok;
+    float bore, stroke, conrod, soc;
+    bool written;
+  };
+  const Case cases[] = {
+      {"no set-up", nullptr, true, true, 94.0f, 71.1f, 160.0f, -20.0f, true},
+      {"the set-up's engine", &daq, true, true, 81.0f, 90.0f, 150.0f, -12.5f, true},
+      {"engine cancelled", nullptr, false, true, 94.0f, 71.1f, 160.0f, 0.0f, false},
+      {"channel cancelled", nullptr, true, false, 94.0f, 71.1f, 160.0f, -20.0f, false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = OneCycle("d/one.csv", 0);
+    FakeHost host;
+    host.daq = c.daq;
+    host.engine_ok = c.engine_ok;
+    host.channel_ok = c.channel_ok;
+    ImportCsvWizardFiles(Choice(kCsvCyclePerFile, {file}, {1}, 0), host);
+    EXPECT_TRUE(host.errors.empty()) << c.what;
+    EXPECT_EQ(host.engine_dialogs, 1) << c.what;
+    EXPECT_FLOAT_EQ(host.engine.bore, c.bore) << c.what;
+    EXPECT_FLOAT_EQ(host.engine.stroke, c.stroke) << c.what;
+    EXPECT_FLOAT_EQ(host.engine.conrod_length, c.conrod) << c.what;
+    EXPECT_EQ(host.source_name, "CSV Import");
+    EXPECT_EQ(host.output_mask, 137u);
+    EXPECT_EQ(fs::exists(folder_ / "d.dat"), c.written) << c.what;
+    if (c.engine_ok) {
+      EXPECT_STREQ(host.pressure.name, "CYLPR1");
+      EXPECT_STREQ(host.pressure.units, "bar");
+      EXPECT_EQ(host.pressure.type, uint32_t(CHANNEL_CYLPR));
+      EXPECT_EQ(host.pressure.offset_config.type, uint32_t(OFFSET_POLYTROPIC_2PT));
+      EXPECT_FLOAT_EQ(host.pressure.offset_config.polytropic_value, 1.35f);
+      EXPECT_FLOAT_EQ(host.pressure.offset_config.start_window, -100.0f);
+      EXPECT_FLOAT_EQ(host.pressure.offset_config.finish_window, -65.0f);
+      EXPECT_EQ(host.pressure.offset_config.window_size, 5u);
+      EXPECT_EQ(host.pressure.soc_config.type, uint32_t(SOC_FIXED));
+      EXPECT_FLOAT_EQ(host.pressure.soc_config.fixed_value, c.soc) << c.what;
+      EXPECT_TRUE(host.buffer_hidden) << "the dialog edits the settings only";
+    } else {
+      EXPECT_EQ(host.channel_dialogs, 0);
+    }
+    fs::remove(folder_ / "d.dat");
+  }
+}
+
+TEST_F(CsvConversionTest, AnOutputThatWouldReplaceItsInputIsRefused) {
+  // One cycle per file named "x.dat" would be written over by its own I-File.
+  const std::string input = AllCycles("run.dat", 2, 1);
+  const std::string before = std::to_string(fs::file_size(input));
+  ImportCsvWizardFiles(Choice(kCsvAllCycles, {input}, {0}, 1), host_);
+  EXPECT_EQ(host_.errors, std::vector<std::string>{"Error saving AVL I-File"});
+  EXPECT_EQ(std::to_string(fs::file_size(input)), before) << "the CSV file is left as it was";
+}
+
+TEST_F(CsvConversionTest, ColumnsPastTheReadersLimitAreLeftOut) {
+  const std::string file = AllCycles("wide.csv", 2, 2);
+  ImportCsvWizardFiles(Choice(kCsvAllCycles, {file}, {0, 2000, 2500}, 1), host_);
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Column 2000 lies beyond the 2000 columns the CSV reader reads; it is left out\n"));
+  ReadBack back((folder_ / "wide.dat").string());
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.file->number_of_channels, 1u);
+}
+
+TEST(CsvConversionNames, OutputNames) {
+  EXPECT_EQ(IFileNameOf("/d/run.csv"), "/d/run.dat");
+  EXPECT_EQ(IFileNameOf("/d/run"), "/d/run.dat");
+  EXPECT_EQ(IFileNameOf("/d/run.1.txt"), "/d/run.1.dat");
+  EXPECT_EQ(FolderIFileName("/d/Run7"), "/d/Run7.dat");
+  EXPECT_EQ(FolderIFileName("/d/Run7/"), "/d/Run7.dat");
+}
+
+}  // namespace
+
+class RawCsvTest : public CsvConversionTest {
+ protected:
+  static constexpr int kCycles = raw_csv::kCycles;
+  static float Raw(int channel, int cycle, int s) { return raw_csv::Raw(channel, cycle, s); }
+  static float Speed(int cycle) { return raw_csv::Speed(cycle); }
+  std::string RawFile(const std::string& name, int analysis_lines) {
+    return Write(name, raw_csv::RawFileText(analysis_lines));
+  }
+};
+
+TEST_F(RawCsvTest, ConvertsTheFourChannels) {
+  const std::string path = RawFile("raw.csv", 1200);
+  const std::string bytes = ReadBytes(path);
+  ASSERT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 22617 + 1200);
+  host_.engine_ok = false;  // the conversion goes on however the engine dialog ends
+  ASSERT_TRUE(ImportRawCsvFile(path, host_));
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_EQ(host_.source_name, "raw");
+  EXPECT_FLOAT_EQ(host_.engine.bore, 94.0f);
+  ReadBack back(path + ".avl");
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.file->number_of_cycles, 1000u);
+  const char* names[] = {"CYLPR1", "CRK", "Inj1"};
+  for (int channel = 0; channel < 3; ++channel) {
+    const ChannelData* c = back.Channel(names[channel]);
+    ASSERT_NE(c, nullptr) << names[channel];
+    ASSERT_EQ(c->samples_per_cycle, 7200u);
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+      for (int s : {0, 1, 99, 3600, 7199})
+        ASSERT_FLOAT_EQ(back.Value(*c, cycle, s), Raw(channel, cycle, s)) << names[channel] << " " << cycle << " " << s;
+  }
+  const ChannelData* speed = back.Channel("SPEED");
+  ASSERT_NE(speed, nullptr);
+  ASSERT_EQ(speed->samples_per_cycle, 1000u);
+  // Cycle channels are stored as 16-bit steps of their range (data-format option 1).
+  for (int cycle : {0, 1, 500, 999}) EXPECT_NEAR(speed->data[cycle], Speed(cycle), 0.02) << cycle;
+}
+
+TEST_F(RawCsvTest, NoSpeedLinesFailTheFourthPass) {
+  const std::string path = RawFile("short.csv", 0);
+  EXPECT_FALSE(ImportRawCsvFile(path, host_));
+  EXPECT_EQ(host_.errors, std::vector<std::string>{"Error loading CSV files"});
+  EXPECT_FALSE(fs::exists(path + ".avl"));
+  EXPECT_EQ(host_.engine_dialogs, 0);
+}

@@ -1,0 +1,446 @@
+// The CSV import wizard without its window: the preview table of the first chosen file, the
+// steps with their checks and preselections, and the crank-angle abscissa of the import.
+#include "project/csv_import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/abscissa.h"
+#include "tests/support/csv_test_support.h"
+#include "tests/support/temp_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kordal::project;
+
+// The rows or columns chosen on a step, with the options left alone.
+CsvStepInput Choose(std::vector<int> selected) {
+  CsvStepInput input;
+  input.selected = std::move(selected);
+  return input;
+}
+
+class CsvImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(folder_); }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = folder_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  static std::string Lines(int count, const std::string& line) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line + "\n";
+    return text;
+  }
+  // A model of `layout` whose file list is `files`, moved past step 1.
+  static CsvImportModel Past1(int32_t layout, const std::vector<std::string>& files, CsvImportStored stored = {}) {
+    stored.delimiter_type = kCsvComma;
+    CsvImportModel model(layout, stored);
+    model.SetFiles(files);
+    EXPECT_EQ(model.Next({}).outcome, CsvNext::kMoved);
+    return model;
+  }
+
+  fs::path folder_ = kordal::test::UniqueTempPath("csv_import");
+};
+
+TEST_F(CsvImportTest, PreviewTableOfOneFile) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t delimiter;
+    std::string other;
+    size_t rows;
+    int columns;
+    int lines;
+  };
+  std::string wide;
+  for (int i = 0; i < 2500; ++i) wide += (i ? "," : "") + std::to_string(i);
+  const Case cases[] = {
+      {"empty", "", kCsvComma, ",", 0, 0, 0},
+      {"1500 lines", Lines(1500, "1,2"), kCsvComma, ",", 1000, 2, 1500},
+      {"2500 fields", wide + "\n", kCsvComma, ",", 1, 2000, 1},
+      {"comma keeps empty fields", "1,,3\n", kCsvComma, ",", 1, 3, 1},
+      {"Other runs count as one", "1,,3\n", kCsvOther, ",", 1, 2, 1},
+      {"stored type 4 splits at Other", "1;2\n1|2|3\n", 4, "|", 2, 3, 2},
+      {"semicolon line empty but counted", ";1,2\n1\n", kCsvComma, ",", 2, 1, 2},
+      {"tabs", "1\t\t2\r\n", kCsvTab, ",", 1, 2, 1},
+      {"no last newline", "1 2  3", kCsvSpace, ",", 1, 3, 1},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model(kCsvAllCycles, {c.delimiter, c.other, false, 360, false});
+    model.SetFiles({Write("preview.csv", c.text)});
+    EXPECT_EQ(model.LoadPreview(), "") << c.what;
+    EXPECT_TRUE(model.preview().loaded) << c.what;
+    EXPECT_EQ(model.preview().rows.size(), c.rows) << c.what;
+    EXPECT_EQ(model.preview().column_count, c.columns) << c.what;
+    EXPECT_EQ(model.line_count(), c.lines) << c.what;
+  }
+}
+
+TEST_F(CsvImportTest, PreviewCellsAsPythonsCsvModuleReadsThem) {
+  const std::string path = Write("cells.csv",
+                                 "Angle,\"Pressure, cyl 1\",Speed\r\ndeg,bar,rpm\r\n-360.0,1.25,2000\r\n"
+                                 "-359.5,,2001\r\n");
+  CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
+  model.SetFiles({path});
+  model.LoadPreview();
+  const auto expected = ParseWithPython(path);
+  ASSERT_EQ(model.preview().rows.size(), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(model.preview().rows[r], expected[r]) << "row " << r;
+}
+
+TEST_F(CsvImportTest, PreviewDecodesWindows1252WhenNotUtf8) {
+  CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
+  model.SetFiles({Write("utf8.csv",
+                        "Dr\xC3\xBC"
+                        "ck,\xE2\x82\xAC\n")});
+  model.LoadPreview();
+  EXPECT_EQ(model.preview().Cell(0, 0),
+            "Dr\xC3\xBC"
+            "ck");
+  model.SetFiles({Write("legacy.csv",
+                        "Dr\xFC"
+                        "ck,\x80\n")});
+  model.LoadPreview();
+  EXPECT_EQ(model.preview().Cell(0, 0),
+            "Dr\xC3\xBC"
+            "ck");
+  EXPECT_EQ(model.preview().Cell(0, 1), "\xE2\x82\xAC");
+}
+
+TEST_F(CsvImportTest, PreviewOfFolderEmptyListAndMissingFiles) {
+  Write("runs/b.csv", "2,2\n");
+  Write("runs/.a.csv", "1,1,1\n");
+  fs::create_directories(folder_ / "empty");
+  CsvImportModel model(kCsvSingleCylinder, {kCsvComma, ",", false, 360, false});
+  model.SetFiles({(folder_ / "runs").string()});
+  model.LoadPreview();
+  EXPECT_EQ(model.preview().path, (folder_ / "runs/.a.csv").string());  // hidden files count, by name
+  EXPECT_EQ(model.preview().column_count, 3);
+  model.SetFiles({(folder_ / "empty").string()});
+  model.LoadPreview();
+  EXPECT_EQ(model.preview().column_count, 3) << "a folder without files leaves the table";
+  model.SetFiles({(folder_ / "missing.csv").string()});
+  model.LoadPreview();
+  EXPECT_FALSE(model.preview().loaded);
+  model.SetFiles({Write("x.csv", "1\n")});
+  model.LoadPreview();
+  model.SetFiles({});
+  model.LoadPreview();
+  EXPECT_FALSE(model.preview().loaded);
+  EXPECT_EQ(model.preview().rows.size(), 0u) << "an empty list clears the table";
+}
+
+TEST_F(CsvImportTest, UnreadableFileGivesTheMessageAndStepOneStays) {
+  const std::string path = Write("locked.csv", "1,2\n");
+  fs::permissions(path, fs::perms::none);
+  if (std::ifstream(path).good()) GTEST_SKIP() << "running with permission to read any file";
+  CsvImportModel model(kCsvAllCycles, {});
+  model.SetFiles({path});
+  const CsvNextResult result = model.Next({});
+  EXPECT_EQ(result.outcome, CsvNext::kStay);
+  EXPECT_EQ(result.message, "Unable to load CSV file");
+  EXPECT_EQ(model.step(), 1);
+}
+
+TEST_F(CsvImportTest, StepOneNeedsAFileThatCanBePreviewed) {
+  CsvImportModel model(kCsvAllCycles, {});
+  CsvNextResult result = model.Next({});
+  EXPECT_EQ(result.message, "Add at least one file before continuing");
+  EXPECT_EQ(model.step(), 1);
+  model.SetFiles({(folder_ / "missing.csv").string()});
+  result = model.Next({});
+  EXPECT_EQ(result.outcome, CsvNext::kStay);
+  EXPECT_EQ(result.message, "Unable to load CSV file");
+  EXPECT_EQ(model.step(), 1);
+}
+
+TEST_F(CsvImportTest, StepsOfEachLayout) {
+  const std::string file = Write("steps.csv", Lines(10, "1,2,3,4,5"));
+  struct Case {
+    int32_t layout;
+    std::vector<int> path;  // steps passed with one row or column chosen
+    std::vector<int> back;  // steps Back goes through from step 6
+  };
+  const Case cases[] = {
+      {kCsvAllCycles, {1, 2, 3, 4, 5, 6}, {5, 4, 3, 2, 1, 1}},
+      {kCsvCyclePerFile, {1, 2, 3, 4, 5, 6}, {5, 4, 3, 2, 1, 1}},
+      {kCsvSingleCylinder, {1, 5, 6}, {5, 1, 1}},
+      {kCsvCyclePerColumn, {1, 2, 5, 6}, {5, 1, 1}},  // step 5 goes straight back to step 1
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model(c.layout, {kCsvComma, ",", false, 360, false});
+    model.SetFiles({file});
+    for (size_t i = 0; i < c.path.size(); ++i) {
+      ASSERT_EQ(model.step(), c.path[i]) << "layout " << c.layout;
+      EXPECT_EQ(model.View().back_enabled, i != 0);
+      const CsvNext outcome = model.Next(Choose({0})).outcome;
+      EXPECT_EQ(outcome, i + 1 == c.path.size() ? CsvNext::kFinished : CsvNext::kMoved);
+    }
+    for (int step : c.back) {
+      model.Back();
+      EXPECT_EQ(model.step(), step) << "layout " << c.layout;
+    }
+  }
+}
+
+TEST_F(CsvImportTest, SingleCylinderLayoutPreselectsFirstRowAndThirdColumn) {
+  CsvImportModel model = Past1(kCsvSingleCylinder, {Write("sc.csv", Lines(5, "1,2,3,4"))});
+  EXPECT_TRUE(model.fixed_resolution());
+  EXPECT_EQ(model.step(), 5);
+  EXPECT_EQ(model.View().selection, CsvSelection::kRows);
+  EXPECT_EQ(model.View().preselected, std::vector<int>{0});
+  model.Next(Choose({0}));
+  EXPECT_EQ(model.View().selection, CsvSelection::kColumns);
+  EXPECT_EQ(model.View().preselected, std::vector<int>{2});
+  model.Back();
+  model.Back();
+  EXPECT_EQ(model.step(), 1);
+}
+
+TEST_F(CsvImportTest, AbscissaStepChecks) {
+  const std::string file = Write("a.csv", Lines(5, "1,2,3"));
+  struct Case {
+    const char* what;
+    CsvStepInput input;
+    CsvNext outcome;
+    const char* message;
+    bool hint;
+  };
+  const Case cases[] = {
+      {"no column: only the hint", {{}, kCsvComma, "", false, "", false}, CsvNext::kStay, "", true},
+      {"two columns",
+       {{0, 1}, kCsvComma, "", false, "", false},
+       CsvNext::kStay,
+       "Only one column should be selected",
+       false},
+      {"column past the table", {{7}, kCsvComma, "", false, "", false}, CsvNext::kStay, "", true},
+      {"one column", {{1}, kCsvComma, "", false, "", false}, CsvNext::kMoved, "", false},
+      {"fixed with two columns", {{0, 1}, kCsvComma, "", true, "720", false}, CsvNext::kMoved, "", false},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model = Past1(kCsvAllCycles, {file});
+    const CsvNextResult result = model.Next(c.input);
+    EXPECT_EQ(result.outcome, c.outcome) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+    EXPECT_EQ(result.hint, c.hint) << c.what;
+  }
+}
+
+TEST_F(CsvImportTest, AbscissaStepTakesTheOptions) {
+  const std::string file = Write("a.csv", Lines(5, "1,2,3"));
+  struct Case {
+    CsvStepInput input;
+    int32_t type;
+    std::string other;
+    bool fixed;
+    uint32_t resolution;
+    int32_t column;
+  };
+  const Case cases[] = {
+      {{{}, kCsvTab, "", true, "", false}, kCsvTab, ",", true, 360, -1},
+      {{{}, kCsvOther, "", true, "0", false}, kCsvOther, "", true, 360, -1},
+      {{{}, kCsvOther, "|", true, "12a", false}, kCsvOther, "|", true, 360, -1},
+      {{{}, kCsvComma, "", true, "1024", false}, kCsvComma, ",", true, 1024, -1},
+      {{{2}, kCsvSpace, "", false, "99", false}, kCsvSpace, ",", false, 360, 2},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model = Past1(kCsvCyclePerColumn, {file});
+    EXPECT_EQ(model.Next(c.input).outcome, CsvNext::kMoved);
+    EXPECT_EQ(model.step(), 5);
+    EXPECT_EQ(model.delimiter_type(), c.type);
+    EXPECT_EQ(model.other_delimiter(), c.other);
+    EXPECT_EQ(model.fixed_resolution(), c.fixed);
+    EXPECT_EQ(model.resolution(), c.resolution);
+    EXPECT_EQ(model.abscissa_column(), c.column);
+  }
+}
+
+TEST_F(CsvImportTest, RowStepsAndTheDataRowTheyPreselect) {
+  const std::string file = Write("r.csv", Lines(6, "1,2,3"));
+  struct Case {
+    std::vector<int> names, units;
+    int32_t data_row;
+  };
+  const Case cases[] = {
+      {{0}, {1}, 2}, {{}, {}, 0}, {{}, {0}, 1}, {{2}, {0}, 3}, {{0}, {}, 1}, {{1}, {3}, 3},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model = Past1(kCsvAllCycles, {file});
+    model.Next(Choose({0}));
+    EXPECT_EQ(model.Next(Choose(c.names)).outcome, CsvNext::kMoved);
+    EXPECT_EQ(model.Next(Choose(c.units)).outcome, CsvNext::kMoved);
+    EXPECT_EQ(model.step(), 5);
+    EXPECT_EQ(model.data_row(), c.data_row);
+    EXPECT_EQ(model.View().preselected, std::vector<int>{c.data_row});
+  }
+  CsvImportModel model = Past1(kCsvAllCycles, {file});
+  model.Next(Choose({0}));
+  EXPECT_EQ(model.Next(Choose({0, 1})).message, "Only one row should be selected");
+  model.Next(Choose({}));
+  model.Next(Choose({}));
+  EXPECT_EQ(model.Next({}).message, "One row needs to be selected");
+  EXPECT_EQ(model.Next(Choose({0, 3})).message, "Only one row should be selected");
+  EXPECT_EQ(model.step(), 5);
+}
+
+TEST_F(CsvImportTest, ColumnStep) {
+  const std::string file = Write("c.csv", Lines(4, "0,1,2,3,4,5"));
+  CsvImportModel all = Past1(kCsvAllCycles, {file});
+  for (int i = 0; i < 4; ++i) all.Next(Choose({0}));
+  EXPECT_EQ(all.step(), 6);
+  EXPECT_EQ(all.Next({}).message, "One column needs to be selected");
+  CsvStepInput input = Choose({4, 1, 9});
+  input.load_after_ticked = true;
+  EXPECT_EQ(all.Next(input).outcome, CsvNext::kFinished);
+  EXPECT_EQ(all.columns(), (std::vector<int32_t>{1, 4})) << "only columns of the table";
+  EXPECT_TRUE(all.load_after());
+
+  CsvImportModel per_column = Past1(kCsvCyclePerColumn, {file});
+  per_column.Next(Choose({0}));
+  per_column.Next(Choose({0}));
+  EXPECT_EQ(per_column.Next(Choose({3})).outcome, CsvNext::kFinished);
+  EXPECT_EQ(per_column.columns(), (std::vector<int32_t>{3, 4, 5})) << "one column takes those to its right";
+}
+
+TEST_F(CsvImportTest, DelimiterChangeReloadsThePreview) {
+  CsvImportModel model = Past1(kCsvAllCycles, {Write("d.csv", "1;2\n3 4 5\n1|2|3|4\n")});
+  EXPECT_EQ(model.preview().column_count, 1);
+  model.ChangeDelimiter(kCsvSpace, "");
+  EXPECT_EQ(model.preview().column_count, 3);
+  model.ChangeDelimiter(kCsvOther, "|");
+  EXPECT_EQ(model.preview().column_count, 4);
+  model.ChangeOtherDelimiter(kCsvOther, "");
+  EXPECT_EQ(model.other_delimiter(), "|") << "an empty box changes nothing";
+  model.ChangeOtherDelimiter(kCsvComma, " ");
+  EXPECT_EQ(model.other_delimiter(), "|") << "only while the choice is Other";
+  model.ChangeOtherDelimiter(kCsvOther, " ");
+  EXPECT_EQ(model.preview().column_count, 3);
+}
+
+TEST(CsvImportStored, ValuesFromTheRegistryAndBack) {
+  struct Case {
+    CsvImportStored stored;
+    int32_t layout;
+    int32_t type;
+    bool fixed;
+    uint32_t resolution;
+  };
+  const Case cases[] = {
+      {{4, ",", false, 360, false}, kCsvAllCycles, kCsvOther, false, 360},  // nothing stored yet
+      {{-1, ";", false, 0, true}, kCsvAllCycles, kCsvOther, false, 360},
+      {{1, ",", false, 720, false}, kCsvSingleCylinder, kCsvTab, true, 720},
+      {{2, ",", true, 7, false}, kCsvCyclePerColumn, kCsvSpace, true, 7},
+  };
+  for (const Case& c : cases) {
+    const CsvImportModel model(c.layout, c.stored);
+    const CsvImportStored back = model.Stored();
+    EXPECT_EQ(back.delimiter_type, c.type);
+    EXPECT_EQ(back.fixed_resolution, c.fixed);
+    EXPECT_EQ(back.resolution, c.resolution);
+    EXPECT_EQ(back.other_delimiter, c.stored.other_delimiter);
+    EXPECT_EQ(back.load_after, c.stored.load_after);
+  }
+}
+
+TEST(CsvImportCells, NumbersInTheCLocale) {
+  struct Case {
+    const char* cell;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.5", 1.5}, {" -360.25 ", -360.25}, {"+2e3", 2000}, {"1,5", 0}, {"abc", 0}, {"", 0}, {"12x", 0}, {"\t7\t", 7}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(CsvCellNumber(c.cell), c.value) << c.cell;
+}
+
+class CsvImportAbscissa : public CsvImportTest {
+ protected:
+  void TearDown() override {
+    Free_Abscissa(&abscissa_);
+    CsvImportTest::TearDown();
+  }
+  Abscissa abscissa_{};
+};
+
+TEST_F(CsvImportAbscissa, FixedResolutionBlocks) {
+  struct Case {
+    uint32_t ppr;
+    uint32_t crank;
+    uint32_t start;
+    uint32_t step;
+    uint32_t samples;
+  };
+  // Four strokes; two strokes halve the start and the samples per cycle.
+  const Case cases[] = {
+      {360, 7200, 7200, 20, 720},    {720, 7200, 7200, 10, 1440},    {7, 10080, 10080, 1440, 14},
+      {500, 18000, 18000, 36, 1000}, {1024, 30720, 30720, 30, 2048}, {14400, 28800, 28800, 2, 28800},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t strokes : {4u, 2u}) {
+      CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", true, c.ppr, false});
+      Initialise_Abscissa(&abscissa_);
+      uint32_t crank = 0;
+      ASSERT_TRUE(model.Import(&abscissa_, strokes, &crank)) << c.ppr;
+      EXPECT_EQ(crank, c.crank) << c.ppr;
+      ASSERT_EQ(abscissa_.number_of_blocks, 1u) << c.ppr;
+      EXPECT_EQ(abscissa_.start[0], c.start * strokes / 4) << c.ppr << " at " << strokes;
+      EXPECT_EQ(abscissa_.resolution[0], c.step) << c.ppr;
+      EXPECT_EQ(abscissa_.samples[0], c.samples * strokes / 4) << c.ppr << " at " << strokes;
+      EXPECT_EQ(abscissa_.type, ABSCISSA_CRANKANGLE);
+      EXPECT_STREQ(abscissa_.units, "deg");
+      Free_Abscissa(&abscissa_);
+    }
+  }
+}
+
+TEST_F(CsvImportAbscissa, ResolutionZeroCountsAs360AndOtherStrokesFail) {
+  CsvImportModel zero(kCsvAllCycles, {kCsvComma, ",", true, 0, false});
+  uint32_t crank = 0;
+  ASSERT_TRUE(zero.Import(&abscissa_, 4, &crank));
+  EXPECT_EQ(crank, 7200u);
+  EXPECT_EQ(abscissa_.samples[0], 720u);
+  EXPECT_FALSE(zero.Import(&abscissa_, 3, &crank));
+  EXPECT_FALSE(zero.Import(nullptr, 4, &crank));
+}
+
+TEST_F(CsvImportAbscissa, ColumnAnglesReadPastThePreview) {
+  // 1500 data lines after a names row: -360 degrees on in half degrees.
+  std::string text = "deg,p\n";
+  for (int i = 0; i < 1500; ++i) text += std::to_string(-360.0 + 0.5 * i) + "," + std::to_string(i) + "\n";
+  CsvImportModel model = Past1(kCsvAllCycles, {Write("angles.csv", text)});
+  model.Next(Choose({0}));
+  model.Next(Choose({0}));
+  model.Next(Choose({}));
+  ASSERT_EQ(model.data_row(), 1);
+  uint32_t crank = 0;
+  ASSERT_TRUE(model.Import(&abscissa_, 4, &crank));
+  EXPECT_EQ(crank, 7200u);
+  ASSERT_EQ(abscissa_.number_of_blocks, 1u);
+  EXPECT_EQ(abscissa_.start[0], 7200u);  // (-360 + 720) x 20 samples per degree
+  EXPECT_EQ(abscissa_.resolution[0], 10u);
+  EXPECT_EQ(abscissa_.samples[0], 1500u);
+}
+
+TEST_F(CsvImportAbscissa, FallingAnglesGiveNoBlocksButSucceed) {
+  CsvImportModel model = Past1(kCsvAllCycles, {Write("fall.csv", "0,1\n1,1\n2,1\n1.5,1\n3,1\n")});
+  model.Next(Choose({0}));
+  model.Next(Choose({}));
+  model.Next(Choose({}));
+  uint32_t crank = 0;
+  EXPECT_TRUE(model.Import(&abscissa_, 4, &crank));
+  EXPECT_EQ(abscissa_.number_of_blocks, 0u);
+  EXPECT_EQ(abscissa_.type, ABSCISSA_CRANKANGLE);
+}
+
+}  // namespace
