@@ -875,7 +875,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // test seam: the batch run, when it is built, installs itself here; until then an OK is
   // logged as not carried out, which is the program's behaviour.
   void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
-  // The batch template manager the dialog's "..." button opens.
+  // test seam: the batch template manager the dialog's "..." button opens; without one it is
+  // the program's Batch Template Manager on the acquisition's DAQStructure and data sources.
   void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
 
  private:
