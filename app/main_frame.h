@@ -938,9 +938,17 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 
  public:
-  // The imports (app/main_frame_imports.cpp). ImportCAS shows the CAS Import dialog, which
-  // converts directories of CAS recordings into I-Files beside them.
+  // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of
+  // app/import_export.h, preselecting "ImportExport", and on OK stores the index and runs its
+  // job. ImportCAS shows the CAS Import dialog, which converts directories of CAS recordings
+  // into I-Files beside them. ImportTDMS and ImportOpenData load a chosen TDMS or Vobix file
+  // ("Pathnames/ImportData") as a new source; ProcessScript runs a chosen configuration script
+  // ("Pathnames/Script") on an empty data file with the debug level locked.
+  void OnImportExport(wxCommandEvent& event);
   void ImportCAS();
+  void ImportTDMS();
+  void ImportOpenData();
+  void ProcessScript();
   // The CSV imports. ImportCSVWizard runs the CSV import
   // wizard in layout `mode` (1, 2, 3 or 5), then the engine dialog and, for the one-channel
   // layouts, the channel dialog, and writes the I-Files (project/csv_conversion.h), opening
@@ -956,5 +964,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class CsvHost;
+  class ImportExportHost;
+  // The TDMS and .open imports: the file dialog, the folder, the load and the renumbering.
+  void ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data);
   CsvFilesChooser csvFilesChooser_;
 };

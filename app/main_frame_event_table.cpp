@@ -92,6 +92,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(111, 111, OnPageSetup),
       KORDAL_MENU(112, 112, OnPrintPreview),
       KORDAL_MENU(113, 113, OnPrint),
+      KORDAL_MENU(114, 114, OnImportExport),
       KORDAL_MENU(115, 115, OnProperties),
       KORDAL_MENU(118, 118, OnExit),
       KORDAL_MENU(119, 119, OnExitWithoutSaving),
