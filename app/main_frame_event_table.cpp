@@ -82,6 +82,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
 
       // File and project.
       KORDAL_MENU(101, 101, OnNewProject),
+      KORDAL_MENU(102, 102, OnOpenDataFiles),
       KORDAL_MENU(103, 103, OnOpenProject),
       KORDAL_MENU(105, 105, OnCloseProject),
       KORDAL_MENU(106, 106, OnSaveAcquisitionAs),
