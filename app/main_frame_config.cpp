@@ -1,12 +1,12 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN, simulator, Correct TDC and Configure Data dialogs belong to later layers of
-// the program; until one is built, the program's runner answers its command with Cancel (so
+// The TDC determination, CAN database export and Configure Data dialogs belong to later layers
+// of the program; until one is built, the program's runner answers its command with Cancel (so
 // nothing is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
 // "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
 // "Configure Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure
-// File" and the low-speed log's "Configure" open theirs.
+// File", "Sync Check", "Configure Simulation" and the low-speed log's "Configure" open theirs.
 #include <wx/config.h>
 #include <wx/utils.h>
 
@@ -39,6 +39,8 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
+#include "dialogs/simulator_config_dlg.h"
+#include "dialogs/sync_check_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -87,7 +89,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return dialog.ShowModal();
   }
   int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
-  int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
+  int SyncCheck(DAQStructure* daq) override {
+    ::SyncCheck dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
   void ConfigureDAQ(DAQStructure* daq) override {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
@@ -97,7 +102,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return std::make_unique<ShownCorrectTDC>(frame_, sources, daq);
   }
   int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
-  int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
+  int ConfigureSimulator(DAQStructure* daq) override {
+    SimulatorConfig dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   int ConfigureLSLog(DAQStructure* daq) override {
     const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
     wxConfigureLSLog dialog(frame_, daq, registry.get());
