@@ -610,9 +610,14 @@ void normalise_editing_block(uint32_t index, uint32_t span, uint32_t minimum_res
 
 }  // namespace
 
-uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution,
-                                    const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
-                                    const uint8_t enabled[3]) {
+uint32_t build_measurement_table(uint32_t n, const Abscissa* abscissa, uint32_t* start, uint32_t* finish,
+                                 uint32_t* resolution) {
+  return convert_abscissa_to_blocks(n, abscissa, kMaxMeasurementRanges, start, finish, resolution);
+}
+
+uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution,
+                               const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
+                               const uint8_t enabled[3]) {
   constexpr uint32_t kEditingBlocks = 3;
   if (abscissa == nullptr || first == nullptr || finish == nullptr || resolution == nullptr || enabled == nullptr ||
       span < minimum_resolution) {
@@ -678,7 +683,7 @@ uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t 
                                             : (m - b.start) / b.resolution;
         }
         if (count == kMaxMeasurementBlocks) {
-          logmessage(LOG_WARNING, "convert_blocks_to_abscissa: the blocks need more than %u measurement tables\n",
+          logmessage(LOG_WARNING, "round_abscissa_blocks: the blocks need more than %u measurement tables\n",
                      kMaxMeasurementBlocks);
           return 0;
         }

@@ -86,12 +86,24 @@ bool Calculate_Theta_Lookups(Abscissa* abscissa, uint32_t samples_per_cycle, uin
 // table is the engine-geometry code's to fill (Calculate_Cylinder_Volume).
 bool Calculate_Abscissa_Lookups(FileData* file, uint32_t channel);
 
-// Abscissa editor conversions. convert_abscissa_to_blocks writes at most `capacity`
-// blocks and returns 0 when the abscissa needs more (or on bad input);
-// convert_blocks_to_abscissa returns 0 and leaves the abscissa alone when the editing
-// blocks would need more than five measurement blocks.
+// Abscissa editor conversions, in theta indices of the file's two-cycle theta table.
+// convert_abscissa_to_blocks writes at most `capacity` ranges and returns 0 when the abscissa
+// needs more (or on bad input). build_measurement_table is the same with room for every range
+// an abscissa of up to five blocks can give (kMaxMeasurementRanges entries in each array):
+// `n` is the file's samples per cycle; each range is a start, a finish and a resolution.
+// round_abscissa_blocks makes the abscissa's blocks from up to three ranges (those with their
+// `enabled` flag 1) on the cycle that ends at `theta_max`, each range normalised first (start
+// and finish swapped when reversed, a start within `minimum_resolution` of 0 made 0, a finish
+// within it of the cycle's end made that end, both onto the range's grid); it returns the
+// blocks' total sample count, and 0, leaving the abscissa alone, for a null pointer, a range
+// whose resolution does not fit the cycle or ranges that would need more than five blocks
+// (0 too, the abscissa then without blocks, when the ranges give no block). Every step is
+// logged at LOG_DEBUG.
+inline constexpr uint32_t kMaxMeasurementRanges = 3 * kMaxMeasurementBlocks + 1;
 uint32_t convert_abscissa_to_blocks(uint32_t half_span, const Abscissa* abscissa, uint32_t capacity, uint32_t* first,
                                     uint32_t* finish, uint32_t* resolution);
-uint32_t convert_blocks_to_abscissa(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution,
-                                    const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
-                                    const uint8_t enabled[3]);
+uint32_t build_measurement_table(uint32_t n, const Abscissa* abscissa, uint32_t* start, uint32_t* finish,
+                                 uint32_t* resolution);
+uint32_t round_abscissa_blocks(uint32_t theta_max, Abscissa* abscissa, uint32_t minimum_resolution,
+                               const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
+                               const uint8_t enabled[3]);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "analysis/abscissa.h"
 #include "analysis/engine_geometry.h"
@@ -218,11 +219,42 @@ FileData* Extract_Channel(const FileData* file, uint32_t channel, uint32_t cycle
 
 namespace {
 
-// Where the value of one shifted sample comes from.
+// Where the value of one shifted sample comes from, the same for every cycle: a cycle that
+// many cycles away (-1, 0 or 1) and, within it, the sample at or before the source position
+// with the weights of it and of the sample after (Interpolate_Cycle's terms, worked out once).
 struct ShiftSource {
-  int64_t cycle;
-  int64_t theta_index;
+  int32_t cycle_step;
+  uint32_t sample;
+  bool with_next;
+  float weight_this;
+  float weight_next;
 };
+
+std::vector<ShiftSource> Shift_Sources(const Abscissa& abscissa, uint32_t n, int64_t a, int64_t first, int64_t end,
+                                       int64_t cycle_length) {
+  std::vector<ShiftSource> sources(n);
+  for (uint32_t s = 0; s < n; ++s) {
+    int64_t theta = abscissa.sample_theta_index[s] - a;
+    int32_t step = 0;
+    if (theta >= end) {
+      theta -= cycle_length;
+      step = 1;
+    } else if (theta < first) {
+      theta += cycle_length;
+      step = -1;
+    }
+    const auto t = static_cast<uint32_t>(std::clamp<int64_t>(theta, first, end - 1));
+    const uint32_t i = abscissa.theta_sample[t];
+    sources[s] = {step, i, i + 1 < n, abscissa.weight_this[t], abscissa.weight_next[t]};
+  }
+  return sources;
+}
+
+// Interpolate_Cycle at a source position worked out beforehand.
+inline float Source_Value(const ShiftSource& source, const float* values) {
+  const float here = values[source.sample];
+  return source.with_next ? values[source.sample + 1] * source.weight_next + here * source.weight_this : here;
+}
 
 }  // namespace
 
@@ -242,36 +274,35 @@ void Offset_ChannelData(FileData* file, uint32_t channel, float degrees, const f
   const int64_t first = abscissa.sample_theta_index[0];
   const int64_t end = Abscissa_Theta_End(&abscissa);
   if (cycle_length <= 0) return;
-  int64_t a = Round_Degrees_To_Samples(file, degrees) % cycle_length;
+  const int64_t a = Round_Degrees_To_Samples(file, degrees) % cycle_length;
   if (a == 0) return;
   const int64_t cycles = file->number_of_cycles;
   const uint32_t n = c.samples_per_cycle;
-
-  auto shifted = [&](int64_t cycle, uint32_t s) {
-    const int64_t k = abscissa.sample_theta_index[s];
-    ShiftSource from{cycle, k - a};
-    if (from.theta_index >= end) {
-      from = {cycle + 1, from.theta_index - cycle_length};
-    } else if (from.theta_index < first) {
-      from = {cycle - 1, from.theta_index + cycle_length};
-    }
-    if (from.cycle >= cycles) return Get_Channel_Value(file, static_cast<uint32_t>(cycles - 1), end - 1, channel);
-    if (from.cycle < 0) return Get_Channel_Value(file, 0, static_cast<uint32_t>(first), channel);
-    const int64_t t = std::clamp<int64_t>(from.theta_index, first, end - 1);
-    float value = Get_Channel_Value(file, static_cast<uint32_t>(from.cycle), static_cast<uint32_t>(t), channel);
-    if (cycle_offsets != nullptr && from.cycle != cycle) value += cycle_offsets[cycle] - cycle_offsets[from.cycle];
+  // Every value is interpolated between the neighbouring samples of its source position,
+  // worked out once for all cycles.
+  const std::vector<ShiftSource> sources = Shift_Sources(abscissa, n, a, first, end, cycle_length);
+  const float* last_cycle = c.data + size_t{n} * static_cast<size_t>(cycles - 1);
+  const float after_last = Interpolate_Cycle(abscissa, n, last_cycle, static_cast<uint32_t>(end - 1));
+  const float before_first = Interpolate_Cycle(abscissa, n, c.data, static_cast<uint32_t>(first));
+  auto shift = [&](int64_t cycle, uint32_t s) {
+    const ShiftSource& source = sources[s];
+    const int64_t from = cycle + source.cycle_step;
+    if (from >= cycles) return after_last;
+    if (from < 0) return before_first;
+    float value = Source_Value(source, c.data + size_t{n} * static_cast<size_t>(from));
+    if (cycle_offsets != nullptr && source.cycle_step != 0) value += cycle_offsets[cycle] - cycle_offsets[from];
     return value;
   };
   // Visiting in the direction of the move reads every value before it is overwritten.
   if (a < 0) {
     for (int64_t cycle = 0; cycle < cycles; ++cycle) {
-      for (uint32_t s = 0; s < n; ++s)
-        Set_Channel_Sample(file, static_cast<uint32_t>(cycle), s, channel, shifted(cycle, s));
+      float* out = c.data + size_t{n} * static_cast<size_t>(cycle);
+      for (uint32_t s = 0; s < n; ++s) out[s] = shift(cycle, s);
     }
   } else {
     for (int64_t cycle = cycles - 1; cycle >= 0; --cycle) {
-      for (uint32_t s = n; s-- > 0;)
-        Set_Channel_Sample(file, static_cast<uint32_t>(cycle), s, channel, shifted(cycle, s));
+      float* out = c.data + size_t{n} * static_cast<size_t>(cycle);
+      for (uint32_t s = n; s-- > 0;) out[s] = shift(cycle, s);
     }
   }
 }

@@ -292,12 +292,16 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
                             "Could not create Remote Thread!", "Could not start Remote Thread!"},
                            hooks, daq->priority_remote, &threads->remoteMutex, &threads->remoteCondition,
                            &threads->remoteThread);
-  ok &= StartWaitingThread(
-      daq,
-      {"HouseKeeping", "Could not create HouseKeeping mutex", "Could not create HouseKeeping condition",
-       "Could not create HouseKeeping Thread!", "Could not start HouseKeeping Thread!"},
-      hooks, daq->priority_housekeeping, &threads->houseKeepingMutex, &threads->houseKeepingCondition,
-      &threads->houseKeepingThread);
+  ok &= StartWaitingThread({"HouseKeeping", "Could not create HouseKeeping mutex",
+                            "Could not create HouseKeeping condition", "Could not create HouseKeeping Thread!",
+                            "Could not start HouseKeeping Thread!"},
+                           hooks, daq->priority_housekeeping, &threads->houseKeepingMutex,
+                           &threads->houseKeepingCondition, &threads->houseKeepingThread,
+                           [&](std::condition_variable* c, std::mutex* m) {
+                             auto* thread = new kordal::comms::HouseKeepingThread(daq, c, m);
+                             if (hooks.connectHouseKeeping) hooks.connectHouseKeeping(thread);
+                             return thread;
+                           });
 
   // The conditions the acquisition thread broadcasts after each cycle.
   daq->ls_output_condition = threads->lsOutputCondition.get();

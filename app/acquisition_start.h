@@ -100,6 +100,8 @@ struct AcquisitionStartHooks {
   // Connects the display thread to the window (its recording requests, the minimum display
   // update) before it runs.
   std::function<void(kordal::acquisition::DisplayThread* display)> connectDisplay;
+  // Gives the housekeeping thread the program's services before it runs.
+  std::function<void(kordal::comms::HouseKeepingThread* thread)> connectHouseKeeping;
 };
 
 // See the header's paragraph. True when every resident thread was created and started; false

@@ -29,8 +29,9 @@ kordal::plot::PlotState* HostedDiagram(wxWindow* host) {
 kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq, kordal::plot::PlotState& state) {
   wxWindow* host = FormatHost(opener);
   kordal::plot::wxCAPlot* plot = HostedPlot(host);
-  FormatPlot dialog(host, daq, state.GetPlotList(), plot ? &plot->State() : nullptr,
-                    plot ? &plot->GetLayout() : nullptr, plot ? &plot->CursorKeys() : nullptr);
+  FormatDiagramParts parts;
+  if (plot) parts = FormatDiagramParts{&plot->GetLayout(), &plot->CursorKeys(), plot->MouseEnabled()};
+  FormatPlot dialog(host, daq, state.GetPlotList(), plot ? &plot->State() : nullptr, parts);
   kordal::plot::FormatResult result;
   result.ok = dialog.ShowModal() == wxID_OK;
   result.x_log_changed = dialog.XLogChanged();

@@ -24,6 +24,7 @@
 #include "app/channel_dialogs.h"
 #include "app/child_frame.h"
 #include "app/command_surfaces.h"
+#include "app/housekeeping_services.h"
 #include "app/device_notices.h"
 #include "app/kordal_rt.h"
 #include "app/program_links.h"
@@ -370,6 +371,9 @@ bool MainFrame::InitialiseDAQ() {
     // The chassis switch asks for a recording as the Record command does.
     display->SetRecordingRequest([this](bool start) { start ? GoStartRecording(this) : GoStopRecording(this); });
     ApplyMinimumDisplayUpdate(display);
+  };
+  hooks.connectHouseKeeping = [this](kordal::comms::HouseKeepingThread* thread) {
+    thread->Connect(kordal::app::ProgramHouseKeepingServices(this, daq, thread));
   };
   kordal::comms::SetAKServerSettings(kordal::app::ReadAKServerSettings(
       *kordal::app::OpenRegistry(), settings.daqConfigPath, settings.remoteConfigPath));

@@ -41,6 +41,7 @@
 #include "app/config_commands.h"
 #include "app/display_refresh.h"
 #include "app/modern_mdi_parent_frame.h"
+#include "app/data_file_tools.h"
 #include "app/data_menu_commands.h"
 #include "app/data_source_commands.h"
 #include "app/project_commands.h"
@@ -218,6 +219,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnExportHardwareLog(wxCommandEvent& event);
   void OnUploadHardwareLog(wxCommandEvent& event);
   void OnUploadDAQDebug(wxCommandEvent& event);
+  // Data-file tools no menu reaches yet (app/data_file_tools.h): a CAN log decoded with a DBC
+  // database into the log, and the I-File version survey of a folder tree.
+  void OpenCANLog();
+  std::size_t AnalyseIFiles();
+  // test seam: the default is the program's file and folder dialogs on this window.
+  void SetDataToolsUi(std::unique_ptr<kordal::app::DataToolsUi> ui) { dataToolsUi_ = std::move(ui); }
   // Zips the configurations, the project, the hardware report and the acquisition log into
   // one archive and uploads it (app/settings_upload.h).
   void OnUploadAllSettings(wxCommandEvent& event);
@@ -508,6 +515,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::device::Subscription* deviceNotification = nullptr;
   // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
   std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
+  std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
   int32_t guiRunState = 0;
@@ -867,7 +875,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // test seam: the batch run, when it is built, installs itself here; until then an OK is
   // logged as not carried out, which is the program's behaviour.
   void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
-  // The batch template manager the dialog's "..." button opens.
+  // test seam: the batch template manager the dialog's "..." button opens; without one it is
+  // the program's Batch Template Manager on the acquisition's DAQStructure and data sources.
   void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
 
  private:
@@ -929,7 +938,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 
  public:
-  // The CSV imports (app/main_frame_csv_import.cpp). ImportCSVWizard runs the CSV import
+  // The imports (app/main_frame_imports.cpp). ImportCAS shows the CAS Import dialog, which
+  // converts directories of CAS recordings into I-Files beside them.
+  void ImportCAS();
+  // The CSV imports. ImportCSVWizard runs the CSV import
   // wizard in layout `mode` (1, 2, 3 or 5), then the engine dialog and, for the one-channel
   // layouts, the channel dialog, and writes the I-Files (project/csv_conversion.h), opening
   // each as a new source when the wizard's "Load after import" was ticked. ImportRawCSVFiles

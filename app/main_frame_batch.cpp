@@ -6,6 +6,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
+#include "dialogs/batch_template_manager_dlg.h"
 #include "util/log.h"
 
 void MainFrame::OnBatchProcess(wxCommandEvent&) {
@@ -18,7 +19,14 @@ void MainFrame::OnBatchProcess(wxCommandEvent&) {
     const KordalRT* app = GetKordalApp();
     const wxString documents =
         wxString::FromUTF8(app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents);
-    BatchProcess dialog(this, &options->batchTemplates, registry.get(), documents, batchTemplateManager_);
+    BatchProcess::TemplateManager manager = batchTemplateManager_;
+    if (!manager) {
+      manager = [this](wxWindow* parent, BatchTemplateSet* settings) {
+        BatchTemplateManager dialog(parent, settings, daq, dataSources);
+        return dialog.ShowModal();
+      };
+    }
+    BatchProcess dialog(this, &options->batchTemplates, registry.get(), documents, manager);
     if (dialog.ShowModal() != wxID_OK) return;
     dialog.GetInputFiles(request.files);
     dialog.GetInputFileNames(request.fileNames);

@@ -37,6 +37,7 @@
 #include "dialogs/configure_files_dlg.h"
 #include "dialogs/configure_ls_log_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -92,8 +93,8 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
-  std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource*, DAQStructure*) override {
-    return std::make_unique<MissingCorrectTDC>();
+  std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
+    return std::make_unique<ShownCorrectTDC>(frame_, sources, daq);
   }
   int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
   int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
@@ -109,13 +110,21 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
 
  private:
-  // Stands in for the Correct TDC dialog until it is built: shown, it answers Cancel.
-  class MissingCorrectTDC : public kordal::app::CorrectTDCDialog {
+  // The Correct TDC dialog as the command holds it; the window goes with its holder.
+  class ShownCorrectTDC : public kordal::app::CorrectTDCDialog {
    public:
-    int ShowModal() override { return Missing("Correct TDC"); }
-    void Close() override {}
-    double GetMsSinceRefresh() const override { return 0.0; }
-    void RefreshPlots() override {}
+    ShownCorrectTDC(MainFrame* frame, DataSource* sources, DAQStructure* daq)
+        : dialog_(new ::CorrectTDC(frame, sources, daq)) {}
+    ~ShownCorrectTDC() override { dialog_->Destroy(); }
+    ShownCorrectTDC(const ShownCorrectTDC&) = delete;
+    ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
+    int ShowModal() override { return kordal::gui::IsHeadless() ? kDialogCancel : dialog_->ShowModal(); }
+    void Close() override { dialog_->Close(); }
+    double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
+    void RefreshPlots() override { dialog_->RefreshPlots(); }
+
+   private:
+    ::CorrectTDC* dialog_;
   };
 
   MainFrame* frame_;

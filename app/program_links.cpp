@@ -16,6 +16,7 @@
 #include "can/can_input_routing.h"
 #include "can/dbc.h"
 #include "comms/xcp_can.h"
+#include "comms/xcp_slave.h"
 #include "daq/acquisition_view.h"
 #include "daq/app_options_link.h"
 #include "daq/device_backup.h"
@@ -163,6 +164,9 @@ void InstallProgramLinks(const ProgramFolders& folders) {
   kordal::ifile::Set_Product_Type_Provider(ProductType);
   InstallDBCVersionCall(kordal::can::DBCReaderVersion);
   kordal::can::SetXCPFrameHandler(xcp_process_can_frame);
+  wxString xcp_address;
+  OpenRegistry()->Read("Network/XCPBindAddress", &xcp_address);
+  kordal::comms::SetXCPBindAddress(xcp_address.utf8_string());
 }
 
 void InstallWindowLinks(MainFrame* frame, AppOptions* options) {

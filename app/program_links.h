@@ -28,7 +28,8 @@ void PrepareWorkerThread();
 // questions, the path of the DAQ
 // debug log ("Pathnames/DAQLog", its default written back when missing), the NI product
 // type names of the data-file writers, the DBC reader's version for the about box and the
-// XCP slave's handler of XCP frames on the CAN input channel.
+// XCP slave's handler of XCP frames on the CAN input channel, and the address the XCP slave
+// binds ("Network/XCPBindAddress", every address when missing).
 void InstallProgramLinks(const ProgramFolders& folders);
 // The links to the main window, its acquisition record and the options: the run requests of
 // the AK command server (posted to the window's go-online, go-offline and recording handlers)

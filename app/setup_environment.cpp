@@ -3,6 +3,7 @@
 #include <wx/config.h>
 #include <wx/intl.h>
 
+#include "app/app_options.h"
 #include "app/kordal_rt.h"
 #include "app/startup_settings.h"
 
@@ -25,6 +26,7 @@ kordal::dialogs::DAQSetupEnvironment ProgramSetupEnvironment() {
     registry->Flush();
   };
   environment.translate = [](const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); };
+  if (AppOptions* options = GetAppOptions()) environment.engine_database = &options->engineDatabase;
   return environment;
 }
 

@@ -3,6 +3,7 @@
 #include "app/kordal_rt.h"
 #include "app/startup_settings.h"
 #include "comms/proxy_dialog.h"
+#include "util/gui/messages.h"
 
 #include <mutex>
 
@@ -30,9 +31,17 @@ kordal::comms::WebAccess ProgramWebAccess() {
     access.server.authorityFile = trusted_authorities;
   }
   access.credentials = credentials;
+  // The whole question runs on the GUI thread, which owns the dialog and the settings.
   access.ask = [credentials] {
-    return kordal::comms::AskProxyCredentials(*credentials, kordal::comms::ShowProxyDialog, *OpenRegistry(),
-                                              kordal::comms::SystemSecretStore());
+    if (kordal::gui::IsHeadless()) return false;
+    return kordal::gui::ShowModalOnGuiThread(
+               [credentials] {
+                 return kordal::comms::AskProxyCredentials(*credentials, kordal::comms::ShowProxyDialog,
+                                                           *OpenRegistry(), kordal::comms::SystemSecretStore())
+                            ? wxOK
+                            : wxCANCEL;
+               },
+               wxCANCEL, "Proxy Authentication") == wxOK;
   };
   return access;
 }

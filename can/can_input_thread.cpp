@@ -33,6 +33,7 @@ void CANInputThread::Body() {
   daq_->can_frames_received.store(0);
   daq_->can_frames_decoded.store(0);
   while (!TestDestroy()) Pass();
+  PublishToXCP(false);
   can_close(&handle_);
   daq_->state_can_input.store(THREAD_FINISHING);
   if (AKOverCAN(*daq_)) SetAKOverCANRemote(daq_, false);
@@ -41,11 +42,28 @@ void CANInputThread::Body() {
 
 void CANInputThread::Pass() {
   if (!handle_.isOpen && !OpenChannel()) {
+    PublishToXCP(false);
     PauseAfterFailedOpen();
     return;
   }
+  PublishToXCP(true);
   ReceiveAndRoute();
   if (daq_->can_reinitialise_request.exchange(0) == 1) can_close(&handle_);
+  if (!handle_.isOpen) PublishToXCP(false);
+}
+
+// While XCP runs on this channel the XCP slave sends its DAQ packets through this thread's
+// handle: published under the XCP record's mutex, under which the slave sends.
+void CANInputThread::PublishToXCP(bool open) {
+  XCPConnection& xcp = daq_->xcp;
+  const bool share = open && xcp_shared_ && xcp.transport.load() == XCP_TRANSPORT_CAN;
+  std::lock_guard<std::mutex> lock(xcp.mutex);
+  if (share && xcp.canHandle != &handle_) {
+    xcp.canHandle = &handle_;
+    xcp.canFd = fd_ ? 1 : 0;
+  } else if (!share && xcp.canHandle == &handle_) {
+    xcp.canHandle = nullptr;
+  }
 }
 
 // The selection is read under the configuration lock, which a reset of the set-up holds.

@@ -11,7 +11,9 @@
 // request that the CAN set-up raises (the next pass reopens it with the new set-up). The main
 // window's close ends it. It writes `state_can_input` (running, finishing, done), its thread id
 // (entry 13), the CAN input status and both frame counters; with AK over CAN it clears the
-// test bed's remote control as it starts and as it ends.
+// test bed's remote control as it starts and as it ends. While XCP runs on the CAN input
+// channel it publishes its open handle in the XCP record (under the record's mutex), through
+// which the XCP slave sends its DAQ packets.
 #include <cstdint>
 
 #include "can/ak_over_can.h"
@@ -44,6 +46,7 @@ class CANInputThread : public kordal::util::ResidentThread {
   bool OpenChannel();
   void PauseAfterFailedOpen();
   void ReceiveAndRoute();
+  void PublishToXCP(bool open);
 
   DAQStructure* daq_;
   kordal::util::TimedWait timed_wait_ = kordal::util::SystemTimedWait;

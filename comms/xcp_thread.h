@@ -1,15 +1,19 @@
 #pragma once
-// The XCP slave thread: answers XCP masters and sends their DAQ lists.
+// The XCP slave thread: answers XCP masters over TCP, UDP or CAN and sends their DAQ lists on
+// the event channels (comms/xcp_slave.h does the work).
 //
-// Until its work is built the thread only keeps its place in the program's life: the
-// acquisition initialisation creates and starts it with its wait objects and priority, it
-// sleeps on its condition, and the main window's close ends it (util/resident_thread.h).
-// At its end it frees the XCP session's DAQ lists and transmit buffer, under the record's mutex.
+// The acquisition initialisation creates and starts it with its wait objects and priority; it
+// runs until the main window's close ends it. Without a DAQStructure or a live data file it
+// returns at once and leaves `xcp_state` 0. It writes `state_xcp` (running, finishing, done);
+// its pauses wait on its condition so that the end request cuts them short. At its end the
+// session's DAQ lists and transmit buffer are freed under the record's mutex.
 #include <condition_variable>
 #include <mutex>
 
+#include "comms/xcp_slave.h"
 #include "daq/daq_structure.h"
 #include "util/resident_thread.h"
+#include "util/timed_wait.h"
 
 namespace kordal::comms {
 
@@ -22,6 +26,7 @@ class XCPThread : public kordal::util::ResidentThread {
 
  private:
   void Body() override;
+  void Pause(uint32_t ms);
 
   DAQStructure* daq_;
 };

@@ -38,6 +38,9 @@ void SetAcquisitionDefaults(DAQStructure* daq) {
 
 namespace kordal::daq {
 
+const char kDefaultStatisticNames[kStatisticNames][kStatisticNameSize] = {"SUM", "AVG", "MIN", "MAX", "SD",  "COV",
+                                                                          "LNV", "KUR", "SKW", "RNG", "DIFF"};
+
 namespace {
 
 // An array of `count` bytes of `value` in place of the earlier one; null for no bytes.
@@ -65,9 +68,7 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.file_channel_count = 0;
 
   d.realtime_stats = STATS_CYLINDER | STATS_CYCLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
-  static constexpr char kDefaultStatisticNames[kStatisticNames][kStatisticNameSize] = {
-      "SUM", "AVG", "MIN", "MAX", "SD", "COV", "LNV", "KUR", "SKW", "RNG", "DIFF"};
-  std::memcpy(d.stats_names, kDefaultStatisticNames, sizeof d.stats_names);
+  std::memcpy(d.stats_names, kordal::daq::kDefaultStatisticNames, sizeof d.stats_names);
 
   d.priority_daq = 100;
   d.priority_analysis = d.priority_can = d.priority_display = d.priority_stats = d.priority_vision = 50;

@@ -5,7 +5,7 @@
 // `config_mutex` held by the reset; both do nothing without a DAQStructure.
 #include <cstdint>
 
-struct DAQStructure;
+#include "daq/daq_structure.h"
 
 // The four-cylinder default engine; a custom volume table the engine held is freed.
 void SetEngineDefaults(DAQStructure* daq);
@@ -18,6 +18,9 @@ void SetAcquisitionDefaults(DAQStructure* daq);
 namespace kordal::daq {
 
 inline constexpr uint32_t kMaximumDefaultCycles = 1000;
+
+// The statistic short names of a fresh configuration, in statistic order.
+extern const char kDefaultStatisticNames[kStatisticNames][kStatisticNameSize];
 
 // SetAcquisitionDefaults for a machine whose default cycle ring is `default_cycle_buffer`.
 void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer);

@@ -19,24 +19,33 @@ bool CycleLayout(uint32_t abscissa) { return abscissa == ABSCISSA_CRANKANGLE || 
 
 }  // namespace
 
+std::unique_ptr<DataSource> MakePreviewSource(const char* name) {
+  auto source = std::make_unique<DataSource>();
+  source->file_name = source->display_name = name;
+  source->format = kPreviewFormat;
+  source->output_mask = kPreviewOutputFlags;
+  source->unique_id = kNoSourceId;
+  return source;
+}
+
+void ReleasePreviewSource(std::unique_ptr<DataSource>* source) {
+  if (*source && (*source)->file) {
+    Release_FileData((*source)->file);
+    Free_Buffer(&(*source)->file);
+  }
+  source->reset();
+}
+
 ChannelPreview::~ChannelPreview() { Release(); }
 
 void ChannelPreview::Release() {
-  if (source_ && source_->file) {
-    Release_FileData(source_->file);
-    Free_Buffer(&source_->file);
-  }
-  source_.reset();
+  ReleasePreviewSource(&source_);
   cycleCount_ = -1;
 }
 
 bool ChannelPreview::Build(const FileData* file, const ChannelData* channel) {
   Release();
-  source_ = std::make_unique<DataSource>();
-  source_->file_name = source_->display_name = "Edit Channel";
-  source_->format = kPreviewFormat;
-  source_->output_mask = kPreviewOutputFlags;
-  source_->unique_id = kNoSourceId;
+  source_ = MakePreviewSource("Edit Channel");
   if (!file || !channel || !channel->data) return false;
   const int32_t index = Get_Channel_Index(file, channel);
   if (index < 0 || file->number_of_cycles == 0) return false;

@@ -18,6 +18,13 @@ struct FileData;
 
 namespace kordal::dialogs {
 
+// A dialog's private data source for a preview copy: named `name` (file and display name), the
+// format and output flags of a loaded data file, no id, no data file yet. Never in the main
+// window's list.
+std::unique_ptr<DataSource> MakePreviewSource(const char* name);
+// Frees the source's data file and the source itself; nothing for none.
+void ReleasePreviewSource(std::unique_ptr<DataSource>* source);
+
 // The engine speed a filter falls back on without a DAQStructure, or without a positive speed.
 inline constexpr float kPreviewDefaultSpeed = 1000.0f;
 

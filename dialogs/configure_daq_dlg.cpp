@@ -15,8 +15,12 @@
 #include <utility>
 
 #include "daq/device_backup.h"
+#include "dialogs/abscissa_dlg.h"
+#include "dialogs/abscissa_editing.h"
 #include "dialogs/channel_add.h"
 #include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/edit_engine_dlg.h"
+#include "dialogs/setup_changes.h"
 #include "dialogs/vision_selection.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/device_watch.h"
@@ -89,7 +93,47 @@ class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
 };
 
 kordal::dialogs::HardwareTemplateUi* installed_template_ui = nullptr;
+
+// The Edit Abscissa dialog and the warning box of the abscissa command.
+class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
+ public:
+  explicit ProgramAbscissaUi(wxWindow* parent) : parent_(parent) {}
+  bool EditAbscissa(Abscissa* work, uint32_t pulses_per_revolution, const std::string& title,
+                    FileData* file) override {
+    if (pulses_per_revolution == 0) return false;  // no clock resolution to offer
+    AbscissaDlg dialog(parent_, work, pulses_per_revolution, wxString::FromUTF8(title), file, true);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  void Warn(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_WARNING, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+};
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
+kordal::dialogs::EngineEditorRunner installed_engine_runner;
+
+int RunEngineEditor(wxWindow* parent, DataSource* sources, DataSource* acquisition, EngineDatabase* database) {
+  if (installed_engine_runner) return installed_engine_runner(parent, sources, acquisition, database);
+  EditEngineDlg editor(parent, sources, acquisition, database);
+  return editor.ShowModal();
+}
+
+// The boxes of the set-up's follow-up to a clock or engine change.
+class ProgramSetupChangeUi : public kordal::dialogs::SetupChangeUi {
+ public:
+  explicit ProgramSetupChangeUi(wxWindow* parent) : parent_(parent) {}
+  void Warn(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_WARNING, parent_);
+  }
+  void Error(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_ERROR, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+};
 
 bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* record) {
   if (installed_editor_runner) return installed_editor_runner(parent, daq, mode, record);
@@ -201,6 +245,7 @@ namespace kordal::dialogs {
 
 void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui; }
 void SetChannelEditorRunner(ChannelEditorRunner runner) { installed_editor_runner = std::move(runner); }
+void SetEngineEditorRunner(EngineEditorRunner runner) { installed_engine_runner = std::move(runner); }
 
 }  // namespace kordal::dialogs
 
@@ -325,8 +370,32 @@ void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
 }
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
-void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) { NotBuilt("The abscissa editor"); }
-void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) { NotBuilt("The engine editor"); }
+void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
+  if (daq_ == nullptr) return;
+  ProgramAbscissaUi ui(this);
+  kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui,
+                                 environment_.translate);
+}
+void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) {
+  if (daq_ == nullptr) return;
+  const kordal::dialogs::EngineSnapshot before = kordal::dialogs::SnapshotEngine(*daq_);
+  if (RunEngineEditor(this, data_sources_, daq_->daq_source, environment_.engine_database) == wxID_OK) {
+    wxBusyCursor busy;
+    ProgramSetupChangeUi ui(this);
+    kordal::dialogs::ApplyEngineChange(daq_, before, ui, environment_.translate);
+  }
+  RefreshChannelList();
+}
+
+// The clock page, then the set-up brought in line with the new clock; Cancel changes nothing.
+void wxConfigureDAQDlg::EditClock() {
+  const kordal::dialogs::ClockSnapshot before = kordal::dialogs::SnapshotClock(*daq_);
+  if (!RunChannelEditor(this, daq_, kordal::dialogs::kEditClockMode, nullptr)) return;
+  wxBusyCursor busy;
+  ProgramSetupChangeUi ui(this);
+  kordal::dialogs::ApplyClockChange(daq_, before, ui, environment_.translate);
+  RefreshChannelList();
+}
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
 
 void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
@@ -353,6 +422,10 @@ void wxConfigureDAQDlg::EditChannel() {
   if (target.mode == 0) return;
   const std::string old_name = kordal::dialogs::RecordName(target.mode, target.record);
   // A DAQ channel is edited on the devices as they are now.
+  if (target.mode == kordal::dialogs::kEditClockMode) {
+    EditClock();
+    return;
+  }
   if (target.mode == kordal::dialogs::kEditDAQChannelMode) kordal::dialogs::RefreshChangedNIDevices(daq_);
   if (target.mode == kordal::dialogs::kEditDAQChannelMode) {
     DAQChannel* record = static_cast<DAQChannel*>(target.record);
@@ -382,7 +455,6 @@ void wxConfigureDAQDlg::AfterEdit(const kordal::dialogs::EditTarget& target, con
       RefreshChannelList();
       break;
     }
-    case kordal::dialogs::kEditClockMode:
     case kordal::dialogs::kEditTriggerMode: RefreshChannelList(); break;
     default: break;
   }

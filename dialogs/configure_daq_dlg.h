@@ -19,8 +19,11 @@
 // dialogs/vision_selection.h). "Edit" (or activating a row) opens the channel editor
 // (dialogs/edit_daq_channel_dlg.h) on the first selected row's record; a confirmed edit of a
 // DAQ channel renames the references to it and, as for a VISION channel, rebuilds the live
-// structures. Deleting channels, the abscissa and engine editors and the export are not part
-// of this build: their buttons log that and change nothing.
+// structures. "Abscissa..." edits the first selected DAQ channel's abscissa in the Edit
+// Abscissa dialog and gives it to every selected DAQ channel (dialogs/abscissa_editing.h).
+// Editing the clock row and "Engine..." (the Configure Engine dialog on the acquisition's own
+// source) bring the set-up in line afterwards (dialogs/setup_changes.h). Deleting channels and
+// the export are not part of this build: their buttons log that and change nothing.
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
 // it on its stack. A close request ends the modal loop with 0.
@@ -39,6 +42,7 @@ class wxButton;
 class wxListCtrl;
 class wxListEvent;
 struct DataSource;
+class EngineDatabase;
 
 namespace kordal::gui {
 class DeviceEventWatch;
@@ -82,6 +86,7 @@ class wxConfigureDAQDlg : public wxDialog {
   // Opens the channel editor on the first selected row's record, in the row's mode.
   void EditChannel();
   void AfterEdit(const kordal::dialogs::EditTarget& target, const std::string& old_name);
+  void EditClock();
 
   void OnAddChannel(wxCommandEvent& event);
   void OnEditChannel(wxCommandEvent& event);
@@ -117,8 +122,15 @@ void SetHardwareTemplateUi(HardwareTemplateUi* ui);
 
 // How "Add" runs the channel editor on a new record: true for OK.
 using ChannelEditorRunner = std::function<bool(wxWindow* parent, DAQStructure* daq, int mode, void* record)>;
-// test seam: replaces the channel editor of "Add"; empty (the default) shows the Edit DAQ
-// Channel dialog modally.
+// test seam: replaces the channel editor of "Add" and of the clock row; empty (the default)
+// shows the Edit DAQ Channel dialog modally.
 void SetChannelEditorRunner(ChannelEditorRunner runner);
+
+// How "Engine..." runs the engine dialog on the acquisition's source: its modal result.
+using EngineEditorRunner =
+    std::function<int(wxWindow* parent, DataSource* sources, DataSource* acquisition, EngineDatabase* database)>;
+// test seam: replaces the engine dialog of "Engine..."; empty (the default) shows the Configure
+// Engine dialog modally.
+void SetEngineEditorRunner(EngineEditorRunner runner);
 
 }  // namespace kordal::dialogs

@@ -1,11 +1,13 @@
 #pragma once
 // What the acquisition set-up dialogs need of the application, handed in by their opener
 // (dialogs/ lies below app/): the virtual engine's recording, the user's data folder, the
-// user's settings and the translation of shown texts. Plain data and callables; any of the
+// user's settings, the translation of shown texts and the engine database. Plain data and callables; any of the
 // callables may be empty (no settings are then read or written, texts stay as written).
 #include <functional>
 #include <optional>
 #include <string>
+
+class EngineDatabase;
 
 namespace kordal::dialogs {
 
@@ -20,6 +22,8 @@ struct DAQSetupEnvironment {
   std::function<std::optional<std::string>(const std::string& key)> read_setting;
   std::function<void(const std::string& key, const std::string& value)> write_setting;
   Translate translate;
+  // The application's engine database, which the engine dialog offers; none when null.
+  EngineDatabase* engine_database = nullptr;
 };
 
 }  // namespace kordal::dialogs

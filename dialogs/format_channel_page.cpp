@@ -3,6 +3,7 @@
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
 #include "dialogs/format_cell_page.h"
+#include "dialogs/format_debug_page.h"
 
 namespace kordal::dialogs {
 
@@ -179,6 +180,8 @@ void BuildChannelPage(FormatPage* page, const PlotData* plot, const ChannelPageC
     AddCustomFunctionProperties(page, plot);
     AddCellFormatRows(*page, *plot);
   }
+  AddPlotDebugRows(*page, *plot, context.diagram_mode ? context.state : nullptr);
+  AddDataSourceDebugRows(*page, *plot);
 }
 
 }  // namespace kordal::dialogs

@@ -4,7 +4,8 @@
 // markers, axis side, sorting, all cycles, polytropic lines) and "Mathematics" (envelope,
 // mean, standard deviation and sum lines), "Classification" (which classified cycles are drawn
 // and which raise the diagram's warning), and on a data list's page the cell format
-// (dialogs/format_cell_page.h). The conditions are plain functions of the plot,
+// (dialogs/format_cell_page.h); every page ends with "Debug Info" (dialogs/format_debug_page.h).
+// The conditions are plain functions of the plot,
 // its axes and the diagram's display mode, so that the read-back tests exactly what the
 // page offered.
 //
@@ -18,12 +19,17 @@
 
 struct PlotData;
 
+namespace kordal::plot {
+class PlotState;
+}
+
 namespace kordal::dialogs {
 
 // What a channel page needs of the dialog beside its plot.
 struct ChannelPageContext {
-  bool diagram_mode = false;  // false: the dialog formats a data list
-  int display_mode = 0;       // the diagram's: 0 normal, 1 waterfall, 2 spectrogram, 3 wireframe
+  bool diagram_mode = false;                       // false: the dialog formats a data list
+  int display_mode = 0;                            // the diagram's: 0 normal, 1 waterfall, 2 spectrogram, 3 wireframe
+  const kordal::plot::PlotState* state = nullptr;  // the diagram's, for the axes' data ranges
 };
 
 // Integer rows of the channel and diagram pages spin from 1 to 100.

@@ -4,6 +4,7 @@
 #include "diagram/diagram_style.h"
 #include "diagram/plot_list.h"
 #include "dialogs/format_channel_page.h"
+#include "dialogs/format_debug_page.h"
 #include "plot/plot_layout.h"
 
 namespace kordal::dialogs {
@@ -98,9 +99,9 @@ void BuildDiagramPage(FormatPage* page, const DiagramPageSource& source) {
   AddDiagramStyleRows(*page, scheme, layout);
   AddLegendRows(*page, source, scheme, layout);
   if (OffersHighlighter(source.first)) AddHighlighterRows(*page, scheme);
-  if (!source.first) return;
-  AddColourMapRows(*page, *source.first);
+  if (source.first) AddColourMapRows(*page, *source.first);
   if (OffersWaterfall(source.first)) AddWaterfallRows(*page, layout);
+  AddDiagramDebugRows(*page, DiagramDebugSource{source.state, source.layout, source.mouse_enabled});
 }
 
 }  // namespace kordal::dialogs

@@ -14,8 +14,9 @@ struct PlotColourScheme;
 struct PlotData;
 
 namespace kordal::plot {
+class PlotState;
 struct PlotLayout;
-}
+}  // namespace kordal::plot
 
 namespace kordal::dialogs {
 
@@ -25,6 +26,8 @@ struct DiagramPageSource {
   const kordal::plot::PlotLayout* layout = nullptr;  // null: a new diagram's settings
   int cursor_controls_cycle = 0;                     // 0 none, 1 cursor 1, 2 cursor 2, 3 either
   const PlotData* first = nullptr;                   // the head of the plot list; null without plots
+  const kordal::plot::PlotState* state = nullptr;    // the diagram's derived flags, for "Debug Info"
+  bool mouse_enabled = true;
 };
 
 // "Cursor Controls Cycle": the first plot's x axis is the calculated cycle number.
@@ -34,7 +37,8 @@ bool OffersHighlighter(const PlotData* first);
 // "Waterfall": the first plot's x and y axes are both over crank angle.
 bool OffersWaterfall(const PlotData* first);
 
-// The whole diagram page (emptied, boolean texts "Yes" and "No"; no categories for a data list).
+// The whole diagram page, ending with "Debug Info" (dialogs/format_debug_page.h); emptied,
+// boolean texts "Yes" and "No"; no categories for a data list.
 void BuildDiagramPage(FormatPage* page, const DiagramPageSource& source);
 
 }  // namespace kordal::dialogs

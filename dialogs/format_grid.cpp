@@ -62,7 +62,10 @@ wxPGProperty* MakeProperty(const FormatProperty& property) {
 
 wxPGProperty* AppendFormatProperty(wxPropertyGrid* grid, const FormatProperty& property) {
   if (!grid) return nullptr;
-  wxPGProperty* appended = grid->Append(MakeProperty(property));
+  wxPGProperty* parent =
+      property.parent.empty() ? nullptr : grid->GetPropertyByName(wxString::FromUTF8(property.parent));
+  wxPGProperty* appended =
+      parent ? grid->AppendIn(parent, MakeProperty(property)) : grid->Append(MakeProperty(property));
   if (property.limits) {
     grid->SetPropertyAttribute(appended, "Step", property.limits->step);
     grid->SetPropertyAttribute(appended, wxPG_ATTR_MIN, property.limits->minimum);
@@ -82,7 +85,12 @@ void FillGrid(wxPropertyGrid* grid, const FormatPage& page) {
   if (!grid) return;
   if (page.emptied) grid->Clear();
   if (page.yes_no_texts) wxPropertyGrid::SetBoolChoices(_("Yes"), _("No"));
-  for (const FormatProperty& property : page.properties) AppendFormatProperty(grid, property);
+  std::vector<wxPGProperty*> collapsed;
+  for (const FormatProperty& property : page.properties) {
+    wxPGProperty* appended = AppendFormatProperty(grid, property);
+    if (property.collapsed && appended) collapsed.push_back(appended);
+  }
+  for (wxPGProperty* property : collapsed) grid->Collapse(property);
 }
 
 wxPGProperty* GridPages::Find(uint32_t page, const std::string& name) const {

@@ -58,14 +58,27 @@ const CustomFunction* UserFormula(const PlotData* plot) {
 
 const FormatProperty* FormatPage::Find(const std::string& name) const {
   for (const FormatProperty& property : properties)
-    if (property.name == name) return &property;
+    if (property.name == name && !IsComposite(property)) return &property;
   return nullptr;
+}
+
+const FormatProperty* FormatPage::FindChild(const std::string& parent, const std::string& name) const {
+  for (const FormatProperty& property : properties)
+    if (property.parent == parent && property.name == name) return &property;
+  return nullptr;
+}
+
+bool FormatPage::IsComposite(const FormatProperty& property) const {
+  if (property.parent.empty()) return false;
+  for (const FormatProperty& other : properties)
+    if (&other != &property && other.name == property.parent) return other.kind != FormatKind::kCategory;
+  return false;
 }
 
 std::vector<std::string> FormatPage::Categories() const {
   std::vector<std::string> names;
   for (const FormatProperty& property : properties)
-    if (property.kind == FormatKind::kCategory) names.push_back(property.name);
+    if (property.kind == FormatKind::kCategory && property.parent.empty()) names.push_back(property.name);
   return names;
 }
 
@@ -90,6 +103,12 @@ FormatProperty& FormatPage::AddBool(std::string name, const char* label, bool va
   return Add(std::move(name), label, FormatKind::kBool, value ? 1 : 0);
 }
 
+FormatProperty& FormatPage::AddText(std::string name, const char* label, std::string text) {
+  FormatProperty& property = Add(std::move(name), label, FormatKind::kString, 0);
+  property.text = std::move(text);
+  return property;
+}
+
 FormatProperty& FormatPage::AddColour(std::string name, const char* label, const Colour& colour) {
   FormatProperty& property = Add(std::move(name), label, FormatKind::kColour, 0);
   property.colour = colour;
@@ -110,14 +129,15 @@ FormatProperty& FormatPage::AddSpin(std::string name, const char* label, int32_t
   return property;
 }
 
-std::vector<std::string> FormatPage::PropertiesOf(const std::string& category) const {
+std::vector<std::string> FormatPage::PropertiesOf(const std::string& parent) const {
   std::vector<std::string> names;
-  bool inside = false;
+  bool inside = false;  // within the top-level section of `parent`
   for (const FormatProperty& property : properties) {
-    if (property.kind == FormatKind::kCategory)
-      inside = property.name == category;
-    else if (inside)
+    if (property.kind == FormatKind::kCategory) {
+      if (property.parent.empty()) inside = property.name == parent;
+    } else if (property.parent.empty() ? inside : property.parent == parent) {
       names.push_back(property.name);
+    }
   }
   return names;
 }

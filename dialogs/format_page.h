@@ -56,6 +56,11 @@ struct FormatProperty {
   int32_t font_style = kFontStyleUpright;
   int32_t font_weight = kFontWeightRegular;
   bool hidden = false;  // appended, then hidden with its children
+  // Appended into this property (by internal name) rather than the category appended last.
+  // A child of a property that is not a category is known only by its composite name
+  // ("X Axis.Minimum"), so Find does not see it.
+  std::string parent;
+  bool collapsed = false;  // collapsed once the whole page is appended
 };
 
 struct FormatPage {
@@ -63,18 +68,24 @@ struct FormatPage {
   bool emptied = false;                    // the builder emptied the grid first
   bool yes_no_texts = false;               // the builder set the boolean texts to "Yes" and "No"
 
-  // The property of that internal name; null when there is none.
+  // The property of that internal name; null when there is none (children of properties
+  // that are not categories are found only by FindChild).
   const FormatProperty* Find(const std::string& name) const;
-  // The categories' internal names in order.
+  const FormatProperty* FindChild(const std::string& parent, const std::string& name) const;
+  // Whether a property is known only by its composite name.
+  bool IsComposite(const FormatProperty& property) const;
+  // The top-level categories' internal names in order.
   std::vector<std::string> Categories() const;
-  // The internal names of the properties under the category `category`, in order.
-  std::vector<std::string> PropertiesOf(const std::string& category) const;
+  // The internal names of the properties under the category (or property) `parent`, in
+  // order, without the nested categories.
+  std::vector<std::string> PropertiesOf(const std::string& parent) const;
 
   // Appends a category (its name is its label) or a property; the property is returned for
   // its further fields.
   void AddCategory(const char* label);
   FormatProperty& Add(std::string name, const char* label, FormatKind kind, double number);
   FormatProperty& AddBool(std::string name, const char* label, bool value);
+  FormatProperty& AddText(std::string name, const char* label, std::string text);
   FormatProperty& AddColour(std::string name, const char* label, const Colour& colour);
   FormatProperty& AddChoice(std::string name, const char* label, int32_t value, const FormatChoices& choices);
   // An integer in the spin-control editor with "Step" 1 and the limits given.

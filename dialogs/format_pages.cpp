@@ -4,9 +4,8 @@ namespace kordal::dialogs {
 
 FormatProperty* ModelPages::Find(uint32_t page, const std::string& name) const {
   if (page >= pages_.size()) return nullptr;
-  for (FormatProperty& property : pages_[page].properties)
-    if (property.kind != FormatKind::kCategory && property.name == name) return &property;
-  return nullptr;
+  const FormatProperty* found = pages_[page].Find(name);
+  return found && found->kind != FormatKind::kCategory ? const_cast<FormatProperty*>(found) : nullptr;
 }
 
 double ModelPages::Number(uint32_t page, const std::string& name, double fallback) const {

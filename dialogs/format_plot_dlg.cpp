@@ -141,13 +141,14 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     FormatPlot::FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram,
-                           kordal::plot::PlotLayout* layout, kordal::plot::CursorKeyState* cursor_keys)
+                           const FormatDiagramParts& parts)
     : wxDialog(host, wxID_ANY, _("Format"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       host_(host),
       diagram_(diagram),
-      layout_(diagram ? layout : nullptr),
-      cursor_keys_(diagram ? cursor_keys : nullptr),
+      layout_(diagram ? parts.layout : nullptr),
+      cursor_keys_(diagram ? parts.cursor_keys : nullptr),
+      mouse_enabled_(parts.mouse_enabled),
       daq_(daq),
       plots_(plots),
       colour_scheme_(diagram ? &diagram->colour_scheme : nullptr),
@@ -284,6 +285,8 @@ void FormatPlot::BuildDiagramPage(wxPropertyGrid* page) {
   source.layout = layout_;
   source.cursor_controls_cycle = cursor_keys_ ? cursor_keys_->cursor_controls_cycle : 0;
   source.first = plots_;
+  source.state = diagram_;
+  source.mouse_enabled = mouse_enabled_;
   kordal::dialogs::BuildDiagramPage(&model, source);
   kordal::dialogs::FillGrid(page, model);
 }
@@ -301,6 +304,7 @@ void FormatPlot::BuildChannelPage(wxPropertyGrid* page, const PlotData* plot) {
   kordal::dialogs::ChannelPageContext context;
   context.diagram_mode = IsDiagramMode();
   context.display_mode = layout_ ? layout_->plot_type : kordal::plot::kPlotNormal;
+  context.state = diagram_;
   kordal::dialogs::BuildChannelPage(&model, plot, context);
   kordal::dialogs::FillGrid(page, model);
 }

@@ -43,6 +43,14 @@ struct PlotLayout;
 struct CursorKeyState;
 }  // namespace kordal::plot
 
+// The rest of the diagram a dialog formats beside its state: its layout settings, its cursor
+// keys and whether it takes the mouse (null: a new diagram's).
+struct FormatDiagramParts {
+  kordal::plot::PlotLayout* layout = nullptr;
+  kordal::plot::CursorKeyState* cursor_keys = nullptr;
+  bool mouse_enabled = true;
+};
+
 // The data of one tree item: the page it shows and its kind (0 root, 1 axis, 2 channel).
 class FormatTreeItemData : public wxTreeItemData {
  public:
@@ -63,10 +71,10 @@ class FormatPlot : public wxDialog {
   static constexpr int kFirstPageId = 1000;
 
   // `host` is the frame hosting the diagram or data list (the parent; may be null); `diagram`
-  // the hosted diagram's state, null for a data list; `plots` the list being edited;
-  // `layout` and `cursor_keys` the same diagram's settings (null: a new diagram's).
+  // the hosted diagram's state, null for a data list; `plots` the list being edited; `parts`
+  // the rest of the same diagram.
   FormatPlot(wxWindow* host, DAQStructure* daq, PlotData* plots, kordal::plot::PlotState* diagram,
-             kordal::plot::PlotLayout* layout = nullptr, kordal::plot::CursorKeyState* cursor_keys = nullptr);
+             const FormatDiagramParts& parts = {});
   ~FormatPlot() override;
 
   bool IsDiagramMode() const { return diagram_ != nullptr; }
@@ -136,6 +144,7 @@ class FormatPlot : public wxDialog {
   kordal::plot::PlotState* diagram_;
   kordal::plot::PlotLayout* layout_;
   kordal::plot::CursorKeyState* cursor_keys_;
+  bool mouse_enabled_;
   DAQStructure* daq_;
   PlotData* plots_;
   PlotColourScheme* colour_scheme_ = nullptr;

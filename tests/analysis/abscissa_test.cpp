@@ -270,7 +270,7 @@ TEST(EditingBlocks, CoarseBlockEnclosingAFineOneRoundTrips) {
   const uint8_t enabled[3] = {1, 1, 0};
   OwnedAbscissa x;
   x.a.type = ABSCISSA_CRANKANGLE;
-  const uint32_t total = convert_blocks_to_abscissa(span, &x.a, 1, first, finish, res, enabled);
+  const uint32_t total = round_abscissa_blocks(span, &x.a, 1, first, finish, res, enabled);
   // Coarse up to the fine block, fine through it, coarse again up to one step before the
   // end of the cycle.
   EXPECT_EQ(Blocks(x.a), (std::vector<uint32_t>{0, 20, 680, 13600, 2, 1200, 16000, 20, 280}));
@@ -286,4 +286,110 @@ TEST(EditingBlocks, CoarseBlockEnclosingAFineOneRoundTrips) {
   EXPECT_EQ(r[1], 2u);
   EXPECT_EQ(f[1], 13600u);
   EXPECT_EQ(e[1], 16000u);
+}
+
+namespace {
+
+// An abscissa of the given blocks, each {start, resolution, samples}.
+void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
+  Free_Abscissa(a);
+  a->type = ABSCISSA_CRANKANGLE;
+  const size_t n = blocks.size();
+  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  for (size_t i = 0; i < n; ++i) {
+    a->start[i] = blocks[i][0];
+    a->resolution[i] = blocks[i][1];
+    a->samples[i] = blocks[i][2];
+  }
+  a->number_of_blocks = static_cast<uint32_t>(n);
+}
+
+struct Range {
+  uint32_t start, finish, resolution;
+  bool operator==(const Range&) const = default;
+};
+
+std::vector<Range> RangesOf(uint32_t n, const Abscissa& a) {
+  uint32_t s[kMaxMeasurementRanges], f[kMaxMeasurementRanges], r[kMaxMeasurementRanges];
+  const uint32_t count = build_measurement_table(n, &a, s, f, r);
+  std::vector<Range> ranges;
+  for (uint32_t i = 0; i < count; ++i) ranges.push_back({s[i], f[i], r[i]});
+  return ranges;
+}
+
+}  // namespace
+
+// The ranges of an abscissa on a four-stroke file of 7200 samples per revolution (n = 14400,
+// the table ends at 2n = 28800).
+TEST(MeasurementRanges, BlocksBecomeLayeredRanges) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<uint32_t, 3>> blocks;
+    std::vector<Range> ranges;
+  };
+  const Case cases[] = {
+      {"a block ending within one step of the next one's start reaches it",
+       {{0, 10, 100}, {1000, 2, 50}},
+       {{0, 1000, 10}, {1000, 1098, 2}}},
+      {"a wider gap leaves the first block at its last sample",
+       {{0, 10, 100}, {1020, 2, 50}},
+       {{0, 990, 10}, {1020, 1118, 2}}},
+      {"the last block reaches 2n from within one step of it", {{0, 10, 2880}}, {{0, 28800, 10}}},
+      {"a last block further from the end stops at its last sample", {{0, 10, 2878}}, {{0, 28770, 10}}},
+      {"two finer windows inside a coarser run: the run and each window",
+       {{0, 20, 250}, {5000, 2, 500}, {6000, 20, 250}, {11000, 4, 250}, {12000, 20, 200}},
+       {{0, 15980, 20}, {5000, 6000, 2}, {11000, 12000, 4}}},
+  };
+  for (const Case& c : cases) {
+    OwnedAbscissa x;
+    SetBlocks(&x.a, c.blocks);
+    EXPECT_EQ(RangesOf(14400, x.a), c.ranges) << c.what;
+  }
+  OwnedAbscissa empty;
+  EXPECT_TRUE(RangesOf(14400, empty.a).empty());
+  uint32_t s[1], f[1], r[1];
+  EXPECT_EQ(build_measurement_table(14400, nullptr, s, f, r), 0u);
+}
+
+// Ranges into blocks on the cycle ending at theta index 21600 (+360 degrees) with a minimum
+// step of 2.
+TEST(MeasurementRanges, RangesAreNormalisedAndBecomeBlocks) {
+  struct Case {
+    const char* what;
+    std::array<uint32_t, 3> first, finish, resolution;
+    std::array<uint8_t, 3> enabled;
+    std::vector<uint32_t> blocks;  // start, resolution, samples
+  };
+  const Case cases[] = {
+      {"start and finish swapped", {21600, 0, 0}, {0, 0, 0}, {20, 0, 0}, {1, 0, 0}, {0, 20, 1080}},
+      {"a start within the minimum step becomes 0", {2, 0, 0}, {21580, 0, 0}, {20, 0, 0}, {1, 0, 0}, {0, 20, 1080}},
+      {"a start beyond it stays", {4, 0, 0}, {1000, 0, 0}, {2, 0, 0}, {1, 0, 0}, {4, 2, 499}},
+      {"a finish within the minimum step of the end reaches it", {0, 0, 0}, {21596, 0, 0}, {2, 0, 0}, {1, 0, 0},
+       {0, 2, 10800}},
+      {"starts down and finishes up to the grid", {1010, 0, 0}, {1990, 0, 0}, {20, 0, 0}, {1, 0, 0}, {1000, 20, 51}},
+      {"a finer range off the coarse grid: the coarse one waits for its next multiple",
+       {0, 1001, 0}, {21580, 2001, 0}, {20, 2, 0}, {1, 1, 0}, {0, 20, 50, 1000, 2, 510, 2020, 20, 979}},
+      {"a disabled range counts for nothing", {0, 1000, 0}, {21580, 2000, 0}, {20, 2, 0}, {1, 0, 0}, {0, 20, 1080}},
+  };
+  for (const Case& c : cases) {
+    OwnedAbscissa x;
+    x.a.type = ABSCISSA_CRANKANGLE;
+    const uint32_t total = round_abscissa_blocks(21600, &x.a, 2, c.first.data(), c.finish.data(),
+                                                 c.resolution.data(), c.enabled.data());
+    EXPECT_EQ(Blocks(x.a), c.blocks) << c.what;
+    uint32_t sum = 0;
+    for (size_t i = 2; i < c.blocks.size(); i += 3) sum += c.blocks[i];
+    EXPECT_EQ(total, sum) << c.what;
+    EXPECT_EQ(x.a.type, ABSCISSA_CRANKANGLE);
+  }
+  // A null array: 0 and the abscissa as it was.
+  OwnedAbscissa kept;
+  SetBlocks(&kept.a, {{0, 20, 1080}});
+  const uint32_t first[3] = {0, 0, 0}, res[3] = {20, 0, 0};
+  const uint8_t on[3] = {1, 0, 0};
+  EXPECT_EQ(round_abscissa_blocks(21600, &kept.a, 2, first, nullptr, res, on), 0u);
+  EXPECT_EQ(round_abscissa_blocks(21600, nullptr, 2, first, first, res, on), 0u);
+  EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{0, 20, 1080}));
 }

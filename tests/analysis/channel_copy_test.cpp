@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -210,4 +212,78 @@ TEST(ChannelCopy, EvaluatePolynomial) {
   EXPECT_EQ(Evaluate_Polynomial(2.0f, nullptr), 0.0f);
   const PolynomialCoefficients none{0, {5}};
   EXPECT_EQ(Evaluate_Polynomial(2.0f, &none), 0.0f);
+}
+
+namespace {
+
+// A channel of two measurement blocks (2 degrees, then 0.5 degrees apart) over `cycles` cycles
+// of a smooth trace that differs from cycle to cycle.
+FilePtr TwoBlockFile(uint32_t cycles) {
+  FilePtr file(Create_FileData());
+  file->number_of_cycles = cycles;
+  EXPECT_TRUE(Add_Channel(file.get(), nullptr, "P1", false));
+  const uint32_t starts[] = {7200, 12000}, resolutions[] = {40, 10}, samples[] = {120, 960};
+  Set_Channel_Measurement_Tables(file.get(), 0, 2, starts, resolutions, samples);
+  ChannelData& c = file->channels[0];
+  c.abscissa.type = ABSCISSA_CRANKANGLE;
+  EXPECT_TRUE(Calculate_Abscissa_Lookups(file.get(), 0));
+  c.loaded = 1;
+  c.data = static_cast<float*>(malloc(sizeof(float) * c.samples_per_cycle * cycles));
+  for (uint32_t cycle = 0; cycle < cycles; ++cycle)
+    for (uint32_t s = 0; s < c.samples_per_cycle; ++s)
+      c.data[cycle * c.samples_per_cycle + s] = static_cast<float>(std::sin(0.01 * s + cycle) * 30 + 3 * cycle);
+  return file;
+}
+
+// The shift as a position read from the data as they were: the sample's theta index less
+// the move, wrapped into the cycle before or after, the values past either end of the data
+// the end values, interpolated with the abscissa's weights.
+std::vector<float> ShiftedByReading(const FileData* original, float degrees, const float* offsets) {
+  const ChannelData& c = original->channels[0];
+  const int64_t length = original->samples_per_cycle, cycles = original->number_of_cycles;
+  const int64_t first = c.abscissa.sample_theta_index[0], end = Abscissa_Theta_End(&c.abscissa);
+  const int64_t a = Round_Degrees_To_Samples(original, degrees) % length;
+  std::vector<float> out;
+  for (int64_t cycle = 0; cycle < cycles; ++cycle)
+    for (uint32_t s = 0; s < c.samples_per_cycle; ++s) {
+      int64_t from = cycle, theta = c.abscissa.sample_theta_index[s] - a;
+      if (a == 0) {
+        out.push_back(Get_Channel_Sample(original, static_cast<uint32_t>(cycle), s, 0));
+        continue;
+      }
+      if (theta >= end) {
+        ++from;
+        theta -= length;
+      } else if (theta < first) {
+        --from;
+        theta += length;
+      }
+      if (from >= cycles) {
+        out.push_back(Get_Channel_Value(original, static_cast<uint32_t>(cycles - 1), end - 1, 0));
+      } else if (from < 0) {
+        out.push_back(Get_Channel_Value(original, 0, static_cast<uint32_t>(first), 0));
+      } else {
+        const auto t = static_cast<uint32_t>(std::clamp<int64_t>(theta, first, end - 1));
+        float value = Get_Channel_Value(original, static_cast<uint32_t>(from), t, 0);
+        if (offsets && from != cycle) value += offsets[cycle] - offsets[from];
+        out.push_back(value);
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(ChannelCopy, OffsetEqualsReadingTheShiftedPositionsOfTheOldData) {
+  const float offsets[] = {0.0f, 2.5f, -1.0f, 4.0f};
+  for (const float degrees : {0.37f, -0.37f, 3.3f, -3.3f, 250.2f, -250.2f, 719.9f, 720.0f}) {
+    for (const float* cycle_offsets : {static_cast<const float*>(nullptr), offsets}) {
+      FilePtr file = TwoBlockFile(4);
+      FilePtr original = TwoBlockFile(4);
+      Offset_ChannelData(file.get(), 0, degrees, cycle_offsets);
+      const ChannelData& c = file->channels[0];
+      EXPECT_EQ(Values(c, size_t{c.samples_per_cycle} * 4), ShiftedByReading(original.get(), degrees, cycle_offsets))
+          << degrees << (cycle_offsets ? " with offsets" : "");
+    }
+  }
 }

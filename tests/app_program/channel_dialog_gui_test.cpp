@@ -2,10 +2,11 @@
 // Properties opens the program's own Edit Channel dialog on a temporary channel of the
 // acquisition's channel, with the identity rows hidden; OK brings the edited offset correction
 // back into the channel record, a cancelled dialog leaves it as it was. The engine dialog's
-// volume import remembers its folder in the program's settings.
+// volume import remembers its folder in the program's settings; Correct TDC opens its dialog.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/choice.h>
 #include <wx/propgrid/propgrid.h>
 
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "app/main_frame.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
+#include "app/config_commands.h"
+#include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
@@ -116,6 +119,33 @@ TEST_F(ProgramChannelDialog, TheVolumeImportRemembersItsFolderInTheProgramsSetti
   }
   kordal::dialogs::SetVolumeFileDialog(nullptr);
   EXPECT_EQ(Value("Pathnames/CustomVolume").utf8_string(), folder.string());
+  Finish(app);
+}
+
+// The Correct TDC command opens the dialog, which the main window holds while it is shown.
+TEST_F(ProgramChannelDialog, CorrectTDCOpensTheDialogOverTheProgramsSources) {
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  bool found = false, held = false;
+  unsigned sources = 0;
+  app->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<CorrectTDC*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      found = true;
+      held = frame->GetCorrectTDCDialog() != nullptr;
+      sources = dialog->SourceChoice()->GetCount();
+      wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+      dialog->GetEventHandler()->ProcessEvent(cancel);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, kordal::app::kCommandCorrectTDC);
+  frame->GetEventHandler()->ProcessEvent(command);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(held);
+  EXPECT_GE(sources, 1u) << "the acquisition's own source at least";
+  EXPECT_EQ(frame->GetCorrectTDCDialog(), nullptr);
   Finish(app);
 }
 

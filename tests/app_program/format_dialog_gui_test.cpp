@@ -3,7 +3,8 @@
 // diagram does its after-OK work only after OK, not after a close request. The dialog shows
 // its tree: the frame's label at the root, the diagram's left axis with its channel, a data
 // list's channel under the root; the diagram page shows the diagram's own layout settings and
-// the channel page its plot's style and classification, a data list's its cell format.
+// the channel page its plot's style and classification, a data list's its cell format; the diagram
+// page's debug information lists the geometry of the diagram's last layout.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -36,6 +37,7 @@ struct SeenDialog {
   size_t root_children = 0;
   long waterfall_cycles = -1;                   // the diagram page's row; -1 none
   std::vector<std::string> channel_categories;  // of the first channel page
+  bool laid_out_blocks = false;                 // the diagram page lists the last layout's axes
 };
 
 class ProgramFormatDialog : public StartupGuiTest {
@@ -61,6 +63,8 @@ class ProgramFormatDialog : public StartupGuiTest {
         seen.root_children = dialog->GetTree()->GetChildrenCount(dialog->GetRootItem(), false);
         if (dialog->GetPage(0)->GetPropertyByName("Waterfall Cycles"))
           seen.waterfall_cycles = dialog->GetPage(0)->GetPropertyValueAsLong("Waterfall Cycles");
+        seen.laid_out_blocks = dialog->GetPage(0)->GetPropertyByName("x_axis[0].scaler") &&
+                               dialog->GetPage(0)->GetPropertyByName("y_axis[1].scaler");
         if (wxPropertyGrid* page = dialog->GetPage(3))
           for (unsigned n = 0; n < page->GetRoot()->GetChildCount(); ++n)
             if (wxPGProperty* child = page->GetRoot()->Item(n); child->IsCategory())
@@ -110,7 +114,8 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_EQ(closed.root_children, 1u);
   // The pages show the diagram's own settings and its plot's trace.
   EXPECT_EQ(closed.waterfall_cycles, 27);
-  EXPECT_EQ(closed.channel_categories, (std::vector<std::string>{"Channel", "Style", "Classification"}));
+  EXPECT_TRUE(closed.laid_out_blocks);
+  EXPECT_EQ(closed.channel_categories, (std::vector<std::string>{"Channel", "Style", "Classification", "Debug Info"}));
   EXPECT_TRUE(state.geometry_calculated.load());
 
   // OK: the diagram asks for its analyses and is laid out again.
@@ -131,7 +136,9 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_FALSE(listed.left_axis_node);
   EXPECT_EQ(listed.root_children, 1u);
   EXPECT_EQ(listed.waterfall_cycles, -1);
-  EXPECT_EQ(listed.channel_categories, (std::vector<std::string>{"Format", "High Warning", "Low Warning"}));
+  EXPECT_FALSE(listed.laid_out_blocks);
+  EXPECT_EQ(listed.channel_categories,
+            (std::vector<std::string>{"Format", "High Warning", "Low Warning", "Debug Info"}));
   EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
 }
 

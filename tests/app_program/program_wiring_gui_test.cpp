@@ -26,6 +26,7 @@
 #include "app/app_config.h"
 #include "app/app_options.h"
 #include "app/child_frame.h"
+#include "app/data_file_tools.h"
 #include "app/main_frame.h"
 #include "app/project_commands.h"
 #include "app/run_events.h"
@@ -59,6 +60,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
+#include "tests/support/ifile_generator.h"
 #include "tests/support/python_zip.h"
 #include "tests/support/socket_device_monitor.h"
 #include "util/gui/drawing.h"
@@ -711,5 +713,49 @@ TEST_F(ProgramWiring, AllSettingsUploadsTheProgramsOwnFilesAndLeavesTheProjectAl
   EXPECT_EQ(entries[4], "Time_DAQ_Log.txt|9") << "copied byte for byte";
   EXPECT_EQ(frame_->GetProjectPath(), project);
   EXPECT_EQ(frame_->IsModified(), modified);
+  EXPECT_EQ(CloseAndRun(), 0);
+}
+
+namespace {
+
+// The survey folder dialog answered with one folder.
+class SurveyFolderUi : public kordal::app::DataToolsUi {
+ public:
+  explicit SurveyFolderUi(std::string folder) : folder_(std::move(folder)) {}
+  std::optional<std::string> ChooseDatabase(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> ChooseLog(const std::string&, int*) override { return std::nullopt; }
+  std::optional<std::string> ChooseMatFile(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> ChooseSurveyFolder(const std::string&) override { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+
+// The running program's I-File survey writes into the user's documents folder and remembers
+// the folder it surveyed.
+TEST_F(ProgramWiring, TheIFileSurveyWritesIntoTheUsersDocuments) {
+  ASSERT_TRUE(StartProgram());
+  const fs::path tree = home_ / "survey";
+  fs::create_directories(tree);
+  ifile_test::File file;
+  ifile_test::Group group;
+  group.tables = 1;
+  group.zyklng = 4;
+  ifile_test::Channel channel;
+  channel.name = "P1";
+  channel.kind_code = 1;
+  channel.tables = {{0, 4, 1, 1}};
+  channel.values = {1, 2, 3, 4};
+  group.channels = {channel};
+  file.groups = {group};
+  const std::string bytes = ifile_test::Build(file);
+  std::ofstream(tree / "one.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  frame_->SetDataToolsUi(std::make_unique<SurveyFolderUi>(tree.string()));
+  EXPECT_EQ(frame_->AnalyseIFiles(), 1u);
+  const std::string lines = ReadText(home_ / "docs" / "KordalRT" / "ifile_versions.csv");
+  EXPECT_EQ(lines.rfind((tree / "one.dat").string() + ",2308,", 0), 0u) << lines;
+  EXPECT_EQ(Value("Pathnames/ImportDataDir").utf8_string(), tree.string());
   EXPECT_EQ(CloseAndRun(), 0);
 }

@@ -35,6 +35,7 @@
 #include "app/main_frame.h"
 #include "daq/records.h"
 #include "diagram/data_source.h"
+#include "dialogs/abscissa_dlg.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
@@ -238,6 +239,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   std::string editor_title, channel_type, clock_title, added_title;
   bool editor_has_devices = false, clock_previews = false, added_row = false;
   std::vector<std::string> added_boxes;
+  std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
@@ -304,10 +306,20 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
     dialog->ProcessWindowEvent(add);
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) added_row = added_row || row.channel == "OILT";
+    // "Abscissa..." on the first DAQ channel opens the Edit Abscissa dialog; Cancel changes nothing.
+    for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+      dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<AbscissaDlg>([&](AbscissaDlg* editor) {
+      abscissa_title = editor->GetTitle().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent abscissa(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ABSCISSA);
+    dialog->ProcessWindowEvent(abscissa);
     dialog->EndModal(wxID_OK);
   });
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
   EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
+  EXPECT_EQ(abscissa_title, "Edit Abscissa (CYLPR1)");
   EXPECT_TRUE(added_row) << "the table shows the added channel";
   ASSERT_NE(daq->ls_input_channels, nullptr);
   EXPECT_STREQ(daq->ls_input_channels->name, "OILT");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 
 #include "app/web_access.h"
@@ -71,6 +74,68 @@ TEST_F(StartupGuiTest, SupportUploadReachesTheServerOfTheSettings) {
   EXPECT_NE(log.find("\"length\": 8"), std::string::npos);
   kordal::app::SetTrustedAuthoritiesForTesting("");
   Finish(app);
+}
+
+// The running program's housekeeping thread: the update check at start-up with the reply's
+// settings applied, and the crash reports that start-up asked to upload, one a pass.
+TEST_F(StartupGuiTest, HousekeepingChecksForUpdatesAndUploadsTheWaitingCrashReports) {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"}) ::unsetenv(name);
+  WebPeer peer;
+  ASSERT_TRUE(peer.Start());
+  peer.Command("reply /cgi-bin/crashreport.php 200 4f4b");
+  // The latest version, and "ActiveDebugging" deleted.
+  std::string reply;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("python3 " + std::string(KORDAL_SOURCE_DIR) +
+               "/tests/support/update_reply.py 0x4B524E54 8=26 9=9 11=133 24=0x00200000")
+                  .c_str(),
+              "r"),
+        pclose);
+    char line[512] = "";
+    if (pipe && std::fgets(line, sizeof line, pipe.get())) reply = line;
+  }
+  ASSERT_FALSE(reply.empty());
+  peer.Command("reply /cgi-bin/update 200 " + reply);
+  fs::create_directories(fs::path(registry_).parent_path());
+  {
+    wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    config.Write("WebServices/Host", "localhost");
+    config.Write("WebServices/Port", peer.good());
+    config.Write("CheckForUpdates", 1L);
+    config.Write("UploadCrashReports", 2L);
+    config.Write("ActiveDebugging", 5L);
+  }
+  const fs::path dumps = home_ / "data" / "Meridel" / "KordalRT";
+  fs::create_directories(dumps);
+  for (const char* name : {"KordalRT64_MiniDump_a.dmp.gz", "KordalRT64_MiniDump_b.dmp.gz"})
+    std::ofstream(dumps / name) << "crash report " << name;
+  kordal::app::SetTrustedAuthoritiesForTesting(peer.AuthorityFile());
+  auto* app = new TestApp;
+  app->headless = true;
+  ASSERT_TRUE(Start(app));
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto uploads = [&seen] {
+    int n = 0;
+    for (size_t at = seen.find("crashreport.php"); at != std::string::npos; at = seen.find("crashreport.php", at + 1))
+      ++n;
+    return n;
+  };
+  while ((uploads() < 2 || seen.find("/cgi-bin/update?version=26.9.0.133&dumps=") == std::string::npos) &&
+         std::chrono::steady_clock::now() < end) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    seen += peer.Log();
+  }
+  EXPECT_EQ(uploads(), 2) << seen.substr(0, 600);
+  EXPECT_NE(seen.find("\"filename\": \"KordalRT64_MiniDump_a.dmp.gz\""), std::string::npos);
+  EXPECT_NE(seen.find("/cgi-bin/update?version=26.9.0.133&dumps="), std::string::npos);
+  kordal::app::SetTrustedAuthoritiesForTesting("");
+  Finish(app);
+  EXPECT_FALSE(fs::exists(dumps / "KordalRT64_MiniDump_a.dmp.gz"));
+  EXPECT_FALSE(fs::exists(dumps / "KordalRT64_MiniDump_b.dmp.gz"));
+  EXPECT_EQ(Value("ActiveDebugging"), "<missing>");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "can/can_drivers.h"
 #include "can/can_input_routing.h"
 #include "can/can_input_thread.h"
+#include "comms/xcp_slave.h"
+#include "tests/comms/xcp_fixture.h"
 #include "daq/can_binding.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/kvaser_hub.h"
@@ -24,6 +26,7 @@ using Bytes = std::vector<uint8_t>;
 class XCPOnCANInputTest : public LogCaptureTest {
  protected:
   void SetUp() override {
+    source_.Attach(daq_);
     kordal::daq::BindCANDrivers(&daq_);
     ASSERT_TRUE(daq_.kvaser_loaded);
     BuildCANHardware(&daq_);
@@ -47,10 +50,12 @@ class XCPOnCANInputTest : public LogCaptureTest {
     thread_->Delete();
     EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(30)));
     kordal::can::SetXCPFrameHandler({});
+    daq_.daq_source = nullptr;
     FreeDAQConfig(&daq_);
   }
   DriverBindingScope bindings_;
   KvaserHub hub_;
+  XCPLiveSource source_;
   DAQStructure daq_;
   std::unique_ptr<kordal::can::CANInputThread> thread_;
 };
@@ -64,6 +69,41 @@ TEST_F(XCPOnCANInputTest, ConnectOnTheMasterIdentifierIsAnsweredOnTheSlaveIdenti
   ASSERT_TRUE(hub_.Ask(0x100, {0xFD}, &id, &reply));  // GET_STATUS on the broadcast identifier
   EXPECT_EQ(reply, (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+}
+
+TEST_F(XCPOnCANInputTest, TheSlaveSendsItsDAQPacketsThroughTheInputChannelsHandle) {
+  daq_.xcp_transport = XCP_TRANSPORT_CAN;
+  daq_.xcp_can_master_id = 0x200;
+  daq_.xcp_can_slave_id = 0x300;
+  daq_.xcp_can_broadcast_id = 0x100;
+  daq_.xcp_version = kXCPVersion14;
+  uint32_t now = 7000000;
+  kordal::comms::XCPSlaveSeams seams;
+  seams.clock = [&] { return now; };
+  seams.sleep = [](uint32_t) {};
+  seams.shown_cycle = [] { return 0u; };
+  kordal::comms::XCPSlave slave(&daq_, seams);
+  slave.Start();
+  slave.Pass(false);  // starting: no channel of its own
+  EXPECT_FALSE(daq_.xcp_can.name != daq_.can_input.name);
+  int32_t id = 0;
+  Bytes reply;
+  const Bytes ok{0xFF};
+  ASSERT_TRUE(hub_.Ask(0x200, {0xFF, 0x00}, &id, &reply));
+  for (const Bytes& command :
+       {Bytes{0xD5, 0, 1, 0}, Bytes{0xD4, 0, 0, 0, 1}, Bytes{0xD3, 0, 0, 0, 0, 1}, Bytes{0xE2, 0, 0, 0, 0, 0},
+        xcp_bytes::Write(2, SpeedAddress()), Bytes{0xE0, 0x10, 0, 0, 0, 0, 1, 0}, Bytes{0xDE, 1, 0, 0}}) {
+    ASSERT_TRUE(hub_.Ask(0x200, command, &id, &reply));
+    EXPECT_EQ(reply[0], 0xFF) << std::hex << int(command[0]) << " answered " << int(reply.size() > 1 ? reply[1] : 0);
+  }
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  now += 10000;
+  slave.Pass(false);  // offline: the 10 ms event sends the list
+  ASSERT_TRUE(hub_.Hear(&id, &reply, 1000));
+  EXPECT_EQ(id, 0x300);
+  ASSERT_EQ(reply.size(), 7u) << "PID, time stamp and a 2-byte entry";
+  EXPECT_EQ(reply[0], 0x00);
+  EXPECT_EQ(Bytes(reply.begin() + 1, reply.begin() + 5), (Bytes{0xD0, 0xF6, 0x6A, 0x00}));  // 7010000
 }
 
 }  // namespace

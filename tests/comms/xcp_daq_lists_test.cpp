@@ -169,7 +169,9 @@ TEST_F(XCPDAQListTest, ClearingAndFreeingReturnListsToTheirNewState) {
 }
 
 TEST(XCPSession, TheXCPThreadFreesTheListsAndTransmitBufferAsItEnds) {
+  XCPLiveSource source;
   DAQStructure daq;
+  source.Attach(daq);
   daq.xcp.daqLists.resize(2);
   daq.xcp.daqLists[1].odts.resize(3);
   daq.xcp.txBuffer.assign(1472, 0);
@@ -186,6 +188,9 @@ TEST(XCPSession, TheXCPThreadFreesTheListsAndTransmitBufferAsItEnds) {
   EXPECT_EQ(daq.xcp.txBuffer.capacity(), 0u);
   EXPECT_EQ(daq.xcp.connected.load(), 0u);
   EXPECT_EQ(daq.xcp.daqRunning.load(), 0u);
+  EXPECT_EQ(daq.xcp_state.load(), uint32_t(kordal::comms::kXCPStateDone));
+  EXPECT_EQ(daq.state_xcp.load(), uint32_t(THREAD_DONE));
+  daq.daq_source = nullptr;
 }
 
 }  // namespace

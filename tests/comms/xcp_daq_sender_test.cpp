@@ -21,30 +21,12 @@ class XCPDaqSenderTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    std::string error;
-    slave_ = UdpSocket::Bind("127.0.0.1", 0, &error);
-    master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
-    ASSERT_TRUE(slave_ && master_) << error;
-    XCPConnection& xcp = daq_.xcp;
-    xcp.transport = XCP_TRANSPORT_UDP;
-    xcp.udp = slave_.get();
-    xcp.txBuffer.assign(xcp.maxDto + 4u, 0);
-    xcp.peerAddress = 0x7F000001u;
-    xcp.peerPort = master_->Port();
-    xcp.acquisitionSubState = 8;
+    ASSERT_TRUE(master_.Attach(daq_.xcp));
+    daq_.xcp.acquisitionSubState = 8;
     speed_bits_ = 0xA1B2C3D4u;
     std::memcpy(source_.file()->channels[1].data, &speed_bits_, 4);
   }
-  // The DAQ packets waiting at the master, without their XCP-on-Ethernet headers.
-  std::vector<Bytes> Packets() {
-    std::vector<Bytes> packets;
-    uint8_t buffer[2048];
-    long got;
-    while ((got = master_->ReceiveFrom(buffer, sizeof buffer, 1, nullptr, nullptr)) >= 4) {
-      packets.emplace_back(buffer + 4, buffer + got);
-    }
-    return packets;
-  }
+  std::vector<Bytes> Packets() { return master_.Packets(); }
   struct Entry {
     uint8_t size;
     uint32_t address;
@@ -73,7 +55,7 @@ class XCPDaqSenderTest : public XCPSlaveTest {
     return entries;
   }
 
-  std::unique_ptr<UdpSocket> slave_, master_;
+  UdpMaster master_;
   uint32_t speed_bits_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
@@ -14,6 +16,7 @@
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
+#include "comms/socket.h"
 #include "comms/xcp_commands.h"
 #include "tests/comms/xcp_command_bytes.h"
 #include "tests/support/channel_fixtures.h"
@@ -124,4 +127,34 @@ class XCPSlaveTest : public LogCaptureTest {
 
   XCPLiveSource source_;
   DAQStructure daq_;
+};
+
+// A loopback UDP master that `xcp` sends to, through a slave socket of its own.
+class UdpMaster {
+ public:
+  bool Attach(XCPConnection& xcp) {
+    std::string error;
+    slave_ = kordal::comms::UdpSocket::Bind("127.0.0.1", 0, &error);
+    master_ = kordal::comms::UdpSocket::Bind("127.0.0.1", 0, &error);
+    if (!slave_ || !master_) return false;
+    xcp.transport = XCP_TRANSPORT_UDP;
+    xcp.udp = slave_.get();
+    xcp.txBuffer.assign(xcp.maxDto + 4u, 0);
+    xcp.peerAddress = 0x7F000001u;
+    xcp.peerPort = master_->Port();
+    return true;
+  }
+  // The packets waiting at the master, without their XCP-on-Ethernet headers.
+  std::vector<xcp_bytes::Bytes> Packets() {
+    std::vector<xcp_bytes::Bytes> packets;
+    uint8_t buffer[2048];
+    long got;
+    while ((got = master_->ReceiveFrom(buffer, sizeof buffer, 1, nullptr, nullptr)) >= 4) {
+      packets.emplace_back(buffer + 4, buffer + got);
+    }
+    return packets;
+  }
+
+ private:
+  std::unique_ptr<kordal::comms::UdpSocket> slave_, master_;
 };

@@ -52,7 +52,7 @@ TEST(FormatCellPage, FormatHoldsDecimalsAndTheChannelNameOnlyWhereTheYAxisAllows
     Diagram d;
     PlotData* item = d.Add(c.source_type < 0 ? nullptr : Axis(static_cast<uint32_t>(c.source_type)), nullptr);
     const FormatPage page = Page(item);
-    EXPECT_EQ(page.Categories(), (Names{"Format", "High Warning", "Low Warning"}));
+    EXPECT_EQ(page.Categories(), (Names{"Format", "High Warning", "Low Warning", "Debug Info"}));
     EXPECT_EQ(page.PropertiesOf("Format"), c.format);
     EXPECT_EQ(page.PropertiesOf("High Warning"),
               (Names{"High Enabled", "High Font", "High Fg Colour", "High Bg Colour", "Set High", "Clear Low"}));

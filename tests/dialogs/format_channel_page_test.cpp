@@ -23,10 +23,7 @@ using kordal::plot::testing::Diagram;
 using Names = std::vector<std::string>;
 
 PlotAxis* Axis(uint32_t abscissa, uint32_t source_type, uint32_t analysis_type = 0) {
-  PlotAxis* axis = Diagram::Axis(abscissa, -10, 10, 4, 1);
-  axis->data_source_type = source_type;
-  axis->analysis_type = analysis_type;
-  return axis;
+  return Diagram::SourceAxis(abscissa, source_type, analysis_type);
 }
 
 PlotAxis* CalculatedCrankAngle() { return Axis(ABSCISSA_CRANKANGLE, PLOT_ABSCISSA, CALC_CRANKANGLE); }
@@ -124,12 +121,24 @@ TEST(FormatChannelPage, TheCategoriesStandInTheirOrder) {
     Names categories;
   };
   const Case cases[] = {
-      {"a crank-angle trace", true, false, kDiagram, {"Channel", "Style", "Mathematics", "Classification"}},
-      {"no y axis", false, false, kDiagram, {"Channel", "Style"}},
-      {"a user formula", true, true, kDiagram, {"Channel", "Channel Formula", "Style", "Classification"}},
-      {"a data list", true, false, {false, 0}, {"Format", "High Warning", "Low Warning"}},
-      {"a data list without a y axis", false, false, {false, 0}, {"Format", "High Warning", "Low Warning"}},
-      {"a data list's formula", true, true, {false, 0}, {"Channel Formula", "Format", "High Warning", "Low Warning"}},
+      {"a crank-angle trace",
+       true,
+       false,
+       kDiagram,
+       {"Channel", "Style", "Mathematics", "Classification", "Debug Info"}},
+      {"no y axis", false, false, kDiagram, {"Channel", "Style", "Debug Info"}},
+      {"a user formula", true, true, kDiagram, {"Channel", "Channel Formula", "Style", "Classification", "Debug Info"}},
+      {"a data list", true, false, {false, 0}, {"Format", "High Warning", "Low Warning", "Debug Info"}},
+      {"a data list without a y axis",
+       false,
+       false,
+       {false, 0},
+       {"Format", "High Warning", "Low Warning", "Debug Info"}},
+      {"a data list's formula",
+       true,
+       true,
+       {false, 0},
+       {"Channel Formula", "Format", "High Warning", "Low Warning", "Debug Info"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,7 +210,7 @@ TEST(FormatChannelPage, EveryIntegerSpinsFromOneToAHundred) {
   const FormatPage page = Page(plot);
   int integers = 0;
   for (const FormatProperty& property : page.properties) {
-    if (property.kind != FormatKind::kInt) continue;
+    if (property.kind != FormatKind::kInt || !property.parent.empty()) continue;  // debug rows are plain integers
     SCOPED_TRACE(property.name);
     ++integers;
     EXPECT_TRUE(property.spin_editor);
@@ -324,8 +333,12 @@ TEST(FormatClassification, TheFiltersNeedACycleOrEventYAxisAndTheWarningsAnyYAxi
     PlotData* plot = d.Add(Axis(c.y_kind, PLOT_ANALYSIS), CalculatedCycle());
     const FormatPage page = Page(plot);
     EXPECT_EQ(page.PropertiesOf("Classification"), c.rows);
-    EXPECT_EQ(page.Categories().back(), "Classification");
-    EXPECT_FALSE(page.properties[page.properties.size() - c.rows.size() - 1].translated_label);
+    const Names categories = page.Categories();
+    ASSERT_GE(categories.size(), 2u);
+    EXPECT_EQ(categories[categories.size() - 2], "Classification");
+    const auto category = std::find_if(page.properties.begin(), page.properties.end(),
+                                       [](const FormatProperty& p) { return p.name == "Classification"; });
+    EXPECT_FALSE(category->translated_label);
     EXPECT_TRUE(Page(plot, {false, 0}).PropertiesOf("Classification").empty());
   }
 }

@@ -93,7 +93,9 @@ TEST(FormatDiagramPage, TheCategoriesFollowTheFirstPlotsAxes) {
     PlotAxis* x = c.x < 0 ? nullptr : Axis(static_cast<uint32_t>(c.x), c.x_source);
     PlotData* first = d.Add(c.y < 0 ? nullptr : Axis(static_cast<uint32_t>(c.y)), x);
     const FormatPage page = Page(&scheme, first);
-    EXPECT_EQ(page.Categories(), c.categories);
+    Names categories = c.categories;
+    categories.push_back("Debug Info");
+    EXPECT_EQ(page.Categories(), categories);
     Names legend = kLegendRows;
     if (c.cursor_link) legend.push_back("Cursor Controls Cycle");
     EXPECT_EQ(page.PropertiesOf("Legend"), legend);
@@ -104,7 +106,7 @@ TEST(FormatDiagramPage, TheCategoriesFollowTheFirstPlotsAxes) {
 TEST(FormatDiagramPage, WithoutPlotsOnlyStyleAndLegendAndADataListGetsAnEmptyPage) {
   const PlotColourScheme scheme;
   const FormatPage empty = Page(&scheme, nullptr);
-  EXPECT_EQ(empty.Categories(), (Names{"Diagram Style", "Legend"}));
+  EXPECT_EQ(empty.Categories(), (Names{"Diagram Style", "Legend", "Debug Info"}));
   EXPECT_EQ(empty.PropertiesOf("Diagram Style").size(), 11u);
   EXPECT_EQ(empty.PropertiesOf("Legend").size(), 7u);
   Diagram d;

@@ -26,6 +26,14 @@ class Diagram {
     return axis;
   }
 
+  // An axis of `abscissa` kind from -10 to 10 naming a source of that type (and analysis type).
+  static PlotAxis* SourceAxis(uint32_t abscissa, uint32_t source_type, uint32_t analysis_type = 0) {
+    PlotAxis* axis = Axis(abscissa, -10, 10, 4, 1);
+    axis->data_source_type = source_type;
+    axis->analysis_type = analysis_type;
+    return axis;
+  }
+
   PlotData* Add(PlotAxis* y, PlotAxis* x) {
     PlotData* plot = AppendPlot(&head);
     plot->y_axis = y;

@@ -31,6 +31,7 @@
 #include "app/startup_settings.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
+#include "dialogs/correct_tdc_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "plot/default_plot.h"
@@ -523,9 +524,18 @@ TEST_F(DataCommands, ProgramsStandInsAnswerCancelWithANotice) {
   AddDataSet();
   wxWeakRef<ChildFrame> emptied = EmptiedDiagram();
   LogCapture log;
+  // Correct TDC is the program's own dialog: a close request ends it without a change.
+  bool shown = false;
+  wxTheApp->CallAfter([&shown] {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<CorrectTDC*>(window); dialog && dialog->IsModal()) {
+        shown = true;
+        dialog->Close();
+      }
+  });
   Command(1224);
   Command(1225);
-  EXPECT_EQ(log.LevelOf("The Correct TDC dialog is not part of this build"), LOG_NOTICE);
+  EXPECT_TRUE(shown);
   EXPECT_EQ(log.LevelOf("The Configure Data dialog is not part of this build"), LOG_NOTICE);
   EXPECT_EQ(frame_->GetCorrectTDCDialog(), nullptr);
   RunEventLoopFor(50);

@@ -122,7 +122,7 @@ TEST_F(FormatPagesDialog, TheDiagramPageShowsTheDiagramsSchemeAndTheLayoutHanded
   layout.waterfall_cycles = 23;
   layout.border_size = 31;
   kordal::plot::CursorKeyState keys;
-  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state, &layout, &keys);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state, FormatDiagramParts{&layout, &keys, true});
   wxPropertyGrid* page = dialog.GetPage(0);
   wxColour background;
   background << page->GetPropertyValue("Plot Background Colour");
@@ -192,6 +192,47 @@ TEST_F(FormatPagesDialog, ACycleYAxisShowsTheClassFiltersWithTheirLabels) {
   EXPECT_EQ(page->GetPropertyByName("Plot Slow Burn")->GetValueAsString(), "All");
   EXPECT_EQ(page->GetPropertyByName("Warn Slow Burn")->GetValueAsString(), "Yes");
   EXPECT_EQ(page->GetPropertyByName("Warn Knock")->GetValueAsString(), "No");
+}
+
+TEST_F(FormatPagesDialog, DebugInfoStartsCollapsedAndItsAxisRowsHaveOnlyCompositeNames) {
+  Diagram d;
+  PlotData* plot = d.Add(Axis(ABSCISSA_CRANKANGLE, PLOT_DATA, 0, "Pressure"),
+                         Axis(ABSCISSA_CRANKANGLE, PLOT_ABSCISSA, CALC_CRANKANGLE, "Crank Angle"));
+  plot->hidden = 1;
+  PlotState state(nullptr, nullptr, d.head);
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+  wxPropertyGrid* page = dialog.GetPage(3);
+  wxPGProperty* debug = page->GetPropertyByName("Debug Info");
+  ASSERT_NE(debug, nullptr);
+  EXPECT_TRUE(debug->IsCategory());
+  EXPECT_FALSE(debug->IsExpanded());
+  EXPECT_FALSE(page->GetPropertyByName("X Axis")->IsExpanded());
+  EXPECT_FALSE(page->GetPropertyByName("Data Source")->IsExpanded());
+  EXPECT_EQ(page->GetPropertyValueAsString("Data Source"), "NULL");
+  for (const char* name : {"Plot Std Dev", "Plot Mean", "Plot Sum"}) {
+    SCOPED_TRACE(name);
+    wxPGProperty* own = page->GetPropertyByName(name);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetParent(), page->GetPropertyByName("Mathematics"));
+    wxPGProperty* copy = page->GetPropertyByName(wxString("X Axis.") + name);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetParent(), page->GetPropertyByName("X Axis"));
+  }
+  EXPECT_EQ(page->GetPropertyByName("Hidden")->GetParent(), page->GetPropertyByName("Channel"));
+  EXPECT_EQ(page->GetPropertyByName("Debug Hidden")->GetValueAsString(), "Yes");
+  EXPECT_EQ(page->GetPropertyByName("Debug Hidden")->GetLabel(), "Hidden");
+  EXPECT_EQ(page->GetPropertyValueAsString("X Axis.Analysis Type"), "CALC_CRANKANGLE");
+  EXPECT_EQ(page->GetPropertyValueAsString("Y Axis.Analysis Type"), "None");
+  EXPECT_EQ(page->GetPropertyByName("Minimum"), nullptr);
+  // The diagram page's own "Debug Info", with groups but no blocks before the first layout.
+  wxPropertyGrid* diagram = dialog.GetPage(0);
+  ASSERT_NE(diagram->GetPropertyByName("Debug Info"), nullptr);
+  EXPECT_FALSE(diagram->GetPropertyByName("Debug Info")->IsExpanded());
+  EXPECT_EQ(diagram->GetPropertyValueAsLong("cursor_1_x"), 2147483647);
+  wxPGProperty* y_group = diagram->GetPropertyByName("Y Axis");
+  ASSERT_NE(y_group, nullptr);
+  EXPECT_EQ(y_group->GetParent(), diagram->GetPropertyByName("Debug Info"));
+  EXPECT_EQ(y_group->GetChildCount(), 0u);
 }
 
 TEST_F(FormatPagesDialog, ADataListsDiagramPageIsEmpty) {

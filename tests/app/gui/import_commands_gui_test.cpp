@@ -1,4 +1,5 @@
-// The main window's CSV imports as the user runs them: the wizard over a CSV file, the engine
+// The main window's imports as the user runs them: the CAS Import dialog over a directory of
+// recordings; the wizard over a CSV file, the engine
 // dialog, the written I-File opened as a new source; the channel dialog of the one-channel
 // layouts; the raw-data files chosen at once, each
 // converted or reported on its own, with the folder remembered.
@@ -7,17 +8,20 @@
 #include <wx/fileconf.h>
 #include <wx/grid.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
+#include "dialogs/cas_import_dlg.h"
 #include "dialogs/csv_import_dlg.h"
 #include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "main_frame_fixture.h"
 #include "project/csv_conversion.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/support/cas_fixtures.h"
 #include "tests/support/raw_csv_fixture.h"
 #include "util/gui/file_list.h"
 #include "util/gui/messages.h"
@@ -28,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kNext = 1011;
 
-class CsvImportCommand : public MainFrameTest {
+class ImportCommands : public MainFrameTest {
  protected:
-  CsvImportCommand() : MainFrameTest("csv_import_command", 100) {}
+  ImportCommands() : MainFrameTest("import_commands", 100) {}
   void SetUp() override {
     MainFrameTest::SetUp();
     kordal::gui::SetHeadless(true);
@@ -109,7 +113,7 @@ class CsvImportCommand : public MainFrameTest {
   }
 };
 
-TEST_F(CsvImportCommand, WizardWritesTheIFileAndLoadsIt) {
+TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   const std::string csv = TwoChannels("data/run.csv");
   // Names row 0, no units row, the data row it gives (1), columns A and B.
   RunWizard({csv}, {0, -1, 1, 0});
@@ -128,7 +132,7 @@ TEST_F(CsvImportCommand, WizardWritesTheIFileAndLoadsIt) {
   EXPECT_TRUE(registry->ReadBool("Import/LoadAfter", false));
 }
 
-TEST_F(CsvImportCommand, EngineCancelWritesNothing) {
+TEST_F(ImportCommands, EngineCancelWritesNothing) {
   const std::string csv = TwoChannels("data/run.csv");
   RunWizard({csv}, {0, -1, 1, 0});
   AnswerEngineDialog(wxID_CANCEL);
@@ -137,7 +141,7 @@ TEST_F(CsvImportCommand, EngineCancelWritesNothing) {
   EXPECT_EQ(SourceCount(), 0);
 }
 
-TEST_F(CsvImportCommand, OneChannelLayoutsShowTheChannelDialog) {
+TEST_F(ImportCommands, OneChannelLayoutsShowTheChannelDialog) {
   std::string cycle;
   for (int s = 0; s < 720; ++s) cycle += std::to_string(s) + "," + std::to_string(1.0 + 0.01 * s) + "\n";
   const std::vector<std::string> files = {Write("Run7/a.csv", cycle), Write("Run7/b.csv", cycle)};
@@ -163,7 +167,7 @@ TEST_F(CsvImportCommand, OneChannelLayoutsShowTheChannelDialog) {
   }
 }
 
-TEST_F(CsvImportCommand, RawFilesConvertOneAfterAnother) {
+TEST_F(ImportCommands, RawFilesConvertOneAfterAnother) {
   const std::string bad = Write("raw/bad.csv", raw_csv::RawFileText(0));
   const std::string good = Write("raw/good.csv", raw_csv::RawFileText(1000));
   frame_->SetCsvFilesChooser([&](wxWindow*, const wxString& folder, const wxString& wildcard) {
@@ -181,6 +185,21 @@ TEST_F(CsvImportCommand, RawFilesConvertOneAfterAnother) {
   EXPECT_EQ(SourceCount(), 0) << "the result is not opened";
   auto registry = kordal::app::OpenRegistry();
   EXPECT_EQ(registry->Read("Pathnames/Open", wxString()), wxString((home_ / "raw").string()));
+}
+
+TEST_F(ImportCommands, CasImportConvertsTheListedDirectories) {
+  const std::string spec = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=2","DATATYPE=FLOAT",)"
+                           R"("BLOCKSIZE=1"],"samples":[1.0,2.0]}])";
+  MakeCasFiles(home_, spec);
+  dialogs_test::WhenShown<CASImport>([this](CASImport* dialog) {
+    wxArrayString items;
+    items.Add((home_ / "Run7").string());
+    dialog->GetFileBox()->SetItems(items);
+    Press(dialog, wxID_OK);
+  });
+  frame_->ImportCAS();
+  EXPECT_TRUE(fs::exists(home_ / "Run7.001"));
+  EXPECT_EQ(SourceCount(), 0) << "the I-Files are not opened";
 }
 
 }  // namespace

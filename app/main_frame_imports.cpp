@@ -1,5 +1,6 @@
-// The main window's CSV imports: the CSV import wizard and the raw-data CSV files, turned into
-// I-Files by project/csv_conversion.h with the main window's dialogs, boxes and progress.
+// The main window's imports: the CSV import wizard and the raw-data CSV files, turned into
+// I-Files by project/csv_conversion.h with the main window's dialogs, boxes and progress, and
+// the CAS Import dialog.
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -9,6 +10,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
+#include "dialogs/cas_import_dlg.h"
 #include "dialogs/csv_import_dlg.h"
 #include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
@@ -112,4 +114,11 @@ void MainFrame::ImportRawCSVFiles() {
     wxBusyCursor busy;
     kordal::project::ImportRawCsvFile(path.utf8_string(), host);
   }
+}
+
+void MainFrame::ImportCAS() {
+  // The registry object stays open for the dialog's life: its close writes to it.
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  CASImport dialog(this, registry.get(), DocumentsFolder());
+  dialog.ShowModal();
 }

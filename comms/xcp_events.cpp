@@ -1,0 +1,257 @@
+// The XCP slave's event channels (see comms/xcp_events.h).
+#include "comms/xcp_events.h"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "analysis/lookups.h"
+#include "comms/xcp_daq_sender.h"
+#include "diagram/data_source.h"
+#include "util/utilities.h"
+
+namespace kordal::comms {
+
+namespace {
+
+constexpr uint32_t kUnset = std::numeric_limits<uint32_t>::max();
+
+const FileData* LiveFile(const DAQStructure& daq) { return daq.daq_source ? daq.daq_source->file : nullptr; }
+
+uint32_t Stamp(const DAQStructure& daq, uint32_t channel, uint32_t slot) {
+  if (!daq.slot_cycle_times || channel >= daq.slot_count || slot >= daq.ring_length) return 0;
+  return daq.slot_cycle_times[channel][slot].load(std::memory_order_relaxed);
+}
+
+uint32_t PreviousSlot(uint32_t slot, uint32_t ring) { return slot == 0 ? ring - 1 : slot - 1; }
+
+// Microseconds of cycle slot `slot` on the reference channel: its recorded cycle duration.
+int64_t CycleMicroseconds(const DAQStructure& daq, uint32_t slot) {
+  const FileData* file = LiveFile(daq);
+  const uint32_t reference = daq.reference_slot.load();
+  if (!file || reference >= file->number_of_channels) return 0;
+  const ChannelData& channel = file->channels[reference];
+  if (!channel.cycle_duration || slot >= file->number_of_cycles) return 0;
+  return int64_t(double(channel.cycle_duration[slot]) * 1000.0);
+}
+
+// The stamps before and at the cycle of `slot` on `channel`, the clock's wrap undone: the
+// start of a cycle without a stamp before it is one cycle duration earlier.
+bool CycleSpan(const DAQStructure& daq, uint32_t channel, uint32_t slot, int64_t* start, int64_t* end) {
+  *end = Stamp(daq, channel, slot);
+  const uint32_t before = Stamp(daq, channel, PreviousSlot(slot, daq.ring_length));
+  if (before == 0) {
+    *start = *end - CycleMicroseconds(daq, slot);
+  } else {
+    *start = before;
+    if (*start > *end) *start -= int64_t(kMicrosecondPeriod);
+  }
+  return *end > *start;
+}
+
+// Calls `send` for the ring slots from `from` up to `to` (exclusive), past the ring's end and
+// on from slot 0 when `to` is not above `from`; `from` may be the ring's length (slot 0 next).
+template <typename Send>
+void ForEachSlot(uint32_t from, uint32_t to, uint32_t ring, Send send) {
+  if (ring == 0 || from == to) return;
+  const uint32_t count = to > from ? to - from : ring - from + to;
+  for (uint32_t i = 0, m = from % ring; i < count && i < ring; ++i, m = m + 1 == ring ? 0 : m + 1) send(m);
+}
+
+uint32_t Strokes(const DAQStructure& daq) { return daq.engine.number_of_strokes ? daq.engine.number_of_strokes : 4; }
+
+uint32_t Wrapped(int64_t stamp) {
+  int64_t value = stamp % int64_t(kMicrosecondPeriod);
+  if (value < 0) value += int64_t(kMicrosecondPeriod);
+  return uint32_t(value);
+}
+
+}  // namespace
+
+uint32_t CylinderEventTime(const DAQStructure& daq, uint32_t channel, uint32_t slot) {
+  const uint32_t stamp = Stamp(daq, channel, slot);
+  if (daq.xcp_cycle_offset == 0.0f || daq.ring_length == 0) return stamp;
+  int64_t start = 0, end = 0;
+  if (!CycleSpan(daq, channel, slot, &start, &end)) return stamp;
+  const double share = double(daq.xcp_cycle_offset) / 180.0 / double(Strokes(daq));
+  return Wrapped(end - int64_t(double(end - start) * share));
+}
+
+XCPEvents::XCPEvents(Clock clock) : clock_(std::move(clock)) {}
+
+uint64_t XCPEvents::Now() {
+  const uint32_t now = clock_ ? clock_() : get_microseconds();
+  if (now < last_clock_) ++wraps_;
+  last_clock_ = now;
+  return wraps_ * kMicrosecondPeriod + now;
+}
+
+void XCPEvents::StartClock() {
+  wraps_ = 0;
+  last_clock_ = 0;
+  const uint64_t now = Now();
+  for (uint64_t& due : due_) due = now;
+}
+
+void XCPEvents::SetUp(const DAQStructure& daq) {
+  cylinders_ = daq.engine.number_of_cylinders;
+  ring_ = daq.cycles + daq.buffer_cycles;
+  const uint32_t events = cylinders_ + 5;
+  sent_.assign(events, 0);
+  ready_.assign(events, 0);
+  first_channel_.assign(events, kUnset);
+  counters_.assign(events, 0);
+  const FileData* file = LiveFile(daq);
+  const uint32_t channels = file ? file->number_of_channels : 0;
+  channel_event_.assign(channels, 1);
+  analysed_.assign(channels, 0);
+  uint32_t l = 0;
+  for (const DAQChannel* channel = daq.daq_channels; channel && l < channels; channel = channel->next, ++l) {
+    if (channel->cylinder >= events) continue;
+    channel_event_[l] = channel->cylinder;
+    if (l < first_channel_[channel->cylinder]) first_channel_[channel->cylinder] = l;
+  }
+  const uint32_t daq_channels = daq.analogue_count + daq.digital_count;
+  for (uint32_t& first : first_channel_) {
+    if (first >= daq_channels) first = 0;
+  }
+}
+
+uint16_t XCPEvents::CounterSum() const {
+  uint16_t sum = 0;
+  for (uint16_t counter : counters_) sum = uint16_t(sum + counter);
+  return sum;
+}
+
+bool XCPEvents::TimedDue(uint32_t timed, uint64_t now) const { return now >= due_[timed]; }
+
+uint16_t XCPEvents::Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint32_t slot) {
+  return xcp_send_daq(&daq.xcp, event, stamp, slot);
+}
+
+void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint32_t display) {
+  const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
+  const uint32_t stamp = last_clock_;
+  std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+  double latency = 0.0;
+  if (display > 0) {
+    counters_[event] = Send(daq, event, stamp, display - 1);
+    latency = double(int64_t(stamp) - int64_t(Stamp(daq, first_channel_[1], display - 1))) / 1000.0;
+  } else {
+    counters_[event] = Send(daq, event, stamp, 0);
+    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j) counters_[j] = Send(daq, uint16_t(j), stamp, 0);
+  }
+  daq.xcp_delay_mean.store(latency);
+  daq.xcp_delay_max.store(latency);
+  due_[timed] += kXCPTimedPeriodsUs[timed];
+  ++firings_[timed];
+  (void)now;
+}
+
+// Rj: the fewest cycles any channel of cylinder event `event` has analysed, counted past the
+// ring's end for a channel that has wrapped since the event last fired; 1 without channels.
+uint32_t XCPEvents::ReadyCycles(const DAQStructure&, uint32_t event) const {
+  uint64_t ready = uint64_t(ring_) + 1;
+  for (size_t c = 0; c < channel_event_.size(); ++c) {
+    if (channel_event_[c] != event) continue;
+    const uint64_t analysed = analysed_[c] < ready_[event] ? uint64_t(analysed_[c]) + ring_ : analysed_[c];
+    if (analysed < ready) ready = analysed;
+  }
+  if (ready > ring_) ready -= ring_;
+  return uint32_t(ready);
+}
+
+void XCPEvents::SendCylinderEvent(DAQStructure& daq, uint32_t event, uint32_t ready) {
+  uint32_t count = 0;
+  if (ready > 0 && ring_ > 0) {
+    std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+    ForEachSlot(sent_[event], ready, ring_, [&](uint32_t m) {
+      count += Send(daq, uint16_t(event), CylinderEventTime(daq, first_channel_[event], m), m);
+    });
+    sent_[event] = ready;
+  }
+  counters_[event] = uint16_t(count);
+}
+
+void XCPEvents::SendCrankAngleCycles(DAQStructure& daq, uint32_t display) {
+  const uint32_t event = cylinders_ + 1;
+  uint32_t count = 0;
+  ForEachSlot(sent_[event], display, ring_, [&](uint32_t m) { count += SampleCrankAngleEvent(daq, m); });
+  sent_[event] = display;
+  counters_[event] = uint16_t(count);
+}
+
+void XCPEvents::AcquisitionPass(DAQStructure& daq) {
+  for (size_t c = 0; c < analysed_.size(); ++c) {
+    analysed_[c] = daq.analysed_counts && c < daq.slot_count ? daq.analysed_counts[c].load() : 0;
+  }
+  std::vector<uint32_t>& ready = ready_;
+  uint32_t display = 0;
+  for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
+    const uint64_t now = Now();
+    display = daq.display_cycle.load();
+    if (TimedDue(timed, now)) FireTimed(daq, timed, now, display);
+  }
+  for (uint32_t j = 1; j <= cylinders_; ++j) {
+    const uint32_t rj = ReadyCycles(daq, j);
+    ready[j] = rj;
+    SendCylinderEvent(daq, j, rj);
+  }
+  SendCrankAngleCycles(daq, display);
+}
+
+void XCPEvents::OfflinePass(DAQStructure& daq, uint32_t shown_cycle) {
+  for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
+    const uint64_t now = Now();
+    if (!TimedDue(timed, now)) continue;
+    const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
+    std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+    counters_[event] = Send(daq, event, last_clock_, shown_cycle);
+    for (uint32_t j = 1; j <= cylinders_ + 1; ++j) counters_[j] = 0;
+    due_[timed] += kXCPTimedPeriodsUs[timed];
+    ++firings_[timed];
+  }
+}
+
+uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
+  const uint16_t event = uint16_t(cylinders_ + 1);
+  const FileData* file = LiveFile(daq);
+  int64_t start = 0, end = 0;
+  std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+  const uint32_t period = daq.xcp.crankAnglePeriod;
+  if (!file || period == 0 || daq.ring_length == 0 || !CycleSpan(daq, first_channel_[1], slot, &start, &end)) return 0;
+  const double degrees = 180.0 * Strokes(daq), first_angle = -90.0 * Strokes(daq);
+  const double per_us = degrees / double(end - start);
+  uint32_t sent = 0;
+  for (int64_t at = 0; start + at < end; at += period) {
+    const double angle = double(at) * per_us + first_angle;
+    uint32_t samples = 1;
+    for (XCPDAQList& list : daq.xcp.daqLists) {
+      if (list.eventChannel != event || !list.running) continue;
+      samples = list.sampleCount;
+      for (XCPODT& odt : list.odts) {
+        for (uint32_t e = 0; e < odt.entryCount; ++e) {
+          XCPSampling& sampling = odt.entrySampling[e];
+          if (packed_samples_ >= sampling.sampleIndices.size() || packed_samples_ >= list.sampleCount) continue;
+          int32_t index = 0;
+          if (sampling.ringStride != 0 && sampling.channel < file->number_of_channels) {
+            double d = angle - sampling.tdcOffset;
+            const bool before = d < first_angle;
+            if (before) d += degrees;
+            index = int32_t(Theta_To_Channel_Sample(file, float(d), sampling.channel)) -
+                    (before ? int32_t(sampling.count) : 0);
+          }
+          sampling.sampleIndices[packed_samples_] = index;
+          sampling.cycleSlots[packed_samples_] = int32_t(slot);
+        }
+      }
+    }
+    if (++packed_samples_ >= samples) {
+      sent += xcp_send_daq(&daq.xcp, event, Wrapped(start + at), slot);
+      packed_samples_ = 0;
+    }
+  }
+  return sent;
+}
+
+}  // namespace kordal::comms

@@ -1,0 +1,74 @@
+#pragma once
+// The XCP slave's event channels: when each fires and what it sends. Event 0 "10ms", 1 to N one
+// per cylinder, N + 1 the crank-angle event, N + 2 "50ms", N + 3 "100ms", N + 4 "200ms".
+//
+// The XCP thread (comms/xcp_slave.h) sets the tables up at each start of its transport and
+// runs one of the two handlings per running pass: during an acquisition the timed events send
+// the newest analysed cycle, each cylinder event sends the cycles its channels have analysed
+// since it last fired, and the crank-angle event samples every acquired cycle at its time
+// step; offline the timed events send the cycle the main window shows. Every send runs under
+// the XCP record's mutex (xcp_send_daq). Times compute in 64 bits: microsecond stamps do not
+// fit a 32-bit float's 24 bits, and the clock's due times are kept on a clock extended past its
+// wrap, so a wrap neither stalls the timed events nor fires them in a burst.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "daq/daq_structure.h"
+
+namespace kordal::comms {
+
+inline constexpr uint32_t kXCPTimedEvents = 4;
+inline constexpr uint32_t kXCPTimedPeriodsUs[kXCPTimedEvents] = {10000, 50000, 100000, 200000};
+
+// The microsecond time a cylinder event reports for cycle slot `slot` of channel `channel`: the
+// cycle's own stamp, moved back by the XCP cycle offset (degrees) as a share of the cycle's
+// 180 x strokes degrees. 0 for a channel or slot the ring does not hold.
+uint32_t CylinderEventTime(const DAQStructure& daq, uint32_t channel, uint32_t slot);
+
+class XCPEvents {
+ public:
+  using Clock = std::function<uint32_t()>;
+  // test seam: the microsecond clock (get_microseconds when empty).
+  explicit XCPEvents(Clock clock = {});
+
+  // Thread start: every due time and the previous pass time become now.
+  void StartClock();
+  // Start of a transport run: the per-event and per-channel tables from the set-up.
+  void SetUp(const DAQStructure& daq);
+  // One running pass while the acquisition runs (DAQStatus 3), and while it is offline or
+  // starting (`shown_cycle` the main window's current cycle).
+  void AcquisitionPass(DAQStructure& daq);
+  void OfflinePass(DAQStructure& daq, uint32_t shown_cycle);
+  // Samples cycle slot `slot` for the crank-angle event at the crank-angle period; entries sent.
+  uint32_t SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot);
+
+  // Entries sent by each event channel in its latest firing, and their 16-bit sum.
+  const std::vector<uint16_t>& counters() const { return counters_; }
+  uint16_t CounterSum() const;
+  // How often timed event `timed` (0 10 ms, 1 50 ms, 2 100 ms, 3 200 ms) has fired.
+  uint64_t Firings(uint32_t timed) const { return firings_[timed]; }
+
+ private:
+  uint64_t Now();
+  bool TimedDue(uint32_t timed, uint64_t now) const;
+  void FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint32_t display);
+  uint32_t ReadyCycles(const DAQStructure& daq, uint32_t event) const;
+  void SendCylinderEvent(DAQStructure& daq, uint32_t event, uint32_t ready);
+  void SendCrankAngleCycles(DAQStructure& daq, uint32_t display);
+  uint16_t Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint32_t slot);
+
+  Clock clock_;
+  uint32_t last_clock_ = 0;
+  uint64_t wraps_ = 0;  // whole clock periods passed since the thread started
+  uint64_t due_[kXCPTimedEvents] = {};
+  uint64_t firings_[kXCPTimedEvents] = {};
+  uint32_t cylinders_ = 0;
+  uint32_t ring_ = 0;  // R, the cycle ring's length
+  std::vector<uint32_t> sent_, ready_, first_channel_;
+  std::vector<uint32_t> channel_event_, analysed_;
+  std::vector<uint16_t> counters_;
+  uint32_t packed_samples_ = 0;  // crank-angle samples collected since the last packet
+};
+
+}  // namespace kordal::comms

@@ -1,0 +1,266 @@
+#include "project/cas_import.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "analysis/abscissa.h"
+#include "analysis/filedata.h"
+#include "analysis/lookups.h"
+#include "analysis/utils.h"
+#include "util/log.h"
+
+namespace kordal::project {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kHeaderSize = 1024;
+constexpr char kHeaderEnd = 0x1A;
+constexpr std::size_t kLongestKeyword = 19;
+constexpr std::size_t kLongestValue = 126;
+constexpr uint32_t kCycleThetaSteps = 14400;  // 720 degrees at 20 steps per degree
+constexpr std::size_t kLongestReference = 64;
+
+bool Is(const std::string& text, const char* word) {
+  return Case_Insensitive_Match(text.c_str(), word, int(std::max(text.size(), std::strlen(word))) + 1) == 1;
+}
+
+// The C conversions of the Part ("%u", "%d", "%f"): leading blanks, then the longest number;
+// `fallback` when there is none.
+template <typename T>
+T Number(const std::string& value, T fallback) {
+  const char* p = value.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  if constexpr (std::is_unsigned_v<T>) {
+    if (*p == '-') return fallback;
+  }
+  if (*p == '+') ++p;
+  T number{};
+  const auto [end, error] = std::from_chars(p, value.c_str() + value.size(), number);
+  return error == std::errc() && end != p ? number : fallback;
+}
+
+int32_t DataTypeCode(const std::string& word) {
+  if (Is(word, "FLOAT")) return 1;
+  if (Is(word, "SHORT")) return 2;
+  if (Is(word, "USHORT")) return 3;
+  logtext(LOG_WARNING, "Unsupported CAS datatype " + word + "\n");
+  return 0;
+}
+
+bool Accepted(const std::string& keyword) {
+  for (const char* known :
+       {"HORZUNITS", "BLOCKUNITS", "HORZSCALE", "HORZOFFSET", "BLOCKORIGIN", "BLOCKOFFSET", "PROCESSED", "TESTLABEL",
+        "INDEXFILE2", "INDEXFILE4", "INDEXOFFSET", "CYL1OFFSET2", "VERTLABEL", "HORZLABEL"})
+    if (Is(keyword, known)) return true;
+  return false;
+}
+
+// Sets the header field a keyword names; false for an unknown keyword.
+bool Assign(CasHeader& h, const std::string& keyword, const std::string& value) {
+  if (keyword.size() > kLongestKeyword) return false;
+  const std::map<std::string, std::string*> texts = {{"SIGNAL", &h.signal},
+                                                     {"VERTUNITS", &h.vert_units},
+                                                     {"USERUNITS", &h.user_units},
+                                                     {"TESTCOMMENT", &h.test_comment},
+                                                     {"TIMESTAMP", &h.time_stamp},
+                                                     {"INDEXFILE1", &h.references.index_file},
+                                                     {"BLOCKFILE2", &h.references.block_file2},
+                                                     {"BLOCKFILE3", &h.references.block_file3}};
+  for (const auto& [name, field] : texts)
+    if (Is(keyword, name.c_str())) {
+      *field = value;
+      return true;
+    }
+  const std::map<std::string, float*> reals = {{"VERTSCALE", &h.vert_scale},
+                                               {"VERTOFFSET", &h.vert_offset},
+                                               {"USERSCALE", &h.user_scale},
+                                               {"USEROFFSET", &h.user_offset}};
+  for (const auto& [name, field] : reals)
+    if (Is(keyword, name.c_str())) {
+      *field = Number<float>(value, name.find("SCALE") != std::string::npos ? 1.0f : 0.0f);
+      return true;
+    }
+  if (Is(keyword, "RECLEN")) {
+    h.reclen = Number<uint32_t>(value, 0);
+  } else if (Is(keyword, "BLOCKSIZE")) {
+    h.blocksize = Number<int32_t>(value, 0);
+  } else if (Is(keyword, "DATATYPE")) {
+    h.datatype = DataTypeCode(value);
+  } else {
+    return Accepted(keyword);
+  }
+  return true;
+}
+
+void ParseLine(CasHeader& header, const std::string& line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return;
+  const std::string keyword = line.substr(0, equals);
+  const std::string value = line.substr(equals + 1, kLongestValue);
+  if (!Assign(header, keyword, value)) logtext(LOG_WARNING, "Unknown CAS keyword " + keyword + "\n");
+}
+
+std::string Bounded(const std::string& text, std::size_t characters) { return text.substr(0, characters); }
+
+// The cylinder a channel name gives: ".Cyl" followed by a number of a cylinder the engine has.
+uint32_t CylinderOf(const std::string& name, uint32_t cylinders) {
+  const std::size_t at = name.find(".Cyl");
+  if (at == std::string::npos) return 0;
+  const std::string digits = name.substr(at + 4);
+  uint32_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end == digits.data()) return 0;
+  return number <= cylinders ? number : 0;
+}
+
+// Pressure units the samples are converted from, to bar.
+float UnitFactor(const std::string& units) {
+  if (Is(units, "kPa")) return 0.01f;
+  if (Is(units, "Pa")) return 0.00001f;
+  if (Is(units, "psi")) return 0.06894757f;
+  return 1.0f;
+}
+
+bool RequiredPresent(const CasHeader& h) {
+  const bool crank_angle = h.blocksize > 1;
+  // A crank-angle block finer than the theta table has no step: like a missing keyword.
+  const bool fits = !crank_angle || uint32_t(h.blocksize) <= kCycleThetaSteps;
+  return !h.signal.empty() && h.reclen > 0 && h.datatype != 0 && h.blocksize > 0 && fits;
+}
+
+void UpdateCycleCount(FileData* file, uint32_t cycles) {
+  const uint32_t n = file->number_of_cycles;
+  if (n == 0 || (cycles < n && cycles > 1) || (cycles > n && n <= 1)) file->number_of_cycles = cycles;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+
+// Fills the new channel's settings and abscissa (steps 7 to 11).
+bool SetUpChannel(FileData* file, ChannelData& c, const CasHeader& h, const std::string& name, uint32_t cycles) {
+  Copy_Bounded_Text(c.description, sizeof c.description, Bounded(h.signal, 63).c_str());
+  Copy_Bounded_Text(c.units, sizeof c.units, (h.user_units.empty() ? h.vert_units : h.user_units).c_str());
+  const bool per_cycle = h.blocksize == 1;
+  const uint32_t samples = per_cycle ? h.reclen : uint32_t(h.blocksize);
+  const uint32_t step = per_cycle ? 1 : kCycleThetaSteps / uint32_t(h.blocksize);
+  const std::string units = c.units;
+  if (!Set_Single_Abscissa_Block(&c.abscissa, 0, step, samples, per_cycle ? "Cycles" : "Deg")) return false;
+  Copy_Bounded_Text(c.units, sizeof c.units, units.c_str());
+  c.abscissa.type = per_cycle ? ABSCISSA_CYCLE : ABSCISSA_CRANKANGLE;
+  // A per-cycle channel holds one value per cycle, and its sample count is its cycles.
+  c.samples_per_cycle = samples;
+  UpdateCycleCount(file, cycles);
+  const uint32_t cylinder = CylinderOf(name, file->engine.number_of_cylinders);
+  if (cylinder >= 1 && cylinder <= kMaxCylinders) c.tdc_offset = file->engine.cylinder_tdc_offset[cylinder - 1];
+  c.cylinder = cylinder;
+  c.selected = 1;
+  return true;
+}
+
+// Reads and scales the float samples (step 14) into the channel's buffer.
+bool ReadSamples(FILE* stream, ChannelData& c, const CasHeader& h, std::size_t capacity, const std::string& name) {
+  const std::size_t count = std::min<std::size_t>(h.reclen, capacity);
+  if (count < h.reclen) logtext(LOG_WARNING, "The incomplete last cycle of CAS channel " + name + " is dropped\n");
+  if (fseek(stream, long(kHeaderSize), SEEK_SET) != 0 || fread(c.data, sizeof(float), count, stream) != count) {
+    logmessage(LOG_WARNING, "Could not read all CAS channel data\n");
+    return false;
+  }
+  logmessage(LOG_NOTICE, "Loaded %u samples\n", h.reclen);
+  const float factor = UnitFactor(h.user_units);
+  if (factor != 1.0f) Copy_Bounded_Text(c.units, sizeof c.units, "bar");
+  for (std::size_t i = 0; i < count; ++i)
+    c.data[i] = (c.data[i] * h.vert_scale + h.vert_offset) * (h.user_scale * factor) + h.user_offset;
+  c.loaded = 1;
+  return true;
+}
+
+}  // namespace
+
+CasHeader ParseCasHeader(const char* block, std::size_t size) {
+  CasHeader header;
+  const std::size_t end = std::min(size, std::size_t(std::find(block, block + size, kHeaderEnd) - block));
+  std::string line;
+  for (std::size_t i = 0; i <= end; ++i) {
+    const char c = i < end ? block[i] : '\0';
+    if (c == '\0' || c == '\r' || c == '\n') {
+      if (!line.empty()) ParseLine(header, line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return header;
+}
+
+std::string CasReferenceName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return Bounded(name, kLongestReference);
+}
+
+bool LoadCASFile(FileData* file, const std::string& path, const std::string& channel_name,
+                 CasReferenceTable* references) {
+  if (file == nullptr || path.empty()) return false;
+  std::unique_ptr<FILE, FileCloser> stream(fopen(path.c_str(), "rb"));
+  if (!stream) {
+    logtext(LOG_WARNING, "Could not open CAS file " + path + "\n");
+    return false;
+  }
+  char block[kHeaderSize];
+  if (fread(block, 1, kHeaderSize, stream.get()) != kHeaderSize) {
+    logmessage(LOG_WARNING, "Could not read CAS file header\n");
+    return false;
+  }
+  if (std::find(block, block + kHeaderSize, kHeaderEnd) == block + kHeaderSize) {
+    logmessage(LOG_WARNING, "Could not find end of CAS file header\n");
+    return false;
+  }
+  const CasHeader h = ParseCasHeader(block, kHeaderSize);
+  if (!RequiredPresent(h)) return true;
+  // RECLEN is bounded by the samples the file holds before anything is allocated.
+  const int64_t length = File_Length(stream.get());
+  if (length < 0 || uint64_t(length - int64_t(kHeaderSize)) / sizeof(float) < h.reclen) {
+    logmessage(LOG_WARNING, "Could not read all CAS channel data\n");
+    return false;
+  }
+  if (file->date == 0 && !h.time_stamp.empty()) file->date = Parse_Time_Stamp(h.time_stamp.c_str());
+  if (file->comment[0] == '\0' && !h.test_comment.empty())
+    Copy_Bounded_Text(file->comment, sizeof file->comment, h.test_comment.c_str());
+  uint32_t index = 0;
+  if (Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) == 1) {
+    logtext(LOG_WARNING, "Can't add CAS channel " + h.signal + " as a channel with that name already exists\n");
+    return true;
+  }
+  logtext(LOG_NOTICE, "Adding channel " + channel_name + "\n");
+  if (!Add_Channel(file, nullptr, channel_name.c_str(), false) ||
+      Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) != 1) {
+    logtext(LOG_WARNING, "Could not determine new channel " + h.signal + " number\n");
+    return false;
+  }
+  ChannelData& c = file->channels[index];
+  const uint32_t cycles = h.reclen / uint32_t(h.blocksize);
+  if (!SetUpChannel(file, c, h, channel_name, cycles)) return false;
+  const std::size_t capacity = std::size_t(h.blocksize) * std::max(cycles, file->number_of_cycles);
+  c.data = static_cast<float*>(calloc(std::max<std::size_t>(capacity, 1), sizeof(float)));
+  if (c.data == nullptr) {
+    log::ReportAllocationFailure(LOG_WARNING);
+    return false;
+  }
+  if (references != nullptr) {
+    if (references->size() <= index) references->resize(index + 1);
+    (*references)[index] = {CasReferenceName(h.references.index_file), CasReferenceName(h.references.block_file2),
+                            CasReferenceName(h.references.block_file3)};
+  }
+  if (h.datatype != 1) return true;  // SHORT and USHORT: not converted, never written
+  return ReadSamples(stream.get(), c, h, capacity, channel_name);
+}
+
+}  // namespace kordal::project

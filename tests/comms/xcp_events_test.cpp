@@ -1,0 +1,198 @@
+// The XCP event channels on an injected microsecond clock, over the live source of
+// tests/comms/xcp_fixture.h with a ring of four cycles: two DAQ channels (cylinders 1 and 2 of
+// a four-cylinder engine), every event with a running list of one 4-byte entry.
+#include "comms/xcp_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "comms/socket.h"
+#include "daq/records.h"
+#include "tests/comms/xcp_fixture.h"
+
+namespace {
+
+using namespace xcp_bytes;
+using kordal::comms::CylinderEventTime;
+using kordal::comms::XCPEvents;
+
+uint32_t g_now = 0;
+uint32_t Now() { return g_now; }
+
+class XCPEventsTest : public XCPSlaveTest {
+ protected:
+  void SetUp() override {
+    XCPSlaveTest::SetUp();
+    daq_.engine.number_of_cylinders = kCylinders;
+    daq_.engine.number_of_strokes = 4;
+    for (uint32_t cylinder : {1u, 2u}) {
+      auto* channel = kordal::daq::NewRecord<DAQChannel>();
+      channel->cylinder = cylinder;
+      kordal::daq::AppendRecord(&daq_.daq_channels, channel);
+    }
+    daq_.analogue_count = 2;
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, 2));
+    daq_.analysed_counts = new std::atomic<uint32_t>[2] {};
+    ASSERT_TRUE(master_.Attach(daq_.xcp));
+    g_now = 1000000;
+  }
+  void TearDown() override {
+    kordal::daq::ReleaseCycleCounts(&daq_);
+    FreeDAQConfig(&daq_);
+    XCPSlaveTest::TearDown();
+  }
+  // A running list of one entry on every event 0 .. N + 4; `crank_samples` packed on the crank event.
+  void ListOnEveryEvent(uint16_t crank_samples = 1) {
+    const uint16_t events = kCylinders + 5;
+    ASSERT_EQ(Send(Connect()).size(), 8u);
+    ASSERT_EQ(Send(AllocDaq(events)), kOk);
+    for (uint16_t e = 0; e < events; ++e) {
+      ASSERT_EQ(Send(AllocOdt(e, 1)), kOk);
+      ASSERT_EQ(Send(AllocEntries(e, 0, 1)), kOk);
+      ASSERT_EQ(Send(SetPtr(e, 0, 0)), kOk);
+      ASSERT_EQ(Send(Write(4, e == kCrankAngleEvent ? P1TraceAddress() : SpeedAddress())), kOk);
+      ASSERT_EQ(Send(ListMode(0x10, e, e)), kOk);
+      if (e == kCrankAngleEvent && crank_samples > 1) {
+        ASSERT_EQ(Send(SetPacked(e, 1, crank_samples)), kOk);
+      }
+      ASSERT_EQ(Send(StartStop(1, e)), (Bytes{0xFF, uint8_t(e)}));
+    }
+  }
+  void Stamp(uint32_t channel, uint32_t slot, uint32_t us) { daq_.slot_cycle_times[channel][slot].store(us); }
+  void Analysed(uint32_t cycles0, uint32_t cycles1) {
+    daq_.analysed_counts[0].store(cycles0);
+    daq_.analysed_counts[1].store(cycles1);
+  }
+  std::vector<uint16_t> Counters(const XCPEvents& events) { return events.counters(); }
+  // The PIDs of the DAQ packets the master received (list e's ODT has PID e).
+  std::vector<uint8_t> Pids() {
+    std::vector<uint8_t> pids;
+    for (const Bytes& packet : master_.Packets()) pids.push_back(packet.empty() ? 0xFF : packet[0]);
+    return pids;
+  }
+
+  UdpMaster master_;
+};
+
+TEST_F(XCPEventsTest, BeforeTheDisplayCountMovesTheTenMillisecondEventSendsEveryCylinderAndTheCrankAngle) {
+  ListOnEveryEvent();
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp_delay_mean = 5.0;
+  daq_.xcp.crankAnglePeriod = 0;  // no crank-angle sampling in this pass
+  events.AcquisitionPass(daq_);
+  // Every timed event is due at start: 10 ms with cylinders 1-4 and the crank angle, then 50,
+  // 100 and 200 ms; then the cylinders without channels (3 and 4) send slot 0 once.
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 4}));
+  EXPECT_EQ(daq_.xcp_delay_mean.load(), 0.0);
+  g_now += 10000;
+  events.AcquisitionPass(daq_);
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5})) << "the next 10 ms, still before the first cycle";
+}
+
+TEST_F(XCPEventsTest, CylinderEventsSendTheCyclesTheirChannelsAnalysedInRingOrder) {
+  ListOnEveryEvent();
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.crankAnglePeriod = 0;
+  daq_.display_cycle = 1;
+  struct Pass {
+    uint32_t analysed0, analysed1;
+    std::vector<uint16_t> cylinder_counts;  // events 1 to 4
+  } passes[] = {
+      {2, 3, {2, 3, 1, 1}},  // cylinders 3 and 4 have no channel: slot 0 once
+      {2, 3, {0, 0, 0, 0}},
+      {4, 1, {2, 2, 0, 0}},  // cylinder 2 wrapped: slots 3, then 0
+      {1, 1, {1, 0, 0, 0}},  // cylinder 1 wrapped to slot 0
+  };
+  for (const Pass& pass : passes) {
+    Analysed(pass.analysed0, pass.analysed1);
+    events.AcquisitionPass(daq_);
+    const std::vector<uint16_t> counters = Counters(events);
+    EXPECT_EQ(std::vector<uint16_t>(counters.begin() + 1, counters.begin() + 5), pass.cylinder_counts)
+        << pass.analysed0 << " " << pass.analysed1;
+  }
+}
+
+TEST_F(XCPEventsTest, ACylinderEventCarriesItsCycleStampMovedBackByTheCycleOffset) {
+  Stamp(0, 0, 1000000);
+  Stamp(0, 1, 1020000);  // a 20 ms cycle
+  const struct {
+    float offset;
+    uint32_t slot, expected;
+  } cases[] = {
+      {0.0f, 1, 1020000},
+      {180.0f, 1, 1015000},  // a quarter of the 720-degree cycle earlier
+      {720.0f, 1, 1000000},
+      {-180.0f, 1, 1025000},
+  };
+  for (const auto& c : cases) {
+    daq_.xcp_cycle_offset = c.offset;
+    EXPECT_EQ(CylinderEventTime(daq_, 0, c.slot), c.expected) << c.offset;
+  }
+  // Without the stamp before it, the cycle's length comes from the reference channel's duration.
+  source_.file()->channels[0].cycle_duration[0] = 40.0f;
+  daq_.xcp_cycle_offset = 180.0f;
+  EXPECT_EQ(CylinderEventTime(daq_, 0, 0), 1000000u - 10000u);
+  // Microsecond stamps beyond a 32-bit float's 24 bits keep their last microsecond.
+  Stamp(0, 2, 4000000001u);
+  Stamp(0, 3, 4000020001u);
+  EXPECT_EQ(CylinderEventTime(daq_, 0, 3), 4000015001u);
+}
+
+TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
+  ListOnEveryEvent(10);
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.crankAnglePeriod = 100;
+  Stamp(0, 0, 2000000);
+  Stamp(0, 1, 2020000);  // 6000 rpm on a four-stroke engine: 20 ms
+  daq_.xcp.acquisitionSubState = 8;
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 20u) << "200 samples, one packet per 10";
+  const XCPSampling& sampling = daq_.xcp.daqLists[kCrankAngleEvent].odts[0].entrySampling[0];
+  // The last packet held samples 190 to 199: 684 to 700 degrees after the cycle's start at -360,
+  // P1's TDC offset 12.5 degrees behind, at 1 degree per sample from -360.
+  for (int s = 0; s < 10; ++s) {
+    const double angle = (190 + s) * 100.0 * 720.0 / 20000.0 - 360.0 - 12.5;
+    EXPECT_NEAR(sampling.sampleIndices[s], std::floor(angle + 360.0), 1.0) << s;
+    EXPECT_EQ(sampling.cycleSlots[s], 1);
+  }
+}
+
+TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap) {
+  XCPEvents events(Now);
+  const uint64_t start = 0xFFFFFFFEu - 300000000u;  // the clock wraps five minutes in
+  g_now = uint32_t(start);
+  events.StartClock();
+  events.SetUp(daq_);
+  for (uint64_t elapsed = 0; elapsed < 600000000u; elapsed += 3000) {  // a pass every 3 ms
+    g_now = uint32_t((start + elapsed) % 0xFFFFFFFFu);
+    events.OfflinePass(daq_, 0);
+  }
+  EXPECT_EQ(events.Firings(0), 60000u);
+  EXPECT_EQ(events.Firings(1), 12000u);
+  EXPECT_EQ(events.Firings(2), 6000u);
+  EXPECT_EQ(events.Firings(3), 3000u);
+}
+
+TEST_F(XCPEventsTest, OfflineTheTimedEventsSendTheCycleTheMainWindowShows) {
+  ListOnEveryEvent();
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  events.OfflinePass(daq_, 2);
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 6, 7, 8}));
+  g_now += 9999;
+  events.OfflinePass(daq_, 2);
+  EXPECT_TRUE(Pids().empty());
+  g_now += 1;
+  events.OfflinePass(daq_, 2);
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0}));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The XCP slave's passes without its thread: a master on loopback UDP or TCP, the state
+// machine's requests, the DAQ lists refreshed at the start of a run, and the reply pieces.
+#include "comms/xcp_slave.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comms/socket.h"
+#include "tests/comms/xcp_fixture.h"
+
+namespace {
+
+using namespace xcp_bytes;
+using kordal::comms::TcpSocket;
+using kordal::comms::UdpSocket;
+using kordal::comms::XCPSlave;
+
+constexpr uint32_t kLoopback = 0x7F000001u;
+const Bytes kConnected{0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01};
+
+uint32_t g_now = 0;
+
+Bytes Framed(const Bytes& command, uint16_t counter = 0) {
+  Bytes datagram{uint8_t(command.size()), uint8_t(command.size() >> 8), uint8_t(counter), uint8_t(counter >> 8)};
+  datagram.insert(datagram.end(), command.begin(), command.end());
+  return datagram;
+}
+
+// Every datagram waiting at `socket`, without its header.
+std::vector<Bytes> Received(UdpSocket& socket) {
+  std::vector<Bytes> packets;
+  uint8_t buffer[2048];
+  long got;
+  while ((got = socket.ReceiveFrom(buffer, sizeof buffer, 1, nullptr, nullptr)) >= 4) {
+    packets.emplace_back(buffer + 4, buffer + got);
+  }
+  return packets;
+}
+
+TEST(XCPReplyPieces, AReplyLongerThanMaxCtoLeavesInPiecesOfMaxCto) {
+  std::string error;
+  auto slave = UdpSocket::Bind("127.0.0.1", 0, &error);
+  auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(slave && master) << error;
+  XCPConnection xcp;
+  xcp.transport = XCP_TRANSPORT_UDP;
+  xcp.udp = slave.get();
+  xcp.maxCto = 32;
+  xcp.maxDto = 1468;
+  xcp.txBuffer.assign(1472, 0);
+  xcp.peerAddress = kLoopback;
+  xcp.peerPort = master->Port();
+  Bytes reply(70);
+  for (size_t i = 0; i < reply.size(); ++i) reply[i] = uint8_t(i);
+  kordal::comms::xcp_send_reply(&xcp, reply);
+  const std::vector<Bytes> pieces = Received(*master);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], Bytes(reply.begin(), reply.begin() + 32));
+  EXPECT_EQ(pieces[1], Bytes(reply.begin() + 32, reply.begin() + 64));
+  EXPECT_EQ(pieces[2], Bytes(reply.begin() + 64, reply.end()));
+}
+
+class XCPSlavePassTest : public XCPSlaveTest {
+ protected:
+  void SetUp() override {
+    XCPSlaveTest::SetUp();
+    kordal::comms::SetXCPBindAddress("127.0.0.1");
+    daq_.engine.number_of_cylinders = kCylinders;
+    daq_.engine.number_of_strokes = 4;
+    daq_.xcp_transport = XCP_TRANSPORT_UDP;
+    daq_.xcp_port = 0;
+    daq_.xcp_version = kXCPVersion14;
+    daq_.xcp_crank_angle_rate = 100;
+    std::string error;
+    master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
+    other_ = UdpSocket::Bind("127.0.0.1", 0, &error);
+    ASSERT_TRUE(master_ && other_) << error;
+    kordal::comms::XCPSlaveSeams seams;
+    seams.clock = [] { return g_now; };
+    seams.sleep = [this](uint32_t ms) { slept_ += ms; };
+    seams.shown_cycle = [] { return 0u; };
+    slave_ = std::make_unique<XCPSlave>(&daq_, seams);
+    g_now = 5000000;
+    slave_->Start();
+    slave_->Pass(false);
+    ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+    ASSERT_NE(slave_->Port(), 0u);
+  }
+  void TearDown() override {
+    slave_.reset();
+    kordal::comms::SetXCPBindAddress("");
+    XCPSlaveTest::TearDown();
+  }
+  // `command` from `from` (the master by default), one pass, and the replies that came back.
+  std::vector<Bytes> Command(const Bytes& command, UdpSocket* from = nullptr) {
+    UdpSocket& socket = from ? *from : *master_;
+    const Bytes datagram = Framed(command);
+    socket.SendTo(kLoopback, slave_->Port(), datagram.data(), datagram.size());
+    slave_->Pass(false);
+    return Received(socket);
+  }
+  Bytes Ask(const Bytes& command) {
+    const std::vector<Bytes> replies = Command(command);
+    return replies.size() == 1 ? replies[0] : Bytes{};
+  }
+  // A running list on the 10 ms event with one SPEED entry.
+  void RunOneList() {
+    ASSERT_EQ(Ask(Connect()), kConnected);
+    for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                                 Write(4, SpeedAddress()), ListMode(0x10, 0, 0)}) {
+      ASSERT_EQ(Ask(command), kOk);
+    }
+    ASSERT_EQ(Ask(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  }
+  uint32_t State() const { return daq_.xcp_state.load(); }
+
+  std::unique_ptr<UdpSocket> master_, other_;
+  std::unique_ptr<XCPSlave> slave_;
+  uint32_t slept_ = 0;
+};
+
+TEST_F(XCPSlavePassTest, ASessionOnUDPHearsOnlyItsMasterUntilItDisconnects) {
+  EXPECT_EQ(Ask(Connect()), kConnected);
+  EXPECT_EQ(Ask({XCP_GET_STATUS}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_TRUE(Command(Connect(), other_.get()).empty()) << "another sender during the session";
+  EXPECT_EQ(Ask({XCP_DISCONNECT}), kOk);
+  EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected});
+  EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the first master, now another sender";
+}
+
+TEST_F(XCPSlavePassTest, ADatagramWhoseLengthDisagreesWithItsHeaderIsDropped) {
+  Bytes datagram = Framed(Connect());
+  datagram.push_back(0);
+  master_->SendTo(kLoopback, slave_->Port(), datagram.data(), datagram.size());
+  slave_->Pass(false);
+  EXPECT_TRUE(Received(*master_).empty());
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+}
+
+TEST_F(XCPSlavePassTest, TheFirstPassOfARunRefreshesTheListsAndTheSecondFiresTheEvents) {
+  RunOneList();
+  Received(*master_);  // the offline 10 ms event's packets
+  daq_.daq_status = DAQ_RUNNING;
+  g_now += 10000;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRefreshing));
+  EXPECT_TRUE(Received(*master_).empty()) << "no event fires in the pass that sees the run start";
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  slave_->Pass(false);
+  const std::vector<Bytes> packets = Received(*master_);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0][0], 0x00) << "the list's PID";
+  EXPECT_EQ(packets[0].size(), 9u);
+}
+
+TEST_F(XCPSlavePassTest, PauseAndResumeKeepTheSessionPauseAndRestartEndIt) {
+  RunOneList();
+  daq_.xcp_pause_request = 1;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStatePaused));
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp_pause_request.load(), 0u);
+  slave_->Pass(false);
+  EXPECT_EQ(slept_, 250u) << "a paused slave waits 250 ms a pass";
+  daq_.xcp_resume_request = 1;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 1u);
+  daq_.xcp_pause_request = 1;
+  slave_->Pass(false);
+  daq_.xcp_restart_request = 1;
+  slave_->Pass(false);
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRestarting));
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateStarting));
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(daq_.xcp.udpSocket.load(), nullptr) << "the transport is closed";
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  EXPECT_NE(daq_.xcp.udpSocket.load(), nullptr) << "and opened again";
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u) << "the master connects again";
+}
+
+TEST_F(XCPSlavePassTest, ARestartAskedForDuringARefreshIsDropped) {
+  RunOneList();
+  daq_.xcp_refresh_request = 1;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRefreshing));
+  daq_.xcp_restart_request = 1;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  EXPECT_EQ(daq_.xcp_restart_request.load(), 0u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 1u);
+}
+
+TEST_F(XCPSlavePassTest, TheEndTellsTheMasterTheSessionIsOver) {
+  RunOneList();
+  Received(*master_);
+  slave_->Pass(true);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateExiting));
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateDone));
+  EXPECT_EQ(Received(*master_), std::vector<Bytes>{(Bytes{0xFD, 0x07})});
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  slave_->Pass(false);
+  EXPECT_TRUE(slave_->Done());
+}
+
+TEST_F(XCPSlavePassTest, OnTCPAnIncompleteCommandDropsTheClient) {
+  daq_.xcp_pause_request = 1;
+  slave_->Pass(false);
+  daq_.xcp_transport = XCP_TRANSPORT_TCP;
+  daq_.xcp_restart_request = 1;
+  for (int i = 0; i < 4; ++i) slave_->Pass(false);
+  ASSERT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  std::string error;
+  auto master = TcpSocket::Connect("127.0.0.1", slave_->Port(), 5000, &error);
+  ASSERT_TRUE(master) << error;
+  for (int i = 0; i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
+  ASSERT_NE(daq_.xcp.tcpClient, nullptr);
+  const Bytes command = Framed(Connect());
+  ASSERT_EQ(master->WriteFully(command.data(), command.size()), command.size());
+  slave_->Pass(false);
+  Bytes reply(12);
+  ASSERT_EQ(master->ReadFully(reply.data(), reply.size()), reply.size());
+  EXPECT_EQ(Bytes(reply.begin() + 4, reply.end()), kConnected);
+  const Bytes header_only{0x02, 0x00, 0x01, 0x00, 0xFD};  // 2 bytes announced, 1 sent
+  ASSERT_EQ(master->WriteFully(header_only.data(), header_only.size()), header_only.size());
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "the slave gave up on the master";
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// Abscissas without windows: the Edit Abscissa dialog's rows and resolution items, OK's
+// reading of the rows (swapped angles, no usable row, a conversion that gives no blocks), the
+// abscissa command over the selected DAQ channels with its rebuild and window check, and the
+// rebuild of every channel's abscissa on the steps of the clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/lookups.h"
+#include "diagram/data_source.h"
+#include "dialogs/abscissa_editing.h"
+#include "dialogs/abscissa_model.h"
+#include "dialogs/channel_add.h"
+#include "dialogs/daq_channel_page_model.h"
+#include "tests/daq/template_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using kordal::dialogs::AbscissaResult;
+using kordal::dialogs::AbscissaRows;
+
+void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
+  Free_Abscissa(a);
+  a->type = ABSCISSA_CRANKANGLE;
+  const size_t n = blocks.size();
+  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  for (size_t i = 0; i < n; ++i) {
+    a->start[i] = blocks[i][0];
+    a->resolution[i] = blocks[i][1];
+    a->samples[i] = blocks[i][2];
+  }
+  a->number_of_blocks = static_cast<uint32_t>(n);
+}
+
+std::vector<uint32_t> Blocks(const Abscissa& a) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < a.number_of_blocks; ++i) out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
+  return out;
+}
+
+struct OwnedAbscissa {
+  Abscissa a;
+  OwnedAbscissa() { Initialise_Abscissa(&a); }
+  ~OwnedAbscissa() { Free_Abscissa(&a); }
+};
+
+std::optional<double> Parse(const std::string& text) { return kordal::dialogs::ParseNumber(text); }
+
+TEST(AbscissaRowsModel, ResolutionItemsAreTheClocksDivisors) {
+  const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
+  ASSERT_EQ(list.size(), 45u);  // the 45 divisors of 3600
+  const std::vector<std::string> items = kordal::dialogs::ResolutionItems(list);
+  EXPECT_EQ(items.front(), "0.1 deg (3600 PPR)");
+  EXPECT_EQ(items[1], "0.2 deg (1800 PPR)");
+  EXPECT_EQ(items[2], "0.3 deg (1200 PPR)");
+  EXPECT_EQ(items[items.size() - 2], "180.0 deg (2 PPR)");
+  EXPECT_EQ(items.back(), "360.0 deg (1 PPR)");
+  struct Case {
+    uint32_t resolution;
+    int choice;
+  };
+  for (const Case& c : {Case{2, 1}, Case{4, 2}, Case{7200, 45}, Case{7, -1}, Case{0, -1}})
+    EXPECT_EQ(kordal::dialogs::ResolutionToChoice(list, 7200, c.resolution), c.choice) << c.resolution;
+  for (const Case& c : {Case{2, 1}, Case{4, 2}, Case{7200, 45}, Case{0, 0}, Case{0, 46}})
+    EXPECT_EQ(kordal::dialogs::ChoiceToResolution(list, 7200, c.choice), c.resolution) << c.choice;
+  EXPECT_EQ(kordal::dialogs::ResolutionToChoice({}, 7200, 2), -1);
+}
+
+TEST(AbscissaRowsModel, AnglesAreShownWithFourDecimalsAtMost) {
+  struct Case {
+    float degrees;
+    const char* text;
+  };
+  for (const Case& c : {Case{-360.0f, "-360.0"}, Case{0.0f, "0.0"}, Case{-0.0f, "0.0"}, Case{12.345678f, "12.3457"},
+                        Case{359.8f, "359.8"}})
+    EXPECT_EQ(kordal::dialogs::AngleText(c.degrees), c.text) << c.degrees;
+}
+
+TEST(AbscissaRowsModel, RowsShowTheMeasurementRanges) {
+  FilePtr file(Create_FileData());  // four strokes, 7200 per revolution: 20 steps per degree
+  const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
+  struct Case {
+    const char* what;
+    std::vector<std::array<uint32_t, 3>> blocks;
+    std::vector<std::array<std::string, 2>> shown;  // From, To of rows 1 to 3
+  };
+  const Case cases[] = {
+      {"no blocks", {}, {{"", ""}, {"", ""}, {"", ""}}},
+      {"a last sample at 21596", {{7200, 4, 3600}}, {{"-360.0", "359.8"}, {"", ""}, {"", ""}}},
+      {"within a step of the table's end", {{0, 4, 7200}}, {{"-720.0", "720.0"}, {"", ""}, {"", ""}}},
+      {"one step before the next range", {{7200, 4, 700}, {10000, 2, 100}},
+       {{"-360.0", "-220.0"}, {"-220.0", "-210.1"}, {"", ""}}},
+  };
+  for (const Case& c : cases) {
+    OwnedAbscissa x;
+    if (!c.blocks.empty()) SetBlocks(&x.a, c.blocks);
+    const AbscissaRows rows = kordal::dialogs::RowsOfAbscissa(*file, x.a, list);
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(rows[r].from, c.shown[r][0]) << c.what << " row " << r + 1;
+      EXPECT_EQ(rows[r].to, c.shown[r][1]) << c.what << " row " << r + 1;
+    }
+    if (c.blocks.empty()) {
+      EXPECT_EQ(rows[0].choice, 0);
+    }
+  }
+  OwnedAbscissa x;
+  SetBlocks(&x.a, {{7200, 4, 3600}});
+  EXPECT_EQ(kordal::dialogs::RowsOfAbscissa(*file, x.a, list)[0].choice, 2) << "0.2 deg (1800 PPR)";
+}
+
+TEST(AbscissaRowsModel, OKReadsTheRowsIntoBlocks) {
+  FilePtr file(Create_FileData());
+  const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
+  const int one_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 20);
+  AbscissaRows forward, reversed, none;
+  forward[0] = {"-100", "100", one_degree};
+  reversed[0] = {"100", "-100", one_degree};
+  none[0] = {"", "100", one_degree};
+  none[1] = {"-100", "100", 0};
+  none[2] = {"abc", "100", one_degree};
+  OwnedAbscissa a, b;
+  ASSERT_EQ(kordal::dialogs::ApplyRows(*file, forward, list, 2, Parse, &a.a), AbscissaResult::kConverted);
+  ASSERT_EQ(kordal::dialogs::ApplyRows(*file, reversed, list, 2, Parse, &b.a), AbscissaResult::kConverted);
+  EXPECT_EQ(Blocks(a.a), Blocks(b.a)) << "From above To is swapped";
+  EXPECT_EQ(Blocks(a.a), (std::vector<uint32_t>{12400, 20, 201}));  // -100 to +100 degrees at 1 degree
+
+  OwnedAbscissa kept;
+  SetBlocks(&kept.a, {{7200, 4, 3600}});
+  EXPECT_EQ(kordal::dialogs::ApplyRows(*file, none, list, 2, Parse, &kept.a), AbscissaResult::kNoRange);
+  EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{7200, 4, 3600}));
+  // A minimum step beyond the cycle gives no blocks: the blocks that were given come back.
+  EXPECT_EQ(kordal::dialogs::ApplyRows(*file, forward, list, 100000, Parse, &kept.a), AbscissaResult::kNotConverted);
+  EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{7200, 4, 3600}));
+}
+
+// ---- The abscissa command and the rebuild -------------------------------------------------
+
+class ScriptedAbscissaUi : public kordal::dialogs::AbscissaEditUi {
+ public:
+  bool ok = true;
+  std::vector<std::array<uint32_t, 3>> blocks;  // what the user makes of the abscissa; none: unchanged
+  int opened = 0;
+  uint32_t pulses = 0;
+  std::string title;
+  std::vector<std::string> warnings;
+  bool EditAbscissa(Abscissa* work, uint32_t pulses_per_revolution, const std::string& shown_title,
+                    FileData*) override {
+    ++opened;
+    pulses = pulses_per_revolution;
+    title = shown_title;
+    if (ok && !blocks.empty()) SetBlocks(work, blocks);
+    return ok;
+  }
+  void Warn(const std::string& text) override { warnings.push_back(text); }
+};
+
+class AbscissaCommand : public daq_test::TemplateTest {
+ protected:
+  void SetUp() override {
+    TemplateTest::SetUp();
+    source_.file = Create_FileData();
+    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
+    daq().daq_source = &source_;
+    ResetDAQConfig(&daq(), 0, "");
+    daq().encoder_resolution = 3600;
+    daq().interpolated_resolution = 1800;
+    daq().max_sample_rate = 250000;
+    for (const char* name : {"CYLPR1", "CYLPR2", "CYLPR3"}) {
+      auto* channel = kordal::daq::NewRecord<DAQChannel>();
+      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
+      kordal::daq::AppendRecord(&daq().daq_channels, channel);
+    }
+    kordal::dialogs::RebuildConfiguration(&daq());
+    daq().time_sample_rate = 0;  // a rebuild sets it again
+  }
+  void TearDown() override {
+    FreeDAQConfig(&daq());
+    daq().daq_source = nullptr;
+    Release_AnalysisCollection(source_.analysis);
+    std::free(source_.analysis);
+    Release_FileData(source_.file);
+    std::free(source_.file);
+    TemplateTest::TearDown();
+  }
+  DAQChannel* Channel(uint32_t j) {
+    DAQChannel* c = daq().daq_channels;
+    while (j-- > 0) c = c->next;
+    return c;
+  }
+
+  DataSource source_;
+};
+
+TEST_F(AbscissaCommand, OnlyDAQRowsCountAndAnUnchangedSingleEditRebuildsNothing) {
+  const std::vector<kordal::dialogs::ChannelRow> rows = kordal::dialogs::ChannelRows(daq(), nullptr);
+  ASSERT_EQ(rows[3].kind, kordal::dialogs::RowKind::kClock);
+  EXPECT_TRUE(kordal::dialogs::SelectedDAQChannels(rows, {3, 4}).empty()) << "clock and trigger";
+  EXPECT_EQ(kordal::dialogs::SelectedDAQChannels(rows, {2, 0, 4}), (std::vector<uint32_t>{0, 2}));
+
+  ScriptedAbscissaUi ui;
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {}, ui, nullptr));
+  EXPECT_EQ(ui.opened, 0) << "no DAQ channel: no dialog";
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr));
+  EXPECT_EQ(ui.opened, 1);
+  EXPECT_EQ(ui.title, "Edit Abscissa (CYLPR2)");
+  EXPECT_EQ(daq().time_sample_rate, 0u) << "no change: no rebuild";
+  ui.ok = false;
+  ui.blocks = {{7200, 10, 1440}};
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr));
+  EXPECT_EQ(Channel(1)->samples_per_cycle, 720u) << "Cancel: unchanged";
+}
+
+TEST_F(AbscissaCommand, SeveralChannelsTakeTheFirstOnesAbscissaAndTheLiveDataIsRebuilt) {
+  SetBlocks(&Channel(2)->abscissa, {{7200, 40, 360}});
+  Channel(2)->samples_per_cycle = 360;
+  kordal::dialogs::RebuildConfiguration(&daq());
+  daq().time_sample_rate = 0;
+  ScriptedAbscissaUi ui;  // OK without a change
+  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0, 2}, ui, nullptr));
+  EXPECT_EQ(ui.title, "Edit Abscissas");
+  EXPECT_EQ(Blocks(Channel(2)->abscissa), Blocks(Channel(0)->abscissa));
+  EXPECT_EQ(Channel(2)->samples_per_cycle, 720u);
+  EXPECT_EQ(daq().time_sample_rate, 250000u) << "rebuilt";
+  EXPECT_EQ(Blocks(source_.file->channels[2].abscissa), Blocks(Channel(0)->abscissa));
+}
+
+TEST_F(AbscissaCommand, TheDialogWorksOnTheInterpolatedResolutionWhileTheClockInterpolates) {
+  struct Case {
+    uint8_t interpolate;
+    uint32_t clock_type;
+    uint32_t pulses;
+  };
+  for (const Case& c : {Case{0, CLOCK_CRANK_ANGLE, 3600}, Case{1, CLOCK_CRANK_ANGLE, 1800}, Case{1, CLOCK_TIME, 1800}}) {
+    daq().clock_interpolate = c.interpolate;
+    daq().clock_type = c.clock_type;
+    ScriptedAbscissaUi ui;
+    ui.ok = false;
+    kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr);
+    EXPECT_EQ(ui.pulses, c.pulses) << int(c.interpolate) << "/" << c.clock_type;
+  }
+}
+
+TEST_F(AbscissaCommand, AWindowOutsideTheNewAbscissaIsSwitchedOffWithAWarning) {
+  ScriptedAbscissaUi ui;
+  ui.blocks = {{14300, 20, 5}};  // +355 to +360 degrees only
+  AnalysisConfig& config = source_.analysis->configs[0];
+  bool any_window = false;
+  for (uint32_t t = 0; t < config.number_of_types && !any_window; ++t) any_window = config.requested[t] != 0;
+  ASSERT_TRUE(any_window) << "the new channel's analyses";
+  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr));
+  EXPECT_EQ(ui.warnings, std::vector<std::string>{"Some channels do not cover the necessary analysis range"});
+}
+
+TEST_F(AbscissaCommand, RebuildSnapsResolutionsToTheClocksSteps) {
+  daq().encoder_resolution = 360;
+  daq().minimum_resolution = 7200;
+  EXPECT_EQ(kordal::dialogs::AbscissaSteps(7200, 360),
+            (std::vector<uint32_t>{20, 40, 60, 80, 100, 120, 160, 180, 200, 240, 300}));
+  EXPECT_EQ(kordal::dialogs::AbscissaSteps(7200, 12), std::vector<uint32_t>{600});
+  SetBlocks(&Channel(0)->abscissa, {{7200, 10, 1440}});
+  SetBlocks(&Channel(1)->abscissa, {{7200, 500, 28}});
+  SetBlocks(&Channel(2)->abscissa, {{7200, 20, 720}});
+  EXPECT_TRUE(kordal::dialogs::RebuildAbscissas(&daq()));
+  EXPECT_EQ(Channel(0)->abscissa.resolution[0], 20u);
+  EXPECT_EQ(Channel(1)->abscissa.resolution[0], 300u);
+  EXPECT_EQ(Channel(0)->samples_per_cycle, Get_Abscissa_Sample_Count(&Channel(0)->abscissa));
+  // On the steps already: nothing to report.
+  Channel(0)->abscissa.resolution[0] = 20;
+  SetBlocks(&Channel(1)->abscissa, {{7200, 20, 720}});
+  for (uint32_t j = 0; j < 3; ++j) SetBlocks(&Channel(j)->abscissa, {{7200, 20, 720}});
+  EXPECT_FALSE(kordal::dialogs::RebuildAbscissas(&daq()));
+  EXPECT_EQ(Blocks(Channel(0)->abscissa), (std::vector<uint32_t>{7200, 20, 720}));
+}
+
+TEST_F(AbscissaCommand, RebuildDropsARangePastTheTwoCyclesAndTrimsOneReachingBeyond) {
+  // The grid halved (the live file still on 7200): the two-cycle limit is 14400 samples.
+  daq().encoder_resolution = 360;
+  daq().minimum_resolution = 3600;
+  struct Case {
+    std::vector<std::array<uint32_t, 3>> blocks;
+    std::vector<uint32_t> rebuilt;
+  };
+  const Case cases[] = {
+      {{{7200, 20, 200}, {20000, 20, 10}}, {7200, 20, 180}},  // the second starts past the limit: dropped
+      {{{7200, 20, 200}, {14000, 20, 100}}, {7200, 20, 180}},  // the second reaches past it: trimmed
+  };
+  for (const Case& c : cases) {
+    SetBlocks(&Channel(0)->abscissa, c.blocks);
+    for (uint32_t j = 1; j < 3; ++j) SetBlocks(&Channel(j)->abscissa, {{7200, 20, 180}});
+    EXPECT_TRUE(kordal::dialogs::RebuildAbscissas(&daq()));
+    const std::vector<uint32_t> blocks = Blocks(Channel(0)->abscissa);
+    EXPECT_EQ(std::vector<uint32_t>(blocks.begin(), blocks.begin() + 3), c.rebuilt);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The Edit Abscissa dialog on a real display: the resolution choices of a 3600-pulse clock,
+// the read-only form, OK without a usable range staying open, an edit confirmed, its size (a
+// screenshot), and the Configure DAQ dialog's "Abscissa..." opening it on the selected channel.
+#include "dialogs/abscissa_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "diagram/data_source.h"
+#include "dialogs/channel_add.h"
+#include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_daq_model.h"
+#include "tests/daq/template_fixture.h"
+#include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using dialogs_test::RunLoopUntil;
+using dialogs_test::WhenShown;
+
+constexpr int kRowControls[] = {1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014};
+
+class AbscissaDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_.reset(Create_FileData());  // four strokes, 7200 samples per revolution
+    Initialise_Abscissa(&abscissa_);
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    Free_Abscissa(&abscissa_);
+    parent_->Destroy();
+    RunLoopUntil([] { return false; }, 40);
+  }
+  std::unique_ptr<AbscissaDlg> Dialog(bool editable) {
+    return std::make_unique<AbscissaDlg>(parent_, &abscissa_, 3600, "Edit Abscissa (CYLPR1)", file_.get(), editable);
+  }
+  void OneRange() {
+    abscissa_.type = ABSCISSA_CRANKANGLE;
+    Set_Single_Abscissa_Block(&abscissa_, 7200, 20, 720, "deg");
+  }
+
+  FilePtr file_;
+  Abscissa abscissa_{};
+  wxFrame* parent_ = nullptr;
+};
+
+TEST_F(AbscissaDialog, EachChoiceOffersTheClocksResolutions) {
+  OneRange();
+  auto dialog = Dialog(true);
+  EXPECT_EQ(dialog->minimum_step(), 2u);
+  for (const int id : {1006, 1007, 1008}) {
+    auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow(id));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetCount(), 46u) << id;
+    EXPECT_EQ(choice->GetString(0), "");
+    EXPECT_EQ(choice->GetString(1), "0.1 deg (3600 PPR)");
+    EXPECT_EQ(choice->GetString(45), "360.0 deg (1 PPR)");
+  }
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1014))->GetValue(), "-360.0");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1013))->GetValue(), "359.0");
+  EXPECT_EQ(dynamic_cast<wxChoice*>(dialog->FindWindow(1008))->GetStringSelection(), "1.0 deg (360 PPR)");
+  EXPECT_EQ(dialog->GetTitle(), "Edit Abscissa (CYLPR1)");
+  EXPECT_GE(dialog->GetSize().x, 500);
+  EXPECT_GE(dialog->GetSize().y, 350);
+  if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR"); folder && std::filesystem::is_directory(folder)) {
+    dialog->Show();
+    RunLoopUntil([] { return false; }, 300);
+    wxWindowDC dc(dialog.get());
+    const wxSize size = dialog->GetClientSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    bitmap.SaveFile((std::filesystem::path(folder) / "edit-abscissa.png").string(), wxBITMAP_TYPE_PNG);
+    dialog->Hide();
+  }
+}
+
+TEST_F(AbscissaDialog, ReadOnlyHasNoCancelDisablesTheRowsAndOKChangesNothing) {
+  OneRange();
+  auto dialog = Dialog(false);
+  EXPECT_EQ(dialog->FindWindow(wxID_CANCEL), nullptr);
+  for (const int id : kRowControls) EXPECT_FALSE(dialog->FindWindow(id)->IsEnabled()) << id;
+  int result = 0;
+  EXPECT_TRUE(dialogs_test::PressInModalRun(*dialog, wxID_OK, &result).empty());
+  EXPECT_EQ(result, wxID_OK);
+  ASSERT_EQ(abscissa_.number_of_blocks, 1u);
+  EXPECT_EQ(abscissa_.start[0], 7200u);
+  EXPECT_EQ(abscissa_.samples[0], 720u);
+}
+
+TEST_F(AbscissaDialog, NoUsableRangeSaysSoAndStaysOpenAndAnEditIsConverted) {
+  auto dialog = Dialog(true);  // no blocks: three empty rows
+  for (const int id : {1014, 1013, 1012, 1011, 1010, 1009})
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id))->GetValue(), "") << id;
+  for (const int id : {1006, 1007, 1008}) EXPECT_EQ(dynamic_cast<wxChoice*>(dialog->FindWindow(id))->GetSelection(), 0);
+  int result = 0;
+  EXPECT_EQ(dialogs_test::PressInModalRun(*dialog, wxID_OK, &result),
+            std::vector<std::string>{"There must be at least one measurement range specified"});
+  EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+  EXPECT_EQ(abscissa_.number_of_blocks, 0u);
+
+  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1014))->SetValue("100");
+  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1013))->SetValue("-100");  // From above To: swapped
+  dynamic_cast<wxChoice*>(dialog->FindWindow(1008))->SetStringSelection("1.0 deg (360 PPR)");
+  EXPECT_TRUE(dialogs_test::PressInModalRun(*dialog, wxID_OK, &result).empty());
+  EXPECT_EQ(result, wxID_OK);
+  ASSERT_EQ(abscissa_.number_of_blocks, 1u);
+  EXPECT_EQ(abscissa_.start[0], 12400u);
+  EXPECT_EQ(abscissa_.resolution[0], 20u);
+  EXPECT_EQ(abscissa_.samples[0], 201u);
+}
+
+class AbscissaButton : public daq_test::TemplateTest {
+ protected:
+  void SetUp() override {
+    TemplateTest::SetUp();
+    source_.file = Create_FileData();
+    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
+    daq().daq_source = &source_;
+    ResetDAQConfig(&daq(), 0, "");
+    daq().encoder_resolution = 3600;
+    for (const char* name : {"CYLPR1", "CYLPR2"}) {
+      auto* channel = kordal::daq::NewRecord<DAQChannel>();
+      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
+      kordal::daq::AppendRecord(&daq().daq_channels, channel);
+    }
+    kordal::dialogs::RebuildConfiguration(&daq());
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    parent_->Destroy();
+    RunLoopUntil([] { return false; }, 40);
+    FreeDAQConfig(&daq());
+    daq().daq_source = nullptr;
+    Release_AnalysisCollection(source_.analysis);
+    std::free(source_.analysis);
+    Release_FileData(source_.file);
+    std::free(source_.file);
+    TemplateTest::TearDown();
+  }
+  DataSource source_;
+  wxFrame* parent_ = nullptr;
+};
+
+TEST_F(AbscissaButton, OpensOnTheSelectedChannelAndGivesItTheEditedAbscissa) {
+  wxConfigureDAQDlg dialog(parent_, &daq(), &source_, {});
+  wxListCtrl* list = dialog.ChannelList();
+  list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  RunLoopUntil([] { return false; }, 20);
+  std::string title;
+  WhenShown<AbscissaDlg>([&](AbscissaDlg* editor) {
+    title = editor->GetTitle().utf8_string();
+    dynamic_cast<wxChoice*>(editor->FindWindow(1008))->SetStringSelection("2.0 deg (180 PPR)");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    editor->ProcessWindowEvent(ok);
+    if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+  });
+  wxCommandEvent abscissa(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ABSCISSA);
+  dialog.ProcessWindowEvent(abscissa);
+  EXPECT_EQ(title, "Edit Abscissa (CYLPR2)");
+  const DAQChannel* second = daq().daq_channels->next;
+  ASSERT_EQ(second->abscissa.number_of_blocks, 1u);
+  EXPECT_EQ(second->abscissa.resolution[0], 40u);
+  EXPECT_EQ(second->samples_per_cycle, 360u);
+  EXPECT_EQ(daq().daq_channels->samples_per_cycle, 720u) << "the other channel keeps its abscissa";
+  EXPECT_EQ(source_.file->channels[1].abscissa.resolution[0], 40u) << "the live data rebuilt";
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The CAS Import dialog as the user drives it: Import over the listed directories with the
+// progress in the main window's status bar and one summary box, an empty list, Cancel, and
+// the start folder stored only by a close request. A real conversion runs over make_cas.py's
+// files once.
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/cas_import_dlg.h"
+#include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
+#include "tests/support/cas_fixtures.h"
+#include "tests/support/temp_path.h"
+#include "util/gui/file_list.h"
+#include "util/gui/messages.h"
+#include "util/gui/progress.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialogs_test::MessageBoxAnswerer;
+using dialogs_test::Press;
+using dialogs_test::RunModal;
+
+// The main window's status bar as the progress reports reach it.
+class StatusFrame : public wxFrame, public kordal::gui::StatusSink {
+ public:
+  StatusFrame() : wxFrame(nullptr, wxID_ANY, "main") {}
+  void ShowProgress(int code, const wxString& title, const wxString& message) override {
+    reports.push_back({code, title.utf8_string(), message.utf8_string()});
+  }
+  struct Report {
+    int code;
+    std::string title, message;
+  };
+  std::vector<Report> reports;
+};
+
+class CasImportDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kordal::gui::SetDisplaySizeSource([] { return wxSize(1920, 1080); });
+    fs::create_directories(folder_);
+    registry_ = std::make_unique<wxFileConfig>("KordalRT", "Meridel", wxString((folder_ / "registry.conf").string()),
+                                               wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    frame_ = new StatusFrame;
+    kordal::gui::SetMainWindow(frame_);
+  }
+  void TearDown() override {
+    kordal::gui::SetMainWindow(nullptr);
+    frame_->Destroy();
+    kordal::gui::SetDisplaySizeSource(nullptr);
+    registry_.reset();
+    fs::remove_all(folder_);
+  }
+  std::unique_ptr<CASImport> Open(const std::vector<std::string>& folders) {
+    auto dialog = std::make_unique<CASImport>(nullptr, registry_.get(), "/home/user/Documents");
+    wxArrayString items;
+    for (const std::string& f : folders) items.Add(wxString::FromUTF8(f));
+    dialog->GetFileBox()->SetItems(items);
+    return dialog;
+  }
+
+  fs::path folder_ = kordal::test::UniqueTempPath("cas_import_dialog");
+  std::unique_ptr<wxFileConfig> registry_;
+  StatusFrame* frame_ = nullptr;
+};
+
+TEST_F(CasImportDialog, ImportConvertsEveryDirectoryWithProgress) {
+  struct Case {
+    std::vector<std::string> folders;
+    std::vector<std::string> failing;
+    std::vector<int> progress;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {{"/a", "/b", "/c", "/d"}, {}, {0, 25, 50, 75}, {"CAS conversion complete"}},
+      {{"/a", "/b", "/c"}, {"/b"}, {0, 33, 66}, {"One or more CAS recordings failed to convert correctly"}},
+      {{}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    frame_->reports.clear();
+    auto dialog = Open(c.folders);
+    std::vector<std::string> converted;
+    dialog->SetConverter([&](const std::string& folder) {
+      converted.push_back(folder);
+      return std::find(c.failing.begin(), c.failing.end(), folder) == c.failing.end();
+    });
+    MessageBoxAnswerer boxes;
+    const int code = RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
+    EXPECT_EQ(code, wxID_OK);
+    EXPECT_EQ(converted, c.folders) << "every directory, whatever the others gave";
+    std::vector<int> shown;
+    for (const auto& r : frame_->reports)
+      if (r.code >= 0) {
+        shown.push_back(r.code);
+        EXPECT_EQ(r.title, "CAS Import");
+        EXPECT_EQ(r.message, "Converting " + c.folders[shown.size() - 1]);
+      }
+    EXPECT_EQ(shown, c.progress);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_FALSE(registry_->HasEntry("Pathnames/ImportData")) << "Import stores no folder";
+  }
+}
+
+TEST_F(CasImportDialog, CancelAndCloseEndTheRun) {
+  auto cancelled = Open({"/a"});
+  bool ran = false;
+  cancelled->SetConverter([&](const std::string&) { return ran = true; });
+  EXPECT_EQ(RunModal(cancelled.get(), [&] { Press(*cancelled, wxID_CANCEL); }), wxID_CANCEL);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(registry_->HasEntry("Pathnames/ImportData"));
+
+  auto closed = Open({});
+  EXPECT_EQ(closed->GetFileBox()->default_folder, "/home/user/Documents/KordalRT");
+  EXPECT_TRUE(closed->GetFileBox()->GetEditableStyle() & wxEFB_DIRECTORIES);
+  EXPECT_EQ(closed->GetTitle(), "CAS Import");
+  EXPECT_EQ(closed->GetSize(), wxSize(960, 540));
+  EXPECT_EQ(RunModal(closed.get(), [&] { closed->Close(); }), 0);
+  EXPECT_EQ(registry_->Read("Pathnames/ImportData", ""), "/home/user/Documents/KordalRT");
+}
+
+TEST_F(CasImportDialog, RealConversionWritesTheRecording) {
+  const fs::path run = folder_ / "Run7";
+  const std::string spec = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=1440","DATATYPE=FLOAT",)"
+                           R"("BLOCKSIZE=720"],"samples":[1.0,2.0]}])";
+  kordal::test::MakeCasFiles(folder_, spec);
+  auto dialog = Open({run.string(), (folder_ / "empty").string()});
+  MessageBoxAnswerer boxes;
+  RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
+  // Two samples of 1440: the file cannot hold its RECLEN, so that channel is not read, but the
+  // recording is still written, and a missing folder has no recordings.
+  EXPECT_TRUE(fs::exists(folder_ / "Run7.001"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"CAS conversion complete"});
+}
+
+}  // namespace
