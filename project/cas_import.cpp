@@ -30,7 +30,7 @@ bool Is(const std::string& text, const char* word) {
   return Case_Insensitive_Match(text.c_str(), word, int(std::max(text.size(), std::strlen(word))) + 1) == 1;
 }
 
-// The C conversions of the Part ("%u", "%d", "%f"): leading blanks, then the longest number;
+// The C conversions ("%u", "%d", "%f"): leading blanks, then the longest number;
 // `fallback` when there is none.
 template <typename T>
 T Number(const std::string& value, T fallback) {

@@ -10,7 +10,7 @@
 //
 // Results: a member call that fails (no such member, the server refused it) gives nullopt; a
 // member that answers "nothing" gives an empty Variant (std::monostate) or a null object.
-// Callers treat all three as the Part's "null" where they only test for one.
+// Callers treat all three as "nothing" where they only test for one.
 //
 // Threads: objects are used on the thread that created them (the GUI thread); the registry
 // pointer is set before any use and read without a lock.

@@ -210,7 +210,8 @@ TEST_F(PointerRunTest, GoOnlineAndOfflineFiveTimesThenTheProgramEnds) {
   EXPECT_EQ(Exit(), 0);
 }
 
-// Stands in for the user at the recording's save dialog: lets it show, then presses Save
+// Stands in for the user at the recording's save dialogs (Save Recording, and a file dialog
+// where one opens): lets each show, then presses OK or Save
 // from inside its modal loop; any other dialog is answered OK and remembered.
 class SaveDialogUser : public wxModalDialogHook {
  public:
@@ -222,7 +223,9 @@ class SaveDialogUser : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    if (!dynamic_cast<wxFileDialog*>(dialog)) {
+    const bool file = dynamic_cast<wxFileDialog*>(dialog) != nullptr;
+    const bool save_recording = dialog->GetTitle() == "Save Recording";
+    if (!file && !save_recording) {
       others.push_back(dialog->GetTitle().utf8_string());
       return wxID_OK;
     }
@@ -230,10 +233,13 @@ class SaveDialogUser : public wxModalDialogHook {
     if (open_ == dialog) return wxID_NONE;
     ++saves;
     open_ = dialog;
-    wxTheApp->CallAfter([this, dialog] {
+    wxTheApp->CallAfter([this, dialog, file] {
       if (open_ != dialog) return;  // it ended by itself before the user could answer
       if (dialog->IsShown()) ++shown_when_answered;
-      gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_ACCEPT);
+      if (file)
+        gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_ACCEPT);
+      else
+        dialog->EndModal(wxID_OK);
     });
     return wxID_NONE;
   }
@@ -262,7 +268,7 @@ TEST_F(PointerRunTest, ARecordingOfAHundredCyclesIsSavedWhereTheDialogSaysAndRea
   RunEventLoopFor(200);
   Click(kRecord);
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->recording_active.load() == 1; }, 5000));
-  ASSERT_TRUE(RunEventLoopUntil([&] { return user.saves == 1 && std::filesystem::exists(path); }, 60000))
+  ASSERT_TRUE(RunEventLoopUntil([&] { return user.saves >= 1 && std::filesystem::exists(path); }, 60000))
       << "save dialogs " << user.saves << ", answered while shown " << user.shown_when_answered;
   EXPECT_EQ(user.shown_when_answered, 1) << "the dialog stayed open until answered";
   EXPECT_TRUE(user.others.empty()) << user.others.front();

@@ -13,6 +13,7 @@
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "program_fixture.h"
+#include "tests/app/gui/gui_support.h"
 
 namespace {
 
@@ -56,13 +57,16 @@ TEST_F(MainFrameStateGuiTest, AHeadlessTickRefreshesTheSummaryAndNothingElse) {
   wxStatusBar* bar = frame->GetStatusBar();
   ASSERT_NE(bar, nullptr);
   bar->SetStatusText("before", 0);
-  daq->housekeeping_activity = 4;
-  daq->upload_index = 0;
-  daq->upload_total = 3;
+  // The program's housekeeping thread compresses the crash reports as it starts; once it is
+  // idle it leaves the activity word alone.
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->housekeeping_activity.load() == 0; }, 10000));
   daq->cycles = 100;
   frame->UpdateMaxCycles();
   daq->display_cycle = 12;
   wxMilliSleep(110);
+  daq->upload_index = 0;
+  daq->upload_total = 3;
+  daq->housekeeping_activity = 4;
   frame->OnRenderTimer();
   EXPECT_EQ(daq->summary_text, "Uploading Crash Report 1 of 3\n");
   EXPECT_EQ(bar->GetStatusText(0), "before");

@@ -188,9 +188,9 @@ TEST_F(ImportCommands, RawFilesConvertOneAfterAnother) {
 }
 
 TEST_F(ImportCommands, CasImportConvertsTheListedDirectories) {
-  const std::string spec = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=2","DATATYPE=FLOAT",)"
+  const std::string files = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=2","DATATYPE=FLOAT",)"
                            R"("BLOCKSIZE=1"],"samples":[1.0,2.0]}])";
-  MakeCasFiles(home_, spec);
+  MakeCasFiles(home_, files);
   dialogs_test::WhenShown<CASImport>([this](CASImport* dialog) {
     wxArrayString items;
     items.Add((home_ / "Run7").string());

@@ -130,9 +130,9 @@ TEST_F(CasImportDialog, CancelAndCloseEndTheRun) {
 
 TEST_F(CasImportDialog, RealConversionWritesTheRecording) {
   const fs::path run = folder_ / "Run7";
-  const std::string spec = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=1440","DATATYPE=FLOAT",)"
+  const std::string files = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=1440","DATATYPE=FLOAT",)"
                            R"("BLOCKSIZE=720"],"samples":[1.0,2.0]}])";
-  kordal::test::MakeCasFiles(folder_, spec);
+  kordal::test::MakeCasFiles(folder_, files);
   auto dialog = Open({run.string(), (folder_ / "empty").string()});
   MessageBoxAnswerer boxes;
   RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
