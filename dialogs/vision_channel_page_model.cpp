@@ -17,13 +17,7 @@ using kordal::automation::IsNull;
 using kordal::automation::ObjectPtr;
 using kordal::automation::Variant;
 
-// The recorder rates VISION offers, stored as position + 2. Codes 15 to 23 are "Event 1" to
-// "Event 9"; the configuration's own list (daq/channel_records.h) still lacks "Event 3".
-constexpr const char* kRates[] = {"1 ms",    "2 ms",    "5 ms",    "10 ms",   "20 ms",   "50 ms",
-                                  "100 ms",  "200 ms",  "500 ms",  "1 sec",   "2 sec",   "5 sec",
-                                  "10 sec",  "Event 1", "Event 2", "Event 3", "Event 4", "Event 5",
-                                  "Event 6", "Event 7", "Event 8", "Event 9"};
-constexpr std::size_t kRateCount = std::size(kRates);
+constexpr std::size_t kRateCount = std::size(kordal::daq::kVisionRateNames);
 
 void LogLine(const std::string& text) { kordal::log::Entry("wxEditDAQChannel::SelectVisionChannel: " + text); }
 
@@ -62,7 +56,7 @@ ObjectPtr OpenStrategy(const std::string& file, const std::function<void(const s
 }  // namespace
 
 std::vector<std::string> VisionRateItems() {
-  return std::vector<std::string>(std::begin(kRates), std::end(kRates));
+  return std::vector<std::string>(std::begin(kordal::daq::kVisionRateNames), std::end(kordal::daq::kVisionRateNames));
 }
 
 int VisionRateSelection(uint32_t rate_code) {
