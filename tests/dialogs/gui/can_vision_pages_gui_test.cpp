@@ -243,7 +243,7 @@ TEST_F(CANVisionPagesTest, DatabaseFillsSignalsAndFieldsAsCanmatrixReadsThem) {
   EXPECT_EQ(Chosen(*again, 1040), "Boost");
 }
 
-TEST_F(CANVisionPagesTest, DISABLED_TheDatabaseButtonRemembersFileAndFolder) {
+TEST_F(CANVisionPagesTest, TheDatabaseButtonRemembersFileAndFolder) {
   auto dialog = CANDialog();
   EXPECT_TRUE(Items(*dialog, 1041).empty());
   wxString offered;
@@ -266,10 +266,10 @@ TEST_F(CANVisionPagesTest, DISABLED_TheDatabaseButtonRemembersFileAndFolder) {
     return wxString(corrupt.string());
   });
   {
+    // The box runs its own modal loop, in which the answerer's timer closes it.
     dialogs_test::MessageBoxAnswerer answer;
     wxCommandEvent again(wxEVT_BUTTON, wxEditDAQChannel::ID_BROWSE);
-    wxTheApp->CallAfter([&] { dialog->ProcessWindowEvent(again); });
-    RunLoopUntil([&] { return !answer.texts().empty(); });
+    dialog->ProcessWindowEvent(again);
     EXPECT_EQ(answer.texts(), std::vector<std::string>{"Unable to open CAN database \"" + corrupt.string() + "\""});
   }
   EXPECT_EQ(registry_->Read("Filenames/CANdb", ""), wxString(database_.string()));
