@@ -1,6 +1,7 @@
 // The A2L description of the XCP slave (see comms/xcp_a2l.h).
 #include "comms/xcp_a2l.h"
 
+#include <wx/app.h>
 #include <wx/stdpaths.h>
 
 #include <cerrno>
@@ -610,10 +611,10 @@ std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version) {
   const char* name = protocol_version == kXCPVersion10   ? "KordalRT_v1_0.aml"
                      : protocol_version == kXCPVersion14 ? "KordalRT_v1_4.aml"
                                                          : nullptr;
-  return name ? folder + "/" + name : std::string();
+  return name && !folder.empty() ? folder + "/" + name : std::string();
 }
 
-std::string A2LDataFolder() { return wxStandardPaths::Get().GetDataDir().utf8_string(); }
+std::string A2LDataFolder() { return wxTheApp ? wxStandardPaths::Get().GetDataDir().utf8_string() : std::string(); }
 
 bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path) {
   if (!daq || !connection || path.empty()) return false;

@@ -39,10 +39,11 @@ class A2LCompuMethods {
 };
 
 // The AML file of `protocol_version` in `folder` ("KordalRT_v1_0.aml" for 0x0100,
-// "KordalRT_v1_4.aml" for 0x0104); empty for any other version.
+// "KordalRT_v1_4.aml" for 0x0104); empty for any other version or an empty folder.
 std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version);
 
-// The program's data folder, where the AML files would be (wxStandardPaths' data folder).
+// The program's data folder, where the AML files would be (wxStandardPaths' data folder);
+// empty without an application object.
 std::string A2LDataFolder();
 
 // Writes the description of `daq`'s XCP slave (`connection` is its `xcp` record) to `path`,
