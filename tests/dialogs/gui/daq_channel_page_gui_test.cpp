@@ -392,6 +392,7 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   });
   auto dialog = Dialog();
   Choose(*dialog, 1036, "3");
+  Find<wxTextCtrl>(*dialog, 1007)->ChangeValue("99");  // the firing order counts, not the text
   wxCommandEvent properties(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
   dialog->ProcessWindowEvent(properties);
   EXPECT_EQ(seen.parent, dialog.get());
@@ -408,6 +409,18 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   record_.offset_config.type = 0;
   dialog->ProcessWindowEvent(properties);
   EXPECT_EQ(record_.offset_config.type, 0) << "a cancelled Edit Channel dialog changes nothing";
+
+  // No cylinder selected and no firing order: cylinder 0 and TDC offset 0.
+  {
+    daq().engine.firing_order = static_cast<uint32_t>(-1);
+    record_.cylinder = 9;  // beyond the engine's four: loads unselected
+    record_.tdc_offset = 45.0f;
+    auto unselected = Dialog();
+    ASSERT_EQ(Find<wxChoice>(*unselected, 1036)->GetSelection(), wxNOT_FOUND);
+    unselected->ProcessWindowEvent(properties);
+    EXPECT_EQ(shown.cylinder, 0u);
+    EXPECT_EQ(shown.tdc_offset, 0.0f);
+  }
 
   // Without an installed dialog the stand-in answers Cancel.
   kordal::dialogs::SetChannelPropertiesDialog(nullptr);
