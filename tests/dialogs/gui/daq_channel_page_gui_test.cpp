@@ -382,10 +382,12 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   daq().engine.firing_order = 4;
   kordal::dialogs::ChannelPropertiesRequest seen;
   ChannelData shown{};
+  bool file_holds_channel = false;
   int answer = wxID_OK;
   kordal::dialogs::SetChannelPropertiesDialog([&](const kordal::dialogs::ChannelPropertiesRequest& request) {
     seen = request;
     shown = *request.channel;
+    file_holds_channel = request.file != nullptr && request.file->channels == request.channel;
     request.channel->offset_config.type = 2;
     request.channel->filter.type = 5;
     return answer;
@@ -398,6 +400,7 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   EXPECT_EQ(seen.parent, dialog.get());
   EXPECT_TRUE(seen.lock_position && seen.hide_identity);
   EXPECT_TRUE(seen.hide_signal_pages) << "a digital channel";
+  EXPECT_TRUE(file_holds_channel) << "no acquisition file is live: the temporary file stands in";
   EXPECT_STREQ(shown.name, "CYLPR1");
   EXPECT_EQ(shown.type, static_cast<uint32_t>(CHANNEL_NEEDLELIFT));
   EXPECT_EQ(shown.cylinder, 3u);
