@@ -68,16 +68,6 @@ void SerialAndIndexOf(DAQStructure& daq, const Record* list, IndexOf index_of, u
     *index = LowestFreeIndex(used, device->ai_channel_count);
 }
 
-template <class Record>
-void Unlink(Record** head, Record* record) {
-  for (Record** link = head; *link != nullptr; link = &(*link)->next) {
-    if (*link != record) continue;
-    *link = record->next;
-    record->next = nullptr;
-    return;
-  }
-}
-
 // The name dialog until a name is free: nullopt for Cancel or an empty name.
 std::optional<std::string> AskUniqueName(const DAQStructure& daq, AddChannelUi& ui, const std::string& proposal) {
   std::string text = proposal;
@@ -105,7 +95,7 @@ bool AddDAQChannel(DAQStructure* daq, AddChannelUi& ui, bool digital) {
   // Linked before the editor opens, so that whatever walks the list meanwhile sees it.
   kordal::daq::AppendRecord(&daq->daq_channels, channel);
   if (ui.EditChannel(daq, kAddDAQChannelMode, channel)) return true;
-  Unlink(&daq->daq_channels, channel);
+  kordal::daq::UnlinkRecord(&daq->daq_channels, channel);
   kordal::daq::FreeDAQChannelList(&channel);
   return false;
 }

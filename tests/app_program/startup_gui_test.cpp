@@ -268,7 +268,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   }
   std::vector<std::string> channels;
   std::string editor_title, channel_type, clock_title, added_title;
-  bool editor_has_devices = false, clock_previews = false, added_row = false;
+  bool editor_has_devices = false, clock_previews = false, added_row = false, deleted_row = true;
   std::vector<std::string> added_boxes;
   std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
@@ -327,14 +327,21 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     });
     wxCommandEvent abscissa(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ABSCISSA);
     dialog->ProcessWindowEvent(abscissa);
+    // "Delete" on the added input takes it out again, and the table with it.
+    for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+      dialog->ChannelList()->SetItemState(i, dialog->Rows()[i].channel == "OILT" ? wxLIST_STATE_SELECTED : 0,
+                                          wxLIST_STATE_SELECTED);
+    wxCommandEvent remove(wxEVT_BUTTON, wxConfigureDAQDlg::ID_DELETE);
+    dialog->ProcessWindowEvent(remove);
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) deleted_row = deleted_row && row.channel != "OILT";
     dialog->EndModal(wxID_OK);
   });
+  EXPECT_TRUE(deleted_row) << "the deleted channel left the table";
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
   EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
   EXPECT_EQ(abscissa_title, "Edit Abscissa (CYLPR1)");
   EXPECT_TRUE(added_row) << "the table shows the added channel";
-  ASSERT_NE(daq->ls_input_channels, nullptr);
-  EXPECT_STREQ(daq->ls_input_channels->name, "OILT");
+  EXPECT_EQ(daq->ls_input_channels, nullptr) << "added, then deleted";
   EXPECT_EQ(clock_title, "Edit Clock");
   EXPECT_TRUE(clock_previews);
   EXPECT_EQ(daq->clock_type, clock_type_before);
