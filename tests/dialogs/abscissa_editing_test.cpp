@@ -17,39 +17,13 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/daq_channel_page_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using kordal::dialogs::AbscissaResult;
 using kordal::dialogs::AbscissaRows;
-
-void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
-  Free_Abscissa(a);
-  a->type = ABSCISSA_CRANKANGLE;
-  const size_t n = blocks.size();
-  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  for (size_t i = 0; i < n; ++i) {
-    a->start[i] = blocks[i][0];
-    a->resolution[i] = blocks[i][1];
-    a->samples[i] = blocks[i][2];
-  }
-  a->number_of_blocks = static_cast<uint32_t>(n);
-}
-
-std::vector<uint32_t> Blocks(const Abscissa& a) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < a.number_of_blocks; ++i) out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
-  return out;
-}
-
-struct OwnedAbscissa {
-  Abscissa a;
-  OwnedAbscissa() { Initialise_Abscissa(&a); }
-  ~OwnedAbscissa() { Free_Abscissa(&a); }
-};
 
 std::optional<double> Parse(const std::string& text) { return kordal::dialogs::ParseNumber(text); }
 

@@ -18,6 +18,7 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/support/abscissa_fixtures.h"
 
 namespace {
 
@@ -31,27 +32,6 @@ class RecordedUi : public kordal::dialogs::SetupChangeUi {
   void Warn(const std::string& text) override { boxes.push_back(text); }
   void Error(const std::string& text) override { boxes.push_back("error: " + text); }
 };
-
-void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
-  Free_Abscissa_Arrays(a);
-  a->type = ABSCISSA_CRANKANGLE;
-  const size_t n = blocks.size();
-  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  for (size_t i = 0; i < n; ++i) {
-    a->start[i] = blocks[i][0];
-    a->resolution[i] = blocks[i][1];
-    a->samples[i] = blocks[i][2];
-  }
-  a->number_of_blocks = static_cast<uint32_t>(n);
-}
-
-std::vector<uint32_t> Blocks(const Abscissa& a) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < a.number_of_blocks; ++i) out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
-  return out;
-}
 
 class SetupChanges : public daq_test::TemplateTest {
  protected:
