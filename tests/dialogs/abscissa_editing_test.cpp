@@ -17,6 +17,7 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/daq_channel_page_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -135,13 +136,10 @@ class ScriptedAbscissaUi : public kordal::dialogs::AbscissaEditUi {
   void Warn(const std::string& text) override { warnings.push_back(text); }
 };
 
-class AbscissaCommand : public daq_test::TemplateTest {
+class AbscissaCommand : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
     daq().interpolated_resolution = 1800;
@@ -154,22 +152,11 @@ class AbscissaCommand : public daq_test::TemplateTest {
     kordal::dialogs::RebuildConfiguration(&daq());
     daq().time_sample_rate = 0;  // a rebuild sets it again
   }
-  void TearDown() override {
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
-  }
   DAQChannel* Channel(uint32_t j) {
     DAQChannel* c = daq().daq_channels;
     while (j-- > 0) c = c->next;
     return c;
   }
-
-  DataSource source_;
 };
 
 TEST_F(AbscissaCommand, OnlyDAQRowsCountAndAnUnchangedSingleEditRebuildsNothing) {

@@ -18,6 +18,7 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/abscissa_fixtures.h"
 
 namespace {
@@ -33,13 +34,10 @@ class RecordedUi : public kordal::dialogs::SetupChangeUi {
   void Error(const std::string& text) override { boxes.push_back("error: " + text); }
 };
 
-class SetupChanges : public daq_test::TemplateTest {
+class SetupChanges : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().max_sample_rate = 250000;
     daq().engine.number_of_cylinders = 4;
@@ -49,15 +47,6 @@ class SetupChanges : public daq_test::TemplateTest {
       kordal::daq::AppendRecord(&daq().daq_channels, channel);
     }
     Rebuild();
-  }
-  void TearDown() override {
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
   }
   void Rebuild() {
     kordal::dialogs::RebuildConfiguration(&daq());
@@ -73,8 +62,6 @@ class SetupChanges : public daq_test::TemplateTest {
     for (DAQChannel* c = daq().daq_channels; c != nullptr; c = c->next) all.push_back(Blocks(c->abscissa));
     return all;
   }
-
-  DataSource source_;
 };
 
 TEST_F(SetupChanges, TheClockCases) {

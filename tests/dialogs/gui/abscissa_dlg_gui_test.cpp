@@ -25,6 +25,7 @@
 #include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,13 +128,10 @@ TEST_F(AbscissaDialog, NoUsableRangeSaysSoAndStaysOpenAndAnEditIsConverted) {
   EXPECT_EQ(abscissa_.samples[0], 201u);
 }
 
-class AbscissaButton : public daq_test::TemplateTest {
+class AbscissaButton : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
     for (const char* name : {"CYLPR1", "CYLPR2"}) {
@@ -148,15 +146,8 @@ class AbscissaButton : public daq_test::TemplateTest {
   void TearDown() override {
     parent_->Destroy();
     RunLoopUntil([] { return false; }, 40);
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
+    LiveSourceTest::TearDown();
   }
-  DataSource source_;
   wxFrame* parent_ = nullptr;
 };
 
