@@ -142,13 +142,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     if (s.lsChannels) daq_->ls_log_channels = new LSLogChannel{};
     frame_->SetRunButtons(s.runState);
   }
-  wxMenu* Open() {
-    wxMenu* menu = frame_->GetMenuBar()->GetMenu(5);
-    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-    return menu;
-  }
+  wxMenu* Open() { return OpenMenu(5); }
   // Opens the menu for `s` and compares it, its Hardware Type and Low Speed Logging
   // submenus with the tables.
   void Expect(const MenuSetup& s, bool ls_start, bool ls_stop, const std::string& context) {
