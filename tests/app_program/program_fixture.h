@@ -142,4 +142,34 @@ class StartupGuiTest : public ::testing::Test {
   std::optional<TemporaryHome> temporary_;
 };
 
+// A test of the program started for a simulated run (StartSimulatedRun), ended at the test's
+// end at the latest.
+class SimulatedProgramTest : public StartupGuiTest {
+ protected:
+  void TearDown() override {
+    FinishProgram();
+    StartupGuiTest::TearDown();
+  }
+
+  // StartForASimulatedRun into the members below; the test fails when the window is missing.
+  void StartSimulatedRun() {
+    app_ = new TestApp;
+    frame_ = StartForASimulatedRun(&app_, &capture_);
+    ASSERT_NE(frame_, nullptr);
+    daq_ = frame_->GetDAQ();
+  }
+  // Ends the program unless it was not started or has ended.
+  void FinishProgram() {
+    if (app_) Finish(app_);
+    app_ = nullptr;
+    frame_ = nullptr;
+    daq_ = nullptr;
+  }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+  std::unique_ptr<LogCapture> capture_;
+};
+
 }  // namespace kordal::test
