@@ -144,18 +144,8 @@ class AbscissaCommand : public dialogs_test::LiveSourceTest {
     daq().encoder_resolution = 3600;
     daq().interpolated_resolution = 1800;
     daq().max_sample_rate = 250000;
-    for (const char* name : {"CYLPR1", "CYLPR2", "CYLPR3"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
-  }
-  DAQChannel* Channel(uint32_t j) {
-    DAQChannel* c = daq().daq_channels;
-    while (j-- > 0) c = c->next;
-    return c;
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2", "CYLPR3"}));
+    Rebuild();
   }
 };
 

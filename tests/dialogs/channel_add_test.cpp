@@ -73,8 +73,7 @@ class ChannelAdd : public dialogs_test::LiveSourceTest {
     LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");  // the blank set-up
     daq().max_sample_rate = 250000;
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
+    Rebuild();
   }
 
   // Every list's length and whether a rebuild ran.

@@ -41,21 +41,8 @@ class SetupChanges : public dialogs_test::LiveSourceTest {
     ResetDAQConfig(&daq(), 0, "");
     daq().max_sample_rate = 250000;
     daq().engine.number_of_cylinders = 4;
-    for (const char* name : {"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"}));
     Rebuild();
-  }
-  void Rebuild() {
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
-  }
-  DAQChannel* Channel(uint32_t j) {
-    DAQChannel* c = daq().daq_channels;
-    while (j-- > 0) c = c->next;
-    return c;
   }
   std::vector<std::vector<uint32_t>> AllBlocks() {
     std::vector<std::vector<uint32_t>> all;

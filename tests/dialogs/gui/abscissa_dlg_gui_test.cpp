@@ -134,11 +134,7 @@ class AbscissaButton : public dialogs_test::LiveSourceTest {
     LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
-    for (const char* name : {"CYLPR1", "CYLPR2"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2"}));
     kordal::dialogs::RebuildConfiguration(&daq());
     parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
     parent_->Show();

@@ -34,9 +34,7 @@ class SetupChangeDialog : public dialogs_test::LiveSourceTest {
     daq().encoder_resolution = 3600;
     daq().clock_type = CLOCK_CRANK_ANGLE;
     daq().max_sample_rate = 250000;
-    auto* channel = kordal::daq::NewRecord<DAQChannel>();
-    ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, "CYLPR1", channel));
-    kordal::daq::AppendRecord(&daq().daq_channels, channel);
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1"}));
     kordal::dialogs::RebuildConfiguration(&daq());
     parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
     parent_->Show();
