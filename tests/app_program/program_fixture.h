@@ -88,6 +88,13 @@ class StartupGuiTest : public ::testing::Test {
     return app->CallOnInit();
   }
 
+  // Start, then the window with the acquisition's set-up; null when either is missing.
+  MainFrame* StartWithDAQ(TestApp* app) {
+    if (!Start(app)) return nullptr;
+    MainFrame* frame = app->mainFrame;
+    return frame && frame->GetDAQ() ? frame : nullptr;
+  }
+
   wxString Value(const wxString& key) {
     wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     wxString value;

@@ -209,11 +209,9 @@ bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   // The channel editor checks the channel against the devices listed; the simulated back-end
   // lists its device once a run initialises it, so one stands in for it until then.
   {
@@ -349,11 +347,9 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
 TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->analysis_selection, nullptr);
   const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
   std::string total;
@@ -411,11 +407,9 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
 TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->daq_source, nullptr);
   FileData* live = daq->daq_source->file;
   ASSERT_NE(live, nullptr);
@@ -541,11 +535,9 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
 TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDatabase) {
   templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   app->options->analyseLoadedData = false;
   DataSource* file =
       frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);
