@@ -46,6 +46,7 @@
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/modal_dialog.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
@@ -56,6 +57,7 @@ namespace {
 namespace fs = std::filesystem;
 using kordal::test::StartupGuiTest;
 using kordal::test::TestApp;
+using kordal::test::WithModalDialog;
 
 TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   auto* app = new TestApp;
@@ -180,28 +182,6 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   frame->GetEventHandler()->ProcessEvent(online);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
   Finish(app);
-}
-
-// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
-// which must end it. False when no such dialog came up.
-template <class Dialog>
-bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<Dialog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      act(dialog);
-      return;
-    }
-  });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, id);
-  frame->GetEventHandler()->ProcessEvent(command);
-  return shown;
 }
 
 // One program start for both: a second start in the same process paints a list header with

@@ -20,12 +20,14 @@
 #include "dialogs/configure_ls_log_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "modal_dialog.h"
 #include "menu_rows.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using kordal::test::RunEventLoopFor;
+using kordal::test::WithModalDialog;
 using namespace kordal::test::menu_rows;
 using namespace kordal::app;
 
@@ -322,22 +324,11 @@ TEST_F(AcquisitionMenu, TheSimulatorDialogIsNotBuiltYetAndTheLowSpeedLogOpensIts
   Command(1231);
   EXPECT_EQ(log.LevelOf("The Configure Simulation dialog is not part of this build"), LOG_NOTICE);
   daq_->ls_log_rate = 1;
-  bool seen = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureLSLog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      dialog->grid->SetPropertyValue("Log Rate", 30L);
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      return;
-    }
+  const bool seen = WithModalDialog<wxConfigureLSLog>(frame_, 1264, [&](auto* dialog) {
+    dialog->grid->SetPropertyValue("Log Rate", 30L);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  Command(1264);
   EXPECT_TRUE(seen);
   EXPECT_EQ(daq_->ls_log_rate, 30u) << "the window's dialog edits its DAQStructure";
   EXPECT_FALSE(log.Contains("The Configure LS Logging dialog is not part of this build"));
