@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include "analysis/utils.h"
-#include "can/can_signal_codec.h"
 #include "dialogs/alarm_settings_model.h"
 #include "dialogs/can_output_editor.h"
 #include "dialogs/daq_channel_page_model.h"
@@ -188,15 +187,12 @@ std::string CANRangeText(int type_selection, const std::string& slope, const std
     default: return "";
   }
   const std::optional<double> s = ParseNumber(slope), o = ParseNumber(offset), n = ParseNumber(length);
-  if (!s || !o || !n || *n < 0 || *n > 64 || *n != std::floor(*n)) return "Min: ? Max: ? Res: ?";
-  CANSignal signal{};
-  signal.data_type = type_selection == 1 ? CAN_DATA_UINT32 : CAN_DATA_INT32;
-  signal.length = static_cast<uint32_t>(*n);
-  signal.factor = static_cast<float>(*s);
-  signal.offset = static_cast<float>(*o);
-  double minimum = 0, maximum = 0;
-  can_signal_range(&signal, &minimum, &maximum);
-  const double steps = std::ldexp(1.0, static_cast<int>(signal.length)) - 1;
+  if (!s || !o || !n) return "Min: ? Max: ? Res: ?";
+  // In double precision from the texts as typed: the stored single-precision factor would
+  // round the offset's last shown digit and turn a large slope into infinity.
+  const double steps = std::pow(2.0, *n) - 1;
+  const double minimum = type_selection == 1 ? *o : *o - *s * std::pow(2.0, *n - 1);
+  const double maximum = type_selection == 1 ? *s * steps + *o : *s * (std::pow(2.0, *n - 1) - 1) + *o;
   return Printed(kFormat, minimum, maximum, (maximum - minimum) / steps);
 }
 
