@@ -137,6 +137,8 @@ void WriteMessage(const CANSignalPageValues& values, const CANSignalCheck& check
   // An input frame holds no signal list and is no list node.
   message.signals = nullptr;
   message.next = nullptr;
+  message.last_send = 0;
+  message.last_receive = 0;
   if (values.multiplexer) CopyMultiplexer(*values.multiplexer, message.multiplexer);
 }
 

@@ -173,6 +173,19 @@ TEST(CANSignalWrite, ByHandStoresIdentifierNameAndSignal) {
   EXPECT_EQ(record.message.multiplexer.length, 3u) << "no multiplexer chosen: the stored one stays";
 }
 
+TEST(CANSignalWrite, TheFramesRunTimeWordsAreCleared) {
+  CANInputChannel record;
+  kordal::dialogs::SetNewCANChannel("OILP", std::nullopt, &record);
+  record.message.last_send = 1234;
+  record.message.last_receive = 5678;
+  const CANSignalPageValues values = Entries(true, "7", "8", false, "123");
+  const kordal::dialogs::CANSignalCheck check = CheckCANSignal(values, 4, Same);
+  ASSERT_TRUE(check.valid);
+  kordal::dialogs::WriteCANSignal(values, check, &record);
+  EXPECT_EQ(record.message.last_send, 0u);
+  EXPECT_EQ(record.message.last_receive, 0u);
+}
+
 TEST(CANSignalWrite, DatabaseEntriesAndTheHeldMultiplexer) {
   CANInputChannel record;
   kordal::dialogs::SetNewCANChannel("RPM", std::nullopt, &record);
