@@ -21,13 +21,6 @@ namespace {
 constexpr uint32_t kLargest29BitIdentifier = 0x1FFFFFFF;
 constexpr uint32_t kLargest11BitIdentifier = 0x7FF;
 
-// A text into its fixed field: ASCII ("_" for other characters), cut to the field less one.
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-  const std::string ascii = AsciiName(text, N);
-  Copy_Bounded_Text(field, N, ascii.c_str());
-}
-
 std::string Printed(const char* format, double a, double b, double c) {
   char text[128];
   std::snprintf(text, sizeof text, format, a, b, c);
@@ -112,7 +105,7 @@ void CopyMultiplexer(const CANSignal& from, CANSignal& to) {
 void WriteSignal(const CANSignalPageValues& values, const CANSignalCheck& check, CANInputChannel* record) {
   CANSignal& signal = record->signal;
   if (!values.signal_entry.empty())
-    SetField(signal.name, values.signal_entry);
+    CopyAsciiField(signal.name, values.signal_entry);
   else if (signal.name[0] == '\0')
     Copy_Bounded_Text(signal.name, sizeof signal.name, record->name);
   signal.start_bit = check.start_bit;
@@ -131,9 +124,9 @@ void WriteMessage(const CANSignalPageValues& values, const CANSignalCheck& check
   CANOutputMessage& message = record->message;
   message.identifier = check.id;
   if (!values.message_entry.empty())
-    SetField(message.name, values.message_entry.substr(0, values.message_entry.find(' ')));
+    CopyAsciiField(message.name, values.message_entry.substr(0, values.message_entry.find(' ')));
   else if (message.name[0] == '\0')
-    SetField(message.name, CANIdentifierText(check.id));
+    CopyAsciiField(message.name, CANIdentifierText(check.id));
   // An input frame holds no signal list and is no list node.
   message.signals = nullptr;
   message.next = nullptr;
@@ -217,9 +210,9 @@ CANSignalCheck CheckCANSignal(const CANSignalPageValues& values, uint32_t segmen
 void WriteCANSignal(const CANSignalPageValues& values, const CANSignalCheck& check, CANInputChannel* record) {
   if (record == nullptr || !check.valid) return;
   record->data_type = static_cast<uint32_t>(values.type_selection) + CAN_DATA_FLOAT;
-  SetField(record->name, values.channel_name);
-  SetField(record->description, values.description);
-  SetField(record->units, values.units);
+  CopyAsciiField(record->name, values.channel_name);
+  CopyAsciiField(record->description, values.description);
+  CopyAsciiField(record->units, values.units);
   if (const std::optional<double> slope = ParseNumber(values.slope)) record->factor = static_cast<float>(*slope);
   if (const std::optional<double> offset = ParseNumber(values.offset)) record->offset = static_cast<float>(*offset);
   record->segment = static_cast<uint32_t>(values.segment_selection);
