@@ -142,4 +142,26 @@ class StartupGuiTest : public ::testing::Test {
   std::optional<TemporaryHome> temporary_;
 };
 
+// The running program prepared for a simulated run (StartForASimulatedRun) for each test,
+// ended after it.
+class SimulatedProgramTest : public StartupGuiTest {
+ protected:
+  void SetUp() override {
+    StartupGuiTest::SetUp();
+    app_ = new TestApp;
+    frame_ = StartForASimulatedRun(&app_, &capture_);
+    ASSERT_NE(frame_, nullptr);
+    daq_ = frame_->GetDAQ();
+  }
+  void TearDown() override {
+    if (app_) Finish(app_);
+    StartupGuiTest::TearDown();
+  }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+  std::unique_ptr<LogCapture> capture_;
+};
+
 }  // namespace kordal::test
