@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -250,61 +251,110 @@ std::vector<ShiftSource> Shift_Sources(const Abscissa& abscissa, uint32_t n, int
   return sources;
 }
 
-// Interpolate_Cycle at a source position worked out beforehand.
-inline float Source_Value(const ShiftSource& source, const float* values) {
-  const float here = values[source.sample];
-  return source.with_next ? values[source.sample + 1] * source.weight_next + here * source.weight_this : here;
+// Consecutive shifted samples whose sources are consecutive samples of one cycle with the
+// same weights: a uniformly sampled stretch moves as one block.
+struct ShiftRun {
+  uint32_t first;
+  uint32_t count;
+  ShiftSource source;  // of the run's first sample
+};
+
+bool Continues(const ShiftSource& run_start, uint32_t length, const ShiftSource& next) {
+  return next.cycle_step == run_start.cycle_step && next.sample == run_start.sample + length &&
+         next.with_next == run_start.with_next && next.weight_this == run_start.weight_this &&
+         next.weight_next == run_start.weight_next;
+}
+
+std::vector<ShiftRun> Shift_Runs(const std::vector<ShiftSource>& sources) {
+  std::vector<ShiftRun> runs;
+  for (uint32_t s = 0; s < sources.size(); ++s) {
+    if (!runs.empty() && Continues(runs.back().source, runs.back().count, sources[s]))
+      ++runs.back().count;
+    else
+      runs.push_back({s, 1, sources[s]});
+  }
+  return runs;
+}
+
+// One run of a cycle from the values of its source cycle, `delta` added to each: a copy
+// where the weights select the sample itself, else Interpolate_Cycle's sum in its order.
+void Shift_Run(const ShiftRun& run, const float* source_cycle, float delta, bool add_delta, float* out) {
+  const ShiftSource& source = run.source;
+  const float* in = source_cycle + source.sample;
+  float* to = out + run.first;
+  const bool copy = !source.with_next || (source.weight_next == 0.0f && source.weight_this == 1.0f);
+  if (copy && !add_delta) {
+    std::memcpy(to, in, sizeof(float) * run.count);
+  } else if (copy) {
+    for (uint32_t k = 0; k < run.count; ++k) to[k] = in[k] + delta;
+  } else {
+    const float this_weight = source.weight_this, next_weight = source.weight_next;
+    if (add_delta)
+      for (uint32_t k = 0; k < run.count; ++k) to[k] = in[k + 1] * next_weight + in[k] * this_weight + delta;
+    else
+      for (uint32_t k = 0; k < run.count; ++k) to[k] = in[k + 1] * next_weight + in[k] * this_weight;
+  }
 }
 
 }  // namespace
 
-void Offset_ChannelData(FileData* file, uint32_t channel, float degrees, const float* cycle_offsets) {
-  if (!valid_channel(file, channel)) return;
-  ChannelData& c = file->channels[channel];
-  if (c.data == nullptr) return;
+bool Shift_ChannelData_Into(const FileData* file, uint32_t channel, float degrees, const float* cycle_offsets,
+                            float* out) {
+  if (!valid_channel(file, channel)) return false;
+  const ChannelData& c = file->channels[channel];
+  if (c.data == nullptr) return false;
   if (c.abscissa.type != ABSCISSA_CRANKANGLE) {
     logmessage(LOG_ERROR, "Offset_ChannelData() is for crank angle data only\n");
-    return;
+    return false;
   }
   const Abscissa& abscissa = c.abscissa;
-  if (abscissa.number_of_blocks == 0 || abscissa.theta_sample == nullptr || file->number_of_cycles == 0) return;
+  if (abscissa.number_of_blocks == 0 || abscissa.theta_sample == nullptr || file->number_of_cycles == 0) return false;
   // Data leaving one end of a cycle re-enter at the other: positions wrap by one engine
   // cycle of theta indices, and stay within the indices the lookups cover.
   const int64_t cycle_length = file->samples_per_cycle;
+  if (cycle_length <= 0) return false;
   const int64_t first = abscissa.sample_theta_index[0];
   const int64_t end = Abscissa_Theta_End(&abscissa);
-  if (cycle_length <= 0) return;
   const int64_t a = Round_Degrees_To_Samples(file, degrees) % cycle_length;
-  if (a == 0) return;
   const int64_t cycles = file->number_of_cycles;
   const uint32_t n = c.samples_per_cycle;
+  if (a == 0) {
+    std::memcpy(out, c.data, sizeof(float) * n * static_cast<size_t>(cycles));
+    return true;
+  }
   // Every value is interpolated between the neighbouring samples of its source position,
   // worked out once for all cycles.
-  const std::vector<ShiftSource> sources = Shift_Sources(abscissa, n, a, first, end, cycle_length);
+  const std::vector<ShiftRun> runs = Shift_Runs(Shift_Sources(abscissa, n, a, first, end, cycle_length));
   const float* last_cycle = c.data + size_t{n} * static_cast<size_t>(cycles - 1);
   const float after_last = Interpolate_Cycle(abscissa, n, last_cycle, static_cast<uint32_t>(end - 1));
   const float before_first = Interpolate_Cycle(abscissa, n, c.data, static_cast<uint32_t>(first));
-  auto shift = [&](int64_t cycle, uint32_t s) {
-    const ShiftSource& source = sources[s];
-    const int64_t from = cycle + source.cycle_step;
-    if (from >= cycles) return after_last;
-    if (from < 0) return before_first;
-    float value = Source_Value(source, c.data + size_t{n} * static_cast<size_t>(from));
-    if (cycle_offsets != nullptr && source.cycle_step != 0) value += cycle_offsets[cycle] - cycle_offsets[from];
-    return value;
-  };
-  // Visiting in the direction of the move reads every value before it is overwritten.
-  if (a < 0) {
-    for (int64_t cycle = 0; cycle < cycles; ++cycle) {
-      float* out = c.data + size_t{n} * static_cast<size_t>(cycle);
-      for (uint32_t s = 0; s < n; ++s) out[s] = shift(cycle, s);
-    }
-  } else {
-    for (int64_t cycle = cycles - 1; cycle >= 0; --cycle) {
-      float* out = c.data + size_t{n} * static_cast<size_t>(cycle);
-      for (uint32_t s = n; s-- > 0;) out[s] = shift(cycle, s);
+  for (int64_t cycle = 0; cycle < cycles; ++cycle) {
+    float* cycle_out = out + size_t{n} * static_cast<size_t>(cycle);
+    for (const ShiftRun& run : runs) {
+      const int64_t from = cycle + run.source.cycle_step;
+      if (from >= cycles || from < 0) {
+        std::fill_n(cycle_out + run.first, run.count, from < 0 ? before_first : after_last);
+        continue;
+      }
+      const bool add_delta = cycle_offsets != nullptr && run.source.cycle_step != 0;
+      const float delta = add_delta ? cycle_offsets[cycle] - cycle_offsets[from] : 0.0f;
+      Shift_Run(run, c.data + size_t{n} * static_cast<size_t>(from), delta, add_delta, cycle_out);
     }
   }
+  return true;
+}
+
+void Offset_ChannelData(FileData* file, uint32_t channel, float degrees, const float* cycle_offsets) {
+  if (!valid_channel(file, channel) || file->channels[channel].data == nullptr) return;
+  ChannelData& c = file->channels[channel];
+  const size_t count = size_t{c.samples_per_cycle} * file->number_of_cycles;
+  std::unique_ptr<float, decltype(&free)> shifted(static_cast<float*>(malloc(sizeof(float) * count)), &free);
+  if (!shifted && count > 0) {
+    kordal::log::ReportAllocationFailure(LOG_ERROR);
+    return;
+  }
+  if (Shift_ChannelData_Into(file, channel, degrees, cycle_offsets, shifted.get()))
+    std::memcpy(c.data, shifted.get(), sizeof(float) * count);
 }
 
 bool Convert_Channel_To_Time(FileData* file, uint32_t channel, double step) {

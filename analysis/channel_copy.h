@@ -35,6 +35,10 @@ FileData* Extract_Channel(const FileData* file, uint32_t channel, uint32_t cycle
 // Moves crank-angle data by `degrees` in place, continuing across cycle boundaries;
 // cycle_offsets (one per cycle, may be null) keeps the level continuous across them.
 void Offset_ChannelData(FileData* file, uint32_t channel, float degrees, const float* cycle_offsets);
+// The same move written into `out` (room for every cycle's samples), the channel left as it
+// is; false, and nothing written, when the channel cannot be moved.
+bool Shift_ChannelData_Into(const FileData* file, uint32_t channel, float degrees, const float* cycle_offsets,
+                            float* out);
 
 // Turns a crank-angle or cycle channel into a time channel sampled every `step`
 // (milliseconds, the unit of time_resolution and cycle_duration).

@@ -875,9 +875,25 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
     int outputFormat = -1;
   };
   using BatchRunner = std::function<void(const BatchRequest&)>;
-  // test seam: the batch run, when it is built, installs itself here; until then an OK is
-  // logged as not carried out, which is the program's behaviour.
+  // test seam: the default is the batch run of app/open_and_process.h over this window.
   void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
+  // Open and batch modes (app/open_and_process.h): open mode asks for data files and loads
+  // each into the list (Add Files, 102); batch mode is Batch Process's (1246).
+  void DoOpenAndProcess(bool batch);
+  void OnOpenDataFiles(wxCommandEvent& event);
+  // The batch run of a confirmed Batch Process dialog.
+  void RunBatch(const BatchRequest& request);
+  // What the open dialog hands back: the chosen paths, the folder and the filter.
+  struct OpenChoice {
+    std::vector<std::string> paths;
+    wxString folder;
+    int filter = 0;
+  };
+  using OpenFilesChooser = std::function<std::optional<OpenChoice>(const wxString& folder)>;
+  // test seam: the default is the file dialog (several files, the data-file filters).
+  void SetOpenFilesChooser(OpenFilesChooser chooser) { openFilesChooser_ = std::move(chooser); }
+  // test seam: the default is the system clipboard.
+  void SetClipboardTextSink(std::function<bool(const std::string&)> sink) { clipboardText_ = std::move(sink); }
   // test seam: the batch template manager the dialog's "..." button opens; without one it is
   // the program's Batch Template Manager on the acquisition's DAQStructure and data sources.
   void SetBatchTemplateManager(BatchProcess::TemplateManager manager) { batchTemplateManager_ = std::move(manager); }
@@ -885,6 +901,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   BatchRunner batchRunner_;
   BatchProcess::TemplateManager batchTemplateManager_;
+  OpenFilesChooser openFilesChooser_;
+  std::function<bool(const std::string&)> clipboardText_;
+  class BatchHost;
 
   // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
   // without the window are app/config_commands.h and app/vendor_switch.h).
@@ -941,9 +960,17 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
 
  public:
-  // The imports (app/main_frame_imports.cpp). ImportCAS shows the CAS Import dialog, which
-  // converts directories of CAS recordings into I-Files beside them.
+  // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of
+  // app/import_export.h, preselecting "ImportExport", and on OK stores the index and runs its
+  // job. ImportCAS shows the CAS Import dialog, which converts directories of CAS recordings
+  // into I-Files beside them. ImportTDMS and ImportOpenData load a chosen TDMS or Vobix file
+  // ("Pathnames/ImportData") as a new source; ProcessScript runs a chosen configuration script
+  // ("Pathnames/Script") on an empty data file with the debug level locked.
+  void OnImportExport(wxCommandEvent& event);
   void ImportCAS();
+  void ImportTDMS();
+  void ImportOpenData();
+  void ProcessScript();
   // The CSV imports. ImportCSVWizard runs the CSV import
   // wizard in layout `mode` (1, 2, 3 or 5), then the engine dialog and, for the one-channel
   // layouts, the channel dialog, and writes the I-Files (project/csv_conversion.h), opening
@@ -959,5 +986,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class CsvHost;
+  class ImportExportHost;
+  // The TDMS and .open imports: the file dialog, the folder, the load and the renumbering.
+  void ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data);
   CsvFilesChooser csvFilesChooser_;
 };

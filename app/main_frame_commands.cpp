@@ -41,9 +41,7 @@ bool MainFrame::HandleRibbonCommand(wxRibbonButtonBarEvent& event) {
   const int id = event.GetId();
   switch (kordal::app::RibbonMainCommandOf(id)) {
     case RibbonMainCommand::kNone: return false;
-    case RibbonMainCommand::kAddFiles:
-      // Opening data files comes with the data-file commands; the button does nothing until then.
-      return true;
+    case RibbonMainCommand::kAddFiles: DoOpenAndProcess(false); return true;
     case RibbonMainCommand::kSaveAll: SaveSettings(); return true;
     case RibbonMainCommand::kOpenProject: OpenProject(); return true;
     case RibbonMainCommand::kSaveProject:

@@ -82,6 +82,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
 
       // File and project.
       KORDAL_MENU(101, 101, OnNewProject),
+      KORDAL_MENU(102, 102, OnOpenDataFiles),
       KORDAL_MENU(103, 103, OnOpenProject),
       KORDAL_MENU(105, 105, OnCloseProject),
       KORDAL_MENU(106, 106, OnSaveAcquisitionAs),
@@ -92,6 +93,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(111, 111, OnPageSetup),
       KORDAL_MENU(112, 112, OnPrintPreview),
       KORDAL_MENU(113, 113, OnPrint),
+      KORDAL_MENU(114, 114, OnImportExport),
       KORDAL_MENU(115, 115, OnProperties),
       KORDAL_MENU(118, 118, OnExit),
       KORDAL_MENU(119, 119, OnExitWithoutSaving),

@@ -1,12 +1,16 @@
-// The main window's imports: the CSV import wizard and the raw-data CSV files, turned into
-// I-Files by project/csv_conversion.h with the main window's dialogs, boxes and progress, and
-// the CAS Import dialog.
+// The main window's imports: the Import and Export chooser and its jobs, the CSV import wizard
+// and the raw-data CSV files (turned into I-Files by project/csv_conversion.h with the main
+// window's dialogs, boxes and progress), the CAS Import dialog, the TDMS and Vobix file
+// imports and the configuration-script job.
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/choicdlg.h>
 #include <wx/intl.h>
 
+#include "analysis/filedata.h"
 #include "app/app_options.h"
+#include "app/import_export.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup_settings.h"
@@ -15,6 +19,9 @@
 #include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "project/csv_conversion.h"
+#include "project/data_file_loader.h"
+#include "project/data_sources.h"
+#include "script/script.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -121,4 +128,74 @@ void MainFrame::ImportCAS() {
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   CASImport dialog(this, registry.get(), DocumentsFolder());
   dialog.ShowModal();
+}
+
+// The chooser's jobs on this window.
+class MainFrame::ImportExportHost : public kordal::app::ImportExportJobs {
+ public:
+  explicit ImportExportHost(MainFrame* frame) : frame_(frame) {}
+  void ExportAcquisition(int command_id) override {
+    frame_->ExportDataSource(frame_->daq ? frame_->daq->daq_source : nullptr, command_id);
+  }
+  void ImportCAS() override { frame_->ImportCAS(); }
+  void ImportRawCSVFiles() override { frame_->ImportRawCSVFiles(); }
+  void ImportCSVWizard(int mode) override { frame_->ImportCSVWizard(mode); }
+  void ProcessScript() override { frame_->ProcessScript(); }
+  void ImportTDMS() override { frame_->ImportTDMS(); }
+  void ImportOpenData() override { frame_->ImportOpenData(); }
+  void Warn(const wxString& text) override { ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, frame_); }
+
+ private:
+  MainFrame* frame_;
+};
+
+void MainFrame::OnImportExport(wxCommandEvent&) {
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  int index = 0;
+  {
+    wxSingleChoiceDialog chooser(this, _("Select the type of data to process"), _("Import and Export"),
+                                 kordal::app::ImportExportLabels());
+    chooser.SetSize(600, 400);
+    chooser.Centre(wxBOTH);
+    chooser.SetSelection(static_cast<int>(registry->ReadLong(kordal::app::kImportExportKey, 0)));
+    if (chooser.ShowModal() != wxID_OK) return;
+    index = chooser.GetSelection();
+  }
+  registry->Write(kordal::app::kImportExportKey, static_cast<long>(index));
+  registry->Flush();
+  ImportExportHost jobs(this);
+  kordal::app::RunImportExportJob(index, jobs);
+}
+
+void MainFrame::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
+  const kordal::app::FileDialogRequest request{
+      title, DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return;
+  RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
+  const int32_t format = open_data ? kordal::app::OpenDataFormat(choice->filter) : kSourceFormatTDMS;
+  LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
+  // Whether or not the file loaded.
+  RenumberDataSources(dataSources);
+  SetModified();
+}
+
+void MainFrame::ImportTDMS() { ImportDataFile(_("Import TDMS Data"), "NI TDMS (*.tdms)|*.tdms", false); }
+
+void MainFrame::ImportOpenData() {
+  ImportDataFile(_("Import open Data"), "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4", true);
+}
+
+void MainFrame::ProcessScript() {
+  const kordal::app::FileDialogRequest request{_("Open"), DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
+                                               wxString(), "Kordal Configuration File  (*.kcf)|*.kcf", false};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return;
+  RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
+  {
+    const kordal::project::OwnedFileData file(Create_FileData());
+    // The debug level is locked: the script's "debug-level" leaves it as it is.
+    if (file) Process_Configuration_File(file.get(), choice->path.utf8_string().c_str(), true);
+  }
+  ShowMessageBox(_("Script processing complete"), kCaption, wxOK | wxICON_INFORMATION, this);
 }

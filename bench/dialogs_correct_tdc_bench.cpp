@@ -1,7 +1,8 @@
 // One Correct TDC preview as typing a correction runs it: the channel copied out of its file,
 // shifted, offset-corrected again, and the two diagrams' plot lists built. A 7200-sample
 // cylinder-pressure channel (0.1 degree on a four-stroke engine) over 1000 cycles; the
-// preview should stay under 20 ms, so that typing stays fluid.
+// preview should stay under 20 ms, so that typing stays fluid. Shift is the move in place
+// (Apply's), which the preview avoids by writing the moved samples into its copy.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

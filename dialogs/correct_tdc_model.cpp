@@ -92,18 +92,14 @@ bool CorrectTDCModel::CanPreview() const {
 
 void CorrectTDCModel::ReleasePreview() { ReleasePreviewSource(&preview_); }
 
-// A copy of the same channel is used again with the stored samples put back, which spares a
+// A copy of the same channel is used again: the moved samples overwrite it, which spares a
 // new copy of the whole channel at every keystroke; another channel gets a new copy.
-bool CorrectTDCModel::ReuseCopy() {
+bool CorrectTDCModel::ReuseCopy() const {
   if (!preview_ || !preview_->file || previewOf_ != selected_ || previewChannel_ != current_) return false;
   const ChannelData& stored = selected_->file->channels[current_];
-  ChannelData& copy = preview_->file->channels[0];
-  const size_t count = size_t{stored.samples_per_cycle} * selected_->file->number_of_cycles;
-  if (!stored.data || !copy.data || copy.samples_per_cycle != stored.samples_per_cycle ||
-      preview_->file->number_of_cycles != selected_->file->number_of_cycles)
-    return false;
-  std::memcpy(copy.data, stored.data, sizeof(float) * count);
-  return true;
+  const ChannelData& copy = preview_->file->channels[0];
+  return stored.data && copy.data && copy.samples_per_cycle == stored.samples_per_cycle &&
+         preview_->file->number_of_cycles == selected_->file->number_of_cycles;
 }
 
 bool CorrectTDCModel::MakePreviewCopy() {
@@ -116,8 +112,12 @@ bool CorrectTDCModel::MakePreviewCopy() {
     if (!preview_->file) return false;
     preview_->analysis_state = 1;
   }
+  // The stored samples, moved, overwrite the copy's (unmoved where they cannot move).
   FileData* copy = preview_->file;
-  Offset_ChannelData(copy, 0, correction_, nullptr);
+  const ChannelData& stored = selected_->file->channels[current_];
+  if (!Shift_ChannelData_Into(selected_->file, current_, correction_, nullptr, copy->channels[0].data) && stored.data)
+    std::memcpy(copy->channels[0].data, stored.data,
+                sizeof(float) * stored.samples_per_cycle * selected_->file->number_of_cycles);
   Offset_Correction(copy, nullptr, 0);
   return true;
 }

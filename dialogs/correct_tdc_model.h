@@ -81,7 +81,8 @@ class CorrectTDCModel {
  private:
   bool Editable(const DataSource* source) const;
   void ReleasePreview();
-  bool ReuseCopy();
+  // Whether the preview's copy is of the current channel and shaped like it.
+  bool ReuseCopy() const;
   bool MakePreviewCopy();
 
   DataSource* sources_;

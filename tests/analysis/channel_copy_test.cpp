@@ -284,6 +284,13 @@ TEST(ChannelCopy, OffsetEqualsReadingTheShiftedPositionsOfTheOldData) {
       const ChannelData& c = file->channels[0];
       EXPECT_EQ(Values(c, size_t{c.samples_per_cycle} * 4), ShiftedByReading(original.get(), degrees, cycle_offsets))
           << degrees << (cycle_offsets ? " with offsets" : "");
+      // The same move written elsewhere leaves the channel as it was.
+      const size_t count = size_t{c.samples_per_cycle} * 4;
+      const std::vector<float> before = Values(original->channels[0], count);
+      std::vector<float> moved(count);
+      ASSERT_TRUE(Shift_ChannelData_Into(original.get(), 0, degrees, cycle_offsets, moved.data()));
+      EXPECT_EQ(moved, Values(c, count)) << degrees;
+      EXPECT_EQ(Values(original->channels[0], count), before);
     }
   }
 }

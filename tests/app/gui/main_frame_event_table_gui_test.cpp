@@ -220,6 +220,7 @@ std::vector<Expected> ExpectedRows() {
     const char* handler;
   } commands[] = {
       {101, 101, "OnNewProject"},
+      {102, 102, "OnOpenDataFiles"},
       {103, 103, "OnOpenProject"},
       {105, 105, "OnCloseProject"},
       {106, 106, "OnSaveAcquisitionAs"},
@@ -230,6 +231,7 @@ std::vector<Expected> ExpectedRows() {
       {111, 111, "OnPageSetup"},
       {112, 112, "OnPrintPreview"},
       {113, 113, "OnPrint"},
+      {114, 114, "OnImportExport"},
       {115, 115, "OnProperties"},
       {118, 118, "OnExit"},
       {119, 119, "OnExitWithoutSaving"},
@@ -338,7 +340,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
 TEST_F(EventTableTest, IdsBesideABlockReachNoRow) {
   Build();
   Record();
-  for (int id : {102, 104, 116, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
+  for (int id : {104, 116, 117, 1197, 1326, 1378, 1399, 1404, 1294, 1295}) {
     ran_.clear();
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(frame_);
