@@ -11,6 +11,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/records.h"
 #include "dialogs/alarm_settings_model.h"
+#include "dialogs/can_signal_page_model.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/edit_daq_channel_model.h"
 #include "diagram/data_source.h"
@@ -174,9 +175,7 @@ void SetCANSignal(CANSignal& signal, const char* name, const char* unit, const c
   signal.multiplex_value = multiplex_value;
   signal.data_type = CAN_DATA_UINT32;
   // The run-time part as the editor's OK leaves it: no source yet.
-  signal.value_form = 3;
-  signal.statistic = -1;
-  signal.source_data_type = 1;
+  ResetCANSignalSource(signal);
 }
 
 void SetBoschSignals(const BoschPreset& preset, CANInputChannel* channel) {

@@ -39,6 +39,7 @@
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "dialogs/select_channels_dlg.h"
@@ -46,6 +47,7 @@
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/modal_dialog.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
@@ -56,6 +58,7 @@ namespace {
 namespace fs = std::filesystem;
 using kordal::test::StartupGuiTest;
 using kordal::test::TestApp;
+using kordal::test::WithModalDialog;
 
 TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   auto* app = new TestApp;
@@ -182,26 +185,34 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   Finish(app);
 }
 
-// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
-// which must end it. False when no such dialog came up.
-template <class Dialog>
-bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<Dialog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      act(dialog);
-      return;
-    }
+// "Add" in the Configure DAQ dialog: the type chooser's entry `kind`, the channel name, then
+// `fill` on the channel editor and its OK. Returns the texts of the boxes OK showed.
+std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind, const char* name,
+                                             const std::function<void(wxEditDAQChannel*)>& fill) {
+  std::vector<std::string> boxes;
+  dialogs_test::WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
+    SaveScreenshot(chooser, "new-channel.png");
+    chooser->SetSelection(kind);
+    dialogs_test::WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+      entry->SetValue(name);
+      SaveScreenshot(entry, "channel-name.png");
+      dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+        fill(editor);
+        dialogs_test::MessageBoxAnswerer answer;
+        wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+        editor->ProcessWindowEvent(ok);
+        boxes = answer.texts();
+        if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+      });
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      entry->ProcessWindowEvent(ok);
+    });
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    chooser->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, id);
-  frame->GetEventHandler()->ProcessEvent(command);
-  return shown;
+  wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
+  dialog->ProcessWindowEvent(add);
+  return boxes;
 }
 
 // One program start for both: a second start in the same process paints a list header with
@@ -209,11 +220,9 @@ bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   // The channel editor checks the channel against the devices listed; the simulated back-end
   // lists its device once a run initialises it, so one stands in for it until then.
   {
@@ -279,32 +288,13 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     });
     dialog->ProcessWindowEvent(edit);
     // "Add": a low-speed input through the type chooser, the name dialog and the editor's OK.
-    dialogs_test::WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
-      SaveScreenshot(chooser, "new-channel.png");
-      chooser->SetSelection(2);
-      dialogs_test::WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
-        entry->SetValue("OILT");
-        SaveScreenshot(entry, "channel-name.png");
-        dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
-          added_title = editor->GetTitle().utf8_string();
-          // The low-speed page on the program's device: its first input.
-          if (editor->device_choice()->GetCount() > 0)
-            dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_DEVICE,
-                                          editor->device_choice()->GetString(0).utf8_string());
-          dialogs_test::MessageBoxAnswerer answer;
-          wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
-          editor->ProcessWindowEvent(ok);
-          added_boxes = answer.texts();
-          if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
-        });
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        entry->ProcessWindowEvent(ok);
-      });
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      chooser->ProcessWindowEvent(ok);
+    added_boxes = AddThroughTheEditor(dialog, 2, "OILT", [&](wxEditDAQChannel* editor) {
+      added_title = editor->GetTitle().utf8_string();
+      // The low-speed page on the program's device: its first input.
+      if (editor->device_choice()->GetCount() > 0)
+        dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_DEVICE,
+                                      editor->device_choice()->GetString(0).utf8_string());
     });
-    wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
-    dialog->ProcessWindowEvent(add);
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) added_row = added_row || row.channel == "OILT";
     // "Abscissa..." on the first DAQ channel opens the Edit Abscissa dialog; Cancel changes nothing.
     for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
@@ -350,17 +340,94 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   Finish(app);
 }
 
+// The running program's Configure DAQ opens the CAN signal page for an added CAN channel and
+// the ATI VISION page for the template's VISION channel; a channel type chosen on a DAQ
+// channel brings its settings into the editor's working copy, which Cancel discards.
+TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine", with one VISION channel
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  std::string can_title, can_identifier, can_readout, vision_title, vision_rate, proposed_description;
+  ASSERT_NE(daq->daq_channels, nullptr);
+  const int32_t filter_before = daq->daq_channels->filter.type;
+  const uint32_t offset_type_before = daq->daq_channels->offset_config.type;
+  ASSERT_NE(offset_type_before, 0u);
+  uint32_t copy_offset_type = offset_type_before;
+  ASSERT_NE(filter_before, FILTER_FIR_BAND_PASS);
+  std::vector<std::string> can_boxes;
+  const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
+    // "Add", "CAN Channel", the name, then the CAN page's OK on its defaults.
+    can_boxes = AddThroughTheEditor(dialog, 3, "OILP", [&](wxEditDAQChannel* editor) {
+      can_title = editor->GetTitle().utf8_string();
+      if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1006)))
+        can_identifier = text->GetValue().utf8_string();
+      if (wxWindow* readout = editor->FindWindow(1010)) can_readout = readout->GetLabel().utf8_string();
+      SaveScreenshot(editor, "can-signal-page.png");
+    });
+    // "Edit" on the VISION row; Cancel.
+    const std::vector<kordal::dialogs::ChannelRow> rows = dialog->Rows();
+    for (long i = 0; i < static_cast<long>(rows.size()); ++i)
+      dialog->ChannelList()->SetItemState(i, rows[i].channel == "SPK1" ? wxLIST_STATE_SELECTED : 0,
+                                          wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      vision_title = editor->GetTitle().utf8_string();
+      if (auto* rate = dynamic_cast<wxChoice*>(editor->FindWindow(wxEditDAQChannel::ID_CHOICE_1037)))
+        vision_rate = rate->GetStringSelection().utf8_string();
+      SaveScreenshot(editor, "vision-channel-page.png");
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+    dialog->ProcessWindowEvent(edit);
+    // "Edit" on the first DAQ channel: "Engine Block Acceleration", then Cancel.
+    for (long i = 0; i < static_cast<long>(rows.size()); ++i)
+      dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      // "Properties": the program's Edit Channel dialog; its OK writes into the working copy.
+      dialogs_test::WhenShown<EditChannelDlg>([&](EditChannelDlg* properties) {
+        properties->Grid()->ChangePropertyValue("OC Type", 0L);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        properties->OnOK(ok);
+        if (properties->IsModal()) properties->EndModal(wxID_CANCEL);
+      });
+      wxCommandEvent press(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
+      editor->ProcessWindowEvent(press);
+      copy_offset_type = static_cast<const DAQChannel*>(editor->record())->offset_config.type;
+      dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_CHOICE_1039, "Engine Block Acceleration");
+      if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005)))
+        proposed_description = text->GetValue().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    dialog->ProcessWindowEvent(edit);
+    dialog->EndModal(wxID_OK);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(proposed_description, "Engine Block Acceleration for Cylinder 1");
+  EXPECT_EQ(daq->daq_channels->filter.type, filter_before) << "Cancel discards the working copy";
+  EXPECT_EQ(copy_offset_type, 0u) << "the Edit Channel dialog's OK wrote into the working copy";
+  EXPECT_EQ(daq->daq_channels->offset_config.type, offset_type_before);
+  EXPECT_EQ(can_title, "Add Channel: \"OILP\"");
+  EXPECT_EQ(can_identifier, "000");
+  EXPECT_EQ(can_readout, "Min: 0 Max: 255 Res: 1");
+  EXPECT_TRUE(can_boxes.empty()) << can_boxes.front();
+  ASSERT_NE(daq->can_input_channels, nullptr);
+  EXPECT_STREQ(daq->can_input_channels->name, "OILP");
+  EXPECT_EQ(vision_title, "Edit Channel: \"SPK1\"");
+  EXPECT_EQ(vision_rate, "Event 1");
+  Finish(app);
+}
+
 // Configure Analysis Channels in the running program shows the choice of the simulated
 // acquisition with its memory; Cancel leaves it. Configure Real-Time Analysis stores a new
 // cycle buffer on OK, and the live ring is rebuilt for it.
 TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->analysis_selection, nullptr);
   const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
   std::string total;
@@ -418,11 +485,9 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
 TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->daq_source, nullptr);
   FileData* live = daq->daq_source->file;
   ASSERT_NE(live, nullptr);
@@ -548,11 +613,9 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
 TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDatabase) {
   templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   app->options->analyseLoadedData = false;
   DataSource* file =
       frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);

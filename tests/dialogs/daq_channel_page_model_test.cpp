@@ -436,6 +436,22 @@ TEST_F(DAQChannelPageWrite, AValidPageWritesTheSelectionsIntoTheRecord) {
   EXPECT_EQ(digital.range, 6) << "a digital line is stored as 0-5V";
 }
 
+// Every text goes into its field as 8-bit ASCII, each character beyond ASCII one "_".
+TEST_F(DAQChannelPageWrite, TextsAreStoredAsAscii) {
+  DAQChannel record = Record(4, 1);
+  Page page(false, 4, 1);
+  page.values.channel_text = "/Dev\xC2\xB5/ai1";   // "/Devµ/ai1"
+  page.values.name = "Nadel\xC3\xA4";               // "Nadelä"
+  page.values.description = "Hub 1\xE2\x80\x93" "2";  // "Hub 1–2"
+  page.values.units_text = "\xC2\xB5m";             // "µm"
+  page.values.units_edited = true;
+  WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_STREQ(record.physical_channel, "/Dev_/ai1");
+  EXPECT_STREQ(record.name, "Nadel_");
+  EXPECT_STREQ(record.description, "Hub 1_2");
+  EXPECT_STREQ(record.units, "_m");
+}
+
 // Opening and pressing OK leaves every stored float bit for bit as it was.
 TEST_F(DAQChannelPageWrite, AnUntouchedPageKeepsTheStoredFloats) {
   struct Case {
@@ -560,6 +576,26 @@ TEST(DAQChannelPageModel, CylinderItemsAndTheRecordsCylinder) {
   EXPECT_EQ(CylinderSelection(5, 4), -1);
   EXPECT_EQ(TDCOffsetText(12.5f), "12.5");
   EXPECT_EQ(TDCOffsetText(0.0f), "0.0");
+}
+
+// An Optrand sensitivity of 0 gives no slope: it is taken as a text that is no number, and the
+// minimum voltage then scales by the stored slope. A stored slope of 0 shows empty texts.
+TEST_F(DAQChannelPageWrite, AZeroOptrandSensitivityKeepsTheSlope) {
+  DAQChannel record = Record(CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  const float stored_slope = record.slope;
+  Page page(false, CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  page.values.slope_text = "0";
+  page.values.offset_text = "0.5";
+  page.values.slope_edited = page.values.offset_edited = true;
+  WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_EQ(record.slope, stored_slope);
+  EXPECT_FLOAT_EQ(record.offset, -0.5f * stored_slope);
+
+  DAQChannel flat = Record(CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  flat.slope = 0.0f;
+  const CalibrationLayout shown = LayoutCalibration(flat, CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET, nullptr);
+  EXPECT_EQ(shown.slope_text, "");
+  EXPECT_EQ(shown.offset_text, "");
 }
 
 }  // namespace
