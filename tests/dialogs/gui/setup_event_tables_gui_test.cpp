@@ -1,4 +1,5 @@
-// The event tables of the set-up dialogs as one table: for each dialog, event and id, the
+// The event tables of the four set-up dialogs (Configure Simulation, Sync Check, Configure DAQ,
+// TDC Determination) as tables: for each dialog, event and id, the
 // event is raised as the control or the window raises it and the handler's effect is looked
 // for. A close request ends every dialog without 5100 and reads nothing back; deselecting a row
 // updates the buttons as selecting does; the table's keys act only with the table focused (the
@@ -23,14 +24,23 @@
 #include "dialogs/configure_daq_dlg.h"
 #include "dialogs/simulator_config_dlg.h"
 #include "dialogs/sync_check_dlg.h"
+#include "dialogs/tdc_determination_dlg.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/support/live_structures.h"
+#include "tests/support/log_capture.h"
+#include "util/gui/enum_choice.h"
 
 namespace {
 
 using dialogs_test::PressInModalRun;
 using dialogs_test::RunLoopUntil;
 using dialogs_test::WhenShown;
+
+void Press(wxWindow* window, int id) {
+  wxCommandEvent press(wxEVT_BUTTON, id);
+  window->ProcessWindowEvent(press);
+}
 
 class ScriptedTemplateUi : public kordal::dialogs::HardwareTemplateUi {
  public:
@@ -100,10 +110,6 @@ class SetUpEventTables : public daq_test::TemplateTest {
   static void Select(wxListCtrl* list, long item, bool on) {
     list->SetItemState(item, on ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
     RunLoopUntil([] { return false; }, 20);
-  }
-  static void Press(wxWindow* window, int id) {
-    wxCommandEvent press(wxEVT_BUTTON, id);
-    window->ProcessWindowEvent(press);
   }
   // The modal result of `dialog` when a close request reaches it in its modal run.
   static int CloseInModalRun(wxDialog& dialog) {
@@ -300,6 +306,100 @@ TEST_F(SetUpEventTables, EveryRowReachesItsHandler) {
       daq().ls_input_count = 1;
     }
     std::snprintf(daq().ls_input_channels->name, sizeof daq().ls_input_channels->name, "%s", "OILT");
+    EXPECT_TRUE(row.ran(*this));
+  }
+}
+
+// The TDC Determination dialog over a running live set-up with the analyses it needs.
+class TDCEventTable : public ::testing::Test {
+ public:
+  static void Adjust(DAQStructure& daq) { kordal::testing::RequestLiveAnalyses(daq, kordal::dialogs::kTDCResultTypes); }
+  void SetUp() override {
+    ASSERT_TRUE(live_.Build());
+    daq_ = live_.daq.get();
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_, live_.source.file->number_of_channels));
+    daq_->daq_status.store(DAQ_RUNNING);
+    daq_->tdc_loss_angle = 0.5f;
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT");
+    parent_->Show();
+  }
+  void TearDown() override {
+    daq_->daq_status.store(DAQ_OFFLINE);
+    parent_->Destroy();
+    RunLoopUntil([] { return false; }, 40);
+  }
+  std::unique_ptr<TDCDeterminationDlg> Open() {
+    auto dialog = std::make_unique<TDCDeterminationDlg>(parent_, daq_);
+    dialog->SetMessageBox([](const wxString&, int) { return wxOK; });
+    return dialog;
+  }
+
+  LogCapture log_{LOG_SILENT};
+  kordal::testing::LiveStructures live_{5, Adjust};  // four cylinder-pressure channels
+  DAQStructure* daq_ = nullptr;
+  wxFrame* parent_ = nullptr;
+};
+
+struct TDCEventRow {
+  const char* event;
+  int id;  // -1: any
+  const char* handler;
+  std::function<bool(TDCEventTable&)> ran;
+};
+
+TEST_F(TDCEventTable, EveryRowReachesItsHandler) {
+  using T = TDCEventTable;
+  const TDCEventRow rows[] = {
+      {"wxEVT_CHOICE", 1015, "OnSelectChannel",
+       [](T& t) {
+         auto dialog = t.Open();
+         wxEnumChoice* choice = dialog->ChannelChoice();
+         if (choice->GetCount() < 2) return false;
+         choice->SetSelection(1);
+         wxCommandEvent chosen(wxEVT_CHOICE, kordal::dialogs::kTDCChannelId);
+         chosen.SetEventObject(choice);
+         dialog->ProcessWindowEvent(chosen);
+         return dialog->Channel() == 1;
+       }},
+      {"wxEVT_BUTTON", 1019, "OnStart",
+       [](T& t) {
+         auto dialog = t.Open();
+         Press(dialog.get(), kordal::dialogs::kTDCStartId);
+         return dialog->Measuring();
+       }},
+      {"wxEVT_BUTTON", 1018, "OnStop",
+       [](T& t) {
+         auto dialog = t.Open();
+         Press(dialog.get(), kordal::dialogs::kTDCStartId);
+         Press(dialog.get(), kordal::dialogs::kTDCStopId);
+         return !dialog->Measuring();
+       }},
+      {"wxEVT_BUTTON", 5100, "OnApply",
+       [](T& t) {
+         auto dialog = t.Open();
+         dialog->LossAngleEntry()->SetValue("1.5");
+         int result = 0;
+         PressInModalRun(*dialog, wxID_OK, &result);
+         return result == wxID_OK && t.daq_->tdc_loss_angle == 1.5f;
+       }},
+      {"wxEVT_BUTTON", 5101, "OnCancel",
+       [](T& t) {
+         auto dialog = t.Open();
+         dialog->LossAngleEntry()->SetValue("2.5");
+         int result = 0;
+         PressInModalRun(*dialog, wxID_CANCEL, &result);
+         return result == wxID_CANCEL && t.daq_->tdc_loss_angle == 0.5f;
+       }},
+      {"wxEVT_CLOSE_WINDOW", -1, "OnClose",
+       [](T& t) {
+         auto dialog = t.Open();
+         dialog->LossAngleEntry()->SetValue("3.5");
+         return SetUpEventTables::CloseInModalRun(*dialog) == 0 && t.daq_->tdc_loss_angle == 0.5f;
+       }},
+  };
+  for (const TDCEventRow& row : rows) {
+    SCOPED_TRACE(std::string("TDCDeterminationDlg ") + row.event + " " + std::to_string(row.id) + " " + row.handler);
+    daq_->tdc_loss_angle = 0.5f;
     EXPECT_TRUE(row.ran(*this));
   }
 }
