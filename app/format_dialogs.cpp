@@ -30,7 +30,12 @@ kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq,
   wxWindow* host = FormatHost(opener);
   kordal::plot::wxCAPlot* plot = HostedPlot(host);
   FormatDiagramParts parts;
-  if (plot) parts = FormatDiagramParts{&plot->GetLayout(), &plot->CursorKeys(), plot->MouseEnabled()};
+  if (plot) {
+    parts.layout = &plot->GetLayout();
+    parts.cursor_keys = &plot->CursorKeys();
+    parts.mouse_enabled = plot->MouseEnabled();
+    parts.suspend_updates = [plot](bool on) { plot->SuspendUpdates(on); };
+  }
   FormatPlot dialog(host, daq, state.GetPlotList(), plot ? &plot->State() : nullptr, parts);
   kordal::plot::FormatResult result;
   result.ok = dialog.ShowModal() == wxID_OK;
@@ -42,7 +47,9 @@ kordal::plot::FormatResult RunFormatDiagram(wxWindow* opener, DAQStructure* daq,
 
 bool RunFormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) {
   if (!items) return false;
-  FormatPlot dialog(host, daq, *items, HostedDiagram(host));
+  FormatDiagramParts parts;
+  if (auto* frame = dynamic_cast<ChildFrame*>(host)) parts.update_list_functions = [frame] { frame->UpdateDataListFunctions(); };
+  FormatPlot dialog(host, daq, *items, HostedDiagram(host), parts);
   return dialog.ShowModal() == wxID_OK;
 }
 

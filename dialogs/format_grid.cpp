@@ -147,4 +147,18 @@ void GridPages::SetFontSize(uint32_t page, const std::string& name, int size) {
   SetPropertyFont(grids_[page], wxString::FromUTF8(name), font);
 }
 
+std::optional<Colour> GridPages::ColourValue(uint32_t page, const std::string& name) const {
+  const wxPGProperty* property = Find(page, name);
+  if (!dynamic_cast<const wxSystemColourProperty*>(property)) return std::nullopt;
+  const wxColour colour = GetPropertyColour(grids_[page], wxString::FromUTF8(name));
+  return Colour{colour.Red(), colour.Green(), colour.Blue()};
+}
+
+std::optional<FontDescription> GridPages::FontValue(uint32_t page, const std::string& name) const {
+  if (!FontSize(page, name)) return std::nullopt;
+  const wxFont font = GetPropertyFont(grids_[page], wxString::FromUTF8(name));
+  return FontDescription{font.GetFaceName().utf8_string(), font.GetNumericWeight(), static_cast<int32_t>(font.GetStyle()),
+                         font.GetPointSize()};
+}
+
 }  // namespace kordal::dialogs

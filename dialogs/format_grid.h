@@ -35,6 +35,8 @@ class GridPages : public FormatPages {
   void SetText(uint32_t page, const std::string& name, const std::string& text) override;
   std::optional<int> FontSize(uint32_t page, const std::string& name) const override;
   void SetFontSize(uint32_t page, const std::string& name, int size) override;
+  std::optional<Colour> ColourValue(uint32_t page, const std::string& name) const override;
+  std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const override;
 
  private:
   wxPGProperty* Find(uint32_t page, const std::string& name) const;

@@ -28,11 +28,6 @@ void AddScale(FormatPage& page, const std::string& letter, const PlotAxis& axis)
   page.Add(letter + "_Logarithmic", "Logarithmic", FormatKind::kBool, axis.logarithmic ? 1 : 0);
 }
 
-// "Align TDC" belongs to a crank-angle x axis calculated as the crank angle itself.
-bool OffersAlignTDC(const PlotAxis& x) {
-  return x.abscissa_kind == ABSCISSA_CRANKANGLE && x.analysis_type == CALC_CRANKANGLE;
-}
-
 void StartPage(FormatPage& page) {
   page.properties.clear();
   page.emptied = true;
@@ -45,13 +40,6 @@ FormatProperty& AddText(FormatPage& page, std::string name, const char* label, F
   property.text = text;
   property.max_length = max_length;
   return property;
-}
-
-const CustomFunction* UserFormula(const PlotData* plot) {
-  if (!plot || !plot->y_axis) return nullptr;
-  const KordalRTCalculation* calculation = plot->y_axis->calculation.get();
-  if (!calculation || calculation->GetTypeName() != "CustomFunction") return nullptr;
-  return static_cast<const CustomFunction*>(calculation);
 }
 
 }  // namespace
@@ -140,6 +128,21 @@ std::vector<std::string> FormatPage::PropertiesOf(const std::string& parent) con
     }
   }
   return names;
+}
+
+const CustomFunction* UserFormula(const PlotData* plot) {
+  if (!plot || !plot->y_axis) return nullptr;
+  const KordalRTCalculation* calculation = plot->y_axis->calculation.get();
+  if (!calculation || calculation->GetTypeName() != CustomFunction::kTypeName) return nullptr;
+  return static_cast<const CustomFunction*>(calculation);
+}
+
+CustomFunction* UserFormula(PlotData* plot) {
+  return const_cast<CustomFunction*>(UserFormula(static_cast<const PlotData*>(plot)));
+}
+
+bool OffersAlignTDC(const PlotAxis& x) {
+  return x.abscissa_kind == ABSCISSA_CRANKANGLE && x.analysis_type == CALC_CRANKANGLE;
 }
 
 void BuildAxisPage(FormatPage* page, const PlotData* plot) {

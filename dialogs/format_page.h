@@ -17,6 +17,8 @@
 #include "dialogs/format_choices.h"
 #include "util/trace_style.h"
 
+class CustomFunction;
+struct PlotAxis;
 struct PlotData;
 
 namespace kordal::dialogs {
@@ -91,6 +93,13 @@ struct FormatPage {
   // An integer in the spin-control editor with "Step" 1 and the limits given.
   FormatProperty& AddSpin(std::string name, const char* label, int32_t value, long minimum, long maximum);
 };
+
+// The user formula of the plot's y axis; null without a plot, a y axis or a formula there.
+const CustomFunction* UserFormula(const PlotData* plot);
+CustomFunction* UserFormula(PlotData* plot);
+
+// "X_AlignTDC": a crank-angle x axis calculated as the crank angle itself.
+bool OffersAlignTDC(const PlotAxis& x);
 
 // The axis page of axis number n from its representative plot: the categories "X Axis",
 // "Y Axis" and "Z Axis" for the axes the plot has. Nothing for a null page or plot.

@@ -37,4 +37,17 @@ void ModelPages::SetFontSize(uint32_t page, const std::string& name, int size) {
   if (property && property->kind == FormatKind::kFont) property->number = size;
 }
 
+std::optional<Colour> ModelPages::ColourValue(uint32_t page, const std::string& name) const {
+  const FormatProperty* property = Find(page, name);
+  if (!property || property->kind != FormatKind::kColour) return std::nullopt;
+  return property->colour;
+}
+
+std::optional<FontDescription> ModelPages::FontValue(uint32_t page, const std::string& name) const {
+  const FormatProperty* property = Find(page, name);
+  if (!property || property->kind != FormatKind::kFont) return std::nullopt;
+  return FontDescription{property->text, property->font_weight, property->font_style,
+                         static_cast<int32_t>(property->number)};
+}
+
 }  // namespace kordal::dialogs

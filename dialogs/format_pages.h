@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/diagram_style.h"
 #include "dialogs/format_page.h"
 
 namespace kordal::dialogs {
@@ -27,6 +28,11 @@ class FormatPages {
   virtual std::optional<int> FontSize(uint32_t page, const std::string& name) const = 0;
   // Sets a font property's point size, keeping its face, family, style and weight.
   virtual void SetFontSize(uint32_t page, const std::string& name, int size) = 0;
+  // A colour property's value; none where the page has no such property.
+  virtual std::optional<Colour> ColourValue(uint32_t page, const std::string& name) const = 0;
+  // A font property's face, weight, style and point size; none where the page has no such
+  // property.
+  virtual std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const = 0;
 };
 
 // Over page models held by the caller (fonts: the model's number is the point size).
@@ -41,6 +47,8 @@ class ModelPages : public FormatPages {
   void SetText(uint32_t page, const std::string& name, const std::string& text) override;
   std::optional<int> FontSize(uint32_t page, const std::string& name) const override;
   void SetFontSize(uint32_t page, const std::string& name, int size) override;
+  std::optional<Colour> ColourValue(uint32_t page, const std::string& name) const override;
+  std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const override;
 
  private:
   FormatProperty* Find(uint32_t page, const std::string& name) const;

@@ -13,6 +13,7 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
+#include "dialogs/format_apply.h"
 #include "dialogs/format_changes.h"
 #include "dialogs/format_channel_page.h"
 #include "dialogs/format_diagram_page.h"
@@ -23,6 +24,7 @@
 #include "plot/data_list.h"
 #include "plot/plot_layout.h"
 #include "plot/plot_state.h"
+#include "realtime/plot_data.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
@@ -149,6 +151,8 @@ wxEND_EVENT_TABLE()
       layout_(diagram ? parts.layout : nullptr),
       cursor_keys_(diagram ? parts.cursor_keys : nullptr),
       mouse_enabled_(parts.mouse_enabled),
+      suspend_updates_(diagram ? parts.suspend_updates : nullptr),
+      update_list_functions_(diagram ? nullptr : parts.update_list_functions),
       daq_(daq),
       plots_(plots),
       colour_scheme_(diagram ? &diagram->colour_scheme : nullptr),
@@ -328,8 +332,58 @@ void FormatPlot::ShowPane(const FormatTreeItemData* item) {
   right_panel_->Layout();
 }
 
+// What a run calls on the diagram, the opening window and the dialog.
+class FormatPlot::RunHost : public kordal::dialogs::FormatRunHost {
+ public:
+  explicit RunHost(FormatPlot& dialog) : dialog_(dialog) {}
+  void CommitEditor(uint32_t page) override {
+    if (wxPropertyGrid* grid = dialog_.GetPage(page)) grid->CommitChangesFromEditor(0);
+  }
+  void SuspendUpdates(bool on) override {
+    if (dialog_.suspend_updates_) dialog_.suspend_updates_(on);
+  }
+  void ResetViewState() override { dialog_.diagram_->UpdateAxisUsage(); }
+  void UpdateDataLengths() override { dialog_.diagram_->UpdateDataLengths(); }
+  void SetProjectModified() override { dialog_.diagram_->SetModified(); }
+  void BuildChannel(PlotAxis& axis, PlotData& plot) override { ::BuildChannel(&axis, &plot); }
+  void SetHostLabel(const std::string& name) override {
+    if (dialog_.host_) dialog_.host_->SetLabel(wxString::FromUTF8(name));
+  }
+  void SetTitle(bool diagram_mode, const std::string& name) override {
+    const wxString start = diagram_mode ? _("Diagram Settings [") : _("Datalist Settings [");
+    dialog_.SetTitle(start + wxString::FromUTF8(name) + "]");
+  }
+  void UpdateDataListFunctions() override {
+    if (dialog_.host_ && dialog_.update_list_functions_) dialog_.update_list_functions_();
+  }
+
+ private:
+  FormatPlot& dialog_;
+};
+
+std::vector<uint8_t> FormatPlot::TickedColumns() const {
+  std::vector<uint8_t> codes;
+  for (long row = 0; row < columns_list_->GetItemCount(); ++row)
+    if (columns_list_->IsItemChecked(row)) codes.push_back(static_cast<uint8_t>(columns_list_->GetItemData(row)));
+  return codes;
+}
+
 void FormatPlot::ApplySettings() {
-  // Nothing is written back yet: OK and Apply leave the records as they are.
+  const kordal::dialogs::GridPages pages(pages_);
+  kordal::dialogs::FormatRun run;
+  run.pages = pages_.empty() ? nullptr : &pages;
+  run.plots = plots_;
+  run.diagram_mode = IsDiagramMode();
+  run.diagram = kordal::dialogs::DiagramTargets{colour_scheme_, layout_, cursor_keys_, plots_};
+  run.mutex = diagram_ ? &diagram_->Mutex() : nullptr;
+  if (!run.diagram_mode) run.ticked_columns = TickedColumns();
+  run.diagram_name = host_label_.utf8_string();
+  kordal::dialogs::AxisApplyResult flags{x_log_changed_ != 0, y_log_changed_ != 0, z_log_changed_ != 0, false};
+  RunHost host(*this);
+  kordal::dialogs::RunFormatApply(run, host, flags);
+  x_log_changed_ = flags.x_log_changed ? 1 : 0;
+  y_log_changed_ = flags.y_log_changed ? 1 : 0;
+  z_log_changed_ = flags.z_log_changed ? 1 : 0;
 }
 
 void FormatPlot::OnApply(wxCommandEvent&) {

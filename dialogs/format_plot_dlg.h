@@ -9,7 +9,8 @@
 // The dialog is in diagram mode when the opener hands it the diagram's state (the host's view
 // is a diagram), else in data-list mode. Its opener holds it on the stack, runs it modally and
 // destroys it: ShowModal gives wxID_OK after OK, wxID_CANCEL after Cancel or Escape and 0 after a
-// close request. OK and Apply write nothing back yet; Cancel after Apply keeps what Apply wrote.
+// close request. OK and Apply write the pages into the live diagram or data list
+// (dialogs/format_apply.h); Cancel after Apply keeps what Apply wrote.
 // While it is open, edits keep the pages and the tree consistent (dialogs/format_changes.h,
 // dialogs/format_tree.h) and the "Columns" list is reordered (dialogs/format_columns.h).
 // GUI thread only; nothing is reported.
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,11 +46,14 @@ struct CursorKeyState;
 }  // namespace kordal::plot
 
 // The rest of the diagram a dialog formats beside its state: its layout settings, its cursor
-// keys and whether it takes the mouse (null: a new diagram's).
+// keys and whether it takes the mouse (null: a new diagram's); what OK and Apply call on the
+// diagram widget and on a data list's frame (empty: nothing).
 struct FormatDiagramParts {
   kordal::plot::PlotLayout* layout = nullptr;
   kordal::plot::CursorKeyState* cursor_keys = nullptr;
   bool mouse_enabled = true;
+  std::function<void(bool)> suspend_updates;     // the diagram widget's SuspendUpdates
+  std::function<void()> update_list_functions;  // the data list's formula items evaluated again
 };
 
 // The data of one tree item: the page it shows and its kind (0 root, 1 axis, 2 channel).
@@ -119,6 +124,7 @@ class FormatPlot : public wxDialog {
   // What a tree selection shows (the selection's item data, or none).
   void ShowPane(const FormatTreeItemData* item);
   void ApplySettings();
+  std::vector<uint8_t> TickedColumns() const;
   // The selected node's item data, or none.
   FormatTreeItemData* SelectedItemData() const;
   void MoveColumns(void (*move)(std::vector<kordal::dialogs::ColumnListRow>&));
@@ -139,12 +145,15 @@ class FormatPlot : public wxDialog {
   void OnColumnUnchecked(wxListEvent& event);
 
   class TreeView;
+  class RunHost;
 
   wxWindow* host_;
   kordal::plot::PlotState* diagram_;
   kordal::plot::PlotLayout* layout_;
   kordal::plot::CursorKeyState* cursor_keys_;
   bool mouse_enabled_;
+  std::function<void(bool)> suspend_updates_;
+  std::function<void()> update_list_functions_;
   DAQStructure* daq_;
   PlotData* plots_;
   PlotColourScheme* colour_scheme_ = nullptr;

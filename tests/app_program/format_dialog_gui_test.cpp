@@ -4,13 +4,16 @@
 // its tree: the frame's label at the root, the diagram's left axis with its channel, a data
 // list's channel under the root; the diagram page shows the diagram's own layout settings and
 // the channel page its plot's style and classification, a data list's its cell format; the diagram
-// page's debug information lists the geometry of the diagram's last layout.
+// page's debug information lists the geometry of the diagram's last layout. Apply writes the
+// dialog's settings into the live diagram, which shows them while the dialog is still open,
+// and OK keeps them through the diagram's after-OK work.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/treectrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,65 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   EXPECT_EQ(listed.channel_categories,
             (std::vector<std::string>{"Format", "High Warning", "Low Warning", "Debug Info"}));
   EXPECT_EQ(listed.title, "Datalist Settings [" + list_frame->GetLabel().utf8_string() + "]");
+}
+
+// Colours on the screen, compared channel by channel with room for the toolkit's blending.
+bool Near(const wxColour& seen, const wxColour& wanted) {
+  return std::abs(seen.Red() - wanted.Red()) < 8 && std::abs(seen.Green() - wanted.Green()) < 8 &&
+         std::abs(seen.Blue() - wanted.Blue()) < 8;
+}
+
+TEST_F(ProgramFormatDialog, ApplyShowsTheNewSettingsInTheLiveDiagramAndOkKeepsThem) {
+  ASSERT_TRUE(StartProgram());
+  // Room for the diagram beside the dialog.
+  frame_->SetSize(wxRect(0, 0, 1900, 1000));
+  Diagram d;
+  d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
+  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(d.head));
+  ASSERT_TRUE(child && child->GetPlot());
+  RunEventLoopFor(200);
+  kordal::plot::wxCAPlot* plot = child->GetPlot();
+  kordal::plot::PlotState& state = plot->State();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
+  // The window background around the plot area (the corner left of the axis labels).
+  const wxColour background(200, 40, 40);
+  const wxPoint corner(3, 3);
+  bool applied_on_screen = false;
+  bool applied_before_ok = false;
+  app_->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<FormatPlot*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      // Beside the diagram, so the screen shows both.
+      dialog->Move(frame_->GetScreenRect().GetRight() - dialog->GetSize().x, frame_->GetScreenRect().GetTop());
+      wxVariant colour;
+      colour << background;
+      dialog->GetPage(0)->SetPropertyValue("Window Background Colour", colour);
+      dialog->GetPage(0)->SetPropertyValue("Show Legend", true);
+      dialog->GetPage(1)->SetPropertyValue("Y_Maximum", 50.0);
+      dialog->GetPage(1)->SetPropertyValue("Y_Label", "Applied label");
+      wxCommandEvent apply(wxEVT_BUTTON, FormatPlot::kApplyButtonId);
+      dialog->GetEventHandler()->ProcessEvent(apply);
+      applied_before_ok = state.colour_scheme.window_background == Colour{200, 40, 40};
+      applied_on_screen = RunEventLoopUntil(
+          [&] { return state.geometry_calculated.load() && Near(WindowPixel(plot, corner), background); }, 5000);
+      SaveScreenshot("format_applied.png", frame_);
+      SaveScreenshot("format_applied_dialog.png", dialog);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->GetEventHandler()->ProcessEvent(ok);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, 1218);
+  child->GetEventHandler()->ProcessEvent(command);
+  EXPECT_TRUE(applied_before_ok);
+  EXPECT_TRUE(applied_on_screen);
+  // After OK the diagram is laid out again and still shows what Apply wrote.
+  ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return Near(WindowPixel(plot, corner), background); }, 5000));
+  EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->max, 50.0f);
+  EXPECT_EQ(state.GetPlotList()->y_axis->title, "Applied label");
+  EXPECT_EQ(plot->GetLayout().legend_style & 1u, 1u);
+  SaveScreenshot("format_ok.png", frame_);
 }
 
 }  // namespace

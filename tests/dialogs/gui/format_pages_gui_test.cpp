@@ -122,7 +122,7 @@ TEST_F(FormatPagesDialog, TheDiagramPageShowsTheDiagramsSchemeAndTheLayoutHanded
   layout.waterfall_cycles = 23;
   layout.border_size = 31;
   kordal::plot::CursorKeyState keys;
-  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state, FormatDiagramParts{&layout, &keys, true});
+  FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state, FormatDiagramParts{&layout, &keys, true, {}, {}});
   wxPropertyGrid* page = dialog.GetPage(0);
   wxColour background;
   background << page->GetPropertyValue("Plot Background Colour");
