@@ -937,6 +937,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCloseAll(wxCommandEvent& event);
   // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
   kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
+  kordal::app::LiveModalDialog* GetTDCDeterminationDialog() const { return tdcDetermination_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -955,6 +956,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
+  // The shown TDC Determination dialog: the render tick runs its measurement.
+  kordal::app::LiveModalDialog* tdcDetermination_ = nullptr;
 
  public:
   // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of

@@ -58,53 +58,44 @@ std::optional<uint32_t> ReadHexadecimal(const std::string& text) {
 // to bit 0 of that byte, then through every following byte.
 uint32_t LongestMotorolaLength(uint32_t start) { return start % 8 + 1 + 8 * (7 - start / 8); }
 
+void Refuse(const Translate& translate, const char* text, CANSignalCheck& check) {
+  check.messages.push_back(Translated(translate, text));
+  check.valid = false;
+}
+
+constexpr const char* k29BitRefusal = "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages";
+constexpr const char* k11BitRefusal =
+    "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit message for extended CAN "
+    "identifiers.";
+constexpr const char* kStartBitRefusal = "Start bit must be between bit 0 and 63";
+constexpr const char* kLengthRefusal = "Length must be between 1 and 64 bits";
+
+// A text that is no number is refused with the message of its range, so that OK never fails
+// without telling why.
 void CheckIdentifier(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
+  const char* refusal = values.extended ? k29BitRefusal : k11BitRefusal;
   const std::optional<uint32_t> value = ReadHexadecimal(values.identifier);
   if (!value) {
-    check.valid = false;
+    Refuse(translate, refusal, check);
     return;
   }
-  if (values.extended) {
-    if (*value > kLargest29BitIdentifier) {
-      check.messages.push_back(Translated(translate, "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages"));
-      check.valid = false;
-    }
-    check.id = *value | kCANExtendedIdentifier;
-    return;
-  }
-  if (*value > kLargest11BitIdentifier) {
-    check.messages.push_back(Translated(translate,
-                                        "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit "
-                                        "message for extended CAN identifiers."));
-    check.valid = false;
-  }
-  check.id = *value;
+  if (*value > (values.extended ? kLargest29BitIdentifier : kLargest11BitIdentifier)) Refuse(translate, refusal, check);
+  check.id = values.extended ? (*value | kCANExtendedIdentifier) : *value;
 }
 
 void CheckGeometry(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
   uint32_t start = 0;
-  if (!ReadUnsigned(values.start_bit, start)) {
-    check.valid = false;
-  } else if (start > 63) {
-    check.messages.push_back(Translated(translate, "Start bit must be between bit 0 and 63"));
-    check.valid = false;
-  }
+  if (!ReadUnsigned(values.start_bit, start) || start > 63) Refuse(translate, kStartBitRefusal, check);
   uint32_t length = 0;
   if (!ReadUnsigned(values.length, length)) {
-    check.valid = false;
+    Refuse(translate, kLengthRefusal, check);
     return;
   }
   if (check.valid) {
     const bool outside = values.motorola ? length > LongestMotorolaLength(start) : start + length > 64;
-    if (outside) {
-      check.messages.push_back(Translated(translate, "Message must be within 64 bits"));
-      check.valid = false;
-    }
+    if (outside) Refuse(translate, "Message must be within 64 bits", check);
   }
-  if (length == 0 || length > 64) {
-    check.messages.push_back(Translated(translate, "Length must be between 1 and 64 bits"));
-    check.valid = false;
-  }
+  if (length == 0 || length > 64) Refuse(translate, kLengthRefusal, check);
   check.start_bit = start;
   check.length = length;
 }

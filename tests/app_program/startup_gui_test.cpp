@@ -39,6 +39,7 @@
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "dialogs/select_channels_dlg.h"
@@ -362,15 +363,22 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
 }
 
 // The running program's Configure DAQ opens the CAN signal page for an added CAN channel and
-// the ATI VISION page for the template's VISION channel.
-TEST_F(StartupGuiTest, ConfigureDAQOpensTheCANAndVisionPages) {
+// the ATI VISION page for the template's VISION channel; a channel type chosen on a DAQ
+// channel brings its settings into the editor's working copy, which Cancel discards.
+TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine", with one VISION channel
   auto* app = new TestApp;
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
-  std::string can_title, can_identifier, can_readout, vision_title, vision_rate;
+  std::string can_title, can_identifier, can_readout, vision_title, vision_rate, proposed_description;
+  ASSERT_NE(daq->daq_channels, nullptr);
+  const int32_t filter_before = daq->daq_channels->filter.type;
+  const uint32_t offset_type_before = daq->daq_channels->offset_config.type;
+  ASSERT_NE(offset_type_before, 0u);
+  uint32_t copy_offset_type = offset_type_before;
+  ASSERT_NE(filter_before, FILTER_FIR_BAND_PASS);
   std::vector<std::string> can_boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
     // "Add", "CAN Channel", the name, then the CAN page's OK on its defaults.
@@ -395,9 +403,33 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheCANAndVisionPages) {
     });
     wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
     dialog->ProcessWindowEvent(edit);
+    // "Edit" on the first DAQ channel: "Engine Block Acceleration", then Cancel.
+    for (long i = 0; i < static_cast<long>(rows.size()); ++i)
+      dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      // "Properties": the program's Edit Channel dialog; its OK writes into the working copy.
+      dialogs_test::WhenShown<EditChannelDlg>([&](EditChannelDlg* properties) {
+        properties->Grid()->ChangePropertyValue("OC Type", 0L);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        properties->OnOK(ok);
+        if (properties->IsModal()) properties->EndModal(wxID_CANCEL);
+      });
+      wxCommandEvent press(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
+      editor->ProcessWindowEvent(press);
+      copy_offset_type = static_cast<const DAQChannel*>(editor->record())->offset_config.type;
+      dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_CHOICE_1039, "Engine Block Acceleration");
+      if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005)))
+        proposed_description = text->GetValue().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    dialog->ProcessWindowEvent(edit);
     dialog->EndModal(wxID_OK);
   });
   EXPECT_TRUE(shown);
+  EXPECT_EQ(proposed_description, "Engine Block Acceleration for Cylinder 1");
+  EXPECT_EQ(daq->daq_channels->filter.type, filter_before) << "Cancel discards the working copy";
+  EXPECT_EQ(copy_offset_type, 0u) << "the Edit Channel dialog's OK wrote into the working copy";
+  EXPECT_EQ(daq->daq_channels->offset_config.type, offset_type_before);
   EXPECT_EQ(can_title, "Add Channel: \"OILP\"");
   EXPECT_EQ(can_identifier, "000");
   EXPECT_EQ(can_readout, "Min: 0 Max: 255 Res: 1");

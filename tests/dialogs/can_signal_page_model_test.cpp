@@ -85,17 +85,19 @@ TEST(CANSignalCheck, EntriesGiveTheirBoxesInOrder) {
       {Entries(true, "7", "8", false, "800"), {k11Bit}, false, 0x800},
       {Entries(true, "7", "8", true, "1FFFFFFF"), {}, true, 0x9FFFFFFF},
       {Entries(true, "7", "8", true, "20000000"), {k29Bit}, false, 0xA0000000},
-      // Not a number: refused without a box.
-      {Entries(true, "", "8", false, "000"), {}, false, 0},
-      {Entries(true, "7", "x", false, "000"), {}, false, 0},
-      {Entries(true, "7", "8", false, "G"), {}, false, 0},
+      // Not a number: refused with the box of its range (the length's others then skipped).
+      {Entries(true, "", "8", false, "000"), {kStartBit}, false, 0},
+      {Entries(true, "7", "x", false, "000"), {kLength}, false, 0},
+      {Entries(true, "x", "", false, "000"), {kStartBit, kLength}, false, 0},
+      {Entries(true, "7", "8", false, "G"), {k11Bit}, false, 0},
+      {Entries(true, "7", "8", true, ""), {k29Bit}, false, 0},
   };
   for (const auto& c : cases) {
     const kordal::dialogs::CANSignalCheck check = CheckCANSignal(c.values, 4, Same);
     const std::string label = c.values.start_bit + "/" + c.values.length + "/" + c.values.identifier;
     EXPECT_EQ(check.messages, c.boxes) << label;
     EXPECT_EQ(check.valid, c.valid) << label;
-    if (c.values.identifier != "G") {
+    if (!c.values.identifier.empty() && c.values.identifier != "G") {
       EXPECT_EQ(check.id, c.id) << label;
     }
   }

@@ -48,7 +48,10 @@ class ConfirmingDialogs : public ConfigDialogRunner {
   int ConfigureCAN(DAQStructure*) override { return Count(); }
   int ConfigureFiles(DAQStructure*) override { return Count(); }
   int EditEngine(DataSource*) override { return Count(); }
-  int TDCDetermination(DAQStructure*) override { return Count(); }
+  std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure*) override {
+    Count();
+    return nullptr;
+  }
   int SyncCheck(DAQStructure*) override { return Count(); }
   void ExportCANDatabase(DAQStructure*) override { Count(); }
   void ConfigureDAQ(DAQStructure*) override { Count(); }
