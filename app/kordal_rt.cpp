@@ -18,6 +18,7 @@
 #include "app/program_links.h"
 #include "app/task_bar_icon.h"
 #include "daq/daq_structure.h"
+#include "dialogs/can_signal_page.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "plot/plot_export.h"
 #include "realtime/custom_function.h"
@@ -206,6 +207,8 @@ bool KordalRT::OnInit() {
   kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
   // The engine dialog's custom volume files remember their folder there too.
   kordal::dialogs::SetVolumeFolderRegistry([] { return kordal::app::OpenRegistry(); });
+  // The channel editor's CAN database file and folder.
+  kordal::dialogs::SetCANdbRegistry([] { return kordal::app::OpenRegistry(); });
   initialise_timer();
   mainFrame->SetIcons(kordal::gui::ProgramIcons());
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);

@@ -212,7 +212,8 @@ namespace kordal::daq {
 // channel's `rate_code` is the position in this list plus kFirstVisionRateCode.
 inline constexpr const char* kVisionRateNames[] = {
     "1 ms",  "2 ms",   "5 ms",    "10 ms",   "20 ms",   "50 ms",   "100 ms",  "200 ms",  "500 ms",  "1 sec",  "2 sec",
-    "5 sec", "10 sec", "Event 1", "Event 2", "Event 4", "Event 5", "Event 6", "Event 7", "Event 8", "Event 9"};
+    "5 sec", "10 sec", "Event 1", "Event 2", "Event 3", "Event 4", "Event 5", "Event 6", "Event 7", "Event 8",
+    "Event 9"};
 inline constexpr uint32_t kFirstVisionRateCode = 2;
 
 // The `variable_type` stored for a VISION data item of VISION's item type: 20, 21 and 30

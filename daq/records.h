@@ -81,4 +81,17 @@ void AppendRecord(T** head, T* node) {
   *head = node;
 }
 
+// Takes `node` out of the list (the link before it skips it) and clears its own link; the
+// node stays allocated. Nothing when the list does not hold it.
+template <class T>
+void UnlinkRecord(T** head, T* node) {
+  if (head == nullptr || node == nullptr) return;
+  for (T** link = head; *link != nullptr; link = &(*link)->next) {
+    if (*link != node) continue;
+    *link = node->next;
+    node->next = nullptr;
+    return;
+  }
+}
+
 }  // namespace kordal::daq

@@ -11,6 +11,7 @@
 #include "daq/nidaqmx/ni_discovery.h"
 #include "daq/records.h"
 #include "dialogs/alarm_settings_model.h"
+#include "dialogs/can_signal_page_model.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/edit_daq_channel_model.h"
 #include "diagram/data_source.h"
@@ -67,16 +68,6 @@ void SerialAndIndexOf(DAQStructure& daq, const Record* list, IndexOf index_of, u
     *index = LowestFreeIndex(used, device->ai_channel_count);
 }
 
-template <class Record>
-void Unlink(Record** head, Record* record) {
-  for (Record** link = head; *link != nullptr; link = &(*link)->next) {
-    if (*link != record) continue;
-    *link = record->next;
-    record->next = nullptr;
-    return;
-  }
-}
-
 // The name dialog until a name is free: nullopt for Cancel or an empty name.
 std::optional<std::string> AskUniqueName(const DAQStructure& daq, AddChannelUi& ui, const std::string& proposal) {
   std::string text = proposal;
@@ -104,7 +95,7 @@ bool AddDAQChannel(DAQStructure* daq, AddChannelUi& ui, bool digital) {
   // Linked before the editor opens, so that whatever walks the list meanwhile sees it.
   kordal::daq::AppendRecord(&daq->daq_channels, channel);
   if (ui.EditChannel(daq, kAddDAQChannelMode, channel)) return true;
-  Unlink(&daq->daq_channels, channel);
+  kordal::daq::UnlinkRecord(&daq->daq_channels, channel);
   kordal::daq::FreeDAQChannelList(&channel);
   return false;
 }
@@ -184,9 +175,7 @@ void SetCANSignal(CANSignal& signal, const char* name, const char* unit, const c
   signal.multiplex_value = multiplex_value;
   signal.data_type = CAN_DATA_UINT32;
   // The run-time part as the editor's OK leaves it: no source yet.
-  signal.value_form = 3;
-  signal.statistic = -1;
-  signal.source_data_type = 1;
+  ResetCANSignalSource(signal);
 }
 
 void SetBoschSignals(const BoschPreset& preset, CANInputChannel* channel) {

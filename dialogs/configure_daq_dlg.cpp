@@ -18,6 +18,8 @@
 #include "dialogs/abscissa_dlg.h"
 #include "dialogs/abscissa_editing.h"
 #include "dialogs/channel_add.h"
+#include "dialogs/channel_edits.h"
+#include "dialogs/daq_export.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "dialogs/setup_changes.h"
@@ -229,6 +231,45 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
   const kordal::dialogs::Translate& translate_;
 };
 
+// The windows of editing and deleting: the channel editor (through the runner), the clock's
+// edit of the dialog and error boxes.
+class ProgramChannelEditUi : public kordal::dialogs::ChannelEditUi {
+ public:
+  ProgramChannelEditUi(wxWindow* parent, std::function<void()> edit_clock)
+      : parent_(parent), edit_clock_(std::move(edit_clock)) {}
+  bool RunEditor(DAQStructure* daq, int mode, void* record) override {
+    return RunChannelEditor(parent_, daq, mode, record);
+  }
+  void EditClock() override { edit_clock_(); }
+  void Error(const std::string& text) override {
+    ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | wxICON_ERROR, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+  std::function<void()> edit_clock_;
+};
+
+// The widget library's save dialog of "Export".
+class ProgramExportUi : public kordal::dialogs::DAQExportUi {
+ public:
+  explicit ProgramExportUi(wxWindow* parent) : parent_(parent) {}
+  std::optional<kordal::dialogs::DAQExportChoice> ChooseExportFile(const std::string& folder,
+                                                                   const std::string& wildcard) override {
+    wxFileDialog files(parent_, _("Export DAQ Configuration"), wxString::FromUTF8(folder), "config.daq",
+                       wxString::FromUTF8(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (files.ShowModal() != wxID_OK) return std::nullopt;
+    return kordal::dialogs::DAQExportChoice{files.GetPath().utf8_string(), files.GetFilterIndex()};
+  }
+  void ReportFailedExport(const std::string& path) override {
+    ShowMessageBox(wxString::Format(_("The DAQ configuration could not be written to '%s'."), wxString::FromUTF8(path)),
+                   "KordalRT", wxOK | wxICON_ERROR, parent_);
+  }
+
+ private:
+  wxWindow* parent_;
+};
+
 std::vector<long> SelectedRows(wxListCtrl* list) {
   std::vector<long> selected;
   for (long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
@@ -262,6 +303,7 @@ wxBEGIN_EVENT_TABLE(wxConfigureDAQDlg, wxDialog)
   EVT_LIST_ITEM_SELECTED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnSelectionChanged)
   EVT_LIST_ITEM_DESELECTED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnSelectionChanged)
   EVT_LIST_ITEM_ACTIVATED(wxConfigureDAQDlg::ID_CHANNEL_LIST, wxConfigureDAQDlg::OnItemActivated)
+  EVT_CHAR_HOOK(wxConfigureDAQDlg::OnCharHook)
   EVT_CLOSE(wxConfigureDAQDlg::OnClose)
 wxEND_EVENT_TABLE()
     // clang-format on
@@ -361,15 +403,13 @@ void wxConfigureDAQDlg::UpdateButtons() {
   abscissa_button_->Enable(states.abscissa);
 }
 
-void wxConfigureDAQDlg::NotBuilt(const char* what) { logmessage(LOG_NOTICE, "%s is not part of this build\n", what); }
-
 void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
   if (daq_ == nullptr) return;
   ProgramAddChannelUi ui(this, environment_.translate);
   kordal::dialogs::AddChannel(daq_, ui);
 }
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
-void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { NotBuilt("Deleting channels"); }
+void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { DeleteChannels(); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
   if (daq_ == nullptr) return;
   ProgramAbscissaUi ui(this);
@@ -396,15 +436,15 @@ void wxConfigureDAQDlg::EditClock() {
   kordal::dialogs::ApplyClockChange(daq_, before, ui, environment_.translate);
   RefreshChannelList();
 }
-void wxConfigureDAQDlg::OnExport(wxCommandEvent&) { NotBuilt("The DAQ configuration export"); }
+void wxConfigureDAQDlg::OnExport(wxCommandEvent&) {
+  ProgramExportUi ui(this);
+  kordal::dialogs::ExportDAQConfiguration(daq_, environment_, ui);
+}
 
 void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
-  if (!ResetDAQConfig(this, daq_, environment_)) return;
-  wxBusyCursor busy;
-  kordal::dialogs::RebuildConfiguration(daq_);
-  RefreshChannelList();
+  if (ResetDAQConfig(this, daq_, environment_)) RebuildAndRefill();
 }
 
 void wxConfigureDAQDlg::OnSelectionChanged(wxListEvent&) { UpdateButtons(); }
@@ -418,45 +458,53 @@ void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
 void wxConfigureDAQDlg::EditChannel() {
   const std::vector<long> selected = SelectedRows(channel_list_);
   if (daq_ == nullptr || selected.empty()) return;
-  const kordal::dialogs::EditTarget target = kordal::dialogs::EditTargetOf(*daq_, rows_, selected.front());
-  if (target.mode == 0) return;
-  const std::string old_name = kordal::dialogs::RecordName(target.mode, target.record);
-  // A DAQ channel is edited on the devices as they are now.
-  if (target.mode == kordal::dialogs::kEditClockMode) {
-    EditClock();
-    return;
+  ProgramChannelEditUi ui(this, [this] { EditClock(); });
+  switch (kordal::dialogs::EditChannelRow(daq_, selected.front(), ui)) {
+    case kordal::dialogs::EditOutcome::kRebuild: RebuildAndRefill(); break;
+    case kordal::dialogs::EditOutcome::kRefill: RefreshChannelList(); break;
+    case kordal::dialogs::EditOutcome::kNothing: break;
   }
-  if (target.mode == kordal::dialogs::kEditDAQChannelMode) kordal::dialogs::RefreshChangedNIDevices(daq_);
-  if (target.mode == kordal::dialogs::kEditDAQChannelMode) {
-    DAQChannel* record = static_cast<DAQChannel*>(target.record);
-    DAQChannel copy = *record;
-    wxEditDAQChannel editor(this, daq_, target.mode, &copy);
-    if (editor.ShowModal() != wxID_OK) return;
-    kordal::dialogs::WriteBackEditedChannel(copy, record);
-  } else {
-    wxEditDAQChannel editor(this, daq_, target.mode, target.record);
-    if (editor.ShowModal() != wxID_OK) return;
-  }
-  AfterEdit(target, old_name);
 }
 
-// What a confirmed edit changes beyond the record: references to a renamed DAQ channel and the
-// live structures, rebuilt for DAQ and VISION channels; the clock and the trigger show anew.
-void wxConfigureDAQDlg::AfterEdit(const kordal::dialogs::EditTarget& target, const std::string& old_name) {
-  switch (target.mode) {
-    case kordal::dialogs::kEditDAQChannelMode: {
-      const std::string new_name = kordal::dialogs::RecordName(target.mode, target.record);
-      if (new_name != old_name) RenameChannelReferences(daq_->daq_channels, old_name.c_str(), new_name.c_str());
-      [[fallthrough]];
-    }
-    case kordal::dialogs::kEditVisionChannelMode: {
-      wxBusyCursor busy;
-      kordal::dialogs::RebuildConfiguration(daq_);
-      RefreshChannelList();
-      break;
-    }
-    case kordal::dialogs::kEditTriggerMode: RefreshChannelList(); break;
-    default: break;
+void wxConfigureDAQDlg::DeleteChannels() {
+  if (daq_ == nullptr) return;
+  ProgramChannelEditUi ui(this, [this] { EditClock(); });
+  if (kordal::dialogs::DeleteChannelRows(daq_, SelectedRows(channel_list_), ui) > 0) RebuildAndRefill();
+  UpdateButtons();
+}
+
+void wxConfigureDAQDlg::RebuildAndRefill() {
+  wxBusyCursor busy;
+  kordal::dialogs::RebuildConfiguration(daq_);
+  RefreshChannelList();
+}
+
+long wxConfigureDAQDlg::SelectAllRows() {
+  const long count = channel_list_->GetItemCount();
+  for (long item = 0; item < count; ++item)
+    channel_list_->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  return count;
+}
+
+bool wxConfigureDAQDlg::TableHasFocus() const {
+  // The report view's rows are drawn by a child window, which holds the keyboard focus.
+  const wxWindow* focus = wxWindow::FindFocus();
+  return focus != nullptr && (focus == channel_list_ || channel_list_->IsDescendant(const_cast<wxWindow*>(focus)));
+}
+
+void wxConfigureDAQDlg::OnCharHook(wxKeyEvent& event) {
+  if (!TableHasFocus()) {
+    event.Skip();
+    return;
+  }
+  switch (event.GetKeyCode()) {
+    case 'A':
+    case 'a':
+      // Without Ctrl the letter is swallowed, so it does not jump to a row.
+      if (event.ControlDown()) SelectAllRows();
+      return;
+    case WXK_DELETE: DeleteChannels(); return;
+    default: event.Skip(); return;
   }
 }
 

@@ -22,11 +22,13 @@
 // structures. "Abscissa..." edits the first selected DAQ channel's abscissa in the Edit
 // Abscissa dialog and gives it to every selected DAQ channel (dialogs/abscissa_editing.h).
 // Editing the clock row and "Engine..." (the Configure Engine dialog on the acquisition's own
-// source) bring the set-up in line afterwards (dialogs/setup_changes.h). Deleting channels and
-// the export are not part of this build: their buttons log that and change nothing.
+// source) bring the set-up in line afterwards (dialogs/setup_changes.h). "Delete" (or the
+// Delete key in the table) deletes the selected rows' records and rebuilds once
+// (dialogs/channel_edits.h); Ctrl+A in the table selects every row. "Export" writes the set-up
+// as the .daq file of the current or an earlier release (dialogs/daq_export.h).
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
-// it on its stack. A close request ends the modal loop with 0.
+// it on its stack. A close request ends the modal loop with 0, as no OK.
 #include <wx/dialog.h>
 
 #include <functional>
@@ -75,6 +77,9 @@ class wxConfigureDAQDlg : public wxDialog {
   static bool ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
                              const kordal::dialogs::DAQSetupEnvironment& environment);
 
+  // Selects every row of the table; the number of rows.
+  long SelectAllRows();
+
   wxListCtrl* ChannelList() const { return channel_list_; }
   const std::vector<kordal::dialogs::ChannelRow>& Rows() const { return rows_; }
 
@@ -82,11 +87,14 @@ class wxConfigureDAQDlg : public wxDialog {
   void CreateControls();
   wxButton* AddButton(int id, const wxString& label);
   void UpdateButtons();
-  void NotBuilt(const char* what);
-  // Opens the channel editor on the first selected row's record, in the row's mode.
+  // Opens the channel editor on the first selected row's record, in the row's mode
+  // (dialogs/channel_edits.h), and rebuilds or refills as the edit asks.
   void EditChannel();
-  void AfterEdit(const kordal::dialogs::EditTarget& target, const std::string& old_name);
+  // Deletes the selected rows' records; one rebuild when any was deleted.
+  void DeleteChannels();
+  void RebuildAndRefill();
   void EditClock();
+  bool TableHasFocus() const;
 
   void OnAddChannel(wxCommandEvent& event);
   void OnEditChannel(wxCommandEvent& event);
@@ -98,6 +106,8 @@ class wxConfigureDAQDlg : public wxDialog {
   void OnExport(wxCommandEvent& event);
   void OnSelectionChanged(wxListEvent& event);
   void OnItemActivated(wxListEvent& event);
+  // With the table focused: Ctrl+A selects every row, A alone does nothing, Delete deletes.
+  void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
 
   DAQStructure* daq_;

@@ -116,37 +116,6 @@ std::string DeviceLabel(const DAQDeviceInfo* devices, uint32_t serial, bool mark
   return label;
 }
 
-namespace {
-
-template <class Record>
-Record* NthRecord(Record* list, long n) {
-  for (; list != nullptr && n > 0; --n) list = list->next;
-  return list;
-}
-
-}  // namespace
-
-EditTarget EditTargetOf(DAQStructure& daq, const std::vector<ChannelRow>& rows, long row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
-  const RowKind kind = rows[static_cast<std::size_t>(row)].kind;
-  long n = 0;  // the record's place in its own list
-  for (long i = 0; i < row; ++i)
-    if (rows[static_cast<std::size_t>(i)].kind == kind) ++n;
-  void* record = nullptr;
-  int mode = 0;
-  switch (kind) {
-    case RowKind::kDAQ: record = NthRecord(daq.daq_channels, n), mode = 2; break;
-    case RowKind::kClock: return {5, nullptr};
-    case RowKind::kTrigger: return {6, nullptr};
-    case RowKind::kVision: record = NthRecord(daq.vision_channels, n), mode = 4; break;
-    case RowKind::kLowSpeedInput: record = NthRecord(daq.ls_input_channels, n), mode = 8; break;
-    case RowKind::kCAN: record = NthRecord(daq.can_input_channels, n), mode = 10; break;
-    case RowKind::kLowSpeedOutput: return {};
-  }
-  if (record == nullptr) return {};
-  return {mode, record};
-}
-
 std::string ClockText(const DAQStructure& daq, const Translate& translate) {
   if (daq.clock_type == CLOCK_CRANK_ANGLE)
     return WithNumber(translate, "External Clock: %u pulses/rev", daq.encoder_resolution);
@@ -211,19 +180,6 @@ bool NoteDeviceChange(DAQStructure* daq, const kordal::device::DeviceEvent& even
   if (!kordal::daq::NationalInstrumentsChange(event)) return false;
   if (daq != nullptr) daq_rebuild_needed.store(1, std::memory_order_release);
   return true;
-}
-
-void WriteBackEditedChannel(const DAQChannel& copy, DAQChannel* record) {
-  if (record == nullptr || &copy == record) return;
-  const DAQChannel kept = *record;
-  *record = copy;
-  record->abscissa = kept.abscissa;
-  record->samples_per_cycle = kept.samples_per_cycle;
-  record->reference_template = kept.reference_template;
-  record->daq_position = kept.daq_position;
-  record->task_index = kept.task_index;
-  record->acquisition_filter = kept.acquisition_filter;
-  record->next = kept.next;
 }
 
 }  // namespace kordal::dialogs

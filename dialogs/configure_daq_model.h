@@ -71,22 +71,6 @@ struct ButtonStates {
 };
 ButtonStates ButtonsForSelection(const std::vector<ChannelRow>& rows, const std::vector<long>& selected);
 
-// What the channel editor edits for a table row: its mode (2 a DAQ channel, 4 a VISION
-// channel, 5 the clock, 6 the trigger, 8 a low-speed input, 10 a CAN channel) and the record
-// (null for the clock and the trigger). Mode 0 for a low-speed output, a row beyond the table
-// or one whose list is shorter than the rows promise: nothing is edited.
-struct EditTarget {
-  int mode = 0;
-  void* record = nullptr;
-};
-EditTarget EditTargetOf(DAQStructure& daq, const std::vector<ChannelRow>& rows, long row);
-
-// A DAQ channel is edited on a copy, so that Cancel leaves the record as it was; a confirmed
-// copy goes back into the record whole, except what the record owns or the acquisition fills
-// in at run time (abscissa, sample count, reference template, scan and task places,
-// acquisition filter) and its link, which stay the record's.
-void WriteBackEditedChannel(const DAQChannel& copy, DAQChannel* record);
-
 // After every change of the channels: the sample rate becomes the highest the hardware allows,
 // the live data file and its analysis are rebuilt from the configuration (with a ring of
 // `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. Nothing

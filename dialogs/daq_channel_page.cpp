@@ -14,6 +14,7 @@
 #include "analysis/filedata.h"
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
+#include "dialogs/channel_type_defaults.h"
 #include "dialogs/device_choice_controls.h"
 #include "dialogs/editor_page_controls.h"
 #include "util/gui/messages.h"
@@ -219,7 +220,7 @@ void DAQChannelPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog
   if (record_ == nullptr) return;
   switch (operation) {
     case EditorOperation::kChangeDevice: ChangeDevice(dialog); break;
-    case EditorOperation::kChannelTypeChanged: RefreshChannelTypeControls(dialog); break;
+    case EditorOperation::kChannelTypeChanged: ChangeChannelType(dialog); break;
     case EditorOperation::kPressureUnitsChanged: PressureUnitsChanged(); break;
     case EditorOperation::kCylinderChanged: CylinderChanged(dialog); break;
     case EditorOperation::kUnitsTextChanged: UnitsTextChanged(dialog); break;
@@ -242,12 +243,28 @@ void DAQChannelPage::PressureUnitsChanged() {
     SetUnitLabels(*labels);
 }
 
+// The type's defaults go into the record at once (Cancel leaves them in the caller's working
+// copy, which it discards); they go in before the rows are filled, so that the latch levels
+// shown are the ones stored.
+void DAQChannelPage::ChangeChannelType(wxEditDAQChannel& dialog) {
+  const kordal::dialogs::ChannelTypeItem* type = SelectedType();
+  const uint32_t code = type != nullptr ? type->type : 0;
+  kordal::dialogs::ApplyChannelTypeDefaults(code, *dialog.daq(), record_);
+  RefreshChannelTypeControls(dialog);
+  const uint32_t cylinder =
+      kordal::dialogs::DefaultsCylinder(cylinder_choice_->GetSelection(), dialog.daq()->engine.number_of_cylinders);
+  SetText(description_text_, kordal::dialogs::ChannelTypeDescription(code, cylinder, Translate));
+}
+
 void DAQChannelPage::CylinderChanged(wxEditDAQChannel& dialog) {
   const DAQStructure& daq = *dialog.daq();
   if (!kordal::dialogs::HasFiringOrder(daq) || cylinder_choice_->GetSelection() == wxNOT_FOUND) return;
   const uint32_t cylinder = static_cast<uint32_t>(cylinder_choice_->GetSelection()) + 1;
   SetText(tdc_text_, kordal::dialogs::TDCOffsetText(firing_order_offset(static_cast<int32_t>(daq.engine.firing_order),
                                                                         cylinder, daq.engine.number_of_strokes)));
+  const kordal::dialogs::ChannelTypeItem* type = SelectedType();
+  SetText(description_text_,
+          kordal::dialogs::CylinderDescription(type != nullptr ? type->type : 0, cylinder, Translate));
 }
 
 void DAQChannelPage::UnitsTextChanged(wxEditDAQChannel& dialog) {

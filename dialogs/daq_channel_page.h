@@ -4,8 +4,10 @@
 // (or the gains and latch levels that replace them), description, channel type, TDC offset
 // and cylinder, over dialogs/daq_channel_page_model.h. The two modes differ only in the title.
 //
-// Loading fills the controls from the record; nothing is written to it before OK, which checks
-// the page (the first failure in a box, the dialog staying open) and writes it back. The units
+// Loading fills the controls from the record. A change of channel type writes that type's
+// default analysis settings into the record at once and proposes its description; nothing
+// else is written before OK, which checks the page (the first failure in a box, the dialog
+// staying open) and writes it back. The units
 // text stands outside the grid and is kept over the units choice's cell whenever that choice is
 // hidden. "Properties" opens the Edit Channel dialog (the installed ChannelPropertiesDialog) on
 // a one-channel data file built from the page and copies the channel's five analysis settings
@@ -68,6 +70,7 @@ class DAQChannelPage : public EditDAQChannelPage {
   void ShowUnitsControl();
   void SetUnitLabels(const kordal::dialogs::UnitLabels& labels);
   void ChangeDevice(wxEditDAQChannel& dialog);
+  void ChangeChannelType(wxEditDAQChannel& dialog);
   void PressureUnitsChanged();
   void CylinderChanged(wxEditDAQChannel& dialog);
   void UnitsTextChanged(wxEditDAQChannel& dialog);

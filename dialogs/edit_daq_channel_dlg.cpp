@@ -13,11 +13,13 @@
 #include "daq/device_backup.h"
 #include "daq/device_change.h"
 #include "daq/nidaqmx/ni_discovery.h"
+#include "dialogs/can_signal_page.h"
 #include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/daq_channel_page.h"
 #include "dialogs/device_choice_controls.h"
 #include "dialogs/ls_channel_page.h"
+#include "dialogs/vision_channel_page.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
@@ -127,6 +129,10 @@ std::unique_ptr<EditDAQChannelPage> MakeEditorPage(int mode) {
   if (mode == kordal::dialogs::kEditTriggerMode) return std::make_unique<TriggerPage>();
   if (mode == kordal::dialogs::kAddLSChannelMode || mode == kordal::dialogs::kEditLSChannelMode)
     return std::make_unique<LSChannelPage>();
+  if (mode == kordal::dialogs::kAddVisionChannelMode || mode == kordal::dialogs::kEditVisionChannelMode)
+    return std::make_unique<VisionChannelPage>();
+  if (mode == kordal::dialogs::kAddCANSignalMode || mode == kordal::dialogs::kEditCANSignalMode)
+    return std::make_unique<CANSignalPage>();
   return nullptr;
 }
 

@@ -7,8 +7,9 @@
 //
 // A page (EditDAQChannelPage) builds the mode's controls, loads them, runs the operations the
 // dispatch names and validates on OK. Modes 1 and 2 get the analogue and digital channel page
-// (dialogs/daq_channel_page.h); the other modes still get the frame's own page, which only
-// shows the device choice and writes the channel name back.
+// (dialogs/daq_channel_page.h), 3 and 4 the ATI VISION page (dialogs/vision_channel_page.h),
+// 5 and 6 the clock and trigger pages, 7 and 8 the low-speed page and 9 and 10 the CAN signal
+// page (dialogs/can_signal_page.h).
 //
 // Device refresh: the dialog subscribes to device notifications (util/utilities.h over
 // platform/devices) and watches them on the GUI thread. An arrival or removal of a National

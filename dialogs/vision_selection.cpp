@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "daq/records.h"
 #include "dialogs/alarm_settings_model.h"
@@ -115,20 +116,50 @@ bool DetermineAvailableVisionDevices(DAQStructure& daq, VisionSelectionUi& ui, c
 }
 
 void WalkVisionDeviceTree(DAQStructure& daq, const ObjectPtr& device) {
-  if (device == nullptr) return;
+  std::vector<VisionDeviceEntry> devices;
+  CollectVisionDevices(device, &devices);
+  for (VisionDeviceEntry& entry : devices) {
+    daq.vision_devices.push_back(std::move(entry.name));
+    daq.vision_strategy_files.push_back(std::move(entry.strategy_file));
+  }
+}
+
+void CollectVisionDevices(const ObjectPtr& device, std::vector<VisionDeviceEntry>* devices, const char* owner) {
+  if (device == nullptr || devices == nullptr) return;
+  auto log = [owner](const char* text) {
+    if (owner != nullptr) kordal::log::Entry(std::string(owner) + ": " + text);
+  };
   if (const ObjectPtr strategy = AsObject(device->GetProperty("ActiveStrategy"))) {
     const std::string file = AsText(strategy->GetProperty("Filename"));
     if (!file.empty()) {
-      daq.vision_devices.push_back(AsText(device->GetProperty("Name")));
-      daq.vision_strategy_files.push_back(file);
+      const std::string name = AsText(device->GetProperty("Name"));
+      devices->push_back({name + " [" + AsText(strategy->GetProperty("Name")) + "]", name, file});
       return;
     }
+    log("Could not get Filename");
+  } else {
+    log("Could not get ActiveStrategy");
   }
   const ObjectPtr children = AsObject(device->GetProperty("Devices"));
-  if (children == nullptr) return;
+  if (children == nullptr) {
+    log("Could not get Devices");
+    return;
+  }
   const int64_t count = AsInteger(children->GetProperty("Count")).value_or(0);
   for (int64_t i = 1; i <= count; ++i)
-    WalkVisionDeviceTree(daq, AsObject(children->GetProperty("Item", {Variant{i}})));
+    CollectVisionDevices(AsObject(children->GetProperty("Item", {Variant{i}})), devices, owner);
+}
+
+std::optional<std::vector<VisionDeviceEntry>> ListVisionDevices(const char* owner) {
+  const ObjectPtr project = kordal::automation::GetInstance(kProjectServer, true);
+  if (project == nullptr) return std::nullopt;
+  std::vector<VisionDeviceEntry> devices;
+  const ObjectPtr root = AsObject(project->GetProperty("RootDevice"));
+  if (root == nullptr)
+    kordal::log::Entry(std::string(owner) + ": Could not find RootDevice");
+  else
+    CollectVisionDevices(root, &devices, owner);
+  return devices;
 }
 
 VisionChannel* SelectVisionChannels(DAQStructure& daq, VisionSelectionUi& ui, const Translate& translate) {

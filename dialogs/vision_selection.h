@@ -41,6 +41,20 @@ bool DetermineAvailableVisionDevices(DAQStructure& daq, VisionSelectionUi& ui, c
 // visited), else walks its child devices depth first in index order.
 void WalkVisionDeviceTree(DAQStructure& daq, const kordal::automation::ObjectPtr& device);
 
+// A listed VISION device: its choice entry ("Name [Strategy]"), its name and its strategy file.
+struct VisionDeviceEntry {
+  std::string label;
+  std::string name;
+  std::string strategy_file;
+};
+// The walk of WalkVisionDeviceTree into `devices`. With an `owner` (the operation's name), a
+// device without an active strategy, file name or sub-device list is logged under it.
+void CollectVisionDevices(const kordal::automation::ObjectPtr& device, std::vector<VisionDeviceEntry>* devices,
+                          const char* owner = nullptr);
+// The devices of VISION's project; nullopt when VISION cannot be reached, an empty list (after
+// "Could not find RootDevice" under `owner`) when the project has no device tree.
+std::optional<std::vector<VisionDeviceEntry>> ListVisionDevices(const char* owner);
+
 // The whole selection: the new records in the order VISION named the items, linked through
 // `next`; the caller takes them over. Null when nothing was chosen or a step failed (each
 // failure shows or logs its message first).

@@ -58,8 +58,9 @@ void GraphicsCanvas::SetBrush(const CanvasBrush& brush) {
   if (!gc_) return;
   const bool toolkit_style = brush.style == wxBRUSHSTYLE_SOLID || brush.style == wxBRUSHSTYLE_TRANSPARENT ||
                              (brush.style >= wxBRUSHSTYLE_FIRST_HATCH && brush.style <= wxBRUSHSTYLE_LAST_HATCH);
-  gc_->SetBrush(
+  brush_ = gc_->CreateBrush(
       wxBrush(ToWx(brush.colour), toolkit_style ? static_cast<wxBrushStyle>(brush.style) : wxBRUSHSTYLE_SOLID));
+  gc_->SetBrush(brush_);
 }
 
 void GraphicsCanvas::SetFont(const FontDescription& font) {
@@ -97,15 +98,17 @@ void GraphicsCanvas::Clear() {
   gc_->SetPen(wxNullGraphicsPen);
   gc_->DrawRectangle(0, 0, width_, height_);
   gc_->SetCompositionMode(mode);
-  // Clearing used the tools; the caller selects its own next.
-  gc_->SetBrush(wxNullGraphicsBrush);
+  // As on a device context, clearing leaves the selected brush (the plot area's fill is
+  // selected before the clear); the pen is the caller's to select again.
+  gc_->SetBrush(brush_);
   stroking_ = false;
 }
 
 void GraphicsCanvas::DeselectTools() {
   if (!gc_) return;
   gc_->SetPen(wxNullGraphicsPen);
-  gc_->SetBrush(wxNullGraphicsBrush);
+  brush_ = wxNullGraphicsBrush;
+  gc_->SetBrush(brush_);
   gc_->SetFont(wxNullGraphicsFont);
   stroking_ = false;
   font_ = wxFont();

@@ -58,6 +58,7 @@ class GraphicsCanvas : public PlotCanvas {
   int height_;
   double dpi_scale_;
   bool stroking_ = true;  // the pen draws (not transparent)
+  wxGraphicsBrush brush_;  // the selected brush, which a clear keeps
   Colour text_foreground_{0, 0, 0};
   Colour text_background_{255, 255, 255};
   Colour background_{255, 255, 255};

@@ -562,7 +562,7 @@ ThreadTimes ReadThreadTimes() {
 // wait for the set-up none costs CPU (by the kernel's count of each thread's time on a
 // processor), and none logs a time-out up to the first cycle.
 TEST_F(SimulatedRunTest, ConsumersWaitQuietlyForTheFirstCycle) {
-  ASSERT_NE(daq_.vision_channels, nullptr) << "the template's VISION channel, which nothing serves";
+  ASSERT_NE(daq_.vision_channels, nullptr) << "the template's VISION channel";
   daq_.wait_timeout = 0;
   const ThreadTimes resident = ReadThreadTimes();
   auto program = NewRunThreadFactory(&sink_);
@@ -593,34 +593,29 @@ TEST_F(SimulatedRunTest, ConsumersWaitQuietlyForTheFirstCycle) {
   }
 }
 
-// The template's VISION channel acquires nothing until VISION is served: its slot's analysis
-// thread waits quietly, one log entry in the run, and costs no CPU.
-TEST_F(SimulatedRunTest, TheTemplatesVisionChannelWaitsQuietly) {
+// No ATI VISION on this host: the VISION thread finds no VISION interface, and the template's
+// VISION channel stores 0 once per cycle, keeping pace with the acquired channels, until the
+// run ends normally.
+TEST_F(SimulatedRunTest, WithoutVisionTheTemplatesVisionChannelStoresZeroEveryCycle) {
   ASSERT_NE(daq_.vision_channels, nullptr);
-  daq_.timeout = 0.05f;  // waits of 1.05 s
+  uint32_t vision_slot = 0;
+  for (const DAQChannel* channel = daq_.daq_channels; channel; channel = channel->next) ++vision_slot;
   auto program = NewRunThreadFactory(&sink_);
   ASSERT_TRUE(Start(*program));
-  const std::string silence = "Analysis thread SPK1 (32) timed out waiting for segment signal";
-  const auto silences = [&] {
-    const std::vector<std::string> entries = log_.Entries();
-    return std::count_if(entries.begin(), entries.end(),
-                         [&](const std::string& text) { return text.find(silence) != std::string::npos; });
-  };
-  for (int i = 0; i < 60000 && silences() == 0; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(silences(), 1);
-  const ThreadTimes first = ReadThreadTimes();
-  std::this_thread::sleep_for(2500ms);  // two more time-outs
-  const ThreadTimes later = ReadThreadTimes();
-  EXPECT_GE(daq_.run_cycle_count.load(), 10u) << "the other channels acquire meanwhile";
+  EXPECT_TRUE(WaitForCycles(20));
+  const uint32_t reference = daq_.reference_slot.load();
+  const auto published = [&](uint32_t slot) { return daq_.published_cycles[slot].load(); };
+  for (int i = 0; i < 60000 && published(vision_slot) < 20; ++i) std::this_thread::sleep_for(1ms);
+  const uint64_t vision = published(vision_slot), acquired = published(reference);
+  EXPECT_GE(vision, 20u);
+  EXPECT_LE(acquired - std::min(acquired, vision), 2u) << "it keeps pace with the reference channel";
+  const ChannelData& channel = source_->file->channels[vision_slot];
+  for (uint32_t k = 0; k < daq_.cycles + daq_.buffer_cycles && k < vision; ++k) EXPECT_EQ(channel.data[k], 0.0f) << k;
   StopRunThreads(&daq_, &threads_);
-  EXPECT_EQ(silences(), 1);
-  int measured = 0;
-  for (const auto& [id, name] : later.names) {
-    if (name != "SPK1 Analysis" || first.us.count(id) == 0) continue;
-    ++measured;
-    EXPECT_LT(later.us.at(id) - first.us.at(id), kWaitingCpuUs);
-  }
-  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(daq_.daq_status.load(), static_cast<uint32_t>(DAQ_OFFLINE));
+  EXPECT_TRUE(log_.Contains("wxVisionThread: Could not find ATI VISION interface"));
+  EXPECT_TRUE(log_.Contains("wxVisionThread: Running without attempting to acquire data via VISION interface"));
+  EXPECT_TRUE(sink_.boxes().empty());
 }
 
 TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
@@ -641,7 +636,6 @@ TEST_F(SimulatedRunTest, StartsRunsAHundredCyclesStopsAndStartsAgain) {
 // of the first cylinder-pressure channel (any IMEP is above -1000 bar) fails its alarm, whose
 // message goes out and whose CAN signal takes the alarm value.
 TEST_F(SimulatedRunTest, ATriggerOnACylindersImepFailsItsAlarmDuringTheRun) {
-  // The VISION link is not served: its slot would hold the analysed-cycle mark at 0.
   FreeVisionChannels(&daq_);
   Rebuild();
   const FileData* file = source_->file;
@@ -692,7 +686,7 @@ std::vector<std::string> ReadCsvWithPython(const std::string& path) {
 // running pass, a record a second of the run's clock follows with a channel, a result and an
 // engine parameter, and the run's end closes it and numbers the name on.
 TEST_F(SimulatedRunTest, AutoStartLogsThreeItemsEverySecondOfTheRun) {
-  FreeVisionChannels(&daq_);  // unserved, it would hold the analysed-cycle mark at 0
+  FreeVisionChannels(&daq_);
   Rebuild();
   const FileData* file = source_->file;
   std::string per_cycle, cylinder;

@@ -118,7 +118,7 @@ class ProgramWiring : public StartupGuiTest {
     }
     daq_->cycles = 20;
     daq_->buffer_cycles = 5;
-    // The VISION link is not served: its channel would acquire nothing.
+    // Without VISION on this host its channel would only store zeros.
     FreeVisionChannels(daq_);
     ASSERT_TRUE(InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
                                         daq_->cycles + daq_->buffer_cycles, daq_->cycles));

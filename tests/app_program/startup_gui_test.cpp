@@ -204,6 +204,36 @@ bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>
   return shown;
 }
 
+// "Add" in the Configure DAQ dialog: the type chooser's entry `kind`, the channel name, then
+// `fill` on the channel editor and its OK. Returns the texts of the boxes OK showed.
+std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind, const char* name,
+                                             const std::function<void(wxEditDAQChannel*)>& fill) {
+  std::vector<std::string> boxes;
+  dialogs_test::WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
+    SaveScreenshot(chooser, "new-channel.png");
+    chooser->SetSelection(kind);
+    dialogs_test::WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+      entry->SetValue(name);
+      SaveScreenshot(entry, "channel-name.png");
+      dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+        fill(editor);
+        dialogs_test::MessageBoxAnswerer answer;
+        wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+        editor->ProcessWindowEvent(ok);
+        boxes = answer.texts();
+        if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+      });
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      entry->ProcessWindowEvent(ok);
+    });
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    chooser->ProcessWindowEvent(ok);
+  });
+  wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
+  dialog->ProcessWindowEvent(add);
+  return boxes;
+}
+
 // One program start for both: a second start in the same process paints a list header with
 // the toolkit's renderer state of the first.
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
@@ -237,7 +267,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   }
   std::vector<std::string> channels;
   std::string editor_title, channel_type, clock_title, added_title;
-  bool editor_has_devices = false, clock_previews = false, added_row = false;
+  bool editor_has_devices = false, clock_previews = false, added_row = false, deleted_row = true;
   std::vector<std::string> added_boxes;
   std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
@@ -279,32 +309,13 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     });
     dialog->ProcessWindowEvent(edit);
     // "Add": a low-speed input through the type chooser, the name dialog and the editor's OK.
-    dialogs_test::WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
-      SaveScreenshot(chooser, "new-channel.png");
-      chooser->SetSelection(2);
-      dialogs_test::WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
-        entry->SetValue("OILT");
-        SaveScreenshot(entry, "channel-name.png");
-        dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
-          added_title = editor->GetTitle().utf8_string();
-          // The low-speed page on the program's device: its first input.
-          if (editor->device_choice()->GetCount() > 0)
-            dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_DEVICE,
-                                          editor->device_choice()->GetString(0).utf8_string());
-          dialogs_test::MessageBoxAnswerer answer;
-          wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
-          editor->ProcessWindowEvent(ok);
-          added_boxes = answer.texts();
-          if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
-        });
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        entry->ProcessWindowEvent(ok);
-      });
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      chooser->ProcessWindowEvent(ok);
+    added_boxes = AddThroughTheEditor(dialog, 2, "OILT", [&](wxEditDAQChannel* editor) {
+      added_title = editor->GetTitle().utf8_string();
+      // The low-speed page on the program's device: its first input.
+      if (editor->device_choice()->GetCount() > 0)
+        dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_DEVICE,
+                                      editor->device_choice()->GetString(0).utf8_string());
     });
-    wxCommandEvent add(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ADD);
-    dialog->ProcessWindowEvent(add);
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) added_row = added_row || row.channel == "OILT";
     // "Abscissa..." on the first DAQ channel opens the Edit Abscissa dialog; Cancel changes nothing.
     for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
@@ -315,14 +326,21 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     });
     wxCommandEvent abscissa(wxEVT_BUTTON, wxConfigureDAQDlg::ID_ABSCISSA);
     dialog->ProcessWindowEvent(abscissa);
+    // "Delete" on the added input takes it out again, and the table with it.
+    for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+      dialog->ChannelList()->SetItemState(i, dialog->Rows()[i].channel == "OILT" ? wxLIST_STATE_SELECTED : 0,
+                                          wxLIST_STATE_SELECTED);
+    wxCommandEvent remove(wxEVT_BUTTON, wxConfigureDAQDlg::ID_DELETE);
+    dialog->ProcessWindowEvent(remove);
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) deleted_row = deleted_row && row.channel != "OILT";
     dialog->EndModal(wxID_OK);
   });
+  EXPECT_TRUE(deleted_row) << "the deleted channel left the table";
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
   EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
   EXPECT_EQ(abscissa_title, "Edit Abscissa (CYLPR1)");
   EXPECT_TRUE(added_row) << "the table shows the added channel";
-  ASSERT_NE(daq->ls_input_channels, nullptr);
-  EXPECT_STREQ(daq->ls_input_channels->name, "OILT");
+  EXPECT_EQ(daq->ls_input_channels, nullptr) << "added, then deleted";
   EXPECT_EQ(clock_title, "Edit Clock");
   EXPECT_TRUE(clock_previews);
   EXPECT_EQ(daq->clock_type, clock_type_before);
@@ -340,6 +358,70 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   EXPECT_EQ(channels[5], "Trigger");
   EXPECT_EQ(daq->config_busy.load(), 0);
   EXPECT_NE(daq->capture_source, nullptr);
+  Finish(app);
+}
+
+// The running program's Configure DAQ opens the CAN signal page for an added CAN channel and
+// the ATI VISION page for the template's VISION channel; a channel type chosen on a DAQ
+// channel brings its settings into the editor's working copy, which Cancel discards.
+TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
+  templates_.position = 3;  // "Simulated: 2-Cylinder Engine", with one VISION channel
+  auto* app = new TestApp;
+  ASSERT_TRUE(Start(app));
+  MainFrame* frame = app->mainFrame;
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  std::string can_title, can_identifier, can_readout, vision_title, vision_rate, proposed_description;
+  ASSERT_NE(daq->daq_channels, nullptr);
+  const int32_t filter_before = daq->daq_channels->filter.type;
+  ASSERT_NE(filter_before, FILTER_FIR_BAND_PASS);
+  std::vector<std::string> can_boxes;
+  const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
+    // "Add", "CAN Channel", the name, then the CAN page's OK on its defaults.
+    can_boxes = AddThroughTheEditor(dialog, 3, "OILP", [&](wxEditDAQChannel* editor) {
+      can_title = editor->GetTitle().utf8_string();
+      if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1006)))
+        can_identifier = text->GetValue().utf8_string();
+      if (wxWindow* readout = editor->FindWindow(1010)) can_readout = readout->GetLabel().utf8_string();
+      SaveScreenshot(editor, "can-signal-page.png");
+    });
+    // "Edit" on the VISION row; Cancel.
+    const std::vector<kordal::dialogs::ChannelRow> rows = dialog->Rows();
+    for (long i = 0; i < static_cast<long>(rows.size()); ++i)
+      dialog->ChannelList()->SetItemState(i, rows[i].channel == "SPK1" ? wxLIST_STATE_SELECTED : 0,
+                                          wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      vision_title = editor->GetTitle().utf8_string();
+      if (auto* rate = dynamic_cast<wxChoice*>(editor->FindWindow(wxEditDAQChannel::ID_CHOICE_1037)))
+        vision_rate = rate->GetStringSelection().utf8_string();
+      SaveScreenshot(editor, "vision-channel-page.png");
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent edit(wxEVT_BUTTON, wxConfigureDAQDlg::ID_EDIT);
+    dialog->ProcessWindowEvent(edit);
+    // "Edit" on the first DAQ channel: "Engine Block Acceleration", then Cancel.
+    for (long i = 0; i < static_cast<long>(rows.size()); ++i)
+      dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_CHOICE_1039, "Engine Block Acceleration");
+      if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005)))
+        proposed_description = text->GetValue().utf8_string();
+      editor->EndModal(wxID_CANCEL);
+    });
+    dialog->ProcessWindowEvent(edit);
+    dialog->EndModal(wxID_OK);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(proposed_description, "Engine Block Acceleration for Cylinder 1");
+  EXPECT_EQ(daq->daq_channels->filter.type, filter_before) << "Cancel discards the working copy";
+  EXPECT_EQ(can_title, "Add Channel: \"OILP\"");
+  EXPECT_EQ(can_identifier, "000");
+  EXPECT_EQ(can_readout, "Min: 0 Max: 255 Res: 1");
+  EXPECT_TRUE(can_boxes.empty()) << can_boxes.front();
+  ASSERT_NE(daq->can_input_channels, nullptr);
+  EXPECT_STREQ(daq->can_input_channels->name, "OILP");
+  EXPECT_EQ(vision_title, "Edit Channel: \"SPK1\"");
+  EXPECT_EQ(vision_rate, "Event 1");
   Finish(app);
 }
 

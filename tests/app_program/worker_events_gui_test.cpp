@@ -391,8 +391,8 @@ TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNe
   daq_->vendor = VENDOR_SIMULATED;
   daq_->cycles = 20;
   daq_->buffer_cycles = 5;
-  // The VISION link is not served yet: its channel acquires nothing, and its analysis slot
-  // only slows each recording's hand-over, which this test does not measure.
+  // Without VISION on this host its channel only stores zeros, and its analysis slot only
+  // slows each recording's hand-over, which this test does not measure.
   FreeVisionChannels(daq_);
   ASSERT_TRUE(InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
                                       daq_->cycles + daq_->buffer_cycles, daq_->cycles));

@@ -212,11 +212,12 @@ TEST(LSLogChannel, ListsAreReleasedThroughTheirDestructors) {
 }  // namespace
 
 TEST(VisionChannels, TheEditorsRatesAndItemTypesGiveTheStoredCodes) {
-  EXPECT_EQ(std::size(kordal::daq::kVisionRateNames), 21u);
+  EXPECT_EQ(std::size(kordal::daq::kVisionRateNames), 22u);
   // "Event 1", the rate of the simulated templates' VISION scalar, is stored as 15.
   EXPECT_STREQ(kordal::daq::kVisionRateNames[15 - kordal::daq::kFirstVisionRateCode], "Event 1");
   EXPECT_STREQ(kordal::daq::kVisionRateNames[0], "1 ms");
-  EXPECT_STREQ(kordal::daq::kVisionRateNames[20], "Event 9");
+  EXPECT_STREQ(kordal::daq::kVisionRateNames[17 - kordal::daq::kFirstVisionRateCode], "Event 3");
+  EXPECT_STREQ(kordal::daq::kVisionRateNames[23 - kordal::daq::kFirstVisionRateCode], "Event 9");
   EXPECT_EQ(kordal::daq::VisionVariableType(3), 20u);
   EXPECT_EQ(kordal::daq::VisionVariableType(4), 21u);
   EXPECT_EQ(kordal::daq::VisionVariableType(7), 30u);

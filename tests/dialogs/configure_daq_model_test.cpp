@@ -274,34 +274,6 @@ TEST_F(ConfigureDAQModel, ANationalInstrumentsArrivalOrRemovalMarksTheDeviceList
   EXPECT_EQ(daq_rebuild_needed.load(), 0) << "without a configuration nothing is marked";
 }
 
-TEST_F(ConfigureDAQModel, EveryRowEditsItsRecordInTheModeOfItsGroup) {
-  DAQChannel* first = AddChannel(daq(), "CYLPR1", 1, 1, "Dev1/ai0");
-  DAQChannel* second = AddChannel(daq(), "CYLPR2", 1, 1, "Dev1/ai1");
-  VisionChannel* vision = Append(&daq().vision_channels);
-  LSChannel* oil = AddLowSpeed(&daq().ls_input_channels, "OILT", 2, 25, 1);
-  LSChannel* water = AddLowSpeed(&daq().ls_input_channels, "WATT", 2, 25, 1);
-  CANInputChannel* boost = Append(&daq().can_input_channels);
-  AddLowSpeed(&daq().ls_output_channels, "FAN", 2, 25, 1);
-  const std::vector<ChannelRow> rows = ChannelRows(daq(), nullptr);
-  ASSERT_EQ(rows.size(), 9u);
-  struct Case {
-    long row;
-    int mode;
-    void* record;
-  };
-  for (const Case& c : {Case{0, 2, first}, Case{1, 2, second}, Case{2, 5, nullptr}, Case{3, 6, nullptr},
-                        Case{4, 4, vision}, Case{5, 8, oil}, Case{6, 8, water}, Case{7, 10, boost}, Case{8, 0, nullptr},
-                        Case{9, 0, nullptr}, Case{-1, 0, nullptr}}) {
-    const kordal::dialogs::EditTarget target = kordal::dialogs::EditTargetOf(daq(), rows, c.row);
-    EXPECT_EQ(target.mode, c.mode) << c.row;
-    EXPECT_EQ(target.record, c.record) << c.row;
-  }
-  // Rows that promise more records than the list holds edit nothing.
-  std::vector<ChannelRow> longer = rows;
-  longer.insert(longer.begin() + 2, rows[0]);
-  EXPECT_EQ(kordal::dialogs::EditTargetOf(daq(), longer, 2).mode, 0);
-}
-
 TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
   DataSource source;
   source.file = Create_FileData();
@@ -320,47 +292,6 @@ TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
   std::free(source.analysis);
   Release_FileData(source.file);
   std::free(source.file);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ConfigureDAQModelCopy, AConfirmedCopyGoesBackWithoutTheRecordsOwnAndRunTimeFields) {
-  uint32_t samples[1] = {720};
-  uint32_t reference[4] = {};
-  DAQChannel other{};
-  DAQChannel record{};
-  std::snprintf(record.name, sizeof record.name, "%s", "CYLPR1");
-  record.abscissa.number_of_blocks = 1;
-  record.abscissa.samples = samples;
-  record.samples_per_cycle = 720;
-  record.reference_template = reference;
-  record.daq_position = 3;
-  record.task_index = 1;
-  record.next = &other;
-  DAQChannel copy = record;
-  std::snprintf(copy.name, sizeof copy.name, "%s", "CYLPX");
-  copy.slope = 2.5f;
-  copy.offset_config.type = 2;
-  // What the copy's own run-time fields say never reaches the record.
-  copy.abscissa.samples = nullptr;
-  copy.samples_per_cycle = 0;
-  copy.reference_template = nullptr;
-  copy.daq_position = 9;
-  copy.task_index = 7;
-  copy.next = nullptr;
-  kordal::dialogs::WriteBackEditedChannel(copy, &record);
-  EXPECT_STREQ(record.name, "CYLPX");
-  EXPECT_EQ(record.slope, 2.5f);
-  EXPECT_EQ(record.offset_config.type, 2);
-  EXPECT_EQ(record.abscissa.samples, samples);
-  EXPECT_EQ(record.samples_per_cycle, 720u);
-  EXPECT_EQ(record.reference_template, reference);
-  EXPECT_EQ(record.daq_position, 3u);
-  EXPECT_EQ(record.task_index, 1u);
-  EXPECT_EQ(record.next, &other);
-  kordal::dialogs::WriteBackEditedChannel(copy, nullptr);  // nothing
 }
 
 }  // namespace

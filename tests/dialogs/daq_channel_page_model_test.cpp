@@ -562,4 +562,24 @@ TEST(DAQChannelPageModel, CylinderItemsAndTheRecordsCylinder) {
   EXPECT_EQ(TDCOffsetText(0.0f), "0.0");
 }
 
+// An Optrand sensitivity of 0 gives no slope: it is taken as a text that is no number, and the
+// minimum voltage then scales by the stored slope. A stored slope of 0 shows empty texts.
+TEST_F(DAQChannelPageWrite, AZeroOptrandSensitivityKeepsTheSlope) {
+  DAQChannel record = Record(CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  const float stored_slope = record.slope;
+  Page page(false, CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  page.values.slope_text = "0";
+  page.values.offset_text = "0.5";
+  page.values.slope_edited = page.values.offset_edited = true;
+  WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_EQ(record.slope, stored_slope);
+  EXPECT_FLOAT_EQ(record.offset, -0.5f * stored_slope);
+
+  DAQChannel flat = Record(CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET);
+  flat.slope = 0.0f;
+  const CalibrationLayout shown = LayoutCalibration(flat, CHANNEL_CYLPR, GAIN_VOLTAGE_OFFSET, nullptr);
+  EXPECT_EQ(shown.slope_text, "");
+  EXPECT_EQ(shown.offset_text, "");
+}
+
 }  // namespace

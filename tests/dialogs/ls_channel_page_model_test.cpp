@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -290,6 +291,32 @@ TEST_F(LSChannelPageModel, TheWriteBackStoresTheKindsFieldsAndOnlyEditedScaling)
     EXPECT_EQ(record_.coefficients[1], 2.0f);
     EXPECT_EQ(record_.coefficients[2], 3.0f);
   }
+}
+
+// Every range code the choice can offer passes and is stored, the six added last among them; a
+// digital line stores no configuration, range or clock, and slope text "abc" stores 1.0.
+TEST_F(LSChannelPageModel, RangeCodesDigitalLinesAndUnreadableSlopes) {
+  for (int32_t code = 1; code <= 22; ++code) {
+    LSChannelPageValues v = Passing();
+    v.range_code = code;
+    EXPECT_FALSE(kordal::dialogs::FirstLSFailure(v, 4, nullptr).has_value()) << code;
+    kordal::dialogs::WriteLSChannel(v, &record_);
+    EXPECT_EQ(record_.range, static_cast<uint32_t>(code));
+  }
+  LSChannelPageValues digital = Passing();
+  digital.kind_selection = 1;
+  digital.configuration_text = "Dev1/ctr0";
+  digital.slope_text = "abc";
+  digital.offset_text = "0.5";
+  digital.slope_edited = digital.offset_edited = true;
+  std::snprintf(record_.physical_channel2, sizeof record_.physical_channel2, "%s", "Dev1/ctr1");
+  kordal::dialogs::WriteLSChannel(digital, &record_);
+  EXPECT_EQ(record_.terminal_config, 0u);
+  EXPECT_EQ(record_.range, 0u);
+  EXPECT_STREQ(record_.physical_channel2, "");
+  EXPECT_EQ(record_.input_kind, 2u);
+  EXPECT_EQ(record_.coefficients[1], 1.0f);
+  EXPECT_EQ(record_.coefficients[0], 0.5f);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
+#include "daq/channel_records.h"
 #include "dialogs/daq_channel_page.h"
+#include "dialogs/edit_daq_channel_model.h"
 #include "dialogs/trigger_preview.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
@@ -70,6 +72,7 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
   }
   void TearDown() override {
     kordal::dialogs::SetHardwareTemplateUi(nullptr);
+    kordal::dialogs::SetChannelEditorRunner(nullptr);
     kordal::gui::SetDisplaySizeSource(nullptr);
     kordal::gui::SetHeadless(false);
     parent_->Destroy();
@@ -98,6 +101,29 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
       LSChannel* channel = daq_test::Append(&daq().ls_input_channels);
       std::snprintf(channel->name, sizeof channel->name, "T%d", i);
     }
+  }
+
+  // Brings the counts in line with the lists, as a rebuild does.
+  void Recount() {
+    kordal::daq::CountDAQChannels(daq().daq_channels, &daq().analogue_count, &daq().digital_count);
+    daq().vision_count = daq_test::ListLength(daq().vision_channels);
+    daq().ls_input_count = daq_test::ListLength(daq().ls_input_channels);
+    daq().can_input_count = daq_test::ListLength(daq().can_input_channels);
+  }
+  // A rebuild sets the sample rate anew; a rate no hardware gives marks that none ran.
+  void MarkRebuild() { daq().time_sample_rate = kNoRebuild; }
+  bool Rebuilt() const { return daq_->time_sample_rate != kNoRebuild; }
+  void Press(wxDialog* dialog, int id) {
+    wxCommandEvent press(wxEVT_BUTTON, id);
+    dialog->ProcessWindowEvent(press);
+  }
+  static constexpr uint32_t kNoRebuild = 7;
+  // The table row of the first row of `kind`, -1 when there is none.
+  static long RowOf(const wxConfigureDAQDlg& dialog, RowKind kind) {
+    const auto& rows = dialog.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].kind == kind) return static_cast<long>(i);
+    return -1;
   }
 
   FakeDeviceMonitor monitor_;
@@ -437,6 +463,113 @@ TEST_F(ConfigureDAQDialog, WithoutAUserTheOfferIsDeclinedWithoutAWindow) {
   EXPECT_FALSE(wxConfigureDAQDlg::ResetDAQConfig(parent_, &daq(), {}));
   EXPECT_EQ(daq().engine.number_of_cylinders, 6u);
   EXPECT_TRUE(capture_.Contains("No user to choose a hardware template"));
+}
+
+TEST_F(ConfigureDAQDialog, DeleteTakesTheSelectedRowsOfEveryGroupInOnePassAndRebuilds) {
+  Apply(5);  // eight DAQ channels, then the clock and the trigger
+  AddLowSpeedInputs(2);
+  Recount();
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  const int rows = list->GetItemCount();
+  const long second_input = RowOf(*dialog, RowKind::kLowSpeedInput) + 1;
+  ASSERT_EQ(dialog->Rows()[second_input].channel, "T1");
+  Select(list, 0, true);
+  Select(list, second_input, true);
+  EXPECT_TRUE(Button(dialog.get(), 1005)->IsEnabled());
+  MarkRebuild();
+  Press(dialog.get(), 1005);
+  EXPECT_TRUE(Rebuilt());
+  EXPECT_EQ(list->GetItemCount(), rows - 2);
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u);
+  EXPECT_EQ(daq().analogue_count + daq().digital_count, 7u);
+  EXPECT_STREQ(daq().ls_input_channels->name, "T0");
+  EXPECT_EQ(daq().ls_input_channels->next, nullptr);
+  EXPECT_EQ(daq().ls_input_count, 1u);
+  EXPECT_EQ(list->GetSelectedItemCount(), 0);
+  EXPECT_FALSE(Button(dialog.get(), 1005)->IsEnabled()) << "nothing left selected";
+
+  // The clock and the trigger alone: nothing changes, nothing is rebuilt.
+  Select(list, 7, true);
+  Select(list, 8, true);
+  MarkRebuild();
+  Press(dialog.get(), 1005);
+  EXPECT_FALSE(Rebuilt());
+  EXPECT_EQ(list->GetItemCount(), rows - 2);
+}
+
+TEST_F(ConfigureDAQDialog, EachEditAsksForItsRefillOrRebuildAndAMismatchEditsNothing) {
+  Apply(5);
+  AddLowSpeedInputs(1);
+  daq_test::Append(&daq().vision_channels);
+  Recount();
+  int runs = 0;
+  kordal::dialogs::SetChannelEditorRunner([&](wxWindow*, DAQStructure*, int mode, void* record) {
+    ++runs;
+    if (mode == kordal::dialogs::kEditLSChannelMode) std::strcpy(static_cast<LSChannel*>(record)->name, "OILT");
+    return true;
+  });
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  struct Case {
+    long row;
+    bool rebuilt;
+  };
+  // The trigger refills only; the VISION channel rebuilds; a low-speed input's OK through
+  // "Edit" refills, so its new name shows.
+  const long input = RowOf(*dialog, RowKind::kLowSpeedInput);
+  for (const Case& c : {Case{RowOf(*dialog, RowKind::kTrigger), false}, Case{RowOf(*dialog, RowKind::kVision), true},
+                        Case{input, false}}) {
+    Select(list, c.row, true);
+    MarkRebuild();
+    Press(dialog.get(), 1006);
+    EXPECT_EQ(Rebuilt(), c.rebuilt) << c.row;
+    if (list->GetItemCount() > c.row) Select(list, c.row, false);
+  }
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(list->GetItemText(input), "OILT");
+
+  // No row selected: nothing. A count that promises a DAQ row more than the list holds: the
+  // box, and no editor.
+  Press(dialog.get(), 1006);
+  EXPECT_EQ(runs, 3);
+  ++daq().analogue_count;
+  Select(list, 8, true);  // the clock in the table, a ninth DAQ channel by the counts
+  int result = 0;
+  wxDialog* shown = dialog.get();
+  const std::vector<std::string> boxes = dialogs_test::PressInModalRun(*shown, 1006, &result);
+  EXPECT_EQ(boxes, std::vector<std::string>{"DAQ channels mismatched to channel numbering"});
+  EXPECT_EQ(runs, 3);
+}
+
+TEST_F(ConfigureDAQDialog, OfSeveralSelectedRowsOnlyTheFirstIsEdited) {
+  Apply(5);
+  Recount();
+  std::vector<void*> edited;
+  kordal::dialogs::SetChannelEditorRunner([&](wxWindow*, DAQStructure*, int, void* record) {
+    edited.push_back(record);
+    return false;
+  });
+  auto dialog = Dialog();
+  Select(dialog->ChannelList(), 2, true);
+  Select(dialog->ChannelList(), 5, true);
+  const DAQChannel before = *daq().daq_channels->next->next;
+  Press(dialog.get(), 1006);
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_STREQ(static_cast<DAQChannel*>(edited[0])->name, before.name) << "a copy of the third channel";
+  EXPECT_EQ(std::memcmp(&before, daq().daq_channels->next->next, sizeof before), 0);
+}
+
+TEST_F(ConfigureDAQDialog, AnImportThatChangesTheSetUpRebuildsAndACancelledOneDoesNot) {
+  ScriptedUi ui;
+  kordal::dialogs::SetHardwareTemplateUi(&ui);
+  auto dialog = Dialog();
+  MarkRebuild();
+  Press(dialog.get(), 1001);
+  EXPECT_FALSE(Rebuilt());
+  ui.position = 5;  // "Simulated: 4-Cylinder Engine"
+  Press(dialog.get(), 1001);
+  EXPECT_TRUE(Rebuilt());
 }
 
 }  // namespace

@@ -225,6 +225,40 @@ TEST_F(DAQChannelPageTest, AddAndEditDifferOnlyInTheTitle) {
   }
 }
 
+// A new channel type writes its analysis settings into the edited record at once and proposes
+// its description; the record's own description waits for OK.
+TEST_F(DAQChannelPageTest, AChangedTypeBringsItsSettingsAndDescriptionAtOnce) {
+  record_.filter.type = FILTER_FIR_LOW_PASS;
+  record_.offset_config.type = OFFSET_POLYTROPIC_2PT;
+  record_.soc_config.type = SOC_FIXED;
+  auto dialog = Dialog();
+  Choose(*dialog, 1036, "2");
+  Choose(*dialog, 1039, "Engine Block Acceleration");
+  EXPECT_EQ(record_.filter.type, FILTER_FIR_BAND_PASS);
+  EXPECT_EQ(record_.filter.lower_frequency, 5000.0f);
+  EXPECT_EQ(record_.filter.upper_frequency, 25000.0f);
+  EXPECT_EQ(record_.offset_config.type, static_cast<uint32_t>(OFFSET_NONE));
+  EXPECT_EQ(record_.soc_config.type, static_cast<uint32_t>(SOC_INVALID));
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1005)->GetValue(), "Engine Block Acceleration for Cylinder 2");
+  EXPECT_STREQ(record_.description, "Cylinder Pressure for Cylinder 1");
+  // Equal latch levels become 2 and 1, and the rows show them.
+  record_.digital.set_high = record_.digital.clear_low = 0.0f;
+  Choose(*dialog, 1039, "Crank Position Sensor");
+  EXPECT_EQ(record_.digital.type, DIGITAL_THRESHOLD);
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1009)->GetValue(), "2.000000");
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1008)->GetValue(), "1.000000");
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1005)->GetValue(), "Crank Position Sensor");
+}
+
+TEST_F(DAQChannelPageTest, UnderAFiringOrderACylinderBringsItsOffsetAndDescription) {
+  daq().engine.firing_order = 4;
+  auto dialog = Dialog();
+  Choose(*dialog, 1036, "3");
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1007)->GetValue().utf8_string(),
+            kordal::dialogs::TDCOffsetText(firing_order_offset(4, 3, 4)));
+  EXPECT_EQ(Find<wxTextCtrl>(*dialog, 1005)->GetValue(), "Cylinder Pressure for Cylinder 3");
+}
+
 TEST_F(DAQChannelPageTest, RowsFollowTheChannelTypeAndSensorKind) {
   struct Case {
     const char* item;

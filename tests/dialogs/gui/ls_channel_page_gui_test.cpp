@@ -176,27 +176,39 @@ TEST_F(LSChannelPageTest, AThermocoupleShowsTheUnitChoiceAndStoresAStraightLine)
 }
 
 TEST_F(LSChannelPageTest, FrequencyOffersTheCategorysFiltersAndStoresTheCounter) {
-  record_.input_kind = LS_FREQUENCY;
-  record_.terminal_config = 4;  // beyond the filters: "None"
-  auto dialog = Dialog(kordal::dialogs::kEditLSChannelMode);
-  EXPECT_EQ(Items(*dialog, 1035), (std::vector<std::string>{"None", "90 ns", "5.12 µs", "2.56 ms"}));
-  EXPECT_EQ(Chosen(*dialog, 1035), "None");
-  EXPECT_EQ(Text(*dialog, 1015), "Filter");
-  EXPECT_EQ(Text(*dialog, 1013), "Clock");
-  EXPECT_EQ(Items(*dialog, 1037), std::vector<std::string>{"Dev1/ctr0"});
-  EXPECT_EQ(Items(*dialog, 1040), std::vector<std::string>{"/Dev1/PFI0"});
-  // A device chosen anew selects its first terminal and counter.
-  Choose(*dialog, wxEditDAQChannel::ID_DEVICE, Find<wxChoice>(*dialog, wxEditDAQChannel::ID_DEVICE)->GetString(0).utf8_string());
-  EXPECT_EQ(Chosen(*dialog, 1040), "/Dev1/PFI0");
-  EXPECT_EQ(Chosen(*dialog, 1037), "Dev1/ctr0");
-  Choose(*dialog, 1035, "5.12 µs");
-  Screenshot(*dialog, "ls-frequency.png");
-  int result = 0;
-  EXPECT_TRUE(PressOK(*dialog, &result).empty());
-  EXPECT_EQ(result, wxID_OK);
-  EXPECT_EQ(record_.terminal_config, 2u);
-  EXPECT_STREQ(record_.physical_channel2, "Dev1/ctr0");
-  EXPECT_STREQ(record_.physical_channel, "/Dev1/PFI0");
+  struct Case {
+    uint32_t category;
+    std::vector<std::string> filters;
+    const char* chosen;
+    bool screenshot;
+  };
+  for (const Case& c : {Case{15858, {"None", "90 ns", "5.12 µs", "2.56 ms"}, "5.12 µs", true},
+                        Case{14643, {"None", "125 ns", "6.425 µs", "2.56 ms"}, "6.425 µs", false}}) {
+    device_->product_category = c.category;
+    record_.input_kind = LS_FREQUENCY;
+    record_.terminal_config = 4;  // beyond the filters: "None"
+    auto dialog = Dialog(kordal::dialogs::kEditLSChannelMode);
+    EXPECT_EQ(Items(*dialog, 1035), c.filters);
+    EXPECT_EQ(Chosen(*dialog, 1035), "None");
+    EXPECT_EQ(Text(*dialog, 1015), "Filter");
+    EXPECT_EQ(Text(*dialog, 1013), "Clock");
+    EXPECT_EQ(Items(*dialog, 1037), std::vector<std::string>{"Dev1/ctr0"});
+    EXPECT_EQ(Items(*dialog, 1040), std::vector<std::string>{"/Dev1/PFI0"});
+    // A device chosen anew selects its first terminal and counter and keeps the filters.
+    Choose(*dialog, wxEditDAQChannel::ID_DEVICE,
+           Find<wxChoice>(*dialog, wxEditDAQChannel::ID_DEVICE)->GetString(0).utf8_string());
+    EXPECT_EQ(Chosen(*dialog, 1040), "/Dev1/PFI0");
+    EXPECT_EQ(Chosen(*dialog, 1037), "Dev1/ctr0");
+    EXPECT_EQ(Items(*dialog, 1035), c.filters) << c.category;
+    Choose(*dialog, 1035, c.chosen);
+    if (c.screenshot) Screenshot(*dialog, "ls-frequency.png");
+    int result = 0;
+    EXPECT_TRUE(PressOK(*dialog, &result).empty());
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(record_.terminal_config, 2u) << c.category;
+    EXPECT_STREQ(record_.physical_channel2, "Dev1/ctr0");
+    EXPECT_STREQ(record_.physical_channel, "/Dev1/PFI0");
+  }
 }
 
 TEST_F(LSChannelPageTest, TheUnitLabelsFollowTheUnitsAndTheKind) {

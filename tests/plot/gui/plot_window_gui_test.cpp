@@ -134,6 +134,18 @@ TEST_F(PlotWindowTest, OfflineTheRendererDrawsNothingAndThePaintLaysOut) {
   EXPECT_FALSE(plot->BackReady());
 }
 
+TEST_F(PlotWindowTest, ThePlotAreaIsFilledWithThePlotBackground) {
+  wxCAPlot* plot = Make(daq_.get());
+  const Colour plot_background{250, 240, 200};
+  plot->State().colour_scheme.plot_background = plot_background;
+  plot->State().colour_scheme.window_background = Colour{255, 255, 255};
+  const wxImage shown = Paint(plot);
+  const PlotLayout& layout = plot->GetLayout();
+  const int area = (layout.x1 - layout.x0) * (layout.y1 - layout.y0);
+  ASSERT_GT(area, 0);
+  EXPECT_GT(CountColour(shown, plot_background, 4), area / 2) << "most of the plot area, between grid and trace";
+}
+
 TEST_F(PlotWindowTest, LiveFramesStopWhileDirtyAndResumeAfterThePaint) {
   wxCAPlot* plot = Make(daq_.get());
   daq_->daq_status = DAQ_RUNNING;

@@ -1,0 +1,637 @@
+// The A2L description of the XCP slave (see comms/xcp_a2l.h).
+#include "comms/xcp_a2l.h"
+
+#include <wx/app.h>
+#include <wx/stdpaths.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_types.h"
+#include "analysis/filedata.h"
+#include "can/can_handle.h"
+#include "comms/xcp_daq_lists.h"
+#include "daq/configuration_defaults.h"
+#include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "realtime/engine_parameters.h"
+#include "util/file_helpers.h"
+#include "util/log.h"
+#include "util/version.h"
+
+namespace kordal::comms {
+namespace {
+
+constexpr size_t kUnitsCompared = 10;
+constexpr size_t kAmlPiece = 1023;
+constexpr uint32_t kStatusParameter = 19;
+
+// The connection's values as the XCP slave last set them, copied under its mutex.
+struct A2LProtocol {
+  uint16_t version = 0;
+  uint16_t maxDaq = 0;
+  uint16_t maxEventChannel = 0;
+  uint8_t maxCto = 0;
+  uint16_t maxDto = 0;
+  uint16_t crankAngleEvent = 0;
+  uint32_t crankAnglePeriod = 0;
+  uint32_t broadcastCanId = 0;
+  uint32_t masterCanId = 0;
+  uint32_t slaveCanId = 0;
+};
+
+A2LProtocol CopyProtocol(XCPConnection* connection) {
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  A2LProtocol p;
+  p.version = connection->protocolVersion;
+  p.maxDaq = connection->maxDaq;
+  p.maxEventChannel = connection->maxEventChannel;
+  p.maxCto = connection->maxCto;
+  p.maxDto = connection->maxDto;
+  p.crankAngleEvent = connection->crankAngleEvent;
+  p.crankAnglePeriod = connection->crankAnglePeriod;
+  p.broadcastCanId = connection->broadcastCanId;
+  p.masterCanId = connection->masterCanId;
+  p.slaveCanId = connection->slaveCanId;
+  return p;
+}
+
+const char* const kOptionalCommands[] = {
+    "ALLOC_ODT_ENTRY",    "ALLOC_ODT",        "ALLOC_DAQ",         "FREE_DAQ",           "GET_DAQ_EVENT_INFO",
+    "GET_DAQ_LIST_INFO",  "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK",
+    "START_STOP_SYNCH",   "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ",
+    "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO"};
+
+const char* const kStatusTexts[] = {"Offline",
+                                    "Initialising",
+                                    "Configuring DAQ",
+                                    "Initialising",
+                                    "Searching for Missing Tooth",
+                                    "Waiting for Trigger",
+                                    "Determining 720 Degree Sync",
+                                    "Ready to acquire",
+                                    "Acquiring Data",
+                                    "Finishing DAQ",
+                                    "Error",
+                                    "Waiting for first tooth",
+                                    "Searching for Camshaft Pattern",
+                                    "Searching for First Edge",
+                                    "Discarding Teeth for Sync",
+                                    "Configuring Calculations",
+                                    "Configuring Crank Sensor",
+                                    "Configuring Abscissa",
+                                    "Configuring Tasks",
+                                    "Final Configuration",
+                                    "Starting Tasks"};
+
+// Positions of the statistic abbreviations in the DAQStructure's names.
+enum Abbreviation : uint32_t { SUM, AVG, MIN, MAX, SD, COV, LNV, KUR, SKW, RNG };
+
+// Which conversion a statistic uses: the result's units, the CoV and LNV units, or "-".
+enum class StatUnits { kResult, kRatio, kNone };
+
+struct ResultStatistic {
+  const char* label;
+  Abbreviation abbreviation;
+  int32_t selector;
+  StatUnits units;
+};
+
+const ResultStatistic kResultStatistics[] = {
+    {"(Mean)", AVG, 2, StatUnits::kResult},    {"(Minimum)", MIN, 4, StatUnits::kResult},
+    {"(Maximum)", MAX, 3, StatUnits::kResult}, {"(Std Dev)", SD, 5, StatUnits::kResult},
+    {"(CoV)", COV, 6, StatUnits::kRatio},      {"(LNV)", LNV, 7, StatUnits::kRatio},
+    {"(Kurtosis)", KUR, 9, StatUnits::kNone},  {"(Skewness)", SKW, 8, StatUnits::kNone},
+    {"(Range)", RNG, 10, StatUnits::kResult}};
+
+// A group statistic's identifier is the type's short name, `infix`, then one or two abbreviations.
+struct GroupStatistic {
+  const char* label;
+  const char* infix;
+  int first;  // Abbreviation
+  int second;  // Abbreviation, or -1
+  int32_t selector;
+  StatUnits units;
+};
+
+const GroupStatistic kGroupStatistics[] = {
+    {"(Cycle Sum)", "C", SUM, -1, 21, StatUnits::kResult},
+    {"(Cycle Mean)", "C", AVG, -1, 22, StatUnits::kResult},
+    {"(Cycle Minimum)", "C", MIN, -1, 24, StatUnits::kResult},
+    {"(Cycle Maximum)", "C", MAX, -1, 23, StatUnits::kResult},
+    {"(Cycle Std Dev)", "C", SD, -1, 25, StatUnits::kResult},
+    {"(Cycle CoV)", "C", COV, -1, 26, StatUnits::kRatio},
+    {"(Cycle LNV)", "C", LNV, -1, 27, StatUnits::kRatio},
+    {"(Cycle Kurtosis)", "C", KUR, -1, 29, StatUnits::kNone},
+    {"(Cycle Skewness)", "C", SKW, -1, 28, StatUnits::kNone},
+    {"(Cycle Range)", "C", RNG, -1, 30, StatUnits::kResult},
+    {"(Cycle Sum Mean)", "C", SUM, AVG, 102, StatUnits::kResult},
+    {"(Cycle Sum Minimum)", "C", SUM, MIN, 104, StatUnits::kResult},
+    {"(Cycle Sum Maximum)", "C", SUM, MAX, 103, StatUnits::kResult},
+    {"(Cycle Sum Std Dev)", "C", SUM, SD, 105, StatUnits::kResult},
+    {"(Cycle Sum CoV)", "C", SUM, COV, 106, StatUnits::kRatio},
+    {"(Cycle Sum LNV)", "C", SUM, LNV, 107, StatUnits::kRatio},
+    {"(Cycle Sum Kurtosis)", "C", SUM, KUR, 109, StatUnits::kNone},
+    {"(Cycle Sum Skewness)", "C", SUM, SKW, 108, StatUnits::kNone},
+    {"(Cycle Sum Range)", "C", SUM, RNG, 110, StatUnits::kResult},
+    {"(Engine Mean)", "", AVG, -1, 42, StatUnits::kResult},
+    {"(Engine Minimum)", "", MIN, -1, 44, StatUnits::kResult},
+    {"(Engine Maximum)", "", MAX, -1, 43, StatUnits::kResult},
+    {"(Engine Std Dev, Engine Mean)", "EM", SD, -1, 45, StatUnits::kResult},
+    {"(Engine CoV, Engine Mean)", "EM", COV, -1, 46, StatUnits::kRatio},
+    {"(Engine LNV, Engine Mean)", "EM", LNV, -1, 47, StatUnits::kRatio},
+    {"(Engine Kurtosis, Engine Mean)", "EM", KUR, -1, 49, StatUnits::kNone},
+    {"(Engine Skewness, Engine Mean)", "EM", SKW, -1, 48, StatUnits::kNone},
+    {"(Engine Range)", "", RNG, -1, 50, StatUnits::kResult},
+    {"(Engine Std Dev, Cylinder Mean)", "CM", SD, -1, 65, StatUnits::kResult},
+    {"(Engine CoV, Cylinder Mean)", "CM", COV, -1, 66, StatUnits::kRatio},
+    {"(Engine LNV, Cylinder Mean)", "CM", LNV, -1, 67, StatUnits::kRatio},
+    {"(Engine Kurtosis, Cylinder Mean)", "CM", KUR, -1, 69, StatUnits::kNone},
+    {"(Engine Skewness, Cylinder Mean)", "CM", SKW, -1, 68, StatUnits::kNone}};
+
+bool IsPublishedAbscissa(uint32_t type) { return type == ABSCISSA_CRANKANGLE || type == ABSCISSA_CYCLE; }
+
+// The crank-angle event's time cycle and unit (XCP codes 0x03 1 us .. 0x08 100 ms) for a
+// period of `period` microseconds; 0, 0 when none fits one byte.
+std::pair<uint32_t, uint32_t> CrankAngleCycle(uint32_t period) {
+  if (period == 0) return {0, 0};
+  uint32_t divisor = 1;
+  for (uint32_t unit = 3; unit <= 8; ++unit, divisor *= 10)
+    if (period <= 256u * divisor - 1) return {period / divisor, unit};
+  return {0, 0};
+}
+
+class A2LWriter {
+ public:
+  A2LWriter(FILE* file, DAQStructure* daq, const A2LProtocol& protocol)
+      : file_(file), daq_(daq), protocol_(protocol) {}
+
+  void Write(const std::string& aml_path) {
+    Header();
+    Aml(aml_path);
+    ModPar();
+    IfData();
+    if (Source()) Measurements();
+    CompuMethods();
+    Line(1, "/end MODULE");
+    Blank();
+    Line(0, "/end PROJECT");
+    Blank();
+  }
+
+ private:
+  void Line(int indent, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    for (int i = 0; i < indent; ++i) std::fputc('\t', file_);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(file_, format, arguments);
+    va_end(arguments);
+    std::fputs("\r\n", file_);
+  }
+  void Blank() { std::fputs("\r\n", file_); }
+  bool AtLeast(uint16_t version) const { return protocol_.version >= version; }
+
+  void Header() {
+    Line(0, "/* @@@@ File written by KordalRT %u %u %u %u @@@@ */", GetVersionMajor(), GetVersionMinor(),
+         GetVersionHotfix(), GetVersionBuild());
+    Blank();
+    Line(0, "ASAP2_VERSION 1 70");
+    Blank();
+    Line(0, "/begin PROJECT KORDALRT \"KordalRT XCP Interface\"");
+    Blank();
+    Line(1, "/begin MODULE CPP \"\"");
+    Blank();
+  }
+
+  void Aml(const std::string& aml_path) {
+    Line(2, "/begin A2ML");
+    Blank();
+    FILE* aml = aml_path.empty() ? nullptr : std::fopen(aml_path.c_str(), "rb");
+    if (aml) {
+      CopyAml(aml);
+      std::fclose(aml);
+    } else {
+      Line(3, "/* Could not open AML file for inclusion in A2L */");
+    }
+    Blank();
+    Line(2, "/end A2ML");
+    Blank();
+  }
+
+  // Every line of the AML file in pieces of at most 1023 characters, each on a line of its own.
+  void CopyAml(FILE* aml) {
+    char piece[kAmlPiece + 1];
+    bool line_open = false;  // the last piece ended inside a line
+    while (std::fgets(piece, sizeof piece, aml)) {
+      size_t length = std::strlen(piece);
+      const bool ends_line = length > 0 && piece[length - 1] == '\n';
+      while (length > 0 && (piece[length - 1] == '\n' || piece[length - 1] == '\r')) piece[--length] = '\0';
+      // A line of exactly 1023 characters leaves only its line end for the next read.
+      if (!(length == 0 && ends_line && line_open)) Line(3, "%s", piece);
+      line_open = !ends_line;
+    }
+  }
+
+  void ModPar() {
+    Line(2, "/begin MOD_PAR \"KordalRT XCP Interface\"");
+    Blank();
+    Line(3, "VERSION \"%u.%u.%u.%u\"", GetVersionMajor(), GetVersionMinor(), GetVersionHotfix(), GetVersionBuild());
+    Line(3, "SUPPLIER \"Meridel Limited\"");
+    Line(3, "NO_OF_INTERFACES 1");
+    Line(3, "CUSTOMER \"\"");
+    Line(3, "CUSTOMER_NO \"\"");
+    Line(3, "USER \"\"");
+    Blank();
+    Line(2, "/end MOD_PAR");
+    Blank();
+    Line(2, "/begin MOD_COMMON \"\"");
+    Line(3, "BYTE_ORDER MSB_LAST");
+    Line(3, "ALIGNMENT_BYTE 1");
+    Line(3, "ALIGNMENT_WORD 2");
+    Line(3, "ALIGNMENT_LONG 4");
+    Line(3, "ALIGNMENT_FLOAT32_IEEE 4");
+    Line(3, "ALIGNMENT_FLOAT64_IEEE 4");
+    Line(2, "/end MOD_COMMON");
+    Blank();
+  }
+
+  // The protocol parameters of one PROTOCOL_LAYER block, at `indent`.
+  void ProtocolParameters(int indent, uint32_t max_cto, uint32_t max_dto) {
+    Line(indent, "0x%04X", protocol_.version);
+    Line(indent, "0x03E8");
+    for (int t = 2; t <= 7; ++t) Line(indent, "0x0100");
+    Line(indent, "0x%02X", max_cto);
+    Line(indent, "0x%04X", max_dto);
+    Line(indent, "BYTE_ORDER_MSB_LAST");
+    Line(indent, "ADDRESS_GRANULARITY_BYTE");
+    for (const char* command : kOptionalCommands) Line(indent, "OPTIONAL_CMD %s", command);
+  }
+
+  void IfData() {
+    Line(2, "/begin IF_DATA XCPplus 0x%04X", protocol_.version);
+    Blank();
+    Line(3, "/begin PROTOCOL_LAYER");
+    ProtocolParameters(4, protocol_.maxCto, protocol_.maxDto);
+    if (AtLeast(kXCPVersion14)) {
+      Line(4, "OPTIONAL_LEVEL1_CMD GET_VERSION");
+      Line(4, "OPTIONAL_LEVEL1_CMD SET_DAQ_PACKED_MODE");
+      Line(4, "OPTIONAL_LEVEL1_CMD GET_DAQ_PACKED_MODE");
+    }
+    Line(3, "/end PROTOCOL_LAYER");
+    Blank();
+    Daq();
+    EthernetLayer("XCP_ON_UDP_IP");
+    EthernetLayer("XCP_ON_TCP_IP");
+    CanLayer();
+    Line(2, "/end IF_DATA");
+    Blank();
+  }
+
+  void Daq() {
+    Line(3, "/begin DAQ");
+    Line(4, "DYNAMIC");
+    Line(4, "0x%04X", protocol_.maxDaq);
+    Line(4, "0x%04X", protocol_.maxEventChannel);
+    Line(4, "0x00");
+    Line(4, "OPTIMISATION_TYPE_DEFAULT");
+    Line(4, "ADDRESS_EXTENSION_FREE");
+    Line(4, "IDENTIFICATION_FIELD_TYPE_ABSOLUTE");
+    Line(4, "GRANULARITY_ODT_ENTRY_SIZE_DAQ_BYTE");
+    Line(4, "0xC0");
+    Line(4, "OVERLOAD_INDICATION_EVENT");
+    Line(4, "/begin TIMESTAMP_SUPPORTED");
+    Line(5, "0x0001");
+    Line(5, "SIZE_DWORD");
+    Line(5, "UNIT_1US");
+    Line(5, "TIMESTAMP_FIXED");
+    Line(4, "/end TIMESTAMP_SUPPORTED");
+    Events();
+    Line(3, "/end DAQ");
+    Blank();
+  }
+
+  // An event's lines up to its priority; its extra lines and "/end EVENT" follow.
+  void EventStart(const std::string& name, const std::string& short_name, uint32_t channel, uint32_t cycle,
+                  uint32_t unit) {
+    Line(4, "/begin EVENT");
+    Line(5, "\"%s\"", name.c_str());
+    Line(5, "\"%s\"", short_name.c_str());
+    Line(5, "0x%04X", channel);
+    Line(5, "DAQ");
+    Line(5, "0xFF");
+    Line(5, "0x%02X", cycle);
+    Line(5, "0x%02X", unit);
+    Line(5, "0xFF");
+  }
+  void Consistency() {
+    if (AtLeast(0x0102)) Line(5, "CONSISTENCY DAQ");
+  }
+  void TimedEvent(const char* name, uint32_t channel, uint32_t cycle_ms) {
+    EventStart(name, name, channel, cycle_ms, 0x06);
+    Consistency();
+    Line(4, "/end EVENT");
+  }
+
+  void Events() {
+    TimedEvent("10ms", 0, 0x0A);
+    for (uint32_t i = 1; i <= daq_->engine.number_of_cylinders; ++i) {
+      EventStart("Cylinder " + std::to_string(i), "Cyl" + std::to_string(i), i, 0, 0);
+      if (AtLeast(0x0102)) {
+        Line(5, "CONSISTENCY DAQ");
+        Blank();
+        Line(5, "/begin MIN_CYCLE_TIME");
+        Line(6, "0x0F");
+        Line(6, "0x06");
+        Line(5, "/end MIN_CYCLE_TIME");
+      }
+      Line(4, "/end EVENT");
+    }
+    CrankAngleEvent();
+    TimedEvent("50ms", protocol_.crankAngleEvent + 1u, 0x32);
+    TimedEvent("100ms", protocol_.crankAngleEvent + 2u, 0x64);
+    TimedEvent("200ms", protocol_.crankAngleEvent + 3u, 0xC8);
+  }
+
+  void CrankAngleEvent() {
+    const uint32_t period = protocol_.crankAnglePeriod;
+    if (!AtLeast(kXCPVersion14)) {
+      EventStart("Crank Angle", "CrankAngle", protocol_.crankAngleEvent, 0, 0);
+      if (AtLeast(0x0102)) {
+        Line(5, "/begin MIN_CYCLE_TIME");
+        Line(6, "0x%02X", period);
+        Line(6, "0x03");
+        Line(5, "/end MIN_CYCLE_TIME");
+      }
+    } else {
+      const auto [cycle, unit] = CrankAngleCycle(period);
+      EventStart("Crank Angle", "CrankAngle", protocol_.crankAngleEvent, cycle, unit);
+      Line(5, "CONSISTENCY DAQ");
+      Blank();
+      Line(5, "/begin DAQ_PACKED_MODE");
+      Line(6, "ELEMENT_GROUPED");
+      Line(6, "STS_LAST");
+      Line(6, "OPTIONAL");
+      Line(6, "10");
+      Line(5, "/end DAQ_PACKED_MODE");
+    }
+    Line(4, "/end EVENT");
+  }
+
+  void EthernetLayer(const char* block) {
+    Line(3, "/begin %s", block);
+    Line(4, "0x%04X", protocol_.version);
+    Line(4, "%u", daq_->xcp_port);
+    Line(4, "ADDRESS \"127.0.0.1\"");
+    Line(3, "/end %s", block);
+    Blank();
+  }
+
+  void CanLayer() {
+    uint32_t arbitration = 0;
+    can_fd_bit_rates(daq_->xcp_can_bit_rate, &arbitration, nullptr);
+    Line(3, "/begin XCP_ON_CAN");
+    Line(4, "0x%04X", protocol_.version);
+    Line(4, "CAN_ID_BROADCAST 0x%04X", protocol_.broadcastCanId);
+    Line(4, "CAN_ID_MASTER 0x%04X", protocol_.masterCanId);
+    Line(4, "CAN_ID_SLAVE 0x%04X", protocol_.slaveCanId);
+    Line(4, "BAUDRATE %u", arbitration);
+    if (AtLeast(kXCPVersion14)) {
+      Blank();
+      Line(3, "/begin PROTOCOL_LAYER");
+      ProtocolParameters(5, 0x08, 0x0008);
+      Line(5, "OPTIONAL_CMD TRANSPORT_LAYER_CMD");
+      Line(4, "/end PROTOCOL_LAYER");
+    }
+    Line(3, "/end XCP_ON_CAN");
+    Blank();
+  }
+
+  // ---- Measurements ------------------------------------------------------------------
+  FileData* Source() const {
+    const DataSource* source = daq_->daq_source;
+    return source && source->file && source->file->channels ? source->file : nullptr;
+  }
+  AnalysisCollection* Analysis() const { return daq_->daq_source->analysis; }
+  // The configuration of channel `c`, or null.
+  const AnalysisConfig* ConfigOf(uint32_t c) const {
+    return Analysis() ? Find_AnalysisConfig(Analysis(), c) : nullptr;
+  }
+  uint32_t TypeCount(const AnalysisConfig* config) const {
+    return config && config->requested && config->results ? std::min(config->number_of_types, Number_Of_Analysis_Types())
+                                                          : 0;
+  }
+  // The result record of type `t` when the type is kept per cycle (state 3 or more).
+  const ChannelData* KeptResult(const AnalysisConfig* config, uint32_t t) const {
+    return t < TypeCount(config) && config->requested[t] >= ANALYSIS_REQUESTED ? &config->results[t] : nullptr;
+  }
+  std::string Abbreviation(int index) const {
+    const char* names = daq_->stats_names[0][0] != '\0' ? daq_->stats_names[index] : kordal::daq::kDefaultStatisticNames[index];
+    return std::string(names, strnlen(names, kStatisticNameSize));
+  }
+  std::string UnitsOf(StatUnits units, const char* result_units) const {
+    if (units == StatUnits::kResult) return result_units;
+    if (units == StatUnits::kRatio && daq_->analysis_config.stats_type == 2) return "%";
+    return "-";
+  }
+
+  void Measurement(const std::string& identifier, const std::string& long_identifier, const std::string& units,
+                   uint32_t address) {
+    Line(2, "/begin MEASUREMENT %s \"%s\"", identifier.c_str(), long_identifier.c_str());
+    Line(3, "FLOAT32_IEEE %s 0 0 -1e24 1e24", conversions_.Get(units.c_str(), 2).c_str());
+    Line(3, "ECU_ADDRESS 0x%08X", address);
+    Line(2, "/end MEASUREMENT");
+    Blank();
+  }
+
+  void Measurements() {
+    FileData* file = Source();
+    for (uint32_t c = 0; c < file->number_of_channels; ++c) {
+      const ChannelData& channel = file->channels[c];
+      if (!IsPublishedAbscissa(channel.abscissa.type)) continue;
+      Measurement(channel.name, channel.description, channel.units, xcp_encode_address(PLOT_DATA, c, 0, -1));
+      if (channel.abscissa.type == ABSCISSA_CRANKANGLE)
+        Measurement(std::string(channel.name) + "_CA", std::string("Crank angle for channel ") + channel.name, "Deg",
+                    xcp_encode_address(PLOT_ABSCISSA, c, CALC_CRANKANGLE, -1));
+      const AnalysisConfig* config = ConfigOf(c);
+      for (uint32_t t = 0; t < TypeCount(config); ++t)
+        if (KeptResult(config, t)) ResultMeasurements(c, t, *KeptResult(config, t));
+    }
+    GroupMeasurements();
+    EngineParameters();
+    ChannelGroups(file);
+    ParameterGroup();
+  }
+
+  void ResultMeasurements(uint32_t c, uint32_t t, const ChannelData& result) {
+    if (!IsPublishedAbscissa(result.abscissa.type)) return;
+    Measurement(result.name, result.description, result.units, xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
+    if (result.abscissa.type != ABSCISSA_CYCLE) return;
+    for (const ResultStatistic& s : kResultStatistics)
+      Measurement(result.name + Abbreviation(s.abbreviation), std::string(result.description) + " " + s.label,
+                  UnitsOf(s.units, result.units), xcp_encode_address(PLOT_ANALYSIS, c, t, s.selector));
+  }
+
+  void GroupMeasurements() {
+    const AnalysisCollection* analysis = Analysis();
+    if (!analysis || !analysis->groups) return;
+    for (uint32_t g = 0; g < analysis->number_of_groups; ++g) {
+      const StatisticsGroup& group = analysis->groups[g];
+      if (group.number_of_members == 0 || !group.members) continue;
+      const uint32_t c0 = group.members[0];
+      const AnalysisConfig* config = ConfigOf(c0);
+      for (uint32_t t = 0; t < TypeCount(config); ++t) {
+        const ChannelData* result = KeptResult(config, t);
+        if (result && result->abscissa.type == ABSCISSA_CYCLE) CycleSumMeasurements(c0, t, *result);
+      }
+    }
+  }
+
+  void CycleSumMeasurements(uint32_t c0, uint32_t t, const ChannelData& result) {
+    const std::string short_name = Get_Analysis_Type_Short_Name(t);
+    const std::string description = Get_Analysis_Type_Description(t);
+    for (const GroupStatistic& s : kGroupStatistics) {
+      std::string identifier = short_name + s.infix + Abbreviation(s.first);
+      if (s.second >= 0) identifier += Abbreviation(s.second);
+      Measurement(identifier, description + " " + s.label, UnitsOf(s.units, result.units),
+                  xcp_encode_address(PLOT_ANALYSIS, c0, t, s.selector));
+    }
+  }
+
+  void EngineParameters() {
+    for (uint32_t p = 0; p < kEngineParameterCount; ++p) {
+      const EngineParameterDefinition* parameter = Get_Engine_Parameter(p);
+      const uint32_t address = xcp_encode_address(PLOT_PARAMETER, 0, p, -1);
+      Line(2, "/begin MEASUREMENT %s \"%s\"", parameter->name, parameter->description);
+      int address_indent = 3;
+      if (p == kStatusParameter) {
+        Line(3, "UBYTE METHOD_%s 0 0 0 255", parameter->name);
+      } else {
+        const char* method = conversions_.Get(parameter->units, parameter->element_type).c_str();
+        switch (parameter->element_type) {
+          case 5: Line(3, "FLOAT64_IEEE %s 0 0 -1e308 1e308", method); break;
+          case 2: Line(3, "FLOAT32_IEEE %s 0 0 -1e24 1e24", method); break;
+          case 4:
+            Line(3, "SLONG %s 0 0 -2147483648 2147483647", method);
+            address_indent = 2;
+            break;
+          default: Line(3, "ULONG %s 0 0 0 4294967295", method);
+        }
+      }
+      Line(address_indent, "ECU_ADDRESS 0x%08X", address);
+      Line(2, "/end MEASUREMENT");
+      Blank();
+      if (p == kStatusParameter) StatusTable(parameter->name);
+    }
+  }
+
+  void StatusTable(const char* name) {
+    Line(2, "/begin COMPU_METHOD METHOD_%s", name);
+    Line(3, "\"\"");
+    Line(3, "TAB_VERB");
+    Line(3, "\"%%6.3\"");
+    Line(3, "\"-\"");
+    Line(3, "COMPU_TAB_REF TAB_%s", name);
+    Line(2, "/end COMPU_METHOD");
+    Blank();
+    Line(2, "/begin COMPU_VTAB TAB_%s", name);
+    Line(2, "\"\"");
+    Line(3, "TAB_VERB");
+    Line(3, "%zu", std::size(kStatusTexts));
+    for (size_t n = 0; n < std::size(kStatusTexts); ++n) Line(3, "%zu\t\"%s\"", n, kStatusTexts[n]);
+    Line(2, "/end COMPU_VTAB");
+    Blank();
+  }
+
+  void ChannelGroups(FileData* file) {
+    for (uint32_t c = 0; c < file->number_of_channels; ++c) {
+      const ChannelData& channel = file->channels[c];
+      if (!IsPublishedAbscissa(channel.abscissa.type)) continue;
+      Line(2, "/begin GROUP %s \"%s\"", channel.name, channel.description);
+      Line(3, "/begin REF_MEASUREMENT");
+      Line(4, "%s", channel.name);
+      if (channel.abscissa.type == ABSCISSA_CRANKANGLE) Line(4, "%s_CA", channel.name);
+      const AnalysisConfig* config = ConfigOf(c);
+      for (uint32_t t = 0; t < TypeCount(config); ++t) {
+        const ChannelData* result = KeptResult(config, t);
+        if (result && IsPublishedAbscissa(result->abscissa.type)) Line(4, "%s", result->name);
+      }
+      Line(3, "/end REF_MEASUREMENT");
+      Line(2, "/end GROUP");
+      Blank();
+    }
+  }
+
+  void ParameterGroup() {
+    Line(2, "/begin GROUP PAR \"Parameters\"");
+    Line(3, "/begin REF_MEASUREMENT");
+    for (uint32_t p = 0; p < kEngineParameterCount; ++p) Line(4, "%s", Get_Engine_Parameter(p)->name);
+    Line(3, "/end REF_MEASUREMENT");
+    Line(2, "/end GROUP");
+    Blank();
+  }
+
+  void CompuMethods() {
+    for (const A2LCompuMethod& method : conversions_.methods()) {
+      Line(2, "/begin COMPU_METHOD %s", method.name.c_str());
+      Line(3, "\"%s\"", method.units.c_str());
+      Line(3, "RAT_FUNC");
+      Line(3, "\"%%11.%u\"", unsigned(method.decimals));
+      Line(3, "\"%s\"", method.units.c_str());
+      Line(3, "COEFFS 0 1 0 0 0 1");
+      Line(2, "/end COMPU_METHOD");
+      Blank();
+    }
+  }
+
+  FILE* file_;
+  DAQStructure* daq_;
+  A2LProtocol protocol_;
+  A2LCompuMethods conversions_;
+};
+
+}  // namespace
+
+const std::string& A2LCompuMethods::Get(const char* units, uint32_t value_type) {
+  const uint8_t decimals = value_type == 2 || value_type == 5 ? 6 : 0;
+  const std::string compared(units ? units : "", units ? strnlen(units, kUnitsCompared) : 0);
+  for (const A2LCompuMethod& method : methods_)
+    if (method.units == compared && method.decimals == decimals) return method.name;
+  A2LCompuMethod method;
+  method.units = compared;
+  method.name = "METHOD_" + std::to_string(methods_.size());
+  method.decimals = decimals;
+  methods_.push_back(std::move(method));
+  return methods_.back().name;
+}
+
+std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version) {
+  const char* name = protocol_version == kXCPVersion10   ? "KordalRT_v1_0.aml"
+                     : protocol_version == kXCPVersion14 ? "KordalRT_v1_4.aml"
+                                                         : nullptr;
+  return name && !folder.empty() ? folder + "/" + name : std::string();
+}
+
+std::string A2LDataFolder() { return wxTheApp ? wxStandardPaths::Get().GetDataDir().utf8_string() : std::string(); }
+
+bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path) {
+  if (!daq || !connection || path.empty()) return false;
+  return WriteA2LFile(daq, connection, path, A2LDataFolder());
+}
+
+bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path,
+                  const std::string& aml_folder) {
+  if (!daq || !connection || path.empty()) return false;
+  const A2LProtocol protocol = CopyProtocol(connection);
+  const std::string aml_path = A2LAmlPath(aml_folder, protocol.version);
+  const bool saved = SaveThroughTemporaryFile(path, DefaultFileMode(), true, [&](FILE* file) {
+    A2LWriter(file, daq, protocol).Write(aml_path);
+    return std::ferror(file) == 0;
+  });
+  if (!saved) logmessage(LOG_WARNING, "Could not write A2L file '%s': %s", path.c_str(), std::strerror(errno));
+  return saved;
+}
+
+}  // namespace kordal::comms

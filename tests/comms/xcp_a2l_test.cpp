@@ -1,0 +1,480 @@
+// The A2L description of the XCP slave, read back by an A2L checker of the tests' own
+// (tests/comms/data/a2l_check.py) whose address decoding follows the bit table, and measured
+// by a master that takes its addresses from the file.
+#include "comms/xcp_a2l.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "can/can_handle.h"
+#include "comms/xcp_daq_lists.h"
+#include "comms/xcp_daq_sender.h"
+#include "tests/comms/a2l_fixture.h"
+#include "tests/comms/xcp_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_path.h"
+
+namespace {
+
+using kordal::comms::A2LCompuMethods;
+using kordal::comms::WriteA2LFile;
+using kordal::test::A2LAcquisition;
+using kordal::test::CheckA2LFile;
+using kordal::test::ReadWholeFile;
+using kordal::test::UniqueTempPath;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The lines of the block that `opening` (a whole line) begins, up to its "/end".
+std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& opening) {
+  auto begin = std::find(lines.begin(), lines.end(), opening);
+  if (begin == lines.end()) return {};
+  auto end = std::find_if(begin, lines.end(), [](const std::string& l) { return l.find("/end ") != std::string::npos; });
+  return {begin, end == lines.end() ? end : end + 1};
+}
+
+class A2LWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { acquisition_.Attach(daq_); }
+  void TearDown() override {
+    daq_.daq_source = nullptr;
+    std::filesystem::remove_all(folder_);
+  }
+  std::string Write(const std::string& aml_folder = "/nonexistent") {
+    EXPECT_TRUE(WriteA2LFile(&daq_, &daq_.xcp, path_, aml_folder));
+    return ReadWholeFile(path_);
+  }
+  void SetVersion(uint16_t version) { daq_.xcp.protocolVersion = version; }
+  // The conversion a MEASUREMENT uses and that conversion's units and format lines.
+  std::string ConversionOf(const std::vector<std::string>& lines, const std::string& identifier) {
+    for (size_t n = 0; n + 1 < lines.size(); ++n)
+      if (lines[n].rfind("\t\t/begin MEASUREMENT " + identifier + " ", 0) == 0) {
+        std::istringstream words(lines[n + 1]);
+        std::string type, method;
+        words >> type >> method;
+        return method;
+      }
+    return "";
+  }
+  std::string UnitsOf(const std::vector<std::string>& lines, const std::string& method) {
+    const std::vector<std::string> block = Block(lines, "\t\t/begin COMPU_METHOD " + method);
+    return block.size() > 3 ? block[1].substr(3) + " " + block[3].substr(3) : "";
+  }
+
+  LogCapture log_{LOG_WARNING};
+  A2LAcquisition acquisition_;
+  DAQStructure daq_;
+  std::filesystem::path folder_ = UniqueTempPath("a2l");
+  std::string path_ = (std::filesystem::create_directories(folder_), (folder_ / "engine.a2l").string());
+};
+
+// The long name, short name and channel of each event, in file order.
+std::vector<std::string> Events(const std::vector<std::string>& lines) {
+  std::vector<std::string> events;
+  for (size_t n = 0; n + 3 < lines.size(); ++n)
+    if (lines[n] == "\t\t\t\t/begin EVENT") events.push_back(lines[n + 1] + lines[n + 2] + lines[n + 3]);
+  return events;
+}
+
+TEST_F(A2LWriterTest, FourCylindersGiveNineEventChannels) {
+  const std::vector<std::string> lines = Lines(Write());
+  const std::vector<std::string> expected = {
+      "\t\t\t\t\t\"10ms\"\t\t\t\t\t\"10ms\"\t\t\t\t\t0x0000",
+      "\t\t\t\t\t\"Cylinder 1\"\t\t\t\t\t\"Cyl1\"\t\t\t\t\t0x0001",
+      "\t\t\t\t\t\"Cylinder 2\"\t\t\t\t\t\"Cyl2\"\t\t\t\t\t0x0002",
+      "\t\t\t\t\t\"Cylinder 3\"\t\t\t\t\t\"Cyl3\"\t\t\t\t\t0x0003",
+      "\t\t\t\t\t\"Cylinder 4\"\t\t\t\t\t\"Cyl4\"\t\t\t\t\t0x0004",
+      "\t\t\t\t\t\"Crank Angle\"\t\t\t\t\t\"CrankAngle\"\t\t\t\t\t0x0005",
+      "\t\t\t\t\t\"50ms\"\t\t\t\t\t\"50ms\"\t\t\t\t\t0x0006",
+      "\t\t\t\t\t\"100ms\"\t\t\t\t\t\"100ms\"\t\t\t\t\t0x0007",
+      "\t\t\t\t\t\"200ms\"\t\t\t\t\t\"200ms\"\t\t\t\t\t0x0008"};
+  EXPECT_EQ(Events(lines), expected);
+  const auto dynamic = std::find(lines.begin(), lines.end(), "\t\t\t\tDYNAMIC");
+  ASSERT_NE(dynamic, lines.end());
+  EXPECT_EQ(dynamic[1], "\t\t\t\t0x0000") << "MAX_DAQ";
+  EXPECT_EQ(dynamic[2], "\t\t\t\t0x0009") << "MAX_EVENT_CHANNEL";
+}
+
+// The time cycle and unit lines of the crank-angle event.
+std::pair<std::string, std::string> CrankAngleCycle(const std::vector<std::string>& lines) {
+  for (size_t n = 0; n + 7 < lines.size(); ++n)
+    if (lines[n] == "\t\t\t\t\t\"Crank Angle\"") return {lines[n + 5].substr(5), lines[n + 6].substr(5)};
+  return {};
+}
+
+TEST_F(A2LWriterTest, TheProtocolVersionChoosesTheLinesOfVersionOnePointFour) {
+  struct Case {
+    uint16_t version;
+    size_t consistency, min_cycle_time, level1, can_layer, packed;
+    const char* cycle;
+    const char* unit;
+  };
+  // 1.4: CONSISTENCY on the 10 ms, four cylinder, crank-angle and three timed events.
+  const Case cases[] = {{0x0100, 0, 0, 0, 0, 0, "0x00", "0x00"}, {0x0104, 9, 4, 3, 1, 1, "0x64", "0x04"}};
+  for (const Case& c : cases) {
+    SetVersion(c.version);
+    const std::string text = Write();
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(Count(text, "CONSISTENCY DAQ"), c.consistency);
+    EXPECT_EQ(Count(text, "/begin MIN_CYCLE_TIME"), c.min_cycle_time);
+    EXPECT_EQ(Count(text, "OPTIONAL_LEVEL1_CMD"), c.level1);
+    EXPECT_EQ(Count(text, "OPTIONAL_CMD TRANSPORT_LAYER_CMD"), c.can_layer);
+    EXPECT_EQ(Count(text, "/begin PROTOCOL_LAYER"), 1 + c.can_layer);
+    EXPECT_EQ(Count(text, "/begin DAQ_PACKED_MODE"), c.packed);
+    EXPECT_EQ(Count(text, "OPTIONAL_CMD "), 20 * (1 + c.can_layer) + c.can_layer);
+    EXPECT_EQ(CrankAngleCycle(Lines(text)), std::make_pair(std::string(c.cycle), std::string(c.unit)));
+    EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0" + std::to_string(c.version == 0x0100 ? 100 : 104)), 1u);
+  }
+}
+
+TEST_F(A2LWriterTest, TheCrankAnglePeriodPicksTheLargestCycleThatFitsAByte) {
+  const struct {
+    uint32_t period_us;
+    const char* cycle;
+    const char* unit;
+  } cases[] = {{0, "0x00", "0x00"},        {100, "0x64", "0x03"},      {255, "0xFF", "0x03"},
+               {256, "0x19", "0x04"},      {1000, "0x64", "0x04"},     {25599, "0xFF", "0x05"},
+               {300000, "0x1E", "0x07"},   {25599999, "0xFF", "0x08"}, {25600000, "0x00", "0x00"}};
+  for (const auto& c : cases) {
+    daq_.xcp.crankAnglePeriod = c.period_us;
+    EXPECT_EQ(CrankAngleCycle(Lines(Write())), std::make_pair(std::string(c.cycle), std::string(c.unit)))
+        << c.period_us;
+  }
+}
+
+TEST_F(A2LWriterTest, TransportLayersCarryThePortTheIdentifiersAndTheArbitrationRate) {
+  uint32_t arbitration = 0;
+  ASSERT_TRUE(can_fd_bit_rates(3, &arbitration, nullptr));
+  const struct {
+    uint32_t code;
+    uint32_t baud;
+  } cases[] = {{500000, 500000}, {3, arbitration}};
+  for (const auto& c : cases) {
+    daq_.xcp_can_bit_rate = c.code;
+    const std::vector<std::string> lines = Lines(Write());
+    const std::vector<std::string> can = Block(lines, "\t\t\t/begin XCP_ON_CAN");
+    ASSERT_GE(can.size(), 6u);
+    EXPECT_EQ(can[2], "\t\t\t\tCAN_ID_BROADCAST 0x0100");
+    EXPECT_EQ(can[3], "\t\t\t\tCAN_ID_MASTER 0x0200");
+    EXPECT_EQ(can[4], "\t\t\t\tCAN_ID_SLAVE 0x0201");
+    EXPECT_EQ(can[5], "\t\t\t\tBAUDRATE " + std::to_string(c.baud));
+    for (const char* layer : {"\t\t\t/begin XCP_ON_UDP_IP", "\t\t\t/begin XCP_ON_TCP_IP"})
+      EXPECT_EQ(Block(lines, layer),
+                (std::vector<std::string>{layer, "\t\t\t\t0x0104", "\t\t\t\t5555", "\t\t\t\tADDRESS \"127.0.0.1\"",
+                                          std::string(layer).replace(3, 6, "/end")}));
+  }
+}
+
+TEST_F(A2LWriterTest, ConversionsAreSharedByUnitsAndDecimals) {
+  const struct {
+    int32_t stats_type;
+    const char* cov_units;
+  } cases[] = {{2, "\"%\""}, {1, "\"-\""}};
+  for (const auto& c : cases) {
+    daq_.analysis_config.stats_type = c.stats_type;
+    const std::vector<std::string> lines = Lines(Write());
+    EXPECT_EQ(ConversionOf(lines, "P1"), "METHOD_0");
+    EXPECT_EQ(ConversionOf(lines, "PMAX1"), "METHOD_0") << "a channel and a result in bar";
+    EXPECT_EQ(UnitsOf(lines, "METHOD_0"), "\"bar\" \"%11.6\"");
+    EXPECT_EQ(UnitsOf(lines, ConversionOf(lines, "NRCYL")), "\"-\" \"%11.0\"");
+    EXPECT_EQ(UnitsOf(lines, ConversionOf(lines, "EPSILON")), "\"-\" \"%11.6\"");
+    EXPECT_EQ(ConversionOf(lines, "PMAX1KUR"), ConversionOf(lines, "EPSILON"));
+    EXPECT_NE(ConversionOf(lines, "NRCYL"), ConversionOf(lines, "EPSILON"));
+    EXPECT_EQ(UnitsOf(lines, ConversionOf(lines, "PMAX1COV")), std::string(c.cov_units) + " \"%11.6\"");
+    EXPECT_EQ(ConversionOf(lines, "PMAX1LNV"), ConversionOf(lines, "PMAX1COV"));
+    EXPECT_EQ(ConversionOf(lines, "PMAXCCOV"), ConversionOf(lines, "PMAX1COV"));
+  }
+}
+
+TEST_F(A2LWriterTest, ConversionsAreNumberedInTheOrderTheyAreFirstAskedFor) {
+  A2LCompuMethods methods;
+  EXPECT_EQ(methods.Get("bar", 2), "METHOD_0");
+  EXPECT_EQ(methods.Get("-", 3), "METHOD_1");
+  EXPECT_EQ(methods.Get("-", 5), "METHOD_2");
+  EXPECT_EQ(methods.Get("-", 2), "METHOD_2") << "both floating point";
+  EXPECT_EQ(methods.Get("-", 4), "METHOD_1") << "both integer";
+  EXPECT_EQ(methods.Get("bar", 2), "METHOD_0");
+  EXPECT_EQ(methods.methods().size(), 3u);
+}
+
+class A2LMeasurementsTest : public A2LWriterTest {
+ protected:
+  void SetUp() override {
+    A2LWriterTest::SetUp();
+    Write();
+    check_ = CheckA2LFile(path_);
+    for (const auto& m : check_.measurements) by_name_[m.identifier] = m;
+  }
+  kordal::test::A2LCheck check_;
+  std::map<std::string, kordal::test::A2LCheck::Measurement> by_name_;
+};
+
+TEST_F(A2LMeasurementsTest, TheCheckerFindsAWellFormedFile) {
+  EXPECT_EQ(check_.status, 0);
+  EXPECT_TRUE(check_.errors.empty()) << check_.errors.front();
+  // P1, P1_CA, PMAX1 with 9 statistics, MFB1; the same for P2; SPEED; 33 group statistics; 32 parameters.
+  EXPECT_EQ(check_.measurements.size(), 2u * 13 + 1 + 33 + 32);
+  EXPECT_EQ(by_name_.size(), check_.measurements.size()) << "identifiers are unique";
+}
+
+// The cycle counters CYCLE, KNOCKCYC, MISCYC and TOTCYC are published but not kept live, so
+// only their addresses name nothing.
+TEST_F(A2LMeasurementsTest, TheCheckerRefusesAFileWithABlockLeftOpenOrANameTwice) {
+  const std::string text = ReadWholeFile(path_);
+  const std::string first_end = "\t\t/end MEASUREMENT\r\n";
+  const std::string second = "\t\t/begin MEASUREMENT P1_CA ";
+  for (const std::string& broken :
+       {std::string(text).erase(text.find(first_end), first_end.size()),
+        std::string(text).replace(text.find(second), second.size(), "\t\t/begin MEASUREMENT P1 ")}) {
+    kordal::test::WriteTextFile(path_, broken);
+    const kordal::test::A2LCheck check = CheckA2LFile(path_);
+    EXPECT_NE(check.status, 0);
+    EXPECT_FALSE(check.errors.empty());
+  }
+}
+
+TEST_F(A2LMeasurementsTest, EveryAddressDecodesAsTheSlaveDecodesItAndResolves) {
+  const std::set<std::string> not_live = {"CYCLE", "KNOCKCYC", "MISCYC", "TOTCYC"};
+  for (const auto& m : check_.measurements) {
+    SCOPED_TRACE(m.identifier);
+    const XCPAddress field = xcp_decode_address(m.address);
+    EXPECT_EQ(field.kind, m.kind);
+    EXPECT_EQ(field.channel, m.channel);
+    EXPECT_EQ(field.item, m.item);
+    EXPECT_EQ(field.selector, m.selector);
+    EXPECT_EQ(m.address & 3u, 0u);
+    EXPECT_EQ(xcp_validate_address(&daq_, m.address), !not_live.count(m.identifier));
+  }
+}
+
+TEST_F(A2LMeasurementsTest, AResultKeptPerCycleBringsItsNineStatistics) {
+  const uint32_t pmax = AnalysisType::MAX_PRESSURE;
+  const struct {
+    const char* identifier;
+    uint32_t kind, channel, item;
+    int32_t selector;
+  } cases[] = {{"P1", 1, 0, 0, -1},         {"P1_CA", 3, 0, 3, -1},       {"P2_CA", 3, 1, 3, -1},
+               {"SPEED", 1, 2, 0, -1},      {"PMAX1", 2, 0, pmax, -1},    {"PMAX1AVG", 2, 0, pmax, 2},
+               {"PMAX1MIN", 2, 0, pmax, 4}, {"PMAX1MAX", 2, 0, pmax, 3},  {"PMAX1SD", 2, 0, pmax, 5},
+               {"PMAX1COV", 2, 0, pmax, 6}, {"PMAX1LNV", 2, 0, pmax, 7},  {"PMAX1KUR", 2, 0, pmax, 9},
+               {"PMAX1SKW", 2, 0, pmax, 8}, {"PMAX1RNG", 2, 0, pmax, 10}, {"PMAX2RNG", 2, 1, pmax, 10},
+               {"MFB1", 2, 0, AnalysisType::MFB, -1},                     {"BORE", 4, 0, 0, -1},
+               {"STATUS", 4, 0, 19, -1},    {"N_CYC", 4, 0, 31, -1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(by_name_.count(c.identifier)) << c.identifier;
+    const auto& m = by_name_[c.identifier];
+    EXPECT_EQ(std::make_tuple(m.kind, m.channel, m.item, m.selector),
+              std::make_tuple(c.kind, c.channel, c.item, c.selector))
+        << c.identifier;
+  }
+  for (const char* absent : {"MFB1AVG", "FLAG", "FLAG_CA", "IMEP1", "PMAX1SUM"}) EXPECT_FALSE(by_name_.count(absent)) << absent;
+  for (const auto& m : check_.measurements) {
+    EXPECT_NE(m.item, uint32_t(AnalysisType::GROSS_IMEP)) << "computed, not kept: " << m.identifier;
+  }
+}
+
+TEST_F(A2LMeasurementsTest, TheGroupGetsItsThirtyThreeCycleAndEngineStatistics) {
+  std::vector<std::pair<std::string, int32_t>> group;
+  for (const auto& m : check_.measurements)
+    if (m.kind == 2 && m.selector > 20) group.emplace_back(m.identifier, m.selector);
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"PMAXCSUM", 21},    {"PMAXCAVG", 22},    {"PMAXCMIN", 24},    {"PMAXCMAX", 23},    {"PMAXCSD", 25},
+      {"PMAXCCOV", 26},    {"PMAXCLNV", 27},    {"PMAXCKUR", 29},    {"PMAXCSKW", 28},    {"PMAXCRNG", 30},
+      {"PMAXCSUMAVG", 102}, {"PMAXCSUMMIN", 104}, {"PMAXCSUMMAX", 103}, {"PMAXCSUMSD", 105}, {"PMAXCSUMCOV", 106},
+      {"PMAXCSUMLNV", 107}, {"PMAXCSUMKUR", 109}, {"PMAXCSUMSKW", 108}, {"PMAXCSUMRNG", 110}, {"PMAXAVG", 42},
+      {"PMAXMIN", 44},     {"PMAXMAX", 43},     {"PMAXEMSD", 45},    {"PMAXEMCOV", 46},   {"PMAXEMLNV", 47},
+      {"PMAXEMKUR", 49},   {"PMAXEMSKW", 48},   {"PMAXRNG", 50},     {"PMAXCMSD", 65},    {"PMAXCMCOV", 66},
+      {"PMAXCMLNV", 67},   {"PMAXCMKUR", 69},   {"PMAXCMSKW", 68}};
+  EXPECT_EQ(group, expected);
+  for (const auto& m : check_.measurements)
+    if (m.selector > 20) {
+      EXPECT_EQ(m.channel, 0u) << "the group's first member";
+    }
+  const std::string text = ReadWholeFile(path_);
+  EXPECT_EQ(Count(text, "\"Maximum Pressure (Engine CoV, Cylinder Mean)\""), 1u);
+}
+
+TEST_F(A2LMeasurementsTest, ChannelGroupsListTheirChannelAndKeptResults) {
+  const std::vector<std::string> lines = Lines(ReadWholeFile(path_));
+  EXPECT_EQ(Block(lines, "\t\t/begin GROUP P1 \"Cylinder 1 Pressure\""),
+            (std::vector<std::string>{"\t\t/begin GROUP P1 \"Cylinder 1 Pressure\"", "\t\t\t/begin REF_MEASUREMENT",
+                                      "\t\t\t\tP1", "\t\t\t\tP1_CA", "\t\t\t\tPMAX1", "\t\t\t\tMFB1",
+                                      "\t\t\t/end REF_MEASUREMENT"}));
+  EXPECT_EQ(Block(lines, "\t\t/begin GROUP SPEED \"Engine Speed\"").size(), 4u);
+  const std::string text = ReadWholeFile(path_);
+  EXPECT_EQ(Count(text, "/begin GROUP "), 4u) << "P1, P2, SPEED and PAR; FLAG has none";
+  EXPECT_EQ(Count(text, "\t\t/begin GROUP PAR \"Parameters\"\r\n\t\t\t/begin REF_MEASUREMENT\r\n\t\t\t\tBORE\r\n"), 1u);
+}
+
+TEST_F(A2LMeasurementsTest, EngineParametersTakeTheirTypesAndStatusItsTable) {
+  const std::vector<std::string> lines = Lines(ReadWholeFile(path_));
+  const struct {
+    const char* identifier;
+    const char* type;
+  } cases[] = {{"BORE", "FLOAT32_IEEE"}, {"NRCYL", "ULONG"}, {"FILE", "SLONG"}, {"STATUS", "UBYTE"}};
+  for (const auto& c : cases) {
+    bool found = false;
+    for (size_t n = 0; n + 1 < lines.size(); ++n)
+      if (lines[n].rfind("\t\t/begin MEASUREMENT " + std::string(c.identifier) + " ", 0) == 0)
+        found = lines[n + 1].rfind("\t\t\t" + std::string(c.type) + " ", 0) == 0;
+    EXPECT_TRUE(found) << c.identifier;
+  }
+  EXPECT_EQ(Count(ReadWholeFile(path_), "\t\t\tUBYTE METHOD_STATUS 0 0 0 255\r\n"), 1u);
+  EXPECT_EQ(Count(ReadWholeFile(path_), "\t\t\tSLONG "), 1u);
+  EXPECT_EQ(Count(ReadWholeFile(path_), "\r\n\t\tECU_ADDRESS "), 1u) << "FILE's address line has two tabs";
+  const std::vector<std::string> table = Block(lines, "\t\t/begin COMPU_VTAB TAB_STATUS");
+  ASSERT_EQ(table.size(), 4u + 21 + 1);
+  EXPECT_EQ(table[3], "\t\t\t21");
+  EXPECT_EQ(table[4], "\t\t\t0\t\"Offline\"");
+  EXPECT_EQ(table[24], "\t\t\t20\t\"Starting Tasks\"");
+  EXPECT_EQ(Block(lines, "\t\t/begin COMPU_METHOD METHOD_STATUS"),
+            (std::vector<std::string>{"\t\t/begin COMPU_METHOD METHOD_STATUS", "\t\t\t\"\"", "\t\t\tTAB_VERB",
+                                      "\t\t\t\"%6.3\"", "\t\t\t\"-\"", "\t\t\tCOMPU_TAB_REF TAB_STATUS",
+                                      "\t\t/end COMPU_METHOD"}));
+}
+
+// A master measures through the command processor with addresses it read from the file.
+TEST_F(A2LMeasurementsTest, AMasterMeasuresTheValuesTheFileNames) {
+  using namespace xcp_bytes;
+  UdpMaster master;
+  ASSERT_TRUE(master.Attach(daq_.xcp));
+  daq_.xcp.acquisitionSubState = 8;
+  acquisition_.pmax(0)[1] = 61.5f;
+  acquisition_.config(0).cycle_statistics[AnalysisType::MAX_PRESSURE].mean = 58.25f;
+  const char* const names[] = {"PMAX1", "PMAX1AVG", "NRCYL"};
+  auto send = [&](const Bytes& command) { return xcp_process(&daq_, uint16_t(command.size()), command.data()); };
+  ASSERT_EQ(send(Connect()).size(), 8u);
+  ASSERT_EQ(send(AllocDaq(1)), kOk);
+  ASSERT_EQ(send(AllocOdt(0, 1)), kOk);
+  ASSERT_EQ(send(AllocEntries(0, 0, 3)), kOk);
+  ASSERT_EQ(send(SetPtr(0, 0, 0)), kOk);
+  for (const char* name : names) ASSERT_EQ(send(xcp_bytes::Write(4, by_name_[name].address)), kOk) << name;
+  ASSERT_EQ(send(ListMode(0x10, 0, 0)), kOk);
+  ASSERT_EQ(send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  xcp_send_daq(&daq_.xcp, 0, 0, 1);
+  const std::vector<Bytes> packets = master.Packets();
+  ASSERT_EQ(packets.size(), 1u);
+  ASSERT_EQ(packets[0].size(), 1u + 4 + 12);
+  float pmax = 0, mean = 0;
+  uint32_t cylinders = 0;
+  std::memcpy(&pmax, &packets[0][5], 4);
+  std::memcpy(&mean, &packets[0][9], 4);
+  std::memcpy(&cylinders, &packets[0][13], 4);
+  EXPECT_EQ(pmax, 61.5f);
+  EXPECT_EQ(mean, 58.25f);
+  EXPECT_EQ(cylinders, 4u);
+}
+
+TEST_F(A2LWriterTest, LongAmlLinesArePiecesOfAtMost1023CharactersEachIndented) {
+  const std::string line(2500, 'x');
+  std::ofstream(folder_ / "KordalRT_v1_4.aml", std::ios::binary) << "/begin A2ML\n" << line << "\r\n" << std::string(1023, 'y') << "\nend";
+  const std::vector<std::string> lines = Lines(Write(folder_.string()));
+  const std::vector<std::string> block = Block(lines, "\t\t/begin A2ML");
+  const std::vector<std::string> expected = {"\t\t/begin A2ML",
+                                             "",
+                                             "\t\t\t/begin A2ML",
+                                             "\t\t\t" + line.substr(0, 1023),
+                                             "\t\t\t" + line.substr(1023, 1023),
+                                             "\t\t\t" + line.substr(2046),
+                                             "\t\t\t" + std::string(1023, 'y'),
+                                             "\t\t\tend",
+                                             "",
+                                             "\t\t/end A2ML"};
+  EXPECT_EQ(block, expected);
+}
+
+TEST_F(A2LWriterTest, WithoutAnAmlFileTheCommentLineStandsInItsPlace) {
+  std::ofstream(folder_ / "KordalRT_v1_0.aml") << "only for XCP 1.0\n";
+  for (uint16_t version : {uint16_t(0x0104), uint16_t(0x0102)}) {
+    SetVersion(version);
+    const std::vector<std::string> block = Block(Lines(Write(folder_.string())), "\t\t/begin A2ML");
+    EXPECT_EQ(block, (std::vector<std::string>{"\t\t/begin A2ML", "", "\t\t\t/* Could not open AML file for inclusion in A2L */",
+                                               "", "\t\t/end A2ML"}))
+        << version;
+  }
+}
+
+TEST_F(A2LWriterTest, WithoutAnAcquisitionSourceTheFileEndsAfterIfData) {
+  for (bool file_only : {false, true}) {
+    daq_.daq_source = file_only ? nullptr : acquisition_.source();
+    DataSource empty;
+    if (!file_only) daq_.daq_source = &empty;
+    const std::string text = Write();
+    EXPECT_EQ(Count(text, "MEASUREMENT"), 0u);
+    EXPECT_EQ(Count(text, "COMPU_METHOD"), 0u);
+    EXPECT_EQ(Count(text, "/begin GROUP"), 0u);
+    const std::string ending = "\t\t/end IF_DATA\r\n\r\n\t/end MODULE\r\n\r\n/end PROJECT\r\n\r\n";
+    ASSERT_GT(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    EXPECT_EQ(text.rfind("/* @@@@ File written by KordalRT 26 9 0 133 @@@@ */\r\n\r\nASAP2_VERSION 1 70\r\n\r\n"
+                         "/begin PROJECT KORDALRT \"KordalRT XCP Interface\"\r\n\r\n\t/begin MODULE CPP \"\"\r\n\r\n",
+                         0),
+              0u);
+    EXPECT_EQ(Count(text, "\t\t\tVERSION \"26.9.0.133\"\r\n\t\t\tSUPPLIER \"Meridel Limited\"\r\n"), 1u);
+    EXPECT_EQ(CheckA2LFile(path_).status, 0);
+    daq_.daq_source = nullptr;
+  }
+}
+
+TEST_F(A2LWriterTest, MissingInputsWriteNothing) {
+  EXPECT_FALSE(WriteA2LFile(nullptr, &daq_.xcp, path_));
+  EXPECT_FALSE(WriteA2LFile(&daq_, nullptr, path_));
+  EXPECT_FALSE(WriteA2LFile(&daq_, &daq_.xcp, ""));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// Writes past this many bytes fail with EFBIG while the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(A2LWriterTest, AWriteErrorFailsAndLeavesTheOldFile) {
+  std::ofstream(path_, std::ios::binary) << "old description";
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_FALSE(WriteA2LFile(&daq_, &daq_.xcp, path_, "/nonexistent"));
+  }
+  EXPECT_EQ(ReadWholeFile(path_), "old description");
+  EXPECT_EQ(log_.LevelOf("Could not write A2L file '" + path_ + "'"), LOG_WARNING);
+  size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) leftovers += entry.path() != path_;
+  EXPECT_EQ(leftovers, 0u) << "the temporary file is removed";
+  EXPECT_TRUE(WriteA2LFile(&daq_, &daq_.xcp, path_, "/nonexistent")) << "without the limit it replaces the file";
+  EXPECT_NE(ReadWholeFile(path_), "old description");
+}
+
+}  // namespace

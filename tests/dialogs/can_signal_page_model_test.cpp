@@ -1,0 +1,192 @@
+// The CAN signal page without its window: the range read-out against its closed forms, the OK
+// checks as a table of entries and the messages they give, and the write-back.
+#include "dialogs/can_signal_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialogs/channel_add.h"
+
+namespace {
+
+using kordal::dialogs::CANRangeText;
+using kordal::dialogs::CANSignalPageValues;
+using kordal::dialogs::CheckCANSignal;
+
+std::string Same(const char* text) { return text; }
+
+const char* const k64Bits = "Message must be within 64 bits";
+const char* const kStartBit = "Start bit must be between bit 0 and 63";
+const char* const kLength = "Length must be between 1 and 64 bits";
+const char* const k29Bit = "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages";
+const char* const k11Bit =
+    "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit message for extended CAN "
+    "identifiers.";
+const char* const kSegment = "You must specify a valid segment";
+
+TEST(CANSignalRange, ReadOutFollowsTheClosedForms) {
+  const struct {
+    int type;
+    const char *slope, *offset, *length, *text;
+  } cases[] = {
+      {1, "1", "0", "8", "Min: 0 Max: 255 Res: 1"},  // a new channel's defaults
+      {2, "0.001", "0", "16", "Min: -32.768 Max: 32.767 Res: 0.001"},
+      {1, "0.5", "-40", "8", "Min: -40 Max: 87.5 Res: 0.5"},
+      {2, "0.5", "-40", "8", "Min: -104 Max: 23.5 Res: 0.5"},
+      {1, "", "0", "8", "Min: ? Max: ? Res: ?"},
+      {2, "", "0", "8", "Min: ? Max: ? Res: ?"},
+      {1, "1", "x", "8", "Min: ? Max: ? Res: ?"},
+      {0, "", "0", "8", "Min: -3.40282e+38 Max: 3.40282e+38 Res: 1.19209e-07"},
+      {3, "", "0", "8", "Min: -1.79769e+308 Max: 1.79769e+308 Res: 2.22045e-16"},
+      {-1, "1", "0", "8", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CANRangeText(c.type, c.slope, c.offset, c.length), c.text) << c.type << " " << c.slope;
+}
+
+CANSignalPageValues Entries(bool motorola, const char* start, const char* length, bool extended, const char* id) {
+  CANSignalPageValues values;
+  values.motorola = motorola;
+  values.start_bit = start;
+  values.length = length;
+  values.extended = extended;
+  values.identifier = id;
+  values.type_selection = 1;
+  values.segment_selection = 0;
+  values.channel_name = "OILP";
+  values.slope = "1";
+  values.offset = "0";
+  return values;
+}
+
+TEST(CANSignalCheck, EntriesGiveTheirBoxesInOrder) {
+  const struct {
+    CANSignalPageValues values;
+    std::vector<std::string> boxes;
+    bool valid;
+    uint32_t id;
+  } cases[] = {
+      {Entries(true, "63", "8", false, "000"), {}, true, 0},
+      {Entries(true, "63", "9", false, "000"), {k64Bits}, false, 0},
+      {Entries(true, "7", "64", false, "000"), {}, true, 0},
+      {Entries(false, "56", "8", false, "000"), {}, true, 0},
+      {Entries(false, "56", "9", false, "000"), {k64Bits}, false, 0},
+      {Entries(false, "60", "4", false, "000"), {}, true, 0},
+      {Entries(false, "60", "5", false, "000"), {k64Bits}, false, 0},
+      // The 64-bit check runs only while nothing failed; the length's own check always.
+      {Entries(true, "64", "8", false, "000"), {kStartBit}, false, 0},
+      {Entries(true, "64", "0", false, "000"), {kStartBit, kLength}, false, 0},
+      {Entries(true, "70", "0", false, "000"), {kStartBit, kLength}, false, 0},
+      {Entries(false, "0", "65", false, "000"), {k64Bits, kLength}, false, 0},
+      {Entries(true, "7", "8", false, "7FF"), {}, true, 0x7FF},
+      {Entries(true, "7", "8", false, "800"), {k11Bit}, false, 0x800},
+      {Entries(true, "7", "8", true, "1FFFFFFF"), {}, true, 0x9FFFFFFF},
+      {Entries(true, "7", "8", true, "20000000"), {k29Bit}, false, 0xA0000000},
+      // Not a number: refused without a box.
+      {Entries(true, "", "8", false, "000"), {}, false, 0},
+      {Entries(true, "7", "x", false, "000"), {}, false, 0},
+      {Entries(true, "7", "8", false, "G"), {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    const kordal::dialogs::CANSignalCheck check = CheckCANSignal(c.values, 4, Same);
+    const std::string label = c.values.start_bit + "/" + c.values.length + "/" + c.values.identifier;
+    EXPECT_EQ(check.messages, c.boxes) << label;
+    EXPECT_EQ(check.valid, c.valid) << label;
+    if (c.values.identifier != "G") {
+      EXPECT_EQ(check.id, c.id) << label;
+    }
+  }
+}
+
+TEST(CANSignalCheck, SegmentAndMultiplexValue) {
+  CANSignalPageValues values = Entries(true, "7", "8", false, "123");
+  values.segment_selection = 4;
+  EXPECT_EQ(CheckCANSignal(values, 4, Same).messages, std::vector<std::string>{kSegment});
+  values.segment_selection = 3;
+  const struct {
+    int selection;
+    const char* text;
+    int32_t value;
+  } multiplex[] = {{0, "Normal", -1}, {1, "5", 5}, {-1, "12", 12}, {-1, "Normal", -1}, {-1, "x", -1}};
+  for (const auto& m : multiplex) {
+    values.multiplex_selection = m.selection;
+    values.multiplex_text = m.text;
+    EXPECT_EQ(CheckCANSignal(values, 4, Same).multiplex_value, m.value) << m.text;
+  }
+}
+
+TEST(CANSignalWrite, ByHandStoresIdentifierNameAndSignal) {
+  CANInputChannel record;
+  kordal::dialogs::SetNewCANChannel("OILP", std::nullopt, &record);
+  record.message.multiplexer.length = 3;
+  CANSignalPageValues values = Entries(false, "16", "12", false, "123");
+  values.type_selection = 2;
+  values.slope = "0.00024414435";
+  values.offset = "-5";
+  values.units = "bar";
+  values.description = "Oil pressure";
+  values.multiplex_selection = 1;
+  values.multiplex_text = "2";
+  const kordal::dialogs::CANSignalCheck check = CheckCANSignal(values, 4, Same);
+  ASSERT_TRUE(check.valid);
+  kordal::dialogs::WriteCANSignal(values, check, &record);
+  EXPECT_EQ(record.message.identifier, 0x123u);
+  EXPECT_STREQ(record.message.name, "0x123");
+  EXPECT_STREQ(record.signal.name, "OILP");
+  EXPECT_EQ(record.signal.start_bit, 16u);
+  EXPECT_EQ(record.signal.length, 12u);
+  EXPECT_EQ(record.signal.byte_order, 0);
+  EXPECT_EQ(record.data_type, 4u);
+  EXPECT_EQ(record.signal.data_type, 4u);
+  EXPECT_EQ(record.factor, 0.00024414435f);
+  EXPECT_EQ(record.signal.factor, 0.00024414435f);
+  EXPECT_EQ(record.signal.offset, -5.0f);
+  EXPECT_STREQ(record.signal.unit, "bar");
+  EXPECT_STREQ(record.signal.comment, "Oil pressure");
+  EXPECT_EQ(record.signal.multiplex_value, 2);
+  EXPECT_EQ(record.signal.value_form, 3u);
+  EXPECT_EQ(record.signal.statistic, -1);
+  EXPECT_EQ(record.message.multiplexer.length, 3u) << "no multiplexer chosen: the stored one stays";
+}
+
+TEST(CANSignalWrite, DatabaseEntriesAndTheHeldMultiplexer) {
+  CANInputChannel record;
+  kordal::dialogs::SetNewCANChannel("RPM", std::nullopt, &record);
+  CANSignalPageValues values = Entries(true, "7", "16", true, "18FF0012");
+  values.message_entry = "EngineData [0x18FF0012]";
+  values.signal_entry = "EngSpeed";
+  values.slope = "not a number";
+  CANSignal multiplexer{};
+  std::strcpy(multiplexer.name, "Mux");
+  multiplexer.start_bit = 0;
+  multiplexer.length = 4;
+  multiplexer.byte_order = 0;
+  multiplexer.factor = 1;
+  multiplexer.data_type = 3;
+  values.multiplexer = multiplexer;
+  const kordal::dialogs::CANSignalCheck check = CheckCANSignal(values, 4, Same);
+  kordal::dialogs::WriteCANSignal(values, check, &record);
+  EXPECT_STREQ(record.message.name, "EngineData");
+  EXPECT_EQ(record.message.identifier, 0x98FF0012u);
+  EXPECT_STREQ(record.signal.name, "EngSpeed");
+  EXPECT_EQ(record.factor, 1.0f) << "a slope that is no number leaves the factor";
+  EXPECT_STREQ(record.message.multiplexer.name, "Mux");
+  EXPECT_EQ(record.message.multiplexer.length, 4u);
+}
+
+TEST(CANSignalTexts, IdentifiersLabelsAndTypes) {
+  EXPECT_EQ(kordal::dialogs::CANIdentifierDigits(0), "000");
+  EXPECT_EQ(kordal::dialogs::CANIdentifierDigits(0x9FFFFFFF), "1FFFFFFF");
+  EXPECT_EQ(kordal::dialogs::CANMessageLabel("Speed", 0x1A0), "Speed [0x1A0]");
+  EXPECT_EQ(kordal::dialogs::CANMessageLabel("Status", 0x98FF0012), "Status [0x18FF0012]");
+  EXPECT_EQ(kordal::dialogs::FindIgnoringCase({"A [0x1]", "speed [0x1A0]"}, "SPEED [0x1a0]"), 1);
+  // "%.9g" gives back the float that was stored ("%f" would give 0.000244).
+  EXPECT_EQ(kordal::dialogs::CANScalingText(0.00024414435f), "0.00024414435");
+  const int selections[][2] = {{0, 1}, {1, 1}, {2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, -1}};
+  for (const auto& s : selections) EXPECT_EQ(kordal::dialogs::CANValueTypeSelection(s[0]), s[1]) << s[0];
+}
+
+}  // namespace
