@@ -18,6 +18,13 @@ long ReadInteger(wxConfigBase* registry, const wxString& key, long fallback) {
   return registry && registry->Read(key, &text) && text.ToLong(&value) ? value : fallback;
 }
 
+// The paper table's entry; a paper id the table does not know takes A4, the default paper.
+const wxPrintPaperType* PaperOf(long paper_id) {
+  if (!wxThePrintPaperDatabase) return nullptr;
+  const wxPrintPaperType* paper = wxThePrintPaperDatabase->FindPaperType(static_cast<wxPaperSize>(paper_id));
+  return paper ? paper : wxThePrintPaperDatabase->FindPaperType(wxPAPER_A4);
+}
+
 kordal::app::ReportWindow ReportWindowOf(kordal::app::MdiChildFrame* child) {
   kordal::app::ReportWindow window;
   window.name = child->GetName().utf8_string();
@@ -43,9 +50,7 @@ void MainFrame::BuildReport() {
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   source.paper_id = ReadInteger(registry.get(), "PrinterSetup/PaperId", 3);
   source.orientation = ReadInteger(registry.get(), "PrinterSetup/Orientation", 2);
-  if (const wxPrintPaperType* paper = wxThePrintPaperDatabase
-                                          ? wxThePrintPaperDatabase->FindPaperType(static_cast<wxPaperSize>(source.paper_id))
-                                          : nullptr) {
+  if (const wxPrintPaperType* paper = PaperOf(source.paper_id)) {
     source.paper_width = paper->GetSizeDeviceUnits().x;
     source.paper_height = paper->GetSizeDeviceUnits().y;
   }

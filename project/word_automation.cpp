@@ -334,6 +334,8 @@ class DocumentObject : public Inert {
 bool DocumentObject::PutProperty(const std::string& name, const Variant& value) {
   WordPageSetup& page = report_->document.page;
   const double number = Real(value);
+  // A page without a size cannot be laid out: such a width or height is refused.
+  if ((name == "PageSetup.PageWidth" || name == "PageSetup.PageHeight") && number <= 0) return false;
   if (name == "PageSetup.PageWidth") page.width = number;
   else if (name == "PageSetup.PageHeight") page.height = number;
   else if (name == "PageSetup.TopMargin") page.top = number;

@@ -83,11 +83,14 @@ class WordReportFile : public ::testing::Test {
     return files;
   }
   // The checker's exit status and its line.
-  int Check(const std::string& path, const std::string& titles, int pictures, std::string* line) {
+  // Debian's own interpreter finds python3-docx where it is installed; with -S (no site
+  // packages) it reads the XML itself.
+  int Check(const std::string& path, const std::string& titles, int pictures, std::string* line,
+            const char* interpreter = "/usr/bin/python3") {
     const std::string output = (documents_ / "check.txt").string();
-    // Debian's own interpreter, which finds python3-docx where it is installed.
-    const std::string command = "/usr/bin/python3 '" + std::string(KORDAL_SOURCE_DIR) + "/tests/support/check_docx.py' '" +
-                                path + "' '" + titles + "' " + std::to_string(pictures) + " > '" + output + "'";
+    const std::string command = std::string(interpreter) + " '" + std::string(KORDAL_SOURCE_DIR) +
+                                "/tests/support/check_docx.py' '" + path + "' '" + titles + "' " +
+                                std::to_string(pictures) + " 595x841 > '" + output + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(output);
     std::getline(in, *line);
@@ -113,6 +116,8 @@ TEST_F(WordReportFile, ThreeWindowsMakeADocumentThatAReaderOpens) {
   if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0) {
     EXPECT_EQ(line, "ok python-docx");
   }
+  EXPECT_EQ(Check(report.string(), "Data|Diagram 2|Diagram 10", 2, &line, "/usr/bin/python3 -S"), 0) << line;
+  EXPECT_EQ(line, "ok xml");
   // With the logo there, every window gets it as well.
   ASSERT_TRUE(WritePng((documents_ / "KordalRT" / "report_logo.png").string()));
   kordal::app::BuildReport(Source());

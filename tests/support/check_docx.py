@@ -2,9 +2,10 @@
 """Checks a diagram report .docx as a reader sees it: python-docx where it is installed
 (python3-docx), else the zip's document part through the standard XML parser.
 
-check_docx.py PATH TITLES PICTURES
+check_docx.py PATH TITLES PICTURES [PAGE]
   TITLES    the tables' header texts in order, joined by "|"
   PICTURES  the number of inline pictures in the document
+  PAGE      the page's width and height in points, "595x841"
 Every table must be 3 x 2 with its first row merged into one cell whose title is italic at
 20 points. Exit 0 and one line "ok <reader>" when all holds, else 1 and what failed.
 """
@@ -16,11 +17,15 @@ W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 WP = "{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}"
 
 
-def check_with_python_docx(path, titles, pictures):
+def check_with_python_docx(path, titles, pictures, page):
     import docx  # python3-docx
 
     document = docx.Document(path)
     problems = []
+    section = document.sections[-1]
+    size = "%gx%g" % (section.page_width.pt, section.page_height.pt)
+    if page and size != page:
+        problems.append("page %s, wanted %s" % (size, page))
     if len(document.tables) != len(titles):
         problems.append("tables %d, wanted %d" % (len(document.tables), len(titles)))
     for table, title in zip(document.tables, titles):
@@ -40,7 +45,7 @@ def check_with_python_docx(path, titles, pictures):
     return problems
 
 
-def check_with_xml(path, titles, pictures):
+def check_with_xml(path, titles, pictures, page):
     with zipfile.ZipFile(path) as archive:
         if archive.testzip() is not None:
             return ["damaged zip"]
@@ -49,6 +54,10 @@ def check_with_xml(path, titles, pictures):
             if name.endswith(".xml") or name.endswith(".rels"):
                 ET.fromstring(archive.read(name))
     problems = []
+    size = body.find(W + "sectPr/" + W + "pgSz")
+    seen = "%gx%g" % (int(size.get(W + "w")) / 20, int(size.get(W + "h")) / 20) if size is not None else "none"
+    if page and seen != page:
+        problems.append("page %s, wanted %s" % (seen, page))
     tables = body.findall(W + "tbl")
     if len(tables) != len(titles):
         problems.append("tables %d, wanted %d" % (len(tables), len(titles)))
@@ -76,12 +85,13 @@ def check_with_xml(path, titles, pictures):
 
 def main():
     path, titles, pictures = sys.argv[1], sys.argv[2].split("|"), int(sys.argv[3])
+    page = sys.argv[4] if len(sys.argv) > 4 else ""
     try:
         import docx  # noqa: F401
 
-        reader, problems = "python-docx", check_with_python_docx(path, titles, pictures)
+        reader, problems = "python-docx", check_with_python_docx(path, titles, pictures, page)
     except ImportError:
-        reader, problems = "xml", check_with_xml(path, titles, pictures)
+        reader, problems = "xml", check_with_xml(path, titles, pictures, page)
     if problems:
         print("; ".join(problems))
         return 1
