@@ -453,6 +453,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void ClearAcquisitionData();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
+  // Gives the remote-unit thread this window's remote-state event and run state, and the
+  // options' remote address and port, read at each connection.
+  void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
@@ -518,7 +521,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
-  int32_t guiRunState = 0;
+  std::atomic<int32_t> guiRunState{0};  // the remote-unit thread reads it
   wxToolBar* toolBar = nullptr;
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
@@ -941,6 +944,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCloseAll(wxCommandEvent& event);
   // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
   kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
+  kordal::app::LiveModalDialog* GetTDCDeterminationDialog() const { return tdcDetermination_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -959,6 +963,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
+  // The shown TDC Determination dialog: the render tick runs its measurement.
+  kordal::app::LiveModalDialog* tdcDetermination_ = nullptr;
 
  public:
   // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of
