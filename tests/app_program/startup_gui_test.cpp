@@ -47,6 +47,7 @@
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/modal_dialog.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
@@ -57,6 +58,7 @@ namespace {
 namespace fs = std::filesystem;
 using kordal::test::StartupGuiTest;
 using kordal::test::TestApp;
+using kordal::test::WithModalDialog;
 
 TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   auto* app = new TestApp;
@@ -183,28 +185,6 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   Finish(app);
 }
 
-// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
-// which must end it. False when no such dialog came up.
-template <class Dialog>
-bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<Dialog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      act(dialog);
-      return;
-    }
-  });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, id);
-  frame->GetEventHandler()->ProcessEvent(command);
-  return shown;
-}
-
 // "Add" in the Configure DAQ dialog: the type chooser's entry `kind`, the channel name, then
 // `fill` on the channel editor and its OK. Returns the texts of the boxes OK showed.
 std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind, const char* name,
@@ -240,11 +220,9 @@ std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   // The channel editor checks the channel against the devices listed; the simulated back-end
   // lists its device once a run initialises it, so one stands in for it until then.
   {
@@ -447,11 +425,9 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
 TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->analysis_selection, nullptr);
   const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
   std::string total;
@@ -509,11 +485,9 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
 TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->daq_source, nullptr);
   FileData* live = daq->daq_source->file;
   ASSERT_NE(live, nullptr);
@@ -639,11 +613,9 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
 TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDatabase) {
   templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   app->options->analyseLoadedData = false;
   DataSource* file =
       frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);

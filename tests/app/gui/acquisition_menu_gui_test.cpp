@@ -21,6 +21,7 @@
 #include "dialogs/configure_ls_log_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "modal_dialog.h"
 #include "menu_rows.h"
 #include "support/log_capture.h"
 #include "support/text_files.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using kordal::test::RunEventLoopFor;
+using kordal::test::WithModalDialog;
 using namespace kordal::test::menu_rows;
 using namespace kordal::app;
 
@@ -145,13 +147,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     if (s.lsChannels) daq_->ls_log_channels = new LSLogChannel{};
     frame_->SetRunButtons(s.runState);
   }
-  wxMenu* Open() {
-    wxMenu* menu = frame_->GetMenuBar()->GetMenu(5);
-    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-    return menu;
-  }
+  wxMenu* Open() { return OpenMenu(5); }
   // Opens the menu for `s` and compares it, its Hardware Type and Low Speed Logging
   // submenus with the tables.
   void Expect(const MenuSetup& s, bool ls_start, bool ls_stop, const std::string& context) {
@@ -331,22 +327,11 @@ TEST_F(AcquisitionMenu, TheSimulatorDialogIsNotBuiltYetAndTheLowSpeedLogOpensIts
   Command(1231);
   EXPECT_EQ(log.LevelOf("The Configure Simulation dialog is not part of this build"), LOG_NOTICE);
   daq_->ls_log_rate = 1;
-  bool seen = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureLSLog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      dialog->grid->SetPropertyValue("Log Rate", 30L);
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      return;
-    }
+  const bool seen = WithModalDialog<wxConfigureLSLog>(frame_, 1264, [&](auto* dialog) {
+    dialog->grid->SetPropertyValue("Log Rate", 30L);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  Command(1264);
   EXPECT_TRUE(seen);
   EXPECT_EQ(daq_->ls_log_rate, 30u) << "the window's dialog edits its DAQStructure";
   EXPECT_FALSE(log.Contains("The Configure LS Logging dialog is not part of this build"));
