@@ -67,13 +67,7 @@ class XCPSlavePassTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    kordal::comms::SetXCPBindAddress("127.0.0.1");
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 4;
-    daq_.xcp_transport = XCP_TRANSPORT_UDP;
-    daq_.xcp_port = 0;
-    daq_.xcp_version = kXCPVersion14;
-    daq_.xcp_crank_angle_rate = 100;
+    UseLoopbackUdpSlave(daq_);
     std::string error;
     master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
     other_ = UdpSocket::Bind("127.0.0.1", 0, &error);
