@@ -632,11 +632,13 @@ uint32_t float_bits(float v) {
 // Stable ascending sort of items by the unsigned 32-bit key of each, then the items with
 // the sign bit set (negative floats, largest magnitude last) reversed and moved to the
 // front: ascending float order, -0 before +0. Byte-wise passes give the same order as a
-// bit-by-bit stable sort at an eighth of the passes. False when scratch memory is short.
+// bit-by-bit stable sort at an eighth of the passes. `given` (n items) is the scratch space
+// when not null; otherwise it is allocated, and false means that memory is short.
 template <class Item, class KeyOf>
-bool sort_by_float_key(Item* items, uint32_t n, KeyOf key_of) {
+bool sort_by_float_key(Item* items, uint32_t n, KeyOf key_of, Item* given = nullptr) {
   if (n < 2) return true;
-  std::unique_ptr<Item[]> scratch(new (std::nothrow) Item[n]);
+  std::unique_ptr<Item[]> owned(given ? nullptr : new (std::nothrow) Item[n]);
+  Item* const scratch = given ? given : owned.get();
   if (!scratch) return false;
 
   uint32_t counts[4][256] = {};
@@ -645,7 +647,7 @@ bool sort_by_float_key(Item* items, uint32_t n, KeyOf key_of) {
     for (int pass = 0; pass < 4; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
   }
   Item* from = items;
-  Item* to = scratch.get();
+  Item* to = scratch;
   for (int pass = 0; pass < 4; ++pass) {
     const int shift = 8 * pass;
     if (counts[pass][(key_of(from[0]) >> shift) & 0xFF] == n) continue;  // every key shares this byte
@@ -663,8 +665,8 @@ bool sort_by_float_key(Item* items, uint32_t n, KeyOf key_of) {
   for (int b = 0x80; b < 256; ++b) negatives += counts[3][b];
   if (from == items) {
     if (negatives == 0) return true;
-    std::copy_n(items, n, scratch.get());
-    from = scratch.get();
+    std::copy_n(items, n, scratch);
+    from = scratch;
   }
   const uint32_t positives = n - negatives;
   std::reverse_copy(from + positives, from + n, items);
@@ -685,10 +687,12 @@ void Sort_Floats(float* values, uint32_t n) {
   sort_by_float_key(values, n, float_bits);
 }
 
-float Median(float* values, uint32_t n) {
+float Median(float* values, uint32_t n) { return Median(values, n, nullptr); }
+
+float Median(float* values, uint32_t n, float* scratch) {
   if (!values || n == 0) return 0.0f;
   if (n == 1) return values[0];
-  Sort_Floats(values, n);
+  sort_by_float_key(values, n, float_bits, scratch);
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0f;
 }
 

@@ -90,6 +90,8 @@ float Sum_Values(const float* values, uint32_t n);  // added in order; 0 for nul
 
 // The median; sorts the values in place. 0 for a null pointer or n = 0.
 float Median(float* values, uint32_t n);
+// The same without allocating: `scratch` holds n floats (null: allocated as above).
+float Median(float* values, uint32_t n, float* scratch);
 // Stable ascending sort in place (-0 before +0); unchanged when scratch memory is short.
 void Sort_Floats(float* values, uint32_t n);
 // The permutation that sorts the values ascending (stable); reversed for kSortDescending.

@@ -55,22 +55,25 @@ class HeldViews {
   ConfigCommandHost& host_;
 };
 
-// The window's reference to a shown Correct TDC dialog, taken back after the dialog's close.
-class ShownCorrectTDC {
+// The window's reference to a shown live dialog, taken back after the dialog's close.
+template <typename Dialog>
+class ShownLiveDialog {
  public:
-  ShownCorrectTDC(ConfigCommandHost& host, CorrectTDCDialog* dialog) : host_(host), dialog_(dialog) {
-    host_.SetCorrectTDCDialog(dialog_);
+  using Setter = void (ConfigCommandHost::*)(Dialog*);
+  ShownLiveDialog(ConfigCommandHost& host, Dialog* dialog, Setter set) : host_(host), dialog_(dialog), set_(set) {
+    (host_.*set_)(dialog_);
   }
-  ~ShownCorrectTDC() {
+  ~ShownLiveDialog() {
     dialog_->Close();
-    host_.SetCorrectTDCDialog(nullptr);
+    (host_.*set_)(nullptr);
   }
-  ShownCorrectTDC(const ShownCorrectTDC&) = delete;
-  ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
+  ShownLiveDialog(const ShownLiveDialog&) = delete;
+  ShownLiveDialog& operator=(const ShownLiveDialog&) = delete;
 
  private:
   ConfigCommandHost& host_;
-  CorrectTDCDialog* dialog_;
+  Dialog* dialog_;
+  Setter set_;
 };
 
 // Rebuilds the live structures with the views held: recomputes the maximum sample rate first
@@ -364,8 +367,12 @@ void ClearAndRefresh(ConfigCommandHost& host) {
 void CorrectTDCCommand(ConfigCommandHost& host) {
   const std::unique_ptr<CorrectTDCDialog> dialog = host.Dialogs().CorrectTDC(host.DataSources(), host.Daq());
   if (!dialog) return;
-  ShownCorrectTDC shown(host, dialog.get());
+  ShownLiveDialog<CorrectTDCDialog> shown(host, dialog.get(), &ConfigCommandHost::SetCorrectTDCDialog);
   if (dialog->ShowModal() == kDialogOk) ClearAndRefresh(host);
+}
+
+void RefreshWhenDue(LiveModalDialog* dialog, double interval_ms) {
+  if (dialog && dialog->GetMsSinceRefresh() > interval_ms) dialog->RefreshPlots();
 }
 
 int32_t ConfigureDataSet(int command_id) {
@@ -389,7 +396,10 @@ void ConfigureDataCommand(ConfigCommandHost& host, int command_id) {
 void TDCDetermination(ConfigCommandHost& host) {
   DAQStructure* daq = host.Daq();
   if (!host.DataSources() || !daq || daq->daq_status.load() != DAQ_RUNNING) return;
-  host.Dialogs().TDCDetermination(daq);
+  const std::unique_ptr<LiveModalDialog> dialog = host.Dialogs().TDCDetermination(daq);
+  if (!dialog) return;
+  ShownLiveDialog<LiveModalDialog> shown(host, dialog.get(), &ConfigCommandHost::SetTDCDeterminationDialog);
+  dialog->ShowModal();
 }
 
 void SyncCheck(ConfigCommandHost& host) { host.Dialogs().SyncCheck(host.Daq()); }

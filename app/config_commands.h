@@ -67,18 +67,26 @@ inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;  // wxYES_NO | wxICON_QUES
 // The Wiebe fitting effort above which realtime results may not keep up.
 inline constexpr uint32_t kWiebeEffortLimit = 100000;
 
-// The Correct TDC dialog as the main window holds it while it is shown modally: the display
-// tick redraws the dialog's plots through it, at most once per display interval.
-class CorrectTDCDialog {
+// A modal dialog on live data as the main window holds it while it is shown: the display tick
+// redraws it through this, at most once per display interval (RefreshWhenDue).
+class LiveModalDialog {
  public:
-  virtual ~CorrectTDCDialog() = default;
-  // kDialogOk after the dialog has corrected the chosen data source.
+  virtual ~LiveModalDialog() = default;
   virtual int ShowModal() = 0;
   // Closes the window without forcing; its owner destroys it afterwards.
   virtual void Close() = 0;
   virtual double GetMsSinceRefresh() const = 0;
+  // Redraws the dialog's plots (and whatever the dialog does on each redraw).
   virtual void RefreshPlots() = 0;
 };
+
+// The Correct TDC dialog; its ShowModal answers kDialogOk after it has corrected the chosen
+// data source.
+class CorrectTDCDialog : public LiveModalDialog {};
+
+// Refreshes `dialog` (null: nothing) when more than `interval_ms` have passed since its last
+// refresh.
+void RefreshWhenDue(LiveModalDialog* dialog, double interval_ms);
 
 // The dialogs the commands open. Each returns its modal result (kDialogOk after it has written
 // its settings); the program's runner opens the real dialogs where they exist and answers
@@ -102,8 +110,10 @@ class ConfigDialogRunner {
   // "Configure Engine" over the data sources, starting at the first that is not an
   // acquisition source.
   virtual int EditEngine(DataSource* sources) = 0;
-  // The TDC determination dialog (while a run goes on) and the sync-check read-out.
-  virtual int TDCDetermination(DAQStructure* daq) = 0;
+  // The TDC determination dialog, not yet shown (null: none); the caller shows and destroys
+  // it. Its OK writes the set-up's loss angle and trigger TDC offset; nothing follows it.
+  virtual std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure* daq) = 0;
+  // The sync-check read-out.
   virtual int SyncCheck(DAQStructure* daq) = 0;
   // The CAN database export (with the A2L and VISION strategy formats), shown without the
   // CAN dialog itself.
@@ -161,6 +171,8 @@ class ConfigCommandHost {
   virtual bool NIDevicesStale() = 0;
   // The Correct TDC dialog the display tick refreshes; null while none is shown.
   virtual void SetCorrectTDCDialog(CorrectTDCDialog* dialog) = 0;
+  // The TDC Determination dialog the display tick refreshes; null while none is shown.
+  virtual void SetTDCDeterminationDialog(LiveModalDialog* dialog) = 0;
 };
 
 // The settings of "Advanced Config" that decide what follows the dialog.

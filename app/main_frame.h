@@ -867,6 +867,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Batch Process (1246): the Batch Process dialog over the application's batch settings;
   // its OK hands the files, template and output format to the batch runner.
   void OnBatchProcess(wxCommandEvent& event);
+  // The diagram report (1247, on no menu): every diagram and data-list window as a page of a
+  // Word document (app/diagram_report.h), with the stored printer set-up.
+  void BuildReport();
+  void OnBuildReport(wxCommandEvent& event);
   // What the Batch Process dialog's OK hands over.
   struct BatchRequest {
     wxArrayString files;      // full paths, in the dialog's order
@@ -940,6 +944,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnCloseAll(wxCommandEvent& event);
   // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
   kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
+  kordal::app::LiveModalDialog* GetTDCDeterminationDialog() const { return tdcDetermination_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -958,6 +963,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
   kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
+  // The shown TDC Determination dialog: the render tick runs its measurement.
+  kordal::app::LiveModalDialog* tdcDetermination_ = nullptr;
 
  public:
   // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of

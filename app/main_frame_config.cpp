@@ -1,12 +1,12 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN, simulator, Correct TDC and Configure Data dialogs belong to later layers of
+// The channel, CAN, simulator and Configure Data dialogs belong to later layers of
 // the program; until one is built, the program's runner answers its command with Cancel (so
 // nothing is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
 // "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
 // "Configure Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure
-// File" and the low-speed log's "Configure" open theirs.
+// File", "Correct TDC", "TDC Determination" and the low-speed log's "Configure" open theirs.
 #include <wx/config.h>
 #include <wx/utils.h>
 
@@ -17,6 +17,7 @@
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/database_export.h"
 #include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
@@ -39,6 +40,7 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
+#include "dialogs/tdc_determination_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -50,6 +52,26 @@ static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
 namespace {
 
 using kordal::app::kDialogCancel;
+
+void RefreshDialog(::CorrectTDC& dialog) { dialog.RefreshPlots(); }
+void RefreshDialog(TDCDeterminationDlg& dialog) { dialog.RefreshPlot(); }
+
+// A live dialog as its command holds it; the window goes with its holder.
+template <typename Window, typename Interface>
+class HeldLiveDialog : public Interface {
+ public:
+  explicit HeldLiveDialog(Window* dialog) : dialog_(dialog) {}
+  ~HeldLiveDialog() override { dialog_->Destroy(); }
+  HeldLiveDialog(const HeldLiveDialog&) = delete;
+  HeldLiveDialog& operator=(const HeldLiveDialog&) = delete;
+  int ShowModal() override { return kordal::gui::IsHeadless() ? kDialogCancel : dialog_->ShowModal(); }
+  void Close() override { dialog_->Close(); }
+  double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
+  void RefreshPlots() override { RefreshDialog(*dialog_); }
+
+ private:
+  Window* dialog_;
+};
 
 // The dialogs as this build has them.
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
@@ -86,15 +108,29 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     EditEngineDlg dialog(frame_, sources, nullptr, options ? &options->engineDatabase : nullptr);
     return dialog.ShowModal();
   }
-  int TDCDetermination(DAQStructure*) override { return Missing("TDC Determination"); }
+  std::unique_ptr<kordal::app::LiveModalDialog> TDCDetermination(DAQStructure* daq) override {
+    using Held = HeldLiveDialog<TDCDeterminationDlg, kordal::app::LiveModalDialog>;
+    return std::make_unique<Held>(new TDCDeterminationDlg(frame_, daq));
+  }
   int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
-  void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
+  void ExportCANDatabase(DAQStructure* daq) override {
+    const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+    if (!registry) return;
+    const std::unique_ptr<kordal::app::ProjectUi> files = kordal::app::MakeProjectUi();
+    kordal::app::CANDatabaseExportUi ui;
+    ui.choose = [&](const kordal::app::FileDialogRequest& request) {
+      return kordal::gui::IsHeadless() ? std::nullopt : files->ChooseFile(frame_, request, nullptr);
+    };
+    ui.box = [](const wxString& text) { ShowMessageBox(text, "KordalRT", wxOK | wxICON_ERROR); };
+    kordal::app::ExportCANDatabase(daq, *registry, ui);
+  }
   void ConfigureDAQ(DAQStructure* daq) override {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
   std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
-    return std::make_unique<ShownCorrectTDC>(frame_, sources, daq);
+    using Held = HeldLiveDialog<::CorrectTDC, kordal::app::CorrectTDCDialog>;
+    return std::make_unique<Held>(new ::CorrectTDC(frame_, sources, daq));
   }
   int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
   int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
@@ -110,23 +146,6 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
 
  private:
-  // The Correct TDC dialog as the command holds it; the window goes with its holder.
-  class ShownCorrectTDC : public kordal::app::CorrectTDCDialog {
-   public:
-    ShownCorrectTDC(MainFrame* frame, DataSource* sources, DAQStructure* daq)
-        : dialog_(new ::CorrectTDC(frame, sources, daq)) {}
-    ~ShownCorrectTDC() override { dialog_->Destroy(); }
-    ShownCorrectTDC(const ShownCorrectTDC&) = delete;
-    ShownCorrectTDC& operator=(const ShownCorrectTDC&) = delete;
-    int ShowModal() override { return kordal::gui::IsHeadless() ? kDialogCancel : dialog_->ShowModal(); }
-    void Close() override { dialog_->Close(); }
-    double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
-    void RefreshPlots() override { dialog_->RefreshPlots(); }
-
-   private:
-    ::CorrectTDC* dialog_;
-  };
-
   MainFrame* frame_;
 };
 
@@ -181,6 +200,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
   void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->correctTDC_ = dialog; }
+  void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { frame_->tdcDetermination_ = dialog; }
   std::string DAQConfigPath() override {
     const KordalRT* app = GetKordalApp();
     return app ? app->daqConfigPath.utf8_string() : std::string();

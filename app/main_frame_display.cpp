@@ -124,6 +124,8 @@ void MainFrame::OnRenderTimer() {
   const float interval_ms = static_cast<float>(static_cast<uint32_t>(now - previousTick_)) / 1000.0f;
   if (!daq) return;
   UpdateStatusBar();
+  // The TDC Determination dialog is modal: this tick is what runs its measurement.
+  kordal::app::RefreshWhenDue(tdcDetermination_, static_cast<double>(daq->display_interval.load()));
   if (AppOptions* options = GetAppOptions(); options && options->headless) return;
 
   kordal::app::TickInput in;
@@ -173,7 +175,7 @@ void MainFrame::RefreshDiagrams(bool force) {
       displayRefresher_.Refresh(Pointers(children), currentTab, min_interval, force);
   refreshedWindowCount = result.redrawn;
   // The Correct TDC dialog is modal: this tick is what keeps its plots on the live data.
-  if (correctTDC_ && correctTDC_->GetMsSinceRefresh() > min_interval) correctTDC_->RefreshPlots();
+  kordal::app::RefreshWhenDue(correctTDC_, min_interval);
   if (daq) {
     daq->draw_time_sum.store(result.drawMs);
     daq->last_refresh_stamp.store(get_microseconds64());

@@ -51,7 +51,7 @@ class FakeDialogs : public ConfigDialogRunner {
   int ConfigureCAN(DAQStructure* daq) override { return Open("can", daq); }
   int ConfigureFiles(DAQStructure* daq) override { return Open("files", daq); }
   int EditEngine(DataSource*) override { return Open("engine", nullptr); }
-  int TDCDetermination(DAQStructure* daq) override { return Open("tdc", daq); }
+  std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure* daq) override;
   int SyncCheck(DAQStructure* daq) override { return Open("sync", daq); }
   void ExportCANDatabase(DAQStructure* daq) override { Open("export", daq); }
   void ConfigureDAQ(DAQStructure* daq) override { Open("configure-daq", daq); }
@@ -91,6 +91,30 @@ class FakeCorrectTDC : public CorrectTDCDialog {
 
 std::unique_ptr<CorrectTDCDialog> FakeDialogs::CorrectTDC(DataSource*, DAQStructure*) {
   return std::make_unique<FakeCorrectTDC>(*this);
+}
+
+// Records its show and close in the host's view log, and how old its last refresh is.
+class FakeLiveDialog : public LiveModalDialog {
+ public:
+  explicit FakeLiveDialog(FakeDialogs* dialogs, double ms = 0.0) : dialogs_(dialogs), ms_(ms) {}
+  int ShowModal() override {
+    dialogs_->views->push_back("show");
+    if (dialogs_->whileShown) dialogs_->whileShown();
+    return dialogs_->result;
+  }
+  void Close() override { dialogs_->views->push_back("close"); }
+  double GetMsSinceRefresh() const override { return ms_; }
+  void RefreshPlots() override { ++refreshes; }
+  int refreshes = 0;
+
+ private:
+  FakeDialogs* dialogs_;
+  double ms_;
+};
+
+std::unique_ptr<LiveModalDialog> FakeDialogs::TDCDetermination(DAQStructure* daq) {
+  Open("tdc", daq);
+  return std::make_unique<FakeLiveDialog>(this);
 }
 
 class FakeHost : public ConfigCommandHost {
@@ -168,7 +192,12 @@ class FakeHost : public ConfigCommandHost {
     correctTDC = dialog;
     views.push_back(dialog ? "reference set" : "reference none");
   }
+  void SetTDCDeterminationDialog(LiveModalDialog* dialog) override {
+    tdcDetermination = dialog;
+    views.push_back(dialog ? "tdc reference set" : "tdc reference none");
+  }
   CorrectTDCDialog* correctTDC = nullptr;
+  LiveModalDialog* tdcDetermination = nullptr;
   std::vector<std::string> views;  // the views' and the Correct TDC dialog's calls in order
   bool clearThrows = false;
   int lastStyle = 0;
@@ -764,6 +793,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"reference set", "show", "suspend", "clear", "resume", "refresh", "close",
                                       "reference none", "destroyed"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigCommands, TDCDeterminationIsHeldWhileShownAndChangesNothingAfter) {
+  daq_.daq_status.store(DAQ_RUNNING);
+  LiveModalDialog* shown = nullptr;
+  host_.dialogs.whileShown = [&] { shown = host_.tdcDetermination; };
+  for (int answer : {kDialogOk, kDialogCancel}) {
+    host_.views.clear();
+    host_.dialogs.result = answer;
+    EXPECT_TRUE(RunConfigCommand(host_, kCommandTDCDetermination));
+    // The dialog writes the set-up itself: nothing is cleared, rebuilt or pushed.
+    EXPECT_EQ(host_.views, (std::vector<std::string>{"tdc reference set", "show", "close", "tdc reference none"}));
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(host_.tdcDetermination, nullptr);
+  }
+  EXPECT_EQ(host_.rebuilds + host_.clears + host_.remotePushes, 0);
+}
+
+TEST(RefreshWhenDue, OnlyOnceTheIntervalHasPassed) {
+  FakeDialogs dialogs;
+  const struct {
+    double ms;
+    int refreshes;
+  } cases[] = {{40.0, 0}, {100.0, 0}, {100.5, 1}, {250.0, 1}};
+  for (const auto& c : cases) {
+    FakeLiveDialog dialog(&dialogs, c.ms);
+    RefreshWhenDue(&dialog, 100.0);
+    EXPECT_EQ(dialog.refreshes, c.refreshes) << c.ms;
+  }
+  RefreshWhenDue(nullptr, 100.0);
+}
 
 TEST(ConfigureDataSet, FollowsTheCommandId) {
   const struct {

@@ -36,8 +36,8 @@ constexpr int kClear = 1250;
 class AcquisitionCommandsTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
-    SimulatedProgramTest::SetUp();
-    if (HasFatalFailure()) return;
+    StartupGuiTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
     frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
   }
   void Command(int id) {
@@ -56,6 +56,7 @@ class AcquisitionCommandsTest : public SimulatedProgramTest {
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000))
         << "status " << daq_->daq_status.load();
   }
+
 };
 
 TEST_F(AcquisitionCommandsTest, RecordDuringATestBedRecordingEndsItAsTheUsersAndAsksWhereToSave) {

@@ -88,6 +88,13 @@ class StartupGuiTest : public ::testing::Test {
     return app->CallOnInit();
   }
 
+  // Start, then the window with the acquisition's set-up; null when either is missing.
+  MainFrame* StartWithDAQ(TestApp* app) {
+    if (!Start(app)) return nullptr;
+    MainFrame* frame = app->mainFrame;
+    return frame && frame->GetDAQ() ? frame : nullptr;
+  }
+
   wxString Value(const wxString& key) {
     wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     wxString value;
@@ -142,20 +149,28 @@ class StartupGuiTest : public ::testing::Test {
   std::optional<TemporaryHome> temporary_;
 };
 
-// The running program prepared for a simulated run (StartForASimulatedRun) for each test,
-// ended after it.
+// A test of the program started for a simulated run (StartSimulatedRun), ended at the test's
+// end at the latest.
 class SimulatedProgramTest : public StartupGuiTest {
  protected:
-  void SetUp() override {
-    StartupGuiTest::SetUp();
+  void TearDown() override {
+    FinishProgram();
+    StartupGuiTest::TearDown();
+  }
+
+  // StartForASimulatedRun into the members below; the test fails when the window is missing.
+  void StartSimulatedRun() {
     app_ = new TestApp;
     frame_ = StartForASimulatedRun(&app_, &capture_);
     ASSERT_NE(frame_, nullptr);
     daq_ = frame_->GetDAQ();
   }
-  void TearDown() override {
+  // Ends the program unless it was not started or has ended.
+  void FinishProgram() {
     if (app_) Finish(app_);
-    StartupGuiTest::TearDown();
+    app_ = nullptr;
+    frame_ = nullptr;
+    daq_ = nullptr;
   }
 
   TestApp* app_ = nullptr;

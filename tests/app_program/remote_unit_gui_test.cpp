@@ -31,6 +31,10 @@ std::vector<char> ReadAll(const std::string& path) {
 
 class RemoteUnitProgramTest : public SimulatedProgramTest {
  protected:
+  void SetUp() override {
+    SimulatedProgramTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
+  }
   void TearDown() override {
     if (daq_) daq_->vendor = VENDOR_SIMULATED;
     SimulatedProgramTest::TearDown();

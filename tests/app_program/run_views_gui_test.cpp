@@ -1,13 +1,22 @@
 // A run of the simulated engine started through the program with diagrams on two pages: the
 // run's start asks for the results the shown page's diagram plots, and not for those of the
-// hidden page's.
+// hidden page's. The TDC Determination dialog measures the running engine from the render tick.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_settings.h"
 #include "app/child_frame.h"
+#include "app/config_commands.h"
+#include "dialogs/tdc_determination_dlg.h"
+#include "util/gui/enum_choice.h"
 #include "app/main_frame.h"
 #include "daq/live_file.h"
 #include "plot/plot_window.h"
@@ -16,6 +25,7 @@
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/support/cycle_plots.h"
+#include "tests/support/live_structures.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -68,6 +78,59 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   const AnalysisConfig& live = daq->daq_source->analysis->configs[0];
   EXPECT_EQ(live.requested[types[1]], 4) << "the shown page's result is marked";
   EXPECT_EQ(live.requested[types[0]], 3) << "the hidden page's is not";
+
+  frame->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  Finish(app);
+}
+
+// The command opens the dialog while the simulated engine runs; the window holds it while it
+// is shown, and its render tick runs the measurement started with Start.
+TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
+  auto* app = new TestApp;
+  std::unique_ptr<LogCapture> capture;
+  MainFrame* frame = StartForASimulatedRun(&app, &capture);
+  ASSERT_NE(frame, nullptr);
+  DAQStructure* daq = frame->GetDAQ();
+  // The analyses the measurement reads, as Configure Channels switches them on.
+  kordal::testing::RequestLiveAnalyses(*daq, kordal::dialogs::kTDCResultTypes);
+  frame->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
+      << "status " << daq->daq_status.load();
+
+  TDCDeterminationDlg* shown = nullptr;
+  bool held = false, measuring = false;
+  unsigned channels = 0;
+  std::string status, error;
+  wxTimer later;
+  later.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    status = shown->StatusText()->GetLabel().utf8_string();
+    SaveScreenshot("tdc_determination.png", shown);
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    shown->GetEventHandler()->ProcessEvent(cancel);
+  });
+  app->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<TDCDeterminationDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      shown = dialog;
+      held = frame->GetTDCDeterminationDialog() != nullptr;
+      channels = dialog->ChannelChoice()->GetCount();
+      wxCommandEvent start(wxEVT_BUTTON, kordal::dialogs::kTDCStartId);
+      dialog->GetEventHandler()->ProcessEvent(start);
+      measuring = dialog->Measuring();
+      later.StartOnce(3000);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, kordal::app::kCommandTDCDetermination);
+  frame->GetEventHandler()->ProcessEvent(command);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(channels, 16u) << "one entry per cylinder-pressure channel";
+  EXPECT_TRUE(measuring);
+  // The passes ran: counts on show, or the measurement ended with its error.
+  EXPECT_TRUE(status.rfind("Cycles: ", 0) == 0 || !error.empty()) << status;
+  EXPECT_EQ(frame->GetTDCDeterminationDialog(), nullptr);
 
   frame->ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));

@@ -20,9 +20,14 @@ using kordal::comms::UdpSocket;
 
 class XCPSlaveProgramTest : public SimulatedProgramTest {
  protected:
+  void SetUp() override {
+    StartupGuiTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
+  }
   bool WaitForState(uint32_t state) {
     return RunEventLoopUntil([&] { return daq_->xcp_state.load() == state; }, 20000);
   }
+
 };
 
 TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {

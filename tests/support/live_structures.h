@@ -53,6 +53,14 @@ class LiveStructures {
   DataSource source;
 };
 
+// Switches `types` on in the configuration's analysis selection (state 3, computed live), as
+// Configure Channels does; types beyond the selection are left out.
+template <class Types>
+void RequestLiveAnalyses(DAQStructure& daq, const Types& types) {
+  for (uint32_t type : types)
+    if (type < daq.analysis_selection_count) daq.analysis_selection[type] = 3;
+}
+
 // Calls `visit` with every kept result of `analysis` and the values it holds, as the analysis
 // threads fill them: a trace or spectrum at state 3 or more for every cycle, anything else
 // once.

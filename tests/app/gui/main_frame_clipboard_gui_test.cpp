@@ -70,7 +70,7 @@ class FakeDialogs : public ConfigDialogRunner {
   int ConfigureCAN(DAQStructure*) override { return kDialogCancel; }
   int ConfigureFiles(DAQStructure*) override { return kDialogCancel; }
   int EditEngine(DataSource*) override { return kDialogCancel; }
-  int TDCDetermination(DAQStructure*) override { return kDialogCancel; }
+  std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure*) override { return nullptr; }
   int SyncCheck(DAQStructure*) override { return kDialogCancel; }
   void ExportCANDatabase(DAQStructure*) override {}
   void ConfigureDAQ(DAQStructure*) override {}

@@ -1,0 +1,231 @@
+// The TDC Determination dialog on the display over a live set-up whose ring holds motored
+// cycles: the entries it opens with, a measurement that ends with the TDC error shown to three
+// decimals, Stop, Start refused while an analysis is off, the loss angle wrapped at Start, OK
+// storing the entries (a typed error applied with its message), and the refresh clock.
+#include "dialogs/tdc_determination_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_type_ids.h"
+#include "daq/daq_structure.h"
+#include "plot/plot_window.h"
+#include "tests/dialogs/gui/modal_run.h"
+#include "tests/support/live_structures.h"
+#include "tests/support/log_capture.h"
+#include "util/gui/enum_choice.h"
+
+namespace {
+
+using dialogs_test::Press;
+using dialogs_test::RunLoopFor;
+using dialogs_test::RunModal;
+using namespace kordal::dialogs;
+
+class TDCDeterminationDialog : public ::testing::Test {
+ protected:
+  static void Adjust(DAQStructure& daq) {
+    daq.cycles = 160;
+    daq.buffer_cycles = 10;
+    kordal::testing::RequestLiveAnalyses(daq, kTDCResultTypes);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(live_.Build());
+    daq_ = live_.daq.get();
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_, live_.source.file->number_of_channels));
+    const std::vector<TDCChannelEntry> entries = PressureChannelEntries(*daq_);
+    ASSERT_FALSE(entries.empty());
+    channel_ = entries[0].liveIndex;
+    FillMotoredRing(0.7f);
+    daq_->trigger_tdc_offset = 10.0f;
+    daq_->tdc_loss_angle = 0.7f;
+    daq_->daq_status.store(DAQ_RUNNING);
+    parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
+    parent_->Show();
+  }
+  void TearDown() override {
+    daq_->daq_status.store(DAQ_OFFLINE);
+    parent_->Destroy();
+    RunLoopFor(20);
+  }
+  // Every ring cycle a symmetric pressure bump about 0 degrees from 1 to 21 bar with loss angle
+  // `tla`, all of them analysed.
+  void FillMotoredRing(float tla) {
+    AnalysisConfig& config = live_.source.analysis->configs[channel_];
+    const ChannelData& channel = live_.source.file->channels[channel_];
+    const uint32_t ring = daq_->cycles + daq_->buffer_cycles, n = channel.samples_per_cycle;
+    for (uint32_t l = 0; l < ring; ++l) {
+      config.results[AnalysisType::MAX_PRESSURE].data[l] = 21.0f;
+      config.results[AnalysisType::MIN_PRESSURE].data[l] = 1.0f;
+      config.results[AnalysisType::MAX_PRESSURE_CA].data[l] = 0.0f;
+      config.results[AnalysisType::TLA].data[l] = tla;
+      float* trace = config.results[AnalysisType::MOVING_PRESSURE_AVERAGE].data + static_cast<size_t>(l) * n;
+      for (uint32_t k = 0; k < n; ++k) {
+        const double a = channel.abscissa.sample_theta[k];
+        trace[k] = static_cast<float>(1.0 + 20.0 * std::exp(-a * a / 3200.0));
+      }
+    }
+    daq_->analysed_counts[channel_].store(ring);
+  }
+  static std::string Text(wxTextCtrl* entry) { return entry->GetValue().utf8_string(); }
+  static std::string Status(TDCDeterminationDlg& dialog) { return dialog.StatusText()->GetLabel().utf8_string(); }
+  std::unique_ptr<TDCDeterminationDlg> Open() {
+    auto dialog = std::make_unique<TDCDeterminationDlg>(parent_, daq_);
+    dialog->SetMessageBox([this](const wxString& text, int) {
+      messages_.push_back(text.utf8_string());
+      return wxOK;
+    });
+    return dialog;
+  }
+
+  LogCapture log_{LOG_SILENT};
+  kordal::testing::LiveStructures live_{2, Adjust};
+  DAQStructure* daq_ = nullptr;
+  uint32_t channel_ = 0;
+  wxFrame* parent_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(TDCDeterminationDialog, OpensOnThePressureChannelWithTheSetUpsValues) {
+  daq_->tdc_loss_angle = 0.12345f;
+  live_.source.file->channels[channel_].tdc_offset = 180.25f;
+  auto dialog = Open();
+  EXPECT_EQ(dialog->GetTitle(), "TDC Determination");
+  EXPECT_GE(dialog->GetSize().GetWidth(), 600);
+  EXPECT_GE(dialog->GetSize().GetHeight(), 420);
+  EXPECT_EQ(dialog->Channel(), channel_);
+  EXPECT_EQ(dialog->ChannelChoice()->GetSelection(), static_cast<int>(channel_));
+  EXPECT_EQ(dialog->ChannelChoice()->GetStringSelection().utf8_string(),
+            std::string(live_.source.file->channels[channel_].name));
+  EXPECT_EQ(Text(dialog->ChannelOffsetEntry()), "180.25");
+  EXPECT_EQ(Text(dialog->TriggerOffsetEntry()), "10.0");
+  EXPECT_EQ(Text(dialog->LossAngleEntry()), "0.123");
+  EXPECT_EQ(Text(dialog->ErrorEntry()), "0.0");
+  EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+  EXPECT_FALSE(dialog->StopButton()->IsEnabled());
+  ASSERT_NE(dialog->Plot(), nullptr);
+  EXPECT_FALSE(dialog->Plot()->MouseEnabled());
+  EXPECT_NE(dialog->Plot()->State().GetPlotList(), nullptr);
+  // OK at once stores the loss angle as shown, three decimals; the error "0.0" changes nothing.
+  EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
+  EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 0.123f);
+  EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 10.0f);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(TDCDeterminationDialog, AMeasurementEndsWithTheErrorToThreeDecimals) {
+  auto dialog = Open();
+  dialog->RefreshPlot();
+  EXPECT_EQ(Status(*dialog), "") << "idle: no pass";
+  Press(*dialog, kTDCStartId);
+  ASSERT_TRUE(dialog->Measuring());
+  EXPECT_FALSE(dialog->StartButton()->IsEnabled());
+  EXPECT_FALSE(dialog->LossAngleEntry()->IsEnabled());
+  EXPECT_FALSE(dialog->ChannelChoice()->IsEnabled());
+  EXPECT_EQ(Text(dialog->ErrorEntry()), "");
+  dialog->RefreshPlot();
+  // 150 cycles of loss angle 0.7 and T = 0.7: E = 1.4, shown unshortened.
+  EXPECT_FALSE(dialog->Measuring());
+  EXPECT_EQ(Text(dialog->ErrorEntry()), "1.400");
+  EXPECT_EQ(Status(*dialog), "Cycles: 150/20\nStd Dev: 0.00/0.30");
+  EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+  EXPECT_FALSE(dialog->StopButton()->IsEnabled());
+  dialog->RefreshPlot();
+  EXPECT_EQ(Status(*dialog), "") << "idle again";
+  EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
+  EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 8.6f);
+  EXPECT_EQ(messages_, std::vector<std::string>{kTDCOffsetAppliedMessage});
+}
+
+TEST_F(TDCDeterminationDialog, StopEmptiesTheStatusAtOnce) {
+  FillMotoredRing(0.7f);
+  // Too few rising cycles to end: the pass keeps measuring.
+  AnalysisConfig& config = live_.source.analysis->configs[channel_];
+  for (uint32_t l = 0; l < 160; ++l) config.results[AnalysisType::MAX_PRESSURE].data[l] = 1.5f;
+  auto dialog = Open();
+  Press(*dialog, kTDCStartId);
+  dialog->RefreshPlot();
+  EXPECT_TRUE(dialog->Measuring());
+  EXPECT_EQ(Status(*dialog).substr(0, 14), "Cycles: 10/20\n");
+  Press(*dialog, kTDCStopId);
+  EXPECT_FALSE(dialog->Measuring());
+  EXPECT_EQ(Status(*dialog), "");
+  EXPECT_TRUE(dialog->LossAngleEntry()->IsEnabled());
+}
+
+TEST_F(TDCDeterminationDialog, StartWithAnAnalysisOffIsRefusedAndTheLossAngleWraps) {
+  AnalysisConfig& config = live_.source.analysis->configs[channel_];
+  config.requested[AnalysisType::MOVING_PRESSURE_AVERAGE] = 0;
+  auto dialog = Open();
+  Press(*dialog, kTDCStartId);
+  EXPECT_FALSE(dialog->Measuring());
+  EXPECT_EQ(messages_, std::vector<std::string>{kTDCAnalysesOffMessage});
+  EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+  config.requested[AnalysisType::MOVING_PRESSURE_AVERAGE] = 3;
+  dialog->LossAngleEntry()->ChangeValue("725");
+  Press(*dialog, kTDCStartId);
+  EXPECT_TRUE(dialog->Measuring());
+  EXPECT_EQ(Text(dialog->LossAngleEntry()), "5.0");
+}
+
+TEST_F(TDCDeterminationDialog, ATypedErrorAppliesWithItsMessageAndCancelChangesNothing) {
+  {
+    auto dialog = Open();
+    dialog->ErrorEntry()->ChangeValue("2.5");
+    dialog->LossAngleEntry()->ChangeValue("-10");
+    EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
+    EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 7.5f);
+    EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 350.0f);
+    EXPECT_EQ(messages_, std::vector<std::string>{kTDCOffsetAppliedMessage});
+  }
+  auto dialog = Open();
+  dialog->ErrorEntry()->ChangeValue("30");
+  dialog->LossAngleEntry()->ChangeValue("abc");
+  EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_CANCEL); }), wxID_CANCEL);
+  EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 7.5f);
+  EXPECT_EQ(RunModal(dialog.get(), [&] { dialog->Close(); }), 0);
+  // A loss angle that is not a number is left alone by OK.
+  EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
+  EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 350.0f);
+  EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 337.5f);
+}
+
+// The diagram plots the channel's raw data over its crank angle, its axes fitted to it.
+TEST_F(TDCDeterminationDialog, TheDiagramFitsTheChannelsTrace) {
+  ChannelData& c = live_.source.file->channels[channel_];
+  const uint32_t ring = daq_->cycles + daq_->buffer_cycles, n = c.samples_per_cycle;
+  for (uint32_t l = 0; l < ring; ++l)
+    for (uint32_t k = 0; k < n; ++k) {
+      const double a = c.abscissa.sample_theta[k];
+      c.data[static_cast<size_t>(l) * n + k] = static_cast<float>(1.0 + 20.0 * std::exp(-a * a / 3200.0));
+    }
+  daq_->display_cycle.store(5);  // the run has shown cycles: a live diagram draws the newest
+  auto dialog = Open();
+  const PlotData* plot = dialog->Plot()->State().GetPlotList();
+  ASSERT_TRUE(plot && plot->x_axis && plot->y_axis);
+  EXPECT_LE(plot->x_axis->min, c.abscissa.sample_theta[0]);
+  EXPECT_GE(plot->x_axis->max, c.abscissa.sample_theta[n - 1]);
+  EXPECT_LE(plot->y_axis->min, 1.0f);
+  EXPECT_GE(plot->y_axis->max, 21.0f);
+}
+
+TEST_F(TDCDeterminationDialog, TheRefreshClockCountsFromTheLastRefresh) {
+  auto dialog = Open();
+  int64_t now = 5000000;
+  dialog->SetClock([&now] { return now; });
+  now += 40000;
+  EXPECT_DOUBLE_EQ(dialog->GetMsSinceRefresh(), 40.0);
+  dialog->RefreshPlot();
+  EXPECT_DOUBLE_EQ(dialog->GetMsSinceRefresh(), 0.0);
+  now += 250;
+  EXPECT_DOUBLE_EQ(dialog->GetMsSinceRefresh(), 0.25);
+}
+
+}  // namespace
