@@ -867,6 +867,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Batch Process (1246): the Batch Process dialog over the application's batch settings;
   // its OK hands the files, template and output format to the batch runner.
   void OnBatchProcess(wxCommandEvent& event);
+  // The diagram report (1247, on no menu): every diagram and data-list window as a page of a
+  // Word document (app/diagram_report.h), with the stored printer set-up.
+  void BuildReport();
+  void OnBuildReport(wxCommandEvent& event);
   // What the Batch Process dialog's OK hands over.
   struct BatchRequest {
     wxArrayString files;      // full paths, in the dialog's order

@@ -1,13 +1,13 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The CAN database export and Configure Data dialogs belong to later layers of the program;
-// until one is built, the program's runner answers its command with Cancel (so nothing is
-// rebuilt or pushed and a paused XCP slave is resumed) and says so in the log. "Configure DAQ"
-// opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis", "Configure
-// Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure File",
-// "Correct TDC", "TDC Determination", "Sync Check", "Configure Simulation" and the low-speed
-// log's "Configure" open theirs.
+// The Configure Data dialog belongs to a later layer of the program; until it is built, the
+// program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a paused
+// XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition set-up
+// dialog; "Advanced Config", "Configure Analysis", "Configure Analysis Channels", "Configure
+// Real-Time Analysis", "Configure Engine", "Configure File", "Correct TDC", "TDC
+// Determination", "Sync Check", "Configure Simulation", "Export Database" and the low-speed log's
+// "Configure" open theirs.
 #include <wx/config.h>
 #include <wx/utils.h>
 
@@ -18,6 +18,7 @@
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/database_export.h"
 #include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
@@ -118,7 +119,17 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     ::SyncCheck dialog(frame_, daq);
     return dialog.ShowModal();
   }
-  void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
+  void ExportCANDatabase(DAQStructure* daq) override {
+    const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+    if (!registry) return;
+    const std::unique_ptr<kordal::app::ProjectUi> files = kordal::app::MakeProjectUi();
+    kordal::app::CANDatabaseExportUi ui;
+    ui.choose = [&](const kordal::app::FileDialogRequest& request) {
+      return kordal::gui::IsHeadless() ? std::nullopt : files->ChooseFile(frame_, request, nullptr);
+    };
+    ui.box = [](const wxString& text) { ShowMessageBox(text, "KordalRT", wxOK | wxICON_ERROR); };
+    kordal::app::ExportCANDatabase(daq, *registry, ui);
+  }
   void ConfigureDAQ(DAQStructure* daq) override {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
+#include <gtk/gtk.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -26,6 +27,8 @@
 #include "modal_dialog.h"
 #include "menu_rows.h"
 #include "support/log_capture.h"
+#include "support/text_files.h"
+#include "app/startup_settings.h"
 
 namespace {
 
@@ -396,3 +399,44 @@ TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogEntriesReachTheRunner) {
 }
 
 }  // namespace
+
+// ---- Export Database --------------------------------------------------------------------
+
+// The window's Export Database opens its save dialog on the first export's name; the file
+// confirmed there is written as a DBC file, and the folder and name are kept.
+TEST_F(AcquisitionMenu, ExportDatabaseWritesTheFileTheSaveDialogConfirmed) {
+  auto* message = new CANOutputMessage{};
+  message->identifier = 0x100;
+  std::snprintf(message->name, sizeof message->name, "Msg100");
+  daq_->can_output_messages = message;
+  const std::string path = (home_ / "engine.dbc").string();
+  std::string offered;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    // The toolkit keeps its file dialog out of its own window list: GTK's chooser is found and
+    // given the file as the user would.
+    GtkWidget* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+      if (GTK_IS_FILE_CHOOSER(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) chooser = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    if (!chooser) {
+      timer.StartOnce(100);
+      return;
+    }
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+    offered = name ? name : "";
+    g_free(name);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), home_.c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "engine.dbc");
+    RunEventLoopFor(300);
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  });
+  timer.StartOnce(300);
+  Command(1257);
+  timer.Stop();
+  EXPECT_EQ(offered, "KordalRT.dbc");
+  const std::string text = kordal::test::ReadWholeFile(path);
+  EXPECT_NE(text.find("\r\nBO_ 256 Msg100: 8 DAQ\r\n"), std::string::npos) << text.substr(0, 80);
+  EXPECT_EQ(kordal::app::OpenRegistry()->Read("Filenames/CANDatabase", ""), "engine.dbc");
+}
