@@ -1,21 +1,25 @@
 // The A2L description of the XCP slave, read back by an A2L checker of the tests' own
 // (tests/comms/data/a2l_check.py) whose address decoding follows the bit table, and measured
-// by a master that takes its addresses from the file.
+// by masters (our command processor and scapy's XCP layer) that take their addresses from the file.
 #include "comms/xcp_a2l.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "can/can_handle.h"
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_daq_sender.h"
+#include "comms/xcp_slave.h"
 #include "tests/comms/a2l_fixture.h"
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/log_capture.h"
@@ -441,6 +445,42 @@ TEST_F(A2LMeasurementsTest, AMasterMeasuresTheValuesTheFileNames) {
   EXPECT_EQ(pmax, 61.5f);
   EXPECT_EQ(mean, 58.25f);
   EXPECT_EQ(cylinders, 4u);
+}
+
+// scapy's XCP master (tests/support/xcp_scapy_master.py) on loopback UDP: the A2L file is written
+// from the running slave's connection, and each address the master puts into its DAQ list is
+// the one the file gives a measurement.
+TEST_F(A2LMeasurementsTest, ScapysMasterMeasuresThroughTheSlaveByTheFilesAddresses) {
+  const std::string master = "/usr/bin/python3 " + std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py ";
+  int status = -1;
+  kordal::test::CommandOutput(master + "probe", &status);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "python3-scapy is not installed";
+  UseLoopbackUdpSlave(daq_);
+  kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
+  slave.Start();
+  slave.Pass(false);
+  ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+  const std::string text = Write();
+  EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0104"), 1u);
+  const kordal::test::A2LCheck check = CheckA2LFile(path_);
+  std::map<std::string, uint32_t> addresses;
+  for (const auto& m : check.measurements) addresses[m.identifier] = m.address;
+  std::atomic<bool> stop{false};
+  std::thread passes([&] {
+    while (!stop.load()) slave.Pass(false);
+  });
+  for (const char* name : {"P1", "SPEED", "PMAX1", "PMAX1AVG", "PMAXCAVG", "NRCYL"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(addresses.count(name));
+    char address[16];
+    std::snprintf(address, sizeof address, "%x", addresses[name]);
+    const std::string output =
+        kordal::test::CommandOutput(master + std::to_string(slave.Port()) + " " + address, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("daq packets pid=[0] length=[9]\n"), std::string::npos) << output;
+  }
+  stop = true;
+  passes.join();
 }
 
 TEST_F(A2LWriterTest, LongAmlLinesArePiecesOfAtMost1023CharactersEachIndented) {
