@@ -19,6 +19,9 @@ struct FileData;
 
 namespace kordal::dialogs {
 
+// The format code of an AVL I-File, the format Save writes.
+inline constexpr int32_t kIFileFormat = 1;
+
 // The data sources the dialog offers: every entry of the list that is not the acquisition's
 // own, in list order. A position counts these entries only.
 std::vector<DataSource*> ListedDataSources(DataSource* head);
