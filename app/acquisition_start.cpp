@@ -287,11 +287,14 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
                            {"XCP", "Could not create XCP output mutex", "Could not create XCP condition",
                             "Could not create XCP Thread!", "Could not start XCP Thread!"},
                            hooks, daq->priority_xcp, &threads->xcpMutex, &threads->xcpCondition, &threads->xcpThread);
-  ok &= StartWaitingThread(daq,
-                           {"Remote", "Could not create Remote mutex", "Could not create Remote condition",
+  ok &= StartWaitingThread({"Remote", "Could not create Remote mutex", "Could not create Remote condition",
                             "Could not create Remote Thread!", "Could not start Remote Thread!"},
                            hooks, daq->priority_remote, &threads->remoteMutex, &threads->remoteCondition,
-                           &threads->remoteThread);
+                           &threads->remoteThread, [&](std::condition_variable* c, std::mutex* m) {
+                             auto* thread = new kordal::comms::RemoteThread(daq, c, m);
+                             if (hooks.connectRemote) hooks.connectRemote(thread);
+                             return thread;
+                           });
   ok &= StartWaitingThread({"HouseKeeping", "Could not create HouseKeeping mutex",
                             "Could not create HouseKeeping condition", "Could not create HouseKeeping Thread!",
                             "Could not start HouseKeeping Thread!"},

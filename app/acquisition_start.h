@@ -102,6 +102,8 @@ struct AcquisitionStartHooks {
   std::function<void(kordal::acquisition::DisplayThread* display)> connectDisplay;
   // Gives the housekeeping thread the program's services before it runs.
   std::function<void(kordal::comms::HouseKeepingThread* thread)> connectHouseKeeping;
+  // Gives the remote-unit thread the window's hooks and the unit's address before it runs.
+  std::function<void(kordal::comms::RemoteThread* thread)> connectRemote;
 };
 
 // See the header's paragraph. True when every resident thread was created and started; false

@@ -35,7 +35,7 @@ struct AppOptions {
   uint8_t renderingEngine = 0;  // stored and edited only
   std::atomic<bool> headless{false};
   bool remoteDAQ = false;
-  uint32_t remotePort = 22221;  // its low 16 bits are the port
+  std::atomic<uint32_t> remotePort{22221};  // its low 16 bits are the port; the remote-unit thread reads it
   EngineDatabase engineDatabase;
   DiagramDefaults diagramDefaults;
 

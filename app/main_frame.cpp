@@ -29,6 +29,7 @@
 #include "app/kordal_rt.h"
 #include "app/program_links.h"
 #include "app/ribbon_art.h"
+#include "app/run_events.h"
 #include "app/run_stop.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
@@ -375,11 +376,28 @@ bool MainFrame::InitialiseDAQ() {
   hooks.connectHouseKeeping = [this](kordal::comms::HouseKeepingThread* thread) {
     thread->Connect(kordal::app::ProgramHouseKeepingServices(this, daq, thread));
   };
+  hooks.connectRemote = [this, remotePath = settings.remoteConfigPath](kordal::comms::RemoteThread* thread) {
+    ConnectRemoteThread(thread, remotePath);
+  };
   kordal::comms::SetAKServerSettings(kordal::app::ReadAKServerSettings(
       *kordal::app::OpenRegistry(), settings.daqConfigPath, settings.remoteConfigPath));
   const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
   ConnectWatchdog();
   return ok;
+}
+
+void MainFrame::ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath) {
+  kordal::comms::RemoteThreadHooks hooks;
+  hooks.post_state_event = [this] { wxQueueEvent(this, new wxCommandEvent(wxEVT_REMOTE_STATE)); };
+  hooks.run_state = [this] { return guiRunState.load(); };
+  kordal::comms::RemoteLink link;
+  link.remote_path = remotePath;
+  link.endpoint = [] {
+    const AppOptions* options = GetAppOptions();
+    if (!options) return kordal::comms::RemoteEndpoint{};
+    return kordal::comms::RemoteEndpoint{options->RemoteAddress(), static_cast<uint16_t>(options->remotePort.load())};
+  };
+  thread->Connect(std::move(hooks), std::move(link));
 }
 
 void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display) {

@@ -453,6 +453,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void ClearAcquisitionData();
   // Gives the watchdog the options' headless flag and this window's go-online request.
   void ConnectWatchdog();
+  // Gives the remote-unit thread this window's remote-state event and run state, and the
+  // options' remote address and port, read at each connection.
+  void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
@@ -518,7 +521,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
-  int32_t guiRunState = 0;
+  std::atomic<int32_t> guiRunState{0};  // the remote-unit thread reads it
   wxToolBar* toolBar = nullptr;
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
@@ -864,6 +867,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Batch Process (1246): the Batch Process dialog over the application's batch settings;
   // its OK hands the files, template and output format to the batch runner.
   void OnBatchProcess(wxCommandEvent& event);
+  // The diagram report (1247, on no menu): every diagram and data-list window as a page of a
+  // Word document (app/diagram_report.h), with the stored printer set-up.
+  void BuildReport();
+  void OnBuildReport(wxCommandEvent& event);
   // What the Batch Process dialog's OK hands over.
   struct BatchRequest {
     wxArrayString files;      // full paths, in the dialog's order

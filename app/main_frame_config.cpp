@@ -18,6 +18,7 @@
 #include "app/app_options.h"
 #include "app/box_codes.h"
 #include "app/config_commands.h"
+#include "app/database_export.h"
 #include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
@@ -141,7 +142,17 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return std::make_unique<Held>(new TDCDeterminationDlg(frame_, daq));
   }
   int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
-  void ExportCANDatabase(DAQStructure*) override { Missing("Export Database"); }
+  void ExportCANDatabase(DAQStructure* daq) override {
+    const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+    if (!registry) return;
+    const std::unique_ptr<kordal::app::ProjectUi> files = kordal::app::MakeProjectUi();
+    kordal::app::CANDatabaseExportUi ui;
+    ui.choose = [&](const kordal::app::FileDialogRequest& request) {
+      return kordal::gui::IsHeadless() ? std::nullopt : files->ChooseFile(frame_, request, nullptr);
+    };
+    ui.box = [](const wxString& text) { ShowMessageBox(text, "KordalRT", wxOK | wxICON_ERROR); };
+    kordal::app::ExportCANDatabase(daq, *registry, ui);
+  }
   void ConfigureDAQ(DAQStructure* daq) override {
     wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();

@@ -143,6 +143,7 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
       KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
       KORDAL_MENU(1246, 1246, OnBatchProcess),
+      KORDAL_MENU(1247, 1247, OnBuildReport),
 
       // Acquisition.
       KORDAL_MENU(1186, 1195, OnHardwareType),

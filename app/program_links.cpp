@@ -11,6 +11,7 @@
 #include "acquisition/time_crank_run.h"
 #include "app/about_information.h"
 #include "app/app_options.h"
+#include "app/diagram_report.h"
 #include "app/colour_maps.h"
 #include "app/main_frame.h"
 #include "can/can_input_routing.h"
@@ -167,6 +168,7 @@ void InstallProgramLinks(const ProgramFolders& folders) {
   wxString xcp_address;
   OpenRegistry()->Read("Network/XCPBindAddress", &xcp_address);
   kordal::comms::SetXCPBindAddress(xcp_address.utf8_string());
+  InstallReportServer(folders.documents);
 }
 
 void InstallWindowLinks(MainFrame* frame, AppOptions* options) {
@@ -189,6 +191,7 @@ void RemoveWindowLinks() {
 
 void RemoveProgramLinks() {
   RemoveWindowLinks();
+  RemoveReportServer();
   kordal::can::SetXCPFrameHandler({});
   InstallDBCVersionCall(nullptr);
   kordal::ifile::Set_Product_Type_Provider(nullptr);

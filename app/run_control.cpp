@@ -131,7 +131,7 @@ std::string ChooseTarget(DAQStructure* daq, bool confirmed) {
 bool WaitForRequest(std::atomic<uint8_t>& request, const Sleeper& sleep) {
   request.store(1);
   uint32_t waited = 0;
-  while (request.load() == 1 && waited <= kRemoteLimitMs) {
+  while (request.load() != 0 && waited <= kRemoteLimitMs) {
     Sleep(sleep, kPoll);
     waited += static_cast<uint32_t>(kPoll.count());
   }

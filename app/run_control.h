@@ -130,8 +130,8 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
 bool PauseXCP(DAQStructure* daq, const Sleeper& sleep);
 
 // The remote hand-overs: only with the remote unit as vendor (9). Raises the request and
-// sleeps in 100 ms steps while it is still raised, until 10000 ms have been waited (at most
-// 101 sleeps); a time-out logs "Timed out waiting for remote to update" ("Timed out waiting
+// sleeps in 100 ms steps while it is raised or being served (the remote-unit thread clears it
+// after the transfer), until 10000 ms have been waited (at most 101 sleeps); a time-out logs "Timed out waiting for remote to update" ("Timed out waiting
 // to download remote config") and leaves the request raised for the remote-unit thread.
 void UpdateRemoteConfig(DAQStructure* daq, const Sleeper& sleep);
 void DownloadRemoteConfig(DAQStructure* daq, const Sleeper& sleep);

@@ -20,6 +20,7 @@
 #include "comms/vision_thread.h"
 #include "daq/live_file.h"
 #include "daq/nidaqmx/ni_discovery.h"
+#include "daq/records.h"
 #include "daq/nidaqmx/ni_tasks.h"
 #include "diagram/data_source.h"
 #include "platform/power/sleep_inhibitor.h"
@@ -103,12 +104,6 @@ void LowerBusyCount(DAQStructure* daq) {
   }
 }
 
-uint32_t ListLength(const DAQChannel* channel) {
-  uint32_t n = 0;
-  for (; channel; channel = channel->next) ++n;
-  return n;
-}
-
 // The one run of the sequence, with its way out.
 class RunStart {
  public:
@@ -177,7 +172,7 @@ bool RunStart::CheckRate() {
     // could pass for a matching length.
     const uint64_t expected = static_cast<uint64_t>(daq_->time_sample_rate) * daq_->cold_start_time_buffer;
     const uint32_t first =
-        ListLength(daq_->daq_channels) + daq_->vision_count + daq_->ls_input_count + daq_->can_input_count;
+        kordal::daq::ListLength(daq_->daq_channels) + daq_->vision_count + daq_->ls_input_count + daq_->can_input_count;
     for (uint32_t c = first; c < first + daq_->time_channel_count && c < file->number_of_channels; ++c) {
       if (file->channels[c].samples_per_cycle != expected) {
         Log("Rebuilding DAQ structures due to mismatched time allocation size");

@@ -229,6 +229,11 @@ void VisionRecorder::Finish() {
   screen_.reset();
 }
 
+void VisionRecorder::Release() {
+  recorder_.reset();
+  project_.reset();
+}
+
 float VisionRecorder::Value(const VisionSignal& signal) const {
   if (failed_ || !signal.item) return 0.0f;
   const Result value = signal.item->GetProperty("ActualValue");

@@ -39,6 +39,9 @@ class VisionRecorder {
   // Releases the items, stops the recorder when there is one and closes the screen when one is
   // open. Called once after the run, whatever Configure answered.
   void Finish();
+  // Lets go of the recorder and the project interface, which Finish keeps; the thread calls it
+  // last, so that every object is released on the thread that obtained it.
+  void Release();
 
   // The current value of `signal`: 0 after a failed set-up, without a data item or when
   // VISION gives no value.

@@ -66,6 +66,7 @@ void VisionThread::WaitTimedOut() {
 void VisionThread::Ending() {
   daq()->state_vision.store(THREAD_FINISHING);
   recorder_.Finish();
+  recorder_.Release();
 }
 
 }  // namespace kordal::comms

@@ -15,6 +15,7 @@
 #include "can/can_handle.h"
 #include "comms/xcp_daq_lists.h"
 #include "daq/configuration_defaults.h"
+#include "daq/status_texts.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "realtime/engine_parameters.h"
@@ -65,27 +66,7 @@ const char* const kOptionalCommands[] = {
     "START_STOP_SYNCH",   "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ",
     "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO"};
 
-const char* const kStatusTexts[] = {"Offline",
-                                    "Initialising",
-                                    "Configuring DAQ",
-                                    "Initialising",
-                                    "Searching for Missing Tooth",
-                                    "Waiting for Trigger",
-                                    "Determining 720 Degree Sync",
-                                    "Ready to acquire",
-                                    "Acquiring Data",
-                                    "Finishing DAQ",
-                                    "Error",
-                                    "Waiting for first tooth",
-                                    "Searching for Camshaft Pattern",
-                                    "Searching for First Edge",
-                                    "Discarding Teeth for Sync",
-                                    "Configuring Calculations",
-                                    "Configuring Crank Sensor",
-                                    "Configuring Abscissa",
-                                    "Configuring Tasks",
-                                    "Final Configuration",
-                                    "Starting Tasks"};
+using kordal::daq::kStatusValueTexts;
 
 // Positions of the statistic abbreviations in the DAQStructure's names.
 enum Abbreviation : uint32_t { SUM, AVG, MIN, MAX, SD, COV, LNV, KUR, SKW, RNG };
@@ -539,8 +520,8 @@ class A2LWriter {
     Line(2, "/begin COMPU_VTAB TAB_%s", name);
     Line(2, "\"\"");
     Line(3, "TAB_VERB");
-    Line(3, "%zu", std::size(kStatusTexts));
-    for (size_t n = 0; n < std::size(kStatusTexts); ++n) Line(3, "%zu\t\"%s\"", n, kStatusTexts[n]);
+    Line(3, "%zu", std::size(kStatusValueTexts));
+    for (size_t n = 0; n < std::size(kStatusValueTexts); ++n) Line(3, "%zu\t\"%s\"", n, kStatusValueTexts[n]);
     Line(2, "/end COMPU_VTAB");
     Blank();
   }

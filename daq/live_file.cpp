@@ -13,6 +13,7 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/lookups.h"
 #include "daq/daq_structure.h"
+#include "daq/records.h"
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
 #include "formats/matlab_names.h"
@@ -52,12 +53,6 @@ T* NewZeroed(std::size_t count) {
   return values;
 }
 
-template <class T>
-uint32_t ListLength(const T* list) {
-  uint32_t count = 0;
-  for (; list != nullptr; list = list->next) ++count;
-  return count;
-}
 
 // One measurement block of `samples` from `start`, `resolution` apart.
 bool SetSingleBlock(Abscissa& abscissa, uint32_t type, const char* units, uint32_t samples, uint32_t start,
@@ -479,10 +474,10 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
   d.time_channel_count = time_block ? daq_total + 1 : 0;
   d.time_block_present = time_block ? 1 : 0;
   d.second_time_block = 0;
-  d.vision_count = ListLength(d.vision_channels);
-  d.ls_input_count = ListLength(d.ls_input_channels);
-  d.can_input_count = ListLength(d.can_input_channels);
-  d.ls_output_count = ListLength(d.ls_output_channels);
+  d.vision_count = kordal::daq::ListLength(d.vision_channels);
+  d.ls_input_count = kordal::daq::ListLength(d.ls_input_channels);
+  d.can_input_count = kordal::daq::ListLength(d.can_input_channels);
+  d.ls_output_count = kordal::daq::ListLength(d.ls_output_channels);
   d.standard_channel_count = 0;
   for (uint32_t k = 0; k < kStandardChannelCount; ++k)
     if (d.standard_channels != nullptr && d.standard_channels[k] != 0) ++d.standard_channel_count;

@@ -6,6 +6,7 @@
 // delete, one node at a time, by the list's free routine. A failed allocation is fatal:
 // it is reported as "Memory could not be allocated" at LOG_FATAL, which ends the process;
 // should the exit hook return (tests), the caller sees null.
+#include <cstdint>
 #include <new>
 
 namespace kordal::daq {
@@ -71,6 +72,14 @@ T* CopyList(const T* from, Adjust adjust) {
 template <class T>
 T* CopyList(const T* from) {
   return CopyList(from, [](const T&, T&) {});
+}
+
+// The number of nodes of a list (0 for none).
+template <class T>
+uint32_t ListLength(const T* list) {
+  uint32_t count = 0;
+  for (; list != nullptr; list = list->next) ++count;
+  return count;
 }
 
 // Appends a node at the end of a list (or makes it the head).

@@ -6,6 +6,8 @@
 //
 // Texts are UTF-8. None of these keeps state or reports anything: a text that does not
 // read as a number keeps the stored value. Any thread; the caller owns the records.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +77,13 @@ bool ReadSigned(const std::string& text, int32_t& value);
 uint32_t AlarmNumberOfEntry(const std::string& entry);
 // A UTF-8 text in 7-bit ASCII, each other character one "_", cut to `size` - 1 characters.
 std::string AsciiName(const std::string& utf8, std::size_t size);
+// A text into a fixed field as AsciiName gives it; the rest of the field is zero.
+template <std::size_t N>
+void CopyAsciiField(char (&field)[N], const std::string& text) {
+  const std::string ascii = AsciiName(text, N);
+  std::fill(field, field + N, '\0');
+  ascii.copy(field, N - 1);
+}
 
 // The alarms an alarm choice offers, in list order, leaving out `excluded`, and the position
 // of the one numbered `selected` (-1 for none).

@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include "analysis/utils.h"
-#include "can/can_signal_codec.h"
 #include "dialogs/alarm_settings_model.h"
 #include "dialogs/can_output_editor.h"
 #include "dialogs/daq_channel_page_model.h"
@@ -21,13 +20,6 @@ namespace {
 
 constexpr uint32_t kLargest29BitIdentifier = 0x1FFFFFFF;
 constexpr uint32_t kLargest11BitIdentifier = 0x7FF;
-
-// A text into its fixed field: ASCII ("_" for other characters), cut to the field less one.
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-  const std::string ascii = AsciiName(text, N);
-  Copy_Bounded_Text(field, N, ascii.c_str());
-}
 
 std::string Printed(const char* format, double a, double b, double c) {
   char text[128];
@@ -58,53 +50,44 @@ std::optional<uint32_t> ReadHexadecimal(const std::string& text) {
 // to bit 0 of that byte, then through every following byte.
 uint32_t LongestMotorolaLength(uint32_t start) { return start % 8 + 1 + 8 * (7 - start / 8); }
 
+void Refuse(const Translate& translate, const char* text, CANSignalCheck& check) {
+  check.messages.push_back(Translated(translate, text));
+  check.valid = false;
+}
+
+constexpr const char* k29BitRefusal = "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages";
+constexpr const char* k11BitRefusal =
+    "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit message for extended CAN "
+    "identifiers.";
+constexpr const char* kStartBitRefusal = "Start bit must be between bit 0 and 63";
+constexpr const char* kLengthRefusal = "Length must be between 1 and 64 bits";
+
+// A text that is no number is refused with the message of its range, so that OK never fails
+// without telling why.
 void CheckIdentifier(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
+  const char* refusal = values.extended ? k29BitRefusal : k11BitRefusal;
   const std::optional<uint32_t> value = ReadHexadecimal(values.identifier);
   if (!value) {
-    check.valid = false;
+    Refuse(translate, refusal, check);
     return;
   }
-  if (values.extended) {
-    if (*value > kLargest29BitIdentifier) {
-      check.messages.push_back(Translated(translate, "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages"));
-      check.valid = false;
-    }
-    check.id = *value | kCANExtendedIdentifier;
-    return;
-  }
-  if (*value > kLargest11BitIdentifier) {
-    check.messages.push_back(Translated(translate,
-                                        "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit "
-                                        "message for extended CAN identifiers."));
-    check.valid = false;
-  }
-  check.id = *value;
+  if (*value > (values.extended ? kLargest29BitIdentifier : kLargest11BitIdentifier)) Refuse(translate, refusal, check);
+  check.id = values.extended ? (*value | kCANExtendedIdentifier) : *value;
 }
 
 void CheckGeometry(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
   uint32_t start = 0;
-  if (!ReadUnsigned(values.start_bit, start)) {
-    check.valid = false;
-  } else if (start > 63) {
-    check.messages.push_back(Translated(translate, "Start bit must be between bit 0 and 63"));
-    check.valid = false;
-  }
+  if (!ReadUnsigned(values.start_bit, start) || start > 63) Refuse(translate, kStartBitRefusal, check);
   uint32_t length = 0;
   if (!ReadUnsigned(values.length, length)) {
-    check.valid = false;
+    Refuse(translate, kLengthRefusal, check);
     return;
   }
   if (check.valid) {
     const bool outside = values.motorola ? length > LongestMotorolaLength(start) : start + length > 64;
-    if (outside) {
-      check.messages.push_back(Translated(translate, "Message must be within 64 bits"));
-      check.valid = false;
-    }
+    if (outside) Refuse(translate, "Message must be within 64 bits", check);
   }
-  if (length == 0 || length > 64) {
-    check.messages.push_back(Translated(translate, "Length must be between 1 and 64 bits"));
-    check.valid = false;
-  }
+  if (length == 0 || length > 64) Refuse(translate, kLengthRefusal, check);
   check.start_bit = start;
   check.length = length;
 }
@@ -122,7 +105,7 @@ void CopyMultiplexer(const CANSignal& from, CANSignal& to) {
 void WriteSignal(const CANSignalPageValues& values, const CANSignalCheck& check, CANInputChannel* record) {
   CANSignal& signal = record->signal;
   if (!values.signal_entry.empty())
-    SetField(signal.name, values.signal_entry);
+    CopyAsciiField(signal.name, values.signal_entry);
   else if (signal.name[0] == '\0')
     Copy_Bounded_Text(signal.name, sizeof signal.name, record->name);
   signal.start_bit = check.start_bit;
@@ -141,12 +124,14 @@ void WriteMessage(const CANSignalPageValues& values, const CANSignalCheck& check
   CANOutputMessage& message = record->message;
   message.identifier = check.id;
   if (!values.message_entry.empty())
-    SetField(message.name, values.message_entry.substr(0, values.message_entry.find(' ')));
+    CopyAsciiField(message.name, values.message_entry.substr(0, values.message_entry.find(' ')));
   else if (message.name[0] == '\0')
-    SetField(message.name, CANIdentifierText(check.id));
+    CopyAsciiField(message.name, CANIdentifierText(check.id));
   // An input frame holds no signal list and is no list node.
   message.signals = nullptr;
   message.next = nullptr;
+  message.last_send = 0;
+  message.last_receive = 0;
   if (values.multiplexer) CopyMultiplexer(*values.multiplexer, message.multiplexer);
 }
 
@@ -197,15 +182,12 @@ std::string CANRangeText(int type_selection, const std::string& slope, const std
     default: return "";
   }
   const std::optional<double> s = ParseNumber(slope), o = ParseNumber(offset), n = ParseNumber(length);
-  if (!s || !o || !n || *n < 0 || *n > 64 || *n != std::floor(*n)) return "Min: ? Max: ? Res: ?";
-  CANSignal signal{};
-  signal.data_type = type_selection == 1 ? CAN_DATA_UINT32 : CAN_DATA_INT32;
-  signal.length = static_cast<uint32_t>(*n);
-  signal.factor = static_cast<float>(*s);
-  signal.offset = static_cast<float>(*o);
-  double minimum = 0, maximum = 0;
-  can_signal_range(&signal, &minimum, &maximum);
-  const double steps = std::ldexp(1.0, static_cast<int>(signal.length)) - 1;
+  if (!s || !o || !n) return "Min: ? Max: ? Res: ?";
+  // In double precision from the texts as typed: the stored single-precision factor would
+  // round the offset's last shown digit and turn a large slope into infinity.
+  const double steps = std::pow(2.0, *n) - 1;
+  const double minimum = type_selection == 1 ? *o : *o - *s * std::pow(2.0, *n - 1);
+  const double maximum = type_selection == 1 ? *s * steps + *o : *s * (std::pow(2.0, *n - 1) - 1) + *o;
   return Printed(kFormat, minimum, maximum, (maximum - minimum) / steps);
 }
 
@@ -228,9 +210,9 @@ CANSignalCheck CheckCANSignal(const CANSignalPageValues& values, uint32_t segmen
 void WriteCANSignal(const CANSignalPageValues& values, const CANSignalCheck& check, CANInputChannel* record) {
   if (record == nullptr || !check.valid) return;
   record->data_type = static_cast<uint32_t>(values.type_selection) + CAN_DATA_FLOAT;
-  SetField(record->name, values.channel_name);
-  SetField(record->description, values.description);
-  SetField(record->units, values.units);
+  CopyAsciiField(record->name, values.channel_name);
+  CopyAsciiField(record->description, values.description);
+  CopyAsciiField(record->units, values.units);
   if (const std::optional<double> slope = ParseNumber(values.slope)) record->factor = static_cast<float>(*slope);
   if (const std::optional<double> offset = ParseNumber(values.offset)) record->offset = static_cast<float>(*offset);
   record->segment = static_cast<uint32_t>(values.segment_selection);

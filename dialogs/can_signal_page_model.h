@@ -89,7 +89,7 @@ struct CANSignalCheck {
   int32_t multiplex_value = -1;
 };
 // Runs the OK checks in order; a start bit, length or identifier that is not a number fails
-// without a message. `segments` is the configuration's segment count.
+// with the message of its range. `segments` is the configuration's segment count.
 CANSignalCheck CheckCANSignal(const CANSignalPageValues& values, uint32_t segments, const Translate& translate);
 
 // Writes passing values into the record (texts as ASCII, "_" for other characters). The

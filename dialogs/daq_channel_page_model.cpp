@@ -10,6 +10,7 @@
 
 #include "analysis/filedata.h"
 #include "daq/setup_rules.h"
+#include "dialogs/alarm_settings_model.h"
 #include "util/log.h"
 #include "util/utilities.h"
 
@@ -249,7 +250,7 @@ Reading ReadingFor(const DAQChannelPageValues& values, const DAQChannel& record)
 }
 
 void SetUnits(DAQChannel* record, const std::string& units) {
-  Copy_Bounded_Text(record->units, sizeof record->units, units.c_str());
+  CopyAsciiField(record->units, units);
 }
 
 void WriteChargeAmplifier(const DAQChannelPageValues& values, const Reading& reading, DAQChannel* record) {
@@ -530,15 +531,15 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
   if (record == nullptr || values.device == nullptr || values.type == nullptr) return notices;
   record->device_serial = values.device->serial_number;
   record->channel_number = static_cast<uint32_t>(std::max(values.channel, 0));
-  Copy_Bounded_Text(record->physical_channel, sizeof record->physical_channel, values.channel_text.c_str());
-  Copy_Bounded_Text(record->name, sizeof record->name, values.name.c_str());
+  CopyAsciiField(record->physical_channel, values.channel_text);
+  CopyAsciiField(record->name, values.name);
   // Which shown values count depends on the stored type, so that is looked at first.
   const Reading reading = ReadingFor(values, *record);
   record->type = values.type->type;
   record->gain_type = values.type->sensor_kind;
   notices.tdc_modified = WriteTypedTDCOffset(values, daq, record);
   WriteCylinder(values, daq, record);
-  Copy_Bounded_Text(record->description, sizeof record->description, values.description.c_str());
+  CopyAsciiField(record->description, values.description);
   WriteInput(values, record);
   WriteCalibration(values, reading, record);
   notices.high_sensitivity = record->type == CHANNEL_CYLPR && record->slope > kSensitivityWarning;

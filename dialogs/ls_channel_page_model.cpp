@@ -69,12 +69,6 @@ void FrequencyFilters(const DAQDeviceInfo* device, uint32_t position, const Tran
   lists->range_selection = FrequencyFilterSelection(position, lists->filters.size());
 }
 
-// The text into its fixed field in ASCII ("_" for other characters), cut to the field less one.
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-  Copy_Bounded_Text(field, N, AsciiName(text, N).c_str());
-}
-
 float NumberOr(const std::string& text, float otherwise) {
   const std::optional<double> value = ParseNumber(text);
   return value && std::isfinite(*value) ? static_cast<float>(*value) : otherwise;
@@ -104,7 +98,7 @@ void WriteByKind(const LSChannelPageValues& values, const LSKindLayout& kind, LS
       break;
     case LS_FREQUENCY:
       record->terminal_config = static_cast<uint32_t>(values.range);
-      SetField(record->physical_channel2, values.configuration_text);
+      CopyAsciiField(record->physical_channel2, values.configuration_text);
       break;
     default: break;
   }
@@ -221,23 +215,23 @@ bool WriteLSChannel(const LSChannelPageValues& values, LSChannel* record) {
   record->device_serial = values.device->serial_number;
   WriteByKind(values, kind, record);
   record->task_position = static_cast<uint32_t>(values.channel);
-  SetField(record->physical_channel, values.channel_text);
+  CopyAsciiField(record->physical_channel, values.channel_text);
   record->input_kind = kind.kind;
   record->filter = FilterConfig{FILTER_NONE, 500.0f, 500.0f, 0};
   record->digital = DigitalConfig{DIGITAL_NONE, 2.0f, 1.0f, 0, 1.0f};
   record->segment = static_cast<uint32_t>(values.segment);
-  SetField(record->name, values.name);
-  SetField(record->description, values.description);
+  CopyAsciiField(record->name, values.name);
+  CopyAsciiField(record->description, values.description);
   if (kind.kind == LS_THERMOCOUPLE) {
     record->type = CHANNEL_TEMPERATURE;
-    SetField(record->units, values.units_choice_text);
+    CopyAsciiField(record->units, values.units_choice_text);
     record->coefficient_count = 2;
     record->coefficients[0] = 0.0f;
     record->coefficients[1] = 1.0f;
     return false;
   }
   record->type = CHANNEL_LS_DAQ;
-  SetField(record->units, values.units_text);
+  CopyAsciiField(record->units, values.units_text);
   if (record->coefficient_count <= 2) {
     WriteStraightLine(values, record);
     return false;

@@ -21,12 +21,6 @@ constexpr std::size_t kRateCount = std::size(kordal::daq::kVisionRateNames);
 
 void LogLine(const std::string& text) { kordal::log::Entry("wxEditDAQChannel::SelectVisionChannel: " + text); }
 
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-  const std::string ascii = AsciiName(text, N);
-  Copy_Bounded_Text(field, N, ascii.c_str());
-}
-
 bool KnownVariableType(uint32_t type) { return type == 20 || type == 21 || type == 30; }
 
 bool ValidDevice(const VisionChannelPageValues& values) {
@@ -81,12 +75,12 @@ std::vector<std::string> CheckVisionChannel(const VisionChannelPageValues& value
 void WriteVisionChannel(const VisionChannelPageValues& values, VisionChannel* record) {
   if (record == nullptr || !ValidDevice(values)) return;
   record->rate_code = static_cast<uint32_t>(values.rate_selection) + kordal::daq::kFirstVisionRateCode;
-  SetField(record->name, values.channel_name);
-  SetField(record->data_item, values.parameter);
-  SetField(record->description, values.description);
-  SetField(record->units, values.units);
+  CopyAsciiField(record->name, values.channel_name);
+  CopyAsciiField(record->data_item, values.parameter);
+  CopyAsciiField(record->description, values.description);
+  CopyAsciiField(record->units, values.units);
   record->variable_type = values.variable_type;
-  SetField(record->device, values.devices[static_cast<std::size_t>(values.device_selection)].name);
+  CopyAsciiField(record->device, values.devices[static_cast<std::size_t>(values.device_selection)].name);
   record->segment = static_cast<uint32_t>(values.segment_selection);
 }
 

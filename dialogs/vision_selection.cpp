@@ -25,13 +25,6 @@ void LogLine(const char* function, const char* text) {
   kordal::log::Entry(std::string("wxConfigureDAQDlg::") + function + ": " + text);
 }
 
-// A text into its fixed field: ASCII ("_" for other characters), cut to the field less one.
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-  const std::string ascii = AsciiName(text, N);
-  Copy_Bounded_Text(field, N, ascii.c_str());
-}
-
 // The chosen device's position: the only one, or the user's choice; nullopt for Cancel or a
 // choice outside the lists.
 std::optional<std::size_t> ChosenDevice(const DAQStructure& daq, VisionSelectionUi& ui) {
@@ -71,12 +64,12 @@ ObjectPtr OpenStrategyFile(const std::string& file, VisionSelectionUi& ui, const
 VisionChannel* NewVisionChannel(const std::string& item_name, const std::string& device, const ObjectPtr& item) {
   auto* channel = kordal::daq::NewRecord<VisionChannel>();
   if (channel == nullptr) return nullptr;
-  SetField(channel->name, VisionChannelName(item_name));
-  SetField(channel->description, AsText(item->GetProperty("Comments")));
-  SetField(channel->units, AsText(item->GetProperty("EngineeringUnits")));
+  CopyAsciiField(channel->name, VisionChannelName(item_name));
+  CopyAsciiField(channel->description, AsText(item->GetProperty("Comments")));
+  CopyAsciiField(channel->units, AsText(item->GetProperty("EngineeringUnits")));
   // Both up to their fields' width, so that a long name still names what VISION returned.
-  SetField(channel->device, device);
-  SetField(channel->data_item, item_name);
+  CopyAsciiField(channel->device, device);
+  CopyAsciiField(channel->data_item, item_name);
   const int64_t type = AsInteger(item->GetProperty("Type")).value_or(0);
   channel->variable_type = kordal::daq::VisionVariableType(type < 0 || type > 0xFFFF ? 0 : static_cast<uint32_t>(type));
   channel->rate_code = 5;  // "10 ms"

@@ -168,6 +168,9 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient, private MouseT
   // The diagram as an SVG file at the clipboard figure size, in its own colours with its
   // cursors; false when the file was not written (the path is then untouched).
   bool SaveEnhancedMetafile(wxString path);
+  // The diagram as a PNG file at the clipboard figure size's pixels, written into `path` (a
+  // file the caller made); false when it could not be drawn or written.
+  bool SaveFigurePicture(const wxString& path);
   // The lines naming what the diagram shows (see plot/plot_export.h).
   void GetPlotDescription(wxString& out);
   // The title of prints and previews: the frame's caption, else "KordalRT".

@@ -107,6 +107,27 @@ bool wxCAPlot::SaveEnhancedMetafile(wxString path) {
   return written;
 }
 
+bool wxCAPlot::SaveFigurePicture(const wxString& path) {
+  float width = 0.0f, height = 0.0f;
+  GetClipboardFigureSize(&width, &height);
+  const wxSize pixels = FigurePixels(FigureSize{width, height}, GetExportEnvironment().Screen());
+  wxBitmap bitmap(std::max(pixels.x, 1), std::max(pixels.y, 1), 24);
+  if (!bitmap.IsOk()) return false;
+  bool drawn = false;
+  {
+    wxMemoryDC memory(bitmap);
+    if (!memory.IsOk()) return false;
+    wxGCDC dc(memory);
+    DcCanvas canvas(dc, dpi_scale_);
+    drawn = Calculate(state_, layout_, canvas, bitmap.GetWidth(), bitmap.GetHeight());
+    if (drawn) painter_.DrawDiagram(canvas, kDrawBitmap);
+  }
+  // The layout was made for the picture: the window lays itself out again.
+  state_.geometry_calculated.exchange(false);
+  Refresh(true, nullptr);
+  return drawn && bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
 void wxCAPlot::OnCopyFigureVector(wxCommandEvent&) {
   ExportEnvironment& environment = GetExportEnvironment();
   float width = 0.0f, height = 0.0f;

@@ -305,7 +305,7 @@ void LogLists(const DAQDeviceInfo& device) {
 void WaitForRemoteUnit(DAQStructure* daq) {
   daq->remote_config_request = 1;
   uint32_t waited = 0;
-  while (daq->remote_config_request.load() == 1 && waited <= kRemoteWaitLimitMs) {
+  while (daq->remote_config_request.load() != 0 && waited <= kRemoteWaitLimitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kRemoteWaitStepMs));
     waited += kRemoteWaitStepMs;
   }

@@ -26,7 +26,7 @@
 // Rebuilds `list` (the DAQStructure's own `devices`) from NI-DAQmx; see above. Returns at once
 // for a null argument. On a unit that controls a remote acquisition unit (the remote option,
 // or `vendor` 9) it does not ask NI-DAQmx: it raises `remote_config_request` and waits, at
-// most 10 s, for the remote link to clear it (the link brings the device list); without
+// most 10 s, for the remote link to clear it (after its download of the unit's configuration); without
 // `nidaqmx_loaded` it logs and leaves the list.
 void NIDAQmx_GetInfo(DAQStructure* daq, DAQDeviceInfo** list, bool force);
 

@@ -2,16 +2,25 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace kordal::automation {
 namespace {
 
-// No automation server exists on this platform: every object request is refused.
+// No outside automation server exists on this platform: only the servers the program provides
+// itself answer.
 class HostRegistry : public ServerRegistry {
  public:
-  ObjectPtr GetInstance(const std::string&, bool) override { return nullptr; }
-  ObjectPtr CreateInstance(const std::string&) override { return nullptr; }
+  ObjectPtr GetInstance(const std::string& server, bool create) override {
+    return create ? CreateInstance(server) : nullptr;
+  }
+  ObjectPtr CreateInstance(const std::string& server) override {
+    const auto found = servers.find(server);
+    return found != servers.end() && found->second ? found->second() : nullptr;
+  }
   bool RaiseApplicationWindow(const std::string&, const std::string&) override { return false; }
+
+  std::map<std::string, std::function<ObjectPtr()>> servers;
 };
 
 HostRegistry host_registry;
@@ -28,6 +37,10 @@ bool RaiseApplicationWindow(const std::string& title_prefix, const std::string& 
 }
 
 void SetServerRegistry(ServerRegistry* registry) { installed_registry = registry; }
+
+void SetHostServer(const std::string& server, std::function<ObjectPtr()> factory) {
+  host_registry.servers[server] = std::move(factory);
+}
 
 ObjectPtr AsObject(const Result& result) {
   if (!result) return nullptr;

@@ -3,9 +3,10 @@
 // processor), created by the server's registered name, whose properties are read and written
 // and whose methods are called by name with variant arguments.
 //
-// Objects come from the installed server registry. The host's registry holds no server on
-// Linux: every GetInstance and CreateInstance returns null, so callers behave as when the
-// server is not installed. Tests install a FakeAutomation (platform/automation/
+// Objects come from the installed server registry. The host's registry holds no outside server
+// on Linux: GetInstance and CreateInstance return null, so callers behave as when the server is
+// not installed, except for the servers the program provides itself (SetHostServer; the Word
+// report's .docx writer). Tests install a FakeAutomation (platform/automation/
 // fake_automation.h) in its place.
 //
 // Results: a member call that fails (no such member, the server refused it) gives nullopt; a
@@ -15,6 +16,7 @@
 // Threads: objects are used on the thread that created them (the GUI thread); the registry
 // pointer is set before any use and read without a lock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,11 @@ class ServerRegistry {
 ObjectPtr GetInstance(const std::string& server, bool create);
 ObjectPtr CreateInstance(const std::string& server);
 bool RaiseApplicationWindow(const std::string& title_prefix, const std::string& program);
+
+// A server the program provides itself in the host's registry: every GetInstance (with
+// `create`) and CreateInstance of `server` gives a new object of `factory` (null when it cannot
+// make one). GetInstance without `create` finds none running. An empty factory removes it.
+void SetHostServer(const std::string& server, std::function<ObjectPtr()> factory);
 
 // test seam: replaces the host's registry; null restores it. The caller keeps `registry` alive
 // while it is installed.

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-struct OwnedAbscissa {
-  Abscissa a;
-  OwnedAbscissa() { Initialise_Abscissa(&a); }
-  ~OwnedAbscissa() { Free_Abscissa(&a); }
-};
 
 MeasurementTable Table(std::vector<std::array<float, 3>> rows) {
   MeasurementTable t{};
@@ -28,14 +23,6 @@ MeasurementTable Table(std::vector<std::array<float, 3>> rows) {
     t.resolution_angle[i] = rows[i][2];
   }
   return t;
-}
-
-std::vector<uint32_t> Blocks(const Abscissa& a) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < a.number_of_blocks; ++i) {
-    out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
-  }
-  return out;
 }
 
 // A file with one crank-angle channel whose abscissa comes from the table.
@@ -289,22 +276,6 @@ TEST(EditingBlocks, CoarseBlockEnclosingAFineOneRoundTrips) {
 }
 
 namespace {
-
-// An abscissa of the given blocks, each {start, resolution, samples}.
-void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
-  Free_Abscissa(a);
-  a->type = ABSCISSA_CRANKANGLE;
-  const size_t n = blocks.size();
-  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  for (size_t i = 0; i < n; ++i) {
-    a->start[i] = blocks[i][0];
-    a->resolution[i] = blocks[i][1];
-    a->samples[i] = blocks[i][2];
-  }
-  a->number_of_blocks = static_cast<uint32_t>(n);
-}
 
 struct Range {
   uint32_t start, finish, resolution;

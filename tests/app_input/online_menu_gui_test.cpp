@@ -42,13 +42,10 @@ wxPoint ItemCentre(wxMenuItem* item) {
   return wxPoint(x + area.x + area.width / 2, y + area.y + area.height / 2);
 }
 
-class OnlineMenuTest : public StartupGuiTest {
+class OnlineMenuTest : public SimulatedProgramTest {
  protected:
   void Launch() {
-    app_ = new TestApp;
-    frame_ = StartForASimulatedRun(&app_, &capture_);
-    ASSERT_NE(frame_, nullptr);
-    daq_ = frame_->GetDAQ();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
     frame_->SetRunButtons(kRunOffline);
     frame_->SetMenuBuilderHookForTesting(
@@ -72,8 +69,7 @@ class OnlineMenuTest : public StartupGuiTest {
       frame_->SetEventTableHookForTesting({});
       frame_->SetMenuBuilderHookForTesting({});
     }
-    if (app_) Finish(app_);
-    StartupGuiTest::TearDown();
+    SimulatedProgramTest::TearDown();
   }
 
   // Opens the Acquisition menu by a click on its title and clicks Online in it.
@@ -121,10 +117,6 @@ class OnlineMenuTest : public StartupGuiTest {
     EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
   }
 
-  TestApp* app_ = nullptr;
-  MainFrame* frame_ = nullptr;
-  DAQStructure* daq_ = nullptr;
-  std::unique_ptr<LogCapture> capture_;
   std::vector<std::string> built_;
   std::vector<std::string> handled_;
   wxUIActionSimulator user_;

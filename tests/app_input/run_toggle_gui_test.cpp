@@ -75,11 +75,9 @@ TEST_F(StartupGuiTest, AClickOnGoOnlineStartsASimulatedRunAndASecondClickStopsIt
   // Reports are kept rather than shown: an error box would stop the pointer's clicks.
   std::unique_ptr<LogCapture> capture;
   app->afterLogHooks = [&] { capture = std::make_unique<LogCapture>(LOG_SILENT); };
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_TRUE(PrepareSimulatedRun(daq));
   wxToolBar* bar = frame->GetToolBar();
   ASSERT_NE(bar, nullptr);

@@ -33,19 +33,12 @@ namespace fs = std::filesystem;
 constexpr int kRecord = 1249;
 constexpr int kClear = 1250;
 
-class AcquisitionCommandsTest : public StartupGuiTest {
+class AcquisitionCommandsTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
     StartupGuiTest::SetUp();
-    app_ = new TestApp;
-    frame_ = StartForASimulatedRun(&app_, &capture_);
-    ASSERT_NE(frame_, nullptr);
-    daq_ = frame_->GetDAQ();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
     frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
-  }
-  void TearDown() override {
-    if (app_) Finish(app_);
-    StartupGuiTest::TearDown();
   }
   void Command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -64,10 +57,6 @@ class AcquisitionCommandsTest : public StartupGuiTest {
         << "status " << daq_->daq_status.load();
   }
 
-  TestApp* app_ = nullptr;
-  MainFrame* frame_ = nullptr;
-  DAQStructure* daq_ = nullptr;
-  std::unique_ptr<LogCapture> capture_;
 };
 
 TEST_F(AcquisitionCommandsTest, RecordDuringATestBedRecordingEndsItAsTheUsersAndAsksWhereToSave) {

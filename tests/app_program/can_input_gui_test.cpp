@@ -24,7 +24,7 @@ namespace {
 using namespace kordal::test;
 using Bytes = std::vector<uint8_t>;
 
-class CANInputProgramTest : public StartupGuiTest {
+class CANInputProgramTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
     StartupGuiTest::SetUp();
@@ -32,15 +32,12 @@ class CANInputProgramTest : public StartupGuiTest {
     ASSERT_NE(kvaser_, nullptr);
     std::filesystem::create_directories(home_ / "net");
     kvaser_->net_class_folder = (home_ / "net").string();  // the host's own interfaces stay out
-    app_ = new TestApp;
-    frame_ = StartForASimulatedRun(&app_, &capture_);
-    ASSERT_NE(frame_, nullptr);
-    daq_ = frame_->GetDAQ();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
   }
   void TearDown() override {
-    if (app_) Finish(app_);
+    FinishProgram();
     if (kvaser_) kvaser_->net_class_folder = "/sys/class/net";
-    StartupGuiTest::TearDown();
+    SimulatedProgramTest::TearDown();
   }
   // AK over CAN and XCP on the Kvaser channel the CAN input thread opens, as the CAN set-up
   // leaves them, and the reset request that makes the thread reopen with them.
@@ -75,10 +72,6 @@ class CANInputProgramTest : public StartupGuiTest {
 
   DriverBindingScope bindings_;  // the program binds the simulated Kvaser library set here
   KvaserHub hub_;
-  TestApp* app_ = nullptr;
-  MainFrame* frame_ = nullptr;
-  DAQStructure* daq_ = nullptr;
-  std::unique_ptr<LogCapture> capture_;
   kordal::cansim::Control* kvaser_ = nullptr;
 };
 

@@ -35,7 +35,7 @@ constexpr int32_t kStatusId = 0x100, kResultId = 0x101;
 constexpr int kInformationField = 3;
 constexpr int32_t kCANbusDelay = 6;
 
-class CANOutputProgramTest : public StartupGuiTest {
+class CANOutputProgramTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
     StartupGuiTest::SetUp();
@@ -46,19 +46,16 @@ class CANOutputProgramTest : public StartupGuiTest {
     std::filesystem::create_directories(home_ / "net");
     kvaser_->net_class_folder = (home_ / "net").string();  // the host's own interfaces stay out
     kvaser_->kvaser = {{"Leaf", "", 0, 0, 0}};
-    app_ = new TestApp;
-    frame_ = StartForASimulatedRun(&app_, &capture_);
-    ASSERT_NE(frame_, nullptr);
-    daq_ = frame_->GetDAQ();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
   }
   void TearDown() override {
     can_close(&reader_);
-    if (app_) Finish(app_);
+    FinishProgram();
     if (kvaser_) {
       kvaser_->Clear();
       kvaser_->net_class_folder = "/sys/class/net";
     }
-    StartupGuiTest::TearDown();
+    SimulatedProgramTest::TearDown();
   }
 
   CANSignal* AddMessage(int32_t id) {
@@ -145,10 +142,6 @@ class CANOutputProgramTest : public StartupGuiTest {
   }
 
   DriverBindingScope bindings_;  // the program binds the simulated Kvaser library set here
-  TestApp* app_ = nullptr;
-  MainFrame* frame_ = nullptr;
-  DAQStructure* daq_ = nullptr;
-  std::unique_ptr<LogCapture> capture_;
   kordal::cansim::Control* kvaser_ = nullptr;
   CANHandle reader_;
   uint32_t status_frames_ = 0, result_frames_ = 0, last_status_ = 0;

@@ -42,11 +42,9 @@ class ProgramChannelDialog : public StartupGuiTest {};
 
 TEST_F(ProgramChannelDialog, PropertiesOfTheChannelEditorOpensTheEditChannelDialog) {
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   DAQChannel record{};
   std::strcpy(record.name, "CYLPR1");
   record.input_type = INPUT_ANALOGUE;

@@ -8,6 +8,7 @@
 // dialog's settings into the live diagram, which shows them while the dialog is still open,
 // and OK keeps them through the diagram's after-OK work.
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/propgrid/propgrid.h>
@@ -96,6 +97,19 @@ class ProgramFormatDialog : public StartupGuiTest {
   MainFrame* frame_ = nullptr;
 };
 
+// A pixel of what the diagram's paint puts on its window, drawn into a bitmap: other test
+// programs' windows on the same display cannot cover it.
+wxColour PaintedPixel(kordal::plot::wxCAPlot* plot, const wxPoint& client) {
+  const wxSize size = plot->GetClientSize();
+  wxBitmap bitmap(size.x, size.y, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    plot->OnDraw(dc);
+  }
+  const wxImage image = bitmap.ConvertToImage();
+  return wxColour(image.GetRed(client.x, client.y), image.GetGreen(client.x, client.y), image.GetBlue(client.x, client.y));
+}
+
 TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataListModeOverADataList) {
   ASSERT_TRUE(StartProgram());
   Diagram d;
@@ -163,7 +177,8 @@ TEST_F(ProgramFormatDialog, ApplyShowsTheNewSettingsInTheLiveDiagramAndOkKeepsTh
   kordal::plot::wxCAPlot* plot = child->GetPlot();
   kordal::plot::PlotState& state = plot->State();
   ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
-  // The window background around the plot area (the corner left of the axis labels).
+  // The window background around the plot area (the corner left of the axis labels), as the
+  // paint draws it.
   const wxColour background(200, 40, 40);
   const wxPoint corner(3, 3);
   bool applied_on_screen = false;
@@ -184,7 +199,7 @@ TEST_F(ProgramFormatDialog, ApplyShowsTheNewSettingsInTheLiveDiagramAndOkKeepsTh
       dialog->GetEventHandler()->ProcessEvent(apply);
       applied_before_ok = state.colour_scheme.window_background == Colour{200, 40, 40};
       applied_on_screen = RunEventLoopUntil(
-          [&] { return state.geometry_calculated.load() && Near(WindowPixel(plot, corner), background); }, 5000);
+          [&] { return state.geometry_calculated.load() && Near(PaintedPixel(plot, corner), background); }, 5000);
       SaveScreenshot("format_applied.png", frame_);
       SaveScreenshot("format_applied_dialog.png", dialog);
       wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -197,7 +212,7 @@ TEST_F(ProgramFormatDialog, ApplyShowsTheNewSettingsInTheLiveDiagramAndOkKeepsTh
   EXPECT_TRUE(applied_on_screen);
   // After OK the diagram is laid out again and still shows what Apply wrote.
   ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
-  EXPECT_TRUE(RunEventLoopUntil([&] { return Near(WindowPixel(plot, corner), background); }, 5000));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return Near(PaintedPixel(plot, corner), background); }, 5000));
   EXPECT_FLOAT_EQ(state.GetPlotList()->y_axis->max, 50.0f);
   EXPECT_EQ(state.GetPlotList()->y_axis->title, "Applied label");
   EXPECT_EQ(plot->GetLayout().legend_style & 1u, 1u);

@@ -88,6 +88,13 @@ class StartupGuiTest : public ::testing::Test {
     return app->CallOnInit();
   }
 
+  // Start, then the window with the acquisition's set-up; null when either is missing.
+  MainFrame* StartWithDAQ(TestApp* app) {
+    if (!Start(app)) return nullptr;
+    MainFrame* frame = app->mainFrame;
+    return frame && frame->GetDAQ() ? frame : nullptr;
+  }
+
   wxString Value(const wxString& key) {
     wxFileConfig config("KordalRT", "Meridel", wxString::FromUTF8(registry_), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     wxString value;
@@ -140,6 +147,36 @@ class StartupGuiTest : public ::testing::Test {
 
  private:
   std::optional<TemporaryHome> temporary_;
+};
+
+// A test of the program started for a simulated run (StartSimulatedRun), ended at the test's
+// end at the latest.
+class SimulatedProgramTest : public StartupGuiTest {
+ protected:
+  void TearDown() override {
+    FinishProgram();
+    StartupGuiTest::TearDown();
+  }
+
+  // StartForASimulatedRun into the members below; the test fails when the window is missing.
+  void StartSimulatedRun() {
+    app_ = new TestApp;
+    frame_ = StartForASimulatedRun(&app_, &capture_);
+    ASSERT_NE(frame_, nullptr);
+    daq_ = frame_->GetDAQ();
+  }
+  // Ends the program unless it was not started or has ended.
+  void FinishProgram() {
+    if (app_) Finish(app_);
+    app_ = nullptr;
+    frame_ = nullptr;
+    daq_ = nullptr;
+  }
+
+  TestApp* app_ = nullptr;
+  MainFrame* frame_ = nullptr;
+  DAQStructure* daq_ = nullptr;
+  std::unique_ptr<LogCapture> capture_;
 };
 
 }  // namespace kordal::test

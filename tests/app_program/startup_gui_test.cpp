@@ -39,6 +39,7 @@
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_realtime_analysis_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "dialogs/edit_daq_channel_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
 #include "dialogs/select_channels_dlg.h"
@@ -46,6 +47,7 @@
 #include "plot/plot_window.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"
+#include "tests/app/gui/modal_dialog.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_ifile.h"
@@ -56,6 +58,7 @@ namespace {
 namespace fs = std::filesystem;
 using kordal::test::StartupGuiTest;
 using kordal::test::TestApp;
+using kordal::test::WithModalDialog;
 
 TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   auto* app = new TestApp;
@@ -182,28 +185,6 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   Finish(app);
 }
 
-// Runs the menu command `id` of `frame` and, once a modal `Dialog` is up, hands it to `act`,
-// which must end it. False when no such dialog came up.
-template <class Dialog>
-bool WithModalDialog(wxWindow* frame, int id, const std::function<void(Dialog*)>& act) {
-  bool shown = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<Dialog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      shown = true;
-      act(dialog);
-      return;
-    }
-  });
-  timer.Start(20);
-  wxCommandEvent command(wxEVT_MENU, id);
-  frame->GetEventHandler()->ProcessEvent(command);
-  return shown;
-}
-
 // "Add" in the Configure DAQ dialog: the type chooser's entry `kind`, the channel name, then
 // `fill` on the channel editor and its OK. Returns the texts of the boxes OK showed.
 std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind, const char* name,
@@ -239,11 +220,9 @@ std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   // The channel editor checks the channel against the devices listed; the simulated back-end
   // lists its device once a run initialises it, so one stands in for it until then.
   {
@@ -374,6 +353,9 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
   std::string can_title, can_identifier, can_readout, vision_title, vision_rate, proposed_description;
   ASSERT_NE(daq->daq_channels, nullptr);
   const int32_t filter_before = daq->daq_channels->filter.type;
+  const uint32_t offset_type_before = daq->daq_channels->offset_config.type;
+  ASSERT_NE(offset_type_before, 0u);
+  uint32_t copy_offset_type = offset_type_before;
   ASSERT_NE(filter_before, FILTER_FIR_BAND_PASS);
   std::vector<std::string> can_boxes;
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
@@ -403,6 +385,16 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
     for (long i = 0; i < static_cast<long>(rows.size()); ++i)
       dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
     dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+      // "Properties": the program's Edit Channel dialog; its OK writes into the working copy.
+      dialogs_test::WhenShown<EditChannelDlg>([&](EditChannelDlg* properties) {
+        properties->Grid()->ChangePropertyValue("OC Type", 0L);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        properties->OnOK(ok);
+        if (properties->IsModal()) properties->EndModal(wxID_CANCEL);
+      });
+      wxCommandEvent press(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
+      editor->ProcessWindowEvent(press);
+      copy_offset_type = static_cast<const DAQChannel*>(editor->record())->offset_config.type;
       dialogs_test::ChooseAndNotify(*editor, wxEditDAQChannel::ID_CHOICE_1039, "Engine Block Acceleration");
       if (auto* text = dynamic_cast<wxTextCtrl*>(editor->FindWindow(wxEditDAQChannel::ID_TEXT_1005)))
         proposed_description = text->GetValue().utf8_string();
@@ -414,6 +406,8 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(proposed_description, "Engine Block Acceleration for Cylinder 1");
   EXPECT_EQ(daq->daq_channels->filter.type, filter_before) << "Cancel discards the working copy";
+  EXPECT_EQ(copy_offset_type, 0u) << "the Edit Channel dialog's OK wrote into the working copy";
+  EXPECT_EQ(daq->daq_channels->offset_config.type, offset_type_before);
   EXPECT_EQ(can_title, "Add Channel: \"OILP\"");
   EXPECT_EQ(can_identifier, "000");
   EXPECT_EQ(can_readout, "Min: 0 Max: 255 Res: 1");
@@ -431,11 +425,9 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
 TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->analysis_selection, nullptr);
   const std::vector<uint8_t> choice(daq->analysis_selection, daq->analysis_selection + daq->analysis_selection_count);
   std::string total;
@@ -493,11 +485,9 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
 TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   ASSERT_NE(daq->daq_source, nullptr);
   FileData* live = daq->daq_source->file;
   ASSERT_NE(live, nullptr);
@@ -623,11 +613,9 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
 TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDatabase) {
   templates_.position = 5;  // "Simulated: 4-Cylinder Engine"
   auto* app = new TestApp;
-  ASSERT_TRUE(Start(app));
-  MainFrame* frame = app->mainFrame;
+  MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  ASSERT_NE(daq, nullptr);
   app->options->analyseLoadedData = false;
   DataSource* file =
       frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);

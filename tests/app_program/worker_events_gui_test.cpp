@@ -348,8 +348,9 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
     EXPECT_EQ(opened, 1);
     const uint8_t raised = answer == wxID_OK ? 1 : 0;
     EXPECT_EQ(daq_->alarm_refresh_request.load(), raised);
-    // No remote-unit thread serves the push here, so the request stays raised.
-    EXPECT_EQ(daq_->remote_upload_config.load(), raised);
+    // No unit answers here, so the request is still raised, or taken by the remote-unit
+    // thread, whose connection tries outlast the wait.
+    EXPECT_EQ(daq_->remote_upload_config.load() != 0, raised == 1);
   }
   EXPECT_TRUE(capture_->Contains("Timed out waiting for remote to update"));
   daq_->vendor = vendor;

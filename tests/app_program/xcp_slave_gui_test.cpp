@@ -18,27 +18,16 @@ using namespace kordal::test;
 using Bytes = std::vector<uint8_t>;
 using kordal::comms::UdpSocket;
 
-class XCPSlaveProgramTest : public StartupGuiTest {
+class XCPSlaveProgramTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
     StartupGuiTest::SetUp();
-    app_ = new TestApp;
-    frame_ = StartForASimulatedRun(&app_, &capture_);
-    ASSERT_NE(frame_, nullptr);
-    daq_ = frame_->GetDAQ();
-  }
-  void TearDown() override {
-    if (app_) Finish(app_);
-    StartupGuiTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
   }
   bool WaitForState(uint32_t state) {
     return RunEventLoopUntil([&] { return daq_->xcp_state.load() == state; }, 20000);
   }
 
-  TestApp* app_ = nullptr;
-  MainFrame* frame_ = nullptr;
-  DAQStructure* daq_ = nullptr;
-  std::unique_ptr<LogCapture> capture_;
 };
 
 TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {

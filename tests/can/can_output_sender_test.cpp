@@ -16,6 +16,7 @@
 #include "platform/can/sim/cansim_control.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/kvaser_hub.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -37,11 +38,8 @@ struct Frame {
 class CANOutputSenderTest : public LogCaptureTest {
  protected:
   void SetUp() override {
-    kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
-    kvaser_ = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+    kvaser_ = hub_.control();
     ASSERT_NE(kvaser_, nullptr);
-    kvaser_->Clear();
-    kvaser_->kvaser = {{"Leaf", "", 0, 0, 0}};
     kordal::daq::BindCANDrivers(&daq_);
     ASSERT_TRUE(daq_.kvaser_loaded);
     BuildCANHardware(&daq_);
@@ -59,7 +57,6 @@ class CANOutputSenderTest : public LogCaptureTest {
   void TearDown() override {
     can_close(&reader_);
     FreeDAQConfig(&daq_);
-    kvaser_->Clear();
   }
 
   CANOutputMessage* AddMessage(uint32_t identifier) {
@@ -105,6 +102,7 @@ class CANOutputSenderTest : public LogCaptureTest {
   }
 
   DriverBindingScope bindings_;
+  KvaserHub hub_;
   DAQStructure daq_;
   kordal::cansim::Control* kvaser_ = nullptr;
   CANHandle reader_;

@@ -24,6 +24,7 @@
 #include "tests/can/canmatrix_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/channel_fixtures.h"
+#include "tests/support/text_files.h"
 
 namespace kordal::test {
 
@@ -191,13 +192,6 @@ inline A2LCheck CheckA2LFile(const std::string& path) {
     check.measurements.push_back(m);
   }
   return check;
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace kordal::test

@@ -290,6 +290,7 @@ TEST_F(VisionStoreTest, TheThreadEndsWithTheRunStoppingAndClosingVision) {
     daq_.vision_condition->notify_all();
     thread.Wait();
     EXPECT_EQ(daq_.state_vision.load(), uint32_t{THREAD_DONE});
+    EXPECT_EQ(recorder_.use_count(), recorder_uses) << "released on the thread, before it ended";
   }
   EXPECT_EQ(state_at_stop, uint32_t{THREAD_FINISHING});
   EXPECT_EQ(fake_.CallsStartingWith("Vision.ProjectInterface.ScreenClose").size(), 1u);

@@ -30,13 +30,7 @@ using kordal::test::CheckA2LFile;
 using kordal::test::ReadWholeFile;
 using kordal::test::UniqueTempPath;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& text) { return kordal::test::CrlfLines(text); }
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;

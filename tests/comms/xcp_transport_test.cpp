@@ -16,6 +16,7 @@
 #include "tests/comms/fake_microseconds.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/kvaser_hub.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -160,11 +161,8 @@ struct Frame {
 class XCPCanTest : public LogCaptureTest {
  protected:
   void SetUp() override {
-    kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
-    kvaser_ = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+    kvaser_ = hub_.control();
     ASSERT_NE(kvaser_, nullptr);
-    kvaser_->Clear();
-    kvaser_->kvaser = {{"Leaf", "", 0, 0, 0}};
     kordal::daq::BindCANDrivers(&daq_);
     ASSERT_TRUE(daq_.kvaser_loaded);
   }
@@ -172,7 +170,6 @@ class XCPCanTest : public LogCaptureTest {
     can_close(&slave_);
     can_close(&master_);
     FreeDAQConfig(&daq_);
-    kvaser_->Clear();
   }
   void Open(uint32_t bus_speed) {
     CANHardwareChannel hardware;
@@ -199,6 +196,7 @@ class XCPCanTest : public LogCaptureTest {
   }
 
   DriverBindingScope bindings_;
+  KvaserHub hub_;
   DAQStructure daq_;
   kordal::cansim::Control* kvaser_ = nullptr;
   CANHandle slave_, master_;

@@ -17,39 +17,14 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/daq_channel_page_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/live_source_fixture.h"
+#include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using kordal::dialogs::AbscissaResult;
 using kordal::dialogs::AbscissaRows;
-
-void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
-  Free_Abscissa(a);
-  a->type = ABSCISSA_CRANKANGLE;
-  const size_t n = blocks.size();
-  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  for (size_t i = 0; i < n; ++i) {
-    a->start[i] = blocks[i][0];
-    a->resolution[i] = blocks[i][1];
-    a->samples[i] = blocks[i][2];
-  }
-  a->number_of_blocks = static_cast<uint32_t>(n);
-}
-
-std::vector<uint32_t> Blocks(const Abscissa& a) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < a.number_of_blocks; ++i) out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
-  return out;
-}
-
-struct OwnedAbscissa {
-  Abscissa a;
-  OwnedAbscissa() { Initialise_Abscissa(&a); }
-  ~OwnedAbscissa() { Free_Abscissa(&a); }
-};
 
 std::optional<double> Parse(const std::string& text) { return kordal::dialogs::ParseNumber(text); }
 
@@ -161,41 +136,17 @@ class ScriptedAbscissaUi : public kordal::dialogs::AbscissaEditUi {
   void Warn(const std::string& text) override { warnings.push_back(text); }
 };
 
-class AbscissaCommand : public daq_test::TemplateTest {
+class AbscissaCommand : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
     daq().interpolated_resolution = 1800;
     daq().max_sample_rate = 250000;
-    for (const char* name : {"CYLPR1", "CYLPR2", "CYLPR3"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2", "CYLPR3"}));
+    Rebuild();
   }
-  void TearDown() override {
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
-  }
-  DAQChannel* Channel(uint32_t j) {
-    DAQChannel* c = daq().daq_channels;
-    while (j-- > 0) c = c->next;
-    return c;
-  }
-
-  DataSource source_;
 };
 
 TEST_F(AbscissaCommand, OnlyDAQRowsCountAndAnUnchangedSingleEditRebuildsNothing) {

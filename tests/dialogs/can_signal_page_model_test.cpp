@@ -47,6 +47,25 @@ TEST(CANSignalRange, ReadOutFollowsTheClosedForms) {
     EXPECT_EQ(CANRangeText(c.type, c.slope, c.offset, c.length), c.text) << c.type << " " << c.slope;
 }
 
+// The texts are read as double-precision numbers, any length included; the expected lines are
+// python3's "%g" of the closed forms in double precision.
+TEST(CANSignalRange, TextsAreReadAsDoublesWhateverTheirSize) {
+  const struct {
+    int type;
+    const char *slope, *offset, *length, *text;
+  } cases[] = {
+      // In single precision the offset would read 1.2345650196 and print as 1.23457.
+      {1, "1", "1.234565", "8", "Min: 1.23456 Max: 256.235 Res: 1"},
+      // A slope beyond the single-precision range is no infinity here.
+      {1, "1e39", "0", "8", "Min: 0 Max: 2.55e+41 Res: 1e+39"},
+      // A length is a number like the others, 64 or not.
+      {1, "1", "0", "99", "Min: 0 Max: 6.33825e+29 Res: 1"},
+      {2, "1", "0", "99", "Min: -3.16913e+29 Max: 3.16913e+29 Res: 1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CANRangeText(c.type, c.slope, c.offset, c.length), c.text) << c.slope << " " << c.offset << " " << c.length;
+}
+
 CANSignalPageValues Entries(bool motorola, const char* start, const char* length, bool extended, const char* id) {
   CANSignalPageValues values;
   values.motorola = motorola;
@@ -85,17 +104,19 @@ TEST(CANSignalCheck, EntriesGiveTheirBoxesInOrder) {
       {Entries(true, "7", "8", false, "800"), {k11Bit}, false, 0x800},
       {Entries(true, "7", "8", true, "1FFFFFFF"), {}, true, 0x9FFFFFFF},
       {Entries(true, "7", "8", true, "20000000"), {k29Bit}, false, 0xA0000000},
-      // Not a number: refused without a box.
-      {Entries(true, "", "8", false, "000"), {}, false, 0},
-      {Entries(true, "7", "x", false, "000"), {}, false, 0},
-      {Entries(true, "7", "8", false, "G"), {}, false, 0},
+      // Not a number: refused with the box of its range (the length's others then skipped).
+      {Entries(true, "", "8", false, "000"), {kStartBit}, false, 0},
+      {Entries(true, "7", "x", false, "000"), {kLength}, false, 0},
+      {Entries(true, "x", "", false, "000"), {kStartBit, kLength}, false, 0},
+      {Entries(true, "7", "8", false, "G"), {k11Bit}, false, 0},
+      {Entries(true, "7", "8", true, ""), {k29Bit}, false, 0},
   };
   for (const auto& c : cases) {
     const kordal::dialogs::CANSignalCheck check = CheckCANSignal(c.values, 4, Same);
     const std::string label = c.values.start_bit + "/" + c.values.length + "/" + c.values.identifier;
     EXPECT_EQ(check.messages, c.boxes) << label;
     EXPECT_EQ(check.valid, c.valid) << label;
-    if (c.values.identifier != "G") {
+    if (!c.values.identifier.empty() && c.values.identifier != "G") {
       EXPECT_EQ(check.id, c.id) << label;
     }
   }
@@ -150,6 +171,19 @@ TEST(CANSignalWrite, ByHandStoresIdentifierNameAndSignal) {
   EXPECT_EQ(record.signal.value_form, 3u);
   EXPECT_EQ(record.signal.statistic, -1);
   EXPECT_EQ(record.message.multiplexer.length, 3u) << "no multiplexer chosen: the stored one stays";
+}
+
+TEST(CANSignalWrite, TheFramesRunTimeWordsAreCleared) {
+  CANInputChannel record;
+  kordal::dialogs::SetNewCANChannel("OILP", std::nullopt, &record);
+  record.message.last_send = 1234;
+  record.message.last_receive = 5678;
+  const CANSignalPageValues values = Entries(true, "7", "8", false, "123");
+  const kordal::dialogs::CANSignalCheck check = CheckCANSignal(values, 4, Same);
+  ASSERT_TRUE(check.valid);
+  kordal::dialogs::WriteCANSignal(values, check, &record);
+  EXPECT_EQ(record.message.last_send, 0u);
+  EXPECT_EQ(record.message.last_receive, 0u);
 }
 
 TEST(CANSignalWrite, DatabaseEntriesAndTheHeldMultiplexer) {

@@ -19,6 +19,7 @@
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/edit_daq_channel_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/live_source_fixture.h"
 
 namespace {
 
@@ -66,26 +67,13 @@ class ScriptedUi : public kordal::dialogs::AddChannelUi {
   void RefreshTable() override { ++refreshes; }
 };
 
-class ChannelAdd : public daq_test::TemplateTest {
+class ChannelAdd : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");  // the blank set-up
     daq().max_sample_rate = 250000;
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
-  }
-  void TearDown() override {
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
+    Rebuild();
   }
 
   // Every list's length and whether a rebuild ran.
@@ -102,8 +90,6 @@ class ChannelAdd : public daq_test::TemplateTest {
       if (std::strcmp(source_.file->channels[c].name, name) == 0) return true;
     return false;
   }
-
-  DataSource source_;
 };
 
 TEST_F(ChannelAdd, CancelAnywhereOrAnEmptyNameChangesNothingAndRebuildsNothing) {

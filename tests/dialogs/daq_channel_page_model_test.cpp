@@ -436,6 +436,22 @@ TEST_F(DAQChannelPageWrite, AValidPageWritesTheSelectionsIntoTheRecord) {
   EXPECT_EQ(digital.range, 6) << "a digital line is stored as 0-5V";
 }
 
+// Every text goes into its field as 8-bit ASCII, each character beyond ASCII one "_".
+TEST_F(DAQChannelPageWrite, TextsAreStoredAsAscii) {
+  DAQChannel record = Record(4, 1);
+  Page page(false, 4, 1);
+  page.values.channel_text = "/Dev\xC2\xB5/ai1";   // "/Devµ/ai1"
+  page.values.name = "Nadel\xC3\xA4";               // "Nadelä"
+  page.values.description = "Hub 1\xE2\x80\x93" "2";  // "Hub 1–2"
+  page.values.units_text = "\xC2\xB5m";             // "µm"
+  page.values.units_edited = true;
+  WriteDAQChannel(page.values, daq(), &record);
+  EXPECT_STREQ(record.physical_channel, "/Dev_/ai1");
+  EXPECT_STREQ(record.name, "Nadel_");
+  EXPECT_STREQ(record.description, "Hub 1_2");
+  EXPECT_STREQ(record.units, "_m");
+}
+
 // Opening and pressing OK leaves every stored float bit for bit as it was.
 TEST_F(DAQChannelPageWrite, AnUntouchedPageKeepsTheStoredFloats) {
   struct Case {

@@ -18,6 +18,8 @@
 #include "dialogs/channel_add.h"
 #include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/dialogs/live_source_fixture.h"
+#include "tests/support/abscissa_fixtures.h"
 
 namespace {
 
@@ -32,69 +34,21 @@ class RecordedUi : public kordal::dialogs::SetupChangeUi {
   void Error(const std::string& text) override { boxes.push_back("error: " + text); }
 };
 
-void SetBlocks(Abscissa* a, std::vector<std::array<uint32_t, 3>> blocks) {
-  Free_Abscissa_Arrays(a);
-  a->type = ABSCISSA_CRANKANGLE;
-  const size_t n = blocks.size();
-  a->start = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->resolution = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  a->samples = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
-  for (size_t i = 0; i < n; ++i) {
-    a->start[i] = blocks[i][0];
-    a->resolution[i] = blocks[i][1];
-    a->samples[i] = blocks[i][2];
-  }
-  a->number_of_blocks = static_cast<uint32_t>(n);
-}
-
-std::vector<uint32_t> Blocks(const Abscissa& a) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < a.number_of_blocks; ++i) out.insert(out.end(), {a.start[i], a.resolution[i], a.samples[i]});
-  return out;
-}
-
-class SetupChanges : public daq_test::TemplateTest {
+class SetupChanges : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().max_sample_rate = 250000;
     daq().engine.number_of_cylinders = 4;
-    for (const char* name : {"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"}));
     Rebuild();
-  }
-  void TearDown() override {
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
-  }
-  void Rebuild() {
-    kordal::dialogs::RebuildConfiguration(&daq());
-    daq().time_sample_rate = 0;  // a rebuild sets it again
-  }
-  DAQChannel* Channel(uint32_t j) {
-    DAQChannel* c = daq().daq_channels;
-    while (j-- > 0) c = c->next;
-    return c;
   }
   std::vector<std::vector<uint32_t>> AllBlocks() {
     std::vector<std::vector<uint32_t>> all;
     for (DAQChannel* c = daq().daq_channels; c != nullptr; c = c->next) all.push_back(Blocks(c->abscissa));
     return all;
   }
-
-  DataSource source_;
 };
 
 TEST_F(SetupChanges, TheClockCases) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
+#include <gtk/gtk.h>
 #include <wx/timer.h>
 
 #include <memory>
@@ -20,12 +21,16 @@
 #include "dialogs/configure_ls_log_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "modal_dialog.h"
 #include "menu_rows.h"
 #include "support/log_capture.h"
+#include "support/text_files.h"
+#include "app/startup_settings.h"
 
 namespace {
 
 using kordal::test::RunEventLoopFor;
+using kordal::test::WithModalDialog;
 using namespace kordal::test::menu_rows;
 using namespace kordal::app;
 
@@ -142,13 +147,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     if (s.lsChannels) daq_->ls_log_channels = new LSLogChannel{};
     frame_->SetRunButtons(s.runState);
   }
-  wxMenu* Open() {
-    wxMenu* menu = frame_->GetMenuBar()->GetMenu(5);
-    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-    return menu;
-  }
+  wxMenu* Open() { return OpenMenu(5); }
   // Opens the menu for `s` and compares it, its Hardware Type and Low Speed Logging
   // submenus with the tables.
   void Expect(const MenuSetup& s, bool ls_start, bool ls_stop, const std::string& context) {
@@ -328,22 +327,11 @@ TEST_F(AcquisitionMenu, TheSimulatorDialogIsNotBuiltYetAndTheLowSpeedLogOpensIts
   Command(1231);
   EXPECT_EQ(log.LevelOf("The Configure Simulation dialog is not part of this build"), LOG_NOTICE);
   daq_->ls_log_rate = 1;
-  bool seen = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureLSLog*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      dialog->grid->SetPropertyValue("Log Rate", 30L);
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      return;
-    }
+  const bool seen = WithModalDialog<wxConfigureLSLog>(frame_, 1264, [&](auto* dialog) {
+    dialog->grid->SetPropertyValue("Log Rate", 30L);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  Command(1264);
   EXPECT_TRUE(seen);
   EXPECT_EQ(daq_->ls_log_rate, 30u) << "the window's dialog edits its DAQStructure";
   EXPECT_FALSE(log.Contains("The Configure LS Logging dialog is not part of this build"));
@@ -361,3 +349,44 @@ TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogEntriesReachTheRunner) {
 }
 
 }  // namespace
+
+// ---- Export Database --------------------------------------------------------------------
+
+// The window's Export Database opens its save dialog on the first export's name; the file
+// confirmed there is written as a DBC file, and the folder and name are kept.
+TEST_F(AcquisitionMenu, ExportDatabaseWritesTheFileTheSaveDialogConfirmed) {
+  auto* message = new CANOutputMessage{};
+  message->identifier = 0x100;
+  std::snprintf(message->name, sizeof message->name, "Msg100");
+  daq_->can_output_messages = message;
+  const std::string path = (home_ / "engine.dbc").string();
+  std::string offered;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    // The toolkit keeps its file dialog out of its own window list: GTK's chooser is found and
+    // given the file as the user would.
+    GtkWidget* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+      if (GTK_IS_FILE_CHOOSER(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) chooser = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    if (!chooser) {
+      timer.StartOnce(100);
+      return;
+    }
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+    offered = name ? name : "";
+    g_free(name);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), home_.c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "engine.dbc");
+    RunEventLoopFor(300);
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  });
+  timer.StartOnce(300);
+  Command(1257);
+  timer.Stop();
+  EXPECT_EQ(offered, "KordalRT.dbc");
+  const std::string text = kordal::test::ReadWholeFile(path);
+  EXPECT_NE(text.find("\r\nBO_ 256 Msg100: 8 DAQ\r\n"), std::string::npos) << text.substr(0, 80);
+  EXPECT_EQ(kordal::app::OpenRegistry()->Read("Filenames/CANDatabase", ""), "engine.dbc");
+}

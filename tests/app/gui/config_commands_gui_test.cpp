@@ -24,11 +24,13 @@
 #include "dialogs/configure_files_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "modal_dialog.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using namespace kordal::app;
+using kordal::test::WithModalDialog;
 
 // Confirms every dialog after `edit` (Advanced Config, Configure Analysis), counting them.
 class ConfirmingDialogs : public ConfigDialogRunner {
@@ -81,11 +83,6 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
     daq_->vendor = VENDOR_SIMULATED;
     kordal::test::RunEventLoopFor(50);
   }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->GetEventHandler()->ProcessEvent(event);
-  }
 
   DAQStructure* daq_ = nullptr;
 };
@@ -96,22 +93,11 @@ TEST_F(ConfigCommandsWindow, ConfigureCANbusOpensTheCANDialogThroughTheWindow) {
   LogCapture log;
   daq_->xcp_transport = 0;
   daq_->can_input_bit_rate = daq_->can_output_bit_rate = daq_->xcp_can_bit_rate = 500000;
-  bool seen = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureCANDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      dialog->Grid()->ChangePropertyValue("XCP Enabled", wxVariant(true));
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      return;
-    }
+  const bool seen = WithModalDialog<wxConfigureCANDlg>(frame_, kCommandConfigureCAN, [&](auto* dialog) {
+    dialog->Grid()->ChangePropertyValue("XCP Enabled", wxVariant(true));
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  Command(kCommandConfigureCAN);
   EXPECT_TRUE(seen);
   EXPECT_EQ(daq_->xcp_transport, 3u);
   EXPECT_EQ(daq_->xcp_restart_request.load(), 1);
@@ -128,26 +114,16 @@ TEST_F(ConfigCommandsWindow, ConfigureFileEditsTheRecordingSettingsThroughTheWin
   daq_->recording_file = (std::filesystem::temp_directory_path() / "kordal_configure_file" / "run.001").string();
   daq_->recording_file_type = 1;
   daq_->recording_auto_increment = 1;
-  bool seen = false, stored = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxConfigureFilesDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      EXPECT_EQ(dialog->comment_text->GetValue(), "before");
-      dialog->comment_text->SetValue("after");
-      dialog->cycles_spin->SetValue(250);
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      stored = !dialog->IsModal();
-      if (!stored) dialog->EndModal(wxID_CANCEL);
-      return;
-    }
+  bool stored = false;
+  const bool seen = WithModalDialog<wxConfigureFilesDlg>(frame_, kCommandConfigureFile, [&](auto* dialog) {
+    EXPECT_EQ(dialog->comment_text->GetValue(), "before");
+    dialog->comment_text->SetValue("after");
+    dialog->cycles_spin->SetValue(250);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
+    stored = !dialog->IsModal();
+    if (!stored) dialog->EndModal(wxID_CANCEL);
   });
-  timer.Start(20);
-  Command(kCommandConfigureFile);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(stored) << "OK asked nothing and ended the dialog";
   EXPECT_EQ(daq_->recording_comment, "after");
@@ -166,22 +142,11 @@ TEST_F(ConfigCommandsWindow, AdvancedConfigEditsTheDAQStructureThroughTheWindow)
   daq_->engine.number_of_cylinders = 4;
   daq_->encoder_resolution = 3600;
   daq_->segments_per_cycle = 4;
-  bool seen = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<AdvancedDAQConfigDlg*>(window);
-      if (!dialog || !dialog->IsModal()) continue;
-      timer.Stop();
-      seen = true;
-      dialog->Grid()->SetPropertyValue("AK Port", 2000L);
-      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-      dialog->ProcessWindowEvent(ok);
-      return;
-    }
+  const bool seen = WithModalDialog<AdvancedDAQConfigDlg>(frame_, kCommandAdvancedConfig, [&](auto* dialog) {
+    dialog->Grid()->SetPropertyValue("AK Port", 2000L);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog->ProcessWindowEvent(ok);
   });
-  timer.Start(20);
-  Command(kCommandAdvancedConfig);
   EXPECT_TRUE(seen);
   EXPECT_EQ(daq_->ak_port, 2000u);
   EXPECT_EQ(daq_->ak_restart_request.load(), 1);

@@ -122,20 +122,8 @@ class DataMenus : public kordal::test::MainFrameTest {
     CalcUniqueID(source);
     return source;
   }
-  wxMenu* Open(int position) {
-    wxMenu* menu = frame_->GetMenuBar()->GetMenu(position);
-    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-    return menu;
-  }
-  wxMenu* OpenData() { return Open(3); }
-  wxMenu* OpenAnalysis() { return Open(4); }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
+  wxMenu* OpenData() { return OpenMenu(3); }
+  wxMenu* OpenAnalysis() { return OpenMenu(4); }
 
   DataSource* own_ = nullptr;
 };

@@ -158,12 +158,6 @@ class MainFrameCommands : public kordal::test::MainFrameTest {
     return source;
   }
 
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   FakeUi* ui_ = nullptr;
   FakeFiles* files_ = nullptr;
   std::unique_ptr<wxFileHistory> history_;

@@ -272,6 +272,7 @@ std::vector<Expected> ExpectedRows() {
       {1242, 1242, "OnConfigureAnalysis"},
       {1243, 1243, "OnConfigureAnalysisChannels"},
       {1246, 1246, "OnBatchProcess"},
+      {1247, 1247, "OnBuildReport"},
       {1186, 1195, "OnHardwareType"},
       {1251, 1251, "OnAdvancedConfigureDAQ"},
       {1252, 1252, "OnConfigureDAQCommand"},

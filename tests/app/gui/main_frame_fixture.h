@@ -5,6 +5,8 @@
 // gone. Tests that run the whole program (tests/app_program/) take the home folder alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/event.h>
+#include <wx/menu.h>
 #include <wx/string.h>
 
 #include <filesystem>
@@ -85,6 +87,20 @@ class MainFrameTest : public ::testing::Test {
     frame_->Show();
     RunEventLoopFor(shown_ms);
     return frame_;
+  }
+  // Opens menu `position` of the bar as the toolkit does and returns it.
+  wxMenu* OpenMenu(int position) {
+    wxMenu* menu = frame_->GetMenuBar()->GetMenu(position);
+    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+    return menu;
+  }
+  // Sends the window menu command `id` as a click on its item does.
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
   }
   const std::string& RegistryFile() const { return temporary_->registry; }
 

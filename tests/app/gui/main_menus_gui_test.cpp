@@ -78,24 +78,14 @@ class MainMenus : public kordal::test::MainFrameTest {
     MainFrameTest::TearDown();
   }
 
-  // Opens menu `position` of the bar as the toolkit does and returns it.
-  wxMenu* Open(int position) {
-    wxMenu* menu = frame_->GetMenuBar()->GetMenu(position);
-    wxMenuEvent event(wxEVT_MENU_OPEN, 0, menu);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-    return menu;
-  }
-  wxMenu* File() { return Open(0); }
-  wxMenu* Edit() { return Open(1); }
-  wxMenu* Diagram() { return Open(2); }
-  wxMenu* Window() { return Open(6); }
-  wxMenu* Help() { return Open(7); }
+  wxMenu* File() { return OpenMenu(0); }
+  wxMenu* Edit() { return OpenMenu(1); }
+  wxMenu* Diagram() { return OpenMenu(2); }
+  wxMenu* Window() { return OpenMenu(6); }
+  wxMenu* Help() { return OpenMenu(7); }
 
   void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
+    MainFrameTest::Command(id);
     RunEventLoopFor(30);
   }
 

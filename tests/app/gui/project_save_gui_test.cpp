@@ -80,12 +80,6 @@ class ProjectSave : public kordal::test::MainFrameTest {
     kordal::gui::SetHeadless(false);
   }
 
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   // Save Project As, answered with `file` and the filter of `version`.
   void SaveAs(const fs::path& file, uint32_t version) {
     ui_->choices.push_back(

@@ -46,12 +46,6 @@ class SupportUpload : public kordal::test::MainFrameTest {
       ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
   }
 
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   struct Sent {
     std::string path;
     std::string name;

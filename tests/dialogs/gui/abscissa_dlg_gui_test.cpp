@@ -25,6 +25,7 @@
 #include "dialogs/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,20 +128,13 @@ TEST_F(AbscissaDialog, NoUsableRangeSaysSoAndStaysOpenAndAnEditIsConverted) {
   EXPECT_EQ(abscissa_.samples[0], 201u);
 }
 
-class AbscissaButton : public daq_test::TemplateTest {
+class AbscissaButton : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
-    for (const char* name : {"CYLPR1", "CYLPR2"}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, name, channel));
-      kordal::daq::AppendRecord(&daq().daq_channels, channel);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1", "CYLPR2"}));
     kordal::dialogs::RebuildConfiguration(&daq());
     parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
     parent_->Show();
@@ -148,15 +142,8 @@ class AbscissaButton : public daq_test::TemplateTest {
   void TearDown() override {
     parent_->Destroy();
     RunLoopUntil([] { return false; }, 40);
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
+    LiveSourceTest::TearDown();
   }
-  DataSource source_;
   wxFrame* parent_ = nullptr;
 };
 

@@ -150,7 +150,7 @@ TEST_F(CANVisionPagesTest, ANewCANChannelShowsItsDefaultsAndTheirRange) {
   EXPECT_EQ(dialog->FindWindow(1019)->GetLabel(), "bar");
 }
 
-TEST_F(CANVisionPagesTest, OKChecksInOnePressAndRefusesAnEmptyStartBit) {
+TEST_F(CANVisionPagesTest, OKChecksInOnePressAndTellsOfAnEmptyStartBit) {
   auto dialog = CANDialog();
   Type(*dialog, 1007, "64");
   Type(*dialog, 1003, "0");
@@ -160,7 +160,9 @@ TEST_F(CANVisionPagesTest, OKChecksInOnePressAndRefusesAnEmptyStartBit) {
   EXPECT_EQ(result, wxID_CANCEL) << "the dialog stayed open";
   Type(*dialog, 1007, "");
   Type(*dialog, 1003, "8");
-  EXPECT_TRUE(Press(*dialog, wxEditDAQChannel::ID_OK, &result).empty());
+  EXPECT_EQ(Press(*dialog, wxEditDAQChannel::ID_OK, &result),
+            std::vector<std::string>{"Start bit must be between bit 0 and 63"})
+      << "an empty start bit is told, not refused silently";
   EXPECT_EQ(result, wxID_CANCEL);
   EXPECT_EQ(record_.signal.start_bit, 7u) << "a refused OK writes nothing";
   Type(*dialog, 1007, "7");
@@ -338,6 +340,21 @@ TEST_F(VisionPageTest, ListsDevicesWithStrategiesAndKeepsTheStoredType) {
   EXPECT_EQ(record_.variable_type, 21u) << "kept without \"...\"";
   EXPECT_EQ(record_.rate_code, 17u);
   EXPECT_STREQ(record_.device, "TCU");
+}
+
+TEST_F(VisionPageTest, AChosenRateIsStoredAndADeviceVisionNoLongerListsIsRefused) {
+  auto dialog = Dialog(kordal::dialogs::kEditVisionChannelMode, &record_);
+  Choose(*dialog, 1037, "Event 1");
+  int result = 0;
+  EXPECT_TRUE(Press(*dialog, wxEditDAQChannel::ID_OK, &result).empty());
+  EXPECT_EQ(record_.rate_code, 15u);
+
+  std::snprintf(record_.device, sizeof record_.device, "%s", "Gone");
+  auto gone = Dialog(kordal::dialogs::kEditVisionChannelMode, &record_);
+  EXPECT_EQ(Find<wxChoice>(*gone, 1041)->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(Press(*gone, wxEditDAQChannel::ID_OK, &result), std::vector<std::string>{"You must select a valid device"});
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_STREQ(record_.device, "Gone");
 }
 
 TEST_F(VisionPageTest, ThePickFillsParameterUnitsDescriptionAndType) {

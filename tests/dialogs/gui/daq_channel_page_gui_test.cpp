@@ -382,21 +382,25 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   daq().engine.firing_order = 4;
   kordal::dialogs::ChannelPropertiesRequest seen;
   ChannelData shown{};
+  bool file_holds_channel = false;
   int answer = wxID_OK;
   kordal::dialogs::SetChannelPropertiesDialog([&](const kordal::dialogs::ChannelPropertiesRequest& request) {
     seen = request;
     shown = *request.channel;
+    file_holds_channel = request.file != nullptr && request.file->channels == request.channel;
     request.channel->offset_config.type = 2;
     request.channel->filter.type = 5;
     return answer;
   });
   auto dialog = Dialog();
   Choose(*dialog, 1036, "3");
+  Find<wxTextCtrl>(*dialog, 1007)->ChangeValue("99");  // the firing order counts, not the text
   wxCommandEvent properties(wxEVT_BUTTON, wxEditDAQChannel::ID_PROPERTIES);
   dialog->ProcessWindowEvent(properties);
   EXPECT_EQ(seen.parent, dialog.get());
   EXPECT_TRUE(seen.lock_position && seen.hide_identity);
   EXPECT_TRUE(seen.hide_signal_pages) << "a digital channel";
+  EXPECT_TRUE(file_holds_channel) << "no acquisition file is live: the temporary file stands in";
   EXPECT_STREQ(shown.name, "CYLPR1");
   EXPECT_EQ(shown.type, static_cast<uint32_t>(CHANNEL_NEEDLELIFT));
   EXPECT_EQ(shown.cylinder, 3u);
@@ -408,6 +412,18 @@ TEST_F(DAQChannelPageTest, PropertiesEditsTheAnalysisSettingsOfATemporaryChannel
   record_.offset_config.type = 0;
   dialog->ProcessWindowEvent(properties);
   EXPECT_EQ(record_.offset_config.type, 0) << "a cancelled Edit Channel dialog changes nothing";
+
+  // No cylinder selected and no firing order: cylinder 0 and TDC offset 0.
+  {
+    daq().engine.firing_order = static_cast<uint32_t>(-1);
+    record_.cylinder = 9;  // beyond the engine's four: loads unselected
+    record_.tdc_offset = 45.0f;
+    auto unselected = Dialog();
+    ASSERT_EQ(Find<wxChoice>(*unselected, 1036)->GetSelection(), wxNOT_FOUND);
+    unselected->ProcessWindowEvent(properties);
+    EXPECT_EQ(shown.cylinder, 0u);
+    EXPECT_EQ(shown.tdc_offset, 0.0f);
+  }
 
   // Without an installed dialog the stand-in answers Cancel.
   kordal::dialogs::SetChannelPropertiesDialog(nullptr);

@@ -20,25 +20,21 @@
 #include "dialogs/edit_daq_channel_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/live_source_fixture.h"
 
 namespace {
 
 using dialogs_test::RunLoopUntil;
 
-class SetupChangeDialog : public daq_test::TemplateTest {
+class SetupChangeDialog : public dialogs_test::LiveSourceTest {
  protected:
   void SetUp() override {
-    TemplateTest::SetUp();
-    source_.file = Create_FileData();
-    source_.analysis = static_cast<AnalysisCollection*>(std::calloc(1, sizeof(AnalysisCollection)));
-    daq().daq_source = &source_;
+    LiveSourceTest::SetUp();
     ResetDAQConfig(&daq(), 0, "");
     daq().encoder_resolution = 3600;
     daq().clock_type = CLOCK_CRANK_ANGLE;
     daq().max_sample_rate = 250000;
-    auto* channel = kordal::daq::NewRecord<DAQChannel>();
-    ASSERT_TRUE(kordal::dialogs::SetNewDAQChannel(daq(), false, "CYLPR1", channel));
-    kordal::daq::AppendRecord(&daq().daq_channels, channel);
+    ASSERT_NO_FATAL_FAILURE(AddDAQChannels({"CYLPR1"}));
     kordal::dialogs::RebuildConfiguration(&daq());
     parent_ = new wxFrame(nullptr, wxID_ANY, "KordalRT", wxDefaultPosition, wxSize(800, 600));
     parent_->Show();
@@ -50,13 +46,7 @@ class SetupChangeDialog : public daq_test::TemplateTest {
     kordal::dialogs::SetEngineEditorRunner(nullptr);
     parent_->Destroy();
     RunLoopUntil([] { return false; }, 40);
-    FreeDAQConfig(&daq());
-    daq().daq_source = nullptr;
-    Release_AnalysisCollection(source_.analysis);
-    std::free(source_.analysis);
-    Release_FileData(source_.file);
-    std::free(source_.file);
-    TemplateTest::TearDown();
+    LiveSourceTest::TearDown();
   }
   std::string ClockRowText() { return dialog_->ChannelList()->GetItemText(1, 3).utf8_string(); }
   void EditClockRow() {
@@ -66,7 +56,6 @@ class SetupChangeDialog : public daq_test::TemplateTest {
     dialog_->ProcessWindowEvent(edit);
   }
 
-  DataSource source_;
   wxFrame* parent_ = nullptr;
   std::unique_ptr<wxConfigureDAQDlg> dialog_;
 };
