@@ -273,4 +273,42 @@ TEST_F(ConfigureDataDialog, TheAbscissaButtonResamplesATimeChannel) {
   source_.file = nullptr;
 }
 
+TEST_F(ConfigureDataDialog, ACrankAngleAbscissaIsOnlyShown) {
+  auto dialog = Open();
+  ConfigureDataUi ui;
+  std::string title;
+  ui.showModal = [&](wxDialog& shown) {
+    title = shown.GetTitle().utf8_string();
+    return static_cast<int>(wxID_OK);
+  };
+  dialog->SetUi(ui);
+  dialog->SetCurrent(0);
+  const uint32_t resolution = file_->channels[0].abscissa.resolution[0];
+  Select(*dialog, 0);
+  Press(*dialog, kConfigureDataAbscissaId);
+  EXPECT_EQ(title, "View Abscissa (P1)");
+  EXPECT_EQ(file_->channels[0].abscissa.resolution[0], resolution);
+  EXPECT_EQ(source_.saved, 1);
+}
+
+TEST_F(ConfigureDataDialog, ARefillKeepsTheTopRowAndSelectsNothing) {
+  file_ = CrankFile(2, 40);
+  source_.file = file_.get();
+  auto dialog = Open();
+  dialog->SetCurrent(0);
+  dialog->Show();
+  RunLoopFor(100);
+  wxListCtrl* list = dialog->List();
+  list->EnsureVisible(39);
+  RunLoopFor(100);
+  const long top = list->GetTopItem();
+  ASSERT_GT(top, 0) << "the list scrolled";
+  Select(*dialog, 39);
+  dialog->SetCurrent(0);
+  RunLoopFor(100);
+  EXPECT_EQ(list->GetTopItem(), top);
+  EXPECT_EQ(list->GetSelectedItemCount(), 0);
+  dialog->Hide();
+}
+
 }  // namespace
