@@ -24,6 +24,7 @@
 
 #include "analysis/filedata.h"
 #include "diagram/data_source.h"
+#include "dialogs/edit_channel_dlg.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
@@ -200,6 +201,16 @@ TEST_F(ConfigureDataDialog, EditWithoutAChangeLeavesSaveAsItWas) {
   EXPECT_EQ(edits, 1);
   EXPECT_EQ(source_.saved, 1);
   EXPECT_FALSE(Enabled(*dialog, kConfigureDataSaveId));
+  // An edit that stored a value marks the source unsaved, and Save follows.
+  ui.showModal = [&](wxDialog& shown) {
+    dynamic_cast<EditChannelDlg&>(shown).changed = true;
+    return static_cast<int>(wxID_OK);
+  };
+  dialog->SetUi(ui);
+  Select(*dialog, 0);
+  Press(*dialog, kConfigureDataEditId);
+  EXPECT_EQ(source_.saved, 0);
+  EXPECT_TRUE(Enabled(*dialog, kConfigureDataSaveId));
 }
 
 TEST_F(ConfigureDataDialog, SaveWritesAnIFileOrChoosesANameAndSaveXPAWritesTheBlock) {
