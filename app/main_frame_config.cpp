@@ -1,13 +1,10 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The Configure Data dialog belongs to a later layer of the program; until it is built, the
-// program's runner answers its command with Cancel (so nothing is rebuilt or pushed and a paused
-// XCP slave is resumed) and says so in the log. "Configure DAQ" opens the acquisition set-up
-// dialog; "Advanced Config", "Configure Analysis", "Configure Analysis Channels", "Configure
-// Real-Time Analysis", "Configure Engine", "Configure File", "Correct TDC", "TDC
-// Determination", "Sync Check", "Configure Simulation", "Export Database" and the low-speed log's
-// "Configure" open theirs.
+// "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
+// "Configure Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure
+// File", "Correct TDC", "TDC Determination", "Configure Data", "Sync Check", "Configure
+// Simulation", "Export Database" and the low-speed log's "Configure" open theirs.
 #include <wx/config.h>
 #include <wx/utils.h>
 
@@ -22,6 +19,7 @@
 #include "app/display_update_guard.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/project_commands.h"
 #include "app/setup_environment.h"
 #include "app/startup_settings.h"
 #include "app/vendor_switch.h"
@@ -35,6 +33,7 @@
 #include "dialogs/configure_analysis_channels_dlg.h"
 #include "dialogs/configure_analysis_dlg.h"
 #include "dialogs/configure_can_dlg.h"
+#include "dialogs/configure_data_dlg.h"
 #include "dialogs/configure_daq_dlg.h"
 #include "dialogs/configure_files_dlg.h"
 #include "dialogs/configure_ls_log_dlg.h"
@@ -51,6 +50,7 @@
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
 static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
+static_assert(kordal::dialogs::kIFileFormat == kordal::app::kFormatIFile);
 
 namespace {
 
@@ -58,6 +58,31 @@ using kordal::app::kDialogCancel;
 
 void RefreshDialog(::CorrectTDC& dialog) { dialog.RefreshPlots(); }
 void RefreshDialog(TDCDeterminationDlg& dialog) { dialog.RefreshPlot(); }
+
+// What the Configure Data dialog needs of the window: its views, the save and the export.
+class ConfigureDataViews : public kordal::dialogs::ConfigureDataHost {
+ public:
+  explicit ConfigureDataViews(MainFrame* frame) : frame_(frame) {}
+  void HoldViews() override { guards_.push_back(std::make_unique<DisplayUpdateGuard>()); }
+  void ReleaseViews() override {
+    if (!guards_.empty()) guards_.pop_back();
+  }
+  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  bool SaveDataSource(DataSource* source, const std::string& path, int32_t format) override {
+    return frame_->SaveDataSource(source, wxString::FromUTF8(path), format);
+  }
+  void ExportDataSource(DataSource* source) override {
+    frame_->ExportDataSource(source, kordal::app::kCommandConfigureData);
+  }
+  EngineDatabase* Engines() override {
+    AppOptions* options = GetAppOptions();
+    return options ? &options->engineDatabase : nullptr;
+  }
+
+ private:
+  MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per hold not yet released
+};
 
 // A live dialog as its command holds it; the window goes with its holder.
 template <typename Window, typename Interface>
@@ -138,7 +163,12 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     using Held = HeldLiveDialog<::CorrectTDC, kordal::app::CorrectTDCDialog>;
     return std::make_unique<Held>(new ::CorrectTDC(frame_, sources, daq));
   }
-  int ConfigureData(DataSource*, int32_t) override { return Missing("Configure Data"); }
+  int ConfigureData(DataSource* sources, int32_t data_set) override {
+    ConfigureDataViews host(frame_);
+    ConfigureDataDlg dialog(frame_, sources, &host);
+    dialog.SetCurrent(data_set);
+    return kordal::gui::IsHeadless() ? kDialogCancel : dialog.ShowModal();
+  }
   int ConfigureSimulator(DAQStructure* daq) override {
     SimulatorConfig dialog(frame_, daq);
     return dialog.ShowModal();
@@ -147,11 +177,6 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
     wxConfigureLSLog dialog(frame_, daq, registry.get());
     return dialog.ShowModal();
-  }
-
-  static int Missing(const char* dialog) {
-    logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
-    return kDialogCancel;
   }
 
  private:

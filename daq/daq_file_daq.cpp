@@ -242,9 +242,9 @@ bool ReadCounts(DAQFileReader& in, DAQStructure& d) {
 bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
   const uint32_t v = in.version();
   if (!ReadCounts(in, d)) return false;
-  in.U32(&d.vendor);
-  if (d.vendor != VENDOR_NIDAQMX && d.vendor != VENDOR_SIMULATED && d.vendor != VENDOR_REMOTE)
-    d.vendor = VENDOR_SIMULATED;
+  uint32_t vendor = 0;
+  in.U32(&vendor);
+  d.vendor = vendor == VENDOR_NIDAQMX || vendor == VENDOR_REMOTE ? vendor : uint32_t{VENDOR_SIMULATED};
   in.U32(&d.realtime_stats);
   if (in.failed() || !ReadSelection(in, d)) return false;
 

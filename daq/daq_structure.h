@@ -175,7 +175,7 @@ struct DAQPersistent {
   uint32_t cold_start_cycles{};
   uint8_t cold_start_recording{};
   uint32_t realtime_stats{};  // RealtimeStats
-  uint32_t vendor{};          // DAQVendor
+  kordal::SharedWord<uint32_t> vendor{};  // DAQVendor; the XCP slave and the remote-unit thread read it
   uint8_t daq_monitoring{};
   uint8_t adaptive_crank_thresholds{};
   uint8_t adaptive_cam_thresholds{};

@@ -23,9 +23,12 @@ constexpr const char* kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" sta
 constexpr double kEmuPerPixel = 9525.0;
 constexpr const char* kPictureRelationPrefix = "rIdPicture";
 
+// Text for a <w:t> element. Control characters other than the tab have no place in XML: one
+// in a title or channel name would leave the whole report unreadable, so they are dropped.
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

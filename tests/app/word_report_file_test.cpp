@@ -126,6 +126,22 @@ TEST_F(WordReportFile, ThreeWindowsMakeADocumentThatAReaderOpens) {
   EXPECT_EQ(Check(opened_[1], "Data|Diagram 2|Diagram 10", 5, &line), 0) << line;
 }
 
+TEST_F(WordReportFile, ControlCharactersInTitlesAndChannelNamesLeaveADocumentThatOpens) {
+  // XML has no place for control characters: a title or channel name holding one must not
+  // make the whole report unreadable.
+  ReportSource source = Source();
+  source.windows[0].title = "Diagram\x01 10";
+  source.windows[2].description = "Diagram:P\x02CYL1\tA\nDiagram:CA\x1f\n";
+  kordal::app::BuildReport(source);
+  ASSERT_EQ(opened_.size(), 1u);
+  std::string line;
+  EXPECT_EQ(Check(opened_[0], "Data|Diagram 2|Diagram 10", 2, &line, "/usr/bin/python3 -S"), 0) << line;
+  EXPECT_EQ(line, "ok xml");
+  if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0) {
+    EXPECT_EQ(Check(opened_[0], "Data|Diagram 2|Diagram 10", 2, &line), 0) << line;
+  }
+}
+
 TEST_F(WordReportFile, ReportNamesOfOneSecondCountOn) {
   EXPECT_EQ(kordal::project::ReportFileName(0, 1).size(), std::string("Report_19700101_000000.docx").size());
   const std::time_t when = 86400 * 365;

@@ -3,6 +3,7 @@
 // the XCP slave paused while a recording goes into the live data.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 
 #include <atomic>
@@ -15,11 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/filedata.h"
 #include "app/child_frame.h"
 #include "app/kordal_rt.h"
 #include "app/main_frame.h"
+#include "app/config_commands.h"
 #include "app/project_commands.h"
 #include "diagram/data_source.h"
+#include "dialogs/configure_data_dlg.h"
 #include "program_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"
@@ -160,6 +164,53 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   EXPECT_EQ(frame->GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
   EXPECT_EQ(frame->GetProgressValue(), -1) << "the status bar's progress ends with the load";
   EXPECT_EQ(boxes->boxes.size(), 1u);
+  Finish(app);
+}
+
+// Configure Data opens on the program's loaded file: a channel deleted there is gone from the
+// file at once, and the file is marked unsaved.
+TEST_F(DataFilesGuiTest, ConfigureDataDeletesAChannelOfALoadedFile) {
+  auto* app = new TestApp;
+  MainFrame* frame = StartProgram(app);
+  ASSERT_NE(frame, nullptr);
+  const std::string path = (home_ / "engine.ifl").string();
+  WriteLevels(path, {"PCYL1", "PCYL2"}, 2);
+  DataSource* source = frame->LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
+  ASSERT_NE(source, nullptr);
+  const uint32_t channels = source->file->number_of_channels;
+  bool shown = false;
+  DataSource* current = nullptr;
+  std::vector<std::string> questions;
+  app->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<ConfigureDataDlg*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      shown = true;
+      current = dialog->Current();
+      kordal::dialogs::ConfigureDataUi ui;
+      ui.ask = [&questions](const wxString& text, int) {
+        questions.push_back(text.utf8_string());
+        return static_cast<int>(wxYES);
+      };
+      dialog->SetUi(ui);
+      for (long row = 0; row < dialog->List()->GetItemCount(); ++row)
+        if (dialog->List()->GetItemText(row, 1) == "PCYL2")
+          dialog->List()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      dialog->DeleteChannels();
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->GetEventHandler()->ProcessEvent(ok);
+    }
+  });
+  wxCommandEvent command(wxEVT_MENU, kordal::app::kCommandConfigureData);
+  frame->GetEventHandler()->ProcessEvent(command);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(current, source);
+  EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you want to delete channel 'PCYL2'?"});
+  EXPECT_EQ(source->file->number_of_channels, channels - 1);
+  uint32_t index = 0;
+  EXPECT_FALSE(Find_Channel_By_Name(source->file, "PCYL2", 0, &index));
+  EXPECT_EQ(source->saved, 0);
+  source->saved = 1;  // no save question at the exit
   Finish(app);
 }
 

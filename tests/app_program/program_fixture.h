@@ -138,7 +138,16 @@ class StartupGuiTest : public ::testing::Test {
       return nullptr;
     }
     MainFrame* frame = (*app)->mainFrame;
-    return frame && frame->GetDAQ() && PrepareSimulatedRun(frame->GetDAQ()) ? frame : nullptr;
+    if (frame == nullptr || frame->GetDAQ() == nullptr) return nullptr;
+    DAQStructure* daq = frame->GetDAQ();
+    // The set-up changes under the XCP slave, which starts with the program, as the program's
+    // own set-up changes do: once it runs it is paused, and restarted on the new set-up.
+    constexpr uint32_t kXCPRunning = 2;
+    RunEventLoopUntil([daq] { return daq->xcp_state.load() == kXCPRunning; }, 10000);
+    const bool paused = frame->PauseXCPThread();
+    const bool prepared = PrepareSimulatedRun(daq);
+    if (paused) daq->xcp_restart_request.store(1);
+    return prepared ? frame : nullptr;
   }
 
   fs::path home_;

@@ -184,6 +184,30 @@ TEST_F(CANDatabaseExportTest, CanmatrixReadsBackTheSameMessagesSignalsAndScaling
   }
 }
 
+TEST_F(CANDatabaseExportTest, CanmatrixReadsBackTheRangesUnitsCommentsAndTheStatusTable) {
+  AddEngineMessages();
+  std::strcpy(daq_.can_output_messages->next->signals->comment, "Peak \"cylinder\" pressure");
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  ASSERT_TRUE(can_write_dbc(&daq_, dbc_));
+  const std::string status_table =
+      "0=Offline,1=Initialising,2=Configuring DAQ,3=Initialising,4=Searching for Missing Tooth,"
+      "5=Waiting for Trigger,6=Determining 720 Degree Sync,7=Ready to acquire,8=Acquiring Data,"
+      "9=Finishing DAQ,10=Error,11=Waiting for first tooth,12=Searching for Camshaft Pattern,"
+      "13=Searching for First Edge,14=Discarding Teeth for Sync,15=Configuring Calculations,"
+      "16=Configuring Crank Sensor,17=Configuring Abscissa,18=Configuring Tasks,19=Final Configuration,"
+      "20=Starting Tasks";
+  // Ranges from the data types: UInt32 0 to (2^16 - 1) x factor + offset, Int32 -2^15 to 2^15 - 1
+  // scaled, Float and Double their largest finite values as "%.9g" writes them.
+  const std::vector<std::string> expected = {
+      "Msg100|GMEP|0.0|100.0|bar||",
+      "Msg100|STATUS|0.0|65535.0|-||" + status_table,
+      "Msg100|STATCYC|0.0|65535.0|-||",
+      "Msg101|PMAX|-3.40282347e+38|3.40282347e+38|bar|Peak \"cylinder\" pressure|",
+      "Msg101|NMEP|-16394.0|16373.5|bar||",
+      "Msg00000123|SPEED|-1.79769313e+308|1.79769313e+308|rpm||"};
+  EXPECT_EQ(RunCanmatrix("details " + dbc_), expected);
+}
+
 TEST_F(CANDatabaseExportTest, TheNiCanDatabaseIsXmlWithItsScalingLines) {
   AddEngineMessages();
   std::strcpy(daq_.can_output_messages->name, "A<B&\"C\"");

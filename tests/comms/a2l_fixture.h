@@ -166,16 +166,23 @@ struct A2LCheck {
   int status = -1;
 };
 
+// What a shell `command` printed; `status` its wait status (-1 when it could not be run).
+inline std::string CommandOutput(const std::string& command, int* status) {
+  *status = -1;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string output;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  *status = pclose(pipe);
+  return output;
+}
+
 inline A2LCheck CheckA2LFile(const std::string& path) {
   A2LCheck check;
   const std::string command =
       "/usr/bin/python3 " + std::string(KORDAL_SOURCE_DIR) + "/tests/comms/data/a2l_check.py '" + path + "'";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return check;
-  std::string output;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  check.status = pclose(pipe);
+  const std::string output = CommandOutput(command, &check.status);
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);

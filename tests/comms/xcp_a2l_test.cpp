@@ -1,21 +1,25 @@
 // The A2L description of the XCP slave, read back by an A2L checker of the tests' own
 // (tests/comms/data/a2l_check.py) whose address decoding follows the bit table, and measured
-// by a master that takes its addresses from the file.
+// by masters (our command processor and scapy's XCP layer) that take their addresses from the file.
 #include "comms/xcp_a2l.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "can/can_handle.h"
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_daq_sender.h"
+#include "comms/xcp_slave.h"
 #include "tests/comms/a2l_fixture.h"
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/log_capture.h"
@@ -138,6 +142,71 @@ TEST_F(A2LWriterTest, TheProtocolVersionChoosesTheLinesOfVersionOnePointFour) {
     EXPECT_EQ(CrankAngleCycle(Lines(text)), std::make_pair(std::string(c.cycle), std::string(c.unit)));
     EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0" + std::to_string(c.version == 0x0100 ? 100 : 104)), 1u);
   }
+}
+
+// Lines written as (tab count, text), the way the file's tables give them.
+std::vector<std::string> Indented(const std::vector<std::pair<int, std::string>>& lines) {
+  std::vector<std::string> written;
+  for (const auto& [tabs, text] : lines) written.push_back(std::string(size_t(tabs), '\t') + text);
+  return written;
+}
+
+const char* const kOptionalCommandNames[] = {
+    "ALLOC_ODT_ENTRY", "ALLOC_ODT", "ALLOC_DAQ", "FREE_DAQ", "GET_DAQ_EVENT_INFO", "GET_DAQ_LIST_INFO",
+    "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK", "START_STOP_SYNCH",
+    "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ", "SET_DAQ_PTR", "CLEAR_DAQ_LIST",
+    "SET_REQUEST", "GET_ID", "GET_COMM_MODE_INFO"};
+
+// A PROTOCOL_LAYER's parameter lines: version, T1, T2 to T7, MAX_CTO, MAX_DTO, order, granularity
+// and the twenty optional commands.
+std::vector<std::pair<int, std::string>> ProtocolParameters(int tabs, const char* cto, const char* dto) {
+  std::vector<std::pair<int, std::string>> lines = {{tabs, "0x0104"}, {tabs, "0x03E8"}};
+  for (int t = 2; t <= 7; ++t) lines.push_back({tabs, "0x0100"});
+  lines.insert(lines.end(), {{tabs, cto}, {tabs, dto}, {tabs, "BYTE_ORDER_MSB_LAST"}, {tabs, "ADDRESS_GRANULARITY_BYTE"}});
+  for (const char* command : kOptionalCommandNames) lines.push_back({tabs, std::string("OPTIONAL_CMD ") + command});
+  return lines;
+}
+
+TEST_F(A2LWriterTest, TheFixedBlocksStandLineForLineInTheirOrder) {
+  SetVersion(0x0104);
+  daq_.xcp.maxCto = 0xFF;
+  daq_.xcp.maxDto = 0x0123;
+  daq_.xcp.maxDaq = 0x0002;
+  const std::vector<std::string> lines = Lines(Write());
+  EXPECT_EQ(Block(lines, "\t\t/begin MOD_COMMON \"\""),
+            Indented({{2, "/begin MOD_COMMON \"\""}, {3, "BYTE_ORDER MSB_LAST"}, {3, "ALIGNMENT_BYTE 1"},
+                      {3, "ALIGNMENT_WORD 2"}, {3, "ALIGNMENT_LONG 4"}, {3, "ALIGNMENT_FLOAT32_IEEE 4"},
+                      {3, "ALIGNMENT_FLOAT64_IEEE 4"}, {2, "/end MOD_COMMON"}}));
+
+  std::vector<std::pair<int, std::string>> layer = {{3, "/begin PROTOCOL_LAYER"}};
+  for (const auto& line : ProtocolParameters(4, "0xFF", "0x0123")) layer.push_back(line);
+  layer.insert(layer.end(), {{4, "OPTIONAL_LEVEL1_CMD GET_VERSION"}, {4, "OPTIONAL_LEVEL1_CMD SET_DAQ_PACKED_MODE"},
+                             {4, "OPTIONAL_LEVEL1_CMD GET_DAQ_PACKED_MODE"}, {3, "/end PROTOCOL_LAYER"}});
+  EXPECT_EQ(Block(lines, "\t\t\t/begin PROTOCOL_LAYER"), Indented(layer));
+
+  const auto daq = std::find(lines.begin(), lines.end(), "\t\t\t/begin DAQ");
+  ASSERT_GE(std::distance(daq, lines.end()), 18);
+  EXPECT_EQ(std::vector<std::string>(daq, daq + 18),
+            Indented({{3, "/begin DAQ"}, {4, "DYNAMIC"}, {4, "0x0002"}, {4, "0x0009"}, {4, "0x00"},
+                      {4, "OPTIMISATION_TYPE_DEFAULT"}, {4, "ADDRESS_EXTENSION_FREE"},
+                      {4, "IDENTIFICATION_FIELD_TYPE_ABSOLUTE"}, {4, "GRANULARITY_ODT_ENTRY_SIZE_DAQ_BYTE"},
+                      {4, "0xC0"}, {4, "OVERLOAD_INDICATION_EVENT"}, {4, "/begin TIMESTAMP_SUPPORTED"},
+                      {5, "0x0001"}, {5, "SIZE_DWORD"}, {5, "UNIT_1US"}, {5, "TIMESTAMP_FIXED"},
+                      {4, "/end TIMESTAMP_SUPPORTED"}, {4, "/begin EVENT"}}));
+
+  // The CAN layer's own protocol layer: a blank line, MAX_CTO 8 and MAX_DTO 8, five tabs,
+  // TRANSPORT_LAYER_CMD, no level-1 commands, and its end one tab further out.
+  const auto can = std::find(lines.begin(), lines.end(), "\t\t\t/begin XCP_ON_CAN");
+  ASSERT_GE(std::distance(can, lines.end()), 6 + 1 + 1 + 32 + 1 + 1 + 1);
+  std::vector<std::pair<int, std::string>> can_layer = {{0, ""}, {3, "/begin PROTOCOL_LAYER"}};
+  for (const auto& line : ProtocolParameters(5, "0x08", "0x0008")) can_layer.push_back(line);
+  can_layer.insert(can_layer.end(),
+                   {{5, "OPTIONAL_CMD TRANSPORT_LAYER_CMD"}, {4, "/end PROTOCOL_LAYER"}, {3, "/end XCP_ON_CAN"}});
+  EXPECT_EQ(std::vector<std::string>(can + 6, can + 6 + can_layer.size()), Indented(can_layer));
+
+  EXPECT_EQ(Block(lines, "\t\t/begin COMPU_METHOD METHOD_0"),
+            Indented({{2, "/begin COMPU_METHOD METHOD_0"}, {3, "\"bar\""}, {3, "RAT_FUNC"}, {3, "\"%11.6\""},
+                      {3, "\"bar\""}, {3, "COEFFS 0 1 0 0 0 1"}, {2, "/end COMPU_METHOD"}}));
 }
 
 TEST_F(A2LWriterTest, TheCrankAnglePeriodPicksTheLargestCycleThatFitsAByte) {
@@ -376,6 +445,42 @@ TEST_F(A2LMeasurementsTest, AMasterMeasuresTheValuesTheFileNames) {
   EXPECT_EQ(pmax, 61.5f);
   EXPECT_EQ(mean, 58.25f);
   EXPECT_EQ(cylinders, 4u);
+}
+
+// scapy's XCP master (tests/support/xcp_scapy_master.py) on loopback UDP: the A2L file is written
+// from the running slave's connection, and each address the master puts into its DAQ list is
+// the one the file gives a measurement.
+TEST_F(A2LMeasurementsTest, ScapysMasterMeasuresThroughTheSlaveByTheFilesAddresses) {
+  const std::string master = "/usr/bin/python3 " + std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py ";
+  int status = -1;
+  kordal::test::CommandOutput(master + "probe", &status);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "python3-scapy is not installed";
+  UseLoopbackUdpSlave(daq_);
+  kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
+  slave.Start();
+  slave.Pass(false);
+  ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+  const std::string text = Write();
+  EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0104"), 1u);
+  const kordal::test::A2LCheck check = CheckA2LFile(path_);
+  std::map<std::string, uint32_t> addresses;
+  for (const auto& m : check.measurements) addresses[m.identifier] = m.address;
+  std::atomic<bool> stop{false};
+  std::thread passes([&] {
+    while (!stop.load()) slave.Pass(false);
+  });
+  for (const char* name : {"P1", "SPEED", "PMAX1", "PMAX1AVG", "PMAXCAVG", "NRCYL"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(addresses.count(name));
+    char address[16];
+    std::snprintf(address, sizeof address, "%x", addresses[name]);
+    const std::string output =
+        kordal::test::CommandOutput(master + std::to_string(slave.Port()) + " " + address, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("daq packets pid=[0] length=[9]\n"), std::string::npos) << output;
+  }
+  stop = true;
+  passes.join();
 }
 
 TEST_F(A2LWriterTest, LongAmlLinesArePiecesOfAtMost1023CharactersEachIndented) {

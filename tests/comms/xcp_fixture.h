@@ -5,6 +5,7 @@
 // keeps GROSS_IMEP per cycle (cycle c holds 10 + c) with its own statistics (mean 42).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -103,6 +104,19 @@ inline void UseLoopbackUdpSlave(DAQStructure& daq) {
   daq.xcp_port = 0;
   daq.xcp_version = kXCPVersion14;
   daq.xcp_crank_angle_rate = 100;
+}
+
+// The seams of a slave that runs beside a master in another process: the main window shows
+// cycle 1, and the events run on a real microsecond clock (the program's own is the tests' to fake).
+inline kordal::comms::XCPSlaveSeams LoopbackSlaveSeams() {
+  kordal::comms::XCPSlaveSeams seams;
+  seams.shown_cycle = [] { return 1u; };
+  seams.clock = [] {
+    return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+  };
+  return seams;
 }
 
 // A slave on TCP settings (MAX_CTO 32, MAX_DTO 1468, XCP 1.4, four cylinders, crank-angle

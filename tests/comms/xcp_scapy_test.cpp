@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -70,15 +69,7 @@ TEST_F(XCPScapyMaster, ConnectsReadsTheSlaveRunsADaqListAndDisconnects) {
   RunMaster({"probe"}, &probe);
   if (probe == kScapyMissing) GTEST_SKIP() << "python3-scapy is not installed for /usr/bin/python3";
 
-  kordal::comms::XCPSlaveSeams seams;
-  seams.shown_cycle = [] { return 1u; };
-  // A real microsecond clock: the program's own is the tests' to fake.
-  seams.clock = [] {
-    return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-  };
-  kordal::comms::XCPSlave slave(&daq_, seams);
+  kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
   slave.Start();
   slave.Pass(false);
   ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));

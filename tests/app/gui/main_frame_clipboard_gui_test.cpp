@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "app/startup_settings.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
+#include "dialogs/configure_data_dlg.h"
 #include "dialogs/correct_tdc_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
@@ -519,24 +521,30 @@ TEST_F(DataCommands, ConfigureDataOpensOnTheCommandsDataSet) {
   ASSERT_TRUE(RunEventLoopUntil([&] { return !emptied; }, test_windows::kWindowGoneMs));
 }
 
-TEST_F(DataCommands, ProgramsStandInsAnswerCancelWithANotice) {
+TEST_F(DataCommands, ProgramsDataDialogsEndOnACloseRequest) {
   frame_->SetConfigDialogs(nullptr);
   AddDataSet();
   wxWeakRef<ChildFrame> emptied = EmptiedDiagram();
   LogCapture log;
-  // Correct TDC is the program's own dialog: a close request ends it without a change.
-  bool shown = false;
-  wxTheApp->CallAfter([&shown] {
-    for (wxWindow* window : wxTopLevelWindows)
-      if (auto* dialog = dynamic_cast<CorrectTDC*>(window); dialog && dialog->IsModal()) {
-        shown = true;
-        dialog->Close();
-      }
-  });
+  // Correct TDC and Configure Data are the program's own dialogs: a close request ends each
+  // without a change.
+  auto close_when_shown = [](bool* shown, auto* kind) {
+    wxTheApp->CallAfter([shown, kind] {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<std::remove_pointer_t<decltype(kind)>*>(window); dialog && dialog->IsModal()) {
+          *shown = true;
+          dialog->Close();
+        }
+    });
+  };
+  bool correct_shown = false, data_shown = false;
+  close_when_shown(&correct_shown, static_cast<CorrectTDC*>(nullptr));
   Command(1224);
+  close_when_shown(&data_shown, static_cast<ConfigureDataDlg*>(nullptr));
   Command(1225);
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(log.LevelOf("The Configure Data dialog is not part of this build"), LOG_NOTICE);
+  EXPECT_TRUE(correct_shown);
+  EXPECT_TRUE(data_shown);
+  EXPECT_EQ(log.LevelOf("The Configure Data dialog is not part of this build"), 0);
   EXPECT_EQ(frame_->GetCorrectTDCDialog(), nullptr);
   RunEventLoopFor(50);
   EXPECT_TRUE(emptied);

@@ -46,8 +46,18 @@ def decode(path, frames_path):
                 print(name, signal, repr(float(value.phys_value)))
 
 
+def details(path):
+    for frame in load(path).frames:
+        for s in frame.signals:
+            values = ",".join("%s=%s" % (n, text) for n, text in sorted(s.values.items()))
+            print("|".join([frame.name, s.name, repr(float(s.min)), repr(float(s.max)), s.unit or "", s.comment or "",
+                            values]))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "list":
         list_database(sys.argv[2])
+    elif sys.argv[1] == "details":
+        details(sys.argv[2])
     else:
         decode(sys.argv[2], sys.argv[3])
