@@ -19,6 +19,8 @@ namespace kordal::comms {
 namespace {
 
 constexpr int kMaxPollWaitMs = 0x7FFFFFFF;
+constexpr int kUdpSocketBuffer = 1 << 20;
+constexpr int kUdpSendWaitMs = 10;
 
 int PollWait(uint32_t wait_ms) { return int(std::min<uint32_t>(std::max<uint32_t>(wait_ms, 1), kMaxPollWaitMs)); }
 
@@ -263,6 +265,10 @@ std::unique_ptr<TcpSocket> TcpListener::Accept(uint32_t wait_ms) {
 std::unique_ptr<UdpSocket> UdpSocket::Bind(const std::string& address, uint16_t port, std::string* error) {
   const int descriptor = BindIpv4(SOCK_DGRAM, address, port, error);
   if (descriptor < 0) return nullptr;
+  // Bursts of DAQ packets (an event's lists back to back) must not overflow either side.
+  const int buffer = kUdpSocketBuffer;
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   return std::unique_ptr<UdpSocket>(new UdpSocket(descriptor));
 }
 
@@ -287,8 +293,15 @@ std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data,
   where.sin_family = AF_INET;
   where.sin_port = htons(port);
   where.sin_addr.s_addr = htonl(address);
-  const ssize_t sent = sendto(descriptor_, data, size, 0, reinterpret_cast<sockaddr*>(&where), sizeof where);
-  return sent < 0 ? 0 : std::size_t(sent);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const ssize_t sent = sendto(descriptor_, data, size, 0, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    if (sent >= 0) return std::size_t(sent);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+    // A full send buffer drains within moments: wait for room once rather than drop the datagram.
+    pollfd entry{descriptor_, POLLOUT, 0};
+    if (poll(&entry, 1, kUdpSendWaitMs) <= 0) return 0;
+  }
+  return 0;
 }
 
 }  // namespace kordal::comms

@@ -128,7 +128,8 @@ class UdpSocket {
   // One datagram that arrived within `wait_ms` (at least 1 ms), cut to `capacity` bytes, with
   // its sender (IPv4 address in host order and port); its size, or -1 when none came.
   long ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, uint32_t* address, uint16_t* port);
-  // Sends one datagram to `address` (host order) and `port`; the bytes sent, 0 on failure.
+  // Sends one datagram to `address` (host order) and `port`, waiting up to 10 ms for room in a
+  // full send buffer; the bytes sent, 0 on failure.
   std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size);
 
  private:

@@ -1,6 +1,7 @@
 // The XCP slave's event channels (see comms/xcp_events.h).
 #include "comms/xcp_events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -116,6 +117,8 @@ void XCPEvents::SetUp(const DAQStructure& daq) {
     if (first >= daq_channels) first = 0;
   }
 }
+
+void XCPEvents::ClearCounters() { std::fill(counters_.begin(), counters_.end(), uint16_t{0}); }
 
 uint16_t XCPEvents::CounterSum() const {
   uint16_t sum = 0;

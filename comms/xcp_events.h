@@ -46,6 +46,8 @@ class XCPEvents {
   // Entries sent by each event channel in its latest firing, and their 16-bit sum.
   const std::vector<uint16_t>& counters() const { return counters_; }
   uint16_t CounterSum() const;
+  // Every counter 0 (a pause).
+  void ClearCounters();
   // How often timed event `timed` (0 10 ms, 1 50 ms, 2 100 ms, 3 200 ms) has fired.
   uint64_t Firings(uint32_t timed) const { return firings_[timed]; }
 

@@ -1,6 +1,7 @@
 // The XCP slave's state machine and transport (see comms/xcp_slave.h).
 #include "comms/xcp_slave.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "comms/xcp_daq_lists.h"
 #include "daq/log_entry.h"
 #include "daq/run_requests.h"
+#include "util/utilities.h"
 
 using kordal::daq::LogEntry;
 
@@ -95,10 +97,28 @@ void XCPSlave::Pass(bool stop) {
     case kXCPStateRefreshing: Refreshing(); break;
     case kXCPStateExiting: Closing(true); break;
     case kXCPStateRestarting: Closing(false); break;
-    case kXCPStateDone: done_ = true; return;
+    case kXCPStateDone:
+      done_ = true;
+      daq_->xcp_event_count.store(0);  // the counters end with the slave
+      return;
     default: break;
   }
+  EndPass();
   if (stop && daq_->xcp_state.load() != kXCPStateDone) SetState(kXCPStateExiting);
+}
+
+// The pass ending: the event counters and their sum for the status bar, and the pass's time.
+void XCPSlave::EndPass() {
+  const std::vector<uint16_t>& counters = events_.counters();
+  const uint32_t shown = uint32_t(std::min<std::size_t>(counters.size(), DAQStructure::kMaxXCPEvents));
+  for (uint32_t i = 0; i < shown; ++i) daq_->xcp_event_counters[i].store(counters[i]);
+  daq_->xcp_event_count.store(shown);
+  daq_->xcp_event_counter_sum.store(events_.CounterSum());
+  const uint32_t now = seams_.clock ? seams_.clock() : get_microseconds();
+  // Unsigned differences span the clock's wrap.
+  if (pass_timed_) daq_->xcp_loop_time.store(float(uint32_t(now - previous_pass_us_)) / 1000.0f);
+  previous_pass_us_ = now;
+  pass_timed_ = true;
 }
 
 // Steps 1 to 12 of a (re)start: the record set from the set-up, the event tables, the server.
@@ -235,6 +255,7 @@ void XCPSlave::FireEvents(uint32_t status) {
 
 void XCPSlave::Paused() {
   if (daq_->xcp_pause_request.exchange(0)) {
+    events_.ClearCounters();
     LogEntry("XCP_STATE_PAUSED: paused");
   } else if (daq_->xcp_restart_request.exchange(0)) {
     SetState(kXCPStateRestarting);

@@ -84,6 +84,7 @@ class XCPSlave {
   XCPPacket ReceiveUdp();
   XCPPacket ReceiveCan(uint32_t wait_ms);
   void FireEvents(uint32_t status);
+  void EndPass();
   void Sleep(uint32_t ms);
 
   DAQStructure* daq_;
@@ -91,6 +92,8 @@ class XCPSlave {
   XCPEvents events_;
   uint32_t previous_status_ = DAQ_OFFLINE;
   bool done_ = false;
+  uint32_t previous_pass_us_ = 0;  // the microsecond clock at the last pass ending
+  bool pass_timed_ = false;
   bool own_can_ = false;  // the XCP CAN channel is not the CAN input channel: the slave opens it
   bool own_fd_ = false;
   bool can_pending_ = true;

@@ -623,6 +623,15 @@ struct DAQStructure : DAQPersistent {
   std::atomic<float> xcp_daq_period{};   // ms
   std::atomic<double> xcp_delay_mean{};  // ms
   std::atomic<double> xcp_delay_max{};   // ms
+  // The XCP slave's event counters: the ODT entries each event channel sent in its latest
+  // firing, `xcp_event_count` of them (the engine's cylinders + 5 while the slave runs, 0
+  // before it starts and after it ends; channels past kMaxXCPEvents are not shown), their 16-bit
+  // sum after every pass, and the milliseconds its latest pass took.
+  static constexpr uint32_t kMaxXCPEvents = kMaxCylinders + 5;
+  std::atomic<uint16_t> xcp_event_counters[kMaxXCPEvents]{};
+  std::atomic<uint32_t> xcp_event_count{};
+  std::atomic<uint16_t> xcp_event_counter_sum{};
+  std::atomic<float> xcp_loop_time{};  // ms
 
   // Switches on, in the live analysis set, the results that a plotted or sent value needs,
   // so that the analysis threads keep their per-cycle statistics during the run: a state

@@ -18,6 +18,7 @@
 #include "diagram/plot_list.h"
 #include "comms/socket.h"
 #include "comms/xcp_commands.h"
+#include "comms/xcp_slave.h"
 #include "tests/comms/xcp_command_bytes.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
@@ -91,6 +92,18 @@ inline uint32_t UnknownChannelAddress() { return xcp_encode_address(PLOT_DATA, 9
 
 inline constexpr uint16_t kCylinders = 4;
 inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
+
+// The set-up of a slave on loopback UDP (a port the system chooses) for four cylinders of a
+// four-stroke engine, XCP 1.4, crank-angle period 100 us.
+inline void UseLoopbackUdpSlave(DAQStructure& daq) {
+  kordal::comms::SetXCPBindAddress("127.0.0.1");
+  daq.engine.number_of_cylinders = kCylinders;
+  daq.engine.number_of_strokes = 4;
+  daq.xcp_transport = XCP_TRANSPORT_UDP;
+  daq.xcp_port = 0;
+  daq.xcp_version = kXCPVersion14;
+  daq.xcp_crank_angle_rate = 100;
+}
 
 // A slave on TCP settings (MAX_CTO 32, MAX_DTO 1468, XCP 1.4, four cylinders, crank-angle
 // period 1000 us) over the live source, answering commands without a transport.

@@ -67,13 +67,7 @@ class XCPSlavePassTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    kordal::comms::SetXCPBindAddress("127.0.0.1");
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 4;
-    daq_.xcp_transport = XCP_TRANSPORT_UDP;
-    daq_.xcp_port = 0;
-    daq_.xcp_version = kXCPVersion14;
-    daq_.xcp_crank_angle_rate = 100;
+    UseLoopbackUdpSlave(daq_);
     std::string error;
     master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
     other_ = UdpSocket::Bind("127.0.0.1", 0, &error);
@@ -155,6 +149,37 @@ TEST_F(XCPSlavePassTest, TheFirstPassOfARunRefreshesTheListsAndTheSecondFiresThe
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0][0], 0x00) << "the list's PID";
   EXPECT_EQ(packets[0].size(), 9u);
+}
+
+// The pass ending leaves the event counters, their sum and the pass's time on the injected
+// clock for the status bar; a pause clears the counters and the end takes them away.
+TEST_F(XCPSlavePassTest, EachPassLeavesTheEventCountersTheirSumAndItsLoopTime) {
+  RunOneList();
+  g_now += 10000;  // the 10 ms event is due: one entry for the list's SPEED
+  slave_->Pass(false);
+  ASSERT_EQ(daq_.xcp_event_count.load(), kCylinders + 5);
+  EXPECT_EQ(daq_.xcp_event_counters[0].load(), 1u);
+  for (uint32_t e = 1; e < kCylinders + 5; ++e) EXPECT_EQ(daq_.xcp_event_counters[e].load(), 0u) << e;
+  EXPECT_EQ(daq_.xcp_event_counter_sum.load(), 1u);
+  for (const uint32_t step : {2500u, 40u, 0u, 123456u}) {
+    g_now += step;
+    slave_->Pass(false);
+    EXPECT_FLOAT_EQ(daq_.xcp_loop_time.load(), float(step) / 1000.0f) << step;
+  }
+  g_now = 0xFFFFFF00u;
+  slave_->Pass(false);
+  g_now = 0x100u;  // the clock wrapped: 512 us later
+  slave_->Pass(false);
+  EXPECT_FLOAT_EQ(daq_.xcp_loop_time.load(), 0.512f);
+  daq_.xcp_pause_request = 1;
+  slave_->Pass(false);
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStatePaused));
+  EXPECT_EQ(daq_.xcp_event_counters[0].load(), 0u);
+  EXPECT_EQ(daq_.xcp_event_counter_sum.load(), 0u);
+  slave_->Pass(true);
+  while (!slave_->Done()) slave_->Pass(true);
+  EXPECT_EQ(daq_.xcp_event_count.load(), 0u);
 }
 
 TEST_F(XCPSlavePassTest, PauseAndResumeKeepTheSessionPauseAndRestartEndIt) {
