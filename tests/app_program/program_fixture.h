@@ -146,7 +146,11 @@ class StartupGuiTest : public ::testing::Test {
     RunEventLoopUntil([daq] { return daq->xcp_state.load() == kXCPRunning; }, 10000);
     const bool paused = frame->PauseXCPThread();
     const bool prepared = PrepareSimulatedRun(daq);
-    if (paused) daq->xcp_restart_request.store(1);
+    if (paused) {
+      // Running again on the new set-up before the test changes what the slave serves.
+      daq->xcp_restart_request.store(1);
+      RunEventLoopUntil([daq] { return daq->xcp_state.load() == kXCPRunning; }, 10000);
+    }
     return prepared ? frame : nullptr;
   }
 
