@@ -1,13 +1,10 @@
 // MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/config_commands.h and app/vendor_switch.h, and the dialogs they open.
 //
-// The channel, CAN and simulator dialogs belong to later layers of
-// the program; until one is built, the program's runner answers its command with Cancel (so
-// nothing is rebuilt or pushed and a paused XCP slave is resumed) and says so in the log.
 // "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
 // "Configure Analysis Channels", "Configure Real-Time Analysis", "Configure Engine", "Configure
-// File", "Correct TDC", "TDC Determination", "Configure Data" and the low-speed log's "Configure"
-// open theirs.
+// File", "Correct TDC", "TDC Determination", "Configure Data", "Sync Check", "Configure
+// Simulation", "Export Database" and the low-speed log's "Configure" open theirs.
 #include <wx/config.h>
 #include <wx/utils.h>
 
@@ -43,6 +40,8 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/edit_engine_dlg.h"
+#include "dialogs/simulator_config_dlg.h"
+#include "dialogs/sync_check_dlg.h"
 #include "dialogs/tdc_determination_dlg.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -141,7 +140,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     using Held = HeldLiveDialog<TDCDeterminationDlg, kordal::app::LiveModalDialog>;
     return std::make_unique<Held>(new TDCDeterminationDlg(frame_, daq));
   }
-  int SyncCheck(DAQStructure*) override { return Missing("Sync Check"); }
+  int SyncCheck(DAQStructure* daq) override {
+    ::SyncCheck dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   void ExportCANDatabase(DAQStructure* daq) override {
     const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
     if (!registry) return;
@@ -167,16 +169,14 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     dialog.SetCurrent(data_set);
     return kordal::gui::IsHeadless() ? kDialogCancel : dialog.ShowModal();
   }
-  int ConfigureSimulator(DAQStructure*) override { return Missing("Configure Simulation"); }
+  int ConfigureSimulator(DAQStructure* daq) override {
+    SimulatorConfig dialog(frame_, daq);
+    return dialog.ShowModal();
+  }
   int ConfigureLSLog(DAQStructure* daq) override {
     const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
     wxConfigureLSLog dialog(frame_, daq, registry.get());
     return dialog.ShowModal();
-  }
-
-  static int Missing(const char* dialog) {
-    logmessage(LOG_NOTICE, "The %s dialog is not part of this build", dialog);
-    return kDialogCancel;
   }
 
  private:

@@ -303,7 +303,8 @@ struct DAQPersistent {
   double sim_channel_gain[kSimulatedGainChannels]{};
   double sim_channel_offset[kSimulatedGainChannels]{};
   uint8_t force_all_stats{};
-  uint8_t force_tdc_out_of_sync{};
+  // The simulator dialog's OK writes it while the time-to-crank-angle acquisition reads it.
+  kordal::SharedWord<uint8_t> force_tdc_out_of_sync{};
   uint8_t simulate_real_daq{};
   uint8_t sim_use_file_speed{};
   uint32_t sim_fixed_speed{};  // rpm

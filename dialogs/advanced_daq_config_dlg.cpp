@@ -120,21 +120,7 @@ void AdvancedDAQConfigDlg::CreateControls() {
   // Its "True" and "False" hold for every property grid of the program from now on.
   grid_ = kordal::gui::CreateSettingsGrid(this, kAdvancedGridId, wxSize(530, 365));
 
-  auto* cancel = new wxButton(this, wxID_CANCEL, _("Cancel"));
-  auto* ok = new wxButton(this, wxID_OK, _("OK"));
-  ok->SetDefault();
-
-  auto* gridRow = new wxBoxSizer(wxHORIZONTAL);
-  gridRow->Add(grid_, 1, wxEXPAND);
-  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  buttonRow->Add(ok, 0, wxRIGHT, 10);
-  buttonRow->Add(cancel);
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(gridRow, 1, wxEXPAND | wxALL, 10);
-  outer->Add(buttonRow, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-  SetSizer(outer);
-  SetFocus();
-  PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
+  kordal::gui::LayOutSettingsDialog(this, grid_);
 }
 
 void AdvancedDAQConfigDlg::PopulateGrid() {

@@ -95,6 +95,7 @@ class ProgramTemplateUi : public kordal::dialogs::HardwareTemplateUi {
 };
 
 kordal::dialogs::HardwareTemplateUi* installed_template_ui = nullptr;
+kordal::dialogs::DAQExportUi* installed_export_ui = nullptr;
 
 // The Edit Abscissa dialog and the warning box of the abscissa command.
 class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
@@ -285,6 +286,7 @@ wxImageList* RowImages() { return kordal::gui::NewChannelListIcons(kordal::dialo
 namespace kordal::dialogs {
 
 void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui; }
+void SetDAQExportUi(DAQExportUi* ui) { installed_export_ui = ui; }
 void SetChannelEditorRunner(ChannelEditorRunner runner) { installed_editor_runner = std::move(runner); }
 void SetEngineEditorRunner(EngineEditorRunner runner) { installed_engine_runner = std::move(runner); }
 
@@ -437,8 +439,8 @@ void wxConfigureDAQDlg::EditClock() {
   RefreshChannelList();
 }
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) {
-  ProgramExportUi ui(this);
-  kordal::dialogs::ExportDAQConfiguration(daq_, environment_, ui);
+  ProgramExportUi program_ui(this);
+  kordal::dialogs::ExportDAQConfiguration(daq_, environment_, installed_export_ui ? *installed_export_ui : program_ui);
 }
 
 void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "dialogs/configure_daq_model.h"
+#include "dialogs/daq_export.h"
 #include "dialogs/daq_setup_environment.h"
 #include "dialogs/hardware_template_choice.h"
 
@@ -129,6 +130,9 @@ namespace kordal::dialogs {
 // Test seam: the windows the hardware-template offer asks with; null (the default) restores
 // the widget library's chooser, file dialog and message box.
 void SetHardwareTemplateUi(HardwareTemplateUi* ui);
+
+// Test seam: the save dialog of "Export"; null (the default) restores the widget library's.
+void SetDAQExportUi(DAQExportUi* ui);
 
 // How "Add" runs the channel editor on a new record: true for OK.
 using ChannelEditorRunner = std::function<bool(wxWindow* parent, DAQStructure* daq, int mode, void* record)>;

@@ -1,10 +1,12 @@
 // The Configure DAQ dialog's channel table under the real keyboard: with the table focused
 // the letter A alone selects nothing, Ctrl+A and Ctrl+Shift+A select every row and the Delete
-// key deletes as the button does; with a button focused Ctrl+A does nothing special.
+// key deletes as the button does; with a button focused Ctrl+A does nothing special. Enter in
+// the Sync Check dialog presses its OK.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "daq/daq_structure.h"
 #include "daq/records.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "dialogs/sync_check_dlg.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 
 namespace {
@@ -73,6 +76,35 @@ TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
   RunLoopFor(20);
   FreeDAQConfig(daq.get());
   Free_Analysis_Types();
+}
+
+// Enter in a read-out presses OK, the default button, whose id is 1013 and not 5100.
+TEST(SyncCheckKeys, EnterPressesOK) {
+  auto* parent = new wxFrame(nullptr, wxID_ANY, "KordalRT");
+  parent->Show();
+  {
+    SyncCheck dialog(parent, nullptr);
+    wxTimer press;
+    int step = 0;
+    press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!dialog.IsModal()) return;
+      if (step++ == 0) {
+        dialog.FindWindow(SyncCheck::ID_CLOCK_HZ)->SetFocus();
+        return;
+      }
+      press.Stop();
+      wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    press.Start(200);
+    wxTimer give_up;
+    give_up.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    give_up.StartOnce(5000);
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  }
+  parent->Destroy();
+  RunLoopFor(20);
 }
 
 }  // namespace

@@ -197,9 +197,9 @@ TEST_F(DaqTest, AcquisitionDefaultsFollowTheTable) {
     EXPECT_EQ(d.sim_channel_gain[i], 10.0);
     EXPECT_EQ(d.sim_channel_offset[i], offsets[i]);
   }
-  for (uint8_t b :
-       {d.force_all_stats, d.force_tdc_out_of_sync, d.simulate_real_daq, d.sim_use_file_speed, d.sim_use_speed_channel,
-        d.time_block_present, d.second_time_block, d.double_gap_seen.load(), d.single_gap_seen.load()})
+  for (uint8_t b : {d.force_all_stats, d.force_tdc_out_of_sync.load(), d.simulate_real_daq, d.sim_use_file_speed,
+                    d.sim_use_speed_channel, d.time_block_present, d.second_time_block, d.double_gap_seen.load(),
+                    d.single_gap_seen.load()})
     EXPECT_EQ(b, 0);
   EXPECT_EQ(std::string(d.sim_speed_channel, sizeof d.sim_speed_channel), std::string(64, '\0'));
   EXPECT_EQ(d.sim_fixed_speed, 4000u);

@@ -1,8 +1,11 @@
 #include "util/gui/program_property_grid.h"
 
+#include <wx/button.h>
 #include <wx/intl.h>
+#include <wx/sizer.h>
 
 #include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
 
 namespace kordal::gui {
 
@@ -26,6 +29,23 @@ ProgramPropertyGrid* CreateSettingsGrid(wxWindow* parent, wxWindowID id, const w
   grid->SetColumnProportion(2, 15);
   wxPropertyGrid::SetBoolChoices(_("True"), _("False"));
   return grid;
+}
+
+void LayOutSettingsDialog(wxDialog* dialog, wxPropertyGrid* grid) {
+  auto* cancel = new wxButton(dialog, wxID_CANCEL, _("Cancel"));
+  auto* ok = new wxButton(dialog, wxID_OK, _("OK"));
+  ok->SetDefault();
+  auto* grid_row = new wxBoxSizer(wxHORIZONTAL);
+  grid_row->Add(grid, 1, wxEXPAND);
+  auto* button_row = new wxBoxSizer(wxHORIZONTAL);
+  button_row->Add(ok, 0, wxRIGHT, 10);
+  button_row->Add(cancel);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(grid_row, 1, wxEXPAND | wxALL, 10);
+  outer->Add(button_row, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  dialog->SetSizer(outer);
+  dialog->SetFocus();
+  PlaceCentred(dialog, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 }  // namespace kordal::gui

@@ -3,6 +3,7 @@
 // refusal (a value typed outside a property's limits) through the headless-aware message box
 // (util/gui/messages.h), so that a headless program never waits on the toolkit's own box.
 // The dialogs with a property grid of settings create theirs as this. GUI thread only.
+#include <wx/dialog.h>
 #include <wx/propgrid/propgrid.h>
 
 namespace kordal::gui {
@@ -20,5 +21,10 @@ class ProgramPropertyGrid : public wxPropertyGrid {
 // library's extra editors registered, and "True" and "False" as the texts of every boolean
 // property of the program from now on.
 ProgramPropertyGrid* CreateSettingsGrid(wxWindow* parent, wxWindowID id, const wxSize& size);
+
+// Lays a settings dialog out as the set-up dialogs have it: the grid filling the dialog with a
+// border of 10, below it on the right "OK" (the default button, wxID_OK) and "Cancel"
+// (wxID_CANCEL), which it creates; then the dialog takes the focus and is centred on the screen.
+void LayOutSettingsDialog(wxDialog* dialog, wxPropertyGrid* grid);
 
 }  // namespace kordal::gui

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "daq/channel_records.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_ls_log_dlg.h"
+#include "dialogs/simulator_config_dlg.h"
+#include "dialogs/sync_check_dlg.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "modal_dialog.h"
@@ -322,10 +325,57 @@ TEST_F(AcquisitionMenu, ResyncTwiceLeavesOneRequest) {
   EXPECT_EQ(daq_->resync_request.load(), 1);
 }
 
-TEST_F(AcquisitionMenu, TheSimulatorDialogIsNotBuiltYetAndTheLowSpeedLogOpensItsDialog) {
+// Runs `act` on the shown modal dialog of that type once, from inside its modal loop.
+template <class Dialog>
+class WhenModal {
+ public:
+  explicit WhenModal(std::function<void(Dialog*)> act) : act_(std::move(act)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        if (!dialog || !dialog->IsModal()) continue;
+        timer_.Stop();
+        seen = true;
+        act_(dialog);
+        return;
+      }
+    });
+    timer_.Start(20);
+  }
+  bool seen = false;
+
+ private:
+  std::function<void(Dialog*)> act_;
+  wxTimer timer_;
+};
+
+TEST_F(AcquisitionMenu, TheSimulatorAndSyncCheckOpenTheirDialogs) {
   LogCapture log;
-  Command(1231);
-  EXPECT_EQ(log.LevelOf("The Configure Simulation dialog is not part of this build"), LOG_NOTICE);
+  daq_->sim_speed = 1000.0f;
+  {
+    WhenModal<SimulatorConfig> simulator([](SimulatorConfig* dialog) {
+      dialog->Grid()->SetPropertyValue("Simulator Speed", 2500.0);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      dialog->ProcessWindowEvent(ok);
+    });
+    Command(1231);
+    EXPECT_TRUE(simulator.seen);
+  }
+  EXPECT_EQ(daq_->sim_speed, 2500.0f) << "the window's simulator dialog edits its DAQStructure";
+  EXPECT_FALSE(log.Contains("The Configure Simulation dialog is not part of this build"));
+  {
+    WhenModal<::SyncCheck> sync([](::SyncCheck* dialog) {
+      wxCommandEvent ok(wxEVT_BUTTON, ::SyncCheck::ID_OK);
+      dialog->ProcessWindowEvent(ok);
+    });
+    Command(1272);
+    EXPECT_TRUE(sync.seen);
+  }
+  EXPECT_FALSE(log.Contains("The Sync Check dialog is not part of this build"));
+}
+
+TEST_F(AcquisitionMenu, TheLowSpeedLogOpensItsDialog) {
+  LogCapture log;
   daq_->ls_log_rate = 1;
   const bool seen = WithModalDialog<wxConfigureLSLog>(frame_, 1264, [&](auto* dialog) {
     dialog->grid->SetPropertyValue("Log Rate", 30L);
