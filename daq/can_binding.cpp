@@ -79,6 +79,7 @@ struct Settings {
   std::string own[5] = {KORDAL_OWN_KVASER_LAYER, KORDAL_OWN_VECTOR_LAYER, KORDAL_OWN_PEAK_LAYER,
                         KORDAL_OWN_ETAS_OCI_LAYER, KORDAL_OWN_ETAS_CSI_LAYER};
   std::string bound[5];
+  bool own_bound[5] = {};
 };
 
 // The vendors' own file names, as the reports name them.
@@ -127,11 +128,17 @@ std::string BoundCANLibrary(CANLibrary which) {
   return settings().bound[static_cast<int>(which)];
 }
 
+bool OwnCANLayerBound(CANLibrary which) {
+  std::lock_guard lock(settings().mutex);
+  return settings().own_bound[static_cast<int>(which)];
+}
+
 namespace {
 
-void SetBound(CANLibrary which, std::string library) {
+void SetBound(CANLibrary which, std::string library, bool own) {
   std::lock_guard lock(settings().mutex);
   settings().bound[static_cast<int>(which)] = std::move(library);
+  settings().own_bound[static_cast<int>(which)] = own;
 }
 
 bool Loads(const std::string& library) { return loader::LoadLibrary(library).handle != nullptr; }
@@ -150,7 +157,7 @@ bool BindVendorOrOwnLayer(std::initializer_list<CANLibrary> files, Bind bind) {
   bool installed = false;
   for (const std::string& library : vendor) installed = installed || Loads(library);
   if (installed) {
-    for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], vendor[i]);
+    for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], vendor[i], false);
     return answer;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -163,7 +170,7 @@ bool BindVendorOrOwnLayer(std::initializer_list<CANLibrary> files, Bind bind) {
   }
   LogEntry("Using KordalRT's SocketCAN layer for %s", kVendorFiles[static_cast<int>(*files.begin())]);
   const bool own_answer = bind(own);
-  for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], own[i]);
+  for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], own[i], true);
   return own_answer;
 }
 
@@ -211,9 +218,10 @@ const char* EtasEntryPointName(std::size_t index) {
 }
 
 void ForgetCANBindings() {
-  for (std::string& bound : settings().bound) {
+  {
     std::lock_guard lock(settings().mutex);
-    bound.clear();
+    for (std::string& bound : settings().bound) bound.clear();
+    for (bool& own : settings().own_bound) own = false;
   }
   g_kvaser_binding.Forget(g_kvaser, kKvaserEntryPoints);
   g_vector_binding.Forget(g_vector, kVectorEntryPoints);

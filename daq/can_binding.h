@@ -81,6 +81,8 @@ std::string OwnCANLayer(CANLibrary which);
 // The file a binder loaded its entry points from (the vendor's library or the program's own
 // layer); empty before binding and when neither loaded.
 std::string BoundCANLibrary(CANLibrary which);
+// Whether the binder bound the program's own layer because no vendor library loaded.
+bool OwnCANLayerBound(CANLibrary which);
 
 // 0 when the bound CAN layers of the program can open raw CAN sockets, or when none of them
 // is bound; otherwise the errno of the attempt (EAFNOSUPPORT: the kernel has no SocketCAN).
