@@ -10,6 +10,7 @@ trusts); and a CONNECT proxy. Prints one JSON line with their ports, then answer
 on standard input, one JSON line each:
   proxy open | proxy basic USER PASS | proxy offer SCHEME,SCHEME | proxy noscheme
   reply PATH STATUS HEXBODY     (the good server answers PATH so; default: /ok 200, else 404)
+  trickle PATH BYTES            (the good server answers PATH 200 with BYTES bytes, one a second)
   log                            (every request seen since the last log, then forgotten)
   quit
 """
@@ -27,11 +28,13 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 seen = []
 proxy_mode = ["open"]
 replies = {"/ok": (200, b"hello world")}
+trickles = {}
 
 
 def openssl(*args):
@@ -79,10 +82,26 @@ class Server(http.server.BaseHTTPRequestHandler):
         record(entry)
         with lock:
             status, reply = replies.get(self.path.split("?")[0], (404, b"not here"))
+            trickle = trickles.get(self.path.split("?")[0])
+        if trickle is not None:
+            return self.trickle(trickle)
         self.send_response(status)
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
         self.wfile.write(reply)
+
+    def trickle(self, count):
+        self.send_response(200)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        try:
+            for _ in range(count):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass  # the client gave up
+        self.close_connection = True
 
     do_GET = answer
     do_POST = answer
@@ -192,6 +211,10 @@ def main():
         elif words[0] == "reply":
             with lock:
                 replies[words[1]] = (int(words[2]), bytes.fromhex(words[3]) if len(words) > 3 else b"")
+            print("{}", flush=True)
+        elif words[0] == "trickle":
+            with lock:
+                trickles[words[1]] = int(words[2])
             print("{}", flush=True)
         elif words[0] == "log":
             with lock:
