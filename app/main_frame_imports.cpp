@@ -64,8 +64,9 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
     EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
     return dialog.ShowModal() == wxID_OK;
   }
-  void ShowError(const std::string& text) override {
-    ShowMessageBox(Translated(text), kCaption, wxOK | wxICON_ERROR, frame_);
+  void ShowError(const std::string& text, const std::string& reason) override {
+    const wxString shown = reason.empty() ? Translated(text) : Translated(text) + "\n\n" + wxString::FromUTF8(reason);
+    ShowMessageBox(shown, kCaption, wxOK | wxICON_ERROR, frame_);
   }
   void Progress(const std::string& title, const std::string& message, int percent) override {
     // The status bar shows the title a progress report was made with: a new title, a new report.

@@ -266,7 +266,11 @@ CsvStepInput CSVImport::StepInput() const {
 }
 
 void CSVImport::Report(const std::string& message, int icon) {
-  ShowMessageBox(wxGetTranslation(wxString::FromUTF8(message)), kCaption, wxOK | icon, this);
+  // The message is translated; the reason after it (which file, and why) stands as it is.
+  const std::size_t reason = message.find("\n\n");
+  wxString shown = wxGetTranslation(wxString::FromUTF8(message.substr(0, reason)));
+  if (reason != std::string::npos) shown += wxString::FromUTF8(message.substr(reason));
+  ShowMessageBox(shown, kCaption, wxOK | icon, this);
 }
 
 void CSVImport::ShowHint() {

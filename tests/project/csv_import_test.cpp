@@ -150,7 +150,7 @@ TEST_F(CsvImportTest, UnreadableFileGivesTheMessageAndStepOneStays) {
   model.SetFiles({path});
   const CsvNextResult result = model.Next({});
   EXPECT_EQ(result.outcome, CsvNext::kStay);
-  EXPECT_EQ(result.message, "Unable to load CSV file");
+  EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + path + " could not be opened: Permission denied");
   EXPECT_EQ(model.step(), 1);
 }
 
@@ -162,7 +162,9 @@ TEST_F(CsvImportTest, StepOneNeedsAFileThatCanBePreviewed) {
   model.SetFiles({(folder_ / "missing.csv").string()});
   result = model.Next({});
   EXPECT_EQ(result.outcome, CsvNext::kStay);
-  EXPECT_EQ(result.message, "Unable to load CSV file");
+  // The Part's message, then the file and why it was refused.
+  EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + (folder_ / "missing.csv").string() +
+                                " could not be opened: No such file or directory");
   EXPECT_EQ(model.step(), 1);
 }
 
