@@ -229,6 +229,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   bool editor_has_devices = false, clock_previews = false, added_row = false, deleted_row = true;
   std::vector<std::string> added_boxes, analogue_boxes, analogue_devices, devices;
   std::string analogue_device;
+  std::vector<std::string> clock_and_trigger_boxes;
   bool analogue_deleted = true;
   std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
@@ -269,6 +270,20 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
       editor->EndModal(wxID_CANCEL);
     });
     dialog->ProcessWindowEvent(edit);
+    // The clock and the trigger of the simulated device are not refused as the template set
+    // them (the encoder's falling edge is only questioned).
+    for (long row : {4L, 5L}) {
+      for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+        dialog->ChannelList()->SetItemState(i, i == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+      dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+        dialogs_test::MessageBoxAnswerer answer;
+        wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+        editor->ProcessWindowEvent(ok);
+        for (const std::string& text : answer.texts()) clock_and_trigger_boxes.push_back(text);
+        if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+      });
+      dialog->ProcessWindowEvent(edit);
+    }
     // "Add": a low-speed input through the type chooser, the name dialog and the editor's OK.
     added_boxes = AddThroughTheEditor(dialog, 2, "OILT", [&](wxEditDAQChannel* editor) {
       added_title = editor->GetTitle().utf8_string();
@@ -321,6 +336,7 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   EXPECT_TRUE(analogue_boxes.empty()) << analogue_boxes.front();
   EXPECT_EQ(analogue_device, "IFile");
   EXPECT_TRUE(analogue_deleted);
+  for (const std::string& text : clock_and_trigger_boxes) EXPECT_EQ(text.find("You must"), std::string::npos) << text;
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
   EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
   EXPECT_EQ(abscissa_title, "Edit Abscissa (CYLPR1)");
