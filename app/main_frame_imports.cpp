@@ -57,7 +57,8 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
   const DAQStructure* Daq() override { return frame_->daq; }
   bool EditEngine(DataSource* source) override {
     AppOptions* options = GetAppOptions();
-    EditEngineDlg dialog(frame_, frame_->dataSources, source, options ? &options->engineDatabase : nullptr);
+    // The import's own source, which no list holds: without the list the dialog edits it alone.
+    EditEngineDlg dialog(frame_, nullptr, source, options ? &options->engineDatabase : nullptr);
     return dialog.ShowModal() == wxID_OK;
   }
   bool EditChannel(FileData* file, uint32_t channel) override {
