@@ -117,9 +117,13 @@ class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
 
+const wxPoint kEngineDialogOffset(48, 48);
+
 int RunEngineEditor(wxWindow* parent, DataSource* sources, DataSource* acquisition, EngineDatabase* database) {
   if (installed_engine_runner) return installed_engine_runner(parent, sources, acquisition, database);
   EditEngineDlg editor(parent, sources, acquisition, database);
+  // Both dialogs take half the display: the engine's would hide Configure DAQ exactly.
+  if (parent != nullptr) PlaceOffset(&editor, wxGetTopLevelParent(parent), kEngineDialogOffset);
   return editor.ShowModal();
 }
 

@@ -104,3 +104,10 @@ TEST(CentredWindows, GoWhereTheParentWillBe) {
             wxPoint(1520, 780));
   EXPECT_EQ(CentredPosition(display, {2400, 300}, {0, 0}, wxBOTH, display), wxPoint(0, 402));
 }
+
+TEST(OffsetWindows, StandBesideTheWindowTheyOpenOver) {
+  const wxRect display(0, 0, 1920, 1080);
+  EXPECT_EQ(OffsetPosition({480, 270, 960, 540}, {960, 540}, {48, 48}, display), wxPoint(528, 318));
+  // Kept on the display.
+  EXPECT_EQ(OffsetPosition({1000, 600, 960, 540}, {960, 540}, {48, 48}, display), wxPoint(960, 540));
+}

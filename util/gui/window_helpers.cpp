@@ -93,6 +93,40 @@ wxPoint CentredPosition(const wxRect& area, const wxSize& size, const wxPoint& c
   return at;
 }
 
+namespace {
+
+// The rectangle a placed window is put back to when it is first activated.
+class PlacedRect : public wxClientData {
+ public:
+  explicit PlacedRect(const wxRect& rect) : rect_(rect) {}
+  const wxRect& rect() const { return rect_; }
+  void set(const wxRect& rect) { rect_ = rect; }
+
+ private:
+  wxRect rect_;
+};
+
+// Puts the window back where it is now when it is first activated, if the window system
+// placed it elsewhere; a later placement before that replaces this one.
+void KeepPlaced(wxTopLevelWindow* window) {
+  if (auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject())) {
+    kept->set(window->GetRect());
+    return;
+  }
+  window->SetClientObject(new PlacedRect(window->GetRect()));
+  window->Bind(wxEVT_ACTIVATE, [window](wxActivateEvent& event) {
+    event.Skip();
+    const auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+    if (kept == nullptr || !event.GetActive()) return;
+    // The size it had when it was placed: the window system may not have applied it yet.
+    const wxRect placed = kept->rect();
+    window->SetClientObject(nullptr);  // once only
+    if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
+  });
+}
+
+}  // namespace
+
 void PlaceCentred(wxTopLevelWindow* window, int direction) {
   if (!window) return;
   const wxWindow* parent = window->GetParent();
@@ -105,15 +139,18 @@ void PlaceCentred(wxTopLevelWindow* window, int direction) {
   } else {
     window->Centre(direction);
   }
-  const wxRect placed = window->GetRect();
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_ACTIVATE, [window, placed, done](wxActivateEvent& event) {
-    event.Skip();
-    if (*done || !event.GetActive()) return;
-    *done = true;
-    // The size it had when it was centred: the window system may not have applied it yet.
-    if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
-  });
+  KeepPlaced(window);
+}
+
+wxPoint OffsetPosition(const wxRect& over, const wxSize& size, const wxPoint& offset, const wxRect& display_client) {
+  const wxRect area(over.GetPosition() + offset, size);
+  return CentredPosition(area, size, area.GetPosition(), 0, display_client);
+}
+
+void PlaceOffset(wxTopLevelWindow* window, const wxWindow* over, const wxPoint& offset) {
+  if (!window || !over) return;
+  window->Move(OffsetPosition(over->GetScreenRect(), window->GetSize(), offset, DisplayClientArea(over)));
+  KeepPlaced(window);
 }
 
 void BringToTop(wxWindow* window) {

@@ -57,6 +57,11 @@ wxRect CentringArea(const wxWindow* parent);
 // or wxBOTH; the other coordinate stays `current`), kept inside `display_client`.
 wxPoint CentredPosition(const wxRect& area, const wxSize& size, const wxPoint& current, int direction,
                         const wxRect& display_client);
+// A window that opens over another of the same size is put `offset` from its top-left corner
+// (inside the display), so that both stay in sight; PlaceOffset does it as PlaceCentred does
+// its centring.
+wxPoint OffsetPosition(const wxRect& over, const wxSize& size, const wxPoint& offset, const wxRect& display_client);
+void PlaceOffset(wxTopLevelWindow* window, const wxWindow* over, const wxPoint& offset);
 void BringToTop(wxWindow* window);
 bool IsWindowMinimised(wxWindow* window);
 bool IsWindowMaximised(wxWindow* window);
