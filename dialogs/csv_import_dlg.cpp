@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/richtooltip.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -144,8 +145,10 @@ void CSVImport::CreateGrid() {
   grid_->DisableDragColSize();
   grid_->DisableDragRowSize();
   grid_->DisableDragGridSize();
-  grid_->SetSelectionBackground(wxColour(211, 211, 211));
-  grid_->SetSelectionForeground(*wxBLACK);
+  // The desktop's selection colours: light grey on white hardly shows which row or column
+  // was chosen.
+  grid_->SetSelectionBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  grid_->SetSelectionForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
   grid_->SetCellHighlightPenWidth(0);
   grid_->SetCellHighlightROPenWidth(0);
   grid_->Bind(wxEVT_GRID_SELECT_CELL, &CSVImport::OnGridSelectCell, this);

@@ -34,6 +34,16 @@ const char kOneRowNeeded[] = "One row needs to be selected";
 const char kOneColumnNeeded[] = "One column needs to be selected";
 const char kUnableToLoad[] = "Unable to load CSV file";
 
+// A type outside the choice's entries splits at the Other character: it shows as the entry
+// that splits the same way (the first start's comma as "Comma"), else as "Other".
+int32_t ShownDelimiterType(int32_t type, const std::string& other) {
+  if (type >= kCsvComma && type <= kCsvOther) return type;
+  if (other == ",") return kCsvComma;
+  if (other == "\t") return kCsvTab;
+  if (other == " ") return kCsvSpace;
+  return kCsvOther;
+}
+
 // Why a file the preview could not read was refused, naming it.
 std::string UnreadableReason(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -199,9 +209,7 @@ uint32_t CsvResolutionFromText(const std::string& text) {
 
 CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored)
     : layout_(layout),
-      // A type outside the choice's entries splits at the Other character: show it so.
-      delimiter_type_(stored.delimiter_type >= kCsvComma && stored.delimiter_type <= kCsvOther ? stored.delimiter_type
-                                                                                               : kCsvOther),
+      delimiter_type_(ShownDelimiterType(stored.delimiter_type, stored.other_delimiter)),
       other_delimiter_(stored.other_delimiter),
       fixed_resolution_(stored.fixed_resolution),
       resolution_(CsvResolution(stored.resolution)),
