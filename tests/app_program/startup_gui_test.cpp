@@ -525,6 +525,9 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   const wxSize display = wxGetDisplaySize();
   const bool reset = WithModalDialog<wxConfigureAnalysisDlg>(frame, 1242, [&](wxConfigureAnalysisDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    EXPECT_EQ(dialog->GetTitle(), "Configure Analysis [" + wxString::FromUTF8(daq->daq_source->display_name) + "]")
+        << "the title names the data source whose settings it edits";
+    EXPECT_FALSE(daq->daq_source->display_name.empty());
     EXPECT_EQ(dialog->GetSize(), wxSize(std::max(display.x / 2, 560), std::max(display.y * 3 / 4, 430)));
     SaveScreenshot(dialog, "configure-analysis.png");
     dialog->SetChoiceRunner([](wxSingleChoiceDialog& choice) {
