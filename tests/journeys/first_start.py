@@ -22,7 +22,7 @@ def walk(desktop, executable):
     ok = time.monotonic()
     desktop.move_away()
     try:
-        boxes = steps.wait_traces(desktop, 1, timeout=30)
+        boxes = steps.wait_traces(desktop, 1)
     finally:
         desktop.shot("new-diagram")
     drawn = time.monotonic() - ok

@@ -90,6 +90,7 @@ class Desktop:
         self.group = None
         self.display = None
         self.shots = []
+        self.programs = []
         self._shot_number = 0
         self._logs = []
 
@@ -207,12 +208,12 @@ class Desktop:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
                 int(values["Height"]))
 
-    def activate(self, window):
+    def activate(self, window, timeout=WAIT):
         """Gives the window the keyboard focus through the window manager."""
         def active():
             self.xdotool("windowactivate", window, check=False)
             return self.xdotool("getactivewindow", check=False).strip() == str(window)
-        until(f"the focus on {self.title(window)!r}", active)
+        until(f"the focus on {self.title(window)!r}", active, timeout)
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", "--delay", "60", *keys)
@@ -253,6 +254,8 @@ class Program:
     def __init__(self, desktop, executable, log_name="kordalrt"):
         self.desktop = desktop
         self.process = desktop.spawn([executable], log_name, env=desktop.user_environment(), cwd=desktop.home)
+        self.log_name = log_name
+        desktop.programs.append(self)
 
     def running(self):
         return self.process.poll() is None
@@ -324,6 +327,10 @@ def run(name, journey):
                 print(f"{name}: open windows: {desktop.titles()}")
             except Exception as shot_error:
                 print(f"{name}: no screenshot at the failure: {shot_error}")
+        for program in desktop.programs:
+            code = program.process.poll()
+            state = "still runs" if code is None else f"ended with status {code}"
+            print(f"{name}: the program ({program.log_name}.log) {state}")
         print(f"{name}: screenshots and logs in {desktop.output}:")
         for path in desktop.shots:
             print(f"  {path}")

@@ -2,7 +2,7 @@
 user sees of them on the screen.
 
 A menu is opened by keyboard (Alt and the title's letter) and its row clicked; a menu that
-opens empty is closed and opened again, as a user would.
+opens empty or cut short is closed and opened again, as a user would.
 
 Places inside the program's dialogs (a radio button, a list row, a dialog's OK) are given
 relative to the dialog's window, where its layout puts them at 96 dpi.
@@ -31,10 +31,16 @@ def _highlight_box(picture, box):
     """(x0, y0, x1, y1) of GTK's highlighted menu row within the box, or None."""
     part = crop(picture, box).astype(int)
     mask = numpy.abs(part - numpy.array(HIGHLIGHT)).sum(axis=2) < 30
-    if mask.sum() < 200:
+    # A lit row is a band at least 100 pixels wide; icons of that blue are not.
+    rows = numpy.flatnonzero(mask.sum(axis=1) >= 100)
+    if len(rows) < 8:
         return None
-    ys, xs = numpy.nonzero(mask)
-    return box[0] + xs.min(), box[1] + ys.min(), box[0] + xs.max(), box[1] + ys.max()
+    # Across: the longest run of the fullest row (the tool bar's icons lie beside it).
+    line = numpy.concatenate(([False], mask[rows[mask[rows].sum(axis=1).argmax()]], [False]))
+    edges = numpy.flatnonzero(line[1:] != line[:-1])
+    starts, stops = edges[::2], edges[1::2]
+    longest = (stops - starts).argmax()
+    return box[0] + starts[longest], box[1] + rows.min(), box[0] + stops[longest] - 1, box[1] + rows.max()
 
 
 # The rows of the main window's menus, as the program builds them ("-" a separator), from the
@@ -62,16 +68,19 @@ def menu(desktop, letter, rows, label):
     """Chooses the row `label` of the menu Alt+letter, whose rows are `rows`.
 
     The menu is opened by keyboard and the row clicked where the menu's layout puts it; the
-    pointer first rests on it, and a row that does not light up under it cannot be chosen
-    (greyed), which fails the step.
+    pointer first rests on it, and a row that does not light up under it, in a menu opened
+    four times, cannot be chosen (greyed), which fails the step.
     """
     index = [r for r in rows if r != "-"].index(label)
     separators = rows[:rows.index(label)].count("-")
     window = main_window(desktop)
     x, y, w, h = desktop.geometry(window)
     area = (x, y + 25, w, h - 60)  # below the menu bar, above the status bar
-    deadline = time.monotonic() + WAIT
-    while True:
+    centre = y + 37 + ROW * index + SEPARATOR * separators
+    title = MENU_TITLES.get(letter, letter)
+    # A menu sometimes opens empty, or cut short and scrolled, and stays so: such a menu is
+    # closed and opened again, as a user would.
+    for attempt in range(4):
         desktop.activate(window)
         desktop.key(f"alt+{letter}")
         desktop.key("Up")  # lights the last row, once the menu shows its rows
@@ -79,35 +88,42 @@ def menu(desktop, letter, rows, label):
         shown = time.monotonic() + 4
         while time.monotonic() < shown and lit is None:
             lit = _highlight_box(desktop.screen(), area)
-        if lit is not None:
-            break
-        # A menu that opens empty stays so: closed and opened again.
-        desktop.key("Escape", "Escape")
-        if time.monotonic() > deadline:
-            desktop.shot(f"menu-{letter}-empty")
-            raise JourneyFailure(f"the {MENU_TITLES.get(letter, letter)} menu showed no rows")
-    left, right = lit[0], lit[2]
-    centre = y + 37 + ROW * index + SEPARATOR * separators
-    target = (min(left + 60, right - 10), centre)
-    nudge = [0]
+        # Up lights the menu's last row, which lies below every row listed here; a menu cut
+        # short and scrolled shows it near the top.
+        last = y + 37 + ROW * (len(rows) - rows.count("-") - 1) + SEPARATOR * rows.count("-")
+        if lit is None or (lit[1] + lit[3]) / 2 < last - 3:
+            desktop.shot(f"menu-{letter}-{attempt}")
+            desktop.key("Escape", "Escape")
+            continue
+        left, right = lit[0], lit[2]
+        target = (min(left + 60, right - 10), centre)
+        nudge = [0]
 
-    def lit_under_pointer():
-        # Moved a pixel each time: a menu that is still settling takes no notice of a pointer
-        # that has stopped.
-        nudge[0] ^= 2
-        desktop.xdotool("mousemove", "--sync", target[0] + nudge[0], target[1])
-        found = _highlight_box(desktop.screen(), area)
-        return found is not None and found[1] <= centre <= found[3]
-    try:
-        until(f"the row {label!r} to light up under the pointer", lit_under_pointer, 5)
-    except JourneyFailure:
-        desktop.shot(f"menu-{letter}-greyed")
-        desktop.key("Escape", "Escape")
-        raise JourneyFailure(f"{MENU_TITLES.get(letter, letter)} > {label} cannot be chosen (greyed or missing)")
-    desktop.xdotool("click", 1)
-    desktop.move_away()
-    row = (left, centre - 8, right - left, 16)
-    until(f"the {MENU_TITLES.get(letter, letter)} menu to close", lambda: _highlight_box(desktop.screen(), row) is None)
+        def lit_under_pointer():
+            # Moved a pixel each time: a menu that is still settling takes no notice of a
+            # pointer that has stopped.
+            nudge[0] ^= 2
+            desktop.xdotool("mousemove", "--sync", target[0] + nudge[0], target[1])
+            found = _highlight_box(desktop.screen(), area)
+            return found is not None and abs((found[1] + found[3]) / 2 - centre) <= 3
+        try:
+            until(f"the row {label!r} to light up under the pointer", lit_under_pointer, 3)
+        except JourneyFailure:
+            desktop.shot(f"menu-{letter}-{attempt}-row")
+            desktop.key("Escape", "Escape")
+            continue
+        desktop.xdotool("click", 1)
+        desktop.move_away()
+        row = (left - 4, centre - 8, right - left + 8, 16)
+
+        def still_open():
+            # The menu's row, lit from one side of the menu to the other; a dialog that opens
+            # there lights rows of its own widths.
+            found = _highlight_box(desktop.screen(), row)
+            return found is not None and abs(found[0] - left) <= 2 and abs(found[2] - right) <= 2
+        until(f"the {title} menu to close", lambda: not still_open())
+        return
+    raise JourneyFailure(f"{title} > {label} cannot be chosen: greyed, or the menu did not show its rows")
 
 
 def toolbar_state(desktop):
@@ -161,8 +177,11 @@ def client(desktop, window):
 
 def select_channels_ok(desktop, dialog):
     """OK of Select Channels, which heads the button column at the dialog's right."""
-    if dialog not in desktop.windows("^Select Channels$"):
+    try:
+        desktop.wait_gone(dialog, timeout=3)  # Enter on a channel may have ended it
         return
+    except JourneyFailure:
+        pass
     press_until_gone(desktop, dialog, lambda x, y, w, h: (x + w - 56, y + 58))
 
 
@@ -175,8 +194,11 @@ def press_until_gone(desktop, dialog, place):
     while dialog in desktop.windows("."):
         if time.monotonic() > deadline:
             raise JourneyFailure(f"the dialog {desktop.title(dialog)!r} stayed open after its button was pressed")
-        desktop.activate(dialog)
-        desktop.click(*place(*client(desktop, dialog)))
+        try:
+            desktop.activate(dialog, timeout=5)
+            desktop.click(*place(*client(desktop, dialog)))
+        except JourneyFailure:
+            continue  # gone meanwhile, or not yet ready for input
         try:
             desktop.wait_gone(dialog, timeout=3)
         except JourneyFailure:
@@ -282,7 +304,7 @@ def peak_inside(picture, box):
     return 0.05 * box[2] < x < 0.95 * box[2]
 
 
-def wait_traces(desktop, count, timeout=WAIT, minimum=100):
+def wait_traces(desktop, count, timeout=10, minimum=100):
     """Waits for `count` framed diagrams that each show a trace; returns their boxes."""
     seen = []
 
@@ -367,3 +389,67 @@ def data_list_value_cell(desktop, before):
         right = min(right + 40, clusters[2][0] - 2)
         return (left - 4, top - 2, right - left + 4, bottom - top + 4)
     return until("a data list whose first row shows a channel, a value and units", cell)
+
+
+# -- recording and files --------------------------------------------------------------------
+
+PROGRESS = (38, 160, 218)  # the status bar's progress fill
+
+
+def recording_progress(desktop):
+    """Pixels of the status bar's progress fill: it grows while a recording runs."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    part = crop(desktop.screen(), (x, y + h - 40, w, 40)).astype(int)
+    return int((numpy.abs(part - numpy.array(PROGRESS)).sum(axis=2) < 30).sum())
+
+
+def choose_file(desktop, dialog_title, path):
+    """Types the path into a GTK file dialog's location field and accepts it."""
+    dialog = desktop.wait_window(dialog_title)
+    desktop.activate(dialog)
+    desktop.key("ctrl+l")
+    desktop.type(path)
+    desktop.key("Return")
+    desktop.wait_gone(dialog)
+
+
+# -- dialogs by their layout ----------------------------------------------------------------
+
+def place(desktop, window, dx, dy):
+    """A point of the window: dx, dy from its left and top, or (negative) from its right and bottom."""
+    x, y, w, h = desktop.geometry(window)
+    return (x + dx if dx >= 0 else x + w + dx, y + dy if dy >= 0 else y + h + dy)
+
+
+def press(desktop, dialog, dx, dy, what):
+    """Presses the dialog's button at (dx, dy) and waits for the dialog to go.
+
+    A window that opens instead (a refusal, a question) fails the step at once, named.
+    """
+    others = set(desktop.windows("."))
+    desktop.activate(dialog)
+    desktop.click(*place(desktop, dialog, dx, dy))
+
+    def outcome():
+        if dialog not in desktop.windows("."):
+            return "gone"
+        new = [w for w in desktop.windows(".") if w not in others]
+        return f"new:{new[0]}" if new else None
+    result = until(f"{what} to close {desktop.title(dialog)!r}", outcome)
+    if result != "gone":
+        window = int(result[4:])
+        desktop.shot("refused")
+        raise JourneyFailure(f"{what} was answered by a window {desktop.title(window)!r} and "
+                             f"{desktop.title(dialog)!r} stayed open")
+
+
+def select_row(desktop, window, dx, dy):
+    """Clicks a list row until it shows as selected."""
+    point = place(desktop, window, dx, dy)
+    x, y, w, h = desktop.geometry(window)
+
+    def selected():
+        desktop.click(*point)
+        found = _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16))
+        return found is not None
+    until(f"the row at {point} of {desktop.title(window)!r} to be selected", selected)
