@@ -222,12 +222,21 @@ class Desktop:
         self.xdotool("type", "--clearmodifiers", "--delay", "30", text)
 
     def click(self, x, y, button=1, count=1):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        self.move_pointer(x, y)
         self.xdotool("click", "--repeat", count, "--delay", "80", button)
+
+    def pointer(self):
+        values = dict(word.split(":", 1) for word in self.xdotool("getmouselocation").split())
+        return int(values["x"]), int(values["y"])
+
+    def move_pointer(self, x, y):
+        # xdotool's --sync waits for the pointer to move: to where it already is, it waits long.
+        if self.pointer() != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", int(x), int(y))
 
     def move_away(self):
         """Leaves the pointer at the screen's corner, where it hides no window and shows no tip."""
-        self.xdotool("mousemove", "--sync", 1919, 1079)
+        self.move_pointer(1919, 1079)
 
     def close(self, window):
         """Closes the window as a user does: Alt+F4, which openbox turns into a close request."""

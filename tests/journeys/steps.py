@@ -103,7 +103,7 @@ def menu(desktop, letter, rows, label):
             # Moved a pixel each time: a menu that is still settling takes no notice of a
             # pointer that has stopped.
             nudge[0] ^= 2
-            desktop.xdotool("mousemove", "--sync", target[0] + nudge[0], target[1])
+            desktop.move_pointer(target[0] + nudge[0], target[1])
             found = _highlight_box(desktop.screen(), area)
             return found is not None and abs((found[1] + found[3]) / 2 - centre) <= 3
         try:
