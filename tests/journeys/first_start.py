@@ -25,7 +25,7 @@ def walk(desktop, executable):
         boxes = steps.wait_traces(desktop, 1)
     finally:
         desktop.shot("new-diagram")
-    drawn = time.monotonic() - ok
+    drawn = steps.wait_traces.seen_at - ok
     print(f"first trace {drawn:.2f} s after OK")
     if drawn > 2.0:
         raise JourneyFailure(f"the trace was drawn {drawn:.1f} s after OK, not within 2 s")

@@ -145,9 +145,18 @@ class Desktop:
         os.close(bus_write)
         self.bus = _read_line(bus_read, "the session bus")
 
-        self.spawn(["openbox", "--sm-disable"], "openbox", env=self.user_environment())
-        until("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self._x(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        until(f"the X server on {self.display} to answer",
+              lambda: subprocess.run(["xprop", "-root", "-display", self.display], capture_output=True,
+                                     timeout=WAIT).returncode == 0)
+        window_manager = [None]
+
+        def managed():
+            # A window manager that could not take the display is started again.
+            if window_manager[0] is None or window_manager[0].poll() is not None:
+                window_manager[0] = self.spawn(["openbox", "--sm-disable"], "openbox", env=self.user_environment())
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                                  check=False)
+        until("the window manager", managed)
         return self
 
     def stop(self):

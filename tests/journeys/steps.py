@@ -1,8 +1,8 @@
 """The steps a KordalRT user takes, as keys and clicks on a `journey.Desktop`, and what the
 user sees of them on the screen.
 
-A menu is opened by keyboard (Alt and the title's letter) and its row clicked; a menu that
-opens empty or cut short is closed and opened again, as a user would.
+A menu is opened and walked by keyboard (Alt and the title's letter, Up, Down, Enter); a
+menu that opens empty or cut short is closed and opened again, as a user would.
 
 Places inside the program's dialogs (a radio button, a list row, a dialog's OK) are given
 relative to the dialog's window, where its layout puts them at 96 dpi.
@@ -67,9 +67,9 @@ def data_menu(files):
 def menu(desktop, letter, rows, label):
     """Chooses the row `label` of the menu Alt+letter, whose rows are `rows`.
 
-    The menu is opened by keyboard and the row clicked where the menu's layout puts it; the
-    pointer first rests on it, and a row that does not light up under it, in a menu opened
-    four times, cannot be chosen (greyed), which fails the step.
+    The menu is opened and walked by keyboard; the row is taken when the light stands where
+    the menu's layout puts it. A row the light passes over, in a menu opened four times,
+    cannot be chosen (greyed), which fails the step.
     """
     index = [r for r in rows if r != "-"].index(label)
     separators = rows[:rows.index(label)].count("-")
@@ -95,32 +95,36 @@ def menu(desktop, letter, rows, label):
             desktop.shot(f"menu-{letter}-{attempt}")
             desktop.key("Escape", "Escape")
             continue
-        left, right = lit[0], lit[2]
-        target = (min(left + 60, right - 10), centre)
-        nudge = [0]
-
-        def lit_under_pointer():
-            # Moved a pixel each time: a menu that is still settling takes no notice of a
-            # pointer that has stopped.
-            nudge[0] ^= 2
-            desktop.move_pointer(target[0] + nudge[0], target[1])
-            found = _highlight_box(desktop.screen(), area)
-            return found is not None and abs((found[1] + found[3]) / 2 - centre) <= 3
-        try:
-            until(f"the row {label!r} to light up under the pointer", lit_under_pointer, 3)
-        except JourneyFailure:
+        # Down from the last row wraps to the first that can be chosen and goes on over
+        # those: the row is reached when the light sits where the layout puts the row.
+        # Passing its place without stopping there means it is greyed.
+        reached = False
+        found = lit
+        for _ in range(len(rows) + 1):
+            before = found
+            desktop.key("Down")
+            found = until(f"the light to move in the {title} menu",
+                          lambda: (lambda b: b if b is not None and b != before else None)(
+                              _highlight_box(desktop.screen(), area)), 5)
+            middle = (found[1] + found[3]) / 2
+            if abs(middle - centre) <= 3:
+                reached = True
+                break
+            if middle > centre + 3:
+                break
+        if not reached:
             desktop.shot(f"menu-{letter}-{attempt}-row")
             desktop.key("Escape", "Escape")
             continue
-        desktop.xdotool("click", 1)
-        desktop.move_away()
+        desktop.key("Return")
+        left, right = found[0], found[2]
         row = (left - 4, centre - 8, right - left + 8, 16)
 
         def still_open():
             # The menu's row, lit from one side of the menu to the other; a dialog that opens
             # there lights rows of its own widths.
-            found = _highlight_box(desktop.screen(), row)
-            return found is not None and abs(found[0] - left) <= 2 and abs(found[2] - right) <= 2
+            box = _highlight_box(desktop.screen(), row)
+            return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
         until(f"the {title} menu to close", lambda: not still_open())
         return
     raise JourneyFailure(f"{title} > {label} cannot be chosen: greyed, or the menu did not show its rows")
@@ -305,14 +309,19 @@ def peak_inside(picture, box):
 
 
 def wait_traces(desktop, count, timeout=10, minimum=100):
-    """Waits for `count` framed diagrams that each show a trace; returns their boxes."""
+    """Waits for `count` framed diagrams that each show a trace; returns their boxes.
+
+    wait_traces.seen_at is then the time of the screenshot that showed them.
+    """
     seen = []
 
     def drawn():
+        taken = time.monotonic()
         picture = desktop.screen()
         boxes = diagrams(desktop, picture)
         seen[:] = [(box, coloured(picture, box)) for box in boxes]
         if len(boxes) >= count and all(pixels >= minimum for _, pixels in seen[:count]):
+            wait_traces.seen_at = taken
             return boxes
         return None
     try:
