@@ -18,8 +18,7 @@ def walk(desktop, executable):
     steps.go_online(desktop)
     desktop.shot("online")
 
-    steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
-    ok = time.monotonic()
+    ok = steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
     desktop.move_away()
     try:
         boxes = steps.wait_traces(desktop, 1)

@@ -180,26 +180,32 @@ def client(desktop, window):
 
 
 def select_channels_ok(desktop, dialog):
-    """OK of Select Channels, which heads the button column at the dialog's right."""
+    """OK of Select Channels, which heads the button column at the dialog's right.
+
+    Returns the time of the press that ended the dialog, or None when it had ended already.
+    """
     try:
         desktop.wait_gone(dialog, timeout=3)  # Enter on a channel may have ended it
-        return
+        return None
     except JourneyFailure:
         pass
-    press_until_gone(desktop, dialog, lambda x, y, w, h: (x + w - 56, y + 58))
+    return press_until_gone(desktop, dialog, lambda x, y, w, h: (x + w - 56, y + 58))
 
 
 def press_until_gone(desktop, dialog, place):
     """Clicks the place (from the dialog's x, y, w, h) until the dialog has gone.
 
     A click that comes while the dialog is still being laid out is lost, so it is repeated.
+    Returns the time of the last click.
     """
     deadline = time.monotonic() + WAIT
+    pressed = None
     while dialog in desktop.windows("."):
         if time.monotonic() > deadline:
             raise JourneyFailure(f"the dialog {desktop.title(dialog)!r} stayed open after its button was pressed")
         try:
             desktop.activate(dialog, timeout=5)
+            pressed = time.monotonic()
             desktop.click(*place(*client(desktop, dialog)))
         except JourneyFailure:
             continue  # gone meanwhile, or not yet ready for input
@@ -207,19 +213,23 @@ def press_until_gone(desktop, dialog, place):
             desktop.wait_gone(dialog, timeout=3)
         except JourneyFailure:
             pass
+    return pressed
 
 
 def new_diagram(desktop, tree_keys, rows=VIEWLESS_DIAGRAM_MENU):
     """New Diagram (2D, crank angle) of the tree item that tree_keys reach from the tree's root.
 
     Enter on a channel of the tree adds it and ends the dialog as OK; the dialog's OK is
-    pressed when it is still open. Returns when the dialog has gone.
+    pressed when it is still open. Returns, once the dialog has gone, the time of the key or
+    click that was its OK.
     """
     menu(desktop, "d", rows, "New Diagram")
     dialog = desktop.wait_window("^Select Channels$")
     desktop.activate(dialog)
-    desktop.key(*tree_keys, "Return")
-    select_channels_ok(desktop, dialog)
+    desktop.key(*tree_keys)
+    entered = time.monotonic()
+    desktop.key("Return")
+    return select_channels_ok(desktop, dialog) or entered
 
 
 CYLPR1_OF_ACQUISITION = ["Down", "Down", "Down"]
