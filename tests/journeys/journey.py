@@ -89,10 +89,12 @@ class Desktop:
         os.makedirs(self.runtime, mode=0o700)
         self.group = None
         self.display = None
+        self.started = time.monotonic()
         self.shots = []
         self.programs = []
         self._shot_number = 0
         self._logs = []
+        self._processes = []
 
     # -- processes -------------------------------------------------------------------
 
@@ -111,6 +113,7 @@ class Desktop:
         else:
             process = subprocess.Popen(words, stdout=log, stderr=log, stdin=subprocess.DEVNULL,
                                        process_group=self.group, env=env, **more)
+        self._processes.append(process)
         return process
 
     def user_environment(self):
@@ -163,13 +166,18 @@ class Desktop:
         if self.group is not None:
             try:
                 os.killpg(self.group, signal.SIGTERM)
-                deadline = time.monotonic() + 5
-                while time.monotonic() < deadline:
-                    os.killpg(self.group, 0)
-                    time.sleep(POLL)
+            except ProcessLookupError:
+                pass
+            # Our own children are reaped here; what they started goes to init's care.
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and any(p.poll() is None for p in self._processes):
+                time.sleep(POLL)
+            try:
                 os.killpg(self.group, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+            for process in self._processes:
+                process.wait()
         for log in self._logs:
             log.close()
         shutil.rmtree(self.root, ignore_errors=True)
@@ -261,6 +269,7 @@ class Desktop:
         picture = self.screen()
         self._shot_number += 1
         path = os.path.join(self.output, f"{self._shot_number:02d}-{label}.png")
+        print(f"{self.name}: {time.monotonic() - self.started:5.1f} s {label}", flush=True)
         Image.fromarray(picture).save(path)
         self.shots.append(path)
         return picture

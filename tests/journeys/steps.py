@@ -43,6 +43,19 @@ def _highlight_box(picture, box):
     return box[0] + starts[longest], box[1] + rows.min(), box[0] + stops[longest] - 1, box[1] + rows.max()
 
 
+def _settled_light(desktop, area, timeout=4):
+    """The lit row once two screenshots a moment apart agree, or None within the time-out."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        found = _highlight_box(desktop.screen(), area)
+        if found is not None and found == last:
+            return found
+        last = found
+        time.sleep(0.15)
+    return None
+
+
 # The rows of the main window's menus, as the program builds them ("-" a separator), from the
 # first row to the last one a journey chooses. A greyed row is still a row.
 FILE_MENU = ["Open Project...", "Close Project", "-", "Reload Acquisition...", "Save Acquisition As...", "-",
@@ -83,11 +96,18 @@ def menu(desktop, letter, rows, label):
     for attempt in range(4):
         desktop.activate(window)
         desktop.key(f"alt+{letter}")
-        desktop.key("Up")  # lights the last row, once the menu shows its rows
+        # Opened by its letter, the menu lights its first row once it shows its rows; Up
+        # then lights the last.
+        first = _settled_light(desktop, area)
         lit = None
-        shown = time.monotonic() + 4
-        while time.monotonic() < shown and lit is None:
-            lit = _highlight_box(desktop.screen(), area)
+        if first is not None:
+            desktop.key("Up")
+            try:
+                lit = until(f"Up to move the light in the {title} menu",
+                            lambda: (lambda b: b if b is not None and b != first else None)(
+                                _highlight_box(desktop.screen(), area)), 3)
+            except JourneyFailure:
+                lit = None
         # Up lights the menu's last row, which lies below every row listed here; a menu cut
         # short and scrolled shows it near the top.
         last = y + 37 + ROW * (len(rows) - rows.count("-") - 1) + SEPARATOR * rows.count("-")
