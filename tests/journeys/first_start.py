@@ -1,9 +1,10 @@
 """Journey a: a new user's first start on the simulated engine, live diagram and data list.
 
 Fresh home; the template "Simulated: 4-Cylinder Engine"; Acquisition > Online; Diagram >
-New Diagram of CYLPR1 over crank angle: its trace is drawn within 2 s of OK and changes from
-cycle to cycle; after Zoom X-Axis (-20 to 60), Rescale Y-Axis leaves the whole trace in
-view with the highest peak in the upper third of the plot; a data list of APMAX1 shows a value.
+New Diagram of CYLPR1 over crank angle: its trace is drawn within 2 s of OK; after Zoom
+X-Axis (-20 to 60), Rescale Y-Axis leaves the whole trace in view with the highest peak in
+the upper third of the plot; the trace changes from cycle to cycle; a data list of APMAX1
+shows a value.
 """
 import time
 
@@ -30,13 +31,11 @@ def walk(desktop, executable):
         raise JourneyFailure(f"the trace was drawn {drawn:.1f} s after OK, not within 2 s")
     box = boxes[0]
 
-    first = desktop.screen()
-    until("the trace to change with the cycle", lambda: changed(first, desktop.screen(), box) > 30, 20)
-
     # The x range that holds the peak, then the y axis from the data.
+    unzoomed = desktop.screen()
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Zoom X-Axis (-20 to 60)")
-    until("the zoomed x axis to show the pressure's peak inside the plot",
-          lambda: steps.peak_inside(desktop.screen(), box))
+    until("the zoomed x axis to spread the pressure's peak over the plot",
+          lambda: (lambda now: changed(unzoomed, now, box) > 500 and steps.peak_inside(now, box))(desktop.screen()))
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Rescale Y-Axis")
 
     highest = [box[1] + box[3]]
@@ -55,6 +54,9 @@ def walk(desktop, executable):
         until("the y axis to fit the traces (the highest peak in the upper third, nothing cut off)", fitted, 15)
     finally:
         desktop.shot("rescaled-y")
+
+    first = desktop.screen()
+    until("the trace to change with the cycle", lambda: changed(first, desktop.screen(), box) > 30, 20)
 
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Close")
     until("the diagram to close", lambda: not steps.diagrams(desktop))
