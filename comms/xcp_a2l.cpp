@@ -64,7 +64,8 @@ const char* const kOptionalCommands[] = {
     "ALLOC_ODT_ENTRY",    "ALLOC_ODT",        "ALLOC_DAQ",         "FREE_DAQ",           "GET_DAQ_EVENT_INFO",
     "GET_DAQ_LIST_INFO",  "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK",
     "START_STOP_SYNCH",   "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ",
-    "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO"};
+    "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO",
+    "UPLOAD"};  // a long identification is uploaded
 
 using kordal::daq::kStatusValueTexts;
 

@@ -42,10 +42,7 @@ std::string XCPBindAddress() {
 }
 
 void xcp_send_reply(XCPConnection* connection, const XCPPacket& reply) {
-  const size_t piece = connection && connection->maxCto > 0 ? connection->maxCto : reply.size();
-  for (size_t at = 0; at < reply.size(); at += piece) {
-    xcp_transmit(connection, reply.data() + at, uint16_t(std::min(piece, reply.size() - at)));
-  }
+  if (!reply.empty()) xcp_transmit(connection, reply.data(), uint16_t(reply.size()));
 }
 
 XCPSlave::XCPSlave(DAQStructure* daq, XCPSlaveSeams seams)

@@ -1,8 +1,7 @@
 #pragma once
 // The XCP slave's work apart from its thread (comms/xcp_thread.h runs it): the state machine of
 // Part of the XCP thread that opens the transport the set-up chooses (a TCP server, a UDP
-// socket or a CAN channel of its own), receives one command per pass and sends the reply in
-// pieces of at most MAX_CTO bytes, fires the event channels (comms/xcp_events.h), and pauses,
+// socket or a CAN channel of its own), receives one command per pass and sends its reply, fires the event channels (comms/xcp_events.h), and pauses,
 // refreshes and restarts when the main window asks.
 //
 // States (the DAQStructure's `xcp_state`): 1 starting, 2 running, 3 paused, 4 refreshing,
@@ -44,7 +43,8 @@ inline constexpr uint32_t kXCPTcpCommandTimeoutMs = 1000;
 void SetXCPBindAddress(const std::string& address);
 std::string XCPBindAddress();
 
-// Sends `reply` in pieces of at most the record's `maxCto` bytes.
+// Sends `reply` as one packet: no command's reply is longer than MAX_CTO (GET_ID leaves a long
+// identification for UPLOAD), so a master never reads a piece as a packet of its own.
 void xcp_send_reply(XCPConnection* connection, const XCPPacket& reply);
 
 struct XCPSlaveSeams {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 struct CANHandle;  // can/can_handle.h
@@ -107,6 +108,9 @@ struct XCPConnection {
   uint32_t slaveCanId = 0;
   uint32_t masterCanId = 0;
   uint32_t broadcastCanId = 0;
+  // The memory transfer address: the bytes of the identification that GET_ID set it to and
+  // that UPLOAD has not read yet (empty when unset). Nothing else can be uploaded.
+  std::string_view mta;
 
   // ---- Transport (under `mutex`; not owned: the XCP slave or the CAN input thread owns them)
   kordal::comms::TcpSocket* tcpClient = nullptr;  // the connected master on TCP

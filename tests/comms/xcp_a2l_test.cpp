@@ -138,7 +138,7 @@ TEST_F(A2LWriterTest, TheProtocolVersionChoosesTheLinesOfVersionOnePointFour) {
     EXPECT_EQ(Count(text, "OPTIONAL_CMD TRANSPORT_LAYER_CMD"), c.can_layer);
     EXPECT_EQ(Count(text, "/begin PROTOCOL_LAYER"), 1 + c.can_layer);
     EXPECT_EQ(Count(text, "/begin DAQ_PACKED_MODE"), c.packed);
-    EXPECT_EQ(Count(text, "OPTIONAL_CMD "), 20 * (1 + c.can_layer) + c.can_layer);
+    EXPECT_EQ(Count(text, "OPTIONAL_CMD "), 21 * (1 + c.can_layer) + c.can_layer);
     EXPECT_EQ(CrankAngleCycle(Lines(text)), std::make_pair(std::string(c.cycle), std::string(c.unit)));
     EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0" + std::to_string(c.version == 0x0100 ? 100 : 104)), 1u);
   }
@@ -155,7 +155,7 @@ const char* const kOptionalCommandNames[] = {
     "ALLOC_ODT_ENTRY", "ALLOC_ODT", "ALLOC_DAQ", "FREE_DAQ", "GET_DAQ_EVENT_INFO", "GET_DAQ_LIST_INFO",
     "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK", "START_STOP_SYNCH",
     "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ", "SET_DAQ_PTR", "CLEAR_DAQ_LIST",
-    "SET_REQUEST", "GET_ID", "GET_COMM_MODE_INFO"};
+    "SET_REQUEST", "GET_ID", "GET_COMM_MODE_INFO", "UPLOAD"};
 
 // A PROTOCOL_LAYER's parameter lines: version, T1, T2 to T7, MAX_CTO, MAX_DTO, order, granularity
 // and the twenty optional commands.

@@ -60,12 +60,48 @@ TEST_F(XCPProcessorTest, ConnectionCommands) {
   });
   EXPECT_TRUE(log_.Contains("Unknown XCP command: 0x10 (length 1)"));
   EXPECT_TRUE(log_.Contains("XCP_GET_ID: 0: 'KordalRT'"));
-  const Bytes url = Send({XCP_GET_ID, 3});
-  EXPECT_EQ(std::string(url.begin() + 8, url.end()), "https:\\\\download.meridel.example\\download\\KordalRT.a2l");
-  const Bytes a2l = Send({XCP_GET_ID, 4});
-  EXPECT_EQ(std::string(a2l.begin() + 8, a2l.end()),
-            "ASAP2_VERSION  1 41\n/begin PROJECT Virtual_XCP \"Virtual XCP\"\n/end PROJECT\n");
-  EXPECT_EQ(a2l[4], a2l.size() - 8);
+}
+
+// Every reply is one packet of at most MAX_CTO bytes: an identification that does not fit
+// after the 8 bytes of the GET_ID reply is read with UPLOAD from where GET_ID left the memory
+// transfer address, at most MAX_CTO - 1 bytes a reply.
+TEST_F(XCPProcessorTest, AnIdentificationLongerThanOneReplyIsUploadedInPiecesOfAtMostMaxCtoLessOne) {
+  const std::string kUrl = "https:\\\\download.meridel.example\\download\\KordalRT.a2l";
+  const std::string kA2L = "ASAP2_VERSION  1 41\n/begin PROJECT Virtual_XCP \"Virtual XCP\"\n/end PROJECT\n";
+  const struct {
+    uint8_t max_cto;
+    uint8_t type;
+    std::string text;
+  } cases[] = {{32, 0, "KordalRT"}, {32, 2, "c:\\KordalRT.a2l"}, {32, 3, kUrl}, {32, 4, kA2L},
+               {8, 0, "KordalRT"},  {8, 3, kUrl},                    {8, 4, kA2L}};
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max_cto) + " " + std::to_string(c.type));
+    daq_.xcp.maxCto = c.max_cto;
+    const Bytes reply = Send({XCP_GET_ID, c.type});
+    ASSERT_GE(reply.size(), 8u);
+    ASSERT_LE(reply.size(), c.max_cto);
+    EXPECT_EQ(reply[0], 0xFF);
+    EXPECT_EQ(reply[4] | (reply[5] << 8) | (reply[6] << 16) | (reply[7] << 24), int(c.text.size()));
+    std::string text(reply.begin() + 8, reply.end());
+    if (8 + c.text.size() <= c.max_cto) {
+      EXPECT_EQ(reply[1], 0x01) << "the identification is in the reply";
+    } else {
+      EXPECT_EQ(reply[1], 0x00) << "the identification is to be uploaded";
+      EXPECT_EQ(reply.size(), 8u);
+      EXPECT_EQ(Send({XCP_UPLOAD, c.max_cto}), (Bytes{0xFE, 0x22, uint8_t(c.max_cto - 1), 0, 0, 0}));
+      while (text.size() < c.text.size()) {
+        const uint8_t piece = uint8_t(std::min<size_t>(c.max_cto - 1u, c.text.size() - text.size()));
+        const Bytes data = Send({XCP_UPLOAD, piece});
+        ASSERT_EQ(data.size(), piece + 1u);
+        ASSERT_EQ(data[0], 0xFF);
+        text.append(data.begin() + 1, data.end());
+      }
+    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(Send({XCP_UPLOAD, 1}), (Bytes{0xFE, 0x24})) << "nothing beyond the identification";
+  }
+  EXPECT_EQ(Send({XCP_UPLOAD}), (Bytes{0xFE, 0x22}));
 }
 
 TEST_F(XCPProcessorTest, LevelOneCommandsNeedXCP14) {
@@ -272,6 +308,17 @@ TEST_F(XCPProcessorTest, ConnectWhileRunningFreesTheLists) {
   ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
   ASSERT_EQ(Send(Connect()).size(), 8u);
   EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
+}
+
+// FREE_DAQ takes the running lists with it: GET_STATUS and the status bar see none running.
+TEST_F(XCPProcessorTest, FreeDaqWhileListsRunLeavesNoneRunning) {
+  Configure(1, 1, 1);
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  ASSERT_EQ(Send({XCP_GET_STATUS})[1], 0x40);
+  EXPECT_EQ(Send({XCP_FREE_DAQ}), kOk);
+  EXPECT_EQ(Send({XCP_GET_STATUS}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
   EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
 }

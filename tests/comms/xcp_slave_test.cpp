@@ -40,29 +40,6 @@ std::vector<Bytes> Received(UdpSocket& socket) {
   return packets;
 }
 
-TEST(XCPReplyPieces, AReplyLongerThanMaxCtoLeavesInPiecesOfMaxCto) {
-  std::string error;
-  auto slave = UdpSocket::Bind("127.0.0.1", 0, &error);
-  auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
-  ASSERT_TRUE(slave && master) << error;
-  XCPConnection xcp;
-  xcp.transport = XCP_TRANSPORT_UDP;
-  xcp.udp = slave.get();
-  xcp.maxCto = 32;
-  xcp.maxDto = 1468;
-  xcp.txBuffer.assign(1472, 0);
-  xcp.peerAddress = kLoopback;
-  xcp.peerPort = master->Port();
-  Bytes reply(70);
-  for (size_t i = 0; i < reply.size(); ++i) reply[i] = uint8_t(i);
-  kordal::comms::xcp_send_reply(&xcp, reply);
-  const std::vector<Bytes> pieces = Received(*master);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0], Bytes(reply.begin(), reply.begin() + 32));
-  EXPECT_EQ(pieces[1], Bytes(reply.begin() + 32, reply.begin() + 64));
-  EXPECT_EQ(pieces[2], Bytes(reply.begin() + 64, reply.end()));
-}
-
 class XCPSlavePassTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
@@ -123,6 +100,17 @@ TEST_F(XCPSlavePassTest, ASessionOnUDPHearsOnlyItsMasterUntilItDisconnects) {
   EXPECT_EQ(Ask({XCP_DISCONNECT}), kOk);
   EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected});
   EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the first master, now another sender";
+}
+
+// A reply is one packet: a long identification leaves no pieces for the master to take for
+// the replies of its next commands.
+TEST_F(XCPSlavePassTest, EveryReplyIsOnePacketSoTheNextReplyIsTheNextCommands) {
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  const std::vector<Bytes> id = Command({XCP_GET_ID, 4});
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(id[0].size(), 8u);
+  EXPECT_EQ(Command({XCP_GET_STATUS}), (std::vector<Bytes>{{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}}));
+  EXPECT_EQ(Command({XCP_UPLOAD, 31}).at(0).size(), 32u);
 }
 
 TEST_F(XCPSlavePassTest, ADatagramWhoseLengthDisagreesWithItsHeaderIsDropped) {
