@@ -247,7 +247,20 @@ XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command
   if (!daq || length == 0 || !command) return {};
   std::lock_guard<std::mutex> lock(daq->xcp.mutex);
   kordal::comms::xcp::Command received{daq, daq->xcp, command, length};
-  return kordal::comms::xcp::Dispatch(received);
+  XCPPacket reply = kordal::comms::xcp::Dispatch(received);
+  if (daq->xcp.connected.load()) ++daq->xcp.commandCount;
+  return reply;
+}
+
+void xcp_end_session(DAQStructure* daq) {
+  if (!daq) return;
+  std::lock_guard<std::mutex> lock(daq->xcp.mutex);
+  kordal::comms::xcp::Command ending{daq, daq->xcp, nullptr, 0};
+  LogEntry("XCP: session ended by the slave");
+  kordal::comms::xcp::FreeAllLists(ending);
+  daq->xcp.connected = 0;
+  daq->xcp.mta = {};
+  ++daq->xcp.configurationId;
 }
 
 uint32_t xcp_event_period(const XCPConnection& xcp, uint16_t event) {

@@ -49,6 +49,10 @@ enum XCPCommandCode : uint8_t {
 // DAQStructure, no bytes, or a command before CONNECT).
 XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command);
 
+// Ends the master's session as DISCONNECT does, and frees every list whether it runs or not:
+// the slave's end of a master that fell silent. Locks the record's mutex.
+void xcp_end_session(DAQStructure* daq);
+
 // The fixed period of event channel `event` in microseconds: 10, 50, 100 and 200 ms for the
 // timed events, `crankAnglePeriod` for the crank-angle event, 0 for the cylinder events
 // (they follow the engine) and unknown numbers. The caller holds the record's mutex.

@@ -111,6 +111,7 @@ struct XCPConnection {
   // The memory transfer address: the bytes of the identification that GET_ID set it to and
   // that UPLOAD has not read yet (empty when unset). Nothing else can be uploaded.
   std::string_view mta;
+  uint32_t commandCount = 0;  // commands answered in a session: the slave's idle check watches it
 
   // ---- Transport (under `mutex`; not owned: the XCP slave or the CAN input thread owns them)
   kordal::comms::TcpSocket* tcpClient = nullptr;  // the connected master on TCP

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "comms/ak_commands.h"
+#include "comms/peers.h"
 #include "comms/remote_blocks.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
@@ -375,7 +376,7 @@ TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   EXPECT_TRUE(fs::exists(context_.settings.config_path));
 }
 
-TEST(AKServerSettings, PeersAdmittedByTheAllowList) {
+TEST(PeerAdmission, PeersAdmittedByTheAllowList) {
   struct Case {
     const char* peer;
     const char* list;
@@ -394,7 +395,7 @@ TEST(AKServerSettings, PeersAdmittedByTheAllowList) {
       {"10.0.0.5", " , ; ", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kordal::comms::AKPeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
+    EXPECT_EQ(kordal::comms::PeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
   }
 }
 

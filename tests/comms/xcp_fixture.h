@@ -97,7 +97,7 @@ inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
 // The set-up of a slave on loopback UDP (a port the system chooses) for four cylinders of a
 // four-stroke engine, XCP 1.4, crank-angle period 100 us.
 inline void UseLoopbackUdpSlave(DAQStructure& daq) {
-  kordal::comms::SetXCPBindAddress("127.0.0.1");
+  kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
   daq.engine.number_of_cylinders = kCylinders;
   daq.engine.number_of_strokes = 4;
   daq.xcp_transport = XCP_TRANSPORT_UDP;

@@ -59,7 +59,7 @@ class XCPScapyMaster : public XCPSlaveTest {
     UseLoopbackUdpSlave(daq_);
   }
   void TearDown() override {
-    kordal::comms::SetXCPBindAddress("");
+    kordal::comms::SetXCPNetworkSettings({});
     XCPSlaveTest::TearDown();
   }
 };
