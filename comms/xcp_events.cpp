@@ -141,8 +141,10 @@ void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint3
     counters_[event] = Send(daq, event, stamp, display - 1);
     latency = double(int64_t(stamp) - int64_t(Stamp(daq, first_channel_[1], display - 1))) / 1000.0;
   } else {
-    counters_[event] = Send(daq, event, stamp, 0);
-    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j) counters_[j] = Send(daq, uint16_t(j), stamp, 0);
+    // No cycle has been analysed yet: no ring slot holds one.
+    counters_[event] = Send(daq, event, stamp, kXCPNoCycle);
+    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j)
+      counters_[j] = Send(daq, uint16_t(j), stamp, kXCPNoCycle);
   }
   daq.xcp_delay_mean.store(latency);
   daq.xcp_delay_max.store(latency);
@@ -203,13 +205,15 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
   SendCrankAngleCycles(daq, display);
 }
 
-void XCPEvents::OfflinePass(DAQStructure& daq, uint32_t shown_cycle) {
+// The cycle the main window shows is a cycle of its own data file, not a slot of the
+// acquisition's ring, which no run is filling: only single values are sent.
+void XCPEvents::OfflinePass(DAQStructure& daq) {
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
     if (!TimedDue(timed, now)) continue;
     const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
     std::lock_guard<std::mutex> lock(daq.xcp.mutex);
-    counters_[event] = Send(daq, event, last_clock_, shown_cycle);
+    counters_[event] = Send(daq, event, last_clock_, kXCPNoCycle);
     for (uint32_t j = 1; j <= cylinders_ + 1; ++j) counters_[j] = 0;
     due_[timed] += kXCPTimedPeriodsUs[timed];
     ++firings_[timed];

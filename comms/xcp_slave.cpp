@@ -12,7 +12,6 @@
 #include "comms/xcp_commands.h"
 #include "comms/xcp_daq_lists.h"
 #include "daq/log_entry.h"
-#include "daq/run_requests.h"
 #include "util/utilities.h"
 
 using kordal::daq::LogEntry;
@@ -228,11 +227,12 @@ void XCPSlave::Running() {
     Sleep(daq_->vendor == kVendorRemote ? 1000 : 250);
     return;
   }
-  const uint32_t status = daq_->daq_status.load();
-  const uint32_t wait_ms = status != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
+  const uint32_t wait_ms = daq_->daq_status.load() != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
   const XCPPacket command = ReceivePacket(wait_ms);
   if (!command.empty()) xcp_send_reply(&xcp, xcp_process(daq_, uint16_t(command.size()), command.data()));
   CheckIdle();
+  // The status the events act on is read with the sub-state, after the command's wait.
+  const uint32_t status = daq_->daq_status.load();
   {
     std::lock_guard<std::mutex> lock(xcp.mutex);
     xcp.acquisitionSubState = daq_->daq_sub_state.load();
@@ -250,7 +250,7 @@ void XCPSlave::FireEvents(uint32_t status) {
   if (status == DAQ_RUNNING) {
     events_.AcquisitionPass(*daq_);
   } else if (status == DAQ_OFFLINE || status == DAQ_STARTING) {
-    events_.OfflinePass(*daq_, seams_.shown_cycle ? seams_.shown_cycle() : kordal::daq::MainWindowCurrentCycle());
+    events_.OfflinePass(*daq_);
   }
 }
 

@@ -69,7 +69,6 @@ void xcp_send_reply(XCPConnection* connection, const XCPPacket& reply);
 struct XCPSlaveSeams {
   std::function<uint32_t()> clock;         // test seam: the events' and the idle time-out's microsecond clock
   std::function<void(uint32_t ms)> sleep;  // test seam: the pauses of a paused slave or one without transport
-  std::function<uint32_t()> shown_cycle;   // test seam: the main window's current cycle
 };
 
 class XCPSlave {

@@ -46,7 +46,7 @@ struct XCPSampling {
   std::vector<int32_t> cycleSlots;     // cycle slot, one per packed sample
   uint32_t channel = 0;                // the source's channel in the live data file
   uint32_t count = 0;                  // values per cycle the source reports
-  uint32_t ringStride = 0;             // length of the whole trace ring in values (kinds 4 and 5)
+  uint32_t ringStride = 0;             // values behind the pointer: the ring's cycles (kind 3), its samples (4), count (5)
   float tdcOffset = 0.0f;              // the source channel's TDC offset, degrees
 };
 

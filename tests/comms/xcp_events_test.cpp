@@ -172,7 +172,7 @@ TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap
   events.SetUp(daq_);
   for (uint64_t elapsed = 0; elapsed < 600000000u; elapsed += 3000) {  // a pass every 3 ms
     g_now = uint32_t((start + elapsed) % 0xFFFFFFFFu);
-    events.OfflinePass(daq_, 0);
+    events.OfflinePass(daq_);
   }
   EXPECT_EQ(events.Firings(0), 60000u);
   EXPECT_EQ(events.Firings(1), 12000u);
@@ -185,14 +185,34 @@ TEST_F(XCPEventsTest, OfflineTheTimedEventsSendTheCycleTheMainWindowShows) {
   XCPEvents events(Now);
   events.StartClock();
   events.SetUp(daq_);
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 6, 7, 8}));
   g_now += 9999;
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_TRUE(Pids().empty());
   g_now += 1;
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_EQ(Pids(), (std::vector<uint8_t>{0}));
+}
+
+// Offline no ring slot is read, whatever sub-state the slave copied beside the status: the
+// cycle the main window shows may lie past the ring (the ASan build read past the block).
+TEST_F(XCPEventsTest, OfflineTheTimedEventsReadNoRingSlot) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 2), SetPtr(0, 0, 0),
+                               Write(4, SpeedAddress()), Write(4, ImepAddress()), ListMode(0x10, 0, 0)}) {
+    ASSERT_EQ(Send(command), kOk);
+  }
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.acquisitionSubState = 8;  // copied after a status that still read starting
+  events.OfflinePass(daq_);
+  const std::vector<Bytes> packets = master_.Packets();
+  ASSERT_EQ(packets.size(), 1u);
+  ASSERT_EQ(packets[0].size(), 13u);
+  EXPECT_EQ(Bytes(packets[0].begin() + 9, packets[0].end()), (Bytes{0, 0, 0, 0})) << "no per-cycle value";
 }
 
 }  // namespace

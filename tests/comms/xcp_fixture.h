@@ -2,7 +2,8 @@
 // A DAQStructure with a small live data source for the XCP engine's tests: a crank-angle
 // channel P1 (720 samples per cycle over a ring of kXCPCycles cycles, sample j of cycle c
 // holding 1000 c + j, TDC offset 12.5 degrees) and a cycle channel SPEED; P1's analysis
-// keeps GROSS_IMEP per cycle (cycle c holds 10 + c) with its own statistics (mean 42).
+// keeps GROSS_IMEP per cycle (cycle c holds 10 + c, in a block of exactly the ring's cycles)
+// with its own statistics (mean 42).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,7 +45,7 @@ class XCPLiveSource {
     statistics_.assign(types, CycleStatistics{});
     for (uint32_t c = 0; c < kXCPCycles; ++c) imep_[c] = 10.0f + float(c);
     results_[kXCPImep].abscissa.type = ABSCISSA_CYCLE;
-    results_[kXCPImep].data = imep_;
+    results_[kXCPImep].data = imep_.data();
     results_[kXCPImep].tdc_offset = -3.0f;
     statistics_[kXCPImep].mean = 42.0f;
     config_.channel = 0;
@@ -70,11 +71,11 @@ class XCPLiveSource {
 
   FileData* file() { return file_.get(); }
   uint8_t requested(uint32_t type) const { return requested_[type]; }
-  const float* imep() const { return imep_; }
+  const float* imep() const { return imep_.data(); }
 
  private:
   FilePtr file_;
-  float imep_[kXCPCycles] = {};
+  std::vector<float> imep_ = std::vector<float>(kXCPCycles);  // a heap block of its own, as the ring's
   std::vector<ChannelData> results_;
   std::vector<uint8_t> requested_;
   std::vector<CycleStatistics> statistics_;
@@ -106,11 +107,10 @@ inline void UseLoopbackUdpSlave(DAQStructure& daq) {
   daq.xcp_crank_angle_rate = 100;
 }
 
-// The seams of a slave that runs beside a master in another process: the main window shows
-// cycle 1, and the events run on a real microsecond clock (the program's own is the tests' to fake).
+// The seams of a slave that runs beside a master in another process: the events run on a
+// real microsecond clock (the program's own is the tests' to fake).
 inline kordal::comms::XCPSlaveSeams LoopbackSlaveSeams() {
   kordal::comms::XCPSlaveSeams seams;
-  seams.shown_cycle = [] { return 1u; };
   seams.clock = [] {
     return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())

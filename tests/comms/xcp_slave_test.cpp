@@ -52,7 +52,6 @@ class XCPSlavePassTest : public XCPSlaveTest {
     kordal::comms::XCPSlaveSeams seams;
     seams.clock = [] { return g_now; };
     seams.sleep = [this](uint32_t ms) { slept_ += ms; };
-    seams.shown_cycle = [] { return 0u; };
     slave_ = std::make_unique<XCPSlave>(&daq_, seams);
     g_now = 5000000;
     slave_->Start();
