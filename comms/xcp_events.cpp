@@ -59,6 +59,12 @@ void ForEachSlot(uint32_t from, uint32_t to, uint32_t ring, Send send) {
   for (uint32_t i = 0, m = from % ring; i < count && i < ring; ++i, m = m + 1 == ring ? 0 : m + 1) send(m);
 }
 
+bool AnyRunningList(const XCPConnection& xcp, uint16_t event) {
+  for (const XCPDAQList& list : xcp.daqLists)
+    if (list.eventChannel == event && list.running) return true;
+  return false;
+}
+
 uint32_t Strokes(const DAQStructure& daq) { return daq.engine.number_of_strokes ? daq.engine.number_of_strokes : 4; }
 
 uint32_t Wrapped(int64_t stamp) {
@@ -226,7 +232,10 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
   int64_t start = 0, end = 0;
   std::lock_guard<std::mutex> lock(daq.xcp.mutex);
   const uint32_t period = daq.xcp.crankAnglePeriod;
-  if (!file || period == 0 || daq.ring_length == 0 || !CycleSpan(daq, first_channel_[1], slot, &start, &end)) return 0;
+  // Without a list to sample for, the cycle's steps are not walked at all.
+  if (!file || period == 0 || daq.ring_length == 0 || !AnyRunningList(daq.xcp, event) ||
+      !CycleSpan(daq, first_channel_[1], slot, &start, &end))
+    return 0;
   const double degrees = 180.0 * Strokes(daq), first_angle = -90.0 * Strokes(daq);
   const double per_us = degrees / double(end - start);
   uint32_t sent = 0;

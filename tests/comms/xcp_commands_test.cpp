@@ -8,6 +8,7 @@
 
 #include "tests/comms/fake_microseconds.h"
 #include "tests/comms/xcp_command_bytes.h"
+#include "comms/xcp_daq_budget.h"
 #include "tests/comms/xcp_fixture.h"
 
 namespace {
@@ -154,6 +155,9 @@ TEST_F(XCPProcessorTest, AllocationKeepsItsOrderAndLimits) {
       {AllocDaq(0), {0xFE, 0x22}},
       {AllocDaq(2), kOk},
       {AllocDaq(2), {0xFE, 0x29}},
+      // On the 200 ms event the protocol's limits come before the work budget's.
+      {ListMode(0x10, 0, kCrankAngleEvent + 3), kOk},
+      {ListMode(0x10, 1, kCrankAngleEvent + 3), kOk},
       {AllocOdt(2, 1), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
       {AllocOdt(0, 0), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
       {AllocOdt(0, 252), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
@@ -230,6 +234,82 @@ TEST_F(XCPProcessorTest, TheDAQPointerNamesListsPast255) {
   Expect({{SetPtr(299, 0, 0), kOk}, {Write(4, SpeedAddress()), kOk}});
   EXPECT_EQ(Odt(299, 0).entryAddress[0], SpeedAddress());
   EXPECT_EQ(Odt(43, 0).entryAddress[0], 0u);
+}
+
+// The work budget in closed form, from the stated costs: every firing looks at each list, and
+// a list's ODTs and values cost by the rate of its event (fixture: four cylinders, crank-angle
+// period 1000 us, so 1000 samples a second, and the 10 ms event before the first cycle).
+class XCPBudgetTest : public XCPProcessorTest {
+ protected:
+  static constexpr double kBudgetNs = kXCPWorkShare * 1e9;
+  static constexpr double kCylinderRate = 20000.0 / 60.0 + 100.0;
+  static constexpr double kSamples = 1000.0;
+  static constexpr double kFirings = kSamples + (kSamples + 100) + 100 + 20 + 10 + 5 + 4 * kCylinderRate;
+  static double ListNs(double lists) { return lists * kFirings * kXCPListCostNs; }
+  // ODTs without entries and entries of one value each a list of one ODT can have.
+  static uint32_t MostOdts(double dto_rate) { return uint32_t((kBudgetNs - ListNs(1)) / (dto_rate * kXCPDtoCostNs)); }
+  void ListOn(uint16_t event) {
+    Send({XCP_FREE_DAQ});
+    ASSERT_EQ(Send(AllocDaq(1)), kOk);
+    ASSERT_EQ(Send(ListMode(0x10, 0, event)), kOk);
+  }
+};
+
+TEST_F(XCPBudgetTest, AllocationsBeyondTheWorkBudgetAreRefusedWithMemoryOverflow) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const struct {
+    uint16_t event;
+    double dto_rate, value_ns;  // DTOs a second per ODT; ns a second per entry
+  } cases[] = {
+      {0, 100, 100 * kXCPValueCostNs},
+      {kCrankAngleEvent, kSamples + 100, kSamples * (kXCPIndexCostNs + kXCPValueCostNs) + 100 * kXCPValueCostNs},
+      {2, kCylinderRate, kCylinderRate * kXCPValueCostNs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    ListOn(c.event);
+    const uint32_t odts = MostOdts(c.dto_rate);
+    ASSERT_LE(odts, 251u);
+    EXPECT_EQ(Send(AllocOdt(0, uint8_t(odts + 1))), (Bytes{0xFE, 0x30}));
+    EXPECT_EQ(daq_.xcp.daqLists[0].odtCount(), 0u) << "the refused ODTs are not kept";
+    ASSERT_EQ(Send(AllocOdt(0, uint8_t(odts))), kOk);
+    const double left = kBudgetNs - ListNs(1) - odts * c.dto_rate * kXCPDtoCostNs;
+    const uint32_t entries = std::min<uint32_t>(255, uint32_t(left / c.value_ns));
+    if (entries < 255) {
+      EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries + 1))), (Bytes{0xFE, 0x30}));
+      EXPECT_EQ(Odt(0, 0).entryCount, 0u) << "the ODT stays free for a smaller count";
+    }
+    EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries))), kOk);
+  }
+  EXPECT_TRUE(log_.Contains("XCP_ALLOC_ODT_ENTRY: the DAQ lists would take more than 25% of a core"));
+}
+
+TEST_F(XCPBudgetTest, AListCannotMoveBeyondTheBudgetByItsEventOrItsSamples) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  ListOn(0);
+  ASSERT_EQ(Send(AllocOdt(0, 100)), kOk);  // within the budget at 100 firings a second
+  EXPECT_EQ(Send(ListMode(0x30, 0, kCrankAngleEvent)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(Send(GetListMode(0)), (Bytes{0xFF, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})) << "event and PID kept";
+  ListOn(0);
+  ASSERT_EQ(Send(AllocOdt(0, 1)), kOk);
+  ASSERT_EQ(Send(AllocEntries(0, 0, 255)), kOk);
+  EXPECT_EQ(Send(SetPacked(0, 1, 60000)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 1u);
+  EXPECT_EQ(Send(GetPacked(0)), (Bytes{0xFF, 0x00, 0x00}));
+  // Packed samples lower the crank-angle event's DTOs; unpacking again must fit too.
+  ListOn(kCrankAngleEvent);
+  ASSERT_EQ(Send(SetPacked(0, 1, 10)), kOk);
+  ASSERT_EQ(Send(AllocOdt(0, uint8_t(std::min<uint32_t>(251, MostOdts((kSamples / 10) + 100))))), kOk);
+  EXPECT_EQ(Send(SetPacked(0, 0, 0)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 10u);
+}
+
+TEST_F(XCPBudgetTest, ListsThatEveryFiringLooksAtAreBoundedToo) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const uint32_t lists = uint32_t(kBudgetNs / ListNs(1));
+  EXPECT_EQ(Send(AllocDaq(uint16_t(lists + 1))), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(Send(AllocDaq(uint16_t(lists))), kOk);
 }
 
 TEST_F(XCPProcessorTest, ListModes) {
