@@ -20,7 +20,6 @@
 #include "comms/xcp_commands.h"
 #include "comms/xcp_daq_budget.h"
 #include "comms/xcp_events.h"
-#include "daq/records.h"
 #include "tests/support/xcp_live_source.h"
 #include "util/log.h"
 
@@ -51,16 +50,7 @@ class BudgetSlave {
   BudgetSlave() {
     kordal::log::SetEntryHook([](int, const std::string&) {});  // the refusals while filling
     source_.Attach(daq_);
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 2;
-    for (uint32_t cylinder = 1; cylinder <= 2; ++cylinder) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      channel->cylinder = cylinder;
-      kordal::daq::AppendRecord(&daq_.daq_channels, channel);
-    }
-    daq_.analogue_count = 2;
-    ok_ = source_.ok() && kordal::daq::CreateRunWaitObjects(&daq_, 2);
-    daq_.analysed_counts = new std::atomic<uint32_t>[2]{};
+    ok_ = source_.ok() && AddRunChannels(daq_, 2);
     std::string error;
     slave_ = UdpSocket::Bind("127.0.0.1", 0, &error);
     master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
@@ -86,8 +76,7 @@ class BudgetSlave {
   ~BudgetSlave() {
     stop_ = true;
     if (drain_.joinable()) drain_.join();
-    kordal::daq::ReleaseCycleCounts(&daq_);
-    FreeDAQConfig(&daq_);
+    ReleaseRunChannels(daq_);
     daq_.daq_source = nullptr;
   }
   bool ok() const { return ok_; }

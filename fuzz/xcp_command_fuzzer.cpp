@@ -17,7 +17,6 @@
 #include "comms/xcp_daq_budget.h"
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_events.h"
-#include "daq/records.h"
 #include "fuzz_reports.h"
 #include "tests/support/xcp_live_source.h"
 
@@ -38,16 +37,7 @@ class Slave {
  public:
   explicit Slave(uint8_t setup) {
     source_.Attach(daq_);
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 4;
-    for (uint32_t cylinder = 1; cylinder <= 2; ++cylinder) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      channel->cylinder = cylinder;
-      kordal::daq::AppendRecord(&daq_.daq_channels, channel);
-    }
-    daq_.analogue_count = 2;
-    if (!source_.ok() || !kordal::daq::CreateRunWaitObjects(&daq_, 2)) Finding("the live source could not be built");
-    daq_.analysed_counts = new std::atomic<uint32_t>[2]{};
+    if (!source_.ok() || !AddRunChannels(daq_)) Finding("the live source could not be built");
     XCPConnection& xcp = daq_.xcp;
     const bool can = setup & 1;
     xcp.maxCto = can ? 8 : 32;
@@ -60,8 +50,7 @@ class Slave {
     events_.SetUp(daq_);
   }
   ~Slave() {
-    kordal::daq::ReleaseCycleCounts(&daq_);
-    FreeDAQConfig(&daq_);
+    ReleaseRunChannels(daq_);
     daq_.daq_source = nullptr;
   }
 

@@ -25,22 +25,12 @@ class XCPEventsTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 4;
-    for (uint32_t cylinder : {1u, 2u}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      channel->cylinder = cylinder;
-      kordal::daq::AppendRecord(&daq_.daq_channels, channel);
-    }
-    daq_.analogue_count = 2;
-    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, 2));
-    daq_.analysed_counts = new std::atomic<uint32_t>[2] {};
+    ASSERT_TRUE(AddRunChannels(daq_));
     ASSERT_TRUE(master_.Attach(daq_.xcp));
     g_now = 1000000;
   }
   void TearDown() override {
-    kordal::daq::ReleaseCycleCounts(&daq_);
-    FreeDAQConfig(&daq_);
+    ReleaseRunChannels(daq_);
     XCPSlaveTest::TearDown();
   }
   // A running list of one entry on every event 0 .. N + 4; `crank_samples` packed on the crank event.

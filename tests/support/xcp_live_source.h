@@ -14,6 +14,7 @@
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
+#include "daq/records.h"
 #include "tests/support/crank_file.h"
 
 inline constexpr uint32_t kXCPCycles = 4;
@@ -85,3 +86,24 @@ inline uint32_t ImepAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCP
 inline uint32_t ImepMeanAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 2); }
 inline uint32_t P1AngleAddress() { return xcp_encode_address(PLOT_ABSCISSA, 0, 3, -1); }
 inline uint32_t UnknownChannelAddress() { return xcp_encode_address(PLOT_DATA, 9, 0, -1); }
+
+// The acquisition's side of a run for the event passes: DAQ channels of cylinders 1 and 2 of a
+// four-cylinder engine (`strokes` strokes) with their per-slot cycle stamps and analysed-cycle
+// counts; false when those could not be made. ReleaseRunChannels gives them back.
+inline bool AddRunChannels(DAQStructure& daq, uint32_t strokes = 4) {
+  daq.engine.number_of_cylinders = 4;
+  daq.engine.number_of_strokes = strokes;
+  for (uint32_t cylinder : {1u, 2u}) {
+    auto* channel = kordal::daq::NewRecord<DAQChannel>();
+    channel->cylinder = cylinder;
+    kordal::daq::AppendRecord(&daq.daq_channels, channel);
+  }
+  daq.analogue_count = 2;
+  if (!kordal::daq::CreateRunWaitObjects(&daq, 2)) return false;
+  daq.analysed_counts = new std::atomic<uint32_t>[2]{};
+  return true;
+}
+inline void ReleaseRunChannels(DAQStructure& daq) {
+  kordal::daq::ReleaseCycleCounts(&daq);
+  FreeDAQConfig(&daq);
+}
