@@ -476,7 +476,7 @@ TEST_F(A2LMeasurementsTest, ScapysMasterMeasuresThroughTheSlaveByTheFilesAddress
     char address[16];
     std::snprintf(address, sizeof address, "%x", addresses[name]);
     const std::string output =
-        kordal::test::CommandOutput(master + std::to_string(slave.Port()) + " " + address, &status);
+        kordal::test::CommandOutput(master + "run " + std::to_string(slave.Port()) + " " + address, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("daq packets pid=[0] length=[9]\n"), std::string::npos) << output;
   }
