@@ -99,9 +99,7 @@ inline bool AddRunChannels(DAQStructure& daq, uint32_t strokes = 4) {
     kordal::daq::AppendRecord(&daq.daq_channels, channel);
   }
   daq.analogue_count = 2;
-  if (!kordal::daq::CreateRunWaitObjects(&daq, 2)) return false;
-  daq.analysed_counts = new std::atomic<uint32_t>[2]{};
-  return true;
+  return kordal::daq::CreateRunWaitObjects(&daq, 2);
 }
 inline void ReleaseRunChannels(DAQStructure& daq) {
   kordal::daq::ReleaseCycleCounts(&daq);
