@@ -16,6 +16,8 @@ namespace kordal::comms {
 namespace {
 
 constexpr uint32_t kUnset = std::numeric_limits<uint32_t>::max();
+// No engine cycle the slave follows lasts longer (a four-stroke engine at 60 rpm).
+constexpr int64_t kLongestCycleUs = 2000000;
 
 const FileData* LiveFile(const DAQStructure& daq) { return daq.daq_source ? daq.daq_source->file : nullptr; }
 
@@ -236,6 +238,13 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
   if (!file || period == 0 || daq.ring_length == 0 || !AnyRunningList(daq.xcp, event) ||
       !CycleSpan(daq, first_channel_[1], slot, &start, &end))
     return 0;
+  // A span longer than any cycle starts at a stamp of an earlier run (or one the clock's wrap
+  // moved): the cycle's recorded duration stands in, and a cycle without one is not sampled,
+  // so that the sampler's work stays that of one cycle.
+  if (end - start > kLongestCycleUs) {
+    start = end - CycleMicroseconds(daq, slot);
+    if (end <= start || end - start > kLongestCycleUs) return 0;
+  }
   const double degrees = 180.0 * Strokes(daq), first_angle = -90.0 * Strokes(daq);
   const double per_us = degrees / double(end - start);
   uint32_t sent = 0;

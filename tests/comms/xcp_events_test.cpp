@@ -154,6 +154,23 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
   }
 }
 
+// The stamp before a cycle may be one of an earlier run, 100 s before: the cycle's recorded
+// duration (61 ms for slot 1) is sampled in its place, not 100 s of crank angles.
+TEST_F(XCPEventsTest, TheCrankAngleEventSamplesNoMoreThanOneCycleAfterAStaleStamp) {
+  ListOnEveryEvent(10);
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.crankAnglePeriod = 100;
+  Stamp(0, 0, 2000000);
+  Stamp(0, 1, 102000000);
+  daq_.xcp.acquisitionSubState = 8;
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 61u) << "610 samples, one packet per 10";
+  Stamp(0, 0, 0);
+  source_.file()->channels[0].cycle_duration[1] = 5000.0f;  // 5 s: no cycle is that long
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 0u);
+}
+
 TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap) {
   XCPEvents events(Now);
   const uint64_t start = 0xFFFFFFFEu - 300000000u;  // the clock wraps five minutes in
