@@ -55,6 +55,15 @@ class XCPEventsTest : public XCPSlaveTest {
     daq_.analysed_counts[0].store(cycles0);
     daq_.analysed_counts[1].store(cycles1);
   }
+  // The lists of ListOnEveryEvent with 10 packed crank-angle samples, sampled every 100 us.
+  XCPEvents CrankAngleSampling() {
+    ListOnEveryEvent(10);
+    XCPEvents events(Now);
+    events.StartClock();
+    events.SetUp(daq_);
+    daq_.xcp.crankAnglePeriod = 100;
+    return events;
+  }
   std::vector<uint16_t> Counters(const XCPEvents& events) { return events.counters(); }
   // The PIDs of the DAQ packets the master received (list e's ODT has PID e).
   std::vector<uint8_t> Pids() {
@@ -135,11 +144,7 @@ TEST_F(XCPEventsTest, ACylinderEventCarriesItsCycleStampMovedBackByTheCycleOffse
 }
 
 TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
-  ListOnEveryEvent(10);
-  XCPEvents events(Now);
-  events.StartClock();
-  events.SetUp(daq_);
-  daq_.xcp.crankAnglePeriod = 100;
+  XCPEvents events = CrankAngleSampling();
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 2020000);  // 6000 rpm on a four-stroke engine: 20 ms
   daq_.xcp.acquisitionSubState = 8;
@@ -157,11 +162,7 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
 // The stamp before a cycle may be one of an earlier run, 100 s before: the cycle's recorded
 // duration (61 ms for slot 1) is sampled in its place, not 100 s of crank angles.
 TEST_F(XCPEventsTest, TheCrankAngleEventSamplesNoMoreThanOneCycleAfterAStaleStamp) {
-  ListOnEveryEvent(10);
-  XCPEvents events(Now);
-  events.StartClock();
-  events.SetUp(daq_);
-  daq_.xcp.crankAnglePeriod = 100;
+  XCPEvents events = CrankAngleSampling();
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 102000000);
   daq_.xcp.acquisitionSubState = 8;
