@@ -41,10 +41,19 @@ void ZeroArray(void* block, std::size_t bytes) {
   std::memset(pages + page_bytes, 0, start + bytes - end_page);
 }
 
+void* AllocateZeroedBlock(std::size_t bytes) {
+  if (bytes < kDropPagesFrom) return std::calloc(bytes == 0 ? 1 : bytes, 1);
+  void* block = std::malloc(bytes);
+  ZeroArray(block, bytes);
+  return block;
+}
+
 bool KeepLargeBlocksMapped() {
   // A fixed threshold also ends the allocator's own adjustment of it.
   return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kDropPagesFrom)) == 1 &&
          mallopt(M_TRIM_THRESHOLD, static_cast<int>(kDropPagesFrom)) == 1;
 }
+
+void ReturnFreeMemory() { malloc_trim(0); }
 
 }  // namespace kordal::memory

@@ -29,6 +29,13 @@ inline constexpr std::size_t kDropPagesFrom = std::size_t{64} << 10;
 // has filled since.
 void ZeroArray(void* block, std::size_t bytes);
 
+// `bytes` of zeroed memory released with std::free (at least one byte for 0); nullptr when
+// the memory cannot be had. From kDropPagesFrom on its pages are not written: a block the
+// allocator serves from memory freed before gets those pages back as zeros not yet resident,
+// where calloc would write over all of them. For arrays filled a part at a time, such as a
+// kept result's ring of cycles.
+void* AllocateZeroedBlock(std::size_t bytes);
+
 // Makes every later allocation of kDropPagesFrom bytes or more a mapping of its own, given
 // back to the system when freed, for the rest of the process. The allocator otherwise raises
 // that bound as large blocks are freed and then serves the next ones from memory freed
@@ -36,5 +43,9 @@ void ZeroArray(void* block, std::size_t bytes);
 // allocated zeroed and filled a cycle at a time, would be resident in full from their start.
 // Called once at start-up, before the large allocations; false when the allocator refused.
 bool KeepLargeBlocksMapped();
+
+// Gives the memory the allocator holds free, in the holes between blocks still in use, back
+// to the system. For the end of a run: its threads and their buffers have just been freed.
+void ReturnFreeMemory();
 
 }  // namespace kordal::memory
