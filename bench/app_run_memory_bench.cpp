@@ -37,7 +37,9 @@
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "platform/memory/large_block.h"
+#include "bench/resident_memory.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/acquisition_end.h"
 #include "tests/support/live_structures.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -51,14 +53,7 @@ constexpr int32_t kSixteenCylinders = 11;
 constexpr uint64_t kCycles = 300;
 constexpr int kRounds = 5;
 
-double ResidentBytes() {
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  unsigned long size = 0, resident = 0;
-  if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2) resident = 0;
-  std::fclose(statm);
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+using kordal_bench::ResidentBytes;
 
 double AllocatedBytes() {
   const struct mallinfo2 m = mallinfo2();
@@ -127,15 +122,7 @@ class Program {
                                      daq_.cycles + daq_.buffer_cycles, daq_.cycles);
     factory_ = NewRunThreadFactory(&sink_);
   }
-  ~Program() {
-    StopRunThreads(&daq_, &threads_);
-    DeleteRunThreads(&threads_);
-    StopResidentThreads(&resident_, &daq_, 5s);
-    daq_.daq_source = nullptr;
-    FreeDAQConfig(&daq_);
-    FreeAcquisitionDataSource(source_);
-    Free_Analysis_Types();
-  }
+  ~Program() { kordal::testing::EndAcquisition(&daq_, &threads_, &resident_, source_); }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
