@@ -177,8 +177,21 @@ struct ColumnTile {
   float low[kTileColumns], high[kTileColumns];
 };
 
-// A fixed width lets the loops vectorise without run-time checks, and the accumulators,
-// passed apart, are known to share no memory with the samples.
+// One cycle's samples added to the accumulators of `width` columns. A fixed width lets the
+// loop vectorise without run-time checks, and the accumulators, passed apart, are known to
+// share no memory with the samples.
+template <uint32_t width>
+KORDAL_TILE_CLONES void add_row(const float* __restrict row, double* __restrict sum, double* __restrict squares,
+                                float* __restrict low, float* __restrict high) {
+  for (uint32_t j = 0; j < width; ++j) {
+    const float v = row[j];
+    sum[j] += v;
+    squares[j] += double(v) * v;
+    high[j] = v > high[j] ? v : high[j];
+    low[j] = v < low[j] ? v : low[j];
+  }
+}
+
 template <uint32_t width>
 KORDAL_TILE_CLONES void running_tile(const float* __restrict data, uint32_t samples, uint32_t cycles,
                                      double* __restrict sum, double* __restrict squares, float* __restrict low,
@@ -187,16 +200,7 @@ KORDAL_TILE_CLONES void running_tile(const float* __restrict data, uint32_t samp
     sum[j] = squares[j] = 0.0;
     low[j] = high[j] = data[j];
   }
-  for (uint32_t c = 0; c < cycles; ++c) {
-    const float* row = data + size_t(c) * samples;
-    for (uint32_t j = 0; j < width; ++j) {
-      const float v = row[j];
-      sum[j] += v;
-      squares[j] += double(v) * v;
-      high[j] = v > high[j] ? v : high[j];
-      low[j] = v < low[j] ? v : low[j];
-    }
-  }
+  for (uint32_t c = 0; c < cycles; ++c) add_row<width>(data + size_t(c) * samples, sum, squares, low, high);
 }
 
 template <uint32_t width>
@@ -243,6 +247,47 @@ void Calculate_Running_Statistics(StatisticsArray* a, const float* data, uint32_
   part(std::integral_constant<uint32_t, 64>{});
   part(std::integral_constant<uint32_t, 16>{});
   part(std::integral_constant<uint32_t, 1>{});
+}
+
+bool Start_Running_Statistics(RunningSampleStatistics* running, uint32_t samples) {
+  if (!running || samples == 0) return false;
+  try {
+    running->sum.assign(samples, 0.0);
+    running->squares.assign(samples, 0.0);
+    running->low.assign(samples, 0.0f);
+    running->high.assign(samples, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  running->cycles = 0;
+  return true;
+}
+
+void Add_Running_Statistics(RunningSampleStatistics* running, const float* cycle) {
+  const uint32_t samples = static_cast<uint32_t>(running->sum.size());
+  if (running->cycles++ == 0) {
+    std::copy_n(cycle, samples, running->low.data());
+    std::copy_n(cycle, samples, running->high.data());
+  }
+  uint32_t j = 0;
+  for (; j + 256 <= samples; j += 256)
+    add_row<256>(cycle + j, &running->sum[j], &running->squares[j], &running->low[j], &running->high[j]);
+  for (; j < samples; ++j)
+    add_row<1>(cycle + j, &running->sum[j], &running->squares[j], &running->low[j], &running->high[j]);
+}
+
+void Finish_Running_Statistics(const RunningSampleStatistics& r, StatisticsArray* a) {
+  if (!a || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || r.cycles == 0) return;
+  const uint32_t cycles = r.cycles;
+  for (size_t j = 0; j < r.sum.size(); ++j) {
+    const double mean = r.sum[j] / cycles;
+    a->values[j] = static_cast<float>(r.sum[j]);
+    a->mean[j] = static_cast<float>(mean);
+    a->minimum[j] = r.low[j];
+    a->maximum[j] = r.high[j];
+    a->std_dev[j] =
+        cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, r.squares[j] - mean * r.sum[j]) / (cycles - 1.0))) : 0.0f;
+  }
 }
 
 uint32_t Binned_Statistics_Bins(uint32_t units_class, float maximum, float resolution) {
