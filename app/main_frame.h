@@ -488,11 +488,16 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // True while a stop waits for the run threads or the acquisition is finishing.
   bool CloseMustWait() const;
   void DeferClose(wxCloseEvent& event);
-  // The save questions; false when the close is to be refused (`can_refuse` only).
+  // The save questions; false when the close is to be refused (`can_refuse` only). A file
+  // answered "Don't Save" by a close that was then deferred is not asked about again when
+  // that close goes ahead.
   bool OfferChangedDataFiles(bool can_refuse);
   // The tidy-up's thread part for a window destroyed without its close.
   void ReleaseWorkersNow();
   bool closeInProgress_ = false;  // the close runs its questions or waits
+  // Answered "Don't Save" by a deferred close: the source and its id, which a source opened
+  // in its place meanwhile would not share.
+  std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
 
   DataSource* dataSources = nullptr;
   DAQStructure* daq = nullptr;

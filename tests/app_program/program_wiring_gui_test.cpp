@@ -560,7 +560,7 @@ TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
       rows.Add("/data/run2.dat");
       dialog->GetFileBox()->SetItems(rows);
       dialog->GetFileBox()->default_folder = "/data";
-      dialog->GetOutputChoice()->SetSelection(5);
+      dialog->GetOutputChoice()->SetSelectedValue(5);
       wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
       dialog->GetEventHandler()->ProcessEvent(ok);
     }
