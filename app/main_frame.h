@@ -316,8 +316,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // use `source` instead, or drop those plots and items for a null source; one log line per
   // "frame_" and "dyno_" window.
   void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
-  // The shown views prepare for a run (diagrams ask for the results they plot); the windows
-  // of other pages are left alone. A run's start calls it before its threads start.
+  // The shown views prepare for a run (diagrams ask for the results they plot), then an open
+  // TDC Determination dialog; the windows of other pages are left alone. A run's start calls
+  // it before its threads start.
   void PrepareViewsForRun();
 
   // Window layout, tab pages, full screen and exit; page, diagram and source menus

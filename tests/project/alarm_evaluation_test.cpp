@@ -327,6 +327,29 @@ TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
       << order.size();
 }
 
+// An alarm told to clear another that no alarm bears removes nothing, yet logs the call.
+TEST_F(AlarmEvaluationTest, ClearingAnAlarmNumberThatNoAlarmBearsRemovesNothingAndLogsTheCall) {
+  std::vector<std::string> order;
+  std::mutex order_mutex;
+  kordal::log::SetEntryHook([&](int, const std::string& text) {
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order.push_back(text);
+  });
+  messages_.also = [&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order.push_back(text);
+  };
+  AlarmDefinition* alarm = ring_.Alarm(1, ALARM_CLEAR_OTHER, 1, 1, "IMEP high");
+  alarm->clear_alarm = 7;
+  ring_.Trigger(1, ALARM_TEST_GREATER, 10.0f);
+  Trip({0});
+  evaluator_.Evaluate(&ring_.daq, 1, messages_);
+  kordal::log::SetEntryHook(nullptr);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[1], "Alarm send wxUserClearMessageBox");
+  EXPECT_EQ(order[2], "Alarm 1 set to failed state");
+}
+
 TEST_F(AlarmEvaluationTest, AFailAndAClearInOnePassLeaveTheClearEvent) {
   AlarmDefinition* alarm = ring_.Alarm(1, 0);
   ring_.Trigger(1, ALARM_TEST_GREATER, 10.0f);

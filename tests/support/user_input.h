@@ -4,9 +4,12 @@
 // item picked from the keyboard, text typed into a control, a click on a control. Each first
 // gives the control the keyboard focus and fails when the display gives none: these tests need
 // a window manager (tests/support/with_openbox.sh) and run alone on their display.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -32,17 +35,65 @@ inline void LoopFor(int ms) {
   LoopUntil([] { return false; }, ms);
 }
 
-// Raises the control's window and gives the control the keyboard; false when the display
-// gives it none within ten seconds.
+// Clicks with the left button at `point` on the screen.
+inline void ClickAt(const wxPoint& point) {
+  wxUIActionSimulator user;
+  user.MouseMove(point);
+  LoopFor(50);
+  user.MouseClick();
+  LoopFor(100);
+}
+
+// Clicks the middle of `control` with the left button.
+inline void Click(wxWindow* control) {
+  const wxRect area = control->GetScreenRect();
+  ClickAt(area.GetPosition() + area.GetSize() / 2);
+}
+
+// Waits until the window manager has placed `top`: the same place and size twice in a row.
+inline void WaitUntilPlaced(wxWindow* top) {
+  wxRect last = top->GetScreenRect();
+  int same = 0;
+  LoopUntil(
+      [&] {
+        const wxRect now = top->GetScreenRect();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+      },
+      3000);
+}
+
+// Whether the window manager has given `top` the keyboard.
+inline bool HasKeyboard(wxWindow* top) {
+  return top->GetHandle() != nullptr && gtk_window_is_active(GTK_WINDOW(top->GetHandle()));
+}
+
+// Shows the control's window (or the window `control` itself) and has the window manager give
+// it the keyboard, as a user's click on it would (the window presented with the display's current time: a window first
+// shown before any user input carries none, and the window manager keeps the focus where it
+// is), then moves the focus to the control; false when the display gives none within a few
+// seconds.
 inline bool Focus(wxWindow* control) {
   if (control == nullptr) return false;
   wxWindow* top = wxGetTopLevelParent(control);
   if (top == nullptr) return false;
   if (!top->IsShown()) top->Show();
-  top->Raise();
-  LoopUntil([&] { return static_cast<wxTopLevelWindow*>(top)->IsActive(); }, 10000);
-  control->SetFocus();
-  return LoopUntil([&] { return wxWindow::FindFocus() == control; }, 10000);
+  WaitUntilPlaced(top);
+  for (int tries = 0; tries < 5 && !HasKeyboard(top); ++tries) {
+    GtkWidget* window = static_cast<GtkWidget*>(top->GetHandle());
+    GdkWindow* native = gtk_widget_get_window(window);
+    if (native == nullptr) return false;
+    gtk_window_present_with_time(GTK_WINDOW(window), gdk_x11_get_server_time(native));
+    LoopUntil([&] { return HasKeyboard(top); }, 1000);
+  }
+  if (!HasKeyboard(top)) return false;
+  if (control == top) return true;  // the window itself: its own first control has the focus
+  for (int tries = 0; tries < 25; ++tries) {
+    control->SetFocus();
+    if (LoopUntil([&] { return wxWindow::FindFocus() == control; }, 200)) return true;
+  }
+  return false;
 }
 
 // Picks the item labelled `label` of `choice` from the keyboard: Home, then Down one item at
@@ -64,23 +115,21 @@ inline bool PickChoiceItem(wxChoice* choice, const wxString& label) {
   return true;
 }
 
-// Types `text` into `control` from the keyboard; false without focus.
-inline bool TypeText(wxWindow* control, const char* text) {
-  if (!Focus(control)) return false;
+// Types `text` into the text control `control` from the keyboard; false without focus. Keys
+// that reach no window (the focus still on its way) change nothing: then the user clicks into
+// the control and types again, once.
+inline bool TypeText(wxTextCtrl* control, const char* text) {
+  if (control == nullptr || !Focus(control)) return false;
+  const wxString before = control->GetValue();
   wxUIActionSimulator user;
-  user.Text(text);
-  LoopFor(200);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    LoopFor(100);
+    user.Text(text);
+    if (LoopUntil([&] { return control->GetValue() != before; }, 2000)) break;
+    Click(control);
+  }
+  LoopFor(200);  // the rest of the keys
   return true;
-}
-
-// Clicks the middle of `control` with the left button.
-inline void Click(wxWindow* control) {
-  wxUIActionSimulator user;
-  const wxRect area = control->GetScreenRect();
-  user.MouseMove(area.GetPosition() + area.GetSize() / 2);
-  LoopFor(50);
-  user.MouseClick();
-  LoopFor(100);
 }
 
 }  // namespace kordal::user_input
