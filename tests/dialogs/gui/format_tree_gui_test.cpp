@@ -27,6 +27,7 @@
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/plot/layout_fixtures.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -251,12 +252,10 @@ TEST_F(FormatTreeDialog, CtrlAInAPageReachesThePage) {
     event.Skip();
   });
   const int selected_before = dialog.GetColumnsList()->GetSelectedItemCount();
-  dialog.Raise();
-  page->SetFocus();
-  RunLoopFor(100);
+  ASSERT_TRUE(kordal::user_input::Focus(page));
   wxUIActionSimulator user;
   user.Char('a', wxMOD_CONTROL);
-  RunLoopFor(200);
+  kordal::user_input::LoopUntil([&keys] { return keys > 0; }, 3000);
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(dialog.GetColumnsList()->GetSelectedItemCount(), selected_before);
   dialog.Hide();
