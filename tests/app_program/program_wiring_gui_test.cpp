@@ -509,7 +509,7 @@ TEST_F(ProgramWiring, DiagramDefaultsOkChangesTheStoredDefaultsAndRedrawsTheDiag
 // While online the system is kept awake: a logind sleep inhibitor, released at the stop.
 TEST_F(ProgramWiring, TheSleepInhibitorIsHeldWhileOnlineAndReleasedAfter) {
   FakeLogind logind;
-  if (!logind.Usable()) GTEST_SKIP() << "no dbus-daemon here";
+  ASSERT_TRUE(logind.Usable()) << "no dbus-daemon here: scripts/setup installs it";
   kordal::power::SetInhibitorBusAddress(logind.Address());
   ASSERT_TRUE(StartProgram());
   UseSixteenCylinders();

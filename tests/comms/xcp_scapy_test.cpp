@@ -67,7 +67,7 @@ class XCPScapyMaster : public XCPSlaveTest {
 TEST_F(XCPScapyMaster, ConnectsReadsTheSlaveRunsADaqListAndDisconnects) {
   int probe = -1;
   RunMaster({"probe"}, &probe);
-  if (probe == kScapyMissing) GTEST_SKIP() << "python3-scapy is not installed for /usr/bin/python3";
+  ASSERT_NE(probe, kScapyMissing) << "python3-scapy is not installed for /usr/bin/python3: scripts/setup installs it";
 
   kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
   slave.Start();
