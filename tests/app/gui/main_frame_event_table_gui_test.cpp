@@ -666,13 +666,13 @@ TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {
   ASSERT_NE(ribbon, nullptr);
   RunEventLoopFor(200);
   const wxRect area = ribbon->GetScreenRect();
-  const wxImage before = CaptureScreen(area);
+  const wxImage before = kordal::test::CaptureScreen(area);
   ASSERT_TRUE(before.IsOk());
   frame_->UpdateToolStates();
   ribbon->Refresh();
   ribbon->Update();
   RunEventLoopFor(200);
-  const wxImage after = CaptureScreen(area);
+  const wxImage after = kordal::test::CaptureScreen(area);
   ASSERT_TRUE(after.IsOk());
   ASSERT_EQ(after.GetSize(), before.GetSize());
   const size_t bytes = static_cast<size_t>(before.GetWidth()) * before.GetHeight() * 3;
