@@ -1,5 +1,5 @@
 # Tests in the shared GUI programs that drive the X server's real keyboard or pointer, or need
-# the keyboard focus: a window another test maps on the same display would take their input,
+# the keyboard focus (tests/support/user_input.h): a window another test maps on the same display would take their input,
 # so each runs alone on its display (ctest reads this file after the tests are listed).
 set_tests_properties(
   EnumChoice.AUsersPickSendsTheItemPickedAndReadsItsValue
@@ -9,6 +9,7 @@ set_tests_properties(
   ClockTriggerPagesTest.TheTDCOffsetTakesTenCharactersAtMost
   EditDAQChannelDialog.RenameTakesIdentifierCharactersAndChecksTheNameAsStored
   FormatTreeDialog.CtrlAInAPageReachesThePage
+  FormatTreeDialog.TheColumnsMoveWithTheirTicksAndTheLastTickStays
   MenuCommands.KeysActOnTheFocusedList
   MenuCommands.RealDoubleClickAndRightClicks
   SelectedListDialog.KeysOfTheSelectedList

@@ -216,8 +216,7 @@ TEST_F(FormatTreeDialog, TheColumnsMoveWithTheirTicksAndTheLastTickStays) {
   EXPECT_EQ(list->GetItemState(2, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
   EXPECT_EQ(list->GetItemState(3, wxLIST_STATE_SELECTED), 0);
   // Down again with Alt+Down while the list has the focus; Down alone does nothing.
-  list->SetFocus();
-  RunLoopFor(20);
+  ASSERT_TRUE(kordal::user_input::Focus(list));
   Key(dialog, WXK_DOWN, 0);
   EXPECT_EQ(Rows(list), moved);
   Key(dialog, WXK_DOWN, wxMOD_ALT);
