@@ -133,10 +133,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
   // Ctrl+N New Diagram, Ctrl+X Exit, Ctrl+C Copy Figure (Vector), Ctrl+P Print. Ctrl+A is the
   // Edit menu's Select All: About has its Help menu item only.
-  wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'N', 1207},
-                               {wxACCEL_CTRL, 'X', 118},
-                               {wxACCEL_CTRL, 'C', 1198},
-                               {wxACCEL_CTRL, 'P', 113}};
+  wxAcceleratorEntry keys[] = {
+      {wxACCEL_CTRL, 'N', 1207}, {wxACCEL_CTRL, 'X', 118}, {wxACCEL_CTRL, 'C', 1198}, {wxACCEL_CTRL, 'P', 113}};
   SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
   elapsedMark = get_microseconds64();

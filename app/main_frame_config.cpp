@@ -97,7 +97,7 @@ class HeldLiveDialog : public Interface {
   double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
   void RefreshPlots() override { RefreshDialog(*dialog_); }
   void PrepareForRun() override {
-    if constexpr (requires(Window& window) { window.PrepareForRun(); }) dialog_->PrepareForRun();
+    if constexpr (requires(Window & window) { window.PrepareForRun(); }) dialog_->PrepareForRun();
   }
 
  private:

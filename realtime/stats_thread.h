@@ -72,9 +72,9 @@ class StatsThread : public WorkerThread {
   AnalysisCollection* collection_ = nullptr;
   std::condition_variable* condition_;
   uint32_t ring_ = 0;
-  uint64_t done_ = 0;               // cycles of the run whose group statistics are done
-  std::vector<uint32_t> counts_;    // one per DAQ slot, all of which the statistics follow
-  std::vector<uint32_t> members_;   // the slots of every group member, once each
+  uint64_t done_ = 0;                    // cycles of the run whose group statistics are done
+  std::vector<uint32_t> counts_;         // one per DAQ slot, all of which the statistics follow
+  std::vector<uint32_t> members_;        // the slots of every group member, once each
   std::vector<uint64_t> member_totals_;  // their analysed totals at this pass
   kordal::acquisition::RingReadClaims claims_;
   std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order

@@ -239,7 +239,8 @@ TEST_F(DerivedChannels, TheFormulaDialogIsNeverNarrowerThanItsHelp) {
     size = asked->GetSize();
     client = asked->GetClientSize();
     for (wxWindow* child : asked->GetChildren())
-      if (auto* text = dynamic_cast<wxStaticText*>(child)) help_right = std::max(help_right, text->GetRect().GetRight());
+      if (auto* text = dynamic_cast<wxStaticText*>(child))
+        help_right = std::max(help_right, text->GetRect().GetRight());
     asked->EndModal(wxID_CANCEL);
   });
   Command(&dialog, kAddCalculatedChannelId);
