@@ -4,7 +4,6 @@
 // item picked from the keyboard, text typed into a control, a click on a control. Each first
 // gives the control the keyboard focus and fails when the display gives none: these tests need
 // a window manager (tests/support/with_openbox.sh) and run alone on their display.
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -16,6 +15,10 @@
 #include <wx/window.h>
 
 #include <functional>
+
+// GDK's X11 call, declared here: its header brings Xlib's macros (Status, None, Bool), which
+// would clash with the tests' own names.
+extern "C" guint32 gdk_x11_get_server_time(GdkWindow* window);
 
 namespace kordal::user_input {
 
