@@ -17,3 +17,7 @@ set_tests_properties(
   BatchTemplateManagerTest.CtrlAReachesAFocusedButtonAndSelectsEveryRowInTheList
   ConfigureLSLogDialog.MovesDeletesAndKeysActOnTheSelectedRows
   PROPERTIES RUN_SERIAL TRUE)
+
+# Tests that check where the window manager placed a window: another test's window mapped on the
+# same display at the same moment moves where it goes.
+set_tests_properties(DerivedChannels.TheFormulaDialogOnACrankAngleRow PROPERTIES RUN_SERIAL TRUE)
