@@ -145,7 +145,7 @@ wxToolBar* wxCAPlot::MainToolBar() const {
   return frame ? frame->GetToolBar() : nullptr;
 }
 
-void wxCAPlot::UpdateCommandStates(wxToolBar* tool_bar) {
+void wxCAPlot::UpdateCommandStates(wxToolBarBase* tool_bar) {
   if (!tool_bar) return;
   std::vector<ToolState> tools;
   {
