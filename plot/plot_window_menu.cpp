@@ -95,7 +95,7 @@ MenuContext wxCAPlot::CurrentMenuContext() const {
   c.x_overlapping = kordal::plot::IsXOverlapping(state_);
   c.has_frame = frame_ != nullptr;
   c.embedded = embedded_;
-  c.geometry_calculated = state_.geometry_calculated.load();
+  c.laid_out = state_.laid_out.load();
   return c;
 }
 

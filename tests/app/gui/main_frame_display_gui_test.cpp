@@ -229,6 +229,22 @@ TEST_F(MainFrameDisplay, TheToolBarFollowsTheActiveDiagram) {
   EXPECT_FALSE(bar->GetToolEnabled(1308)) << "the crank-angle diagram again";
 }
 
+// Online every display tick marks the diagrams dirty before they paint again; the Diagram
+// menu, built between a tick and the paint, still offers the diagram's layout commands.
+TEST_F(MainFrameDisplay, ADisplayTickLeavesTheDiagramMenuEnabled) {
+  ChildFrame* child = NewDiagram(0);
+  ASSERT_NE(child, nullptr);
+  kordal::plot::PlotState& state = PlotOf(child)->State();
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 10000));
+  frame_->RefreshDiagrams(true);
+  ASSERT_FALSE(state.geometry_calculated.load()) << "the tick marked it dirty";
+  wxMenu menu;
+  for (int id : {1307, 1305, 1218}) menu.Append(id, "item");
+  menu.AppendCheckItem(1312, "Waterfall");
+  child->UpdateCommandStates(&menu);
+  for (int id : {1307, 1305, 1218, 1312}) EXPECT_TRUE(menu.IsEnabled(id)) << id;
+}
+
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   AcquireCycles(100);
   frame_->UpdateMaxCycles();
