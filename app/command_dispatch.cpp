@@ -1,7 +1,5 @@
 #include "app/command_dispatch.h"
 
-#include <wx/defs.h>
-
 namespace kordal::app {
 
 RibbonMainCommand RibbonMainCommandOf(int id) {
@@ -72,11 +70,6 @@ std::optional<MenuBuilder> MenuBuilderAt(int position) {
 }
 
 bool ChildUpdatesMenu(MenuBuilder builder, bool child_active) { return builder == MenuBuilder::kView && child_active; }
-
-bool MayBeMenuShortcut(int key_code, int modifiers) {
-  if ((modifiers & (wxMOD_CONTROL | wxMOD_ALT)) != 0) return true;
-  return (key_code >= WXK_F1 && key_code <= WXK_F24) || key_code == WXK_DELETE;
-}
 
 std::string DynoWindowName(uint32_t number) { return "dyno_" + std::to_string(number); }
 

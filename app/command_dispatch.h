@@ -79,10 +79,6 @@ std::optional<MenuBuilder> MenuBuilderAt(int position);
 // Whether opening that menu also lets the active child window check and enable its items
 // (the Diagram menu, when a child window is active).
 bool ChildUpdatesMenu(MenuBuilder builder, bool child_active);
-// Whether a key pressed with these modifiers (wxMOD_ flags) may be a menu item's shortcut:
-// a function key, Delete, or any key with Ctrl or Alt. Only such a key needs the menus built
-// before it reaches them; plain typing never does.
-bool MayBeMenuShortcut(int key_code, int modifiers);
 
 // ---- New windows ----------------------------------------------------------------------------
 

@@ -683,10 +683,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Rebuilds a menu of the menu bar as it opens, for the active child window's kind and
   // title; any other menu (a pop-up, a submenu, no menu bar) is passed on untouched.
   void OnMenuOpen(wxMenuEvent& event);
-  // Bound to the key events that reach the main window first (wxEVT_CHAR_HOOK): builds
-  // every menu of the menu bar before a key that may be a menu shortcut goes on to the
-  // focused window and then to the menu items; every key is passed on.
-  void OnMenuShortcut(wxKeyEvent& event);
   // Runs the builder of the menu at `position` of the menu bar (0 to 7) and lets the active
   // child window check and enable its items where that menu is the Diagram menu; nothing
   // for another position.

@@ -51,20 +51,12 @@ void MainFrame::OnMenuOpen(wxMenuEvent& event) {
   kordal::platform::RefitShownMenu(menu->m_menu);
 }
 
-void MainFrame::OnMenuShortcut(wxKeyEvent& event) {
-  // A shortcut reaches only the items its menu holds, and the menus are filled as they open:
-  // before the key goes on, every menu is built for the window's state now, so that the key
-  // finds its item from the start and finds it enabled only where its menu would show it so.
-  if (kordal::app::MayBeMenuShortcut(event.GetKeyCode(), event.GetModifiers())) BuildMenusForShortcuts();
-  event.Skip();
-}
-
 void MainFrame::OnKeepKeyboardFocus(wxIdleEvent& event) {
   event.Skip();
   // Keys reach the shortcuts only through a focused window of ours; a click on the tool
   // bar gives the focus to the toolkit's own button, and a dialog closed over an empty
   // desktop leaves no widget focused at all.
-  if (!IsActive() || !IsEnabled()) return;
+  if (IsBeingDeleted() || !IsActive() || !IsEnabled()) return;
   if (wxWindow::FindFocus() && kordal::platform::HasFocusWidget(GetHandle())) return;
   if (wxWindow* active = GetActiveChild())
     active->SetFocus();

@@ -4,7 +4,6 @@
 #include "app/command_dispatch.h"
 
 #include <gtest/gtest.h>
-#include <wx/defs.h>
 
 #include <set>
 
@@ -111,17 +110,6 @@ TEST(MenuBuilders, EightMenusInBarOrder) {
   EXPECT_TRUE(ChildUpdatesMenu(MenuBuilder::kView, true));
   EXPECT_FALSE(ChildUpdatesMenu(MenuBuilder::kView, false));
   EXPECT_FALSE(ChildUpdatesMenu(MenuBuilder::kEdit, true));
-}
-
-TEST(MenuBuilders, OnlyFunctionKeysDeleteAndCtrlOrAltCombinationsMayBeShortcuts) {
-  struct Case {
-    int key, modifiers;
-    bool shortcut;
-  } cases[] = {{WXK_F5, wxMOD_NONE, true},        {WXK_F11, wxMOD_NONE, true},  {WXK_DELETE, wxMOD_NONE, true},
-               {'N', wxMOD_CONTROL, true},         {'X', wxMOD_CONTROL | wxMOD_ALT, true},
-               {WXK_F4, wxMOD_ALT, true},          {'A', wxMOD_NONE, false},     {'a', wxMOD_SHIFT, false},
-               {WXK_LEFT, wxMOD_NONE, false},      {WXK_RETURN, wxMOD_NONE, false}};
-  for (const Case& c : cases) EXPECT_EQ(MayBeMenuShortcut(c.key, c.modifiers), c.shortcut) << c.key;
 }
 
 TEST(DynoWindows, NamedByTheSharedCounter) {

@@ -142,8 +142,7 @@ class MainMenus : public kordal::test::MainFrameTest {
 // ---- File -------------------------------------------------------------------------------------
 
 // The shortcuts reach only the items a menu holds: the menus are filled when the menu bar is
-// made, before any is opened, and a key that may be a shortcut builds them again for the
-// window active at that moment.
+// made, before any is opened.
 TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
   wxMenuBar* bar = frame_->GetMenuBar();
   wxMenuItem* new_diagram = bar->FindItem(1207);
@@ -151,18 +150,6 @@ TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
   EXPECT_EQ(new_diagram->GetItemLabel(), "New Diagram\tF5");
   ASSERT_NE(bar->FindItem(1252), nullptr);  // Configure DAQ, F7
   EXPECT_EQ(bar->FindItem(1307), nullptr) << "no diagram's commands without a diagram";
-
-  PlotData* plots = CreateDefaultPlot(Source(), 0, false, false);
-  ChildFrame* window = Activated(static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots)));
-  FreePlotList(&plots);
-  ASSERT_NE(window, nullptr);
-  wxKeyEvent key(wxEVT_CHAR_HOOK);
-  key.m_keyCode = 'X';
-  key.m_controlDown = key.m_shiftDown = true;
-  frame_->ProcessWindowEvent(key);
-  wxMenuItem* rescale = bar->FindItem(1305);
-  ASSERT_NE(rescale, nullptr) << "the diagram's commands, for its keys";
-  EXPECT_EQ(rescale->GetItemLabel(), "Rescale X-Axis\tCtrl+Shift+X");
 }
 
 TEST_F(MainMenus, FileFollowsRunStateAndViewKind) {
