@@ -239,8 +239,12 @@ void ChildFrame::ApplyTabChange(int32_t tab, int step) {
 }
 
 void ChildFrame::UpdateCommandStates(wxToolBarBase* tool_bar) {
-  if (plot_) return;
-  if (data_list_) EnableDataListMenuItems(data_list_, tool_bar);
+  if (plot_)
+    plot_->UpdateCommandStates(tool_bar);
+  else if (data_list_)
+    EnableDataListMenuItems(data_list_, tool_bar);
+  else if (dyno_)
+    EnableDynoMenuItems(dyno_, tool_bar);
 }
 
 void ChildFrame::UpdateCommandStates(wxMenu* menu) {
@@ -447,14 +451,8 @@ void ChildFrame::OnSetFocus(wxFocusEvent& event) {
     return;
   }
   ChildFrameHost* host = Host();
-  wxToolBar* tool_bar = host ? host->GetHostToolBar() : nullptr;
-  if (plot_) {
-    plot_->SetFocus();
-  } else if (data_list_) {
-    EnableDataListMenuItems(data_list_, tool_bar);
-  } else {
-    EnableDynoMenuItems(dyno_, tool_bar);
-  }
+  if (plot_) plot_->SetFocus();
+  UpdateCommandStates(host ? host->GetHostToolBar() : nullptr);
 }
 
 void ChildFrame::OnSize(wxSizeEvent& event) {
@@ -525,6 +523,10 @@ void ChildFrame::OnPaint(wxPaintEvent&) {
 
 void ChildFrame::OnActivate(wxActivateEvent& event) {
   Refresh(true);
+  // A click on a diagram focuses the diagram, not this frame: the activation is what tells
+  // the tool bar which view it now serves.
+  if (event.GetActive())
+    if (ChildFrameHost* host = Host()) UpdateCommandStates(host->GetHostToolBar());
   event.Skip();
 }
 

@@ -130,8 +130,10 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   // One step (1 to 4) of the main window's switch to tab `tab`.
   void ApplyTabChange(int32_t tab, int step);
 
-  // The view's command states on a tool bar: a data list's; nothing for a dyno panel or no
-  // view. A diagram's come from the diagram's own update.
+  // The view's command states on a tool bar: a diagram's tools as the diagram gives them, a
+  // data list's, and the diagram tools off for a dyno panel; nothing without a view or tool
+  // bar. Called whenever the view becomes the active one, so that the tools never keep the
+  // state of the window active before.
   void UpdateCommandStates(wxToolBarBase* tool_bar);
   // The diagram's check marks and enabled states on the main window's Diagram menu; nothing
   // for another view.

@@ -243,6 +243,9 @@ wxMenuBar* MainFrame::CreateMenuBar(int, const wxString&) {
   bar->Append(acquisitionMenu, _("&Acquisition"));
   bar->Append(windowMenu, _("&Window"));
   bar->Append(helpMenu, _("&Help"));
+  // The shortcuts reach only the items a menu holds: filled now, they work before any menu
+  // was opened.
+  BuildMenusForShortcuts();
   return bar;
 }
 

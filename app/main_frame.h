@@ -689,6 +689,17 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Rebuilds a menu of the menu bar as it opens, for the active child window's kind and
   // title; any other menu (a pop-up, a submenu, no menu bar) is passed on untouched.
   void OnMenuOpen(wxMenuEvent& event);
+  // Runs the builder of the menu at `position` of the menu bar (0 to 7) and lets the active
+  // child window check and enable its items where that menu is the Diagram menu; nothing
+  // for another position.
+  void BuildMenuAt(int position);
+  // Builds every menu of the menu bar for the window's state now, so that the menus'
+  // shortcuts reach their items before any menu was opened; nothing with the ribbon.
+  void BuildMenusForShortcuts();
+  // Bound to the window's idle events: while this window is the active one and none of its
+  // widgets holds the keyboard focus (platform/menus/keyboard_focus.h), gives it to the
+  // active child window, else to the client area, so that the keys reach the shortcuts.
+  void OnKeepKeyboardFocus(wxIdleEvent& event);
   // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
   // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
   // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.

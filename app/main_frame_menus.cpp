@@ -13,6 +13,7 @@
 #include "app/main_menus.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
+#include "platform/menus/keyboard_focus.h"
 #include "platform/menus/shown_menu.h"
 #include "util/gui/window_helpers.h"
 
@@ -38,13 +39,39 @@ void MainFrame::OnMenuOpen(wxMenuEvent& event) {
   int position = -1;
   for (int i = 0; i < 8; ++i)
     if (menu == menus[i]) position = i;
-  const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
-  if (!builder) {
+  if (!kordal::app::MenuBuilderAt(position)) {
     // A pop-up (a diagram's context menu) or a submenu: its owner fills it.
     event.Skip();
     return;
   }
   bar->Freeze();
+  BuildMenuAt(position);
+  bar->Thaw();
+  // The toolkit measured and placed the menu before telling of its opening.
+  kordal::platform::RefitShownMenu(menu->m_menu);
+}
+
+void MainFrame::OnKeepKeyboardFocus(wxIdleEvent& event) {
+  event.Skip();
+  // Keys reach the shortcuts only through a focused window of ours; a click on the tool
+  // bar gives the focus to the toolkit's own button, and a dialog closed over an empty
+  // desktop leaves no widget focused at all.
+  if (IsBeingDeleted() || !IsActive() || !IsEnabled()) return;
+  if (wxWindow::FindFocus() && kordal::platform::HasFocusWidget(GetHandle())) return;
+  if (wxWindow* active = GetActiveChild())
+    active->SetFocus();
+  else if (wxWindow* client = GetClientWindow())
+    client->SetFocus();
+}
+
+void MainFrame::BuildMenusForShortcuts() {
+  if (ribbon) return;
+  for (int position = 0; position < 8; ++position) BuildMenuAt(position);
+}
+
+void MainFrame::BuildMenuAt(int position) {
+  const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
+  if (!builder) return;
   auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
   const int kind = child ? child->GetViewKind() : 0;
   const wxString title = child ? child->GetTitle() : wxString();
@@ -63,9 +90,6 @@ void MainFrame::OnMenuOpen(wxMenuEvent& event) {
     NoteMenuBuilder("UpdateMenu", kind, title);
     child->UpdateCommandStates(diagramMenu);
   }
-  bar->Thaw();
-  // The toolkit measured and placed the menu before telling of its opening.
-  kordal::platform::RefitShownMenu(menu->m_menu);
 }
 
 void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& title) {

@@ -1,12 +1,17 @@
 #include "app/main_menus.h"
 
+#include <wx/accel.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "daq/daq_structure.h"
+#include "platform/menus/shortcut_text.h"
 
 namespace kordal::app {
 
@@ -317,6 +322,8 @@ std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state)
 
 void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows) {
   if (!menu) return;
+  // A shortcut that two rows carry belongs to the first; the other only shows it.
+  std::vector<std::pair<int, int>> shortcuts;
   for (const MenuItemSpec& row : rows) {
     wxString label = row.verbatim ? row.label : wxGetTranslation(row.label);
     if (row.fill) label = wxString::Format(label, *row.fill);
@@ -336,6 +343,13 @@ void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows) {
     // A radio item cannot be unchecked; its group's first item starts checked.
     if (row.checked && item->IsCheckable()) item->Check(true);
     if (!row.enabled) item->Enable(false);
+    if (const std::unique_ptr<wxAcceleratorEntry> key{wxAcceleratorEntry::Create(label)}) {
+      const std::pair<int, int> shortcut{key->GetFlags(), key->GetKeyCode()};
+      if (std::find(shortcuts.begin(), shortcuts.end(), shortcut) != shortcuts.end())
+        kordal::platform::KeepShortcutTextOnly(item->GetMenuItem());
+      else
+        shortcuts.push_back(shortcut);
+    }
   }
 }
 

@@ -118,7 +118,8 @@ std::vector<MenuItemSpec> AnalysisMenuRows(int32_t run_state, const std::vector<
 
 // Appends the rows to `menu` (their submenus as new menus that `menu` owns, under the row's
 // id when it has one), translating the labels as their rows say, then sets the check marks
-// and disables what is off. Nothing for a null menu.
+// and disables what is off. A shortcut that two rows of one menu carry reaches the first
+// row only; the later one still shows it. Nothing for a null menu.
 void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows);
 
 }  // namespace kordal::app

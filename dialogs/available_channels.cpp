@@ -209,6 +209,20 @@ std::vector<AvailableChannel> AvailableChannelsFor(const TreeItemValues& item, u
   return entries;
 }
 
+wxString AvailableListHint(const TreeItemValues& item, uint32_t x_abscissa) {
+  if (!AvailableChannelsFor(item, x_abscissa).empty()) return wxString();
+  static constexpr uint32_t kAbscissas[] = {ABSCISSA_CRANKANGLE, ABSCISSA_CYCLE,     ABSCISSA_EVENT,
+                                            ABSCISSA_FREQUENCY,  ABSCISSA_TIME,      ABSCISSA_HISTOGRAM};
+  const int shown = XAxisPositionShowing(x_abscissa);
+  for (uint32_t abscissa : kAbscissas) {
+    if (abscissa == x_abscissa || AvailableChannelsFor(item, abscissa).empty()) continue;
+    const wxString current = shown >= 0 ? wxGetTranslation(XAxisEntryLabel(shown)) : _("this X-Axis");
+    return wxString::Format(_("No channels here can be plotted over %s. Set the X-Axis to %s to see them."), current,
+                            wxGetTranslation(XAxisEntryLabel(XAxisPositionShowing(abscissa))));
+  }
+  return wxString();
+}
+
 int CompareAvailableItems(const AvailableChannel* first, const AvailableChannel* second) {
   if (first == second) return 0;
   if (!first) return 1;

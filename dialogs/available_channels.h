@@ -24,6 +24,12 @@ namespace kordal::dialogs {
 // (negative kind with a data source) its own entries; anything else nothing.
 std::vector<AvailableChannel> AvailableChannelsFor(const TreeItemValues& item, uint32_t x_abscissa);
 
+// What the available list says when a tree item offers nothing over the X abscissa
+// `x_abscissa` but would offer entries over another built-in X axis: that the X axis
+// decides, naming the first such axis in the X-axis choice's order (translated). Empty
+// when the item offers entries, or none over any X axis.
+wxString AvailableListHint(const TreeItemValues& item, uint32_t x_abscissa);
+
 // The list's order: raw channels first, then the other source types ascending; within a
 // type crank-angle entries first, then ascending abscissa kinds; then names without regard
 // to case. Null records sort after the others. Negative, zero or positive.

@@ -4,6 +4,7 @@
 // the commands do to the plot list are available_channels.h's and plot_list_commands.h's.
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/treectrl.h>
 #include <wx/wupdlock.h>
 
@@ -39,8 +40,10 @@ void SelectChannelsDlg::UpdateAvailableChannels() {
   const auto* data = item.IsOk() ? dynamic_cast<const TreeItemData*>(channel_tree->GetItemData(item)) : nullptr;
   wxWindowUpdateLocker frozen(available_list);
   ClearAvailableChannels();
+  ShowAvailableHint(wxString());
   if (!data || !x_axis_selection) return;
   const TreeItemValues values{data->data_source, data->channel, data->kind, data->icon};
+  ShowAvailableHint(AvailableListHint(values, x_axis_selection->abscissa));
   long row = 0;
   for (const AvailableChannel& entry : AvailableChannelsFor(values, x_axis_selection->abscissa)) {
     available_list->InsertItem(row, entry.name, static_cast<int>(entry.icon));
@@ -50,6 +53,13 @@ void SelectChannelsDlg::UpdateAvailableChannels() {
     ++row;
   }
   UpdateListButtons(kAvailableListId);
+}
+
+void SelectChannelsDlg::ShowAvailableHint(const wxString& hint) {
+  if (!available_hint || (available_hint->IsShown() == !hint.empty() && available_hint->GetLabel() == hint)) return;
+  available_hint->SetLabel(hint);
+  available_hint->Show(!hint.empty());
+  available_hint->GetParent()->Layout();
 }
 
 // Each row owns the record its item data points at.

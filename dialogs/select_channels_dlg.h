@@ -124,6 +124,7 @@ class SelectChannelsDlg : public wxDialog {
   wxChoice* z_axis_choice = nullptr;
   wxListCtrl* selected_list = nullptr;
   wxListCtrl* available_list = nullptr;
+  wxStaticText* available_hint = nullptr;  // under the list: why it is empty, when the X axis decides
   wxTreeCtrl* channel_tree = nullptr;
   wxButton* add_button = nullptr;
   wxButton* remove_button = nullptr;
@@ -176,6 +177,8 @@ class SelectChannelsDlg : public wxDialog {
   void UpdateAvailableChannels();
   void AddSelectedChannels();
   void ClearAvailableChannels();
+  // Shows the line under the available list (hidden for an empty text).
+  void ShowAvailableHint(const wxString& hint);
   // The list commands (plot_list_commands.h): an entry added for every cylinder; the selected
   // rows' plots moved to cylinder 1 to 16, or to the data source at a position of the list
   // (none: nothing); every row of a list selected or deselected.

@@ -117,6 +117,8 @@ void SelectChannelsDlg::CreateLists(const Panes& panes) {
   available_list =
       new wxListCtrl(panes.list, kAvailableListId, wxDefaultPosition, wxSize(-1, kListHeight), wxLC_REPORT);
   InsertColumns(available_list, kAvailableColumns);
+  available_hint = new wxStaticText(panes.list, wxID_ANY, wxEmptyString);
+  available_hint->Hide();
 }
 
 void SelectChannelsDlg::CreateAxisControls() {
@@ -153,8 +155,9 @@ wxSizer* SelectChannelsDlg::LayOutControls(const Panes& panes) {
   auto* tree_row = new wxBoxSizer(wxHORIZONTAL);
   tree_row->Add(channel_tree, 1, wxEXPAND, 0);
   panes.tree->SetSizer(tree_row);
-  auto* list_row = new wxBoxSizer(wxHORIZONTAL);
+  auto* list_row = new wxBoxSizer(wxVERTICAL);
   list_row->Add(available_list, 1, wxEXPAND, 0);
+  list_row->Add(available_hint, 0, wxEXPAND | wxALL, kGap);
   panes.list->SetSizer(list_row);
   panes.inner->SplitVertically(panes.tree, panes.list, kTreeSash);
   panes.inner->SetMinimumPaneSize(kMinimumPane);

@@ -122,7 +122,7 @@ std::vector<ItemState> ContextMenuStates(const MenuContext& c) {
       default: break;
     }
     // Nothing laid out yet: only the commands that need no layout stay as they are.
-    if (!c.geometry_calculated && item.id != kCmdEditDiagram && item.id != kCmdCopyDiagram &&
+    if (!c.laid_out && item.id != kCmdEditDiagram && item.id != kCmdCopyDiagram &&
         item.id != kCmdRenameDiagram)
       s.enabled = false;
     states.push_back(s);

@@ -89,7 +89,7 @@ struct MenuContext {
   bool x_overlapping = false;        // the first plot's x axis overlaps
   bool has_frame = false;            // an owning child frame exists
   bool embedded = false;             // a diagram shown by a dialog
-  bool geometry_calculated = false;  // laid out at least since the last change
+  bool laid_out = false;  // laid out at least once (PlotState::laid_out)
 };
 
 struct ItemState {

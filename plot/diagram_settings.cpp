@@ -375,6 +375,9 @@ void SetDefaultSteps(PlotState& state, const PlotLayout& layout, ClientSize clie
   UpdateMixedAbscissa(state);
   if (reset_steps) Rescale(state, layout, client, FromData(), FromData(), -1);
   if (apply_styles) state.AssignDefaultTraceStyles();
+  // The plots' colours, chosen before this rescale, took the key's range from the axes as
+  // they were then.
+  if (reset_steps && state.plot_z_axis) RescaleZ(state);
 }
 
 }  // namespace kordal::plot

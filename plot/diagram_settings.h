@@ -96,6 +96,8 @@ bool IsXOverlapping(const PlotState& state);
 
 // With `reset_steps` every x and y axis gets 10 steps and is rescaled from data; the mixed
 // abscissa is renewed; with `apply_styles` plots without colours take the default styles.
+// A diagram that shows a colour key then has the key rescaled from data too (RescaleZ), so
+// that the key spans the values it colours, not the range the axes had before.
 void SetDefaultSteps(PlotState& state, const PlotLayout& layout, ClientSize client, bool reset_steps,
                      bool apply_styles);
 

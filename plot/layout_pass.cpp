@@ -157,7 +157,10 @@ int YPixel(const PlotLayout& layout, const PlotAxis& axis, float scaler, float v
 bool Calculate(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int width, int height) {
   std::lock_guard lock(state.Mutex());
   const PlotData* list = state.GetPlotList();
-  if (!list || width < 1 || height < 1) return false;
+  if (!list || width < 1 || height < 1) {
+    state.laid_out = false;
+    return false;
+  }
   const double dpi = canvas.DpiScale() > 0 ? canvas.DpiScale() : 1.0;
 
   // The first plot's axes (of each side) decide logarithmic scales and magnitudes.
@@ -258,7 +261,10 @@ bool Calculate(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int wid
   right += key_band;
   next.x1 = width - 1 - right;
   next.y1 = height - 1 - next.border_size - outward - 2 * fh;
-  if (next.x1 - next.x0 < 2 || next.y1 - next.y0 < 2) return false;
+  if (next.x1 - next.x0 < 2 || next.y1 - next.y0 < 2) {
+    state.laid_out = false;
+    return false;
+  }
   next.x2 = key_plot ? width - 1 - next.border_size - key_band + fw : next.x1;
 
   // Pixel parts.
@@ -344,6 +350,7 @@ bool Calculate(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int wid
   layout.highlighted_plot = nullptr;
   layout.highlighted_sample = -1;
   layout.highlighting = false;
+  state.laid_out = true;
   state.geometry_calculated = true;
   return true;
 }

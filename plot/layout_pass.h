@@ -9,8 +9,8 @@
 //
 // Threads: takes the diagram's plot mutex (waiting) for the whole pass.
 // Failures: when no layout can be made (no plots, or a drawing too small for a plot area)
-// it returns false with the geometry-calculated flag clear and the previous layout left as
-// it was; nothing is reported.
+// it returns false with the geometry-calculated and laid-out flags clear and the previous
+// layout left as it was; nothing is reported. A pass that succeeds sets both.
 #include <string>
 
 #include "plot/plot_layout.h"

@@ -97,6 +97,10 @@ class PlotState {
   bool mixed_abscissa = false;
   PlotColourScheme colour_scheme;
   std::atomic<bool> geometry_calculated{false};
+  // A layout pass has succeeded (and none failed since). Marking dirty leaves it: a live
+  // diagram is marked dirty on every display tick, yet its menus and its settings dialog
+  // need only a layout to work on, not a current one.
+  std::atomic<bool> laid_out{false};
   std::atomic<bool> ready{true};
 
   void MarkDirty() { geometry_calculated = false; }

@@ -186,7 +186,7 @@ class wxCAPlot : public wxScrolledWindow, private RendererClient, private MouseT
   // Sets the check and enable states of the diagram's items in `menu`.
   void UpdateMenu(wxMenu* menu);
   // The diagram tools of the main tool bar; nothing for null.
-  void UpdateCommandStates(wxToolBar* tool_bar);
+  void UpdateCommandStates(wxToolBarBase* tool_bar);
   // The main window's tool bar, or null.
   wxToolBar* MainToolBar() const;
   // The owning child frame's icon for the first plot's abscissa.

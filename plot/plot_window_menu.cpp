@@ -95,7 +95,7 @@ MenuContext wxCAPlot::CurrentMenuContext() const {
   c.x_overlapping = kordal::plot::IsXOverlapping(state_);
   c.has_frame = frame_ != nullptr;
   c.embedded = embedded_;
-  c.geometry_calculated = state_.geometry_calculated.load();
+  c.laid_out = state_.laid_out.load();
   return c;
 }
 
@@ -145,7 +145,7 @@ wxToolBar* wxCAPlot::MainToolBar() const {
   return frame ? frame->GetToolBar() : nullptr;
 }
 
-void wxCAPlot::UpdateCommandStates(wxToolBar* tool_bar) {
+void wxCAPlot::UpdateCommandStates(wxToolBarBase* tool_bar) {
   if (!tool_bar) return;
   std::vector<ToolState> tools;
   {

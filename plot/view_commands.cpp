@@ -166,7 +166,7 @@ EditResult EditDiagram(PlotState& state, PlotLayout& layout, ClientSize client, 
 
 bool OpenDiagramSettings(PlotState& state, PlotLayout& layout, ClientSize client, DiagramDialogs* dialogs,
                          wxWindow* parent) {
-  if (!dialogs || !state.GetPlotList() || !state.geometry_calculated.load()) return false;
+  if (!dialogs || !state.GetPlotList() || !state.laid_out.load()) return false;
   const FormatResult result = dialogs->FormatDiagram(parent, state.GetDAQ(), state, layout);
   if (!result.ok) return false;
   MarkAnalysesForPlots(state);

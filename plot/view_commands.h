@@ -89,7 +89,7 @@ struct EditResult {
 EditResult EditDiagram(PlotState& state, PlotLayout& layout, ClientSize client, DiagramDialogs* dialogs,
                        wxWindow* parent);
 
-// The diagram settings: only with plots and a current geometry. On OK the plots ask for
+// The diagram settings: only with plots and a layout (PlotState::laid_out). On OK the plots ask for
 // their analyses, the x (y) axes are rescaled when their log flag changed and the diagram
 // is marked dirty; true then, and the caller repaints it and the linked diagrams.
 bool OpenDiagramSettings(PlotState& state, PlotLayout& layout, ClientSize client, DiagramDialogs* dialogs,

@@ -14,6 +14,7 @@
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "app/main_menus.h"
 #include "diagram/plot_list.h"
 #include "plot/default_plot.h"
 #include "tests/app/gui/child_window_fixture.h"
@@ -98,6 +99,34 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
   kordal::test::InputLock lock_;
   test_windows::LiveSource live_;  // outlives the window, which TearDown destroys
 };
+
+// "Rescale X-Axis inc Zero" (1308) and "Zoom X-Axis (-20 to 60)" (1310) both show Ctrl+Alt+X;
+// the key is bound to the first only, so that a disabled 1308 does not hand it to 1310.
+TEST(MenuShortcuts, ASharedShortcutIsBoundToTheFirstItemAndShownByBoth) {
+  wxMenu menu;
+  AppendMenuRows(&menu, DiagramMenuRows(1, "Diagram 1"));
+  wxMenuItem* inc_zero = menu.FindItem(1308);
+  wxMenuItem* zoom = menu.FindItem(1310);
+  ASSERT_TRUE(inc_zero && zoom);
+  EXPECT_EQ(inc_zero->GetItemLabel(), "Rescale X-Axis inc Zero\tCtrl+Alt+X");
+  EXPECT_EQ(zoom->GetItemLabel(), "Zoom X-Axis (-20 to 60)\tCtrl+Alt+X");
+  auto bindings = [](wxMenuItem* item) {
+    GList* closures = gtk_widget_list_accel_closures(item->GetMenuItem());
+    const guint n = g_list_length(closures);
+    g_list_free(closures);
+    return n;
+  };
+  EXPECT_EQ(bindings(inc_zero), 1u);
+  EXPECT_EQ(bindings(zoom), 0u);
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(zoom->GetMenuItem()));
+  ASSERT_TRUE(GTK_IS_ACCEL_LABEL(label));
+  guint key = 0;
+  GdkModifierType mods{};
+  gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+  EXPECT_EQ(gdk_keyval_to_lower(key), static_cast<guint>(GDK_KEY_x));
+  EXPECT_EQ(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK), GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  EXPECT_EQ(bindings(menu.FindItem(1305)), 1u) << "Rescale X-Axis keeps its own key";
+}
 
 TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
   const wxImage plain = kordal::test::CaptureScreen(BelowTitle(0));

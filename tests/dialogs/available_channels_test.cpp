@@ -155,6 +155,20 @@ TEST_F(AvailableChannels, ACylinderPressureChannelAgainstEachAbscissa) {
   EXPECT_TRUE(OfChannel(kCyl2, ABSCISSA_TIME).empty());
 }
 
+// An empty list over one X axis says that the X axis decides, naming the first X axis of the
+// choice that offers the item's entries; nothing is said where the list holds entries or
+// where no X axis would offer any.
+TEST_F(AvailableChannels, AnEmptyListNamesTheXAxisThatWouldOfferTheChannel) {
+  Store({AnalysisType::GROSS_IMEP});
+  const TreeItemValues cyl2{source(), static_cast<int32_t>(kCyl2), kChannelKind, 5};
+  EXPECT_EQ(AvailableListHint(cyl2, ABSCISSA_TIME),
+            "No channels here can be plotted over Time. Set the X-Axis to Crank Angle to see them.");
+  EXPECT_EQ(AvailableListHint(cyl2, ABSCISSA_CRANKANGLE), "");
+  EXPECT_EQ(AvailableListHint(cyl2, ABSCISSA_CYCLE), "");
+  const TreeItemValues group{source(), 0, 1, 0};
+  EXPECT_EQ(AvailableListHint(group, ABSCISSA_CRANKANGLE), "") << "a group offers nothing over any X axis";
+}
+
 TEST_F(AvailableChannels, WhatTheChannelsStateLeavesOut) {
   Store({AnalysisType::MFB, AnalysisType::BURN_ANGLE_50});
   // Not loaded: the channel goes, its results, geometry and markers stay.

@@ -108,7 +108,7 @@ MenuContext LaidOut(const PlotData* first) {
   MenuContext c;
   c.first_plot = first;
   c.has_frame = true;
-  c.geometry_calculated = true;
+  c.laid_out = true;
   return c;
 }
 
@@ -173,7 +173,7 @@ TEST(ContextMenu, BeforeTheFirstLayoutOnlyThreeItemsAreEnabled) {
   PlotList list;
   AddPlot(list, ABSCISSA_CRANKANGLE, PLOT_ABSCISSA, CALC_CRANKANGLE);
   MenuContext c = LaidOut(list.head);
-  c.geometry_calculated = false;
+  c.laid_out = false;
   std::string enabled;
   for (const ItemState& s : ContextMenuStates(c))
     if (s.enabled) enabled += std::to_string(s.id) + " ";

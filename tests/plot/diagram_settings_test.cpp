@@ -10,6 +10,7 @@
 #include "analysis/analysis_types.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list_file.h"
+#include "tests/plot/crank_plot_fixture.h"
 #include "tests/support/channel_fixtures.h"
 #include "util/binary_records.h"
 
@@ -456,6 +457,38 @@ TEST(DiagramSetters, DefaultStepsGiveEveryAxisTenBeforeTheRescale) {
   EXPECT_EQ(state.GetPlotList()->x_axis->steps, 10u);
   EXPECT_EQ(state.GetPlotList()->y_axis->steps, 10u);
   EXPECT_TRUE(state.mixed_abscissa);
+}
+
+// A new 3D diagram: its plot was coloured (and its key ranged) while its axes still held
+// -10..10; resetting the steps rescales the key with the axes, to span the values it colours
+// (the file's three cycles hold 0 to 2719).
+TEST(DiagramSetters, DefaultStepsRescaleTheColourKeyToTheData) {
+  Initialise_Analysis_Types();
+  FilePtr file = CrankFile(3);
+  DataSource source;
+  source.file = file.get();
+  PlotData* list = nullptr;
+  PlotData* p = kordal::plot::testing::AddCrankPlot(&list, &source);
+  p->y_axis->min = -10.0f;
+  p->y_axis->max = 10.0f;
+  p->show_colour_key = 1;
+  p->colour_map = 2;
+  p->colour_map_min = -10.0f;
+  p->colour_map_range = 20.0f;
+  p->trace_style.line_colour = Colour{255, 0, 0};
+  p->trace_style.marker_colour = Colour{255, 0, 0};
+  PlotState state(nullptr, nullptr, list);
+  FreePlotList(&list);
+  state.SetFollowHostCycle(false);
+  ASSERT_TRUE(state.plot_z_axis);
+  SetDefaultSteps(state, PlotLayout{}, {1000, 600}, true, true);
+  const PlotData* shown = state.GetPlotList();
+  const float key_min = shown->colour_map_min, key_max = shown->colour_map_min + shown->colour_map_range;
+  EXPECT_LE(key_min, 0.0f);
+  EXPECT_GE(key_max, 2719.0f);
+  EXPECT_LE(key_max - key_min, 2.0f * 2719.0f) << "about the data's span, not a default";
+  EXPECT_GE(shown->y_axis->max, 2719.0f) << "the value axis went along";
+  Free_Analysis_Types();
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(ViewCommandsTest, DiagramSettingsNeedPlotsAndALayout) {
   EXPECT_FALSE(OpenDiagramSettings(*state, layout_, client_, &dialogs_, nullptr));
   EXPECT_EQ(dialogs_.formats, 0);
   auto empty = MakeState(nullptr);
-  empty->geometry_calculated = true;
+  empty->laid_out = true;
   EXPECT_FALSE(OpenDiagramSettings(*empty, layout_, client_, &dialogs_, nullptr));
   EXPECT_EQ(dialogs_.formats, 0);
 }
@@ -271,7 +271,7 @@ TEST_F(ViewCommandsTest, DiagramSettingsRescaleTheAxesWhoseLogFlagChanged) {
   p->y_axis->max = 200.0f;
   auto state = MakeState(list_);
   state->RebuildAndRefresh();
-  state->geometry_calculated = true;
+  state->laid_out = true;
   dialogs_.format = {true, false, true, false};
   EXPECT_TRUE(OpenDiagramSettings(*state, layout_, client_, &dialogs_, nullptr));
   const PlotData* first = state->GetPlotList();

@@ -205,6 +205,46 @@ TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
 }
 
+// The tool bar's diagram tools serve the active window from its first showing on, and follow
+// when another window becomes active: "Rescale X-Axis" (1305) is on for every diagram,
+// "Rescale X-Axis inc Zero" (1308) only where the x axis is not the calculated crank angle.
+TEST_F(MainFrameDisplay, TheToolBarFollowsTheActiveDiagram) {
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  frame_->UpdateToolStates();
+  ASSERT_FALSE(bar->GetToolEnabled(1305));
+  Plots crank;
+  crank.head->x_axis->analysis_type = CALC_CRANKANGLE;
+  auto* over_angle = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(crank.head));
+  ASSERT_NE(over_angle, nullptr);
+  EXPECT_TRUE(bar->GetToolEnabled(1305)) << "a new diagram";
+  EXPECT_FALSE(bar->GetToolEnabled(1308));
+  Plots cycles(ABSCISSA_CYCLE);
+  auto* over_cycle = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  ASSERT_NE(over_cycle, nullptr);
+  EXPECT_TRUE(bar->GetToolEnabled(1305));
+  EXPECT_TRUE(bar->GetToolEnabled(1308)) << "the diagram over cycles";
+  over_angle->Activate();
+  EXPECT_TRUE(bar->GetToolEnabled(1305));
+  EXPECT_FALSE(bar->GetToolEnabled(1308)) << "the crank-angle diagram again";
+}
+
+// Online every display tick marks the diagrams dirty before they paint again; the Diagram
+// menu, built between a tick and the paint, still offers the diagram's layout commands.
+TEST_F(MainFrameDisplay, ADisplayTickLeavesTheDiagramMenuEnabled) {
+  ChildFrame* child = NewDiagram(0);
+  ASSERT_NE(child, nullptr);
+  kordal::plot::PlotState& state = PlotOf(child)->State();
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 10000));
+  frame_->RefreshDiagrams(true);
+  ASSERT_FALSE(state.geometry_calculated.load()) << "the tick marked it dirty";
+  wxMenu menu;
+  for (int id : {1307, 1305, 1218}) menu.Append(id, "item");
+  menu.AppendCheckItem(1312, "Waterfall");
+  child->UpdateCommandStates(&menu);
+  for (int id : {1307, 1305, 1218, 1312}) EXPECT_TRUE(menu.IsEnabled(id)) << id;
+}
+
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   AcquireCycles(100);
   frame_->UpdateMaxCycles();

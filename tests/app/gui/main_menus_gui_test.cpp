@@ -141,6 +141,17 @@ class MainMenus : public kordal::test::MainFrameTest {
 
 // ---- File -------------------------------------------------------------------------------------
 
+// The shortcuts reach only the items a menu holds: the menus are filled when the menu bar is
+// made, before any is opened.
+TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  wxMenuItem* new_diagram = bar->FindItem(1207);
+  ASSERT_NE(new_diagram, nullptr);
+  EXPECT_EQ(new_diagram->GetItemLabel(), "New Diagram\tF5");
+  ASSERT_NE(bar->FindItem(1252), nullptr);  // Configure DAQ, F7
+  EXPECT_EQ(bar->FindItem(1307), nullptr) << "no diagram's commands without a diagram";
+}
+
 TEST_F(MainMenus, FileFollowsRunStateAndViewKind) {
   const std::function<ChildFrame*()> windows[] = {[] { return nullptr; }, [&] { return NewDiagram(); },
                                                   [&] { return NewDataList(); }, [&] { return NewDyno(); }};
