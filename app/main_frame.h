@@ -125,6 +125,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // Start-up's load of the default project: a file there that was refused is not this
+  // workspace's, so the workspace loses the name (the first save would write over the file
+  // what could not be read from it). False when the load failed.
+  bool LoadDefaultProject(const wxString& path);
+  // Whether the last LoadProject changed the workspace before it ended (its header had
+  // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
+  bool ProjectLoadChangedWorkspace() const { return projectLoadChanged_; }
   // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
   // the project at `path` into the window; false, with the box of the refusal, when it was
   // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
@@ -606,6 +613,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
       kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); },
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
+  bool projectLoadChanged_ = false;
   wxFileHistory* projectHistory_ = nullptr;
   // The window system here tells no restored rectangle of a maximised or minimised window:
   // the last one seen while the window was neither is kept (OnMove, OnSize).

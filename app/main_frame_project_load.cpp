@@ -42,6 +42,7 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
   explicit ProjectLoad(MainFrame& frame) : frame_(frame) {}
 
   void ApplyHeader(const kordal::project::ProjectHeader& header) override {
+    frame_.projectLoadChanged_ = true;
     frame_.linkedXAxes = header.linkedXAxes;
     frame_.currentTab = static_cast<int32_t>(header.currentTab);
     frame_.CloseTabWindows(nullptr, -1);

@@ -270,6 +270,20 @@ UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<b
   return UnreadableFile::kMovedAside;
 }
 
+bool ClearOfUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                       const std::function<void(const std::string& notice)>& report) {
+  std::string aside;
+  switch (SetAsideUnreadable(path, reads, &aside)) {
+    case UnreadableFile::kClear: return true;
+    case UnreadableFile::kMovedAside:
+      report("'" + path + "' could not be read by this version of KordalRT: it is kept as '" + aside + "'");
+      return true;
+    case UnreadableFile::kKept: break;
+  }
+  report("'" + path + "' could not be read by this version of KordalRT and is left as it is");
+  return false;
+}
+
 // ---- Trash -------------------------------------------------------------------------
 namespace {
 

@@ -46,6 +46,10 @@ std::string MoveAside(const std::string& path, const std::string& suffix);
 enum class UnreadableFile { kClear, kMovedAside, kKept };
 UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
                                   std::string* aside);
+// SetAsideUnreadable with its notice: `report` gets the line that says where the file went, or
+// that it could not be moved. True when nothing is in the way any more.
+bool ClearOfUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                       const std::function<void(const std::string& notice)>& report);
 
 // Moves a file or folder to the user's trash (freedesktop.org trash on the same device).
 bool MoveToRecycleBin(const std::string& path);

@@ -305,6 +305,44 @@ TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
   EXPECT_EQ(ui_->boxes.back().message, "Data source number 3 and 1 do not match");
 }
 
+// A refused project never leaves its name, or the previous project's, on a workspace that is
+// not that file's: the next save would write the workspace over it.
+TEST_F(ProjectLoadGui, ARefusedProjectLeavesNoWorkspaceUnderAFileItDoesNotHold) {
+  const fs::path folder = home_ / "kpj";
+  ASSERT_TRUE(WriteProjectFiles(folder));
+  ASSERT_NE(Load("a.dat", 10), nullptr);
+  const wxString previous = wxString::FromUTF8((home_ / "previous.kpj").string());
+  frame_->SetProjectPath(previous);
+  ASSERT_TRUE(frame_->SaveCurrentProject());
+  const auto path = [&folder](const char* file) { return wxString::FromUTF8((folder / file).string()); };
+  // Refused before anything was applied: the workspace is the previous project's still.
+  EXPECT_FALSE(frame_->OpenRecentProject(path("v133.kpj")));
+  EXPECT_FALSE(frame_->ProjectLoadChangedWorkspace());
+  EXPECT_EQ(frame_->GetProjectPath(), previous);
+  // Refused after its header had closed the windows and loaded a source.
+  for (const char* file : {"frame_index.kpj", "source_index.kpj"}) {
+    frame_->SetProjectPath(previous);
+    EXPECT_FALSE(frame_->OpenRecentProject(path(file))) << file;
+    EXPECT_TRUE(frame_->ProjectLoadChangedWorkspace()) << file;
+    EXPECT_EQ(frame_->GetProjectPath(), "") << file;
+  }
+  // Start-up's default project: a file there that was refused loses its hold on the workspace;
+  // a missing one keeps it, for the exit to make the project there.
+  struct Case {
+    const char* file;
+    bool named;
+  };
+  for (const Case& c : {Case{"v133.kpj", false}, Case{"short.kpj", false}, Case{"frames_1001.kpj", false},
+                        Case{"none.kpj", true}}) {
+    frame_->SetProjectPath(path(c.file));
+    EXPECT_FALSE(frame_->LoadDefaultProject(path(c.file))) << c.file;
+    EXPECT_EQ(frame_->GetProjectPath(), c.named ? path(c.file) : wxString()) << c.file;
+  }
+  frame_->SetProjectPath(path("v132.kpj"));
+  EXPECT_TRUE(frame_->LoadDefaultProject(path("v132.kpj")));
+  EXPECT_EQ(frame_->GetProjectPath(), path("v132.kpj"));
+}
+
 TEST_F(ProjectLoadGui, WindowsOfTheOldestFilesComeDownByTheClientAreasOrigin) {
   const fs::path folder = home_ / "kpj";
   ASSERT_TRUE(WriteProjectFiles(folder));
