@@ -360,8 +360,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
   // A page "Page <count>" behind page `after`, or appended for -1 (the first page shows the
   // page bar), selected; the windows of the pages behind move one page up. Returns its
-  // index (-1 without a page bar).
+  // index (-1 without a page bar, or, after a box, when the project has the most pages a
+  // project file holds, kordal::project::kMaxProjectPages).
   int32_t InsertPage(int32_t after);
+  // Whether `more` windows fit in a project file beside those open
+  // (kordal::project::kMaxProjectFrames); false after a box that says so.
+  bool RoomForWindows(size_t more);
   // Closes the page's windows and removes it; the windows behind move one page down. The
   // last page goes alone: its windows stay, shown, and the page bar is hidden. Nothing for
   // -1 or a page that does not exist.

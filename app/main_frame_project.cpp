@@ -395,7 +395,7 @@ void MainFrame::NewDiagram() {
 }
 
 ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
-  if (!plots) return nullptr;
+  if (!plots || !RoomForWindows(1)) return nullptr;
   ++diagramCounter;
   auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
   child->Hide();
