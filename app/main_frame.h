@@ -141,7 +141,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
   // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
   // the new source (the list's when appended, else the caller's), the acquisition's own source
-  // when the file went into it, or null (reported unless quiet; nothing changed).
+  // when the file went into it, or null (reported unless quiet; nothing changed). A load into
+  // the acquisition's source while the acquisition runs is refused with a box.
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
                            bool add_to_list, bool quiet, bool configure_only);
   void SetStatusField(int field, const wxString& text);
@@ -821,8 +822,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // renumbering; false, with nothing added, when the user cancels.
   bool ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format);
   // Reload Acquisition (1262): a recording the user picks goes into the acquisition's own
-  // source; a failure is only logged.
+  // source; a failure is only logged. Refused with a box while the acquisition runs.
   void OnReloadAcquisition(wxCommandEvent& event);
+  // Whether a run is starting, online or stopping (the acquisition's threads own the live file).
+  bool AcquisitionRuns() const;
+  // While the acquisition runs: the box that says a reload must wait, and true.
+  bool RefuseWhileAcquiring();
   // Linked X-Axes (1220): inverts the flag and shows it on the tool.
   void OnToggleLinkedXAxes(wxCommandEvent& event);
   // Configures the analysis of `source` from the acquisition's settings and, unless

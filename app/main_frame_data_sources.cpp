@@ -184,6 +184,9 @@ bool MainFrame::ReopenDataSource(const wxString& path, uint32_t unique_id, int32
 }
 
 void MainFrame::OnReloadAcquisition(wxCommandEvent&) {
+  // The menu showed the state of its last opening: the tool bar may have gone online since.
+  // The load itself refuses too, for a run that started while the dialog was open.
+  if (RefuseWhileAcquiring()) return;
   const kordal::app::FileDialogRequest request{
       _("Reload Acquisition"), DataFileFolder(kordal::app::kReloadAcquisitionFolderKey, "/KordalRT/Recordings"),
       wxString(), kordal::app::kDataFileWildcard, false};

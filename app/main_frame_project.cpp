@@ -363,7 +363,8 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
     // The source takes its new name and id only once the file holds it, so a failed write
     // leaves projects and diagrams referring to what is really on disk.
     source->file_name = choice->path.utf8_string();
-    CalcUniqueID(source);
+    // The acquisition's own source keeps its fixed id, which its live diagrams store.
+    if (!daq || source != daq->daq_source) CalcUniqueID(source);
     ifileWritten_.erase(std::remove(ifileWritten_.begin(), ifileWritten_.end(), source->unique_id),
                         ifileWritten_.end());
     if (format == kordal::app::kFormatIFile) ifileWritten_.push_back(source->unique_id);
