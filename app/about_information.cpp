@@ -26,6 +26,19 @@ int32_t NIDAQmxMajor(uint32_t* version) { return DAQmxGetSysNIDAQMajorVersion(ve
 int32_t NIDAQmxMinor(uint32_t* version) { return DAQmxGetSysNIDAQMinorVersion(version); }
 int32_t NIDAQmxUpdate(uint32_t* version) { return DAQmxGetSysNIDAQUpdateVersion(version); }
 
+bool OwnCANLayerBound(uint32_t vendor) {
+  using kordal::daq::CANLibrary;
+  CANLibrary library = CANLibrary::kKvaser;
+  switch (vendor) {
+    case 2: library = CANLibrary::kKvaser; break;
+    case 3: library = CANLibrary::kVector; break;
+    case 5: library = CANLibrary::kPeak; break;
+    case 6: library = CANLibrary::kEtasOci; break;
+    default: return false;
+  }
+  return kordal::daq::OwnCANLayerBound(library);
+}
+
 // Of the Vector driver's whole configuration only the library version is wanted.
 int16_t VectorLibraryVersion(uint32_t* version) {
   XLdriverConfig config{};
@@ -81,7 +94,16 @@ void AppendNIDAQmx(wxString& text, const DriverVersions& d) {
         wxString::Format(_("NI-DAQmx Version %u.%u.%u Loaded\n"), d.nidaqmx_major, d.nidaqmx_minor, d.nidaqmx_update);
 }
 
+// The line of a vendor served by the program's own SocketCAN layer.
+wxString OwnLayerLine(const char* library) {
+  return wxString::Format(_("%s not installed: KordalRT SocketCAN layer Loaded\n"), library);
+}
+
 void AppendKvaser(wxString& text, const DriverVersions& d) {
+  if (d.kvaser_own) {
+    text += OwnLayerLine("Kvaser CANLIB");
+    return;
+  }
   if (!d.kvaser_loaded) {
     text += _("Kvaser CANLIB not loaded\n");
     return;
@@ -104,7 +126,9 @@ void AppendDBC(wxString& text, const DriverVersions& d) {
 }
 
 void AppendPeak(wxString& text, const DriverVersions& d) {
-  if (!d.peak_loaded)
+  if (d.peak_own)
+    text += OwnLayerLine("PEAK PCAN-Basic");
+  else if (!d.peak_loaded)
     text += _("PEAK PCAN-Basic not loaded\n");
   else if (d.peak_status != 0)
     text += _("PEAK PCAN-Basic Version Unknown\n");
@@ -113,7 +137,9 @@ void AppendPeak(wxString& text, const DriverVersions& d) {
 }
 
 void AppendVector(wxString& text, const DriverVersions& d) {
-  if (!d.vector_loaded)
+  if (d.vector_own)
+    text += OwnLayerLine("Vector XL Library");
+  else if (!d.vector_loaded)
     text += _("Vector XL Library not loaded\n");
   else if (d.vector_status != 0)
     text += _("Vector XL Library Version Unknown\n");
@@ -169,6 +195,7 @@ DriverVersionCalls DefaultDriverVersionCalls() {
   calls.kvaser_version = canGetVersionEx;
   calls.vector_version = VectorLibraryVersion;
   calls.peak_get_value = CAN_GetValue;
+  calls.own_can_layer = OwnCANLayerBound;
   std::lock_guard lock(dbc_call_mutex);
   calls.dbc_version = dbc_call;
   return calls;
@@ -194,13 +221,19 @@ DriverVersions QueryDriverVersions(const DAQStructure* daq, const DriverVersionC
       if (d.nidaqmx_status != 0) break;
     }
   }
+  if (daq && calls.own_can_layer) {
+    d.kvaser_own = daq->kvaser_loaded == 1 && calls.own_can_layer(2);
+    d.vector_own = daq->vector_loaded == 1 && calls.own_can_layer(3);
+    d.peak_own = daq->peak_loaded == 1 && calls.own_can_layer(5);
+    d.etas_own = daq->etas_loaded == 1 && calls.own_can_layer(6);
+  }
   // Kvaser has no "Version Unknown" line: without its version call it reads as not loaded.
-  if (daq && daq->kvaser_loaded == 1 && calls.kvaser_version) {
+  if (daq && daq->kvaser_loaded == 1 && !d.kvaser_own && calls.kvaser_version) {
     d.kvaser_loaded = true;
     d.kvaser_version = calls.kvaser_version(kKvaserProductVersion);
   }
   if (calls.dbc_version) d.dbc_loaded = calls.dbc_version(&d.dbc_major, &d.dbc_minor, &d.dbc_build) == 0;
-  if (daq && daq->peak_loaded == 1) {
+  if (daq && daq->peak_loaded == 1 && !d.peak_own) {
     d.peak_loaded = true;
     char buffer[kPeakVersionTextSize] = {};
     d.peak_status = calls.peak_get_value ? calls.peak_get_value(kPeakNoBus, kPeakApiVersion, buffer, sizeof buffer) : 1;
@@ -208,7 +241,7 @@ DriverVersions QueryDriverVersions(const DAQStructure* daq, const DriverVersionC
     buffer[kPeakVersionTextSize - 1] = '\0';
     if (d.peak_status == 0) d.peak_version = buffer;
   }
-  if (daq && daq->vector_loaded == 1) {
+  if (daq && daq->vector_loaded == 1 && !d.vector_own) {
     d.vector_loaded = true;
     d.vector_status = calls.vector_version ? calls.vector_version(&d.vector_version) : -1;
   }
@@ -271,7 +304,10 @@ wxString AboutInformationText(const AboutInputs& in) {
   AppendDBC(text, d);
   AppendPeak(text, d);
   AppendVector(text, d);
-  text += d.etas_loaded ? _("ETAS BOA2 Library Loaded\n") : _("ETAS BOA2 Library not loaded\n");
+  if (d.etas_own)
+    text += OwnLayerLine("ETAS BOA2 Library");
+  else
+    text += d.etas_loaded ? _("ETAS BOA2 Library Loaded\n") : _("ETAS BOA2 Library not loaded\n");
   text += "Compiled with " + wxString::FromUTF8(in.compiler) + "\n";
   text += wxString::Format(_("Running %s\n"), in.widgets_version);
   text += in.widgets_credit + "\n";

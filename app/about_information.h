@@ -49,6 +49,10 @@ struct DriverVersionCalls {
   uint32_t (*peak_get_value)(uint16_t channel, uint8_t parameter, void* buffer, uint32_t length) = nullptr;
   // The DBC layer's version (our DBC reader's, can/dbc.h): 0 on success.
   int (*dbc_version)(int* major, int* minor, int* build) = nullptr;
+  // Whether the CAN vendor of a code (2 Kvaser, 3 Vector, 5 PEAK, 6 ETAS) is served by the
+  // program's own SocketCAN layer rather than the vendor's library: then its line says so and
+  // its version is not asked (the layer's answers are no vendor's version).
+  bool (*own_can_layer)(uint32_t vendor) = nullptr;
 };
 
 // The program's calls: the forwarding functions of the NI-DAQmx and CAN driver bindings,
@@ -85,6 +89,9 @@ struct DriverVersions {
   uint32_t vector_version = 0;  // major in bits 24-31, minor 16-23, build 0-15
 
   bool etas_loaded = false;
+
+  // Served by the program's own SocketCAN layer (DriverVersionCalls::own_can_layer).
+  bool kvaser_own = false, vector_own = false, peak_own = false, etas_own = false;
 };
 
 // Asks each library whose loaded flag is 1 for its version (the DBC layer always); with no

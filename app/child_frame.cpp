@@ -288,8 +288,6 @@ ChildFrame* ChildFrame::Duplicate(int32_t tab, bool keep_position) {
     copy->SetName(wxString::Format("frame_%u", next_number()));
     const wxSize client = copy->GetClientSize();
     auto* plot = new wxCAPlot(copy, copy, wxPoint(0, 0), client, daq, plot_->State().GetPlotList(), plot_host);
-    // The copied list has no calculated abscissa until it is built against its source again.
-    plot->State().RebuildAndRefresh();
     kordal::plot::PlotState& from_state = plot_->State();
     kordal::plot::PlotLayout& from = plot_->GetLayout();
     kordal::plot::PlotState& to_state = plot->State();

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "analysis/analysis_types.h"
 #include "analysis/config_checks.h"
@@ -302,11 +304,33 @@ void ConfigureAnalysis(ConfigCommandHost& host) {
   if (redraw) host.RefreshDiagrams(false);
 }
 
+namespace {
+
+// What the CAN input thread reads when it opens its channel: a change needs a reopen.
+struct CANInputSetup {
+  CANChannelSelection input;
+  uint32_t bitRate = 0;
+  std::string xcpChannel;  // whether XCP shares the input channel is decided at the open
+};
+
+CANInputSetup ReadCANInputSetup(DAQStructure& daq) {
+  std::lock_guard<std::recursive_mutex> lock(daq.config_mutex);
+  return {daq.can_input, daq.can_input_bit_rate, daq.xcp_can.name};
+}
+
+bool SameCANInputSetup(const CANInputSetup& a, const CANInputSetup& b) {
+  return a.input.vendor == b.input.vendor && a.input.channel == b.input.channel && a.input.name == b.input.name &&
+         a.bitRate == b.bitRate && a.xcpChannel == b.xcpChannel;
+}
+
+}  // namespace
+
 void ConfigureCANbus(ConfigCommandHost& host) {
   DAQStructure* daq = host.Daq();
   if (!daq || !Offline(*daq)) return;
   const bool paused = host.PauseXCPThread();
   const uint32_t transport = daq->xcp_transport;
+  const CANInputSetup input = ReadCANInputSetup(*daq);
   if (host.Dialogs().ConfigureCAN(daq) == kDialogOk) {
     host.RefreshInterface();
     host.UpdateRemote();
@@ -314,8 +338,9 @@ void ConfigureCANbus(ConfigCommandHost& host) {
   if (daq->xcp_transport != transport) {
     daq->can_reinitialise_request.store(1);
     daq->xcp_restart_request.store(1);
-  } else if (paused) {
-    daq->xcp_resume_request.store(1);
+  } else {
+    if (!SameCANInputSetup(input, ReadCANInputSetup(*daq))) daq->can_reinitialise_request.store(1);
+    if (paused) daq->xcp_resume_request.store(1);
   }
 }
 

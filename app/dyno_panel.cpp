@@ -111,8 +111,6 @@ wxCAPlot* wxDynoInterface::CreateDiagram(DataSource* source, uint32_t channel, b
   // No owning frame: the panel's diagrams take no frame commands of their own.
   auto* plot = new wxCAPlot(content_, nullptr, wxDefaultPosition, wxSize(100, 100), daq_, plots,
                             host ? host->GetPlotHost() : nullptr);
-  // The diagram's copy of the list has no calculated abscissa until it is built again.
-  plot->State().RebuildAndRefresh();
   kordal::plot::ResetAxes(plot->State(), plot->GetLayout(), kordal::plot::ClientSize{100, 100}, true);
   FreePlotList(&plots);
   return plot;

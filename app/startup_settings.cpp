@@ -214,16 +214,27 @@ StartupPaths ReadStartupPaths(wxConfigBase& registry, const ProgramFolders& fold
   return paths;
 }
 
+namespace {
+
+void RecallProxyCredentials(ProxyCredentials* credentials, const SecretStoreAccess& store) {
+  if (!store.usable || !store.lookup || !store.usable()) return;
+  std::string user, password;
+  if (!store.lookup(kProxySecretService, &user, &password)) return;
+  credentials->Set({wxString::FromUTF8(user), wxString::FromUTF8(password), true, true});
+}
+
+}  // namespace
+
 void MoveProxyCredentials(wxConfigBase& registry, ProxyCredentials* credentials, const SecretStoreAccess& store) {
   if (!credentials) return;
   wxString user_text;
-  if (!registry.Read("ProxyUsername", &user_text)) return;
+  if (!registry.Read("ProxyUsername", &user_text)) return RecallProxyCredentials(credentials, store);
   kordal::comms::ProxyCredentialValues values = credentials->Get();
   values.userName = DecodeBase64Text(user_text);
   wxString password_text;
   if (!registry.Read("ProxyPassword", &password_text)) {
     credentials->Set(values);
-    return;
+    return RecallProxyCredentials(credentials, store);
   }
   values.password = DecodeBase64Text(password_text);
   values.remember = true;

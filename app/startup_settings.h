@@ -111,7 +111,9 @@ using kordal::comms::SystemSecretStore;
 // `available` and saves the pair in the secret store under kProxySecretService. Only when
 // that save worked are both values deleted from the registry; otherwise they stay there and
 // the credentials stay in memory for this session. A user name without a password is only
-// decoded.
+// decoded. Without a pair in the registry, the pair remembered in the secret store (the proxy
+// dialog's "Remember my credentials") becomes the credentials, remembered and available; with
+// none there, or an unusable store, *credentials stays as it was.
 void MoveProxyCredentials(wxConfigBase& registry, ProxyCredentials* credentials, const SecretStoreAccess& store);
 
 // ---- Crash-safe steps ------------------------------------------------------------------------

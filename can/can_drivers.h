@@ -45,7 +45,8 @@ bool IsCANHardwareNotice(const kordal::device::DeviceEvent& event);
 // Vector, PEAK, ETAS in this order, then "Simulated CAN" (vendor 1, channel 0). Every step
 // and every entry's name is logged (the CAN section of the hardware report); a vendor's
 // failure is logged and skips that vendor or channel. No entry keeps `fdCapable`. Clears
-// CANDeviceRescanNeeded. Nothing for a null record.
+// CANDeviceRescanNeeded. Where the program's own CAN layers are bound and the kernel gives no
+// raw CAN sockets, one line says so before the vendors' entries. Nothing for a null record.
 void BuildCANHardware(DAQStructure* daq);
 
 // The hardware entry a selection means: with an empty name the first entry of its vendor and

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "can/can_drivers.h"
+#include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/device_change.h"
 #include "daq/log_entry.h"
@@ -379,6 +380,10 @@ void BuildCANHardware(DAQStructure* daq) {
   CANDeviceRescanNeeded.store(0);
   kordal::daq::FreeCANHardwareList(&daq->can_hardware);
   HardwareList list(&daq->can_hardware);
+  // Said once for all vendors: each of the program's own layers lists no interface then.
+  if (const int error = kordal::daq::SocketCANError(); error != 0)
+    LogEntry("SocketCAN: this kernel gives no CAN sockets (%s); no CAN interface of this machine is listed",
+             std::strerror(error));
   if (daq->kvaser_loaded) ListKvaser(list);
   if (daq->vector_loaded) ListVector(list);
   if (daq->peak_loaded) ListPeak(list);

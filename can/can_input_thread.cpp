@@ -33,8 +33,7 @@ void CANInputThread::Body() {
   daq_->can_frames_received.store(0);
   daq_->can_frames_decoded.store(0);
   while (!TestDestroy()) Pass();
-  PublishToXCP(false);
-  can_close(&handle_);
+  CloseChannel();
   daq_->state_can_input.store(THREAD_FINISHING);
   if (AKOverCAN(*daq_)) SetAKOverCANRemote(daq_, false);
   daq_->state_can_input.store(THREAD_DONE);
@@ -48,8 +47,16 @@ void CANInputThread::Pass() {
   }
   PublishToXCP(true);
   ReceiveAndRoute();
-  if (daq_->can_reinitialise_request.exchange(0) == 1) can_close(&handle_);
-  if (!handle_.isOpen) PublishToXCP(false);
+  if (daq_->can_reinitialise_request.exchange(0) == 1) CloseChannel();
+}
+
+// The XCP slave may be sending on the handle under the XCP record's mutex: the handle is taken
+// out of the record and closed under that mutex, so no send ever meets a handle being closed.
+void CANInputThread::CloseChannel() {
+  XCPConnection& xcp = daq_->xcp;
+  std::lock_guard<std::mutex> lock(xcp.mutex);
+  if (xcp.canHandle == &handle_) xcp.canHandle = nullptr;
+  can_close(&handle_);
 }
 
 // While XCP runs on this channel the XCP slave sends its DAQ packets through this thread's
@@ -106,7 +113,7 @@ void CANInputThread::ReceiveAndRoute() {
     CANInputRoute route{daq_, &handle_, fd_, xcp_shared_, &ak_, {ak_sleep_, [this] { return TestDestroy(); }}};
     RouteCANFrame(route, id, data, length, stamp);
   }
-  CloseLostCANChannel(&handle_, status);
+  if (handle_.isOpen && CANChannelLost(handle_.vendor, status)) CloseChannel();
 }
 
 }  // namespace kordal::can

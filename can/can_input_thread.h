@@ -13,7 +13,8 @@
 // (entry 13), the CAN input status and both frame counters; with AK over CAN it clears the
 // test bed's remote control as it starts and as it ends. While XCP runs on the CAN input
 // channel it publishes its open handle in the XCP record (under the record's mutex), through
-// which the XCP slave sends its DAQ packets.
+// which the XCP slave sends its DAQ packets; it closes the handle only under that mutex, after
+// taking it out of the record.
 #include <cstdint>
 
 #include "can/ak_over_can.h"
@@ -47,6 +48,7 @@ class CANInputThread : public kordal::util::ResidentThread {
   void PauseAfterFailedOpen();
   void ReceiveAndRoute();
   void PublishToXCP(bool open);
+  void CloseChannel();
 
   DAQStructure* daq_;
   kordal::util::TimedWait timed_wait_ = kordal::util::SystemTimedWait;

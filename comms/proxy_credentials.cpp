@@ -19,7 +19,9 @@ void ProxyCredentials::SetAvailable(bool available) {
   values_.available = available;
 }
 
-SecretStoreAccess SystemSecretStore() { return {kordal::secret::SecretStoreUsable, kordal::secret::StoreSecret}; }
+SecretStoreAccess SystemSecretStore() {
+  return {kordal::secret::SecretStoreUsable, kordal::secret::StoreSecret, kordal::secret::LookupSecret};
+}
 
 bool KeepProxyAnswer(const ProxyDialogAnswer& answer, wxConfigBase& registry, const SecretStoreAccess& store) {
   const bool stored = answer.remember && store.usable && store.store && store.usable() &&

@@ -46,6 +46,8 @@ class ProxyCredentials {
 struct SecretStoreAccess {
   std::function<bool()> usable;
   std::function<bool(const std::string& service, const std::string& user, const std::string& secret)> store;
+  // The user name and secret stored under `service`; false when there is none.
+  std::function<bool(const std::string& service, std::string* user, std::string* secret)> lookup;
 };
 SecretStoreAccess SystemSecretStore();
 

@@ -77,7 +77,7 @@ int SeekCallback(void* user, curl_off_t offset, int origin) {
 }
 
 // The transport's fixed options: https only, verified TLS 1.2 or 1.3, no redirects,
-// WinHTTP's default time-outs, no signals (any thread).
+// WinHTTP's default time-outs and the settings' overall limit, no signals (any thread).
 void SetTransportOptions(CURL* curl, const WebServer& server) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
@@ -90,6 +90,7 @@ void SetTransportOptions(CURL* curl, const WebServer& server) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, server.timeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
@@ -186,6 +187,9 @@ WebServer ReadWebServer(wxConfigBase& registry) {
   if (registry.Read("WebServices/Host", &host) && IsHostName(host.utf8_string())) server.host = host.utf8_string();
   long port = 0;
   if (registry.Read("WebServices/Port", &port) && port >= 1 && port <= 65535) server.port = port;
+  long timeout = 0;
+  if (registry.Read("WebServices/Timeout", &timeout) && timeout >= 1 && timeout <= kMaximumWebTimeoutSeconds)
+    server.timeoutSeconds = timeout;
   return server;
 }
 

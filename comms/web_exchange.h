@@ -7,7 +7,8 @@
 // the housekeeping thread otherwise) until the server or proxy answers; each opens and closes
 // its own libcurl handle. TLS is 1.2 or 1.3 with the peer's certificate and host name always
 // verified; nothing but https is spoken and no redirect is followed. Time-outs: 60 s to
-// connect, 30 s without data. The proxy for each URL comes from the user's system
+// connect, 30 s without data, and the server's overall limit for each send (a server that
+// trickles its answer cannot hold the caller for ever). The proxy for each URL comes from the user's system
 // (platform/proxy); a request goes direct when it names none. The only state shared between
 // requests is the proxy credentials (comms/proxy_credentials.h), which are never logged.
 #include <wx/config.h>
@@ -23,15 +24,20 @@ namespace kordal::comms {
 
 // The maker's update server; the built-in name stands until the settings name another.
 inline constexpr const char* kDefaultWebServerHost = "updates.kordalrt.example";
+// The longest one send may take, connection included: room for an upload of some tens of
+// megabytes on a slow line.
+inline constexpr long kDefaultWebTimeoutSeconds = 600;
+inline constexpr long kMaximumWebTimeoutSeconds = 86400;
 struct WebServer {
   std::string host = kDefaultWebServerHost;
   long port = 443;
   // Test seam: a CA bundle trusted in place of the system's (empty: the system's).
   std::string authorityFile;
+  long timeoutSeconds = kDefaultWebTimeoutSeconds;
 };
-// "WebServices/Host" and "WebServices/Port" of the settings, each with its default; a host
-// holding anything but letters, digits, '.' and '-', or a port outside 1..65535, gives the
-// default.
+// "WebServices/Host", "WebServices/Port" and "WebServices/Timeout" (seconds) of the settings,
+// each with its default; a host holding anything but letters, digits, '.' and '-', a port
+// outside 1..65535 or a time-out outside 1..kMaximumWebTimeoutSeconds gives the default.
 WebServer ReadWebServer(wxConfigBase& registry);
 // "https://host[:port]" + path (path starts with '/').
 std::string ServerUrl(const WebServer& server, const std::string& path);

@@ -1,6 +1,9 @@
 #include "daq/can_binding.h"
 
+#include <initializer_list>
 #include <iterator>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <utility>
 
@@ -73,7 +76,15 @@ struct Settings {
   uint32_t socketcan_vendor = 2;
   std::string paths[5] = {kDefaultKvaserLibrary, kDefaultVectorLibrary, kDefaultPeakLibrary, kDefaultEtasOciLibrary,
                           kDefaultEtasCsiLibrary};
+  std::string own[5] = {KORDAL_OWN_KVASER_LAYER, KORDAL_OWN_VECTOR_LAYER, KORDAL_OWN_PEAK_LAYER,
+                        KORDAL_OWN_ETAS_OCI_LAYER, KORDAL_OWN_ETAS_CSI_LAYER};
+  std::string bound[5];
+  bool own_bound[5] = {};
 };
+
+// The vendors' own file names, as the reports name them.
+constexpr const char* kVendorFiles[5] = {"canlib32.dll", "vxlapi.dll", "PCANBasic.dll", "dll-ocdProxy.dll",
+                                         "dll-csiBind.dll"};
 
 Settings& settings() {
   static Settings instance;
@@ -101,6 +112,69 @@ std::string CANLibraryPath(CANLibrary which) {
   std::lock_guard lock(settings().mutex);
   return settings().paths[static_cast<int>(which)];
 }
+
+void SetOwnCANLayer(CANLibrary which, std::string library) {
+  std::lock_guard lock(settings().mutex);
+  settings().own[static_cast<int>(which)] = std::move(library);
+}
+
+std::string OwnCANLayer(CANLibrary which) {
+  std::lock_guard lock(settings().mutex);
+  return settings().own[static_cast<int>(which)];
+}
+
+std::string BoundCANLibrary(CANLibrary which) {
+  std::lock_guard lock(settings().mutex);
+  return settings().bound[static_cast<int>(which)];
+}
+
+bool OwnCANLayerBound(CANLibrary which) {
+  std::lock_guard lock(settings().mutex);
+  return settings().own_bound[static_cast<int>(which)];
+}
+
+namespace {
+
+void SetBound(CANLibrary which, std::string library, bool own) {
+  std::lock_guard lock(settings().mutex);
+  settings().bound[static_cast<int>(which)] = std::move(library);
+  settings().own_bound[static_cast<int>(which)] = own;
+}
+
+bool Loads(const std::string& library) { return loader::LoadLibrary(library).handle != nullptr; }
+
+// The vendor's library, or, when none of its files loads, the program's own layer: `bind` binds
+// the table from the given files (one, or ETAS's two) with the vendor's reports.
+template <typename Bind>
+bool BindVendorOrOwnLayer(std::initializer_list<CANLibrary> files, Bind bind) {
+  std::vector<std::string> vendor, own;
+  for (CANLibrary file : files) {
+    vendor.push_back(CANLibraryPath(file));
+    own.push_back(OwnCANLayer(file));
+  }
+  const bool answer = bind(vendor);
+  // Part of an installation (one of ETAS's two files) is the vendor's, broken or not.
+  bool installed = false;
+  for (const std::string& library : vendor) installed = installed || Loads(library);
+  if (installed) {
+    for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], vendor[i], false);
+    return answer;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const loader::LoadResult layer = loader::LoadLibrary(own[i]);
+    if (layer.handle == nullptr) {
+      LogEntry("Could not load KordalRT's SocketCAN layer for %s (0x%08X)", kVendorFiles[static_cast<int>(files.begin()[i])],
+               layer.error);
+      return false;
+    }
+  }
+  LogEntry("Using KordalRT's SocketCAN layer for %s", kVendorFiles[static_cast<int>(*files.begin())]);
+  const bool own_answer = bind(own);
+  for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], own[i], true);
+  return own_answer;
+}
+
+}  // namespace
 
 bool BindKvaser(const std::string& library, BoundFunction (&table)[kKvaserEntryPoints]) {
   return BindLibrary(library, kKvaserEntries, kKvaserEntryPoints, table, kKvaserReports);
@@ -144,6 +218,11 @@ const char* EtasEntryPointName(std::size_t index) {
 }
 
 void ForgetCANBindings() {
+  {
+    std::lock_guard lock(settings().mutex);
+    for (std::string& bound : settings().bound) bound.clear();
+    for (bool& own : settings().own_bound) own = false;
+  }
   g_kvaser_binding.Forget(g_kvaser, kKvaserEntryPoints);
   g_vector_binding.Forget(g_vector, kVectorEntryPoints);
   g_peak_binding.Forget(g_peak, kPeakEntryPoints);
@@ -162,15 +241,34 @@ uint32_t SocketCANVendor() {
 
 namespace {
 
+void LogLayerReport(const char* line) { LogEntry("%s", line); }
+
 // The library is loaded already: this only finds its handle again.
 void HandSocketCANVendor(CANLibrary which) {
-  const loader::LoadResult library = loader::LoadLibrary(CANLibraryPath(which));
+  const std::string bound = BoundCANLibrary(which);
+  if (bound.empty()) return;
+  const loader::LoadResult library = loader::LoadLibrary(bound);
   using Set = void (*)(uint32_t);
   if (auto set = reinterpret_cast<Set>(loader::FindEntryPoint(library.handle, "CansimSetSocketCANVendor")))
     set(SocketCANVendor());
+  using SetLog = void (*)(void (*)(const char*));
+  if (auto set_log = reinterpret_cast<SetLog>(loader::FindEntryPoint(library.handle, "CansimSetLog")))
+    set_log(LogLayerReport);
 }
 
 }  // namespace
+
+int SocketCANError() {
+  for (CANLibrary which : {CANLibrary::kKvaser, CANLibrary::kVector, CANLibrary::kPeak, CANLibrary::kEtasOci}) {
+    const std::string bound = BoundCANLibrary(which);
+    if (bound.empty()) continue;
+    using Probe = int (*)();
+    if (auto probe = reinterpret_cast<Probe>(
+            loader::FindEntryPoint(loader::LoadLibrary(bound).handle, "CansimSocketCANError")))
+      return probe();
+  }
+  return 0;
+}
 
 void BindCANDrivers(DAQStructure* daq) {
   if (daq == nullptr) return;
@@ -192,25 +290,35 @@ void BindCANDrivers(DAQStructure* daq) {
 using kordal::daq::CANLibrary;
 using kordal::daq::CANLibraryPath;
 
+using Files = std::vector<std::string>;
+
 bool initialise_canlib32_DLL() {
   using namespace kordal::daq;
-  return g_kvaser_binding.Answer([] { return BindKvaser(CANLibraryPath(CANLibrary::kKvaser), g_kvaser); });
+  return g_kvaser_binding.Answer([] {
+    return BindVendorOrOwnLayer({CANLibrary::kKvaser}, [](const Files& files) { return BindKvaser(files[0], g_kvaser); });
+  });
 }
 
 bool initialise_vxlapi_DLL() {
   using namespace kordal::daq;
-  return g_vector_binding.Answer([] { return BindVector(CANLibraryPath(CANLibrary::kVector), g_vector); });
+  return g_vector_binding.Answer([] {
+    return BindVendorOrOwnLayer({CANLibrary::kVector}, [](const Files& files) { return BindVector(files[0], g_vector); });
+  });
 }
 
 bool initialise_PCANBasic_DLL() {
   using namespace kordal::daq;
-  return g_peak_binding.Answer([] { return BindPeak(CANLibraryPath(CANLibrary::kPeak), g_peak); });
+  return g_peak_binding.Answer([] {
+    return BindVendorOrOwnLayer({CANLibrary::kPeak}, [](const Files& files) { return BindPeak(files[0], g_peak); });
+  });
 }
 
 bool initialise_ETAS_DLL() {
   using namespace kordal::daq;
-  return g_etas_binding.Answer(
-      [] { return BindEtas(CANLibraryPath(CANLibrary::kEtasOci), CANLibraryPath(CANLibrary::kEtasCsi), g_etas); });
+  return g_etas_binding.Answer([] {
+    return BindVendorOrOwnLayer({CANLibrary::kEtasOci, CANLibrary::kEtasCsi},
+                                [](const Files& files) { return BindEtas(files[0], files[1], g_etas); });
+  });
 }
 
 // ---- Forwarding functions ------------------------------------------------------------

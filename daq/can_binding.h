@@ -4,13 +4,17 @@
 //
 // The program links none of them. Each binder loads its library (the library settings below)
 // once per process and binds the entry points of platform/can/can_vendor_api.h in resolve
-// order through daq/library_binding.h; the rest of the program calls the vendors through the
+// order through daq/library_binding.h. Where no file of the vendor's library loads (none is
+// installed), the binder binds the program's own layer for that vendor instead (platform/can:
+// the host's SocketCAN interfaces of the vendor's kernel drivers, through raw CAN sockets) and
+// logs "Using KordalRT's SocketCAN layer for %s" with the vendor's file name; a vendor library
+// that loads but lacks entry points keeps its answer. the rest of the program calls the vendors through the
 // forwarding functions declared here, which bear the vendors' names and parameters (C++
 // functions in the global namespace, so they never collide with the vendors' own C symbols)
 // and pass every argument and result through unchanged.
 //
-// The binders answer true exactly when the library (for ETAS both files) loaded and no
-// required entry point is missing; Kvaser's canSetBusParamsFd and canEnumHardwareEx are
+// The binders answer true exactly when the library (for ETAS both files, the vendor's or the
+// program's own) loaded and no required entry point is missing; Kvaser's canSetBusParamsFd and canEnumHardwareEx are
 // optional and only logged when missing. A library that does not load gives one log line
 // with the loader's error code and no box: "Could not load canlib32.dll (0x%08X)", "Could not
 // load vxlapi.dll (0x%08X)", "Could not load PCANBasic.dll (0x%08X)", and for ETAS "Could not
@@ -70,6 +74,20 @@ inline constexpr const char* kDefaultEtasCsiLibrary = "libcsibind.so";
 void SetCANLibrary(CANLibrary which, std::string library);
 std::string CANLibraryPath(CANLibrary which);
 
+// The program's own layer for a library file: the absolute path of the library built with the
+// program. Set before the binder runs, only by tests of a program that lacks it.
+void SetOwnCANLayer(CANLibrary which, std::string library);
+std::string OwnCANLayer(CANLibrary which);
+// The file a binder loaded its entry points from (the vendor's library or the program's own
+// layer); empty before binding and when neither loaded.
+std::string BoundCANLibrary(CANLibrary which);
+// Whether the binder bound the program's own layer because no vendor library loaded.
+bool OwnCANLayerBound(CANLibrary which);
+
+// 0 when the bound CAN layers of the program can open raw CAN sockets, or when none of them
+// is bound; otherwise the errno of the attempt (EAFNOSUPPORT: the kernel has no SocketCAN).
+int SocketCANError();
+
 // The vendor whose driver library lists the host's SocketCAN interfaces of a kernel driver no
 // vendor owns (vcan, gs_usb, slcan, ...): the setting "CAN/SocketCANVendor", Kvaser (2) by
 // default. Set before BindCANDrivers, which hands it to every bound library that takes it
@@ -80,8 +98,8 @@ uint32_t SocketCANVendor();
 
 // The CAN step of the acquisition initialisation, after NI-DAQmx: the Kvaser, Vector, PEAK and
 // ETAS binders in this order, each answer stored in its bound flag (`kvaser_loaded`,
-// `vector_loaded`, `peak_loaded`, `etas_loaded`), then the SocketCAN vendor handed to the
-// bound libraries. A false answer is only logged by its binder; the next vendor is bound as
+// `vector_loaded`, `peak_loaded`, `etas_loaded`), then the SocketCAN vendor and the program's
+// log (CansimSetLog: the layer's reports become log entries) handed to the bound libraries. A false answer is only logged by its binder; the next vendor is bound as
 // usual. Nothing for a null record.
 void BindCANDrivers(DAQStructure* daq);
 

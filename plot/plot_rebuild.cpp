@@ -15,7 +15,13 @@ void RebuildPlotData(PlotData** head) {
       logmessage(LOG_DEBUG, "+++ Resetting status to STATUS_OK");
       plot->status = STATUS_OK;
     }
-    if (plot->status != STATUS_OK) continue;
+  }
+  BuildPlotData(*head);
+}
+
+void BuildPlotData(PlotData* head) {
+  for (PlotData* plot = head; plot; plot = plot->next) {
+    if (plot->status != STATUS_OK || !plot->data_source || !plot->data_source->file) continue;
     // The channels may have changed size: the value axis decides the plot's cycles and
     // points, as when the plot was made.
     if (const PlotAxis* y = plot->y_axis)

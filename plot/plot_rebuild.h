@@ -13,3 +13,8 @@
 // is present again is reset to STATUS_OK (logged at LOG_DEBUG as "+++ Resetting status to
 // STATUS_OK") before its axes are built.
 void RebuildPlotData(PlotData** head);
+
+// Builds every plot of status STATUS_OK whose source holds a data file as RebuildPlotData
+// does (sized for its source, axes built, cycles classified); every other plot is left as
+// the list's owner made it. Nothing for a null list.
+void BuildPlotData(PlotData* head);

@@ -41,6 +41,11 @@ void CopyStyles(const PlotData& from, PlotData* to) {
 
 PlotState::PlotState(PlotHost* host, DAQStructure* daq, const PlotData* plots) : host_(host), daq_(daq) {
   CopyPlotList(plots, &plots_);
+  // The copy has lost what its axes computed for themselves (the calculated abscissa):
+  // without building it again its traces have no x values and the first paint shows none.
+  BuildPlotData(plots_);
+  UpdateAxisUsage();
+  UpdateDataLengths();
 }
 
 PlotState::~PlotState() { FreePlotList(&plots_); }

@@ -28,8 +28,10 @@ class PlotHost;
 
 class PlotState {
  public:
-  // Keeps a deep copy of `plots` (the caller keeps its own; null gives an empty diagram).
-  // `host` and `daq` may be null and must outlive the state.
+  // Keeps a deep copy of `plots` (the caller keeps its own; null gives an empty diagram)
+  // and builds it against its sources (BuildPlotData), so that a new, pasted or restored
+  // diagram draws its data at once; axis usage and data lengths follow. `host` and `daq`
+  // may be null and must outlive the state.
   PlotState(PlotHost* host, DAQStructure* daq, const PlotData* plots);
   ~PlotState();
   PlotState(const PlotState&) = delete;

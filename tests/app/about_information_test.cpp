@@ -322,6 +322,25 @@ TEST(AboutCANDrivers, VersionsThroughTheBinding) {
   EXPECT_EQ(lines[6], "ETAS BOA2 Library Loaded");
 }
 
+// Without the vendors' libraries the program's own SocketCAN layer serves each vendor: the
+// lines say so instead of showing the layer's answers as a vendor's version.
+TEST(AboutCANDrivers, TheProgramsOwnSocketCANLayerIsNamedInsteadOfAVendorVersion) {
+  using kordal::daq::CANLibrary;
+  DriverBindingScope bindings;
+  for (CANLibrary library :
+       {CANLibrary::kKvaser, CANLibrary::kVector, CANLibrary::kPeak, CANLibrary::kEtasOci, CANLibrary::kEtasCsi})
+    kordal::daq::SetCANLibrary(library, "/nonexistent/folder/libcan.so");
+  Daq daq;
+  kordal::daq::BindCANDrivers(&daq.record);
+  ASSERT_EQ(daq.record.kvaser_loaded + daq.record.vector_loaded + daq.record.peak_loaded + daq.record.etas_loaded, 4);
+  const std::vector<std::string> lines =
+      Lines(TextOf(QueryDriverVersions(&daq.record, kordal::app::DefaultDriverVersionCalls())));
+  EXPECT_EQ(lines[2], "Kvaser CANLIB not installed: KordalRT SocketCAN layer Loaded");
+  EXPECT_EQ(lines[4], "PEAK PCAN-Basic not installed: KordalRT SocketCAN layer Loaded");
+  EXPECT_EQ(lines[5], "Vector XL Library not installed: KordalRT SocketCAN layer Loaded");
+  EXPECT_EQ(lines[6], "ETAS BOA2 Library not installed: KordalRT SocketCAN layer Loaded");
+}
+
 // ---- The whole text -----------------------------------------------------------------------
 
 TEST(AboutText, WithoutADAQStructureEveryFlaggedLibraryIsNotLoadedAndThereIsNoThreadBlock) {

@@ -81,10 +81,13 @@ TEST_F(AcquisitionStartTest, WithoutNIDAQmxRunsOnTheSimulatedBackEnd) {
   EXPECT_EQ(run_state_, 4);
   ASSERT_FALSE(statuses_.empty());
   EXPECT_EQ(statuses_.back(), "");
+  // No vendor's CAN library is installed: the program's own SocketCAN layer serves each.
   for (const char* vendor : {"Kvaser", "Vector", "PEAK", "ETAS"})
-    EXPECT_TRUE(capture_.Contains(std::string(vendor) + " DLL initialisation failed")) << vendor;
-  ASSERT_NE(daq_.can_hardware, nullptr);
-  EXPECT_EQ(daq_.can_hardware->name, "Simulated CAN");
+    EXPECT_TRUE(capture_.Contains(std::string(vendor) + " DLL initialised OK")) << vendor;
+  const CANHardwareChannel* last = daq_.can_hardware;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->name, "Simulated CAN");
 
   ASSERT_NE(daq_.daq_source, nullptr);
   ASSERT_NE(daq_.capture_source, nullptr);

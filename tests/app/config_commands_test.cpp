@@ -641,40 +641,57 @@ INSTANTIATE_TEST_SUITE_P(Efforts, WiebeTable,
 
 // ---- Configure CANbus, File, DAQ and Upload -----------------------------------------------
 
+enum class CANChange { kNone, kTransport, kInputChannel, kInputBitRate, kXCPChannel };
+
 struct CANCase {
   const char* name;
   int result;
-  bool changeTransport;
+  CANChange change;
   bool slave;
-  bool restart, resume;
+  bool restart, reinitialise, resume;
 };
 
 class CANTable : public ConfigCommands, public ::testing::WithParamInterface<CANCase> {};
 
-TEST_P(CANTable, FollowsTheTransport) {
+TEST_P(CANTable, FollowsTheTransportAndTheCANInputChannel) {
   const CANCase& c = GetParam();
   LogCapture log;
   host_.xcpRunning = c.slave;
   host_.dialogs.result = c.result;
-  if (c.changeTransport) host_.dialogs.edit = [](DAQStructure* d) { d->xcp_transport = 3; };
+  daq_.can_input = {2, 0, "Kvaser Leaf #0 (Channel 1)"};
+  daq_.can_input_bit_rate = 500000;
+  daq_.xcp_can = daq_.can_input;
+  host_.dialogs.edit = [change = c.change](DAQStructure* d) {
+    switch (change) {
+      case CANChange::kTransport: d->xcp_transport = 3; break;
+      case CANChange::kInputChannel: d->can_input = {5, 0x51, "PEAK can0"}; break;
+      case CANChange::kInputBitRate: d->can_input_bit_rate = 250000; break;
+      case CANChange::kXCPChannel: d->xcp_can = {1, 0, "Simulated CAN"}; break;
+      case CANChange::kNone: break;
+    }
+  };
   WatchBusy();
   ConfigureCANbus(host_);
   EXPECT_EQ(busyInDialog_, 0);  // no busy count here
   EXPECT_EQ(daq_.xcp_restart_request.load(), c.restart ? 1 : 0);
-  EXPECT_EQ(daq_.can_reinitialise_request.load(), c.restart ? 1 : 0);
+  EXPECT_EQ(daq_.can_reinitialise_request.load(), c.reinitialise ? 1 : 0);
   EXPECT_EQ(daq_.xcp_resume_request.load(), c.resume ? 1 : 0);
   EXPECT_EQ(host_.remotePushes, c.result == kDialogOk ? 1 : 0);
   EXPECT_EQ(host_.interfaces, c.result == kDialogOk ? 1 : 0);
   EXPECT_FALSE(log.Contains("should be paused"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, CANTable,
-                         ::testing::Values(CANCase{"OkSame", kDialogOk, false, true, false, true},
-                                           CANCase{"OkTransport", kDialogOk, true, true, true, false},
-                                           CANCase{"CancelTransport", kDialogCancel, true, true, true, false},
-                                           CANCase{"CancelSame", kDialogCancel, false, true, false, true},
-                                           CANCase{"NoSlave", kDialogOk, false, false, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Results, CANTable,
+    ::testing::Values(CANCase{"OkSame", kDialogOk, CANChange::kNone, true, false, false, true},
+                      CANCase{"OkTransport", kDialogOk, CANChange::kTransport, true, true, true, false},
+                      CANCase{"CancelTransport", kDialogCancel, CANChange::kTransport, true, true, true, false},
+                      CANCase{"CancelSame", kDialogCancel, CANChange::kNone, true, false, false, true},
+                      CANCase{"NoSlave", kDialogOk, CANChange::kNone, false, false, false, false},
+                      CANCase{"OkInputChannel", kDialogOk, CANChange::kInputChannel, true, false, true, true},
+                      CANCase{"OkInputBitRate", kDialogOk, CANChange::kInputBitRate, false, false, true, false},
+                      CANCase{"OkXCPChannel", kDialogOk, CANChange::kXCPChannel, true, false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigCommands, ConfigureFilePushesOnlyOnOK) {
   ConfigureFile(host_);

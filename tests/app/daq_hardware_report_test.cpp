@@ -26,6 +26,7 @@
 #include "platform/nidaqmx/nisim_control.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/fake_socketcan.h"
 #include "tests/support/test_support.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
@@ -285,6 +286,7 @@ TEST_F(HardwareReport, CANSectionIsTheRebuildsLog) {
   kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
   ASSERT_NE(kvaser, nullptr);
   kvaser->Clear();
+  FakeSocketCAN sockets({kvaser});  // CAN sockets, whatever this kernel has
   kvaser->kvaser = {{"Kvaser Leaf Light v2", "", 4, 0, 0}, {"", "", 0, 0, 0}};
   kvaser->failures = {{"canGetChannelData", -3, 1, canCHANNELDATA_CHAN_NO_ON_CARD}};
   daq_.kvaser_loaded = initialise_canlib32_DLL() ? 1 : 0;

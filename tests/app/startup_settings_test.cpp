@@ -199,9 +199,46 @@ struct FakeSecrets {
               user = u;
               secret = p;
               return true;
+            },
+            [this](const std::string& s, std::string* u, std::string* p) {
+              if (service.empty() || s != service) return false;
+              *u = user;
+              *p = secret;
+              return true;
             }};
   }
 };
+
+// "Remember my credentials" at one start gives the proxy its pair at the next, through the
+// secret store alone: the registry never sees them.
+TEST(StartupSettings, RememberedProxyCredentialsAreReadBackAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool remember, usable;
+    bool recalled;
+  };
+  for (const Case& c : {Case{"remembered", true, true, true}, Case{"not remembered", false, true, false},
+                        Case{"store unusable at the next start", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    FakeSecrets store;
+    {
+      Registry first;
+      kordal::comms::ProxyDialogAnswer answer{"proxy user", wxString::FromUTF8("p\xC3\xA4ss w0rd"), c.remember};
+      kordal::comms::KeepProxyAnswer(answer, first.config, store.Access());
+    }
+    store.usable = c.usable;
+    Registry next;
+    ProxyCredentials credentials;
+    MoveProxyCredentials(next.config, &credentials, store.Access());
+    const kordal::comms::ProxyCredentialValues values = credentials.Get();
+    EXPECT_EQ(values.userName, c.recalled ? "proxy user" : "");
+    EXPECT_EQ(values.password, c.recalled ? wxString::FromUTF8("p\xC3\xA4ss w0rd") : wxString());
+    EXPECT_EQ(values.remember, c.recalled);
+    EXPECT_EQ(values.available, c.recalled);
+    EXPECT_FALSE(next.config.HasEntry("ProxyUsername"));
+    EXPECT_FALSE(next.config.HasEntry("ProxyPassword"));
+  }
+}
 
 TEST(StartupSettings, ProxyCredentialsMoveIntoTheSecretStore) {
   Registry r;

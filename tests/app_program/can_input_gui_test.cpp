@@ -70,7 +70,7 @@ class CANInputProgramTest : public SimulatedProgramTest {
     return answered;
   }
 
-  DriverBindingScope bindings_;  // the program binds the simulated Kvaser library set here
+  DriverBindingScope bindings_;  // each start binds again, from no library setting of the test
   KvaserHub hub_;
   kordal::cansim::Control* kvaser_ = nullptr;
 };

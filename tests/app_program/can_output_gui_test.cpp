@@ -1,6 +1,6 @@
 // The running program's CAN output thread on the simulated engine: two runs, each sending the
 // engine parameter "STATUS" and one cylinder's per-cycle result on a simulated Kvaser channel,
-// which a handle of the test reads on the library's hub; the thread ends each run done, and
+// of the program's own Kvaser layer, which a handle of the test reads on the layer's hub; the thread ends each run done, and
 // the status bar's "CANbus Delay" item shows the delay it measured.
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
@@ -39,8 +39,8 @@ class CANOutputProgramTest : public SimulatedProgramTest {
  protected:
   void SetUp() override {
     StartupGuiTest::SetUp();
-    kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
-    kvaser_ = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+    // The program binds its own Kvaser layer (no Kvaser library is installed), described here.
+    kvaser_ = kordal::cansim::LoadControl(kordal::daq::OwnCANLayer(kordal::daq::CANLibrary::kKvaser).c_str());
     ASSERT_NE(kvaser_, nullptr);
     kvaser_->Clear();
     std::filesystem::create_directories(home_ / "net");
@@ -92,6 +92,9 @@ class CANOutputProgramTest : public SimulatedProgramTest {
     std::snprintf(result->type_name, sizeof result->type_name, "%s", Get_Analysis_Type_Name(type));
   }
   void OpenReader() {
+    ASSERT_EQ(kordal::daq::BoundCANLibrary(kordal::daq::CANLibrary::kKvaser),
+              kordal::daq::OwnCANLayer(kordal::daq::CANLibrary::kKvaser))
+        << "a Kvaser library is installed here: the program bound it instead of its own layer";
     CANHardwareChannel hardware;
     ASSERT_TRUE(kordal::can::CopyCANHardware(daq_, daq_->can_output, &hardware));
     can_initialise(&hardware, &reader_, 500000, true, nullptr, nullptr);
@@ -141,7 +144,7 @@ class CANOutputProgramTest : public SimulatedProgramTest {
     Drain();
   }
 
-  DriverBindingScope bindings_;  // the program binds the simulated Kvaser library set here
+  DriverBindingScope bindings_;  // each start binds again, from no library setting of the test
   kordal::cansim::Control* kvaser_ = nullptr;
   CANHandle reader_;
   uint32_t status_frames_ = 0, result_frames_ = 0, last_status_ = 0;

@@ -79,7 +79,7 @@ class StartupGuiTest : public ::testing::Test {
   // Starts the widget library with `app` as its application and runs start-up.
   bool Start(TestApp* app) {
     app->folders = {(home_ / "data").string(), (home_ / "docs").string(), (home_ / "bin").string()};
-    app->secretStore = {[] { return false; }, nullptr};
+    app->secretStore = {[] { return false; }, nullptr, nullptr};
     wxApp::SetInstance(app);
     int argc = 1;
     static char name[] = "kordalrt";

@@ -60,6 +60,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/fake_logind.h"
+#include "tests/support/fake_socketcan.h"
 #include "tests/support/ifile_generator.h"
 #include "tests/support/python_zip.h"
 #include "tests/support/socket_device_monitor.h"
@@ -354,14 +355,15 @@ TEST_F(ProgramWiring, ChassisLedsFollowStartRunRecordingAndExitAndTheSwitchRecor
   sim->Reset();
 }
 
-// Start-up lists the channels of the bound CAN vendors, and the setting "CAN/SocketCANVendor"
-// gives a virtual SocketCAN interface to PEAK.
-TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
+// Without the vendors' libraries start-up binds the program's own SocketCAN layers and lists
+// the host's interfaces through them: the setting "CAN/SocketCANVendor" gives a virtual
+// interface to PEAK. The kernel's side (its CAN sockets) is the layers' seam, so this runs on
+// a kernel without SocketCAN too.
+TEST_F(ProgramWiring, StartUpListsTheHostsSocketCANInterfacesThroughItsOwnLayers) {
   DriverBindingScope bindings;
-  kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
-  kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kPeak, CANSIM_PEAK_PATH);
-  kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
-  kordal::cansim::Control* peak = kordal::cansim::LoadControl(CANSIM_PEAK_PATH);
+  using kordal::daq::CANLibrary;
+  kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(kordal::daq::OwnCANLayer(CANLibrary::kKvaser).c_str());
+  kordal::cansim::Control* peak = kordal::cansim::LoadControl(kordal::daq::OwnCANLayer(CANLibrary::kPeak).c_str());
   ASSERT_TRUE(kvaser != nullptr && peak != nullptr);
   const fs::path net = home_ / "net";
   fs::create_directories(net / "vcan0");
@@ -370,6 +372,7 @@ TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
     control->Clear();
     control->net_class_folder = net.string();
   }
+  FakeSocketCAN sockets({kvaser, peak});
   kvaser->kvaser = {{"Kvaser Leaf Light v2", "", 2, 0, 0}};
   fs::create_directories(fs::path(registry_).parent_path());
   StoreSetting("CAN/SocketCANVendor", "5");
@@ -380,6 +383,8 @@ TEST_F(ProgramWiring, StartUpListsTheCANChannelsOfTheVendorsLibraries) {
     std::lock_guard lock(daq_->device_mutex);
     for (const CANHardwareChannel* e = daq_->can_hardware; e != nullptr; e = e->next) names.push_back(e->name);
   }
+  EXPECT_EQ(kordal::daq::BoundCANLibrary(CANLibrary::kKvaser), kordal::daq::OwnCANLayer(CANLibrary::kKvaser));
+  EXPECT_EQ(kordal::daq::BoundCANLibrary(CANLibrary::kPeak), kordal::daq::OwnCANLayer(CANLibrary::kPeak));
   for (kordal::cansim::Control* control : {kvaser, peak}) {
     control->Clear();
     control->net_class_folder = "/sys/class/net";

@@ -5,12 +5,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/can.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "platform/can/sim/cansim_control.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/fake_socketcan.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -118,6 +123,17 @@ class CANHandleTest : public LogCaptureTest {
     return frames;
   }
 
+  // A receive on a handle whose interface is gone fails as a lost channel, which closes it.
+  void ExpectLostAtTheNextReceive(CANHandle* handle) {
+    int32_t id = 0, status = 0;
+    uint32_t length = 0;
+    uint8_t data[kCANFrameBufferSize];
+    bool pending = false;
+    EXPECT_FALSE(can_receive(handle, 5000, false, &id, data, &length, &pending, &status));
+    EXPECT_EQ(status, canERR_HARDWARE);
+    EXPECT_TRUE(kordal::can::CloseLostCANChannel(handle, status));
+    EXPECT_FALSE(handle->isOpen);
+  }
   bool Called(Control* control, const std::string& call) const {
     std::lock_guard lock(control->mutex);
     return std::find(control->calls.begin(), control->calls.end(), call) != control->calls.end();
@@ -610,14 +626,147 @@ TEST_F(CANHandleSocketCAN, AnInterfaceRemovedWhileOpenFailsTheReceiveAndTheChann
   ASSERT_TRUE(handle.isOpen);
   ASSERT_EQ(std::system(("ip link delete " + name_).c_str()), 0);
   added_ = false;
-  int32_t id = 0, status = 0;
-  uint32_t length = 0;
-  uint8_t data[kCANFrameBufferSize];
-  bool pending = false;
-  EXPECT_FALSE(can_receive(&handle, 5000, false, &id, data, &length, &pending, &status));
-  EXPECT_EQ(status, canERR_HARDWARE);
-  EXPECT_TRUE(kordal::can::CloseLostCANChannel(&handle, status));
+  ExpectLostAtTheNextReceive(&handle);
+}
+
+}  // namespace
+
+namespace {
+
+// The SocketCAN transport of the Kvaser layer against the kernel's side played through the
+// layer's seam: a host interface "can0" of the kvaser_usb driver, its raw CAN socket one end
+// of a datagram pair whose other end is the bus.
+class CANHandleSocketSeam : public CANHandleTest {
+ protected:
+  void SetUp() override {
+    CANHandleTest::SetUp();
+    sockets_.emplace(controls_);
+    const fs::path folder = net_ / "can0";
+    fs::create_directories(folder / "device");
+    std::ofstream(folder / "type") << "280\n";
+    fs::create_directories(drivers_ / "kvaser_usb");
+    fs::create_directory_symlink(drivers_ / "kvaser_usb", folder / "device" / "driver");
+    BuildCANHardware(&daq_);
+    for (const CANHardwareChannel* e = daq_.can_hardware; e != nullptr; e = e->next)
+      if (e->name == "Kvaser can0 #0 (Channel 1)") hardware_ = *e, hardware_.next = nullptr;
+    ASSERT_EQ(hardware_.vendor, 2u);
+    ASSERT_EQ(hardware_.channel, 2u) << "after the two described channels";
+  }
+  void TearDown() override {
+    sockets_.reset();
+    kordal::daq::FreeCANHardwareList(&daq_.can_hardware);
+    fs::remove_all(drivers_);
+    CANHandleTest::TearDown();
+  }
+  // Puts one kernel frame record of `size` bytes on the bus.
+  void Put(int bus, const canfd_frame& frame, size_t size) {
+    ASSERT_EQ(::send(bus, &frame, size, 0), static_cast<ssize_t>(size));
+  }
+
+  std::optional<FakeSocketCAN> sockets_;
+  fs::path drivers_ = fs::temp_directory_path() / ("kordal_can_drivers_" + std::to_string(::getpid()));
+  CANHardwareChannel hardware_;
+};
+
+TEST_F(CANHandleSocketSeam, FramesBecomeTheKernelsRecordsAndBack) {
+  CANHandle handle;
+  bool fd = false;
+  can_initialise(&hardware_, &handle, 3, true, &fd, nullptr);  // CAN FD, 500 kbit/s and 2 Mbit/s
+  ASSERT_TRUE(handle.isOpen);
+  ASSERT_TRUE(fd);
+  const int bus = sockets_->Bus("can0");
+  ASSERT_GE(bus, 0);
+  const uint8_t payload[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(can_transmit(&handle, 0x321, false, 8, payload, nullptr));
+  ASSERT_TRUE(can_transmit(&handle, static_cast<int32_t>(0x80054321u), true, 12, payload, nullptr));
+  // What the kernel gets: a classic record for the 11-bit frame, a CAN FD one (bit-rate switch)
+  // for the 29-bit frame, the identifier marked extended by CAN_EFF_FLAG.
+  canfd_frame sent{};
+  ASSERT_EQ(::recv(bus, &sent, sizeof sent, 0), static_cast<ssize_t>(CAN_MTU));
+  EXPECT_EQ(sent.can_id, 0x321u);
+  EXPECT_EQ(sent.len, 8u);
+  EXPECT_EQ(std::vector<uint8_t>(sent.data, sent.data + 8), std::vector<uint8_t>(payload, payload + 8));
+  ASSERT_EQ(::recv(bus, &sent, sizeof sent, 0), static_cast<ssize_t>(CANFD_MTU));
+  EXPECT_EQ(sent.can_id, 0x54321u | CAN_EFF_FLAG);
+  EXPECT_EQ(sent.len, 12u);
+  EXPECT_EQ(sent.flags & CANFD_BRS, CANFD_BRS);
+  EXPECT_EQ(std::vector<uint8_t>(sent.data, sent.data + 12), std::vector<uint8_t>(payload, payload + 12));
+
+  // What the kernel delivers: remote and error frames and a record of no known size are not
+  // frames of the bus's data; the rest arrive with their identifiers and bytes.
+  canfd_frame frame{};
+  frame.can_id = 0x7FF;
+  frame.len = 2;
+  frame.data[0] = 0xAB, frame.data[1] = 0xCD;
+  Put(bus, frame, CAN_MTU);
+  frame.can_id = 0x123 | CAN_RTR_FLAG;
+  Put(bus, frame, CAN_MTU);
+  frame.can_id = CAN_ERR_FLAG | 0x4;
+  Put(bus, frame, CAN_MTU);
+  frame.can_id = 0x555;
+  Put(bus, frame, 5);
+  frame.can_id = 0x1ABCDE | CAN_EFF_FLAG;
+  frame.len = 20;
+  for (uint8_t i = 0; i < 20; ++i) frame.data[i] = uint8_t(100 + i);
+  Put(bus, frame, CANFD_MTU);
+  std::vector<Received> got;
+  for (int attempt = 0; attempt < 200 && got.size() < 2; ++attempt) {
+    Received one;
+    uint8_t data[kCANFrameBufferSize] = {};
+    int32_t status = 0;
+    bool pending = false;
+    if (can_receive(&handle, 20, true, &one.id, data, &one.length, &pending, &status)) {
+      one.data.assign(data, data + one.length);
+      got.push_back(one);
+    }
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].id, 0x7FF);
+  EXPECT_EQ(got[0].data, (std::vector<uint8_t>{0xAB, 0xCD}));
+  EXPECT_EQ(got[1].id, static_cast<int32_t>(0x801ABCDEu));
+  ASSERT_EQ(got[1].length, 20u);
+  EXPECT_EQ(got[1].data[19], 119);
+  can_close(&handle);
+}
+
+TEST_F(CANHandleSocketSeam, AnInterfaceThatCannotBeOpenedIsLoggedAndLeavesTheHandleClosed) {
+  sockets_->open_errors["can0"] = ENODEV;
+  CANHandle handle;
+  can_initialise(&hardware_, &handle, 500000, true, nullptr, nullptr);
   EXPECT_FALSE(handle.isOpen);
+  EXPECT_TRUE(Entries("SocketCAN: can0 cannot be opened (No such device)"));
+}
+
+TEST_F(CANHandleSocketSeam, ARemovedInterfaceFailsTheReceiveAndTheChannelIsClosed) {
+  CANHandle handle;
+  can_initialise(&hardware_, &handle, 500000, true, nullptr, nullptr);
+  ASSERT_TRUE(handle.isOpen);
+  sockets_->Remove("can0");
+  ExpectLostAtTheNextReceive(&handle);
+}
+
+// The bit rate goes through rtnetlink: the interface is taken down, timed and brought up when
+// the kernel lets the process; otherwise it keeps its own rate and the program's log says so.
+TEST_F(CANHandleSocketSeam, TheBitRateIsSetThroughRtnetlinkWherePermittedElseLogged) {
+  sockets_->bitrate = 250000;
+  sockets_->set_error = EPERM;
+  CANHandle refused;
+  can_initialise(&hardware_, &refused, 500000, true, nullptr, nullptr);
+  EXPECT_TRUE(refused.isOpen) << "the channel opens at the interface's own rate";
+  EXPECT_TRUE(Entries("SocketCAN: can0 keeps its bit rate of 250000 bit/s instead of 500000 bit/s (Operation not "
+                      "permitted)"));
+  can_close(&refused);
+  sockets_->set_error = 0;
+  CANHandle set;
+  can_initialise(&hardware_, &set, 500000, true, nullptr, nullptr);
+  EXPECT_TRUE(set.isOpen);
+  EXPECT_TRUE(Called(kvaser_, "SocketCAN can0 bit rate 500000"));
+  // The last open asked for the rate, then took the link down, timed it and brought it up.
+  const std::vector<uint16_t> requests = sockets_->Requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(std::vector<uint16_t>(requests.end() - 4, requests.end()),
+            (std::vector<uint16_t>{RTM_GETLINK, RTM_NEWLINK, RTM_NEWLINK, RTM_NEWLINK}));
+  can_close(&set);
 }
 
 }  // namespace

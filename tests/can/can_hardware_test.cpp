@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "platform/can/sim/cansim_control.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
+#include "tests/support/fake_socketcan.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -62,6 +65,7 @@ class CANHardware : public LogCaptureTest {
       controls_.push_back(control);
     }
     kvaser_ = controls_[0], vector_ = controls_[1], peak_ = controls_[2], oci_ = controls_[3], csi_ = controls_[4];
+    sockets_.emplace(controls_);  // a kernel with CAN sockets, whatever this one has
     kordal::daq::SetSocketCANVendor(2);
     kordal::daq::BindCANDrivers(&daq_);
     ASSERT_TRUE(daq_.kvaser_loaded && daq_.vector_loaded && daq_.peak_loaded && daq_.etas_loaded);
@@ -99,6 +103,7 @@ class CANHardware : public LogCaptureTest {
   }
 
   DriverBindingScope bindings_;
+  std::optional<FakeSocketCAN> sockets_;
   fs::path net_ = fs::temp_directory_path() / ("kordal_can_net_" + std::to_string(::getpid()));
   DAQStructure daq_;
   std::vector<Control*> controls_;
@@ -345,6 +350,30 @@ TEST_F(CANHardware, HostInterfacesAreListedByTheVendorOfTheirDriver) {
   EXPECT_EQ(entries, (std::vector<Entry>{{3, 1, "Vector slcan0"}, {3, 2, "Vector vcan0"}, kSimulated}));
 }
 
+// A kernel without CAN sockets: one line says so in the listing, whatever the number of
+// vendors, and no interface is offered, only what the vendors describe and the simulated bus.
+TEST_F(CANHardware, AKernelWithoutCANSocketsIsLoggedOnceAndListsNoInterface) {
+  AddInterface(net_, "can0", "280", "kvaser_usb");
+  AddInterface(net_, "can1", "280", "peak_usb");
+  AddInterface(net_, "vcan0", "280", "");
+  kvaser_->kvaser = {{"Kvaser Leaf", "", 0, 0, 0}};
+  sockets_->probe_error = EAFNOSUPPORT;
+  EXPECT_EQ(Build(), (std::vector<Entry>{{2, 0, "Kvaser Leaf #0 (Channel 1)"}, kSimulated}));
+  const std::string line =
+      "SocketCAN: this kernel gives no CAN sockets (Address family not supported by protocol); no CAN interface of "
+      "this machine is listed";
+  std::vector<std::string> entries = log_.Entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), line), 1);
+  sockets_->probe_error = 0;
+  EXPECT_EQ(Build(), (std::vector<Entry>{{2, 0, "Kvaser Leaf #0 (Channel 1)"},
+                                         {2, 1, "Kvaser can0 #0 (Channel 1)"},
+                                         {2, 2, "Kvaser vcan0 #0 (Channel 1)"},
+                                         {5, 0x51, "PEAK can1"},
+                                         kSimulated}));
+  entries = log_.Entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), line), 0);
+}
+
 bool KernelHasCAN() {
   const int probe = ::socket(PF_CAN, SOCK_RAW, 1 /* CAN_RAW */);
   if (probe < 0) return false;
@@ -360,6 +389,7 @@ TEST_F(CANHardware, AVirtualInterfaceIsFoundByNameAfterItIsCreatedAgain) {
   const std::string add = "ip link add dev " + name + " type vcan 2>/dev/null";
   const std::string remove = "ip link delete " + name + " 2>/dev/null";
   if (std::system(add.c_str()) != 0) GTEST_SKIP() << "vcan interfaces cannot be added here";
+  sockets_.reset();  // the kernel's own sockets
   for (Control* control : controls_) control->net_class_folder = "/sys/class/net";
   const unsigned first_index = ::if_nametoindex(name.c_str());
   BuildCANHardware(&daq_);

@@ -163,4 +163,60 @@ TEST_F(CANInputThreadTest, ALostChannelAndAResetRequestReopenTheChannel) {
   EXPECT_NE(rates.back(), rates[rates.size() - 2]) << "the reset reopens with the new bit rate";
 }
 
+// With XCP on the CAN input channel the slave sends through the thread's handle under the XCP
+// record's mutex (as comms/xcp_transport.cpp does) while the thread loses the channel and is
+// told to reopen it: a send never meets a closed or closing handle. ThreadSanitizer (the
+// "thread" sanitizer build) reports any send that is not ordered against the close.
+TEST_F(CANInputThreadTest, XCPSendsOnTheSharedHandleNeverMeetItsClose) {
+  daq_.xcp_can = daq_.can_input;
+  daq_.xcp.transport = XCP_TRANSPORT_CAN;
+  daq_.xcp.slaveCanId = 0x300;
+  BindAndOpenNode();
+  Start();
+  XCPConnection& xcp = daq_.xcp;
+  auto published = [&] {
+    std::lock_guard lock(xcp.mutex);
+    return xcp.canHandle != nullptr;
+  };
+  ASSERT_TRUE(Eventually(published));
+  std::atomic<bool> stop{false};
+  std::atomic<int> sends{0}, closed_while_published{0};
+  std::thread slave([&] {
+    const uint8_t packet[] = {0xFE, 0x00};
+    while (!stop.load()) {
+      {
+        std::lock_guard lock(xcp.mutex);
+        if (xcp.canHandle != nullptr) {
+          if (!xcp.canHandle->isOpen) ++closed_while_published;
+          if (can_transmit(xcp.canHandle, int32_t(xcp.slaveCanId), xcp.canFd != 0, sizeof packet, packet, nullptr))
+            ++sends;
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 3; ++round) {
+    const size_t closes = Calls("canClose");
+    {
+      std::lock_guard lock(kvaser_->mutex);
+      kvaser_->failures = {{"canReadWait", -15}, {"canRead", -15}};  // the channel is lost
+    }
+    ASSERT_TRUE(Eventually([&] { return Calls("canClose") > closes; }));
+    {
+      std::lock_guard lock(kvaser_->mutex);
+      kvaser_->failures.clear();
+    }
+    ASSERT_TRUE(Eventually(published)) << "reopened and published again";
+    const size_t reset_closes = Calls("canClose");
+    daq_.can_reinitialise_request = 1;
+    ASSERT_TRUE(Eventually([&] { return Calls("canClose") > reset_closes; }));
+    ASSERT_TRUE(Eventually(published));
+  }
+  const int before = sends.load();
+  ASSERT_TRUE(Eventually([&] { return sends.load() > before; })) << "the slave sends on the reopened handle";
+  stop = true;
+  slave.join();
+  EXPECT_EQ(closed_while_published.load(), 0);
+}
+
 }  // namespace

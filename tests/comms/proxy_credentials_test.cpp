@@ -27,7 +27,8 @@ struct FakeStore {
               user = u;
               secret = p;
               return true;
-            }};
+            },
+            nullptr};
   }
 };
 

@@ -105,6 +105,32 @@ TEST(WebServerSettings, HostAndPortFromTheSettingsOrTheirDefaults) {
   }
 }
 
+TEST(WebServerSettings, OverallTimeOutFromTheSettingsOrItsDefault) {
+  const struct {
+    const char* stored;
+    long seconds;
+  } kCases[] = {{nullptr, 600}, {"5", 5}, {"86400", 86400}, {"0", 600}, {"-3", 600}, {"86401", 600}, {"soon", 600}};
+  for (const auto& c : kCases) {
+    wxStringInputStream empty("");
+    wxFileConfig registry(empty);
+    if (c.stored) registry.Write("WebServices/Timeout", c.stored);
+    EXPECT_EQ(kordal::comms::ReadWebServer(registry).timeoutSeconds, c.seconds) << (c.stored ? c.stored : "none");
+  }
+}
+
+// A server that sends one byte a second never falls below the low-speed limit; the overall
+// limit still ends the request, with what arrived so far and no success.
+TEST_F(WebExchange, AServerThatTricklesItsAnswerIsCutOffAtTheOverallLimit) {
+  constexpr int kBytes = 20;
+  ASSERT_EQ(peer_.Command("trickle /slow " + std::to_string(kBytes)), "{}\n");
+  access_.server.timeoutSeconds = 2;
+  const WebResult result = Get("/slow");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.sends, 1);
+  EXPECT_NE(result.error.find("Timeout"), std::string::npos) << result.error;
+  EXPECT_LT(body_.size(), size_t(kBytes));
+}
+
 TEST_F(WebExchange, DirectWithoutAnyProxySetting) {
   // No desktop and no proxy in the environment: the user's system names none.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "XDG_CURRENT_DESKTOP"})

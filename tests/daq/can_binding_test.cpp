@@ -174,14 +174,16 @@ class CANProcessBinding : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(CANProcessBinding, NothingInstalledLeavesEveryFlagAtZero) {
+TEST_F(CANProcessBinding, NothingInstalledAndNoLayerOfOurOwnLeavesEveryFlagAtZero) {
   EXPECT_EXIT(
       {
         Checks check;
         LogCapture log;
         for (CANLibrary library :
-             {CANLibrary::kKvaser, CANLibrary::kVector, CANLibrary::kPeak, CANLibrary::kEtasOci, CANLibrary::kEtasCsi})
+             {CANLibrary::kKvaser, CANLibrary::kVector, CANLibrary::kPeak, CANLibrary::kEtasOci, CANLibrary::kEtasCsi}) {
           kordal::daq::SetCANLibrary(library, kAbsent);
+          kordal::daq::SetOwnCANLayer(library, kAbsent);
+        }
         // Before and after binding the guarded Kvaser functions answer "not implemented".
         int channels = 7;
         check(canEnumHardwareEx(&channels) == canERR_NOT_IMPLEMENTED && channels == 7, "canEnumHardwareEx before");
@@ -190,8 +192,13 @@ TEST_F(CANProcessBinding, NothingInstalledLeavesEveryFlagAtZero) {
         kordal::daq::BindCANDrivers(&daq);
         check(daq.kvaser_loaded == 0 && daq.vector_loaded == 0 && daq.peak_loaded == 0 && daq.etas_loaded == 0,
               "every bound flag 0");
-        check(log.Entries().size() == 5, "five log lines");
+        // The vendors' five files, then our own layer for each vendor (ETAS's first file ends it).
+        check(log.Entries().size() == 9, "nine log lines");
+        check(log.Entries().back() == "Could not load KordalRT's SocketCAN layer for dll-ocdProxy.dll (0x0000007E)",
+              "our own layer's failure");
         check(log.Boxes().empty(), "no box");
+        check(kordal::daq::BoundCANLibrary(CANLibrary::kKvaser).empty(), "nothing bound");
+        check(kordal::daq::SocketCANError() == 0, "no layer of ours to ask");
         check(canSetBusParamsFd(0, 500000, 1, 1, 1) == canERR_NOT_IMPLEMENTED, "canSetBusParamsFd");
         check(canEnumHardwareEx(&channels) == canERR_NOT_IMPLEMENTED, "canEnumHardwareEx");
         // The unguarded ones of the vendors' interfaces answer "not bound" too, instead of
@@ -206,10 +213,45 @@ TEST_F(CANProcessBinding, NothingInstalledLeavesEveryFlagAtZero) {
         // Binding again binds nothing and reports nothing.
         kordal::daq::SetCANLibrary(CANLibrary::kKvaser, CANSIM_KVASER_PATH);
         check(!initialise_canlib32_DLL(), "a second call answers the first result");
-        check(log.Entries().size() == 5, "a second call reports nothing");
+        check(log.Entries().size() == 9, "a second call reports nothing");
         check.Exit();
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A machine without the vendors' libraries gets the program's own SocketCAN layer for each,
+// and hands it the setting's vendor and the program's log (run in a fresh process).
+void BindWithoutVendorLibraries() {
+  Checks check;
+  LogCapture log;
+  const CANLibrary libraries[] = {CANLibrary::kKvaser, CANLibrary::kVector, CANLibrary::kPeak,
+                                  CANLibrary::kEtasOci, CANLibrary::kEtasCsi};
+  for (CANLibrary library : libraries) kordal::daq::SetCANLibrary(library, kAbsent);
+  kordal::daq::SetSocketCANVendor(5);
+  DAQStructure daq;
+  kordal::daq::BindCANDrivers(&daq);
+  check(daq.kvaser_loaded == 1 && daq.vector_loaded == 1 && daq.peak_loaded == 1 && daq.etas_loaded == 1,
+        "every vendor bound");
+  for (CANLibrary library : libraries) {
+    const std::string own = kordal::daq::OwnCANLayer(library);
+    check(own.front() == '/' && kordal::daq::BoundCANLibrary(library) == own, "our own layer bound");
+  }
+  for (const char* file : {"canlib32.dll", "vxlapi.dll", "PCANBasic.dll", "dll-ocdProxy.dll"})
+    check(log.Contains(std::string("Using KordalRT's SocketCAN layer for ") + file), file);
+  check(log.Boxes().empty(), "no box");
+  kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(
+      kordal::daq::OwnCANLayer(CANLibrary::kKvaser).c_str());
+  check(kvaser != nullptr && kvaser->socketcan_vendor == 5 && kvaser->log != nullptr, "vendor and log handed over");
+  // The layer's reports reach the program's log.
+  if (kvaser != nullptr && kvaser->log != nullptr) kvaser->log("SocketCAN: a report of the layer");
+  check(log.Contains("SocketCAN: a report of the layer"), "the layer's report in the log");
+  int channels = -1;
+  check(canGetNumberOfChannels(&channels) == canOK, "the forwarding functions reach the layer");
+  check.Exit();
+}
+
+TEST_F(CANProcessBinding, WithoutAVendorLibraryTheProgramBindsItsOwnSocketCANLayer) {
+  EXPECT_EXIT(BindWithoutVendorLibraries(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CANProcessBinding, BoundLibrariesAreReachedThroughTheForwardingFunctions) {

@@ -55,7 +55,7 @@ class DiagramDrawTest : public ::testing::Test, protected kordal::test::PlotList
   void Reset() { FreePlotList(&head_); }
   void Build(DAQStructure* daq = nullptr) {
     painter_.reset();
-    state_ = std::make_unique<PlotState>(nullptr, daq, head_);
+    state_ = MakeState(daq);
     layout_.x0 = kX0;
     layout_.y0 = kY0;
     layout_.x1 = kX1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "diagram/plot_list.h"
 #include "plot/data_list_model.h"
 #include "plot/plot_host.h"
+#include "plot/plot_state.h"
 
 namespace kordal::test {
 
@@ -40,6 +42,16 @@ class PlotListFixture {
     p->trace_style.line_colour = Colour{255, 0, 0};
     p->trace_style.marker_colour = Colour{0, 0, 255};
     return p;
+  }
+
+  // The diagram state of the held list. A diagram builds its copy against its sources as
+  // it is made; the held values stand for what that build gives, so the source's file (which
+  // the drawing reads for its crank-angle tables) joins only once the state is made.
+  std::unique_ptr<kordal::plot::PlotState> MakeState(DAQStructure* daq) {
+    FileData* file = std::exchange(source_.file, nullptr);
+    auto state = std::make_unique<kordal::plot::PlotState>(nullptr, daq, head_);
+    source_.file = file;
+    return state;
   }
 
   PlotData* head_ = nullptr;

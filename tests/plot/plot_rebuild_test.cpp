@@ -76,4 +76,38 @@ TEST_F(RebuildTest, DiagramRebuildKeepsReadyAndMarksDirty) {
   EXPECT_EQ(state.GetPlotList()->y_axis->channel_data, &file_->channels[1]);
 }
 
+// A diagram is made from a copy of its owner's list (new, pasted, restored): the copy keeps
+// what points into the source's records but not what an axis computed for itself, the
+// calculated crank angle. The diagram builds it again as it is made, so its first paint has
+// x values: sample j of the file's -360..359 degree table lies at -360 + j degrees.
+TEST_F(RebuildTest, ADiagramBuildsItsCopiedCalculatedAbscissaAsItIsMade) {
+  PlotData* plot = Add(STATUS_OK, &source_);
+  plot->x_axis = NewPlotAxis();
+  plot->x_axis->data_source_type = PLOT_ABSCISSA;
+  plot->x_axis->analysis_type = CALC_CRANKANGLE;
+  plot->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
+  plot->x_axis->channel = 1;
+  RebuildPlotData(&head_);
+  ASSERT_NE(head_->x_axis->channel_data, nullptr) << "the owner's list is built";
+  Add(STATUS_OK, nullptr)->label = "no source";
+
+  kordal::plot::PlotState state(nullptr, nullptr, head_);
+  const PlotData* copy = state.GetPlotList();
+  ASSERT_NE(copy, nullptr);
+  const PlotAxis* x = copy->x_axis;
+  ASSERT_NE(x->channel_data, nullptr);
+  ASSERT_NE(x->channel_data, head_->x_axis->channel_data) << "the diagram's own values";
+  ASSERT_NE(x->channel_data->data, nullptr);
+  const uint32_t points = file_->channels[1].samples_per_cycle;
+  ASSERT_EQ(points, 720u);
+  EXPECT_EQ(copy->point_count, points);
+  for (uint32_t j : {0u, 1u, 360u, 719u}) EXPECT_FLOAT_EQ(x->channel_data->data[j], -360.0f + j) << j;
+  EXPECT_EQ(copy->y_axis->channel_data, &file_->channels[1]);
+  EXPECT_TRUE(state.plot_left_y_axis);
+  // A plot the diagram cannot build is left as its owner made it.
+  ASSERT_NE(copy->next, nullptr);
+  EXPECT_EQ(copy->next->label, "no source");
+  EXPECT_EQ(copy->next->status, STATUS_OK);
+}
+
 }  // namespace

@@ -39,7 +39,6 @@ class WaterfallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = CrankFile(110);
-    source_.file = file_.get();
     x_data_ = {};
     x_values_.resize(kSamples);
     for (uint32_t i = 0; i < kSamples; ++i) x_values_[i] = -360.0f + static_cast<float>(i);
@@ -52,7 +51,7 @@ class WaterfallTest : public ::testing::Test {
     plot->point_count = kSamples;
     plot->trace_style.line_colour = Colour{255, 0, 0};
     plot->trace_style.marker_colour = Colour{0, 0, 255};
-    state_ = std::make_unique<PlotState>(nullptr, &daq_, head);
+    MakeState(&daq_, head);
     FreePlotList(&head);
     state_->colour_scheme.plot_background = Colour{10, 20, 30};
     Prepare(Trace());
@@ -66,6 +65,14 @@ class WaterfallTest : public ::testing::Test {
     layout_.x_axis[0].scaler = 1.0f;
     layout_.y_axis[0].scaler = kScaleY;
     layout_.plot_type = kPlotWaterfallWireframe;
+  }
+
+  // The diagram of `list`, made while the file is away: its axes stay the ones Prepare
+  // gives, not the ones a build against the file would.
+  void MakeState(DAQStructure* daq, const PlotData* list) {
+    source_.file = nullptr;
+    state_ = std::make_unique<PlotState>(nullptr, daq, list);
+    source_.file = file_.get();
   }
 
   // What the layout pass gives a crank-angle plot: the point buffer and the visible range.
@@ -305,7 +312,7 @@ class ResultMarkerTest : public WaterfallTest {
     r->trace_style.marker_type = kMarkerFilled;
     r->trace_style.marker_colour = Colour{0, 200, 0};
     r->label = "MFB50";
-    state_ = std::make_unique<PlotState>(nullptr, nullptr, list);
+    MakeState(nullptr, list);
     FreePlotList(&list);
     state_->colour_scheme.font_colour = Colour{1, 2, 3};
     Prepare(Trace());

@@ -1,8 +1,9 @@
 #pragma once
 // One simulated Kvaser "Leaf" channel for tests of the CAN threads, and a node on its hub bus
-// that sends frames and hears what the program sends. Construct it after a
-// DriverBindingScope; it sets the Kvaser library to the simulated one (bound by the test's
-// BindCANDrivers or by the program) and clears the library's state again at its end.
+// that sends frames and hears what the program sends. The channel is described to the
+// program's own Kvaser layer, which the binding binds where no Kvaser library is installed (by
+// the test's BindCANDrivers or by the program): no library path is set. Construct it after a
+// DriverBindingScope; it clears the layer's state again at its end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,13 +12,11 @@
 #include "can/can_handle.h"
 #include "daq/can_binding.h"
 #include "platform/can/sim/cansim_control.h"
-#include "tests/support/build_paths.h"
 
 class KvaserHub {
  public:
   KvaserHub() {
-    kordal::daq::SetCANLibrary(kordal::daq::CANLibrary::kKvaser, CANSIM_KVASER_PATH);
-    control_ = kordal::cansim::LoadControl(CANSIM_KVASER_PATH);
+    control_ = kordal::cansim::LoadControl(kordal::daq::OwnCANLayer(kordal::daq::CANLibrary::kKvaser).c_str());
     EXPECT_NE(control_, nullptr);
     if (!control_) return;
     control_->Clear();
@@ -34,6 +33,9 @@ class KvaserHub {
 
   // Opens the node on the channel's bus (once the library is bound); false when it failed.
   bool OpenNode(uint32_t bus_speed = 500000) {
+    EXPECT_EQ(kordal::daq::BoundCANLibrary(kordal::daq::CANLibrary::kKvaser),
+              kordal::daq::OwnCANLayer(kordal::daq::CANLibrary::kKvaser))
+        << "a Kvaser library is installed here: the program bound it instead of its own layer";
     CANHardwareChannel hardware;
     hardware.vendor = 2;
     can_initialise(&hardware, &node_, bus_speed, true, nullptr, nullptr);

@@ -11,6 +11,7 @@ on standard input, one JSON line each:
   proxy open | proxy basic USER PASS | proxy offer SCHEME,SCHEME | proxy noscheme
   reply PATH STATUS HEXBODY     (the good server answers PATH so; default: /ok 200, else 404)
   reply PATH STATUS HEXBODY early   (... as soon as the headers are in, reading no body, and closes)
+  trickle PATH BYTES            (the good server answers PATH 200 with BYTES bytes, one a second)
   log                            (every request seen since the last log, then forgotten)
   quit
 """
@@ -28,12 +29,14 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 seen = []
 proxy_mode = ["open"]
 replies = {"/ok": (200, b"hello world")}
 answer_early = set()
+trickles = {}
 
 
 def openssl(*args):
@@ -85,6 +88,9 @@ class Server(http.server.BaseHTTPRequestHandler):
         record(entry)
         with lock:
             status, reply = replies.get(self.path.split("?")[0], (404, b"not here"))
+            trickle = trickles.get(self.path.split("?")[0])
+        if trickle is not None:
+            return self.trickle(trickle)
         self.send_response(status)
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
@@ -102,6 +108,19 @@ class Server(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(reply)
         self.wfile.flush()
+        self.close_connection = True
+
+    def trickle(self, count):
+        self.send_response(200)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        try:
+            for _ in range(count):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass  # the client gave up
         self.close_connection = True
 
     do_GET = answer
@@ -216,6 +235,10 @@ def main():
                     answer_early.add(words[1])
                 else:
                     answer_early.discard(words[1])
+            print("{}", flush=True)
+        elif words[0] == "trickle":
+            with lock:
+                trickles[words[1]] = int(words[2])
             print("{}", flush=True)
         elif words[0] == "log":
             with lock:

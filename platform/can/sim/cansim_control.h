@@ -1,6 +1,9 @@
 #pragma once
-// Control of the simulated CAN driver libraries of this folder, for tests and for the
-// program's start-up.
+// Control of the CAN driver libraries of this folder, for tests and for the program's start-up.
+//
+// The libraries are the program's own CAN layer where no vendor library is installed: each
+// lists the host's SocketCAN interfaces of its vendor and carries their frames through raw CAN
+// sockets (daq/can_binding.h binds them then). Tests describe simulated hardware on top.
 //
 // Each simulated library (one per vendor file) holds one Control of its own, exported as
 // CansimControl; LoadControl reaches it by the library's absolute path, so a test sets up the
@@ -133,8 +136,20 @@ struct Control {
   // lists an interface of a driver no vendor owns.
   std::string net_class_folder = "/sys/class/net";
   uint32_t socketcan_vendor = kVendorKvaser;
+  // The kernel side of the SocketCAN transport, replaceable so that tests reach the transport
+  // without a CAN socket; null: the kernel's own calls. `open_socket` gives a raw CAN socket
+  // bound to `interface` (CAN FD frames when `fd`), or, for a null interface, one bound to
+  // none (the probe for CAN sockets); -1 with errno set on failure. `link_exchange` sends one
+  // rtnetlink request and reads its answer; 0 or the errno; `interface_index` gives the
+  // kernel's number of an interface (0: none of that name).
+  int (*open_socket)(const char* interface, bool fd) = nullptr;
+  unsigned (*interface_index)(const char* interface) = nullptr;
+  int (*link_exchange)(const void* request, size_t length, void* answer, size_t size) = nullptr;
+  // Where the library's reports go, one line each (the program hands its log over through the
+  // entry point CansimSetLog); null: the standard error.
+  void (*log)(const char* line) = nullptr;
 
-  // Back to a driver with no hardware and no failures (the SocketCAN settings stay).
+  // Back to a driver with no hardware and no failures (the SocketCAN settings and the log stay).
   void Clear() {
     std::lock_guard lock(mutex);
     kvaser.clear();
@@ -159,7 +174,7 @@ inline Control* LoadControl(const char* path) {
   return get != nullptr ? get() : nullptr;
 }
 
-// Whether this kernel has SocketCAN (socket(AF_CAN) works), for tests that need it.
+// Whether this kernel has SocketCAN (socket(AF_CAN) works), for tests that need a real socket.
 inline bool SocketCANAvailable() {
   const int probe = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
   if (probe < 0) return false;

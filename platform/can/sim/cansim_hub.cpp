@@ -88,15 +88,20 @@ void StopWatcher(int64_t handle) {
 
 }  // namespace
 
-void RecordCall(const char* format, ...) {
+std::string FormatLine(const char* format, va_list args) {
   char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  return line;
+}
+
+void RecordCall(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  std::string line = FormatLine(format, args);
   va_end(args);
   Control& control = TheControl();
   std::lock_guard lock(control.mutex);
-  control.calls.emplace_back(line);
+  control.calls.push_back(std::move(line));
 }
 
 std::string HubBus(const std::string& channel) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +54,9 @@ LinkRequest NewLinkRequest(uint16_t type, uint16_t flags, int index) {
 }
 
 // Sends `request` and reads the answer into `answer`; 0, or the errno of the failure.
-int Exchange(const LinkRequest& request, char* answer, size_t size) {
+int KernelExchange(const void* data, size_t, void* reply, size_t size) {
+  const auto& request = *static_cast<const LinkRequest*>(data);
+  char* answer = static_cast<char*>(reply);
   const int link = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
   if (link < 0) return errno;
   int error = 0;
@@ -68,6 +71,55 @@ int Exchange(const LinkRequest& request, char* answer, size_t size) {
   }
   ::close(link);
   return error;
+}
+
+int Exchange(const LinkRequest& request, char* answer, size_t size) {
+  int (*exchange)(const void*, size_t, void*, size_t) = nullptr;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    exchange = control.link_exchange;
+  }
+  return (exchange != nullptr ? exchange : KernelExchange)(&request, request.header.nlmsg_len, answer, size);
+}
+
+unsigned IndexOf(const std::string& interface) {
+  unsigned (*index)(const char*) = nullptr;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    index = control.interface_index;
+  }
+  return (index != nullptr ? index : ::if_nametoindex)(interface.c_str());
+}
+
+int KernelOpen(const char* interface, bool fd) {
+  unsigned index = 0;
+  if (interface != nullptr && (index = ::if_nametoindex(interface)) == 0) return -1;
+  const int socket = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+  if (socket < 0 || interface == nullptr) return socket;
+  const int enable = 1;
+  sockaddr_can address{};
+  address.can_family = AF_CAN;
+  address.can_ifindex = static_cast<int>(index);
+  if ((fd && ::setsockopt(socket, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &enable, sizeof enable) != 0) ||
+      ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(socket);
+    errno = error;
+    return -1;
+  }
+  return socket;
+}
+
+int OpenThroughSeam(const char* interface, bool fd) {
+  int (*open)(const char*, bool) = nullptr;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    open = control.open_socket;
+  }
+  return (open != nullptr ? open : KernelOpen)(interface, fd);
 }
 
 // The nested attribute `type` inside `parent`, or null.
@@ -127,22 +179,33 @@ int SetTimings(int index, uint32_t bitrate, uint32_t data_bitrate) {
 }  // namespace
 
 int OpenCANSocket(const std::string& interface, bool fd) {
-  const unsigned index = ::if_nametoindex(interface.c_str());
-  if (index == 0) return -1;
-  const int socket = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  if (socket < 0) return -1;
-  const int enable = 1;
-  sockaddr_can address{};
-  address.can_family = AF_CAN;
-  address.can_ifindex = static_cast<int>(index);
-  if ((fd && ::setsockopt(socket, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &enable, sizeof enable) != 0) ||
-      ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    ::close(socket);
-    errno = error;
-    return -1;
-  }
+  const int socket = OpenThroughSeam(interface.c_str(), fd);
+  if (socket < 0) Report("SocketCAN: %s cannot be opened (%s)", interface.c_str(), std::strerror(errno));
   return socket;
+}
+
+int SocketCANError() {
+  const int probe = OpenThroughSeam(nullptr, false);
+  if (probe < 0) return errno != 0 ? errno : EAFNOSUPPORT;
+  ::close(probe);
+  return 0;
+}
+
+void Report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string line = FormatLine(format, args);
+  va_end(args);
+  void (*log)(const char*) = nullptr;
+  {
+    Control& control = TheControl();
+    std::lock_guard lock(control.mutex);
+    log = control.log;
+  }
+  if (log != nullptr)
+    log(line.c_str());
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool SendCANSocket(int socket, const HubFrame& frame) {
@@ -175,7 +238,7 @@ int ReceiveCANSocket(int socket, uint32_t timeout_ms, HubFrame* frame) {
 }
 
 uint32_t InterfaceBitRate(const std::string& interface) {
-  const unsigned index = ::if_nametoindex(interface.c_str());
+  const unsigned index = IndexOf(interface);
   if (index == 0) return 0;
   const LinkRequest request = NewLinkRequest(RTM_GETLINK, 0, static_cast<int>(index));
   char answer[kNetlinkBufferSize] = {};
@@ -187,7 +250,7 @@ void SetInterfaceBitRate(const std::string& interface, uint32_t bitrate, uint32_
   if (bitrate == 0 || current == bitrate) return;
   // An interface without a bit timing (vcan) has no rate to set; taking it down would only fail
   // the sockets already bound to it.
-  const int index = static_cast<int>(::if_nametoindex(interface.c_str()));
+  const int index = static_cast<int>(IndexOf(interface));
   int error = index == 0 ? ENODEV : current == 0 ? EOPNOTSUPP : SetUp(index, false);
   if (error == 0) {
     error = SetTimings(index, bitrate, data_bitrate);
@@ -199,8 +262,8 @@ void SetInterfaceBitRate(const std::string& interface, uint32_t bitrate, uint32_
     return;
   }
   // Without the right to change it (or on a virtual interface) the interface keeps its own rate.
-  std::fprintf(stderr, "SocketCAN: %s keeps its bit rate of %u bit/s instead of %u bit/s (%s)\n", interface.c_str(),
-               current, bitrate, std::strerror(error));
+  Report("SocketCAN: %s keeps its bit rate of %u bit/s instead of %u bit/s (%s)", interface.c_str(), current, bitrate,
+         std::strerror(error));
   RecordCall("SocketCAN %s keeps %u bit/s, asked %u bit/s", interface.c_str(), current, bitrate);
 }
 

@@ -70,6 +70,7 @@ std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor) {
     others = control.socketcan_vendor;
   }
   std::vector<SocketCANInterface> found;
+  if (SocketCANError() != 0) return found;  // listed interfaces could never be opened
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (FirstLine(entry.path() / "type") != kCANInterfaceType) continue;
@@ -87,6 +88,14 @@ std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor) {
 }  // namespace kordal::cansim
 
 CANSIM_EXPORT kordal::cansim::Control* CansimControl() { return &kordal::cansim::TheControl(); }
+
+CANSIM_EXPORT void CansimSetLog(void (*log)(const char* line)) {
+  kordal::cansim::Control& control = kordal::cansim::TheControl();
+  std::lock_guard lock(control.mutex);
+  control.log = log;
+}
+
+CANSIM_EXPORT int CansimSocketCANError() { return kordal::cansim::SocketCANError(); }
 
 CANSIM_EXPORT void CansimSetSocketCANVendor(uint32_t vendor) {
   kordal::cansim::Control& control = kordal::cansim::TheControl();

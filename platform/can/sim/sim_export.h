@@ -4,6 +4,7 @@
 // the channels a test described and the host's SocketCAN interfaces of the vendor, and the
 // failures a test asked for. The version queries answer fixed versions (below) so that the
 // about box has something to show.
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ inline bool Failing(const char* function, int32_t* status) {
   return Failing(function, kAnyArgument, kAnyArgument, "", status);
 }
 
+// One printf-formatted line (at most 511 bytes).
+std::string FormatLine(const char* format, va_list args);
 // Appends one printf-formatted line to the Control's `calls`.
 void RecordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -69,9 +72,16 @@ int HubReceive(int64_t handle, uint32_t timeout_ms, HubFrame* frame, uint32_t* r
 bool HubNotify(int64_t handle, int fd);
 
 // ---- SocketCAN (cansim_socketcan.cpp) ----
-// A raw CAN socket bound to `interface`; -1 (errno set) on failure.
+// Every kernel call below goes through the Control's seam (open_socket, link_exchange) when a
+// test set it. A raw CAN socket bound to `interface`; -1 (errno set, the failure reported) on
+// failure.
 int OpenCANSocket(const std::string& interface, bool fd);
 bool SendCANSocket(int socket, const HubFrame& frame);
+// 0 when this kernel gives raw CAN sockets, otherwise the errno of the attempt
+// (EAFNOSUPPORT: no SocketCAN at all).
+int SocketCANError();
+// One line to the Control's log (the program's, once handed over), else the standard error.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // 1 a frame, 0 none within the time-out, -1 the socket failed.
 int ReceiveCANSocket(int socket, uint32_t timeout_ms, HubFrame* frame);
 // The interface's bit rate through rtnetlink; 0 when it has none (a virtual interface).
@@ -84,7 +94,8 @@ void SetInterfaceBitRate(const std::string& interface, uint32_t bitrate, uint32_
 // says; nothing for a handle on the hub.
 void HubSetBitRate(int64_t handle, uint32_t bitrate, uint32_t data_bitrate);
 
-// The host's SocketCAN interfaces that `vendor` lists, by name.
+// The host's SocketCAN interfaces that `vendor` lists, by name; none where the kernel gives no
+// raw CAN sockets.
 std::vector<SocketCANInterface> HostInterfaces(uint32_t vendor);
 
 // The vendor whose library lists an interface of kernel driver `driver`.

@@ -20,7 +20,9 @@
 #include "main_frame_fixture.h"
 #include "plot/axis_ranges.h"
 #include "plot/plot_host.h"
+#include "plot/plot_rebuild.h"
 #include "plot/plot_window.h"
+#include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -165,6 +167,42 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
   wxCommandEvent single_cursor(wxEVT_MENU, 1313);
   b->ProcessWindowEvent(single_cursor);
   EXPECT_TRUE(frame_->IsModified());
+}
+
+// A new diagram of a file's crank-angle channel over the calculated crank angle: the first
+// layout spreads the trace over the plot area along the x axis that the Part's crank-angle
+// rule gives the file's -360..359 degrees (steps of 180: -360 to 360), not over -10..10 with
+// every point at pixel 0.
+TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
+  FilePtr file = CrankFile(3);
+  DataSource source;
+  source.file = file.get();
+  Plots plots;
+  PlotData* plot = plots.head;
+  plot->data_source = &source;
+  plot->status = STATUS_OK;
+  plot->x_axis->analysis_type = CALC_CRANKANGLE;
+  plot->y_axis->data_source_type = PLOT_DATA;
+  RebuildPlotData(&plots.head);
+  ASSERT_NE(plots.head->x_axis->channel_data, nullptr) << "the chosen list is built";
+
+  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots.head));
+  ASSERT_NE(child, nullptr);
+  wxCAPlot* diagram = PlotOf(child);
+  const PlotData* shown = diagram->State().GetPlotList();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FLOAT_EQ(shown->x_axis->min, -360.0f);
+  EXPECT_FLOAT_EQ(shown->x_axis->max, 360.0f);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return diagram->State().geometry_calculated.load(); }, 10000));
+  const kordal::plot::PlotLayout& layout = diagram->GetLayout();
+  ASSERT_GE(shown->points.size(), 720u);
+  // Sample j lies at -360 + j degrees: a pixel per degree of the plot area's width / 720.
+  const double per_degree = static_cast<double>(layout.x1 - layout.x0) / 720.0;
+  for (uint32_t j : {0u, 360u, 719u})
+    EXPECT_NEAR(shown->points[j].x, layout.x0 + per_degree * j, 1.5) << j;
+  // The window goes before the file it draws.
+  child->Close(true);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
 }
 
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {

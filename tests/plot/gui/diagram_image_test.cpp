@@ -55,7 +55,7 @@ class DiagramImageTest : public ::testing::Test, protected kordal::test::PlotLis
 
   // Lays the diagram out and draws it as a bitmap.
   void Draw(DAQStructure* daq = nullptr, int plot_type = kPlotNormal) {
-    state_ = std::make_unique<PlotState>(nullptr, daq, head_);
+    state_ = MakeState(daq);
     state_->UpdateAxisUsage();
     state_->SetFollowHostCycle(false);
     state_->colour_scheme.font_face = "DejaVu Sans";
