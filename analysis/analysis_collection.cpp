@@ -63,10 +63,12 @@ ResultAxis result_axis(int32_t kind) {
   }
 }
 
+// Large arrays (kept results of every ring cycle) keep their pages unwritten until the
+// analysis fills them.
 template <typename T>
 T* allocate_zeroed(uint64_t count) {
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  return static_cast<T*>(calloc(count == 0 ? 1 : static_cast<size_t>(count), sizeof(T)));
+  return static_cast<T*>(kordal::memory::AllocateZeroedBlock(static_cast<size_t>(count) * sizeof(T)));
 }
 
 template <typename T>

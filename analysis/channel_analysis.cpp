@@ -34,7 +34,9 @@ bool is_signal_type(uint32_t type) {
   return (type >= CHANNEL_INJPR && type <= CHANNEL_INJECTOR) || type == CHANNEL_TOOTH_PERIODS;
 }
 
-void run_crank_angle_loops(ChannelAnalysisTask* task, AnalysisConfig* config) {
+// True when the pressure loop also gathered the channel's sample statistics (see
+// Update_Channel_Statistics), which need no pass of their own then.
+bool run_crank_angle_loops(ChannelAnalysisTask* task, AnalysisConfig* config) {
   FileData* file = task->file;
   const uint32_t n = task->channel;
   ChannelData& ch = file->channels[n];
@@ -46,9 +48,18 @@ void run_crank_angle_loops(ChannelAnalysisTask* task, AnalysisConfig* config) {
   logmessage(LOG_NOTICE, "Performing offset correction...");
   Offset_Correction_Once(file, config, n);
   logmessage(LOG_NOTICE, "done\n");
+  bool gathered = false;
   if (ch.type == CHANNEL_CYLPR) {
     logmessage(LOG_NOTICE, "Performing pressure analysis...");
-    Analyse_Cycles(file, config, task->analysis, &task->progress);
+    RunningSampleStatistics running;
+    const bool gather = file->number_of_cycles != 0 && Start_Running_Statistics(&running, ch.samples_per_cycle);
+    const bool ran = Analyse_Cycles_Gathering(file, config, task->analysis, &task->progress, gather ? &running : nullptr);
+    if (ran && gather && running.cycles == file->number_of_cycles) {
+      if (config->channel_sample_statistics.mean == nullptr)
+        Allocate_StatisticsArray(&config->channel_sample_statistics, ch.samples_per_cycle);
+      Finish_Running_Statistics(running, &config->channel_sample_statistics);
+      gathered = config->channel_sample_statistics.mean != nullptr;
+    }
     logmessage(LOG_NOTICE, "done\n");
   } else if (is_signal_type(ch.type)) {
     Analyse_Channel_Spectra(file, config, n, &task->progress);
@@ -59,6 +70,7 @@ void run_crank_angle_loops(ChannelAnalysisTask* task, AnalysisConfig* config) {
     logmessage(LOG_NOTICE, "Nothing to do with channel %s\n", ch.name);
   }
   logmessage(LOG_NOTICE, "done\n");
+  return gathered;
 }
 
 void report_classification(const FileData* file, const AnalysisConfig* config, const ChannelData& ch) {
@@ -83,11 +95,13 @@ void report_classification(const FileData* file, const AnalysisConfig* config, c
   }
 }
 
-void analyse_by_abscissa(ChannelAnalysisTask* task, AnalysisConfig* config) {
+// True when the channel's sample statistics were gathered on the way.
+bool analyse_by_abscissa(ChannelAnalysisTask* task, AnalysisConfig* config) {
   const ChannelData& ch = task->file->channels[task->channel];
+  bool gathered = false;
   switch (ch.abscissa.type) {
     case ABSCISSA_CRANKANGLE:
-      run_crank_angle_loops(task, config);
+      gathered = run_crank_angle_loops(task, config);
       if (ch.type == CHANNEL_CYLPR || ch.type == CHANNEL_BLOCKACC) report_classification(task->file, config, ch);
       break;
     case ABSCISSA_TIME:
@@ -105,6 +119,7 @@ void analyse_by_abscissa(ChannelAnalysisTask* task, AnalysisConfig* config) {
       logmessage(LOG_NOTICE, "Cannot analyse channel %s as the abscissa type (%u) is not supported\n", ch.name,
                  ch.abscissa.type);
   }
+  return gathered;
 }
 
 // The magnitude types whose frequency axis is the type that follows them.
@@ -233,10 +248,10 @@ int Analyse_Channel(ChannelAnalysisTask* task) {
     return 0;
   }
   logmessage(LOG_NOTICE, "Analysing channel %s\n", ch.name);
-  analyse_by_abscissa(task, config);
+  const bool gathered = analyse_by_abscissa(task, config);
   if (file->number_of_cycles != 0) {
     logmessage(LOG_NOTICE, "Performing statistical analysis...");
-    Update_Channel_Statistics(file, config, task->channel);
+    if (!gathered) Update_Channel_Statistics(file, config, task->channel);
     Update_Result_Statistics(config);
     logmessage(LOG_NOTICE, "done\n");
   }

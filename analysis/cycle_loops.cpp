@@ -450,15 +450,20 @@ void PressureLoop::Cycle(uint32_t c) {
 
 void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* collection,
                     const AnalysisProgress* progress) {
-  if (!valid_loop(file, config, config ? config->channel : 0)) return;
+  Analyse_Cycles_Gathering(file, config, collection, progress, nullptr);
+}
+
+bool Analyse_Cycles_Gathering(FileData* file, AnalysisConfig* config, AnalysisCollection* collection,
+                              const AnalysisProgress* progress, RunningSampleStatistics* running) {
+  if (!valid_loop(file, config, config ? config->channel : 0)) return false;
   const uint32_t channel = config->channel;
   const ChannelData& ch = file->channels[channel];
-  if (ch.samples_per_cycle == 0 || ch.data == nullptr) return;
+  if (ch.samples_per_cycle == 0 || ch.data == nullptr) return false;
 
   CalculationWork work{};
   if (!Prepare_Calculation_Work(file, config, &work)) {
     Release_Calculation_Work(&work);
-    return;
+    return false;
   }
   Destinations out(config);
   PluginCalls plugins(file, config, channel, work);
@@ -486,12 +491,16 @@ void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* 
     for (uint32_t c = 0; c < cycles; ++c) {
       loop.Cycle(c);
       plugins.Calculate(c, out.Read(AT::ENGINE_SPEED, c));
+      // The cycle's samples are still in the cache: its share of the sample statistics now
+      // spares reading every cycle from memory again.
+      if (running != nullptr) Add_Running_Statistics(running, ch.data + size_t{c} * samples);
       Report_Analysis_Progress(progress, ch.name, static_cast<float>(c) / static_cast<float>(cycles));
     }
   }
   // Plug-ins complete with the geometry still alive.
   plugins.Complete();
   Release_Calculation_Work(&work);
+  return allocated;
 }
 
 // --- Other signals ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/statistics.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/combustion_results.h"
 #include "analysis/filedata.h"
@@ -91,6 +92,10 @@ using PluginTypeComplete = PluginTypeInitialise;
 
 void Analyse_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* collection,
                     const AnalysisProgress* progress);
+// Analyse_Cycles that also adds every cycle's samples to `running` (when not null) as the
+// cycle is analysed; true when the cycle loop ran over the file's cycles.
+bool Analyse_Cycles_Gathering(FileData* file, AnalysisConfig* config, AnalysisCollection* collection,
+                              const AnalysisProgress* progress, RunningSampleStatistics* running);
 void Analyse_Signal_Cycles(FileData* file, AnalysisConfig* config, AnalysisCollection* collection, uint32_t channel,
                            const AnalysisProgress* progress);
 void Analyse_Channel_Spectra(FileData* file, AnalysisConfig* config, uint32_t channel,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/vector_math.h"
@@ -157,41 +158,64 @@ void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* value
 
 namespace {
 
-// Sums, sums of squares (double) and extremes of Width adjacent columns over all cycles.
-// The column block lives in local arrays, so the loop over a row vectorises; reading
-// row after row keeps the cycle-major data streaming in order.
+// Sums, sums of squares (double) and extremes of `width` adjacent columns over all cycles.
+// The accumulators of the column tile stay in the cache while the cycles stream through it
+// row after row, each row's part read front to back: a cycle is tens of kilobytes, so going
+// down one column at a time would fetch every value from a page of its own. Each column still
+// adds its cycles in cycle order.
 // clang cannot clone function templates for targets; its builds take the default code.
 #if defined(__clang__) || defined(KORDAL_NO_TARGET_CLONES)
-#define KORDAL_TEMPLATE_CLONES
+#define KORDAL_TILE_CLONES
 #else
-#define KORDAL_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
+#define KORDAL_TILE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 
-template <uint32_t Width>
-KORDAL_TEMPLATE_CLONES void running_columns(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles,
-                                            uint32_t first) {
-  double sum[Width] = {}, squares[Width] = {};
-  float low[Width], high[Width];
-  std::memcpy(low, data + first, sizeof low);
-  std::memcpy(high, data + first, sizeof high);
-  for (uint32_t c = 0; c < cycles; ++c) {
-    const float* row = data + size_t(c) * samples + first;
-    for (uint32_t j = 0; j < Width; ++j) {
-      const float v = row[j];
-      sum[j] += v;
-      squares[j] += double(v) * v;
-      high[j] = v > high[j] ? v : high[j];
-      low[j] = v < low[j] ? v : low[j];
-    }
+constexpr uint32_t kTileColumns = 4096;
+
+struct ColumnTile {
+  double sum[kTileColumns], squares[kTileColumns];
+  float low[kTileColumns], high[kTileColumns];
+};
+
+// One cycle's samples added to the accumulators of `width` columns. A fixed width lets the
+// loop vectorise without run-time checks, and the accumulators, passed apart, are known to
+// share no memory with the samples.
+template <uint32_t width>
+KORDAL_TILE_CLONES void add_row(const float* __restrict row, double* __restrict sum, double* __restrict squares,
+                                float* __restrict low, float* __restrict high) {
+  for (uint32_t j = 0; j < width; ++j) {
+    const float v = row[j];
+    sum[j] += v;
+    squares[j] += double(v) * v;
+    high[j] = v > high[j] ? v : high[j];
+    low[j] = v < low[j] ? v : low[j];
   }
-  for (uint32_t j = 0; j < Width; ++j) {
-    const double mean = sum[j] / cycles;
-    a->values[first + j] = static_cast<float>(sum[j]);
+}
+
+template <uint32_t width>
+KORDAL_TILE_CLONES void running_tile(const float* __restrict data, uint32_t samples, uint32_t cycles,
+                                     double* __restrict sum, double* __restrict squares, float* __restrict low,
+                                     float* __restrict high) {
+  for (uint32_t j = 0; j < width; ++j) {
+    sum[j] = squares[j] = 0.0;
+    low[j] = high[j] = data[j];
+  }
+  for (uint32_t c = 0; c < cycles; ++c) add_row<width>(data + size_t(c) * samples, sum, squares, low, high);
+}
+
+template <uint32_t width>
+void running_columns(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles, uint32_t first,
+                     ColumnTile& t) {
+  running_tile<width>(data + first, samples, cycles, t.sum, t.squares, t.low, t.high);
+  for (uint32_t j = 0; j < width; ++j) {
+    const double mean = t.sum[j] / cycles;
+    a->values[first + j] = static_cast<float>(t.sum[j]);
     a->mean[first + j] = static_cast<float>(mean);
-    a->minimum[first + j] = low[j];
-    a->maximum[first + j] = high[j];
-    a->std_dev[first + j] =
-        cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, squares[j] - mean * sum[j]) / (cycles - 1.0))) : 0.0f;
+    a->minimum[first + j] = t.low[j];
+    a->maximum[first + j] = t.high[j];
+    a->std_dev[first + j] = cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, t.squares[j] - mean * t.sum[j]) /
+                                                                      (cycles - 1.0)))
+                                       : 0.0f;
   }
 }
 
@@ -200,10 +224,70 @@ KORDAL_TEMPLATE_CLONES void running_columns(StatisticsArray* a, const float* dat
 void Calculate_Running_Statistics(StatisticsArray* a, const float* data, uint32_t samples, uint32_t cycles) {
   if (!a || !data || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || samples == 0 || cycles == 0)
     return;
-  constexpr uint32_t kBlock = 64;
+  // 96 KiB of accumulators per thread, kept: the analysis threads call this channel after
+  // channel.
+  thread_local std::unique_ptr<ColumnTile> tile;
+  if (!tile) tile.reset(new (std::nothrow) ColumnTile);
+  if (!tile) {
+    kordal::log::ReportAllocationFailure(LOG_FATAL);
+    return;
+  }
+  // Full tiles, then the rest in halving widths: each part still reads its rows in runs.
   uint32_t first = 0;
-  for (; first + kBlock <= samples; first += kBlock) running_columns<kBlock>(a, data, samples, cycles, first);
-  for (; first < samples; ++first) running_columns<1>(a, data, samples, cycles, first);
+  const auto part = [&](auto width) {
+    for (; first + width <= samples; first += width)
+      running_columns<decltype(width)::value>(a, data, samples, cycles, first, *tile);
+  };
+  part(std::integral_constant<uint32_t, kTileColumns>{});
+  part(std::integral_constant<uint32_t, 2048>{});
+  part(std::integral_constant<uint32_t, 1024>{});
+  part(std::integral_constant<uint32_t, 512>{});
+  part(std::integral_constant<uint32_t, 256>{});
+  part(std::integral_constant<uint32_t, 128>{});
+  part(std::integral_constant<uint32_t, 64>{});
+  part(std::integral_constant<uint32_t, 16>{});
+  part(std::integral_constant<uint32_t, 1>{});
+}
+
+bool Start_Running_Statistics(RunningSampleStatistics* running, uint32_t samples) {
+  if (!running || samples == 0) return false;
+  try {
+    running->sum.assign(samples, 0.0);
+    running->squares.assign(samples, 0.0);
+    running->low.assign(samples, 0.0f);
+    running->high.assign(samples, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  running->cycles = 0;
+  return true;
+}
+
+void Add_Running_Statistics(RunningSampleStatistics* running, const float* cycle) {
+  const uint32_t samples = static_cast<uint32_t>(running->sum.size());
+  if (running->cycles++ == 0) {
+    std::copy_n(cycle, samples, running->low.data());
+    std::copy_n(cycle, samples, running->high.data());
+  }
+  uint32_t j = 0;
+  for (; j + 256 <= samples; j += 256)
+    add_row<256>(cycle + j, &running->sum[j], &running->squares[j], &running->low[j], &running->high[j]);
+  for (; j < samples; ++j)
+    add_row<1>(cycle + j, &running->sum[j], &running->squares[j], &running->low[j], &running->high[j]);
+}
+
+void Finish_Running_Statistics(const RunningSampleStatistics& r, StatisticsArray* a) {
+  if (!a || !a->values || !a->mean || !a->minimum || !a->maximum || !a->std_dev || r.cycles == 0) return;
+  const uint32_t cycles = r.cycles;
+  for (size_t j = 0; j < r.sum.size(); ++j) {
+    const double mean = r.sum[j] / cycles;
+    a->values[j] = static_cast<float>(r.sum[j]);
+    a->mean[j] = static_cast<float>(mean);
+    a->minimum[j] = r.low[j];
+    a->maximum[j] = r.high[j];
+    a->std_dev[j] =
+        cycles > 1 ? static_cast<float>(std::sqrt(std::max(0.0, r.squares[j] - mean * r.sum[j]) / (cycles - 1.0))) : 0.0f;
+  }
 }
 
 uint32_t Binned_Statistics_Bins(uint32_t units_class, float maximum, float resolution) {

@@ -3,6 +3,7 @@
 // the interfaces; sums of powers are accumulated in double so that the spread of large,
 // nearly constant values (pressures, angles) survives.
 #include <cstdint>
+#include <vector>
 
 #include "analysis/cycle_statistics.h"
 
@@ -23,6 +24,18 @@ void Calculate_Simple_Statistics(CycleStatistics* statistics, const float* value
 // Per-sample statistics of cycles x samples values stored cycle after cycle; values
 // receives the per-sample sums.
 void Calculate_Running_Statistics(StatisticsArray* statistics, const float* data, uint32_t samples, uint32_t cycles);
+// The same statistics gathered a cycle at a time, while each cycle is still in the cache from
+// its analysis: Add the cycles in order, then Finish gives exactly what
+// Calculate_Running_Statistics gives over them. Start is false when the accumulators cannot
+// be allocated (nothing is reported; the caller falls back to Calculate_Running_Statistics).
+struct RunningSampleStatistics {
+  std::vector<double> sum, squares;
+  std::vector<float> low, high;
+  uint32_t cycles = 0;
+};
+bool Start_Running_Statistics(RunningSampleStatistics* running, uint32_t samples);
+void Add_Running_Statistics(RunningSampleStatistics* running, const float* cycle);
+void Finish_Running_Statistics(const RunningSampleStatistics& running, StatisticsArray* statistics);
 // Per-bin mean, minimum, maximum and std_dev of traces (y against increasing x, typically
 // spectra) resampled on the grid 0, resolution, ... maximum. Units class 19 (Hz) scales
 // the maximum and the resolution by 50. values is not written.

@@ -149,8 +149,9 @@ void AppendVector(wxString& text, const DriverVersions& d) {
 }
 
 void AppendThreads(wxString& text, const DAQStructure& daq) {
-  // The thread texts are not translated: support reads them.
-  text += wxString::Format("\n\nDAQ Thread: %s %fms (%u)\n", StateName(daq.daq_status.load(std::memory_order_seq_cst)),
+  // The thread texts are not translated: support reads them. Every time has three decimals,
+  // as a millisecond figure needs no more.
+  text += wxString::Format("\n\nDAQ Thread: %s %0.3fms (%u)\n", StateName(daq.daq_status.load(std::memory_order_seq_cst)),
                            static_cast<double>(daq.time_daq.load()), ThreadId(daq, kIdAcquisition));
   const uint32_t slots = daq.slot_count;
   for (uint32_t i = 0; i < slots; ++i) {
@@ -174,7 +175,7 @@ void AppendThreads(wxString& text, const DAQStructure& daq) {
   timed("Display", daq.state_display, daq.time_display, kIdDisplay);
   timed("Low Speed Input", daq.state_ls_input, daq.time_ls_input, kIdLSInput);
   line("Low Speed Output", daq.state_ls_output, kIdLSOutput);
-  text += wxString::Format("Recording Thread: %s %fms (%u)\n", StateName(daq.state_recording.load()),
+  text += wxString::Format("Recording Thread: %s %0.3fms (%u)\n", StateName(daq.state_recording.load()),
                            static_cast<double>(daq.time_recording.load()), ThreadId(daq, kIdRecording));
   timed("Statistics", daq.state_stats, daq.time_stats, kIdStatistics);
   timed("ATI VISION", daq.state_vision, daq.time_vision, kIdVision);

@@ -464,14 +464,21 @@ void ChildFrame::OnSize(wxSizeEvent& event) {
     // The list fits itself to the whole frame; our caption band stays the base frame's.
     LayoutCaptionAndContent();
   }
-  MarkProjectModified();
+  MarkModifiedWhenMoved();
   event.Skip();
+}
+
+void ChildFrame::MarkModifiedWhenMoved() {
+  const wxRect rect = GetRect();
+  if (rect == seen_rect_) return;
+  seen_rect_ = rect;
+  MarkProjectModified();
 }
 
 void ChildFrame::OnSizing(wxSizeEvent& event) { event.Skip(); }
 
 void ChildFrame::OnMove(wxMoveEvent& event) {
-  MarkProjectModified();
+  MarkModifiedWhenMoved();
   if (GetClientWindow()) GetClientWindow()->Refresh(false);
   event.Skip();
 }

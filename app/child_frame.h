@@ -186,6 +186,10 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   wxDynoInterface* dyno_ = nullptr;
   int64_t last_refresh_ = 0;  // steady-clock nanoseconds
   int64_t last_rescale_ = 0;
+  // The place and size last seen: a size or move event that changes neither (a window shown,
+  // raised or activated again) is no change to the project.
+  wxRect seen_rect_;
+  void MarkModifiedWhenMoved();
   int32_t tab_number_ = 0;
   kordal::app::TabState tab_state_;
 

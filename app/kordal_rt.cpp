@@ -20,6 +20,7 @@
 #include "daq/daq_structure.h"
 #include "dialogs/can_signal_page.h"
 #include "dialogs/edit_engine_dlg.h"
+#include "platform/memory/large_block.h"
 #include "plot/plot_export.h"
 #include "realtime/custom_function.h"
 #include "util/file_helpers.h"
@@ -125,7 +126,9 @@ void KordalRT::ApplyLanguage() {
 }
 
 bool KordalRT::OnInit() {
-  // 1. Basics.
+  // 1. Basics. Large blocks are mappings of their own from here on: each run's rings start
+  // untouched however often runs start and stop.
+  if (!kordal::memory::KeepLargeBlocksMapped()) LogStartup("Could not set the allocation of large blocks");
   auto registry = kordal::app::OpenRegistry();
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);

@@ -119,6 +119,11 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
   int ConfigureAnalysis(AnalysisSettings* settings, FileData* live_file) override {
     wxConfigureAnalysisDlg dialog(frame_, settings, live_file);
+    // The settings are those the acquisition applies: the title says so, as the engine
+    // dialog's names its source.
+    const DAQStructure* daq = frame_->GetDAQ();
+    if (const DataSource* source = daq ? daq->daq_source : nullptr; source && source->file == live_file)
+      dialog.SetTitle(wxString::Format(_("Configure Analysis [%s]"), wxString::FromUTF8(source->display_name)));
     return dialog.ShowModal();
   }
   int ConfigureCAN(DAQStructure* daq) override {

@@ -57,15 +57,17 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
   const DAQStructure* Daq() override { return frame_->daq; }
   bool EditEngine(DataSource* source) override {
     AppOptions* options = GetAppOptions();
-    EditEngineDlg dialog(frame_, frame_->dataSources, source, options ? &options->engineDatabase : nullptr);
+    // The import's own source, which no list holds: without the list the dialog edits it alone.
+    EditEngineDlg dialog(frame_, nullptr, source, options ? &options->engineDatabase : nullptr);
     return dialog.ShowModal() == wxID_OK;
   }
   bool EditChannel(FileData* file, uint32_t channel) override {
     EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
     return dialog.ShowModal() == wxID_OK;
   }
-  void ShowError(const std::string& text) override {
-    ShowMessageBox(Translated(text), kCaption, wxOK | wxICON_ERROR, frame_);
+  void ShowError(const std::string& text, const std::string& reason) override {
+    const wxString shown = reason.empty() ? Translated(text) : Translated(text) + "\n\n" + wxString::FromUTF8(reason);
+    ShowMessageBox(shown, kCaption, wxOK | wxICON_ERROR, frame_);
   }
   void Progress(const std::string& title, const std::string& message, int percent) override {
     // The status bar shows the title a progress report was made with: a new title, a new report.

@@ -11,6 +11,7 @@
 #include "app/run_stop.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
+#include "platform/memory/large_block.h"
 #include "realtime/source_data.h"
 #include "util/gui/messages.h"
 
@@ -131,4 +132,6 @@ void MainFrame::CompleteStop() {
   SetRunButtons(kRunOffline);
   SetStatusField(0, wxString());
   startRequested = false;
+  // The run's threads and their buffers are gone: what the allocator keeps of them goes back.
+  kordal::memory::ReturnFreeMemory();
 }

@@ -130,14 +130,32 @@ void PrepareWorkerThread() {
   wxLog::EnableLogging(false);
 }
 
+uint32_t ReadIdleTimeoutMs(wxConfigBase& registry, const char* name, uint32_t default_ms) {
+  long seconds = 0;
+  if (!registry.Read(name, &seconds) || seconds < 1) return default_ms;
+  return uint32_t(std::min(seconds, long(kMaxIdleTimeoutSeconds))) * 1000u;
+}
+
 kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
                                                      const std::string& remote_path) {
   kordal::comms::AKServerSettings settings;
   wxString text;
   if (registry.Read(kordal::comms::kAKBindAddressSetting, &text)) settings.bind_address = text.utf8_string();
   if (registry.Read(kordal::comms::kAKAllowListSetting, &text)) settings.allow_list = text.utf8_string();
+  settings.idle_timeout_ms =
+      ReadIdleTimeoutMs(registry, kordal::comms::kAKIdleTimeoutSetting, kordal::comms::kAKIdleTimeoutMs);
   settings.config_path = config_path;
   settings.remote_path = remote_path;
+  return settings;
+}
+
+kordal::comms::XCPNetworkSettings ReadXCPNetworkSettings(wxConfigBase& registry) {
+  kordal::comms::XCPNetworkSettings settings;
+  wxString text;
+  if (registry.Read(kordal::comms::kXCPBindAddressSetting, &text)) settings.bind_address = text.utf8_string();
+  if (registry.Read(kordal::comms::kXCPAllowListSetting, &text)) settings.allow_list = text.utf8_string();
+  settings.idle_timeout_ms =
+      ReadIdleTimeoutMs(registry, kordal::comms::kXCPIdleTimeoutSetting, kordal::comms::kXCPIdleTimeoutMs);
   return settings;
 }
 
@@ -165,9 +183,7 @@ void InstallProgramLinks(const ProgramFolders& folders) {
   kordal::ifile::Set_Product_Type_Provider(ProductType);
   InstallDBCVersionCall(kordal::can::DBCReaderVersion);
   kordal::can::SetXCPFrameHandler(xcp_process_can_frame);
-  wxString xcp_address;
-  OpenRegistry()->Read("Network/XCPBindAddress", &xcp_address);
-  kordal::comms::SetXCPBindAddress(xcp_address.utf8_string());
+  kordal::comms::SetXCPNetworkSettings(ReadXCPNetworkSettings(*OpenRegistry()));
   InstallReportServer(folders.documents);
 }
 

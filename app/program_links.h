@@ -9,10 +9,12 @@
 // window and its acquisition record exist, and OnExit calls RemoveProgramLinks after the main
 // window has gone (the window takes its own links back as it releases its acquisition
 // record). GUI thread only.
+#include <cstdint>
 #include <string>
 
 #include "app/startup_settings.h"
 #include "comms/ak_server_settings.h"
+#include "comms/xcp_slave.h"
 
 class MainFrame;
 struct AppOptions;
@@ -28,8 +30,8 @@ void PrepareWorkerThread();
 // questions, the path of the DAQ
 // debug log ("Pathnames/DAQLog", its default written back when missing), the NI product
 // type names of the data-file writers, the DBC reader's version for the about box and the
-// XCP slave's handler of XCP frames on the CAN input channel, and the address the XCP slave
-// binds ("Network/XCPBindAddress", every address when missing).
+// XCP slave's handler of XCP frames on the CAN input channel, and the XCP slave's network
+// settings (ReadXCPNetworkSettings).
 void InstallProgramLinks(const ProgramFolders& folders);
 // The links to the main window, its acquisition record and the options: the run requests of
 // the AK command server (posted to the window's go-online, go-offline and recording handlers)
@@ -44,11 +46,23 @@ void RemoveWindowLinks();
 // Takes every link back, the window's too.
 void RemoveProgramLinks();
 
+// A silent peer's time-out, in whole seconds in the registry: the default for a missing value or
+// one below 1 s, at most kMaxIdleTimeoutSeconds.
+inline constexpr uint32_t kMaxIdleTimeoutSeconds = 3600;
+uint32_t ReadIdleTimeoutMs(wxConfigBase& registry, const char* name, uint32_t default_ms);
+
 // What the AK server takes from the registry: the address it binds ("Network/AKBindAddress",
-// every address when missing) and the peers it admits ("Network/AKAllowList", loopback only when
-// missing or empty), with the configuration files that XCFG replaces and XGET sends.
+// every address when missing), the peers it admits ("Network/AKAllowList", loopback only when
+// missing or empty) and how long a client may stay silent ("Network/AKIdleTimeout", 5 s by
+// default), with the configuration files that XCFG replaces and XGET sends.
 kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
                                                      const std::string& remote_path);
+
+// What the XCP slave takes from the registry: the address it binds ("Network/XCPBindAddress",
+// every address when missing), the masters it admits ("Network/XCPAllowList", loopback only when
+// missing or empty) and how long a master may send no command ("Network/XCPIdleTimeout", 5 s by
+// default).
+kordal::comms::XCPNetworkSettings ReadXCPNetworkSettings(wxConfigBase& registry);
 
 // The DAQ debug log's path as the program stores it: "Pathnames/DAQLog", or when missing the
 // application-data folder's "Time_DAQ_Log.txt", which is then written back.

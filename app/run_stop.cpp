@@ -10,6 +10,7 @@
 #include "analysis/statistics.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
+#include "platform/memory/large_block.h"
 #include "util/log.h"
 
 namespace kordal::app {
@@ -55,11 +56,13 @@ uint32_t ZeroBlock(const ChannelData& c) {
   }
 }
 
-// Cycles l .. r-1 of a cycle-based record to 0.
+// Cycles l .. r-1 of a cycle-based record to 0. Their pages go back to the system rather than
+// being written: a short run leaves most of a kept result's ring untouched, and writing its
+// zeros would make the whole ring resident.
 void ZeroTail(ChannelData* c, const Ring& ring) {
   const size_t block = ZeroBlock(*c);
   if (c->data == nullptr || block == 0 || ring.l >= ring.r) return;
-  std::fill(c->data + block * ring.l, c->data + block * ring.r, 0.0f);
+  kordal::memory::ZeroArray(c->data + block * ring.l, block * (ring.r - ring.l) * sizeof(float));
 }
 
 // Raw data or a kept result: rotated when the ring was filled, else its unanalysed tail zeroed.
@@ -82,7 +85,7 @@ void ShiftTimeRing(ChannelData* c, const DAQStructure& daq, const char* shifted,
     Rotate_Cycle_Buffer(c, p, t);
   } else {
     STOP_LOG("%s%s", zeroed, c->name);
-    if (c->data != nullptr) std::fill(c->data + p, c->data + t, 0.0f);
+    if (c->data != nullptr && p < t) kordal::memory::ZeroArray(c->data + p, size_t{t - p} * sizeof(float));
   }
 }
 

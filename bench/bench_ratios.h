@@ -1,7 +1,7 @@
 // A benchmark main that, after the usual console report, prints how each measured run
 // compares with the limit it is held to, both timed in the same run: the ratio is the
 // limit's time per iteration divided by the measured run's (above 1: faster than the
-// limit), next to its goal. Runs are named as the console shows them (with "/real_time"
+// limit), next to its goal; with repetitions, of the medians. Runs are named as the console shows them (with "/real_time"
 // where used); a pair with a run that was filtered out or failed is left out.
 //
 // Files a benchmark writes go to a fresh temporary folder removed at exit, or, when
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,8 @@ struct Ratio {
   double goal;           // the ratio limit / measured must reach this; 0: shown only
 };
 
-// The reporter the command line chooses, noting each run's time on the way.
+// The reporter the command line chooses, noting each run's time on the way. With
+// --benchmark_repetitions a run's time is the median of its repetitions.
 class CollectingReporter : public benchmark::BenchmarkReporter {
  public:
   CollectingReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
@@ -38,13 +40,24 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
     display_->ReportRuns(runs);
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        times_[run.run_name.str()].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && run.iterations > 0)
+        medians_[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
   }
-  const std::map<std::string, double>& Seconds() const { return seconds_; }
+  std::map<std::string, double> Seconds() const {
+    std::map<std::string, double> seconds = medians_;  // when only the aggregates are reported
+    for (auto [name, times] : times_) {
+      std::sort(times.begin(), times.end());
+      const size_t n = times.size();
+      seconds[name] = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+    return seconds;
+  }
 
  private:
   std::unique_ptr<benchmark::BenchmarkReporter> display_;
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
 };
 
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
@@ -53,7 +66,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto& seconds = reporter.Seconds();
+  const auto seconds = reporter.Seconds();
   bool printed_title = false;
   for (const Ratio& r : ratios) {
     const auto limit = seconds.find(r.limit), measured = seconds.find(r.measured);

@@ -33,6 +33,7 @@
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
+#include "bench/resident_memory.h"
 #include "tests/support/live_structures.h"
 #include "tests/support/simulated_daq_config.h"
 #include "util/log.h"
@@ -42,14 +43,7 @@ namespace {
 constexpr double kSamplesPerCycle = 16.0 * 880 + 16.0 * 121;
 constexpr double kRingBytes = kSamplesPerCycle * 1010 * 4;
 
-double ResidentBytes() {
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  unsigned long size = 0, resident = 0;
-  if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2) resident = 0;
-  std::fclose(statm);
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+using kordal_bench::ResidentBytes;
 
 struct Measured {
   bool built = false;

@@ -1,7 +1,13 @@
 // Offline analysis of a data file: 4 cylinder-pressure channels x 1000 cycles at 14400
-// samples per cycle (0.05 deg, four-stroke) with the pressure and work results, on 1 and 2
-// threads. The goal is at least 10 times faster than the engine ran (1000 cycles at 2000 rpm
-// = 60 s of engine time) and at least 1.7 times faster on 2 threads than on 1.
+// samples per cycle (0.05 deg, four-stroke) with the pressure and work results, on 1, 2 and
+// 4 threads. The goal is at least 10 times faster than the engine ran (1000 cycles at 2000
+// rpm = 60 s of engine time), at least 1.7 times faster on 2 threads than on 1 and 3.2 times
+// on 4 (the ratios printed at the end; 4 threads only where the machine has 4 processors).
+//
+// What does not shrink with the threads: the channels share nothing but the memory bus, and
+// the part of a channel's analysis that streams its samples from memory is the running
+// statistics of every sample over the cycles (a pass over 57.6 MB a channel), timed alone
+// as BM_ChannelSampleStatistics on 1, 2 and 4 threads.
 //
 // The same with every result on (per-cycle values kept, traces private, as an analysis run
 // completes them) over fewer cycles, with the time per cycle and the allocations per cycle
@@ -19,6 +25,7 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/prerequisites.h"
 #include "bench/allocation_counter.h"
+#include "bench/bench_ratios.h"
 #include "tests/support/synthetic_traces.h"
 
 namespace AT = AnalysisType;
@@ -86,7 +93,19 @@ void BM_OfflineAnalysis(benchmark::State& state) {
   state.counters["engine_time_ratio"] =
       benchmark::Counter(kEngineSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_OfflineAnalysis)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OfflineAnalysis)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The running statistics of the channels' samples alone, one channel per task on `threads`.
+void BM_ChannelSampleStatistics(benchmark::State& state) {
+  OfflineFile& f = Shared_File();
+  const auto threads = static_cast<uint32_t>(state.range(0));
+  std::vector<uint32_t> channels(kChannels);
+  for (uint32_t n = 0; n < kChannels; ++n) channels[n] = n;
+  for (auto _ : state)
+    Run_Channel_Stage(f.file.get(), channels, threads,
+                      [&f](uint32_t n) { Update_Channel_Statistics(f.file.get(), &f.collection.configs[n], n); });
+}
+BENCHMARK(BM_ChannelSampleStatistics)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 OfflineFile& Shared_Everything_File() {
   static OfflineFile file(true);
@@ -122,3 +141,13 @@ void BM_OfflineAnalysisAllResults(benchmark::State& state) {
 BENCHMARK(BM_OfflineAnalysisAllResults)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+KORDAL_BENCHMARK_MAIN_WITH_RATIOS(
+    {"2 threads against 1", "BM_OfflineAnalysis/1/min_time:2.000/real_time",
+     "BM_OfflineAnalysis/2/min_time:2.000/real_time", 1.7},
+    {"4 threads against 1", "BM_OfflineAnalysis/1/min_time:2.000/real_time",
+     "BM_OfflineAnalysis/4/min_time:2.000/real_time", 3.2},
+    {"sample statistics alone, 2 threads against 1", "BM_ChannelSampleStatistics/1/real_time",
+     "BM_ChannelSampleStatistics/2/real_time", 0},
+    {"sample statistics alone, 4 threads against 1", "BM_ChannelSampleStatistics/1/real_time",
+     "BM_ChannelSampleStatistics/4/real_time", 0})

@@ -56,15 +56,16 @@ void FollowUp(DAQStructure* daq, StreamSocket* socket, const std::string& code, 
 
 }  // namespace
 
-void ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context) {
-  if (socket == nullptr || daq == nullptr || !SocketUsable(socket)) return;
+bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context) {
+  if (socket == nullptr || daq == nullptr || !SocketUsable(socket)) return false;
   std::string code, rest;
-  if (!ak_read(socket, &code, &rest, kAKRequestTimeoutMs)) return;
+  if (!ak_read(socket, &code, &rest, kAKRequestTimeoutMs)) return false;
   logmessage(LOG_NOTICE, "AK Command '%s' received", code.c_str());
   const AKOutcome outcome = CarryOutAKCommand(AKRequest{daq, code, rest, context});
   CountRefusal(daq, outcome);
   WriteReply(daq, socket, code, outcome);
   FollowUp(daq, socket, code, context);
+  return true;
 }
 
 void SetAKRemoteControl(DAQStructure* daq, bool on) {

@@ -39,10 +39,11 @@ struct AKServerContext {
   std::function<bool()> stopping;
 };
 
-// Reads one request within kAKRequestTimeoutMs of silence and answers it. Nothing without a
-// socket or record; "ak_process: sock not OK" or "ak_process: sock disconnected" for a socket
-// that is not valid or not connected; no reply for a frame that cannot be read.
-void ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context);
+// Reads one request within kAKRequestTimeoutMs of silence and answers it; true when a request
+// came. Nothing without a socket or record; "ak_process: sock not OK" or "ak_process: sock
+// disconnected" for a socket that is not valid or not connected; no reply for a frame that
+// cannot be read.
+bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context);
 
 // Sets or clears the test bed's remote control (the status bar's and the headless start's words).
 void SetAKRemoteControl(DAQStructure* daq, bool on);

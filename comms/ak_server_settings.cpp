@@ -14,9 +14,6 @@ constexpr std::size_t kMaxFileNameBytes = 255;
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-bool IsLoopback(const std::string& peer) {
-  return peer.rfind("127.", 0) == 0 || peer == "::1" || peer.rfind("::ffff:127.", 0) == 0;
-}
 
 }  // namespace
 
@@ -28,19 +25,6 @@ void SetAKServerSettings(const AKServerSettings& settings) {
 AKServerSettings CurrentAKServerSettings() {
   std::lock_guard lock(settings_mutex);
   return settings_in_force;
-}
-
-bool AKPeerAllowed(const std::string& peer, const std::string& allow_list) {
-  if (peer.empty()) return false;
-  const char* separators = " \t,;";
-  bool listed_any = false;
-  for (std::size_t at = allow_list.find_first_not_of(separators); at != std::string::npos;) {
-    const std::size_t end = allow_list.find_first_of(separators, at);
-    if (allow_list.compare(at, end == std::string::npos ? std::string::npos : end - at, peer) == 0) return true;
-    listed_any = true;
-    at = end == std::string::npos ? end : allow_list.find_first_not_of(separators, end);
-  }
-  return !listed_any && IsLoopback(peer);
 }
 
 std::string WithoutControlCharacters(const std::string& text, std::size_t max_chars) {

@@ -2,30 +2,34 @@
 // What the AK server takes from the program's settings, and its checks on what a peer sends.
 //
 // The program sets the settings at the acquisition initialisation, on the GUI thread, from the
-// registry ("Network/AKBindAddress", "Network/AKAllowList") and its configuration paths; the AK
+// registry ("Network/AKBindAddress", "Network/AKAllowList", "Network/AKIdleTimeout") and its
+// configuration paths; the AK
 // server thread reads a copy at every server (re)start and every XCFG and XGET. Set and read
 // are serialised by one mutex.
+#include <cstdint>
 #include <string>
 
 namespace kordal::comms {
 
+// A client that sends no request for this long loses the server to the next one: the frame
+// time-out of a request (1 s) and a few seconds beside it.
+inline constexpr uint32_t kAKIdleTimeoutMs = 5000;
+
 struct AKServerSettings {
   std::string bind_address;  // numeric IPv4; "" every local address
-  std::string allow_list;    // peers admitted, separated by blanks, commas or semicolons; "" loopback only
+  std::string allow_list;    // peers admitted (comms/peers.h); "" loopback only
   std::string config_path;   // the DAQ configuration file that XCFG replaces
   std::string remote_path;   // the file that XGET saves and sends
+  uint32_t idle_timeout_ms = kAKIdleTimeoutMs;  // a client silent this long is closed
 };
 
 inline constexpr const char* kAKBindAddressSetting = "Network/AKBindAddress";
 inline constexpr const char* kAKAllowListSetting = "Network/AKAllowList";
+inline constexpr const char* kAKIdleTimeoutSetting = "Network/AKIdleTimeout";  // seconds
 
 void SetAKServerSettings(const AKServerSettings& settings);
 // A copy of the settings in force (all empty before the program set them).
 AKServerSettings CurrentAKServerSettings();
-
-// Whether a peer's numeric address may connect: one of the list's entries, compared exactly;
-// with an empty list, a loopback address (127.0.0.0/8, ::1, ::ffff:127.x.x.x).
-bool AKPeerAllowed(const std::string& peer, const std::string& allow_list);
 
 // The text without control characters (below 0x20 and 0x7F), cut to `max_chars` characters
 // (a UTF-8 sequence is one character and is never split).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "comms/peers.h"
 #include "comms/socket.h"
 #include "util/log.h"
 
@@ -22,8 +23,15 @@ void LogPeer(const char* known, const char* unknown, const std::string& address,
 
 }  // namespace
 
-AKThread::AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex)
-    : ResidentThread("AK", mutex, condition, daq ? &daq->wait_timeout : nullptr), daq_(daq) {}
+AKThread::AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex, Clock clock)
+    : ResidentThread("AK", mutex, condition, daq ? &daq->wait_timeout : nullptr), daq_(daq), clock_(std::move(clock)) {}
+
+uint64_t AKThread::Now() const {
+  if (clock_) return clock_();
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 AKThread::~AKThread() {
   // The thread must have ended before the sockets it owns go.
@@ -86,7 +94,8 @@ bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
       AcceptClient(client);
     else if (!*client)
       WaitIdle();
-    if (*client) ak_process(daq_, client->get(), Context());
+    if (*client && ak_process(daq_, client->get(), Context())) last_request_ms_ = Now();
+    DropSilent(client);
   }
   if (daq_->ak_restart_request.load() == 1) {
     daq_->ak_restart_request = 0;
@@ -97,9 +106,22 @@ bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
 
 void AKThread::DropDisconnected(std::unique_ptr<TcpSocket>* client) {
   if (!*client || (*client)->IsConnected()) return;
-  SetAKRemoteControl(daq_, false);
   LogPeer("Connection from %s:%u disconnected", "Connection from unknown client disconnected", AKPeerAddress(daq_),
           uint16_t(daq_->ak_peer_port.load()));
+  Drop(client);
+}
+
+void AKThread::DropSilent(std::unique_ptr<TcpSocket>* client) {
+  const uint32_t timeout_ms = CurrentAKServerSettings().idle_timeout_ms;
+  if (!*client || Now() - last_request_ms_ < timeout_ms) return;
+  logmessage(LOG_NOTICE, "Connection from %s:%u closed: no request for %u ms", AKPeerAddress(daq_).c_str(),
+             unsigned(daq_->ak_peer_port.load()), unsigned(timeout_ms));
+  Drop(client);
+}
+
+// The client goes, and remote control with it.
+void AKThread::Drop(std::unique_ptr<TcpSocket>* client) {
+  SetAKRemoteControl(daq_, false);
   client->reset();
   SetAKPeer(daq_, "", 0);
   daq_->ak_server_state = server_ ? kServerStateWaiting : kServerStateNone;
@@ -110,7 +132,7 @@ void AKThread::AcceptClient(std::unique_ptr<TcpSocket>* client) {
   if (!arrived) return;
   const std::string address = arrived->PeerAddress();
   const uint16_t port = arrived->PeerPort();
-  if (!AKPeerAllowed(address, CurrentAKServerSettings().allow_list)) {
+  if (!PeerAllowed(address, CurrentAKServerSettings().allow_list)) {
     logmessage(LOG_NOTICE, "AK connection from %s:%u refused: the address is not in %s", address.c_str(),
                unsigned(port), kAKAllowListSetting);
     return;
@@ -118,6 +140,7 @@ void AKThread::AcceptClient(std::unique_ptr<TcpSocket>* client) {
   LogPeer("New client connection from %s:%u accepted", "New connection from unknown client accepted", address, port);
   SetAKPeer(daq_, address, port);
   daq_->ak_server_state = kServerStateConnected;
+  last_request_ms_ = Now();
   *client = std::move(arrived);
 }
 

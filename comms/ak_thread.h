@@ -10,7 +10,9 @@
 // bits of `ak_port`; state 2 while it waits, 3 while a client is connected. A client whose
 // address "Network/AKAllowList" does not list (loopback only while the list is empty) is
 // closed at once and logged with the setting's name. A second client waits in the backlog
-// until the first has gone; a client that goes ends remote control. A server that cannot bind
+// until the first has gone; a client that goes ends remote control. A client that sends no
+// request for the idle time-out of "Network/AKIdleTimeout" is closed and logged as one that
+// went, so that a silent client does not hold the server. A server that cannot bind
 // leaves state 1, and the thread then waits 100 ms a pass rather than spinning until the next
 // restart request.
 //
@@ -19,6 +21,7 @@
 // a pass (at most one request's time-out of silence, 1 s). The sockets are the thread's own.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +39,10 @@ inline constexpr uint32_t kAKAcceptWaitMs = 250;
 
 class AKThread : public kordal::util::ResidentThread {
  public:
+  // A millisecond clock; the steady clock unless a test injects one.
+  using Clock = std::function<uint64_t()>;
   // The condition is the one the owner broadcasts, on `mutex`; both outlive the thread.
-  AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex);
+  AKThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex, Clock clock = {});
   ~AKThread() override;
 
   DAQStructure* daq() const { return daq_; }
@@ -55,11 +60,16 @@ class AKThread : public kordal::util::ResidentThread {
   // One pass of the inner loop; false when a restart or the end was asked for.
   bool Pass(std::unique_ptr<TcpSocket>* client);
   void DropDisconnected(std::unique_ptr<TcpSocket>* client);
+  void DropSilent(std::unique_ptr<TcpSocket>* client);
+  void Drop(std::unique_ptr<TcpSocket>* client);
+  uint64_t Now() const;
   void AcceptClient(std::unique_ptr<TcpSocket>* client);
   void WaitIdle();
   AKServerContext Context() const;
 
   DAQStructure* daq_;
+  Clock clock_;
+  uint64_t last_request_ms_ = 0;  // the held client's last request, or its arrival
   std::unique_ptr<TcpListener> server_;
   std::atomic<uint16_t> listening_port_{0};
 };

@@ -4,9 +4,11 @@
 #include <wx/app.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "analysis/analysis_collection.h"
@@ -27,6 +29,7 @@ namespace kordal::comms {
 namespace {
 
 constexpr size_t kUnitsCompared = 10;
+constexpr size_t kMaxIdentifier = 1024;  // the longest identifier A2L allows
 constexpr size_t kAmlPiece = 1023;
 constexpr uint32_t kStatusParameter = 19;
 
@@ -64,7 +67,8 @@ const char* const kOptionalCommands[] = {
     "ALLOC_ODT_ENTRY",    "ALLOC_ODT",        "ALLOC_DAQ",         "FREE_DAQ",           "GET_DAQ_EVENT_INFO",
     "GET_DAQ_LIST_INFO",  "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK",
     "START_STOP_SYNCH",   "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ",
-    "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO"};
+    "SET_DAQ_PTR",        "CLEAR_DAQ_LIST",   "SET_REQUEST",       "GET_ID",             "GET_COMM_MODE_INFO",
+    "UPLOAD"};  // a long identification is uploaded
 
 using kordal::daq::kStatusValueTexts;
 
@@ -145,10 +149,19 @@ std::pair<uint32_t, uint32_t> CrankAngleCycle(uint32_t period) {
   return {0, 0};
 }
 
+// A fixed-size text field of a record, which need not end in a NUL.
+template <size_t N>
+std::string Field(const char (&text)[N]) {
+  return std::string(text, strnlen(text, N));
+}
+
 class A2LWriter {
  public:
   A2LWriter(FILE* file, DAQStructure* daq, const A2LProtocol& protocol)
       : file_(file), daq_(daq), protocol_(protocol) {}
+
+  // The name that no identifier could stand for; empty when every name was written.
+  const std::string& unwritable() const { return unwritable_; }
 
   void Write(const std::string& aml_path) {
     Header();
@@ -418,23 +431,39 @@ class A2LWriter {
     return "-";
   }
 
-  void Measurement(const std::string& identifier, const std::string& long_identifier, const std::string& units,
+  // The measurement of `name`, under the unique identifier it gets (kept by its address for
+  // the groups that list it); nothing, and the name noted, when it cannot be an identifier.
+  void Measurement(const std::string& name, const std::string& long_identifier, const std::string& units,
                    uint32_t address) {
-    Line(2, "/begin MEASUREMENT %s \"%s\"", identifier.c_str(), long_identifier.c_str());
+    const std::string identifier = names_.Unique(name);
+    if (identifier.empty()) {
+      if (unwritable_.empty()) unwritable_ = name.empty() ? std::string("(empty)") : name;
+      return;
+    }
+    identifiers_[address] = identifier;
+    Line(2, "/begin MEASUREMENT %s \"%s\"", identifier.c_str(), A2LQuoted(long_identifier).c_str());
     Line(3, "FLOAT32_IEEE %s 0 0 -1e24 1e24", conversions_.Get(units.c_str(), 2).c_str());
     Line(3, "ECU_ADDRESS 0x%08X", address);
     Line(2, "/end MEASUREMENT");
     Blank();
   }
+  // The identifier the measurement of `address` got; empty when it has none.
+  std::string IdentifierOf(uint32_t address) const {
+    const auto found = identifiers_.find(address);
+    return found == identifiers_.end() ? std::string() : found->second;
+  }
 
   void Measurements() {
     FileData* file = Source();
+    names_.Reserve("PAR");
+    for (uint32_t p = 0; p < kEngineParameterCount; ++p) names_.Reserve(Field(Get_Engine_Parameter(p)->name));
     for (uint32_t c = 0; c < file->number_of_channels; ++c) {
       const ChannelData& channel = file->channels[c];
       if (!IsPublishedAbscissa(channel.abscissa.type)) continue;
-      Measurement(channel.name, channel.description, channel.units, xcp_encode_address(PLOT_DATA, c, 0, -1));
+      const std::string name = Field(channel.name);
+      Measurement(name, Field(channel.description), Field(channel.units), xcp_encode_address(PLOT_DATA, c, 0, -1));
       if (channel.abscissa.type == ABSCISSA_CRANKANGLE)
-        Measurement(std::string(channel.name) + "_CA", std::string("Crank angle for channel ") + channel.name, "Deg",
+        Measurement(name + "_CA", "Crank angle for channel " + name, "Deg",
                     xcp_encode_address(PLOT_ABSCISSA, c, CALC_CRANKANGLE, -1));
       const AnalysisConfig* config = ConfigOf(c);
       for (uint32_t t = 0; t < TypeCount(config); ++t)
@@ -448,11 +477,13 @@ class A2LWriter {
 
   void ResultMeasurements(uint32_t c, uint32_t t, const ChannelData& result) {
     if (!IsPublishedAbscissa(result.abscissa.type)) return;
-    Measurement(result.name, result.description, result.units, xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
+    const std::string name = Field(result.name), description = Field(result.description);
+    const std::string units = Field(result.units);
+    Measurement(name, description, units, xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
     if (result.abscissa.type != ABSCISSA_CYCLE) return;
     for (const ResultStatistic& s : kResultStatistics)
-      Measurement(result.name + Abbreviation(s.abbreviation), std::string(result.description) + " " + s.label,
-                  UnitsOf(s.units, result.units), xcp_encode_address(PLOT_ANALYSIS, c, t, s.selector));
+      Measurement(name + Abbreviation(s.abbreviation), description + " " + s.label, UnitsOf(s.units, units.c_str()),
+                  xcp_encode_address(PLOT_ANALYSIS, c, t, s.selector));
   }
 
   void GroupMeasurements() {
@@ -485,7 +516,8 @@ class A2LWriter {
     for (uint32_t p = 0; p < kEngineParameterCount; ++p) {
       const EngineParameterDefinition* parameter = Get_Engine_Parameter(p);
       const uint32_t address = xcp_encode_address(PLOT_PARAMETER, 0, p, -1);
-      Line(2, "/begin MEASUREMENT %s \"%s\"", parameter->name, parameter->description);
+      Line(2, "/begin MEASUREMENT %s \"%s\"", Field(parameter->name).c_str(),
+           A2LQuoted(Field(parameter->description)).c_str());
       int address_indent = 3;
       if (p == kStatusParameter) {
         Line(3, "UBYTE METHOD_%s 0 0 0 255", parameter->name);
@@ -526,19 +558,20 @@ class A2LWriter {
     Blank();
   }
 
+  // Each channel's group bears its measurement's identifier and lists its measurements by theirs.
   void ChannelGroups(FileData* file) {
     for (uint32_t c = 0; c < file->number_of_channels; ++c) {
       const ChannelData& channel = file->channels[c];
-      if (!IsPublishedAbscissa(channel.abscissa.type)) continue;
-      Line(2, "/begin GROUP %s \"%s\"", channel.name, channel.description);
+      const std::string identifier = IdentifierOf(xcp_encode_address(PLOT_DATA, c, 0, -1));
+      if (!IsPublishedAbscissa(channel.abscissa.type) || identifier.empty()) continue;
+      Line(2, "/begin GROUP %s \"%s\"", identifier.c_str(), A2LQuoted(Field(channel.description)).c_str());
       Line(3, "/begin REF_MEASUREMENT");
-      Line(4, "%s", channel.name);
-      if (channel.abscissa.type == ABSCISSA_CRANKANGLE) Line(4, "%s_CA", channel.name);
+      std::vector<uint32_t> members = {xcp_encode_address(PLOT_DATA, c, 0, -1),
+                                       xcp_encode_address(PLOT_ABSCISSA, c, CALC_CRANKANGLE, -1)};
       const AnalysisConfig* config = ConfigOf(c);
-      for (uint32_t t = 0; t < TypeCount(config); ++t) {
-        const ChannelData* result = KeptResult(config, t);
-        if (result && IsPublishedAbscissa(result->abscissa.type)) Line(4, "%s", result->name);
-      }
+      for (uint32_t t = 0; t < TypeCount(config); ++t) members.push_back(xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
+      for (uint32_t address : members)
+        if (const std::string member = IdentifierOf(address); !member.empty()) Line(4, "%s", member.c_str());
       Line(3, "/end REF_MEASUREMENT");
       Line(2, "/end GROUP");
       Blank();
@@ -556,11 +589,12 @@ class A2LWriter {
 
   void CompuMethods() {
     for (const A2LCompuMethod& method : conversions_.methods()) {
+      const std::string units = A2LQuoted(method.units);
       Line(2, "/begin COMPU_METHOD %s", method.name.c_str());
-      Line(3, "\"%s\"", method.units.c_str());
+      Line(3, "\"%s\"", units.c_str());
       Line(3, "RAT_FUNC");
       Line(3, "\"%%11.%u\"", unsigned(method.decimals));
-      Line(3, "\"%s\"", method.units.c_str());
+      Line(3, "\"%s\"", units.c_str());
       Line(3, "COEFFS 0 1 0 0 0 1");
       Line(2, "/end COMPU_METHOD");
       Blank();
@@ -571,6 +605,9 @@ class A2LWriter {
   DAQStructure* daq_;
   A2LProtocol protocol_;
   A2LCompuMethods conversions_;
+  A2LNames names_;
+  std::map<uint32_t, std::string> identifiers_;  // by ECU address
+  std::string unwritable_;
 };
 
 }  // namespace
@@ -586,6 +623,51 @@ const std::string& A2LCompuMethods::Get(const char* units, uint32_t value_type) 
   method.decimals = decimals;
   methods_.push_back(std::move(method));
   return methods_.back().name;
+}
+
+std::string A2LIdentifier(const std::string& name) {
+  std::string identifier;
+  bool named = false;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), digit = c >= '0' && c <= '9';
+    named = named || letter || digit;
+    if (identifier.empty() && digit) identifier += '_';
+    identifier += letter || digit || c == '_' ? c : '_';
+  }
+  return named && identifier.size() <= kMaxIdentifier ? identifier : std::string();
+}
+
+std::string A2LQuoted(const std::string& text) {
+  std::string quoted;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': quoted += "\\\\"; break;
+      case '"': quoted += "\\\""; break;
+      case '\r': quoted += "\\r"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) quoted += c;
+        break;
+    }
+  }
+  return quoted;
+}
+
+void A2LNames::Reserve(const std::string& identifier) {
+  const auto at = std::lower_bound(taken_.begin(), taken_.end(), identifier);
+  if (at == taken_.end() || *at != identifier) taken_.insert(at, identifier);
+}
+
+std::string A2LNames::Unique(const std::string& name) {
+  const std::string identifier = A2LIdentifier(name);
+  if (identifier.empty()) return identifier;
+  std::string unique = identifier;
+  for (uint32_t n = 2; std::binary_search(taken_.begin(), taken_.end(), unique); ++n)
+    unique = identifier + "_" + std::to_string(n);
+  if (unique.size() > kMaxIdentifier) return std::string();
+  Reserve(unique);
+  return unique;
 }
 
 std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version) {
@@ -607,11 +689,19 @@ bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::strin
   if (!daq || !connection || path.empty()) return false;
   const A2LProtocol protocol = CopyProtocol(connection);
   const std::string aml_path = A2LAmlPath(aml_folder, protocol.version);
+  std::string unwritable;
   const bool saved = SaveThroughTemporaryFile(path, DefaultFileMode(), true, [&](FILE* file) {
-    A2LWriter(file, daq, protocol).Write(aml_path);
-    return std::ferror(file) == 0;
+    A2LWriter writer(file, daq, protocol);
+    writer.Write(aml_path);
+    unwritable = writer.unwritable();
+    return unwritable.empty() && std::ferror(file) == 0;
   });
-  if (!saved) logmessage(LOG_WARNING, "Could not write A2L file '%s': %s", path.c_str(), std::strerror(errno));
+  if (!unwritable.empty()) {
+    logmessage(LOG_WARNING, "Could not write A2L file '%s': the name '%s' cannot be an A2L identifier", path.c_str(),
+               unwritable.c_str());
+  } else if (!saved) {
+    logmessage(LOG_WARNING, "Could not write A2L file '%s': %s", path.c_str(), std::strerror(errno));
+  }
   return saved;
 }
 

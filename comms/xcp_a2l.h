@@ -38,6 +38,28 @@ class A2LCompuMethods {
   std::vector<A2LCompuMethod> methods_;
 };
 
+// An A2L identifier for `name`: every character but an ASCII letter, digit or underscore
+// becomes an underscore, and a leading digit gets one before it. Empty when the name holds no
+// letter or digit (it would name nothing), or when it would be longer than A2L allows.
+std::string A2LIdentifier(const std::string& name);
+
+// `text` as the inside of an A2L string: a backslash, a quote, CR, LF and tab as their escapes,
+// other control characters dropped.
+std::string A2LQuoted(const std::string& text);
+
+// The identifiers of one file's measurements, each kept unique: a name taken before gets "_2",
+// "_3", ... after it.
+class A2LNames {
+ public:
+  // Reserves a name the file uses as it is (the engine parameters, the PAR group).
+  void Reserve(const std::string& identifier);
+  // A unique identifier for `name`; empty when A2LIdentifier gives none.
+  std::string Unique(const std::string& name);
+
+ private:
+  std::vector<std::string> taken_;  // sorted
+};
+
 // The AML file of `protocol_version` in `folder` ("KordalRT_v1_0.aml" for 0x0100,
 // "KordalRT_v1_4.aml" for 0x0104); empty for any other version or an empty folder.
 std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version);
@@ -47,9 +69,12 @@ std::string A2LAmlPath(const std::string& folder, uint16_t protocol_version);
 std::string A2LDataFolder();
 
 // Writes the description of `daq`'s XCP slave (`connection` is its `xcp` record) to `path`,
-// replacing an existing file. False, with any existing file left as it was, for a null
-// DAQStructure or connection, an empty path, or a file that cannot be created or written
-// whole (a write error is reported at LOG_WARNING with the path). The AML file is looked for
+// replacing an existing file. Channel and result names become unique A2L identifiers, and
+// descriptions and units are quoted with their escapes, whatever characters they hold. False,
+// with any existing file left as it was, for a null DAQStructure or connection, an empty path,
+// a name that no identifier can stand for (reported at LOG_WARNING with the name), or a file
+// that cannot be created or written whole (a write error is reported at LOG_WARNING with the
+// path). The AML file is looked for
 // in A2LDataFolder(); a missing one leaves a comment line in its place.
 bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path);
 // The same with the AML file looked for in `aml_folder`. Test seam: the program's callers use

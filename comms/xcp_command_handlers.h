@@ -27,6 +27,7 @@ XCPPacket GetStatus(Command& command);
 XCPPacket Synch(Command& command);
 XCPPacket GetCommModeInfo(Command& command);
 XCPPacket GetId(Command& command);
+XCPPacket Upload(Command& command);
 XCPPacket SetRequest(Command& command);
 XCPPacket TransportLayerCmd(Command& command);
 XCPPacket GetSectorInfo(Command& command);
@@ -53,8 +54,8 @@ XCPPacket GetDaqEventInfo(Command& command);
 XCPPacket SetDaqPackedMode(Command& command);
 XCPPacket GetDaqPackedMode(Command& command);
 
-// Frees every list as CONNECT, DISCONNECT and FREE_DAQ do, and tells the status bar that no
-// list runs.
+// Frees every list as CONNECT, DISCONNECT and FREE_DAQ do: no list runs any more, for
+// GET_STATUS and the status bar.
 void FreeAllLists(Command& command);
 
 }  // namespace kordal::comms::xcp

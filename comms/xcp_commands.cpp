@@ -42,6 +42,7 @@ const char* IdentificationText(uint8_t type) {
 
 void FreeAllLists(Command& command) {
   xcp_free_daq(&command.xcp);
+  command.xcp.daqRunning = 0;
   command.daq->xcp_daq_count = 0;
   command.daq->xcp_daq_period = 0.0f;
 }
@@ -50,6 +51,7 @@ XCPPacket Connect(Command& command) {
   XCPConnection& xcp = command.xcp;
   LogEntry("XCP_CONNECT");
   xcp.connected = 1;
+  xcp.mta = {};
   if (xcp.daqRunning.load() == 1) {
     xcp.daqRunning = 0;
     FreeAllLists(command);
@@ -61,6 +63,7 @@ XCPPacket Disconnect(Command& command) {
   XCPConnection& xcp = command.xcp;
   LogEntry("XCP_DISCONNECT");
   xcp.connected = 0;
+  xcp.mta = {};
   ++xcp.configurationId;
   if (xcp.daqRunning.load() == 1) {
     xcp.daqRunning = 0;
@@ -87,16 +90,43 @@ XCPPacket GetCommModeInfo(Command&) {
   return {kXCPResponse, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 }
 
+// An identification that fits one reply comes in it (mode 1); a longer one is left at the
+// memory transfer address for the master to read with UPLOAD (mode 0), so that every reply
+// stays one packet of at most MAX_CTO bytes.
 XCPPacket GetId(Command& command) {
+  XCPConnection& xcp = command.xcp;
   const uint8_t type = command.bytes[1];
   const char* text = IdentificationText(type);
   const uint32_t length = std::min<uint32_t>(uint32_t(std::strlen(text)), kIdentificationLimit);
-  XCPPacket reply(8 + length, 0);
+  const bool in_reply = 8u + length <= xcp.maxCto;
+  XCPPacket reply(in_reply ? 8 + length : 8, 0);
   reply[0] = kXCPResponse;
-  reply[1] = 0x01;
+  reply[1] = in_reply ? 0x01 : 0x00;
   kordal::PutU32LE(&reply[4], length);
-  std::memcpy(reply.data() + 8, text, length);
+  if (in_reply) {
+    std::memcpy(reply.data() + 8, text, length);
+    xcp.mta = {};
+  } else {
+    xcp.mta = std::string_view(text, length);
+  }
   LogEntry("XCP_GET_ID: %u: '%s'", unsigned(type), text);
+  return reply;
+}
+
+// The next bytes of the identification GET_ID left at the memory transfer address; the slave
+// has no block mode, so one reply holds at most MAX_CTO - 1 of them.
+XCPPacket Upload(Command& command) {
+  XCPConnection& xcp = command.xcp;
+  const uint8_t count = command.bytes[1];
+  if (count == 0 || count + 1u > xcp.maxCto) return xcp_err_out_of_range(xcp.maxCto - 1u);
+  if (count > xcp.mta.size()) {
+    LogEntry("XCP_UPLOAD: %u bytes past the identification", unsigned(count));
+    return xcp_error(XCP_ERR_ACCESS_DENIED);
+  }
+  XCPPacket reply(1 + count, kXCPResponse);
+  std::memcpy(reply.data() + 1, xcp.mta.data(), count);
+  xcp.mta.remove_prefix(count);
+  LogEntry("XCP_UPLOAD: %u bytes", unsigned(count));
   return reply;
 }
 
@@ -153,6 +183,7 @@ constexpr Handler kHandlers[] = {
     {XCP_SYNCH, 1, Synch},
     {XCP_GET_COMM_MODE_INFO, 1, GetCommModeInfo},
     {XCP_GET_ID, 2, GetId},
+    {XCP_UPLOAD, 2, Upload},
     {XCP_SET_REQUEST, 1, SetRequest},
     {XCP_TRANSPORT_LAYER_CMD, 2, TransportLayerCmd},
     {XCP_CLEAR_DAQ_LIST, 4, ClearDaqList},
@@ -216,7 +247,20 @@ XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command
   if (!daq || length == 0 || !command) return {};
   std::lock_guard<std::mutex> lock(daq->xcp.mutex);
   kordal::comms::xcp::Command received{daq, daq->xcp, command, length};
-  return kordal::comms::xcp::Dispatch(received);
+  XCPPacket reply = kordal::comms::xcp::Dispatch(received);
+  if (daq->xcp.connected.load()) ++daq->xcp.commandCount;
+  return reply;
+}
+
+void xcp_end_session(DAQStructure* daq) {
+  if (!daq) return;
+  std::lock_guard<std::mutex> lock(daq->xcp.mutex);
+  kordal::comms::xcp::Command ending{daq, daq->xcp, nullptr, 0};
+  LogEntry("XCP: session ended by the slave");
+  kordal::comms::xcp::FreeAllLists(ending);
+  daq->xcp.connected = 0;
+  daq->xcp.mta = {};
+  ++daq->xcp.configurationId;
 }
 
 uint32_t xcp_event_period(const XCPConnection& xcp, uint16_t event) {

@@ -23,6 +23,7 @@ enum XCPCommandCode : uint8_t {
   XCP_GET_ID = 0xFA,
   XCP_SET_REQUEST = 0xF9,
   XCP_TRANSPORT_LAYER_CMD = 0xF2,
+  XCP_UPLOAD = 0xF5,
   XCP_CLEAR_DAQ_LIST = 0xE3,
   XCP_SET_DAQ_PTR = 0xE2,
   XCP_WRITE_DAQ = 0xE1,
@@ -47,6 +48,10 @@ enum XCPCommandCode : uint8_t {
 // The reply to the `length` bytes of `command`; empty when there is nothing to send (no
 // DAQStructure, no bytes, or a command before CONNECT).
 XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command);
+
+// Ends the master's session as DISCONNECT does, and frees every list whether it runs or not:
+// the slave's end of a master that fell silent. Locks the record's mutex.
+void xcp_end_session(DAQStructure* daq);
 
 // The fixed period of event channel `event` in microseconds: 10, 50, 100 and 200 ms for the
 // timed events, `crankAnglePeriod` for the crank-angle event, 0 for the cylinder events

@@ -4,6 +4,7 @@
 
 #include "comms/xcp_command_handlers.h"
 #include "comms/xcp_commands.h"
+#include "comms/xcp_daq_budget.h"
 #include "comms/xcp_daq_lists.h"
 #include "daq/log_entry.h"
 #include "util/little_endian.h"
@@ -22,6 +23,16 @@ constexpr uint8_t kTimestampBit = 0x10, kStimBit = 0x02, kPidOffBit = 0x20;
 
 XCPPacket OutOfRange(uint32_t limit) { return xcp_err_out_of_range(limit); }
 XCPPacket Error(uint8_t code) { return xcp_error(code); }
+
+// The lists as a command just changed them stay within the work budget; otherwise the change
+// is taken back and the command refused.
+template <typename Undo>
+XCPPacket WithinBudget(const XCPConnection& xcp, const char* name, Undo undo) {
+  if (xcp_daq_within_budget(xcp)) return {};
+  LogEntry("%s: the DAQ lists would take more than %.0f%% of a core", name, kXCPWorkShare * 100.0);
+  undo();
+  return Error(XCP_ERR_MEMORY_OVERFLOW);
+}
 
 uint32_t OdtsInAll(const XCPConnection& xcp) {
   uint32_t odts = 0;
@@ -139,7 +150,7 @@ XCPPacket AllocDaq(Command& command) {
     xcp_free_daq(&xcp);
     return Error(XCP_ERR_MEMORY_OVERFLOW);
   }
-  return {};
+  return WithinBudget(xcp, "XCP_ALLOC_DAQ", [&] { xcp_free_daq(&xcp); });
 }
 
 XCPPacket AllocOdt(Command& command) {
@@ -168,7 +179,7 @@ XCPPacket AllocOdt(Command& command) {
     return Error(XCP_ERR_MEMORY_OVERFLOW);
   }
   LogEntry("XCP_ALLOC_ODT: Request %u ODTs for DAQ List %u", unsigned(count), unsigned(number));
-  return {};
+  return WithinBudget(xcp, "XCP_ALLOC_ODT", [&] { std::vector<XCPODT>().swap(list.odts); });
 }
 
 namespace {
@@ -199,7 +210,11 @@ XCPPacket AllocOdtEntry(Command& command) {
   const uint16_t number = command.U16(2);
   const uint8_t odt = command.bytes[4], count = command.bytes[5];
   XCPPacket reply = CheckOdtEntryAllocation(command.xcp, number, odt);
-  if (reply.empty()) command.xcp.daqLists[number].odts[odt].entryCount = count;
+  if (reply.empty()) {
+    uint8_t& entries = command.xcp.daqLists[number].odts[odt].entryCount;
+    entries = count;
+    reply = WithinBudget(command.xcp, "XCP_ALLOC_ODT_ENTRY", [&] { entries = 0; });
+  }
   LogEntry("XCP_ALLOC_ODT_ENTRY: Request %u ODT entries in DAQ List %u ODT %u", unsigned(count), unsigned(number),
            unsigned(odt));
   return reply;
@@ -302,8 +317,11 @@ XCPPacket SetDaqListMode(Command& command) {
   LogEntry("XCP_SET_DAQ_LIST_MODE: daq list %u prescaler %u priority %u event channel %u mode %u", unsigned(number),
            unsigned(prescaler), unsigned(priority), unsigned(event), unsigned(mode));
   XCPDAQList& list = xcp.daqLists[number];
-  list.priority = priority;
+  const uint16_t previous = list.eventChannel;
   list.eventChannel = event;
+  XCPPacket refusal = WithinBudget(xcp, "XCP_SET_DAQ_LIST_MODE", [&] { list.eventChannel = previous; });
+  if (!refusal.empty()) return refusal;
+  list.priority = priority;
   list.pidOff = (mode & kPidOffBit) ? 1 : 0;
   if (list.pidOff) LogEntry("XCP_SET_DAQ_LIST_MODE: DTO PID disabled");
   return {};
@@ -487,25 +505,29 @@ XCPPacket SetDaqPackedMode(Command& command) {
   const uint16_t number = command.U16(2);
   XCPDAQList& list = command.xcp.daqLists[number];
   if (list.running) return Error(XCP_ERR_DAQ_ACTIVE);
-  if (mode == 0) {
-    list.packedMode = list.packedTimestampMode = 0;
-    list.sampleCount = 1;
-    return {};
+  uint16_t samples = 1;
+  if (mode != 0) {
+    if (mode != 1 && mode != 2) {
+      LogEntry("XCP_SET_DAQ_PACKED_MODE: Packing mode not supported");
+      return Error(XCP_ERR_MODE_NOT_VALID);
+    }
+    samples = command.U16(6);
+    if (samples < 2) {
+      LogEntry("XCP_SET_DAQ_PACKED_MODE: Sample count must be 2 or greater");
+      return Error(XCP_ERR_MODE_NOT_VALID);
+    }
   }
-  if (mode != 1 && mode != 2) {
-    LogEntry("XCP_SET_DAQ_PACKED_MODE: Packing mode not supported");
-    return Error(XCP_ERR_MODE_NOT_VALID);
-  }
-  const uint16_t samples = command.U16(6);
-  if (samples < 2) {
-    LogEntry("XCP_SET_DAQ_PACKED_MODE: Sample count must be 2 or greater");
-    return Error(XCP_ERR_MODE_NOT_VALID);
-  }
-  list.packedMode = mode;
-  list.packedTimestampMode = command.bytes[5] & 0x01;
+  // More samples a DTO mean more values a firing; unpacked, a list on the crank-angle event
+  // sends its DTOs at every sample.
+  const uint16_t previous = list.sampleCount;
   list.sampleCount = samples;
-  LogEntry("XCP_LEVEL1_CMD: XCP_SET_PACKED_MODE successful for DAQ List %u with %u samples", unsigned(number),
-           unsigned(samples));
+  refusal = WithinBudget(command.xcp, "XCP_SET_DAQ_PACKED_MODE", [&] { list.sampleCount = previous; });
+  if (!refusal.empty()) return refusal;
+  list.packedMode = mode;
+  list.packedTimestampMode = mode == 0 ? 0 : command.bytes[5] & 0x01;
+  if (mode != 0)
+    LogEntry("XCP_LEVEL1_CMD: XCP_SET_PACKED_MODE successful for DAQ List %u with %u samples", unsigned(number),
+             unsigned(samples));
   return {};
 }
 

@@ -44,7 +44,10 @@ float SourceTdcOffset(const DAQStructure* daq, const XCPAddress& field) {
   return channel ? channel->tdc_offset : 0.0f;
 }
 
+// The values the sender may read behind the pointer: the whole ring, one value a cycle slot for
+// a per-cycle series.
 uint32_t RingStride(const DAQStructure* daq, const ResolvedValue& resolved) {
+  if (resolved.kind == kValueFormPerCycle) return daq->cycles + daq->buffer_cycles;
   if (resolved.kind == kValueFormTrace) return (daq->cycles + daq->buffer_cycles) * resolved.count;
   if (resolved.kind == kValueFormCrankAngle) return resolved.count;
   return 0;

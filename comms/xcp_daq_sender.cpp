@@ -24,10 +24,10 @@ uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry
   if (!value) return kXCPNoValue;
   const uint32_t kind = odt.entryValueKind[entry];
   if (kind == kValueFormSingle) return Load(value, 0);
-  if (xcp.acquisitionSubState != kAcquiring) return 0;
+  if (xcp.acquisitionSubState != kAcquiring || cycle_slot == kXCPNoCycle) return 0;
   const XCPSampling& sampling = odt.entrySampling[entry];
   switch (kind) {
-    case kValueFormPerCycle: return Load(value, cycle_slot);
+    case kValueFormPerCycle: return cycle_slot < sampling.ringStride ? Load(value, cycle_slot) : kXCPNoValue;
     case kValueFormTrace: {
       if (sample >= sampling.cycleSlots.size() || sample >= sampling.sampleIndices.size()) return kXCPNoValue;
       int64_t index = int64_t(sampling.cycleSlots[sample]) * sampling.count + sampling.sampleIndices[sample];

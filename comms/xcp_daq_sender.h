@@ -13,9 +13,14 @@
 
 // The no-value pattern an entry without a resolved value sends: a quiet NaN.
 inline constexpr uint32_t kXCPNoValue = 0xFFC00000u;
+// The cycle slot of a firing for which the acquisition has filled no slot: every value but a
+// single one sends 0, as while nothing is acquired.
+inline constexpr uint32_t kXCPNoCycle = 0xFFFFFFFFu;
 
 // Sends the packets of event `event` with time stamp `time_stamp` (microseconds, in the first
-// ODT's packet of each list) and `cycle_slot` (the ring slot per-cycle values are read from);
-// returns the number of entries in the packets that left. An ODT whose buffer was not prepared
-// for its entries is skipped. 0 for a null record or one without lists.
+// ODT's packet of each list) and `cycle_slot` (the ring slot per-cycle values are read from, a
+// slot the acquisition has filled, or kXCPNoCycle); returns the number of entries in the
+// packets that left. A slot or trace sample outside the ring the entry was prepared for sends
+// the no-value pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
+// a null record or one without lists.
 uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);

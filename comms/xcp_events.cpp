@@ -16,6 +16,8 @@ namespace kordal::comms {
 namespace {
 
 constexpr uint32_t kUnset = std::numeric_limits<uint32_t>::max();
+// No engine cycle the slave follows lasts longer (a four-stroke engine at 60 rpm).
+constexpr int64_t kLongestCycleUs = 2000000;
 
 const FileData* LiveFile(const DAQStructure& daq) { return daq.daq_source ? daq.daq_source->file : nullptr; }
 
@@ -57,6 +59,12 @@ void ForEachSlot(uint32_t from, uint32_t to, uint32_t ring, Send send) {
   if (ring == 0 || from == to) return;
   const uint32_t count = to > from ? to - from : ring - from + to;
   for (uint32_t i = 0, m = from % ring; i < count && i < ring; ++i, m = m + 1 == ring ? 0 : m + 1) send(m);
+}
+
+bool AnyRunningList(const XCPConnection& xcp, uint16_t event) {
+  for (const XCPDAQList& list : xcp.daqLists)
+    if (list.eventChannel == event && list.running) return true;
+  return false;
 }
 
 uint32_t Strokes(const DAQStructure& daq) { return daq.engine.number_of_strokes ? daq.engine.number_of_strokes : 4; }
@@ -141,8 +149,10 @@ void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint3
     counters_[event] = Send(daq, event, stamp, display - 1);
     latency = double(int64_t(stamp) - int64_t(Stamp(daq, first_channel_[1], display - 1))) / 1000.0;
   } else {
-    counters_[event] = Send(daq, event, stamp, 0);
-    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j) counters_[j] = Send(daq, uint16_t(j), stamp, 0);
+    // No cycle has been analysed yet: no ring slot holds one.
+    counters_[event] = Send(daq, event, stamp, kXCPNoCycle);
+    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j)
+      counters_[j] = Send(daq, uint16_t(j), stamp, kXCPNoCycle);
   }
   daq.xcp_delay_mean.store(latency);
   daq.xcp_delay_max.store(latency);
@@ -203,13 +213,15 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
   SendCrankAngleCycles(daq, display);
 }
 
-void XCPEvents::OfflinePass(DAQStructure& daq, uint32_t shown_cycle) {
+// The cycle the main window shows is a cycle of its own data file, not a slot of the
+// acquisition's ring, which no run is filling: only single values are sent.
+void XCPEvents::OfflinePass(DAQStructure& daq) {
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
     if (!TimedDue(timed, now)) continue;
     const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
     std::lock_guard<std::mutex> lock(daq.xcp.mutex);
-    counters_[event] = Send(daq, event, last_clock_, shown_cycle);
+    counters_[event] = Send(daq, event, last_clock_, kXCPNoCycle);
     for (uint32_t j = 1; j <= cylinders_ + 1; ++j) counters_[j] = 0;
     due_[timed] += kXCPTimedPeriodsUs[timed];
     ++firings_[timed];
@@ -222,7 +234,17 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
   int64_t start = 0, end = 0;
   std::lock_guard<std::mutex> lock(daq.xcp.mutex);
   const uint32_t period = daq.xcp.crankAnglePeriod;
-  if (!file || period == 0 || daq.ring_length == 0 || !CycleSpan(daq, first_channel_[1], slot, &start, &end)) return 0;
+  // Without a list to sample for, the cycle's steps are not walked at all.
+  if (!file || period == 0 || daq.ring_length == 0 || !AnyRunningList(daq.xcp, event) ||
+      !CycleSpan(daq, first_channel_[1], slot, &start, &end))
+    return 0;
+  // A span longer than any cycle starts at a stamp of an earlier run (or one the clock's wrap
+  // moved): the cycle's recorded duration stands in, and a cycle without one is not sampled,
+  // so that the sampler's work stays that of one cycle.
+  if (end - start > kLongestCycleUs) {
+    start = end - CycleMicroseconds(daq, slot);
+    if (end <= start || end - start > kLongestCycleUs) return 0;
+  }
   const double degrees = 180.0 * Strokes(daq), first_angle = -90.0 * Strokes(daq);
   const double per_us = degrees / double(end - start);
   uint32_t sent = 0;

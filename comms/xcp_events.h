@@ -6,7 +6,8 @@
 // runs one of the two handlings per running pass: during an acquisition the timed events send
 // the newest analysed cycle, each cylinder event sends the cycles its channels have analysed
 // since it last fired, and the crank-angle event samples every acquired cycle at its time
-// step; offline the timed events send the cycle the main window shows. Every send runs under
+// step; offline the timed events send the single values (the acquisition fills no ring slot
+// then, so none is read; the main window's cycle names no slot of it). Every send runs under
 // the XCP record's mutex (xcp_send_daq). Times compute in 64 bits: microsecond stamps do not
 // fit a 32-bit float's 24 bits, and the clock's due times are kept on a clock extended past its
 // wrap, so a wrap neither stalls the timed events nor fires them in a burst.
@@ -36,10 +37,11 @@ class XCPEvents {
   void StartClock();
   // Start of a transport run: the per-event and per-channel tables from the set-up.
   void SetUp(const DAQStructure& daq);
-  // One running pass while the acquisition runs (DAQStatus 3), and while it is offline or
-  // starting (`shown_cycle` the main window's current cycle).
+  // One running pass while the acquisition runs (DAQStatus 3): ring slots are read only as
+  // the display count and the analysed counts say they are filled; and one while it is offline
+  // or starting, which reads none.
   void AcquisitionPass(DAQStructure& daq);
-  void OfflinePass(DAQStructure& daq, uint32_t shown_cycle);
+  void OfflinePass(DAQStructure& daq);
   // Samples cycle slot `slot` for the crank-angle event at the crank-angle period; entries sent.
   uint32_t SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot);
 

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "can/can_drivers.h"
+#include "comms/peers.h"
 #include "comms/xcp_commands.h"
 #include "comms/xcp_daq_lists.h"
 #include "daq/log_entry.h"
-#include "daq/run_requests.h"
 #include "util/utilities.h"
 
 using kordal::daq::LogEntry;
@@ -24,28 +24,25 @@ constexpr uint32_t kEventSessionTerminated = 0x07;
 constexpr uint32_t kVendorRemote = 9;
 constexpr size_t kDatagramCapacity = 65535 + 4;
 
-std::mutex g_bind_mutex;
-std::string g_bind_address;
+std::mutex g_settings_mutex;
+XCPNetworkSettings g_settings;
 
 uint16_t HeaderLength(const uint8_t* header) { return uint16_t(header[0] | (header[1] << 8)); }
 
 }  // namespace
 
-void SetXCPBindAddress(const std::string& address) {
-  std::lock_guard<std::mutex> lock(g_bind_mutex);
-  g_bind_address = address;
+void SetXCPNetworkSettings(const XCPNetworkSettings& settings) {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  g_settings = settings;
 }
 
-std::string XCPBindAddress() {
-  std::lock_guard<std::mutex> lock(g_bind_mutex);
-  return g_bind_address;
+XCPNetworkSettings CurrentXCPNetworkSettings() {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  return g_settings;
 }
 
 void xcp_send_reply(XCPConnection* connection, const XCPPacket& reply) {
-  const size_t piece = connection && connection->maxCto > 0 ? connection->maxCto : reply.size();
-  for (size_t at = 0; at < reply.size(); at += piece) {
-    xcp_transmit(connection, reply.data() + at, uint16_t(std::min(piece, reply.size() - at)));
-  }
+  if (!reply.empty()) xcp_transmit(connection, reply.data(), uint16_t(reply.size()));
 }
 
 XCPSlave::XCPSlave(DAQStructure* daq, XCPSlaveSeams seams)
@@ -158,7 +155,9 @@ void XCPSlave::Starting() {
 void XCPSlave::StartServer() {
   XCPConnection& xcp = daq_->xcp;
   const uint32_t kind = Kind();
-  const std::string address = XCPBindAddress();
+  settings_ = CurrentXCPNetworkSettings();
+  last_refused_.clear();
+  const std::string& address = settings_.bind_address;
   const uint16_t port = uint16_t(daq_->xcp_port & 0xFFFF);
   std::string error;
   if (kind == XCP_TRANSPORT_UDP) {
@@ -228,10 +227,12 @@ void XCPSlave::Running() {
     Sleep(daq_->vendor == kVendorRemote ? 1000 : 250);
     return;
   }
-  const uint32_t status = daq_->daq_status.load();
-  const uint32_t wait_ms = status != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
+  const uint32_t wait_ms = daq_->daq_status.load() != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
   const XCPPacket command = ReceivePacket(wait_ms);
   if (!command.empty()) xcp_send_reply(&xcp, xcp_process(daq_, uint16_t(command.size()), command.data()));
+  CheckIdle();
+  // The status the events act on is read with the sub-state, after the command's wait.
+  const uint32_t status = daq_->daq_status.load();
   {
     std::lock_guard<std::mutex> lock(xcp.mutex);
     xcp.acquisitionSubState = daq_->daq_sub_state.load();
@@ -249,7 +250,7 @@ void XCPSlave::FireEvents(uint32_t status) {
   if (status == DAQ_RUNNING) {
     events_.AcquisitionPass(*daq_);
   } else if (status == DAQ_OFFLINE || status == DAQ_STARTING) {
-    events_.OfflinePass(*daq_, seams_.shown_cycle ? seams_.shown_cycle() : kordal::daq::MainWindowCurrentCycle());
+    events_.OfflinePass(*daq_);
   }
 }
 
@@ -323,9 +324,11 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
     client_.reset();
   }
   if (!client_ && listener_) {
-    client_ = listener_->Accept(wait_ms);
-    if (!client_) return {};
+    std::unique_ptr<TcpSocket> arrived = listener_->Accept(wait_ms);
+    if (!arrived || !Admitted(arrived->PeerAddress(), arrived->PeerPort())) return {};
+    client_ = std::move(arrived);
     client_->SetTimeout(kXCPTcpCommandTimeoutMs);
+    slot_since_us_ = Now();
     std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
     daq_->xcp.tcpClient = client_.get();
     return {};
@@ -349,7 +352,7 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
 }
 
 // One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard;
-// between sessions any sender may connect and becomes the peer.
+// between sessions any admitted sender may connect, and replies go to the sender.
 XCPPacket XCPSlave::ReceiveUdp() {
   if (!udp_) return {};
   std::vector<uint8_t>& datagram = datagram_;
@@ -361,9 +364,13 @@ XCPPacket XCPSlave::ReceiveUdp() {
   XCPConnection& xcp = daq_->xcp;
   {
     std::lock_guard<std::mutex> lock(xcp.mutex);
-    if (xcp.connected.load() && (address != xcp.peerAddress || port != xcp.peerPort)) return {};
-    xcp.peerAddress = address;
-    xcp.peerPort = port;
+    if (xcp.connected.load()) {
+      if (address != xcp.peerAddress || port != xcp.peerPort) return {};
+    } else {
+      if (!Admitted(IPv4Text(address), port)) return {};
+      xcp.peerAddress = address;
+      xcp.peerPort = port;
+    }
   }
   const uint16_t length = HeaderLength(datagram.data());
   if (length == 0 || size_t(got) != size_t(length) + 4) return {};
@@ -380,6 +387,54 @@ XCPPacket XCPSlave::ReceiveCan(uint32_t wait_ms) {
   std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
   if (uint32_t(id) != daq_->xcp.broadcastCanId && uint32_t(id) != daq_->xcp.masterCanId) return {};
   return XCPPacket(data, data + length);
+}
+
+uint32_t XCPSlave::Now() const { return seams_.clock ? seams_.clock() : get_microseconds(); }
+
+// A refused peer is logged when it first comes, not for each of its datagrams.
+bool XCPSlave::Admitted(const std::string& peer, uint16_t port) {
+  if (PeerAllowed(peer, settings_.allow_list)) return true;
+  if (peer != last_refused_) {
+    LogEntry("XCP: master at %s:%u refused: the address is not in %s", peer.c_str(), unsigned(port),
+             kXCPAllowListSetting);
+    last_refused_ = peer;
+  }
+  return false;
+}
+
+// The slot is held by a connected session, or on TCP by an accepted client; a command the
+// processor answered keeps it. Unsigned differences span the clock's wrap.
+void XCPSlave::CheckIdle() {
+  const uint32_t now = Now();
+  uint32_t commands = 0;
+  bool connected = false;
+  {
+    std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
+    commands = daq_->xcp.commandCount;
+    connected = daq_->xcp.connected.load() != 0;
+  }
+  if ((!connected && !client_) || commands != commands_seen_) {
+    commands_seen_ = commands;
+    slot_since_us_ = now;
+    return;
+  }
+  if (uint64_t(uint32_t(now - slot_since_us_)) < uint64_t(settings_.idle_timeout_ms) * 1000u) return;
+  EndIdleSession();
+  slot_since_us_ = now;
+}
+
+void XCPSlave::EndIdleSession() {
+  XCPConnection& xcp = daq_->xcp;
+  LogEntry("XCP: no command from the master for %u ms: its session ends", unsigned(settings_.idle_timeout_ms));
+  if (xcp.connected.load()) {
+    xcp_end_session(daq_);
+    xcp_send_event(&xcp, kEventSessionTerminated);
+  }
+  std::lock_guard<std::mutex> lock(xcp.mutex);
+  xcp.tcpClient = nullptr;
+  client_.reset();
+  xcp.peerAddress = 0;
+  xcp.peerPort = 0;
 }
 
 }  // namespace kordal::comms

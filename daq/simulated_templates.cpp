@@ -109,5 +109,8 @@ void CreateSimulatedConfig(DAQStructure* daq, uint32_t number) {
   daq->sim_trigger_offset = daq->trigger_tdc_offset;
   daq->sim_strokes = static_cast<int32_t>(daq->engine.number_of_strokes);
   daq->sim_missing_teeth = 0;
+  // The engine runs at the speed of the recording it plays, which changes from cycle to cycle
+  // as a real engine's does, rather than at one fixed speed.
+  daq->sim_use_file_speed = 1;
   AddSparkAdvanceSignal(daq);
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 struct CANHandle;  // can/can_handle.h
@@ -45,7 +46,7 @@ struct XCPSampling {
   std::vector<int32_t> cycleSlots;     // cycle slot, one per packed sample
   uint32_t channel = 0;                // the source's channel in the live data file
   uint32_t count = 0;                  // values per cycle the source reports
-  uint32_t ringStride = 0;             // length of the whole trace ring in values (kinds 4 and 5)
+  uint32_t ringStride = 0;             // values behind the pointer: the ring's cycles (kind 3), its samples (4), count (5)
   float tdcOffset = 0.0f;              // the source channel's TDC offset, degrees
 };
 
@@ -107,6 +108,10 @@ struct XCPConnection {
   uint32_t slaveCanId = 0;
   uint32_t masterCanId = 0;
   uint32_t broadcastCanId = 0;
+  // The memory transfer address: the bytes of the identification that GET_ID set it to and
+  // that UPLOAD has not read yet (empty when unset). Nothing else can be uploaded.
+  std::string_view mta;
+  uint32_t commandCount = 0;  // commands answered in a session: the slave's idle check watches it
 
   // ---- Transport (under `mutex`; not owned: the XCP slave or the CAN input thread owns them)
   kordal::comms::TcpSocket* tcpClient = nullptr;  // the connected master on TCP

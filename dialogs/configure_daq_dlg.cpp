@@ -45,13 +45,13 @@ kordal::dialogs::DAQSetupEnvironment WithTranslation(kordal::dialogs::DAQSetupEn
 }
 
 // At start-up the main window has no place or size on the screen yet (a hidden window, or
-// one still at its first tiny size): the chooser is then centred on the screen instead.
+// one still at its first tiny size): the chooser is then centred where the main window will be
+// (the display's client area for a maximised one), or on the screen.
 void CentreOver(wxTopLevelWindow* window, wxWindow* parent) {
-  const wxRect area = parent != nullptr && parent->IsShownOnScreen() ? parent->GetScreenRect() : wxRect();
-  if (area.width >= window->GetSize().x && area.height >= window->GetSize().y)
-    window->Centre(wxBOTH);
-  else
-    window->CentreOnScreen(wxBOTH);
+  const wxRect area =
+      parent != nullptr && parent->IsShownOnScreen() ? CentringArea(parent) : wxRect();
+  const bool over_parent = area.width >= window->GetSize().x && area.height >= window->GetSize().y;
+  PlaceCentred(window, over_parent ? wxBOTH : wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 // The widget library's chooser, file dialog and message box; without a user nothing is shown
@@ -117,9 +117,13 @@ class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
 
+const wxPoint kEngineDialogOffset(48, 48);
+
 int RunEngineEditor(wxWindow* parent, DataSource* sources, DataSource* acquisition, EngineDatabase* database) {
   if (installed_engine_runner) return installed_engine_runner(parent, sources, acquisition, database);
   EditEngineDlg editor(parent, sources, acquisition, database);
+  // Both dialogs take half the display: the engine's would hide Configure DAQ exactly.
+  if (parent != nullptr) PlaceOffset(&editor, wxGetTopLevelParent(parent), kEngineDialogOffset);
   return editor.ShowModal();
 }
 

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/richtooltip.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -144,8 +145,10 @@ void CSVImport::CreateGrid() {
   grid_->DisableDragColSize();
   grid_->DisableDragRowSize();
   grid_->DisableDragGridSize();
-  grid_->SetSelectionBackground(wxColour(211, 211, 211));
-  grid_->SetSelectionForeground(*wxBLACK);
+  // The desktop's selection colours: light grey on white hardly shows which row or column
+  // was chosen.
+  grid_->SetSelectionBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  grid_->SetSelectionForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
   grid_->SetCellHighlightPenWidth(0);
   grid_->SetCellHighlightROPenWidth(0);
   grid_->Bind(wxEVT_GRID_SELECT_CELL, &CSVImport::OnGridSelectCell, this);
@@ -266,7 +269,11 @@ CsvStepInput CSVImport::StepInput() const {
 }
 
 void CSVImport::Report(const std::string& message, int icon) {
-  ShowMessageBox(wxGetTranslation(wxString::FromUTF8(message)), kCaption, wxOK | icon, this);
+  // The message is translated; the reason after it (which file, and why) stands as it is.
+  const std::size_t reason = message.find("\n\n");
+  wxString shown = wxGetTranslation(wxString::FromUTF8(message.substr(0, reason)));
+  if (reason != std::string::npos) shown += wxString::FromUTF8(message.substr(reason));
+  ShowMessageBox(shown, kCaption, wxOK | icon, this);
 }
 
 void CSVImport::ShowHint() {

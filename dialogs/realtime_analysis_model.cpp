@@ -9,8 +9,12 @@ namespace kordal::dialogs {
 const RealtimeStatistic kRealtimeStatistics[kRealtimeStatisticKinds] = {
     {"Cylinder Stats", "Mean, Min, Max, Range, Std Dev, CoV, LNV, Kurtosis, Skewness", STATS_CYLINDER},
     {"Cycle Stats", "Sum, Mean, Min, Max, Range, Std Dev, CoV, LNV, Kurtosis, Skewness", STATS_CYCLE},
-    {"Engine Stats", "Mean, Min, Max, Range, Std Dev, CoV, LNV, Kurtosis, Skewness (Engine Mean)", STATS_ENGINE_MEAN},
-    {"Engine Stats", "Std Dev, CoV, LNV, Kurtosis, Skewness (Cylinder Mean)", STATS_ENGINE_CYLINDER_MEANS},
+    // The two engine kinds by their labels too: a tree too narrow for the descriptions shows
+    // two rows of one name otherwise.
+    {"Engine Stats (Engine Mean)", "Mean, Min, Max, Range, Std Dev, CoV, LNV, Kurtosis, Skewness (Engine Mean)",
+     STATS_ENGINE_MEAN},
+    {"Engine Stats (Cylinder Mean)", "Std Dev, CoV, LNV, Kurtosis, Skewness (Cylinder Mean)",
+     STATS_ENGINE_CYLINDER_MEANS},
     {"Crank Angle Stats", "Mean, Min, Max, Std Dev", STATS_CRANK_ANGLE},
 };
 

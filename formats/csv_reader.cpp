@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,25 @@
 namespace {
 
 constexpr float kSmallest = 1.0f / 8388608.0f;  // 2^-23
+
+// Why the last load of this thread refused its file: the first refusal of a load, which the
+// later ones only follow from.
+thread_local std::string last_refusal;
+
+// Reports a refusal at `level` and keeps it as the load's reason (without the line end).
+void refuse(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void refuse(int level, const char* format, ...) {
+  char text[kLogMessageBuffer];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  logtext(level, text);
+  if (last_refusal.empty()) {
+    last_refusal = text;
+    while (!last_refusal.empty() && last_refusal.back() == '\n') last_refusal.pop_back();
+  }
+}
 
 // Records of a text file: lines ending in LF or CR LF, a line break inside double quotes
 // belonging to its field. Reads in large blocks; a record longer than the limit is an error.
@@ -256,7 +277,11 @@ NumberStatus parse_number(std::string_view field, double& value) {
 
 std::FILE* open_for_reading(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) logmessage(LOG_ERROR, "CSV File '%s' could not be opened\n", path);
+  if (file == nullptr) {
+    const int error = errno;
+    logmessage(LOG_ERROR, "CSV File '%s' could not be opened\n", path);
+    refuse(LOG_DEBUG, "'%s' could not be opened: %s", path, std::strerror(error));
+  }
   return file;
 }
 
@@ -267,11 +292,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void report_record_error(RecordReader::Result result, const char* path, uint64_t line) {
   if (result == RecordReader::kTooLong) {
-    logmessage(LOG_ERROR, "CSV file '%s' line %llu is longer than %u characters\n", path,
-               static_cast<unsigned long long>(line), kMaxCsvLineLength);
+    refuse(LOG_ERROR, "CSV file '%s' line %llu is longer than %u characters\n", path,
+           static_cast<unsigned long long>(line), kMaxCsvLineLength);
   } else if (result == RecordReader::kReadError) {
-    logmessage(LOG_ERROR, "CSV file '%s' could not be read after line %llu\n", path,
-               static_cast<unsigned long long>(line));
+    refuse(LOG_ERROR, "CSV file '%s' could not be read after line %llu\n", path, static_cast<unsigned long long>(line));
   }
 }
 
@@ -375,6 +399,7 @@ bool count_columns(FileData* file, const char* path, const uint8_t* skip) {
   }
   if (!complete) {
     logmessage(LOG_ERROR, "CSV file contains more than %u channels\n", kMaxCsvColumns);
+    refuse(LOG_DEBUG, "CSV file '%s' line 1 has more than %u columns\n", path, kMaxCsvColumns);
     return false;
   }
   file->number_of_channels = channels;
@@ -402,6 +427,7 @@ void initialise_csv_channel(ChannelData& c, uint32_t k) {
 
 int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* abscissa, uint32_t* resolution,
                          uint32_t abscissa_type, float* recording_length, uint32_t* header_lines, const uint8_t* skip) {
+  last_refusal.clear();
   if (file == nullptr || file_path == nullptr || resolution == nullptr || recording_length == nullptr ||
       header_lines == nullptr) {
     return 0;
@@ -534,8 +560,8 @@ class CsvLoad {
       if (header && line_ != names_line && line_ != units_line) continue;
       if (!header && layout_ == 2 && !reader.has_quote() && read_plain_cycles(record)) continue;
       if (!split_fields(record, fields_, scratch_)) {
-        logmessage(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
-                   static_cast<unsigned long long>(line_), kMaxCsvColumns);
+        refuse(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
+               static_cast<unsigned long long>(line_), kMaxCsvColumns);
         return false;
       }
       if (header) {
@@ -621,9 +647,10 @@ class CsvLoad {
     const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v) : NumberStatus::kEmpty;
     if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
       const std::string field(fields_[i].substr(0, 40));
-      logmessage(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
-                 static_cast<unsigned long long>(line_), i + 1, field.c_str(),
-                 status == NumberStatus::kTooLong ? "is longer than 20 characters" : "is not a number");
+      refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
+             static_cast<unsigned long long>(line_), i + 1, field.c_str(),
+             status == NumberStatus::kTooLong ? "is longer than 20 characters, a number was expected"
+                                              : "is not a number, a number was expected");
       return false;
     }
     if (status == NumberStatus::kEmpty) ++missing_;
@@ -811,9 +838,12 @@ void adopt_staged(ChannelData& c, Target& t, size_t rows, uint32_t n, uint32_t c
 
 }  // namespace
 
+std::string Csv_Refusal() { return last_refusal; }
+
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
                        int discard_tdc) {
+  last_refusal.clear();
   logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (file == nullptr || !file->header_loaded || file->file_type != FILE_TYPE_CSV) {
     logmessage(LOG_ERROR, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
@@ -867,7 +897,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   const size_t rows = load.rows();
   if (rows == 0) {
     // Nothing was stored, whatever the layout: no cycle to report.
-    logmessage(LOG_WARNING, "CSV file '%s' holds no data line after line %u\n", file->filename, header_lines);
+    refuse(LOG_WARNING, "CSV file '%s' holds no data line after line %u\n", file->filename, header_lines);
     return 0;
   }
   for (Target& t : targets) {
@@ -892,6 +922,10 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     logmessage(LOG_NOTICE, "Number of cycles cropped to %u\n", file->number_of_cycles);
     if (kept == 0) {
       logmessage(LOG_WARNING, "CSV file holds no whole cycle of data\n");
+      refuse(LOG_DEBUG,
+             "CSV file '%s' holds no whole cycle after line %u: %zu data lines were read, and a cycle needs %u "
+             "(one a sample, %u degrees of crank angle)\n",
+             file->filename, header_lines, rows, n, file->engine.number_of_strokes * 180);
       targets.clear();
     }
     for (const Target& t : targets) {

@@ -13,6 +13,7 @@
 // 2 the first channel, one column per cycle, one line per sample position; any other the
 // first channel, one value per line.
 #include <cstdint>
+#include <string>
 
 #include "analysis/filedata.h"
 
@@ -33,3 +34,9 @@ int load_csv_file_header(FileData* file, const char* path, const Abscissa* absci
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
                        int discard_tdc);
+
+// Why the last load_csv_file_header or Load_CSV_File call of this thread refused its file or
+// stored nothing: the file and the reason, e.g. "CSV file 'a.csv' line 3 column 2: 'x' is not
+// a number, a number was expected", or what the layout needs when too few lines were read.
+// Empty when the call stored data or refused its arguments rather than the file.
+std::string Csv_Refusal();

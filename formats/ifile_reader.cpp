@@ -13,6 +13,7 @@
 #include "analysis/lookups.h"
 #include "formats/matlab_names.h"
 #include "analysis/utils.h"
+#include "platform/memory/large_block.h"
 #include "util/log.h"
 #include "util/text_encoding.h"
 
@@ -1440,9 +1441,13 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
   ChannelBuffers b;
   // Only what the file does not fill is zeroed.
   const uint64_t count = l.cycles_read * l.per_cycle;
-  b.data = static_cast<float*>(std::malloc(std::max<uint64_t>(allocated, 1) * sizeof(float)));
+  // Fresh result arrays fault in a huge page at a time where the system allows it: on a
+  // virtual machine the faults of small pages cost more than the reading.
+  b.data = static_cast<float*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(allocated, 1) * sizeof(float)));
   b.durations = static_cast<float*>(std::calloc(std::max<uint32_t>(file.number_of_cycles, 1), sizeof(float)));
-  if (wide) b.doubles = static_cast<double*>(std::malloc(std::max<uint64_t>(allocated, 1) * sizeof(double)));
+  if (wide)
+    b.doubles =
+        static_cast<double*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(allocated, 1) * sizeof(double)));
   if (b.data) std::fill(b.data + count, b.data + allocated, 0.0f);
   if (b.doubles) std::fill(b.doubles + count, b.doubles + allocated, 0.0);
   if (l.abscissa_bytes) b.axis = std::malloc(std::max<uint64_t>(values, 1) * l.abscissa_bytes);

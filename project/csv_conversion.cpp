@@ -1,6 +1,7 @@
 #include "project/csv_conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,7 +92,7 @@ bool WriteIFile(FileData* file, const std::string& path, const std::vector<std::
   for (const std::string& input : inputs) {
     if (SameFile(input, path)) {
       logmessage(LOG_WARNING, "%s would replace a CSV file of the import\n", path.c_str());
-      host.ShowError(kSaveError);
+      host.ShowError(kSaveError, path + " would replace a CSV file of the import");
       return false;
     }
   }
@@ -101,7 +102,8 @@ bool WriteIFile(FileData* file, const std::string& path, const std::vector<std::
     return false;
   }
   if (!ifile::Save_IFile(file, path.c_str(), nullptr, kRawDataOutput, kFloatWidths, false)) {
-    host.ShowError(kSaveError);
+    const int error = errno;
+    host.ShowError(kSaveError, path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
     return false;
   }
   return true;
@@ -142,6 +144,13 @@ std::string FolderIFileName(const std::string& folder) {
 
 namespace {
 
+// The reader's reason for refusing `path`, or, when it stored lines it found nothing wrong
+// with, the count it gave.
+std::string Refusal(const std::string& path) {
+  const std::string reason = Csv_Refusal();
+  return reason.empty() ? "CSV file '" + path + "' gave no whole cycle of data" : reason;
+}
+
 class WizardImport {
  public:
   WizardImport(const CsvWizardChoice& choice, CsvConversionHost& host)
@@ -155,7 +164,7 @@ class WizardImport {
   CsvImportResult Run() {
     if (!Prepare() || !host_.EditEngine(&source_)) return result_;
     if (!LoadHeader()) {
-      host_.ShowError(kFirstFileError);
+      host_.ShowError(kFirstFileError, refusal_);
       return result_;
     }
     MarkChannelsLoaded();
@@ -201,6 +210,7 @@ class WizardImport {
   std::vector<int32_t> columns_;
   FileDataPtr file_;
   DataSource source_;
+  std::string refusal_;  // why the file that ended the import was refused
   bool folders_ = false;
   bool progress_ = false;
   std::vector<std::string> inputs_;  // every file of every pass
@@ -239,18 +249,23 @@ bool WizardImport::LoadHeader() {
             abscissa.resolution != nullptr;
   if (ok) Set_Crank_Resolution(file_.get(), crank_resolution);
   std::string header = choice_.items.front();
+  if (!ok) refusal_ = "The crank-angle abscissa for " + header + " could not be set up from the wizard's settings";
   std::error_code error;
   folders_ = !PerColumn() && fs::is_directory(header, error);
   if (ok && folders_) {
     const std::vector<std::string> files = FolderFiles(header);
     ok = !files.empty();
-    if (ok) header = files.front();
+    if (ok)
+      header = files.front();
+    else
+      refusal_ = "The folder " + header + " holds no CSV file";
   }
   if (ok) {
     uint32_t resolution = abscissa.resolution[0], header_lines = 0;
     float length = 0.0f;
     ok = load_csv_file_header(file_.get(), header.c_str(), &abscissa, &resolution, ABSCISSA_CRANKANGLE, &length,
                               &header_lines, mask_.data()) != 0;
+    if (!ok) refusal_ = Refusal(header);
   }
   Free_Abscissa(&abscissa);
   if (ok) source_.analysis_state = 1;
@@ -318,6 +333,8 @@ uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32
       Load_CSV_File(file_.get(), kWizardResolution, static_cast<uint32_t>(std::max(choice_.data_row, 0)), names, units,
                     mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0);
   logtext(LOG_NOTICE, fs::path(path).filename().string() + ": " + std::to_string(cycles));
+  // A one-cycle file must give its cycle; the other layouts fail only on a file that gave none.
+  if (refusal_.empty() && (OneCyclePerFile() ? cycles != 1 : cycles == 0)) refusal_ = Refusal(path);
   return cycles;
 }
 
@@ -374,7 +391,7 @@ void WizardImport::WriteOutput(const std::string& path, const std::vector<std::s
 void WizardImport::EndWithError() {
   host_.ProgressDone();
   progress_ = false;
-  host_.ShowError(kFilesError);
+  host_.ShowError(kFilesError, refusal_);
 }
 
 }  // namespace
@@ -473,6 +490,22 @@ uint32_t RawPassLoad(FileData* file, uint32_t channel, const std::vector<uint8_t
   return cycles;
 }
 
+// What the layout needs of the file for one channel's pass.
+std::string RawLayoutNeeded(uint32_t channel) {
+  const RawPass& pass = kRawPasses[channel];
+  const RawChannel& r = kRawLayout[channel];
+  char text[256];
+  if (pass.layout == 2) {
+    std::snprintf(text, sizeof text,
+                  "The raw-data layout needs %s from line %u on: %u lines, one a sample, each with one column a cycle",
+                  r.name, pass.first_row + 1, kRawSamples);
+  } else {
+    std::snprintf(text, sizeof text, "The raw-data layout needs %s from line %u on: one line a cycle, in column %u",
+                  r.name, pass.first_row + 1, kRawSpeedColumn + 1);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host) {
@@ -484,7 +517,7 @@ bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host) {
   speed_only[kRawSpeedColumn] = 0;
   for (uint32_t channel = 0; channel < kRawChannels; ++channel) {
     if (RawPassLoad(file.get(), channel, channel + 1 == kRawChannels ? speed_only : all_but_first) == 0) {
-      host.ShowError("Error loading CSV files");
+      host.ShowError("Error loading CSV files", Refusal(path) + ".\n" + RawLayoutNeeded(channel));
       return false;
     }
   }

@@ -8,7 +8,8 @@
 //
 // What needs the user (the engine and channel dialogs, error boxes, progress, opening a
 // written file) goes through CsvConversionHost, which the main window implements. Every
-// failure is reported through the host's error box and ends as the layout's rules say;
+// failure is reported through the host's error box, with the file and the reason of a refusal
+// (the reader's line, column and value, or the lines the layout needs), and ends as the layout's rules say;
 // nothing that the conversion built outlives it. GUI thread only.
 #include <cstdint>
 #include <functional>
@@ -33,8 +34,9 @@ class CsvConversionHost {
   virtual bool EditEngine(DataSource* source) = 0;
   // The channel dialog on one channel of the file; false when it was cancelled.
   virtual bool EditChannel(FileData* file, uint32_t channel) = 0;
-  // An error box captioned "KordalRT"; the text is translated by the host.
-  virtual void ShowError(const std::string& text) = 0;
+  // An error box captioned "KordalRT": the text, translated by the host, and below it the
+  // reason as it stands (which file, and what in it was wrong); the reason may be empty.
+  virtual void ShowError(const std::string& text, const std::string& reason) = 0;
   // Progress of the wizard's import: a title and message (translated by the host) and a
   // percentage; Done ends it.
   virtual void Progress(const std::string& title, const std::string& message, int percent) = 0;

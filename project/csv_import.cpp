@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -31,6 +33,24 @@ const char kOneRowOnly[] = "Only one row should be selected";
 const char kOneRowNeeded[] = "One row needs to be selected";
 const char kOneColumnNeeded[] = "One column needs to be selected";
 const char kUnableToLoad[] = "Unable to load CSV file";
+
+// A type outside the choice's entries splits at the Other character: it shows as the entry
+// that splits the same way (the first start's comma as "Comma"), else as "Other".
+int32_t ShownDelimiterType(int32_t type, const std::string& other) {
+  if (type >= kCsvComma && type <= kCsvOther) return type;
+  if (other == ",") return kCsvComma;
+  if (other == "\t") return kCsvTab;
+  if (other == " ") return kCsvSpace;
+  return kCsvOther;
+}
+
+// Why a file the preview could not read was refused, naming it.
+std::string UnreadableReason(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return path + " could not be opened: " + std::strerror(errno);
+  std::fclose(file);
+  return path + " could not be read";
+}
 
 std::string FirstFilesInstruction(int32_t layout) {
   switch (layout) {
@@ -189,9 +209,7 @@ uint32_t CsvResolutionFromText(const std::string& text) {
 
 CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored)
     : layout_(layout),
-      // A type outside the choice's entries splits at the Other character: show it so.
-      delimiter_type_(stored.delimiter_type >= kCsvComma && stored.delimiter_type <= kCsvOther ? stored.delimiter_type
-                                                                                               : kCsvOther),
+      delimiter_type_(ShownDelimiterType(stored.delimiter_type, stored.other_delimiter)),
       other_delimiter_(stored.other_delimiter),
       fixed_resolution_(stored.fixed_resolution),
       resolution_(CsvResolution(stored.resolution)),
@@ -257,7 +275,11 @@ CsvNextResult CsvImportModel::NextFromFiles() {
   if (files_.empty()) return {CsvNext::kStay, kAddFiles, false};
   const std::string failure = LoadPreview();
   // Rows and columns can be chosen only from a file that was read.
-  if (!preview_.loaded) return {CsvNext::kStay, failure.empty() ? kUnableToLoad : failure, false};
+  if (!preview_.loaded) {
+    const std::string shown =
+        failure.empty() ? std::string(kUnableToLoad) + "\n\n" + UnreadableReason(files_.front()) : failure;
+    return {CsvNext::kStay, shown, false};
+  }
   step_ = layout_ == kCsvSingleCylinder ? 5 : 2;
   return {CsvNext::kMoved, {}, false};
 }
@@ -318,7 +340,7 @@ std::string CsvImportModel::LoadPreview() {
   if (!file) return {};  // a folder without files leaves the table as it was
   if (LoadCsvPreviewFile(*file, CsvSplitFor(delimiter_type_, other_delimiter_), &preview_) ==
       CsvPreviewLoad::kUnreadable)
-    return kUnableToLoad;
+    return std::string(kUnableToLoad) + "\n\n" + UnreadableReason(*file);
   return {};
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -86,6 +88,23 @@ bool ReadHeader(FileData* file, int32_t format, const std::string& read_path) {
     case kOpenMf4Kind: return LoadTamsenFile(file, read_path.c_str(), nullptr, format);
     default: return true;  // CSV and MAT files give an empty data file
   }
+}
+
+// Why Open_IFile refused `read_path` (the file `path`, or what was unpacked from it): the
+// layout an I-File needs at its start.
+std::string NotAnIFile(const std::string& path, const std::string& read_path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(read_path, error);
+  if (error) return path + " could not be read: " + error.message();
+  if (size < 1024)
+    return path + " holds " + std::to_string(size) + " bytes: an AVL I-File begins with a 1024-byte header";
+  unsigned char start[2] = {0, 0};
+  if (std::FILE* in = std::fopen(read_path.c_str(), "rb")) {
+    if (std::fread(start, 1, sizeof start, in) != sizeof start) start[0] = start[1] = 0;
+    std::fclose(in);
+  }
+  return path + " begins with the bytes " + std::to_string(start[0]) + ", " + std::to_string(start[1]) +
+         ": an AVL I-File begins with the header length 1024 as a 16-bit number (bytes 0, 4 or 4, 0)";
 }
 
 bool IsCrankAngle(const ChannelData& channel) { return channel.abscissa.type == ABSCISSA_CRANKANGLE; }
@@ -271,8 +290,15 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
   const auto report = [&](int percent, const char* message) {
     return ReportProgress(analysis, percent, TranslatedText(analysis, message));
   };
+  // The reader's own reason for a refusal, which its reports (usually below the program's
+  // debug level) would not show.
+  kordal::log::ReasonCapture reason;
   const auto warn = [&](const char* message) {
-    if (!request.quiet && context.warn) context.warn(TranslatedText(analysis, message), request.path);
+    if (request.quiet || !context.warn) return;
+    const std::string text = message != nullptr ? TranslatedText(analysis, message) : std::string();
+    if (text.empty() && reason.reason().empty()) return;
+    context.warn(reason.reason().empty() ? text : text.empty() ? reason.reason() : text + "\n\n" + reason.reason(),
+                 request.path);
   };
   DataFileLoadResult result;
   if (!FileExists(request.path)) {
@@ -293,7 +319,9 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
     read_path = unpacked.path();
   }
   if (!report(5, "Loading Header")) return result;
+  reason.Clear();
   if (format == kSourceFormatIFile && !kordal::ifile::Open_IFile(read_path.c_str())) {
+    logtext(LOG_WARNING, NotAnIFile(request.path, read_path));
     warn("IFile is not valid!");
     return result;
   }
@@ -302,7 +330,12 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
   if (!file) return result;
   file->file_type = format;
   file->number_of_threads = 0;
-  if (!ReadHeader(file.get(), format, read_path) || !report(10, "Preparing Channels")) return result;
+  reason.Clear();
+  if (!ReadHeader(file.get(), format, read_path)) {
+    warn(nullptr);  // the reader's reason alone: the file's kind has no message of its own
+    return result;
+  }
+  if (!report(10, "Preparing Channels")) return result;
 
   ChannelLoad channels(file.get(), format, analysis);
   bool complete = channels.Run();

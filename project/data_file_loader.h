@@ -7,8 +7,9 @@
 // the channels into the acquisition's own data source.
 //
 // Failures never change the list or the acquisition's source: a missing file or a rejected
-// I-File is reported through the context's warning (unless quiet), a header that cannot be read
-// is left to the reader's own reports, and a cancel at any progress step abandons the load. On
+// I-File is reported through the context's warning (unless quiet) with the reader's reason
+// below the message, a header that cannot be read with the reader's reason alone, and a
+// cancel at any progress step abandons the load. On
 // every way out the temporary file is removed and what the call built is freed.
 //
 // GUI thread only: it owns the list and, while copying into the acquisition's source, holds the

@@ -358,10 +358,23 @@ bool LoadTDMSFile(FileData* file, const char* path, void* /*progress*/) {
     FileProperties properties;
     status = ReadFileProperties(tdms, &properties);
     if (status >= 0) Copy_Bounded_Text(file->comment, sizeof file->comment, properties.description.c_str());
-    if (status >= 0 && IsIndicatingLayout(properties)) status = ReadTDMSChannelGroups(tdms, file);
+    const bool indicating = status >= 0 && IsIndicatingLayout(properties);
+    if (indicating) status = ReadTDMSChannelGroups(tdms, file);
     DDC_CloseFile(tdms);
+    // Reasons for the caller's box (the reader's reports are log entries).
+    if (status >= 0 && !indicating) {
+      logmessage(LOG_WARNING,
+                 "TDMS file '%s' is not indicating data: its title, author and source must be \"Indicating Cycle "
+                 "Based\", \"Ruda-Redurizev\" and \"Indicating Data\"\n",
+                 path);
+    } else if (status >= 0 && file->header_loaded == 0) {
+      logmessage(LOG_WARNING, "TDMS file '%s' holds no channel group with cycles of data\n", path);
+    }
   }
-  if (status < 0) logmessage(LOG_DEBUG, "TDMS Error: %d\n", status);
+  if (status < 0) {
+    logmessage(LOG_DEBUG, "TDMS Error: %d\n", status);
+    logmessage(LOG_WARNING, "TDMS file '%s' could not be read: %s\n", path, DDC_GetLibraryErrorDescription(status));
+  }
   return file->header_loaded != 0;
 }
 

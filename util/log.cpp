@@ -65,14 +65,29 @@ void SetExitHook(ExitHook hook) {
 
 void Entry(const std::string& text) { write_entry(LOG_WARNING, text); }
 
+namespace {
+thread_local ReasonCapture* current_capture = nullptr;
+}  // namespace
+
+ReasonCapture::ReasonCapture() : outer_(current_capture) { current_capture = this; }
+ReasonCapture::~ReasonCapture() { current_capture = outer_; }
+
+void ReasonCapture::Offer(int level, const std::string& text) {
+  if (current_capture == nullptr || level > LOG_WARNING) return;
+  std::string& reason = current_capture->reason_;
+  reason = text;
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+}
+
 void Report(int level, const std::string& text) {
-  if (debug_level.load(std::memory_order_relaxed) < level) return;
   // A caller that reports a failed call names its reason from errno afterwards; a box or a
   // log line must not change it.
   struct KeepErrno {
     int value = errno;
     ~KeepErrno() { errno = value; }
   } keep;
+  ReasonCapture::Offer(level, text);
+  if (debug_level.load(std::memory_order_relaxed) < level) return;
   if (level == LOG_FATAL) {
     show_box(text, kFatalCaption);
     end_process();

@@ -66,4 +66,25 @@ inline constexpr const char* kProgramCaption = "KordalRT";
 // box is closed (headless, at once).
 void ShowErrorBox(const std::string& text, const std::string& caption = kProgramCaption);
 
+// Keeps, while it lives, the last report at LOG_WARNING or a more severe level that its thread
+// makes, whatever debug_level lets through: the reason a reader gave as it refused a file,
+// which the caller's own box then shows beside its message. Captures nest; a report reaches
+// the innermost only. The report itself goes on as before.
+class ReasonCapture {
+ public:
+  ReasonCapture();
+  ~ReasonCapture();
+  ReasonCapture(const ReasonCapture&) = delete;
+  ReasonCapture& operator=(const ReasonCapture&) = delete;
+  // The report's text without its line end; empty when none came.
+  const std::string& reason() const { return reason_; }
+  void Clear() { reason_.clear(); }
+  // Called by Report for every report on the thread.
+  static void Offer(int level, const std::string& text);
+
+ private:
+  ReasonCapture* outer_;
+  std::string reason_;
+};
+
 }  // namespace kordal::log

@@ -8,7 +8,8 @@
 // - every value of every signal against a plain read of the file into fresh memory: goal at
 //   least a quarter of its speed;
 // - every value of the DZ groups against inflating their payloads alone: goal within 1.5x;
-// - reads: the read calls a pass makes (the process's read system calls, /proc/self/io).
+// - reads: the read calls a pass makes (the process's read system calls, /proc/self/io), and
+//   rchar_over_size, the bytes they read over the file's size (about 1: every byte once).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -121,16 +122,22 @@ const File& TheFile() {
   return file;
 }
 
-// Read system calls of the process so far (0 where the kernel does not count them).
-uint64_t ReadCalls() {
+// Read system calls and bytes read of the process so far (0 where the kernel does not count
+// them).
+struct ReadCount {
+  uint64_t calls = 0, bytes = 0;
+};
+ReadCount Reads() {
+  ReadCount count;
   std::FILE* io = std::fopen("/proc/self/io", "r");
-  if (io == nullptr) return 0;
+  if (io == nullptr) return count;
   char line[128];
-  uint64_t calls = 0;
-  while (std::fgets(line, sizeof line, io))
-    if (std::sscanf(line, "syscr: %lu", &calls) == 1) break;
+  while (std::fgets(line, sizeof line, io)) {
+    std::sscanf(line, "rchar: %lu", &count.bytes);
+    std::sscanf(line, "syscr: %lu", &count.calls);
+  }
   std::fclose(io);
-  return calls;
+  return count;
 }
 
 bool Index(TvxHandle h) {
@@ -160,17 +167,22 @@ bool ReadValues(TvxHandle h, const std::vector<int>& groups, std::vector<double>
 
 void Passes(benchmark::State& state, const std::function<bool(TvxHandle)>& pass) {
   const std::string& path = TheFile().path;  // made before the timing
-  uint64_t reads = 0;
+  uint64_t reads = 0, bytes = 0;
   for (auto _ : state) {
-    const uint64_t before = ReadCalls();
+    const ReadCount before = Reads();
     Handle t;
     if (t.Open(path) != 1 || !pass(t.h)) {
       state.SkipWithError("the file could not be read");
       break;
     }
-    reads += ReadCalls() - before;
+    const ReadCount after = Reads();
+    reads += after.calls - before.calls;
+    bytes += after.bytes - before.bytes;
   }
-  state.counters["reads"] = static_cast<double>(reads) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  const double passes = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["reads"] = static_cast<double>(reads) / passes;
+  state.counters["rchar_over_size"] =
+      static_cast<double>(bytes) / passes / static_cast<double>(std::filesystem::file_size(path));
 }
 
 void BM_Index(benchmark::State& state) {

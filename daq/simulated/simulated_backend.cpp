@@ -42,7 +42,9 @@ void RegisterDevice(DAQStructure* daq, const FileData& engine) {
   kordal::daq::AppendChannelInfo(&device->counters, "Counter1", 0);
   kordal::daq::AppendChannelInfo(&device->counters, "Counter2", 0);
   device->counter_count = 2;
-  kordal::daq::AppendChannelInfo(&device->pfi_lines, "ExtClock", 80000);
+  // PFI terminals carry no attribute: the clock page offers only terminals without one, and
+  // the simulated clock must be one a user can choose.
+  kordal::daq::AppendChannelInfo(&device->pfi_lines, "ExtClock", 0);
   kordal::daq::AppendChannelInfo(&device->pfi_lines, "ExtTrigger", 0);
   device->pfi_count = 2;
   kordal::daq::AppendChannelInfo(&device->timebases, "80MHzTimebase", 80000);

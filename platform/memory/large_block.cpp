@@ -1,5 +1,6 @@
 #include "platform/memory/large_block.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -24,7 +25,7 @@ void* AllocateLargeBlock(std::size_t bytes) {
 void ZeroArray(void* block, std::size_t bytes) {
   if (block == nullptr || bytes == 0) return;
   auto* begin = static_cast<unsigned char*>(block);
-  if (bytes < kHugePageSize) {
+  if (bytes < kDropPagesFrom) {
     std::memset(begin, 0, bytes);
     return;
   }
@@ -39,5 +40,20 @@ void ZeroArray(void* block, std::size_t bytes) {
   std::memset(begin, 0, first_page - start);
   std::memset(pages + page_bytes, 0, start + bytes - end_page);
 }
+
+void* AllocateZeroedBlock(std::size_t bytes) {
+  if (bytes < kDropPagesFrom) return std::calloc(bytes == 0 ? 1 : bytes, 1);
+  void* block = std::malloc(bytes);
+  ZeroArray(block, bytes);
+  return block;
+}
+
+bool KeepLargeBlocksMapped() {
+  // A fixed threshold also ends the allocator's own adjustment of it.
+  return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kDropPagesFrom)) == 1 &&
+         mallopt(M_TRIM_THRESHOLD, static_cast<int>(kDropPagesFrom)) == 1;
+}
+
+void ReturnFreeMemory() { malloc_trim(0); }
 
 }  // namespace kordal::memory

@@ -132,6 +132,29 @@ double NumberFrom(uint32_t type, const unsigned char* b) {
   }
 }
 
+template <typename T>
+void WidenAs(const unsigned char* raw, uint64_t count, double* out) {
+  for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<double>(Load<T>(raw + i * sizeof(T)));
+}
+
+// Numbers of a numeric type into doubles; `out` may begin inside `raw`'s bytes as long as it
+// does not run ahead of them (each value is read before its double is written).
+void Widen(uint32_t type, const unsigned char* raw, uint64_t count, double* out) {
+  switch (type) {
+    case kInt8: return WidenAs<int8_t>(raw, count, out);
+    case kUInt8:
+    case kBoolean: return WidenAs<uint8_t>(raw, count, out);
+    case kInt16: return WidenAs<int16_t>(raw, count, out);
+    case kUInt16: return WidenAs<uint16_t>(raw, count, out);
+    case kInt32: return WidenAs<int32_t>(raw, count, out);
+    case kUInt32: return WidenAs<uint32_t>(raw, count, out);
+    case kSingle:
+    case kSingleWithUnit: return WidenAs<float>(raw, count, out);
+    default:
+      for (uint64_t i = 0; i < count; ++i) out[i] = NumberFrom(type, raw + i * NumberSize(type));
+  }
+}
+
 void SwapBytes(unsigned char* values, uint64_t count, uint32_t size) {
   for (uint64_t i = 0; i < count; ++i) std::reverse(values + i * size, values + (i + 1) * size);
 }
@@ -142,12 +165,20 @@ struct Property {
   double number = 0;
 };
 
-// A run of one channel's values in the file: `count` values of its type, `stride` bytes apart.
+// A run of one channel's values in the file: `chunks` repetitions, `period` bytes apart, of
+// `count` values of its type `stride` bytes apart. `first` is the channel's index of its first
+// value, so that a value's run is found by bisection. A file written in many small chunks of
+// one layout gives one run per change of layout, not one per chunk.
 struct Run {
+  uint64_t first;
   uint64_t offset;
   uint64_t count;
+  uint64_t chunks;
+  uint64_t period;
   uint32_t stride;
   bool big_endian;
+
+  uint64_t values() const { return count * chunks; }
 };
 
 // Reads little-endian items from a block of metadata; every read is bounded by the block.
@@ -399,7 +430,36 @@ int ReadMetadata(DDCFile* file, const Segment& segment, std::vector<DDCObject*>*
   return DDC_NoError;
 }
 
-// Notes where each listed channel's values of this segment lie, chunk after chunk.
+// Adds `chunks` chunks of `count` values, `period` bytes apart, to the channel's runs, as
+// part of its last run where they continue its series.
+void AddRun(DDCObject* object, Run added) {
+  added.first = object->value_count;
+  object->value_count += added.values();
+  if (!object->runs.empty()) {
+    Run& last = object->runs.back();
+    if (last.stride == added.stride && last.big_endian == added.big_endian && added.offset > last.offset) {
+      if (last.count == added.count) {
+        const uint64_t period = last.chunks > 1 ? last.period : added.chunks > 1 ? added.period : added.offset - last.offset;
+        if ((last.chunks == 1 || last.period == period) && (added.chunks == 1 || added.period == period) &&
+            added.offset - last.offset == last.chunks * period) {
+          last.period = period;
+          last.chunks += added.chunks;
+          return;
+        }
+      }
+      // One chunk straight after another of a different length: one longer chunk.
+      if (last.chunks == 1 && added.chunks == 1 && last.stride == StoredSize(object->type) &&
+          added.offset == last.offset + last.count * last.stride) {
+        last.count += added.count;
+        return;
+      }
+    }
+  }
+  object->runs.push_back(added);
+}
+
+// Notes where each listed channel's values of this segment lie: every chunk of a segment has
+// the same layout, so each channel's share is one series of chunks.
 int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed) {
   const bool interleaved = segment.toc & kTocInterleaved;
   const bool big_endian = segment.toc & kTocBigEndian;
@@ -410,19 +470,16 @@ int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed) 
     if (interleaved && object->index_type == kString && object->index_count > 0) return DDC_DataTypeNotSupported;
   }
   if (chunk == 0) return DDC_NoError;
-  const uint64_t data_start = segment.start + kLeadInSize + segment.metadata;
   const uint64_t chunks = segment.raw / chunk;
-  for (uint64_t k = 0; k < chunks; ++k) {
-    uint64_t offset = data_start + k * chunk;
-    for (DDCObject* object : listed) {
-      if (object->index_count == 0) continue;
-      const uint32_t size = StoredSize(object->index_type);
-      if (object->index_type != kString)
-        object->runs.push_back(
-            {offset, object->index_count, interleaved ? static_cast<uint32_t>(row) : size, big_endian});
-      object->value_count += object->index_type == kString ? 0 : object->index_count;
-      offset += interleaved ? size : object->index_bytes;
-    }
+  if (chunks == 0) return DDC_NoError;
+  uint64_t offset = segment.start + kLeadInSize + segment.metadata;
+  for (DDCObject* object : listed) {
+    if (object->index_count == 0) continue;
+    const uint32_t size = StoredSize(object->index_type);
+    if (object->index_type != kString)
+      AddRun(object, {0, offset, object->index_count, chunks, chunk, interleaved ? static_cast<uint32_t>(row) : size,
+                      big_endian});
+    offset += interleaved ? size : object->index_bytes;
   }
   return DDC_NoError;
 }
@@ -448,29 +505,78 @@ int ReadSegments(DDCFile* file) {
   return file_size >= kLeadInSize ? DDC_NoError : DDC_InvalidFileFormat;
 }
 
+template <uint32_t kSize>
+void PickSized(const unsigned char* in, uint64_t count, uint64_t stride, unsigned char* out) {
+  for (uint64_t i = 0; i < count; ++i) std::memcpy(out + i * kSize, in + i * stride, kSize);
+}
+
+// Copies `count` values of `size` bytes, `stride` bytes apart in `in`, next to one another.
+void PickValues(const unsigned char* in, uint64_t count, uint64_t stride, uint32_t size, unsigned char* out) {
+  switch (size) {
+    case 1: return PickSized<1>(in, count, stride, out);
+    case 2: return PickSized<2>(in, count, stride, out);
+    case 4: return PickSized<4>(in, count, stride, out);
+    case 8: return PickSized<8>(in, count, stride, out);
+    default:
+      for (uint64_t i = 0; i < count; ++i) std::memcpy(out + i * size, in + i * stride, size);
+  }
+}
+
 // Copies values [first, first + count) of the channel's runs, in its stored type, into `out`.
+// Long stretches of back-to-back values are read straight into `out`; values spread over the
+// file (interleaved, or chunks of a few values) are picked from blocks of the file read
+// whole, so that small chunks cost no call each.
 int CopyValues(DDCFile* file, const DDCObject* channel, uint64_t first, uint64_t count, unsigned char* out) {
+  constexpr uint64_t kBlockBytes = 1 << 16;
   const uint32_t size = StoredSize(channel->type);
-  for (const Run& run : channel->runs) {
-    if (count == 0) break;
-    if (first >= run.count) {
-      first -= run.count;
-      continue;
-    }
-    const uint64_t take = std::min(count, run.count - first);
+  auto run = std::upper_bound(channel->runs.begin(), channel->runs.end(), first,
+                              [](uint64_t value, const Run& r) { return value < r.first; });
+  if (run == channel->runs.begin()) return DDC_IndexOutOfRange;
+  std::vector<unsigned char> block;
+  uint64_t block_start = 0, block_end = 0;
+  const auto read = [&](uint64_t at, uint64_t bytes, unsigned char* into) {
+    return fseeko(file->stream, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fread(into, 1, bytes, file->stream) == bytes;
+  };
+  for (--run; count > 0 && run != channel->runs.end(); ++run) {
+    // Chunks of one value each are one series of values a chunk apart.
+    const bool single = run->count == 1;
+    const uint64_t per_chunk = single ? run->chunks : run->count, period = single ? 0 : run->period;
+    const uint64_t stride = single ? run->period : run->stride;
+    const bool contiguous = stride == size && (run->chunks == 1 || single || period == per_chunk * size);
+    const bool straight = stride == size && (contiguous || per_chunk * size >= kBlockBytes / 16);
+    const uint64_t start = first - run->first;
+    const uint64_t take = std::min(count, run->values() - start);
+    uint64_t chunk = start / per_chunk, within = start % per_chunk;
     for (uint64_t done = 0; done < take;) {
-      // Contiguous runs in one read; interleaved ones a value at a time.
-      const uint64_t step = run.stride == size ? take : 1;
-      const uint64_t at = run.offset + (first + done) * run.stride;
-      if (fseeko(file->stream, static_cast<off_t>(at), SEEK_SET) != 0 ||
-          std::fread(out, size, step, file->stream) != step)
-        return DDC_CannotReadFile;
-      if (run.big_endian) SwapBytes(out, step, size);
-      out += step * size;
-      done += step;
+      const uint64_t at = run->offset + chunk * period + within * stride;
+      uint64_t n = std::min(take - done, contiguous ? take : per_chunk - within);
+      if (straight) {
+        if (!read(at, n * size, out + done * size)) return DDC_CannotReadFile;
+      } else {
+        if (at < block_start || at + size > block_end) {
+          block.resize(std::max<uint64_t>(kBlockBytes, size));
+          if (fseeko(file->stream, static_cast<off_t>(at), SEEK_SET) != 0) return DDC_CannotReadFile;
+          const uint64_t got = std::fread(block.data(), 1, block.size(), file->stream);
+          if (got < size) return DDC_CannotReadFile;
+          block_start = at;
+          block_end = at + got;
+        }
+        // As many values of this chunk as the block holds.
+        n = std::min(n, (block_end - at - size) / stride + 1);
+        PickValues(block.data() + (at - block_start), n, stride, size, out + done * size);
+      }
+      done += n;
+      within += n;
+      if (within == per_chunk) {
+        within = 0;
+        ++chunk;
+      }
     }
+    if (run->big_endian) SwapBytes(out, take, size);
+    out += take * size;
     count -= take;
-    first = 0;
+    first += take;
   }
   return count == 0 ? DDC_NoError : DDC_IndexOutOfRange;
 }
@@ -779,7 +885,7 @@ int DDC_GetDataValuesAsDouble(DDCChannelHandle channel, size_t first, size_t cou
     const size_t step = std::min(kBlock, count - done);
     unsigned char* raw = reinterpret_cast<unsigned char*>(values + done) + step * (sizeof(double) - size);
     if (const int status = DDC_GetDataValues(channel, first + done, step, raw); status != DDC_NoError) return status;
-    for (size_t i = 0; i < step; ++i) values[done + i] = NumberFrom(channel->type, raw + i * size);
+    Widen(channel->type, raw, step, values + done);
     done += step;
   }
   return DDC_NoError;

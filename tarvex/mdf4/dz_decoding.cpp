@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "mdf4/adler32.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
 #include "platform/parallel_for.h"
@@ -225,18 +226,31 @@ int m4DataStream::Uncompress(std::vector<uint8_t>& destination, uint32_t length,
   return result;
 }
 
+// The zlib stream's header read here and its deflate data inflated raw, so that the closing
+// Adler-32 is checked by the faster loop of mdf4/adler32 instead of zlib's own.
 int m4DataStream::UncompressInto(uint8_t* destination, uint32_t length, const uint8_t* source, uint64_t source_length) {
   if (source_length > std::numeric_limits<uInt>::max()) return Z_BUF_ERROR;
+  // CMF: deflate with a window of at most 32 KiB; FLG: the check bits, no preset dictionary.
+  if (source_length < 6 || (source[0] & 0x0f) != 8 || (source[0] >> 4) > 7 ||
+      ((source[0] << 8) | source[1]) % 31 != 0 || (source[1] & 0x20) != 0)
+    return Z_DATA_ERROR;
   z_stream stream{};
-  int result = inflateInit(&stream);
+  int result = inflateInit2(&stream, -15);
   if (result != Z_OK) return result;
-  stream.next_in = const_cast<Bytef*>(source);
-  stream.avail_in = static_cast<uInt>(source_length);
+  stream.next_in = const_cast<Bytef*>(source + 2);
+  stream.avail_in = static_cast<uInt>(source_length - 2);
   stream.next_out = destination;
   stream.avail_out = length;
   result = inflate(&stream, Z_FINISH);
   if (result == Z_STREAM_END && stream.total_out != length) result = Z_DATA_ERROR;
   if (result == Z_OK || result == Z_BUF_ERROR) result = Z_DATA_ERROR;  // more output than length, or input ran out
+  if (result == Z_STREAM_END) {
+    const uint8_t* trailer = stream.next_in;
+    const uint32_t stored = stream.avail_in < 4 ? 0
+                                                : (uint32_t{trailer[0]} << 24) | (uint32_t{trailer[1]} << 16) |
+                                                      (uint32_t{trailer[2]} << 8) | trailer[3];
+    if (stream.avail_in < 4 || stored != Adler32(1, destination, length)) result = Z_DATA_ERROR;
+  }
   inflateEnd(&stream);
   return result;
 }

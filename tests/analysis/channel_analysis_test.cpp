@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -56,6 +58,41 @@ TEST_F(OfflineTest, ResultsAreIdenticalWithOneTwoAndEightThreads) {
     else {
       ASSERT_EQ(results.size(), reference.size());
       for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i] == reference[i]) << "buffer " << i;
+    }
+  }
+}
+
+// The per-sample statistics of each pressure channel, gathered while its cycles are analysed,
+// against their definition over the channel's samples as the analysis leaves them.
+TEST_F(OfflineTest, SampleStatisticsOfThePressuresMatchTheirDefinition) {
+  constexpr uint32_t kCycles = 40;
+  MakeEngine(2, kCycles, 720, [](uint32_t n, uint32_t c) { return 2.0 + 0.03 * c + 0.2 * n; });
+  for (uint32_t n = 0; n < 2; ++n) AddConfig(n, kPressureTypes);
+  Analyse_File_Channels(file_.get(), &collection_, 2, false, nullptr);
+  for (uint32_t n = 0; n < 2; ++n) {
+    const ChannelData& ch = file_->channels[n];
+    const StatisticsArray& got = collection_.configs[n].channel_sample_statistics;
+    ASSERT_NE(got.mean, nullptr);
+    for (uint32_t j = 0; j < ch.samples_per_cycle; ++j) {
+      double sum = 0;
+      float low = ch.data[j], high = ch.data[j];
+      for (uint32_t c = 0; c < kCycles; ++c) {
+        const float v = ch.data[size_t{c} * ch.samples_per_cycle + j];
+        sum += v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+      const double mean = sum / kCycles;
+      double squares = 0;
+      for (uint32_t c = 0; c < kCycles; ++c) {
+        const double d = ch.data[size_t{c} * ch.samples_per_cycle + j] - mean;
+        squares += d * d;
+      }
+      ASSERT_EQ(got.values[j], static_cast<float>(sum)) << n << " " << j;
+      ASSERT_EQ(got.mean[j], static_cast<float>(mean)) << n << " " << j;
+      ASSERT_EQ(got.minimum[j], low) << n << " " << j;
+      ASSERT_EQ(got.maximum[j], high) << n << " " << j;
+      ASSERT_NEAR(got.std_dev[j], std::sqrt(squares / (kCycles - 1)), 1e-4 * (1 + std::fabs(mean))) << n << " " << j;
     }
   }
 }

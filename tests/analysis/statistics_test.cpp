@@ -158,6 +158,36 @@ TEST(RunningStatistics, SmallSpreadOfLargeValuesSurvives) {
   }
 }
 
+// Cycles wider than the tiles of columns the statistics are summed in (and every narrower
+// width down to one column): each column against its two-pass definition.
+TEST(RunningStatistics, WideCyclesMatchTheDefinitionInEveryColumn) {
+  constexpr uint32_t kCycles = 7, kSamples = 4096 + 2048 + 512 + 128 + 64 + 16 + 3;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-50.0f, 150.0f);
+  std::vector<float> data(kCycles * kSamples);
+  for (float& v : data) v = value(random);
+  OwnedStatisticsArray a(kSamples);
+  Calculate_Running_Statistics(&a.array, data.data(), kSamples, kCycles);
+  for (uint32_t j = 0; j < kSamples; ++j) {
+    double sum = 0;
+    float low = data[j], high = data[j];
+    for (uint32_t c = 0; c < kCycles; ++c) {
+      const float v = data[c * kSamples + j];
+      sum += v;
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    const double mean = sum / kCycles;
+    double squares = 0;
+    for (uint32_t c = 0; c < kCycles; ++c) squares += (data[c * kSamples + j] - mean) * (data[c * kSamples + j] - mean);
+    ASSERT_FLOAT_EQ(a.array.values[j], static_cast<float>(sum)) << j;
+    ASSERT_FLOAT_EQ(a.array.mean[j], static_cast<float>(mean)) << j;
+    ASSERT_NEAR(a.array.std_dev[j], std::sqrt(squares / (kCycles - 1)), 1e-4) << j;
+    ASSERT_EQ(a.array.minimum[j], low) << j;
+    ASSERT_EQ(a.array.maximum[j], high) << j;
+  }
+}
+
 TEST(BinnedStatistics, BinCountFollowsMaximumAndResolution) {
   EXPECT_EQ(Binned_Statistics_Bins(0, 100.0f, 0.25f), 401u);
   EXPECT_EQ(Binned_Statistics_Bins(19, 100.0f, 0.25f), 401u);

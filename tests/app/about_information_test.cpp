@@ -459,7 +459,7 @@ TEST(AboutText, ThreadBlock) {
   inputs.daq = &d;
   const std::string text = Utf8(AboutInformationText(inputs));
   const std::string block =
-      "\n\nDAQ Thread: Running 1.500000ms (1004)\n"
+      "\n\nDAQ Thread: Running 1.500ms (1004)\n"
       "Analysis Thread[0]: Running 0.250ms (4000000000)\n"
       "Analysis Thread[1]: Unknown 0.333ms (2001)\n"
       "Analysis Thread[2]: Unknown 12.000ms (2002)\n"
@@ -470,7 +470,7 @@ TEST(AboutText, ThreadBlock) {
       "Display Thread: Running 2.000ms (1005)\n"
       "Low Speed Input Thread: Running 0.500ms (1006)\n"
       "Low Speed Output Thread: Running (1007)\n"
-      "Recording Thread: Running 2.250000ms (1008)\n"
+      "Recording Thread: Running 2.250ms (1008)\n"
       "Statistics Thread: Running 0.125ms (1009)\n"
       "ATI VISION Thread: Idle 0.000ms (1010)\n"
       "Watchdog Thread: Running (1011)\n"
@@ -486,7 +486,7 @@ TEST(AboutText, NoChannelSlotsGiveNoAnalysisLines) {
   AboutInputs inputs;
   inputs.daq = &daq.record;
   const std::string text = Utf8(AboutInformationText(inputs));
-  EXPECT_TRUE(Contains(text, "\n\nDAQ Thread: Idle 0.000000ms (0)\nAK Thread: Unknown (0)\n")) << text;
+  EXPECT_TRUE(Contains(text, "\n\nDAQ Thread: Idle 0.000ms (0)\nAK Thread: Unknown (0)\n")) << text;
 }
 
 TEST(AboutText, SlotsBeyondTheIdentifierTableShowNoIdentifier) {

@@ -32,6 +32,7 @@
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/support/acquisition_end.h"
 #include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
 
@@ -121,15 +122,7 @@ class RunStartTest : public ::testing::Test {
     daq_.recording_cycles = 10;
     Rebuild();
   }
-  void TearDown() override {
-    StopRunThreads(&daq_, &threads_);
-    DeleteRunThreads(&threads_);
-    StopResidentThreads(&resident_, &daq_, 5s);
-    daq_.daq_source = nullptr;
-    FreeDAQConfig(&daq_);
-    FreeAcquisitionDataSource(source_);
-    Free_Analysis_Types();
-  }
+  void TearDown() override { kordal::testing::EndAcquisition(&daq_, &threads_, &resident_, source_); }
 
   void Rebuild() {
     ASSERT_TRUE(InitialiseDAQStructures(source_->file, source_->analysis, &daq_, daq_.clock_type,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "support/log_capture.h"
+#include "tests/support/resident_pages.h"
 
 namespace {
 
@@ -185,6 +187,23 @@ TEST_F(EndOfRun, NothingAnalysedZeroesEveryCycleOfTheFourLayouts) {
   // A window of no cycles computes nothing.
   EXPECT_EQ(collection_->configs[0].cycle_statistics[AnalysisType::GROSS_IMEP].mean, kSentinel);
   EXPECT_EQ(file_->number_of_cycles, 8u);
+}
+
+// A short run's rings past the analysed cycles read as zeros without being written: their
+// pages go back, so a run of a few cycles leaves no more resident than it filled.
+TEST_F(EndOfRun, TheUnanalysedTailOfAShortRunIsGivenBackNotWritten) {
+  constexpr uint32_t kSamples = 7200, kMark = 10;
+  Build(100, 10, 100, 1);
+  Raw(0, ABSCISSA_CRANKANGLE, kSamples);
+  ChannelData* trace = Result(0, AnalysisType::PRESSURE_RISE_RATE, ABSCISSA_CRANKANGLE, kSamples);
+  Process(kMark, false);
+  for (const ChannelData* c : std::initializer_list<const ChannelData*>{&file_->channels[0], trace}) {
+    const float* tail = c->data + size_t{kMark} * kSamples;
+    const size_t bytes = size_t{r_ - kMark} * kSamples * sizeof(float);
+    EXPECT_LE(kordal::testing::ResidentPages(tail, bytes), 2u);  // the partial pages at either end
+    EXPECT_TRUE(std::all_of(tail, tail + bytes / sizeof(float), [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(CycleOf(*c, kMark - 1), static_cast<float>(kMark - 1));  // the analysed cycles stay
+  }
 }
 
 TEST_F(EndOfRun, AMarkBelowTheStatisticsWindowTakesCyclesUpToIt) {

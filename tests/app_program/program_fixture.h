@@ -20,6 +20,7 @@
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_dlg.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
@@ -74,6 +75,15 @@ class StartupGuiTest : public ::testing::Test {
   void TearDown() override {
     kordal::dialogs::SetHardwareTemplateUi(nullptr);
     temporary_.reset();
+  }
+
+  // Puts the build's recording of the simulated engine into the program folder, where an
+  // installed program has it.
+  void InstallVirtualEngine() {
+    const fs::path shipped = fs::path(KORDAL_BINARY_DIR) / "app" / "virtual_engine.dat";
+    ASSERT_TRUE(fs::exists(shipped)) << shipped;
+    fs::create_directories(home_ / "bin");
+    fs::copy_file(shipped, home_ / "bin" / "virtual_engine.dat", fs::copy_options::overwrite_existing);
   }
 
   // Starts the widget library with `app` as its application and runs start-up.

@@ -219,35 +219,18 @@ std::vector<std::string> AddThroughTheEditor(wxConfigureDAQDlg* dialog, int kind
 // the toolkit's renderer state of the first.
 TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChannel) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  InstallVirtualEngine();
   auto* app = new TestApp;
   MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
   DAQStructure* daq = frame->GetDAQ();
-  // The channel editor checks the channel against the devices listed; the simulated back-end
-  // lists its device once a run initialises it, so one stands in for it until then.
-  {
-    std::lock_guard lock(daq->device_mutex);
-    bool listed = false;
-    for (const DAQDeviceInfo* device = daq->devices; device != nullptr; device = device->next)
-      listed = listed || device->serial_number == daq->daq_channels->device_serial;
-    if (!listed) {
-      DAQDeviceInfo* device = kordal::daq::NewRecord<DAQDeviceInfo>();
-      ASSERT_NE(device, nullptr);
-      device->vendor = DEVICE_SIMULATED;
-      std::snprintf(device->name, sizeof device->name, "%s", "Engine");
-      std::snprintf(device->product_type, sizeof device->product_type, "%s", "IFile");
-      device->serial_number = daq->daq_channels->device_serial;
-      device->ai_range_mask = 0x7FFFFE;
-      for (const char* input : {"Engine/CYLPR1", "Engine/CYLPR2"})
-        kordal::daq::AppendChannelInfo(&device->ai_channels, input, TERMINAL_DIFFERENTIAL);
-      device->ai_channel_count = 2;
-      kordal::daq::AppendRecord(&daq->devices, device);
-    }
-  }
   std::vector<std::string> channels;
   std::string editor_title, channel_type, clock_title, added_title;
   bool editor_has_devices = false, clock_previews = false, added_row = false, deleted_row = true;
-  std::vector<std::string> added_boxes;
+  std::vector<std::string> added_boxes, analogue_boxes, analogue_devices, devices;
+  std::string analogue_device;
+  std::vector<std::string> clock_and_trigger_boxes;
+  bool analogue_deleted = true;
   std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
@@ -287,6 +270,20 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
       editor->EndModal(wxID_CANCEL);
     });
     dialog->ProcessWindowEvent(edit);
+    // The clock and the trigger of the simulated device are not refused as the template set
+    // them (the encoder's falling edge is only questioned).
+    for (long row : {4L, 5L}) {
+      for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+        dialog->ChannelList()->SetItemState(i, i == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+      dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* editor) {
+        dialogs_test::MessageBoxAnswerer answer;
+        wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+        editor->ProcessWindowEvent(ok);
+        for (const std::string& text : answer.texts()) clock_and_trigger_boxes.push_back(text);
+        if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
+      });
+      dialog->ProcessWindowEvent(edit);
+    }
     // "Add": a low-speed input through the type chooser, the name dialog and the editor's OK.
     added_boxes = AddThroughTheEditor(dialog, 2, "OILT", [&](wxEditDAQChannel* editor) {
       added_title = editor->GetTitle().utf8_string();
@@ -296,6 +293,22 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
                                       editor->device_choice()->GetString(0).utf8_string());
     });
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) added_row = added_row || row.channel == "OILT";
+    // An analogue input on the simulated device, which the program lists from its start.
+    analogue_boxes = AddThroughTheEditor(dialog, 0, "PRESS9", [&](wxEditDAQChannel* editor) {
+      for (unsigned i = 0; i < editor->device_choice()->GetCount(); ++i)
+        analogue_devices.push_back(editor->device_choice()->GetString(i).utf8_string());
+    });
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) {
+      if (row.channel == "PRESS9") analogue_device = row.device;
+      devices.push_back(row.device);
+    }
+    for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
+      dialog->ChannelList()->SetItemState(i, dialog->Rows()[i].channel == "PRESS9" ? wxLIST_STATE_SELECTED : 0,
+                                          wxLIST_STATE_SELECTED);
+    wxCommandEvent remove_analogue(wxEVT_BUTTON, wxConfigureDAQDlg::ID_DELETE);
+    dialog->ProcessWindowEvent(remove_analogue);
+    for (const kordal::dialogs::ChannelRow& row : dialog->Rows())
+      analogue_deleted = analogue_deleted && row.channel != "PRESS9";
     // "Abscissa..." on the first DAQ channel opens the Edit Abscissa dialog; Cancel changes nothing.
     for (long i = 0; i < dialog->ChannelList()->GetItemCount(); ++i)
       dialog->ChannelList()->SetItemState(i, i == 0 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
@@ -315,6 +328,15 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     dialog->EndModal(wxID_OK);
   });
   EXPECT_TRUE(deleted_row) << "the deleted channel left the table";
+  // Every row of the simulated template shows the simulated device ("IFile"), and an added
+  // analogue input goes on it without a refusal.
+  ASSERT_FALSE(devices.empty());
+  for (const std::string& device : devices) EXPECT_NE(device, "Unknown");
+  EXPECT_EQ(analogue_devices, std::vector<std::string>{"IFile: \"Simulated\""});
+  EXPECT_TRUE(analogue_boxes.empty()) << analogue_boxes.front();
+  EXPECT_EQ(analogue_device, "IFile");
+  EXPECT_TRUE(analogue_deleted);
+  for (const std::string& text : clock_and_trigger_boxes) EXPECT_EQ(text.find("You must"), std::string::npos) << text;
   EXPECT_EQ(added_title, "Add Channel: \"OILT\"");
   EXPECT_TRUE(added_boxes.empty()) << added_boxes.front();
   EXPECT_EQ(abscissa_title, "Edit Abscissa (CYLPR1)");
@@ -424,6 +446,7 @@ TEST_F(StartupGuiTest, ConfigureDAQOpensTheChannelEditorsPages) {
 // cycle buffer on OK, and the live ring is rebuilt for it.
 TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  InstallVirtualEngine();
   auto* app = new TestApp;
   MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
@@ -484,6 +507,7 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
 // choice confirmed with OK reaches the acquisition and every analysed channel.
 TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   templates_.position = 3;  // "Simulated: 2-Cylinder Engine"
+  InstallVirtualEngine();
   auto* app = new TestApp;
   MainFrame* frame = StartWithDAQ(app);
   ASSERT_NE(frame, nullptr);
@@ -501,6 +525,9 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   const wxSize display = wxGetDisplaySize();
   const bool reset = WithModalDialog<wxConfigureAnalysisDlg>(frame, 1242, [&](wxConfigureAnalysisDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
+    EXPECT_EQ(dialog->GetTitle(), "Configure Analysis [" + wxString::FromUTF8(daq->daq_source->display_name) + "]")
+        << "the title names the data source whose settings it edits";
+    EXPECT_FALSE(daq->daq_source->display_name.empty());
     EXPECT_EQ(dialog->GetSize(), wxSize(std::max(display.x / 2, 560), std::max(display.y * 3 / 4, 430)));
     SaveScreenshot(dialog, "configure-analysis.png");
     dialog->SetChoiceRunner([](wxSingleChoiceDialog& choice) {

@@ -81,17 +81,18 @@ class A2LAcquisition {
   uint32_t types() const { return types_; }
   float* pmax(uint32_t c) { return pmax_[c]; }
 
- private:
+  // A channel of one value a cycle.
   void AddChannel(const char* name, const char* description, const char* units, uint32_t abscissa) {
     EXPECT_TRUE(Add_Channel(file_.get(), nullptr, name, false));
     ChannelData& channel = file_->channels[file_->number_of_channels - 1];
-    std::strcpy(channel.description, description);
-    std::strcpy(channel.units, units);
+    std::snprintf(channel.description, sizeof channel.description, "%s", description);
+    std::snprintf(channel.units, sizeof channel.units, "%s", units);
     channel.abscissa.type = abscissa;
     channel.samples_per_cycle = 1;
     channel.data = static_cast<float*>(calloc(kA2LCycles, sizeof(float)));  // the file frees it
   }
 
+ private:
   static void SetResult(ChannelData& result, uint32_t type, uint32_t cylinder, uint32_t abscissa, float* data) {
     std::snprintf(result.name, sizeof result.name, "%s%u", Get_Analysis_Type_Short_Name(type), cylinder);
     std::snprintf(result.description, sizeof result.description, "%s", Get_Analysis_Type_Description(type));
@@ -160,6 +161,7 @@ struct A2LCheck {
     uint32_t address = 0;
     uint32_t kind = 0, channel = 0, item = 0;
     int32_t selector = 0;
+    std::string long_identifier;  // its escapes undone
   };
   std::vector<Measurement> measurements;
   std::vector<std::string> errors;
@@ -194,8 +196,11 @@ inline A2LCheck CheckA2LFile(const std::string& path) {
     }
     A2LCheck::Measurement m;
     std::string address;
-    words >> m.identifier >> address >> m.kind >> m.channel >> m.item >> m.selector;
+    std::string text;
+    words >> m.identifier >> address >> m.kind >> m.channel >> m.item >> m.selector >> text;
     m.address = uint32_t(std::stoul(address, nullptr, 16));
+    for (size_t at = 0; text != "-" && at + 1 < text.size(); at += 2)
+      m.long_identifier += char(std::stoi(text.substr(at, 2), nullptr, 16));
     check.measurements.push_back(m);
   }
   return check;

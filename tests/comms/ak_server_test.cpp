@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "comms/ak_commands.h"
+#include "comms/peers.h"
 #include "comms/remote_blocks.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
@@ -355,6 +356,25 @@ TEST_F(AKServer, CommentAndRemarkLoseControlCharacters) {
   EXPECT_EQ(daq_.ls_log_comment, "valve changed");
 }
 
+// The recording's name, comment and the low-speed log's remark are the test bed's to set
+// without remote control, and the name also while the recording runs: it names the file that
+// recording is saved to.
+TEST_F(AKServer, RecordingSettingsNeedNoRemoteControlAndTheNameAlsoWhileRecording) {
+  const std::string folder = Path("recordings");
+  fs::create_directory(folder);
+  daq_.recording_file = folder + "/data.001";
+  daq_.ak_control = 0;
+  daq_.recording_active = 1;
+  daq_.ls_log_state = LS_LOG_LOGGING;
+  EXPECT_EQ(AskOne("ESPD run9.001"), "ESPD 0");
+  EXPECT_EQ(daq_.recording_file, folder + "/run9.001");
+  EXPECT_EQ(AskOne("ECMD warm-up"), "ECMD 0");
+  EXPECT_EQ(daq_.recording_comment, "warm-up");
+  EXPECT_EQ(AskOne("ESPS valve changed"), "ESPS 0");
+  EXPECT_EQ(daq_.ls_log_comment, "valve changed");
+  EXPECT_EQ(AskOne("ECYC 10"), "ECYC 1 1") << "the cycle counts need remote control";
+}
+
 TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   daq_.vendor = VENDOR_SIMULATED;
   daq_.cycles = 321;
@@ -375,7 +395,7 @@ TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   EXPECT_TRUE(fs::exists(context_.settings.config_path));
 }
 
-TEST(AKServerSettings, PeersAdmittedByTheAllowList) {
+TEST(PeerAdmission, PeersAdmittedByTheAllowList) {
   struct Case {
     const char* peer;
     const char* list;
@@ -394,7 +414,7 @@ TEST(AKServerSettings, PeersAdmittedByTheAllowList) {
       {"10.0.0.5", " , ; ", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kordal::comms::AKPeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
+    EXPECT_EQ(kordal::comms::PeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
   }
 }
 

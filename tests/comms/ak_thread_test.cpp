@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,8 +51,8 @@ class AKServerThread : public ::testing::Test {
     kordal::comms::SetAKServerSettings({});
     FreeDAQConfig(&daq_);
   }
-  void StartThread() {
-    thread_ = std::make_unique<AKThread>(&daq_, &condition_, &mutex_);
+  void StartThread(AKThread::Clock clock = {}) {
+    thread_ = std::make_unique<AKThread>(&daq_, &condition_, &mutex_, std::move(clock));
     ASSERT_TRUE(thread_->Create());
     ASSERT_TRUE(thread_->Run());
   }
@@ -170,6 +171,34 @@ TEST_F(AKServerThread, APortInUseLeavesNoServer) {
   taken.reset();
   daq_.ak_restart_request = 1;
   EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+}
+
+// A client that sends no request for the idle time-out (on the injected clock) is closed, and
+// the server is free for the next one; each request keeps its connection.
+TEST_F(AKServerThread, AClientSilentForTheIdleTimeOutIsClosed) {
+  kordal::comms::AKServerSettings settings{"127.0.0.1", "", "", ""};
+  settings.idle_timeout_ms = 3000;
+  kordal::comms::SetAKServerSettings(settings);
+  std::atomic<uint64_t> now{1000000};
+  StartThread([&] { return now.load(); });
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  auto client = Connect();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(AskOverAK(client.get(), "SREM"), "SREM 0");
+  for (int i = 0; i < 3; ++i) {
+    now += 2000;
+    EXPECT_EQ(AskOverAK(client.get(), "AIDN"), "AIDN 0 KORDALRT") << "a request in time keeps the client";
+  }
+  LogCapture log;
+  now += 3000;
+  uint8_t byte = 0;
+  EXPECT_EQ(client->ReadByte(&byte, 20000), kordal::comms::ByteWait::kClosed);
+  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2 && daq_.ak_peer_port.load() == 0; }));
+  EXPECT_EQ(daq_.ak_control.load(), 0u) << "remote control ends with the client";
+  EXPECT_TRUE(log.Contains("closed: no request for 3000 ms"));
+  auto next = Connect();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(AskOverAK(next.get(), "AIDN"), "AIDN 0 KORDALRT");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_daq_sender.h"
 #include "comms/xcp_slave.h"
+#include "realtime/engine_parameters.h"
 #include "tests/comms/a2l_fixture.h"
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/log_capture.h"
@@ -138,7 +139,7 @@ TEST_F(A2LWriterTest, TheProtocolVersionChoosesTheLinesOfVersionOnePointFour) {
     EXPECT_EQ(Count(text, "OPTIONAL_CMD TRANSPORT_LAYER_CMD"), c.can_layer);
     EXPECT_EQ(Count(text, "/begin PROTOCOL_LAYER"), 1 + c.can_layer);
     EXPECT_EQ(Count(text, "/begin DAQ_PACKED_MODE"), c.packed);
-    EXPECT_EQ(Count(text, "OPTIONAL_CMD "), 20 * (1 + c.can_layer) + c.can_layer);
+    EXPECT_EQ(Count(text, "OPTIONAL_CMD "), 21 * (1 + c.can_layer) + c.can_layer);
     EXPECT_EQ(CrankAngleCycle(Lines(text)), std::make_pair(std::string(c.cycle), std::string(c.unit)));
     EXPECT_EQ(Count(text, "/begin IF_DATA XCPplus 0x0" + std::to_string(c.version == 0x0100 ? 100 : 104)), 1u);
   }
@@ -155,7 +156,7 @@ const char* const kOptionalCommandNames[] = {
     "ALLOC_ODT_ENTRY", "ALLOC_ODT", "ALLOC_DAQ", "FREE_DAQ", "GET_DAQ_EVENT_INFO", "GET_DAQ_LIST_INFO",
     "GET_DAQ_RESOLUTION_INFO", "GET_DAQ_PROCESSOR_INFO", "READ_DAQ", "GET_DAQ_CLOCK", "START_STOP_SYNCH",
     "START_STOP_DAQ_LIST", "GET_DAQ_LIST_MODE", "SET_DAQ_LIST_MODE", "WRITE_DAQ", "SET_DAQ_PTR", "CLEAR_DAQ_LIST",
-    "SET_REQUEST", "GET_ID", "GET_COMM_MODE_INFO"};
+    "SET_REQUEST", "GET_ID", "GET_COMM_MODE_INFO", "UPLOAD"};
 
 // A PROTOCOL_LAYER's parameter lines: version, T1, T2 to T7, MAX_CTO, MAX_DTO, order, granularity
 // and the twenty optional commands.
@@ -475,7 +476,7 @@ TEST_F(A2LMeasurementsTest, ScapysMasterMeasuresThroughTheSlaveByTheFilesAddress
     char address[16];
     std::snprintf(address, sizeof address, "%x", addresses[name]);
     const std::string output =
-        kordal::test::CommandOutput(master + std::to_string(slave.Port()) + " " + address, &status);
+        kordal::test::CommandOutput(master + "run " + std::to_string(slave.Port()) + " " + address, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("daq packets pid=[0] length=[9]\n"), std::string::npos) << output;
   }
@@ -574,6 +575,99 @@ TEST_F(A2LWriterTest, AWriteErrorFailsAndLeavesTheOldFile) {
   EXPECT_EQ(leftovers, 0u) << "the temporary file is removed";
   EXPECT_TRUE(WriteA2LFile(&daq_, &daq_.xcp, path_, "/nonexistent")) << "without the limit it replaces the file";
   EXPECT_NE(ReadWholeFile(path_), "old description");
+}
+
+// Names and texts hold what users type: blanks, quotes, line breaks, names twice. Each name
+// becomes a unique A2L identifier, each text a string with its escapes, and the checker finds a
+// well-formed file whose strings read back as typed; a name cannot open a block of its own.
+TEST_F(A2LWriterTest, NamesBecomeUniqueIdentifiersAndTextsAreQuotedWithTheirEscapes) {
+  ChannelData* channels = acquisition_.file()->channels;
+  std::strcpy(channels[0].name, "P 1");
+  std::strcpy(channels[0].description, "Cylinder \"one\"\r\nC:\\bar");
+  std::strcpy(channels[0].units, "b \"ar");
+  std::strcpy(channels[1].name, "P\r\n/begin CHARACTERISTIC X \"\"");
+  acquisition_.AddChannel("P_1", "Tab\there", "rpm", ABSCISSA_CYCLE);
+  acquisition_.AddChannel("1st", "Leading digit", "-", ABSCISSA_CYCLE);
+  acquisition_.AddChannel("SPEED!", "Another speed", "RPM", ABSCISSA_CYCLE);
+  const std::string text = Write();
+  const kordal::test::A2LCheck check = CheckA2LFile(path_);
+  EXPECT_EQ(check.status, 0);
+  for (const std::string& error : check.errors) ADD_FAILURE() << error;
+  std::map<uint32_t, kordal::test::A2LCheck::Measurement> by_address;
+  std::set<std::string> identifiers;
+  for (const auto& m : check.measurements) {
+    by_address[m.address] = m;
+    EXPECT_TRUE(identifiers.insert(m.identifier).second) << m.identifier << " twice";
+  }
+  const struct {
+    uint32_t channel;
+    std::string identifier, long_identifier;
+  } cases[] = {
+      {0, "P_1", "Cylinder \"one\"\r\nC:\\bar"},
+      {1, "P___begin_CHARACTERISTIC_X___", "Cylinder 2 Pressure"},
+      {4, "P_1_2", "Tab\there"},
+      {5, "_1st", "Leading digit"},
+      {6, "SPEED_", "Another speed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    const auto found = by_address.find(xcp_encode_address(PLOT_DATA, c.channel, 0, -1));
+    ASSERT_NE(found, by_address.end());
+    EXPECT_EQ(found->second.identifier, c.identifier);
+    EXPECT_EQ(found->second.long_identifier, c.long_identifier);
+  }
+  for (const std::string& line : Lines(text))
+    EXPECT_NE(line.substr(line.find_first_not_of('\t') == std::string::npos ? 0 : line.find_first_not_of('\t'))
+                  .rfind("/begin CHARACTERISTIC", 0),
+              0u)
+        << "the name opens no block: " << line;
+  EXPECT_NE(text.find("\t\t\t\"b \\\"ar\"\r\n"), std::string::npos) << "the units as a string";
+  EXPECT_NE(text.find("\t\t/begin GROUP P_1_2 \"Tab\\there\"\r\n"), std::string::npos);
+}
+
+// A channel named after an engine parameter or the parameters' group leaves those names to them.
+TEST_F(A2LWriterTest, AChannelNamedLikeAParameterGivesWayToIt) {
+  std::strcpy(acquisition_.file()->channels[0].name, "PAR");
+  std::strcpy(acquisition_.file()->channels[1].name, Get_Engine_Parameter(0)->name);
+  Write();
+  const kordal::test::A2LCheck check = CheckA2LFile(path_);
+  EXPECT_EQ(check.status, 0);
+  for (const std::string& error : check.errors) ADD_FAILURE() << error;
+  std::map<uint32_t, std::string> by_address;
+  for (const auto& m : check.measurements) by_address[m.address] = m.identifier;
+  EXPECT_EQ(by_address[xcp_encode_address(PLOT_DATA, 0, 0, -1)], "PAR_2");
+  EXPECT_EQ(by_address[xcp_encode_address(PLOT_DATA, 1, 0, -1)], std::string(Get_Engine_Parameter(0)->name) + "_2");
+  EXPECT_EQ(by_address[xcp_encode_address(PLOT_PARAMETER, 0, 0, -1)], Get_Engine_Parameter(0)->name);
+}
+
+// A name with no letter or digit names nothing: the file is not written and the old one stays.
+TEST_F(A2LWriterTest, ANameNoIdentifierCanStandForFailsTheWrite) {
+  for (const char* name : {"", "---", "\"\" "}) {
+    SCOPED_TRACE(name);
+    std::ofstream(path_, std::ios::binary) << "old description";
+    std::strcpy(acquisition_.file()->channels[1].name, name);
+    EXPECT_FALSE(WriteA2LFile(&daq_, &daq_.xcp, path_, "/nonexistent"));
+    EXPECT_EQ(ReadWholeFile(path_), "old description");
+    EXPECT_EQ(log_.LevelOf("Could not write A2L file '" + path_ + "': the name '" +
+                           std::string(*name ? name : "(empty)") + "' cannot be an A2L identifier"),
+              LOG_WARNING);
+  }
+}
+
+TEST(A2LText, IdentifiersAndStringsFollowTheirRules) {
+  const struct {
+    const char* name;
+    const char* identifier;
+  } cases[] = {{"P1", "P1"}, {"a b", "a_b"}, {"9x", "_9x"}, {"_", ""}, {"Dr\xC3\xBC" "ck", "Dr__ck"}, {"x.y[1]", "x_y_1_"}};
+  for (const auto& n : cases) EXPECT_EQ(kordal::comms::A2LIdentifier(n.name), n.identifier) << n.name;
+  EXPECT_EQ(kordal::comms::A2LIdentifier(std::string(1024, 'a')), std::string(1024, 'a'));
+  EXPECT_EQ(kordal::comms::A2LIdentifier(std::string(1025, 'a')), "");
+  EXPECT_EQ(kordal::comms::A2LQuoted("a\"b\\c\r\n\td\x01\x7F"), "a\\\"b\\\\c\\r\\n\\td");
+  kordal::comms::A2LNames names;
+  names.Reserve("X_2");
+  EXPECT_EQ(names.Unique("X"), "X");
+  EXPECT_EQ(names.Unique("X"), "X_3");
+  EXPECT_EQ(names.Unique("X!"), "X_");
 }
 
 }  // namespace

@@ -81,7 +81,6 @@ TEST_F(XCPOnCANInputTest, TheSlaveSendsItsDAQPacketsThroughTheInputChannelsHandl
   kordal::comms::XCPSlaveSeams seams;
   seams.clock = [&] { return now; };
   seams.sleep = [](uint32_t) {};
-  seams.shown_cycle = [] { return 0u; };
   kordal::comms::XCPSlave slave(&daq_, seams);
   slave.Start();
   slave.Pass(false);  // starting: no channel of its own

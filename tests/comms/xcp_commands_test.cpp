@@ -8,6 +8,7 @@
 
 #include "tests/comms/fake_microseconds.h"
 #include "tests/comms/xcp_command_bytes.h"
+#include "comms/xcp_daq_budget.h"
 #include "tests/comms/xcp_fixture.h"
 
 namespace {
@@ -60,12 +61,48 @@ TEST_F(XCPProcessorTest, ConnectionCommands) {
   });
   EXPECT_TRUE(log_.Contains("Unknown XCP command: 0x10 (length 1)"));
   EXPECT_TRUE(log_.Contains("XCP_GET_ID: 0: 'KordalRT'"));
-  const Bytes url = Send({XCP_GET_ID, 3});
-  EXPECT_EQ(std::string(url.begin() + 8, url.end()), "https:\\\\download.meridel.example\\download\\KordalRT.a2l");
-  const Bytes a2l = Send({XCP_GET_ID, 4});
-  EXPECT_EQ(std::string(a2l.begin() + 8, a2l.end()),
-            "ASAP2_VERSION  1 41\n/begin PROJECT Virtual_XCP \"Virtual XCP\"\n/end PROJECT\n");
-  EXPECT_EQ(a2l[4], a2l.size() - 8);
+}
+
+// Every reply is one packet of at most MAX_CTO bytes: an identification that does not fit
+// after the 8 bytes of the GET_ID reply is read with UPLOAD from where GET_ID left the memory
+// transfer address, at most MAX_CTO - 1 bytes a reply.
+TEST_F(XCPProcessorTest, AnIdentificationLongerThanOneReplyIsUploadedInPiecesOfAtMostMaxCtoLessOne) {
+  const std::string kUrl = "https:\\\\download.meridel.example\\download\\KordalRT.a2l";
+  const std::string kA2L = "ASAP2_VERSION  1 41\n/begin PROJECT Virtual_XCP \"Virtual XCP\"\n/end PROJECT\n";
+  const struct {
+    uint8_t max_cto;
+    uint8_t type;
+    std::string text;
+  } cases[] = {{32, 0, "KordalRT"}, {32, 2, "c:\\KordalRT.a2l"}, {32, 3, kUrl}, {32, 4, kA2L},
+               {8, 0, "KordalRT"},  {8, 3, kUrl},                    {8, 4, kA2L}};
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max_cto) + " " + std::to_string(c.type));
+    daq_.xcp.maxCto = c.max_cto;
+    const Bytes reply = Send({XCP_GET_ID, c.type});
+    ASSERT_GE(reply.size(), 8u);
+    ASSERT_LE(reply.size(), c.max_cto);
+    EXPECT_EQ(reply[0], 0xFF);
+    EXPECT_EQ(reply[4] | (reply[5] << 8) | (reply[6] << 16) | (reply[7] << 24), int(c.text.size()));
+    std::string text(reply.begin() + 8, reply.end());
+    if (8 + c.text.size() <= c.max_cto) {
+      EXPECT_EQ(reply[1], 0x01) << "the identification is in the reply";
+    } else {
+      EXPECT_EQ(reply[1], 0x00) << "the identification is to be uploaded";
+      EXPECT_EQ(reply.size(), 8u);
+      EXPECT_EQ(Send({XCP_UPLOAD, c.max_cto}), (Bytes{0xFE, 0x22, uint8_t(c.max_cto - 1), 0, 0, 0}));
+      while (text.size() < c.text.size()) {
+        const uint8_t piece = uint8_t(std::min<size_t>(c.max_cto - 1u, c.text.size() - text.size()));
+        const Bytes data = Send({XCP_UPLOAD, piece});
+        ASSERT_EQ(data.size(), piece + 1u);
+        ASSERT_EQ(data[0], 0xFF);
+        text.append(data.begin() + 1, data.end());
+      }
+    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(Send({XCP_UPLOAD, 1}), (Bytes{0xFE, 0x24})) << "nothing beyond the identification";
+  }
+  EXPECT_EQ(Send({XCP_UPLOAD}), (Bytes{0xFE, 0x22}));
 }
 
 TEST_F(XCPProcessorTest, LevelOneCommandsNeedXCP14) {
@@ -118,6 +155,9 @@ TEST_F(XCPProcessorTest, AllocationKeepsItsOrderAndLimits) {
       {AllocDaq(0), {0xFE, 0x22}},
       {AllocDaq(2), kOk},
       {AllocDaq(2), {0xFE, 0x29}},
+      // On the 200 ms event the protocol's limits come before the work budget's.
+      {ListMode(0x10, 0, kCrankAngleEvent + 3), kOk},
+      {ListMode(0x10, 1, kCrankAngleEvent + 3), kOk},
       {AllocOdt(2, 1), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
       {AllocOdt(0, 0), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
       {AllocOdt(0, 252), {0xFE, 0x22, 0xFF, 0x00, 0x00, 0x00}},
@@ -196,6 +236,82 @@ TEST_F(XCPProcessorTest, TheDAQPointerNamesListsPast255) {
   EXPECT_EQ(Odt(43, 0).entryAddress[0], 0u);
 }
 
+// The work budget in closed form, from the stated costs: every firing looks at each list, and
+// a list's ODTs and values cost by the rate of its event (fixture: four cylinders, crank-angle
+// period 1000 us, so 1000 samples a second, and the 10 ms event before the first cycle).
+class XCPBudgetTest : public XCPProcessorTest {
+ protected:
+  static constexpr double kBudgetNs = kXCPWorkShare * 1e9;
+  static constexpr double kCylinderRate = 20000.0 / 60.0 + 100.0;
+  static constexpr double kSamples = 1000.0;
+  static constexpr double kFirings = kSamples + (kSamples + 100) + 100 + 20 + 10 + 5 + 4 * kCylinderRate;
+  static double ListNs(double lists) { return lists * kFirings * kXCPListCostNs; }
+  // ODTs without entries and entries of one value each a list of one ODT can have.
+  static uint32_t MostOdts(double dto_rate) { return uint32_t((kBudgetNs - ListNs(1)) / (dto_rate * kXCPDtoCostNs)); }
+  void ListOn(uint16_t event) {
+    Send({XCP_FREE_DAQ});
+    ASSERT_EQ(Send(AllocDaq(1)), kOk);
+    ASSERT_EQ(Send(ListMode(0x10, 0, event)), kOk);
+  }
+};
+
+TEST_F(XCPBudgetTest, AllocationsBeyondTheWorkBudgetAreRefusedWithMemoryOverflow) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const struct {
+    uint16_t event;
+    double dto_rate, value_ns;  // DTOs a second per ODT; ns a second per entry
+  } cases[] = {
+      {0, 100, 100 * kXCPValueCostNs},
+      {kCrankAngleEvent, kSamples + 100, kSamples * (kXCPIndexCostNs + kXCPValueCostNs) + 100 * kXCPValueCostNs},
+      {2, kCylinderRate, kCylinderRate * kXCPValueCostNs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    ListOn(c.event);
+    const uint32_t odts = MostOdts(c.dto_rate);
+    ASSERT_LE(odts, 251u);
+    EXPECT_EQ(Send(AllocOdt(0, uint8_t(odts + 1))), (Bytes{0xFE, 0x30}));
+    EXPECT_EQ(daq_.xcp.daqLists[0].odtCount(), 0u) << "the refused ODTs are not kept";
+    ASSERT_EQ(Send(AllocOdt(0, uint8_t(odts))), kOk);
+    const double left = kBudgetNs - ListNs(1) - odts * c.dto_rate * kXCPDtoCostNs;
+    const uint32_t entries = std::min<uint32_t>(255, uint32_t(left / c.value_ns));
+    if (entries < 255) {
+      EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries + 1))), (Bytes{0xFE, 0x30}));
+      EXPECT_EQ(Odt(0, 0).entryCount, 0u) << "the ODT stays free for a smaller count";
+    }
+    EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries))), kOk);
+  }
+  EXPECT_TRUE(log_.Contains("XCP_ALLOC_ODT_ENTRY: the DAQ lists would take more than 25% of a core"));
+}
+
+TEST_F(XCPBudgetTest, AListCannotMoveBeyondTheBudgetByItsEventOrItsSamples) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  ListOn(0);
+  ASSERT_EQ(Send(AllocOdt(0, 100)), kOk);  // within the budget at 100 firings a second
+  EXPECT_EQ(Send(ListMode(0x30, 0, kCrankAngleEvent)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(Send(GetListMode(0)), (Bytes{0xFF, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})) << "event and PID kept";
+  ListOn(0);
+  ASSERT_EQ(Send(AllocOdt(0, 1)), kOk);
+  ASSERT_EQ(Send(AllocEntries(0, 0, 255)), kOk);
+  EXPECT_EQ(Send(SetPacked(0, 1, 60000)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 1u);
+  EXPECT_EQ(Send(GetPacked(0)), (Bytes{0xFF, 0x00, 0x00}));
+  // Packed samples lower the crank-angle event's DTOs; unpacking again must fit too.
+  ListOn(kCrankAngleEvent);
+  ASSERT_EQ(Send(SetPacked(0, 1, 10)), kOk);
+  ASSERT_EQ(Send(AllocOdt(0, uint8_t(std::min<uint32_t>(251, MostOdts((kSamples / 10) + 100))))), kOk);
+  EXPECT_EQ(Send(SetPacked(0, 0, 0)), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 10u);
+}
+
+TEST_F(XCPBudgetTest, ListsThatEveryFiringLooksAtAreBoundedToo) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const uint32_t lists = uint32_t(kBudgetNs / ListNs(1));
+  EXPECT_EQ(Send(AllocDaq(uint16_t(lists + 1))), (Bytes{0xFE, 0x30}));
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(Send(AllocDaq(uint16_t(lists))), kOk);
+}
+
 TEST_F(XCPProcessorTest, ListModes) {
   Configure(2, 1, 1);
   Expect({
@@ -272,6 +388,17 @@ TEST_F(XCPProcessorTest, ConnectWhileRunningFreesTheLists) {
   ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
   ASSERT_EQ(Send(Connect()).size(), 8u);
   EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
+  EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
+}
+
+// FREE_DAQ takes the running lists with it: GET_STATUS and the status bar see none running.
+TEST_F(XCPProcessorTest, FreeDaqWhileListsRunLeavesNoneRunning) {
+  Configure(1, 1, 1);
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  ASSERT_EQ(Send({XCP_GET_STATUS})[1], 0x40);
+  EXPECT_EQ(Send({XCP_FREE_DAQ}), kOk);
+  EXPECT_EQ(Send({XCP_GET_STATUS}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
   EXPECT_EQ(daq_.xcp_daq_count.load(), 0u);
 }

@@ -102,7 +102,7 @@ TEST_F(XCPDAQListTest, PreparationResolvesEachEntryToItsValueAndLayout) {
     float tdc_offset;
   } expected[] = {
       {file->channels[0].data, kValueFormTrace, samples, kXCPCycles * samples, 12.5f},
-      {source_.imep(), kValueFormPerCycle, 0, 0, -3.0f},
+      {source_.imep(), kValueFormPerCycle, 0, kXCPCycles, -3.0f},  // one value a cycle slot of the ring
       {file->channels[0].abscissa.sample_theta, kValueFormCrankAngle, samples, samples, 12.5f},
       {file->channels[1].data, kValueFormSingle, 0, 0, 0.0f},
       {nullptr, kValueFormNone, 0, 0, 0.0f},

@@ -136,6 +136,18 @@ TEST_F(XCPDaqSenderTest, WithoutAcquisitionOnlySingleValuesAreRead) {
   EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
 }
 
+// Per-cycle values are read only from slots of the ring the list was prepared for; a firing
+// without a filled slot sends 0 for them, as while nothing is acquired.
+TEST_F(XCPDaqSenderTest, ASlotOutsideTheRingOrNoSlotReadsNothingOfTheRing) {
+  StartList({{{4, SpeedAddress()}, {4, ImepAddress()}, {4, P1TraceAddress()}}});
+  xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPCycles);  // one past the ring's last slot
+  xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPNoCycle);
+  const std::vector<Bytes> packets = Packets();
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(kXCPNoValue), Le(0)}));
+  EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
+}
+
 TEST_F(XCPDaqSenderTest, AnEntryWithoutAValueSendsTheNoValuePattern) {
   StartList({Speed({4, 4})});
   XCPODT& odt = Odt(0, 0);

@@ -25,22 +25,12 @@ class XCPEventsTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    daq_.engine.number_of_cylinders = kCylinders;
-    daq_.engine.number_of_strokes = 4;
-    for (uint32_t cylinder : {1u, 2u}) {
-      auto* channel = kordal::daq::NewRecord<DAQChannel>();
-      channel->cylinder = cylinder;
-      kordal::daq::AppendRecord(&daq_.daq_channels, channel);
-    }
-    daq_.analogue_count = 2;
-    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, 2));
-    daq_.analysed_counts = new std::atomic<uint32_t>[2] {};
+    ASSERT_TRUE(AddRunChannels(daq_));
     ASSERT_TRUE(master_.Attach(daq_.xcp));
     g_now = 1000000;
   }
   void TearDown() override {
-    kordal::daq::ReleaseCycleCounts(&daq_);
-    FreeDAQConfig(&daq_);
+    ReleaseRunChannels(daq_);
     XCPSlaveTest::TearDown();
   }
   // A running list of one entry on every event 0 .. N + 4; `crank_samples` packed on the crank event.
@@ -64,6 +54,15 @@ class XCPEventsTest : public XCPSlaveTest {
   void Analysed(uint32_t cycles0, uint32_t cycles1) {
     daq_.analysed_counts[0].store(cycles0);
     daq_.analysed_counts[1].store(cycles1);
+  }
+  // The lists of ListOnEveryEvent with 10 packed crank-angle samples, sampled every 100 us.
+  XCPEvents CrankAngleSampling() {
+    ListOnEveryEvent(10);
+    XCPEvents events(Now);
+    events.StartClock();
+    events.SetUp(daq_);
+    daq_.xcp.crankAnglePeriod = 100;
+    return events;
   }
   std::vector<uint16_t> Counters(const XCPEvents& events) { return events.counters(); }
   // The PIDs of the DAQ packets the master received (list e's ODT has PID e).
@@ -145,11 +144,7 @@ TEST_F(XCPEventsTest, ACylinderEventCarriesItsCycleStampMovedBackByTheCycleOffse
 }
 
 TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
-  ListOnEveryEvent(10);
-  XCPEvents events(Now);
-  events.StartClock();
-  events.SetUp(daq_);
-  daq_.xcp.crankAnglePeriod = 100;
+  XCPEvents events = CrankAngleSampling();
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 2020000);  // 6000 rpm on a four-stroke engine: 20 ms
   daq_.xcp.acquisitionSubState = 8;
@@ -164,6 +159,19 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
   }
 }
 
+// The stamp before a cycle may be one of an earlier run, 100 s before: the cycle's recorded
+// duration (61 ms for slot 1) is sampled in its place, not 100 s of crank angles.
+TEST_F(XCPEventsTest, TheCrankAngleEventSamplesNoMoreThanOneCycleAfterAStaleStamp) {
+  XCPEvents events = CrankAngleSampling();
+  Stamp(0, 0, 2000000);
+  Stamp(0, 1, 102000000);
+  daq_.xcp.acquisitionSubState = 8;
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 61u) << "610 samples, one packet per 10";
+  Stamp(0, 0, 0);
+  source_.file()->channels[0].cycle_duration[1] = 5000.0f;  // 5 s: no cycle is that long
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 0u);
+}
+
 TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap) {
   XCPEvents events(Now);
   const uint64_t start = 0xFFFFFFFEu - 300000000u;  // the clock wraps five minutes in
@@ -172,7 +180,7 @@ TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap
   events.SetUp(daq_);
   for (uint64_t elapsed = 0; elapsed < 600000000u; elapsed += 3000) {  // a pass every 3 ms
     g_now = uint32_t((start + elapsed) % 0xFFFFFFFFu);
-    events.OfflinePass(daq_, 0);
+    events.OfflinePass(daq_);
   }
   EXPECT_EQ(events.Firings(0), 60000u);
   EXPECT_EQ(events.Firings(1), 12000u);
@@ -185,14 +193,34 @@ TEST_F(XCPEventsTest, OfflineTheTimedEventsSendTheCycleTheMainWindowShows) {
   XCPEvents events(Now);
   events.StartClock();
   events.SetUp(daq_);
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 6, 7, 8}));
   g_now += 9999;
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_TRUE(Pids().empty());
   g_now += 1;
-  events.OfflinePass(daq_, 2);
+  events.OfflinePass(daq_);
   EXPECT_EQ(Pids(), (std::vector<uint8_t>{0}));
+}
+
+// Offline no ring slot is read, whatever sub-state the slave copied beside the status: the
+// cycle the main window shows may lie past the ring (the ASan build read past the block).
+TEST_F(XCPEventsTest, OfflineTheTimedEventsReadNoRingSlot) {
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 2), SetPtr(0, 0, 0),
+                               Write(4, SpeedAddress()), Write(4, ImepAddress()), ListMode(0x10, 0, 0)}) {
+    ASSERT_EQ(Send(command), kOk);
+  }
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.acquisitionSubState = 8;  // copied after a status that still read starting
+  events.OfflinePass(daq_);
+  const std::vector<Bytes> packets = master_.Packets();
+  ASSERT_EQ(packets.size(), 1u);
+  ASSERT_EQ(packets[0].size(), 13u);
+  EXPECT_EQ(Bytes(packets[0].begin() + 9, packets[0].end()), (Bytes{0, 0, 0, 0})) << "no per-cycle value";
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #pragma once
-// A DAQStructure with a small live data source for the XCP engine's tests: a crank-angle
-// channel P1 (720 samples per cycle over a ring of kXCPCycles cycles, sample j of cycle c
-// holding 1000 c + j, TDC offset 12.5 degrees) and a cycle channel SPEED; P1's analysis
-// keeps GROSS_IMEP per cycle (cycle c holds 10 + c) with its own statistics (mean 42).
+// The XCP engine's tests over the small live data source of tests/support/xcp_live_source.h:
+// a slave's record set as TCP sets it, UDP masters on loopback and the command bytes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,75 +19,9 @@
 #include "comms/xcp_commands.h"
 #include "comms/xcp_slave.h"
 #include "tests/comms/xcp_command_bytes.h"
+#include "tests/support/xcp_live_source.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
-
-inline constexpr uint32_t kXCPCycles = 4;
-inline constexpr uint32_t kXCPImep = AnalysisType::GROSS_IMEP;
-
-class XCPLiveSource {
- public:
-  XCPLiveSource() {
-    Initialise_Analysis_Types();
-    file_ = CrankFile(kXCPCycles, 1);
-    file_->channels[0].tdc_offset = 12.5f;
-    EXPECT_TRUE(Add_Channel(file_.get(), nullptr, "SPEED", false));
-    ChannelData& speed = file_->channels[1];
-    speed.abscissa.type = ABSCISSA_CYCLE;
-    speed.samples_per_cycle = 1;
-    speed.data = static_cast<float*>(calloc(kXCPCycles, sizeof(float)));  // the file frees it
-    const uint32_t types = Number_Of_Analysis_Types();
-    results_.assign(types, ChannelData{});
-    requested_.assign(types, ANALYSIS_REQUESTED);
-    statistics_.assign(types, CycleStatistics{});
-    for (uint32_t c = 0; c < kXCPCycles; ++c) imep_[c] = 10.0f + float(c);
-    results_[kXCPImep].abscissa.type = ABSCISSA_CYCLE;
-    results_[kXCPImep].data = imep_;
-    results_[kXCPImep].tdc_offset = -3.0f;
-    statistics_[kXCPImep].mean = 42.0f;
-    config_.channel = 0;
-    config_.cycles = kXCPCycles;
-    config_.results = results_.data();
-    config_.requested = requested_.data();
-    config_.cycle_statistics = statistics_.data();
-    config_.number_of_types = types;
-    analysis_.configs = &config_;
-    analysis_.number_of_configs = 1;
-    source_.file = file_.get();
-    source_.analysis = &analysis_;
-  }
-  XCPLiveSource(const XCPLiveSource&) = delete;
-  XCPLiveSource& operator=(const XCPLiveSource&) = delete;
-
-  // Makes this the acquisition's source of `daq`, with a ring of kXCPCycles cycles.
-  void Attach(DAQStructure& daq) {
-    daq.daq_source = &source_;
-    daq.cycles = kXCPCycles;
-    daq.buffer_cycles = 0;
-  }
-
-  FileData* file() { return file_.get(); }
-  uint8_t requested(uint32_t type) const { return requested_[type]; }
-  const float* imep() const { return imep_; }
-
- private:
-  FilePtr file_;
-  float imep_[kXCPCycles] = {};
-  std::vector<ChannelData> results_;
-  std::vector<uint8_t> requested_;
-  std::vector<CycleStatistics> statistics_;
-  AnalysisConfig config_{};
-  AnalysisCollection analysis_{};
-  DataSource source_;
-};
-
-// Addresses of the source's values.
-inline uint32_t P1TraceAddress() { return xcp_encode_address(PLOT_DATA, 0, 0, -1); }
-inline uint32_t SpeedAddress() { return xcp_encode_address(PLOT_DATA, 1, 0, -1); }
-inline uint32_t ImepAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, -1); }
-inline uint32_t ImepMeanAddress() { return xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 2); }
-inline uint32_t P1AngleAddress() { return xcp_encode_address(PLOT_ABSCISSA, 0, 3, -1); }
-inline uint32_t UnknownChannelAddress() { return xcp_encode_address(PLOT_DATA, 9, 0, -1); }
 
 inline constexpr uint16_t kCylinders = 4;
 inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
@@ -97,7 +29,7 @@ inline constexpr uint16_t kCrankAngleEvent = kCylinders + 1;
 // The set-up of a slave on loopback UDP (a port the system chooses) for four cylinders of a
 // four-stroke engine, XCP 1.4, crank-angle period 100 us.
 inline void UseLoopbackUdpSlave(DAQStructure& daq) {
-  kordal::comms::SetXCPBindAddress("127.0.0.1");
+  kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
   daq.engine.number_of_cylinders = kCylinders;
   daq.engine.number_of_strokes = 4;
   daq.xcp_transport = XCP_TRANSPORT_UDP;
@@ -106,11 +38,10 @@ inline void UseLoopbackUdpSlave(DAQStructure& daq) {
   daq.xcp_crank_angle_rate = 100;
 }
 
-// The seams of a slave that runs beside a master in another process: the main window shows
-// cycle 1, and the events run on a real microsecond clock (the program's own is the tests' to fake).
+// The seams of a slave that runs beside a master in another process: the events run on a
+// real microsecond clock (the program's own is the tests' to fake).
 inline kordal::comms::XCPSlaveSeams LoopbackSlaveSeams() {
   kordal::comms::XCPSlaveSeams seams;
-  seams.shown_cycle = [] { return 1u; };
   seams.clock = [] {
     return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())

@@ -1,7 +1,10 @@
 // The XCP slave on loopback UDP against a master made of scapy's XCP layer
-// (tests/support/xcp_scapy_master.py): CONNECT, GET_STATUS, GET_DAQ_PROCESSOR_INFO, a DAQ list of
-// one value started with START_STOP_SYNCH, its DAQ packets, DISCONNECT. Skipped only when the
-// Debian interpreter has no scapy module.
+// (tests/support/xcp_scapy_master.py): a whole session (CONNECT, GET_STATUS,
+// GET_DAQ_PROCESSOR_INFO, a DAQ list of one value started with START_STOP_SYNCH, its DAQ
+// packets, the A2L identification by GET_ID and UPLOAD, DISCONNECT); a master outside the
+// allow list, which hears nothing; a master that falls silent and loses its session on the
+// slave's idle time-out (on an injected clock); and a master that asks for more than the work
+// budget. Skipped only when the Debian interpreter has no scapy module.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "comms/xcp_daq_budget.h"
 #include "comms/xcp_slave.h"
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/build_paths.h"
@@ -23,69 +27,106 @@ namespace {
 
 constexpr int kScapyMissing = 77;
 
-// Runs the master with `arguments` and returns what it printed; `status` its exit status.
-std::string RunMaster(const std::vector<std::string>& arguments, int* status) {
-  std::vector<std::string> words = {"/usr/bin/python3",
-                                    std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return "no pipe";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  std::string output;
-  char buffer[1024];
-  ssize_t got;
-  while (failed == 0 && (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, std::size_t(got));
-  close(pipe_ends[0]);
-  int wait_status = 0;
-  if (failed == 0) waitpid(pid, &wait_status, 0);
-  *status = failed != 0 ? -1 : WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return output;
+// The master as a process whose output is read line by line as it comes.
+class ScapyMaster {
+ public:
+  explicit ScapyMaster(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"/usr/bin/python3",
+                                      std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    output_ = fdopen(pipe_ends[0], "r");
+  }
+  ~ScapyMaster() { Finish(); }
+  // The next line it printed, without its line end; "" once it ended.
+  std::string Line() {
+    char buffer[1024];
+    if (!output_ || !std::fgets(buffer, sizeof buffer, output_)) return "";
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    all_ += line + "\n";
+    return line;
+  }
+  // Everything it printed (the rest read to its end) and its exit status.
+  std::string Finish(int* status = nullptr) {
+    while (!Line().empty()) {
+    }
+    if (output_) std::fclose(output_);
+    output_ = nullptr;
+    int wait_status = 0;
+    if (pid_ > 0 && waitpid(pid_, &wait_status, 0) == pid_) exit_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    pid_ = -1;
+    if (status) *status = exit_;
+    return all_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* output_ = nullptr;
+  std::string all_;
+  int exit_ = -1;
+};
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
 }
 
 class XCPScapyMaster : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
+    int status = -1;
+    ScapyMaster({"probe"}).Finish(&status);
+    if (status == kScapyMissing) GTEST_SKIP() << "python3-scapy is not installed for /usr/bin/python3";
     UseLoopbackUdpSlave(daq_);
   }
   void TearDown() override {
-    kordal::comms::SetXCPBindAddress("");
+    StopPasses();
+    kordal::comms::SetXCPNetworkSettings({});
     XCPSlaveTest::TearDown();
   }
+  // A running slave whose passes run beside the master, as on the XCP thread (offline: the
+  // 10 ms event sends the single values).
+  void StartSlave(kordal::comms::XCPSlaveSeams seams = LoopbackSlaveSeams()) {
+    slave_ = std::make_unique<kordal::comms::XCPSlave>(&daq_, std::move(seams));
+    slave_->Start();
+    slave_->Pass(false);
+    ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+    passes_ = std::thread([this] {
+      while (!stop_.load()) slave_->Pass(false);
+    });
+  }
+  void StopPasses() {
+    stop_ = true;
+    if (passes_.joinable()) passes_.join();
+  }
+  std::vector<std::string> Arguments(const char* scenario) {
+    return {scenario, std::to_string(slave_->Port()), Hex(SpeedAddress())};
+  }
+
+  std::unique_ptr<kordal::comms::XCPSlave> slave_;
+  std::thread passes_;
+  std::atomic<bool> stop_{false};
 };
 
 TEST_F(XCPScapyMaster, ConnectsReadsTheSlaveRunsADaqListAndDisconnects) {
-  int probe = -1;
-  RunMaster({"probe"}, &probe);
-  if (probe == kScapyMissing) GTEST_SKIP() << "python3-scapy is not installed for /usr/bin/python3";
-
-  kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
-  slave.Start();
-  slave.Pass(false);
-  ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
-  const uint16_t port = slave.Port();
-  std::atomic<bool> stop{false};
-  // The slave's passes run beside the master, as on the XCP thread (offline: the 10 ms event
-  // sends the cycle the main window shows).
-  std::thread passes([&] {
-    while (!stop.load()) slave.Pass(false);
-  });
-  char address[16];
-  std::snprintf(address, sizeof address, "%x", SpeedAddress());
+  StartSlave();
   int status = -1;
-  const std::string output = RunMaster({std::to_string(port), address}, &status);
-  stop = true;
-  passes.join();
+  const std::string output = ScapyMaster(Arguments("run")).Finish(&status);
+  StopPasses();
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output,
             "connect max_cto=32 max_dto=1468 byte_order=0\n"
@@ -93,8 +134,64 @@ TEST_F(XCPScapyMaster, ConnectsReadsTheSlaveRunsADaqListAndDisconnects) {
             "processor max_event_channel=" + std::to_string(kCylinders + 5) + "\n"
             "daq list started\n"
             "daq packets pid=[0] length=[9]\n"  // PID, the 4-byte time stamp, the value
+            "identification reply=8 text=ASAP2_VERSION  1 41\n"
             "disconnected\n");
   EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+}
+
+// With an allow list that leaves loopback out, the master on loopback is not heard at all.
+TEST_F(XCPScapyMaster, AMasterTheAllowListLeavesOutHearsNothing) {
+  kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "192.0.2.7", kordal::comms::kXCPIdleTimeoutMs});
+  StartSlave();
+  int status = -1;
+  const std::string output = ScapyMaster(Arguments("refused")).Finish(&status);
+  StopPasses();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "connect not answered\n");
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+}
+
+// The master falls silent after CONNECT; once the injected clock has passed the idle time-out
+// the slave ends its session and tells it so, and only a new CONNECT is answered.
+TEST_F(XCPScapyMaster, ASilentMasterLosesItsSlotAfterTheIdleTimeOut) {
+  kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "", 3000});
+  std::atomic<uint32_t> now{1000000};
+  kordal::comms::XCPSlaveSeams seams;
+  seams.clock = [&] { return now.load(); };
+  seams.sleep = [](uint32_t) {};
+  StartSlave(std::move(seams));
+  ScapyMaster master(Arguments("idle"));
+  ASSERT_EQ(master.Line(), "connected");
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+  now += 3000000;
+  int status = -1;
+  const std::string output = master.Finish(&status);
+  StopPasses();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output,
+            "connected\n"
+            "event 0x07\n"  // EV_SESSION_TERMINATED
+            "status not answered\n"
+            "connected again\n");
+}
+
+// On the crank-angle event (every 100 us) the slave takes no more than its work budget: 251
+// ODTs and an ODT of 255 entries are refused with ERR_MEMORY_OVERFLOW; a smaller ODT is taken.
+TEST_F(XCPScapyMaster, AMasterCannotPushTheSlaveBeyondItsWorkBudget) {
+  StartSlave();
+  int status = -1;
+  const std::string output = ScapyMaster(Arguments("budget")).Finish(&status);
+  StopPasses();
+  EXPECT_EQ(status, 0) << output;
+  // One ODT at 10100 DTOs a second leaves room for entries sampled 10000 times a second.
+  const double firings = 10000 + 10100 + 100 + 20 + 10 + 5 + kCylinders * (20000.0 / 60 + 100);
+  const double left = kXCPWorkShare * 1e9 - 10100 * kXCPDtoCostNs - firings * kXCPListCostNs;
+  const uint32_t entries = uint32_t(left / (10000 * (kXCPIndexCostNs + kXCPValueCostNs) + 100 * kXCPValueCostNs));
+  EXPECT_EQ(output, "alloc 251 odts: fe30\n"
+                    "alloc 255 entries: fe30\n"
+                    "entries taken: " + std::to_string(entries) + "\n");
+  std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
+  EXPECT_TRUE(xcp_daq_within_budget(daq_.xcp));
 }
 
 }  // namespace

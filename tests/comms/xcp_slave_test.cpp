@@ -40,29 +40,6 @@ std::vector<Bytes> Received(UdpSocket& socket) {
   return packets;
 }
 
-TEST(XCPReplyPieces, AReplyLongerThanMaxCtoLeavesInPiecesOfMaxCto) {
-  std::string error;
-  auto slave = UdpSocket::Bind("127.0.0.1", 0, &error);
-  auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
-  ASSERT_TRUE(slave && master) << error;
-  XCPConnection xcp;
-  xcp.transport = XCP_TRANSPORT_UDP;
-  xcp.udp = slave.get();
-  xcp.maxCto = 32;
-  xcp.maxDto = 1468;
-  xcp.txBuffer.assign(1472, 0);
-  xcp.peerAddress = kLoopback;
-  xcp.peerPort = master->Port();
-  Bytes reply(70);
-  for (size_t i = 0; i < reply.size(); ++i) reply[i] = uint8_t(i);
-  kordal::comms::xcp_send_reply(&xcp, reply);
-  const std::vector<Bytes> pieces = Received(*master);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0], Bytes(reply.begin(), reply.begin() + 32));
-  EXPECT_EQ(pieces[1], Bytes(reply.begin() + 32, reply.begin() + 64));
-  EXPECT_EQ(pieces[2], Bytes(reply.begin() + 64, reply.end()));
-}
-
 class XCPSlavePassTest : public XCPSlaveTest {
  protected:
   void SetUp() override {
@@ -75,7 +52,6 @@ class XCPSlavePassTest : public XCPSlaveTest {
     kordal::comms::XCPSlaveSeams seams;
     seams.clock = [] { return g_now; };
     seams.sleep = [this](uint32_t ms) { slept_ += ms; };
-    seams.shown_cycle = [] { return 0u; };
     slave_ = std::make_unique<XCPSlave>(&daq_, seams);
     g_now = 5000000;
     slave_->Start();
@@ -85,7 +61,7 @@ class XCPSlavePassTest : public XCPSlaveTest {
   }
   void TearDown() override {
     slave_.reset();
-    kordal::comms::SetXCPBindAddress("");
+    kordal::comms::SetXCPNetworkSettings({});
     XCPSlaveTest::TearDown();
   }
   // `command` from `from` (the master by default), one pass, and the replies that came back.
@@ -110,6 +86,32 @@ class XCPSlavePassTest : public XCPSlaveTest {
     ASSERT_EQ(Ask(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
   }
   uint32_t State() const { return daq_.xcp_state.load(); }
+  // The transport opened again with `settings`, as a restart from the configuration dialogs does.
+  void Reopen(const kordal::comms::XCPNetworkSettings& settings, uint32_t transport = XCP_TRANSPORT_UDP) {
+    kordal::comms::SetXCPNetworkSettings(settings);
+    daq_.xcp_transport = transport;
+    daq_.xcp_pause_request = 1;
+    slave_->Pass(false);
+    daq_.xcp_restart_request = 1;
+    for (int i = 0; i < 4; ++i) slave_->Pass(false);
+    ASSERT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  }
+  // A TCP master the slave has accepted.
+  std::unique_ptr<TcpSocket> AcceptedTcpMaster() {
+    std::string error;
+    auto master = TcpSocket::Connect("127.0.0.1", slave_->Port(), 5000, &error);
+    EXPECT_TRUE(master) << error;
+    for (int i = 0; i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
+    return master;
+  }
+  // The packets among `packets` whose PID is `pid` (the DAQ packets of running lists left out).
+  static std::vector<Bytes> WithPid(const std::vector<Bytes>& packets, uint8_t pid) {
+    std::vector<Bytes> kept;
+    for (const Bytes& packet : packets)
+      if (!packet.empty() && packet[0] == pid) kept.push_back(packet);
+    return kept;
+  }
+  static std::vector<Bytes> Events(const std::vector<Bytes>& packets) { return WithPid(packets, kXCPEvent); }
 
   std::unique_ptr<UdpSocket> master_, other_;
   std::unique_ptr<XCPSlave> slave_;
@@ -123,6 +125,17 @@ TEST_F(XCPSlavePassTest, ASessionOnUDPHearsOnlyItsMasterUntilItDisconnects) {
   EXPECT_EQ(Ask({XCP_DISCONNECT}), kOk);
   EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected});
   EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the first master, now another sender";
+}
+
+// A reply is one packet: a long identification leaves no pieces for the master to take for
+// the replies of its next commands.
+TEST_F(XCPSlavePassTest, EveryReplyIsOnePacketSoTheNextReplyIsTheNextCommands) {
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  const std::vector<Bytes> id = Command({XCP_GET_ID, 4});
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(id[0].size(), 8u);
+  EXPECT_EQ(Command({XCP_GET_STATUS}), (std::vector<Bytes>{{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}}));
+  EXPECT_EQ(Command({XCP_UPLOAD, 31}).at(0).size(), 32u);
 }
 
 TEST_F(XCPSlavePassTest, ADatagramWhoseLengthDisagreesWithItsHeaderIsDropped) {
@@ -259,6 +272,71 @@ TEST_F(XCPSlavePassTest, OnTCPAnIncompleteCommandDropsTheClient) {
   ASSERT_EQ(master->WriteFully(header_only.data(), header_only.size()), header_only.size());
   slave_->Pass(false);
   EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "the slave gave up on the master";
+}
+
+// Only the masters the allow list names are heard, on UDP and on TCP; with loopback listed a
+// master on loopback connects.
+TEST_F(XCPSlavePassTest, AMasterOutsideTheAllowListIsNotHeard) {
+  Reopen({"127.0.0.1", "192.0.2.7", kordal::comms::kXCPIdleTimeoutMs});
+  EXPECT_TRUE(Command(Connect()).empty());
+  EXPECT_TRUE(Command(Connect()).empty());
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_TRUE(log_.Contains("XCP: master at 127.0.0.1:" + std::to_string(master_->Port()) +
+                            " refused: the address is not in Network/XCPAllowList"));
+
+  Reopen({"127.0.0.1", "192.0.2.7", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  auto master = AcceptedTcpMaster();
+  ASSERT_TRUE(master);
+  EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
+  uint8_t byte = 0;
+  EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed) << "the slave closed the client";
+
+  Reopen({"127.0.0.1", "192.0.2.7, 127.0.0.1", kordal::comms::kXCPIdleTimeoutMs});
+  EXPECT_EQ(Ask(Connect()), kConnected);
+}
+
+// A master that falls silent (or vanishes without DISCONNECT) loses its session after the idle
+// time-out: its lists go, it is told so, and another master may connect. Each command it
+// answers keeps the slot.
+TEST_F(XCPSlavePassTest, AMasterSilentForTheIdleTimeOutLosesItsSlot) {
+  RunOneList();
+  Received(*master_);
+  for (int i = 0; i < 3; ++i) {
+    g_now += 4000000;  // 4 s on the injected clock
+    const std::vector<Bytes> replies = WithPid(Command({XCP_GET_STATUS}), kXCPResponse);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].at(1), 0x40) << "a command in time keeps the session";
+  }
+  g_now += 4999999;
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+  EXPECT_TRUE(Events(Received(*master_)).empty());
+  g_now += 1;
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
+  EXPECT_EQ(Events(Received(*master_)), std::vector<Bytes>{(Bytes{0xFD, 0x07})}) << "EV_SESSION_TERMINATED";
+  EXPECT_TRUE(log_.Contains("XCP: no command from the master for 5000 ms: its session ends"));
+  EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the master must connect again";
+  EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
+}
+
+TEST_F(XCPSlavePassTest, ASilentTCPClientIsClosedAfterTheIdleTimeOut) {
+  Reopen({"127.0.0.1", "", 2000}, XCP_TRANSPORT_TCP);
+  auto master = AcceptedTcpMaster();
+  ASSERT_TRUE(master);
+  ASSERT_NE(daq_.xcp.tcpClient, nullptr);
+  g_now += 1999999;
+  slave_->Pass(false);
+  EXPECT_NE(daq_.xcp.tcpClient, nullptr);
+  g_now += 1;
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "a client that never connected holds the slot no longer";
+  uint8_t byte = 0;
+  EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed);
+  auto next = AcceptedTcpMaster();
+  EXPECT_NE(daq_.xcp.tcpClient, nullptr) << "the next master is accepted";
 }
 
 }  // namespace

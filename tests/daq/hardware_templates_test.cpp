@@ -144,6 +144,7 @@ TEST_F(HardwareTemplateTest, SimulatedEnginesHaveAPressureAndAnIgnitionChannelPe
     EXPECT_STREQ(d.sample_clock_pattern, "/AnalogInput/%s/SampleClock");
     EXPECT_EQ(d.sim_encoder_resolution, 1800u);
     EXPECT_FLOAT_EQ(d.sim_trigger_offset, 90.0f);
+    EXPECT_EQ(d.sim_use_file_speed, 1) << "the recording's own speed, which varies from cycle to cycle";
     ASSERT_EQ(ListLength(d.vision_channels), 1u);
     EXPECT_STREQ(d.vision_channels->name, "SPK1");
     EXPECT_EQ(d.vision_channels->rate_code, 15u);

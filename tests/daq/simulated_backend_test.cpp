@@ -171,7 +171,7 @@ TEST_F(Simulated, LoadingRegistersTheVirtualEnginesDevice) {
   EXPECT_EQ(device.ai_channels->attribute, 4u);
   EXPECT_EQ(Names(device.counters), (std::vector<std::string>{"Counter1", "Counter2"}));
   EXPECT_EQ(Names(device.pfi_lines), (std::vector<std::string>{"ExtClock", "ExtTrigger"}));
-  EXPECT_EQ(device.pfi_lines->attribute, 80000u);
+  EXPECT_EQ(device.pfi_lines->attribute, 0u) << "a terminal the clock page offers";
   EXPECT_EQ(Names(device.timebases), std::vector<std::string>{"80MHzTimebase"});
   EXPECT_EQ(device.timebase_count, 1u);
   EXPECT_EQ(device.trigger_sources, nullptr);

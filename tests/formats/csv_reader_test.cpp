@@ -201,6 +201,9 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
     LogCapture log;
     EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 0u) << c.report;
     EXPECT_TRUE(log.Contains(c.report)) << c.report;
+    // The refusal's reason names the file, for a caller's box.
+    EXPECT_EQ(Csv_Refusal().find("CSV file '" + path + "' "), 0u) << Csv_Refusal();
+    EXPECT_NE(Csv_Refusal().find(c.report), std::string::npos) << Csv_Refusal();
     EXPECT_EQ(file->channels[1].data[0], 42.0f);  // nothing stored
     EXPECT_FALSE(file->channels[1].loaded);
   }
@@ -211,6 +214,7 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
   LogCapture log;
   Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0);
   EXPECT_TRUE(log.Contains("2 missing or empty values read as 0"));
+  EXPECT_EQ(Csv_Refusal(), "") << "a load that stored its lines";
   EXPECT_EQ(file->channels[0].data[2], 3.0f);
   EXPECT_EQ(file->channels[1].data[2], 4.0f);
 }

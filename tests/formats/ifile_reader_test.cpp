@@ -462,8 +462,9 @@ TEST_F(IFileReaderTest, InterleavedSixteenBitRecords) {
 }
 
 // Every 16-bit value, in pieces of the read and across them, in both byte orders and
-// interleaved: each comes back as (float)(v x slope + offset) worked out in double
-// precision, also where the sum nearly cancels.
+// interleaved, into a result array of more than 2 MiB (one that huge pages may back): each
+// comes back as (float)(v x slope + offset) worked out in double precision, also where the
+// sum nearly cancels.
 TEST_F(IFileReaderTest, EverySixteenBitValueScalesInDoublePrecision) {
   struct Case {
     double slope, offset;
@@ -473,7 +474,7 @@ TEST_F(IFileReaderTest, EverySixteenBitValueScalesInDoublePrecision) {
   for (const Case& k : {Case{0.01, 1.5, false, -1}, Case{0.1, -3.3, true, -1}, Case{1.0 / 3, 7, false, 800}}) {
     gen::File f;
     f.big_endian = k.big;
-    const uint32_t cycles = 3 * 65536 / 720 + 1;
+    const uint32_t cycles = 12 * 65536 / 720 + 1;
     gen::Group g = crank_angle_group(cycles);
     g.channels.resize(1);
     gen::Channel& c = g.channels[0];

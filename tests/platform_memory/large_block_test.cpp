@@ -4,10 +4,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "tests/support/resident_pages.h"
 
 namespace kordal::memory {
 namespace {
@@ -37,17 +42,7 @@ TEST(LargeBlock, ImpossibleSizeGivesNull) {
   EXPECT_EQ(AllocateLargeBlock(SIZE_MAX / 2), nullptr);
 }
 
-// Pages of [p, p + bytes) the process holds in memory.
-size_t ResidentPages(void* p, size_t bytes) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
-  const size_t count = (reinterpret_cast<uintptr_t>(p) + bytes - first + page - 1) / page;
-  std::vector<unsigned char> in(count);
-  if (mincore(reinterpret_cast<void*>(first), count * page, in.data()) != 0) return SIZE_MAX;
-  size_t resident = 0;
-  for (unsigned char c : in) resident += c & 1;
-  return resident;
-}
+using kordal::testing::ResidentPages;
 
 // Every byte reads 0 afterwards, the bytes around the array are untouched, and a large
 // array's inner pages are no longer held until written again.
@@ -77,6 +72,52 @@ TEST(LargeBlock, ZeroArrayClearsAndGivesLargeArraysPagesBack) {
   EXPECT_EQ(ring[bytes / 2 + 1], 0);
   std::free(ring);
   ZeroArray(nullptr, 10);  // nothing to do
+}
+
+// A large block the allocator serves from memory freed before reads as zeros and holds none of
+// its inner pages until written; a small one is zeroed as calloc does.
+TEST(LargeBlock, ZeroedBlockFromReusedMemoryIsNotWritten) {
+  // Large blocks from the allocator's own heap, kept there when freed: the next one of the
+  // same size reuses the pages just written.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 << 20), 1);
+  ASSERT_EQ(mallopt(M_TRIM_THRESHOLD, 256 << 20), 1);
+  const size_t bytes = 4 * kHugePageSize;
+  for (int round = 0; round < 2; ++round) {
+    auto* used = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0x77, bytes);
+    std::free(used);
+    auto* block = static_cast<unsigned char*>(AllocateZeroedBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_LE(ResidentPages(block, bytes), 2u) << round;
+    size_t non_zero = 0;
+    for (size_t i = 0; i < bytes; ++i) non_zero += block[i] != 0;
+    EXPECT_EQ(non_zero, 0u);
+    std::free(block);
+  }
+  auto* small = static_cast<unsigned char*>(AllocateZeroedBlock(100));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(std::count(small, small + 100, 0), 100);
+  std::free(small);
+  EXPECT_NE(AllocateZeroedBlock(0), nullptr);
+}
+
+// Once large blocks are kept mapped, a zeroed block of the size just freed starts untouched
+// even through calloc, run after run.
+TEST(LargeBlock, KeptMappedBlocksStartUntouched) {
+  ASSERT_TRUE(KeepLargeBlocksMapped());
+  const size_t bytes = 3 * kHugePageSize;
+  for (int round = 0; round < 3; ++round) {
+    auto* used = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0x33, bytes);
+    std::free(used);
+    auto* block = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    ASSERT_NE(block, nullptr);
+    EXPECT_LE(ResidentPages(block, bytes), 2u) << round;
+    std::free(block);
+  }
+  ReturnFreeMemory();
 }
 
 }  // namespace

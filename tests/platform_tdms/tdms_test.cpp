@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -117,6 +119,41 @@ TEST_F(TdmsTest, ReadsInterleavedAndBigEndianData) {
 
   Open("big_endian.tdms");
   EXPECT_EQ(Values(Channels(Groups().at(0)).at(0)), (std::vector<double>{1.5, -2.5, 1e10}));
+}
+
+// Windows anywhere in a channel written in many small chunks, whose layout changes between
+// segments, read the values the writing script stored beside the file.
+TEST_F(TdmsTest, ReadsAnyWindowOfManySmallChunks) {
+  const auto expected = [](const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<double> values(bytes.size() / sizeof(double));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
+    return values;
+  };
+  Open("chunks.tdms");
+  const auto channels = Channels(Groups().at(0));
+  ASSERT_EQ(channels.size(), 2u);
+  const std::vector<double> wanted[] = {expected("chunks_x.f64"), expected("chunks_y.f64")};
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<double>& all = wanted[c];
+    ASSERT_GT(all.size(), 1000u);
+    EXPECT_EQ(Values(channels[c]), all) << c;
+    for (size_t first = 0; first < all.size(); first += 37)
+      for (size_t count : {size_t{1}, size_t{5}, size_t{333}, all.size() - first}) {
+        count = std::min(count, all.size() - first);
+        std::vector<double> window(count);
+        ASSERT_EQ(DDC_GetDataValuesAsDouble(channels[c], first, count, window.data()), DDC_NoError);
+        ASSERT_TRUE(std::equal(window.begin(), window.end(), all.begin() + static_cast<long>(first)))
+            << c << " " << first << " " << count;
+      }
+    double past[2];
+    EXPECT_EQ(DDC_GetDataValuesAsDouble(channels[c], all.size() - 1, 2, past), DDC_IndexOutOfRange);
+  }
+  // In the stored type, across the change from interleaved to big-endian chunks.
+  std::vector<int16_t> raw(300);
+  ASSERT_EQ(DDC_GetDataValues(channels[0], 1300, raw.size(), raw.data()), DDC_NoError);
+  for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(raw[i], wanted[0][1300 + i]) << i;
 }
 
 TEST_F(TdmsTest, WhatTheWriterSavesReadsBack) {

@@ -49,7 +49,10 @@ class FakeHost : public CsvConversionHost {
     buffer_hidden = file->channels[channel].data == nullptr;
     return channel_ok;
   }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowError(const std::string& text, const std::string& reason) override {
+    errors.push_back(text);
+    reasons.push_back(reason);
+  }
   void Progress(const std::string& title, const std::string&, int percent) override {
     if (!title.empty()) titles.push_back(title);
     percents.push_back(percent);
@@ -69,7 +72,7 @@ class FakeHost : public CsvConversionHost {
   bool buffer_hidden = false;
   std::string source_name;
   uint32_t output_mask = 0;
-  std::vector<std::string> errors, titles, loaded, replace_questions;
+  std::vector<std::string> errors, reasons, titles, loaded, replace_questions;
   std::vector<int> percents;
 };
 
@@ -251,6 +254,43 @@ TEST_F(CsvConversionTest, OneUnreadableFileStopsTheFolder) {
   ImportCsvWizardFiles(Choice(kCsvCyclePerFile, {(folder_ / "Run8").string()}, {1}, 0), host_);
   EXPECT_EQ(host_.errors, std::vector<std::string>{"Error loading one or more CSV files"});
   EXPECT_FALSE(fs::exists(folder_ / "Run8.dat"));
+}
+
+// Each refusal keeps the layout's own message and says which file it was and why.
+TEST_F(CsvConversionTest, ARefusalNamesTheFileAndTheReason) {
+  fs::create_directories(folder_ / "Empty");
+  struct Case {
+    const char* what;
+    int32_t mode;
+    std::vector<std::string> items;
+    std::string error;
+    std::vector<std::string> reason;  // parts the reason holds
+  };
+  const std::string bad = Write("bad.csv", "P1\n1.5\n2.5\n3.x5\n");
+  const std::string missing = (folder_ / "gone.csv").string();
+  const std::string short_file = Write("short.csv", "P1\n1\n2\n3\n");
+  for (int i = 0; i < 3; ++i) OneCycle("Run9/cycle" + std::to_string(i) + ".csv", i);
+  const std::string bad_cycle = Write("Run9/cycle1.csv", "0,1\n1,one\n");
+  const Case cases[] = {
+      {"a value that is not a number", kCsvAllCycles, {bad}, "Error loading one or more CSV files",
+       {"'" + bad + "' line 4 column 1: '3.x5' is not a number, a number was expected"}},
+      {"a file that is not there", kCsvAllCycles, {missing}, "Error loading one or more CSV files",
+       {"'" + missing + "' could not be opened: No such file or directory"}},
+      {"a folder without files", kCsvCyclePerFile, {(folder_ / "Empty").string()}, "Error loading first CSV file",
+       {"The folder " + (folder_ / "Empty").string() + " holds no CSV file"}},
+      {"too few lines for a cycle", kCsvAllCycles, {short_file}, "Error loading one or more CSV files",
+       {"'" + short_file + "' holds no whole cycle after line 1: 3 data lines were read, and a cycle needs "}},
+      {"one bad file of a folder", kCsvCyclePerFile, {(folder_ / "Run9").string()},
+       "Error loading one or more CSV files", {"'" + bad_cycle + "' line 2 column 2: 'one' is not a number"}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    ImportCsvWizardFiles(Choice(c.mode, c.items, {c.mode == kCsvCyclePerFile ? 1 : 0}, c.mode == kCsvAllCycles),
+                         host);
+    ASSERT_EQ(host.errors, std::vector<std::string>{c.error}) << c.what;
+    for (const std::string& part : c.reason)
+      EXPECT_NE(host.reasons[0].find(part), std::string::npos) << c.what << ": " << host.reasons[0];
+  }
 }
 
 TEST_F(CsvConversionTest, CyclePerColumnWritesEachFileThatGaveCycles) {
@@ -451,6 +491,12 @@ TEST_F(RawCsvTest, NoSpeedLinesFailTheFourthPass) {
   const std::string path = RawFile("short.csv", 0);
   EXPECT_FALSE(ImportRawCsvFile(path, host_));
   EXPECT_EQ(host_.errors, std::vector<std::string>{"Error loading CSV files"});
+  ASSERT_EQ(host_.reasons.size(), 1u);
+  EXPECT_NE(host_.reasons[0].find("'" + path + "' holds no data line after line 22617"), std::string::npos)
+      << host_.reasons[0];
+  EXPECT_NE(host_.reasons[0].find("The raw-data layout needs SPEED from line 22618 on: one line a cycle, in column 25"),
+            std::string::npos)
+      << host_.reasons[0];
   EXPECT_FALSE(fs::exists(path + ".avl"));
   EXPECT_EQ(host_.engine_dialogs, 0);
 }

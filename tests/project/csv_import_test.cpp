@@ -150,8 +150,24 @@ TEST_F(CsvImportTest, UnreadableFileGivesTheMessageAndStepOneStays) {
   model.SetFiles({path});
   const CsvNextResult result = model.Next({});
   EXPECT_EQ(result.outcome, CsvNext::kStay);
-  EXPECT_EQ(result.message, "Unable to load CSV file");
+  EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + path + " could not be opened: Permission denied");
   EXPECT_EQ(model.step(), 1);
+}
+
+// A stored type beyond the choice's entries (the first start's 4) shows as the entry that
+// splits the same way.
+TEST_F(CsvImportTest, TheDelimiterShowsAsTheEntryThatSplitsTheSameWay) {
+  const struct {
+    int32_t stored;
+    const char* other;
+    int32_t shown;
+  } cases[] = {{4, ",", kCsvComma}, {4, "\t", kCsvTab}, {7, " ", kCsvSpace}, {4, ";", kCsvOther},
+               {kCsvOther, ",", kCsvOther}, {kCsvTab, ";", kCsvTab}};
+  for (const auto& c : cases) {
+    CsvImportModel model(kCsvAllCycles, CsvImportStored{c.stored, c.other, false, 360, false});
+    EXPECT_EQ(model.delimiter_type(), c.shown) << c.stored << " '" << c.other << "'";
+  }
+  EXPECT_EQ(CsvImportModel(kCsvAllCycles, {}).delimiter_type(), kCsvComma) << "the first start";
 }
 
 TEST_F(CsvImportTest, StepOneNeedsAFileThatCanBePreviewed) {
@@ -162,7 +178,9 @@ TEST_F(CsvImportTest, StepOneNeedsAFileThatCanBePreviewed) {
   model.SetFiles({(folder_ / "missing.csv").string()});
   result = model.Next({});
   EXPECT_EQ(result.outcome, CsvNext::kStay);
-  EXPECT_EQ(result.message, "Unable to load CSV file");
+  // The Part's message, then the file and why it was refused.
+  EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + (folder_ / "missing.csv").string() +
+                                " could not be opened: No such file or directory");
   EXPECT_EQ(model.step(), 1);
 }
 
@@ -338,7 +356,7 @@ TEST(CsvImportStored, ValuesFromTheRegistryAndBack) {
     uint32_t resolution;
   };
   const Case cases[] = {
-      {{4, ",", false, 360, false}, kCsvAllCycles, kCsvOther, false, 360},  // nothing stored yet
+      {{4, ",", false, 360, false}, kCsvAllCycles, kCsvComma, false, 360},  // nothing stored yet: a comma
       {{-1, ";", false, 0, true}, kCsvAllCycles, kCsvOther, false, 360},
       {{1, ",", false, 720, false}, kCsvSingleCylinder, kCsvTab, true, 720},
       {{2, ",", true, 7, false}, kCsvCyclePerColumn, kCsvSpace, true, 7},

@@ -302,7 +302,10 @@ TEST_F(DataFileLoaderTest, AZipNamedAsAnotherKindGoesUnopenedToThatReader) {
   EXPECT_EQ(Load(zip).source, nullptr);
   for (const auto& step : progress_.steps) EXPECT_NE(step.second, "Decompressing File");
   EXPECT_TRUE(TemporaryFolderEmpty());
-  EXPECT_TRUE(warnings_.empty());
+  // The TDMS reader's refusal, with the file, is the warning.
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].first.rfind("TDMS file '" + zip + "' could not be read: ", 0), 0u) << warnings_[0].first;
+  EXPECT_EQ(warnings_[0].second, zip);
 }
 
 TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
@@ -326,6 +329,7 @@ TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
       {garbage, false, "IFile is not valid!", nullptr},
       {garbage, true, nullptr, nullptr},
       {Zip("garbage.zip", garbage), false, "IFile is not valid!", nullptr},
+      {Write("short.dat", std::string(100, 'x')), false, "IFile is not valid!", nullptr},
       {good_zip, false, nullptr, "Failed to decompress Zipped IFile!"},
   };
   for (const auto& c : cases) {
@@ -335,8 +339,19 @@ TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(Load(c.path, 0, true, c.quiet).source, nullptr);
     if (c.warning) {
       ASSERT_EQ(warnings_.size(), 1u);
-      EXPECT_EQ(warnings_[0].first, c.warning);
+      // The message as the loader has it, and below it why the file was refused.
+      EXPECT_EQ(warnings_[0].first.substr(0, warnings_[0].first.find('\n')), c.warning);
       EXPECT_EQ(warnings_[0].second, c.path);
+      if (c.path.ends_with("garbage.dat") || c.path.ends_with("garbage.zip")) {
+        EXPECT_NE(warnings_[0].first.find("\n\n" + c.path + " begins with the bytes 120, 120: an AVL I-File begins"),
+                  std::string::npos)
+            << warnings_[0].first;
+      }
+      if (c.path.ends_with("short.dat")) {
+        EXPECT_NE(warnings_[0].first.find(c.path + " holds 100 bytes: an AVL I-File begins with a 1024-byte header"),
+                  std::string::npos)
+            << warnings_[0].first;
+      }
     } else {
       EXPECT_TRUE(warnings_.empty());
     }

@@ -89,6 +89,44 @@ def big_endian_file():
                    [obj('/', None, [('name', 'big')]), obj(a, ('f64', 3))], values('f64', [1.5, -2.5, 1e10], True))
 
 
+def small_chunks_file():
+    """Many small chunks in layouts that change from segment to segment: an int16 and a float32
+    channel, chunk after chunk, then interleaved, then big-endian. Returns the file and each
+    channel's values in order."""
+    x, y = path('C', 'X'), path('C', 'Y')
+    xs, ys = [], []
+
+    def xv(n):
+        got = [((len(xs) + i) * 7919) % 60001 - 30000 for i in range(n)]
+        xs.extend(got)
+        return got
+
+    def yv(n):
+        got = [(len(ys) + i) * 0.5 - 100 for i in range(n)]
+        ys.extend(got)
+        return got
+
+    def chunked(nx, ny, chunks, big_endian=False):
+        return b''.join(values('i16', xv(nx), big_endian) + values('f32', yv(ny), big_endian) for _ in range(chunks))
+
+    def interleaved(n, chunks):
+        raw = b''
+        for _ in range(chunks):
+            for a, b in zip(xv(n), yv(n)):
+                raw += values('i16', [a]) + values('f32', [b])
+        return raw
+
+    data = segment(META | NEW_LIST | RAW, [obj('/', None, [('name', 'chunks')]), obj(path('C'), None),
+                                           obj(x, ('i16', 1)), obj(y, ('f32', 3))], chunked(1, 3, 500))
+    data += segment(RAW, [], chunked(1, 3, 300))
+    data += segment(RAW, [], chunked(1, 3, 1))
+    data += segment(META | RAW, [obj(x, ('i16', 2)), obj(y, 'same')], chunked(2, 3, 200))
+    data += segment(META | RAW | INTERLEAVED, [obj(x, ('i16', 4)), obj(y, ('f32', 4))], interleaved(4, 50))
+    data += segment(META | RAW | BIG_ENDIAN, [obj(x, ('i16', 5)), obj(y, ('f32', 1))], chunked(5, 1, 60, True))
+    data += segment(META | RAW, [obj(x, ('i16', 3)), obj(y, None)], values('i16', xv(3)) + values('i16', xv(3)))
+    return data, xs, ys
+
+
 # ---- Indicating data in the cycle-based layout ----------------------------------------------
 
 LAYOUT = [('title', 'Indicating Cycle Based'), ('author', 'Ruda-Redurizev'), ('SWsource', 'Indicating Data')]
@@ -168,6 +206,10 @@ def main():
     files = {'segments.tdms': segments_file(), 'interleaved.tdms': interleaved_file(),
              'big_endian.tdms': big_endian_file()}
     files.update(indicating_files())
+    chunks, xs, ys = small_chunks_file()
+    files['chunks.tdms'] = chunks
+    files['chunks_x.f64'] = struct.pack('<%dd' % len(xs), *xs)
+    files['chunks_y.f64'] = struct.pack('<%dd' % len(ys), *ys)
     for name, data in files.items():
         with open(f'{out}/{name}', 'wb') as f:
             f.write(data)

@@ -1,11 +1,17 @@
 #!/usr/bin/python3
 """An XCP master on loopback UDP made of scapy's XCP layer (byte order 0, little-endian).
 
-Arguments: the slave's UDP port and the address of one 4-byte value (hex); "probe" alone only
-says whether scapy is there. It connects, asks
-for the status and the DAQ processor's description, sets up one DAQ list of that value on event
-0, starts it with START_STOP_SYNCH, collects three DAQ packets and disconnects, printing one
-line per step. Exit status 77 when scapy is missing, 1 on a refusal or a silent slave.
+Arguments: "probe" alone only says whether scapy is there. Otherwise a scenario, the slave's
+UDP port and the address of one 4-byte value (hex), printing one line per step:
+  run      connects, asks for the status and the DAQ processor's description, sets up one DAQ
+           list of that value on event 0, starts it with START_STOP_SYNCH, collects three DAQ
+           packets, reads the A2L identification (GET_ID, then UPLOAD) and disconnects;
+  refused  sends CONNECT and reports whether any answer came within 2 s;
+  idle     connects, then sends nothing until the slave's event packet comes, and tries a
+           command in that session and then a new CONNECT;
+  budget   asks for DAQ lists on the crank-angle event (event 5) beyond what the slave lets
+           through, and for what it does.
+Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
 import socket
 import struct
@@ -28,10 +34,12 @@ except ImportError:
 
 if sys.argv[1] == "probe":
     sys.exit(0)
-PORT = int(sys.argv[1])
-ADDRESS = int(sys.argv[2], 16)
+SCENARIO = sys.argv[1]
+PORT = int(sys.argv[2])
+ADDRESS = int(sys.argv[3], 16)
+CRANK_ANGLE_EVENT = 5
 sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-sock.settimeout(10)
+sock.settimeout(20)
 counter = 0
 
 
@@ -49,20 +57,51 @@ def receive():
     return data[4:4 + length]
 
 
-def ask(command):
-    """Sends a command and returns the reply (DAQ packets, PID below 0xFC, are skipped)."""
+def answer(command):
+    """Sends a command and returns the reply or error packet (DAQ packets, PID below 0xFC, and
+    events are skipped)."""
     send(command)
     while True:
         reply = receive()
-        if reply[0] >= 0xFC:
-            break
+        if reply[0] in (0xFE, 0xFF):
+            return reply
+
+
+def ask(command):
+    """The positive reply to a command; a refusal ends the run."""
+    reply = answer(command)
     if reply[0] != 0xFF:
         print("refused %s: %s" % (command.name, reply.hex()))
         sys.exit(1)
     return reply
 
 
-def main():
+def silent(command, seconds):
+    """Whether the slave sends no reply to a command within `seconds`."""
+    sock.settimeout(seconds)
+    try:
+        answer(command)
+        return False
+    except socket.timeout:
+        return True
+    finally:
+        sock.settimeout(20)
+
+
+def identification(kind):
+    """GET_ID, and when the text is not in the reply, UPLOAD in pieces of at most MAX_CTO - 1."""
+    reply = ask(cmd.GetId(identification_type=kind))
+    length = struct.unpack('<I', reply[4:8])[0]
+    if reply[1] & 1:
+        return len(reply), reply[8:8 + length]
+    text = b""
+    while len(text) < length:
+        piece = ask(cmd.Upload(nr_of_data_elements=min(31, length - len(text))))
+        text += piece[1:]
+    return len(reply), text
+
+
+def run():
     connect = ConnectPositiveResponse(ask(cmd.Connect(connection_mode=0))[1:])
     print("connect max_cto=%d max_dto=%d byte_order=%d" % (connect.max_cto, connect.max_dto_le,
                                                            int(connect.comm_mode_basic) & 1))
@@ -85,12 +124,47 @@ def main():
         if packet[0] < 0xFC:
             packets.append(packet)
     print("daq packets pid=%s length=%s" % (sorted({p[0] for p in packets}), sorted({len(p) for p in packets})))
+    size, text = identification(4)
+    print("identification reply=%d text=%s" % (size, text.split(b"\n")[0].decode()))
     ask(cmd.Disconnect())
     print("disconnected")
 
 
+def refused():
+    print("connect answered" if not silent(cmd.Connect(connection_mode=0), 2) else "connect not answered")
+
+
+def idle():
+    ask(cmd.Connect(connection_mode=0))
+    print("connected", flush=True)
+    while True:
+        packet = receive()
+        if packet[0] == 0xFD:
+            break
+    print("event 0x%02x" % packet[1])
+    print("status answered" if not silent(cmd.GetStatus(), 1) else "status not answered")
+    ask(cmd.Connect(connection_mode=0))
+    print("connected again")
+    ask(cmd.Disconnect())
+
+
+def budget():
+    ask(cmd.Connect(connection_mode=0))
+    ask(cmd.AllocDaq(daq_count=1))
+    ask(cmd.SetDaqListMode(mode=0x10, daq_list_num=0, event_channel_num=CRANK_ANGLE_EVENT,
+                           transmission_rate_prescaler=1, daq_list_prio=0))
+    print("alloc 251 odts: %s" % answer(cmd.AllocOdt(daq_list_num=0, odt_count=251)).hex())
+    ask(cmd.AllocOdt(daq_list_num=0, odt_count=1))
+    print("alloc 255 entries: %s" % answer(cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=255)).hex())
+    entries = 255
+    while answer(cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=entries))[0] != 0xFF:
+        entries -= 1
+    print("entries taken: %d" % entries)
+    ask(cmd.Disconnect())
+
+
 try:
-    main()
+    {"run": run, "refused": refused, "idle": idle, "budget": budget}[SCENARIO]()
 except socket.timeout:
     print("the slave fell silent")
     sys.exit(1)

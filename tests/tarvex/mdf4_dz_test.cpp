@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 
+#include "mdf4/adler32.h"
 #include "mdf4/data_stream.h"
 #include "mdf4/mdf4_file.h"
 #include "mdf4_allocation_tracker.h"
@@ -104,6 +106,46 @@ TEST(Mdf4Uncompress, GivesExactlyTheStatedLength) {
   mdf4test::LargestAllocation largest;
   EXPECT_EQ(m4DataStream::Uncompress(grown, 4000000000u, packed.data(), packed.size()), Z_DATA_ERROR);
   EXPECT_LE(largest.Bytes(), 128u * 1024);
+}
+
+// Every length from 0 to past two runs between reductions, at every alignment, and the
+// largest sums (all bytes 255), against zlib's own adler32.
+TEST(Mdf4Adler32, EqualsZlibsChecksum) {
+  std::mt19937 random(7);
+  Bytes data(2 * 5552 + 100);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (const bool saturated : {false, true}) {
+    if (saturated) std::fill(data.begin(), data.end(), 0xFF);
+    for (size_t offset = 0; offset < 4; ++offset)
+      for (size_t length = 0; length + offset <= data.size(); length += length < 100 ? 1 : 37) {
+        const uint32_t want = static_cast<uint32_t>(adler32(1, data.data() + offset, static_cast<uInt>(length)));
+        ASSERT_EQ(Adler32(1, data.data() + offset, length), want) << offset << " " << length << " " << saturated;
+      }
+  }
+  // Continued from a running value, as zlib continues one.
+  const uint32_t half = Adler32(1, data.data(), 3000);
+  EXPECT_EQ(Adler32(half, data.data() + 3000, 4000), adler32(1, data.data(), 7000));
+}
+
+// Into a buffer of the stated length: the stream's own checksum is verified, so a block whose
+// inflated bytes or checksum were damaged is refused, as is a header that is not zlib's.
+TEST(Mdf4Uncompress, IntoTheStatedLengthChecksTheStream) {
+  const Bytes data = mdf4test::Pattern(20000);
+  const Bytes packed = mdf4test::Deflate(data);
+  Bytes out(data.size());
+  ASSERT_EQ(m4DataStream::UncompressInto(out.data(), 20000, packed.data(), packed.size()), Z_STREAM_END);
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(m4DataStream::UncompressInto(out.data(), 19999, packed.data(), packed.size()), Z_DATA_ERROR);
+  Bytes wrong_sum = packed;
+  wrong_sum.back() ^= 0x01;
+  EXPECT_EQ(m4DataStream::UncompressInto(out.data(), 20000, wrong_sum.data(), wrong_sum.size()), Z_DATA_ERROR);
+  EXPECT_EQ(m4DataStream::UncompressInto(out.data(), 20000, packed.data(), packed.size() - 2), Z_DATA_ERROR);
+  Bytes not_zlib = packed;
+  not_zlib[0] = 0x79;
+  EXPECT_EQ(m4DataStream::UncompressInto(out.data(), 20000, not_zlib.data(), not_zlib.size()), Z_DATA_ERROR);
+  Bytes dictionary = packed;
+  dictionary[1] |= 0x20;
+  EXPECT_NE(m4DataStream::UncompressInto(out.data(), 20000, dictionary.data(), dictionary.size()), Z_STREAM_END);
 }
 
 struct DzStream {

@@ -82,3 +82,32 @@ TEST(FindXmlNode, DeepTreesDoNotExhaustTheStack) {
 }
 
 }  // namespace
+
+// A window centred on the main window goes where the main window will be: a maximised one
+// still at its first size stands for its display's client area.
+TEST(CentredWindows, GoWhereTheParentWillBe) {
+  const wxRect display(0, 24, 1920, 1056);
+  const struct {
+    wxRect parent;
+    bool maximised;
+    wxRect area;
+  } cases[] = {
+      {{0, 0, 640, 480}, true, display},           // maximised, not grown yet
+      {{0, 24, 1920, 1056}, true, {0, 24, 1920, 1056}},  // maximised and grown
+      {{100, 100, 640, 480}, false, {100, 100, 640, 480}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CentringArea(c.parent, c.maximised, display), c.area);
+  // Centred on the area in the directions asked, and kept on the display.
+  EXPECT_EQ(CentredPosition(display, {400, 300}, {5, 5}, wxBOTH, display), wxPoint(760, 402));
+  EXPECT_EQ(CentredPosition(display, {400, 300}, {5, 5}, wxHORIZONTAL, display), wxPoint(760, 24));
+  EXPECT_EQ(CentredPosition({1800, 900, 100, 100}, {400, 300}, {0, 0}, wxBOTH, display),
+            wxPoint(1520, 780));
+  EXPECT_EQ(CentredPosition(display, {2400, 300}, {0, 0}, wxBOTH, display), wxPoint(0, 402));
+}
+
+TEST(OffsetWindows, StandBesideTheWindowTheyOpenOver) {
+  const wxRect display(0, 0, 1920, 1080);
+  EXPECT_EQ(OffsetPosition({480, 270, 960, 540}, {960, 540}, {48, 48}, display), wxPoint(528, 318));
+  // Kept on the display.
+  EXPECT_EQ(OffsetPosition({1000, 600, 960, 540}, {960, 540}, {48, 48}, display), wxPoint(960, 540));
+}

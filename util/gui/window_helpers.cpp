@@ -1,6 +1,7 @@
 #include "util/gui/window_helpers.h"
 
 #include <wx/ctrlsub.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -62,18 +63,94 @@ void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fracti
   window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
 }
 
-void PlaceCentred(wxTopLevelWindow* window, int direction) {
-  if (!window) return;
-  window->Centre(direction);
-  const wxRect placed = window->GetRect();
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_ACTIVATE, [window, placed, done](wxActivateEvent& event) {
+wxRect CentringArea(const wxRect& parent, bool maximised, const wxRect& display_client) {
+  if (maximised && (parent.width < display_client.width || parent.height < display_client.height))
+    return display_client;
+  return parent;
+}
+
+namespace {
+wxRect DisplayClientArea(const wxWindow* window) {
+  const int index = wxDisplay::GetFromWindow(window);
+  return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+}  // namespace
+
+wxRect CentringArea(const wxWindow* parent) {
+  if (parent == nullptr) return {};
+  const auto* top = dynamic_cast<const wxTopLevelWindow*>(parent);
+  return CentringArea(parent->GetScreenRect(), top != nullptr && top->IsMaximized(), DisplayClientArea(parent));
+}
+
+wxPoint CentredPosition(const wxRect& area, const wxSize& size, const wxPoint& current, int direction,
+                        const wxRect& display_client) {
+  wxPoint at = current;
+  if (direction & wxHORIZONTAL) at.x = area.x + (area.width - size.x) / 2;
+  if (direction & wxVERTICAL) at.y = area.y + (area.height - size.y) / 2;
+  // Inside the display, the top-left corner first where the window is larger than it.
+  at.x = std::max(display_client.x, std::min(at.x, display_client.GetRight() + 1 - size.x));
+  at.y = std::max(display_client.y, std::min(at.y, display_client.GetBottom() + 1 - size.y));
+  return at;
+}
+
+namespace {
+
+// The rectangle a placed window is put back to when it is first activated.
+class PlacedRect : public wxClientData {
+ public:
+  explicit PlacedRect(const wxRect& rect) : rect_(rect) {}
+  const wxRect& rect() const { return rect_; }
+  void set(const wxRect& rect) { rect_ = rect; }
+
+ private:
+  wxRect rect_;
+};
+
+// Puts the window back where it is now when it is first activated, if the window system
+// placed it elsewhere; a later placement before that replaces this one.
+void KeepPlaced(wxTopLevelWindow* window) {
+  if (auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject())) {
+    kept->set(window->GetRect());
+    return;
+  }
+  window->SetClientObject(new PlacedRect(window->GetRect()));
+  window->Bind(wxEVT_ACTIVATE, [window](wxActivateEvent& event) {
     event.Skip();
-    if (*done || !event.GetActive()) return;
-    *done = true;
-    // The size it had when it was centred: the window system may not have applied it yet.
+    const auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+    if (kept == nullptr || !event.GetActive()) return;
+    // The size it had when it was placed: the window system may not have applied it yet.
+    const wxRect placed = kept->rect();
+    window->SetClientObject(nullptr);  // once only
     if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
   });
+}
+
+}  // namespace
+
+void PlaceCentred(wxTopLevelWindow* window, int direction) {
+  if (!window) return;
+  const wxWindow* parent = window->GetParent();
+  const auto* top = dynamic_cast<const wxTopLevelWindow*>(parent);
+  if (!(direction & wxCENTRE_ON_SCREEN) && top != nullptr && top->IsMaximized() &&
+      CentringArea(parent) != parent->GetScreenRect()) {
+    // The parent's rectangle is not yet the one it will have: the display's is.
+    window->Move(CentredPosition(CentringArea(parent), window->GetSize(), window->GetPosition(), direction,
+                                 DisplayClientArea(parent)));
+  } else {
+    window->Centre(direction);
+  }
+  KeepPlaced(window);
+}
+
+wxPoint OffsetPosition(const wxRect& over, const wxSize& size, const wxPoint& offset, const wxRect& display_client) {
+  const wxRect area(over.GetPosition() + offset, size);
+  return CentredPosition(area, size, area.GetPosition(), 0, display_client);
+}
+
+void PlaceOffset(wxTopLevelWindow* window, const wxWindow* over, const wxPoint& offset) {
+  if (!window || !over) return;
+  window->Move(OffsetPosition(over->GetScreenRect(), window->GetSize(), offset, DisplayClientArea(over)));
+  KeepPlaced(window);
 }
 
 void BringToTop(wxWindow* window) {

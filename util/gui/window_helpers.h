@@ -46,6 +46,22 @@ void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fracti
 // when it is first activated if the window system placed it elsewhere: GTK may map a new
 // window at the screen's top-left corner however it was placed before it was shown.
 void PlaceCentred(wxTopLevelWindow* window, int direction = wxBOTH);
+
+// Where a window centred on a parent goes: the parent's rectangle, or, for a parent that is
+// maximised but still smaller than its display's client area (the main window at start-up,
+// before the window system has grown it), that client area.
+wxRect CentringArea(const wxRect& parent, bool maximised, const wxRect& display_client);
+// The same for a real parent (its screen rectangle, state and display).
+wxRect CentringArea(const wxWindow* parent);
+// The place of a window of `size` centred on `area` in `direction` (wxHORIZONTAL, wxVERTICAL
+// or wxBOTH; the other coordinate stays `current`), kept inside `display_client`.
+wxPoint CentredPosition(const wxRect& area, const wxSize& size, const wxPoint& current, int direction,
+                        const wxRect& display_client);
+// A window that opens over another of the same size is put `offset` from its top-left corner
+// (inside the display), so that both stay in sight; PlaceOffset does it as PlaceCentred does
+// its centring.
+wxPoint OffsetPosition(const wxRect& over, const wxSize& size, const wxPoint& offset, const wxRect& display_client);
+void PlaceOffset(wxTopLevelWindow* window, const wxWindow* over, const wxPoint& offset);
 void BringToTop(wxWindow* window);
 bool IsWindowMinimised(wxWindow* window);
 bool IsWindowMaximised(wxWindow* window);

@@ -91,8 +91,10 @@ class ImportCommands : public MainFrameTest {
       }
     });
   }
-  static void AnswerEngineDialog(int id) {
-    dialogs_test::WhenShown<EditEngineDlg>([id](EditEngineDlg* dialog) {
+  // Answers the engine dialog with `id`; `title`, when given, receives its title.
+  static void AnswerEngineDialog(int id, std::string* title = nullptr) {
+    dialogs_test::WhenShown<EditEngineDlg>([id, title](EditEngineDlg* dialog) {
+      if (title != nullptr) *title = dialog->GetTitle().utf8_string();
       kordal::gui::SetHeadless(false);
       std::vector<std::string> boxes;
       {
@@ -117,8 +119,10 @@ TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   const std::string csv = TwoChannels("data/run.csv");
   // Names row 0, no units row, the data row it gives (1), columns A and B.
   RunWizard({csv}, {0, -1, 1, 0});
-  AnswerEngineDialog(wxID_OK);
+  std::string engine_title;
+  AnswerEngineDialog(wxID_OK, &engine_title);
   frame_->ImportCSVWizard(1);
+  EXPECT_EQ(engine_title, "Configure Engine [CSV Import]") << "the import's engine, not an open source's";
   ASSERT_TRUE(fs::exists(home_ / "data/run.dat"));
   EXPECT_EQ(SourceCount(), 1);
   DataSource* source = frame_->GetDataSources();
@@ -130,6 +134,12 @@ TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   EXPECT_FLOAT_EQ(source->file->engine.bore, 86.0f) << "the acquisition's engine";
   auto registry = kordal::app::OpenRegistry();
   EXPECT_TRUE(registry->ReadBool("Import/LoadAfter", false));
+  // With a source open, the next import's engine dialog still edits the import's engine.
+  RunWizard({TwoChannels("data/second.csv")}, {0, -1, 1, 0});
+  AnswerEngineDialog(wxID_OK, &engine_title);
+  frame_->ImportCSVWizard(1);
+  EXPECT_EQ(engine_title, "Configure Engine [CSV Import]") << "the import's engine, not the open source's";
+  EXPECT_EQ(SourceCount(), 2);
 }
 
 TEST_F(ImportCommands, EngineCancelWritesNothing) {

@@ -86,6 +86,24 @@ TEST_F(WindowCommands, TheWindowListCountsOnlyPlotWindowsOnATab) {
   EXPECT_TRUE(second->IsActive());
 }
 
+// Choosing a window moves nothing the project keeps: it stays unmodified.
+TEST_F(WindowCommands, ChoosingAWindowLeavesTheProjectUnmodified) {
+  ChildFrame* first = Diagram(0);
+  ChildFrame* second = Diagram(1);
+  ASSERT_TRUE(first && second);
+  kordal::test::RunEventLoopFor(200);
+  frame_->ClearModified();
+  for (int id : {826, 827, 826}) {
+    Command(id);
+    kordal::test::RunEventLoopFor(100);
+    EXPECT_FALSE(frame_->IsModified()) << id;
+  }
+  // A real move of a window is a change to the project.
+  first->Move(first->GetPosition() + wxPoint(30, 20));
+  kordal::test::RunEventLoopFor(100);
+  EXPECT_TRUE(frame_->IsModified());
+}
+
 TEST_F(WindowCommands, DiagramDefaultsMarkTheProjectModifiedOnlyWhenAccepted) {
   int opened = 0;
   for (int answer : {wxID_CANCEL, wxID_OK}) {

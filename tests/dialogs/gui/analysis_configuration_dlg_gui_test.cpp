@@ -180,6 +180,9 @@ TEST_F(AnalysisConfigurationDialogs, RealtimeTreeAndSpinsShowTheConfiguration) {
   EXPECT_EQ(dialog.Tree()->GetCheckedState(dialog.Row(model.Root())), wxCHK_UNDETERMINED);
   EXPECT_EQ(dialog.Tree()->GetItemText(dialog.Row(model.Item(2)), 1),
             "Mean, Min, Max, Range, Std Dev, CoV, LNV, Kurtosis, Skewness (Engine Mean)");
+  // Every row has a name of its own.
+  EXPECT_EQ(dialog.Tree()->GetItemText(dialog.Row(model.Item(2)), 0), "Engine Stats (Engine Mean)");
+  EXPECT_EQ(dialog.Tree()->GetItemText(dialog.Row(model.Item(3)), 0), "Engine Stats (Cylinder Mean)");
   EXPECT_EQ(dialog.CycleBuffer()->GetValue(), 1000);
   EXPECT_EQ(dialog.StatisticCycles()->GetValue(), 1000);
   EXPECT_EQ(dialog.StatisticCycles()->GetMin(), 10);

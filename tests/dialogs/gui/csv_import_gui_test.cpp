@@ -11,6 +11,7 @@
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,8 +123,8 @@ TEST_F(CsvImportDialog, WholeRunOverACsvFile) {
   EXPECT_EQ(dialog->model().units_row(), 1);
   EXPECT_EQ(dialog->model().data_row(), 2);
   EXPECT_EQ(dialog->model().columns(), (std::vector<int32_t>{1, 2}));
-  // Nothing stored yet: type 4 shows "Other" with ",", the split the preview used.
-  EXPECT_EQ(registry_->ReadLong("Import/DelimiterType", -1), 3);
+  // Nothing stored yet: type 4 with "," shows "Comma", the split the preview used.
+  EXPECT_EQ(registry_->ReadLong("Import/DelimiterType", -1), 0);
   EXPECT_EQ(registry_->Read("Import/Delimiter", "?"), ",");
   EXPECT_FALSE(registry_->ReadBool("Import/FixedPPR", true));
   EXPECT_EQ(registry_->ReadLong("Import/PPR", -1), 360);
@@ -185,6 +186,10 @@ TEST_F(CsvImportDialog, AClickSelectsAWholeRowOrColumn) {
     grid->SetGridCursor(7, 3);  // step 3 chooses rows
     EXPECT_EQ(grid->GetSelectedRows(), wxArrayInt(1, 7));
     EXPECT_TRUE(grid->GetSelectedCols().empty());
+    // The chosen row stands out from the others.
+    const auto luma = [](const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.114 * c.Blue(); };
+    EXPECT_GT(std::abs(luma(grid->GetSelectionBackground()) - luma(grid->GetDefaultCellBackgroundColour())), 60.0);
+    EXPECT_GT(std::abs(luma(grid->GetSelectionBackground()) - luma(grid->GetSelectionForeground())), 100.0);
     Press(*dialog, wxID_CANCEL);
   });
 }
@@ -195,8 +200,7 @@ TEST_F(CsvImportDialog, DelimiterChangeReloadsTheGrid) {
     Press(*dialog, kNext);
     EXPECT_EQ(dialog->GetGrid()->GetNumberCols(), 4);
     auto* other = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1006));
-    EXPECT_TRUE(other->IsEnabled()) << "nothing stored: Other with a comma";
-    EXPECT_EQ(other->GetValue(), ",");
+    EXPECT_FALSE(other->IsEnabled()) << "nothing stored: the comma";
     ASSERT_TRUE(dialogs_test::ChooseAndNotify(*dialog, 1007, "Comma"));
     EXPECT_FALSE(other->IsEnabled());
     EXPECT_EQ(dialog->GetGrid()->GetNumberCols(), 4);
@@ -230,7 +234,7 @@ TEST_F(CsvImportDialog, SizeTitleAndDefaultFolder) {
   EXPECT_EQ(dialog->GetFileBox()->default_folder, "/home/user/Documents/KordalRT");
   EXPECT_EQ(dialog->GetFileBox()->wildcard, "ASCII CSV (*.csv;*.txt)|*.csv;*.txt");
   auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow(1007));
-  EXPECT_EQ(choice->GetStringSelection(), "Other") << "no stored delimiter type splits at the Other character";
+  EXPECT_EQ(choice->GetStringSelection(), "Comma") << "nothing stored splits at the Other character, a comma";
 }
 
 }  // namespace

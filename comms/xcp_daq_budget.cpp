@@ -1,0 +1,58 @@
+// The work budget of the XCP slave's DAQ lists (see comms/xcp_daq_budget.h).
+#include "comms/xcp_daq_budget.h"
+
+#include "comms/xcp_commands.h"
+
+namespace {
+
+constexpr double kTenMillisecondRate = 100.0;
+
+bool IsCylinderEvent(const XCPConnection& xcp, uint16_t event) { return event >= 1 && event < xcp.crankAngleEvent; }
+
+// The entries of all ODTs of a list.
+double Entries(const XCPDAQList& list) {
+  double entries = 0;
+  for (const XCPODT& odt : list.odts) entries += odt.entryCount;
+  return entries;
+}
+
+// One firing that sends every ODT of `list` with all its samples.
+double FiringNs(const XCPDAQList& list) {
+  return list.odtCount() * kXCPDtoCostNs + Entries(list) * list.sampleCount * kXCPValueCostNs;
+}
+
+// The crank-angle event: each sample finds every entry's trace sample; every `sampleCount`
+// samples the list's DTOs leave with that many values of each entry.
+double CrankSampleNs(const XCPDAQList& list) {
+  return Entries(list) * (kXCPIndexCostNs + kXCPValueCostNs) + list.odtCount() * kXCPDtoCostNs / list.sampleCount;
+}
+
+double SamplesPerSecond(const XCPConnection& xcp) {
+  return xcp.crankAnglePeriod > 0 ? 1e6 / double(xcp.crankAnglePeriod) : 0.0;
+}
+
+}  // namespace
+
+double xcp_event_rate(const XCPConnection& xcp, uint16_t event) {
+  if (event >= xcp.maxEventChannel) return 0.0;
+  if (event == xcp.crankAngleEvent) return SamplesPerSecond(xcp) + kTenMillisecondRate;
+  if (IsCylinderEvent(xcp, event)) return kXCPMostCyclesPerSecond + kTenMillisecondRate;
+  const uint32_t period = xcp_event_period(xcp, event);
+  return period > 0 ? 1e6 / double(period) : 0.0;
+}
+
+double xcp_daq_work(const XCPConnection& xcp) {
+  double work = 0, firings = SamplesPerSecond(xcp);
+  for (uint16_t event = 0; event < xcp.maxEventChannel; ++event) firings += xcp_event_rate(xcp, event);
+  for (const XCPDAQList& list : xcp.daqLists) {
+    const uint16_t event = list.eventChannel;
+    if (event == xcp.crankAngleEvent) {
+      work += SamplesPerSecond(xcp) * CrankSampleNs(list) + kTenMillisecondRate * FiringNs(list);
+    } else {
+      work += xcp_event_rate(xcp, event) * FiringNs(list);
+    }
+  }
+  return work + double(xcp.daqLists.size()) * firings * kXCPListCostNs;
+}
+
+bool xcp_daq_within_budget(const XCPConnection& xcp) { return xcp_daq_work(xcp) <= kXCPWorkShare * 1e9; }

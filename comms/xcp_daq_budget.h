@@ -1,0 +1,39 @@
+#pragma once
+// The work budget of the XCP slave's DAQ lists. A master chooses how much the slave sends:
+// lists, ODTs and entries, the event each list follows and its packed samples. Each firing of
+// an event costs the slave a DTO per ODT and a value per entry and sample, under the record's
+// mutex, and the crank-angle event fires once a crank-angle period (every 100 us by default),
+// so a master could make the slave spend more than a core. The budget bounds what the lists
+// may ask for: their work per second, at the rate each event fires at its fastest, stays
+// within kXCPWorkShare of one core. The allocation commands (ALLOC_DAQ, ALLOC_ODT,
+// ALLOC_ODT_ENTRY) and the commands that move a list to another event or change its samples
+// (SET_DAQ_LIST_MODE, SET_DAQ_PACKED_MODE) that would go beyond it are refused with
+// ERR_MEMORY_OVERFLOW. Every allocated list counts, running or not.
+//
+// The costs are upper bounds of what one DTO, one value and one crank-angle sample index take
+// on the machines the program runs on; bench/comms_xcp_budget_bench.cpp fills the budget the
+// worst ways a master can and measures the share of a core an engine cycle's events take.
+// The caller holds the record's mutex; nothing here locks or reports.
+#include <cstdint>
+
+#include "daq/xcp_connection.h"
+
+inline constexpr double kXCPWorkShare = 0.25;   // of one core
+inline constexpr double kXCPDtoCostNs = 10000;  // one DTO built and sent (a datagram or a TCP write)
+inline constexpr double kXCPValueCostNs = 40;   // one sample of one entry put into a DTO
+inline constexpr double kXCPIndexCostNs = 80;   // one entry's trace sample found for a crank angle
+inline constexpr double kXCPListCostNs = 10;    // one list looked at in one firing
+// The fastest engine the cylinder events follow: 20000 rpm on a two-stroke engine.
+inline constexpr double kXCPMostCyclesPerSecond = 20000.0 / 60.0;
+
+// How often event `event` fires at its fastest, per second: each timed event by its period,
+// each cylinder event once an engine cycle, the crank-angle event once a crank-angle period
+// (its samples); the cylinder and crank-angle events also fire with the 10 ms event before
+// the first cycle is analysed. 0 for an event the slave does not have.
+double xcp_event_rate(const XCPConnection& xcp, uint16_t event);
+
+// The work of every allocated list in nanoseconds per second, were each to run.
+double xcp_daq_work(const XCPConnection& xcp);
+
+// Whether that work stays within kXCPWorkShare of a core.
+bool xcp_daq_within_budget(const XCPConnection& xcp);

@@ -1,0 +1,40 @@
+// What the AK server and the XCP slave take from the registry: addresses, allow lists and the
+// idle time-outs of silent peers, in whole seconds with their defaults and bounds.
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
+#include "app/program_links.h"
+
+namespace {
+
+std::unique_ptr<wxFileConfig> Registry(const char* text) {
+  wxStringInputStream stream(wxString::FromUTF8(text));
+  return std::make_unique<wxFileConfig>(stream);
+}
+
+TEST(NetworkSettings, TheXCPSlaveTakesItsAddressAllowListAndIdleTimeOut) {
+  auto registry = Registry("[Network]\nXCPBindAddress=127.0.0.1\nXCPAllowList=10.0.0.5, 10.0.0.6\nXCPIdleTimeout=12\n");
+  const kordal::comms::XCPNetworkSettings settings = kordal::app::ReadXCPNetworkSettings(*registry);
+  EXPECT_EQ(settings.bind_address, "127.0.0.1");
+  EXPECT_EQ(settings.allow_list, "10.0.0.5, 10.0.0.6");
+  EXPECT_EQ(settings.idle_timeout_ms, 12000u);
+  const kordal::comms::XCPNetworkSettings missing = kordal::app::ReadXCPNetworkSettings(*Registry(""));
+  EXPECT_EQ(missing.bind_address, "");
+  EXPECT_EQ(missing.allow_list, "");
+  EXPECT_EQ(missing.idle_timeout_ms, 5000u);
+}
+
+TEST(NetworkSettings, IdleTimeOutsAreWholeSecondsWithinBounds) {
+  const struct {
+    const char* value;
+    uint32_t ms;
+  } cases[] = {{"1", 1000}, {"30", 30000}, {"0", 5000}, {"-4", 5000}, {"3600", 3600000}, {"100000", 3600000}};
+  for (const auto& c : cases) {
+    auto registry = Registry((std::string("[Network]\nAKIdleTimeout=") + c.value + "\n").c_str());
+    EXPECT_EQ(kordal::app::ReadAKServerSettings(*registry, "", "").idle_timeout_ms, c.ms) << c.value;
+  }
+  EXPECT_EQ(kordal::app::ReadAKServerSettings(*Registry(""), "", "").idle_timeout_ms, 5000u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+"""Journey d: the simulated set-up's channels are added, edited and deleted, and it runs.
+
+Fresh home, the simulated 4-cylinder template; Acquisition > Configure DAQ: Add an
+analogue channel JOURNEY1 on the simulated device, Edit its description, Delete SPARK4, OK;
+Online: a data list of APMAX1 shows at least two different values within 10 s. At the
+close the saved DAQ configuration holds the new channel with its edited description and
+not the deleted one.
+"""
+import os
+import time
+
+import journey
+import steps
+from journey import JourneyFailure, changed, until
+
+# Configure DAQ's buttons, from its right edge; its channel list's rows from its top.
+BUTTON_X = -63
+ADD_Y, EDIT_Y, DELETE_Y, OK_Y = 25, 64, 104, -29
+ROW_X, FIRST_ROW_Y, ROW = 60, 45, 23
+# The channel editor's description field and OK.
+DESCRIPTION = (283, 228)
+EDITOR_OK = (-144, -29)
+SPARK4_ROW, JOURNEY1_ROW = 7, 8  # a new analogue channel follows the template's analogue ones
+
+
+def channel_rows(desktop, dialog):
+    x, y, w, h = desktop.geometry(dialog)
+    return len(steps.text_lines(desktop.screen(), (x + 30, y + 35, 70, h - 60)))
+
+
+def describe(desktop, editor, text):
+    desktop.click(*steps.place(desktop, editor, *DESCRIPTION))
+    desktop.key("ctrl+a")
+    desktop.type(text)
+
+
+def walk(desktop, executable):
+    program = journey.Program(desktop, executable)
+    steps.first_start(desktop, program)
+    steps.menu(desktop, "a", steps.ACQUISITION_MENU, "Configure DAQ")
+    daq = desktop.wait_window("^Configure DAQ$")
+    desktop.activate(daq)
+    rows = until("the template's channels in Configure DAQ", lambda: channel_rows(desktop, daq))
+    desktop.shot("configure-daq")
+
+    desktop.click(*steps.place(desktop, daq, BUTTON_X, ADD_Y))
+    kind = desktop.wait_window("^New Channel$")
+    desktop.activate(kind)
+    desktop.key("Home", "Return")  # Analogue DAQ Channel
+    desktop.wait_gone(kind)
+    name = desktop.wait_window("^New Channel$")
+    desktop.activate(name)
+    desktop.type("JOURNEY1")
+    desktop.key("Return")
+    desktop.wait_gone(name)
+    editor = desktop.wait_window('^Add Channel: "JOURNEY1"$')
+    desktop.activate(editor)
+    describe(desktop, editor, "added by a journey")
+    desktop.shot("add-channel")
+    steps.press(desktop, editor, *EDITOR_OK, "OK of the new channel")
+    until("the new channel in the list", lambda: channel_rows(desktop, daq) == rows + 1)
+
+    steps.select_row(desktop, daq, ROW_X, FIRST_ROW_Y + ROW * JOURNEY1_ROW)
+    desktop.click(*steps.place(desktop, daq, BUTTON_X, EDIT_Y))
+    editor = desktop.wait_window('^Edit Channel: "JOURNEY1"$')
+    desktop.activate(editor)
+    describe(desktop, editor, "edited by a journey")
+    steps.press(desktop, editor, *EDITOR_OK, "OK of the edited channel")
+
+    steps.select_row(desktop, daq, ROW_X, FIRST_ROW_Y + ROW * SPARK4_ROW)
+    desktop.click(*steps.place(desktop, daq, BUTTON_X, DELETE_Y))
+    until("SPARK4 to leave the list", lambda: channel_rows(desktop, daq) == rows)
+    desktop.shot("edited-set-up")
+    steps.press(desktop, daq, BUTTON_X, OK_Y, "OK of Configure DAQ")
+
+    steps.go_online(desktop)
+    before = desktop.screen()
+    steps.new_data_list(desktop, steps.APMAX1_ROW)
+    desktop.move_away()
+    cell = steps.data_list_value_cell(desktop, before)
+    first = desktop.screen()
+    try:
+        until("APMAX1 to show a second, different value", lambda: changed(first, desktop.screen(), cell) > 5, 10)
+    finally:
+        desktop.shot("apmax1")
+
+    steps.go_offline(desktop)
+    desktop.close(steps.main_window(desktop))
+    program.wait_ended(30)
+    path = os.path.join(desktop.home, ".local", "share", "Meridel", "KordalRT", "config.daq")
+    with open(path, "rb") as f:
+        saved = f.read()
+    for present, text in ((True, b"JOURNEY1"), (True, b"edited by a journey"), (False, b"added by a journey"),
+                          (False, b"/Simulated/SPARK4"), (False, b"Ignition - Primary Current for Cylinder 4")):
+        if (text in saved) != present:
+            raise JourneyFailure(f"the saved set-up {path} {'lacks' if present else 'still holds'} {text.decode()!r}")
+
+
+journey.run("configure_daq", walk)

@@ -1,0 +1,494 @@
+"""The steps a KordalRT user takes, as keys and clicks on a `journey.Desktop`, and what the
+user sees of them on the screen.
+
+A menu is opened and walked by keyboard (Alt and the title's letter, Up, Down, Enter); a
+menu that opens empty or cut short is closed and opened again, as a user would.
+
+Places inside the program's dialogs (a radio button, a list row, a dialog's OK) are given
+relative to the dialog's window, where its layout puts them at 96 dpi.
+"""
+
+import time
+
+import numpy
+
+from journey import JourneyFailure, WAIT, bounding_box, changed, coloured, crop, until
+
+MAIN = r"KordalRT [0-9]"
+# GTK's highlight of a chosen menu row.
+HIGHLIGHT = (53, 132, 228)
+
+
+def main_window(desktop):
+    return desktop.wait_window(MAIN)
+
+
+def main_title(desktop):
+    return desktop.title(main_window(desktop))
+
+
+def _highlight_box(picture, box):
+    """(x0, y0, x1, y1) of GTK's highlighted menu row within the box, or None."""
+    part = crop(picture, box).astype(int)
+    mask = numpy.abs(part - numpy.array(HIGHLIGHT)).sum(axis=2) < 30
+    # A lit row is a band at least 100 pixels wide; icons of that blue are not.
+    rows = numpy.flatnonzero(mask.sum(axis=1) >= 100)
+    if len(rows) < 8:
+        return None
+    # Across: the longest run of the fullest row (the tool bar's icons lie beside it).
+    line = numpy.concatenate(([False], mask[rows[mask[rows].sum(axis=1).argmax()]], [False]))
+    edges = numpy.flatnonzero(line[1:] != line[:-1])
+    starts, stops = edges[::2], edges[1::2]
+    longest = (stops - starts).argmax()
+    return box[0] + starts[longest], box[1] + rows.min(), box[0] + stops[longest] - 1, box[1] + rows.max()
+
+
+def _settled_light(desktop, area, timeout=4):
+    """The lit row once two screenshots a moment apart agree, or None within the time-out."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        found = _highlight_box(desktop.screen(), area)
+        if found is not None and found == last:
+            return found
+        last = found
+        time.sleep(0.15)
+    return None
+
+
+# The rows of the main window's menus, as the program builds them ("-" a separator), from the
+# first row to the last one a journey chooses. A greyed row is still a row.
+FILE_MENU = ["Open Project...", "Close Project", "-", "Reload Acquisition...", "Save Acquisition As...", "-",
+             "Save Project", "Save Project As...", "-", "Save All"]
+DIAGRAM_MENU = ["New Diagram", "New Dyno Interface", "Edit Diagram", "Close", "Close All", "Close All But This",
+                "Save Diagram As...", "-", "Reset Axes", "Rescale X-Axis", "Rescale Y-Axis",
+                "Rescale X-Axis inc Zero", "Rescale Y-Axis inc Zero", "Zoom X-Axis (-20 to 60)"]
+# With no diagram in front (none, a data list or a dyno interface), the Edit row is left out.
+VIEWLESS_DIAGRAM_MENU = ["New Diagram", "New Dyno Interface", "Close", "Close All", "Close All But This"]
+ACQUISITION_MENU = ["Online", "Record", "-", "Configure DAQ"]
+WINDOW_MENU = ["-", "Cascade", "Tile Horizontally", "Tile Vertically"]
+ROW = 25        # pixels a menu row takes at 96 dpi
+SEPARATOR = 1   # and a separator
+MENU_TITLES = {"f": "File", "d": "Diagram", "t": "Data", "a": "Acquisition", "w": "Window"}
+
+
+def data_menu(files):
+    """The Data menu with that many data files listed."""
+    return ["Data Acquisition"] + [f"file {n + 1}" for n in range(files)] + ["-", "Add Files..."]
+
+
+def menu(desktop, letter, rows, label):
+    """Chooses the row `label` of the menu Alt+letter, whose rows are `rows`.
+
+    The menu is opened and walked by keyboard; the row is taken when the light stands where
+    the menu's layout puts it. A row the light passes over, in a menu opened four times,
+    cannot be chosen (greyed), which fails the step.
+    """
+    index = [r for r in rows if r != "-"].index(label)
+    separators = rows[:rows.index(label)].count("-")
+    window = main_window(desktop)
+    x, y, w, h = desktop.geometry(window)
+    area = (x, y + 25, w, h - 60)  # below the menu bar, above the status bar
+    centre = y + 37 + ROW * index + SEPARATOR * separators
+    title = MENU_TITLES.get(letter, letter)
+    # A menu sometimes opens empty, or cut short and scrolled, and stays so: such a menu is
+    # closed and opened again, as a user would.
+    for attempt in range(4):
+        desktop.activate(window)
+        desktop.key(f"alt+{letter}")
+        # Opened by its letter, the menu lights its first row once it shows its rows; Up
+        # then lights the last.
+        first = _settled_light(desktop, area)
+        lit = None
+        if first is not None:
+            desktop.key("Up")
+            try:
+                lit = until(f"Up to move the light in the {title} menu",
+                            lambda: (lambda b: b if b is not None and b != first else None)(
+                                _highlight_box(desktop.screen(), area)), 3)
+            except JourneyFailure:
+                lit = None
+        # Up lights the menu's last row, which lies below every row listed here; a menu cut
+        # short and scrolled shows it near the top.
+        last = y + 37 + ROW * (len(rows) - rows.count("-") - 1) + SEPARATOR * rows.count("-")
+        if lit is None or (lit[1] + lit[3]) / 2 < last - 3:
+            desktop.shot(f"menu-{letter}-{attempt}")
+            desktop.key("Escape", "Escape")
+            continue
+        # Down from the last row wraps to the first that can be chosen and goes on over
+        # those: the row is reached when the light sits where the layout puts the row.
+        # Passing its place without stopping there means it is greyed.
+        reached = False
+        found = lit
+        for _ in range(len(rows) + 1):
+            before = found
+            desktop.key("Down")
+            found = until(f"the light to move in the {title} menu",
+                          lambda: (lambda b: b if b is not None and b != before else None)(
+                              _highlight_box(desktop.screen(), area)), 5)
+            middle = (found[1] + found[3]) / 2
+            if abs(middle - centre) <= 3:
+                reached = True
+                break
+            if middle > centre + 3:
+                break
+        if not reached:
+            desktop.shot(f"menu-{letter}-{attempt}-row")
+            desktop.key("Escape", "Escape")
+            continue
+        desktop.key("Return")
+        left, right = found[0], found[2]
+        row = (left - 4, centre - 8, right - left + 8, 16)
+
+        def still_open():
+            # The menu's row, lit from one side of the menu to the other; a dialog that opens
+            # there lights rows of its own widths.
+            box = _highlight_box(desktop.screen(), row)
+            return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
+        until(f"the {title} menu to close", lambda: not still_open())
+        return
+    raise JourneyFailure(f"{title} > {label} cannot be chosen: greyed, or the menu did not show its rows")
+
+
+def toolbar_state(desktop):
+    """'online' when the tool bar shows the red stop and record tools, 'offline' for the green run tool."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    part = crop(desktop.screen(), (x, y + 25, min(w, 900), 60)).astype(int)
+    r, g, b = part[..., 0], part[..., 1], part[..., 2]
+    red = int(((r > 170) & (g < 90) & (b < 90)).sum())
+    green = int(((g > 120) & (r < 90) & (b < 90)).sum())
+    if red > 150:
+        return "online"
+    if green > 150:
+        return "offline"
+    return "unknown"
+
+
+def wait_toolbar(desktop, state, timeout=WAIT):
+    until(f"the tool bar to show the program {state}", lambda: toolbar_state(desktop) == state, timeout)
+
+
+# -- first start --------------------------------------------------------------------------
+
+def first_start(desktop, program, template_row=5):
+    """Answers the first start's template question with "Simulated: 4-Cylinder Engine" (row 5)."""
+    dialog = desktop.wait_window(r"^DAQ Configuration$")
+    desktop.activate(dialog)
+    desktop.shot("templates")
+    desktop.key("Home", *["Down"] * template_row, "Return")
+    desktop.wait_gone(dialog)
+    until("the main window without a dialog",
+          lambda: [t for t in desktop.titles() if t] and all("KordalRT" in t for t in desktop.titles() if t))
+    program.wait_main_window()
+    wait_toolbar(desktop, "offline")
+
+
+def go_online(desktop):
+    menu(desktop, "a", ACQUISITION_MENU, "Online")
+    wait_toolbar(desktop, "online")
+
+
+def go_offline(desktop):
+    menu(desktop, "a", ACQUISITION_MENU, "Online")
+    wait_toolbar(desktop, "offline")
+
+
+# -- Select Channels ------------------------------------------------------------------------
+
+def client(desktop, window):
+    return desktop.geometry(window)
+
+
+def select_channels_ok(desktop, dialog):
+    """OK of Select Channels, which heads the button column at the dialog's right.
+
+    Returns the time of the press that ended the dialog, or None when it had ended already.
+    """
+    try:
+        desktop.wait_gone(dialog, timeout=3)  # Enter on a channel may have ended it
+        return None
+    except JourneyFailure:
+        pass
+    return press_until_gone(desktop, dialog, lambda x, y, w, h: (x + w - 56, y + 58))
+
+
+def press_until_gone(desktop, dialog, place):
+    """Clicks the place (from the dialog's x, y, w, h) until the dialog has gone.
+
+    A click that comes while the dialog is still being laid out is lost, so it is repeated.
+    Returns the time of the last click.
+    """
+    deadline = time.monotonic() + WAIT
+    pressed = None
+    while dialog in desktop.windows("."):
+        if time.monotonic() > deadline:
+            raise JourneyFailure(f"the dialog {desktop.title(dialog)!r} stayed open after its button was pressed")
+        try:
+            desktop.activate(dialog, timeout=5)
+            pressed = time.monotonic()
+            desktop.click(*place(*client(desktop, dialog)))
+        except JourneyFailure:
+            continue  # gone meanwhile, or not yet ready for input
+        try:
+            desktop.wait_gone(dialog, timeout=3)
+        except JourneyFailure:
+            pass
+    return pressed
+
+
+def new_diagram(desktop, tree_keys, rows=VIEWLESS_DIAGRAM_MENU):
+    """New Diagram (2D, crank angle) of the tree item that tree_keys reach from the tree's root.
+
+    Enter on a channel of the tree adds it and ends the dialog as OK; the dialog's OK is
+    pressed when it is still open. Returns, once the dialog has gone, the time of the key or
+    click that was its OK.
+    """
+    menu(desktop, "d", rows, "New Diagram")
+    dialog = desktop.wait_window("^Select Channels$")
+    desktop.activate(dialog)
+    desktop.key(*tree_keys)
+    entered = time.monotonic()
+    desktop.key("Return")
+    return select_channels_ok(desktop, dialog) or entered
+
+
+CYLPR1_OF_ACQUISITION = ["Down", "Down", "Down"]
+
+
+def new_data_list(desktop, result_row, tree_keys=CYLPR1_OF_ACQUISITION, rows=VIEWLESS_DIAGRAM_MENU):
+    """New Diagram as Datalist of the result in row result_row of the channel the keys reach."""
+    menu(desktop, "d", rows, "New Diagram")
+    dialog = desktop.wait_window("^Select Channels$")
+    desktop.activate(dialog)
+    x, y, w, h = client(desktop, dialog)
+    desktop.click(x + 21, y + 20)  # the Datalist radio button
+    desktop.click(x + 78, y + 54)  # the tree's root item, "Data"
+    desktop.key(*tree_keys)
+    # The channel's results are listed beside the tree, alphabetically.
+    desktop.key("Tab", "Home", *["Down"] * result_row, "Return")
+    desktop.shot("datalist-chosen")
+    select_channels_ok(desktop, dialog)
+
+
+# APMAX1's row among CYLPR1's results: ACDKNK1, AD2PM..., AEAP1, AKNKMX1, AKO1, AMXBRN1, APMAX1.
+APMAX1_ROW = 6
+
+
+# -- what the diagrams show -----------------------------------------------------------------
+
+def plot_boxes(picture, region, minimum=150):
+    """The framed plot areas (x, y, w, h, inside the frame) of every diagram in the region.
+
+    A diagram's plot area is framed by 1-pixel black lines; grid lines are grey and traces
+    coloured, so the frame is found as long dark runs, top and bottom at the same columns
+    and joined by dark columns at both ends.
+    """
+    rx, ry, rw, rh = region
+    part = crop(picture, region).astype(int)
+    dark = part.max(axis=2) < 90
+    runs = {}
+    for row in range(dark.shape[0]):
+        line = dark[row]
+        padded = numpy.concatenate(([False], line, [False]))
+        edges = numpy.flatnonzero(padded[1:] != padded[:-1])
+        for start, stop in zip(edges[::2], edges[1::2]):
+            if stop - start >= minimum:
+                runs.setdefault((start // 4, stop // 4), []).append((row, start, stop))
+    boxes = []
+    for found in runs.values():
+        rows = sorted(r for r, _, _ in found)
+        top, bottom = rows[0], rows[-1]
+        if bottom - top < 80:
+            continue
+        start, stop = found[0][1], found[0][2] - 1
+        left = dark[top:bottom + 1, start].mean()
+        right = dark[top:bottom + 1, stop].mean()
+        if left > 0.9 and right > 0.9:
+            boxes.append((rx + start + 2, ry + top + 2, stop - start - 3, bottom - top - 3))
+    return sorted(set(boxes), key=lambda b: (b[1], b[0]))
+
+
+def mdi_region(desktop):
+    """The main window's area for diagrams: below the tool bar, above the status bar."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    return (x, y + 90, w, h - 130)
+
+
+def diagrams(desktop, picture=None):
+    picture = desktop.screen() if picture is None else picture
+    return plot_boxes(picture, mdi_region(desktop))
+
+
+def trace_extent(picture, box):
+    """(pixels, top, bottom) of the trace in the plot area, or (0, None, None)."""
+    count = coloured(picture, box)
+    found = bounding_box(picture, box)
+    if count == 0 or found is None:
+        return 0, None, None
+    return count, found[1], found[3]
+
+
+def peak_inside(picture, box):
+    """Whether the trace's highest pixel lies inside the plot, away from its left and right ends."""
+    part = crop(picture, box).astype(int)
+    ys, xs = numpy.nonzero((part.max(axis=2) - part.min(axis=2)) >= 80)
+    if len(xs) == 0:
+        return False
+    x = xs[ys == ys.min()].mean()
+    return 0.05 * box[2] < x < 0.95 * box[2]
+
+
+def wait_traces(desktop, count, timeout=10, minimum=100):
+    """Waits for `count` framed diagrams that each show a trace; returns their boxes.
+
+    wait_traces.seen_at is then the time of the screenshot that showed them.
+    """
+    seen = []
+
+    def drawn():
+        taken = time.monotonic()
+        picture = desktop.screen()
+        boxes = diagrams(desktop, picture)
+        seen[:] = [(box, coloured(picture, box)) for box in boxes]
+        if len(boxes) >= count and all(pixels >= minimum for _, pixels in seen[:count]):
+            wait_traces.seen_at = taken
+            return boxes
+        return None
+    try:
+        return until(f"{count} diagram(s) with a trace in the plot area", drawn, timeout)
+    except JourneyFailure as failure:
+        found = ", ".join(f"plot area {box} with {pixels} coloured pixels" for box, pixels in seen) or "no plot area"
+        raise JourneyFailure(f"{failure}; the screen shows {found}") from None
+
+
+# -- data lists -----------------------------------------------------------------------------
+
+def text_lines(picture, box, threshold=110):
+    """(top, bottom) of every line of dark text in the box, top to bottom."""
+    part = crop(picture, box).astype(int)
+    dark = (part.max(axis=2) < threshold).any(axis=1)
+    lines, start = [], None
+    for row, on in enumerate(list(dark) + [False]):
+        if on and start is None:
+            start = row
+        elif not on and start is not None:
+            lines.append((box[1] + start, box[1] + row))
+            start = None
+    return lines
+
+
+def text_clusters(picture, box, gap=14, threshold=110):
+    """(left, right) of every stretch of dark text in the box, with gaps of `gap` pixels between."""
+    part = crop(picture, box).astype(int)
+    dark = (part.max(axis=2) < threshold).any(axis=0)
+    clusters, start, last = [], None, None
+    for column, on in enumerate(dark):
+        if on:
+            if start is None:
+                start = column
+            elif column - last > gap:
+                clusters.append((box[0] + start, box[0] + last + 1))
+                start = column
+            last = column
+    if start is not None:
+        clusters.append((box[0] + start, box[0] + last + 1))
+    return clusters
+
+
+def new_window_box(before, after, region):
+    """The box (x, y, w, h) of what changed between two screenshots in the region."""
+    part_a = crop(before, region).astype(int)
+    part_b = crop(after, region).astype(int)
+    ys, xs = numpy.nonzero(numpy.abs(part_a - part_b).max(axis=2) > 30)
+    if len(xs) == 0:
+        return None
+    return (region[0] + xs.min(), region[1] + ys.min(), xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+
+
+def data_list_value_cell(desktop, before):
+    """The box of the first row's value in a data list that appeared since `before`.
+
+    The list's frame is what changed; its text lines are the frame's title, the column
+    heads (Channel, Value, Units) and the rows; the first row's middle stretch of text is
+    its value.
+    """
+    def cell():
+        picture = desktop.screen()
+        frame = new_window_box(before, picture, mdi_region(desktop))
+        if frame is None:
+            return None
+        lines = text_lines(picture, frame)
+        if len(lines) < 3:
+            return None
+        top, bottom = lines[2]
+        clusters = text_clusters(picture, (frame[0], top, frame[2], bottom - top))
+        if len(clusters) < 3:
+            return None
+        left, right = clusters[1]
+        right = min(right + 40, clusters[2][0] - 2)
+        return (left - 4, top - 2, right - left + 4, bottom - top + 4)
+    return until("a data list whose first row shows a channel, a value and units", cell)
+
+
+# -- recording and files --------------------------------------------------------------------
+
+PROGRESS = (38, 160, 218)  # the status bar's progress fill
+
+
+def recording_progress(desktop):
+    """Pixels of the status bar's progress fill: it grows while a recording runs."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    part = crop(desktop.screen(), (x, y + h - 40, w, 40)).astype(int)
+    return int((numpy.abs(part - numpy.array(PROGRESS)).sum(axis=2) < 30).sum())
+
+
+def choose_file(desktop, dialog_title, path):
+    """Types the path into a GTK file dialog's location field and accepts it."""
+    dialog = desktop.wait_window(dialog_title)
+    desktop.activate(dialog)
+    desktop.key("ctrl+l")
+    desktop.type(path)
+    desktop.key("Return")
+    desktop.wait_gone(dialog)
+
+
+# -- dialogs by their layout ----------------------------------------------------------------
+
+def place(desktop, window, dx, dy):
+    """A point of the window: dx, dy from its left and top, or (negative) from its right and bottom."""
+    x, y, w, h = desktop.geometry(window)
+    return (x + dx if dx >= 0 else x + w + dx, y + dy if dy >= 0 else y + h + dy)
+
+
+def press(desktop, dialog, dx, dy, what):
+    """Presses the dialog's button at (dx, dy) and waits for the dialog to go.
+
+    A window that opens instead (a refusal, a question) fails the step at once, named.
+    """
+    others = set(desktop.windows("."))
+    desktop.activate(dialog)
+    desktop.click(*place(desktop, dialog, dx, dy))
+
+    def outcome():
+        if dialog not in desktop.windows("."):
+            return "gone"
+        new = [w for w in desktop.windows(".") if w not in others]
+        return f"new:{new[0]}" if new else None
+    result = until(f"{what} to close {desktop.title(dialog)!r}", outcome)
+    if result != "gone":
+        window = int(result[4:])
+        desktop.shot("refused")
+        raise JourneyFailure(f"{what} was answered by a window {desktop.title(window)!r} and "
+                             f"{desktop.title(dialog)!r} stayed open")
+
+
+def select_row(desktop, window, dx, dy):
+    """Clicks a list row until it shows as selected."""
+    point = place(desktop, window, dx, dy)
+    x, y, w, h = desktop.geometry(window)
+
+    def selected():
+        desktop.click(*point)
+        found = _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16))
+        return found is not None
+    until(f"the row at {point} of {desktop.title(window)!r} to be selected", selected)
