@@ -78,6 +78,8 @@ class LiveModalDialog {
   virtual double GetMsSinceRefresh() const = 0;
   // Redraws the dialog's plots (and whatever the dialog does on each redraw).
   virtual void RefreshPlots() = 0;
+  // Its part of the views' preparation before a run (MainFrame::PrepareViewsForRun).
+  virtual void PrepareForRun() {}
 };
 
 // The Correct TDC dialog; its ShowModal answers kDialogOk after it has corrected the chosen

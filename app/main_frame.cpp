@@ -131,12 +131,10 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   pageSetupData->SetMarginTopLeft(top_left);
   pageSetupData->SetMarginBottomRight(bottom_right);
 
-  // Ctrl+N New Diagram, Ctrl+X Exit, Ctrl+A About, Ctrl+C Copy Figure (Vector), Ctrl+P Print.
-  wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'N', 1207},
-                               {wxACCEL_CTRL, 'X', 118},
-                               {wxACCEL_CTRL, 'A', 1296},
-                               {wxACCEL_CTRL, 'C', 1198},
-                               {wxACCEL_CTRL, 'P', 113}};
+  // Ctrl+N New Diagram, Ctrl+X Exit, Ctrl+C Copy Figure (Vector), Ctrl+P Print. Ctrl+A is the
+  // Edit menu's Select All: About has its Help menu item only.
+  wxAcceleratorEntry keys[] = {
+      {wxACCEL_CTRL, 'N', 1207}, {wxACCEL_CTRL, 'X', 118}, {wxACCEL_CTRL, 'C', 1198}, {wxACCEL_CTRL, 'P', 113}};
   SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
   elapsedMark = get_microseconds64();

@@ -324,8 +324,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // use `source` instead, or drop those plots and items for a null source; one log line per
   // "frame_" and "dyno_" window.
   void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
-  // The shown views prepare for a run (diagrams ask for the results they plot); the windows
-  // of other pages are left alone. A run's start calls it before its threads start.
+  // The shown views prepare for a run (diagrams ask for the results they plot), then an open
+  // TDC Determination dialog; the windows of other pages are left alone. A run's start calls
+  // it before its threads start.
   void PrepareViewsForRun();
 
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
@@ -500,11 +501,16 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // True while a stop waits for the run threads or the acquisition is finishing.
   bool CloseMustWait() const;
   void DeferClose(wxCloseEvent& event);
-  // The save questions; false when the close is to be refused (`can_refuse` only).
+  // The save questions; false when the close is to be refused (`can_refuse` only). A file
+  // answered "Don't Save" by a close that was then deferred is not asked about again when
+  // that close goes ahead.
   bool OfferChangedDataFiles(bool can_refuse);
   // The tidy-up's thread part for a window destroyed without its close.
   void ReleaseWorkersNow();
   bool closeInProgress_ = false;  // the close runs its questions or waits
+  // Answered "Don't Save" by a deferred close: the source and its id, which a source opened
+  // in its place meanwhile would not share.
+  std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
 
   DataSource* dataSources = nullptr;
   DAQStructure* daq = nullptr;

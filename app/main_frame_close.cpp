@@ -244,11 +244,23 @@ void MainFrame::DeferClose(wxCloseEvent& event) {
 }
 
 bool MainFrame::OfferChangedDataFiles(bool can_refuse) {
+  std::vector<std::pair<const DataSource*, uint32_t>> not_saved;
   for (DataSource* source = dataSources; source; source = source->next) {
     if (source->acquisition || source->saved) continue;
+    const std::pair<const DataSource*, uint32_t> key{source, source->unique_id};
+    if (std::find(notSavedForClose_.begin(), notSavedForClose_.end(), key) != notSavedForClose_.end()) {
+      not_saved.push_back(key);
+      continue;
+    }
+    const kordal::app::DataSaveAnswer answer = AskSaveChangedSource(source);
     // Cancel, or a save that failed, keeps the program open when the close allows it.
-    if (AskSaveChangedSource(source) == kordal::app::DataSaveAnswer::kCancel && can_refuse) return false;
+    if (answer == kordal::app::DataSaveAnswer::kCancel && can_refuse) {
+      notSavedForClose_.clear();
+      return false;
+    }
+    if (answer != kordal::app::DataSaveAnswer::kSaved) not_saved.push_back(key);
   }
+  notSavedForClose_ = std::move(not_saved);
   return true;
 }
 
@@ -282,14 +294,17 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   if (go_ahead && !exitWithoutSaving_) go_ahead = OfferChangedDataFiles(event.CanVeto());
   closeInProgress_ = false;
   if (!go_ahead) {
+    notSavedForClose_.clear();
     event.Veto();
     return;
   }
-  // The questions let events through: a stop may have begun in the meantime.
+  // The questions let events through: a stop may have begun in the meantime. The answers
+  // stand for the close once it goes ahead.
   if (CloseMustWait()) {
     DeferClose(event);
     return;
   }
+  notSavedForClose_.clear();
   closing = true;
   closeInProgress_ = true;
   if (daq) {

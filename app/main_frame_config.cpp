@@ -96,6 +96,9 @@ class HeldLiveDialog : public Interface {
   void Close() override { dialog_->Close(); }
   double GetMsSinceRefresh() const override { return dialog_->GetMsSinceRefresh(); }
   void RefreshPlots() override { RefreshDialog(*dialog_); }
+  void PrepareForRun() override {
+    if constexpr (requires(Window & window) { window.PrepareForRun(); }) dialog_->PrepareForRun();
+  }
 
  private:
   Window* dialog_;

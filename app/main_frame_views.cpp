@@ -62,6 +62,7 @@ void MainFrame::PrepareViewsForRun() {
       if (wxDynoInterface* dyno = frame->GetDyno()) dyno->OnCursor();
     }
   }
+  if (tdcDetermination_) tdcDetermination_->PrepareForRun();
 }
 
 void MainFrame::UpdateMaxCycles() {

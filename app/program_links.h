@@ -53,7 +53,7 @@ uint32_t ReadIdleTimeoutMs(wxConfigBase& registry, const char* name, uint32_t de
 
 // What the AK server takes from the registry: the address it binds ("Network/AKBindAddress",
 // every address when missing), the peers it admits ("Network/AKAllowList", loopback only when
-// missing or empty) and how long a client may stay silent ("Network/AKIdleTimeout", 5 s by
+// missing or empty) and how long a client may stay silent ("Network/AKIdleTimeout", 60 s by
 // default), with the configuration files that XCFG replaces and XGET sends.
 kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, const std::string& config_path,
                                                      const std::string& remote_path);

@@ -106,11 +106,13 @@ Outcome GoOffline(const Request& r) {
   return Posted(RunRequest::kGoOffline);
 }
 
-// The recording ends through the main window, which closes and saves it.
+// The recording ends as after the record button: the recording thread sees the flag drop and
+// reports the recording finished, and the main window closes and saves it.
 Outcome StopRecording(const Request& r) {
   if (!Remote(r.daq)) return Refused(kNotDone);
   if (!Running(r.daq) || !Recording(r.daq)) return Refused(kBadRequest);
-  return Posted(RunRequest::kStopRecording);
+  r.daq->recording_active.store(0);
+  return Done();
 }
 
 Outcome StatisticCycles(const Request& r) {

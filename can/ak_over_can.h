@@ -7,6 +7,8 @@
 // bytes 1-4. A reply echoes byte 0; byte 1 is 0 on success, or the error counter with the
 // error code (1 to 4) in byte 2. The commands that change the run state only post requests to
 // the main window (daq/run_requests.h); a request that cannot be posted is refused with 2.
+// Stop recording (10) is the exception: it clears the recording flag, which ends the recording
+// as the record button does.
 // Runs on the CAN input thread; the DAQStructure's words are atomic or read as the AK server
 // reads them. Nothing is logged.
 #include <cstdint>

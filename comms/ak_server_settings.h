@@ -11,9 +11,10 @@
 
 namespace kordal::comms {
 
-// A client that sends no request for this long loses the server to the next one: the frame
-// time-out of a request (1 s) and a few seconds beside it.
-inline constexpr uint32_t kAKIdleTimeoutMs = 5000;
+// A client that sends no request for this long loses the server to the next one. A test bed
+// that holds remote control may wait out a run-up without polling, so the default is far above
+// the frame time-out of a request (1 s): a minute of silence means the peer has gone.
+inline constexpr uint32_t kAKIdleTimeoutMs = 60000;
 
 struct AKServerSettings {
   std::string bind_address;  // numeric IPv4; "" every local address

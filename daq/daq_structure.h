@@ -503,6 +503,9 @@ struct DAQStructure : DAQPersistent {
   // detect a lapped consumer; the cycles such a consumer lost are added to `lost_cycles`.
   uint32_t ring_length{};                       // cycles of the run's ring: `cycles` + `buffer_cycles`
   std::atomic<uint64_t>* published_cycles{};    // [slot_count]
+  // Every cycle a slot's analysis has gone past in the run (64 bits, never wrapping; the lost
+  // ones included): the group statistics tell by it which cycle a member's ring index holds.
+  std::atomic<uint64_t>* analysed_cycles{};     // [slot_count]
   std::atomic<uint64_t>* lost_cycles{};         // [slot_count]
   std::atomic<uint32_t> current_ring_cycle{};   // ring index of the cycle being closed next
   std::atomic<uint32_t> segment{};              // segments read in the current cycle

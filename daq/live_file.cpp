@@ -465,19 +465,22 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
       (clock_type != CLOCK_CRANK_ANGLE && clock_type != CLOCK_TIME) || total_cycles == 0 || cycles == 0)
     return false;
   DAQStructure& d = *daq;
+
+  // The counts the .daq file stores follow the lists, even when the rates below leave the file
+  // unbuilt: the channel table is built from the lists and its edits find a row's record by
+  // these counts. The counts of the file's own layout follow only with the file.
+  kordal::daq::CountDAQChannels(d.daq_channels, &d.analogue_count, &d.digital_count);
+  d.vision_count = kordal::daq::ListLength(d.vision_channels);
+  d.ls_input_count = kordal::daq::ListLength(d.ls_input_channels);
+  d.can_input_count = kordal::daq::ListLength(d.can_input_channels);
+  d.ls_output_count = kordal::daq::ListLength(d.ls_output_channels);
   if (!UsableRates(d)) return false;
 
-  // The counts the .daq file stores follow the lists.
-  kordal::daq::CountDAQChannels(d.daq_channels, &d.analogue_count, &d.digital_count);
   const uint32_t daq_total = d.analogue_count + d.digital_count;
   const bool time_block = d.cold_start_recording == 1 && d.clock_interpolate == 1;
   d.time_channel_count = time_block ? daq_total + 1 : 0;
   d.time_block_present = time_block ? 1 : 0;
   d.second_time_block = 0;
-  d.vision_count = kordal::daq::ListLength(d.vision_channels);
-  d.ls_input_count = kordal::daq::ListLength(d.ls_input_channels);
-  d.can_input_count = kordal::daq::ListLength(d.can_input_channels);
-  d.ls_output_count = kordal::daq::ListLength(d.ls_output_channels);
   d.standard_channel_count = 0;
   for (uint32_t k = 0; k < kStandardChannelCount; ++k)
     if (d.standard_channels != nullptr && d.standard_channels[k] != 0) ++d.standard_channel_count;

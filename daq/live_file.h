@@ -22,10 +22,11 @@ struct FileData;
 //
 // False, changing nothing, unless the file, the collection and the record are given,
 // `clock_type` is 1 (crank angle) or 3 (time) and both cycle numbers are not 0; also false,
-// with a box and nothing changed, when the record's time sample rate or encoder resolution
-// is 0. Otherwise true: abscissa problems of DAQ channels are told in boxes and the build
-// goes on, a channel whose results cannot be configured is left without analyses, and a
-// failed allocation or a count that disagrees with its list is fatal.
+// with a box, when the record's time sample rate or encoder resolution is 0: then only the
+// lists' counts (DAQ, VISION, low-speed and CAN) are recounted and the file is left as it
+// was. Otherwise true: abscissa problems of DAQ channels are told in boxes and the build goes
+// on, a channel whose results cannot be configured is left without analyses, and a failed
+// allocation or a count that disagrees with its list is fatal.
 bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQStructure* daq, uint32_t clock_type,
                              uint32_t total_cycles, uint32_t cycles);
 

@@ -83,7 +83,7 @@ void BatchProcess::CreateControls(const wxString& documents) {
   formats.Add(_("MS Excel"));
   outputChoice_ = new wxEnumChoice(this, kOutputChoiceId, wxDefaultPosition, wxDefaultSize, formats,
                                    {kBatchClipboardHtml, kBatchCsv, kBatchAvlIFile, kBatchMatlab, kBatchExcel});
-  outputChoice_->SetSelection(static_cast<int>(settings_->option));
+  outputChoice_->SetSelectedValue(static_cast<int>(settings_->option));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, wxID_OK, _("OK")), 0, wxRIGHT, 10);
@@ -139,7 +139,7 @@ wxString BatchProcess::GetChoiceText() const {
 }
 
 int BatchProcess::GetChoiceSelection() const {
-  return outputChoice_ != nullptr ? outputChoice_->GetSelection() : static_cast<int>(kBatchCsv);
+  return outputChoice_ != nullptr ? outputChoice_->GetSelectedValue() : static_cast<int>(kBatchCsv);
 }
 
 void BatchProcess::OnOK(wxCommandEvent&) {
@@ -160,7 +160,7 @@ void BatchProcess::OnManageTemplates(wxCommandEvent&) {
 }
 
 void BatchProcess::OnTemplateChoice(wxCommandEvent&) {
-  if (templateChoice_->GetStringSelection() == _("Resample Timebase")) outputChoice_->SetSelection(kBatchAvlIFile);
+  if (templateChoice_->GetStringSelection() == _("Resample Timebase")) outputChoice_->SetSelectedValue(kBatchAvlIFile);
 }
 
 void BatchProcess::OnClose(wxCloseEvent&) {

@@ -275,6 +275,9 @@ uint32_t ClockPreviewWord(const DAQStructure& daq) {
 bool ValidateClock(const ClockPageValues& values, DAQStructure& daq, const Prompts& prompts) {
   if (!CheckClock(values, prompts)) return false;
   StoreSource(values, daq);
+  // A time base writes its source only: the counters, the speed calculation and the clock
+  // filter belong to the crank-angle clocks and keep what those stored.
+  if (values.clock_index == kInternalClock) return true;
   StoreCounters(values, daq);
   StoreFilter(values, daq);
   if (daq.clock_type != 1) return true;

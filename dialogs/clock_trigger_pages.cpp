@@ -121,6 +121,7 @@ void TriggerPage::CreateControls(wxEditDAQChannel& dialog, wxGridBagSizer* grid)
     gap_->Append(Shown(text));
   edge_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1039);
   tdc_ = new wxTextCtrl(&dialog, kTDCOffsetId);
+  tdc_->SetMaxLength(10);
   wheel_ = new wxTriggerWheel(&dialog, kWheelId, 60, 4, 90.0);
   pattern_ = new wxTriggerPattern(&dialog, kPatternId, 60, 4, 90.0);
   AddLabelled(dialog, grid, 0, 0, "Device", dialog.device_choice());

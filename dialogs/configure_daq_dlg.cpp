@@ -150,7 +150,7 @@ bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* recor
 
 // Once the chooser is on the screen (only then does the list know its rows' height), it grows
 // by the rows its list cannot show, so that no entry of a short list hides behind its edge.
-void ShowEveryEntry(wxDialog* chooser, std::size_t count) {
+void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& size) {
   wxListBox* list = nullptr;
   for (wxWindow* child : chooser->GetChildren())
     if ((list = dynamic_cast<wxListBox*>(child)) != nullptr) break;
@@ -158,7 +158,9 @@ void ShowEveryEntry(wxDialog* chooser, std::size_t count) {
   const int shown = list->GetCountPerPage();
   if (shown <= 0 || static_cast<std::size_t>(shown) >= count || count > 20) return;
   const int row = list->GetClientSize().y / shown;
-  chooser->SetSize(chooser->GetSize() + wxSize(0, row * static_cast<int>(count - shown)));
+  // From the size asked for: a window manager may not have applied it to the window yet.
+  const wxSize base = size != wxDefaultSize ? size : chooser->GetSize();
+  chooser->SetSize(base + wxSize(0, row * static_cast<int>(count - shown)));
 }
 
 // A single-choice dialog in the choice dialogs' style, sized and centred over `parent`, shown
@@ -168,7 +170,7 @@ std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message,
                                       const wxArrayString& choices, const wxSize& size) {
   wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
   if (size != wxDefaultSize) chooser.SetSize(size);
-  chooser.CallAfter([&chooser, count = choices.size()] { ShowEveryEntry(&chooser, count); });
+  chooser.CallAfter([&chooser, count = choices.size(), size] { ShowEveryEntry(&chooser, count, size); });
   chooser.Centre(wxBOTH);
   chooser.SetSelection(0);
   if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;

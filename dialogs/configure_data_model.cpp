@@ -259,9 +259,10 @@ TimeChange ChangeTimeResolution(DataSource* source, ChannelData* channel, double
   const int32_t index = Get_Channel_Index(file, channel);
   Abscissa target;
   if (index < 0 || !TimeTarget(*channel, static_cast<uint32_t>(steps), &target)) return TimeChange::kRefused;
-  Resample_Channel(file, static_cast<uint32_t>(index), &target, 0);
-  source->saved = 0;
+  const bool resampled = Resample_Channel(file, static_cast<uint32_t>(index), &target, 0);
   Free_Abscissa(&target);
+  if (!resampled) return TimeChange::kRefused;
+  source->saved = 0;
   return TimeChange::kChanged;
 }
 

@@ -111,7 +111,9 @@ enum class TimeChange {
 };
 // Resamples a time channel of `source` to `requested` ms (the entry's value plus the
 // machine epsilon), asking `ask` whether to re-base the data file's time resolution when the
-// value is no whole number of base steps and a finer power of ten would hold both.
+// value is no whole number of base steps and a finer power of ten would hold both. A channel
+// the resampling refuses is kRefused and leaves the source's saved state as it was (a re-basing
+// already agreed to stays, and marks the source changed).
 TimeChange ChangeTimeResolution(DataSource* source, ChannelData* channel, double requested,
                                 const std::function<RebaseAnswer()>& ask);
 

@@ -168,7 +168,7 @@ void CorrectTDC::FillChannelChoice() {
   channelChoice_->Clear();
   for (const TDCChannel& channel : model_.Channels())
     channelChoice_->AppendValue(Utf8(channel.name), static_cast<int>(channel.index));
-  if (!model_.Channels().empty()) channelChoice_->SetSelection(static_cast<int>(model_.CurrentChannel()));
+  if (!model_.Channels().empty()) channelChoice_->SetSelectedValue(static_cast<int>(model_.CurrentChannel()));
 }
 
 void CorrectTDC::UpdatePlots() {
@@ -192,7 +192,7 @@ void CorrectTDC::UpdatePlots() {
 }
 
 void CorrectTDC::OnChannelChoice(wxCommandEvent&) {
-  const int channel = channelChoice_->GetSelection();
+  const int channel = channelChoice_->GetSelectedValue();
   if (channel < 0) return;
   model_.SelectChannel(static_cast<uint32_t>(channel));
   UpdatePlots();

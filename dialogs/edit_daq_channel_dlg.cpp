@@ -13,6 +13,7 @@
 #include "daq/device_backup.h"
 #include "daq/device_change.h"
 #include "daq/nidaqmx/ni_discovery.h"
+#include "dialogs/alarm_settings_model.h"
 #include "dialogs/can_signal_page.h"
 #include "dialogs/clock_trigger_pages.h"
 #include "dialogs/configure_daq_model.h"
@@ -356,17 +357,20 @@ void wxEditDAQChannel::OnRename(wxCommandEvent&) {
   SetTitleForMode();
 }
 
-// Asks until the user gives a name no other channel has, or cancels (false).
+// Asks until the user gives a name no other channel has, or cancels (false). The name is
+// checked as OK stores it, in ASCII, so that two typed names cannot become one stored name.
 bool wxEditDAQChannel::AskNewName(wxString* name) {
   const std::string own_name = kordal::dialogs::RecordName(mode_, record_);
   for (;;) {
     wxTextEntryDialog entry(this, _("Channel Name"), wxString::Format(_("Rename Channel: \"%s\""), channel_name_),
                             *name, wxOK | wxCANCEL | wxCENTRE);
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
+    entry.SetTextValidator(IdentifierValidator());
     if (entry.ShowModal() != wxID_OK) return false;
     *name = entry.GetValue();
+    const std::string stored = kordal::dialogs::AsciiName(name->utf8_string(), kordal::dialogs::kChannelNameLength + 1);
     const bool available =
-        daq_ != nullptr ? kordal::dialogs::ChannelNameAvailable(*daq_, own_name, name->utf8_string()) : !name->empty();
+        daq_ != nullptr ? kordal::dialogs::ChannelNameAvailable(*daq_, own_name, stored) : !stored.empty();
     if (available) return true;
     ShowMessageBox(_("Channel names must be unique"), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
   }

@@ -166,7 +166,7 @@ void TDCDeterminationDlg::FillChannelChoice() {
   if (!daq_) return;
   for (const TDCChannelEntry& entry : PressureChannelEntries(*daq_))
     channelChoice_->AppendValue(wxString::FromUTF8(entry.name), static_cast<int>(entry.liveIndex));
-  channelChoice_->SetSelection(static_cast<int>(channel_));
+  channelChoice_->SetSelectedValue(static_cast<int>(channel_));
 }
 
 void TDCDeterminationDlg::ShowPlot() {
@@ -238,7 +238,7 @@ int TDCDeterminationDlg::Message(const char* text) {
 }
 
 void TDCDeterminationDlg::OnSelectChannel(wxCommandEvent&) {
-  const int channel = channelChoice_->GetSelection();
+  const int channel = channelChoice_->GetSelectedValue();
   if (channel < 0) return;
   channel_ = static_cast<uint32_t>(channel);
   UpdateChannel();

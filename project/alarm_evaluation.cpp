@@ -139,10 +139,11 @@ void ApplyFailed(const DAQStructure& daq, AlarmDefinition& alarm, AlarmMessages&
     LogEntry("Alarm send wxUserMessageBox");
   }
   if (alarm.flags & ALARM_CLEAR_OTHER) {
-    if (const std::string* other = FindAlarmMessage(daq.alarms, static_cast<uint32_t>(alarm.clear_alarm))) {
+    // Without an alarm of that number there is no message to remove; the call is logged all
+    // the same.
+    if (const std::string* other = FindAlarmMessage(daq.alarms, static_cast<uint32_t>(alarm.clear_alarm)))
       messages.Remove(*other, -1);
-      LogEntry("Alarm send wxUserClearMessageBox");
-    }
+    LogEntry("Alarm send wxUserClearMessageBox");
   }
   SetCANValue(alarm, alarm.can_alarm_value);
   LogEntry((alarm.flags & ALARM_LATCH) ? "Alarm %u latched to failed state" : "Alarm %u set to failed state",

@@ -93,7 +93,9 @@ std::map<uint32_t, std::vector<std::string>> Recordings(const std::string& folde
   std::map<uint32_t, std::vector<std::string>> recordings;
   for (const std::string& file : FolderFiles(folder)) {
     const std::string extension = fs::path(file).extension().string();
-    if (extension.size() != 4 || !std::all_of(extension.begin() + 1, extension.end(), ::isdigit)) continue;
+    // Compared as characters: the bytes of a name need not be ASCII.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (extension.size() != 4 || !std::all_of(extension.begin() + 1, extension.end(), digit)) continue;
     const uint32_t n = uint32_t(std::stoul(extension.substr(1)));
     if (n >= 1 && n <= kLastRecording) recordings[n].push_back(file);
   }

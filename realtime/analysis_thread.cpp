@@ -96,15 +96,14 @@ bool AnalysisThread::NewCyclesPublished() const {
          daq_->acquired_counts[channel_].load() != daq_->analysed_counts[channel_].load();
 }
 
-void AnalysisThread::PublishProgress(uint32_t count, bool broadcast) {
+void AnalysisThread::PublishProgress(uint32_t count, bool broadcast, uint64_t total) {
   if (daq_ == nullptr || daq_->analysed_counts == nullptr || channel_ >= daq_->slot_count) return;
   std::mutex* mutex = SlotMutex(channel_);
-  if (mutex == nullptr) {
-    daq_->analysed_counts[channel_].store(count, std::memory_order_release);
-    return;
-  }
-  std::lock_guard lock(*mutex);
+  std::unique_lock<std::mutex> lock;
+  if (mutex != nullptr) lock = std::unique_lock<std::mutex>(*mutex);
+  if (daq_->analysed_cycles != nullptr) daq_->analysed_cycles[channel_].store(total, std::memory_order_release);
   daq_->analysed_counts[channel_].store(count, std::memory_order_release);
+  if (mutex == nullptr) return;
   if (broadcast && daq_->stats_condition != nullptr) daq_->stats_condition->notify_all();
 }
 
@@ -345,8 +344,8 @@ AnalysisBatch AnalysisThread::RunBatch() {
     window_claims_.Clear();
   }
   batch.published = batch.last_slot + 1;
-  PublishProgress(batch.published, true);
   consumed_ = first + count;
+  PublishProgress(batch.published, true, consumed_);
   if (recording) batch.recorded = CopyToRecording(batch.published);
   if (daq_->slot_times != nullptr)
     daq_->slot_times[channel_].store(static_cast<float>(ElapsedMilliseconds(started) / static_cast<double>(count)));
@@ -362,7 +361,8 @@ AnalysisBatch AnalysisThread::RunTimeBatch() {
   if (acquired == analysed || acquired == 0) return batch;
   const uint64_t started = Ticks();
   const uint32_t count = acquired > analysed ? acquired - analysed : acquired + ring_ - analysed;
-  PublishProgress(acquired, false);
+  time_cycles_ += count;
+  PublishProgress(acquired, false, time_cycles_);
   batch.cycles = count;
   batch.published = acquired;
   const uint32_t limit = daq_->recording_cycles;

@@ -105,10 +105,11 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // The time-outs of every wait and sleep this thread has entered so far, in milliseconds: how
   // long it waited at the most, whatever the machine's load (test seam).
   uint64_t MillisecondsWaitedAtMost() const { return waited_ms_.load(std::memory_order_relaxed); }
-  // Publishes `count` as the slot's analysed position: under the slot's mutex, broadcasting
-  // the statistics condition while holding it when `broadcast` is set; without a mutex the
-  // count is stored and nothing is broadcast.
-  void PublishProgress(uint32_t count, bool broadcast);
+  // Publishes `count` as the slot's analysed position and `total` as the cycles it has gone
+  // past in the run: under the slot's mutex, broadcasting the statistics condition while
+  // holding it when `broadcast` is set; without a mutex both are stored and nothing is
+  // broadcast.
+  void PublishProgress(uint32_t count, bool broadcast, uint64_t total);
 
   // The raw value of per-cycle channel `other` for ring position `cycle`, once `other` has
   // acquired it (up to kOtherDataTries; then "Return_Other_Channel_Data: Timeout waiting for
@@ -180,6 +181,7 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   Branch branch_ = Branch::kTime;
   uint32_t ring_ = 0;
   uint64_t consumed_ = 0;                      // cycles of the run this thread has dealt with
+  uint64_t time_cycles_ = 0;                   // a time channel's cycles moved on in the run
   bool counting_ = false;                      // consumed_ has been aligned with the slot's analysed position
   bool wrapped_ = false;                       // a cycle at ring position R or above has been analysed
   std::optional<uint64_t> silence_logged_at_;  // consumed_ when the last time-out was logged

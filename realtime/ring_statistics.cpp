@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
@@ -514,6 +515,17 @@ void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, Analysi
         current = maintained ? 0 : 1;
       }
     }
+  }
+}
+
+void MarkGroupCycleMissing(const DAQStructure& daq, AnalysisCollection* collection, uint32_t slot) {
+  if (collection == nullptr || collection->groups == nullptr || slot >= RingSize(daq)) return;
+  for (uint32_t g = 0; g < collection->number_of_groups; ++g) {
+    StatisticsGroup& group = collection->groups[g];
+    if (group.cycle_series == nullptr || slot >= group.series_length) continue;
+    for (uint32_t t = 0; t < group.number_of_types; ++t)
+      if (group.cycle_series[t].values != nullptr)
+        group.cycle_series[t].values[slot] = std::numeric_limits<float>::quiet_NaN();
   }
 }
 

@@ -102,6 +102,10 @@ class GroupStatisticsState {
 void CalculateChannelStatistics(const DAQStructure& daq, FileData* file, AnalysisCollection* collection, uint32_t start,
                                 uint32_t end, int32_t units, GroupStatisticsState* state = nullptr);
 
+// Marks the cycle in ring index `slot` missing in every group's cycle series (NaN): the
+// statistics thread could not compute it from one cycle of every member.
+void MarkGroupCycleMissing(const DAQStructure& daq, AnalysisCollection* collection, uint32_t slot);
+
 // The statistics an analysis thread keeps for its channel after a batch, for the window of
 // the batch's last cycle: the raw value's statistics of a per-cycle channel; with
 // STATS_CRANK_ANGLE the raw trace's statistics of a crank-angle channel; with STATS_CYLINDER

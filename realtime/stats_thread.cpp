@@ -12,17 +12,6 @@
 
 namespace kordal::realtime {
 
-uint32_t StatisticsTarget(uint32_t done, const std::vector<uint32_t>& counts, uint32_t ring) {
-  uint64_t target = uint64_t{ring} + 1;
-  for (uint32_t count : counts)
-    if (count >= done && count <= ring) target = std::min<uint64_t>(target, count);
-  if (target <= ring) return static_cast<uint32_t>(target);
-  // Every slot has gone past the ring's end since `done`.
-  uint32_t lowest = done;
-  for (uint32_t count : counts) lowest = std::min(lowest, count);
-  return lowest;
-}
-
 StatsThread::StatsThread(kordal::acquisition::EventSink* /*main_frame*/, DAQStructure* daq,
                          std::condition_variable* condition)
     : WorkerThread("Stats Thread"), daq_(daq), condition_(condition) {
@@ -58,9 +47,10 @@ bool StatsThread::Setup() {
   }
   // Their statistics mutexes are taken in slot order.
   std::sort(members_.begin(), members_.end());
+  member_totals_.assign(members_.size(), 0);
   claims_.Reset(daq_);
   windows_ = GroupStatisticsState{};
-  wrapped_ = false;
+  done_ = 0;
   SetThreadName(kCurrentThread, "Stats Thread");
   daq_->thread_ids[9] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
   std::lock_guard lock(*daq_->stats_mutex);
@@ -70,41 +60,41 @@ bool StatsThread::Setup() {
   return true;
 }
 
+uint64_t StatsThread::ReadTotal(uint32_t slot) const {
+  std::mutex* mutex = daq_->slot_mutexes != nullptr && slot < daq_->slot_count ? daq_->slot_mutexes[slot] : nullptr;
+  if (mutex == nullptr || daq_->analysed_cycles == nullptr) return 0;
+  std::lock_guard lock(*mutex);
+  return daq_->analysed_cycles[slot].load(std::memory_order_acquire);
+}
+
+bool StatsThread::MembersHoldWindow(uint64_t start) const {
+  for (std::size_t i = 0; i < members_.size(); ++i)
+    if (member_totals_[i] > start + ring_) return false;
+  return true;
+}
+
 uint32_t StatsThread::RunPass() {
-  if (ring_ == 0) return 0;
-  uint32_t done = 0;
-  {
-    std::lock_guard lock(*daq_->stats_mutex);
-    done = daq_->stats_done_cycles.load();
-  }
-  for (uint32_t slot = 0; slot < counts_.size(); ++slot) {
-    std::mutex* mutex = daq_->slot_mutexes != nullptr ? daq_->slot_mutexes[slot] : nullptr;
-    counts_[slot] = 0;
-    if (mutex == nullptr || daq_->analysed_counts == nullptr) continue;
-    std::lock_guard lock(*mutex);
-    counts_[slot] = daq_->analysed_counts[slot].load();
-  }
-  const uint32_t target = StatisticsTarget(done, counts_, ring_);
-  if (target == done || target == 0) return 0;
+  if (ring_ == 0 || counts_.empty()) return 0;
+  // The cycles every DAQ slot has analysed; the members' totals tell which cycle each of
+  // their ring indices holds now.
+  uint64_t target = UINT64_MAX;
+  for (uint32_t slot = 0; slot < counts_.size(); ++slot) target = std::min(target, ReadTotal(slot));
+  for (std::size_t i = 0; i < members_.size(); ++i) member_totals_[i] = ReadTotal(members_[i]);
+  if (target <= done_) return 0;
   const uint64_t started = static_cast<uint64_t>(get_microseconds64());
-  const uint64_t last = target < done ? uint64_t{target} + ring_ : target;
+  // Cycles a whole ring behind are gone from every slot's ring.
+  const uint64_t first = std::max(done_, target > ring_ ? target - ring_ : 0);
+  const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(StatisticsWindow(*daq_), 1));
   uint32_t window_cycles = 0;
-  for (uint64_t j = done; j < last; ++j) {
-    uint32_t c = static_cast<uint32_t>(j);
-    if (j >= ring_) {
-      c = static_cast<uint32_t>(j - ring_);
-      wrapped_ = true;
-    }
-    const int64_t length = StatisticsWindow(*daq_);
-    int64_t start = static_cast<int64_t>(j) - length + 1;
-    window_cycles = static_cast<uint32_t>(length);
-    if (start < 0) {
-      if (wrapped_) {
-        start += ring_;
-      } else {
-        start = 0;
-        window_cycles = static_cast<uint32_t>(j + 1);
-      }
+  for (uint64_t cycle = first; cycle < target; ++cycle) {
+    const uint64_t start = cycle + 1 >= length ? cycle + 1 - length : 0;
+    window_cycles = static_cast<uint32_t>(cycle + 1 - start);
+    const uint32_t c = static_cast<uint32_t>(cycle % ring_);
+    // A member that has analysed a ring past the window's first cycle has written a later
+    // cycle over it: the group result of this cycle would mix cycles, and is missing.
+    if (!MembersHoldWindow(start)) {
+      MarkGroupCycleMissing(*daq_, collection_, c);
+      continue;
     }
     // The members' own statistics are read under their statistics mutexes, taken before the
     // claims: a claim is never held while waiting.
@@ -112,21 +102,24 @@ uint32_t StatsThread::RunPass() {
     for (uint32_t member : members_) statistics_locks_.push_back(LockSlotStatistics(*daq_, member));
     bool claimed = true;
     for (uint32_t member : members_)
-      if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start) % ring_, window_cycles))) break;
+      if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start % ring_), window_cycles))) break;
     if (claimed)
-      CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start), c,
+      CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start % ring_), c,
                                  daq_->analysis_config.stats_type, &windows_);
     claims_.Clear();
     statistics_locks_.clear();
   }
+  const uint64_t processed = target - done_;
+  done_ = target;
   {
     std::lock_guard lock(*daq_->stats_mutex);
     daq_->statistics_cycles = window_cycles;
-    daq_->stats_done_cycles = target;
+    // A ring position, as the slots' analysed positions are: 1 to the ring size once begun.
+    daq_->stats_done_cycles = static_cast<uint32_t>((target - 1) % ring_ + 1);
   }
   const double elapsed = static_cast<double>(static_cast<uint64_t>(get_microseconds64()) - started) / 1000.0;
-  daq_->time_stats = static_cast<float>(elapsed / static_cast<double>(last - done));
-  return static_cast<uint32_t>(last - done);
+  daq_->time_stats = static_cast<float>(elapsed / static_cast<double>(processed));
+  return static_cast<uint32_t>(processed);
 }
 
 int32_t StatsThread::Entry() {

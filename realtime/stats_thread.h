@@ -5,6 +5,13 @@
 // last `stats_cycles` cycles. Its windows are carried from one cycle to the next
 // (GroupStatisticsState), so a cycle costs the one that enters and the one that leaves.
 //
+// It goes by the slots' analysed totals (`analysed_cycles`), which tell a lap of the ring
+// apart: a cycle is taken once every DAQ slot has analysed it, and only while every group
+// member's ring still holds its whole window. A member that has analysed a ring past the
+// window's first cycle has written a later cycle over it; that cycle's group result is then
+// marked missing (MarkGroupCycleMissing) rather than computed from mixed cycles. A thread a
+// whole ring behind goes on from the oldest cycle the rings still hold.
+//
 // The acquisition start creates it after the analysis threads and before the acquisition
 // thread, with `stats_condition`, which every analysis thread broadcasts after publishing a
 // batch and the acquisition thread after every segment. It keeps `stats_done_cycles` (the
@@ -15,7 +22,7 @@
 // ("Stats thread timed out waiting for cycle completion (DAQ Status %u)").
 //
 // Locks: `stats_mutex` around its own counts and its wait, a slot's mutex to read that
-// slot's `analysed_counts`; never two of those at once. The statistics of a cycle run under
+// slot's `analysed_cycles`; never two of those at once. The statistics of a cycle run under
 // the `statistics_mutexes` of every group member, taken in slot order (an analysis thread
 // holds only its own), and on read claims (acquisition/hand_over.h) of the window's ring
 // indices of every group member: a cycle whose window an analysis thread is already
@@ -37,12 +44,6 @@
 
 namespace kordal::realtime {
 
-// The ring position up to which group statistics can go, given the position `done` already
-// reached and the slots' analysed positions: the smallest count from `done` up to the ring
-// size, or, when every slot has wrapped past the ring's end since, the smallest of `done` and
-// the counts.
-uint32_t StatisticsTarget(uint32_t done, const std::vector<uint32_t>& counts, uint32_t ring);
-
 class StatsThread : public WorkerThread {
  public:
   // Takes the live file and its analysis from the record's data source (none when missing).
@@ -60,14 +61,21 @@ class StatsThread : public WorkerThread {
   uint32_t RunPass();
 
  private:
+  // The slot's analysed total (`analysed_cycles`), read under its mutex; 0 without one.
+  uint64_t ReadTotal(uint32_t slot) const;
+  // Whether every member's ring still holds the window from cycle `start`: none has analysed a
+  // ring past it.
+  bool MembersHoldWindow(uint64_t start) const;
+
   DAQStructure* daq_;
   FileData* file_ = nullptr;
   AnalysisCollection* collection_ = nullptr;
   std::condition_variable* condition_;
   uint32_t ring_ = 0;
-  bool wrapped_ = false;
-  std::vector<uint32_t> counts_;
-  std::vector<uint32_t> members_;  // the slots of every group member, once each
+  uint64_t done_ = 0;                    // cycles of the run whose group statistics are done
+  std::vector<uint32_t> counts_;         // one per DAQ slot, all of which the statistics follow
+  std::vector<uint32_t> members_;        // the slots of every group member, once each
+  std::vector<uint64_t> member_totals_;  // their analysed totals at this pass
   kordal::acquisition::RingReadClaims claims_;
   std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order
   GroupStatisticsState windows_;  // carried from cycle to cycle within the run

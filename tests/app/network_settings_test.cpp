@@ -29,12 +29,12 @@ TEST(NetworkSettings, IdleTimeOutsAreWholeSecondsWithinBounds) {
   const struct {
     const char* value;
     uint32_t ms;
-  } cases[] = {{"1", 1000}, {"30", 30000}, {"0", 5000}, {"-4", 5000}, {"3600", 3600000}, {"100000", 3600000}};
+  } cases[] = {{"1", 1000}, {"30", 30000}, {"0", 60000}, {"-4", 60000}, {"3600", 3600000}, {"100000", 3600000}};
   for (const auto& c : cases) {
     auto registry = Registry((std::string("[Network]\nAKIdleTimeout=") + c.value + "\n").c_str());
     EXPECT_EQ(kordal::app::ReadAKServerSettings(*registry, "", "").idle_timeout_ms, c.ms) << c.value;
   }
-  EXPECT_EQ(kordal::app::ReadAKServerSettings(*Registry(""), "", "").idle_timeout_ms, 5000u);
+  EXPECT_EQ(kordal::app::ReadAKServerSettings(*Registry(""), "", "").idle_timeout_ms, 60000u);
 }
 
 }  // namespace

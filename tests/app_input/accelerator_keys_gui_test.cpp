@@ -1,6 +1,7 @@
-// The main window's five accelerator keys pressed on the X server's real keyboard: Ctrl+N runs
-// New Diagram (1207), Ctrl+C Copy Figure (Vector) (1198), Ctrl+P Print (113), Ctrl+A About
-// (1296) and Ctrl+X Exit (118), each reaching its row of the window's event table.
+// The main window's four accelerator keys pressed on the X server's real keyboard: Ctrl+N runs
+// New Diagram (1207), Ctrl+C Copy Figure (Vector) (1198), Ctrl+P Print (113) and Ctrl+X Exit
+// (118), each reaching its row of the window's event table. Ctrl+A is Select All's key alone:
+// it does not open the About box.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -60,18 +61,22 @@ TEST_F(StartupGuiTest, EachAcceleratorKeyRunsItsCommand) {
   user.MouseClick();
   RunEventLoopFor(300);
 
+  // Ctrl+A first: the window's own keys that follow show that the keyboard reaches it.
+  handled.clear();
+  ASSERT_TRUE(user.Char('A', wxMOD_CONTROL));
+  RunEventLoopFor(500);
+  EXPECT_EQ(std::count(handled.begin(), handled.end(), std::string("OnAbout")), 0);
   struct Key {
     char key;
     const char* handler;
-  } keys[] = {{'N', "OnNewDiagram"}, {'C', "OnCopyFigureVector"}, {'P', "OnPrint"}, {'A', "OnAbout"}, {'X', "OnExit"}};
+  } keys[] = {{'N', "OnNewDiagram"}, {'C', "OnCopyFigureVector"}, {'P', "OnPrint"}, {'X', "OnExit"}};
   for (const Key& key : keys) {
     handled.clear();
     ASSERT_TRUE(user.Char(key.key, wxMOD_CONTROL));
     EXPECT_TRUE(RunEventLoopUntil([&] { return !handled.empty(); }, 3000)) << "Ctrl+" << key.key;
     EXPECT_EQ(handled, std::vector<std::string>{key.handler}) << "Ctrl+" << key.key;
   }
-  // About shows the about box; New Diagram offers the channel selection of the data sources.
-  EXPECT_NE(std::find(dialogs.titles.begin(), dialogs.titles.end(), "About KordalRT"), dialogs.titles.end());
+  EXPECT_EQ(std::find(dialogs.titles.begin(), dialogs.titles.end(), "About KordalRT"), dialogs.titles.end());
 
   frame->SetEventTableHookForTesting({});
   app->CallAfter([frame] { frame->Close(); });

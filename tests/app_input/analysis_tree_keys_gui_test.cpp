@@ -13,6 +13,7 @@
 #include "analysis/analysis_types.h"
 #include "daq/daq_structure.h"
 #include "dialogs/configure_analysis_channels_dlg.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ TEST(AnalysisTreeKeys, SpaceOnARowChecksItAndItsSubtree) {
     const int angle = model.Find(2, Find_Analysis_Type("BURN_ANGLE_50"));
     dialog.Tree()->Expand(dialog.Row(model.Checks().Parent(rates)));
     dialog.Tree()->Select(dialog.Row(rates));
-    dialog.Tree()->GetDataView()->GetMainWindow()->SetFocus();
-    RunLoopFor(100);
+    ASSERT_TRUE(kordal::user_input::Focus(dialog.Tree()->GetDataView()->GetMainWindow()));
     wxUIActionSimulator().Char(WXK_SPACE);
     for (int waited = 0; waited < 3000 && model.Checks().State(rates) != CheckState::kChecked; waited += 50)
       RunLoopFor(50);

@@ -514,7 +514,7 @@ TEST_F(ProgramWiring, DiagramDefaultsOkChangesTheStoredDefaultsAndRedrawsTheDiag
 // While online the system is kept awake: a logind sleep inhibitor, released at the stop.
 TEST_F(ProgramWiring, TheSleepInhibitorIsHeldWhileOnlineAndReleasedAfter) {
   FakeLogind logind;
-  if (!logind.Usable()) GTEST_SKIP() << "no dbus-daemon here";
+  ASSERT_TRUE(logind.Usable()) << "no dbus-daemon here: scripts/setup installs it";
   kordal::power::SetInhibitorBusAddress(logind.Address());
   ASSERT_TRUE(StartProgram());
   UseSixteenCylinders();
@@ -565,7 +565,7 @@ TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
       rows.Add("/data/run2.dat");
       dialog->GetFileBox()->SetItems(rows);
       dialog->GetFileBox()->default_folder = "/data";
-      dialog->GetOutputChoice()->SetSelection(5);
+      dialog->GetOutputChoice()->SetSelectedValue(5);
       wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
       dialog->GetEventHandler()->ProcessEvent(ok);
     }

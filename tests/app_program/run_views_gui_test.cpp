@@ -105,6 +105,7 @@ TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
   wxTimer later;
   later.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     status = shown->StatusText()->GetLabel().utf8_string();
+    error = shown->ErrorEntry()->GetValue().utf8_string();  // empty until a measurement ends
     SaveScreenshot("tdc_determination.png", shown);
     wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
     shown->GetEventHandler()->ProcessEvent(cancel);

@@ -3,6 +3,7 @@
 // the simulated back-end, closing the window ends the main loop with code 0, and a headless start never shows it. Each
 // test starts and ends the widget library itself (ctest runs each in its own process).
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
@@ -65,6 +66,10 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
   ASSERT_NE(frame, nullptr);
+  // The pointer in the screen's corner, as a user's who has not reached for the window: over a
+  // tool, the tool's help would fill the first status field.
+  wxUIActionSimulator().MouseMove(1919, 1079);
+  kordal::test::RunEventLoopFor(100);
   // The default project is named but not on disk yet, so the title marks it unsaved.
   EXPECT_EQ(frame->GetTitle(), "Default.kpj* - KordalRT 26.9");
   EXPECT_TRUE(frame->IsShown());

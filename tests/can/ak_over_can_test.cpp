@@ -62,6 +62,7 @@ TEST_F(AKOverCANTest, Commands) {
     const char* state;  // "" manual offline, "remote", "running", "recording"
     Bytes request, reply;
     std::vector<RunRequest> posted;
+    int recording_after = -1;  // the recording flag after the command; -1: as before
   } cases[] = {
       {"", {2}, {2, 0, 0, 1}, {}},
       {"", {3}, {3, 0, 26, 9, 0, 0, 133, 0}, {}},
@@ -86,7 +87,8 @@ TEST_F(AKOverCANTest, Commands) {
       {"recording", {2}, {2, 0, 1, 3}, {}},
       {"recording", {8}, {8, 1, 3}, {}},
       {"recording", {9}, {9, 1, 3}, {}},
-      {"recording", {10}, {10, 0}, {RunRequest::kStopRecording}},
+      // The recording ends as after the record button: its flag drops, nothing is posted.
+      {"recording", {10}, {10, 0}, {}, 0},
       {"recording", {11, 5, 0, 0, 0}, {11, 1, 3}, {}},
   };
   for (const auto& c : cases) {
@@ -99,6 +101,9 @@ TEST_F(AKOverCANTest, Commands) {
     posted_.clear();
     EXPECT_EQ(Ask(c.request), c.reply) << state << " command " << int(c.request[0]);
     EXPECT_EQ(posted_, c.posted) << state << " command " << int(c.request[0]);
+    const int recording_before = state == "recording" ? 1 : 0;
+    EXPECT_EQ(daq_.recording_active.load(), c.recording_after >= 0 ? c.recording_after : recording_before)
+        << state << " command " << int(c.request[0]);
   }
   daq_.ak_control = 1;
   daq_.recording_active = 0;

@@ -561,15 +561,16 @@ TEST_F(CANHandleTest, CloseFailuresAreLoggedAndTheNextStepStillTaken) {
 
 namespace {
 
-// On a kernel with SocketCAN and the right to add interfaces: handles of a vcan interface,
+// Needs a kernel with SocketCAN and the right to add interfaces (label vcan, which the test run
+// takes only where the kernel gives CAN sockets): handles of a vcan interface,
 // listed by the Kvaser library, exchange frames through raw CAN sockets.
 class CANHandleSocketCAN : public CANHandleTest {
  protected:
   void SetUp() override {
-    if (!kordal::cansim::SocketCANAvailable()) GTEST_SKIP() << "no SocketCAN in this kernel";
+    if (!kordal::cansim::SocketCANAvailable()) GTEST_FAIL() << "no SocketCAN in this kernel";
     name_ = "kordalcan" + std::to_string(::getpid() % 10000);
     if (std::system(("ip link add dev " + name_ + " type vcan 2>/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "vcan interfaces cannot be added here";
+      GTEST_FAIL() << "vcan interfaces cannot be added here";
     added_ = true;
     ASSERT_EQ(std::system(("ip link set " + name_ + " mtu 72 up").c_str()), 0);
     CANHandleTest::SetUp();

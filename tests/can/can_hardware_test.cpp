@@ -381,14 +381,15 @@ bool KernelHasCAN() {
   return true;
 }
 
-// On a kernel with SocketCAN and the right to add interfaces: a vcan interface is found again
+// Needs a kernel with SocketCAN and the right to add interfaces (label vcan, which the test run
+// takes only where the kernel gives CAN sockets): a vcan interface is found again
 // by its name after the kernel numbers it anew.
 TEST_F(CANHardware, AVirtualInterfaceIsFoundByNameAfterItIsCreatedAgain) {
-  if (!KernelHasCAN()) GTEST_SKIP() << "no SocketCAN in this kernel";
+  ASSERT_TRUE(KernelHasCAN()) << "no SocketCAN in this kernel";
   const std::string name = "kordalvcan" + std::to_string(::getpid() % 10000);
   const std::string add = "ip link add dev " + name + " type vcan 2>/dev/null";
   const std::string remove = "ip link delete " + name + " 2>/dev/null";
-  if (std::system(add.c_str()) != 0) GTEST_SKIP() << "vcan interfaces cannot be added here";
+  ASSERT_EQ(std::system(add.c_str()), 0) << "vcan interfaces cannot be added here";
   sockets_.reset();  // the kernel's own sockets
   for (Control* control : controls_) control->net_class_folder = "/sys/class/net";
   const unsigned first_index = ::if_nametoindex(name.c_str());

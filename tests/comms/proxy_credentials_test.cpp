@@ -110,12 +110,10 @@ TEST(ProxyCredentials, TheDialogShowsTheCredentialsInUseUntickedAndCancelChanges
   EXPECT_TRUE(credentials.Get().userName.empty());
 }
 
-// Runs where a keyring answers (ctest's ProxyKeyring entry starts one in a private session).
+// Runs where a keyring answers: ctest's ProxyKeyring.InAPrivateSession starts one in a private
+// session (the plain entry has the label keyring, which no run takes on its own).
 TEST(ProxyKeyring, RememberedCredentialsReachTheKeyring) {
-  if (!kordal::secret::SecretStoreUsable()) {
-    if (std::getenv("KORDAL_EXPECT_KEYRING")) FAIL() << "the keyring of this session does not answer";
-    GTEST_SKIP() << "no keyring in this session";
-  }
+  ASSERT_TRUE(kordal::secret::SecretStoreUsable()) << "the keyring of this session does not answer";
   Registry r;
   ProxyCredentials credentials;
   const ProxyDialogAnswer reply{"keyring user", "keyring secret", true};

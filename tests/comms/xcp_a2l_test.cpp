@@ -455,7 +455,8 @@ TEST_F(A2LMeasurementsTest, ScapysMasterMeasuresThroughTheSlaveByTheFilesAddress
   const std::string master = "/usr/bin/python3 " + std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py ";
   int status = -1;
   kordal::test::CommandOutput(master + "probe", &status);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "python3-scapy is not installed";
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 77)
+      << "python3-scapy is not installed: scripts/setup installs it";
   UseLoopbackUdpSlave(daq_);
   kordal::comms::XCPSlave slave(&daq_, LoopbackSlaveSeams());
   slave.Start();

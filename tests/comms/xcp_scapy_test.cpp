@@ -90,7 +90,7 @@ class XCPScapyMaster : public XCPSlaveTest {
     XCPSlaveTest::SetUp();
     int status = -1;
     ScapyMaster({"probe"}).Finish(&status);
-    if (status == kScapyMissing) GTEST_SKIP() << "python3-scapy is not installed for /usr/bin/python3";
+    ASSERT_NE(status, kScapyMissing) << "python3-scapy is not installed for /usr/bin/python3: scripts/setup installs it";
     UseLoopbackUdpSlave(daq_);
   }
   void TearDown() override {

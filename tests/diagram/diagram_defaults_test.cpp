@@ -13,6 +13,7 @@
 
 #include "support/log_capture.h"
 #include "util/binary_records.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -174,22 +175,25 @@ TEST_F(DiagramDefaultsTest, FailedSaveKeepsTheRegistryFont) {
   EXPECT_EQ(registry.strings.size(), 1u);
 }
 
+// A user who may read the folder but not write into it: the save fails and the file stays.
 TEST_F(DiagramDefaultsTest, FailedSaveKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  FakeRegistry registry;
-  registry.strings["DefaultFont/Face"] = "Cantarell";
   WriteFile("KDDF", 9, DiagramStyle(), 9);
   const std::string before = Contents();
-  chmod(folder_.c_str(), 0500);
-  {
-    DiagramDefaults defaults(&registry);
-    ASSERT_TRUE(defaults.Load(path_, 9));
-    defaults.style = Blue();
-    defaults.save_on_exit = true;
-  }
+  chmod(folder_.c_str(), 0555);
+  const bool loaded_and_kept_the_registry = kordal::test::AsUnprivilegedUser([this] {
+    FakeRegistry registry;
+    registry.strings["DefaultFont/Face"] = "Cantarell";
+    {
+      DiagramDefaults defaults(&registry);
+      if (!defaults.Load(path_, 9)) return false;
+      defaults.style = Blue();
+      defaults.save_on_exit = true;
+    }
+    return registry.strings.size() == 1u;
+  });
   chmod(folder_.c_str(), 0700);
+  EXPECT_TRUE(loaded_and_kept_the_registry);
   EXPECT_EQ(Contents(), before);
-  EXPECT_EQ(registry.strings.size(), 1u);
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/analysis_collection.h"
+#include "dialogs/channel_edits.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq_model.h"
 #include "dialogs/edit_daq_channel_model.h"
@@ -141,6 +142,37 @@ TEST_F(ChannelAdd, ATakenNameInAnyCaseAsksAgainWithTheTextKept) {
   EXPECT_EQ(ui.shown_names, (std::vector<std::string>{"", "CYL1", "speed"}));
   ASSERT_EQ(ListLength(daq().ls_input_channels), 1u);
   EXPECT_STREQ(daq().ls_input_channels->name, "Oil-T_2");
+}
+
+// With no usable sample rate (an NI set-up without a DAQ channel has a maximum rate of 0) the
+// rebuild leaves the live file alone, yet the counts still follow the lists: the rows added
+// then are edited as their own records.
+TEST_F(ChannelAdd, RowsAddedWithoutAUsableRateEditTheirOwnRecords) {
+  daq().max_sample_rate = 0;
+  ScriptedUi ui;
+  ui.kind = kordal::dialogs::kNewLowSpeedChannel;
+  ui.names = {"OILT"};
+  ASSERT_TRUE(AddChannel(&daq(), ui));
+  ui.kind = kordal::dialogs::kNewCANChannel;
+  ui.names = {"BOOST"};
+  ASSERT_TRUE(AddChannel(&daq(), ui));
+  ASSERT_EQ(ListLength(daq().ls_input_channels), 1u);
+  ASSERT_EQ(ListLength(daq().can_input_channels), 1u);
+  // Rows: no DAQ channel, the clock, the trigger, no VISION channel, then OILT and BOOST.
+  struct Case {
+    long row;
+    int mode;
+    void* record;
+  };
+  const Case cases[] = {{2, kordal::dialogs::kEditLSChannelMode, daq().ls_input_channels},
+                        {3, kordal::dialogs::kEditCANSignalMode, daq().can_input_channels}};
+  for (const Case& c : cases) {
+    const kordal::dialogs::EditTarget target = kordal::dialogs::EditTargetOf(daq(), c.row);
+    EXPECT_EQ(target.mode, c.mode) << c.row;
+    EXPECT_EQ(target.record, c.record) << c.row;
+    EXPECT_FALSE(target.unknown) << c.row;
+    EXPECT_EQ(target.refusal, nullptr) << c.row;
+  }
 }
 
 TEST_F(ChannelAdd, ANewDAQChannelTakesTheDefaultsOfItsKindAndEngine) {

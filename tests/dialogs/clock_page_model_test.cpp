@@ -315,10 +315,21 @@ TEST(ClockPageModel, AWheelStoresItsFilterFlag) {
   EXPECT_STREQ(daq.clock_filter, "");
 }
 
-TEST(ClockPageModel, AnInternalClockKeepsTheTimeBase) {
+TEST(ClockPageModel, AnInternalClockWritesTheTimeBaseAndNothingElse) {
   TestDevice device(5, 14643, 2);
   DAQStructure daq{};
   daq.trigger_tdc_offset = 400.0f;  // a time-based clock leaves it
+  // What an encoder clock stored before: a time base keeps all of it.
+  daq.rpm_counter_number = 1;
+  std::strcpy(daq.rpm_counter, "/Dev1/ctr1");
+  daq.speed_calculation = 2;
+  daq.cdm_counter_enabled = 1;
+  std::strcpy(daq.cdm_counter, "/Dev1/ctr0");
+  daq.clock_filter_enabled = 1;
+  std::strcpy(daq.clock_filter, "/Dev1/ctr1");
+  daq.clock_edge = EDGE_FALLING;
+  daq.encoder_resolution = 720;
+  std::strcpy(daq.sample_clock_pattern, "/Dev1/%s/SampleClock");
   ClockPageValues values;
   values.clock_index = kInternalClock;
   values.device = &device.info;
@@ -333,7 +344,19 @@ TEST(ClockPageModel, AnInternalClockKeepsTheTimeBase) {
   EXPECT_EQ(daq.clock_type, 3u);
   EXPECT_EQ(daq.time_sample_rate, 50000u);
   EXPECT_STREQ(daq.clock_channel, "/Dev1");
+  EXPECT_EQ(daq.clock_interpolate, 0);
+  EXPECT_EQ(daq.clock_device_serial, 5u);
   EXPECT_EQ(daq.trigger_tdc_offset, 400.0f);
+  EXPECT_EQ(daq.rpm_counter_number, 1);
+  EXPECT_STREQ(daq.rpm_counter, "/Dev1/ctr1");
+  EXPECT_EQ(daq.speed_calculation, 2);
+  EXPECT_EQ(daq.cdm_counter_enabled, 1);
+  EXPECT_STREQ(daq.cdm_counter, "/Dev1/ctr0");
+  EXPECT_EQ(daq.clock_filter_enabled, 1);
+  EXPECT_STREQ(daq.clock_filter, "/Dev1/ctr1");
+  EXPECT_EQ(daq.clock_edge, EDGE_FALLING);
+  EXPECT_EQ(daq.encoder_resolution, 720u);
+  EXPECT_STREQ(daq.sample_clock_pattern, "/Dev1/%s/SampleClock");
 }
 
 TEST(ClockPageModel, ClockFilterEntriesByCategory) {

@@ -221,6 +221,22 @@ TEST(ConfigureDataTimeResolution, ResamplesAsTheOldSamplesHeldAtTheNewTimes) {
   }
 }
 
+// A channel the resampling refuses (its data not loaded) is reported as refused and leaves the
+// data file saved.
+TEST(ConfigureDataTimeResolution, AResampleThatFailsIsRefusedAndMarksNothing) {
+  FilePtr file = TimeFile(50, 10);
+  file->time_resolution = 0.01;
+  file->channels[0].loaded = 0;
+  DataSource source;
+  source.file = file.get();
+  source.saved = 1;
+  EXPECT_EQ(ChangeTimeResolution(&source, &file->channels[0], 0.2 + kEnteredResolutionEpsilon,
+                                 [] { return RebaseAnswer::kNo; }),
+            TimeChange::kRefused);
+  EXPECT_EQ(file->channels[0].abscissa.resolution[0], 10u);
+  EXPECT_EQ(source.saved, 1);
+}
+
 TEST(ConfigureDataTimeResolution, CancelAndValuesBelowOneStepChangeNothing) {
   for (double entered : {0.005, 0.0, -1.0}) {
     FilePtr file = TimeFile(50, 10);

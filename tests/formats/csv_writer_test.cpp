@@ -290,7 +290,7 @@ TEST_F(CsvWriter, WriteErrorsAreReportedAndKeepTheOldFile) {
 TEST_F(CsvWriter, NumbersIgnoreTheProcessLocale) {
   const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   if (german == nullptr) german = std::setlocale(LC_NUMERIC, "de_DE");
-  if (german == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  ASSERT_NE(german, nullptr) << "no locale with a decimal comma: scripts/setup builds de_DE.UTF-8";
   FilePtr file = TimeFile(2, 1);
   file->channels[0].data[1] = 2.5f;
   const std::string path = Path("locale.csv");

@@ -1,4 +1,5 @@
 #include "platform/loader/library_loader.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -102,12 +103,14 @@ TEST_F(LibraryLoaderFiles, AFileThatIsNoLibraryIsBadFormat) {
   EXPECT_EQ(LoadLibrary(folder_.string()).error, kordal::loader::kBadExeFormat);
 }
 
+// A file the user may not read, in a folder the user may enter.
 TEST_F(LibraryLoaderFiles, AnUnreadableFileIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path path = folder_ / "libkordal_locked.so";
   std::ofstream(path) << "x";
   fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(LoadLibrary(path.string()).error, kordal::loader::kAccessDenied);
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  EXPECT_TRUE(kordal::test::AsUnprivilegedUser(
+      [&] { return LoadLibrary(path.string()).error == kordal::loader::kAccessDenied; }));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class SleepInhibitor : public ::testing::Test {
 
 TEST_F(SleepInhibitor, IsHeldFromTheRequestUntilItsRelease) {
   FakeLogind logind;
-  if (!logind.Usable()) GTEST_SKIP() << "no dbus-daemon here";
+  ASSERT_TRUE(logind.Usable()) << "no dbus-daemon here: scripts/setup installs it";
   kordal::power::SetInhibitorBusAddress(logind.Address());
   std::string error;
   ASSERT_TRUE(kordal::power::HoldSleepInhibitor("KordalRT", "Acquisition running", &error)) << error;
@@ -51,7 +51,7 @@ TEST_F(SleepInhibitor, WithoutABusNothingIsHeldAndTheReasonIsGiven) {
 
 TEST_F(SleepInhibitor, ABusWithoutLogindIsARefusal) {
   FakeLogind bare_bus(false);
-  if (!bare_bus.Usable()) GTEST_SKIP() << "no dbus-daemon here";
+  ASSERT_TRUE(bare_bus.Usable()) << "no dbus-daemon here: scripts/setup installs it";
   kordal::power::SetInhibitorBusAddress(bare_bus.Address());
   std::string error;
   EXPECT_FALSE(kordal::power::HoldSleepInhibitor("KordalRT", "run", &error));

@@ -111,7 +111,7 @@ TEST(FormatGrouped, TwoDecimalsAndThousandsAsTheLocaleWrites) {
 }
 
 TEST(FormatGrouped, TheLocaleSeparatorsOfAGermanLocale) {
-  if (!wxLocale::IsAvailable(wxLANGUAGE_GERMAN)) GTEST_SKIP() << "no German locale";
+  ASSERT_TRUE(wxLocale::IsAvailable(wxLANGUAGE_GERMAN)) << "no German locale: scripts/setup builds de_DE.UTF-8";
   NumberSeparators separators;
   {
     wxLocale german(wxLANGUAGE_GERMAN, wxLOCALE_DONT_LOAD_DEFAULT);

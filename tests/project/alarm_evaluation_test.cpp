@@ -7,6 +7,7 @@
 #include <wx/defs.h>
 
 #include <cmath>
+#include <mutex>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,11 +39,25 @@ class AlarmEvaluationTest : public ::testing::Test {
   void Trip(std::initializer_list<uint32_t> slots) {
     for (uint32_t slot : slots) ring_.Imep()[slot] = 20.0f;
   }
+  // From now on the log entries and the message calls go to `order_` as they come.
+  void RecordOrder() {
+    kordal::log::SetEntryHook([this](int, const std::string& text) {
+      std::lock_guard<std::mutex> lock(order_mutex_);
+      order_.push_back(text);
+    });
+    messages_.also = [this](const std::string& text) {
+      std::lock_guard<std::mutex> lock(order_mutex_);
+      order_.push_back(text);
+    };
+  }
+  void TearDown() override { kordal::log::SetEntryHook(nullptr); }
 
   LogCapture log_{LOG_SILENT};
   LiveRing ring_;
   RecordedMessages messages_;
   AlarmEvaluator evaluator_;
+  std::vector<std::string> order_;
+  std::mutex order_mutex_;
 };
 
 constexpr uint32_t kOk = ALARM_OK, kFailed = ALARM_FAILED;
@@ -282,16 +297,7 @@ TEST_F(AlarmEvaluationTest, UnarmedAlarmsAreNotEvaluated) {
 }
 
 TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
-  std::vector<std::string> order;
-  std::mutex order_mutex;
-  kordal::log::SetEntryHook([&](int, const std::string& text) {
-    std::lock_guard<std::mutex> lock(order_mutex);
-    order.push_back(text);
-  });
-  messages_.also = [&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(order_mutex);
-    order.push_back(text);
-  };
+  RecordOrder();
   ring_.Alarm(2, ALARM_SHOW_MESSAGE, 1, 1, "Misfire");
   ring_.Alarm(2, ALARM_SHOW_MESSAGE, 1, 1, "Misfire, second");  // the last of that number is removed
   AlarmDefinition* alarm = ring_.Alarm(
@@ -311,9 +317,9 @@ TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
   kordal::log::SetEntryHook(nullptr);
   EXPECT_EQ(alarm->can_message.signals->last_value, -1.0);
   EXPECT_EQ(alarm->log_event, kOk);
-  ASSERT_EQ(order.size(), 9u);
-  EXPECT_EQ(order[0].rfind("Setting LS output failure flag (Timestamp ", 0), 0u) << order[0];
-  const std::vector<std::string> rest(order.begin() + 1, order.end());
+  ASSERT_EQ(order_.size(), 9u);
+  EXPECT_EQ(order_[0].rfind("Setting LS output failure flag (Timestamp ", 0), 0u) << order_[0];
+  const std::vector<std::string> rest(order_.begin() + 1, order_.end());
   EXPECT_EQ(rest, (std::vector<std::string>{
                       "show " + std::to_string(wxICON_ERROR) + " IMEP high",
                       "Alarm send wxUserMessageBox",
@@ -324,7 +330,21 @@ TEST_F(AlarmEvaluationTest, EffectsComeInTheirOrder) {
                       "Alarm send wxUserClearMessageBox",
                       "Alarm 1 cleared",
                   }))
-      << order.size();
+      << order_.size();
+}
+
+// An alarm told to clear another that no alarm bears removes nothing, yet logs the call.
+TEST_F(AlarmEvaluationTest, ClearingAnAlarmNumberThatNoAlarmBearsRemovesNothingAndLogsTheCall) {
+  RecordOrder();
+  AlarmDefinition* alarm = ring_.Alarm(1, ALARM_CLEAR_OTHER, 1, 1, "IMEP high");
+  alarm->clear_alarm = 7;
+  ring_.Trigger(1, ALARM_TEST_GREATER, 10.0f);
+  Trip({0});
+  evaluator_.Evaluate(&ring_.daq, 1, messages_);
+  kordal::log::SetEntryHook(nullptr);
+  ASSERT_EQ(order_.size(), 3u);
+  EXPECT_EQ(order_[1], "Alarm send wxUserClearMessageBox");
+  EXPECT_EQ(order_[2], "Alarm 1 set to failed state");
 }
 
 TEST_F(AlarmEvaluationTest, AFailAndAClearInOnePassLeaveTheClearEvent) {

@@ -13,6 +13,7 @@
 #include "analysis/abscissa.h"
 #include "tests/support/csv_test_support.h"
 #include "tests/support/temp_path.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -142,16 +143,18 @@ TEST_F(CsvImportTest, PreviewOfFolderEmptyListAndMissingFiles) {
   EXPECT_EQ(model.preview().rows.size(), 0u) << "an empty list clears the table";
 }
 
+// A file the user may not read.
 TEST_F(CsvImportTest, UnreadableFileGivesTheMessageAndStepOneStays) {
   const std::string path = Write("locked.csv", "1,2\n");
   fs::permissions(path, fs::perms::none);
-  if (std::ifstream(path).good()) GTEST_SKIP() << "running with permission to read any file";
-  CsvImportModel model(kCsvAllCycles, {});
-  model.SetFiles({path});
-  const CsvNextResult result = model.Next({});
-  EXPECT_EQ(result.outcome, CsvNext::kStay);
-  EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + path + " could not be opened: Permission denied");
-  EXPECT_EQ(model.step(), 1);
+  EXPECT_TRUE(kordal::test::AsUnprivilegedUser([&] {
+    CsvImportModel model(kCsvAllCycles, {});
+    model.SetFiles({path});
+    const CsvNextResult result = model.Next({});
+    return result.outcome == CsvNext::kStay &&
+           result.message == "Unable to load CSV file\n\n" + path + " could not be opened: Permission denied" &&
+           model.step() == 1;
+  }));
 }
 
 // A stored type beyond the choice's entries (the first start's 4) shows as the entry that

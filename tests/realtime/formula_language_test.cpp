@@ -173,7 +173,7 @@ TEST_F(FormulaLanguage, FunctionOfOneArgumentTakesTheOperandAfterIt) {
 
 TEST_F(FormulaLanguage, NumbersIgnoreTheProcessLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
   const double value = Value("1.5*2 + max(1, 0.25)");
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(value, 4);

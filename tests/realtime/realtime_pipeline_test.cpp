@@ -49,6 +49,12 @@ void MarkPace() {
   if (cycles < kPaceMarks) pace_marks[cycles].compare_exchange_strong(unset, VirtualClock::Now());
 }
 
+// The ring position after `total` cycles of a run, as the slots and the statistics give it:
+// 0 before the first, then 1 to the ring's length.
+uint32_t RingPosition(uint64_t total, uint32_t ring) {
+  return total == 0 ? 0 : static_cast<uint32_t>((total - 1) % ring + 1);
+}
+
 // Holds the acquisition until every slot's analysis, and the statistics after the DAQ slots, have
 // caught up with what it acquired (or thirty seconds have passed, which a failing run shows: the
 // limit only ends a hang, so a loaded machine never meets it).
@@ -60,14 +66,12 @@ void WaitForAnalysis() {
   while (std::chrono::steady_clock::now() < until) {
     if (daq->daq_status.load() != DAQ_RUNNING) return;  // the consumers are leaving
     bool caught_up = true;
-    std::vector<uint32_t> counts;
+    uint64_t fewest = UINT64_MAX;  // the cycles every DAQ slot has analysed
     for (uint32_t s = 0; s < daq->slot_count; ++s) {
-      const uint32_t analysed = daq->analysed_counts[s].load();
-      if (s < daq_slots) counts.push_back(analysed);
-      caught_up = caught_up && analysed == daq->acquired_counts[s].load();
+      if (s < daq_slots) fewest = std::min<uint64_t>(fewest, daq->analysed_cycles[s].load());
+      caught_up = caught_up && daq->analysed_counts[s].load() == daq->acquired_counts[s].load();
     }
-    const uint32_t done = daq->stats_done_cycles.load();
-    caught_up = caught_up && kordal::realtime::StatisticsTarget(done, counts, daq->ring_length) == done;
+    caught_up = caught_up && daq->stats_done_cycles.load() == RingPosition(fewest, daq->ring_length);
     if (caught_up) return;
     // The segments the acquisition would read meanwhile wake the statistics thread too.
     if (daq->stats_condition != nullptr) daq->stats_condition->notify_all();
@@ -201,9 +205,10 @@ TEST_F(RealtimePipelineTest, EveryCycleIsPeggedOnceAndTheGroupStatisticsFollow) 
   }
 
   // The statistics thread went as far as every channel, over a full window.
+  uint64_t fewest = UINT64_MAX;
+  for (uint32_t n = 0; n < 4; ++n) fewest = std::min<uint64_t>(fewest, daq().analysed_cycles[n].load());
   const uint32_t done = daq().stats_done_cycles.load();
-  const uint32_t reachable = kordal::realtime::StatisticsTarget(done, positions, ring);
-  EXPECT_LE((reachable + ring - done) % ring, 1u);
+  EXPECT_LE((RingPosition(fewest, ring) + ring - done) % ring, 1u);
   EXPECT_EQ(daq().statistics_cycles.load(), 10u);
   const uint32_t last = (done + ring - 1) % ring;
   const StatisticsGroup& group = collection->groups[pressures];

@@ -265,7 +265,7 @@ std::string CommaLocale() {
 
 TEST_F(ScriptTest, LocaleGovernsOnlyTheScriptsNumbers) {
   const std::string name = CommaLocale();
-  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma";
+  ASSERT_FALSE(name.empty()) << "no locale with a decimal comma: scripts/setup builds de_DE.UTF-8";
   const std::string global_before = setlocale(LC_ALL, nullptr);
   const locale_t thread_before = uselocale(static_cast<locale_t>(0));
 
@@ -286,7 +286,7 @@ TEST_F(ScriptTest, LocaleGovernsOnlyTheScriptsNumbers) {
 
 TEST_F(ScriptTest, LocaleOfARunningScriptLeavesOtherThreadsAlone) {
   const std::string name = CommaLocale();
-  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma";
+  ASSERT_FALSE(name.empty()) << "no locale with a decimal comma: scripts/setup builds de_DE.UTF-8";
   const fs::path fifo = dir_ / "script.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> ready{false};

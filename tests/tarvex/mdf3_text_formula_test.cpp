@@ -162,7 +162,7 @@ TEST(Mdf3TextFormula, NumbersIgnoreTheUserLocale) {
   std::setlocale(LC_NUMERIC, "C");
   unsetenv("LOCPATH");
   std::system(("rm -rf " + std::string(folder)).c_str());
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be built";
+  ASSERT_TRUE(comma) << "no locale with a decimal comma: scripts/setup builds de_DE.UTF-8";
   EXPECT_EQ(formula, 3);
   EXPECT_EQ(constant, 2.25);
   EXPECT_EQ(wide, -0.125);

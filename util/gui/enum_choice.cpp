@@ -27,35 +27,24 @@ int wxEnumChoice::ValueAt(unsigned index, bool* has_value) const {
   return value != nullptr ? static_cast<int>(value->GetLong()) : -1;
 }
 
-void wxEnumChoice::SetSelection(int value) {
+void wxEnumChoice::SetSelectedValue(int value) {
   if (value != -1) {
     for (unsigned i = 0; i < GetCount(); ++i) {
       bool has_value = false;
       if (ValueAt(i, &has_value) == value && has_value) {
-        wxChoice::SetSelection(static_cast<int>(i));
+        SetSelection(static_cast<int>(i));
         return;
       }
     }
   }
-  wxChoice::SetSelection(wxNOT_FOUND);
+  SetSelection(wxNOT_FOUND);
 }
 
-int wxEnumChoice::GetSelection() const {
-  const int index = wxChoice::GetSelection();
+int wxEnumChoice::GetSelectedValue() const {
+  const int index = GetSelection();
   if (index == wxNOT_FOUND) return -1;
   bool has_value = false;
   return ValueAt(static_cast<unsigned>(index), &has_value);
-}
-
-wxString wxEnumChoice::GetStringSelection() const {
-  const int index = wxChoice::GetSelection();
-  return index == wxNOT_FOUND ? wxString() : GetString(static_cast<unsigned>(index));
-}
-
-bool wxEnumChoice::SetStringSelection(const wxString& label) {
-  const int index = FindString(label);
-  if (index != wxNOT_FOUND) wxChoice::SetSelection(index);
-  return index != wxNOT_FOUND;
 }
 
 void wxEnumChoice::Clear() {

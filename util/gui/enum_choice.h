@@ -6,6 +6,10 @@
 // value (added through the plain item-container calls, or a label beyond the given values).
 // Values need not be unique: the first item carrying a value wins. -1 stands for no
 // selection and cannot be selected.
+//
+// The value has accessors of its own: the toolkit's item calls (GetSelection, SetSelection,
+// GetStringSelection) keep taking and giving item positions, because the toolkit itself calls
+// them, e.g. its change handler reads GetSelection and then the client data of that item.
 #include <wx/arrstr.h>
 #include <wx/choice.h>
 
@@ -26,14 +30,9 @@ class wxEnumChoice : public wxChoice {
   // Returns the new item's index.
   int AppendValue(const wxString& label, int value);
   // -1 selects nothing; otherwise the first item carrying `value`, or nothing when none does.
-  void SetSelection(int value) override;
+  void SetSelectedValue(int value);
   // The selected item's value; -1 when nothing is selected or the item has no value.
-  int GetSelection() const override;
-  // The shown item's label. The base class's would take the value for an item index.
-  wxString GetStringSelection() const override;
-  // Selects the first item with this label; false when none has it. The base class's would
-  // take the item index for a value.
-  bool SetStringSelection(const wxString& label);
+  int GetSelectedValue() const;
   void Clear() override;
   // Deletes every item's value and leaves its client data empty; returns the item count.
   unsigned FreeValues();

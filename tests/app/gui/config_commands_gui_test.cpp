@@ -181,6 +181,40 @@ TEST_F(ConfigCommandsWindow, ConfirmedXCPChangeRestartsThroughTheWindow) {
   daq_->daq_status.store(DAQ_OFFLINE);
 }
 
+// A TDC Determination dialog open while a run starts takes its part in the views' preparation.
+TEST_F(ConfigCommandsWindow, AnOpenTDCDeterminationDialogIsPreparedForARun) {
+  struct Dialog : LiveModalDialog {
+    explicit Dialog(MainFrame* frame, int* prepared) : frame_(frame), prepared_(prepared) {}
+    int ShowModal() override {
+      frame_->PrepareViewsForRun();
+      return kDialogCancel;
+    }
+    void Close() override {}
+    double GetMsSinceRefresh() const override { return 0.0; }
+    void RefreshPlots() override {}
+    void PrepareForRun() override { ++*prepared_; }
+    MainFrame* frame_;
+    int* prepared_;
+  };
+  struct Dialogs : ConfirmingDialogs {
+    std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure*) override {
+      return std::make_unique<Dialog>(frame, &prepared);
+    }
+    MainFrame* frame = nullptr;
+    int prepared = 0;
+  };
+  auto dialogs = std::make_unique<Dialogs>();
+  Dialogs* seen = dialogs.get();
+  seen->frame = frame_;
+  frame_->SetConfigDialogs(std::move(dialogs));
+  daq_->daq_status.store(DAQ_RUNNING);
+  Command(kCommandTDCDetermination);
+  daq_->daq_status.store(DAQ_OFFLINE);
+  EXPECT_EQ(seen->prepared, 1);
+  frame_->PrepareViewsForRun();  // closed: nothing to prepare
+  EXPECT_EQ(seen->prepared, 1);
+}
+
 TEST_F(ConfigCommandsWindow, HardwareTypeBlockSwitchesTheVendor) {
   LogCapture log;
   daq_->nidaqmx_loaded = 0;

@@ -260,7 +260,7 @@ class SecondProgram {
 TEST(SecondRunningProgram, DISABLED_HoldsACopiedWindowName) {
   const char* folder = std::getenv("KORDAL_SECOND_PROGRAM");
   const char* name = std::getenv("KORDAL_SECOND_PROGRAM_COPIES");
-  if (!folder || !name) GTEST_SKIP();
+  ASSERT_TRUE(folder && name) << "started by SecondProgram, which names the folder and the window";
   ASSERT_TRUE(CopyDiagramReference(wxString::FromUTF8(name)));
   std::ofstream(std::filesystem::path(folder) / "second_ready").put('\n');
   // The clipboard's owner answers the other program's requests from its event loop.

@@ -292,6 +292,27 @@ TEST_F(MainFrameClose, WaitsWhileTheAcquisitionFinishesAndGoesAheadOnceItHasEnde
   EXPECT_EQ(std::count(others_.begin(), others_.end(), "Finishing DAQ..."), 0);
 }
 
+// A stop that begins while the files are offered defers the close; when the run has ended the
+// close goes ahead on the answers already given, asking nothing again.
+TEST_F(MainFrameClose, ADeferredCloseKeepsTheAnswersAlreadyGiven) {
+  AddChangedFile("b.dat");
+  AddChangedFile("c.dat");
+  script_.answers = {wxNO, wxNO};
+  script_.during = [&] { frame_->GetDAQ()->daq_status.store(DAQ_FINISHING); };
+  EXPECT_FALSE(Close());
+  ASSERT_TRUE(alive_);
+  EXPECT_EQ(frame_->GetDAQ()->close_pending.load(), 1);
+  EXPECT_EQ(Messages(), (std::vector<wxString>{kChanged, kChanged}));
+  script_.during = nullptr;
+  frame_->SetRunSleeper([](std::chrono::milliseconds) {});  // the stop's wait for run threads
+  frame_->GetDAQ()->daq_status.store(DAQ_ENDED);
+  wxQueueEvent(frame_, new wxCommandEvent(wxEVT_DAQ_FINISHED));
+  RunEventLoopFor(50);
+  EXPECT_FALSE(alive_);
+  EXPECT_EQ(script_.questions.size(), 2u);
+  EXPECT_TRUE(script_.saved.empty());
+}
+
 TEST_F(MainFrameClose, ACloseArrivingWhileACloseAsksDoesNothing) {
   AddChangedFile("b.dat");
   script_.answers = {wxNO};

@@ -657,11 +657,27 @@ TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
   EXPECT_FALSE(frame_->IsZoomLocked());
 }
 
+// The tool states belong to the tool bar: with the ribbon in its place the ribbon shows the
+// same after as before.
 TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {
   Build(true);
   ASSERT_EQ(frame_->GetToolBar(), nullptr);
-  frame_->UpdateToolStates();  // nothing to change, nothing to break
-  SUCCEED();
+  wxRibbonBar* ribbon = frame_->GetRibbon();
+  ASSERT_NE(ribbon, nullptr);
+  RunEventLoopFor(200);
+  const wxRect area = ribbon->GetScreenRect();
+  const wxImage before = kordal::test::CaptureScreen(area);
+  ASSERT_TRUE(before.IsOk());
+  frame_->UpdateToolStates();
+  ribbon->Refresh();
+  ribbon->Update();
+  RunEventLoopFor(200);
+  const wxImage after = kordal::test::CaptureScreen(area);
+  ASSERT_TRUE(after.IsOk());
+  ASSERT_EQ(after.GetSize(), before.GetSize());
+  const size_t bytes = static_cast<size_t>(before.GetWidth()) * before.GetHeight() * 3;
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(after.GetData()), bytes),
+            std::string_view(reinterpret_cast<const char*>(before.GetData()), bytes));
 }
 
 // ---- New dyno windows -------------------------------------------------------------------------

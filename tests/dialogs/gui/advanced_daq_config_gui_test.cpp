@@ -122,9 +122,11 @@ TEST_F(AdvancedConfigDialog, CancelCloseAndNoRecordWriteNothing) {
 }
 
 // Held on the display for KORDAL_ADVANCED_SHOW_MS ms, for a screenshot.
-TEST_F(AdvancedConfigDialog, ShowsTheDialogForAScreenshot) {
+// A tool, not part of the suite: shows the dialog for KORDAL_ADVANCED_SHOW_MS milliseconds (3000
+// by default) to look at or photograph; run it with --gtest_also_run_disabled_tests.
+TEST_F(AdvancedConfigDialog, DISABLED_ShowsTheDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_ADVANCED_SHOW_MS");
-  if (!hold) GTEST_SKIP() << "KORDAL_ADVANCED_SHOW_MS not set";
+  if (!hold) hold = "3000";
   AdvancedDAQConfigDlg dialog(nullptr, &daq_);
   dialog.Show();
   dialogs_test::RunLoopFor(std::atoi(hold));

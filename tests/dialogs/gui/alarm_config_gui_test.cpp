@@ -222,7 +222,9 @@ TEST_F(AlarmConfigTest, TheCANValuesAreEditableOnlyForAnAlarmThatDrivesACANSigna
 }
 
 // With KORDAL_SCREENSHOT_DIR set, the panel of alarm 2 as the screen shows it, saved there.
-TEST_F(AlarmConfigTest, Screenshot) {
+// A tool, not part of the suite: saves the panel into KORDAL_SCREENSHOT_DIR; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(AlarmConfigTest, DISABLED_Screenshot) {
   alarm_->flags |= ALARM_SHOW_MESSAGE | ALARM_CAN_SIGNAL;
   alarm_->message = "Oil pressure low";
   std::snprintf(alarm_->can_message.signals->name, 64, "OilWarn");

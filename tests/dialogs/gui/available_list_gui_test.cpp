@@ -17,6 +17,7 @@
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/source_fixture.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -180,9 +181,7 @@ TEST_F(AvailableListDialog, ControlAAndControlUActOnTheFocusedList) {
   SelectChannelsDlg& dialog = Open(kMode2D);
   SelectChannelItem("CYL2");
   dialog.Show();
-  dialog.available_list->SetFocus();
-  wxTheApp->Yield();
-  if (wxWindow::FindFocus() != dialog.available_list) GTEST_SKIP() << "no keyboard focus on this display";
+  ASSERT_TRUE(kordal::user_input::Focus(dialog.available_list)) << "no keyboard focus on this display";
   const auto press = [&](int key) {
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = key;

@@ -17,10 +17,16 @@
 #include "util/gui/enum_choice.h"
 #include "util/gui/file_list.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A failed widget-library assertion fails the test instead of opening a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
+}
 
 class BatchProcessDialog : public ::testing::Test {
  protected:
@@ -115,14 +121,27 @@ TEST_F(BatchProcessDialog, OkStoresTheChoicesAndTheFolder) {
   EXPECT_EQ(registry_->Read("Pathnames/Batch", ""), "/data");
 }
 
+// The output format picked from the keyboard, as a user does: "MATLAB" is the fourth item and
+// carries the code 5.
 TEST_F(BatchProcessDialog, ResampleTimebaseSwitchesToTheIFileOnce) {
   settings_.option = 2;
   auto dialog = Open();
   ChooseTemplate(*dialog, "Resample Timebase");
   EXPECT_EQ(dialog->GetChoiceSelection(), 4);
-  dialog->GetOutputChoice()->SetSelection(5);
+  int events = 0;
+  dialog->GetOutputChoice()->Bind(wxEVT_CHOICE, [&](wxCommandEvent& event) {
+    ++events;
+    event.Skip();
+  });
+  const wxAssertHandler_t previous = wxSetAssertHandler(FailOnAssert);
+  dialog->Show();
+  ASSERT_TRUE(kordal::user_input::PickChoiceItem(dialog->GetOutputChoice(), "MATLAB"));
+  wxSetAssertHandler(previous);
+  EXPECT_GT(events, 0);
+  EXPECT_EQ(dialog->GetChoiceSelection(), 5);
   ChooseTemplate(*dialog, "Cycle Stats");
   EXPECT_EQ(dialog->GetChoiceSelection(), 5);
+  dialog->Hide();
   RunModal(*dialog, [&] { Click(*dialog, wxID_OK); });
   EXPECT_EQ(settings_.text, "Cycle Stats");
   EXPECT_EQ(settings_.option, 5u);

@@ -22,6 +22,7 @@
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/source_fixture.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -270,9 +271,7 @@ TEST_F(BatchTemplateManagerTest, CtrlAReachesAFocusedButtonAndSelectsEveryRowInT
   RunLoopUntil([] { return false; }, 60);
   key('A', wxMOD_CONTROL);
   EXPECT_EQ(Selected(), (std::vector<bool>{false, false}));
-  dialog_->list->SetFocus();
-  RunLoopUntil([] { return false; }, 60);
-  if (wxWindow::FindFocus() != dialog_->list) GTEST_SKIP() << "the window manager gave no focus";
+  ASSERT_TRUE(kordal::user_input::Focus(dialog_->list)) << "the window manager gave no focus";
   key('a', wxMOD_CONTROL);
   EXPECT_EQ(Selected(), (std::vector<bool>{true, true}));
   key(WXK_DELETE, 0);

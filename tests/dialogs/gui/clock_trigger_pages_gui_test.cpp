@@ -22,6 +22,7 @@
 #include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -129,6 +130,17 @@ TEST_F(ClockTriggerPagesTest, TheTriggerPageOpensOnTheWheelAndItsPreviewsFollowT
   EXPECT_EQ(daq().trigger_type, 4u);
   EXPECT_EQ(daq().trigger_tdc_offset, 90.0f);
   EXPECT_EQ(daq().triple_gap_sync, 0);
+}
+
+// Typed from the keyboard, the TDC offset stops at ten characters.
+TEST_F(ClockTriggerPagesTest, TheTDCOffsetTakesTenCharactersAtMost) {
+  wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
+  wxTextCtrl* tdc = Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009);
+  dialog.Show();
+  tdc->Clear();
+  ASSERT_TRUE(kordal::user_input::TypeText(tdc, "123.4567890123"));
+  EXPECT_EQ(tdc->GetValue(), "123.456789");
+  dialog.Hide();
 }
 
 TEST_F(ClockTriggerPagesTest, ARefusedOKStoresNothing) {

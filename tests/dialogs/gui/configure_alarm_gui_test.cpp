@@ -260,7 +260,9 @@ TEST_F(ConfigureAlarmTest, ACloseRequestEndsWithZeroAndStoresNothing) {
 
 // With KORDAL_SCREENSHOT_DIR set: the triggers page with two alarm pages and three triggers,
 // and an empty dialog with its hint.
-TEST_F(ConfigureAlarmTest, Screenshots) {
+// A tool, not part of the suite: saves the hint, the triggers page and an alarm page into
+// KORDAL_SCREENSHOT_DIR; run it with --gtest_also_run_disabled_tests.
+TEST_F(ConfigureAlarmTest, DISABLED_Screenshots) {
   const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
   {
     BoxAnswers boxes({});

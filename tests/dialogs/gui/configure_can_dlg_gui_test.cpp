@@ -198,9 +198,11 @@ TEST_F(ConfigureCANDialog, TheListShowsOneRowPerSignalAndMinusMovesTheSelectedMe
   EXPECT_NE(daq_.can_output_messages, nullptr) << "nothing reaches the configuration before OK";
 }
 
-TEST_F(ConfigureCANDialog, Screenshots) {
+// A tool, not part of the suite: saves both pages into KORDAL_SCREENSHOT_DIR (the working folder
+// by default); run it with --gtest_also_run_disabled_tests.
+TEST_F(ConfigureCANDialog, DISABLED_Screenshots) {
   const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR");
-  if (folder == nullptr) GTEST_SKIP() << "KORDAL_SCREENSHOT_DIR not set";
+  if (folder == nullptr) folder = ".";
   wxConfigureCANDlg dialog(nullptr, &daq_);
   dialog.Show();
   for (const auto& [page, name] : {std::pair{0, "can_output"}, std::pair{1, "can_configuration"}}) {

@@ -23,6 +23,7 @@
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/source_fixture.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -199,9 +200,7 @@ TEST_F(ConfigureLSLogDialog, MovesDeletesAndKeysActOnTheSelectedRows) {
   Select({});
   Key('A', wxMOD_CONTROL);
   EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, false})) << "the grid has the focus";
-  dialog_->channel_list->SetFocus();
-  RunLoopUntil([] { return false; }, 50);
-  if (wxWindow::FindFocus() != dialog_->channel_list) GTEST_SKIP() << "the window manager gave no focus";
+  ASSERT_TRUE(kordal::user_input::Focus(dialog_->channel_list)) << "the window manager gave no focus";
   Key('a', wxMOD_CONTROL);
   EXPECT_EQ(Selected(), (std::vector<bool>{true, true, true, true}));
   Select({3});

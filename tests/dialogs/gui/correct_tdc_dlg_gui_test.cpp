@@ -84,7 +84,7 @@ TEST_F(CorrectTDCDialog, OpensOnTheFirstPressureChannelAndFollowsTheCorrection) 
   EXPECT_EQ(dialog.SourceChoice()->GetCount(), 2u);
   EXPECT_EQ(dialog.SourceChoice()->GetSelection(), 0);
   EXPECT_EQ(dialog.ChannelChoice()->GetCount(), 2u);
-  EXPECT_EQ(dialog.ChannelChoice()->GetSelection(), 1) << "the value of P2, the first pressure channel";
+  EXPECT_EQ(dialog.ChannelChoice()->GetSelectedValue(), 1) << "the value of P2, the first pressure channel";
   EXPECT_EQ(dialog.OffsetReadout()->GetValue(), "1.25");
   EXPECT_FALSE(dialog.OffsetReadout()->IsEnabled());
   EXPECT_EQ(dialog.CorrectionEntry()->GetValue(), "0.0");

@@ -3,6 +3,7 @@
 // its caption, size and answers.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/stattext.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/listctrl.h>
@@ -232,16 +233,22 @@ TEST_F(DerivedChannels, TheFormulaDialogIsNeverNarrowerThanItsHelp) {
   SelectChannelsDlg& dialog = Open(kMode2D);
   SelectChannelItem("CYL2", dialog.crank_angle_groups);
   SelectRows({0});
-  wxSize size, content;
+  wxSize size, client;
+  int help_right = 0;  // where the help lines end
   ModalAnswer<wxTextEntryDialog> answer([&](wxTextEntryDialog* asked) {
     size = asked->GetSize();
-    content = asked->GetBestSize();
+    client = asked->GetClientSize();
+    for (wxWindow* child : asked->GetChildren())
+      if (auto* text = dynamic_cast<wxStaticText*>(child))
+        help_right = std::max(help_right, text->GetRect().GetRight());
     asked->EndModal(wxID_CANCEL);
   });
   Command(&dialog, kAddCalculatedChannelId);
   // A third of 1080 pixels high; as wide as a third of 1920 or as the help lines need.
   EXPECT_EQ(size.y, 359);
-  EXPECT_EQ(size.x, std::max(639, content.x));
+  EXPECT_GE(size.x, 639);
+  EXPECT_GT(help_right, 0);
+  EXPECT_LT(help_right, client.x) << "the help lines are not cut";
 }
 
 TEST_F(DerivedChannels, TheFormulaDialogsAnswers) {

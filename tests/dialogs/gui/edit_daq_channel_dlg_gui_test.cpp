@@ -27,6 +27,7 @@
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
+#include "tests/support/user_input.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -328,6 +329,36 @@ TEST_F(EditDAQChannelDialog, RenameRefusesAnEmptyNameAndOneAnotherChannelHasInAn
     EXPECT_EQ(dialog->GetTitle(), "Add Channel: \"CYLPR1\"");
   }
   EXPECT_STREQ(can_record_.name, "CYLPR1");
+}
+
+// The name is typed from the keyboard, where only identifier characters are taken, and checked
+// as OK stores it: a pasted "CYL\u00e92" would be stored as "CYL_2", which another channel has.
+TEST_F(EditDAQChannelDialog, RenameTakesIdentifierCharactersAndChecksTheNameAsStored) {
+  std::snprintf(daq_test::Append(&daq().daq_channels)->name, 64, "%s", "CYL_2");
+  auto dialog = Dialog(2);
+  ASSERT_TRUE(kordal::user_input::Focus(dialog.get()));  // on the screen before Rename is pressed
+  std::string typed, message;
+  bool asked_again = false;
+  WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+    EntryText(entry)->Clear();
+    if (kordal::user_input::TypeText(EntryText(entry), "CYL 9!")) typed = EntryText(entry)->GetValue().utf8_string();
+    WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog* box) {
+      message = box->GetMessage().utf8_string();
+      WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* again) {
+        asked_again = true;
+        again->EndModal(wxID_CANCEL);
+      });
+      box->EndModal(wxID_OK);
+    });
+    entry->SetValue(wxString::FromUTF8("CYL\u00e92"));
+    entry->EndModal(wxID_OK);
+  });
+  Send(dialog.get(), wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+  EXPECT_EQ(typed, "CYL9");
+  EXPECT_EQ(message, "Channel names must be unique");
+  EXPECT_TRUE(asked_again);
+  EXPECT_EQ(dialog->channel_name(), "CYLPR1");
+  dialog->Hide();
 }
 
 // A device-list refresh that waits until the test lets it go, then installs `next` as the

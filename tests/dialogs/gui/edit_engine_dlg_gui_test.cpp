@@ -225,9 +225,11 @@ TEST_F(EditEngineDialog, ChoosingAStoredEngineLoadsIt) {
 
 // With KORDAL_ENGINE_SHOW_MS set, the dialog stays on the screen that long, for a screenshot
 // taken from outside.
-TEST_F(EditEngineDialog, ShowsTheDialogForAScreenshot) {
+// A tool, not part of the suite: shows the dialog for KORDAL_ENGINE_SHOW_MS milliseconds (3000 by
+// default) to look at or photograph; run it with --gtest_also_run_disabled_tests.
+TEST_F(EditEngineDialog, DISABLED_ShowsTheDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_ENGINE_SHOW_MS");
-  if (!hold) GTEST_SKIP() << "KORDAL_ENGINE_SHOW_MS not set";
+  if (!hold) hold = "3000";
   first_->engine.number_of_cylinders = 6;
   Copy_Bounded_Text(first_->engine.name, sizeof first_->engine.name, "Bench Engine");
   ASSERT_EQ(database_.AddEngine(&first_->engine), 0);

@@ -214,7 +214,9 @@ TEST_F(EditTriggerTest, TheChannelComesFromTheSelectChannelsDialogAndACrankAngle
 }
 
 // With KORDAL_SCREENSHOT_DIR set, the dialog on a stored multiplied trigger, saved there.
-TEST_F(EditTriggerTest, Screenshot) {
+// A tool, not part of the suite: saves the dialog into KORDAL_SCREENSHOT_DIR; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(EditTriggerTest, DISABLED_Screenshot) {
   Stored("CYL2", 0.002f, 0.5f);
   trigger_.use_reference = 1;
   std::snprintf(trigger_.reference_name, 64, "BURN_ANGLE_50");

@@ -324,9 +324,11 @@ TEST_F(FormatPlotDialog, AfterThePagesAreBuiltBooleansReadYesAndNoAndAutoscaleTw
 
 // With KORDAL_FORMAT_SHOW_MS set, a diagram's and then a data list's dialog stay on the screen
 // that long each, for a screenshot taken from outside.
-TEST_F(FormatPlotDialog, ShowsADiagramsAndADataListsDialogForAScreenshot) {
+// A tool, not part of the suite: shows both dialogs for KORDAL_FORMAT_SHOW_MS milliseconds (3000
+// each by default) to look at or photograph; run it with --gtest_also_run_disabled_tests.
+TEST_F(FormatPlotDialog, DISABLED_ShowsADiagramsAndADataListsDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_FORMAT_SHOW_MS");
-  if (!hold) GTEST_SKIP() << "KORDAL_FORMAT_SHOW_MS not set";
+  if (!hold) hold = "3000";
   Diagram d;
   d.Add(Axis(ABSCISSA_CRANKANGLE, "Cylinder Pressure"), Axis(ABSCISSA_CRANKANGLE, "Crank Angle"));
   PlotState state(nullptr, nullptr, d.head);

@@ -27,6 +27,7 @@
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/plot/layout_fixtures.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -215,8 +216,7 @@ TEST_F(FormatTreeDialog, TheColumnsMoveWithTheirTicksAndTheLastTickStays) {
   EXPECT_EQ(list->GetItemState(2, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
   EXPECT_EQ(list->GetItemState(3, wxLIST_STATE_SELECTED), 0);
   // Down again with Alt+Down while the list has the focus; Down alone does nothing.
-  list->SetFocus();
-  RunLoopFor(20);
+  ASSERT_TRUE(kordal::user_input::Focus(list));
   Key(dialog, WXK_DOWN, 0);
   EXPECT_EQ(Rows(list), moved);
   Key(dialog, WXK_DOWN, wxMOD_ALT);
@@ -251,12 +251,10 @@ TEST_F(FormatTreeDialog, CtrlAInAPageReachesThePage) {
     event.Skip();
   });
   const int selected_before = dialog.GetColumnsList()->GetSelectedItemCount();
-  dialog.Raise();
-  page->SetFocus();
-  RunLoopFor(100);
+  ASSERT_TRUE(kordal::user_input::Focus(page));
   wxUIActionSimulator user;
   user.Char('a', wxMOD_CONTROL);
-  RunLoopFor(200);
+  kordal::user_input::LoopUntil([&keys] { return keys > 0; }, 3000);
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(dialog.GetColumnsList()->GetSelectedItemCount(), selected_before);
   dialog.Hide();

@@ -67,7 +67,8 @@ inline std::vector<int> Images(const wxListCtrl* list) {
 }
 
 // While it lives, answers every modal dialog of type `Dialog` that is shown by running `act`
-// on it from inside its modal loop (act ends it), and counts them.
+// on it from inside its modal loop (act ends it), and counts them. A dialog is answered once
+// the window manager has placed it: the same place and size on three ticks in a row.
 template <class Dialog>
 class ModalAnswer {
  public:
@@ -76,6 +77,12 @@ class ModalAnswer {
       for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<Dialog*>(window);
         if (!dialog || !dialog->IsShown() || !dialog->IsModal()) continue;
+        const wxRect rect = dialog->GetScreenRect();
+        same_ = rect == last_ ? same_ + 1 : 0;
+        last_ = rect;
+        if (same_ < 3) return;
+        same_ = 0;
+        last_ = wxRect();
         ++answered_;
         act_(dialog);
         return;
@@ -89,6 +96,8 @@ class ModalAnswer {
   std::function<void(Dialog*)> act_;
   wxTimer timer_;
   int answered_ = 0;
+  wxRect last_;
+  int same_ = 0;
 };
 
 }  // namespace select_channels_test

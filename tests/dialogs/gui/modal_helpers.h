@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dialogs_test {
@@ -37,13 +39,19 @@ Window* ShownWindow() {
   return nullptr;
 }
 
-// Runs `act` on the modal window of that type once it is shown (from inside its modal loop).
+// Runs `act` on the modal window of that type once it is shown (from inside its modal loop)
+// and the window manager has placed it: the same place and size on three ticks in a row.
 template <class Window>
 void WhenShown(std::function<void(Window*)> act) {
   auto* timer = new wxTimer;
-  timer->Bind(wxEVT_TIMER, [timer, act](wxTimerEvent&) {
+  auto placed = std::make_shared<std::pair<wxRect, int>>();
+  timer->Bind(wxEVT_TIMER, [timer, act, placed](wxTimerEvent&) {
     Window* window = ShownWindow<Window>();
     if (!window || !window->IsModal()) return;
+    const wxRect rect = window->GetScreenRect();
+    placed->second = rect == placed->first ? placed->second + 1 : 0;
+    placed->first = rect;
+    if (placed->second < 3) return;
     timer->Stop();
     act(window);
     wxTheApp->CallAfter([timer] { delete timer; });

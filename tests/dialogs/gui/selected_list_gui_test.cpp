@@ -21,6 +21,7 @@
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/window_helpers.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -241,9 +242,7 @@ TEST_F(SelectedListDialog, KeysOfTheSelectedList) {
   NamedPlots("ABC");
   auto dialog = Open(kMode2D);
   dialog->Show();
-  dialog->selected_list->SetFocus();
-  wxTheApp->Yield();
-  if (wxWindow::FindFocus() != dialog->selected_list) GTEST_SKIP() << "no keyboard focus on this display";
+  ASSERT_TRUE(kordal::user_input::Focus(dialog->selected_list)) << "no keyboard focus on this display";
   const auto press = [&](int key, bool alt) {
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = key;

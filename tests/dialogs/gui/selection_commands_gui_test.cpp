@@ -26,6 +26,7 @@
 #include "tests/dialogs/source_fixture.h"
 #include "util/gui/window_helpers.h"
 #include "util/trace_style.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -397,9 +398,7 @@ TEST_F(MenuCommands, KeysActOnTheFocusedList) {
       rows += list->GetItemState(row, wxLIST_STATE_SELECTED) ? 'o' : '_';
     return rows;
   };
-  dialog.available_list->SetFocus();
-  wxTheApp->Yield();
-  if (wxWindow::FindFocus() != dialog.available_list) GTEST_SKIP() << "no keyboard focus on this display";
+  ASSERT_TRUE(kordal::user_input::Focus(dialog.available_list)) << "no keyboard focus on this display";
   EXPECT_TRUE(press(dialog.available_list, 'A', true));
   EXPECT_EQ(selection(dialog.available_list), "ooo");
   EXPECT_TRUE(press(dialog.available_list, 'u', true));
@@ -410,9 +409,7 @@ TEST_F(MenuCommands, KeysActOnTheFocusedList) {
   EXPECT_FALSE(press(dialog.available_list, WXK_DELETE, false));
   EXPECT_EQ(dialog.selected_list->GetItemCount(), 3);
 
-  dialog.selected_list->SetFocus();
-  wxTheApp->Yield();
-  ASSERT_EQ(wxWindow::FindFocus(), dialog.selected_list);
+  ASSERT_TRUE(kordal::user_input::Focus(dialog.selected_list));
   EXPECT_TRUE(press(dialog.selected_list, 'a', true));
   EXPECT_EQ(selection(dialog.selected_list), "ooo");
   EXPECT_TRUE(press(dialog.selected_list, 'U', true));
@@ -571,8 +568,7 @@ TEST_F(MenuCommands, RealDoubleClickAndRightClicks) {
   RunFor(50);
   user.MouseDblClick();
   RunFor(300);
-  if (dialog.selected_list->GetItemCount() == 0) GTEST_SKIP() << "the X server took no pointer events";
-  EXPECT_EQ(Column(dialog.selected_list, 1), (std::vector<std::string>{"CYL2"}));
+  ASSERT_EQ(Column(dialog.selected_list, 1), (std::vector<std::string>{"CYL2"})) << "the double click";
   ASSERT_GT(dialog.available_list->GetItemCount(), 0);
 
   // A right click on the first row of each list opens its menu.

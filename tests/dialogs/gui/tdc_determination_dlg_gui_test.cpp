@@ -101,7 +101,7 @@ TEST_F(TDCDeterminationDialog, OpensOnThePressureChannelWithTheSetUpsValues) {
   EXPECT_GE(dialog->GetSize().GetWidth(), 600);
   EXPECT_GE(dialog->GetSize().GetHeight(), 420);
   EXPECT_EQ(dialog->Channel(), channel_);
-  EXPECT_EQ(dialog->ChannelChoice()->GetSelection(), static_cast<int>(channel_));
+  EXPECT_EQ(dialog->ChannelChoice()->GetSelectedValue(), static_cast<int>(channel_));
   EXPECT_EQ(dialog->ChannelChoice()->GetStringSelection().utf8_string(),
             std::string(live_.source.file->channels[channel_].name));
   EXPECT_EQ(Text(dialog->ChannelOffsetEntry()), "180.25");

@@ -30,6 +30,7 @@
 #include "tests/app/gui/gui_support.h"
 #include "tests/plot/layout_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/user_input.h"
 
 namespace kordal::plot {
 namespace {
@@ -493,7 +494,8 @@ TEST_F(PlotExportTest, ThePreviewShowsThePageAndClosesWithItsDiagram) {
   wxPreviewFrame* preview = FindPreview("Diagram 5");
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->IsShown());
-  EXPECT_TRUE(preview->IsMaximized());
+  // A window manager maximises it in its own time.
+  EXPECT_TRUE(kordal::user_input::LoopUntil([&] { return preview->IsMaximized(); }, 5000));
   EXPECT_FALSE(top_->IsEnabled());  // the preview is modal to the program's other windows
   // A second command opens a second window.
   plot->OnPrintPreview(event_);

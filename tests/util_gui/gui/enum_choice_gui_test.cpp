@@ -1,11 +1,21 @@
-// The choice with values on a real control under Xvfb: selection and reading by value, items
-// without values, and the values' ownership across Clear.
+// The choice with values on a real control under Xvfb: selection and reading by value, a
+// user's pick from the keyboard, items without values, and the values' ownership across Clear.
 #include "util/gui/enum_choice.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <utility>
+#include <vector>
+
+#include "tests/support/user_input.h"
+
 namespace {
+
+// A failed widget-library assertion fails the test instead of opening a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
+}
 
 class EnumChoice : public ::testing::Test {
  protected:
@@ -35,63 +45,81 @@ TEST_F(EnumChoice, SelectsAndReadsByValue) {
   };
   for (const Case& c : cases) {
     wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), c.values);
-    choice->wxChoice::SetSelection(1);
-    choice->SetSelection(c.select);
-    EXPECT_EQ(choice->wxChoice::GetSelection(), c.index) << c.select;
-    EXPECT_EQ(choice->GetSelection(), c.value) << c.select;
+    choice->SetSelection(1);
+    choice->SetSelectedValue(c.select);
+    EXPECT_EQ(choice->GetSelection(), c.index) << c.select;
+    EXPECT_EQ(choice->GetSelectedValue(), c.value) << c.select;
     choice->Destroy();
   }
 }
 
-TEST_F(EnumChoice, LabelsAreReadAndChosenByItemNotByValue) {
+// The toolkit's own item calls keep taking and giving positions.
+TEST_F(EnumChoice, TheToolkitsItemCallsTakePositions) {
   wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), {2, 0, 1});
-  choice->SetSelection(1);
+  choice->SetSelectedValue(1);
+  EXPECT_EQ(choice->GetSelection(), 2);
   EXPECT_EQ(choice->GetStringSelection(), "C");
   EXPECT_TRUE(choice->SetStringSelection("A"));
-  EXPECT_EQ(choice->GetSelection(), 2);
+  EXPECT_EQ(choice->GetSelection(), 0);
+  EXPECT_EQ(choice->GetSelectedValue(), 2);
   EXPECT_FALSE(choice->SetStringSelection("D"));
   EXPECT_EQ(choice->GetStringSelection(), "A");
 }
 
+// Picked from the keyboard as a user does, an item whose value lies beyond the item count:
+// the toolkit's change event names that item and the control reads its value.
+TEST_F(EnumChoice, AUsersPickSendsTheItemPickedAndReadsItsValue) {
+  wxSetAssertHandler(FailOnAssert);
+  wxEnumChoice* choice = Make(Labels({"Clipboard HTML", "CSV", "AVL IFile", "MATLAB", "MS Excel"}), {1, 2, 4, 5, 3});
+  choice->SetSelectedValue(2);
+  std::vector<std::pair<int, wxString>> events;
+  choice->Bind(wxEVT_CHOICE, [&](wxCommandEvent& event) { events.emplace_back(event.GetInt(), event.GetString()); });
+  frame->Show();
+  ASSERT_TRUE(kordal::user_input::PickChoiceItem(choice, "MATLAB"));
+  wxSetAssertHandler(nullptr);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), std::make_pair(3, wxString("MATLAB")));
+  EXPECT_EQ(choice->GetSelectedValue(), 5);
+}
 TEST_F(EnumChoice, ALabelWithoutValueReadsAsNone) {
   wxEnumChoice* choice = Make(Labels({"A", "B", "C"}), {1, 2});
-  choice->wxChoice::SetSelection(2);  // as the user would
-  EXPECT_EQ(choice->GetSelection(), -1);
-  choice->SetSelection(2);
-  EXPECT_EQ(choice->wxChoice::GetSelection(), 1);
+  choice->SetSelection(2);  // as the user would
+  EXPECT_EQ(choice->GetSelectedValue(), -1);
+  choice->SetSelectedValue(2);
+  EXPECT_EQ(choice->GetSelection(), 1);
   wxEnumChoice* extra = Make(Labels({"A"}), {5, 6});  // values beyond the labels are dropped
   EXPECT_EQ(extra->GetCount(), 1u);
-  extra->SetSelection(6);
-  EXPECT_EQ(extra->GetSelection(), -1);
+  extra->SetSelectedValue(6);
+  EXPECT_EQ(extra->GetSelectedValue(), -1);
 }
 
 TEST_F(EnumChoice, ClearFreesTheValuesAndAppendingWorksAfter) {
   wxEnumChoice* choice = Make(Labels({"A", "B"}), {1, 2});
-  choice->SetSelection(2);
+  choice->SetSelectedValue(2);
   choice->Clear();
   EXPECT_EQ(choice->GetCount(), 0u);
-  EXPECT_EQ(choice->GetSelection(), -1);
-  choice->SetSelection(1);  // an empty control stays without selection
-  EXPECT_EQ(choice->GetSelection(), -1);
+  EXPECT_EQ(choice->GetSelectedValue(), -1);
+  choice->SetSelectedValue(1);  // an empty control stays without selection
+  EXPECT_EQ(choice->GetSelectedValue(), -1);
   EXPECT_EQ(choice->AppendValue("X", 10), 0);
   EXPECT_EQ(choice->AppendValue("Y", 20), 1);
-  choice->SetSelection(20);
-  EXPECT_EQ(choice->wxChoice::GetSelection(), 1);
-  EXPECT_EQ(choice->GetSelection(), 20);
+  choice->SetSelectedValue(20);
+  EXPECT_EQ(choice->GetSelection(), 1);
+  EXPECT_EQ(choice->GetSelectedValue(), 20);
   EXPECT_EQ(choice->FreeValues(), 2u);
   EXPECT_EQ(choice->GetClientData(0), nullptr);
-  EXPECT_EQ(choice->GetSelection(), -1);
+  EXPECT_EQ(choice->GetSelectedValue(), -1);
 }
 
 TEST_F(EnumChoice, TheEmptyFormIsFilledByAppendValue) {
   auto* choice = new wxEnumChoice(frame, wxID_ANY);
-  choice->SetSelection(3);
-  EXPECT_EQ(choice->GetSelection(), -1);
+  choice->SetSelectedValue(3);
+  EXPECT_EQ(choice->GetSelectedValue(), -1);
   choice->Append("plain");
   choice->AppendValue("valued", 3);
-  choice->SetSelection(3);
-  EXPECT_EQ(choice->GetSelection(), 3);
-  EXPECT_EQ(choice->wxChoice::GetSelection(), 1);
+  choice->SetSelectedValue(3);
+  EXPECT_EQ(choice->GetSelectedValue(), 3);
+  EXPECT_EQ(choice->GetSelection(), 1);
 }
 
 }  // namespace

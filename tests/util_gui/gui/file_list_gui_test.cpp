@@ -17,6 +17,7 @@
 
 #include "util/gui/file_list.h"
 #include "util_gui/gui/input_lock.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ class FileList : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "files", wxPoint(0, 0), wxSize(400, 300));
     box = new wxEditableFileBox(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0x0700);
     frame->Show();
-    wxTheApp->Yield(true);
+    // A window manager gives the frame its size in its own time; the box is laid out after.
+    kordal::user_input::WaitUntilPlaced(frame);
+    kordal::user_input::LoopUntil([this] { return box->GetAddButton()->GetSize().y > 0; }, 3000);
   }
   void TearDown() override {
     frame->Destroy();
