@@ -211,17 +211,9 @@ bool ReadsAsPlotDefaults(const std::string& path) {
 // that knows them, say) is moved aside, never overwritten or deleted: false when it is still
 // in the way. The notice names where it went.
 bool ClearOfUnreadable(const std::string& path, bool (*reads)(const std::string&)) {
-  std::string aside;
-  switch (SetAsideUnreadable(path, reads, &aside)) {
-    case UnreadableFile::kClear: return true;
-    case UnreadableFile::kMovedAside:
-      logmessage(LOG_WARNING, "'%s' could not be read by this version of KordalRT: it is kept as '%s'\n", path.c_str(),
-                 aside.c_str());
-      return true;
-    case UnreadableFile::kKept: break;
-  }
-  logmessage(LOG_WARNING, "'%s' could not be read by this version of KordalRT and is left as it is\n", path.c_str());
-  return false;
+  return ::ClearOfUnreadable(path, reads, [](const std::string& notice) {
+    logmessage(LOG_WARNING, "%s\n", notice.c_str());
+  });
 }
 
 std::string InFolder(const std::string& folder, const char* name) {

@@ -282,6 +282,7 @@ ChildFrame* ChildFrame::NewCopyFrame(bool keep_position) {
 
 ChildFrame* ChildFrame::Duplicate(int32_t tab, bool keep_position) {
   ChildFrameHost* host = Host();
+  if (host && !host->RoomForWindows(1)) return nullptr;
   DAQStructure* daq = host ? host->GetHostDAQ() : nullptr;
   kordal::plot::PlotHost* plot_host = host ? host->GetPlotHost() : nullptr;
   auto next_number = [host] { return host ? host->NextWindowNumber() : 0u; };

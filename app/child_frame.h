@@ -141,7 +141,8 @@ class ChildFrame : public wxWin11ModernMDIChildFrame {
   void ReplaceDataSource(uint32_t old_id, uint32_t new_id, DataSource* source);
   void UpdateDataListFunctions();
   // Creates a copy of the frame and its view on `tab`, at the source's position when
-  // `keep_position`, else at the default one; returns it, or null when nothing was created.
+  // `keep_position`, else at the default one; returns it, or null when nothing was created
+  // (the host's box says so when the project has the most windows a project file holds).
   ChildFrame* Duplicate(int32_t tab, bool keep_position);
   // Marks the project modified through the main window; nothing without one.
   void MarkProjectModified();

@@ -42,6 +42,9 @@ class ChildFrameHost {
   virtual void SetMarqueeZoomTool(bool on) = 0;
   // Rebuilds the main window's window menu after a tab switch.
   virtual void RefreshWindowMenu() = 0;
+  // Whether the workspace may take `more` windows: a project file holds at most
+  // kordal::project::kMaxProjectFrames. False after telling the user.
+  virtual bool RoomForWindows(size_t more) = 0;
 
   virtual wxToolBar* GetHostToolBar() const = 0;
   virtual DAQStructure* GetHostDAQ() const = 0;

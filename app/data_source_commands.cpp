@@ -35,7 +35,8 @@ int DataFileFilterForFormat(int32_t format) {
 }
 
 bool SavesOverOwnFile(int32_t format) {
-  return format != kFormatTdms && format != kFormatOpenArchive && format != kFormatMf4;
+  return format != kFormatTdms && format != kFormatOpenArchive && format != kFormatMf4 && format != kSourceFormatCSV &&
+         format != kSourceFormatMAT;
 }
 
 }  // namespace kordal::app

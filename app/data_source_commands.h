@@ -23,8 +23,10 @@ int32_t FormatForDataFileFilter(int filter);
 // The filter a format code preselects: 1 for code 1, 3 for 5, 2 for 16, 0 for any other.
 int DataFileFilterForFormat(int32_t format);
 // False for the formats whose own file the I-File writer must not replace: a TDMS file
-// (5, which nothing writes), a Vobix archive (16) and an MDF file (17). The loader picks the
-// reader by the extension, so an I-File under such a name could no longer be read.
+// (5, which nothing writes), a Vobix archive (16) and an MDF file (17), since the loader picks
+// the reader by the extension and an I-File under such a name could no longer be read; and a
+// CSV (2) or MAT file (4), which loads as an empty source, so its save would replace the
+// user's data with none.
 bool SavesOverOwnFile(int32_t format);
 
 // The outcome of the save question of close and remove.

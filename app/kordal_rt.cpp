@@ -248,7 +248,7 @@ bool KordalRT::OnInit() {
   // 15. Default project, between its crash-safe flag.
   kordal::app::RunProjectStep(*registry, projectPath.utf8_string(), AskYesNo, discard, [this] {
     mainFrame->SetStatusField(0, _("Loading Project..."));
-    mainFrame->LoadProject(projectPath, false);
+    mainFrame->LoadDefaultProject(projectPath);
   });
 
   // 16. Completion.

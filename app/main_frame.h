@@ -125,6 +125,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
   bool LoadProject(const wxString& path, bool report_errors);
+  // Start-up's load of the default project: a file there that was refused is not this
+  // workspace's, so the workspace loses the name (the first save would write over the file
+  // what could not be read from it). False when the load failed.
+  bool LoadDefaultProject(const wxString& path);
+  // Whether the last LoadProject changed the workspace before it ended (its header had
+  // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
+  bool ProjectLoadChangedWorkspace() const { return projectLoadChanged_; }
   // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
   // the project at `path` into the window; false, with the box of the refusal, when it was
   // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
@@ -134,7 +141,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // bar, then refreshes the cycle range, the diagrams and the tool bar, and moves the cycle slider
   // back onto the file when it stood beyond its last cycle. Format 0: by the extension. Returns
   // the new source (the list's when appended, else the caller's), the acquisition's own source
-  // when the file went into it, or null (reported unless quiet; nothing changed).
+  // when the file went into it, or null (reported unless quiet; nothing changed). A load into
+  // the acquisition's source while the acquisition runs is refused with a box.
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
                            bool add_to_list, bool quiet, bool configure_only);
   void SetStatusField(int field, const wxString& text);
@@ -354,8 +362,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t GetTabCount() const { return static_cast<uint32_t>(tabPageCounter); }
   // A page "Page <count>" behind page `after`, or appended for -1 (the first page shows the
   // page bar), selected; the windows of the pages behind move one page up. Returns its
-  // index (-1 without a page bar).
+  // index (-1 without a page bar, or, after a box, when the project has the most pages a
+  // project file holds, kordal::project::kMaxProjectPages).
   int32_t InsertPage(int32_t after);
+  // Whether `more` windows fit in a project file beside those open
+  // (kordal::project::kMaxProjectFrames); false after a box that says so.
+  bool RoomForWindows(size_t more);
   // Closes the page's windows and removes it; the windows behind move one page down. The
   // last page goes alone: its windows stay, shown, and the page bar is hidden. Nothing for
   // -1 or a page that does not exist.
@@ -612,6 +624,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
       kordal::app::MakeProjectFiles([this] { return CollectProjectWorkspace(); },
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
+  bool projectLoadChanged_ = false;
   wxFileHistory* projectHistory_ = nullptr;
   // The window system here tells no restored rectangle of a maximised or minimised window:
   // the last one seen while the window was neither is kept (OnMove, OnSize).
@@ -826,8 +839,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // renumbering; false, with nothing added, when the user cancels.
   bool ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format);
   // Reload Acquisition (1262): a recording the user picks goes into the acquisition's own
-  // source; a failure is only logged.
+  // source; a failure is only logged. Refused with a box while the acquisition runs.
   void OnReloadAcquisition(wxCommandEvent& event);
+  // Whether a run is starting, online or stopping (the acquisition's threads own the live file).
+  bool AcquisitionRuns() const;
+  // While the acquisition runs: the box that says a reload must wait, and true.
+  bool RefuseWhileAcquiring();
   // Linked X-Axes (1220): inverts the flag and shows it on the tool.
   void OnToggleLinkedXAxes(wxCommandEvent& event);
   // Configures the analysis of `source` from the acquisition's settings and, unless

@@ -65,7 +65,7 @@ class MainFrame::BatchHost : public kordal::app::OpenAndProcessHost {
     };
     return resample_channels(source->file, kordal::app::kResampleStep, report) && !*aborted;
   }
-  void BackUp(const std::string& path) override { MakeBackupCopy(path); }
+  bool BackUp(const std::string& path) override { return MakeBackupCopy(path); }
   bool SetClipboardText(const std::string& text) override {
     return frame_.clipboardText_ ? frame_.clipboardText_(text) : SystemClipboardText(text);
   }

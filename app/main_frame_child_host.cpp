@@ -22,6 +22,7 @@ class MainFrameChildHost : public ChildFrameHost {
   void UpdateToolbarState() override { frame_->UpdateToolbarState(); }
   void CloseTabWindows(wxWindow* keep, int32_t tab) override { frame_->CloseTabWindows(keep, tab); }
   void SetMarqueeZoomTool(bool on) override { frame_->marqueeZoom = on; }
+  bool RoomForWindows(size_t more) override { return frame_->RoomForWindows(more); }
   void RefreshWindowMenu() override {
     if (wxMenuBar* bar = frame_->GetMenuBar()) bar->Refresh();
   }

@@ -109,6 +109,7 @@ void MainFrame::UpdateToolStates() {
 // ---- New dyno window --------------------------------------------------------------------------
 
 void MainFrame::OnNewDynoInterface(wxCommandEvent&) {
+  if (!RoomForWindows(1)) return;
   auto* child = new ChildFrame(this, _("Dyno Interface"));
   child->Hide();
   child->SetSize(wxSize(kDynoWindowWidth, kDynoWindowHeight));

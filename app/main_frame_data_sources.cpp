@@ -56,7 +56,8 @@ DataSaveAnswer MainFrame::AskSaveChangedSource(DataSource* source) {
   wxString path = wxString::FromUTF8(source->file_name);
   int32_t format = source->format;
   if (!kordal::app::SavesOverOwnFile(format)) {
-    // An I-File under the archive's own name would replace data the loader could no longer read.
+    // Under the file's own name the save would replace data the source does not hold or the
+    // loader could no longer read.
     wxFileName proposed(path);
     proposed.SetExt("dat");
     kordal::app::FileDialogRequest request{_("Save As"), proposed.GetPath(), proposed.GetFullName(),
@@ -183,6 +184,9 @@ bool MainFrame::ReopenDataSource(const wxString& path, uint32_t unique_id, int32
 }
 
 void MainFrame::OnReloadAcquisition(wxCommandEvent&) {
+  // The menu showed the state of its last opening: the tool bar may have gone online since.
+  // The load itself refuses too, for a run that started while the dialog was open.
+  if (RefuseWhileAcquiring()) return;
   const kordal::app::FileDialogRequest request{
       _("Reload Acquisition"), DataFileFolder(kordal::app::kReloadAcquisitionFolderKey, "/KordalRT/Recordings"),
       wxString(), kordal::app::kDataFileWildcard, false};

@@ -248,7 +248,7 @@ void MainFrame::UpdateTab() {
 }
 
 wxWindow* MainFrame::NewDiagramFrame(const PlotData* plots) {
-  if (!plots) return nullptr;
+  if (!plots || !RoomForWindows(1)) return nullptr;
   ++diagramCounter;
   auto* frame = new ChildFrame(this, wxString::Format(_("Diagram %u"), diagramCounter));
   frame->Hide();

@@ -79,6 +79,11 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
     const wxString name = wxString::FromUTF8(path);
     frame_->LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
   }
+  bool ConfirmReplace(const std::string& path) override {
+    const wxString text =
+        wxString::Format(_("The file '%s' already exists.  Do you want to replace it?"), wxString::FromUTF8(path));
+    return ShowMessageBox(text, kCaption, wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
+  }
 
  private:
   MainFrame* frame_;

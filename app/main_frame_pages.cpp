@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/project_commands.h"
 #include "app/window_layout.h"
+#include "project/project_reader.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -33,7 +34,12 @@ void MainFrame::OnPageCommand(wxCommandEvent& event) {
   if (!tabBar) return;
   const int32_t page = tabDrag_.PopupPage();
   switch (event.GetId()) {
-    case kInsertPageId: SetTab(InsertPage(page)); break;
+    case kInsertPageId: {
+      const int32_t inserted = InsertPage(page);
+      if (inserted < 0) return;
+      SetTab(inserted);
+      break;
+    }
     case kDeletePageId: DeletePage(page); break;
     case kRenamePageId: RenamePage(page); break;
     case kDuplicatePageId: DuplicatePage(page); break;
@@ -47,6 +53,13 @@ void MainFrame::OnPageCommand(wxCommandEvent& event) {
 
 int32_t MainFrame::InsertPage(int32_t after) {
   if (!tabBar) return -1;
+  // A page more than the project file holds would make the saved project one that no open
+  // accepts.
+  if (tabPageCounter >= static_cast<int32_t>(kordal::project::kMaxProjectPages)) {
+    projectUi_->Ask(this, wxString::Format(_("A project holds at most %u pages"), kordal::project::kMaxProjectPages),
+                    "KordalRT", wxOK | wxICON_WARNING);
+    return -1;
+  }
   wxWindow* placeholder = NewPlaceholder(tabBar);
   if (after < 0 || after >= tabPageCounter) {
     ++tabPageCounter;
@@ -103,9 +116,18 @@ void MainFrame::RenamePage(int32_t page) {
   if (name) SetNotebookPageText(tabBar, static_cast<size_t>(page), *name);
 }
 
+bool MainFrame::RoomForWindows(size_t more) {
+  if (GetChildFrames().size() + more <= kordal::project::kMaxProjectFrames) return true;
+  projectUi_->Ask(this, wxString::Format(_("A project holds at most %u windows"), kordal::project::kMaxProjectFrames),
+                  "KordalRT", wxOK | wxICON_WARNING);
+  return false;
+}
+
 void MainFrame::DuplicatePage(int32_t page) {
   if (!tabBar || page < 0 || page >= tabPageCounter) return;
+  if (!RoomForWindows(TabWindows(page).size())) return;
   const int32_t copy = InsertPage(page);
+  if (copy < 0) return;
   SetNotebookPageText(tabBar, static_cast<size_t>(copy), tabBar->GetPageText(static_cast<size_t>(page)));
   CopyTabWindows(page, copy);
   SetTab(copy);

@@ -135,7 +135,16 @@ wxFileHistory* MainFrame::GetProjectHistory() const {
 // ---- Loading and saving ---------------------------------------------------------------------
 
 bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
+  projectLoadChanged_ = false;
   return projectFiles_->LoadProject(path, report_errors);
+}
+
+bool MainFrame::LoadDefaultProject(const wxString& path) {
+  const wxString file = path;
+  if (LoadProject(file, false)) return true;
+  // A missing or empty file holds nothing to lose: the exit may make the default project there.
+  if (wxFileName::FileExists(file) && wxFileName::GetSize(file) != 0) SetProjectPath(wxString());
+  return false;
 }
 
 bool MainFrame::SaveProject(const wxString& path, bool show_errors, uint32_t version) {
@@ -238,6 +247,10 @@ bool MainFrame::OpenRecentProject(const wxString& path) {
     wxSafeYield(this, true);
     if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
     ClearModified();
+  } else if (ProjectLoadChangedWorkspace()) {
+    // Part of the refused file is in the workspace now: under the old project's name the
+    // next save would write that mix over it.
+    SetProjectPath(wxString());
   }
   resettingWindows = was_bulk;
   if (!was_bulk) ClearAllDiagrams();
@@ -350,7 +363,8 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
     // The source takes its new name and id only once the file holds it, so a failed write
     // leaves projects and diagrams referring to what is really on disk.
     source->file_name = choice->path.utf8_string();
-    CalcUniqueID(source);
+    // The acquisition's own source keeps its fixed id, which its live diagrams store.
+    if (!daq || source != daq->daq_source) CalcUniqueID(source);
     ifileWritten_.erase(std::remove(ifileWritten_.begin(), ifileWritten_.end(), source->unique_id),
                         ifileWritten_.end());
     if (format == kordal::app::kFormatIFile) ifileWritten_.push_back(source->unique_id);
@@ -382,7 +396,7 @@ void MainFrame::NewDiagram() {
 }
 
 ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
-  if (!plots) return nullptr;
+  if (!plots || !RoomForWindows(1)) return nullptr;
   ++diagramCounter;
   auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
   child->Hide();

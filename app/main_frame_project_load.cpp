@@ -42,6 +42,7 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
   explicit ProjectLoad(MainFrame& frame) : frame_(frame) {}
 
   void ApplyHeader(const kordal::project::ProjectHeader& header) override {
+    frame_.projectLoadChanged_ = true;
     frame_.linkedXAxes = header.linkedXAxes;
     frame_.currentTab = static_cast<int32_t>(header.currentTab);
     frame_.CloseTabWindows(nullptr, -1);
@@ -226,9 +227,15 @@ void MainFrame::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameReco
 // ---- Finish ----------------------------------------------------------------------------------
 
 void MainFrame::ProjectLoad::NormaliseIds() {
+  const DataSource* own = frame_.daq ? frame_.daq->daq_source : nullptr;
   for (DataSource* s = frame_.dataSources; s; s = s->next) {
     const uint32_t old_id = s->unique_id;
-    CalcUniqueID(s);
+    // The acquisition's own source keeps its fixed id whatever a reload named it: the live
+    // diagrams of every project store that id.
+    if (s == own)
+      s->unique_id = kAcquisitionSourceId;
+    else
+      CalcUniqueID(s);
     Log(wxString::Format("%s: Changing all unique ID from %08X to %08X", Utf8(s->display_name), old_id, s->unique_id));
     if (s->unique_id == old_id) continue;
     frame_.ReplaceDataSources(old_id, s->unique_id, s, -1);

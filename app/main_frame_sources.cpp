@@ -54,6 +54,7 @@ void MainFrame::DoAnalysis(DataSource* source, ProgressDialog* progress) {
 
 DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
                                     bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
+  if (into_acquisition && RefuseWhileAcquiring()) return nullptr;
   ProgressDialog progress(display_name, wxEmptyString, 101, this);
   ProgressAdapter adapter(&progress);
   kordal::project::DataFileLoadContext context;
@@ -105,10 +106,20 @@ void MainFrame::ShowProgress(int code, const wxString& title, const wxString& me
   SetStatusInfo(code, message, title);
 }
 
+bool MainFrame::AcquisitionRuns() const {
+  return guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
+}
+
+bool MainFrame::RefuseWhileAcquiring() {
+  if (!AcquisitionRuns()) return false;
+  projectUi_->Ask(this, _("The acquisition is online: go offline before reloading an acquisition"), "KordalRT",
+                  wxOK | wxICON_WARNING);
+  return true;
+}
+
 void MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
   // The live file belongs to the acquisition's threads while a run goes on.
-  const bool running = guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
-  if (running && daq && source == daq->daq_source) return;
+  if (AcquisitionRuns() && daq && source == daq->daq_source) return;
   ProgressDialog progress(title, wxEmptyString, 101, this);
   AnalyseDataSource(source, &progress, false);
 }

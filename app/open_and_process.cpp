@@ -100,7 +100,14 @@ bool ResampleAndRewrite(OpenAndProcessHost& host, DataSource* source, const std:
   // with another format's file, or with nothing.
   if (source->format != kFormatIFile) return false;
   if (!host.Resample(source, aborted)) return false;
-  host.BackUp(path);
+  // Without its backup the input would be rewritten with no way back to the original samples.
+  if (!host.BackUp(path)) {
+    host.Message(wxString::Format(wxGetTranslation("Could not make a backup copy of '%s': it is not resampled"),
+                                  wxString::FromUTF8(path))
+                     .utf8_string(),
+                 true);
+    return false;
+  }
   source->output_mask = kResampleMask;
   host.Save(source, path, source->format);
   return true;

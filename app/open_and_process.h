@@ -37,8 +37,9 @@ class OpenAndProcessHost {
   // Resamples every channel of the source to kResampleStep; false when it failed or was
   // skipped. `*aborted` says whether the user asked to end the batch.
   virtual bool Resample(DataSource* source, bool* aborted) = 0;
-  // Copies the file to its first free backup name before it is overwritten.
-  virtual void BackUp(const std::string& path) = 0;
+  // Copies the file to its first free backup name before it is overwritten; false when no
+  // copy was made (the file must then not be overwritten).
+  virtual bool BackUp(const std::string& path) = 0;
   // Puts the text on the clipboard; false when the clipboard could not be opened or set.
   virtual bool SetClipboardText(const std::string& text) = 0;
   // A box captioned "KordalRT" with an OK button (`warning`: a warning icon, else information).

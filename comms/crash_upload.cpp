@@ -194,7 +194,13 @@ bool UploadFileToServer(const std::string& local_path, const std::string& remote
   SetStep(18);
   file.reset();
   SetStep(19);
-  return exchanged.ok && exchanged.status == 200;
+  // A server may answer before it has taken the whole body: only a body that went out whole
+  // has arrived.
+  const bool whole = body.complete() && exchanged.bodySent == body.size();
+  if (exchanged.ok && exchanged.status == 200 && !whole)
+    logmessage(LOG_NOTICE, "The server answered before the whole file was sent (%llu of %llu bytes)\n",
+               static_cast<unsigned long long>(exchanged.bodySent), static_cast<unsigned long long>(body.size()));
+  return exchanged.ok && exchanged.status == 200 && whole;
 }
 
 int32_t UploadCrashDumps(const std::string& folder, uint32_t* uploaded, bool all, const std::function<bool()>& stop,

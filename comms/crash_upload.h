@@ -50,8 +50,8 @@ class UploadBody {
 };
 
 // Sends `local_path` as the form field "userfile" named `remote_name` (its base name when
-// empty; a folder in it is dropped). True when the server's final status is 200, and for an
-// empty file, which is not sent. `progress` and `stop` may be null. Failures are logged with
+// empty; a folder in it is dropped). True when the server's final status is 200 and the whole
+// body went out before it, and for an empty file, which is not sent. `progress` and `stop` may be null. Failures are logged with
 // the reason and leave UploadStep at the step reached.
 bool UploadFileToServer(const std::string& local_path, const std::string& remote_name,
                         const std::function<void(int percent)>& progress, const std::function<bool()>& stop,

@@ -120,6 +120,7 @@ void SetRequestOptions(CurlHandle& handle, const WebRequest& request, const std:
 struct SendOutcome {
   bool ok = false;
   long status = 0;
+  uint64_t sent = 0;     // body bytes that went out
   uint32_t offered = 0;  // the schemes a 407 named
   std::string error;
 };
@@ -151,6 +152,9 @@ SendOutcome SendOnce(const WebRequest& request, const WebAccess& access, const s
   long connect_status = 0;
   curl_easy_getinfo(handle.curl, CURLINFO_HTTP_CONNECTCODE, &connect_status);
   curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &outcome.status);
+  curl_off_t sent = 0;
+  if (curl_easy_getinfo(handle.curl, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
+    outcome.sent = static_cast<uint64_t>(sent);
   // A proxy's 407 to the tunnel request is an answer, as a server's status is.
   if (connect_status == 407) outcome.status = 407;
   outcome.ok = code == CURLE_OK || outcome.status == 407;
@@ -223,6 +227,7 @@ WebResult RunWebExchange(const WebRequest& request, const WebAccess& access) {
     result.error = outcome.error;
     if (!outcome.ok) break;
     result.status = outcome.status;
+    result.bodySent = outcome.sent;
     if (request.onStage) request.onStage(WebStage::kStatusRead);
     if (request.logStatus) logmessage(LOG_NOTICE, "dwStatusCode: %ld\n", outcome.status);
     if (outcome.status != 407) break;

@@ -95,6 +95,7 @@ struct WebResult {
   long status = 0;       // the last response's status (0: none)
   uint32_t scheme = 0;   // the proxy scheme chosen (0: none asked for)
   int sends = 0;         // how many times the request went out
+  uint64_t bodySent = 0;  // the body bytes the last send put on the connection
   std::string error;     // libcurl's text when the last send failed
 };
 

@@ -223,23 +223,51 @@ bool CheckTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint3
   return false;
 }
 
+// The check of DAQFilePassesCheck over a file's bytes.
+bool BytesPassCheck(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 8) return false;
+  const uint32_t version = WordAt(bytes, 0);
+  if (WordAt(bytes, 4) != ~version || version == 0) return false;
+  if (version < kFirstChecksumVersion) return true;
+  if (bytes.size() < 12) return false;
+  uint32_t raw;
+  return MaskedChecksum(bytes, bytes.size() - 4, &raw) == WordAt(bytes, bytes.size() - 4);
+}
+
+// Whether this program can take the file back: it passes its own check and is of a version
+// this release reads (a later release's file passes its check but is refused on load).
+bool BytesReadable(const std::vector<uint8_t>& bytes) {
+  return BytesPassCheck(bytes) && WordAt(bytes, 0) <= kDAQFileVersion;
+}
+bool ReadsAsDAQFile(const std::string& file_name) {
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(file_name, &bytes) && BytesReadable(bytes);
+}
+
+// A file in the way of a save or its backup that this program cannot read holds a set-up the
+// user would lose: it is moved aside as "<file>.unreadable" instead. False when it is still
+// in the way.
+bool ClearOfUnreadable(const std::string& file_name) {
+  return ::ClearOfUnreadable(file_name, ReadsAsDAQFile,
+                                   [](const std::string& notice) { LogDAQFile(kSave, "%s", notice.c_str()); });
+}
+
 // Copies the file a save is about to replace to "<file>.bak", when there is one to copy and
-// it passes its own check; false only when a copy was due and could not be made.
+// it passes its own check; one that does not is moved aside (ClearOfUnreadable), and so is a
+// backup this program cannot read. False only when a copy was due and could not be made, or
+// an unreadable file could not be moved.
 bool BackUpPreviousFile(const std::string& file_name) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file_name, error) || std::filesystem::file_size(file_name, error) == 0)
     return true;
-  if (!DAQFilePassesCheck(file_name)) {
-    LogDAQFile(kSave, "'%s' does not pass its check: it is replaced without a backup", file_name.c_str());
-    return true;
-  }
   std::vector<uint8_t> previous;
+  if (!ReadWholeFile(file_name, &previous) || !BytesReadable(previous)) return ClearOfUnreadable(file_name);
   const std::string backup = file_name + ".bak";
+  if (!ClearOfUnreadable(backup)) return false;
   const auto mode = static_cast<mode_t>(std::filesystem::status(file_name, error).permissions());
-  const bool ok =
-      ReadWholeFile(file_name, &previous) && SaveThroughTemporaryFile(backup, mode & 0777, true, [&](FILE* out) {
-        return std::fwrite(previous.data(), 1, previous.size(), out) == previous.size();
-      });
+  const bool ok = SaveThroughTemporaryFile(backup, mode & 0777, true, [&](FILE* out) {
+    return std::fwrite(previous.data(), 1, previous.size(), out) == previous.size();
+  });
   if (!ok) LogDAQFile(kSave, "Could not copy '%s' to '%s'", file_name.c_str(), backup.c_str());
   return ok;
 }
@@ -254,13 +282,7 @@ void CorrectClockType(DAQStructure& daq) {
 
 bool DAQFilePassesCheck(const std::string& file_name) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(file_name, &bytes) || bytes.size() < 8) return false;
-  const uint32_t version = WordAt(bytes, 0);
-  if (WordAt(bytes, 4) != ~version || version == 0) return false;
-  if (version < kFirstChecksumVersion) return true;
-  if (bytes.size() < 12) return false;
-  uint32_t raw;
-  return MaskedChecksum(bytes, bytes.size() - 4, &raw) == WordAt(bytes, bytes.size() - 4);
+  return ReadWholeFile(file_name, &bytes) && BytesPassCheck(bytes);
 }
 
 void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin) {

@@ -12,7 +12,9 @@
 // `device_mutex` and `config_mutex`). A failed load leaves the record exactly as it was.
 // Saving builds the whole image first, writes it to a temporary file beside the target,
 // reads that back, makes the ".bak" copy of the file it replaces (only of a file that passes
-// its own check) and then renames it over the target.
+// its own check) and then renames it over the target. A file in the way that this release
+// cannot read (it fails its check, or is of a later version), or such a ".bak", is never
+// overwritten: it is moved aside as "<name>.unreadable" (or ".unreadable.001" on) first.
 //
 // Both run on the calling thread (the GUI thread, or a worker serving a remote command).
 // Every log line carries the function's name; the boxes are captioned "KordalRT" with the
@@ -43,7 +45,8 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
 // True when the file was written completely, read back equal and renamed over `file_name`
 // (whose folders are created). False, with `file_name` and its ".bak" as they were, for a
 // null record, a version this release cannot write, or any failure to create, write, sync,
-// read back or rename the file; the reason is logged.
+// read back or rename the file, or an unreadable file in the way that cannot be moved aside;
+// the reason is logged.
 bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t version);
 
 // The .daq file version that a program release reads, from its major and minor parts: the

@@ -231,7 +231,19 @@ void RemoveTimeChannels(FileData* file) {
   }
 }
 
-// Reads, completes and writes one recording; false when it could not be written.
+// Whether any channel of the recording holds samples: an empty or corrupt recording gives an
+// I-File without channels, which the I-File reader refuses.
+bool HasChannelData(const FileData* file) {
+  if (file->number_of_cycles == 0) return false;
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) {
+    const ChannelData& c = file->channels[n];
+    if (c.loaded && c.selected && c.data != nullptr && c.samples_per_cycle > 0) return true;
+  }
+  return false;
+}
+
+// Reads, completes and writes one recording; false when it gave no channel data or could not
+// be written.
 bool ConvertRecording(const std::vector<std::string>& files, const EngineData& engine, const std::string& output) {
   OwnedFileData file(Create_FileData());
   if (!file) return false;
@@ -240,6 +252,10 @@ bool ConvertRecording(const std::vector<std::string>& files, const EngineData& e
   for (const std::string& path : files) {
     logtext(LOG_NOTICE, path);
     LoadCASFile(file.get(), path, fs::path(path).stem().string(), &references);
+  }
+  if (!HasChannelData(file.get())) {
+    logtext(LOG_WARNING, "No channel data in the recording of " + files.front() + ": " + output + " is not written\n");
+    return false;
   }
   uint32_t speed = 0;
   const SpeedChannel added = AddSpeedChannel(file.get(), &speed);

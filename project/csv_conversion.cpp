@@ -85,15 +85,21 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
-// Writes the I-File; refuses to write over one of the files it was read from.
+// Writes the I-File; refuses to write over any input of the import (one not read yet would be
+// lost before it was read), and over any other file unless the user lets it.
 bool WriteIFile(FileData* file, const std::string& path, const std::vector<std::string>& inputs,
                 CsvConversionHost& host) {
   for (const std::string& input : inputs) {
     if (SameFile(input, path)) {
-      logmessage(LOG_WARNING, "%s would replace the CSV file it is made from\n", path.c_str());
-      host.ShowError(kSaveError, path + " would replace the CSV file it is made from");
+      logmessage(LOG_WARNING, "%s would replace a CSV file of the import\n", path.c_str());
+      host.ShowError(kSaveError, path + " would replace a CSV file of the import");
       return false;
     }
+  }
+  std::error_code error;
+  if (fs::exists(path, error) && !host.ConfirmReplace(path)) {
+    logmessage(LOG_NOTICE, "%s is kept: the import does not write over it\n", path.c_str());
+    return false;
   }
   if (!ifile::Save_IFile(file, path.c_str(), nullptr, kRawDataOutput, kFloatWidths, false)) {
     const int error = errno;
@@ -155,19 +161,25 @@ class WizardImport {
   WizardImport(const WizardImport&) = delete;
   WizardImport& operator=(const WizardImport&) = delete;
 
-  void Run() {
-    if (!Prepare() || !host_.EditEngine(&source_)) return;
+  CsvImportResult Run() {
+    if (!Prepare() || !host_.EditEngine(&source_)) return result_;
     if (!LoadHeader()) {
       host_.ShowError(kFirstFileError, refusal_);
-      return;
+      return result_;
     }
     MarkChannelsLoaded();
-    if (SingleChannelLayout() && !SetUpPressureChannel()) return;
+    if (SingleChannelLayout() && !SetUpPressureChannel()) return result_;
     CompleteEngineGeometry(&file_->engine);
     progress_ = true;
     host_.Progress("Import CSV", "", 0);
-    for (const std::vector<std::string>& pass : Passes())
-      if (!RunPass(pass)) return;
+    const std::vector<std::vector<std::string>> passes = Passes();
+    for (const std::vector<std::string>& pass : passes) inputs_.insert(inputs_.end(), pass.begin(), pass.end());
+    for (const std::vector<std::string>& pass : passes)
+      if (!RunPass(pass)) break;
+    // What no pass reached was not written either.
+    for (const std::string& input : inputs_)
+      if (!Reported(input)) result_.not_written.push_back(input);
+    return result_;
   }
 
  private:
@@ -183,6 +195,13 @@ class WizardImport {
   bool RunPass(const std::vector<std::string>& files);
   uint32_t LoadFile(const std::string& path, uint32_t number, uint32_t count, uint32_t allocated);
   void WriteOutput(const std::string& path, const std::vector<std::string>& inputs);
+  void EndWithError();
+  bool Reported(const std::string& input) const {
+    const auto has = [&input](const std::vector<std::string>& list) {
+      return std::find(list.begin(), list.end(), input) != list.end();
+    };
+    return has(result_.written) || has(result_.not_written);
+  }
 
   const CsvWizardChoice& choice_;
   CsvConversionHost& host_;
@@ -194,6 +213,8 @@ class WizardImport {
   std::string refusal_;  // why the file that ended the import was refused
   bool folders_ = false;
   bool progress_ = false;
+  std::vector<std::string> inputs_;  // every file of every pass
+  CsvImportResult result_;
 };
 
 bool WizardImport::Prepare() {
@@ -328,20 +349,25 @@ bool WizardImport::RunPass(const std::vector<std::string>& files) {
       OneCyclePerFile() ? FolderIFileName(fs::path(files.front()).parent_path().string()) : IFileNameOf(files.front());
   host_.Progress("Import CSV (" + fs::path(output).stem().string() + ")", {}, 0);
   uint32_t total = 0;
+  bool every_file_gave = true;
   for (uint32_t i = 0; i < count; ++i) {
-    total += LoadFile(files[i], i, count, allocated);
-    if (PerColumn()) {
-      file_->number_of_cycles = allocated;
-      CompleteSpeedAndOffset(file_.get(), daq_);
-      WriteOutput(IFileNameOf(files[i]), {files[i]});
+    const uint32_t cycles = LoadFile(files[i], i, count, allocated);
+    total += cycles;
+    every_file_gave = every_file_gave && cycles > 0;
+    if (!PerColumn()) continue;
+    // The buffers still hold the previous file's cycles: a file that gave none has no output.
+    if (cycles == 0) {
+      result_.not_written.push_back(files[i]);
+      continue;
     }
+    file_->number_of_cycles = allocated;
+    CompleteSpeedAndOffset(file_.get(), daq_);
+    WriteOutput(IFileNameOf(files[i]), {files[i]});
   }
-  const bool loaded = OneCyclePerFile() ? total == count : total > 0;
-  if (!loaded) {
-    host_.ProgressDone();
-    progress_ = false;
-    host_.ShowError(kFilesError, refusal_);
-    return false;
+  const bool loaded = OneCyclePerFile() ? total == count && every_file_gave : total > 0;
+  if (!loaded || !every_file_gave) {
+    EndWithError();
+    if (!loaded) return false;
   }
   logmessage(LOG_NOTICE, "Loaded %u out of %u cycles\n", total, allocated);
   if (!PerColumn()) {
@@ -353,15 +379,26 @@ bool WizardImport::RunPass(const std::vector<std::string>& files) {
   return true;
 }
 
-void WizardImport::WriteOutput(const std::string& path, const std::vector<std::string>& inputs) {
-  if (WriteIFile(file_.get(), path, inputs, host_) && choice_.load_after) host_.LoadWritten(path);
+void WizardImport::WriteOutput(const std::string& path, const std::vector<std::string>& files) {
+  const bool written = WriteIFile(file_.get(), path, inputs_, host_);
+  std::vector<std::string>& list = written ? result_.written : result_.not_written;
+  list.insert(list.end(), files.begin(), files.end());
+  if (!written) return;
+  result_.outputs.push_back(path);
+  if (choice_.load_after) host_.LoadWritten(path);
+}
+
+void WizardImport::EndWithError() {
+  host_.ProgressDone();
+  progress_ = false;
+  host_.ShowError(kFilesError, refusal_);
 }
 
 }  // namespace
 
-void ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host) {
-  if (choice.items.empty()) return;
-  WizardImport(choice, host).Run();
+CsvImportResult ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host) {
+  if (choice.items.empty()) return {};
+  return WizardImport(choice, host).Run();
 }
 
 // ---- The raw-data layout -----------------------------------------------------------------

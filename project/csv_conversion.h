@@ -43,6 +43,18 @@ class CsvConversionHost {
   virtual void ProgressDone() = 0;
   // Opens a written I-File as a new data source ("Load after import").
   virtual void LoadWritten(const std::string& path) = 0;
+  // An output's name is taken by a file that is none of the import's inputs: true when the
+  // user lets the import replace it (an unattended question is declined).
+  virtual bool ConfirmReplace(const std::string& path) = 0;
+};
+
+// Which inputs went into an I-File that was written, and which did not (they gave no cycle,
+// their output would have replaced an input, the user kept the file of that name, or the
+// write failed); the I-Files written, in order.
+struct CsvImportResult {
+  std::vector<std::string> written;
+  std::vector<std::string> not_written;
+  std::vector<std::string> outputs;
 };
 
 // What the wizard hands over after OK.
@@ -59,8 +71,10 @@ struct CsvWizardChoice {
   std::function<bool(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution)> abscissa;
 };
 
-// Runs the wizard's import; an empty item list does nothing.
-void ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host);
+// Runs the wizard's import; an empty item list does nothing. No output replaces any input of
+// the import, and one that would replace another file is written only when the user agrees;
+// an input that gave no cycle is written nowhere.
+CsvImportResult ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host);
 
 // Converts one raw-data CSV file to "<path>.avl"; true when it was written.
 bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host);

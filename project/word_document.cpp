@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "plot/plot_export.h"
+#include "util/text_encoding.h"
 
 namespace kordal::project {
 
@@ -23,11 +24,20 @@ constexpr const char* kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" sta
 constexpr double kEmuPerPixel = 9525.0;
 constexpr const char* kPictureRelationPrefix = "rIdPicture";
 
+// What XML can hold of a text: malformed UTF-8 and lone surrogates become U+FFFD on the way
+// through UTF-16, and so do the non-characters U+FFFE and U+FFFF.
+std::string XmlCharacters(const std::string& text) {
+  std::u16string utf16 = kordal::text::Utf8ToUtf16(text);
+  for (char16_t& c : utf16)
+    if (c == u'\uFFFE' || c == u'\uFFFF') c = u'\uFFFD';
+  return kordal::text::Utf16ToUtf8(utf16);
+}
+
 // Text for a <w:t> element. Control characters other than the tab have no place in XML: one
 // in a title or channel name would leave the whole report unreadable, so they are dropped.
 std::string Escaped(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : XmlCharacters(text)) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;
     switch (c) {
       case '&': out += "&amp;"; break;

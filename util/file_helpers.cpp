@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#include "util/log.h"
 
 namespace {
 
@@ -270,6 +273,20 @@ UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<b
   return UnreadableFile::kMovedAside;
 }
 
+bool ClearOfUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                       const std::function<void(const std::string& notice)>& report) {
+  std::string aside;
+  switch (SetAsideUnreadable(path, reads, &aside)) {
+    case UnreadableFile::kClear: return true;
+    case UnreadableFile::kMovedAside:
+      report("'" + path + "' could not be read by this version of KordalRT: it is kept as '" + aside + "'");
+      return true;
+    case UnreadableFile::kKept: break;
+  }
+  report("'" + path + "' could not be read by this version of KordalRT and is left as it is");
+  return false;
+}
+
 // ---- Trash -------------------------------------------------------------------------
 namespace {
 
@@ -454,13 +471,38 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
 }
 
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode) {
+  const std::string folder = out_path.find('/') == std::string::npos ? "." : out_path.substr(0, out_path.rfind('/') + 1);
+  return ExtractZipEntry(zip_path, out_path, mode, FreeSpace(folder));
+}
+
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode, uint64_t free_bytes) {
   int error = 0;
   // The consistency check compares each local header with the central directory.
   std::unique_ptr<zip_t, ZipArchiveCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive || zip_get_num_entries(archive.get(), 0) < 1) return false;
   zip_stat_t status;
   zip_stat_init(&status);
-  if (zip_stat_index(archive.get(), 0, 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE)) return false;
+  constexpr zip_uint64_t kSizes = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+  if (zip_stat_index(archive.get(), 0, 0, &status) != 0 || (status.valid & kSizes) != kSizes) return false;
+  if (!ZipEntrySizeAllowed(status.size, status.comp_size, status.comp_method, free_bytes)) {
+    logmessage(LOG_WARNING, "The first entry of '%s' is not unpacked: %llu bytes from %llu, with %llu bytes free\n",
+               zip_path.c_str(), static_cast<unsigned long long>(status.size),
+               static_cast<unsigned long long>(status.comp_size), static_cast<unsigned long long>(free_bytes));
+    return false;
+  }
   return SaveThroughTemporaryFile(out_path, mode, true,
                                   [&](FILE* out) { return CopyEntry(archive.get(), 0, status.size, out); });
+}
+
+bool ZipEntrySizeAllowed(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes) {
+  if (size > free_bytes / 2) return false;
+  if (method == ZIP_CM_STORE) return size == compressed;
+  if (method == ZIP_CM_DEFLATE) return compressed != 0 && size / kMaxDeflateRatio <= compressed;
+  return true;
+}
+
+uint64_t FreeSpace(const std::string& folder) {
+  struct statvfs space;
+  if (statvfs(folder.c_str(), &space) != 0) return 0;
+  return static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
 }

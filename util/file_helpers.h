@@ -46,6 +46,10 @@ std::string MoveAside(const std::string& path, const std::string& suffix);
 enum class UnreadableFile { kClear, kMovedAside, kKept };
 UnreadableFile SetAsideUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
                                   std::string* aside);
+// SetAsideUnreadable with its notice: `report` gets the line that says where the file went, or
+// that it could not be moved. True when nothing is in the way any more.
+bool ClearOfUnreadable(const std::string& path, const std::function<bool(const std::string&)>& reads,
+                       const std::function<void(const std::string& notice)>& report);
 
 // Moves a file or folder to the user's trash (freedesktop.org trash on the same device).
 bool MoveToRecycleBin(const std::string& path);
@@ -70,9 +74,23 @@ uint64_t GetFileSize(const std::string& path);
 // Writes the first entry of a zip archive (read by libzip: stored or deflated, Zip64 too) to
 // `out_path`, after checking its size and CRC. False, with `out_path` untouched, for a
 // missing, empty, damaged or encrypted archive, or when the entry cannot be written whole. The
-// file written takes the permissions `mode` (DefaultFileMode() by default).
+// file written takes the permissions `mode` (DefaultFileMode() by default). An entry is
+// inflated only within ZipEntrySizeAllowed for the free space of `out_path`'s folder (or
+// `free_bytes`), so an archive of a few hundred kilobytes cannot fill the disk; a refused one
+// is logged at LOG_WARNING with its sizes.
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode);
+bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode, uint64_t free_bytes);
+
+// Whether an entry that declares `size` bytes from `compressed` bytes by `method` (libzip's
+// ZIP_CM_ code) may be inflated: a stored entry holds exactly its size, a deflated one at most
+// kMaxDeflateRatio times its compressed bytes (deflate's limit), and no entry more than half
+// of `free_bytes`.
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
+bool ZipEntrySizeAllowed(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes);
+
+// The bytes an unprivileged process may still write in the folder; 0 when unknown.
+uint64_t FreeSpace(const std::string& folder);
 
 // True when the file begins with the zip local-file signature 50 4B 03 04.
 bool IsZipFile(const std::string& path);

@@ -32,8 +32,8 @@ TEST(DataFileFilters, FilterPreselectedByFormat) {
 }
 
 TEST(DataFileFilters, ArchivesAndTdmsAreNeverWrittenOver) {
-  for (int32_t format : {5, 16, 17}) EXPECT_FALSE(SavesOverOwnFile(format)) << format;
-  for (int32_t format : {0, 1, 2, 4, 11, 12, 13}) EXPECT_TRUE(SavesOverOwnFile(format)) << format;
+  for (int32_t format : {2, 4, 5, 16, 17}) EXPECT_FALSE(SavesOverOwnFile(format)) << format;
+  for (int32_t format : {0, 1, 11, 12, 13}) EXPECT_TRUE(SavesOverOwnFile(format)) << format;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ class ScriptedHost : public OpenAndProcessHost {
     *aborted = abort_at == source->file_name;
     return true;
   }
-  void BackUp(const std::string& path) override { backups.push_back(path); }
+  bool BackUp(const std::string& path) override {
+    backups.push_back(path);
+    return !no_backup.count(path);
+  }
   bool SetClipboardText(const std::string& text) override {
     clipboard.push_back(text);
     return clipboard_opens;
@@ -73,6 +77,7 @@ class ScriptedHost : public OpenAndProcessHost {
   std::map<std::string, float> bores;
   std::map<std::string, int32_t> formats;
   std::map<std::string, bool> failing;
+  std::set<std::string> no_backup;
   std::string abort_at;
   bool clipboard_opens = true;
   std::vector<std::string> loads, saves, resampled, backups, clipboard, messages;
@@ -187,6 +192,16 @@ TEST_F(OpenAndProcess, ResamplingRewritesOnlyAnIFileAfterItsBackupAndAnAbortEnds
   EXPECT_EQ(host_.saves, (std::vector<std::string>{"/runs/a.dat|1|137", "/runs/c.dat|1|137"}));
   EXPECT_EQ(host_.loads.size(), 3u) << "nothing after the abort";
   EXPECT_EQ(host_.messages, std::vector<std::string>{"Failed to load one or more files (!)"});
+}
+
+TEST_F(OpenAndProcess, AFileWhoseBackupFailedIsNotRewritten) {
+  host_.no_backup = {"/runs/b.dat"};
+  RunBatch(host_, {{"/runs/a.dat", "/runs/b.dat", "/runs/c.dat"}, "Resample Timebase", 2}, templates_.set);
+  EXPECT_EQ(host_.backups, (std::vector<std::string>{"/runs/a.dat", "/runs/b.dat", "/runs/c.dat"}));
+  EXPECT_EQ(host_.saves, (std::vector<std::string>{"/runs/a.dat|1|137", "/runs/c.dat|1|137"}));
+  EXPECT_EQ(host_.messages, (std::vector<std::string>{
+                                "Could not make a backup copy of '/runs/b.dat': it is not resampled (!)",
+                                "Failed to load one or more files (!)"}));
 }
 
 TEST(BatchItem, WithoutAnAxisOrAFileTheValueIsZero) {

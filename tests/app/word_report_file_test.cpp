@@ -142,6 +142,23 @@ TEST_F(WordReportFile, ControlCharactersInTitlesAndChannelNamesLeaveADocumentTha
   }
 }
 
+// Nor has it a place for malformed UTF-8, a surrogate or U+FFFE: each stands as U+FFFD.
+TEST_F(WordReportFile, TextThatIsNotValidUtf8LeavesADocumentThatOpens) {
+  const char* bad[] = {"\xff", "\xed\xa0\x80", "\xef\xbf\xbe", "\xe2\x82", "\xef\xbf\xbf"};
+  for (const char* bytes : bad) {
+    SCOPED_TRACE(bytes);
+    opened_.clear();
+    ReportSource source = Source();
+    source.windows[2].description = std::string("Diagram:P") + bytes + "CYL1\nDiagram:CA\n";
+    kordal::app::BuildReport(source);
+    ASSERT_EQ(opened_.size(), 1u);
+    std::string line;
+    EXPECT_EQ(Check(opened_[0], "Data|Diagram 2|Diagram 10", 2, &line, "/usr/bin/python3 -S"), 0) << line;
+    EXPECT_EQ(line, "ok xml");
+    fs::remove(opened_[0]);
+  }
+}
+
 TEST_F(WordReportFile, ReportNamesOfOneSecondCountOn) {
   EXPECT_EQ(kordal::project::ReportFileName(0, 1).size(), std::string("Report_19700101_000000.docx").size());
   const std::time_t when = 86400 * 365;

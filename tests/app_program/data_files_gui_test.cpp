@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +56,11 @@ struct BoxRecordingUi : kordal::app::ProjectUi {
   std::vector<std::pair<wxString, wxString>> boxes;  // message, caption
   std::deque<kordal::app::FileChoice> choices;       // empty: cancelled
   std::vector<kordal::app::FileDialogRequest> requests;
+  std::function<void()> while_open;  // what happens while the dialog is open
   std::optional<kordal::app::FileChoice> ChooseFile(wxWindow*, const kordal::app::FileDialogRequest& request,
                                                     kordal::app::ExportOptions*) override {
     requests.push_back(request);
+    if (while_open) while_open();
     if (choices.empty()) return std::nullopt;
     kordal::app::FileChoice choice = choices.front();
     choices.pop_front();
@@ -300,7 +303,73 @@ TEST_F(DataFilesGuiTest, ReloadAcquisitionPutsARecordingIntoTheLiveSource) {
   // Cancelled: nothing.
   reload();
   EXPECT_EQ(dialogs->requests.size(), 3u);
+
+  // The reloaded source, saved under another name too, keeps its fixed id through a project's
+  // load, so the live diagrams saved with it bind again.
+  const wxString project = wxString::FromUTF8((home_ / "live.kpj").string());
+  frame->SetProjectPath(project);
+  ASSERT_TRUE(frame->SaveCurrentProject());
+  ASSERT_TRUE(frame->LoadProject(project, true));
+  EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
+  const fs::path copy = home_ / "recordings" / "copy.dat";
+  dialogs->choices = {{wxString::FromUTF8(copy.string()), wxString::FromUTF8(copy.parent_path().string()), 0}};
+  wxCommandEvent save_as(wxEVT_MENU, 108);
+  save_as.SetEventObject(frame);
+  frame->ProcessWindowEvent(save_as);
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
+  ASSERT_TRUE(frame->LoadProject(project, true));
+  EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
   Finish(app);
+}
+
+// The live ring is the acquisition's while it runs: Reload Acquisition refuses, whatever the
+// menu showed when it last opened, and also when the run started while its dialog was open.
+class ReloadWhileOnline : public kordal::test::SimulatedProgramTest {};
+
+TEST_F(ReloadWhileOnline, ReloadAcquisitionRefusesWhileTheAcquisitionRuns) {
+  StartSimulatedRun();
+  auto ui = std::make_unique<BoxRecordingUi>();
+  BoxRecordingUi* dialogs = ui.get();
+  frame_->SetProjectUi(std::move(ui));
+  const fs::path recording = home_ / "recordings" / "run 3.dat";
+  WriteLevels(recording.string(), {"CYLPR1"}, 2);
+  const kordal::app::FileChoice choice{wxString::FromUTF8(recording.string()),
+                                       wxString::FromUTF8(recording.parent_path().string()), 1};
+  const auto reload = [this] {
+    wxCommandEvent command(wxEVT_MENU, 1262);
+    command.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(command);
+  };
+  const auto online = [this] {
+    return kordal::test::RunEventLoopUntil([this] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000);
+  };
+  const auto offline = [this] {
+    frame_->ToggleOnline();
+    return kordal::test::RunEventLoopUntil([this] { return frame_->GetGuiRunState() == kRunOffline; }, 30000);
+  };
+  const std::string name = daq_->daq_source->display_name;
+  const std::string refusal = "The acquisition is online: go offline before reloading an acquisition";
+
+  // Online from the tool bar while the dialog is open.
+  dialogs->choices = {choice};
+  dialogs->while_open = [this] { frame_->ToggleOnline(); };
+  reload();
+  EXPECT_EQ(dialogs->requests.size(), 1u);
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].first, refusal);
+  EXPECT_EQ(daq_->daq_source->display_name, name);
+  ASSERT_TRUE(online());
+
+  // Online before the command: no dialog either.
+  dialogs->boxes.clear();
+  dialogs->choices = {choice};
+  reload();
+  EXPECT_EQ(dialogs->requests.size(), 1u) << "no second dialog";
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].first, refusal);
+  EXPECT_EQ(daq_->daq_source->display_name, name);
+  ASSERT_TRUE(offline());
 }
 
 TEST_F(DataFilesGuiTest, StartUpOpensTheDefaultProjectWithItsPagesAndWindows) {

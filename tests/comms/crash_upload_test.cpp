@@ -200,6 +200,24 @@ TEST_F(ServerUploads, EmptyTooLargeStoppedAndRefusedUploads) {
   EXPECT_EQ(::UploadStep.load(), 19u);
 }
 
+// A 200 from a server that had not read the body does not count when the body did not all go
+// out: the report stays to be sent again. (A body small enough to sit whole in the
+// connection's buffers has gone out, and no client can tell it from one that was read.)
+TEST_F(ServerUploads, AnAnswerBeforeTheWholeBodyIsNoUpload) {
+  peer_.Command("reply /cgi-bin/crashreport.php 200 4f4b early");
+  for (size_t size : {size_t{4} << 20, size_t{16} << 20}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Write("KordalRT64_MiniDump_a.dmp.gz", RandomBytes(size, 5));
+    uint32_t uploaded = 99;
+    EXPECT_EQ(kordal::comms::UploadCrashDumps(folder_.string(), &uploaded, false, nullptr, access_), 1);
+    EXPECT_EQ(uploaded, 0u);
+    EXPECT_TRUE(fs::exists(folder_ / "KordalRT64_MiniDump_a.dmp.gz"));
+    EXPECT_NE(peer_.Log().find("\"bodylength\": -1"), std::string::npos) << "the server read no body";
+  }
+}
+
 TEST_F(ServerUploads, CrashReportsOneAtATimeInNameOrder) {
   const struct {
     const char* first;  // what sorts first

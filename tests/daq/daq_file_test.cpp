@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -312,18 +313,68 @@ TEST_F(DaqFileTest, ASaveKeepsTheFileItReplacesAsBackupWhenItPassesItsCheck) {
   EXPECT_EQ(daq_test::ReadBytes(path + ".bak"), first);
   EXPECT_NE(daq_test::ReadBytes(path), first);
 
-  // A damaged file is not kept: the good backup stays.
+  // A damaged file is not taken as the backup: the good backup stays.
   std::vector<uint8_t> damaged = daq_test::ReadBytes(path);
   damaged[12] ^= 0xFF;
   daq_test::WriteBytes(path, damaged);
   EXPECT_FALSE(kordal::daq::DAQFilePassesCheck(path));
   ASSERT_TRUE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
   EXPECT_EQ(daq_test::ReadBytes(path + ".bak"), first);
-  EXPECT_TRUE(capture_.Contains("does not pass its check"));
   EXPECT_TRUE(kordal::daq::DAQFilePassesCheck(path));
-  // Only the file and its backup are left in the folder.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("folder")), std::filesystem::directory_iterator()),
-            2);
+}
+
+// A file this release could not read holds a set-up it would lose: a save moves it aside
+// rather than writing over it, and never takes it as the backup or replaces a backup of it.
+TEST_F(DaqFileTest, ASaveKeepsAFileItCouldNotReadAsUnreadable) {
+  const std::string path = Path("folder/config.daq");
+  ASSERT_TRUE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
+  const std::vector<uint8_t> good = daq_test::ReadBytes(path);
+  std::vector<uint8_t> damaged = good;
+  damaged[12] ^= 0xFF;
+  const std::vector<uint8_t> later = daq_test::File(kDAQFileVersion + 1).trailer().b;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file, backup;  // empty: none there
+  };
+  const Case cases[] = {
+      {"damaged", damaged, {}},
+      {"of a later version", later, {}},
+      {"a later version's backup", good, later},
+      {"a damaged backup", good, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("folder"));
+    std::filesystem::create_directories(Path("folder"));
+    daq_test::WriteBytes(path, c.file);
+    if (!c.backup.empty()) daq_test::WriteBytes(path + ".bak", c.backup);
+    const std::vector<uint8_t>& kept = c.backup.empty() ? c.file : c.backup;
+    const std::string aside = c.backup.empty() ? path + ".unreadable" : path + ".bak.unreadable";
+    for (int save = 0; save < 2; ++save) {
+      ASSERT_TRUE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
+      EXPECT_EQ(daq_test::ReadBytes(aside), kept);
+      EXPECT_TRUE(kordal::daq::DAQFilePassesCheck(path));
+    }
+    EXPECT_TRUE(capture_.Contains("could not be read by this version of KordalRT: it is kept as '" + aside + "'"));
+    EXPECT_FALSE(std::filesystem::exists(aside + ".001")) << "the second save found nothing unreadable";
+  }
+}
+
+// The unreadable file cannot be moved: the save fails and leaves it.
+TEST_F(DaqFileTest, AnUnreadableFileThatCannotBeMovedFailsTheSave) {
+  const std::string path = Path("folder/config.daq");
+  std::filesystem::create_directories(Path("folder"));
+  const std::vector<uint8_t> later = daq_test::File(kDAQFileVersion + 1).trailer().b;
+  daq_test::WriteBytes(path, later);
+  std::filesystem::create_directories(path + ".unreadable");
+  for (int i = 1; i <= 999; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, ".unreadable.%03d", i);
+    std::filesystem::create_directories(path + name);
+  }
+  EXPECT_FALSE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
+  EXPECT_EQ(daq_test::ReadBytes(path), later);
+  EXPECT_TRUE(capture_.Contains("and is left as it is"));
 }
 
 TEST_F(DaqFileTest, AFailedSaveReturnsFalseAndLeavesTheFile) {

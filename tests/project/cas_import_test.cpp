@@ -410,6 +410,29 @@ TEST_F(CasDirectoryTest, EngineDescription) {
   Release_EngineData(&defaults);
 }
 
+// An empty or corrupt recording writes nothing and the directory's result says so; the others
+// are written all the same.
+TEST_F(CasDirectoryTest, ARecordingWithoutChannelDataIsNotWritten) {
+  struct Case {
+    const char* what;
+    CasFile bad;
+  };
+  const Case cases[] = {
+      {"empty", {"Run7/P.002", {}, {}, 0, 0, ""}},
+      {"a header cut short", {"Run7/P.002", Lines("P", 720, 720), {}, 1023, 1023}},
+      {"no samples", {"Run7/P.002", Lines("P", 0, 720), {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Make({{"Run7/P.001", Lines("P", 720, 720), Ramp(720)}, c.bad});
+    EXPECT_FALSE(ConvertCasDirectory(Run()));
+    EXPECT_TRUE(ReadBack(Run() + ".001").ok);
+    EXPECT_FALSE(fs::exists(Run() + ".002"));
+  }
+}
+
 TEST_F(CasDirectoryTest, NoRecordingsWriteNothing) {
   Make({{"Run7/a.000", Lines("P", 720, 720), Ramp(720)}, {"Run7/b.1000", Lines("P", 720, 720), Ramp(720)}});
   EXPECT_TRUE(ConvertCasDirectory(Run()));

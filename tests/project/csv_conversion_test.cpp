@@ -59,16 +59,20 @@ class FakeHost : public CsvConversionHost {
   }
   void ProgressDone() override { ++done; }
   void LoadWritten(const std::string& path) override { loaded.push_back(path); }
+  bool ConfirmReplace(const std::string& path) override {
+    replace_questions.push_back(path);
+    return replace_ok;
+  }
 
   const DAQStructure* daq = nullptr;
-  bool engine_ok = true, channel_ok = true;
+  bool engine_ok = true, channel_ok = true, replace_ok = false;
   int engine_dialogs = 0, channel_dialogs = 0, done = 0;
   EngineData engine{};
   ChannelData pressure{};
   bool buffer_hidden = false;
   std::string source_name;
   uint32_t output_mask = 0;
-  std::vector<std::string> errors, reasons, titles, loaded;
+  std::vector<std::string> errors, reasons, titles, loaded, replace_questions;
   std::vector<int> percents;
 };
 
@@ -289,12 +293,15 @@ TEST_F(CsvConversionTest, ARefusalNamesTheFileAndTheReason) {
   }
 }
 
-TEST_F(CsvConversionTest, CyclePerColumnWritesEachFileAsItGoes) {
+TEST_F(CsvConversionTest, CyclePerColumnWritesEachFileThatGaveCycles) {
   const std::vector<std::string> files = {CyclePerColumn("x.csv", 4), Write("y.csv", "junk\n")};
   CsvWizardChoice choice = Choice(kCsvCyclePerColumn, files, {0, 1, 2, 3}, 0);
-  ImportCsvWizardFiles(choice, host_);
-  EXPECT_TRUE(host_.errors.empty()) << "one file gave cycles";
-  EXPECT_TRUE(fs::exists(folder_ / "y.dat")) << "each file is written as it is read";
+  const CsvImportResult result = ImportCsvWizardFiles(choice, host_);
+  EXPECT_EQ(host_.errors, std::vector<std::string>{"Error loading one or more CSV files"}) << "y.csv gave none";
+  EXPECT_FALSE(fs::exists(folder_ / "y.dat")) << "x.csv's cycles under y's name";
+  EXPECT_EQ(result.written, std::vector<std::string>{files[0]});
+  EXPECT_EQ(result.not_written, std::vector<std::string>{files[1]});
+  EXPECT_EQ(result.outputs, std::vector<std::string>{(folder_ / "x.dat").string()});
   ASSERT_TRUE(fs::exists(folder_ / "x.dat"));
   ReadBack back((folder_ / "x.dat").string());
   ASSERT_TRUE(back.ok);
@@ -307,6 +314,55 @@ TEST_F(CsvConversionTest, CyclePerColumnWritesEachFileAsItGoes) {
   FakeHost none;
   ImportCsvWizardFiles(Choice(kCsvCyclePerColumn, {Write("z.csv", "junk\n")}, {0}, 0), none);
   EXPECT_EQ(none.errors, std::vector<std::string>{"Error loading one or more CSV files"}) << "no file gave a cycle";
+}
+
+// An output never replaces an input of the import, read or not, and replaces another file only
+// when the user says so.
+TEST_F(CsvConversionTest, AnOutputReplacesNoInputAndAnotherFileOnlyWhenAllowed) {
+  // "a.dat" holds CSV text: a.csv's output would destroy it before it was read.
+  const std::vector<std::string> inputs = {CyclePerColumn("a.csv", 2), CyclePerColumn("a.dat", 3)};
+  const std::string input_text = ReadBytes(inputs[1]);
+  const CsvImportResult clash = ImportCsvWizardFiles(Choice(kCsvCyclePerColumn, inputs, {0, 1}, 0), host_);
+  EXPECT_EQ(ReadBytes(inputs[1]), input_text);
+  EXPECT_TRUE(clash.written.empty());
+  EXPECT_EQ(clash.not_written, inputs);
+  EXPECT_TRUE(host_.replace_questions.empty());
+  EXPECT_FALSE(host_.errors.empty());
+
+  // An unrelated file of the output's name, in each layout.
+  const std::string kept = "an earlier run";
+  struct Case {
+    const char* what;
+    int32_t mode;
+    std::vector<std::string> items;
+    std::vector<int32_t> columns;
+    int32_t data_row;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"all cycles", kCsvAllCycles, {AllCycles("b.csv", 2, 1)}, {0}, 1, (folder_ / "b.dat").string()},
+      {"cycle per column", kCsvCyclePerColumn, {CyclePerColumn("c.csv", 2)}, {0, 1}, 0, (folder_ / "c.dat").string()},
+      {"cycle per file", kCsvCyclePerFile, {OneCycle("Run9/c0.csv", 0)}, {1}, 0, (folder_ / "Run9.dat").string()},
+  };
+  for (const Case& c : cases) {
+    for (bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (replace ? ", replaced" : ", kept"));
+      Write(fs::path(c.output).filename().string(), kept);
+      FakeHost host;
+      host.replace_ok = replace;
+      const CsvImportResult result =
+          ImportCsvWizardFiles(Choice(c.mode, c.items, c.columns, c.data_row), host);
+      EXPECT_EQ(host.replace_questions, std::vector<std::string>{c.output});
+      EXPECT_TRUE(host.errors.empty());
+      EXPECT_EQ(result.written, replace ? c.items : std::vector<std::string>{});
+      EXPECT_EQ(result.not_written, replace ? std::vector<std::string>{} : c.items);
+      if (replace) {
+        EXPECT_TRUE(ReadBack(c.output).ok);
+      } else {
+        EXPECT_EQ(ReadBytes(c.output), kept);
+      }
+    }
+  }
 }
 
 TEST_F(CsvConversionTest, DialogsGetTheImportsSettingsAndCancelWritesNothing) {

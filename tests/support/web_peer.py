@@ -10,6 +10,7 @@ trusts); and a CONNECT proxy. Prints one JSON line with their ports, then answer
 on standard input, one JSON line each:
   proxy open | proxy basic USER PASS | proxy offer SCHEME,SCHEME | proxy noscheme
   reply PATH STATUS HEXBODY     (the good server answers PATH so; default: /ok 200, else 404)
+  reply PATH STATUS HEXBODY early   (... as soon as the headers are in, reading no body, and closes)
   trickle PATH BYTES            (the good server answers PATH 200 with BYTES bytes, one a second)
   log                            (every request seen since the last log, then forgotten)
   quit
@@ -34,6 +35,7 @@ lock = threading.Lock()
 seen = []
 proxy_mode = ["open"]
 replies = {"/ok": (200, b"hello world")}
+answer_early = set()
 trickles = {}
 
 
@@ -71,6 +73,10 @@ class Server(http.server.BaseHTTPRequestHandler):
         pass
 
     def answer(self):
+        with lock:
+            early = self.path.split("?")[0] in answer_early
+        if early:
+            return self.answer_unread()
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length else b""
         entry = {"server": self.server.name, "method": self.command, "path": self.path,
@@ -89,6 +95,20 @@ class Server(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
         self.wfile.write(reply)
+
+    # A server that answers before it has read the body, then hangs up.
+    def answer_unread(self):
+        record({"server": self.server.name, "method": self.command, "path": self.path,
+                "headers": [[k, v] for k, v in self.headers.items()], "bodylength": -1})
+        with lock:
+            status, reply = replies.get(self.path.split("?")[0], (404, b"not here"))
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(reply)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(reply)
+        self.wfile.flush()
+        self.close_connection = True
 
     def trickle(self, count):
         self.send_response(200)
@@ -211,6 +231,10 @@ def main():
         elif words[0] == "reply":
             with lock:
                 replies[words[1]] = (int(words[2]), bytes.fromhex(words[3]) if len(words) > 3 else b"")
+                if words[4:5] == ["early"]:
+                    answer_early.add(words[1])
+                else:
+                    answer_early.discard(words[1])
             print("{}", flush=True)
         elif words[0] == "trickle":
             with lock:

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <zip.h>
+
 #include "test_files.h"
 
 using kordal::testing::ReadText;
@@ -250,6 +252,44 @@ TEST(Zip, ExtractsTheFirstEntryOfAnArchiveMadeWithZip) {
   ASSERT_NE(zip64.find(std::string("\xFF\xFF\xFF\xFF", 4)), std::string::npos);
   ASSERT_TRUE(ExtractZipEntry(folder / "zip64.zip", folder / "zip64.txt"));
   EXPECT_EQ(ReadText(folder / "zip64.txt"), first);
+}
+
+TEST(Zip, TheDeclaredSizeIsBoundedByTheArchiveAndTheFreeSpace) {
+  constexpr uint64_t kMiB = 1 << 20;
+  struct Case {
+    uint64_t size, compressed;
+    int32_t method;
+    uint64_t free;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {1000, 1000, ZIP_CM_STORE, 1 << 30, true},
+      {1001, 1000, ZIP_CM_STORE, 1 << 30, false},
+      {1032 * 1000 + 1031, 1000, ZIP_CM_DEFLATE, 1 << 30, true},  // deflate's own limit
+      {1032 * 1000 + 1032, 1000, ZIP_CM_DEFLATE, 1 << 30, false},
+      {0, 2, ZIP_CM_DEFLATE, 1 << 30, true},
+      {300 * kMiB, 306 * 1024, ZIP_CM_DEFLATE, 600 * kMiB, true},
+      {300 * kMiB, 306 * 1024, ZIP_CM_DEFLATE, 600 * kMiB - 1, false},  // half the free space at most
+      {10, 10, ZIP_CM_STORE, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZipEntrySizeAllowed(c.size, c.compressed, c.method, c.free), c.allowed)
+        << c.size << " from " << c.compressed << " with " << c.free << " free";
+  EXPECT_GT(FreeSpace(fs::temp_directory_path().string()), 0u);
+}
+
+// 16 MiB of zeros deflate to some 16 KiB: unpacked only where there is room for it twice over.
+TEST(Zip, AnEntryLargerThanTheRoomForItIsNotInflated) {
+  ScratchFolder folder;
+  ASSERT_EQ(RunIn(folder.path, "head -c 16777216 /dev/zero > zeros && zip -q -9 bomb.zip zeros && rm zeros && echo ok"),
+            "ok");
+  ASSERT_LT(fs::file_size(folder / "bomb.zip"), 64u * 1024);
+  const std::string out = folder / "zeros";
+  EXPECT_FALSE(ExtractZipEntry(folder / "bomb.zip", out, 0600, (32u << 20) - 1));
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1) << "no temporary file";
+  ASSERT_TRUE(ExtractZipEntry(folder / "bomb.zip", out, 0600, 32u << 20));
+  EXPECT_EQ(fs::file_size(out), 16u << 20);
 }
 
 TEST(Zip, DamagedArchivesFailAndLeaveTheOutputAlone) {

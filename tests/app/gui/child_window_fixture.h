@@ -44,6 +44,7 @@ class FakeMain : public MdiParentFrame, public ChildFrameHost {
 
   int32_t GetCurrentTab() const override { return current_tab; }
   uint32_t NextWindowNumber() override { return ++window_counter; }
+  bool RoomForWindows(size_t) override { return true; }
   bool SetModified() override {
     const bool was = modified_calls > 0;
     ++modified_calls;

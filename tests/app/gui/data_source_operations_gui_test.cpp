@@ -242,9 +242,11 @@ TEST_F(DataSourceOperations, ReloadBringsAClosedSourceBackUnderItsNamesAndId) {
   frame_->ReloadDataSource(5);  // no such source: nothing
 }
 
+// An archive, a TDMS file, and a CSV or MAT file (loaded as an empty source): the I-File
+// writer never replaces the user's file with what the source holds.
 TEST_F(DataSourceOperations, SaveOfAnArchiveAsksForANewIFileNameFirst) {
   files_->real = false;
-  for (int32_t format : {16, 17, 5}) {
+  for (int32_t format : {16, 17, 5, 2, 4}) {
     DataSource* source = Load("run.dat", 10);
     ASSERT_NE(source, nullptr);
     source->file_name = (home_ / "engine.open").string();

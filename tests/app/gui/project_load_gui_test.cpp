@@ -305,6 +305,92 @@ TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
   EXPECT_EQ(ui_->boxes.back().message, "Data source number 3 and 1 do not match");
 }
 
+// A refused project never leaves its name, or the previous project's, on a workspace that is
+// not that file's: the next save would write the workspace over it.
+TEST_F(ProjectLoadGui, ARefusedProjectLeavesNoWorkspaceUnderAFileItDoesNotHold) {
+  const fs::path folder = home_ / "kpj";
+  ASSERT_TRUE(WriteProjectFiles(folder));
+  ASSERT_NE(Load("a.dat", 10), nullptr);
+  const wxString previous = wxString::FromUTF8((home_ / "previous.kpj").string());
+  frame_->SetProjectPath(previous);
+  ASSERT_TRUE(frame_->SaveCurrentProject());
+  const auto path = [&folder](const char* file) { return wxString::FromUTF8((folder / file).string()); };
+  // Refused before anything was applied: the workspace is the previous project's still.
+  EXPECT_FALSE(frame_->OpenRecentProject(path("v133.kpj")));
+  EXPECT_FALSE(frame_->ProjectLoadChangedWorkspace());
+  EXPECT_EQ(frame_->GetProjectPath(), previous);
+  // Refused after its header had closed the windows and loaded a source.
+  for (const char* file : {"frame_index.kpj", "source_index.kpj"}) {
+    frame_->SetProjectPath(previous);
+    EXPECT_FALSE(frame_->OpenRecentProject(path(file))) << file;
+    EXPECT_TRUE(frame_->ProjectLoadChangedWorkspace()) << file;
+    EXPECT_EQ(frame_->GetProjectPath(), "") << file;
+  }
+  // Start-up's default project: a file there that was refused loses its hold on the workspace;
+  // a missing one keeps it, for the exit to make the project there.
+  struct Case {
+    const char* file;
+    bool named;
+  };
+  for (const Case& c : {Case{"v133.kpj", false}, Case{"short.kpj", false}, Case{"frames_1001.kpj", false},
+                        Case{"none.kpj", true}}) {
+    frame_->SetProjectPath(path(c.file));
+    EXPECT_FALSE(frame_->LoadDefaultProject(path(c.file))) << c.file;
+    EXPECT_EQ(frame_->GetProjectPath(), c.named ? path(c.file) : wxString()) << c.file;
+  }
+  frame_->SetProjectPath(path("v132.kpj"));
+  EXPECT_TRUE(frame_->LoadDefaultProject(path("v132.kpj")));
+  EXPECT_EQ(frame_->GetProjectPath(), path("v132.kpj"));
+}
+
+// A project at the most pages a project file holds saves and opens again; the page and the
+// window past the limits are refused with a box, by every command that makes one.
+TEST_F(ProjectLoadGui, WhatSaveProjectWritesAtTheLimitsOpenProjectReads) {
+  DataSource* a = Load("a.dat", 10);
+  ASSERT_NE(a, nullptr);
+  for (uint32_t page = 0; page < kordal::project::kMaxProjectPages; ++page) ASSERT_GE(frame_->InsertPage(-1), 0);
+  ui_->boxes.clear();
+  EXPECT_EQ(frame_->InsertPage(-1), -1);
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_EQ(ui_->boxes[0].message, "A project holds at most 100 pages");
+  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+
+  frame_->SetTab(1);
+  ChildFrame* diagram = Diagram({a});
+  ASSERT_NE(diagram, nullptr);
+  const auto save_and_open = [this](const char* name) {
+    const wxString path = wxString::FromUTF8((home_ / name).string());
+    frame_->SetProjectPath(path);
+    if (!frame_->SaveCurrentProject()) return false;
+    ui_->boxes.clear();
+    const bool opened = frame_->LoadProject(path, true) && ui_->boxes.empty();
+    RunEventLoopFor(50);
+    return opened;
+  };
+  ASSERT_TRUE(save_and_open("pages.kpj"));
+  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+  ASSERT_EQ(frame_->GetChildFrames().size(), 1u);
+  diagram = dynamic_cast<ChildFrame*>(frame_->GetChildFrames()[0]);
+  ASSERT_NE(diagram, nullptr);
+
+  // Windows without a view are the quickest to make; each counts as any window does.
+  while (frame_->GetChildFrames().size() < kordal::project::kMaxProjectFrames) new ChildFrame(frame_, "empty");
+  ui_->boxes.clear();
+  wxCommandEvent dyno(wxEVT_MENU, 1208);
+  frame_->ProcessWindowEvent(dyno);
+  EXPECT_EQ(diagram->Duplicate(1, true), nullptr);
+  PlotData* items = nullptr;
+  kordal::test::AppendCyclePlot(&items, a, PLOT_DATA, 0);
+  EXPECT_EQ(frame_->NewDataListFrame(items), nullptr);
+  EXPECT_EQ(frame_->NewDiagramFrame(items), nullptr);
+  FreePlotList(&items);
+  frame_->DuplicatePage(1);
+  EXPECT_EQ(frame_->GetChildFrames().size(), kordal::project::kMaxProjectFrames);
+  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+  ASSERT_EQ(ui_->boxes.size(), 5u);
+  for (const auto& box : ui_->boxes) EXPECT_EQ(box.message, "A project holds at most 1000 windows");
+}
+
 TEST_F(ProjectLoadGui, WindowsOfTheOldestFilesComeDownByTheClientAreasOrigin) {
   const fs::path folder = home_ / "kpj";
   ASSERT_TRUE(WriteProjectFiles(folder));
