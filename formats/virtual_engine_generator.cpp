@@ -134,17 +134,17 @@ bool AddChannels(FileData* file) {
   const uint32_t start = kFirstTheta, resolution = kThetaStep, samples = kVirtualEngineRecordingSamples;
   const uint64_t values = uint64_t{samples} * file->number_of_cycles;
   for (uint32_t n = 0; n <= kBlockChannel; ++n) {
-    const ChannelSpec spec = SpecOf(n);
-    if (!Add_Channel(file, nullptr, spec.name, false)) return false;
+    const ChannelSpec kind = SpecOf(n);
+    if (!Add_Channel(file, nullptr, kind.name, false)) return false;
     Set_Channel_Measurement_Tables(file, n, 1, &start, &resolution, &samples);
     ChannelData& c = file->channels[n];
     c.abscissa.type = ABSCISSA_CRANKANGLE;
     Copy_Bounded_Text(c.abscissa.units, sizeof c.abscissa.units, "deg");
     if (!Calculate_Abscissa_Lookups(file, n)) return false;
-    Copy_Bounded_Text(c.units, sizeof c.units, spec.units);
-    std::snprintf(c.description, sizeof c.description, "%s for Cylinder %u", spec.description, spec.cylinder);
-    c.type = spec.type;
-    c.cylinder = spec.cylinder;
+    Copy_Bounded_Text(c.units, sizeof c.units, kind.units);
+    std::snprintf(c.description, sizeof c.description, "%s for Cylinder %u", kind.description, kind.cylinder);
+    c.type = kind.type;
+    c.cylinder = kind.cylinder;
     c.offset_config.type = OFFSET_NONE;  // the pressures are absolute already
     c.slope = 1.0;
     c.offset = 0.0;

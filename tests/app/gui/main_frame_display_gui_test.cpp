@@ -170,8 +170,8 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
 }
 
 // A new diagram of a file's crank-angle channel over the calculated crank angle: the first
-// layout spreads the trace over the plot area along the x axis that the Part's crank-angle
-// rule gives the file's -360..359 degrees (steps of 180: -360 to 360), not over -10..10 with
+// layout spreads the trace over the plot area along the x axis that the crank-angle rule
+// gives the file's -360..359 degrees (steps of 180: -360 to 360), not over -10..10 with
 // every point at pixel 0.
 TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
   FilePtr file = CrankFile(3);
