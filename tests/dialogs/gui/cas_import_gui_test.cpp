@@ -130,16 +130,32 @@ TEST_F(CasImportDialog, CancelAndCloseEndTheRun) {
 
 TEST_F(CasImportDialog, RealConversionWritesTheRecording) {
   const fs::path run = folder_ / "Run7";
+  // One whole cycle of 1440 samples: the recording has channel data, and a missing folder has
+  // no recordings.
+  std::string samples;
+  for (int n = 0; n < 1440; ++n) samples += (n ? "," : "") + std::to_string(1.0 + n % 7);
   const std::string files = R"([{"name":"Run7/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=1440","DATATYPE=FLOAT",)"
-                           R"("BLOCKSIZE=720"],"samples":[1.0,2.0]}])";
+                            R"("BLOCKSIZE=720"],"samples":[)" + samples + "]}]";
   kordal::test::MakeCasFiles(folder_, files);
   auto dialog = Open({run.string(), (folder_ / "empty").string()});
   MessageBoxAnswerer boxes;
   RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
-  // Two samples of 1440: the file cannot hold its RECLEN, so that channel is not read, but the
-  // recording is still written, and a missing folder has no recordings.
   EXPECT_TRUE(fs::exists(folder_ / "Run7.001"));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"CAS conversion complete"});
+}
+
+// A recording whose only channel cannot be read gives no channel data: nothing is written
+// and the run says it failed.
+TEST_F(CasImportDialog, ARecordingWithoutChannelDataIsNotWritten) {
+  const fs::path run = folder_ / "Run8";
+  const std::string files = R"([{"name":"Run8/P.Cyl1.001","lines":["SIGNAL=P","RECLEN=1440","DATATYPE=FLOAT",)"
+                            R"("BLOCKSIZE=720"],"samples":[1.0,2.0]}])";
+  kordal::test::MakeCasFiles(folder_, files);
+  auto dialog = Open({run.string()});
+  MessageBoxAnswerer boxes;
+  RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
+  EXPECT_FALSE(fs::exists(folder_ / "Run8.001"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"One or more CAS recordings failed to convert correctly"});
 }
 
 }  // namespace
