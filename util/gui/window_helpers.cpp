@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/xml/xml.h>
 
@@ -95,16 +96,72 @@ wxPoint CentredPosition(const wxRect& area, const wxSize& size, const wxPoint& c
 
 namespace {
 
-// The rectangle a placed window is put back to when it is first activated.
+// The rectangle a placed window is put back to when it is first activated. Framing a window
+// that has never been shown, the window system may still apply sizes and places it worked out
+// before the frame was known, after the activation; for a moment after it those are undone too.
 class PlacedRect : public wxClientData {
  public:
+  static constexpr int kSettlingMs = 1000;
+  static constexpr int kMostRestores = 5;
+
   explicit PlacedRect(const wxRect& rect) : rect_(rect) {}
   const wxRect& rect() const { return rect_; }
   void set(const wxRect& rect) { rect_ = rect; }
+  bool activated() const { return activated_; }
+  bool settling() const { return settle_.IsRunning() && restores_ < kMostRestores; }
+  void StartSettling(wxTopLevelWindow* window) {
+    activated_ = true;
+    settle_.Bind(wxEVT_TIMER,
+                 [window](wxTimerEvent&) { window->CallAfter([window] { window->SetClientObject(nullptr); }); });
+    settle_.StartOnce(kSettlingMs);
+  }
+  void CountRestore() { ++restores_; }
 
  private:
   wxRect rect_;
+  wxTimer settle_;
+  bool activated_ = false;
+  int restores_ = 0;
 };
+
+// The placed rectangle as the window can take it: never below its minimum size.
+wxRect Attainable(const wxTopLevelWindow* window, const wxRect& placed) {
+  wxSize size = placed.GetSize();
+  size.IncTo(window->GetMinSize());
+  return {placed.GetPosition(), size};
+}
+
+// What the window system's late changes look like: collapsed to the minimum size (or below)
+// where more was placed, or pushed into the top-left corner of the display. The program's own
+// moves and resizes are left alone.
+bool UndoneLate(const wxTopLevelWindow* window, const wxRect& now, const wxRect& placed) {
+  const wxSize minimum = window->GetMinSize();
+  const bool collapsed = now.width <= minimum.x && now.height <= minimum.y && placed.GetSize() != minimum;
+  const wxPoint corner = DisplayClientArea(window).GetPosition();
+  return collapsed || (now.GetPosition() == corner && placed.GetPosition() != corner);
+}
+
+void PutBack(wxTopLevelWindow* window, PlacedRect* kept) {
+  kept->CountRestore();
+  window->SetSize(Attainable(window, kept->rect()));
+}
+
+// On the first activation: a window the window system placed elsewhere is put back, and for
+// a moment its late changes are undone too; one left where it was placed is left to the program.
+void OnFirstActivation(wxTopLevelWindow* window, PlacedRect* kept) {
+  if (window->GetPosition() == kept->rect().GetPosition()) {
+    window->SetClientObject(nullptr);
+    return;
+  }
+  kept->StartSettling(window);
+  PutBack(window, kept);
+}
+
+void OnLateChange(wxTopLevelWindow* window) {
+  auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+  if (kept == nullptr || !kept->settling()) return;
+  if (UndoneLate(window, window->GetRect(), Attainable(window, kept->rect()))) PutBack(window, kept);
+}
 
 // Puts the window back where it is now when it is first activated, if the window system
 // placed it elsewhere; a later placement before that replaces this one.
@@ -116,13 +173,15 @@ void KeepPlaced(wxTopLevelWindow* window) {
   window->SetClientObject(new PlacedRect(window->GetRect()));
   window->Bind(wxEVT_ACTIVATE, [window](wxActivateEvent& event) {
     event.Skip();
-    const auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
-    if (kept == nullptr || !event.GetActive()) return;
-    // The size it had when it was placed: the window system may not have applied it yet.
-    const wxRect placed = kept->rect();
-    window->SetClientObject(nullptr);  // once only
-    if (window->GetPosition() != placed.GetPosition()) window->SetSize(placed);
+    auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+    if (kept != nullptr && event.GetActive() && !kept->activated()) OnFirstActivation(window, kept);
   });
+  auto late_change = [window](wxEvent& event) {
+    event.Skip();
+    window->CallAfter([window] { OnLateChange(window); });
+  };
+  window->Bind(wxEVT_SIZE, late_change);
+  window->Bind(wxEVT_MOVE, late_change);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <wx/panel.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/utils.h>
+
+#include <functional>
 
 #include "util/gui/window_helpers.h"
 
@@ -131,17 +134,30 @@ TEST_F(Controls, PropertyGridColoursAndFonts) {
   EXPECT_EQ(GetPropertyFont(grid, "missing"), wxFont());
 }
 
+// Runs the event loop until `done` holds, for about two seconds at most.
+void WaitUntil(const std::function<bool()>& done) {
+  for (int tick = 0; tick < 100 && !done(); ++tick) {
+    wxMilliSleep(20);
+    wxYield();
+  }
+}
+
 TEST_F(Controls, ListScrollsToThePageStartingAtFirst) {
   auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(200, 200), wxLC_REPORT);
   list->InsertColumn(0, "item");
   for (int i = 0; i < 100; ++i) list->InsertItem(i, wxString::Format("item %d", i));
   frame->Show();
-  wxYield();
-  const int per_page = list->GetCountPerPage();
+  // The list has its page only once the window manager has framed and sized the window.
+  int per_page = 0;
+  WaitUntil([&] {
+    const int before = per_page;
+    per_page = list->GetCountPerPage();
+    return list->IsShownOnScreen() && per_page > 0 && per_page == before;
+  });
   ASSERT_GT(per_page, 0);
   ASSERT_LT(per_page, 100);
   EnsureListItemVisible(list, 60);
-  wxYield();
+  WaitUntil([&] { return list->GetTopItem() > 0; });
   const long top = list->GetTopItem();
   EXPECT_LE(top, 60 + per_page - 1);
   EXPECT_GE(top + list->GetCountPerPage(), 60 + per_page - 1);
