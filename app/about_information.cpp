@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "analysis/analysis_types.h"
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"

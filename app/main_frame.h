@@ -36,24 +36,24 @@
 #include <utility>
 #include <vector>
 
-#include "app/acquisition_start.h"
-#include "app/child_frame_host.h"
-#include "app/config_commands.h"
-#include "app/display_refresh.h"
-#include "app/modern_mdi_parent_frame.h"
-#include "app/data_file_tools.h"
-#include "app/data_menu_commands.h"
-#include "app/data_source_commands.h"
-#include "app/project_commands.h"
-#include "app/render_timer.h"
-#include "app/information_field.h"
-#include "app/run_control.h"
-#include "app/settings_save.h"
-#include "app/status_readouts.h"
-#include "app/status_text.h"
-#include "app/run_start.h"
-#include "app/support_commands.h"
-#include "app/window_layout.h"
+#include "app/run/acquisition_start.h"
+#include "app/mdi/child_frame_host.h"
+#include "app/commands/config_commands.h"
+#include "app/run/display_refresh.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
+#include "app/commands/data_file_tools.h"
+#include "app/projects/data_menu_commands.h"
+#include "app/projects/data_source_commands.h"
+#include "app/projects/project_commands.h"
+#include "app/run/render_timer.h"
+#include "app/status/information_field.h"
+#include "app/run/run_control.h"
+#include "app/projects/settings_save.h"
+#include "app/status/status_readouts.h"
+#include "app/status/status_text.h"
+#include "app/run/run_start.h"
+#include "app/commands/support_commands.h"
+#include "app/projects/window_layout.h"
 #include "daq/daq_structure.h"
 #include "dialogs/batch_process_dlg.h"
 #include "platform/devices/device_events.h"
@@ -105,7 +105,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // status bar the control pointers stay null.
   void CreateCycleControls();
   // Sizes the status bar's fields from the texts they show, in the bar's font at the
-  // window's DPI (app/status_readouts.h); again when the DPI changes.
+  // window's DPI (app/status/status_readouts.h); again when the DPI changes.
   void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
@@ -119,7 +119,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void Load_Virtual_Engine();
 
   // Sets the cycle slider's range from the open data sources and the acquisition's released
-  // cycles (app/cycle_range.h), then shows the current cycle again, clamped to it.
+  // cycles (app/mdi/cycle_range.h), then shows the current cycle again, clamped to it.
   void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
@@ -132,7 +132,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Whether the last LoadProject changed the workspace before it ended (its header had
   // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
   bool ProjectLoadChangedWorkspace() const { return projectLoadChanged_; }
-  // The program's project reader behind LoadProject (app/main_frame_project_load.cpp): reads
+  // The program's project reader behind LoadProject (app/projects/main_frame_project_load.cpp): reads
   // the project at `path` into the window; false, with the box of the refusal, when it was
   // refused (a file that cannot be opened has its box only with `show_open_error`; an empty
   // file is only logged).
@@ -147,7 +147,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
                            bool add_to_list, bool quiet, bool configure_only);
   void SetStatusField(int field, const wxString& text);
 
-  // Display refresh and tabs (app/main_frame_display.cpp).
+  // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
   void StartTimer();
   // One render tick: the status bar, then the newest display cycle when it moved.
@@ -191,7 +191,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
   wxNotebook* GetTabBar() const { return tabBar; }
 
-  // Title, status bar and progress (app/main_frame_status.cpp).
+  // Title, status bar and progress (app/status/main_frame_status.cpp).
   void UpdateTitle();
   // Sets / clears the project-modified flag, updating the title when it changes; SetModified
   // returns the earlier flag.
@@ -223,31 +223,31 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
 
-  // Support commands (app/support_commands.h); the event table binds them to their ids.
+  // Support commands (app/commands/support_commands.h); the event table binds them to their ids.
   void OnExportHardwareLog(wxCommandEvent& event);
   void OnUploadHardwareLog(wxCommandEvent& event);
   void OnUploadDAQDebug(wxCommandEvent& event);
-  // Data-file tools no menu reaches yet (app/data_file_tools.h): a CAN log decoded with a DBC
+  // Data-file tools no menu reaches yet (app/commands/data_file_tools.h): a CAN log decoded with a DBC
   // database into the log, and the I-File version survey of a folder tree.
   void OpenCANLog();
   std::size_t AnalyseIFiles();
   // test seam: the default is the program's file and folder dialogs on this window.
   void SetDataToolsUi(std::unique_ptr<kordal::app::DataToolsUi> ui) { dataToolsUi_ = std::move(ui); }
   // Zips the configurations, the project, the hardware report and the acquisition log into
-  // one archive and uploads it (app/settings_upload.h).
+  // one archive and uploads it (app/projects/settings_upload.h).
   void OnUploadAllSettings(wxCommandEvent& event);
   void OnUploadCrashReports(wxCommandEvent& event);
   void OnCheckForUpdates(wxCommandEvent& event);
-  // The DAQ hardware report of this window's DAQStructure (app/daq_hardware_report.h).
+  // The DAQ hardware report of this window's DAQStructure (app/commands/daq_hardware_report.h).
   bool SaveDAQHardwareLog(wxString path);
   // Uploads a support file under its time-stamped name; true when it was uploaded (see
-  // app/support_commands.h).
+  // app/commands/support_commands.h).
   bool UploadFile(const wxString& path);
   // The transfer the support upload goes through (the maker's server by default).
   void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
   // Run buttons, render pace, recording, go and record requests, XCP pause and remote
-  // (app/main_frame_run.cpp; the rules without the window are app/run_control.h).
+  // (app/run/main_frame_run.cpp; the rules without the window are app/run/run_control.h).
   // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
   // the ribbon; nothing without a DAQStructure.
   void SetRunButtons(int32_t state);
@@ -281,7 +281,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   }
   bool IsFastRender() const { return fastRender; }
 
-  // Stopping a run (app/main_frame_stop.cpp; the rules without the window are app/run_stop.h).
+  // Stopping a run (app/run/main_frame_stop.cpp; the rules without the window are app/run/run_stop.h).
   // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
   void OnGoOffline(wxCommandEvent& event);
   void OnDAQFinished(wxCommandEvent& event);
@@ -312,7 +312,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
-  // The views all at once (app/main_frame_views.cpp, app/display_update_guard.h).
+  // The views all at once (app/mdi/main_frame_views.cpp, app/mdi/display_update_guard.h).
   // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
   // panel on every page; a resume redraws the current page. The display guard calls it.
   void SetViewsSuspended(bool suspend);
@@ -406,7 +406,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Project commands and saving a data source under another format
   bool SaveProject(const wxString& path, bool show_errors, uint32_t version);
   // What a project file stores of the window now: its pages, data sources and the child
-  // windows that hold a view (app/main_frame_project.cpp).
+  // windows that hold a view (app/projects/main_frame_project.cpp).
   kordal::project::ProjectWorkspace CollectProjectWorkspace();
   // Each returns whether it saved.
   bool SaveProjectAs();
@@ -433,7 +433,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnRecentProject(wxCommandEvent& event);
   // Save All (command 110) and the first step of the close: the project, the DAQ
   // configuration, the last acquisition, config.app, the project history and the window's
-  // geometry, with their paths in the registry (app/settings_save.h).
+  // geometry, with their paths in the registry (app/projects/settings_save.h).
   void SaveSettings();
   void OnSaveAll(wxCommandEvent& event);
   // The window's normal rectangle and state, as "GUI" stores them.
@@ -450,7 +450,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
   uint32_t GetWindowTitleCounter() const { return diagramCounter; }
   // Starting a run and the worker threads' events
-  // Starts a run (app/run_start.h) with this window's progress field, boxes and views;
+  // Starts a run (app/run/run_start.h) with this window's progress field, boxes and views;
   // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
   bool StartDAQ();
   // Tests replace the run threads (null: the program's).
@@ -458,7 +458,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
   bool IsRunRequested() const { return startRequested; }
   // The Online and Record toggles of the menu, the tool bar and the ribbon, locally and for a
-  // remote unit (app/acquisition_commands.h).
+  // remote unit (app/run/acquisition_commands.h).
   void ToggleOnline();
   void ToggleRecording();
   // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
@@ -490,12 +490,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   static constexpr std::chrono::milliseconds kThreadEndTimeout{5000};
 
  private:
-  // Closing the window (app/main_frame_close.cpp): every way of ending the program passes
+  // Closing the window (app/startup/main_frame_close.cpp): every way of ending the program passes
   // through OnClose. A close waits while a stop waits for the run threads or the acquisition
   // is finishing (the finished event completes it); a close that may be refused asks before
   // leaving a running acquisition and offers every changed data file for saving, and Cancel
   // or a failed save refuses it with the run untouched; then the acquisition is told to
-  // finish and the tidy-up (app/tidy_up.h) ends every thread and frees everything.
+  // finish and the tidy-up (app/startup/tidy_up.h) ends every thread and frees everything.
   void OnClose(wxCloseEvent& event);
   class CloseTarget;
   // True while a stop waits for the run threads or the acquisition is finishing.
@@ -580,7 +580,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<std::time_t()> utcClock_;
   kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
-  // Child frames (app/main_frame_child_host.cpp): what the child windows ask of this window.
+  // Child frames (app/mdi/main_frame_child_host.cpp): what the child windows ask of this window.
  public:
   kordal::app::ChildFrameHost* GetChildFrameHost();
 
@@ -588,7 +588,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
 
-  // Diagram host (app/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
+  // Diagram host (app/mdi/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
  public:
   // The services of this window to its diagrams and data lists; lives as long as the window.
   kordal::plot::PlotHost* GetPlotHost();
@@ -677,8 +677,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 
   // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
-  // dyno windows and Properties (app/main_frame_event_table.cpp, app/main_frame_commands.cpp);
-  // the paste, the copy of the active window's name and page set-up (app/main_frame_clipboard.cpp)
+  // dyno windows and Properties (app/commands/main_frame_event_table.cpp, app/commands/main_frame_commands.cpp);
+  // the paste, the copy of the active window's name and page set-up (app/commands/main_frame_clipboard.cpp)
  public:
   // One row of the window's event table: events of `type` with an id from `first` to `last`
   // (wxID_ANY both: any id) run the member `handler` names.
@@ -713,9 +713,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // widgets holds the keyboard focus (platform/menus/keyboard_focus.h), gives it to the
   // active child window, else to the client area, so that the keys reach the shortcuts.
   void OnKeepKeyboardFocus(wxIdleEvent& event);
-  // The menu builders (app/main_frame_menus.cpp): each empties its menu, appends what suits
+  // The menu builders (app/commands/main_frame_menus.cpp): each empties its menu, appends what suits
   // the view kind (0 none, 1 diagram, 2 data list, 3 dyno panel), the title and the window's
-  // state now (app/main_menus.h), and returns the menu; null when the menu does not exist.
+  // state now (app/commands/main_menus.h), and returns the menu; null when the menu does not exist.
   // The Data and Analysis menus' items come with their own commands; until then those two
   // leave their menus as they are.
   wxMenu* CreateFileMenu(int kind, const wxString& title);
@@ -801,7 +801,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   PageSetupDialog pageSetupDialog_;
 
   // Data sources: the list's lookup and deletion, and the offline analysis of a source
-  // (app/main_frame_sources.cpp; the operations without the window are project/data_sources.h
+  // (app/projects/main_frame_sources.cpp; the operations without the window are project/data_sources.h
   // and project/offline_analysis.h).
  public:
   // The n-th data source other than the acquisition's own; null for n < 0 or past the end.
@@ -812,7 +812,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void DeleteDataSource(DataSource* source);
 
   // The operations on data source n (FindDataSource's n; none: nothing happens) and the
-  // acquisition's reload (app/main_frame_data_sources.cpp). File dialogs and boxes go through
+  // acquisition's reload (app/projects/main_frame_data_sources.cpp). File dialogs and boxes go through
   // the ProjectUi.
   // Writes `source` to `path` with the writer of `format` (kordal::app::WriteDataSource); true
   // when written, and the source is then marked saved. A failure shows the writer's box
@@ -902,7 +902,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // its OK hands the files, template and output format to the batch runner.
   void OnBatchProcess(wxCommandEvent& event);
   // The diagram report (1247, on no menu): every diagram and data-list window as a page of a
-  // Word document (app/diagram_report.h), with the stored printer set-up.
+  // Word document (app/commands/diagram_report.h), with the stored printer set-up.
   void BuildReport();
   void OnBuildReport(wxCommandEvent& event);
   // What the Batch Process dialog's OK hands over.
@@ -913,9 +913,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
     int outputFormat = -1;
   };
   using BatchRunner = std::function<void(const BatchRequest&)>;
-  // test seam: the default is the batch run of app/open_and_process.h over this window.
+  // test seam: the default is the batch run of app/commands/open_and_process.h over this window.
   void SetBatchRunner(BatchRunner runner) { batchRunner_ = std::move(runner); }
-  // Open and batch modes (app/open_and_process.h): open mode asks for data files and loads
+  // Open and batch modes (app/commands/open_and_process.h): open mode asks for data files and loads
   // each into the list (Add Files, 102); batch mode is Batch Process's (1246).
   void DoOpenAndProcess(bool batch);
   void OnOpenDataFiles(wxCommandEvent& event);
@@ -943,8 +943,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::function<bool(const std::string&)> clipboardText_;
   class BatchHost;
 
-  // Configuration commands and the DAQ vendor switch (app/main_frame_config.cpp; the rules
-  // without the window are app/config_commands.h and app/vendor_switch.h).
+  // Configuration commands and the DAQ vendor switch (app/commands/main_frame_config.cpp; the rules
+  // without the window are app/commands/config_commands.h and app/commands/vendor_switch.h).
  public:
   void OnAdvancedConfigureDAQ(wxCommandEvent& event);
   void OnConfigureAnalysisChannels(wxCommandEvent& event);
@@ -970,7 +970,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnHardwareType(wxCommandEvent& event);
   // Correct TDC (1224), Configure Data (1225, and 221 to 320 for each data source) and the
   // clear of every diagram (1215): CorrectTDCCommand, ConfigureDataCommand and ClearAndRefresh
-  // of app/config_commands.h.
+  // of app/commands/config_commands.h.
   void OnCorrectTDC(wxCommandEvent& event);
   void OnConfigureData(wxCommandEvent& event);
   void OnClearDiagrams(wxCommandEvent& event);
@@ -987,7 +987,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
  private:
   class ConfigHost;
-  // The project reader's target while a project opens (app/main_frame_project_load.cpp).
+  // The project reader's target while a project opens (app/projects/main_frame_project_load.cpp).
   class ProjectLoad;
   // Replaces every tab page by one empty page per name, selecting none; the tab bar is shown
   // with at least one page. Nothing without a tab bar.
@@ -1001,8 +1001,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::LiveModalDialog* tdcDetermination_ = nullptr;
 
  public:
-  // The imports (app/main_frame_imports.cpp). Import and Export (114) shows the chooser of
-  // app/import_export.h, preselecting "ImportExport", and on OK stores the index and runs its
+  // The imports (app/commands/main_frame_imports.cpp). Import and Export (114) shows the chooser of
+  // app/commands/import_export.h, preselecting "ImportExport", and on OK stores the index and runs its
   // job. ImportCAS shows the CAS Import dialog, which converts directories of CAS recordings
   // into I-Files beside them. ImportTDMS and ImportOpenData load a chosen TDMS or Vobix file
   // ("Pathnames/ImportData") as a new source; ProcessScript runs a chosen configuration script

@@ -8,12 +8,12 @@
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
 
-#include "app/app_options.h"
-#include "app/kordal_rt.h"
+#include "app/startup/app_options.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
-#include "app/startup_settings.h"
+#include "app/startup/startup_settings.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 

@@ -12,7 +12,7 @@
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
-#include "app/run_stop.h"
+#include "app/run/run_stop.h"
 #include "daq/daq_structure.h"
 #include "util/log.h"
 

@@ -8,7 +8,7 @@
 #include "daq/configuration_defaults.h"
 #include "diagram/plot_list.h"
 #include "dialogs/ls_log_model.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 

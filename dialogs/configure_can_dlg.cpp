@@ -17,10 +17,10 @@
 
 #include "can/can_drivers.h"
 #include "daq/daq_structure.h"
-#include "dialogs/can_output_editor.h"
+#include "dialogs/shared/can_output_editor.h"
 #include "dialogs/configure_can_model.h"
-#include "dialogs/edit_daq_channel_dlg.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "diagram/plot_list.h"
 #include "realtime/source_data.h"
 #include "util/gui/device_watch.h"

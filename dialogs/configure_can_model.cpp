@@ -1,7 +1,7 @@
 #include "dialogs/configure_can_model.h"
 
 #include "daq/daq_structure.h"
-#include "dialogs/can_output_editor.h"
+#include "dialogs/shared/can_output_editor.h"
 
 namespace kordal::dialogs {
 

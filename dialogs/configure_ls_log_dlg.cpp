@@ -18,7 +18,7 @@
 #include "daq/recording_paths.h"
 #include "diagram/plot_list.h"
 #include "dialogs/ls_log_model.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"

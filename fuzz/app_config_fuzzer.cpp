@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
-#include "app/app_options.h"
+#include "app/startup/app_config.h"
+#include "app/startup/app_options.h"
 #include "fuzz_folder.h"
 #include "fuzz_reports.h"
 

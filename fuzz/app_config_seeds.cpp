@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_config.h"
-#include "app/app_options.h"
+#include "app/startup/app_config.h"
+#include "app/startup/app_options.h"
 #include "util/log.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dialogs/engine_database.h"
+#include "dialogs/engine/engine_database.h"
 #include "fuzz_reports.h"
 
 namespace {

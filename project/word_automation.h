@@ -1,6 +1,6 @@
 #pragma once
 // The program's own "Word.Application" for the automation facade: the members of Word's
-// object model that the diagram report calls (app/diagram_report.h), building a WordDocument
+// object model that the diagram report calls (app/commands/diagram_report.h), building a WordDocument
 // (project/word_document.h) that is written as a .docx when the last handle of the application
 // is released, and then opened with the desktop's default program.
 //

@@ -1,7 +1,7 @@
 // The process entry: the widget library's entry with the application object KordalRT.
 #include <wx/app.h>
 
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // table over vendors, remote-unit states, run states and DAQStatus values; the flags and
 // requests the Record toggle raises; and Clear over the live file of a simulated set-up
 // (every buffer of the whole cycle ring, the results, the name and the counters).
-#include "app/acquisition_commands.h"
+#include "app/run/acquisition_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
-#include "app/acquisition_start.h"
+#include "app/run/acquisition_start.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
 

@@ -1,7 +1,7 @@
 // The acquisition initialisation without a display: no NI library (the default), the
 // simulated back-end with template 0, both acquisition sources, the resident threads with
 // their wait objects, a thread that cannot start, and the close's end of the threads.
-#include "app/acquisition_start.h"
+#include "app/run/acquisition_start.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // config.app: fixtures built field by field by a Python script, and save/load round trips.
-#include "app/app_config.h"
+#include "app/startup/app_config.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_options.h"
+#include "app/startup/app_options.h"
 #include "analysis/filedata.h"
 #include "daq/batch_templates.h"
-#include "dialogs/engine_database.h"
+#include "dialogs/engine/engine_database.h"
 #include "util/binary_records.h"
 #include "support/log_capture.h"
 #include "tests/support/build_paths.h"

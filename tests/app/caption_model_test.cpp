@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/caption_model.h"
-#include "app/frame_metrics.h"
+#include "app/mdi/caption_model.h"
+#include "app/mdi/frame_metrics.h"
 
 namespace kordal::app {
 namespace {

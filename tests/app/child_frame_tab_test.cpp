@@ -2,7 +2,7 @@
 // of a frame on or off the new tab, and how the saved state survives switches among other tabs.
 #include <gtest/gtest.h>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 
 namespace kordal::app {
 namespace {

@@ -1,7 +1,7 @@
 // The main window's command rules without a window: the ribbon's two dispatch stages, the tools
 // an empty desktop disables, block ids turned into list indices, the remote endpoint compared
 // by the options dialog, the menu builders and the dyno windows' names.
-#include "app/command_dispatch.h"
+#include "app/commands/command_dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tool bar's and the ribbon's tables: order, ids, kinds, groups and the picture size per
 // display scale.
-#include "app/command_surfaces.h"
+#include "app/commands/command_surfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the main window and a fake dialog runner answers OK or Cancel after writing values, so each
 // command's follow-up (rebuild, XCP restart / resume / refresh, AK restart, CAN reinitialise,
 // remote push, redraw, boxes) is checked on a bare DAQStructure.
-#include "app/config_commands.h"
+#include "app/commands/config_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/acquisition_start.h"
-#include "app/box_codes.h"
+#include "app/run/acquisition_start.h"
+#include "app/commands/box_codes.h"
 #include "daq/device_info.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"

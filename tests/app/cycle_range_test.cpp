@@ -1,5 +1,5 @@
 // The cycle slider's span: the acquisition's released cycles beside the data files' cycles.
-#include "app/cycle_range.h"
+#include "app/mdi/cycle_range.h"
 
 #include <gtest/gtest.h>
 

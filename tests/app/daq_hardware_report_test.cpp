@@ -2,7 +2,7 @@
 // text once the time stamps are stripped: the forced NI listing of the simulated driver,
 // the backup devices, two channels (one without measurement blocks), trigger, clock, an
 // engine of 20 cylinders, the advanced settings; and the report's file handling.
-#include "app/daq_hardware_report.h"
+#include "app/commands/daq_hardware_report.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

@@ -1,7 +1,7 @@
 // The main window's data-file tools over scripted dialogs: each confirmed dialog's folder is
 // remembered, a cancel ends the operation there, the CAN log is decoded once all three were
 // confirmed, and the survey writes the user's documents/KordalRT/ifile_versions.csv.
-#include "app/data_file_tools.h"
+#include "app/commands/data_file_tools.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -1,7 +1,7 @@
 // The Data and Analysis menus' commands on a fake main window that records each operation it
 // is asked for, in order: which source an id names, the questions and their answers, and the
 // order of the view hold, the releases, the clear and the refresh.
-#include "app/data_menu_commands.h"
+#include "app/projects/data_menu_commands.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>

@@ -1,6 +1,6 @@
 // The filter list of the data-source file dialogs, the format codes its filters stand for and
 // the filter a format code preselects, and the formats whose own file is never written over.
-#include "app/data_source_commands.h"
+#include "app/projects/data_source_commands.h"
 
 #include <gtest/gtest.h>
 

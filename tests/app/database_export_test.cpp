@@ -1,6 +1,6 @@
 // Export Database: when the save dialog is offered, with which folder, name and filter, what
 // the registry keeps, and which writer the chosen filter calls with the full path.
-#include "app/database_export.h"
+#include "app/commands/database_export.h"
 
 #include <gtest/gtest.h>
 #include <wx/memconf.h>

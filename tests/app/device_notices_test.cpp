@@ -1,6 +1,6 @@
 // The main window's device notices, fed as the kernel's records through the platform layer's
 // reader: what is logged and which device lists are marked out of date.
-#include "app/device_notices.h"
+#include "app/run/device_notices.h"
 
 #include <gtest/gtest.h>
 

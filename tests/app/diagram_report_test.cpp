@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagram_report.h"
+#include "app/commands/diagram_report.h"
 #include "platform/automation/fake_automation.h"
 #include "tests/support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "app/display_refresh.h"
+#include "app/run/display_refresh.h"
 
 #include <gtest/gtest.h>
 

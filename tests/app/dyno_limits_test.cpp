@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/dyno_limits.h"
+#include "app/mdi/dyno_limits.h"
 #include "diagram/diagram_style.h"
 
 namespace kordal::app {

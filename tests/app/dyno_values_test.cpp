@@ -13,7 +13,7 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
-#include "app/dyno_values.h"
+#include "app/mdi/dyno_values.h"
 #include "tests/support/build_paths.h"
 
 namespace kordal::app {

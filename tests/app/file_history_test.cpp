@@ -6,7 +6,7 @@
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 
 namespace {
 

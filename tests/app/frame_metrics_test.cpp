@@ -1,7 +1,7 @@
 // Hit tests, window commands, caption metrics and glyph shapes, without a display.
 #include <gtest/gtest.h>
 
-#include "app/frame_metrics.h"
+#include "app/mdi/frame_metrics.h"
 
 namespace kordal::app {
 namespace {

@@ -2,7 +2,7 @@
 // out by hand from (from x (255 - a) + to x a) / 255.
 #include <gtest/gtest.h>
 
-#include "app/frame_theme.h"
+#include "app/mdi/frame_theme.h"
 
 namespace kordal::app {
 namespace {

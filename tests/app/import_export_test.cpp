@@ -1,6 +1,6 @@
 // The Import and Export chooser's list and the job each index starts, over a fake that
 // records the calls.
-#include "app/import_export.h"
+#include "app/commands/import_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/information_field.h"
+#include "app/status/information_field.h"
 
 #include <gtest/gtest.h>
 

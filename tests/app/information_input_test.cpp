@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/information_field.h"
+#include "app/status/information_field.h"
 #include "can/can_drivers.h"
 #include "comms/crash_dumps.h"
 #include "daq/can_binding.h"

@@ -1,4 +1,4 @@
-#include "app/linked_axes.h"
+#include "app/mdi/linked_axes.h"
 
 #include <gtest/gtest.h>
 

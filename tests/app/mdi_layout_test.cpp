@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "app/frame_metrics.h"
-#include "app/mdi_layout.h"
+#include "app/mdi/frame_metrics.h"
+#include "app/mdi/mdi_layout.h"
 
 namespace kordal::app {
 namespace {

@@ -2,7 +2,7 @@
 // output names and formats, which template decides, the user template's table on the
 // clipboard with its boxes, the resampling's backup and its refusal of other formats, and an
 // abort that ends the batch.
-#include "app/open_and_process.h"
+#include "app/commands/open_and_process.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_options.h"
+#include "app/startup/app_options.h"
 #include "app/options_dialog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The project and export commands' tables without a window: project file versions of the
 // Save Project As list, the export file-type lists, the check boxes and their bits.
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 
 #include <gtest/gtest.h>
 #include <wx/tokenzr.h>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <tuple>
 
-#include "app/channel_dialogs.h"
-#include "app/export_dialog_hook.h"
+#include "app/commands/channel_dialogs.h"
+#include "app/commands/export_dialog_hook.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 

@@ -1,7 +1,7 @@
 // The run controls without a window: the run buttons' table, recording on and off with its
 // save (counters, file names, cold-start time data, the hand-back by the analysis threads)
 // and the XCP and remote waits, whose sleeps are counted instead of slept.
-#include "app/run_control.h"
+#include "app/run/run_control.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The rules the worker-thread event handlers follow: what a recording-progress value does,
 // which run state a remote unit's state stands for and what an accepted alarm set-up raises.
-#include "app/run_events.h"
+#include "app/run/run_events.h"
 
 #include <gtest/gtest.h>
 

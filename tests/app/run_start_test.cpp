@@ -1,7 +1,7 @@
 // Starting a run without a display: the acquisition initialised on the simulated back-end
 // with the sixteen-cylinder template, then the start's refusals, progress, analysis
 // preparation, thread creation and its failures, and whole runs started and stopped.
-#include "app/run_start.h"
+#include "app/run/run_start.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
-#include "app/acquisition_start.h"
-#include "app/device_notices.h"
+#include "app/run/acquisition_start.h"
+#include "app/run/device_notices.h"
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "daq/records.h"

@@ -1,7 +1,7 @@
 // The end of a run without a display: the end-of-run processing on small rings (every value
 // is its ring position, so a rotation shows where each cycle went), the statistics it
 // recomputes against closed forms, and the wait for the run threads with its sleeps counted.
-#include "app/run_stop.h"
+#include "app/run/run_stop.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "app/settings_save.h"
+#include "app/projects/settings_save.h"
 #include "diagram/data_source.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings archive of "All Settings": its name, its entries in order (read back by
 // python3's zipfile, not by our own reader), what a failing producer or a missing log costs,
 // and that nothing is left behind.
-#include "app/settings_upload.h"
+#include "app/projects/settings_upload.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

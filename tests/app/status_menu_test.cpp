@@ -1,4 +1,4 @@
-#include "app/status_menu.h"
+#include "app/status/status_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/status_readouts.h"
+#include "app/status/status_readouts.h"
 
 #include <gtest/gtest.h>
 

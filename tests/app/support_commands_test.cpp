@@ -1,6 +1,6 @@
 // The support commands with the window's services stood in for: the export's path chooser,
 // the upload and the message box, each recording what it was asked.
-#include "app/support_commands.h"
+#include "app/commands/support_commands.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "acquisition/time_crank_run.h"
-#include "app/crash_handler.h"
+#include "app/startup/crash_handler.h"
 #include "daq/daq_structure.h"
 #include "util/gui/messages.h"
 #include "util/gui/progress.h"

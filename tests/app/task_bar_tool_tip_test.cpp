@@ -1,8 +1,8 @@
 // The task-bar icon's tool tip and the summary text it shows, without a notification area.
 #include <gtest/gtest.h>
 
-#include "app/status_summary.h"
-#include "app/task_bar_icon.h"
+#include "app/status/status_summary.h"
+#include "app/startup/task_bar_icon.h"
 #include "daq/daq_structure.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The close's tidy-up over fake threads and a recording status bar: the progress figures of
 // each configuration, the order of every step, and what a thread that does not end keeps.
-#include "app/tidy_up.h"
+#include "app/startup/tidy_up.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The DAQ vendor switch without a window: a fake host answers the boxes and counts the XCP
 // pause, the remote download and the virtual engine load; the local DAQ configuration is a
 // real .daq file in a scratch folder, saved and reloaded by the configuration's own reader.
-#include "app/vendor_switch.h"
+#include "app/commands/vendor_switch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/acquisition_start.h"
-#include "app/box_codes.h"
-#include "app/config_commands.h"
+#include "app/run/acquisition_start.h"
+#include "app/commands/box_codes.h"
+#include "app/commands/config_commands.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
 #include "support/log_capture.h"

@@ -1,6 +1,6 @@
 // The watchdog thread with short time-outs: when it asks for a headless start, the jitters
 // it measures during a run, and how fast it lets go of them and of its loop.
-#include "app/watchdog_thread.h"
+#include "app/run/watchdog_thread.h"
 
 #include <gtest/gtest.h>
 

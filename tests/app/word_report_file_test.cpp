@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagram_report.h"
+#include "app/commands/diagram_report.h"
 #include "project/word_automation.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"

@@ -15,7 +15,7 @@
 #include "analysis/analysis_types.h"
 #include "daq/daq_structure.h"
 #include "daq/records.h"
-#include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "dialogs/sync_check_dlg.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 #include "diagram/plot_list.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/main_menus.h"
+#include "app/commands/main_menus.h"
 #include "diagram/plot_list.h"
 #include "plot/default_plot.h"
 #include "tests/app/gui/child_window_fixture.h"

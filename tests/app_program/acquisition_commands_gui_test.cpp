@@ -16,7 +16,7 @@
 
 #include "analysis/filedata.h"
 #include "app/main_frame.h"
-#include "app/run_control.h"
+#include "app/run/run_control.h"
 #include "daq/live_file.h"
 #include "daq/recording_paths.h"
 #include "diagram/data_source.h"

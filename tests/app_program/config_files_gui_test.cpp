@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
-#include "app/app_options.h"
+#include "app/startup/app_config.h"
+#include "app/startup/app_options.h"
 #include "daq/daq_file.h"
 #include "program_fixture.h"
 #include "tests/support/build_paths.h"

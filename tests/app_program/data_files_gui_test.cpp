@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "app/child_frame.h"
-#include "app/kordal_rt.h"
+#include "app/mdi/child_frame.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/config_commands.h"
-#include "app/project_commands.h"
+#include "app/commands/config_commands.h"
+#include "app/projects/project_commands.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_data_dlg.h"
 #include "program_fixture.h"

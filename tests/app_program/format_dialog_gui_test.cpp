@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "dialogs/format_plot_dlg.h"
+#include "dialogs/format/format_plot_dlg.h"
 #include "plot/plot_window.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "program_fixture.h"
 #include "tests/app/gui/gui_support.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
-#include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/app/gui/main_frame_fixture.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_options.h"
-#include "app/kordal_rt.h"
+#include "app/startup/app_options.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/run_control.h"
+#include "app/run/run_control.h"
 #include "daq/daq_file.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analysis/analysis_settings.h"
-#include "app/child_frame.h"
-#include "app/config_commands.h"
+#include "app/mdi/child_frame.h"
+#include "app/commands/config_commands.h"
 #include "dialogs/tdc_determination_dlg.h"
 #include "util/gui/enum_choice.h"
 #include "app/main_frame.h"

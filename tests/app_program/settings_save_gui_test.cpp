@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
 #include "program_fixture.h"

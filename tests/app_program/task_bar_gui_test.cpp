@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "app/kordal_rt.h"
+#include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/task_bar_icon.h"
+#include "app/startup/task_bar_icon.h"
 #include "program_fixture.h"
 #include "tests/support/log_capture.h"
 

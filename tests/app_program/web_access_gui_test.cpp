@@ -9,7 +9,7 @@
 #include <memory>
 #include <fstream>
 
-#include "app/web_access.h"
+#include "app/commands/web_access.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/support/web_peer.h"
 

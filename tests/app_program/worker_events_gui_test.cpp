@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/main_frame.h"
-#include "app/run_events.h"
+#include "app/run/run_events.h"
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
-#include "dialogs/configure_alarm_dlg.h"
+#include "dialogs/alarms/configure_alarm_dlg.h"
 #include "script/script.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"

@@ -1,7 +1,7 @@
 // The alarm settings panel without its window: what the controls show of an alarm, how the
 // read-back stores edited texts, flags, the digital output and the alarm to clear, the alarm
 // choice's entries and the line a digital output keeps on another device.
-#include "dialogs/alarm_settings_model.h"
+#include "dialogs/shared/alarm_settings_model.h"
 
 #include <gtest/gtest.h>
 

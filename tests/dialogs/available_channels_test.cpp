@@ -1,7 +1,7 @@
 // What the Select Channels dialog offers for a tree item against the X abscissa, the order it
 // lists the offer in, and the rows "Add" takes; on an analysed four-cylinder file whose
 // stored results are chosen per test.
-#include "dialogs/available_channels.h"
+#include "dialogs/select_channels/available_channels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The X and Z axes of the Select Channels dialog without its windows: the frequency entry,
 // available rows taken as custom X or Z axes, and the axes written into every plot on OK,
 // built over an analysed engine file.
-#include "dialogs/axis_building.h"
+#include "dialogs/select_channels/axis_building.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The calculated channels of the Select Channels dialog without its window: the formula
 // prompt of each abscissa kind, the entry a calculated channel is appended as, and its plot
 // with the formula on the Y axis.
-#include "dialogs/calculated_channels.h"
+#include "dialogs/select_channels/calculated_channels.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dialogs/available_channels.h"
+#include "dialogs/select_channels/available_channels.h"
 #include "realtime/custom_function.h"
 #include "source_fixture.h"
 

@@ -1,6 +1,6 @@
 // The CAN output message editor's operations over a working list: where added signals go and
 // how they are scaled, the rows the list shows, deleting, and moving identifiers.
-#include "dialogs/can_output_editor.h"
+#include "dialogs/shared/can_output_editor.h"
 
 #include <gtest/gtest.h>
 

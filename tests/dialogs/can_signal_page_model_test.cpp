@@ -1,6 +1,6 @@
 // The CAN signal page without its window: the range read-out against its closed forms, the OK
 // checks as a table of entries and the messages they give, and the write-back.
-#include "dialogs/can_signal_page_model.h"
+#include "dialogs/daq_channel/can_signal_page_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/channel_add.h"
+#include "dialogs/configure_daq/channel_add.h"
 
 namespace {
 

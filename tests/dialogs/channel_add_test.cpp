@@ -2,7 +2,7 @@
 // name (any case, or a channel the live file adds) asks again with the text kept, each kind's
 // defaults, the serial and index rule, the Bosch presets, the editor's OK keeps and its Cancel
 // frees, and the one rebuild after a kept channel or any VISION choice.
-#include "dialogs/channel_add.h"
+#include "dialogs/configure_daq/channel_add.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "analysis/analysis_collection.h"
-#include "dialogs/channel_edits.h"
+#include "dialogs/configure_daq/channel_edits.h"
 #include "diagram/data_source.h"
-#include "dialogs/configure_daq_model.h"
-#include "dialogs/edit_daq_channel_model.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
+#include "dialogs/daq_channel/edit_daq_channel_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/live_source_fixture.h"
 

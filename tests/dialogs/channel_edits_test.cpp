@@ -3,7 +3,7 @@
 // DAQ channel on a copy (Cancel leaves the record byte for byte, a rename reaches the
 // references), what each group's OK asks of the table, and deletions across groups with the
 // counts they leave and the mismatches they report.
-#include "dialogs/channel_edits.h"
+#include "dialogs/configure_daq/channel_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include "analysis/abscissa.h"
 #include "daq/channel_records.h"
-#include "dialogs/edit_daq_channel_model.h"
+#include "dialogs/daq_channel/edit_daq_channel_model.h"
 #include "tests/daq/template_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The channel tree's items without a window: which sources, groups and channels it shows,
 // what each item's data carries, where the ATI VISION signals go, the slots of the item
 // arrays and which branches stay closed.
-#include "dialogs/channel_tree.h"
+#include "dialogs/shared/channel_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The analysis settings and the description a newly chosen channel type brings, type by type,
 // with the digitised types of the analysis library's requirement table for the rest.
-#include "dialogs/channel_type_defaults.h"
+#include "dialogs/daq_channel/channel_type_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The clock page without its window: the Type entries, the Resolution list of each type, a
 // typed resolution, the counters a device change selects, the enabled controls and the OK
 // check with its write-back.
-#include "dialogs/clock_page_model.h"
+#include "dialogs/daq_channel/clock_page_model.h"
 
 #include <gtest/gtest.h>
 

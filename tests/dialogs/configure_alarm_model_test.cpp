@@ -1,6 +1,6 @@
 // The Configure Alarms dialog without its window: the cells and icon of a trigger row, a new
 // alarm's number, a new trigger, OK's questions, the rows' copy and the swap of the lists.
-#include "dialogs/configure_alarm_model.h"
+#include "dialogs/alarms/configure_alarm_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The Configure DAQ table without a window: the rows and every text they show, the device
 // labels with their markers, the clock and trigger texts, the button rule, the configuration
 // rebuild and what a device arrival means.
-#include "dialogs/configure_daq_model.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
+#include "dialogs/shared/ni_device_changes.h"
 
 #include <gtest/gtest.h>
 

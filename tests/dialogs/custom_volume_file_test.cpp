@@ -1,7 +1,7 @@
 // The custom volume file of the engine dialog: the exported lines, read back by the analysis
 // library's reader, in the "C" locale whatever the process's; imports into a scratch engine that
 // leave the engine's table alone when they fail.
-#include "dialogs/custom_volume_file.h"
+#include "dialogs/engine/custom_volume_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The analogue and digital DAQ channel page without its window: Channel Type items, the lists a
 // device offers, the rows of each channel type, the OK checks and the write-back.
-#include "dialogs/daq_channel_page_model.h"
+#include "dialogs/daq_channel/daq_channel_page_model.h"
 
 #include <gtest/gtest.h>
 

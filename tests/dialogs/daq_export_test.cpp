@@ -1,7 +1,7 @@
 // The Configure DAQ dialog's export with a scripted save dialog: the 59 file types and their
 // tabs, each type's release and version, the folder it opens in and stores, Cancel, and the
 // file of a type read back.
-#include "dialogs/daq_export.h"
+#include "dialogs/configure_daq/daq_export.h"
 
 #include <gtest/gtest.h>
 

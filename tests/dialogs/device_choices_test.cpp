@@ -1,7 +1,7 @@
 // The device and channel choice lists without a window: device labels with their markers,
 // which devices a capability filter lists and which one it selects, the device a label
 // stands for, and the entries of a device's channel list that a choice offers.
-#include "dialogs/device_choices.h"
+#include "dialogs/shared/device_choices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The channel editor's device-dependent choices without their windows: the clock and trigger
 // terminals with the channels that use them, the clock filter's position and the input filter
 // times of a low-speed frequency channel.
-#include "dialogs/device_dependent_choices.h"
+#include "dialogs/daq_channel/device_dependent_choices.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "dialogs/clock_page_model.h"
+#include "dialogs/daq_channel/clock_page_model.h"
 #include "tests/daq/daq_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Edit DAQ Channel dialog without its window: titles and smallest sizes by mode, the clock
 // page's tables, the record's name, and the rule a new channel name must pass.
-#include "dialogs/edit_daq_channel_model.h"
+#include "dialogs/daq_channel/edit_daq_channel_model.h"
 
 #include <gtest/gtest.h>
 

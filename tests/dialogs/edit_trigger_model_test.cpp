@@ -1,7 +1,7 @@
 // The Edit Trigger dialog without its window: test codes and texts, the displayed channel and
 // units, the reference results a channel offers, the channel a selection gives and OK's
 // checks and write-back.
-#include "dialogs/edit_trigger_model.h"
+#include "dialogs/alarms/edit_trigger_model.h"
 
 #include <gtest/gtest.h>
 

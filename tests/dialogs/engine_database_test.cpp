@@ -1,6 +1,6 @@
 // The engine database's block and list, against blocks laid out byte by byte here, and the
 // firing-order choices.
-#include "dialogs/engine_database.h"
+#include "dialogs/engine/engine_database.h"
 
 #include <gtest/gtest.h>
 #include <wx/propgrid/property.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/firing_order_choices.h"
+#include "dialogs/engine/firing_order_choices.h"
 
 namespace {
 

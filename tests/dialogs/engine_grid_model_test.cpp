@@ -1,6 +1,6 @@
 // The engine dialog's content without a window: values by internal name with their marks, the
 // rows that follow the number of cylinders, the checks of the read-back, Save, Delete and OK.
-#include "dialogs/engine_grid_model.h"
+#include "dialogs/engine/engine_grid_model.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 
 #include "diagram/diagram_style.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_apply.h"
-#include "dialogs/format_diagram_page.h"
-#include "dialogs/format_setup.h"
+#include "dialogs/format/format_apply.h"
+#include "dialogs/format/format_diagram_page.h"
+#include "dialogs/format/format_setup.h"
 #include "plot/cursor_keys.h"
 #include "plot/plot_layout.h"
 #include "realtime/custom_function.h"

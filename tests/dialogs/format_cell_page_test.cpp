@@ -9,8 +9,8 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_cell_page.h"
-#include "dialogs/format_channel_page.h"
+#include "dialogs/format/format_cell_page.h"
+#include "dialogs/format/format_channel_page.h"
 #include "tests/plot/layout_fixtures.h"
 
 namespace {

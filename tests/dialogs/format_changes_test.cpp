@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diagram/plot_list.h"
-#include "dialogs/format_changes.h"
+#include "dialogs/format/format_changes.h"
 #include "tests/plot/layout_fixtures.h"
 
 namespace {

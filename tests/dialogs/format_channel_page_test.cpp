@@ -12,7 +12,7 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_channel_page.h"
+#include "dialogs/format/format_channel_page.h"
 #include "realtime/custom_function.h"
 #include "tests/plot/layout_fixtures.h"
 

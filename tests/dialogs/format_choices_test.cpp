@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/format_choices.h"
+#include "dialogs/format/format_choices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/format_columns.h"
+#include "dialogs/format/format_columns.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "analysis/abscissa.h"
 #include "diagram/diagram_style.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_diagram_page.h"
+#include "dialogs/format/format_diagram_page.h"
 #include "plot/plot_layout.h"
 #include "tests/plot/layout_fixtures.h"
 

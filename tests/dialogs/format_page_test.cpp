@@ -12,8 +12,8 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_page.h"
-#include "dialogs/format_setup.h"
+#include "dialogs/format/format_page.h"
+#include "dialogs/format/format_setup.h"
 #include "realtime/custom_function.h"
 #include "tests/plot/layout_fixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_tree.h"
+#include "dialogs/format/format_tree.h"
 #include "tests/plot/layout_fixtures.h"
 
 namespace {

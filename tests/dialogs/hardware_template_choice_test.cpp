@@ -2,7 +2,7 @@
 // chooser and the file dialog: the list and its ids, the entry the chooser opens on, the
 // import folder and its fallbacks, cancelling, and the replacement of the configuration (a
 // file the reader refuses leaves it as it was).
-#include "dialogs/hardware_template_choice.h"
+#include "dialogs/configure_daq/hardware_template_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "daq/daq_file_io.h"
 #include "daq/hardware_templates.h"
 #include "diagram/data_source.h"
-#include "dialogs/configure_daq_model.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 
 namespace {

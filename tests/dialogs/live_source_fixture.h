@@ -12,8 +12,8 @@
 #include "analysis/filedata.h"
 #include "daq/records.h"
 #include "diagram/data_source.h"
-#include "dialogs/channel_add.h"
-#include "dialogs/configure_daq_model.h"
+#include "dialogs/configure_daq/channel_add.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 
 namespace dialogs_test {

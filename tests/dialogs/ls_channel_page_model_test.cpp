@@ -2,7 +2,7 @@
 // (ranges in their order with their codes, thermocouple types, terminals, counters and the
 // filter widths of a product category), temperature units, segments, unit labels, the OK
 // checks (only the first failure) and the write-back with its slope and offset rule.
-#include "dialogs/ls_channel_page_model.h"
+#include "dialogs/daq_channel/ls_channel_page_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Select Channels dialog's commands on the plot list: an entry added for every cylinder,
 // the selected plots moved to another cylinder or data source, and the channel type that a
 // description names; on an analysed four-cylinder file (CYL1 to CYL4, LIFT2).
-#include "dialogs/plot_list_commands.h"
+#include "dialogs/select_channels/plot_list_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Select Channels dialog's decisions without windows: page kinds of mode words, the X-axis
 // entries and the position an abscissa opens on, what each page kind shows, and the five
 // statistics menus' lines against the menus the user is meant to see.
-#include "dialogs/select_channels_model.h"
+#include "dialogs/select_channels/select_channels_model.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/abscissa.h"
-#include "dialogs/statistics_menus.h"
+#include "dialogs/select_channels/statistics_menus.h"
 
 namespace {
 

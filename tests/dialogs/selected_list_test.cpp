@@ -1,7 +1,7 @@
 // The selected list without its window: what a row shows and how it looks against the X
 // abscissa, which X axes are custom, the axis choices a plot list implies, and moving runs of
 // selected plots.
-#include "dialogs/selected_list.h"
+#include "dialogs/select_channels/selected_list.h"
 
 #include <gtest/gtest.h>
 

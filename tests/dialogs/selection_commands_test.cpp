@@ -1,6 +1,6 @@
 // The Select Channels dialog's mouse and OK commands without its window: what each context
 // menu enables and offers, the plot a tree channel appends, and the titles OK writes back.
-#include "dialogs/selection_commands.h"
+#include "dialogs/select_channels/selection_commands.h"
 
 #include <gtest/gtest.h>
 

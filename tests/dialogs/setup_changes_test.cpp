@@ -2,7 +2,7 @@
 // resolution and the abscissas after a new clock (the cases as one table), the conversion of
 // blocks to a new grid (never a wrapped sample count), and the cylinders, TDC offsets and
 // abscissas after a new engine, with the messages in their order.
-#include "dialogs/setup_changes.h"
+#include "dialogs/configure_daq/setup_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "analysis/engine_geometry.h"
 #include "analysis/lookups.h"
 #include "diagram/data_source.h"
-#include "dialogs/abscissa_editing.h"
-#include "dialogs/channel_add.h"
-#include "dialogs/configure_daq_model.h"
+#include "dialogs/configure_daq/abscissa_editing.h"
+#include "dialogs/configure_daq/channel_add.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/abscissa_fixtures.h"

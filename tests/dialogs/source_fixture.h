@@ -15,7 +15,7 @@
 #include "analysis/filedata.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
-#include "dialogs/select_channels_model.h"
+#include "dialogs/select_channels/select_channels_model.h"
 #include "realtime/plot_data.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"

@@ -1,7 +1,7 @@
 // The statistics channels of the Select Channels dialog without its window: the codes each
 // statistics command requests, when a request is refused, how a statistic of each kind of
 // entry is named, and the plot that carries its code.
-#include "dialogs/statistics_channels.h"
+#include "dialogs/select_channels/statistics_channels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
-#include "dialogs/available_channels.h"
+#include "dialogs/select_channels/available_channels.h"
 #include "source_fixture.h"
 
 namespace {

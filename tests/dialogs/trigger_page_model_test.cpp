@@ -1,6 +1,6 @@
 // The trigger page without its window: the Type entries, the enabled controls by kind, the
 // previews' wheel word, the TDC offset text and the OK check with its write-back.
-#include "dialogs/trigger_page_model.h"
+#include "dialogs/daq_channel/trigger_page_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The crank wheel and signal previews: the slot layout of every code, the start angles, and
 // the drawings on a recording canvas (teeth, outlined gaps, the TDC line and the red mark),
 // checked against the angles and pixel positions worked out by hand.
-#include "dialogs/trigger_preview.h"
+#include "dialogs/daq_channel/trigger_preview.h"
 
 #include <gtest/gtest.h>
 

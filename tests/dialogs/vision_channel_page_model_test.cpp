@@ -1,6 +1,6 @@
 // The ATI VISION channel page without its window: the DAQ rates, the OK checks and the
 // write-back, and the pick of a data item through the scriptable automation fake.
-#include "dialogs/vision_channel_page_model.h"
+#include "dialogs/daq_channel/vision_channel_page_model.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // it is not installed; the device walk lists devices with a strategy file and walks the
 // children of the others; one device needs no choice; every failing step shows its message
 // and adds nothing; chosen names become records with the derived name, type and full texts.
-#include "dialogs/vision_selection.h"
+#include "dialogs/daq_channel/vision_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -26,9 +26,30 @@ struct Layer {
 // Lowest first: a folder may include the folders listed before it.
 const std::vector<Layer> kLayers = {
     {"platform", false},  // our stand-ins for platform interfaces: below everything else
-    {"util", false},     {"util/gui", true}, {"analysis", false}, {"formats", false},     {"script", false},
-    {"diagram", false},  {"daq", false},     {"can", false},      {"acquisition", false}, {"realtime", false},
-    {"plot", true},      {"project", true},  {"comms", true},     {"dialogs", true},      {"app", true},
+    {"util", false},
+    {"util/gui", true},
+    {"analysis", false},
+    {"formats", false},
+    {"script", false},
+    {"diagram", false},
+    {"daq", false},
+    {"can", false},
+    {"acquisition", false},
+    {"realtime", false},
+    {"plot", true},
+    {"project", true},
+    {"comms", true},
+    // The windows of dialogs/ in their folders: what several of them use lowest, then each
+    // window below the windows that open it; the dialogs of a few units stand at the top.
+    {"dialogs/shared", true},
+    {"dialogs/select_channels", true},
+    {"dialogs/engine", true},
+    {"dialogs/daq_channel", true},
+    {"dialogs/configure_daq", true},
+    {"dialogs/format", true},
+    {"dialogs/alarms", true},
+    {"dialogs", true},
+    {"app", true},
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
@@ -152,5 +173,9 @@ TEST(Layering, CheckerRefusesUpwardGuiAndTarvexEdges) {
   EXPECT_FALSE(fault("script/x.cpp", "formats/ifile_reader.h"));
   EXPECT_FALSE(fault("util/gui/x.cpp", "wx/frame.h", true));
   EXPECT_FALSE(fault("app/x.cpp", "util/gui/messages.h"));
+  EXPECT_TRUE(fault("dialogs/shared/x.cpp", "dialogs/select_channels/select_channels_dlg.h"));
+  EXPECT_TRUE(fault("dialogs/daq_channel/x.cpp", "dialogs/configure_daq/configure_daq_dlg.h"));
+  EXPECT_FALSE(fault("dialogs/configure_daq/x.cpp", "dialogs/daq_channel/edit_daq_channel_dlg.h"));
+  EXPECT_FALSE(fault("dialogs/x.cpp", "dialogs/engine/edit_engine_dlg.h"));
   EXPECT_FALSE(fault("analysis/x.cpp", "vector", true));
 }

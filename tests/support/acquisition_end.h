@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "analysis/analysis_types.h"
-#include "app/acquisition_start.h"
-#include "app/run_start.h"
+#include "app/run/acquisition_start.h"
+#include "app/run/run_start.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_commands.h"
+#include "app/commands/config_commands.h"
 #include "app/main_frame.h"
 #include "daq/can_records.h"
 #include "daq/channel_records.h"
@@ -28,7 +28,7 @@
 #include "menu_rows.h"
 #include "support/log_capture.h"
 #include "support/text_files.h"
-#include "app/startup_settings.h"
+#include "app/startup/startup_settings.h"
 
 namespace {
 

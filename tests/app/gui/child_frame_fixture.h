@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/display_services.h"
-#include "app/frame_metrics.h"
+#include "app/mdi/display_services.h"
+#include "app/mdi/frame_metrics.h"
 #include "app/gui/gui_support.h"
-#include "app/modern_mdi_child_frame.h"
-#include "app/modern_mdi_parent_frame.h"
+#include "app/mdi/modern_mdi_child_frame.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace kordal::app::test_frames {

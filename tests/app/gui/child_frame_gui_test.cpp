@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "app/child_frame.h"
-#include "app/dyno_panel.h"
+#include "app/mdi/child_frame.h"
+#include "app/mdi/dyno_panel.h"
 #include "app/gui/gui_support.h"
 #include "app/main_frame.h"
 #include "child_window_fixture.h"

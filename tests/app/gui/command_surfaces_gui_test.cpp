@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_surfaces.h"
+#include "app/commands/command_surfaces.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/box_codes.h"
-#include "app/config_commands.h"
+#include "app/commands/box_codes.h"
+#include "app/commands/config_commands.h"
 #include "app/main_frame.h"
-#include "app/vendor_switch.h"
+#include "app/commands/vendor_switch.h"
 #include "diagram/data_source.h"
 #include "dialogs/advanced_daq_config_dlg.h"
 #include "dialogs/configure_can_dlg.h"

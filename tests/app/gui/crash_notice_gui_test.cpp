@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/crash_handler.h"
+#include "app/startup/crash_handler.h"
 #include "tests/support/build_paths.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_menu_commands.h"
+#include "app/projects/data_menu_commands.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"

@@ -4,7 +4,7 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
-#include "app/display_services.h"
+#include "app/mdi/display_services.h"
 #include "app/gui/gui_support.h"
 
 namespace {

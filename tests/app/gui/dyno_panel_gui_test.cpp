@@ -15,9 +15,9 @@
 
 #include "analysis/analysis_settings.h"
 #include "analysis/analysis_type_ids.h"
-#include "app/child_frame.h"
-#include "app/dyno_panel.h"
-#include "app/frame_theme.h"
+#include "app/mdi/child_frame.h"
+#include "app/mdi/dyno_panel.h"
+#include "app/mdi/frame_theme.h"
 #include "app/gui/gui_support.h"
 #include "child_window_fixture.h"
 #include "plot/data_list.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <tuple>
 
-#include "app/export_dialog_hook.h"
-#include "app/project_commands.h"
+#include "app/commands/export_dialog_hook.h"
+#include "app/projects/project_commands.h"
 #include "gui_support.h"
 
 namespace {

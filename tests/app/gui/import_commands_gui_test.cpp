@@ -17,7 +17,7 @@
 #include "dialogs/cas_import_dlg.h"
 #include "dialogs/csv_import_dlg.h"
 #include "dialogs/edit_channel_dlg.h"
-#include "dialogs/edit_engine_dlg.h"
+#include "dialogs/engine/edit_engine_dlg.h"
 #include "main_frame_fixture.h"
 #include "project/csv_conversion.h"
 #include "tests/dialogs/gui/modal_helpers.h"

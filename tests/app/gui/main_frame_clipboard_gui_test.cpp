@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "analysis/analysis_types.h"
-#include "app/child_frame.h"
-#include "app/config_commands.h"
+#include "app/mdi/child_frame.h"
+#include "app/commands/config_commands.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
+#include "app/startup/startup_settings.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
 #include "dialogs/configure_data_dlg.h"

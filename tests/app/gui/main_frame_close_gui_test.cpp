@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
-#include "app/run_events.h"
+#include "app/projects/project_commands.h"
+#include "app/run/run_events.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"

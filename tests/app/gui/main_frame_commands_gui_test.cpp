@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
-#include "app/startup_settings.h"
-#include "app/window_layout.h"
+#include "app/projects/project_commands.h"
+#include "app/startup/startup_settings.h"
+#include "app/projects/window_layout.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/abscissa.h"
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"

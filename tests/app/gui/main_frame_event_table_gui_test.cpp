@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_options.h"
-#include "app/child_frame.h"
+#include "app/startup/app_options.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
-#include "app/run_events.h"
-#include "app/startup_settings.h"
-#include "app/task_bar_icon.h"
+#include "app/projects/project_commands.h"
+#include "app/run/run_events.h"
+#include "app/startup/startup_settings.h"
+#include "app/startup/task_bar_icon.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 #include "diagram/plot_list.h"
 #include "util/gui/window_helpers.h"
 #include "gui_support.h"

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/run_events.h"
-#include "app/status_readouts.h"
+#include "app/run/run_events.h"
+#include "app/status/status_readouts.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
-#include "app/display_update_guard.h"
-#include "app/dyno_panel.h"
+#include "app/mdi/child_frame.h"
+#include "app/mdi/display_update_guard.h"
+#include "app/mdi/dyno_panel.h"
 #include "app/main_frame.h"
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"

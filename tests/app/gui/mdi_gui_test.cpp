@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "app/display_services.h"
-#include "app/mdi.h"
+#include "app/mdi/display_services.h"
+#include "app/mdi/mdi.h"
 #include "app/gui/gui_support.h"
 #include "util_gui/gui/input_lock.h"
 

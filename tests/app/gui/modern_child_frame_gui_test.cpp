@@ -9,11 +9,11 @@
 
 #include <map>
 
-#include "app/display_services.h"
-#include "app/frame_metrics.h"
+#include "app/mdi/display_services.h"
+#include "app/mdi/frame_metrics.h"
 #include "app/gui/gui_support.h"
-#include "app/modern_mdi_child_frame.h"
-#include "app/modern_mdi_parent_frame.h"
+#include "app/mdi/modern_mdi_child_frame.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/gui/child_frame_fixture.h"
 #include "tests/support/build_paths.h"
 

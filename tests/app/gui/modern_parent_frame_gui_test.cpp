@@ -4,8 +4,8 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
-#include "app/display_services.h"
-#include "app/modern_mdi_parent_frame.h"
+#include "app/mdi/display_services.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/gui/gui_support.h"
 #include "tests/support/build_paths.h"
 

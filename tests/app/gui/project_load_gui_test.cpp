@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/dyno_panel.h"
+#include "app/mdi/dyno_panel.h"
 #include "data_source_fixture.h"
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"

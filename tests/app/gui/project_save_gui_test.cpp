@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "app/child_frame.h"
-#include "app/frame_metrics.h"
+#include "app/mdi/child_frame.h"
+#include "app/mdi/frame_metrics.h"
 #include "app/main_frame.h"
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"

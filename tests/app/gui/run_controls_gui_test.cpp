@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
-#include "app/run_events.h"
+#include "app/run/run_events.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "support/log_capture.h"

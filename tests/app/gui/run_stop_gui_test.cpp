@@ -11,7 +11,7 @@
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
 #include "app/main_frame.h"
-#include "app/run_events.h"
+#include "app/run/run_events.h"
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"

@@ -13,10 +13,10 @@
 #include <functional>
 
 #include "analysis/abscissa.h"
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "daq/daq_structure.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "main_frame_fixture.h"
 #include "plot/data_list.h"
 #include "plot/data_list_model.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/support_commands.h"
+#include "app/commands/support_commands.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"
 

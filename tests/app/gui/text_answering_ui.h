@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/project_commands.h"
+#include "app/projects/project_commands.h"
 
 namespace kordal::test {
 

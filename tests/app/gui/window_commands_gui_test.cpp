@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/abscissa.h"
-#include "app/child_frame.h"
+#include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup_settings.h"
+#include "app/startup/startup_settings.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"
 #include "util/utilities.h"

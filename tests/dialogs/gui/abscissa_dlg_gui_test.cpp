@@ -1,7 +1,7 @@
 // The Edit Abscissa dialog on a real display: the resolution choices of a 3600-pulse clock,
 // the read-only form, OK without a usable range staying open, an edit confirmed, its size (a
 // screenshot), and the Configure DAQ dialog's "Abscissa..." opening it on the selected channel.
-#include "dialogs/abscissa_dlg.h"
+#include "dialogs/configure_daq/abscissa_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -20,9 +20,9 @@
 
 #include "analysis/analysis_collection.h"
 #include "diagram/data_source.h"
-#include "dialogs/channel_add.h"
-#include "dialogs/configure_daq_dlg.h"
-#include "dialogs/configure_daq_model.h"
+#include "dialogs/configure_daq/channel_add.h"
+#include "dialogs/configure_daq/configure_daq_dlg.h"
+#include "dialogs/configure_daq/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/live_source_fixture.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/alarm_config.h"
+#include "dialogs/alarms/alarm_config.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 

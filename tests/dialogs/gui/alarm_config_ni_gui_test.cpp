@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "daq/nidaqmx/ni_discovery.h"
-#include "dialogs/alarm_config.h"
+#include "dialogs/alarms/alarm_config.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "tests/daq/ni_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"

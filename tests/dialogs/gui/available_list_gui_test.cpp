@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/source_fixture.h"
 #include "util/gui/window_helpers.h"

@@ -17,7 +17,7 @@
 #include "diagram/plot_list.h"
 #include "dialogs/batch_process_dlg.h"
 #include "dialogs/batch_template_manager_dlg.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"

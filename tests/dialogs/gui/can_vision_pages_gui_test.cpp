@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/can_signal_page.h"
-#include "dialogs/channel_add.h"
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/can_signal_page.h"
+#include "dialogs/configure_daq/channel_add.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 #include "platform/automation/fake_automation.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/editor_window.h"

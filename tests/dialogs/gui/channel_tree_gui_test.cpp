@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/log_capture.h"
 #include "util/gui/window_helpers.h"

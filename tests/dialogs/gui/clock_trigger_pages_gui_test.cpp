@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/edit_daq_channel_dlg.h"
-#include "dialogs/trigger_preview.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/trigger_preview.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"

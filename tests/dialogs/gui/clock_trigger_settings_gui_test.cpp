@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "daq/nidaqmx/ni_discovery.h"
-#include "dialogs/edit_daq_channel_dlg.h"
-#include "dialogs/trigger_preview.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/trigger_preview.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "tests/daq/ni_fixture.h"
 #include "tests/dialogs/gui/editor_window.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "daq/records.h"
-#include "dialogs/alarm_config.h"
-#include "dialogs/configure_alarm_dlg.h"
-#include "dialogs/configure_alarm_model.h"
-#include "dialogs/edit_trigger_dlg.h"
+#include "dialogs/alarms/alarm_config.h"
+#include "dialogs/alarms/configure_alarm_dlg.h"
+#include "dialogs/alarms/configure_alarm_model.h"
+#include "dialogs/alarms/edit_trigger_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"

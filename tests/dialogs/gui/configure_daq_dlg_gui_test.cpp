@@ -2,7 +2,7 @@
 // table of a configuration, the button rule driven by list selections, the page kept by a
 // rebuild, Escape and the close request, device arrivals through the event loop, the Import
 // button, and the hardware-template chooser as the widget library shows it.
-#include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_daq/configure_daq_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -26,13 +26,13 @@
 
 #include "acquisition/acquisition_events.h"
 #include "analysis/analysis_collection.h"
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
 #include "daq/channel_records.h"
-#include "dialogs/daq_channel_page.h"
-#include "dialogs/edit_daq_channel_model.h"
-#include "dialogs/trigger_preview.h"
+#include "dialogs/daq_channel/daq_channel_page.h"
+#include "dialogs/daq_channel/edit_daq_channel_model.h"
+#include "dialogs/daq_channel/trigger_preview.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/channel_icons.h"

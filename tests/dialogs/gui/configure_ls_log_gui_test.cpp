@@ -18,7 +18,7 @@
 #include "analysis/analysis_types.h"
 #include "daq/recording_paths.h"
 #include "dialogs/configure_ls_log_dlg.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"

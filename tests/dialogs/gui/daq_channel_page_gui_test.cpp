@@ -20,8 +20,8 @@
 
 #include "analysis/filedata.h"
 #include "daq/setup_rules.h"
-#include "dialogs/daq_channel_page.h"
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/daq_channel_page.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"

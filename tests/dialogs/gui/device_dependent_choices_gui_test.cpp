@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/editor_window.h"
 #include "tests/dialogs/gui/modal_helpers.h"

@@ -1,7 +1,7 @@
 // The Edit DAQ Channel dialog's frame on a real display: title, size and buttons of every
 // mode, the dispatch of every control event to the page, OK, Cancel and the close request,
 // Rename, the device choice, and the refresh of the NI device list after a device arrival.
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "daq/device_backup.h"
-#include "dialogs/device_choice_controls.h"
+#include "dialogs/shared/device_choice_controls.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"

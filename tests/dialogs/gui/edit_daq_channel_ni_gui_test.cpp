@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "daq/nidaqmx/ni_discovery.h"
-#include "dialogs/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
 #include "platform/nidaqmx/nisim_presets.h"
 #include "tests/daq/ni_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"

@@ -1,6 +1,6 @@
 // The Configure Engine dialog on the display: how it opens for a list or one source, the grid's
 // rows, the buttons, Escape and close, and what the grid's changes and the buttons do.
-#include "dialogs/edit_engine_dlg.h"
+#include "dialogs/engine/edit_engine_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -20,7 +20,7 @@
 #include "analysis/engine_geometry.h"
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
-#include "dialogs/engine_database.h"
+#include "dialogs/engine/engine_database.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "analysis/analysis_type_ids.h"
-#include "dialogs/edit_trigger_dlg.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/alarms/edit_trigger_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"

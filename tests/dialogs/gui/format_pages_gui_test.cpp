@@ -16,7 +16,7 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_plot_dlg.h"
+#include "dialogs/format/format_plot_dlg.h"
 #include "plot/cursor_keys.h"
 #include "plot/plot_layout.h"
 #include "plot/plot_state.h"

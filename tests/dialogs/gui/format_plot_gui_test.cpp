@@ -20,9 +20,9 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_choices.h"
-#include "dialogs/format_grid.h"
-#include "dialogs/format_plot_dlg.h"
+#include "dialogs/format/format_choices.h"
+#include "dialogs/format/format_grid.h"
+#include "dialogs/format/format_plot_dlg.h"
 #include "plot/plot_state.h"
 #include "tests/dialogs/gui/format_fixture.h"
 #include "tests/dialogs/gui/modal_run.h"

@@ -19,8 +19,8 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format_grid.h"
-#include "dialogs/format_plot_dlg.h"
+#include "dialogs/format/format_grid.h"
+#include "dialogs/format/format_plot_dlg.h"
 #include "plot/plot_state.h"
 #include "realtime/custom_function.h"
 #include "tests/dialogs/gui/format_fixture.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/channel_add.h"
-#include "dialogs/edit_daq_channel_dlg.h"
-#include "dialogs/ls_channel_page.h"
+#include "dialogs/configure_daq/channel_add.h"
+#include "dialogs/daq_channel/edit_daq_channel_dlg.h"
+#include "dialogs/daq_channel/ls_channel_page.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"

@@ -1,7 +1,7 @@
 // The Select Channels dialog as its callers open it: size from the display, controls and
 // their layout, the arrangement for each mode, the axis choices it starts with and keeps
 // across mode switches, the three ways a modal run ends, its icons and statistics menus.
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -21,7 +21,7 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/statistics_menus.h"
+#include "dialogs/select_channels/statistics_menus.h"
 #include "tests/support/build_paths.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/window_helpers.h"

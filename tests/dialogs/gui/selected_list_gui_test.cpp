@@ -16,7 +16,7 @@
 
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
-#include "dialogs/select_channels_dlg.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/log_capture.h"

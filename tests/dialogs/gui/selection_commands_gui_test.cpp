@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
-#include "dialogs/select_channels_dlg.h"
-#include "dialogs/selection_commands.h"
+#include "dialogs/select_channels/select_channels_dlg.h"
+#include "dialogs/select_channels/selection_commands.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/source_fixture.h"
 #include "util/gui/window_helpers.h"

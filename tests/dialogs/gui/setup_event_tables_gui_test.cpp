@@ -20,8 +20,8 @@
 
 #include "analysis/analysis_collection.h"
 #include "diagram/data_source.h"
-#include "dialogs/abscissa_dlg.h"
-#include "dialogs/configure_daq_dlg.h"
+#include "dialogs/configure_daq/abscissa_dlg.h"
+#include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "dialogs/simulator_config_dlg.h"
 #include "dialogs/sync_check_dlg.h"
 #include "dialogs/tdc_determination_dlg.h"

@@ -1,0 +1,65 @@
+#pragma once
+// The program's channel selection for its three callers: New Diagram (through ProjectUi),
+// "Edit Diagram" of a diagram and "Add Items" of a data list (the plot hooks DiagramDialogs
+// and DataListDialogs). Each opens SelectChannelsDlg modally on the main window's data
+// sources with the DAQStructure's statistic names and units; the formatting members open the
+// Format dialog (app/commands/format_dialogs.h).
+//
+// InstallChannelDialogs puts them in the plot hooks for a main window, which its constructor
+// does, together with the Edit Channel dialog that the DAQ channel editor's Properties opens;
+// UninstallChannelDialogs takes them out again when that window goes. GUI thread.
+// Headless, nobody can choose: every selection is cancelled without a dialog.
+#include <array>
+#include <optional>
+
+#include "plot/data_list_model.h"
+#include "plot/view_commands.h"
+
+class MainFrame;
+class wxWindow;
+struct DAQStructure;
+struct DataSource;
+struct PlotData;
+
+namespace kordal::app {
+
+// The eleven statistic short names of the acquisition set-up, as the dialog takes them; the
+// built-in names while `daq` is null or its table is not set yet. The pointers lead into `daq`.
+std::array<const char*, 11> StatisticNamesOf(const DAQStructure* daq);
+
+// What the channel selection is opened with (the dialog's mode word, the page kinds it
+// offers, the abscissa a new 2D diagram starts on).
+struct SelectionArguments {
+  int mode = 2;
+  int allowed_modes = 7;
+  int initial_abscissa = 1;
+};
+
+// Runs the Select Channels dialog on `plots` (edited in place) and returns its modal result;
+// none headless. `daq` may be null (no statistics units, the built-in names).
+// `chosen_mode`, when given, receives the page kind the dialog ended with.
+std::optional<int> RunSelectChannels(wxWindow* parent, DataSource* sources, DAQStructure* daq, PlotData** plots,
+                                     const SelectionArguments& arguments, int* chosen_mode = nullptr);
+
+class ChannelDialogs : public kordal::plot::DiagramDialogs, public kordal::plot::DataListDialogs {
+ public:
+  explicit ChannelDialogs(const MainFrame* frame) : frame_(frame) {}
+
+  // Edit Diagram: the diagram's kind (1, 2 or 4), the diagram kinds 2 and 4 offered.
+  bool SelectChannels(wxWindow* parent, DAQStructure* daq, PlotData** plots, int diagram_kind) override;
+  kordal::plot::FormatResult FormatDiagram(wxWindow* parent, DAQStructure* daq, kordal::plot::PlotState& state,
+                                           kordal::plot::PlotLayout& layout) override;
+  // Add Items: a data list's new items, the data list alone offered.
+  PlotData* SelectChannels(wxWindow* parent, DAQStructure* daq) override;
+  bool FormatItems(wxWindow* host, DAQStructure* daq, PlotData** items) override;
+
+  const MainFrame* frame() const { return frame_; }
+
+ private:
+  const MainFrame* frame_;
+};
+
+void InstallChannelDialogs(const MainFrame* frame);
+void UninstallChannelDialogs(const MainFrame* frame);
+
+}  // namespace kordal::app

@@ -1,0 +1,27 @@
+// The main window's data-file tools: the CAN log decoding and the I-File survey of
+// app/commands/data_file_tools.h over this window's dialogs, the registry and the documents folder.
+#include "app/commands/data_file_tools.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup/startup_settings.h"
+
+namespace {
+
+std::string DocumentsFolder() {
+  const KordalRT* app = GetKordalApp();
+  return app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents;
+}
+
+}  // namespace
+
+void MainFrame::OpenCANLog() {
+  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(this);
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  kordal::app::OpenCANLog(*dataToolsUi_, *registry, DocumentsFolder());
+}
+
+std::size_t MainFrame::AnalyseIFiles() {
+  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(this);
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  return kordal::app::AnalyseIFiles(*dataToolsUi_, *registry, DocumentsFolder());
+}

@@ -1,0 +1,208 @@
+// The main window's imports: the Import and Export chooser and its jobs, the CSV import wizard
+// and the raw-data CSV files (turned into I-Files by project/csv_conversion.h with the main
+// window's dialogs, boxes and progress), the CAS Import dialog, the TDMS and Vobix file
+// imports and the configuration-script job.
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/choicdlg.h>
+#include <wx/intl.h>
+
+#include "analysis/filedata.h"
+#include "app/startup/app_options.h"
+#include "app/commands/import_export.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup/startup_settings.h"
+#include "dialogs/cas_import_dlg.h"
+#include "dialogs/csv_import_dlg.h"
+#include "dialogs/edit_channel_dlg.h"
+#include "dialogs/engine/edit_engine_dlg.h"
+#include "project/csv_conversion.h"
+#include "project/data_file_loader.h"
+#include "project/data_sources.h"
+#include "script/script.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+const char kCaption[] = "KordalRT";
+const char kRawWildcard[] = "ASCII CSV (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)|*.*";
+
+wxString Translated(const std::string& text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+wxString DocumentsFolder() {
+  const KordalRT* app = GetKordalApp();
+  return wxString::FromUTF8(app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents);
+}
+
+std::optional<std::pair<wxArrayString, wxString>> ChooseFilesWithDialog(wxWindow* parent, const wxString& folder,
+                                                                        const wxString& wildcard) {
+  wxFileDialog dialog(parent, _("Open"), folder, wxEmptyString, wildcard,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  wxArrayString paths;
+  dialog.GetPaths(paths);
+  return std::make_pair(paths, dialog.GetDirectory());
+}
+
+}  // namespace
+
+// The conversions' dialogs, boxes and progress on this window. Every box goes through
+// ShowMessageBox, so a headless program never waits for one.
+class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
+ public:
+  explicit CsvHost(MainFrame* frame) : frame_(frame) {}
+
+  const DAQStructure* Daq() override { return frame_->daq; }
+  bool EditEngine(DataSource* source) override {
+    AppOptions* options = GetAppOptions();
+    // The import's own source, which no list holds: without the list the dialog edits it alone.
+    EditEngineDlg dialog(frame_, nullptr, source, options ? &options->engineDatabase : nullptr);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  bool EditChannel(FileData* file, uint32_t channel) override {
+    EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
+    return dialog.ShowModal() == wxID_OK;
+  }
+  void ShowError(const std::string& text, const std::string& reason) override {
+    const wxString shown = reason.empty() ? Translated(text) : Translated(text) + "\n\n" + wxString::FromUTF8(reason);
+    ShowMessageBox(shown, kCaption, wxOK | wxICON_ERROR, frame_);
+  }
+  void Progress(const std::string& title, const std::string& message, int percent) override {
+    // The status bar shows the title a progress report was made with: a new title, a new report.
+    if (!title.empty() || !progress_) progress_ = std::make_unique<ProgressDialog>(Translated(title), "", 101, frame_);
+    progress_->Update(percent, Translated(message));
+  }
+  void ProgressDone() override { progress_.reset(); }
+  void LoadWritten(const std::string& path) override {
+    const wxString name = wxString::FromUTF8(path);
+    frame_->LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
+  }
+  bool ConfirmReplace(const std::string& path) override {
+    const wxString text =
+        wxString::Format(_("The file '%s' already exists.  Do you want to replace it?"), wxString::FromUTF8(path));
+    return ShowMessageBox(text, kCaption, wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
+  }
+
+ private:
+  MainFrame* frame_;
+  std::unique_ptr<ProgressDialog> progress_;
+};
+
+void MainFrame::ImportCSVWizard(int mode) {
+  // The registry object stays open for the wizard's life: its finish and close write to it.
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  CSVImport wizard(this, mode, registry.get(), DocumentsFolder());
+  if (wizard.ShowModal() != wxID_OK) return;
+  const kordal::project::CsvImportModel& model = wizard.model();
+  kordal::project::CsvWizardChoice choice;
+  choice.mode = mode;
+  wxArrayString items;
+  wizard.GetFileList(items);
+  for (const wxString& item : items) choice.items.push_back(item.utf8_string());
+  choice.names_row = model.names_row();
+  choice.units_row = model.units_row();
+  choice.data_row = model.data_row();
+  choice.columns = model.columns();
+  choice.load_after = model.load_after();
+  choice.abscissa = [&model](Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) {
+    return model.Import(abscissa, strokes, crank_resolution);
+  };
+  CsvHost host(this);
+  kordal::project::ImportCsvWizardFiles(choice, host);
+}
+
+void MainFrame::ImportRawCSVFiles() {
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  wxString folder;
+  if (!registry->Read(kordal::app::kOpenFolderKey, &folder))
+    folder = DocumentsFolder() + wxFileName::GetPathSeparator() + "KordalRT";
+  const auto choice = csvFilesChooser_ ? csvFilesChooser_(this, folder, kRawWildcard)
+                                       : ChooseFilesWithDialog(this, folder, kRawWildcard);
+  if (!choice) return;
+  registry->Write(kordal::app::kOpenFolderKey, choice->second);
+  registry->Flush();
+  CsvHost host(this);
+  for (const wxString& path : choice->first) {
+    wxBusyCursor busy;
+    kordal::project::ImportRawCsvFile(path.utf8_string(), host);
+  }
+}
+
+void MainFrame::ImportCAS() {
+  // The registry object stays open for the dialog's life: its close writes to it.
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  CASImport dialog(this, registry.get(), DocumentsFolder());
+  dialog.ShowModal();
+}
+
+// The chooser's jobs on this window.
+class MainFrame::ImportExportHost : public kordal::app::ImportExportJobs {
+ public:
+  explicit ImportExportHost(MainFrame* frame) : frame_(frame) {}
+  void ExportAcquisition(int command_id) override {
+    frame_->ExportDataSource(frame_->daq ? frame_->daq->daq_source : nullptr, command_id);
+  }
+  void ImportCAS() override { frame_->ImportCAS(); }
+  void ImportRawCSVFiles() override { frame_->ImportRawCSVFiles(); }
+  void ImportCSVWizard(int mode) override { frame_->ImportCSVWizard(mode); }
+  void ProcessScript() override { frame_->ProcessScript(); }
+  void ImportTDMS() override { frame_->ImportTDMS(); }
+  void ImportOpenData() override { frame_->ImportOpenData(); }
+  void Warn(const wxString& text) override { ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, frame_); }
+
+ private:
+  MainFrame* frame_;
+};
+
+void MainFrame::OnImportExport(wxCommandEvent&) {
+  const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
+  int index = 0;
+  {
+    wxSingleChoiceDialog chooser(this, _("Select the type of data to process"), _("Import and Export"),
+                                 kordal::app::ImportExportLabels());
+    chooser.SetSize(600, 400);
+    chooser.Centre(wxBOTH);
+    chooser.SetSelection(static_cast<int>(registry->ReadLong(kordal::app::kImportExportKey, 0)));
+    if (chooser.ShowModal() != wxID_OK) return;
+    index = chooser.GetSelection();
+  }
+  registry->Write(kordal::app::kImportExportKey, static_cast<long>(index));
+  registry->Flush();
+  ImportExportHost jobs(this);
+  kordal::app::RunImportExportJob(index, jobs);
+}
+
+void MainFrame::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
+  const kordal::app::FileDialogRequest request{
+      title, DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return;
+  RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
+  const int32_t format = open_data ? kordal::app::OpenDataFormat(choice->filter) : kSourceFormatTDMS;
+  LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
+  // Whether or not the file loaded.
+  RenumberDataSources(dataSources);
+  SetModified();
+}
+
+void MainFrame::ImportTDMS() { ImportDataFile(_("Import TDMS Data"), "NI TDMS (*.tdms)|*.tdms", false); }
+
+void MainFrame::ImportOpenData() {
+  ImportDataFile(_("Import open Data"), "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4", true);
+}
+
+void MainFrame::ProcessScript() {
+  const kordal::app::FileDialogRequest request{_("Open"), DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
+                                               wxString(), "Kordal Configuration File  (*.kcf)|*.kcf", false};
+  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  if (!choice) return;
+  RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
+  {
+    const kordal::project::OwnedFileData file(Create_FileData());
+    // The debug level is locked: the script's "debug-level" leaves it as it is.
+    if (file) Process_Configuration_File(file.get(), choice->path.utf8_string().c_str(), true);
+  }
+  ShowMessageBox(_("Script processing complete"), kCaption, wxOK | wxICON_INFORMATION, this);
+}

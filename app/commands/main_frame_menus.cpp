@@ -1,0 +1,194 @@
+// The main window's menu bar: each menu is emptied and built again as it opens, for the
+// active child window and the window's state at that moment. The rows are
+// app/commands/main_menus.h's; this file reads the window for them and lets the project history and
+// the active diagram add their part.
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include "app/mdi/child_frame.h"
+#include "app/commands/command_dispatch.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/commands/main_menus.h"
+#include "comms/crash_dumps.h"
+#include "diagram/data_source.h"
+#include "platform/menus/keyboard_focus.h"
+#include "platform/menus/shown_menu.h"
+#include "util/gui/window_helpers.h"
+
+namespace {
+
+wxMenu* FirstSubmenu(wxMenu* menu) {
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (item->IsSubMenu()) return item->GetSubMenu();
+  return nullptr;
+}
+
+}  // namespace
+
+void MainFrame::OnMenuOpen(wxMenuEvent& event) {
+  wxMenu* menu = event.GetMenu();
+  wxMenuBar* bar = GetMenuBar();
+  if (!menu || !bar) {
+    event.Skip();
+    return;
+  }
+  const wxMenu* const menus[] = {fileMenu,     editMenu,        diagramMenu, dataMenu,
+                                 analysisMenu, acquisitionMenu, windowMenu,  helpMenu};
+  int position = -1;
+  for (int i = 0; i < 8; ++i)
+    if (menu == menus[i]) position = i;
+  if (!kordal::app::MenuBuilderAt(position)) {
+    // A pop-up (a diagram's context menu) or a submenu: its owner fills it.
+    event.Skip();
+    return;
+  }
+  bar->Freeze();
+  BuildMenuAt(position);
+  bar->Thaw();
+  // The toolkit measured and placed the menu before telling of its opening.
+  kordal::platform::RefitShownMenu(menu->m_menu);
+}
+
+void MainFrame::OnKeepKeyboardFocus(wxIdleEvent& event) {
+  event.Skip();
+  // Keys reach the shortcuts only through a focused window of ours; a click on the tool
+  // bar gives the focus to the toolkit's own button, and a dialog closed over an empty
+  // desktop leaves no widget focused at all.
+  if (IsBeingDeleted() || !IsActive() || !IsEnabled()) return;
+  if (wxWindow::FindFocus() && kordal::platform::HasFocusWidget(GetHandle())) return;
+  if (wxWindow* active = GetActiveChild())
+    active->SetFocus();
+  else if (wxWindow* client = GetClientWindow())
+    client->SetFocus();
+}
+
+void MainFrame::BuildMenusForShortcuts() {
+  if (ribbon) return;
+  for (int position = 0; position < 8; ++position) BuildMenuAt(position);
+}
+
+void MainFrame::BuildMenuAt(int position) {
+  const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
+  if (!builder) return;
+  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+  const int kind = child ? child->GetViewKind() : 0;
+  const wxString title = child ? child->GetTitle() : wxString();
+  switch (*builder) {
+    case kordal::app::MenuBuilder::kFile: CreateFileMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kEdit: CreateEditMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kView: CreateViewMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kData: CreateDataMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kAnalysis: CreateAnalysisMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kDAQ: CreateDAQMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kWindow: CreateWindowMenu(kind, title); break;
+    case kordal::app::MenuBuilder::kHelp: CreateHelpMenu(kind, title); break;
+  }
+  if (kordal::app::ChildUpdatesMenu(*builder, child != nullptr)) {
+    // The hosted view checks and enables its own items of the Diagram menu.
+    NoteMenuBuilder("UpdateMenu", kind, title);
+    child->UpdateCommandStates(diagramMenu);
+  }
+}
+
+void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& title) {
+  if (menuBuilderHook_) menuBuilderHook_(name, kind, title);
+}
+
+wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateFileMenu", kind, title);
+  if (!fileMenu) return nullptr;
+  ClearMenu(fileMenu);
+  kordal::app::AppendMenuRows(fileMenu, kordal::app::FileMenuRows(guiRunState, kind));
+  wxFileHistory* history = GetProjectHistory();
+  wxMenu* recent = FirstSubmenu(fileMenu);
+  if (history && recent) {
+    // Given back at once, so that the history's later changes leave this menu alone.
+    history->UseMenu(recent);
+    history->AddFilesToMenu(recent);
+    history->RemoveMenu(recent);
+  }
+  return fileMenu;
+}
+
+wxMenu* MainFrame::CreateEditMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateEditMenu", kind, title);
+  if (!editMenu) return nullptr;
+  const bool paste = kordal::app::ClipboardHoldsDiagram();
+  ClearMenu(editMenu);
+  kordal::app::AppendMenuRows(editMenu, kordal::app::EditMenuRows(kind, paste));
+  return editMenu;
+}
+
+wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateViewMenu", kind, title);
+  if (!diagramMenu) return nullptr;
+  ClearMenu(diagramMenu);
+  kordal::app::AppendMenuRows(diagramMenu, kordal::app::DiagramMenuRows(kind, title));
+  return diagramMenu;
+}
+
+wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateDataMenu", kind, title);
+  if (!dataMenu) return nullptr;
+  const DataSource* own = daq ? daq->daq_source : nullptr;
+  std::vector<kordal::app::ListedSourceState> listed;
+  for (const DataSource* s = dataSources; s; s = s->next)
+    if (!kordal::app::IsAcquisitionSource(s, own))
+      listed.push_back({wxString::FromUTF8(s->display_name), s->file == nullptr, s->saved != 0});
+  ClearMenu(dataMenu);
+  kordal::app::AppendMenuRows(dataMenu, kordal::app::DataMenuRows(guiRunState, listed));
+  return dataMenu;
+}
+wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateAnalysisMenu", kind, title);
+  if (!analysisMenu) return nullptr;
+  std::vector<wxString> names;
+  for (const DataSource* s = dataSources; s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
+  ClearMenu(analysisMenu);
+  kordal::app::AppendMenuRows(analysisMenu, kordal::app::AnalysisMenuRows(guiRunState, names));
+  return analysisMenu;
+}
+wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateDAQMenu", kind, title);
+  if (!acquisitionMenu) return nullptr;
+  ClearMenu(acquisitionMenu);
+  kordal::app::AppendMenuRows(
+      acquisitionMenu, kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, guiRunState)));
+  return acquisitionMenu;
+}
+
+std::vector<ChildFrame*> MainFrame::ListedWindows() const {
+  std::vector<ChildFrame*> listed = TabWindows(-1);
+  std::erase_if(listed, [](const ChildFrame* frame) { return frame->GetTabNumber() < 0; });
+  return listed;
+}
+
+wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateWindowMenu", kind, title);
+  if (!windowMenu) return nullptr;
+  kordal::app::WindowMenuState state;
+  const wxWindow* active = GetActiveChild();
+  state.childActive = active != nullptr;
+  state.pageCount = tabBar ? tabBar->GetPageCount() : 0;
+  for (const ChildFrame* frame : ListedWindows()) {
+    const auto tab = static_cast<size_t>(frame->GetTabNumber());
+    state.windows.push_back({frame->GetName(), frame->GetTitle(),
+                             tab < state.pageCount ? tabBar->GetPageText(tab) : wxString(), frame == active});
+  }
+  state.shownWindows = CountPlotWindows(currentTab, true);
+  state.expandedWindows = CountPlotWindows(currentTab, false);
+  ClearMenu(windowMenu);
+  kordal::app::AppendMenuRows(windowMenu, kordal::app::WindowMenuRows(state));
+  return windowMenu;
+}
+
+wxMenu* MainFrame::CreateHelpMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateHelpMenu", kind, title);
+  if (!helpMenu) return nullptr;
+  const int32_t crash_dumps = CountCrashDumps(ProgramDataFolder());
+  ClearMenu(helpMenu);
+  kordal::app::AppendMenuRows(helpMenu, kordal::app::HelpMenuRows(crash_dumps));
+  return helpMenu;
+}

@@ -1,0 +1,47 @@
+// The main window's support commands: thin handlers over app/commands/support_commands.h that supply
+// the window's file dialog, the upload and the message box.
+#include <wx/filedlg.h>
+
+#include "app/commands/daq_hardware_report.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup/startup_settings.h"
+#include "app/commands/support_commands.h"
+#include "util/gui/messages.h"
+
+namespace {
+
+int ShowBox(const wxString& message, const wxString& caption, int style) {
+  return ShowMessageBox(message, caption, style);
+}
+
+}  // namespace
+
+void MainFrame::OnExportHardwareLog(wxCommandEvent& event) {
+  auto choose = [this](wxString* path) {
+    wxFileDialog dialog(this, _("Export DAQ Debug Log As"), wxEmptyString, kordal::app::kHardwareLogFileName,
+                        "Text Documents (*.txt)|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    *path = dialog.GetPath();
+    return true;
+  };
+  kordal::app::ExportHardwareLog(event.GetId(), daq, ProgramDataFolder(), choose,
+                                 [this](const wxString& path) { return UploadFile(path); });
+}
+
+void MainFrame::OnUploadHardwareLog(wxCommandEvent& event) { OnExportHardwareLog(event); }
+
+void MainFrame::OnUploadDAQDebug(wxCommandEvent&) {
+  kordal::app::UploadDAQDebug(
+      daq, ProgramDataFolder(), [this](const wxString& path) { return UploadFile(path); }, ShowBox);
+}
+
+void MainFrame::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.Raise(); }
+
+void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateCheck(daq); }
+
+bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
+
+bool MainFrame::UploadFile(const wxString& path) {
+  return kordal::app::UploadFile(path, utcClock_ ? utcClock_() : std::time(nullptr), uploadTransport_, ShowBox);
+}

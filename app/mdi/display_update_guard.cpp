@@ -1,0 +1,20 @@
+#include "app/mdi/display_update_guard.h"
+
+#include "app/main_frame.h"
+#include "util/gui/messages.h"
+
+DisplayUpdateGuard::DisplayUpdateGuard() : frame_(dynamic_cast<MainFrame*>(GetMainWindow())) {
+  if (!frame_) return;
+  frame_->OpenDisplayGuard();
+  SetSuspended(true);
+}
+
+DisplayUpdateGuard::~DisplayUpdateGuard() {
+  if (!frame_) return;
+  // Only the last guard resumes: an outer command is still changing the data otherwise.
+  if (frame_->CloseDisplayGuard() && !resumed_) SetSuspended(false);
+}
+
+void DisplayUpdateGuard::SetSuspended(bool suspend) {
+  if (frame_) frame_->SetViewsSuspended(suspend);
+}

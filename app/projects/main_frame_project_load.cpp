@@ -1,0 +1,298 @@
+// Opening a project: the main window's side of the project reader (project/project_reader.h).
+// The reader reads and checks the file; this target applies it: the tab pages once the header
+// passed, each data source as its record comes (kept when open, loaded, looked for elsewhere
+// or left empty under the project's id), each diagram, data-list and dyno window as its record
+// is complete, and at the end the ids, the pending analyses, the removal of the sources the
+// project does not name, the page and the cycle. Boxes go through the ProjectUi.
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/notebook.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/startup/app_options.h"
+#include "app/mdi/child_frame.h"
+#include "app/commands/command_dispatch.h"
+#include "app/mdi/dyno_panel.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/startup/startup_settings.h"
+#include "diagram/data_source.h"
+#include "diagram/plot_list.h"
+#include "plot/data_list.h"
+#include "plot/plot_window.h"
+#include "project/data_sources.h"
+#include "project/project_reader.h"
+#include "project/unique_id.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr int32_t kUnnamedState = 10;
+
+void Log(const wxString& line) { kordal::log::Entry(line.utf8_string()); }
+wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
+
+}  // namespace
+
+class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
+ public:
+  explicit ProjectLoad(MainFrame& frame) : frame_(frame) {}
+
+  void ApplyHeader(const kordal::project::ProjectHeader& header) override {
+    frame_.projectLoadChanged_ = true;
+    frame_.linkedXAxes = header.linkedXAxes;
+    frame_.currentTab = static_cast<int32_t>(header.currentTab);
+    frame_.CloseTabWindows(nullptr, -1);
+    std::vector<wxString> names;
+    for (const std::string& name : header.pageNames) names.push_back(Utf8(name));
+    frame_.RebuildPages(names);
+    activePage_ = frame_.tabBar && header.activePage < names.size() ? header.activePage : 0;
+  }
+
+  void MarkSourcesUnnamed() override {
+    const DataSource* own = frame_.daq ? frame_.daq->daq_source : nullptr;
+    for (DataSource* s = frame_.dataSources; s; s = s->next) {
+      earlier_.emplace_back(s, s->analysis_state);
+      s->analysis_state = s == own ? 1 : kUnnamedState;
+    }
+  }
+
+  void LoadSource(const kordal::project::ProjectSourceRecord& record) override;
+  DataSource* Sources() override { return frame_.dataSources; }
+  void CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) override;
+
+  bool HasPlotDefaults() override {
+    const KordalRT* app = GetKordalApp();
+    const kordal::app::ProgramFolders folders = app ? app->folders : kordal::app::SystemFolders();
+    return wxFileName::FileExists(Utf8(kordal::app::AppDataFolder(folders) + "/plot_defaults.db"));
+  }
+
+  void UseLightDefaultStyle() override {
+    AppOptions* options = GetAppOptions();
+    if (!options) return;
+    DiagramStyle& style = options->diagramDefaults.style;
+    style.SetWindowBackgroundColour(kWhite);
+    style.SetAxisColour(kBlack);
+    style.SetPlotBackgroundColour(kWhite);
+    style.SetFontColour(kBlack);
+    style.SetLegendColour(kBlack);
+    TraceStyle trace = style.GetTraceStyle(14);
+    trace.line_colour = kBlack;
+    style.SetTraceStyle(14, trace);
+  }
+
+  void Finish(const kordal::project::ProjectHeader& header) override;
+
+  void Abandon() override {
+    // No source keeps the loading-only mark: those still unnamed get their state back.
+    for (auto& [source, state] : earlier_)
+      if (Contains(source) && source->analysis_state == kUnnamedState) source->analysis_state = state;
+  }
+
+ private:
+  bool Contains(const DataSource* source) const {
+    for (const DataSource* s = frame_.dataSources; s; s = s->next)
+      if (s == source) return true;
+    return false;
+  }
+  void AppendEmptySource(const kordal::project::ProjectSourceRecord& record);
+  ChildFrame* NewChild(const kordal::project::ProjectFrameRecord& record, int version);
+  void AttachDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record);
+  void NormaliseIds();
+  void AnalysePending();
+  void RemoveUnnamed();
+
+  MainFrame& frame_;
+  std::vector<std::pair<DataSource*, int32_t>> earlier_;
+  uint32_t activePage_ = 0;
+  bool idChanged_ = false;
+};
+
+// ---- Data sources ----------------------------------------------------------------------------
+
+void MainFrame::ProjectLoad::LoadSource(const kordal::project::ProjectSourceRecord& record) {
+  const wxString file = Utf8(record.fileName), name = Utf8(record.displayName);
+  bool kept = false;
+  for (DataSource* s = frame_.dataSources; s; s = s->next)
+    if (s->unique_id == record.uniqueId) {
+      s->analysis_state = 1;
+      kept = true;
+    }
+  if (kept) {
+    Log(wxString::Format("Skipping datasource '%s' from '%s' as it is already loaded (0x%08X)", name, file,
+                         record.uniqueId));
+    return;
+  }
+  Log(wxString::Format("Loading datasource '%s' from '%s' (0x%08X)", name, file, record.uniqueId));
+  DataSource* loaded = frame_.LoadDataFile(file, name, record.format, false, true, true, true);
+  if (loaded) {
+    // The plots read next look for the id the project stored; the finish gives every source
+    // the id of its names and moves the plots along.
+    loaded->unique_id = record.uniqueId;
+    return;
+  }
+  const int answer = frame_.projectUi_->Ask(
+      &frame_, wxString::Format(_("The file '%s' could not be loaded.  Do you want to browse for this elsewhere?"), name),
+      "KordalRT", wxYES_NO | wxICON_WARNING);
+  if (answer == wxYES && frame_.ReopenDataSource(file, record.uniqueId, record.format)) return;
+  AppendEmptySource(record);
+}
+
+void MainFrame::ProjectLoad::AppendEmptySource(const kordal::project::ProjectSourceRecord& record) {
+  auto* empty = new DataSource;
+  empty->file_name = record.fileName;
+  empty->display_name = record.displayName;
+  empty->analysis_state = 0;
+  empty->saved = 1;
+  empty->format = record.format;
+  empty->output_mask = record.outputMask;
+  empty->acquisition = 0;
+  empty->unique_id = record.uniqueId;
+  kordal::project::AppendDataSource(&frame_.dataSources, empty);
+  Log(wxString::Format("Created empty datasource for '%s'", Utf8(record.displayName)));
+}
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+ChildFrame* MainFrame::ProjectLoad::NewChild(const kordal::project::ProjectFrameRecord& record, int version) {
+  auto* child = new ChildFrame(&frame_, Utf8(record.title));
+  child->Hide();
+  int y = record.rect.y;
+  // Files before version 2 placed windows from the top of the main window, not of its client area.
+  if (version < 2) y -= frame_.GetClientAreaOrigin().y;
+  child->SetSize(record.rect.x, y, record.rect.width, record.rect.height);
+  child->SetMinSize(wxSize(record.minWidth, record.minHeight));
+  kordal::app::TabState state;
+  state.saved_maximised = record.state == kordal::project::kWindowMaximised;
+  state.saved_minimised = record.state == kordal::project::kWindowMinimised;
+  // Hidden as by a tab switch, so that the next tab update applies the saved state.
+  state.state_saved = true;
+  child->SetTabState(state);
+  return child;
+}
+
+void MainFrame::ProjectLoad::AttachDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record) {
+  const kordal::plot::DiagramSettings& s = record.settings;
+  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(&frame_);
+  auto* plot = new kordal::plot::wxCAPlot(child, child, wxPoint(0, 0), child->GetClientSize(), frame_.daq,
+                                          record.plots, host ? host->GetPlotHost() : nullptr);
+  kordal::plot::PlotState& state = plot->State();
+  kordal::plot::PlotLayout& layout = plot->GetLayout();
+  CopyPlotColourScheme(&s.scheme, &state.colour_scheme);
+  layout.matlab_style = s.matlab_style;
+  layout.plot_type = static_cast<int>(s.plot_type);
+  kordal::plot::SetCursors(state, layout, static_cast<int>(s.cursor_mode), s.cursor_1_value, s.cursor_2_value,
+                           s.cursor_1_x, s.cursor_2_x, s.cursorbox_x_offset, s.cursorbox_y_offset);
+  kordal::plot::SetMode(state, layout, s.legend_style, s.legend_label);
+  layout.show_title = s.show_title != 0;
+  layout.title_font_size = s.title_font_size;
+  layout.border_size = s.border_size;
+  layout.waterfall_step = static_cast<int>(s.waterfall_step);
+  layout.waterfall_cycles = static_cast<int>(s.waterfall_cycles);
+  plot->CursorKeys().cursor_controls_cycle = static_cast<int>(s.cursor_controls_cycle);
+  child->SetView(plot, kordal::app::kViewDiagram);
+}
+
+void MainFrame::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) {
+  ChildFrame* child = NewChild(record, version);
+  const int32_t tab = frame_.tabBar ? static_cast<int32_t>(record.tab) : 0;
+  switch (record.kind) {
+    case kordal::project::kProjectViewDiagram:
+      child->SetName(wxString::Format("frame_%u", ++frame_.frameCounter));
+      AttachDiagram(child, record);
+      child->SetTabNumber(tab);
+      break;
+    case kordal::project::kProjectViewDataList:
+      child->SetName(wxString::Format("frame_%u", ++frame_.frameCounter));
+      child->SetView(new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq, record.plots),
+                     kordal::app::kViewDataList);
+      child->SetTabNumber(tab);
+      break;
+    case kordal::project::kProjectViewDyno: {
+      child->SetName(wxString::FromUTF8(kordal::app::DynoWindowName(++frame_.frameCounter)));
+      auto* panel = new wxDynoInterface;
+      panel->Init(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq);
+      child->SetView(panel, kordal::app::kViewDyno);
+      child->SetTabNumber(tab);
+      break;
+    }
+    default: break;  // an unknown kind: an empty window without name, view or tab
+  }
+  child->Refresh();
+}
+
+// ---- Finish ----------------------------------------------------------------------------------
+
+void MainFrame::ProjectLoad::NormaliseIds() {
+  const DataSource* own = frame_.daq ? frame_.daq->daq_source : nullptr;
+  for (DataSource* s = frame_.dataSources; s; s = s->next) {
+    const uint32_t old_id = s->unique_id;
+    // The acquisition's own source keeps its fixed id whatever a reload named it: the live
+    // diagrams of every project store that id.
+    if (s == own)
+      s->unique_id = kAcquisitionSourceId;
+    else
+      CalcUniqueID(s);
+    Log(wxString::Format("%s: Changing all unique ID from %08X to %08X", Utf8(s->display_name), old_id, s->unique_id));
+    if (s->unique_id == old_id) continue;
+    frame_.ReplaceDataSources(old_id, s->unique_id, s, -1);
+    idChanged_ = true;
+  }
+}
+
+void MainFrame::ProjectLoad::AnalysePending() {
+  for (DataSource* s = frame_.dataSources; s; s = s->next) {
+    if (s->analysis_state != 2) continue;
+    ProgressDialog progress(Utf8(s->display_name), wxEmptyString, 101, &frame_);
+    frame_.DoAnalysis(s, &progress);
+  }
+}
+
+void MainFrame::ProjectLoad::RemoveUnnamed() {
+  DataSource* s = frame_.dataSources;
+  while (s) {
+    DataSource* next = s->next;
+    if (s->analysis_state == kUnnamedState) {
+      Log(wxString::Format("Deleting datasource %s as it is not in project (0x%08X)", Utf8(s->display_name),
+                           s->unique_id));
+      kordal::project::DeleteDataSource(&frame_.dataSources, s);
+    }
+    s = next;
+  }
+}
+
+void MainFrame::ProjectLoad::Finish(const kordal::project::ProjectHeader& header) {
+  NormaliseIds();
+  frame_.diagramCounter = header.diagramCounter;
+  RenumberDataSources(frame_.dataSources);
+  frame_.Layout();
+  AnalysePending();
+  RemoveUnnamed();
+  frame_.UpdateMaxCycles();
+  frame_.SetTab(static_cast<int32_t>(activePage_));
+  frame_.SetCurrentCycle(header.currentCycle);
+  if (idChanged_) frame_.SetModified();
+}
+
+// ---- The command's side ------------------------------------------------------------------------
+
+bool MainFrame::LoadProjectFile(const wxString& path, bool show_open_error) {
+  ProjectLoad target(*this);
+  const kordal::project::ProjectLoadError error = kordal::project::LoadProjectFile(path.utf8_string(), target);
+  if (!error) return true;
+  using kordal::project::ProjectRefusal;
+  if (error.what == ProjectRefusal::kCannotOpen) {
+    if (show_open_error)
+      projectUi_->Ask(this, wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
+                      wxOK | wxICON_ERROR);
+    RefreshInterface();
+    return false;
+  }
+  if (error.what != ProjectRefusal::kEmpty)
+    projectUi_->Ask(this, kordal::app::ProjectLoadMessage(error, path), "KordalRT",
+                    wxOK | kordal::app::ProjectLoadIcon(error));
+  return false;
+}

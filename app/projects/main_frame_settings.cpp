@@ -1,0 +1,110 @@
+// Save All and the save at exit on the main window: the settings steps of app/projects/settings_save.h
+// over this window's project, acquisition and the application's paths and options; and the
+// window's normal rectangle that the "GUI" value stores.
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/startup/app_options.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "app/projects/settings_save.h"
+#include "app/projects/settings_upload.h"
+#include "app/commands/support_commands.h"
+#include "app/startup/startup_settings.h"
+#include "daq/daq_file.h"
+#include "daq/daq_file_io.h"
+#include "util/gui/window_helpers.h"
+
+class MainFrame::SettingsHost : public kordal::app::SettingsSaveHost {
+ public:
+  explicit SettingsHost(MainFrame& frame) : frame_(frame), app_(GetKordalApp()), options_(GetAppOptions()) {}
+
+  wxString ProjectPath() const override { return frame_.GetProjectPath(); }
+  bool ProjectModified() const override { return frame_.modified; }
+  bool AskSaveProject() override {
+    return frame_.projectUi_->Ask(&frame_, _("Do you want to save the project?"), "KordalRT",
+                                  wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxYES;
+  }
+  void RequestSaveProjectAs() override { frame_.SaveProjectAs(); }
+  bool SaveProject(const wxString& path) override {
+    return frame_.SaveProject(path, true, kordal::app::kCurrentProjectVersion);
+  }
+  void ClearModified() override { frame_.ClearModified(); }
+
+  bool RemoteUnit() const override { return options_ && options_->remoteDAQ; }
+  wxString DAQConfigPath() const override { return app_ ? app_->daqConfigPath : wxString(); }
+  wxString RemoteConfigPath() const override { return app_ ? app_->remoteConfigPath : wxString(); }
+  bool SaveDAQConfig(const wxString& path) override {
+    return frame_.daq && !path.empty() && ::SaveDAQConfig(frame_.daq, path.utf8_string(), kordal::daq::kDAQFileVersion);
+  }
+  wxString AppConfigPath() const override { return app_ ? app_->appConfigPath : wxString(); }
+  bool SaveAppConfig(const wxString& path) override { return app_ && !path.empty() && app_->SaveAppConfig(path, 3); }
+
+  bool ReloadDataAtStart() const override { return options_ && options_->reloadDataAtStart; }
+  DataSource* AcquisitionSource() const override { return frame_.daq ? frame_.daq->daq_source : nullptr; }
+  wxString LastDataPath() const override {
+    return app_ ? wxString::FromUTF8(kordal::app::AppDataFolder(app_->folders) + "/last_data.dat") : wxString();
+  }
+  bool WriteLastAcquisition(DataSource* source, const wxString& path) override {
+    return frame_.SaveDataSource(source, path, kordal::app::kFormatIFile);
+  }
+
+  wxFileHistory* ProjectHistory() const override { return frame_.GetProjectHistory(); }
+  kordal::app::WindowPlacement Placement() const override { return frame_.GetPlacement(); }
+
+ private:
+  MainFrame& frame_;
+  KordalRT* app_;
+  AppOptions* options_;
+};
+
+void MainFrame::SaveSettings() {
+  SettingsHost host(*this);
+  auto registry = kordal::app::OpenRegistry();
+  kordal::app::SaveSettings(host, *registry);
+}
+
+void MainFrame::OnSaveAll(wxCommandEvent&) { SaveSettings(); }
+
+// The settings archive's producers: the same writers as Save All, into the archive's own files.
+class MainFrame::SettingsUploadHost : public kordal::app::SettingsUploadHost {
+ public:
+  explicit SettingsUploadHost(MainFrame& frame) : frame_(frame), save_(frame) {}
+
+  bool SaveDAQConfig(const wxString& path) override { return save_.SaveDAQConfig(path); }
+  bool SaveAppConfig(const wxString& path) override { return save_.SaveAppConfig(path); }
+  bool SaveProject(const wxString& path) override { return save_.SaveProject(path); }
+  bool SaveDAQHardwareLog(const wxString& path) override { return frame_.SaveDAQHardwareLog(path); }
+  wxString AcquisitionLogPath() const override {
+    return wxString::FromUTF8(ProgramDataFolder()) + "/" + kordal::app::kDAQDebugFileName;
+  }
+  bool UploadFile(const wxString& path) override { return frame_.UploadFile(path); }
+
+ private:
+  MainFrame& frame_;
+  SettingsHost save_;
+};
+
+void MainFrame::OnUploadAllSettings(wxCommandEvent&) {
+  SettingsUploadHost host(*this);
+  kordal::app::UploadAllSettings(host, wxFileName::GetTempDir(),
+                                 kordal::app::InstallationIdentifier(wxGetHostName().utf8_string()));
+}
+
+kordal::app::WindowPlacement MainFrame::GetPlacement() const {
+  auto* self = const_cast<MainFrame*>(this);
+  const bool maximised = IsWindowMaximised(self);
+  const bool minimised = IsWindowMinimised(self);
+  const bool restored = !maximised && !minimised;
+  return {restored || normalRect_.IsEmpty() ? GetRect() : normalRect_, maximised, minimised};
+}
+
+void MainFrame::RememberNormalRect() {
+  auto* self = const_cast<MainFrame*>(this);
+  if (!IsWindowMaximised(self) && !IsWindowMinimised(self)) normalRect_ = GetRect();
+}
+
+void MainFrame::OnMove(wxMoveEvent& event) {
+  RememberNormalRect();
+  event.Skip();
+}

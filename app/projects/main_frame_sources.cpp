@@ -1,0 +1,183 @@
+// The main window's data sources: loading a data file, the lookup of the n-th source the
+// commands name, deletion, the offline analysis of a source with its progress in the status
+// bar, and the Recalculate commands.
+#include <wx/intl.h>
+
+#include "app/startup/app_options.h"
+#include "app/mdi/display_update_guard.h"
+#include "app/startup/kordal_rt.h"
+#include "app/main_frame.h"
+#include "diagram/data_source.h"
+#include "project/data_file_loader.h"
+#include "project/data_sources.h"
+#include "project/offline_analysis.h"
+#include "util/log.h"
+
+namespace {
+
+// The status-bar reporter of a long operation, as the analysis sees it.
+class ProgressAdapter : public kordal::project::AnalysisProgressSink {
+ public:
+  explicit ProgressAdapter(ProgressDialog* progress) : progress_(progress) {}
+  bool Update(int percent, const std::string& message) override {
+    return progress_->Update(percent, wxString::FromUTF8(message));
+  }
+
+ private:
+  ProgressDialog* progress_;
+};
+
+std::string Translate(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
+
+}  // namespace
+
+DataSource* MainFrame::FindDataSource(int32_t n) const {
+  return kordal::project::FindDataSource(dataSources, daq ? daq->daq_source : nullptr, n);
+}
+
+void MainFrame::DeleteDataSource(DataSource* source) {
+  if (!source || (daq && source == daq->daq_source)) return;
+  const wxString line = wxString::Format("Deleting datasource %s (0x%08X)", wxString::FromUTF8(source->display_name),
+                                         source->unique_id);
+  if (kordal::project::DeleteDataSource(&dataSources, source)) kordal::log::Entry(line.utf8_string());
+}
+
+void MainFrame::AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only) {
+  ProgressAdapter adapter(progress);
+  kordal::project::AnalyseDataSource(source, AnalysisContext(progress ? &adapter : nullptr), configure_only);
+}
+
+void MainFrame::DoAnalysis(DataSource* source, ProgressDialog* progress) {
+  ProgressAdapter adapter(progress);
+  kordal::project::DoAnalysis(source, AnalysisContext(progress ? &adapter : nullptr));
+}
+
+DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
+                                    bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
+  if (into_acquisition && RefuseWhileAcquiring()) return nullptr;
+  ProgressDialog progress(display_name, wxEmptyString, 101, this);
+  ProgressAdapter adapter(&progress);
+  kordal::project::DataFileLoadContext context;
+  context.analysis = AnalysisContext(&adapter);
+  context.list = &dataSources;
+  const AppOptions* options = GetAppOptions();
+  context.analyseLoadedData = !options || options->analyseLoadedData;
+  context.warn = [this](const std::string& message, const std::string& caption) {
+    projectUi_->Ask(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
+  };
+  context.pauseXCP = [this] { return PauseXCPThread(); };
+  context.withDisplayHeld = [](const std::function<void()>& work) {
+    DisplayUpdateGuard held;
+    work();
+  };
+  context.refreshViews = [this] { ClearAllDiagrams(); };
+  context.setModified = [this] { SetModified(); };
+
+  kordal::project::DataFileLoadRequest request;
+  request.path = file_name.utf8_string();
+  request.displayName = display_name.utf8_string();
+  request.format = format;
+  request.intoAcquisition = into_acquisition;
+  request.append = add_to_list;
+  request.quiet = quiet;
+  request.configureOnly = configure_only;
+  const kordal::project::DataFileLoadResult loaded = kordal::project::LoadDataFile(request, context);
+  if (!loaded.source) return nullptr;
+
+  UpdateMaxCycles();
+  RefreshDiagrams(false);
+  UpdateToolbarState();
+  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && GetCurrentCycle() >= loaded.cycles)
+    SetCurrentCycle(loaded.cycles - 1);
+  return loaded.source;
+}
+
+kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::project::AnalysisProgressSink* progress) {
+  kordal::project::OfflineAnalysisContext context;
+  context.daq = daq;
+  context.progress = progress;
+  context.applicationProgress = [this](int percent) { SetApplicationProgress(percent); };
+  context.translate = Translate;
+  context.processors = analysisProcessors_;
+  return context;
+}
+
+void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
+  SetStatusInfo(code, message, title);
+}
+
+bool MainFrame::AcquisitionRuns() const {
+  return guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
+}
+
+bool MainFrame::RefuseWhileAcquiring() {
+  if (!AcquisitionRuns()) return false;
+  projectUi_->Ask(this, _("The acquisition is online: go offline before reloading an acquisition"), "KordalRT",
+                  wxOK | wxICON_WARNING);
+  return true;
+}
+
+void MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
+  // The live file belongs to the acquisition's threads while a run goes on.
+  if (AcquisitionRuns() && daq && source == daq->daq_source) return;
+  ProgressDialog progress(title, wxEmptyString, 101, this);
+  AnalyseDataSource(source, &progress, false);
+}
+
+// ---- The Data and Analysis menus' commands ----------------------------------------------------
+
+// The window's own operations behind the commands.
+class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
+ public:
+  explicit SourceOperations(MainFrame* frame) : frame_(frame) {}
+  std::vector<DataSource*> Sources() override {
+    std::vector<DataSource*> sources;
+    for (DataSource* s = frame_->dataSources; s; s = s->next) sources.push_back(s);
+    return sources;
+  }
+  DataSource* OwnSource() override { return frame_->daq ? frame_->daq->daq_source : nullptr; }
+  void Close(int32_t n) override { frame_->CloseDataSource(n); }
+  void Reload(int32_t n) override { frame_->ReloadDataSource(n); }
+  void Replace(int32_t n) override { frame_->ReplaceDataFile(n); }
+  bool Remove(int32_t n, bool ask) override { return frame_->RemoveDataSource(n, !ask); }
+  bool RemoveAll() override { return frame_->RemoveAllDataSources(); }
+  void Export(DataSource* source, int command_id) override { frame_->ExportDataSource(source, command_id); }
+  kordal::app::DataSaveAnswer AskSave(DataSource* source) override { return frame_->AskSaveChangedSource(source); }
+  void ReleaseData(DataSource* source) override { kordal::project::ReleaseDataSourceData(source); }
+  void Analyse(DataSource* source, const wxString& title) override { frame_->RecalculateDataSource(source, title); }
+  int Ask(const wxString& message, const wxString& caption, int style) override {
+    return frame_->projectUi_->Ask(nullptr, message, caption, style);
+  }
+  void HoldViews(bool hold) override {
+    if (hold)
+      guards_.push_back(std::make_unique<DisplayUpdateGuard>());
+    else if (!guards_.empty())
+      guards_.pop_back();
+  }
+  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  void RefreshDiagrams() override {
+    frame_->UpdateMaxCycles();
+    frame_->RefreshDiagrams(false);
+  }
+  void SetModified() override { frame_->SetModified(); }
+
+ private:
+  MainFrame* frame_;
+  std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;
+};
+
+void MainFrame::RunSourceCommand(const wxCommandEvent& event) {
+  if (!sourceOperations_) sourceOperations_ = std::make_unique<SourceOperations>(this);
+  kordal::app::RunDataSourceCommand(*sourceOperations_, event.GetId());
+}
+
+void MainFrame::OnCloseAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnCloseFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnRecalculate(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadClosedFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReloadFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnReplaceFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnExportData(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnRemoveFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void MainFrame::OnInertCommand(wxCommandEvent&) {}

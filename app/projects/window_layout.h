@@ -1,0 +1,204 @@
+#pragma once
+// The main window's geometry and its small gestures as plain arithmetic: where the status
+// bar's cycle controls go, where tiled plot windows go, which tab-page changes count, the
+// tab-drag gesture, the items of the page and diagram menus, the pairs of the "Change
+// Sources" menu, the watermark's place, and the decisions of the save question and of a
+// close.
+//
+// MainFrame (main_frame_layout.cpp) reads its windows into these records, asks here, and
+// applies the answer; tests ask the same functions without a display. Nothing here can
+// fail: a function given nothing to place returns nothing.
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands/box_codes.h"
+
+namespace kordal::app {
+
+// ---- Status-bar cycle controls ---------------------------------------------------------
+
+// Which cycle controls exist; a missing one takes no room.
+struct CycleControlsPresent {
+  bool icon = true;
+  bool entry = true;
+  bool slider = true;
+  bool label = true;
+};
+
+// Places in the status bar's coordinates; a control that does not exist has no place. The
+// label keeps its own size, so only its position is given.
+struct CycleControlPlaces {
+  std::optional<wxPoint> icon;
+  std::optional<wxRect> entry;
+  std::optional<wxRect> slider;
+  std::optional<wxPoint> label;
+};
+
+// Slider width in characters of "M" for a bar `bar_width` wide: a quarter of the characters
+// that fit, but never more than the room beyond 73 characters, kept within 9 to 27. A
+// character width of 0 or less counts as 1.
+int SliderCharacters(int bar_width, int char_width);
+
+// The controls from the bar's right end leftwards: icon, entry, slider, label.
+CycleControlPlaces PlaceCycleControls(const wxSize& bar, int char_width, int char_height,
+                                      const CycleControlsPresent& present);
+
+// ---- Tiling ------------------------------------------------------------------------------
+
+inline constexpr int kTileHorizontally = 4;  // wxHORIZONTAL
+inline constexpr int kTileVertically = 8;    // wxVERTICAL
+
+// One child window of the main window as tiling sees it.
+struct TileWindow {
+  wxString title;
+  bool plotWindow = false;  // shown and named "frame_" or "dyno_"
+  int32_t tab = 0;
+  bool collapsed = false;
+};
+
+// The rectangle of every window in `windows` (same order) inside a client area of
+// `client`: tiled windows get theirs, every other window none. Windows are tiled in natural
+// title order; collapsed ones and those of other tabs keep their places. All none when no
+// window qualifies.
+std::vector<std::optional<wxRect>> TileRects(const std::vector<TileWindow>& windows, int32_t current_tab,
+                                             const wxSize& client, int orientation);
+
+// Whether a window name is a plot window's: "frame_" or "dyno_", case-sensitively.
+bool IsPlotWindowName(const wxString& name);
+
+// Natural order of window titles: case-insensitive, digit runs by value.
+bool NaturalTitleLess(const wxString& a, const wxString& b);
+
+// ---- Tab pages -----------------------------------------------------------------------------
+
+// A page-changed notification switches the tab only for an index below the tab count;
+// compared unsigned, so "no selection" (-1) never does.
+bool PageChangeSwitchesTab(int page, uint32_t tab_count);
+
+// What a mouse event on the tab bar asks the main window to do.
+struct TabBarAction {
+  bool selectWithEvent = false;  // select `tab` through the ordinary selection
+  bool selectQuietly = false;    // select `tab` without the page-changed notification
+  bool showPageMenu = false;     // pop the page menu up; the popup page is already set
+  bool swapLabels = false;       // exchange the labels of `tab` and `otherTab`
+  bool moveWindows = false;      // move the windows from `otherTab` to `tab`
+  bool restoreLabels = false;    // put the labels back as they were when the drag began
+  bool rename = false;           // ask for a new label of `tab`
+  bool captureMouse = false;     // the gesture needs the mouse until the release
+  bool releaseMouse = false;     // ... and no longer
+  int tab = -1;
+  int otherTab = -1;
+};
+
+// The tab-drag gesture and the popup page. A drag starts with a left press on a tab and
+// the first move with the button held; while it lasts, the dragged label travels with the
+// mouse; the windows move once, on a release over a tab. The mouse is captured for the
+// whole gesture, so a release anywhere else (or a lost capture) ends it with the labels put
+// back and no window moved.
+class TabDragState {
+ public:
+  // `tab` is the tab under the mouse, -1 when none.
+  TabBarAction RightDown(int tab);
+  TabBarAction Drag(int tab);  // motion with a button held
+  TabBarAction LeftDown(int tab);
+  // `over_tab_bar` false for a release outside the tab bar (seen through the capture).
+  TabBarAction LeftUp(int tab, bool over_tab_bar);
+  TabBarAction DoubleClick(int tab);
+  // The capture was taken away: the gesture ends without moving windows.
+  TabBarAction CaptureLost();
+
+  bool Dragging() const { return dragging_; }
+  bool Pressed() const { return pressed_; }
+  int DragStart() const { return dragStart_; }
+  int DragHover() const { return dragHover_; }
+  int PopupPage() const { return popupPage_; }
+  void ResetPopupPage() { popupPage_ = -1; }
+
+ private:
+  bool dragging_ = false;
+  bool pressed_ = false;  // the mouse is held for this gesture
+  int dragStart_ = -1;
+  int dragHover_ = -1;
+  int popupPage_ = -1;
+};
+
+// ---- Menus -----------------------------------------------------------------------------
+
+enum class MenuRowKind { kNormal, kCheck, kRadio, kSeparator, kSubmenu };
+
+// One row of a menu as the window appends it. The label is untranslated text that the window
+// translates; with `fill` it is a format with one "%s", translated first and filled after;
+// a `verbatim` label comes from data (a window title, a page name) and is used as it is.
+struct MenuItemSpec {
+  int id = 0;  // none for a separator or a submenu's entry (the toolkit numbers those)
+  wxString label;
+  bool enabled = true;
+  MenuRowKind kind = MenuRowKind::kNormal;
+  bool checked = false;  // check and radio rows
+  std::optional<wxString> fill{};
+  bool verbatim = false;
+  std::vector<MenuItemSpec> submenu{};  // the items of a submenu row
+};
+MenuItemSpec MenuSeparator();
+
+// The page menu for `tab_count` pages (labels untranslated; the window translates them),
+// without the "Change Sources" part.
+std::vector<MenuItemSpec> PageMenuItems(uint32_t tab_count);
+// The diagram menu of the client area, without the "Change Sources" part.
+std::vector<MenuItemSpec> DiagramMenuItems(bool windows_present, bool paste_possible);
+
+inline constexpr int kChangeSourcesFirstId = 926;
+inline constexpr int kChangeSourcesItems = 200;
+
+struct ChangeSourcesTarget {
+  int id = 0;
+  std::size_t target = 0;  // index of the replacing source in the list
+};
+struct ChangeSourcesGroup {
+  std::size_t source = 0;  // index of the source to replace
+  std::vector<ChangeSourcesTarget> targets;
+};
+// The "From:" submenus for `source_count` sources: every ordered pair of two different
+// sources, in list order, numbered from 926; only the first 200 pairs get items, and a
+// source without items gets no group.
+std::vector<ChangeSourcesGroup> ChangeSourcesGroups(std::size_t source_count);
+// The (source, replacement) list indices of pair `pair_index`; none when there is no such
+// pair.
+std::optional<std::pair<std::size_t, std::size_t>> ChangeSourcesPair(std::size_t source_count, long pair_index);
+
+// ---- Watermark -----------------------------------------------------------------------------
+
+// The watermark text as the program stores it (scrambled) and as it is shown.
+const char* ScrambledWatermark();
+std::string WatermarkText();
+// Top-left of a text `text` large, centred across an area `area` and a quarter of the way
+// down.
+wxPoint WatermarkOrigin(const wxSize& area, const wxSize& text);
+
+// ---- Save question and close ---------------------------------------------------------------
+
+// The answer of the save-project question. `box_answer` is what the box returned (wxYES
+// for "Save"); `save` saves the project (Save As when it has no file) and says whether a
+// file was written. A failed or cancelled save answers Cancel, so the caller keeps the
+// project rather than discarding unsaved work.
+template <class Save>
+int SaveQuestionAnswer(int box_answer, Save&& save) {
+  if (box_answer == kAnswerYes) return save() ? kAnswerYes : kAnswerCancel;
+  if (box_answer == kAnswerNo) return kAnswerNo;
+  return kAnswerCancel;
+}
+
+// The exit-without-saving flag across a close: a close the user declines clears it (the
+// next close asks again); a close refused only because the acquisition is still finishing
+// keeps it, so that the window closes by itself once the acquisition has finished.
+enum class CloseOutcome { kClosed, kDeclinedByUser, kDeferredUntilAcquisitionEnds };
+bool ExitWithoutSavingAfter(bool flag, CloseOutcome outcome);
+
+}  // namespace kordal::app

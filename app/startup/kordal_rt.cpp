@@ -1,0 +1,321 @@
+#include "app/startup/kordal_rt.h"
+
+#include <wx/display.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/socket.h>
+#include <wx/statusbr.h>
+#include <wx/uilocale.h>
+#include <wx/utils.h>
+
+#include "analysis/analysis_types.h"
+#include "analysis/plugin_loader.h"
+#include "app/startup/app_config.h"
+#include "app/startup/crash_handler.h"
+#include "app/main_frame.h"
+#include "app/startup/program_links.h"
+#include "app/startup/task_bar_icon.h"
+#include "daq/daq_structure.h"
+#include "dialogs/daq_channel/can_signal_page.h"
+#include "dialogs/engine/edit_engine_dlg.h"
+#include "platform/memory/large_block.h"
+#include "plot/plot_export.h"
+#include "realtime/custom_function.h"
+#include "util/file_helpers.h"
+#include "util/gui/messages.h"
+#include "util/gui/program_icon.h"
+#include "util/gui/window_helpers.h"
+#include "util/log.h"
+#include "util/utilities.h"
+
+namespace {
+
+void LogStartup(const std::string& text) { kordal::log::Entry("KordalRT::OnInit: " + text); }
+
+// The registry as the diagram defaults read their default font from it.
+class RegistrySettingsStore : public kordal::diagram::SettingsStore {
+ public:
+  bool ReadString(const std::string& key, std::string* value) const override {
+    wxString text;
+    if (!kordal::app::OpenRegistry()->Read(wxString::FromUTF8(key), &text)) return false;
+    if (value) *value = text.utf8_string();
+    return true;
+  }
+  bool ReadInteger(const std::string& key, long* value) const override {
+    wxString text;
+    long number = 0;
+    if (!kordal::app::OpenRegistry()->Read(wxString::FromUTF8(key), &text) || !text.ToLong(&number)) return false;
+    if (value) *value = number;
+    return true;
+  }
+  bool DeleteEntry(const std::string& key) override {
+    auto registry = kordal::app::OpenRegistry();
+    registry->DeleteEntry(wxString::FromUTF8(key), true);
+    return !registry->HasEntry(wxString::FromUTF8(key));
+  }
+};
+
+int AskYesNo(const wxString& question) {
+  return ShowMessageBox(question, "KordalRT", wxYES_NO | wxICON_QUESTION, GetMainWindow());
+}
+
+wxSize VirtualScreenSize() {
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  return all.GetSize();
+}
+
+}  // namespace
+
+KordalRT::KordalRT() : folders(kordal::app::SystemFolders()), secretStore(kordal::app::SystemSecretStore()) {}
+
+KordalRT::~KordalRT() = default;
+
+KordalRT* GetKordalApp() { return dynamic_cast<KordalRT*>(wxApp::GetInstance()); }
+
+AppOptions* GetAppOptions() {
+  KordalRT* app = GetKordalApp();
+  return app ? app->options : nullptr;
+}
+
+std::string ProgramDataFolder() {
+  const KordalRT* app = GetKordalApp();
+  return kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
+}
+
+void KordalRT::InitialiseAppConfig() {
+  kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::LoadAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::LoadAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
+
+bool KordalRT::SaveAppConfig(const wxString& fileName, uint32_t selector) {
+  return kordal::app::SaveAppConfigFile(options, fileName.utf8_string(), selector, kordal::app::AppDataFolder(folders));
+}
+
+void KordalRT::ApplyLanguage() {
+  if (languageName == "de")
+    language = wxLANGUAGE_GERMAN;
+  else if (languageName == "es")
+    language = wxLANGUAGE_SPANISH;
+  else if (languageName == "it")
+    language = wxLANGUAGE_ITALIAN;
+  else
+    language = wxLANGUAGE_DEFAULT;
+  locale_ = std::make_unique<wxLocale>();
+  if (!locale_->Init(language, wxLOCALE_LOAD_DEFAULT))
+    ShowMessageBox(_("This language is not supported by the system."), wxString(wxMessageBoxCaptionStr),
+                   wxOK | wxCENTRE);
+  // The default language stands for whatever the user's session uses, which on this system
+  // may be the plain "C" locale that the library does not list: only a chosen one is checked.
+  if (language != wxLANGUAGE_DEFAULT && !wxLocale::IsAvailable(language))
+    ShowMessageBox(_("The requested language is not available"), wxString(wxMessageBoxCaptionStr), wxOK | wxCENTRE);
+  if (language != wxLANGUAGE_DEFAULT) {
+    if (!locale_->AddCatalog("KordalRT"))
+      ShowMessageBox("Couldn't find/load the KordalRT internationalisation catalogue", wxString(wxMessageBoxCaptionStr),
+                     wxOK | wxCENTRE);
+    if (!locale_->AddCatalog("wxstd"))
+      ShowMessageBox("Couldn't find/load the wxWidgets internationalisation catalogue",
+                     wxString(wxMessageBoxCaptionStr), wxOK | wxCENTRE);
+  }
+  // Numbers in files are always read and written in the "C" locale whatever the user's.
+}
+
+bool KordalRT::OnInit() {
+  // 1. Basics. Large blocks are mappings of their own from here on: each run's rings start
+  // untouched however often runs start and stop.
+  if (!kordal::memory::KeepLargeBlocksMapped()) LogStartup("Could not set the allocation of large blocks");
+  auto registry = kordal::app::OpenRegistry();
+  wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxUILocale::UseDefault()) LogStartup("Could not use default locale");
+  if (!wxSocketBase::Initialize()) LogStartup("Could not initialise wxSocketBase");
+  SetAppName("KordalRT");
+  SetVendorName("Meridel");
+  mainFrame = nullptr;
+  options = nullptr;
+
+  // 2. Crash handler; reports: boxes through the program's message helpers; the widget
+  // library's own log off, here and on every thread the program starts; then everything
+  // the lower layers reach the program through.
+  InstallCrashHandler();
+  kordal::gui::InstallLogHooks();
+  wxLog::EnableLogging(false);
+  kordal::app::InstallProgramLinks(folders);
+
+  // 3. Chassis LEDs.
+  long cdaq = 0;
+  chassisLeds = kordal::daq::StartChassisLeds(kordal::app::ReadRegistryInteger(*registry, "cDAQ", &cdaq) && cdaq == 1);
+  chassisLedAccess_ = chassisLeds ? std::make_unique<kordal::acquisition::ChassisIOLeds>(chassisLeds.get()) : nullptr;
+  kordal::acquisition::SetApplicationChassisLeds(chassisLedAccess_.get());
+
+  // 4. Options.
+  settingsStore_ = std::make_unique<RegistrySettingsStore>();
+  kordal::diagram::InstallSettingsStore(settingsStore_.get());
+  options = new AppOptions;
+  InitialiseAppConfig();
+  kordal::gui::SetHeadless(options->headless);
+  proxyCredentials.Set({});
+
+  // 5. Registry options.
+  kordal::app::UpdateCounter(*registry, "Start");
+  kordal::app::RepairRegistryOptions(*registry, &languageName);
+  // The handler took its level before "CrashDumps" was repaired, and cannot read it later.
+  InstallCrashHandler();
+
+  // 6. Language.
+  ApplyLanguage();
+
+  // 7. Geometry and the hidden main window.
+  const kordal::app::WindowGeometry geometry =
+      kordal::app::ReadWindowGeometry(*registry, &windowGeometry, VirtualScreenSize());
+  mainFrame = new MainFrame(nullptr, wxID_ANY, kordal::app::MainWindowTitle(), geometry.position, geometry.size,
+                            wxDEFAULT_FRAME_STYLE | wxHSCROLL | wxVSCROLL | wxFRAME_NO_WINDOW_MENU);
+  mainFrame->Hide();
+  SetTopWindow(mainFrame);
+  kordal::gui::SetMainWindow(mainFrame);
+  if (geometry.state == kordal::app::kWindowMaximised)
+    mainFrame->Maximize(true);
+  else if (geometry.state == kordal::app::kWindowMinimised)
+    mainFrame->Iconize(true);
+  kordal::app::InstallWindowLinks(mainFrame, options);
+
+  // 8. Files and folders.
+  debug_level = LOG_SILENT;
+  CreateDirectoryPath(kordal::app::AppDataFolder(folders), FolderAccess::kPrivate);
+  CreateDirectoryPath(folders.documents + "/KordalRT/Projects");
+  CreateDirectoryPath(folders.documents + "/KordalRT/Recordings");
+  kordal::daq::SetDocumentsFolder(folders.documents);
+  const kordal::app::StartupPaths paths = kordal::app::ReadStartupPaths(*registry, folders);
+  appConfigPath = wxString::FromUTF8(paths.appConfig);
+  daqConfigPath = wxString::FromUTF8(paths.daqConfig);
+  remoteConfigPath = wxString::FromUTF8(paths.remoteConfig);
+  projectPath = wxString::FromUTF8(paths.project);
+  virtualEnginePath = wxString::FromUTF8(paths.virtualEngine);
+
+  // 9. Proxy credentials.
+  kordal::app::MoveProxyCredentials(*registry, &proxyCredentials, secretStore);
+
+  // 10. Project history.
+  projectHistory = new wxMultipleFileHistory(30, 1126);
+  LoadFileHistory(projectHistory, registry.get(), "Project History");
+  registry->Flush();
+
+  // 11. Main window furniture.
+  wxInitAllImageHandlers();
+  kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
+  // The engine dialog's custom volume files remember their folder there too.
+  kordal::dialogs::SetVolumeFolderRegistry([] { return kordal::app::OpenRegistry(); });
+  // The channel editor's CAN database file and folder.
+  kordal::dialogs::SetCANdbRegistry([] { return kordal::app::OpenRegistry(); });
+  initialise_timer();
+  mainFrame->SetIcons(kordal::gui::ProgramIcons());
+  if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
+  mainFrame->UpdateToolbarState();
+  mainFrame->CreateStatusBar(1);
+  mainFrame->CreateCycleControls();
+  mainFrame->SetInterfaceHidden(options->headless);
+  // A hidden window stays hidden: raising it would show it on this platform.
+  if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
+
+  // 12. Task-bar icon.
+  taskBarIcon = new TheTaskBarIcon(mainFrame);
+  if (!taskBarIcon->IsUsable()) LogStartup("Task bar icon not OK!");
+  if (!taskBarIcon->SetProgramIcon("KordalRT")) LogStartup("Could not set task bar icon!");
+
+  // 13. Reports and analysis types.
+  mainFrame->SetStatusField(0, _("Initialising..."));
+  mainFrame->CheckCrashReports();
+  Initialise_Analysis_Types();
+  // Before the default project: its plot lists may hold formula channels.
+  kordal::realtime::RegisterCustomFunction();
+  if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Startup_Plugins(plugins);
+  mainFrame->Refresh(true);
+
+  // 14. Acquisition, between the crash-safe flag.
+  mainFrame->SetStatusField(0, _("Initialising DAQ..."));
+  const auto discard = [](const std::string& path) { return MoveToRecycleBin(path); };
+  if (!kordal::app::RunAcquisitionStep(*registry, paths.daqConfig, AskYesNo, discard,
+                                       [this] { return mainFrame->InitialiseDAQ(); })) {
+    mainFrame->Close(true);
+    return false;
+  }
+
+  // 15. Default project, between its crash-safe flag.
+  kordal::app::RunProjectStep(*registry, projectPath.utf8_string(), AskYesNo, discard, [this] {
+    mainFrame->SetStatusField(0, _("Loading Project..."));
+    mainFrame->LoadDefaultProject(projectPath);
+  });
+
+  // 16. Completion.
+  DAQStructure* daq = mainFrame->GetDAQ();
+  if (daq) daq->startup_complete = 1;
+  mainFrame->SetStatusField(0, wxString());
+  // The low-speed output thread shows the program ready on the chassis.
+  if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
+  wxSafeYield(nullptr, false);
+  mainFrame->StartTimer();
+  mainFrame->ClearModified();
+  mainFrame->UpdateTitle();
+  return true;
+}
+
+int KordalRT::OnExit() {
+  auto registry = kordal::app::OpenRegistry();
+  if (projectHistory) {
+    SaveFileHistory(projectHistory, registry.get(), "Project History");
+    delete projectHistory;
+    projectHistory = nullptr;
+  }
+  Free_Analysis_Types();
+  kordal::app::UpdateCounter(*registry, "Stop");
+  kordal::acquisition::SetApplicationChassisLeds(nullptr);
+  chassisLedAccess_.reset();
+  kordal::daq::StopChassisLeds(&chassisLeds);
+  if (options) {
+    FreePlotListSet(&options->batchTemplates);
+    delete options;
+    options = nullptr;
+  }
+  if (taskBarIcon) {
+    // A fault while the desktop takes the icon down is not reported as the program's crash.
+    remove_crash_handler();
+    try {
+      delete taskBarIcon;
+    } catch (...) {
+    }
+    taskBarIcon = nullptr;
+    InstallCrashHandler();
+  }
+  kordal::diagram::InstallSettingsStore(nullptr);
+  kordal::app::RemoveProgramLinks();
+  kordal::gui::SetMainWindow(nullptr);
+  registry->Flush();
+  wxApp::OnExit();
+  return 1;
+}
+
+void LoadFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
+  if (!history || !registry) return;
+  while (history->GetCount() > 0) history->RemoveFileFromHistory(0);
+  std::vector<wxString> entries;
+  for (size_t n = 1; entries.size() < static_cast<size_t>(history->GetMaxFiles()); ++n) {
+    wxString path;
+    if (!registry->Read(wxString::Format("/%s/File%d", group, static_cast<int>(n)), &path) || path.empty()) break;
+    entries.push_back(path);
+  }
+  // AddFileToHistory puts each new entry first, so the oldest goes in first.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) history->AddFileToHistory(*it);
+  history->AddFilesToMenu();
+}
+
+void SaveFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
+  if (!history || !registry) return;
+  for (size_t n = 0; n < static_cast<size_t>(history->GetMaxFiles()); ++n)
+    registry->Write(wxString::Format("/%s/File%d", group, static_cast<int>(n + 1)),
+                    n < history->GetCount() ? history->GetHistoryFile(n) : wxString());
+}

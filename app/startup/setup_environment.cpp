@@ -1,0 +1,33 @@
+#include "app/startup/setup_environment.h"
+
+#include <wx/config.h>
+#include <wx/intl.h>
+
+#include "app/startup/app_options.h"
+#include "app/startup/kordal_rt.h"
+#include "app/startup/startup_settings.h"
+
+namespace kordal::app {
+
+kordal::dialogs::DAQSetupEnvironment ProgramSetupEnvironment() {
+  kordal::dialogs::DAQSetupEnvironment environment;
+  if (const KordalRT* app = GetKordalApp()) {
+    environment.virtual_engine_path = app->virtualEnginePath.utf8_string();
+    environment.app_data_folder = AppDataFolder(app->folders);
+  }
+  environment.read_setting = [](const std::string& key) -> std::optional<std::string> {
+    wxString value;
+    if (!OpenRegistry()->Read(wxString::FromUTF8(key), &value)) return std::nullopt;
+    return value.utf8_string();
+  };
+  environment.write_setting = [](const std::string& key, const std::string& value) {
+    auto registry = OpenRegistry();
+    registry->Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
+    registry->Flush();
+  };
+  environment.translate = [](const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); };
+  if (AppOptions* options = GetAppOptions()) environment.engine_database = &options->engineDatabase;
+  return environment;
+}
+
+}  // namespace kordal::app

@@ -1,0 +1,428 @@
+#include "app/status/information_field.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "comms/crash_dumps.h"
+#include "daq/alarm_records.h"
+#include "daq/daq_structure.h"
+
+namespace kordal::app {
+
+namespace {
+
+std::string Tr(const Translate& translate, const char* text) { return translate ? translate(text) : std::string(text); }
+
+// `text` with each conversion ("%u", "%0.1f", "%02X", "%s" ...) replaced by the next of
+// `values`, already written out, and "%%" by "%": a translated text is never a format.
+std::string Fill(const std::string& text, const std::vector<std::string>& values) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+    if (j < text.size() && std::strchr("udfsX", text[j])) {
+      if (next < values.size()) out += values[next++];
+      i = j;
+      continue;
+    }
+    out += '%';
+  }
+  return out;
+}
+
+std::string U(uint64_t v) { return std::to_string(v); }
+std::string F(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.*f", decimals, v);
+  return text;
+}
+std::string Hex(int32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(v));
+  return text;
+}
+
+const char* UploadStepName(uint32_t step) {
+  static constexpr const char* kNames[] = {
+      "Initialising",       "Checksum Calc Fail",    "Unable to Open",    "Zero Byte File",
+      "File Too Large",     "Configuring Proxy",     "Proxy Config Fail", "Opening Request",
+      "Headers Calculated", "Credentials Set",       "Sending Headers",   "Uploading",
+      "Uploaded",           "Waiting for Response",  "Querying Headers",  "Received Headers",
+      "Receiving Response", "Querying Resp Headers", "Cleaning up",       "Done"};
+  return step < std::size(kNames) ? kNames[step] : "Unknown";
+}
+
+const char* ResyncReason(uint32_t code) {
+  switch (code) {
+    case 7: return "Too many teeth without a MT";
+    case 8: return "Too many teeth without cam pattern";
+    case 9: return "Found MT whilst discarding teeth";
+    case 10: return "Wrong number teeth between MT edges";
+    case 11: return "MT is not at expected tooth";
+    case 12: return "MT not found at expected tooth";
+    case 16: return "Too many teeth in current segment";
+    case 18: return "One rev without any teeth";
+    case 19: return "First Double-MT in wrong position";
+    case 20: return "Double-MT second without first";
+    case 21: return "Second Double-MT in wrong position";
+    case 22: return "Single-MT in wrong position";
+    default: return nullptr;
+  }
+}
+
+std::string CanStatus(const InformationInput& in, int32_t code, const Translate& tr, const CanStatusText& can_text) {
+  struct Vendor {
+    uint32_t code;
+    bool loaded;
+    const char* unbound;
+  };
+  const Vendor vendors[] = {{2, in.kvaser_loaded, "Kvaser DLL Not Loaded"},
+                            {3, in.vector_loaded, "Vector DLL Not Loaded"},
+                            {5, in.peak_loaded, "PEAK DLL Not Loaded"},
+                            {6, in.etas_loaded, "ETAS DLL Not Loaded"}};
+  for (const Vendor& v : vendors) {
+    if (v.code != in.can_vendor) continue;
+    if (!v.loaded) return Tr(tr, v.unbound);
+    std::string text;
+    if (can_text && can_text(v.code, code, &text)) return text;
+    if (v.code != 6) return Fill(Tr(tr, "Error %d"), {std::to_string(code)});
+    if (code < 0) return Fill(Tr(tr, "Error (0x%02X)"), {Hex(code)});
+    if (code & 0x40000000) return Fill(Tr(tr, "Warning (0x%02X)"), {Hex(code)});
+    if (code == 0) return Tr(tr, "OK");
+    return Fill(Tr(tr, "OK (0x%02X)"), {Hex(code)});
+  }
+  return Tr(tr, "OK");
+}
+
+}  // namespace
+
+InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time_t now, uint32_t derived_status,
+                                      int spinner_phase, uint32_t refreshed_windows, const std::string& dump_folder) {
+  InformationInput in;
+  in.item = item;
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  in.utc_second = static_cast<uint32_t>(utc.tm_sec) % 60;
+  in.clock_type = daq.clock_type;
+  in.interpolate = daq.clock_interpolate == 1;
+  in.clock_filter = daq.clock_filter_enabled == 1;
+  in.warning_flags = daq.monitor_flags.load();
+  in.spinner_phase = spinner_phase;
+  in.hovered_cycle = daq.hovered_cycle.load();
+  in.running = daq.daq_status.load() == DAQ_RUNNING;
+  in.derived_status = derived_status;
+  in.vendor = daq.vendor;
+  in.sub_state = daq.daq_sub_state.load();
+  in.buffer_fill = daq.buffer_load.load();
+  in.sample_count = daq.buffer_samples.load();
+  in.teeth_fill = daq.sample_buffer_load.load();
+  if (daq.slot_times && daq.slot_max_times && daq.slot_loads)
+    for (uint32_t i = 0; i < daq.slot_count; ++i) {
+      in.analysis_times.push_back(daq.slot_times[i].load());
+      in.analysis_delays.push_back(daq.slot_max_times[i].load());
+      in.cycles_per_analysis.push_back(daq.slot_loads[i].load());
+    }
+  in.statistics_time = daq.time_stats.load();
+  in.counted_cycles = daq.run_cycle_count.load();
+  in.filter_rate_crank = daq.crank_filter_rate.load();
+  in.filter_rate_cam = daq.cam_filter_rate.load();
+  in.draw_time = daq.draw_time_sum.load();
+  in.can_output_configured = daq.can_output_messages != nullptr;
+  in.can_delay_max = static_cast<float>(daq.can_delay_max.load());
+  in.can_delay_mean = static_cast<float>(daq.can_delay_mean.load());
+  {
+    std::lock_guard<std::recursive_mutex> lock(daq.config_mutex);
+    for (const AlarmDefinition* alarm = daq.alarms; alarm; alarm = alarm->next) in.alarm_states.push_back(alarm->state);
+  }
+  in.alarm_outputs_ready = daq.alarm_outputs_ready.load() != 0;
+  in.can_input_count = daq.can_input_count;
+  in.can_decoded = daq.can_frames_decoded.load();
+  in.can_received = daq.can_frames_received.load();
+  const uint8_t transport = daq.xcp.transport.load();
+  in.xcp_enabled = transport == XCP_TRANSPORT_UDP || transport == XCP_TRANSPORT_TCP || transport == XCP_TRANSPORT_CAN;
+  in.xcp_on_can = transport == XCP_TRANSPORT_CAN;
+  in.xcp_connected = daq.xcp.connected.load() == 1;
+  in.xcp_daq_running = daq.xcp.daqRunning.load() == 1;
+  in.xcp_tcp_server = daq.xcp.tcpServer.load() != nullptr;
+  in.xcp_udp_socket = daq.xcp.udpSocket.load() != nullptr;
+  in.xcp_daq_count = daq.xcp_daq_count.load();
+  in.xcp_daq_period = daq.xcp_daq_period.load();
+  // The slave's own state (starting its server, paused, refreshing ...), not its thread's.
+  in.xcp_thread_state = daq.xcp_state.load();
+  in.xcp_delay_max = static_cast<float>(daq.xcp_delay_max.load());
+  in.xcp_delay_mean = static_cast<float>(daq.xcp_delay_mean.load());
+  in.render_interval = daq.render_interval.load();
+  in.display_interval = daq.display_interval.load();
+  in.ak_state = daq.ak_server_state.load();
+  in.daq_errors = daq.daq_errors.load();
+  in.can_vendor = daq.can_output.vendor;
+  in.can_codes[0] = daq.can_output_status.load();
+  in.can_codes[1] = daq.can_input_status.load();
+  in.can_codes[2] = daq.xcp_can_status.load();
+  in.kvaser_loaded = daq.kvaser_loaded != 0;
+  in.vector_loaded = daq.vector_loaded != 0;
+  in.peak_loaded = daq.peak_loaded != 0;
+  in.etas_loaded = daq.etas_loaded != 0;
+  in.engine_speed = daq.engine_speed.load();
+  in.strokes = daq.engine.number_of_strokes;
+  in.segments = daq.segments_per_cycle;
+  in.refreshed_windows = refreshed_windows;
+  in.display_delay = daq.display_latency.load();
+  in.daq_jitter = daq.daq_jitter.load();
+  in.analysis_jitter = daq.analysis_jitter.load();
+  if (InformationItem(in) == 27) {
+    in.crash_dumps = CountCrashDumps(dump_folder);
+    in.upload_step = UploadStep.load();
+  }
+  in.housekeeping = daq.housekeeping_activity.load();
+  in.cam_status = daq.cam_status.load();
+  in.cam_teeth = daq.cam_teeth.load();
+  in.tooth_speed = daq.tooth_speed.load();
+  in.measured_teeth = daq.search_teeth.load();
+  in.measured_gaps = daq.search_gaps.load();
+  in.resync_reason = daq.sync_error.load();
+  return in;
+}
+
+int32_t InformationItem(const InformationInput& in) {
+  if (in.item != -1) return in.item;
+  const bool five = in.clock_type == 1 && in.interpolate && in.clock_filter;
+  return static_cast<int32_t>(in.utc_second / (five ? 12 : 15));
+}
+
+std::string InformationField::Averaged(const std::vector<float>& values, float* smoothed, float* largest,
+                                       const char* format, const Translate& translate) {
+  if (values.empty()) return std::string();
+  float sum = 0.0f;
+  for (float v : values) {
+    if (v > *largest) *largest = v;
+    sum += v;
+  }
+  const float mean = sum / static_cast<float>(values.size());
+  *smoothed = *smoothed < 0.0f ? mean : 0.99f * *smoothed + 0.01f * mean;
+  return Fill(Tr(translate, format), {F(*smoothed, 1), F(*largest, 1)});
+}
+
+std::string InformationField::Next(const InformationInput& in, const Translate& tr, const CanStatusText& can_text) {
+  std::string text;
+  const int32_t item = InformationItem(in);
+  const char* warning = (in.warning_flags & 0x10)   ? "!! Polytropic Error !!"
+                        : (in.warning_flags & 0x04) ? "!! Analysis Failing !!"
+                        : (in.warning_flags & 0x02) ? "!! Analysis Slow !!"
+                                                    : nullptr;
+  const bool run = in.running;
+  const float strokes = static_cast<float>(in.strokes), segments = static_cast<float>(in.segments);
+  if (warning) {
+    if (in.spinner_phase < 2) text = warning;
+  } else {
+    switch (item) {
+      case 0:
+        if (!run) break;
+        text = in.clock_type == 1 && in.interpolate
+                   ? Fill(Tr(tr, "Buffer: %0.0f%% Samp: %u Teeth: %0.0f%%"),
+                          {F(in.buffer_fill, 0), U(in.sample_count), F(in.teeth_fill, 0)})
+                   : Fill(Tr(tr, "Buffer: %0.0f%%"), {F(in.buffer_fill, 0)});
+        break;
+      case 1:
+        if (run)
+          text = Averaged(in.analysis_times, &smoothed_time_, &largest_time_, "Analysis: Avg %0.1f Max %0.1f ms", tr);
+        break;
+      case 2:
+        if (run) text = Fill(Tr(tr, "Statistics: %0.1f ms"), {F(in.statistics_time, 1)});
+        break;
+      case 3:
+        if (in.derived_status == DAQ_RUNNING) text = Fill(Tr(tr, "Total Cycles: %u"), {U(in.counted_cycles)});
+        break;
+      case 4:
+        if (run)
+          text = Fill(Tr(tr, "Filter Rate: %0.1f%%"),
+                      {F(in.filter_rate_crank > in.filter_rate_cam ? in.filter_rate_crank : in.filter_rate_cam, 1)});
+        break;
+      case 5:
+        if (run) text = Fill(Tr(tr, "Total Draw Time: %u ms"), {U(static_cast<uint64_t>(in.draw_time))});
+        break;
+      case 6:
+        if (!run) break;
+        text = in.can_output_configured
+                   ? Fill(Tr(tr, "CAN Delay Max: %ums Mean: %ums"),
+                          {U(static_cast<uint64_t>(in.can_delay_max)), U(static_cast<uint64_t>(in.can_delay_mean))})
+                   : Tr(tr, "CAN Delay Max: -ms Mean: -ms");
+        break;
+      case 7:
+        if (!run) break;
+        if (in.alarm_states.empty()) {
+          text = Tr(tr, "No Alarms Configured");
+        } else if (!in.alarm_outputs_ready) {
+          text = Tr(tr, "Alarm Output Failed");
+        } else {
+          text = Tr(tr, "Alarms: ");
+          for (uint32_t state : in.alarm_states) text += state == 2 ? "X" : "-";
+        }
+        break;
+      case 8:
+        if (!run) break;
+        if (in.can_input_count == 0) {
+          text = Tr(tr, "No CAN Channels");
+        } else if (in.can_decoded != decoded_memo_) {
+          text = Tr(tr, "CAN RX: Decoding");
+          decoded_memo_ = in.can_decoded;
+        } else if (in.can_received != received_memo_) {
+          text = Tr(tr, "CAN RX: Receiving");
+          received_memo_ = in.can_received;
+        } else {
+          text = Tr(tr, "CAN RX: None");
+        }
+        break;
+      case 9: {
+        if (in.vendor == VENDOR_REMOTE) break;
+        static constexpr const char* kStates[] = {
+            "XCP Thread Not Running", "XCP Starting Server", "No XCP Server",  nullptr,
+            "XCP Refreshing",         "XCP Exiting",         "XCP Restarting", "XCP Done"};
+        if (!in.xcp_enabled)
+          text = Tr(tr, "XCP Disabled");
+        else if (in.xcp_daq_running)
+          text = Fill(Tr(tr, "XCP DAQ %u @ %0.2f ms"), {U(in.xcp_daq_count), F(in.xcp_daq_period, 2)});
+        else if (in.xcp_connected)
+          text = Tr(tr, "XCP Connected");
+        else if (in.xcp_thread_state == 3)
+          text = Tr(tr, "XCP Paused");
+        else if (in.xcp_on_can)
+          text = Tr(tr, "XCP Running CANbus");
+        else if (in.xcp_tcp_server)
+          text = Tr(tr, "XCP Running TCP");
+        else if (in.xcp_udp_socket)
+          text = Tr(tr, "XCP Running UDP");
+        else
+          text = Tr(tr, in.xcp_thread_state < std::size(kStates) && kStates[in.xcp_thread_state]
+                            ? kStates[in.xcp_thread_state]
+                            : "XCP State Unknown");
+        break;
+      }
+      case 10:
+        if (run) text = Fill(Tr(tr, "Update: %u ms Target: %u ms"), {U(in.render_interval), U(in.display_interval)});
+        break;
+      case 11:
+        if (in.vendor == VENDOR_REMOTE) break;
+        text = Tr(tr, in.ak_state == 1   ? "AK Offline"
+                      : in.ak_state == 2 ? "AK Online"
+                      : in.ak_state == 3 ? "AK Connected"
+                                         : "AK Unknown");
+        break;
+      case 12:
+        if (!run) break;
+        text = in.xcp_daq_running
+                   ? Fill(Tr(tr, "XCP Delay Max: %ums Mean: %ums"),
+                          {U(static_cast<uint64_t>(in.xcp_delay_max)), U(static_cast<uint64_t>(in.xcp_delay_mean))})
+                   : Tr(tr, "XCP Delay Max: -ms Mean: -ms");
+        break;
+      case 13:
+        if (run) text = Fill(Tr(tr, "DAQ Errors: %u"), {U(in.daq_errors)});
+        break;
+      case 14:
+        if (run)
+          text = Averaged(in.analysis_delays, &smoothed_delay_, &largest_delay_,
+                          "Analysis Delay: Avg %0.1f Max %0.1f ms", tr);
+        break;
+      case 15:
+      case 16:
+      case 17: text = CanStatus(in, in.can_codes[item - 15], tr, can_text); break;
+      case 18:
+        if (run) text = Fill(Tr(tr, "Engine Speed: %0.1f deg/s"), {F(in.engine_speed / 60.0f * 360.0f, 1)});
+        break;
+      case 19:
+        if (!run) break;
+        text = in.engine_speed > 0.0f
+                   ? Fill(Tr(tr, "Cycle Time: %0.1f ms"), {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f, 1)})
+                   : Tr(tr, "Cycle Time: - ms");
+        break;
+      case 20:
+        if (!run) break;
+        text = in.engine_speed > 0.0f ? Fill(Tr(tr, "Segment Time: %0.1f ms"),
+                                             {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f / segments, 1)})
+                                      : Tr(tr, "Segment Time: - ms");
+        break;
+      case 21:
+        if (run)
+          text =
+              Fill(Tr(tr, "Firing Frequency: %0.1f Hz"), {F(in.engine_speed / 60.0f / strokes * 2.0f * segments, 1)});
+        break;
+      case 22:
+        if (run) text = Fill(Tr(tr, "Frames Updated: %u"), {U(in.refreshed_windows)});
+        break;
+      case 23:
+        if (run) text = Fill(Tr(tr, "Display Delay: %0.1f ms"), {F(in.display_delay, 1)});
+        break;
+      case 24:
+        if (run && !in.cycles_per_analysis.empty()) {
+          float sum = 0.0f;
+          for (float v : in.cycles_per_analysis) sum += v;
+          text = Fill(Tr(tr, "Cycles Per Analysis: %0.1f"),
+                      {F(sum / static_cast<float>(in.cycles_per_analysis.size()), 1)});
+        }
+        break;
+      case 25:
+        if (run) text = Fill(Tr(tr, "DAQ Jitter: %u cycles"), {U(in.daq_jitter)});
+        break;
+      case 26:
+        if (run) text = Fill(Tr(tr, "Analysis Jitter: %u cycles"), {U(in.analysis_jitter)});
+        break;
+      case 27:
+        text = in.crash_dumps < 1 ? Tr(tr, "Nothing to Upload\n")
+                                  : Fill(Tr(tr, "%u (%s)\n"),
+                                         {U(static_cast<uint32_t>(in.crash_dumps)), UploadStepName(in.upload_step)});
+        break;
+      case 28: {
+        static constexpr const char* kStates[] = {"Idle",
+                                                  "Compressing",
+                                                  "Checking for Dump Files",
+                                                  "Checking for Updates",
+                                                  "Uploading Dumps",
+                                                  "Downloading Update",
+                                                  "Compressing"};
+        text = Tr(tr, in.housekeeping < std::size(kStates) ? kStates[in.housekeeping] : "Unknown");
+        break;
+      }
+      case 29:
+        if (!run) break;
+        switch (in.cam_status) {
+          case 1: text = Tr(tr, "Camshaft channel configured"); break;
+          case 2: text = Tr(tr, "Digital camshaft configured"); break;
+          case 3: text = Tr(tr, "Unknown camshaft configured"); break;
+          case 4: text = Tr(tr, "Found first camshaft tooth"); break;
+          case 5: text = Fill(Tr(tr, "Finding camshaft teeth (%u teeth/cycle)"), {U(in.cam_teeth)}); break;
+          case 6: text = Fill(Tr(tr, "Camshaft sync (%u teeth/cycle)"), {U(in.cam_teeth)}); break;
+          default: text = Tr(tr, "Camshaft not configured"); break;
+        }
+        break;
+      case 30:
+        text = Fill(Tr(tr, "Speed %0.0f RPM CDM %u-%u"),
+                    {F(in.tooth_speed, 0), U(in.measured_teeth), U(in.measured_gaps)});
+        break;
+      case 31: text = "Testing: None"; break;
+      case 32:
+        if (!run) break;
+        if (const char* reason = ResyncReason(in.resync_reason))
+          text = reason;
+        else
+          text = in.sub_state == ACQUIRING ? "Sync OK" : "Waiting for Sync";
+        break;
+      default: break;
+    }
+  }
+  if (in.hovered_cycle != -1) text = Fill(Tr(tr, "Cycle %u"), {U(static_cast<uint32_t>(in.hovered_cycle))});
+  return text;
+}
+
+}  // namespace kordal::app
