@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "analysis/abscissa.h"
 #include "daq/daq_structure.h"
@@ -67,6 +68,31 @@ bool WheelAxis(const PlotState& state, const PlotData& plot, PlotAxis& axis, flo
   axis.magnitude = axis_magnitude(minimum, maximum, axis.steps);
   axis.steps = static_cast<uint32_t>(choose_axis_step(static_cast<int32_t>(axis.steps), minimum, maximum, nullptr));
   return true;
+}
+
+bool Pressed(const MouseInput& in, MouseButton button) {
+  return in.action == MouseAction::kDown && in.button == button;
+}
+
+bool Released(const MouseInput& in, MouseButton button) { return in.action == MouseAction::kUp && in.button == button; }
+
+bool IsDrag(const MouseInput& in) { return in.action == MouseAction::kMotion && in.dragging; }
+
+bool IsButtonEvent(const MouseInput& in) {
+  return in.action == MouseAction::kDown || in.action == MouseAction::kUp || in.action == MouseAction::kDoubleClick;
+}
+
+// The sizing pointer of a frame edge.
+PointerShape SizingPointer(FrameEdge edge) {
+  switch (edge) {
+    case FrameEdge::kLeft:
+    case FrameEdge::kRight: return PointerShape::kSizeWE;
+    case FrameEdge::kTop:
+    case FrameEdge::kBottom: return PointerShape::kSizeNS;
+    case FrameEdge::kTopLeft:
+    case FrameEdge::kBottomRight: return PointerShape::kSizeNWSE;
+    default: return PointerShape::kSizeNESW;
+  }
 }
 
 }  // namespace
@@ -150,6 +176,8 @@ bool MouseTools::AnyGesture() const {
          g_.dragging_pair || layout_.dragging_cursor_1 || layout_.dragging_cursor_2;
 }
 
+bool MouseTools::AnyBand() const { return g_.zooming_x || g_.zooming_y[0] || g_.zooming_y[1] || g_.marquee; }
+
 bool MouseTools::Offline() const {
   const DAQStructure* daq = state_.GetDAQ();
   return !daq || daq->daq_status.load() == DAQ_OFFLINE;
@@ -180,180 +208,177 @@ void MouseTools::SetCycle(uint32_t cycle) {
 }
 
 PointerShape MouseTools::OnEvent(const MouseInput& in) {
+  if (const std::optional<PointerShape> sizing = FrameBorderPointer(in)) return *sizing;
   PointerShape pointer = PointerShape::kDefault;
-  const bool left_down = in.action == MouseAction::kDown && in.button == MouseButton::kLeft;
-  const bool left_up = in.action == MouseAction::kUp && in.button == MouseButton::kLeft;
-  const bool right_up = in.action == MouseAction::kUp && in.button == MouseButton::kRight;
-  const bool leaving = in.action == MouseAction::kLeave;
-  const bool button_event =
-      in.action == MouseAction::kDown || in.action == MouseAction::kUp || in.action == MouseAction::kDoubleClick;
-  const bool drag = in.action == MouseAction::kMotion && in.dragging;
-
-  // The diagram's border sizes the frame that hosts it.
-  if (window_.HasFreeFrame() && !AnyGesture()) {
-    const FrameEdge edge = BorderEdge(in.px, in.py, in.width, in.height, window_.BorderWidth());
-    if (edge != FrameEdge::kNone) {
-      if (left_down) {
-        window_.StartFrameResize(edge);
-        return PointerShape::kKeep;
-      }
-      if (!drag && !leaving) {
-        switch (edge) {
-          case FrameEdge::kLeft:
-          case FrameEdge::kRight: return PointerShape::kSizeWE;
-          case FrameEdge::kTop:
-          case FrameEdge::kBottom: return PointerShape::kSizeNS;
-          case FrameEdge::kTopLeft:
-          case FrameEdge::kBottomRight: return PointerShape::kSizeNWSE;
-          default: return PointerShape::kSizeNESW;
-        }
-      }
-    }
-  }
-
-  if (state_.ready.load() && mouse_enabled) {
-    const int x = in.x, y = in.y;
-    const ZoneAxes axes{state_.plot_left_y_axis, state_.plot_right_y_axis, state_.plot_z_axis};
-    const int zone = FindHoverZone(layout_, axes, x, y, in.width, in.height);
-    g_.hover_zone = zone;
-
-    if (in.action == MouseAction::kDoubleClick && in.button == MouseButton::kLeft) {
-      const ClientSize client{in.width, in.height};
-      switch (zone) {
-        case kZoneDepth:
-        case kZonePlot:
-        case kZoneCursor1:
-        case kZoneCursor2:
-        case kZoneBetweenCursors:
-          if (keys_.double_click_action == 1) {
-            layout_.cursor_1_x = x;
-            layout_.active_cursor = 1;
-            if (layout_.cursor_mode == 0) layout_.cursor_mode = 1;
-            layout_.cursor_1_moved = true;
-            MarkDirtyAndRefresh();
-          } else if (keys_.double_click_action == 2) {
-            layout_.cursor_2_x = x;
-            layout_.active_cursor = 2;
-            layout_.cursor_mode = 2;
-            layout_.cursor_2_moved = true;
-            MarkDirtyAndRefresh();
-          } else {
-            ResetAxes(state_, layout_, client, true);
-            window_.Repaint();
-          }
-          break;
-        case kZoneXLabels:
-          RescaleX(state_, layout_, client, true);
-          window_.Repaint();
-          break;
-        case kZoneLeftYLabels:
-        case kZoneRightYLabels:
-          RescaleYAxis(state_, layout_, client, zone == kZoneLeftYLabels ? 0 : 1);
-          window_.Repaint();
-          break;
-        case kZoneCursorBox:
-          layout_.cursorbox_x_offset = layout_.cursorbox_y_offset = 10;
-          MarkDirtyAndRefresh();
-          break;
-        case kZoneColourKey:
-        case kZoneZLabels:
-          RescaleZ(state_);
-          window_.Repaint();
-          break;
-        default: break;
-      }
-    }
-
-    if (right_up) {
-      if (g_.pair_moved) {
-        g_.pair_moved = false;
-      } else {
-        bool shown = true;
-        switch (zone) {
-          case kZoneColourKey: window_.ShowContextMenu(MenuKind::kColourMap); break;
-          case kZoneXLabels: window_.ShowContextMenu(MenuKind::kXAxis); break;
-          case kZoneLeftYLabels:
-          case kZoneRightYLabels: window_.ShowContextMenu(MenuKind::kYAxis); break;
-          case kZoneMargin:
-          case kZoneZLabels: window_.ShowContextMenu(MenuKind::kOutside); break;
-          case kZoneDepth:
-          case kZonePlot:
-          case kZoneCursorBox:
-          case kZoneCursor1:
-          case kZoneCursor2:
-          case kZoneBetweenCursors: window_.ShowContextMenu(MenuKind::kPlot); break;
-          default: shown = false; break;
-        }
-        if (shown) pointer = PointerShape::kArrow;
-      }
-    }
-
-    if (in.action == MouseAction::kWheel && in.wheel_rotation != 0) Wheel(in);
-
-    if (leaving && (g_.zooming_x || g_.zooming_y[0] || g_.zooming_y[1] || g_.marquee)) {
-      ClearBands();
-      MarkDirtyAndRefresh();
-    }
-
-    if (in.action == MouseAction::kDown && in.button == MouseButton::kBack) {
-      const uint32_t c = state_.GetCurrentCycle();
-      if (c != 0) SetCycle(c - 1);
-    } else if (in.action == MouseAction::kDown && in.button == MouseButton::kForward) {
-      SetCycle(state_.GetCurrentCycle() + 1);
-    }
-
-    if (in.action == MouseAction::kDown && in.button == MouseButton::kRight) {
-      window_.ActivateFrame();
-      window_.TakeFocus();
-      if (zone == kZoneBetweenCursors) {
-        g_.anchor_x = g_.point_x = x;
-        g_.anchor_y = g_.point_y = y;
-        g_.pair_offset[0] = layout_.cursor_1_x - x;
-        g_.pair_offset[1] = layout_.cursor_2_x - x;
-        ClearBands();
-        g_.panning = g_.dragging_box = false;
-        layout_.dragging_cursor_1 = layout_.dragging_cursor_2 = false;
-        g_.dragging_pair = true;
-        g_.pair_moved = false;
-        pointer = PointerShape::kSlide;
-        window_.Repaint();
-      }
-    }
-
-    if (left_down) LeftDown(in, zone, &pointer);
-    if (left_up) LeftUp(in);
-
-    if (!button_event || left_up) {
-      switch (zone) {
-        case kZoneDepth:
-        case kZonePlot:
-        case kZoneBetweenCursors: {
-          PlotHost* host = state_.GetHost();
-          if (layout_.highlighting)
-            pointer = PointerShape::kArrow;
-          else
-            pointer = host && host->IsMarqueeZoomTool() ? PointerShape::kZoom : PointerShape::kOpenHand;
-          break;
-        }
-        case kZoneXLabels: pointer = in.control ? PointerShape::kOpenHand : PointerShape::kLeftRight; break;
-        case kZoneLeftYLabels:
-        case kZoneRightYLabels: pointer = PointerShape::kUpDown; break;
-        case kZoneCursorBox: pointer = PointerShape::kSizing; break;
-        case kZoneCursor1:
-        case kZoneCursor2: pointer = PointerShape::kLeftRight; break;
-        default: pointer = PointerShape::kArrow; break;
-      }
-    }
-
-    if (right_up) g_.dragging_pair = false;
-
-    if (drag) Drag(in, &pointer);
-  }
-
-  const bool search = (drag || in.action == MouseAction::kMotion || left_down) && !leaving;
-  Highlight(in, search);
-  if ((drag || in.action == MouseAction::kMotion) && Offline()) CursorControlsCycle();
+  if (state_.ready.load() && mouse_enabled) RunGestures(in, TrackHoverZone(in), &pointer);
+  const bool motion = in.action == MouseAction::kMotion;  // a drag is a motion as well
+  Highlight(in, motion || Pressed(in, MouseButton::kLeft));
+  if (motion && Offline()) CursorControlsCycle();
   return pointer;
+}
+
+// The diagram's border sizes the frame that hosts it; no answer leaves the event to the
+// diagram's tools.
+std::optional<PointerShape> MouseTools::FrameBorderPointer(const MouseInput& in) {
+  if (!window_.HasFreeFrame() || AnyGesture()) return std::nullopt;
+  const FrameEdge edge = BorderEdge(in.px, in.py, in.width, in.height, window_.BorderWidth());
+  if (edge == FrameEdge::kNone) return std::nullopt;
+  if (Pressed(in, MouseButton::kLeft)) {
+    window_.StartFrameResize(edge);
+    return PointerShape::kKeep;
+  }
+  if (IsDrag(in) || in.action == MouseAction::kLeave) return std::nullopt;
+  return SizingPointer(edge);
+}
+
+int MouseTools::TrackHoverZone(const MouseInput& in) {
+  const ZoneAxes axes{state_.plot_left_y_axis, state_.plot_right_y_axis, state_.plot_z_axis};
+  g_.hover_zone = FindHoverZone(layout_, axes, in.x, in.y, in.width, in.height);
+  return g_.hover_zone;
+}
+
+// Each gesture's share of the event. The order counts: a right release decides on its menu
+// before it ends a pair drag, and a left release finishes its gesture before the hover
+// pointer is set.
+void MouseTools::RunGestures(const MouseInput& in, int zone, PointerShape* pointer) {
+  if (in.action == MouseAction::kDoubleClick && in.button == MouseButton::kLeft) DoubleClick(in, zone);
+  if (Released(in, MouseButton::kRight)) RightUp(zone, pointer);
+  if (in.action == MouseAction::kWheel && in.wheel_rotation != 0) Wheel(in);
+  if (in.action == MouseAction::kLeave && AnyBand()) {
+    ClearBands();
+    MarkDirtyAndRefresh();
+  }
+  StepCycle(in);
+  if (Pressed(in, MouseButton::kRight)) RightDown(in, zone, pointer);
+  if (Pressed(in, MouseButton::kLeft)) LeftDown(in, zone, pointer);
+  if (Released(in, MouseButton::kLeft)) LeftUp(in);
+  if (!IsButtonEvent(in) || Released(in, MouseButton::kLeft)) *pointer = HoverPointer(zone, in.control);
+  if (Released(in, MouseButton::kRight)) g_.dragging_pair = false;
+  if (IsDrag(in)) Drag(in, pointer);
+}
+
+void MouseTools::DoubleClick(const MouseInput& in, int zone) {
+  const ClientSize client{in.width, in.height};
+  switch (zone) {
+    case kZoneDepth:
+    case kZonePlot:
+    case kZoneCursor1:
+    case kZoneCursor2:
+    case kZoneBetweenCursors: DoubleClickInPlot(in); break;
+    case kZoneXLabels:
+      RescaleX(state_, layout_, client, true);
+      window_.Repaint();
+      break;
+    case kZoneLeftYLabels:
+    case kZoneRightYLabels:
+      RescaleYAxis(state_, layout_, client, zone == kZoneLeftYLabels ? 0 : 1);
+      window_.Repaint();
+      break;
+    case kZoneCursorBox:
+      layout_.cursorbox_x_offset = layout_.cursorbox_y_offset = 10;
+      MarkDirtyAndRefresh();
+      break;
+    case kZoneColourKey:
+    case kZoneZLabels:
+      RescaleZ(state_);
+      window_.Repaint();
+      break;
+    default: break;
+  }
+}
+
+// The double-click action the keys set: place cursor 1 or 2 at the pointer, or reset the axes.
+void MouseTools::DoubleClickInPlot(const MouseInput& in) {
+  if (keys_.double_click_action == 1) {
+    layout_.cursor_1_x = in.x;
+    layout_.active_cursor = 1;
+    if (layout_.cursor_mode == 0) layout_.cursor_mode = 1;
+    layout_.cursor_1_moved = true;
+    MarkDirtyAndRefresh();
+  } else if (keys_.double_click_action == 2) {
+    layout_.cursor_2_x = in.x;
+    layout_.active_cursor = 2;
+    layout_.cursor_mode = 2;
+    layout_.cursor_2_moved = true;
+    MarkDirtyAndRefresh();
+  } else {
+    ResetAxes(state_, layout_, ClientSize{in.width, in.height}, true);
+    window_.Repaint();
+  }
+}
+
+// The context menu of the zone, unless the release ends a drag of the cursor pair.
+void MouseTools::RightUp(int zone, PointerShape* pointer) {
+  if (g_.pair_moved) {
+    g_.pair_moved = false;
+    return;
+  }
+  bool shown = true;
+  switch (zone) {
+    case kZoneColourKey: window_.ShowContextMenu(MenuKind::kColourMap); break;
+    case kZoneXLabels: window_.ShowContextMenu(MenuKind::kXAxis); break;
+    case kZoneLeftYLabels:
+    case kZoneRightYLabels: window_.ShowContextMenu(MenuKind::kYAxis); break;
+    case kZoneMargin:
+    case kZoneZLabels: window_.ShowContextMenu(MenuKind::kOutside); break;
+    case kZoneDepth:
+    case kZonePlot:
+    case kZoneCursorBox:
+    case kZoneCursor1:
+    case kZoneCursor2:
+    case kZoneBetweenCursors: window_.ShowContextMenu(MenuKind::kPlot); break;
+    default: shown = false; break;
+  }
+  if (shown) *pointer = PointerShape::kArrow;
+}
+
+// The back and forward buttons step the current cycle.
+void MouseTools::StepCycle(const MouseInput& in) {
+  if (Pressed(in, MouseButton::kBack)) {
+    const uint32_t c = state_.GetCurrentCycle();
+    if (c != 0) SetCycle(c - 1);
+  } else if (Pressed(in, MouseButton::kForward)) {
+    SetCycle(state_.GetCurrentCycle() + 1);
+  }
+}
+
+// The right button between the twin cursors grabs the pair.
+void MouseTools::RightDown(const MouseInput& in, int zone, PointerShape* pointer) {
+  window_.ActivateFrame();
+  window_.TakeFocus();
+  if (zone != kZoneBetweenCursors) return;
+  const int x = in.x, y = in.y;
+  g_.anchor_x = g_.point_x = x;
+  g_.anchor_y = g_.point_y = y;
+  g_.pair_offset[0] = layout_.cursor_1_x - x;
+  g_.pair_offset[1] = layout_.cursor_2_x - x;
+  ClearBands();
+  g_.panning = g_.dragging_box = false;
+  layout_.dragging_cursor_1 = layout_.dragging_cursor_2 = false;
+  g_.dragging_pair = true;
+  g_.pair_moved = false;
+  *pointer = PointerShape::kSlide;
+  window_.Repaint();
+}
+
+// The pointer that tells what a press in the zone would start.
+PointerShape MouseTools::HoverPointer(int zone, bool control) const {
+  switch (zone) {
+    case kZoneDepth:
+    case kZonePlot:
+    case kZoneBetweenCursors: {
+      if (layout_.highlighting) return PointerShape::kArrow;
+      const PlotHost* host = state_.GetHost();
+      return host && host->IsMarqueeZoomTool() ? PointerShape::kZoom : PointerShape::kOpenHand;
+    }
+    case kZoneXLabels: return control ? PointerShape::kOpenHand : PointerShape::kLeftRight;
+    case kZoneLeftYLabels:
+    case kZoneRightYLabels: return PointerShape::kUpDown;
+    case kZoneCursorBox: return PointerShape::kSizing;
+    case kZoneCursor1:
+    case kZoneCursor2: return PointerShape::kLeftRight;
+    default: return PointerShape::kArrow;
+  }
 }
 
 void MouseTools::Wheel(const MouseInput& in) {
@@ -597,7 +622,7 @@ void MouseTools::Drag(const MouseInput& in, PointerShape* pointer) {
     *pointer = PointerShape::kGrab;
     MarkDirtyAndRefresh();
     Sync(true, false);
-  } else if (g_.zooming_x || g_.zooming_y[0] || g_.zooming_y[1] || g_.marquee) {
+  } else if (AnyBand()) {
     // Only the band moves; the diagram is laid out again when the button is released.
     g_.point_x = x;
     g_.point_y = y;

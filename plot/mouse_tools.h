@@ -21,6 +21,7 @@
 // began changes nothing; a wheel step that would make the ends of an axis equal, or widen
 // it beyond 4.1 times its data's range, leaves that axis as it is.
 #include <cstdint>
+#include <optional>
 
 #include "plot/cursor_keys.h"
 #include "plot/plot_layout.h"
@@ -156,9 +157,19 @@ class MouseTools {
 
  private:
   bool AnyGesture() const;
+  bool AnyBand() const;  // a zoom band (x, y or marquee) is being drawn
   bool Offline() const;
   void MarkDirtyAndRefresh();
   void ClearBands();
+  std::optional<PointerShape> FrameBorderPointer(const MouseInput& in);
+  int TrackHoverZone(const MouseInput& in);
+  void RunGestures(const MouseInput& in, int zone, PointerShape* pointer);
+  void DoubleClick(const MouseInput& in, int zone);
+  void DoubleClickInPlot(const MouseInput& in);
+  void RightUp(int zone, PointerShape* pointer);
+  void StepCycle(const MouseInput& in);
+  void RightDown(const MouseInput& in, int zone, PointerShape* pointer);
+  PointerShape HoverPointer(int zone, bool control) const;
   void Wheel(const MouseInput& in);
   void LeftDown(const MouseInput& in, int zone, PointerShape* pointer);
   void LeftUp(const MouseInput& in);
