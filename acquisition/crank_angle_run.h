@@ -16,7 +16,9 @@
 //
 // Everything here runs on the acquisition thread; the buffers are allocated once in the
 // set-up (a failed allocation ends the run with -383) and nothing allocates per segment.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "acquisition/crank_angle_rules.h"
@@ -49,6 +51,24 @@ class CrankAngleRun {
   int32_t AllocateRun();
   void SetUpSyncParameters();
   int32_t SetUpNIDAQmx();
+  // Steps of SetUpNIDAQmx. Each returns the status of its last driver call (negative: the
+  // set-up stops there); those given a status hand it back when they make no call.
+  int32_t ConfigureAnalogueTasks();
+  void SetMaximumEngineSpeed();
+  void PlaceAnalogueStreams();
+  int32_t ConfigureStartTriggers(std::vector<std::string>* task_devices);
+  int32_t ReserveAnalogueTasks();
+  int32_t FindMasterTask(const std::vector<std::string>& task_devices, uint32_t* master, int32_t* category,
+                         int32_t* bus);
+  int32_t SetMasterTimebase(uint32_t master, int32_t category, int32_t bus, char* timebase, std::size_t size,
+                            int32_t status);
+  int32_t ConfigureSpeedTask(const char* engine, const char* sample_clock, const char* timebase);
+  int32_t ConfigureCDMCheckTask();
+  int32_t ConfigureClockFilter(int32_t category, int32_t status);
+  int32_t SetXSeriesEdgeFilters();
+  int32_t CreateClockFilterTask(double width);
+  int32_t ConfigureDigitalTask(const char* sample_clock);
+  int32_t ReserveOtherTasks(int32_t status);
   void SetUpSimulated();
   void WaitForLowSpeedTasks();
   int32_t CreateCounterTask(const char* name, TaskHandle* task, const char* counter, int32_t edge,

@@ -51,6 +51,132 @@ int32_t TransferMechanism(int32_t code) {
   }
 }
 
+uint32_t DigitalInputCount(const std::vector<DAQChannel*>& channels) {
+  uint32_t digital = 0;
+  for (const DAQChannel* n : channels)
+    if (n->input_type != INPUT_ANALOGUE) ++digital;
+  return digital;
+}
+
+void FindSampleClock(TaskHandle task, const char* pattern, char* engine, char* sample_clock, std::size_t size) {
+  ni_get_timing_engine(task, engine);
+  kordal::daq::FillClockPattern(pattern, engine, sample_clock, size);
+}
+
+// Where the master timebase goes: the terminal the engine-speed counter counts, and its rate.
+struct MasterTimebase {
+  const NITaskSet& tasks;
+  uint32_t master;
+  const char* device;  // the master task's device
+  char* source;
+  std::size_t size;
+  double* rate;
+};
+
+void UseTerminal(const MasterTimebase& t, const char* name, double rate) {
+  const std::string text = std::string("/") + t.device + "/" + name;
+  std::snprintf(t.source, t.size, "%s", text.c_str());
+  *t.rate = rate;
+}
+
+template <typename Call>
+int32_t ForOtherTasks(const MasterTimebase& t, Call&& call) {
+  for (uint32_t k = 0; k < t.tasks.task_count; ++k)
+    if (k != t.master)
+      if (int32_t s = call(t.tasks.tasks[k]); s < 0) return s;
+  return 0;
+}
+
+// E and S series: the other tasks run on the master task's own timebase.
+int32_t ShareMasterTimebase(const MasterTimebase& t) {
+  TaskHandle master_task = t.tasks.tasks[t.master];
+  float64 rate = 0;
+  int32_t status = DAQmxGetMasterTimebaseSrc(master_task, t.source, static_cast<uint32_t>(t.size));
+  if (status < 0) return status;
+  if ((status = DAQmxGetMasterTimebaseRate(master_task, &rate)) < 0) return status;
+  *t.rate = rate;
+  return ForOtherTasks(t, [&](TaskHandle task) {
+    int32_t s = DAQmxSetMasterTimebaseSrc(task, t.source);
+    return s < 0 ? s : DAQmxSetMasterTimebaseRate(task, rate);
+  });
+}
+
+// M series on PCI: the other tasks lock to the master's onboard reference clock.
+int32_t ShareOnboardReferenceClock(const MasterTimebase& t) {
+  TaskHandle master_task = t.tasks.tasks[t.master];
+  float64 rate = 0;
+  int32_t status = DAQmxSetRefClkSrc(master_task, "OnboardClock");
+  if (status < 0) return status;
+  if ((status = DAQmxGetRefClkSrc(master_task, t.source, static_cast<uint32_t>(t.size))) < 0) return status;
+  if ((status = DAQmxGetRefClkRate(master_task, &rate)) < 0) return status;
+  *t.rate = rate;
+  return ForOtherTasks(t, [&](TaskHandle task) {
+    int32_t s = DAQmxSetRefClkSrc(task, t.source);
+    return s < 0 ? s : DAQmxSetRefClkRate(task, rate);
+  });
+}
+
+// M series on PXI: every task locks to the chassis clock.
+int32_t UsePXIClock(const MasterTimebase& t) {
+  std::snprintf(t.source, t.size, "%s", "PXI_Clk10");
+  *t.rate = 10e6;
+  int32_t status = 0;
+  for (uint32_t k = 0; k < t.tasks.task_count; ++k) {
+    if ((status = DAQmxSetRefClkSrc(t.tasks.tasks[k], "PXI_Clk10")) < 0) return status;
+    if ((status = DAQmxSetRefClkRate(t.tasks.tasks[k], 10e6)) < 0) return status;
+  }
+  return status;
+}
+
+int32_t ShareXSeriesTimebase(const MasterTimebase& t) {
+  TaskHandle master_task = t.tasks.tasks[t.master];
+  char reference[kDeviceNameLength] = {};
+  float64 rate = 0;
+  int32_t status = DAQmxGetRefClkSrc(master_task, reference, sizeof reference);
+  if (status < 0) return status;
+  if ((status = DAQmxGetRefClkRate(master_task, &rate)) < 0) return status;
+  UseTerminal(t, "100MHzTimebase", 100e6);
+  return ForOtherTasks(t, [&](TaskHandle task) {
+    int32_t s = DAQmxSetRefClkSrc(task, t.source);
+    return s < 0 ? s : DAQmxSetRefClkRate(task, 100e6);
+  });
+}
+
+int32_t ChooseMSeriesTimebase(const MasterTimebase& t, int32_t bus, int32_t status) {
+  if (bus == DAQmx_Val_PCI || bus == DAQmx_Val_PCIe) {
+    if (t.tasks.task_count != 1) return ShareOnboardReferenceClock(t);
+    UseTerminal(t, "80MHzTimebase", 80e6);
+  } else if (bus == DAQmx_Val_PXI || bus == DAQmx_Val_PXIe) {
+    return UsePXIClock(t);
+  } else {
+    UseTerminal(t, "80MHzTimebase", 80e6);
+  }
+  return status;
+}
+
+// The timebase the engine-speed counter counts, by the master device's family; the status is
+// handed on unchanged where no driver call is needed.
+int32_t ChooseMasterTimebase(const MasterTimebase& t, int32_t category, int32_t bus, int32_t status) {
+  switch (category) {
+    case DAQmx_Val_CompactDAQ:
+    case DAQmx_Val_CompactDAQChassis:
+    case DAQmx_Val_CSeriesModule: UseTerminal(t, "80MHzTimebase", 80e6); break;
+    case DAQmx_Val_ESeriesDAQ:
+    case DAQmx_Val_SSeriesDAQ:
+      if (t.tasks.task_count != 1) return ShareMasterTimebase(t);
+      UseTerminal(t, "20MHzTimebase", 20e6);
+      break;
+    case DAQmx_Val_MSeriesDAQ: return ChooseMSeriesTimebase(t, bus, status);
+    case DAQmx_Val_XSeriesDAQ: return ShareXSeriesTimebase(t);
+    case DAQmx_Val_Category16182: UseTerminal(t, "100MHzTimebase", 100e6); break;
+    default:
+      UseTerminal(t, "80MHzTimebase", 80e6);
+      LogEntry("Unable to determine master clock name and rate");
+      break;
+  }
+  return status;
+}
+
 }  // namespace
 
 CrankAngleRun::CrankAngleRun(DAQThread& thread)
@@ -351,7 +477,35 @@ int32_t CrankAngleRun::CreateCounterTask(const char* name, TaskHandle* task, con
 }
 
 int32_t CrankAngleRun::SetUpNIDAQmx() {
-  // 1. The analogue tasks.
+  // Every step hands on the status of its last driver call (or the one it was given when it made
+  // none): the run keeps the last call's status, warnings included.
+  int32_t status = ConfigureAnalogueTasks();
+  if (status < 0) return status;
+  SetMaximumEngineSpeed();
+  PlaceAnalogueStreams();
+  std::vector<std::string> task_devices;
+  if ((status = ConfigureStartTriggers(&task_devices)) < 0) return status;
+  if ((status = ReserveAnalogueTasks()) < 0) return status;
+  uint32_t master = 0;
+  int32_t category = 0, bus = 0;
+  if ((status = FindMasterTask(task_devices, &master, &category, &bus)) < 0) return status;
+  char timebase[kDeviceNameLength] = {};
+  if ((status = SetMasterTimebase(master, category, bus, timebase, sizeof timebase, status)) < 0) return status;
+  char engine[8] = {};
+  char sample_clock[kDeviceNameLength] = {};
+  FindSampleClock(tasks_.tasks[0], daq_.sample_clock_pattern, engine, sample_clock, sizeof sample_clock);
+  if (daq_.speed_calculation != 0 && (status = ConfigureSpeedTask(engine, sample_clock, timebase)) < 0) return status;
+  if (cdm_check_ && (status = ConfigureCDMCheckTask()) < 0) return status;
+  if (daq_.clock_filter_enabled == 1 && (status = ConfigureClockFilter(category, status)) < 0) return status;
+  digital_stride_ = DigitalInputCount(channels_);
+  if (daq_.digital_count != 0 && (status = ConfigureDigitalTask(sample_clock)) < 0) return status;
+  if ((status = ReserveOtherTasks(status)) < 0) return status;
+  last_status_ = status;
+  daq_.daq_tasks_configured = 1;
+  return status;
+}
+
+int32_t CrankAngleRun::ConfigureAnalogueTasks() {
   int32_t status = ConfigureTasks(daq_, &tasks_);
   last_status_ = status;
   if (status < 0) return status;
@@ -369,22 +523,30 @@ int32_t CrankAngleRun::SetUpNIDAQmx() {
     LogEntry("No analogue DAQ task could be configured");
     return kConfigurationError;
   }
+  return status;
+}
 
-  // 2. The highest engine speed the sample clock allows.
+void CrankAngleRun::SetMaximumEngineSpeed() {
   const uint32_t divisor = file_resolution_ / samples_per_pulse_;
   daq_.max_engine_speed = static_cast<uint32_t>(tasks_.sample_rate / static_cast<float>(divisor) * 60.0f);
   LogEntry("Maximum engine speed at %u samples/rev: %u RPM", divisor, daq_.max_engine_speed.load());
+}
+
+void CrankAngleRun::PlaceAnalogueStreams() {
   for (uint32_t i = 0; i < channels_.size(); ++i)
     LogEntry("DAQ channel: %s daq position: %u daq channel: %u cylinder: %u", channels_[i]->name,
              channels_[i]->daq_position, channels_[i]->channel_number, channels_[i]->cylinder);
   for (uint32_t i = 0; i < channels_.size(); ++i) streams_[i].position = channels_[i]->daq_position;
+}
 
-  // 3, 4. Start triggers: task 0 on the trigger, the others on task 0's start.
+// Task 0 starts on the trigger, the others on task 0's start, so all tasks' first samples share
+// one clock edge.
+int32_t CrankAngleRun::ConfigureStartTriggers(std::vector<std::string>* task_devices) {
   char start_trigger[kDeviceNameLength] = {};
-  if ((status = ni_find_device_in_task(tasks_.tasks[0], "ai/StartTrigger", start_trigger, sizeof start_trigger)) < 0)
-    return status;
+  int32_t status = ni_find_device_in_task(tasks_.tasks[0], "ai/StartTrigger", start_trigger, sizeof start_trigger);
+  if (status < 0) return status;
   LogEntry("StartTrigger: %s", start_trigger);
-  std::vector<std::string> task_devices(tasks_.task_count);
+  task_devices->assign(tasks_.task_count, std::string());
   const uint32_t trigger = daq_.trigger_type;
   const bool digital_trigger = trigger == TRIGGER_DIGITAL || trigger == TRIGGER_1_PULSE_CAM_FIRST_REV ||
                                trigger == TRIGGER_1_PULSE_CAM_SECOND_REV;
@@ -393,7 +555,7 @@ int32_t CrankAngleRun::SetUpNIDAQmx() {
     if ((status = DAQmxGetNthTaskDevice(tasks_.tasks[k], 1, device, sizeof device)) < 0) return status;
     int32 category = 0;
     if ((status = DAQmxGetDevProductCategory(device, &category)) < 0) return status;
-    task_devices[k] = device;
+    (*task_devices)[k] = device;
     if (!digital_trigger) {
       LogEntry("Trigger: None");
       continue;
@@ -407,217 +569,138 @@ int32_t CrankAngleRun::SetUpNIDAQmx() {
     }
     if (status < 0) return status;
   }
+  return status;
+}
 
-  // 5. Reserve the analogue tasks.
+int32_t CrankAngleRun::ReserveAnalogueTasks() {
+  int32_t status = 0;
   for (uint32_t k = 0; k < tasks_.task_count; ++k) {
     LogEntry("Committing DAQ task %u...", k);
     if ((status = DAQmxTaskControl(tasks_.tasks[k], DAQmx_Val_Task_Reserve)) < 0) return status;
   }
+  return status;
+}
 
-  // 6. The master task: the one on the clock's device.
-  uint32_t master = 0;
+// The master task is the one on the clock's device; its device decides the timebase.
+int32_t CrankAngleRun::FindMasterTask(const std::vector<std::string>& task_devices, uint32_t* master, int32_t* category,
+                                      int32_t* bus) {
   char clock_device[kDeviceNameLength] = {};
   if (tasks_.task_count > 1 && ni_device_from_channel(daq_.clock_channel, clock_device)) {
     for (uint32_t k = 0; k < tasks_.task_count; ++k)
-      if (std::strncmp(task_devices[k].c_str(), clock_device, 10) == 0) master = k;
+      if (std::strncmp(task_devices[k].c_str(), clock_device, 10) == 0) *master = k;
   }
-  LogEntry("Master task determined as task %u", master);
-  std::snprintf(master_device_, sizeof master_device_, "%s", task_devices[master].c_str());
-  int32 category = 0, bus = 0;
+  LogEntry("Master task determined as task %u", *master);
+  std::snprintf(master_device_, sizeof master_device_, "%s", task_devices[*master].c_str());
   uInt32 product = 0;
-  if ((status = DAQmxGetDevProductCategory(master_device_, &category)) < 0) return status;
+  int32_t status = DAQmxGetDevProductCategory(master_device_, category);
+  if (status < 0) return status;
   if ((status = DAQmxGetDevProductNum(master_device_, &product)) < 0) return status;
-  if ((status = DAQmxGetDevBusType(master_device_, &bus)) < 0) return status;
+  return DAQmxGetDevBusType(master_device_, bus);
+}
 
-  // 7. The timebase that the engine-speed counter counts.
-  char timebase[kDeviceNameLength] = {};
-  auto terminal = [&](const char* name) {
-    const std::string text = std::string("/") + master_device_ + "/" + name;
-    std::snprintf(timebase, sizeof timebase, "%s", text.c_str());
-  };
-  TaskHandle master_task = tasks_.tasks[master];
-  auto for_other_tasks = [&](auto&& call) -> int32_t {
-    for (uint32_t k = 0; k < tasks_.task_count; ++k)
-      if (k != master)
-        if (int32_t s = call(tasks_.tasks[k]); s < 0) return s;
-    return 0;
-  };
+int32_t CrankAngleRun::SetMasterTimebase(uint32_t master, int32_t category, int32_t bus, char* timebase,
+                                         std::size_t size, int32_t status) {
+  MasterTimebase target{tasks_, master, master_device_, timebase, size, &timebase_};
+  if ((status = ChooseMasterTimebase(target, category, bus, status)) < 0) return status;
+  LogEntry("Master timebase (%s @ %fMHz)", timebase, timebase_ / 1e6);
+  return status;
+}
+
+// The engine-speed counter: a time stamp in timebase ticks at every clock (or trigger).
+int32_t CrankAngleRun::ConfigureSpeedTask(const char* engine, const char* sample_clock, const char* timebase) {
+  LogEntry("Configuring engine speed task");
+  const char* clock_source = daq_.trigger_channel;
+  if (daq_.speed_calculation == 1) {
+    LogEntry("Timing engine: %s", engine);
+    clock_source = sample_clock;
+  }
+  LogEntry("DAQmxSetCICountEdgesTerm: %s counting %s", daq_.rpm_counter, timebase);
+  int32_t status =
+      CreateCounterTask("KordalRT_N", &speed_task_, daq_.rpm_counter, static_cast<int32_t>(daq_.clock_edge),
+                        clock_source, static_cast<int32_t>(daq_.trigger_edge), timebase, kSpeedTaskBuffer);
+  if (status < 0) return status;
+  if (const int32_t mode = ReadWaitMode(static_cast<uint32_t>(daq_.ai_wait_mode)); mode != 0) {
+    if ((status = DAQmxSetReadWaitMode(speed_task_, mode)) < 0) return status;
+    if (mode == DAQmx_Val_Sleep &&
+        (status = DAQmxSetReadSleepTime(speed_task_, static_cast<float>(daq_.ai_sleep_time) / 1000.0f)) < 0)
+      return status;
+  }
+  return status;
+}
+
+// The CDM check: the running count of clock pulses at every trigger.
+int32_t CrankAngleRun::ConfigureCDMCheckTask() {
+  LogEntry("Configuring CDM check task");
+  const int32_t trigger_edge = static_cast<int32_t>(daq_.trigger_edge);
+  return CreateCounterTask("KordalRT_CDM_Check", &cdm_task_, daq_.cdm_counter, trigger_edge, daq_.trigger_channel,
+                           trigger_edge, daq_.clock_channel, kCDMTaskBuffer);
+}
+
+// Debouncing of the clock input: X series filters on the tasks themselves, C and M series
+// through a counter that passes only pulses of the minimum width.
+int32_t CrankAngleRun::ConfigureClockFilter(int32_t category, int32_t status) {
+  double width = 0.0;
   switch (category) {
     case DAQmx_Val_CompactDAQ:
     case DAQmx_Val_CompactDAQChassis:
-    case DAQmx_Val_CSeriesModule:
-      terminal("80MHzTimebase");
-      timebase_ = 80e6;
-      break;
-    case DAQmx_Val_ESeriesDAQ:
-    case DAQmx_Val_SSeriesDAQ:
-      if (tasks_.task_count == 1) {
-        terminal("20MHzTimebase");
-        timebase_ = 20e6;
-      } else {
-        float64 rate = 0;
-        if ((status = DAQmxGetMasterTimebaseSrc(master_task, timebase, sizeof timebase)) < 0) return status;
-        if ((status = DAQmxGetMasterTimebaseRate(master_task, &rate)) < 0) return status;
-        timebase_ = rate;
-        status = for_other_tasks([&](TaskHandle t) {
-          int32_t s = DAQmxSetMasterTimebaseSrc(t, timebase);
-          return s < 0 ? s : DAQmxSetMasterTimebaseRate(t, rate);
-        });
-        if (status < 0) return status;
-      }
-      break;
-    case DAQmx_Val_MSeriesDAQ:
-      if (bus == DAQmx_Val_PCI || bus == DAQmx_Val_PCIe) {
-        if (tasks_.task_count == 1) {
-          terminal("80MHzTimebase");
-          timebase_ = 80e6;
-        } else {
-          float64 rate = 0;
-          if ((status = DAQmxSetRefClkSrc(master_task, "OnboardClock")) < 0) return status;
-          if ((status = DAQmxGetRefClkSrc(master_task, timebase, sizeof timebase)) < 0) return status;
-          if ((status = DAQmxGetRefClkRate(master_task, &rate)) < 0) return status;
-          timebase_ = rate;
-          status = for_other_tasks([&](TaskHandle t) {
-            int32_t s = DAQmxSetRefClkSrc(t, timebase);
-            return s < 0 ? s : DAQmxSetRefClkRate(t, rate);
-          });
-          if (status < 0) return status;
-        }
-      } else if (bus == DAQmx_Val_PXI || bus == DAQmx_Val_PXIe) {
-        std::snprintf(timebase, sizeof timebase, "%s", "PXI_Clk10");
-        timebase_ = 10e6;
-        for (uint32_t k = 0; k < tasks_.task_count; ++k) {
-          if ((status = DAQmxSetRefClkSrc(tasks_.tasks[k], "PXI_Clk10")) < 0) return status;
-          if ((status = DAQmxSetRefClkRate(tasks_.tasks[k], 10e6)) < 0) return status;
-        }
-      } else {
-        terminal("80MHzTimebase");
-        timebase_ = 80e6;
-      }
-      break;
-    case DAQmx_Val_XSeriesDAQ: {
-      char reference[kDeviceNameLength] = {};
-      float64 rate = 0;
-      if ((status = DAQmxGetRefClkSrc(master_task, reference, sizeof reference)) < 0) return status;
-      if ((status = DAQmxGetRefClkRate(master_task, &rate)) < 0) return status;
-      terminal("100MHzTimebase");
-      timebase_ = 100e6;
-      status = for_other_tasks([&](TaskHandle t) {
-        int32_t s = DAQmxSetRefClkSrc(t, timebase);
-        return s < 0 ? s : DAQmxSetRefClkRate(t, 100e6);
-      });
-      if (status < 0) return status;
-      break;
-    }
-    case DAQmx_Val_Category16182:
-      terminal("100MHzTimebase");
-      timebase_ = 100e6;
-      break;
-    default:
-      terminal("80MHzTimebase");
-      timebase_ = 80e6;
-      LogEntry("Unable to determine master clock name and rate");
-      break;
+    case DAQmx_Val_CSeriesModule: width = 6.4e-6; break;
+    case DAQmx_Val_MSeriesDAQ: width = 6.425e-6; break;
+    case DAQmx_Val_XSeriesDAQ: return SetXSeriesEdgeFilters();
+    default: LogEntry("Clock input filter not supported with E or S series hardware"); break;
   }
-  LogEntry("Master timebase (%s @ %fMHz)", timebase, timebase_ / 1e6);
+  if (width > 0.0) return CreateClockFilterTask(width);
+  return status;
+}
 
-  char engine[8] = {};
-  ni_get_timing_engine(tasks_.tasks[0], engine);
-  char sample_clock[kDeviceNameLength] = {};
-  kordal::daq::FillClockPattern(daq_.sample_clock_pattern, engine, sample_clock, sizeof sample_clock);
-
-  // 8. The engine-speed counter: a time stamp in timebase ticks at every clock (or trigger).
-  const int32_t clock_edge = static_cast<int32_t>(daq_.clock_edge);
-  const int32_t trigger_edge = static_cast<int32_t>(daq_.trigger_edge);
-  if (daq_.speed_calculation != 0) {
-    LogEntry("Configuring engine speed task");
-    const char* clock_source = daq_.trigger_channel;
-    if (daq_.speed_calculation == 1) {
-      LogEntry("Timing engine: %s", engine);
-      clock_source = sample_clock;
-    }
-    LogEntry("DAQmxSetCICountEdgesTerm: %s counting %s", daq_.rpm_counter, timebase);
-    status = CreateCounterTask("KordalRT_N", &speed_task_, daq_.rpm_counter, clock_edge, clock_source, trigger_edge,
-                               timebase, kSpeedTaskBuffer);
-    if (status < 0) return status;
-    if (const int32_t mode = ReadWaitMode(static_cast<uint32_t>(daq_.ai_wait_mode)); mode != 0) {
-      if ((status = DAQmxSetReadWaitMode(speed_task_, mode)) < 0) return status;
-      if (mode == DAQmx_Val_Sleep &&
-          (status = DAQmxSetReadSleepTime(speed_task_, static_cast<float>(daq_.ai_sleep_time) / 1000.0f)) < 0)
-        return status;
-    }
+int32_t CrankAngleRun::SetXSeriesEdgeFilters() {
+  int32_t status = 0;
+  for (uint32_t k = 0; k < tasks_.task_count; ++k) {
+    LogEntry("Setting task %u edge filter to 5.12 \xC2\xB5S", k);
+    if ((status = DAQmxSetSampClkDigFltrEnable(tasks_.tasks[k], 1)) < 0) return status;
+    if ((status = DAQmxSetSampClkDigFltrMinPulseWidth(tasks_.tasks[k], 5.12e-6)) < 0) return status;
   }
-
-  // 9. The CDM check: the running count of clock pulses at every trigger.
-  if (cdm_check_) {
-    LogEntry("Configuring CDM check task");
-    status = CreateCounterTask("KordalRT_CDM_Check", &cdm_task_, daq_.cdm_counter, trigger_edge, daq_.trigger_channel,
-                               trigger_edge, daq_.clock_channel, kCDMTaskBuffer);
-    if (status < 0) return status;
+  if (cdm_task_ != nullptr) {
+    LogEntry("Setting CDM task clock edge filter for %s to 5.12 \xC2\xB5s", daq_.clock_channel);
+    if ((status = DAQmxSetCICountEdgesDigFltrEnable(cdm_task_, daq_.cdm_counter, 1)) < 0) return status;
+    if ((status = DAQmxSetCICountEdgesDigFltrMinPulseWidth(cdm_task_, daq_.cdm_counter, 5.12e-6)) < 0) return status;
   }
-
-  // 10. Debouncing of the clock input.
-  if (daq_.clock_filter_enabled == 1) {
-    double width = 0.0;
-    switch (category) {
-      case DAQmx_Val_CompactDAQ:
-      case DAQmx_Val_CompactDAQChassis:
-      case DAQmx_Val_CSeriesModule: width = 6.4e-6; break;
-      case DAQmx_Val_MSeriesDAQ: width = 6.425e-6; break;
-      case DAQmx_Val_XSeriesDAQ:
-        for (uint32_t k = 0; k < tasks_.task_count; ++k) {
-          LogEntry("Setting task %u edge filter to 5.12 \xC2\xB5S", k);
-          if ((status = DAQmxSetSampClkDigFltrEnable(tasks_.tasks[k], 1)) < 0) return status;
-          if ((status = DAQmxSetSampClkDigFltrMinPulseWidth(tasks_.tasks[k], 5.12e-6)) < 0) return status;
-        }
-        if (cdm_task_ != nullptr) {
-          LogEntry("Setting CDM task clock edge filter for %s to 5.12 \xC2\xB5s", daq_.clock_channel);
-          if ((status = DAQmxSetCICountEdgesDigFltrEnable(cdm_task_, daq_.cdm_counter, 1)) < 0) return status;
-          if ((status = DAQmxSetCICountEdgesDigFltrMinPulseWidth(cdm_task_, daq_.cdm_counter, 5.12e-6)) < 0)
-            return status;
-        }
-        if (speed_task_ != nullptr) {
-          LogEntry("Setting CDM task trigger edge filter for %s to 5.12 \xC2\xB5s", daq_.trigger_channel);
-          if ((status = DAQmxSetCICountEdgesDigFltrEnable(speed_task_, daq_.rpm_counter, 1)) < 0) return status;
-          if ((status = DAQmxSetCICountEdgesDigFltrMinPulseWidth(speed_task_, daq_.rpm_counter, 5.12e-6)) < 0)
-            return status;
-        }
-        break;
-      default: LogEntry("Clock input filter not supported with E or S series hardware"); break;
-    }
-    if (width > 0.0) {
-      status = CreateCounterTask("KordalRT_Clock_Debounce_Filter", &filter_task_, daq_.clock_filter, clock_edge,
-                                 nullptr, 0, daq_.clock_channel, 0);
-      if (status < 0) return status;
-      if ((status = DAQmxSetCICountEdgesDigFltrEnable(filter_task_, daq_.clock_filter, 1)) < 0) return status;
-      if ((status = DAQmxSetCICountEdgesDigFltrMinPulseWidth(filter_task_, daq_.clock_filter, width)) < 0)
-        return status;
-    }
+  if (speed_task_ != nullptr) {
+    LogEntry("Setting CDM task trigger edge filter for %s to 5.12 \xC2\xB5s", daq_.trigger_channel);
+    if ((status = DAQmxSetCICountEdgesDigFltrEnable(speed_task_, daq_.rpm_counter, 1)) < 0) return status;
+    if ((status = DAQmxSetCICountEdgesDigFltrMinPulseWidth(speed_task_, daq_.rpm_counter, 5.12e-6)) < 0) return status;
   }
+  return status;
+}
 
-  // 11. The digital inputs, on the analogue sample clock.
-  uint32_t digital = 0;
-  for (DAQChannel* n : channels_)
-    if (n->input_type != INPUT_ANALOGUE) ++digital;
-  digital_stride_ = digital;
-  if (daq_.digital_count != 0) {
-    LogEntry("Configuring task: KordalRT_digital");
-    if ((status = DAQmxCreateTask("KordalRT_digital", &digital_task_)) < 0) return status;
-    uint32_t position = 0;
-    for (uint32_t i = 0; i < channels_.size(); ++i) {
-      DAQChannel& n = *channels_[i];
-      if (n.input_type == INPUT_ANALOGUE) continue;
-      if ((status = DAQmxCreateDIChan(digital_task_, n.physical_channel, "", DAQmx_Val_ChanPerLine)) < 0) return status;
-      n.daq_position = position++;
-      streams_[i].position = n.daq_position;
-    }
-    if ((status = DAQmxCfgSampClkTiming(digital_task_, sample_clock, tasks_.sample_rate, DAQmx_Val_Rising,
-                                        DAQmx_Val_ContSamps, samples_per_cycle_)) < 0)
-      return status;
-    if (position != daq_.digital_count) LogEntry("daq->number_of_di_channels is not correct!");
+int32_t CrankAngleRun::CreateClockFilterTask(double width) {
+  int32_t status = CreateCounterTask("KordalRT_Clock_Debounce_Filter", &filter_task_, daq_.clock_filter,
+                                     static_cast<int32_t>(daq_.clock_edge), nullptr, 0, daq_.clock_channel, 0);
+  if (status < 0) return status;
+  if ((status = DAQmxSetCICountEdgesDigFltrEnable(filter_task_, daq_.clock_filter, 1)) < 0) return status;
+  return DAQmxSetCICountEdgesDigFltrMinPulseWidth(filter_task_, daq_.clock_filter, width);
+}
+
+// The digital inputs, on the analogue sample clock.
+int32_t CrankAngleRun::ConfigureDigitalTask(const char* sample_clock) {
+  LogEntry("Configuring task: KordalRT_digital");
+  int32_t status = DAQmxCreateTask("KordalRT_digital", &digital_task_);
+  if (status < 0) return status;
+  uint32_t position = 0;
+  for (uint32_t i = 0; i < channels_.size(); ++i) {
+    DAQChannel& n = *channels_[i];
+    if (n.input_type == INPUT_ANALOGUE) continue;
+    if ((status = DAQmxCreateDIChan(digital_task_, n.physical_channel, "", DAQmx_Val_ChanPerLine)) < 0) return status;
+    n.daq_position = position++;
+    streams_[i].position = n.daq_position;
   }
+  if ((status = DAQmxCfgSampClkTiming(digital_task_, sample_clock, tasks_.sample_rate, DAQmx_Val_Rising,
+                                      DAQmx_Val_ContSamps, samples_per_cycle_)) < 0)
+    return status;
+  if (position != daq_.digital_count) LogEntry("daq->number_of_di_channels is not correct!");
+  return status;
+}
 
-  // 12. Reserve the other tasks.
+int32_t CrankAngleRun::ReserveOtherTasks(int32_t status) {
   const struct {
     TaskHandle task;
     const char* text;
@@ -630,8 +713,6 @@ int32_t CrankAngleRun::SetUpNIDAQmx() {
     LogEntry("%s", other.text);
     if ((status = DAQmxTaskControl(other.task, DAQmx_Val_Task_Reserve)) < 0) return status;
   }
-  last_status_ = status;
-  daq_.daq_tasks_configured = 1;
   return status;
 }
 

@@ -230,9 +230,23 @@ void TimeCrankRun::Mark(uint64_t at, int32_t marker) {
 void TimeCrankRun::ProcessBlock(uint32_t count) {
   block_start_ = sample_;
   block_count_ = count;
+  ReadLevels(count);
+  if (!tracker_.tracking()) ResyncReset();
+  FollowEdges(count);
+  if (!edge_in_block_ || teeth_outside_sync_ > physical_teeth_) {
+    thread_.WakeAllConsumers();
+    teeth_outside_sync_ = 0;
+  }
+  CheckForLostTeeth(count);
+  if (!edge_in_block_) AdaptThresholds(count);
+  ChooseNextReadBlock(SamplesSinceTooth());
+  if (time_enabled_) StoreTimeChannels(count);
+}
+
+// The sensors' levels of the block, and every sample into the time rings.
+void TimeCrankRun::ReadLevels(uint32_t count) {
   const uint32_t width = tasks_.total_channels;
   const uint32_t lines = std::max(digital_lines_, 1u);
-  // Levels, and every sample into the time rings.
   cps_.BeginBlock();
   cid_.BeginBlock();
   uint32_t w = write_pos_;
@@ -253,12 +267,14 @@ void TimeCrankRun::ProcessBlock(uint32_t count) {
     for (uint32_t l = 0; l < digital_lines_; ++l) time_rings_[width + l][w] = bits[l] != 0 ? 1.0f : 0.0f;
     if (++w == time_length_) w = 0;
   }
-  if (!tracker_.tracking()) ResyncReset();
+}
 
+// The crank edges (teeth) and cam edges of the block, sample by sample in time order.
+void TimeCrankRun::FollowEdges(uint32_t count) {
   edges_.BeginBlock();
   edge_in_block_ = false;
   tooth_in_block_ = false;
-  w = write_pos_;
+  uint32_t w = write_pos_;
   const bool rising_teeth = daq_.clock_edge == EDGE_RISING;
   const bool rising_cam = daq_.trigger_edge == EDGE_RISING;
   for (uint32_t i = 0; i < count; ++i) {
@@ -268,79 +284,92 @@ void TimeCrankRun::ProcessBlock(uint32_t count) {
     if (edge == EdgeResult::kRejectedRising) level_trace_[i] = kLevelRejectedRising;
     if (edge == EdgeResult::kRejectedFalling) level_trace_[i] = kLevelRejectedFalling;
     crank_state_ring_[w] = edges_.high() ? 1 : 0;
-    if (camshaft_) {
-      const bool high = cam_levels_[i] >= 3;
-      if (high != cam_high_) {
-        cam_high_ = high;
-        if (high == rising_cam) OnCamEdge(at);
-      }
-      cam_state_ring_[w] = high ? 1 : 0;
-    }
+    if (camshaft_) FollowCam(cam_levels_[i] >= 3, rising_cam, at, w);
     if (edge == EdgeResult::kRising || edge == EdgeResult::kFalling) {
       edge_in_block_ = true;
       if ((edge == EdgeResult::kRising) == rising_teeth) OnTooth(at);
     }
-    if (++glitch_stretch_ >= time_length_) {
-      daq_.crank_filter_rate = static_cast<float>(edges_.rejected_rising()) * 10000.0f / time_length_;
-      daq_.cam_filter_rate = static_cast<float>(edges_.rejected_falling()) * 10000.0f / time_length_;
-      edges_.ClearRejected();
-      glitch_stretch_ = 0;
-    }
+    if (++glitch_stretch_ >= time_length_) PublishFilterRates();
     if (++w == time_length_) w = 0;
   }
   write_pos_ = w;
   sample_ += count;
+}
 
-  if (!edge_in_block_ || teeth_outside_sync_ > physical_teeth_) {
-    thread_.WakeAllConsumers();
-    teeth_outside_sync_ = 0;
+void TimeCrankRun::FollowCam(bool high, bool rising_cam, uint64_t at, uint32_t w) {
+  if (high != cam_high_) {
+    cam_high_ = high;
+    if (high == rising_cam) OnCamEdge(at);
   }
+  cam_state_ring_[w] = high ? 1 : 0;
+}
+
+// The share of rejected edges over the last time ring's length.
+void TimeCrankRun::PublishFilterRates() {
+  daq_.crank_filter_rate = static_cast<float>(edges_.rejected_rising()) * 10000.0f / time_length_;
+  daq_.cam_filter_rate = static_cast<float>(edges_.rejected_falling()) * 10000.0f / time_length_;
+  edges_.ClearRejected();
+  glitch_stretch_ = 0;
+}
+
+// A gap longer than any the wheel has means the engine stopped or the sensor failed: the run
+// loses sync and the speeds drop to zero.
+void TimeCrankRun::CheckForLostTeeth(uint32_t count) {
   if (edge_in_block_) {
     quiet_samples_ = 0;
-  } else if (!waiting_first_tooth_) {
-    quiet_samples_ += count;
-    if (quiet_samples_ > longest_gap_) {
-      LogEntry("Stopped finding teeth at cycle %u!", write_pos_);
-      DebugLine("Cycle %u Resync: 05 - %u %d %d\n", daq_.run_cycle_count.load(),
-                static_cast<uint32_t>(block_start_ % time_length_), static_cast<int32_t>(edges_.window(true)),
-                static_cast<int32_t>(edges_.window(false)));
-      if (tracker_.tracking()) daq_.resync_count.fetch_add(1);
-      tracker_.Resync(tracker_.last_reason());
-      error_flags_ |= kCycleTeethLost;
-      daq_.stop_count.fetch_add(1);
-      daq_.engine_speed = 0.0f;
-      daq_.tooth_speed = 0.0f;
-      daq_.segment_speed = 0.0f;
-      quiet_samples_ = 0;
-      if (triggered()) restart_tasks_ = true;
-    }
+    return;
   }
-  if (!edge_in_block_) {
-    double minimum = 0, maximum = 0;
-    if (!cps_digital_ && cps_column_ >= 0 && cps_.adaptive) {
-      Min_Max_Strided(scan_.data(), count, &minimum, &maximum, static_cast<uint32_t>(cps_column_), width);
-      if (cps_.Recentre(minimum, maximum)) LogEntry("Adapted CPS thresholds to %f and %f", cps_.upper, cps_.lower);
-    }
-    if (camshaft_ && !cid_digital_ && cid_column_ >= 0 && cid_.adaptive) {
-      Min_Max_Strided(scan_.data(), count, &minimum, &maximum, static_cast<uint32_t>(cid_column_), width);
-      if (cid_.Recentre(minimum, maximum)) LogEntry("Adapted CID thresholds to %f and %f", cid_.upper, cid_.lower);
-    }
+  if (waiting_first_tooth_) return;
+  quiet_samples_ += count;
+  if (quiet_samples_ <= longest_gap_) return;
+  LogEntry("Stopped finding teeth at cycle %u!", write_pos_);
+  DebugLine("Cycle %u Resync: 05 - %u %d %d\n", daq_.run_cycle_count.load(),
+            static_cast<uint32_t>(block_start_ % time_length_), static_cast<int32_t>(edges_.window(true)),
+            static_cast<int32_t>(edges_.window(false)));
+  if (tracker_.tracking()) daq_.resync_count.fetch_add(1);
+  tracker_.Resync(tracker_.last_reason());
+  error_flags_ |= kCycleTeethLost;
+  daq_.stop_count.fetch_add(1);
+  daq_.engine_speed = 0.0f;
+  daq_.tooth_speed = 0.0f;
+  daq_.segment_speed = 0.0f;
+  quiet_samples_ = 0;
+  if (triggered()) restart_tasks_ = true;
+}
+
+// A block without edges shows the sensors' whole swing, to which adaptive thresholds recentre.
+void TimeCrankRun::AdaptThresholds(uint32_t count) {
+  const uint32_t width = tasks_.total_channels;
+  double minimum = 0, maximum = 0;
+  if (!cps_digital_ && cps_column_ >= 0 && cps_.adaptive) {
+    Min_Max_Strided(scan_.data(), count, &minimum, &maximum, static_cast<uint32_t>(cps_column_), width);
+    if (cps_.Recentre(minimum, maximum)) LogEntry("Adapted CPS thresholds to %f and %f", cps_.upper, cps_.lower);
   }
-  uint32_t since_tooth = 0;
-  if (have_tooth_) {
-    since_tooth = static_cast<uint32_t>(sample_ - last_tooth_at_);
-    daq_.buffer_samples = since_tooth;
-    const double last_period = period_count_ > 0 ? periods_[(period_head_ + periods_.size() - 1) % periods_.size()] : 0;
-    daq_.sample_buffer_load =
-        last_period > 0 ? static_cast<float>(since_tooth / (last_period / ms_per_sample_) * 100.0) : 0.0f;
+  if (camshaft_ && !cid_digital_ && cid_column_ >= 0 && cid_.adaptive) {
+    Min_Max_Strided(scan_.data(), count, &minimum, &maximum, static_cast<uint32_t>(cid_column_), width);
+    if (cid_.Recentre(minimum, maximum)) LogEntry("Adapted CID thresholds to %f and %f", cid_.upper, cid_.lower);
   }
+}
+
+// The samples read since the last tooth, published with the buffer load they make of a tooth
+// period; 0 before the first tooth.
+uint32_t TimeCrankRun::SamplesSinceTooth() {
+  if (!have_tooth_) return 0;
+  const auto since_tooth = static_cast<uint32_t>(sample_ - last_tooth_at_);
+  daq_.buffer_samples = since_tooth;
+  const double last_period = period_count_ > 0 ? periods_[(period_head_ + periods_.size() - 1) % periods_.size()] : 0;
+  daq_.sample_buffer_load =
+      last_period > 0 ? static_cast<float>(since_tooth / (last_period / ms_per_sample_) * 100.0) : 0.0f;
+  return since_tooth;
+}
+
+void TimeCrankRun::ChooseNextReadBlock(uint32_t since_tooth) {
   if (!full_cycle_seen_)
     read_block_ = std::max(read_block_, rate_ / 100);
   else
     read_block_ =
         NextReadSamples(daq_.engine_speed, segment_samples_1rpm_, backlog_, since_tooth, samples_10ms_, samples_200ms_);
   read_block_ = std::min(read_block_, rate_);
-  if (time_enabled_) StoreTimeChannels(count);
 }
 
 void TimeCrankRun::OnCamEdge(uint64_t at) {

@@ -71,6 +71,15 @@ class TimeCrankRun {
   void ReadFailure(uint32_t reason, uint32_t kind, int32_t status);
   void ResyncReset();
   void ProcessBlock(uint32_t count);
+  // Steps of ProcessBlock.
+  void ReadLevels(uint32_t count);
+  void FollowEdges(uint32_t count);
+  void FollowCam(bool high, bool rising_cam, uint64_t at, uint32_t w);
+  void PublishFilterRates();
+  void CheckForLostTeeth(uint32_t count);
+  void AdaptThresholds(uint32_t count);
+  uint32_t SamplesSinceTooth();
+  void ChooseNextReadBlock(uint32_t since_tooth);
   void OnTooth(uint64_t at);
   void OnCamEdge(uint64_t at);
   void Interpolate(const ToothEvent& e, uint64_t at);

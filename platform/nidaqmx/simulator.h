@@ -256,6 +256,12 @@ class Simulator final : public DriverProtocol, public SysCfgProtocol, public Con
   uint32_t InputBufferSize(const TaskRec& task) const;
   ChannelRec* FindChannel(TaskRec& task, const char* name, int32_t* status);
   void AssignTimingEngine(TaskRec& task);
+  // Steps of CreateChannel (mutex held); 0 or the status that refuses the request.
+  int32_t ExpandPhysicalChannels(const ChannelRequest& req, bool lines, std::vector<std::string>* expanded) const;
+  int32_t MakeChannel(const ChannelRequest& req, const std::string& item, const std::string& name,
+                      ChannelRec* ch) const;
+  static ChannelRec ChannelForAllLines(const std::vector<ChannelRec>& made, const ChannelRequest& req,
+                                       const std::string& assigned);
 
   // Clocks and samples (mutex held)
   bool AcqStart(TaskRec& task, Instant* out, int depth);

@@ -56,6 +56,63 @@ std::string WithoutSlash(const std::string& text) {
   return t;
 }
 
+// The terminal configuration and range must be ones the device offers.
+int32_t CheckAIVoltage(const ChannelRequest& req, const DeviceSpec& setup) {
+  if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
+  if (req.units != DAQmx_Val_Volts && req.units != DAQmx_Val_FromCustomScale) return DAQmxErrorInvalidAttributeValue;
+  int32_t bits = 0;
+  switch (req.terminal_config) {
+    case DAQmx_Val_Cfg_Default: bits = setup.ai_term_cfgs; break;
+    case DAQmx_Val_RSE: bits = DAQmx_Val_Bit_TermCfg_RSE; break;
+    case DAQmx_Val_NRSE: bits = DAQmx_Val_Bit_TermCfg_NRSE; break;
+    case DAQmx_Val_Diff: bits = DAQmx_Val_Bit_TermCfg_Diff; break;
+    case DAQmx_Val_PseudoDiff: bits = DAQmx_Val_Bit_TermCfg_PseudoDIFF; break;
+    default: return DAQmxErrorInvalidAttributeValue;
+  }
+  if ((bits & setup.ai_term_cfgs) == 0) return DAQmxErrorInvalidAttributeValue;
+  if (!setup.ai_ranges.empty()) {
+    bool fits = false;
+    for (const auto& [lo, hi] : setup.ai_ranges) fits = fits || (lo <= req.minimum && hi >= req.maximum);
+    if (!fits) return DAQmxErrorInvalidAttributeValue;
+  }
+  return 0;
+}
+
+// 0, or the status that refuses the request's settings for its kind of channel.
+int32_t CheckChannelRequest(const ChannelRequest& req, const DeviceSpec& setup) {
+  switch (req.kind) {
+    case ChanKind::kAIVoltage: return CheckAIVoltage(req, setup);
+    case ChanKind::kAIThermocouple:
+      if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
+      if (req.units != DAQmx_Val_DegC && req.units != DAQmx_Val_DegF && req.units != DAQmx_Val_Kelvins &&
+          req.units != DAQmx_Val_DegR)
+        return DAQmxErrorInvalidAttributeValue;
+      break;
+    case ChanKind::kAOVoltage:
+      if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
+      break;
+    case ChanKind::kDI:
+    case ChanKind::kDO:
+      if (req.line_grouping != DAQmx_Val_ChanPerLine && req.line_grouping != DAQmx_Val_ChanForAllLines)
+        return DAQmxErrorInvalidAttributeValue;
+      break;
+    case ChanKind::kCICountEdges:
+      if (!ValidEdge(req.edge)) return DAQmxErrorInvalidAttributeValue;
+      if (req.direction != DAQmx_Val_CountUp && req.direction != DAQmx_Val_CountDown &&
+          req.direction != DAQmx_Val_ExtControlled)
+        return DAQmxErrorInvalidAttributeValue;
+      break;
+    case ChanKind::kCIFreq:
+      if (!(req.minimum < req.maximum) || req.minimum <= 0) return DAQmxErrorInvalidRange;
+      if (!ValidEdge(req.edge)) return DAQmxErrorInvalidAttributeValue;
+      if (req.measure_method != DAQmx_Val_LowFreq1Ctr && req.measure_method != DAQmx_Val_HighFreq2Ctr &&
+          req.measure_method != DAQmx_Val_LargeRng2Ctr)
+        return DAQmxErrorInvalidAttributeValue;
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -249,11 +306,30 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
     if (ChannelClass(ch.kind) != ChannelClass(req.kind)) return DAQmxErrorChanTypeMismatch;
   }
   const bool lines = req.kind == ChanKind::kDI || req.kind == ChanKind::kDO;
+  std::vector<std::string> expanded;
+  if (int32_t s = ExpandPhysicalChannels(req, lines, &expanded)) return s;
+
+  std::string assigned = req.name ? Trim(req.name) : "";
+  std::vector<ChannelRec> made;
+  for (size_t i = 0; i < expanded.size(); ++i) {
+    const std::string& item = expanded[i];
+    const std::string name = assigned.empty() ? item : (expanded.size() == 1 ? assigned : assigned + std::to_string(i));
+    ChannelRec ch;
+    if (int32_t s = MakeChannel(req, item, name, &ch)) return s;
+    made.push_back(std::move(ch));
+  }
+  if (lines && req.line_grouping == DAQmx_Val_ChanForAllLines && made.size() > 1)
+    made.assign(1, ChannelForAllLines(made, req, assigned));
+  for (ChannelRec& ch : made) task->channels.push_back(std::move(ch));
+  task->state = 0;
+  return 0;
+}
+
+// Whole ports become their lines.
+int32_t Simulator::ExpandPhysicalChannels(const ChannelRequest& req, bool lines,
+                                          std::vector<std::string>* expanded) const {
   std::vector<std::string> items;
   if (!ExpandList(req.physical, &items) || items.empty()) return DAQmxErrorPhysicalChanDoesNotExist;
-
-  // Whole ports become their lines.
-  std::vector<std::string> expanded;
   for (const std::string& item : items) {
     std::string device, rest;
     if (!SplitDevice(item, &device, &rest)) return DAQmxErrorPhysicalChanDoesNotExist;
@@ -263,120 +339,67 @@ int32_t Simulator::CreateChannel(void* handle, const ChannelRequest& req) {
     if (lines && Indexed(Lower(rest), "port", &port) && rest.find('/') == std::string::npos) {
       if (port >= dev->setup.ports.size()) return DAQmxErrorPhysicalChanDoesNotExist;
       for (uint32_t l = 0; l < dev->setup.ports[port].lines; ++l)
-        expanded.push_back(WithoutSlash(item) + "/line" + std::to_string(l));
+        expanded->push_back(WithoutSlash(item) + "/line" + std::to_string(l));
     } else {
-      expanded.push_back(WithoutSlash(item));
+      expanded->push_back(WithoutSlash(item));
     }
   }
-
-  std::string assigned = req.name ? Trim(req.name) : "";
-  std::vector<ChannelRec> made;
-  for (size_t i = 0; i < expanded.size(); ++i) {
-    const std::string& item = expanded[i];
-    std::string device, rest;
-    SplitDevice(item, &device, &rest);
-    const DeviceRec* dev = FindDevice(device);
-    uint32_t bit = 0;
-    if (!DeviceHasChannel(*dev, req.kind, rest, &bit)) return DAQmxErrorPhysicalChanDoesNotExist;
-    ChannelRec ch;
-    ch.kind = req.kind;
-    ch.physical = item;
-    ch.key = NameKey(item);
-    ch.device = dev->setup.name;
-    ch.minimum = req.minimum;
-    ch.maximum = req.maximum;
-    ch.terminal_config = req.terminal_config;
-    ch.units = req.units;
-    ch.thermocouple_type = req.thermocouple_type;
-    ch.cjc_source = req.cjc_source;
-    ch.cjc_value = req.cjc_value;
-    ch.grouping = req.line_grouping;
-    ch.edge = req.edge;
-    ch.initial_count = req.initial_count;
-    ch.direction = req.direction;
-    ch.method = req.measure_method;
-    ch.measure_time = req.measure_time;
-    ch.divisor = req.divisor;
-    ch.name = assigned.empty() ? item : (expanded.size() == 1 ? assigned : assigned + std::to_string(i));
-
-    switch (req.kind) {
-      case ChanKind::kAIVoltage: {
-        if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
-        if (req.units != DAQmx_Val_Volts && req.units != DAQmx_Val_FromCustomScale)
-          return DAQmxErrorInvalidAttributeValue;
-        int32_t bits = 0;
-        switch (req.terminal_config) {
-          case DAQmx_Val_Cfg_Default: bits = dev->setup.ai_term_cfgs; break;
-          case DAQmx_Val_RSE: bits = DAQmx_Val_Bit_TermCfg_RSE; break;
-          case DAQmx_Val_NRSE: bits = DAQmx_Val_Bit_TermCfg_NRSE; break;
-          case DAQmx_Val_Diff: bits = DAQmx_Val_Bit_TermCfg_Diff; break;
-          case DAQmx_Val_PseudoDiff: bits = DAQmx_Val_Bit_TermCfg_PseudoDIFF; break;
-          default: return DAQmxErrorInvalidAttributeValue;
-        }
-        if ((bits & dev->setup.ai_term_cfgs) == 0) return DAQmxErrorInvalidAttributeValue;
-        if (!dev->setup.ai_ranges.empty()) {
-          bool fits = false;
-          for (const auto& [lo, hi] : dev->setup.ai_ranges) fits = fits || (lo <= req.minimum && hi >= req.maximum);
-          if (!fits) return DAQmxErrorInvalidAttributeValue;
-        }
-        break;
-      }
-      case ChanKind::kAIThermocouple:
-        if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
-        if (req.units != DAQmx_Val_DegC && req.units != DAQmx_Val_DegF && req.units != DAQmx_Val_Kelvins &&
-            req.units != DAQmx_Val_DegR)
-          return DAQmxErrorInvalidAttributeValue;
-        break;
-      case ChanKind::kAOVoltage:
-        if (!(req.minimum < req.maximum)) return DAQmxErrorInvalidRange;
-        break;
-      case ChanKind::kDI:
-      case ChanKind::kDO:
-        if (req.line_grouping != DAQmx_Val_ChanPerLine && req.line_grouping != DAQmx_Val_ChanForAllLines)
-          return DAQmxErrorInvalidAttributeValue;
-        ch.lines.push_back({ch.key, dev->setup.name, bit});
-        break;
-      case ChanKind::kCICountEdges:
-        if (!ValidEdge(req.edge)) return DAQmxErrorInvalidAttributeValue;
-        if (req.direction != DAQmx_Val_CountUp && req.direction != DAQmx_Val_CountDown &&
-            req.direction != DAQmx_Val_ExtControlled)
-          return DAQmxErrorInvalidAttributeValue;
-        break;
-      case ChanKind::kCIFreq:
-        if (!(req.minimum < req.maximum) || req.minimum <= 0) return DAQmxErrorInvalidRange;
-        if (!ValidEdge(req.edge)) return DAQmxErrorInvalidAttributeValue;
-        if (req.measure_method != DAQmx_Val_LowFreq1Ctr && req.measure_method != DAQmx_Val_HighFreq2Ctr &&
-            req.measure_method != DAQmx_Val_LargeRng2Ctr)
-          return DAQmxErrorInvalidAttributeValue;
-        break;
-    }
-    if (IsCounter(req.kind)) {
-      const DeviceRec* owner = dev->setup.chassis.empty() ? dev : FindDevice(dev->setup.chassis);
-      ch.counter_bits = std::clamp<uint32_t>((owner ? owner : dev)->setup.ci_max_size, 1, 64);
-    }
-    made.push_back(std::move(ch));
-  }
-
-  if (lines && req.line_grouping == DAQmx_Val_ChanForAllLines && made.size() > 1) {
-    // One channel for all lines: bits by line number when they share a port, else in order.
-    ChannelRec all = made.front();
-    all.lines.clear();
-    std::string port0 = made.front().key.substr(0, made.front().key.rfind('/'));
-    bool one_port = true;
-    for (const ChannelRec& m : made) one_port = one_port && m.key.substr(0, m.key.rfind('/')) == port0;
-    for (size_t i = 0; i < made.size(); ++i) {
-      LineRef line = made[i].lines.front();
-      if (!one_port) line.bit = static_cast<uint32_t>(i);
-      all.lines.push_back(line);
-    }
-    all.physical = WithoutSlash(req.physical);
-    all.key = NameKey(req.physical);
-    all.name = assigned.empty() ? all.physical : assigned;
-    made.assign(1, std::move(all));
-  }
-  for (ChannelRec& ch : made) task->channels.push_back(std::move(ch));
-  task->state = 0;
   return 0;
+}
+
+// One virtual channel for one physical channel (or line) of an expanded request.
+int32_t Simulator::MakeChannel(const ChannelRequest& req, const std::string& item, const std::string& name,
+                               ChannelRec* ch) const {
+  std::string device, rest;
+  SplitDevice(item, &device, &rest);
+  const DeviceRec* dev = FindDevice(device);
+  uint32_t bit = 0;
+  if (!DeviceHasChannel(*dev, req.kind, rest, &bit)) return DAQmxErrorPhysicalChanDoesNotExist;
+  ch->kind = req.kind;
+  ch->physical = item;
+  ch->key = NameKey(item);
+  ch->device = dev->setup.name;
+  ch->minimum = req.minimum;
+  ch->maximum = req.maximum;
+  ch->terminal_config = req.terminal_config;
+  ch->units = req.units;
+  ch->thermocouple_type = req.thermocouple_type;
+  ch->cjc_source = req.cjc_source;
+  ch->cjc_value = req.cjc_value;
+  ch->grouping = req.line_grouping;
+  ch->edge = req.edge;
+  ch->initial_count = req.initial_count;
+  ch->direction = req.direction;
+  ch->method = req.measure_method;
+  ch->measure_time = req.measure_time;
+  ch->divisor = req.divisor;
+  ch->name = name;
+  if (int32_t s = CheckChannelRequest(req, dev->setup)) return s;
+  if (req.kind == ChanKind::kDI || req.kind == ChanKind::kDO) ch->lines.push_back({ch->key, dev->setup.name, bit});
+  if (IsCounter(req.kind)) {
+    const DeviceRec* owner = dev->setup.chassis.empty() ? dev : FindDevice(dev->setup.chassis);
+    ch->counter_bits = std::clamp<uint32_t>((owner ? owner : dev)->setup.ci_max_size, 1, 64);
+  }
+  return 0;
+}
+
+// One channel for all lines: bits by line number when they share a port, else in order.
+Simulator::ChannelRec Simulator::ChannelForAllLines(const std::vector<ChannelRec>& made, const ChannelRequest& req,
+                                                    const std::string& assigned) {
+  ChannelRec all = made.front();
+  all.lines.clear();
+  std::string port0 = made.front().key.substr(0, made.front().key.rfind('/'));
+  bool one_port = true;
+  for (const ChannelRec& m : made) one_port = one_port && m.key.substr(0, m.key.rfind('/')) == port0;
+  for (size_t i = 0; i < made.size(); ++i) {
+    LineRef line = made[i].lines.front();
+    if (!one_port) line.bit = static_cast<uint32_t>(i);
+    all.lines.push_back(line);
+  }
+  all.physical = WithoutSlash(req.physical);
+  all.key = NameKey(req.physical);
+  all.name = assigned.empty() ? all.physical : assigned;
+  return all;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -48,30 +48,36 @@ int32 WriteArray(const char* function, TaskHandle task, const WriteRequest& requ
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Property table: entry point, property, shape.
+// Property table: entry point, property, shape. Each entry ends in a semicolon, which the
+// macros require, so that indexers and the formatter see one definition per entry rather than
+// one run-on declaration.
 
 #define NISIM_TASK_SET(fn, prop, ctype, make, fmt)                                                        \
   extern "C" NISIM_EXPORT int32 fn(TaskHandle taskHandle, ctype data) {                                   \
     return Framed(#fn, taskHandle, nullptr, Args().fmt(data),                                             \
                   [&](DriverProtocol& d) { return d.Set(Prop::prop, taskHandle, nullptr, make(data)); }); \
-  }
+  }                                                                                                       \
+  static_assert(true)
 #define NISIM_TASK_SET_STRING(fn, prop)                                                              \
   extern "C" NISIM_EXPORT int32 fn(TaskHandle taskHandle, const char* data) {                        \
     return Framed(#fn, taskHandle, nullptr, Args().S(data), [&](DriverProtocol& d) {                 \
       return data ? d.Set(Prop::prop, taskHandle, nullptr, Value::String(data)) : DAQmxErrorNullPtr; \
     });                                                                                              \
-  }
+  }                                                                                                  \
+  static_assert(true)
 #define NISIM_CHAN_SET(fn, prop, ctype, make, fmt)                                                        \
   extern "C" NISIM_EXPORT int32 fn(TaskHandle taskHandle, const char channel[], ctype data) {             \
     return Framed(#fn, taskHandle, nullptr, Args().S(channel).fmt(data),                                  \
                   [&](DriverProtocol& d) { return d.Set(Prop::prop, taskHandle, channel, make(data)); }); \
-  }
+  }                                                                                                       \
+  static_assert(true)
 #define NISIM_CHAN_SET_STRING(fn, prop)                                                              \
   extern "C" NISIM_EXPORT int32 fn(TaskHandle taskHandle, const char channel[], const char* data) {  \
     return Framed(#fn, taskHandle, nullptr, Args().S(channel).S(data), [&](DriverProtocol& d) {      \
       return data ? d.Set(Prop::prop, taskHandle, channel, Value::String(data)) : DAQmxErrorNullPtr; \
     });                                                                                              \
-  }
+  }                                                                                                  \
+  static_assert(true)
 // Getters: scope arguments (task, name), the C output type, the field of the Value.
 #define NISIM_GET_NUMBER(fn, prop, params, task, name, args, ctype, field) \
   extern "C" NISIM_EXPORT int32 fn params {                                \
@@ -82,122 +88,124 @@ int32 WriteArray(const char* function, TaskHandle task, const WriteRequest& requ
       if (s == 0) *data = static_cast<ctype>(v.field);                     \
       return s;                                                            \
     });                                                                    \
-  }
+  }                                                                        \
+  static_assert(true)
 #define NISIM_GET_TEXT(fn, prop, params, task, name, args)                 \
   extern "C" NISIM_EXPORT int32 fn params {                                \
     return Framed(#fn, task, name, args, [&](DriverProtocol& d) {          \
       Value v;                                                             \
       return Text(d.Get(Prop::prop, task, name, &v), v, data, bufferSize); \
     });                                                                    \
-  }
+  }                                                                        \
+  static_assert(true)
 
 namespace {
 Value IntValue(long long v) { return Value::Int(v); }
 Value DoubleValue(double v) { return Value::Double(v); }
 }  // namespace
 
-NISIM_TASK_SET(DAQmxSetAIConvRate, kAIConvRate, float64, DoubleValue, D)
-NISIM_TASK_SET(DAQmxSetReadOverWrite, kReadOverWrite, int32, IntValue, I)
-NISIM_TASK_SET(DAQmxSetReadSleepTime, kReadSleepTime, float64, DoubleValue, D)
-NISIM_TASK_SET(DAQmxSetReadWaitMode, kReadWaitMode, int32, IntValue, I)
-NISIM_TASK_SET(DAQmxSetRefClkRate, kRefClkRate, float64, DoubleValue, D)
-NISIM_TASK_SET_STRING(DAQmxSetRefClkSrc, kRefClkSrc)
-NISIM_TASK_SET(DAQmxSetSampClkDigFltrEnable, kSampClkDigFltrEnable, bool32, IntValue, U)
-NISIM_TASK_SET(DAQmxSetSampClkDigFltrMinPulseWidth, kSampClkDigFltrMinPulseWidth, float64, DoubleValue, D)
-NISIM_TASK_SET_STRING(DAQmxSetSampClkTimebaseSrc, kSampClkTimebaseSrc)
-NISIM_TASK_SET_STRING(DAQmxSetSyncPulseSrc, kSyncPulseSrc)
-NISIM_TASK_SET(DAQmxSetMasterTimebaseRate, kMasterTimebaseRate, float64, DoubleValue, D)
-NISIM_TASK_SET_STRING(DAQmxSetMasterTimebaseSrc, kMasterTimebaseSrc)
-NISIM_TASK_SET(DAQmxSetSampTimingType, kSampTimingType, int32, IntValue, I)
-NISIM_TASK_SET(DAQmxSetWriteRegenMode, kWriteRegenMode, int32, IntValue, I)
+NISIM_TASK_SET(DAQmxSetAIConvRate, kAIConvRate, float64, DoubleValue, D);
+NISIM_TASK_SET(DAQmxSetReadOverWrite, kReadOverWrite, int32, IntValue, I);
+NISIM_TASK_SET(DAQmxSetReadSleepTime, kReadSleepTime, float64, DoubleValue, D);
+NISIM_TASK_SET(DAQmxSetReadWaitMode, kReadWaitMode, int32, IntValue, I);
+NISIM_TASK_SET(DAQmxSetRefClkRate, kRefClkRate, float64, DoubleValue, D);
+NISIM_TASK_SET_STRING(DAQmxSetRefClkSrc, kRefClkSrc);
+NISIM_TASK_SET(DAQmxSetSampClkDigFltrEnable, kSampClkDigFltrEnable, bool32, IntValue, U);
+NISIM_TASK_SET(DAQmxSetSampClkDigFltrMinPulseWidth, kSampClkDigFltrMinPulseWidth, float64, DoubleValue, D);
+NISIM_TASK_SET_STRING(DAQmxSetSampClkTimebaseSrc, kSampClkTimebaseSrc);
+NISIM_TASK_SET_STRING(DAQmxSetSyncPulseSrc, kSyncPulseSrc);
+NISIM_TASK_SET(DAQmxSetMasterTimebaseRate, kMasterTimebaseRate, float64, DoubleValue, D);
+NISIM_TASK_SET_STRING(DAQmxSetMasterTimebaseSrc, kMasterTimebaseSrc);
+NISIM_TASK_SET(DAQmxSetSampTimingType, kSampTimingType, int32, IntValue, I);
+NISIM_TASK_SET(DAQmxSetWriteRegenMode, kWriteRegenMode, int32, IntValue, I);
 
-NISIM_CHAN_SET(DAQmxSetAIDataXferMech, kAIDataXferMech, int32, IntValue, I)
-NISIM_CHAN_SET(DAQmxSetCICountEdgesDigFltrEnable, kCICountEdgesDigFltrEnable, bool32, IntValue, U)
-NISIM_CHAN_SET(DAQmxSetCICountEdgesDigFltrMinPulseWidth, kCICountEdgesDigFltrMinPulseWidth, float64, DoubleValue, D)
-NISIM_CHAN_SET_STRING(DAQmxSetCICountEdgesTerm, kCICountEdgesTerm)
-NISIM_CHAN_SET(DAQmxSetCIDataXferMech, kCIDataXferMech, int32, IntValue, I)
-NISIM_CHAN_SET(DAQmxSetCIFreqDigFltrEnable, kCIFreqDigFltrEnable, bool32, IntValue, U)
-NISIM_CHAN_SET(DAQmxSetCIFreqDigFltrMinPulseWidth, kCIFreqDigFltrMinPulseWidth, float64, DoubleValue, D)
-NISIM_CHAN_SET_STRING(DAQmxSetCIFreqTerm, kCIFreqTerm)
-NISIM_CHAN_SET(DAQmxSetDOOutputDriveType, kDOOutputDriveType, int32, IntValue, I)
+NISIM_CHAN_SET(DAQmxSetAIDataXferMech, kAIDataXferMech, int32, IntValue, I);
+NISIM_CHAN_SET(DAQmxSetCICountEdgesDigFltrEnable, kCICountEdgesDigFltrEnable, bool32, IntValue, U);
+NISIM_CHAN_SET(DAQmxSetCICountEdgesDigFltrMinPulseWidth, kCICountEdgesDigFltrMinPulseWidth, float64, DoubleValue, D);
+NISIM_CHAN_SET_STRING(DAQmxSetCICountEdgesTerm, kCICountEdgesTerm);
+NISIM_CHAN_SET(DAQmxSetCIDataXferMech, kCIDataXferMech, int32, IntValue, I);
+NISIM_CHAN_SET(DAQmxSetCIFreqDigFltrEnable, kCIFreqDigFltrEnable, bool32, IntValue, U);
+NISIM_CHAN_SET(DAQmxSetCIFreqDigFltrMinPulseWidth, kCIFreqDigFltrMinPulseWidth, float64, DoubleValue, D);
+NISIM_CHAN_SET_STRING(DAQmxSetCIFreqTerm, kCIFreqTerm);
+NISIM_CHAN_SET(DAQmxSetDOOutputDriveType, kDOOutputDriveType, int32, IntValue, I);
 
 NISIM_GET_NUMBER(DAQmxGetAIDataXferMech, kAIDataXferMech, (TaskHandle taskHandle, const char channel[], int32* data),
-                 taskHandle, channel, Args().S(channel), int32, i)
+                 taskHandle, channel, Args().S(channel), int32, i);
 NISIM_GET_NUMBER(DAQmxGetCIMax, kCIMax, (TaskHandle taskHandle, const char channel[], float64* data), taskHandle,
-                 channel, Args().S(channel), float64, d)
+                 channel, Args().S(channel), float64, d);
 NISIM_GET_NUMBER(DAQmxGetMasterTimebaseRate, kMasterTimebaseRate, (TaskHandle taskHandle, float64* data), taskHandle,
-                 nullptr, Args(), float64, d)
+                 nullptr, Args(), float64, d);
 NISIM_GET_TEXT(DAQmxGetMasterTimebaseSrc, kMasterTimebaseSrc, (TaskHandle taskHandle, char* data, uInt32 bufferSize),
-               taskHandle, nullptr, Args().U(bufferSize))
+               taskHandle, nullptr, Args().U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetReadAvailSampPerChan, kReadAvailSampPerChan, (TaskHandle taskHandle, uInt32* data), taskHandle,
-                 nullptr, Args(), uInt32, i)
+                 nullptr, Args(), uInt32, i);
 NISIM_GET_NUMBER(DAQmxGetReadSleepTime, kReadSleepTime, (TaskHandle taskHandle, float64* data), taskHandle, nullptr,
-                 Args(), float64, d)
+                 Args(), float64, d);
 NISIM_GET_NUMBER(DAQmxGetReadWaitMode, kReadWaitMode, (TaskHandle taskHandle, int32* data), taskHandle, nullptr, Args(),
-                 int32, i)
+                 int32, i);
 NISIM_GET_NUMBER(DAQmxGetRefClkRate, kRefClkRate, (TaskHandle taskHandle, float64* data), taskHandle, nullptr, Args(),
-                 float64, d)
+                 float64, d);
 NISIM_GET_TEXT(DAQmxGetRefClkSrc, kRefClkSrc, (TaskHandle taskHandle, char* data, uInt32 bufferSize), taskHandle,
-               nullptr, Args().U(bufferSize))
+               nullptr, Args().U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetSampTimingEngine, kSampTimingEngine, (TaskHandle taskHandle, uInt32* data), taskHandle,
-                 nullptr, Args(), uInt32, i)
+                 nullptr, Args(), uInt32, i);
 NISIM_GET_NUMBER(DAQmxGetTaskNumChans, kTaskNumChans, (TaskHandle taskHandle, uInt32* data), taskHandle, nullptr,
-                 Args(), uInt32, i)
+                 Args(), uInt32, i);
 NISIM_GET_NUMBER(DAQmxGetTaskNumDevices, kTaskNumDevices, (TaskHandle taskHandle, uInt32* data), taskHandle, nullptr,
-                 Args(), uInt32, i)
+                 Args(), uInt32, i);
 
 NISIM_GET_NUMBER(DAQmxGetCalDevTemp, kCalDevTemp, (const char deviceName[], float64* data), nullptr, deviceName,
-                 Args().S(deviceName), float64, d)
+                 Args().S(deviceName), float64, d);
 NISIM_GET_NUMBER(DAQmxGetDevAIMaxMultiChanRate, kDevAIMaxMultiChanRate, (const char device[], float64* data), nullptr,
-                 device, Args().S(device), float64, d)
+                 device, Args().S(device), float64, d);
 NISIM_GET_TEXT(DAQmxGetDevAIPhysicalChans, kDevAIPhysicalChans, (const char device[], char* data, uInt32 bufferSize),
-               nullptr, device, Args().S(device).U(bufferSize))
+               nullptr, device, Args().S(device).U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetDevAISimultaneousSamplingSupported, kDevAISimultaneousSamplingSupported,
-                 (const char device[], bool32* data), nullptr, device, Args().S(device), bool32, i)
+                 (const char device[], bool32* data), nullptr, device, Args().S(device), bool32, i);
 NISIM_GET_NUMBER(DAQmxGetDevBusType, kDevBusType, (const char device[], int32* data), nullptr, device, Args().S(device),
-                 int32, i)
+                 int32, i);
 NISIM_GET_NUMBER(DAQmxGetDevCIMaxSize, kDevCIMaxSize, (const char device[], uInt32* data), nullptr, device,
-                 Args().S(device), uInt32, i)
+                 Args().S(device), uInt32, i);
 NISIM_GET_NUMBER(DAQmxGetDevCIMaxTimebase, kDevCIMaxTimebase, (const char device[], float64* data), nullptr, device,
-                 Args().S(device), float64, d)
+                 Args().S(device), float64, d);
 NISIM_GET_TEXT(DAQmxGetDevCIPhysicalChans, kDevCIPhysicalChans, (const char device[], char* data, uInt32 bufferSize),
-               nullptr, device, Args().S(device).U(bufferSize))
+               nullptr, device, Args().S(device).U(bufferSize));
 NISIM_GET_TEXT(DAQmxGetDevCompactDAQChassisDevName, kDevCompactDAQChassisDevName,
-               (const char device[], char* data, uInt32 bufferSize), nullptr, device, Args().S(device).U(bufferSize))
+               (const char device[], char* data, uInt32 bufferSize), nullptr, device, Args().S(device).U(bufferSize));
 NISIM_GET_TEXT(DAQmxGetDevDILines, kDevDILines, (const char device[], char* data, uInt32 bufferSize), nullptr, device,
-               Args().S(device).U(bufferSize))
+               Args().S(device).U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetDevDIMaxRate, kDevDIMaxRate, (const char device[], float64* data), nullptr, device,
-                 Args().S(device), float64, d)
+                 Args().S(device), float64, d);
 NISIM_GET_NUMBER(DAQmxGetDevIsSimulated, kDevIsSimulated, (const char device[], bool32* data), nullptr, device,
-                 Args().S(device), bool32, i)
+                 Args().S(device), bool32, i);
 NISIM_GET_NUMBER(DAQmxGetDevNumDMAChans, kDevNumDMAChans, (const char device[], uInt32* data), nullptr, device,
-                 Args().S(device), uInt32, i)
+                 Args().S(device), uInt32, i);
 NISIM_GET_NUMBER(DAQmxGetDevProductCategory, kDevProductCategory, (const char device[], int32* data), nullptr, device,
-                 Args().S(device), int32, i)
+                 Args().S(device), int32, i);
 NISIM_GET_NUMBER(DAQmxGetDevProductNum, kDevProductNum, (const char device[], uInt32* data), nullptr, device,
-                 Args().S(device), uInt32, i)
+                 Args().S(device), uInt32, i);
 NISIM_GET_TEXT(DAQmxGetDevProductType, kDevProductType, (const char device[], char* data, uInt32 bufferSize), nullptr,
-               device, Args().S(device).U(bufferSize))
+               device, Args().S(device).U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetDevSerialNum, kDevSerialNum, (const char device[], uInt32* data), nullptr, device,
-                 Args().S(device), uInt32, i)
+                 Args().S(device), uInt32, i);
 
 NISIM_GET_NUMBER(DAQmxGetPhysicalChanAITermCfgs, kPhysChanAITermCfgs, (const char physicalChannel[], int32* data),
-                 nullptr, physicalChannel, Args().S(physicalChannel), int32, i)
+                 nullptr, physicalChannel, Args().S(physicalChannel), int32, i);
 NISIM_GET_NUMBER(DAQmxGetPhysicalChanDIChangeDetectSupported, kPhysChanDIChangeDetectSupported,
                  (const char physicalChannel[], bool32* data), nullptr, physicalChannel, Args().S(physicalChannel),
-                 bool32, i)
+                 bool32, i);
 NISIM_GET_NUMBER(DAQmxGetPhysicalChanDISampClkSupported, kPhysChanDISampClkSupported,
                  (const char physicalChannel[], bool32* data), nullptr, physicalChannel, Args().S(physicalChannel),
-                 bool32, i)
+                 bool32, i);
 
 NISIM_GET_TEXT(DAQmxGetSysDevNames, kSysDevNames, (char* data, uInt32 bufferSize), nullptr, nullptr,
-               Args().U(bufferSize))
+               Args().U(bufferSize));
 NISIM_GET_NUMBER(DAQmxGetSysNIDAQMajorVersion, kSysNIDAQMajorVersion, (uInt32 * data), nullptr, nullptr, Args(), uInt32,
-                 i)
+                 i);
 NISIM_GET_NUMBER(DAQmxGetSysNIDAQMinorVersion, kSysNIDAQMinorVersion, (uInt32 * data), nullptr, nullptr, Args(), uInt32,
-                 i)
+                 i);
 NISIM_GET_NUMBER(DAQmxGetSysNIDAQUpdateVersion, kSysNIDAQUpdateVersion, (uInt32 * data), nullptr, nullptr, Args(),
-                 uInt32, i)
+                 uInt32, i);
 
 extern "C" NISIM_EXPORT int32 DAQmxGetDevAIVoltageRngs(const char device[], float64* data, uInt32 arraySizeInElements) {
   return Framed("DAQmxGetDevAIVoltageRngs", nullptr, device, Args().S(device).U(arraySizeInElements),
