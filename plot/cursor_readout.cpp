@@ -194,92 +194,118 @@ PlotReadout ReadPlot(const PlotState& state, const PlotLayout& layout, const Rea
   return r;
 }
 
-std::string LineText(const PlotState& state, const PlotLayout& layout, const PlotData& p, const PlotReadout& pr,
-                     ReadoutLine line) {
-  const PlotAxis& x = *p.x_axis;
-  const PlotAxis& y = *p.y_axis;
-  const DAQStructure* daq = state.GetDAQ();
-  const bool crank = x.abscissa_kind == ABSCISSA_CRANKANGLE;
-  const bool frequency = x.abscissa_kind == ABSCISSA_FREQUENCY;
-
-  // Indices: the statistic lines of cycle plots and other abscissas have no sample.
-  int32_t i1 = pr.i1;
-  int32_t i2 = pr.i2;
-  uint64_t o = pr.offset;
-  if (layout.cursor_mode != 0 && !crank && !frequency && line != ReadoutLine::kOwn &&
-      line != ReadoutLine::kDifference) {
-    i1 = i2 = -1;
-  }
-
+// What one line reads: its values (and for a difference the shown cycle's own samples), the
+// value indices at the two cursors and the offset of the shown cycle in its values.
+struct LineSource {
   Series d;
   Series rdata;
-  int32_t r1 = -1, r2 = -1;
-  const uint64_t y_count = AxisValueCount(state, p, y);
-  const uint64_t trace_points = p.point_count;
+  int32_t i1 = -1;
+  int32_t i2 = -1;
+  int32_t r1 = -1;
+  int32_t r2 = -1;
+  uint64_t o = 0;
+};
+
+void OwnSource(const PlotState& state, const PlotData& p, const PlotReadout& pr, LineSource* s) {
+  const PlotAxis& y = *p.y_axis;
+  if (y.data_source_type == PLOT_PARAMETER) {
+    double v = 0.0;
+    if (ParameterValue(p, &v)) s->d = Series{nullptr, 0, true, v};
+    s->i1 = s->i2 = 0;
+    s->o = 0;
+  } else if (!pr.no_data && y.channel_data && y.channel_data->data) {
+    s->d = Array(y.channel_data->data, AxisValueCount(state, p, y));
+  }
+  if (p.statistic != -1 || y.calculation) s->o = 0;
+}
+
+// A trace's statistic holds one value per sample (a spectrum's cursors name frequency bins),
+// a cycle plot's a single value.
+void StatisticSource(const PlotState& state, const PlotLayout& layout, const PlotData& p, ReadoutLine line,
+                     LineSource* s) {
+  const PlotAxis& x = *p.x_axis;
+  const bool frequency = x.abscissa_kind == ABSCISSA_FREQUENCY;
+  s->o = 0;
+  if (x.abscissa_kind == ABSCISSA_CRANKANGLE || frequency) {
+    s->d = Array(StatisticTrace(*p.y_axis, line), p.point_count);
+    if (frequency) {
+      const DAQStructure* daq = state.GetDAQ();
+      const int32_t unit_class = Get_Analysis_Type_Unit_Class(x.analysis_type);
+      FrequencyToBin(daq, unit_class, layout.cursor_1_value, &s->i1);
+      FrequencyToBin(daq, unit_class, layout.cursor_2_value, &s->i2);
+    }
+  } else {
+    s->d = Array(StatisticTrace(*p.y_axis, line), 1);
+    s->i1 = s->i2 = 0;
+  }
+}
+
+void MeanSource(const PlotState& state, const PlotData& p, const PlotReadout& pr, ReadoutLine line, LineSource* s) {
+  const PlotAxis& x = *p.x_axis;
+  const PlotAxis& y = *p.y_axis;
+  if (x.abscissa_kind == ABSCISSA_CRANKANGLE || x.abscissa_kind == ABSCISSA_FREQUENCY) {
+    s->d = Array(y.stat_mean, p.point_count);
+    if (line == ReadoutLine::kMean) s->o = 0;
+  } else {
+    s->d = Array(y.stat_mean, 1);
+    s->i1 = s->i2 = 0;
+    s->o = 0;
+  }
+  if (line != ReadoutLine::kDifference) return;
+  // The shown cycle's own samples, less the mean; without them the line shows dashes.
+  if (!pr.no_data && y.channel_data && y.channel_data->data)
+    s->rdata = Array(y.channel_data->data, AxisValueCount(state, p, y));
+  s->r1 = pr.i1;
+  s->r2 = pr.i2;
+}
+
+LineSource SourceOf(const PlotState& state, const PlotLayout& layout, const PlotData& p, const PlotReadout& pr,
+                    ReadoutLine line) {
+  const PlotAxis& x = *p.x_axis;
+  const bool trace = x.abscissa_kind == ABSCISSA_CRANKANGLE || x.abscissa_kind == ABSCISSA_FREQUENCY;
+  LineSource s;
+  s.i1 = pr.i1;
+  s.i2 = pr.i2;
+  s.o = pr.offset;
+  // The statistic lines of cycle plots and other abscissas have no sample.
+  if (layout.cursor_mode != 0 && !trace && line != ReadoutLine::kOwn && line != ReadoutLine::kDifference)
+    s.i1 = s.i2 = -1;
   switch (line) {
-    case ReadoutLine::kOwn:
-      if (y.data_source_type == PLOT_PARAMETER) {
-        double v = 0.0;
-        if (ParameterValue(p, &v)) d = Series{nullptr, 0, true, v};
-        i1 = i2 = 0;
-        o = 0;
-      } else if (!pr.no_data && y.channel_data && y.channel_data->data) {
-        d = Array(y.channel_data->data, y_count);
-      }
-      if (p.statistic != -1 || y.calculation) o = 0;
-      break;
+    case ReadoutLine::kOwn: OwnSource(state, p, pr, &s); break;
     case ReadoutLine::kSum:
     case ReadoutLine::kStdDev:
     case ReadoutLine::kMaximum:
-    case ReadoutLine::kMinimum:
-      o = 0;
-      if (crank || frequency) {
-        d = Array(StatisticTrace(y, line), trace_points);
-        if (frequency) {
-          const int32_t unit_class = Get_Analysis_Type_Unit_Class(x.analysis_type);
-          FrequencyToBin(daq, unit_class, layout.cursor_1_value, &i1);
-          FrequencyToBin(daq, unit_class, layout.cursor_2_value, &i2);
-        }
-      } else {
-        d = Array(StatisticTrace(y, line), 1);
-        i1 = i2 = 0;
-      }
-      break;
+    case ReadoutLine::kMinimum: StatisticSource(state, layout, p, line, &s); break;
     case ReadoutLine::kMean:
-    case ReadoutLine::kDifference:
-      if (crank || frequency) {
-        d = Array(y.stat_mean, trace_points);
-        if (line == ReadoutLine::kMean) o = 0;
-      } else {
-        d = Array(y.stat_mean, 1);
-        i1 = i2 = 0;
-        o = 0;
-      }
-      if (line == ReadoutLine::kDifference) {
-        // The shown cycle's own samples, less the mean; without them the line shows dashes.
-        if (!pr.no_data && y.channel_data && y.channel_data->data) rdata = Array(y.channel_data->data, y_count);
-        r1 = pr.i1;
-        r2 = pr.i2;
-      }
-      break;
+    case ReadoutLine::kDifference: MeanSource(state, p, pr, line, &s); break;
   }
+  return s;
+}
 
+// The values at the two cursors; an index of -1 where there is none.
+ReadoutValues ValuesOf(const LineSource& s, ReadoutLine line) {
   ReadoutValues values;
-  values.has_data = d.Present() && (line != ReadoutLine::kDifference || rdata.Present());
+  values.has_data = s.d.Present() && (line != ReadoutLine::kDifference || s.rdata.Present());
   auto value_at = [&](int32_t ik, int32_t rk, double* out) {
     if (ik == -1) return false;
     double mean = 0.0;
     if (line == ReadoutLine::kDifference) {
       double sample = 0.0;
-      if (rk < 0 || !rdata.At(static_cast<int64_t>(o) + rk, &sample) || !d.At(ik, &mean)) return false;
+      if (rk < 0 || !s.rdata.At(static_cast<int64_t>(s.o) + rk, &sample) || !s.d.At(ik, &mean)) return false;
       *out = sample - mean;
       return true;
     }
-    return d.At(static_cast<int64_t>(o) + ik, out);
+    return s.d.At(static_cast<int64_t>(s.o) + ik, out);
   };
-  values.index1 = value_at(i1, r1, &values.value1) ? i1 : -1;
-  values.index2 = value_at(i2, r2, &values.value2) ? i2 : -1;
+  values.index1 = value_at(s.i1, s.r1, &values.value1) ? s.i1 : -1;
+  values.index2 = value_at(s.i2, s.r2, &values.value2) ? s.i2 : -1;
+  return values;
+}
 
+std::string LineLabel(const PlotState& state, const PlotLayout& layout, const PlotData& p, const PlotReadout& pr,
+                      ReadoutLine line) {
+  const PlotAxis& y = *p.y_axis;
+  const DAQStructure* daq = state.GetDAQ();
   const StatisticSuffixTable* table = daq ? &daq->stats_names : nullptr;
   // A plot of one statistic trace is named by its axis alone, as the legend layout measures it.
   const std::string suffix = p.statistic == -1 ? ReadoutSuffix(table, line) : std::string();
@@ -290,11 +316,17 @@ std::string LineText(const PlotState& state, const PlotLayout& layout, const Plo
   in.source_name = p.data_source ? p.data_source->display_name.c_str() : nullptr;
   in.channel_name = std::string_view(y.channel_name, sizeof y.channel_name);
   in.analysis_result = y.data_source_type == PLOT_ANALYSIS;
-  in.crank_angle = crank;
+  in.crank_angle = p.x_axis->abscissa_kind == ABSCISSA_CRANKANGLE;
   in.no_data = pr.no_data;
   in.cycle_number = pr.label_cycle;
-  const std::string label = ReadoutLabel(static_cast<int>(layout.legend_label), in);
+  return ReadoutLabel(static_cast<int>(layout.legend_label), in);
+}
 
+std::string LineText(const PlotState& state, const PlotLayout& layout, const PlotData& p, const PlotReadout& pr,
+                     ReadoutLine line) {
+  const ReadoutValues values = ValuesOf(SourceOf(state, layout, p, pr, line), line);
+  const std::string label = LineLabel(state, layout, p, pr, line);
+  const PlotAxis& y = *p.y_axis;
   const int side = y.axis_index == 1 ? 1 : 0;
   ReadoutFormats formats;
   if (layout.y_axis.size() > static_cast<size_t>(side)) formats = FormatsOf(layout.y_axis[side]);

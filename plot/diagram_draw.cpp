@@ -614,127 +614,186 @@ void DiagramPainter::CycleDiagram(Frame& f, PlotData& plot) {
   f.canvas.Line(plot.cycle_points.front().x, py, plot.cycle_points.back().x, py);
 }
 
+namespace {
+
+// Where the colour map places a cycle: by its z value when the plot has a z axis, else by its
+// own value.
+float ColourMapFraction(const PlotData& plot, const PlotAxis* z, uint64_t z_count, int64_t cycle, float v) {
+  float c = v;
+  if (z) {
+    const uint64_t zi = static_cast<uint64_t>(ReadCycle(plot, *z, cycle));
+    c = zi < z_count && Data(z) ? Data(z)[zi] : v;
+  }
+  const double range = plot.colour_map_range;
+  return range != 0.0 ? static_cast<float>((c - static_cast<double>(plot.colour_map_min)) / range) : 0.0f;
+}
+
+}  // namespace
+
+// The order one cycle plot's values are walked in, shared by its trace and its mean overlay.
+struct DiagramPainter::CycleWalk {
+  PlotAxis& y;
+  const float* yd;
+  uint64_t y_count;
+  bool live;
+  bool sorted;
+  uint64_t positions;
+
+  int64_t CycleAt(const Frame& f, uint64_t k) const {
+    if (sorted) return y.index_map[k];
+    if (live && f.acq.ring_wrapped) return f.RingPosition(static_cast<int64_t>(k));
+    return static_cast<int64_t>(k);
+  }
+};
+
 void DiagramPainter::CycleLine(Frame& f, PlotData& plot) {
-  PlotAxis& y = *plot.y_axis;
-  const TraceStyle& style = plot.trace_style;
-  const bool markers = style.marker_type != kMarkerNone;
+  CycleLineTools(f, plot.trace_style);
+  const CycleWalk walk = CycleOrder(f, plot);
+  const uint32_t count = CyclePoints(f, plot, walk);
+  CycleTrace(f, plot, count);
+  if (plot.cycle_points.empty()) return;
+  CycleMeanLines(f, plot, walk);
+  CycleStdDevLines(f, plot);
+  if (plot.envelope) CycleEnvelope(f, plot);
+}
+
+void DiagramPainter::CycleLineTools(Frame& f, const TraceStyle& style) {
+  if (style.marker_type != kMarkerNone) {
+    MarkerTools(f, style);
+    return;
+  }
   layout_.drawing_pen = CanvasPen{style.marker_colour, 1, kPenStyleSolid};
   f.canvas.SetPen(layout_.drawing_pen);
-  if (markers) f.canvas.SetBrush(CanvasBrush{style.marker_colour, style.marker_type});
+}
 
-  const std::vector<PlotPoint>& xs = plot.cycle_points;
-  const float* yd = Data(&y);
-  const uint64_t y_count = AxisValueCount(state_, plot, y);
-  const bool live = f.Live(state_, plot);
+// A live ring is sorted afresh each frame, as new cycles change the order; a recording keeps the
+// order its data lengths were sorted in. Too short an index map leaves the cycles unsorted.
+DiagramPainter::CycleWalk DiagramPainter::CycleOrder(Frame& f, PlotData& plot) {
+  PlotAxis& y = *plot.y_axis;
+  CycleWalk walk{
+      y, Data(&y), AxisValueCount(state_, plot, y), f.Live(state_, plot), y.sort_order != 0, plot.cycle_count};
   const uint32_t dc = f.acq.display_count;
-  bool sorted = y.sort_order != 0;
-  uint64_t positions = plot.cycle_count;
-  if (live && f.acq.ring_wrapped) {
-    if (sorted) {
-      sorted = y.index_map.size() >= plot.cycle_count && y_count >= f.acq.ring_size;
-      if (sorted) Sort_Values(yd, y.index_map.data(), f.acq.ring_size, dc, plot.cycle_count, y.sort_order);
+  if (walk.live && f.acq.ring_wrapped) {
+    if (walk.sorted) {
+      walk.sorted = y.index_map.size() >= plot.cycle_count && walk.y_count >= f.acq.ring_size;
+      if (walk.sorted) Sort_Values(walk.yd, y.index_map.data(), f.acq.ring_size, dc, plot.cycle_count, y.sort_order);
     }
-  } else if (live) {
-    positions = dc;
-    if (sorted) {
-      sorted = y.index_map.size() >= dc && y_count >= dc;
-      if (sorted) Sort_Index(yd, y.index_map.data(), dc, y.sort_order);
+  } else if (walk.live) {
+    walk.positions = dc;
+    if (walk.sorted) {
+      walk.sorted = y.index_map.size() >= dc && walk.y_count >= dc;
+      if (walk.sorted) Sort_Index(walk.yd, y.index_map.data(), dc, y.sort_order);
     }
   } else {
-    sorted = sorted && y.index_map.size() >= plot.cycle_count;
+    walk.sorted = walk.sorted && y.index_map.size() >= plot.cycle_count;
   }
-  positions = std::min<uint64_t>(positions, xs.size());
-  if (points_.size() < positions) points_.resize(positions);
-  if (plot.colour_map != 0 && colours_.size() < positions) colours_.resize(positions);
+  walk.positions = std::min<uint64_t>(walk.positions, plot.cycle_points.size());
+  return walk;
+}
+
+// Fills points_ (and colours_ for a colour-mapped plot) with the shown cycles' pixels, drawing
+// their markers on the way; returns how many points it filled.
+uint32_t DiagramPainter::CyclePoints(Frame& f, PlotData& plot, const CycleWalk& walk) {
+  PlotAxis& y = walk.y;
+  const TraceStyle& style = plot.trace_style;
+  const bool markers = style.marker_type != kMarkerNone;
+  const std::vector<PlotPoint>& xs = plot.cycle_points;
+  if (points_.size() < walk.positions) points_.resize(walk.positions);
+  if (plot.colour_map != 0 && colours_.size() < walk.positions) colours_.resize(walk.positions);
   const PlotAxis* z = plot.z_axis;
   const uint64_t z_count = z ? AxisValueCount(state_, plot, *z) : 0;
   const uint32_t rate = MarkerSpacing(style);
 
   uint32_t p = 0;
-  for (uint64_t k = 0; k < positions; ++k) {
-    int64_t j = static_cast<int64_t>(k);
-    if (sorted)
-      j = y.index_map[k];
-    else if (live && f.acq.ring_wrapped)
-      j = f.RingPosition(static_cast<int64_t>(k));
-    if (!live && y.calculation) y.calculation->Calculate(static_cast<uint32_t>(j));
+  for (uint64_t k = 0; k < walk.positions; ++k) {
+    const int64_t j = walk.CycleAt(f, k);
+    if (!walk.live && y.calculation) y.calculation->Calculate(static_cast<uint32_t>(j));
     if (!plot.IsCycleShown(static_cast<uint32_t>(j))) continue;
-    if (live && y.calculation) y.calculation->Calculate(static_cast<uint32_t>(j));
+    if (walk.live && y.calculation) y.calculation->Calculate(static_cast<uint32_t>(j));
     const uint64_t index = static_cast<uint64_t>(ReadCycle(plot, y, j));
-    if (index >= y_count) continue;
-    const float v = yd[index];
+    if (index >= walk.y_count) continue;
+    const float v = walk.yd[index];
     const int px = xs[k].x;
     const int py = MapY(layout_, y, v);
     if (markers && k % rate == 0)
       DrawMarker(f.canvas, state_, layout_, &plot, px, py, static_cast<uint32_t>(j), f.marker_size, false);
     points_[p] = wxPoint(px, py);
-    if (plot.colour_map != 0) {
-      float c = v;
-      if (z) {
-        const uint64_t zi = static_cast<uint64_t>(ReadCycle(plot, *z, j));
-        c = zi < z_count && Data(z) ? Data(z)[zi] : v;
-      }
-      const double range = plot.colour_map_range;
-      colours_[p] = range != 0.0 ? static_cast<float>((c - static_cast<double>(plot.colour_map_min)) / range) : 0.0f;
-    }
+    if (plot.colour_map != 0) colours_[p] = ColourMapFraction(plot, z, z_count, j, v);
     ++p;
   }
-  if (style.line_style != kPenStyleTransparent && p > 1) {
-    if (plot.colour_map != 0) {
-      DrawColourMappedSegments(f.canvas, points_.data(), static_cast<int>(p), colours_.data(), plot.colour_map,
-                               style.line_width, style.stepped != 0);
-    } else {
-      SetTracePen(f, style, style.line_colour);
-      kordal::gui::DrawTrace(f.canvas, points_.data(), static_cast<int>(p), style.stepped != 0, Area(layout_),
-                             MaskOf(style), trace_scratch_);
-    }
-  }
+  return p;
+}
 
-  if (xs.empty()) return;
-  const int x_first = xs.front().x;
-  const int x_last = xs.back().x;
+void DiagramPainter::CycleTrace(Frame& f, const PlotData& plot, uint32_t count) {
+  const TraceStyle& style = plot.trace_style;
+  if (style.line_style == kPenStyleTransparent || count <= 1) return;
+  if (plot.colour_map != 0) {
+    DrawColourMappedSegments(f.canvas, points_.data(), static_cast<int>(count), colours_.data(), plot.colour_map,
+                             style.line_width, style.stepped != 0);
+    return;
+  }
+  SetTracePen(f, style, style.line_colour);
+  kordal::gui::DrawTrace(f.canvas, points_.data(), static_cast<int>(count), style.stepped != 0, Area(layout_),
+                         MaskOf(style), trace_scratch_);
+}
+
+// A line at value v across the plot's cycles.
+void DiagramPainter::CycleLevel(Frame& f, const PlotData& plot, const TraceStyle& style, float v) {
+  SetTracePen(f, style, style.line_colour);
+  const int py = MapY(layout_, *plot.y_axis, v);
+  f.canvas.Line(plot.cycle_points.front().x, py, plot.cycle_points.back().x, py);
+}
+
+// The mean as a level, or each cycle's difference from it as a trace.
+void DiagramPainter::CycleMeanLines(Frame& f, const PlotData& plot, const CycleWalk& walk) {
+  const PlotAxis& y = walk.y;
+  const std::vector<PlotPoint>& xs = plot.cycle_points;
+  const float m = StatisticValue(plot.statistics.mean);
+  if (y.mean_mode == 1) CycleLevel(f, plot, plot.mean_style, m);
+  if (y.mean_mode != 2) return;
+  const uint64_t count = std::min<uint64_t>(plot.cycle_count, xs.size());
+  if (overlay_.size() < count) overlay_.resize(count);
+  uint32_t q = 0;
+  for (uint64_t k = 0; k < count; ++k) {
+    const uint64_t j = walk.sorted && k < y.index_map.size() ? y.index_map[k] : k;
+    const uint64_t index = static_cast<uint64_t>(ReadCycle(plot, y, static_cast<int64_t>(j)));
+    if (index >= walk.y_count) continue;
+    overlay_[q++] = wxPoint(xs[k].x, MapY(layout_, y, walk.yd[index] - m));
+  }
+  SetTracePen(f, plot.mean_style, plot.mean_style.line_colour);
+  kordal::gui::DrawTrace(f.canvas, overlay_.data(), static_cast<int>(q), plot.trace_style.stepped != 0, Area(layout_),
+                         MaskOf(plot.mean_style), trace_scratch_);
+}
+
+// A standard-deviation mode with a high nibble shows the deviation itself, else the band of
+// that many deviations about the mean.
+void DiagramPainter::CycleStdDevLines(Frame& f, const PlotData& plot) {
+  const PlotAxis& y = *plot.y_axis;
+  if (y.std_dev_mode == 0) return;
   const float m = StatisticValue(plot.statistics.mean);
   const float d = StatisticValue(plot.statistics.std_dev);
-  auto horizontal = [&](const TraceStyle& s, float v) {
-    SetTracePen(f, s, s.line_colour);
-    const int py = MapY(layout_, y, v);
-    f.canvas.Line(x_first, py, x_last, py);
-  };
-  if (y.mean_mode == 1) horizontal(plot.mean_style, m);
-  if (y.mean_mode == 2) {
-    const uint64_t count = std::min<uint64_t>(plot.cycle_count, xs.size());
-    if (overlay_.size() < count) overlay_.resize(count);
-    uint32_t q = 0;
-    for (uint64_t k = 0; k < count; ++k) {
-      const uint64_t j = sorted && k < y.index_map.size() ? y.index_map[k] : k;
-      const uint64_t index = static_cast<uint64_t>(ReadCycle(plot, y, static_cast<int64_t>(j)));
-      if (index >= y_count) continue;
-      overlay_[q++] = wxPoint(xs[k].x, MapY(layout_, y, yd[index] - m));
-    }
-    SetTracePen(f, plot.mean_style, plot.mean_style.line_colour);
-    kordal::gui::DrawTrace(f.canvas, overlay_.data(), static_cast<int>(q), style.stepped != 0, Area(layout_),
-                           MaskOf(plot.mean_style), trace_scratch_);
+  if (y.std_dev_mode & 0xF0) {
+    CycleLevel(f, plot, plot.std_dev_style, d);
+    return;
   }
-  if (y.std_dev_mode != 0) {
-    if (y.std_dev_mode & 0xF0) {
-      horizontal(plot.std_dev_style, d);
-    } else {
-      const float k = static_cast<float>(y.std_dev_mode);
-      horizontal(plot.std_dev_style, m + k * d);
-      horizontal(plot.std_dev_style, m - k * d);
-    }
-  }
-  if (plot.envelope) {
-    const int top = MapY(layout_, y, StatisticValue(plot.statistics.maximum));
-    const int bottom = MapY(layout_, y, StatisticValue(plot.statistics.minimum));
-    if (f.online) f.canvas.SetAntialiasing(true);
-    f.canvas.SetPen(CanvasPen{Colour{0, 0, 0}, 1, kPenStyleTransparent});
-    Colour colour = plot.envelope_colour;
-    colour.alpha = kEnvelopeAlpha;
-    f.canvas.SetBrush(CanvasBrush{colour, kBrushStyleSolid});
-    f.canvas.Rectangle(x_first, top, x_last - x_first + 1, bottom - top + 1);
-    if (f.mode == kDrawScreen && f.quiet) f.canvas.SetAntialiasing(false);
-  }
+  const float k = static_cast<float>(y.std_dev_mode);
+  CycleLevel(f, plot, plot.std_dev_style, m + k * d);
+  CycleLevel(f, plot, plot.std_dev_style, m - k * d);
+}
+
+void DiagramPainter::CycleEnvelope(Frame& f, const PlotData& plot) {
+  const PlotAxis& y = *plot.y_axis;
+  const int x_first = plot.cycle_points.front().x;
+  const int x_last = plot.cycle_points.back().x;
+  const int top = MapY(layout_, y, StatisticValue(plot.statistics.maximum));
+  const int bottom = MapY(layout_, y, StatisticValue(plot.statistics.minimum));
+  if (f.online) f.canvas.SetAntialiasing(true);
+  f.canvas.SetPen(CanvasPen{Colour{0, 0, 0}, 1, kPenStyleTransparent});
+  Colour colour = plot.envelope_colour;
+  colour.alpha = kEnvelopeAlpha;
+  f.canvas.SetBrush(CanvasBrush{colour, kBrushStyleSolid});
+  f.canvas.Rectangle(x_first, top, x_last - x_first + 1, bottom - top + 1);
+  if (f.mode == kDrawScreen && f.quiet) f.canvas.SetAntialiasing(false);
 }
 
 void DiagramPainter::CycleScatter(Frame& f, PlotData& plot) {

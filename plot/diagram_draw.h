@@ -124,6 +124,15 @@ class DiagramPainter {
   void CasesCD(Frame& f, PlotData& plot, bool y_per_cycle);
   void CycleDiagram(Frame& f, PlotData& plot);
   void CycleLine(Frame& f, PlotData& plot);
+  struct CycleWalk;
+  void CycleLineTools(Frame& f, const TraceStyle& style);
+  CycleWalk CycleOrder(Frame& f, PlotData& plot);
+  uint32_t CyclePoints(Frame& f, PlotData& plot, const CycleWalk& walk);
+  void CycleTrace(Frame& f, const PlotData& plot, uint32_t count);
+  void CycleLevel(Frame& f, const PlotData& plot, const TraceStyle& style, float v);
+  void CycleMeanLines(Frame& f, const PlotData& plot, const CycleWalk& walk);
+  void CycleStdDevLines(Frame& f, const PlotData& plot);
+  void CycleEnvelope(Frame& f, const PlotData& plot);
   void CycleScatter(Frame& f, PlotData& plot);
   void TimeDiagram(Frame& f, PlotData& plot);
   void Histogram(Frame& f, PlotData& plot);

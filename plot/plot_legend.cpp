@@ -131,44 +131,50 @@ std::vector<LegendRow> LegendRows(const PlotState& state, uint32_t legend_label)
   return rows;
 }
 
-void LayoutLegend(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int width, int height) {
-  const double dpi = canvas.DpiScale() > 0 ? canvas.DpiScale() : 1.0;
-  canvas.SetFont(DiagramFont(state, layout));
-  auto measure = [&](const std::string& text) { return static_cast<int>(canvas.TextExtent(text).width / dpi); };
-  const int line = layout.cursorbox_line_gap + layout.font_reference_height;
-  const int mode = layout.cursor_mode;
-  const bool cursors = mode == 1 || mode == 2;
-  const bool difference = (layout.legend_style & 0x4) != 0;
-  const PlotData* head = state.GetPlotList();
-  const bool laid_out = !layout.x_axis.empty() && layout.y_axis.size() == 2;
+namespace {
 
-  // 1. Header: the x axis at both ends of its range (each end in either cursor's place).
-  int box_width = 0;
-  if (cursors && head && head->x_axis && laid_out) {
-    const PlotAxis& x = *head->x_axis;
-    const ReadoutFormats formats = FormatsOf(layout.x_axis[0]);
-    box_width = std::max(measure(ReadoutHeaderText(formats, mode, difference, x.name, x.min, x.max, x.units)),
-                         measure(ReadoutHeaderText(formats, mode, difference, x.name, x.max, x.min, x.units)));
-  }
-  int box_height = mode != 0 ? line : 0;
+// The box's texts are measured in the diagram font, in device-independent pixels.
+struct LegendMeasure {
+  PlotCanvas& canvas;
+  double dpi;
+  int mode;
+  bool cursors;     // the box shows the values at one or two cursors
+  bool difference;  // the difference between the cursors
+  bool laid_out;    // the axes have their scalers and readout formats
 
-  // 2.-5. One row per plot and statistic line.
+  int Width(const std::string& text) const { return static_cast<int>(canvas.TextExtent(text).width / dpi); }
+};
+
+// The header: the x axis at both ends of its range (each end in either cursor's place).
+int HeaderWidth(const LegendMeasure& m, const PlotLayout& layout, const PlotData* head) {
+  if (!m.cursors || !head || !head->x_axis || !m.laid_out) return 0;
+  const PlotAxis& x = *head->x_axis;
+  const ReadoutFormats formats = FormatsOf(layout.x_axis[0]);
+  return std::max(m.Width(ReadoutHeaderText(formats, m.mode, m.difference, x.name, x.min, x.max, x.units)),
+                  m.Width(ReadoutHeaderText(formats, m.mode, m.difference, x.name, x.max, x.min, x.units)));
+}
+
+// One row per plot and statistic line, wide enough for the y axis' values at both ends of its
+// range; widens *box_width and adds each row's line to *box_height.
+void SizeRows(const LegendMeasure& m, const PlotState& state, const PlotLayout& layout, int line, int* box_width,
+              int* box_height) {
   for (const LegendRow& row : LegendRows(state, layout.legend_label)) {
-    int row_width = measure(row.label);
-    if (cursors && laid_out) {
+    int row_width = m.Width(row.label);
+    if (m.cursors && m.laid_out) {
       const PlotAxis& y = *row.plot->y_axis;
       const ReadoutFormats formats = FormatsOf(layout.y_axis[y.axis_index == 1 ? 1 : 0]);
       const ReadoutValues low_high{true, 0, 0, y.min, y.max};
       const ReadoutValues high_low{true, 0, 0, y.max, y.min};
-      row_width = std::max(measure(ReadoutValueText(formats, mode, difference, row.label, low_high, y.units)),
-                           measure(ReadoutValueText(formats, mode, difference, row.label, high_low, y.units)));
+      row_width = std::max(m.Width(ReadoutValueText(formats, m.mode, m.difference, row.label, low_high, y.units)),
+                           m.Width(ReadoutValueText(formats, m.mode, m.difference, row.label, high_low, y.units)));
     }
-    box_width = std::max(box_width, row_width);
-    box_height += line;
+    *box_width = std::max(*box_width, row_width);
+    *box_height += line;
   }
-  box_width += layout.cursorbox_inset;
+}
 
-  // 7. Snapping of moved cursors, with the cursor keys' steps.
+// Snapping of moved cursors, with the cursor keys' steps; the requests are used up.
+void SnapMovedCursors(const PlotState& state, PlotLayout& layout) {
   if (layout.dragging_cursor_1 || layout.cursor_1_moved)
     SnapCursor(state, layout, layout.cursor_1_x, layout.cursor_1_step, &layout.cursor_1_value);
   layout.cursor_1_moved = false;
@@ -177,15 +183,17 @@ void LayoutLegend(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int 
     SnapCursor(state, layout, layout.cursor_2_x, layout.cursor_2_step, &layout.cursor_2_value);
   layout.cursor_2_moved = false;
   layout.cursor_2_step = 0;
+}
 
-  // 8. Cursor pixels.
-  if (head && head->x_axis && laid_out) {
-    const float scaler = layout.x_axis[0].scaler;
-    if (mode >= 1) layout.cursor_1_x = CursorPixel(layout, *head->x_axis, scaler, layout.cursor_1_value);
-    if (mode == 2) layout.cursor_2_x = CursorPixel(layout, *head->x_axis, scaler, layout.cursor_2_value);
-  }
+void PlaceCursors(PlotLayout& layout, const PlotData* head, bool laid_out) {
+  if (!head || !head->x_axis || !laid_out) return;
+  const float scaler = layout.x_axis[0].scaler;
+  if (layout.cursor_mode >= 1) layout.cursor_1_x = CursorPixel(layout, *head->x_axis, scaler, layout.cursor_1_value);
+  if (layout.cursor_mode == 2) layout.cursor_2_x = CursorPixel(layout, *head->x_axis, scaler, layout.cursor_2_value);
+}
 
-  // 9. Every plot's sample at each cursor.
+// Every plot's sample at each cursor.
+void FindCursorSamples(PlotState& state, const PlotLayout& layout) {
   for (PlotData* p = state.GetPlotList(); p; p = p->next) {
     if (!SameAbscissa(p) || p->status != STATUS_OK) continue;
     uint32_t n = 0;
@@ -193,44 +201,77 @@ void LayoutLegend(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int 
     p->cursor1_sample = d ? SampleAtOrBefore(d, n, layout.cursor_1_value) : -1;
     p->cursor2_sample = d ? SampleAtOrBefore(d, n, layout.cursor_2_value) : -1;
   }
+}
 
-  // The box must also hold the texts it will show at the cursors' present samples, which
-  // the same formatter makes for the drawing.
-  if (laid_out && head) {
-    int shown = measure(ReadoutHeader(state, layout));
-    for (const ReadoutBoxLine& box_line : ReadoutBoxLines(state, layout, ReadoutRing{}))
-      shown = std::max(shown, measure(box_line.text));
-    box_width = std::max(box_width, shown + layout.cursorbox_inset);
+// The box must also hold the texts it will show at the cursors' present samples, which the
+// same formatter makes for the drawing.
+int ShownTextsWidth(const LegendMeasure& m, const PlotState& state, const PlotLayout& layout) {
+  int shown = m.Width(ReadoutHeader(state, layout));
+  for (const ReadoutBoxLine& box_line : ReadoutBoxLines(state, layout, ReadoutRing{}))
+    shown = std::max(shown, m.Width(box_line.text));
+  return shown;
+}
+
+// The sample column shows a line's sample when any plot has a line, else room for the
+// largest marker; returns the width it takes.
+int SampleColumnWidth(PlotLayout& layout, const PlotData* head) {
+  bool any_line = false;
+  int largest_marker = 0;
+  for (const PlotData* p = head; p; p = p->next) {
+    any_line = any_line || ShowsLine(p);
+    largest_marker = std::max(largest_marker, p->trace_style.marker_size);
   }
-
-  // 10. Margins and the sample column.
-  if (box_height > 0) box_height += layout.cursorbox_line_gap;
-  box_width += 2 * layout.cursorbox_inset;
-  if (layout.legend_style & 0x2) {
-    bool any_line = false;
-    int largest_marker = 0;
-    for (const PlotData* p = head; p; p = p->next) {
-      any_line = any_line || ShowsLine(p);
-      largest_marker = std::max(largest_marker, p->trace_style.marker_size);
-    }
-    if (any_line) {
-      box_width += layout.cursorbox_inset + layout.sample_length;
-      layout.marker_column = 0;
-    } else {
-      box_width += 3 * largest_marker + layout.cursorbox_inset;
-      layout.marker_column = largest_marker;
-    }
+  if (any_line) {
+    layout.marker_column = 0;
+    return layout.cursorbox_inset + layout.sample_length;
   }
-  layout.cursorbox_width = box_width;
-  layout.cursorbox_height = box_height;
+  layout.marker_column = largest_marker;
+  return 3 * largest_marker + layout.cursorbox_inset;
+}
 
-  // 11. Keep the box inside the window.
+void KeepBoxInWindow(PlotLayout& layout, int width, int height) {
+  const int box_width = layout.cursorbox_width;
+  const int box_height = layout.cursorbox_height;
   if (layout.x0 + layout.cursorbox_x_offset + box_width > width)
     layout.cursorbox_x_offset = width - box_width - layout.x0;
   if (layout.x0 + layout.cursorbox_x_offset < 0) layout.cursorbox_x_offset = -layout.x0;
   if (layout.y0 + layout.cursorbox_y_offset + box_height > height)
     layout.cursorbox_y_offset = height - box_height - layout.y0;
   if (layout.y0 + layout.cursorbox_y_offset < 0) layout.cursorbox_y_offset = -layout.y0;
+}
+
+}  // namespace
+
+void LayoutLegend(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int width, int height) {
+  const double dpi = canvas.DpiScale() > 0 ? canvas.DpiScale() : 1.0;
+  canvas.SetFont(DiagramFont(state, layout));
+  const int mode = layout.cursor_mode;
+  const LegendMeasure m{canvas,
+                        dpi,
+                        mode,
+                        mode == 1 || mode == 2,
+                        (layout.legend_style & 0x4) != 0,
+                        !layout.x_axis.empty() && layout.y_axis.size() == 2};
+  const int line = layout.cursorbox_line_gap + layout.font_reference_height;
+  const PlotData* head = state.GetPlotList();
+
+  int box_width = HeaderWidth(m, layout, head);
+  int box_height = mode != 0 ? line : 0;
+  SizeRows(m, state, layout, line, &box_width, &box_height);
+  box_width += layout.cursorbox_inset;
+
+  SnapMovedCursors(state, layout);
+  PlaceCursors(layout, head, m.laid_out);
+  FindCursorSamples(state, layout);
+  if (m.laid_out && head) box_width = std::max(box_width, ShownTextsWidth(m, state, layout) + layout.cursorbox_inset);
+
+  // Margins and the sample column.
+  if (box_height > 0) box_height += layout.cursorbox_line_gap;
+  box_width += 2 * layout.cursorbox_inset;
+  if (layout.legend_style & 0x2) box_width += SampleColumnWidth(layout, head);
+  layout.cursorbox_width = box_width;
+  layout.cursorbox_height = box_height;
+  KeepBoxInWindow(layout, width, height);
 }
 
 }  // namespace kordal::plot

@@ -116,124 +116,190 @@ uint32_t MarkerSpacing(const TraceStyle& style) {
   return style.marker_rate < 1 ? 1u : static_cast<uint32_t>(style.marker_rate);
 }
 
-void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int dy, const ResultRing& ring,
-                   int marker_size) {
-  if (!plot || !plot->x_axis || !plot->y_axis) return;
-  const PlotAxis& x = *plot->x_axis;
-  PlotAxis& y = *plot->y_axis;
-  const PlotState& state = draw.state;
-  PlotLayout& layout = draw.layout;
-  if (y.abscissa_kind == ABSCISSA_CYCLE || cycle < 0) return;
-  const bool live = ShowsLiveSource(state, *plot);
-  if (!live && cycle >= static_cast<int64_t>(plot->cycle_count)) return;
-  // Live data may be addressed anywhere in its ring, but never past it.
-  if (live && ring.cycles > 0) cycle %= ring.cycles;
-  if (!y.channel_data || !y.channel_data->data) return;
-  if (layout.x_axis.empty() || layout.y_axis.size() < 2) return;
+namespace {
 
-  const bool crank_angle = x.abscissa_kind == ABSCISSA_CRANKANGLE && x.data_source_type == PLOT_ABSCISSA &&
-                           y.data_source_type != PLOT_ABSCISSA;
-  const bool spectrum = !crank_angle && x.abscissa_kind == ABSCISSA_FREQUENCY;
-  if (!crank_angle && !spectrum) {
-    logmessage(LOG_NOTICE, "wxCAPlot: Unsupported waterfall abscissa");
-    return;
-  }
-
-  const uint64_t y_count = AxisValueCount(state, *plot, y);
-  const uint64_t ny = y.channel_data->samples_per_cycle;
-  const uint64_t y_base = static_cast<uint64_t>(cycle) * ny;
-  uint64_t n = ny;
+// Where one waterfall cycle's samples lie in its axes' arrays, and how many are drawn.
+struct CycleSamples {
+  bool crank_angle = false;
+  uint64_t n = 0;          // samples drawn
+  uint64_t per_cycle = 0;  // y samples per cycle
+  uint64_t y_base = 0;
   uint64_t x_base = 0;
-  uint64_t x_count = 0;
-  const float* x_values = nullptr;
-  if (crank_angle) {
-    uint32_t held = 0;
-    x_values = AxisValues(&x, static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)), &held);
-    n = x_values ? held : 0;
-  } else {
-    if (!x.channel_data || !x.channel_data->data) return;
-    const uint64_t nx = x.channel_data->samples_per_cycle;
-    n = std::min(n, nx);  // a spectrum's x and y may differ in length: draw the common part
-    x_base = x.data_source_type == PLOT_ABSCISSA ? 0 : static_cast<uint64_t>(cycle) * nx;
-    x_count = AxisValueCount(state, *plot, x);
-  }
-  if (n == 0 || y_base + n > y_count || (spectrum && x_base + n > x_count)) return;
-  if (n > static_cast<uint64_t>(INT_MAX) - 4) return;
+  const float* x_values = nullptr;  // a crank-angle trace's abscissa
+};
 
+// False when the plot has no cycle `*cycle` with data to draw, or the axes are not laid out
+// yet; a live cycle is taken within the ring.
+bool HasWaterfallCycle(const PlotState& state, const PlotData& plot, const PlotLayout& layout, const ResultRing& ring,
+                       int64_t* cycle) {
+  const PlotAxis& y = *plot.y_axis;
+  if (y.abscissa_kind == ABSCISSA_CYCLE || *cycle < 0) return false;
+  const bool live = ShowsLiveSource(state, plot);
+  if (!live && *cycle >= static_cast<int64_t>(plot.cycle_count)) return false;
+  // Live data may be addressed anywhere in its ring, but never past it.
+  if (live && ring.cycles > 0) *cycle %= ring.cycles;
+  if (!y.channel_data || !y.channel_data->data) return false;
+  return !layout.x_axis.empty() && layout.y_axis.size() >= 2;
+}
+
+// False, with the notice, for an abscissa a waterfall cannot be drawn along.
+bool WaterfallAbscissa(const PlotAxis& x, const PlotAxis& y, bool* crank_angle) {
+  *crank_angle = x.abscissa_kind == ABSCISSA_CRANKANGLE && x.data_source_type == PLOT_ABSCISSA &&
+                 y.data_source_type != PLOT_ABSCISSA;
+  if (*crank_angle || x.abscissa_kind == ABSCISSA_FREQUENCY) return true;
+  logmessage(LOG_NOTICE, "wxCAPlot: Unsupported waterfall abscissa");
+  return false;
+}
+
+// False when the cycle's samples are not all held by the axes' arrays.
+bool FindCycleSamples(const PlotState& state, const PlotData& plot, int64_t cycle, CycleSamples* s) {
+  const PlotAxis& x = *plot.x_axis;
+  const PlotAxis& y = *plot.y_axis;
+  const uint64_t y_count = AxisValueCount(state, plot, y);
+  s->per_cycle = y.channel_data->samples_per_cycle;
+  s->y_base = static_cast<uint64_t>(cycle) * s->per_cycle;
+  s->n = s->per_cycle;
+  uint64_t x_count = 0;
+  if (s->crank_angle) {
+    uint32_t held = 0;
+    s->x_values = AxisValues(&x, static_cast<uint32_t>(std::min<uint64_t>(s->n, UINT32_MAX)), &held);
+    s->n = s->x_values ? held : 0;
+  } else {
+    if (!x.channel_data || !x.channel_data->data) return false;
+    const uint64_t nx = x.channel_data->samples_per_cycle;
+    s->n = std::min(s->n, nx);  // a spectrum's x and y may differ in length: draw the common part
+    s->x_base = x.data_source_type == PLOT_ABSCISSA ? 0 : static_cast<uint64_t>(cycle) * nx;
+    x_count = AxisValueCount(state, plot, x);
+  }
+  if (s->n == 0 || s->y_base + s->n > y_count || (!s->crank_angle && s->x_base + s->n > x_count)) return false;
+  return s->n <= static_cast<uint64_t>(INT_MAX) - 4;
+}
+
+// The cycle's pixels at the depth shift into the plot's point buffer, followed by the two
+// corners on the shifted base line that close it for filling.
+void ShiftedCyclePixels(const PlotLayout& layout, PlotData& plot, const CycleSamples& s, int dx, int dy) {
+  const PlotAxis& x = *plot.x_axis;
+  const PlotAxis& y = *plot.y_axis;
   const AxisLayout& xl = layout.x_axis[0];
   const AxisLayout& yl = layout.y_axis[YSide(y)];
   const float* yd = y.channel_data->data;
-  if (plot->points.size() < n + 4) plot->points.resize(n + 4);
-  std::vector<PlotPoint>& pts = plot->points;
+  const uint64_t n = s.n;
+  if (plot.points.size() < n + 4) plot.points.resize(n + 4);
+  std::vector<PlotPoint>& pts = plot.points;
   for (uint64_t i = 0; i < n; ++i) {
-    const double v = AxisValue(y, yd[y_base + i]);
+    const double v = AxisValue(y, yd[s.y_base + i]);
     pts[i].y = ToPixel(layout.y1 + static_cast<double>(yl.scaler) * (y.min - v) - dy);
-    if (crank_angle) {
-      pts[i].x = XPixel(layout, x, xl.scaler, x_values[i]) + dx;
+    if (s.crank_angle) {
+      pts[i].x = XPixel(layout, x, xl.scaler, s.x_values[i]) + dx;
     } else {
-      const double xv = x.channel_data->data[x_base + i];
+      const double xv = x.channel_data->data[s.x_base + i];
       pts[i].x = ToPixel(layout.x0 + static_cast<double>(xl.scaler) * (xv - x.min) + dx);
     }
   }
   const int base = layout.y1 - dy;
   pts[n] = PlotPoint{pts[n - 1].x, base};
   pts[n + 1] = PlotPoint{pts[0].x, base};
+}
 
-  const uint64_t first = std::min<uint64_t>(plot->first_visible, n - 1);
-  const uint64_t count = std::min<uint64_t>(plot->visible_count, n - first);
-  std::vector<wxPoint> visible;
-  visible.reserve(count + 2);
-  for (uint64_t i = first; i < first + count; ++i) visible.emplace_back(pts[i].x, pts[i].y);
+// The points of the plot's visible range.
+struct VisibleRun {
+  uint64_t first = 0;
+  uint64_t count = 0;
+  std::vector<wxPoint> points;
+};
 
-  const TraceStyle& style = plot->trace_style;
-  CanvasPen pen{state.colour_scheme.plot_background, style.line_width, style.line_style};
-  draw.canvas.SetPen(pen);
-  if (layout.plot_type == kPlotWaterfallFilled && count > 0) {
-    // Filling under the curve hides what farther cycles drew there.
-    draw.canvas.SetBrush(CanvasBrush{state.colour_scheme.plot_background, kBrushStyleSolid});
-    std::vector<wxPoint> polygon = visible;
-    polygon.emplace_back(pts[n].x, pts[n].y);
-    polygon.emplace_back(pts[n + 1].x, pts[n + 1].y);
-    draw.canvas.Polygon(polygon.data(), static_cast<int>(polygon.size()));
+VisibleRun VisiblePart(const PlotData& plot, uint64_t n) {
+  VisibleRun run;
+  run.first = std::min<uint64_t>(plot.first_visible, n - 1);
+  run.count = std::min<uint64_t>(plot.visible_count, n - run.first);
+  run.points.reserve(run.count + 2);
+  for (uint64_t i = run.first; i < run.first + run.count; ++i)
+    run.points.emplace_back(plot.points[i].x, plot.points[i].y);
+  return run;
+}
+
+// Filling under the curve hides what farther cycles drew there.
+void FillUnderCycle(DiagramDraw& draw, const PlotData& plot, const VisibleRun& run, uint64_t n) {
+  draw.canvas.SetBrush(CanvasBrush{draw.state.colour_scheme.plot_background, kBrushStyleSolid});
+  std::vector<wxPoint> polygon = run.points;
+  polygon.emplace_back(plot.points[n].x, plot.points[n].y);
+  polygon.emplace_back(plot.points[n + 1].x, plot.points[n + 1].y);
+  draw.canvas.Polygon(polygon.data(), static_cast<int>(polygon.size()));
+}
+
+void DrawColourMappedCycle(DiagramDraw& draw, PlotData& plot, const CycleSamples& s, const VisibleRun& run) {
+  PlotAxis& y = *plot.y_axis;
+  const float* yd = y.channel_data->data;
+  y.normalised_values.resize(s.per_cycle);
+  const double span = plot.colour_map_range;
+  for (uint64_t i = 0; i < s.n; ++i) {
+    const double c = (yd[s.y_base + i] - static_cast<double>(plot.colour_map_min));
+    y.normalised_values[i] = span != 0.0 ? static_cast<float>(c / span) : 0.0f;
   }
+  const TraceStyle& style = plot.trace_style;
+  DrawColourMappedSegments(draw.canvas, run.points.data(), static_cast<int>(run.count),
+                           y.normalised_values.data() + run.first, plot.colour_map, style.line_width,
+                           style.stepped != 0);
+}
 
+// A crank-angle trace is clipped to the plot area widened by the waterfall's depth.
+void DrawCycleLine(DiagramDraw& draw, const PlotData& plot, const VisibleRun& run, CanvasPen pen) {
+  const PlotAxis& x = *plot.x_axis;
+  const PlotLayout& layout = draw.layout;
+  const TraceStyle& style = plot.trace_style;
   const int wx = layout.waterfall_x_offset;
   const int wy = layout.waterfall_y_offset;
-  if (count > 0) {
-    if (plot->colour_map != 0) {
-      y.normalised_values.resize(ny);
-      const double span = plot->colour_map_range;
-      for (uint64_t i = 0; i < n; ++i) {
-        const double c = (yd[y_base + i] - static_cast<double>(plot->colour_map_min));
-        y.normalised_values[i] = span != 0.0 ? static_cast<float>(c / span) : 0.0f;
-      }
-      DrawColourMappedSegments(draw.canvas, visible.data(), static_cast<int>(count), y.normalised_values.data() + first,
-                               plot->colour_map, style.line_width, style.stepped != 0);
-    } else {
-      pen.colour = style.line_colour;
-      draw.canvas.SetPen(pen);
-      if (x.data_source_type == PLOT_ABSCISSA && x.analysis_type == CALC_CRANKANGLE) {
-        kordal::gui::DrawTrace(draw.canvas, visible.data(), static_cast<int>(count), style.stepped != 0,
-                               {layout.x0, layout.x1 + wx, layout.y0 - wy, layout.y1 + wy},
-                               kordal::gui::MakeDashMask(style.line_style, style.line_width,
-                                                         kordal::gui::LineStyleDashes(style.line_style)));
-      } else {
-        draw.canvas.Polyline(visible.data(), static_cast<int>(count));
-      }
-    }
+  pen.colour = style.line_colour;
+  draw.canvas.SetPen(pen);
+  if (x.data_source_type == PLOT_ABSCISSA && x.analysis_type == CALC_CRANKANGLE) {
+    kordal::gui::DrawTrace(
+        draw.canvas, run.points.data(), static_cast<int>(run.count), style.stepped != 0,
+        {layout.x0, layout.x1 + wx, layout.y0 - wy, layout.y1 + wy},
+        kordal::gui::MakeDashMask(style.line_style, style.line_width, kordal::gui::LineStyleDashes(style.line_style)));
+  } else {
+    draw.canvas.Polyline(run.points.data(), static_cast<int>(run.count));
   }
+}
 
-  if (style.marker_type != kMarkerNone && draw.draw_marker) {
-    draw.canvas.SetPen(CanvasPen{style.marker_colour, 1, kPenStyleSolid});
-    draw.canvas.SetBrush(CanvasBrush{style.marker_colour, style.marker_type});
-    const uint64_t spacing = MarkerSpacing(style);
-    for (uint64_t i = 0; i < n; i += spacing) {
-      if (i < plot->first_visible || i > plot->last_visible) continue;
-      draw.draw_marker(draw.canvas, *plot, pts[i].x, pts[i].y, static_cast<uint32_t>(cycle), marker_size, false);
-    }
+void DrawCycleMarkers(DiagramDraw& draw, const PlotData& plot, uint64_t n, int64_t cycle, int marker_size) {
+  const TraceStyle& style = plot.trace_style;
+  if (style.marker_type == kMarkerNone || !draw.draw_marker) return;
+  draw.canvas.SetPen(CanvasPen{style.marker_colour, 1, kPenStyleSolid});
+  draw.canvas.SetBrush(CanvasBrush{style.marker_colour, style.marker_type});
+  const uint64_t spacing = MarkerSpacing(style);
+  for (uint64_t i = 0; i < n; i += spacing) {
+    if (i < plot.first_visible || i > plot.last_visible) continue;
+    draw.draw_marker(draw.canvas, plot, plot.points[i].x, plot.points[i].y, static_cast<uint32_t>(cycle), marker_size,
+                     false);
   }
+}
 
-  if (state.mixed_abscissa && x.abscissa_kind == ABSCISSA_CRANKANGLE)
+}  // namespace
+
+void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int dy, const ResultRing& ring,
+                   int marker_size) {
+  if (!plot || !plot->x_axis || !plot->y_axis) return;
+  const PlotState& state = draw.state;
+  if (!HasWaterfallCycle(state, *plot, draw.layout, ring, &cycle)) return;
+  CycleSamples s;
+  if (!WaterfallAbscissa(*plot->x_axis, *plot->y_axis, &s.crank_angle)) return;
+  if (!FindCycleSamples(state, *plot, cycle, &s)) return;
+  ShiftedCyclePixels(draw.layout, *plot, s, dx, dy);
+  const VisibleRun run = VisiblePart(*plot, s.n);
+
+  const TraceStyle& style = plot->trace_style;
+  const CanvasPen pen{state.colour_scheme.plot_background, style.line_width, style.line_style};
+  draw.canvas.SetPen(pen);
+  if (draw.layout.plot_type == kPlotWaterfallFilled && run.count > 0) FillUnderCycle(draw, *plot, run, s.n);
+  if (run.count > 0) {
+    if (plot->colour_map != 0)
+      DrawColourMappedCycle(draw, *plot, s, run);
+    else
+      DrawCycleLine(draw, *plot, run, pen);
+  }
+  DrawCycleMarkers(draw, *plot, s.n, cycle, marker_size);
+
+  if (state.mixed_abscissa && plot->x_axis->abscissa_kind == ABSCISSA_CRANKANGLE)
     DrawResultMarkers(draw, plot, cycle, ring, marker_size);
 }
 
