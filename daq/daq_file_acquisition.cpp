@@ -316,19 +316,9 @@ void ReadLowSpeedLogSettings(DAQFileReader& in, DAQStructure& d) {
     d.ls_log_alarm_events = 1;
 }
 
-// False on a refused count, a failed allocation or a failed reader.
 bool ReadLowSpeedLogChannels(DAQFileReader& in, DAQStructure& d) {
   if (in.version() < kFirstLSLogChannelsVersion) return true;
-  uint32_t count = 0;
-  if (!in.Count(&count, kLSLogChannelCount, kLogChannelBytes, kLoad)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    LSLogChannel* channel = NewRecord<LSLogChannel>();
-    if (channel == nullptr) return false;
-    AppendRecord(&d.ls_log_channels, channel);
-    ReadLogChannel(in, *channel);
-    if (in.failed()) return false;
-  }
-  return true;
+  return ReadLogChannels(in, &d.ls_log_channels, kLSLogChannelCount, kLogChannelBytes);
 }
 
 void WriteClock(DAQFileWriter& out, const DAQStructure& d) {
@@ -450,12 +440,7 @@ void WriteLowSpeedLog(DAQFileWriter& out, const DAQStructure& d) {
     out.U32(d.ls_log_rate_type);
   }
   if (v >= kFirstAlarmEventsVersion) out.Byte(d.ls_log_alarm_events);
-  if (v >= kFirstLSLogChannelsVersion) {
-    uint32_t count = 0;
-    for (const LSLogChannel* c = d.ls_log_channels; c != nullptr; c = c->next) ++count;
-    out.Count(count, kLSLogChannelCount);
-    for (const LSLogChannel* c = d.ls_log_channels; c != nullptr; c = c->next) WriteLogChannel(out, *c);
-  }
+  if (v >= kFirstLSLogChannelsVersion) WriteLogChannels(out, d.ls_log_channels, kLSLogChannelCount);
 }
 
 }  // namespace
@@ -506,6 +491,26 @@ void WriteLogChannel(DAQFileWriter& out, const LSLogChannel& c) {
   out.U32(static_cast<uint32_t>(c.statistic));
   out.U32(c.value_form);
   if (v >= kFirstLogIconVersion) out.U32(c.icon);
+}
+
+bool ReadLogChannels(DAQFileReader& in, LSLogChannel** list, const DAQCountRule& rule, std::size_t record_bytes) {
+  uint32_t count = 0;
+  if (!in.Count(&count, rule, record_bytes, kLoad)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    LSLogChannel* channel = NewRecord<LSLogChannel>();
+    if (channel == nullptr) return false;
+    AppendRecord(list, channel);
+    ReadLogChannel(in, *channel);
+    if (in.failed()) return false;
+  }
+  return true;
+}
+
+void WriteLogChannels(DAQFileWriter& out, const LSLogChannel* list, const DAQCountRule& rule) {
+  uint32_t count = 0;
+  for (const LSLogChannel* c = list; c != nullptr; c = c->next) ++count;
+  out.Count(count, rule);
+  for (const LSLogChannel* c = list; c != nullptr; c = c->next) WriteLogChannel(out, *c);
 }
 
 bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& d) {
