@@ -169,7 +169,7 @@ void ReadTrigger(DAQFileReader& in, DAQStructure& d) {
   if (v == kPlausibilityWordVersion) in.Skip(sizeof(uint32_t));
 }
 
-// Stored as a word, before that as a byte flag, and first as a word flag.
+// A word from version 291; before it only a flag: a byte from 25, a word from 22.
 void ReadSpeedCalculation(DAQFileReader& in, DAQStructure& d) {
   const uint32_t v = in.version();
   d.speed_calculation = 1;
