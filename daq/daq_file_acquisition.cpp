@@ -123,6 +123,326 @@ bool ReadCustomVolume(DAQFileReader& in, EngineData& engine) {
   return !in.failed();
 }
 
+// False once the reader has failed.
+bool ReadClockType(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  in.Text(d.clock_channel, sizeof d.clock_channel);
+  if (v <= kLastEarlyWordsVersion) in.Skip(2 * sizeof(uint32_t));
+  in.U32(&d.clock_type);
+  // Corrected before the channels take it, so that what a load gives saves and loads the same.
+  CorrectClockType(d);
+  d.clock_interpolate = 0;
+  if (v >= kFirstInterpolateVersion) in.Bool32(&d.clock_interpolate);
+  return !in.failed();
+}
+
+void MatchChannelAbscissas(DAQStructure& d) {
+  for (DAQChannel* c = d.daq_channels; c != nullptr; c = c->next) {
+    if (c->abscissa.type == d.clock_type) continue;
+    LogDAQFile(kLoad, "Fixing channel abscissa type");
+    c->abscissa.type = d.clock_type;
+  }
+}
+
+void ReadClockTiming(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  d.interpolated_resolution = 3600;
+  d.interpolation_type = 1;
+  if (v >= kFirstInterpolationVersion) {
+    in.U32(&d.interpolated_resolution);
+    in.I32(&d.interpolation_type);
+  }
+  d.resync_if_cdm_incorrect = 1;
+  if (v >= kFirstResyncVersion) in.Byte(&d.resync_if_cdm_incorrect);
+  in.U32(&d.clock_device_serial);
+  in.U32(&d.clock_edge);
+}
+
+void ReadTrigger(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  in.Text(d.trigger_channel, sizeof d.trigger_channel);
+  if (v <= kLastEarlyWordsVersion) in.Skip(2 * sizeof(uint32_t));
+  in.U32(&d.trigger_type);
+  in.U32(&d.trigger_device_serial);
+  in.U32(&d.trigger_edge);
+  if (v <= kLastTriggerWidthVersion) in.Skip(sizeof(float));
+  if (v == kPlausibilityWordVersion) in.Skip(sizeof(uint32_t));
+}
+
+// A word from version 291; before it only a flag: a byte from 25, a word from 22.
+void ReadSpeedCalculation(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  d.speed_calculation = 1;
+  if (v >= kFirstSpeedCalculationWordVersion) {
+    in.I32(&d.speed_calculation);
+  } else if (v >= kFirstSpeedCalculationByteVersion) {
+    uint8_t stored = 0;
+    in.Byte(&stored);
+    d.speed_calculation = stored != 0 ? 1 : 0;
+  } else if (v >= kFirstSpeedCalculationVersion) {
+    uint32_t stored = 0;
+    in.U32(&stored);
+    d.speed_calculation = stored != 0 ? 1 : 0;
+  }
+}
+
+// The speed counter, the sample clock and the CDM counter and clock filter, with the
+// timebase of early files (skipped).
+void ReadCounters(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  in.Text(d.rpm_counter, sizeof d.rpm_counter);
+  in.I32(&d.rpm_counter_number);
+  in.I32(&d.counter_size);
+  in.Text(d.sample_clock_pattern, sizeof d.sample_clock_pattern);
+  ReadSpeedCalculation(in, d);
+  if (v <= kLastTimebaseWordVersion) in.Skip(sizeof(uint32_t));
+  if (v >= kFirstTimebaseTextVersion && v <= kLastTimebaseWordVersion) in.Skip(256);
+  if (v <= kLastEarlyWordsVersion) in.Skip(sizeof(uint32_t));
+  in.Text(d.cdm_counter, sizeof d.cdm_counter);
+  if (v <= kLastEarlyWordsVersion) in.Skip(sizeof(uint32_t));
+  in.Text(d.clock_filter, sizeof d.clock_filter);
+}
+
+// The name, the crank train and the firing order. Files before version 28 store one pin
+// offset, which ReadEngineCycle gives every cylinder once their number is known.
+void ReadEngineDimensions(DAQFileReader& in, EngineData& engine) {
+  const uint32_t v = in.version();
+  in.Text(engine.name, sizeof engine.name);
+  in.F32(&engine.bore);
+  in.F32(&engine.stroke);
+  in.F32(&engine.conrod_length);
+  std::fill(std::begin(engine.pin_offset), std::end(engine.pin_offset), 0.0f);
+  if (v >= kFirstPinOffsetsVersion) {
+    in.U32(&engine.number_of_cylinders);
+    engine.number_of_cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
+    for (uint32_t i = 0; i < engine.number_of_cylinders; ++i) in.F32(&engine.pin_offset[i]);
+  } else {
+    in.F32(&engine.pin_offset[0]);
+    in.Skip(sizeof(uint32_t));
+  }
+  int32_t firing_order = -1;
+  if (v >= kFirstFiringOrderVersion) in.I32(&firing_order);
+  engine.firing_order = static_cast<uint32_t>(FiringOrderFromFile(firing_order, v));
+  in.F32(&engine.compression_ratio);
+}
+
+// The strokes, the engine type and the valve and TDC timing.
+void ReadEngineCycle(DAQFileReader& in, EngineData& engine) {
+  const uint32_t v = in.version();
+  // The strokes size every crank-angle table of the live file: a count other than 2 or 4
+  // keeps the configuration's, before the geometry and the block starts are derived from it.
+  const uint32_t earlier_strokes = engine.number_of_strokes;
+  if (in.U32(&engine.number_of_strokes)) Correct_Strokes(kLoad, &engine.number_of_strokes, earlier_strokes);
+  in.U32(&engine.type);
+  if (v < kFirstPinOffsetsVersion) {
+    in.U32(&engine.number_of_cylinders);
+    engine.number_of_cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
+    for (uint32_t i = 1; i < engine.number_of_cylinders; ++i) engine.pin_offset[i] = engine.pin_offset[0];
+  }
+  in.F32(&engine.ivc_ca);
+  in.F32(&engine.evo_ca);
+  engine.ivo_ca = 350.0f;
+  engine.evc_ca = -355.0f;
+  if (v >= kFirstValveOpeningVersion) {
+    in.F32(&engine.ivo_ca);
+    in.F32(&engine.evc_ca);
+  }
+  in.U32(&engine.volume_calculation);
+  engine.tdc_error = 0.0f;
+  if (v >= kFirstTDCErrorVersion) in.F32(&engine.tdc_error);
+  engine.piston_factor = 1.2f;
+  if (v >= kFirstPistonFactorVersion) in.F32(&engine.piston_factor);
+}
+
+// The engine with its custom volume table, its geometry derived once all of it is read.
+// False once the reader has failed or the table could not be allocated.
+bool ReadEngine(DAQFileReader& in, EngineData& engine) {
+  ReadEngineDimensions(in, engine);
+  ReadEngineCycle(in, engine);
+  if (in.version() >= kFirstCustomVolumeVersion) {
+    if (!ReadCustomVolume(in, engine)) return false;
+  } else {
+    Release_EngineData(&engine);
+  }
+  if (in.failed()) return false;
+  Calculate_Engine_Geometry(&engine);
+  return true;
+}
+
+void ReadRecordingSettings(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  ReadOldString(in, &d.recording_file, kPathSize);
+  in.Byte(&d.recording_auto_increment);
+  d.recording_auto_rearm = 0;
+  if (v >= kFirstRearmVersion) in.Byte(&d.recording_auto_rearm);
+  if (v >= kFirstRecordingSpareBytesVersion && v <= kLastRecordingSpareBytesVersion) in.Skip(3);
+  in.U32(&d.recording_file_type);
+  in.U32(&d.recording_content);
+  d.recording_spare_text.clear();
+  d.recording_comment.clear();
+  d.recording_overwrite = d.recording_spare_flag = 0;
+  if (v >= kFirstRecordingOptionsVersion) {
+    ReadOldString(in, &d.recording_spare_text, kPathSize);
+    ReadOldString(in, &d.recording_comment, kCommentSize);
+    in.Byte(&d.recording_overwrite);
+    in.Byte(&d.recording_spare_flag);
+  }
+  d.create_daq_log_file = 0;
+  if (v >= kFirstDAQLogVersion) in.Byte(&d.create_daq_log_file);
+  if (v >= kFirstRecordingOptionsVersion && v <= kLastSpareTextVersion) in.Skip(kPathSize);
+  d.recording_cycles = d.cycles;
+  if (v >= kFirstRecordingCyclesVersion) in.U32(&d.recording_cycles);
+}
+
+// Empties the log's channel list too, for ReadLowSpeedLogChannels to fill.
+void ReadLowSpeedLogSettings(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
+  FreeLSLogChannelList(&d.ls_log_channels);
+  if (v >= kFirstLSLogVersion) {
+    in.String(&d.ls_log_file);
+    in.U32(&d.ls_log_file_type);
+    in.Byte(&d.ls_log_overwrite);
+    in.Byte(&d.ls_log_auto_increment);
+    if (v <= kLastLSLogSpareVersion) in.Skip(1);
+    in.Byte(&d.ls_log_auto_start);
+    in.U32(&d.ls_log_rate);
+    in.U32(&d.ls_log_rate_type);
+  } else {
+    SetLowSpeedLogDefaults(&d);
+  }
+  if (v >= kFirstAlarmEventsVersion)
+    in.Byte(&d.ls_log_alarm_events);
+  else
+    d.ls_log_alarm_events = 1;
+}
+
+bool ReadLowSpeedLogChannels(DAQFileReader& in, DAQStructure& d) {
+  if (in.version() < kFirstLSLogChannelsVersion) return true;
+  return ReadLogChannels(in, &d.ls_log_channels, kLSLogChannelCount, kLogChannelBytes);
+}
+
+void WriteClock(DAQFileWriter& out, const DAQStructure& d) {
+  const uint32_t v = out.version();
+  out.Text(d.clock_channel, sizeof d.clock_channel);
+  if (v <= kLastEarlyWordsVersion) out.Zeros(2 * sizeof(uint32_t));
+  out.U32(d.clock_type);
+  if (v >= kFirstInterpolateVersion) out.Bool32(d.clock_interpolate != 0);
+  if (v >= kFirstInterpolationVersion) {
+    out.U32(d.interpolated_resolution);
+    out.I32(d.interpolation_type);
+  }
+  if (v >= kFirstResyncVersion) out.Byte(d.resync_if_cdm_incorrect);
+  out.U32(d.clock_device_serial);
+  out.U32(d.clock_edge);
+}
+
+// Files up to version 80 keep a tooth width, which only follows from the trigger type.
+void WriteTrigger(DAQFileWriter& out, const DAQStructure& d) {
+  const uint32_t v = out.version();
+  out.Text(d.trigger_channel, sizeof d.trigger_channel);
+  if (v <= kLastEarlyWordsVersion) out.Zeros(2 * sizeof(uint32_t));
+  out.U32(d.trigger_type);
+  out.U32(d.trigger_device_serial);
+  out.U32(d.trigger_edge);
+  if (v <= kLastTriggerWidthVersion)
+    out.F32(d.trigger_type == TRIGGER_2_MISSING_TEETH     ? 3.0f
+            : d.trigger_type == TRIGGER_BOSCH_QUICK_START ? 2.25f
+                                                          : 1.5f);
+  if (v == kPlausibilityWordVersion) out.F32(d.crank_plausibility_filter);
+}
+
+void WriteCounters(DAQFileWriter& out, const DAQStructure& d) {
+  const uint32_t v = out.version();
+  out.Text(d.rpm_counter, sizeof d.rpm_counter);
+  out.I32(d.rpm_counter_number);
+  out.I32(d.counter_size);
+  out.Text(d.sample_clock_pattern, sizeof d.sample_clock_pattern);
+  if (v >= kFirstSpeedCalculationWordVersion)
+    out.I32(d.speed_calculation);
+  else if (v >= kFirstSpeedCalculationByteVersion)
+    out.Byte(d.speed_calculation != 0 ? 1 : 0);
+  else if (v >= kFirstSpeedCalculationVersion)
+    out.U32(d.speed_calculation != 0 ? 1 : 0);
+  if (v <= kLastTimebaseWordVersion) out.U32(kTimebaseWord);
+  if (v >= kFirstTimebaseTextVersion && v <= kLastTimebaseWordVersion) out.FixedText(kTimebaseText, 256);
+  if (v <= kLastEarlyWordsVersion) out.U32(0);
+  out.Text(d.cdm_counter, sizeof d.cdm_counter);
+  if (v <= kLastEarlyWordsVersion) out.U32(0);
+  out.Text(d.clock_filter, sizeof d.clock_filter);
+}
+
+void WriteEngine(DAQFileWriter& out, const EngineData& engine) {
+  const uint32_t v = out.version();
+  const uint32_t cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
+  out.Text(engine.name, sizeof engine.name);
+  out.F32(engine.bore);
+  out.F32(engine.stroke);
+  out.F32(engine.conrod_length);
+  if (v >= kFirstPinOffsetsVersion) {
+    out.U32(cylinders);
+    for (uint32_t i = 0; i < cylinders; ++i) out.F32(engine.pin_offset[i]);
+  } else {
+    out.F32(engine.pin_offset[0]);
+    out.F32(engine.pin_offset[1]);
+  }
+  if (v >= kFirstFiringOrderVersion) out.I32(FiringOrderForFile(static_cast<int32_t>(engine.firing_order), v));
+  out.F32(engine.compression_ratio);
+  out.U32(engine.number_of_strokes);
+  out.U32(engine.type);
+  if (v < kFirstPinOffsetsVersion) out.U32(cylinders);
+  out.F32(engine.ivc_ca);
+  out.F32(engine.evo_ca);
+  if (v >= kFirstValveOpeningVersion) {
+    out.F32(engine.ivo_ca);
+    out.F32(engine.evc_ca);
+  }
+  out.U32(engine.volume_calculation);
+  if (v >= kFirstTDCErrorVersion) out.F32(engine.tdc_error);
+  if (v >= kFirstPistonFactorVersion) out.F32(engine.piston_factor);
+  if (v >= kFirstCustomVolumeVersion) {
+    const CustomVolume& table = engine.custom_volume;
+    const uint32_t points = table.angle != nullptr && table.volume != nullptr ? table.number_of_points : 0;
+    out.U32(points);
+    for (uint32_t i = 0; i < points; ++i) out.F32(table.angle[i]);
+    for (uint32_t i = 0; i < points; ++i) out.F32(table.volume[i]);
+  }
+}
+
+void WriteRecordingSettings(DAQFileWriter& out, const DAQStructure& d) {
+  const uint32_t v = out.version();
+  WriteOldString(out, d.recording_file, kPathSize, kPathSize - 1);
+  out.Byte(d.recording_auto_increment);
+  if (v >= kFirstRearmVersion) out.Byte(d.recording_auto_rearm);
+  if (v >= kFirstRecordingSpareBytesVersion && v <= kLastRecordingSpareBytesVersion) out.Zeros(3);
+  out.U32(d.recording_file_type);
+  out.U32(d.recording_content);
+  if (v >= kFirstRecordingOptionsVersion) {
+    WriteOldString(out, d.recording_spare_text, kPathSize, kPathSize - 1);
+    WriteOldString(out, d.recording_comment, kCommentSize, kCommentSize);
+    out.Byte(d.recording_overwrite);
+    out.Byte(d.recording_spare_flag);
+  }
+  if (v >= kFirstDAQLogVersion) out.Byte(d.create_daq_log_file);
+  if (v >= kFirstRecordingOptionsVersion && v <= kLastSpareTextVersion) out.Zeros(kPathSize);
+  if (v >= kFirstRecordingCyclesVersion) out.U32(d.recording_cycles);
+}
+
+void WriteLowSpeedLog(DAQFileWriter& out, const DAQStructure& d) {
+  const uint32_t v = out.version();
+  if (v >= kFirstLSLogVersion) {
+    out.String(d.ls_log_file);
+    out.U32(d.ls_log_file_type);
+    out.Byte(d.ls_log_overwrite);
+    out.Byte(d.ls_log_auto_increment);
+    if (v <= kLastLSLogSpareVersion) out.Byte(0);
+    out.Byte(d.ls_log_auto_start);
+    out.U32(d.ls_log_rate);
+    out.U32(d.ls_log_rate_type);
+  }
+  if (v >= kFirstAlarmEventsVersion) out.Byte(d.ls_log_alarm_events);
+  if (v >= kFirstLSLogChannelsVersion) WriteLogChannels(out, d.ls_log_channels, kLSLogChannelCount);
+}
+
 }  // namespace
 
 void ReadLogChannel(DAQFileReader& in, LSLogChannel& c) {
@@ -173,271 +493,46 @@ void WriteLogChannel(DAQFileWriter& out, const LSLogChannel& c) {
   if (v >= kFirstLogIconVersion) out.U32(c.icon);
 }
 
+bool ReadLogChannels(DAQFileReader& in, LSLogChannel** list, const DAQCountRule& rule, std::size_t record_bytes) {
+  uint32_t count = 0;
+  if (!in.Count(&count, rule, record_bytes, kLoad)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    LSLogChannel* channel = NewRecord<LSLogChannel>();
+    if (channel == nullptr) return false;
+    AppendRecord(list, channel);
+    ReadLogChannel(in, *channel);
+    if (in.failed()) return false;
+  }
+  return true;
+}
+
+void WriteLogChannels(DAQFileWriter& out, const LSLogChannel* list, const DAQCountRule& rule) {
+  uint32_t count = 0;
+  for (const LSLogChannel* c = list; c != nullptr; c = c->next) ++count;
+  out.Count(count, rule);
+  for (const LSLogChannel* c = list; c != nullptr; c = c->next) WriteLogChannel(out, *c);
+}
+
 bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& d) {
-  const uint32_t v = in.version();
-  in.Text(d.clock_channel, sizeof d.clock_channel);
-  if (v <= kLastEarlyWordsVersion) in.Skip(2 * sizeof(uint32_t));
-  in.U32(&d.clock_type);
-  // Corrected before the channels take it, so that what a load gives saves and loads the same.
-  CorrectClockType(d);
-  d.clock_interpolate = 0;
-  if (v >= kFirstInterpolateVersion) in.Bool32(&d.clock_interpolate);
-  if (in.failed()) return false;
-  for (DAQChannel* c = d.daq_channels; c != nullptr; c = c->next) {
-    if (c->abscissa.type == d.clock_type) continue;
-    LogDAQFile(kLoad, "Fixing channel abscissa type");
-    c->abscissa.type = d.clock_type;
-  }
-  d.interpolated_resolution = 3600;
-  d.interpolation_type = 1;
-  if (v >= kFirstInterpolationVersion) {
-    in.U32(&d.interpolated_resolution);
-    in.I32(&d.interpolation_type);
-  }
-  d.resync_if_cdm_incorrect = 1;
-  if (v >= kFirstResyncVersion) in.Byte(&d.resync_if_cdm_incorrect);
-  in.U32(&d.clock_device_serial);
-  in.U32(&d.clock_edge);
-  in.Text(d.trigger_channel, sizeof d.trigger_channel);
-  if (v <= kLastEarlyWordsVersion) in.Skip(2 * sizeof(uint32_t));
-  in.U32(&d.trigger_type);
-  in.U32(&d.trigger_device_serial);
-  in.U32(&d.trigger_edge);
-  if (v <= kLastTriggerWidthVersion) in.Skip(sizeof(float));
-  if (v == kPlausibilityWordVersion) in.Skip(sizeof(uint32_t));
-  in.Text(d.rpm_counter, sizeof d.rpm_counter);
-  in.I32(&d.rpm_counter_number);
-  in.I32(&d.counter_size);
-  in.Text(d.sample_clock_pattern, sizeof d.sample_clock_pattern);
-  d.speed_calculation = 1;
-  if (v >= kFirstSpeedCalculationWordVersion) {
-    in.I32(&d.speed_calculation);
-  } else if (v >= kFirstSpeedCalculationByteVersion) {
-    uint8_t stored = 0;
-    in.Byte(&stored);
-    d.speed_calculation = stored != 0 ? 1 : 0;
-  } else if (v >= kFirstSpeedCalculationVersion) {
-    uint32_t stored = 0;
-    in.U32(&stored);
-    d.speed_calculation = stored != 0 ? 1 : 0;
-  }
-  if (v <= kLastTimebaseWordVersion) in.Skip(sizeof(uint32_t));
-  if (v >= kFirstTimebaseTextVersion && v <= kLastTimebaseWordVersion) in.Skip(256);
-  if (v <= kLastEarlyWordsVersion) in.Skip(sizeof(uint32_t));
-  in.Text(d.cdm_counter, sizeof d.cdm_counter);
-  if (v <= kLastEarlyWordsVersion) in.Skip(sizeof(uint32_t));
-  in.Text(d.clock_filter, sizeof d.clock_filter);
-
-  EngineData& engine = d.engine;
-  in.Text(engine.name, sizeof engine.name);
-  in.F32(&engine.bore);
-  in.F32(&engine.stroke);
-  in.F32(&engine.conrod_length);
-  std::fill(std::begin(engine.pin_offset), std::end(engine.pin_offset), 0.0f);
-  if (v >= kFirstPinOffsetsVersion) {
-    in.U32(&engine.number_of_cylinders);
-    engine.number_of_cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
-    for (uint32_t i = 0; i < engine.number_of_cylinders; ++i) in.F32(&engine.pin_offset[i]);
-  } else {
-    in.F32(&engine.pin_offset[0]);
-    in.Skip(sizeof(uint32_t));
-  }
-  int32_t firing_order = -1;
-  if (v >= kFirstFiringOrderVersion) in.I32(&firing_order);
-  engine.firing_order = static_cast<uint32_t>(FiringOrderFromFile(firing_order, v));
-  in.F32(&engine.compression_ratio);
-  // The strokes size every crank-angle table of the live file: a count other than 2 or 4
-  // keeps the configuration's, before the geometry and the block starts are derived from it.
-  const uint32_t earlier_strokes = engine.number_of_strokes;
-  if (in.U32(&engine.number_of_strokes)) Correct_Strokes(kLoad, &engine.number_of_strokes, earlier_strokes);
-  in.U32(&engine.type);
-  if (v < kFirstPinOffsetsVersion) {
-    in.U32(&engine.number_of_cylinders);
-    engine.number_of_cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
-    for (uint32_t i = 1; i < engine.number_of_cylinders; ++i) engine.pin_offset[i] = engine.pin_offset[0];
-  }
-  in.F32(&engine.ivc_ca);
-  in.F32(&engine.evo_ca);
-  engine.ivo_ca = 350.0f;
-  engine.evc_ca = -355.0f;
-  if (v >= kFirstValveOpeningVersion) {
-    in.F32(&engine.ivo_ca);
-    in.F32(&engine.evc_ca);
-  }
-  in.U32(&engine.volume_calculation);
-  engine.tdc_error = 0.0f;
-  if (v >= kFirstTDCErrorVersion) in.F32(&engine.tdc_error);
-  engine.piston_factor = 1.2f;
-  if (v >= kFirstPistonFactorVersion) in.F32(&engine.piston_factor);
-  if (v >= kFirstCustomVolumeVersion) {
-    if (!ReadCustomVolume(in, engine)) return false;
-  } else {
-    Release_EngineData(&engine);
-  }
-  if (in.failed()) return false;
-  Calculate_Engine_Geometry(&engine);
-
-  ReadOldString(in, &d.recording_file, kPathSize);
-  in.Byte(&d.recording_auto_increment);
-  d.recording_auto_rearm = 0;
-  if (v >= kFirstRearmVersion) in.Byte(&d.recording_auto_rearm);
-  if (v >= kFirstRecordingSpareBytesVersion && v <= kLastRecordingSpareBytesVersion) in.Skip(3);
-  in.U32(&d.recording_file_type);
-  in.U32(&d.recording_content);
-  d.recording_spare_text.clear();
-  d.recording_comment.clear();
-  d.recording_overwrite = d.recording_spare_flag = 0;
-  if (v >= kFirstRecordingOptionsVersion) {
-    ReadOldString(in, &d.recording_spare_text, kPathSize);
-    ReadOldString(in, &d.recording_comment, kCommentSize);
-    in.Byte(&d.recording_overwrite);
-    in.Byte(&d.recording_spare_flag);
-  }
-  d.create_daq_log_file = 0;
-  if (v >= kFirstDAQLogVersion) in.Byte(&d.create_daq_log_file);
-  if (v >= kFirstRecordingOptionsVersion && v <= kLastSpareTextVersion) in.Skip(kPathSize);
-  d.recording_cycles = d.cycles;
-  if (v >= kFirstRecordingCyclesVersion) in.U32(&d.recording_cycles);
-
-  FreeLSLogChannelList(&d.ls_log_channels);
-  if (v >= kFirstLSLogVersion) {
-    in.String(&d.ls_log_file);
-    in.U32(&d.ls_log_file_type);
-    in.Byte(&d.ls_log_overwrite);
-    in.Byte(&d.ls_log_auto_increment);
-    if (v <= kLastLSLogSpareVersion) in.Skip(1);
-    in.Byte(&d.ls_log_auto_start);
-    in.U32(&d.ls_log_rate);
-    in.U32(&d.ls_log_rate_type);
-  } else {
-    SetLowSpeedLogDefaults(&d);
-  }
-  if (v >= kFirstAlarmEventsVersion)
-    in.Byte(&d.ls_log_alarm_events);
-  else
-    d.ls_log_alarm_events = 1;
-  if (v >= kFirstLSLogChannelsVersion) {
-    uint32_t count = 0;
-    if (!in.Count(&count, kLSLogChannelCount, kLogChannelBytes, kLoad)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-      LSLogChannel* channel = NewRecord<LSLogChannel>();
-      if (channel == nullptr) return false;
-      AppendRecord(&d.ls_log_channels, channel);
-      ReadLogChannel(in, *channel);
-      if (in.failed()) return false;
-    }
-  }
+  if (!ReadClockType(in, d)) return false;
+  MatchChannelAbscissas(d);
+  ReadClockTiming(in, d);
+  ReadTrigger(in, d);
+  ReadCounters(in, d);
+  if (!ReadEngine(in, d.engine)) return false;
+  ReadRecordingSettings(in, d);
+  ReadLowSpeedLogSettings(in, d);
+  if (!ReadLowSpeedLogChannels(in, d)) return false;
   return !in.failed();
 }
 
 void WriteAcquisitionSettings(DAQFileWriter& out, DAQStructure& d) {
-  const uint32_t v = out.version();
-  out.Text(d.clock_channel, sizeof d.clock_channel);
-  if (v <= kLastEarlyWordsVersion) out.Zeros(2 * sizeof(uint32_t));
-  out.U32(d.clock_type);
-  if (v >= kFirstInterpolateVersion) out.Bool32(d.clock_interpolate != 0);
-  if (v >= kFirstInterpolationVersion) {
-    out.U32(d.interpolated_resolution);
-    out.I32(d.interpolation_type);
-  }
-  if (v >= kFirstResyncVersion) out.Byte(d.resync_if_cdm_incorrect);
-  out.U32(d.clock_device_serial);
-  out.U32(d.clock_edge);
-  out.Text(d.trigger_channel, sizeof d.trigger_channel);
-  if (v <= kLastEarlyWordsVersion) out.Zeros(2 * sizeof(uint32_t));
-  out.U32(d.trigger_type);
-  out.U32(d.trigger_device_serial);
-  out.U32(d.trigger_edge);
-  if (v <= kLastTriggerWidthVersion)
-    out.F32(d.trigger_type == TRIGGER_2_MISSING_TEETH     ? 3.0f
-            : d.trigger_type == TRIGGER_BOSCH_QUICK_START ? 2.25f
-                                                          : 1.5f);
-  if (v == kPlausibilityWordVersion) out.F32(d.crank_plausibility_filter);
-  out.Text(d.rpm_counter, sizeof d.rpm_counter);
-  out.I32(d.rpm_counter_number);
-  out.I32(d.counter_size);
-  out.Text(d.sample_clock_pattern, sizeof d.sample_clock_pattern);
-  if (v >= kFirstSpeedCalculationWordVersion)
-    out.I32(d.speed_calculation);
-  else if (v >= kFirstSpeedCalculationByteVersion)
-    out.Byte(d.speed_calculation != 0 ? 1 : 0);
-  else if (v >= kFirstSpeedCalculationVersion)
-    out.U32(d.speed_calculation != 0 ? 1 : 0);
-  if (v <= kLastTimebaseWordVersion) out.U32(kTimebaseWord);
-  if (v >= kFirstTimebaseTextVersion && v <= kLastTimebaseWordVersion) out.FixedText(kTimebaseText, 256);
-  if (v <= kLastEarlyWordsVersion) out.U32(0);
-  out.Text(d.cdm_counter, sizeof d.cdm_counter);
-  if (v <= kLastEarlyWordsVersion) out.U32(0);
-  out.Text(d.clock_filter, sizeof d.clock_filter);
-
-  const EngineData& engine = d.engine;
-  const uint32_t cylinders = std::min(engine.number_of_cylinders, kMaxCylinders);
-  out.Text(engine.name, sizeof engine.name);
-  out.F32(engine.bore);
-  out.F32(engine.stroke);
-  out.F32(engine.conrod_length);
-  if (v >= kFirstPinOffsetsVersion) {
-    out.U32(cylinders);
-    for (uint32_t i = 0; i < cylinders; ++i) out.F32(engine.pin_offset[i]);
-  } else {
-    out.F32(engine.pin_offset[0]);
-    out.F32(engine.pin_offset[1]);
-  }
-  if (v >= kFirstFiringOrderVersion) out.I32(FiringOrderForFile(static_cast<int32_t>(engine.firing_order), v));
-  out.F32(engine.compression_ratio);
-  out.U32(engine.number_of_strokes);
-  out.U32(engine.type);
-  if (v < kFirstPinOffsetsVersion) out.U32(cylinders);
-  out.F32(engine.ivc_ca);
-  out.F32(engine.evo_ca);
-  if (v >= kFirstValveOpeningVersion) {
-    out.F32(engine.ivo_ca);
-    out.F32(engine.evc_ca);
-  }
-  out.U32(engine.volume_calculation);
-  if (v >= kFirstTDCErrorVersion) out.F32(engine.tdc_error);
-  if (v >= kFirstPistonFactorVersion) out.F32(engine.piston_factor);
-  if (v >= kFirstCustomVolumeVersion) {
-    const CustomVolume& table = engine.custom_volume;
-    const uint32_t points = table.angle != nullptr && table.volume != nullptr ? table.number_of_points : 0;
-    out.U32(points);
-    for (uint32_t i = 0; i < points; ++i) out.F32(table.angle[i]);
-    for (uint32_t i = 0; i < points; ++i) out.F32(table.volume[i]);
-  }
-
-  WriteOldString(out, d.recording_file, kPathSize, kPathSize - 1);
-  out.Byte(d.recording_auto_increment);
-  if (v >= kFirstRearmVersion) out.Byte(d.recording_auto_rearm);
-  if (v >= kFirstRecordingSpareBytesVersion && v <= kLastRecordingSpareBytesVersion) out.Zeros(3);
-  out.U32(d.recording_file_type);
-  out.U32(d.recording_content);
-  if (v >= kFirstRecordingOptionsVersion) {
-    WriteOldString(out, d.recording_spare_text, kPathSize, kPathSize - 1);
-    WriteOldString(out, d.recording_comment, kCommentSize, kCommentSize);
-    out.Byte(d.recording_overwrite);
-    out.Byte(d.recording_spare_flag);
-  }
-  if (v >= kFirstDAQLogVersion) out.Byte(d.create_daq_log_file);
-  if (v >= kFirstRecordingOptionsVersion && v <= kLastSpareTextVersion) out.Zeros(kPathSize);
-  if (v >= kFirstRecordingCyclesVersion) out.U32(d.recording_cycles);
-
-  if (v >= kFirstLSLogVersion) {
-    out.String(d.ls_log_file);
-    out.U32(d.ls_log_file_type);
-    out.Byte(d.ls_log_overwrite);
-    out.Byte(d.ls_log_auto_increment);
-    if (v <= kLastLSLogSpareVersion) out.Byte(0);
-    out.Byte(d.ls_log_auto_start);
-    out.U32(d.ls_log_rate);
-    out.U32(d.ls_log_rate_type);
-  }
-  if (v >= kFirstAlarmEventsVersion) out.Byte(d.ls_log_alarm_events);
-  if (v >= kFirstLSLogChannelsVersion) {
-    uint32_t count = 0;
-    for (const LSLogChannel* c = d.ls_log_channels; c != nullptr; c = c->next) ++count;
-    out.Count(count, kLSLogChannelCount);
-    for (const LSLogChannel* c = d.ls_log_channels; c != nullptr; c = c->next) WriteLogChannel(out, *c);
-  }
+  WriteClock(out, d);
+  WriteTrigger(out, d);
+  WriteCounters(out, d);
+  WriteEngine(out, d.engine);
+  WriteRecordingSettings(out, d);
+  WriteLowSpeedLog(out, d);
 }
 
 }  // namespace kordal::daq

@@ -43,13 +43,10 @@ constexpr uint32_t kMFBModelByteVersion = 287;
 // Customer data sizes the releases before version 118 wrote.
 bool KnownCustomerSize(uint32_t size) { return size == 0 || size == 8 || size == 20; }
 
-}  // namespace
-
-bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
+// The combustion, polytropic and peak-pressure windows, the pressure rise, the misfire and
+// knock levels and the Wiebe fit ranges.
+void ReadAngleWindows(DAQFileReader& in, AnalysisSettings& a) {
   const uint32_t v = in.version();
-  AnalysisSettings& a = d.analysis_config;
-  // Rule of files without the gas-temperature model: the member as it stood before the load.
-  const int32_t gas_temp_before = a.gas_temp_model;
   for (float* f : {&a.eeoc_start_window, &a.eeoc_finish_window, &a.eeoc_index, &a.t_ivc, &a.mfb_n, &a.annand_a,
                    &a.t_wall, &a.R, &a.engine_speed, &a.poly_exp_start_angle, &a.poly_exp_finish_angle,
                    &a.poly_comp_start_angle, &a.poly_comp_finish_angle, &a.pkp_start_angle, &a.pkp_finish_angle,
@@ -74,6 +71,9 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   for (float* f : {&a.wiebe_a_start, &a.wiebe_a_finish, &a.wiebe_a_step, &a.wiebe_m_start, &a.wiebe_m_finish,
                    &a.wiebe_m_step, &a.tla_range})
     in.F32(f);
+}
+
+void ReadModelsAndFFTWindow(DAQFileReader& in, AnalysisSettings& a) {
   in.I32(&a.engine_speed_type);
   in.U32(&a.engine_speed_channel);
   in.I32(&a.heat_release_model);
@@ -81,6 +81,10 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   in.I32(&a.knock_integral_type);
   in.F32(&a.fft_start_window);
   in.F32(&a.fft_finish_window);
+}
+
+void ReadInjectionWindow(DAQFileReader& in, AnalysisSettings& a) {
+  const uint32_t v = in.version();
   a.injector_start_window = -360.0f;
   a.injector_finish_window = 360.0f;
   a.max_number_of_injections = 6;
@@ -92,6 +96,12 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
     in.Bool32(&a.align_injections_to_tdc);
     if (v <= kLastIgnoredAlignVersion) a.align_injections_to_tdc = 0;
   }
+}
+
+// The calculation methods and the statistics type, with the spare words some versions keep
+// after them.
+void ReadMethods(DAQFileReader& in, AnalysisSettings& a) {
+  const uint32_t v = in.version();
   a.gamma_method = 1;
   a.imep_method = 2;
   a.motored_pressure_method = 3;
@@ -113,6 +123,11 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   if (v >= kFirstStatsTypeVersion) in.I32(&a.stats_type);
   if (v >= kFirstCrankcaseVersion && v <= kLastSpareWordVersion) in.Skip(sizeof(uint32_t));
   if (v == kSpareWordsVersion) in.Skip(4 * sizeof(uint32_t));
+}
+
+// Files without the FFT reference window take the peak-pressure window mirrored.
+void ReadFFTReferenceAndCrankcase(DAQFileReader& in, AnalysisSettings& a) {
+  const uint32_t v = in.version();
   if (v >= kFirstFFTReferenceVersion) {
     in.F32(&a.fft_reference_start);
     in.F32(&a.fft_reference_finish);
@@ -123,6 +138,11 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   }
   a.crankcase_pressure = 1.0f;
   if (v >= kFirstCrankcaseVersion) in.F32(&a.crankcase_pressure);
+}
+
+// The options each added by one release, from the MFB interpolation to the heat-release window.
+void ReadLaterOptions(DAQFileReader& in, AnalysisSettings& a) {
+  const uint32_t v = in.version();
   a.interpolate_mfb = 0;
   if (v >= kFirstInterpolateMFBVersion) in.Byte(&a.interpolate_mfb);
   a.mfb_model = 1;
@@ -143,15 +163,22 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
   if (v >= kFirstKnockOnsetVersion) in.F32(&a.knock_onset_threshold);
   a.heat_release_window = 2;
   if (v >= kFirstHeatReleaseWindowVersion) in.I32(&a.heat_release_window);
+}
+
+void ReadMisfireCycles(DAQFileReader& in, AnalysisSettings& a) {
   a.misfire_cycles_f = 25;
   a.misfire_cycles_m = 100;
   a.misfire_cycles_s = 1000;
-  if (v >= kFirstMisfireCyclesVersion) {
+  if (in.version() >= kFirstMisfireCyclesVersion) {
     in.U32(&a.misfire_cycles_f);
     in.U32(&a.misfire_cycles_m);
     in.U32(&a.misfire_cycles_s);
   }
-  if (v >= kFirstKnockBossVersion) {
+}
+
+// Files without the knock-boss windows take the FFT windows.
+void ReadKnockBossWindows(DAQFileReader& in, AnalysisSettings& a) {
+  if (in.version() >= kFirstKnockBossVersion) {
     in.F32(&a.knock_boss_start_window);
     in.F32(&a.knock_boss_finish_window);
     in.F32(&a.knock_boss_reference_start_window);
@@ -162,6 +189,10 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
     a.knock_boss_reference_start_window = a.fft_reference_start;
     a.knock_boss_reference_finish_window = a.fft_reference_finish;
   }
+}
+
+void ReadFFTStatsAndKnockHistogram(DAQFileReader& in, AnalysisSettings& a) {
+  const uint32_t v = in.version();
   a.fft_stats_maximum = 100.0f;
   a.fft_stats_resolution = 0.25f;
   if (v >= kFirstFFTStatsVersion) {
@@ -182,6 +213,11 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
       in.F32(f);
     in.U32(&a.knock_hist_min_cycles);
   }
+}
+
+// Files without the gas-temperature model derive it from `gas_temp_before`.
+void ReadGasTempAndEEOC(DAQFileReader& in, AnalysisSettings& a, int32_t gas_temp_before) {
+  const uint32_t v = in.version();
   if (v >= kFirstGasTempVersion)
     in.I32(&a.gas_temp_model);
   else
@@ -194,15 +230,39 @@ bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
     in.F32(&a.eeoc_default);
     in.F32(&a.soc_default);
   }
-  if (v >= kFirstCustomerDataVersion) {
-    uint32_t size = 0;
-    if (!in.U32(&size)) return false;
-    if (v < kFirstAnyCustomerSizeVersion && !KnownCustomerSize(size))
-      return in.Refuse(kLoad, "Customer configuration data size invalid");
-    // A size beyond the end of the file leaves nothing for the sections after it: the load
-    // ends as a short file.
-    in.Skip(size);
-  }
+}
+
+// False once the size could not be read or is one no release before 118 wrote.
+bool SkipCustomerData(DAQFileReader& in) {
+  const uint32_t v = in.version();
+  if (v < kFirstCustomerDataVersion) return true;
+  uint32_t size = 0;
+  if (!in.U32(&size)) return false;
+  if (v < kFirstAnyCustomerSizeVersion && !KnownCustomerSize(size))
+    return in.Refuse(kLoad, "Customer configuration data size invalid");
+  // A size beyond the end of the file leaves nothing for the sections after it: the load
+  // ends as a short file.
+  in.Skip(size);
+  return true;
+}
+
+}  // namespace
+
+bool ReadAnalysisSection(DAQFileReader& in, DAQStructure& d) {
+  AnalysisSettings& a = d.analysis_config;
+  // Rule of files without the gas-temperature model: the member as it stood before the load.
+  const int32_t gas_temp_before = a.gas_temp_model;
+  ReadAngleWindows(in, a);
+  ReadModelsAndFFTWindow(in, a);
+  ReadInjectionWindow(in, a);
+  ReadMethods(in, a);
+  ReadFFTReferenceAndCrankcase(in, a);
+  ReadLaterOptions(in, a);
+  ReadMisfireCycles(in, a);
+  ReadKnockBossWindows(in, a);
+  ReadFFTStatsAndKnockHistogram(in, a);
+  ReadGasTempAndEEOC(in, a, gas_temp_before);
+  if (!SkipCustomerData(in)) return false;
   return !in.failed();
 }
 

@@ -70,21 +70,23 @@ int32_t CorrectionFromFloat(float stored) {
   return static_cast<int32_t>(stored) * 1000;
 }
 
-}  // namespace
-
-bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
+// `options` is null in the files that no longer carry application options.
+void ReadSessionFlags(DAQFileReader& in, DAQStructure& d, DAQFileAppOptions* options) {
   const uint32_t v = in.version();
-  DAQFileAppOptions& options = context.options;
-  const bool options_stored = v <= kLastOptionsVersion;
-  if (options_stored) {
-    options.analyse_loaded_data = 1;
-    if (v >= kFirstAnalyseLoadedVersion) in.Byte(&options.analyse_loaded_data);
+  if (options != nullptr) {
+    options->analyse_loaded_data = 1;
+    if (v >= kFirstAnalyseLoadedVersion) in.Byte(&options->analyse_loaded_data);
   }
   // Both are set for one session only and never come back from a file.
   if (v >= kFirstForceStatsVersion) in.Skip(1);
   if (v >= kFirstForceTDCVersion) in.Skip(1);
   d.force_all_stats = d.force_tdc_out_of_sync = 0;
+}
 
+// Files before the five states kept only whether tooth periods are recorded. False once the
+// reader has failed.
+bool ReadStandardChannels(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   uint8_t states[kStandardChannelCount] = {kStateOn, kStateOn, kStateOn, kStateOn, kStateOn, 0};
   if (v >= kFirstStandardChannelsVersion) {
     in.Raw(states, sizeof states);
@@ -95,21 +97,29 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
   }
   if (in.failed()) return false;
   SetStandardChannels(d, states);
+  return true;
+}
 
+void ReadColdStartAndTimeout(DAQFileReader& in, DAQStructure& d, DAQFileAppOptions* options) {
+  const uint32_t v = in.version();
   d.cold_start_recording = 0;
   if (v >= kFirstColdStartVersion) in.Byte(&d.cold_start_recording);
-  if (options_stored) {
-    options.reload_data_at_start = 0;
-    if (v >= kFirstReloadDataVersion) in.Byte(&options.reload_data_at_start);
+  if (options != nullptr) {
+    options->reload_data_at_start = 0;
+    if (v >= kFirstReloadDataVersion) in.Byte(&options->reload_data_at_start);
   }
   d.cold_start_cycles = 10;
   if (v >= kFirstColdStartCyclesVersion) in.U32(&d.cold_start_cycles);
   in.F32(&d.timeout);
   in.Byte(&d.simulate_real_daq);
-  if (options_stored) {
-    options.acquisition_information = -1;
-    if (v >= kFirstAcquisitionInformationVersion) in.I32(&options.acquisition_information);
+  if (options != nullptr) {
+    options->acquisition_information = -1;
+    if (v >= kFirstAcquisitionInformationVersion) in.I32(&options->acquisition_information);
   }
+}
+
+// The counter enables, the simulator's fixed speed and the NI-DAQmx analogue-input tuning.
+void ReadAcquisitionTuning(DAQFileReader& in, DAQStructure& d) {
   in.Byte(&d.cdm_counter_enabled);
   in.Byte(&d.clock_filter_enabled);
   in.Byte(&d.sim_use_file_speed);
@@ -121,6 +131,10 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
   in.I32(&d.ai_data_transfer_mechanism);
   in.U32(&d.ai_convert_rate);
   in.U32(&d.segments_per_cycle);
+}
+
+void ReadSynchronisation(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.adaptive_cam_thresholds = d.adaptive_crank_thresholds = 0;
   if (v >= kFirstAdaptiveVersion) {
     in.Byte(&d.adaptive_cam_thresholds);
@@ -133,7 +147,10 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
   d.daq_monitoring = 0;
   if (v >= kFirstMonitoringVersion) in.Byte(&d.daq_monitoring);
   if (v == kXCPSpareByteVersion) in.Skip(1);
+}
 
+void ReadAKServer(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   // Older files leave the protocol as sections 4 and 11 give it.
   if (v >= kFirstAKProtocolVersion)
     in.I32(&d.ak_protocol);
@@ -141,6 +158,11 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
     in.Skip(sizeof(int32_t));
   d.ak_port = 22221;
   if (v >= kFirstAKPortVersion) in.U32(&d.ak_port);
+}
+
+// Files up to version 186 keep a flag that, when clear, turns the transport off.
+void ReadXCPSlave(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   uint8_t xcp_flag = 1;
   if (v >= kFirstXCPVersion && v <= kLastXCPFlagVersion) in.Byte(&xcp_flag);
   d.xcp_port = 5555;
@@ -154,14 +176,20 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
   if (v >= kFirstXCPAngleVersion && v != kFirstXCPCorrectionVersion) in.F32(&d.xcp_correction_angle);
   d.xcp_cycle_offset = 0.0f;
   if (v >= kFirstCycleOffsetVersion) in.F32(&d.xcp_cycle_offset);
-  if (options_stored) {
-    options.remote_host = "127.0.0.1";
-    options.remote_port = 22221;
-    if (v >= kFirstRemoteHostVersion) {
-      in.String(&options.remote_host);
-      in.U32(&options.remote_port);
-    }
+}
+
+void ReadRemoteHost(DAQFileReader& in, DAQFileAppOptions* options) {
+  if (options == nullptr) return;
+  options->remote_host = "127.0.0.1";
+  options->remote_port = 22221;
+  if (in.version() >= kFirstRemoteHostVersion) {
+    in.String(&options->remote_host);
+    in.U32(&options->remote_port);
   }
+}
+
+void ReadXCPCorrection(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.xcp_correction = 0;
   if (v >= kFirstXCPCorrectionWordVersion) {
     in.I32(&d.xcp_correction);
@@ -169,6 +197,11 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
     float stored = 0.0f;
     if (in.F32(&stored)) d.xcp_correction = CorrectionFromFloat(stored);
   }
+}
+
+// The CAN identifiers and bus of XCP on CAN, then the crank-angle rate and protocol version.
+void ReadXCPOnCAN(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   SetXCPCANDefaults(&d);
   if (v >= kFirstXCPCANVersion) {
     in.U32(&d.xcp_can_broadcast_id);
@@ -185,6 +218,11 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
   if (v >= kFirstXCPCANNameVersion) in.String(&d.xcp_can.name);
   d.xcp_version = 256;
   if (v >= kFirstXCPVersionWordVersion) in.U16(&d.xcp_version);
+}
+
+// The CAN data type new channels get, the device reset and the simulator's speed channel.
+void ReadDefaultsAndSpeedSource(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   if (v == kSpareByteVersion) in.Skip(1);
   d.can_default_data_type = CAN_DATA_INT32;
   if (v >= kFirstDefaultDataTypeVersion) {
@@ -201,12 +239,32 @@ bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& 
     in.CountedText(d.sim_speed_channel, sizeof d.sim_speed_channel);
   else if (v >= kFirstResetDevicesVersion)
     in.FixedText(d.sim_speed_channel, sizeof d.sim_speed_channel);
+}
 
-  // The bus timing of XCP on CAN is not stored: every load gives the same.
+// The bus timing of XCP on CAN is not stored: every load gives the same.
+void SetXCPCANTiming(DAQStructure& d) {
   d.xcp_can_timing = 75.0f;
   d.xcp_can_sjw = 2;
   d.xcp_can_param_a = 1;
   d.xcp_can_param_b = 1;
+}
+
+}  // namespace
+
+bool ReadChannelInfoSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
+  DAQFileAppOptions* options = in.version() <= kLastOptionsVersion ? &context.options : nullptr;
+  ReadSessionFlags(in, d, options);
+  if (!ReadStandardChannels(in, d)) return false;
+  ReadColdStartAndTimeout(in, d, options);
+  ReadAcquisitionTuning(in, d);
+  ReadSynchronisation(in, d);
+  ReadAKServer(in, d);
+  ReadXCPSlave(in, d);
+  ReadRemoteHost(in, options);
+  ReadXCPCorrection(in, d);
+  ReadXCPOnCAN(in, d);
+  ReadDefaultsAndSpeedSource(in, d);
+  SetXCPCANTiming(d);
   return !in.failed();
 }
 

@@ -154,26 +154,14 @@ bool ReadRemoteSection(DAQFileReader& in, DAQStructure& d) {
     return true;
   }
   if (v <= kLastRemoteProtocolVersion) in.I32(&d.ak_protocol);
-  uint32_t count = 0;
-  if (!in.Count(&count, kRemoteChannelCount, kLogChannelBytes, kLoad)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    LSLogChannel* channel = NewRecord<LSLogChannel>();
-    if (channel == nullptr) return false;
-    AppendRecord(&d.remote_channels, channel);
-    ReadLogChannel(in, *channel);
-    if (in.failed()) return false;
-  }
-  return true;
+  return ReadLogChannels(in, &d.remote_channels, kRemoteChannelCount, kLogChannelBytes);
 }
 
 void WriteRemoteSection(DAQFileWriter& out, DAQStructure& d) {
   const uint32_t v = out.version();
   if (v < kFirstRemoteVersion) return;
   if (v <= kLastRemoteProtocolVersion) out.I32(d.ak_protocol);
-  uint32_t count = 0;
-  for (const LSLogChannel* c = d.remote_channels; c != nullptr; c = c->next) ++count;
-  out.Count(count, kRemoteChannelCount);
-  for (const LSLogChannel* c = d.remote_channels; c != nullptr; c = c->next) WriteLogChannel(out, *c);
+  WriteLogChannels(out, d.remote_channels, kRemoteChannelCount);
 }
 
 bool ReadBackupSection(DAQFileReader& in, DAQStructure& d) { return ReadBackupDevices(d, in) && !in.failed(); }

@@ -5,6 +5,7 @@
 // failed; a writer writes the layout of its writer's version. What a section hands on past
 // the record (the application options of old files, the abscissa origin of the channel
 // records) goes through the load's or the save's DAQFileContext.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -76,6 +77,11 @@ void WriteChannelRecords(DAQFileWriter& out, DAQStructure& daq);
 // layout from version 113 on).
 void ReadLogChannel(DAQFileReader& in, LSLogChannel& channel);
 void WriteLogChannel(DAQFileWriter& out, const LSLogChannel& channel);
+// A list of them: its count under `rule` (records of at least `record_bytes`), then the
+// records, appended to `*list`. ReadLogChannels is false on a refused count, a failed
+// allocation or a failed reader, with the records read so far left in the list.
+bool ReadLogChannels(DAQFileReader& in, LSLogChannel** list, const DAQCountRule& rule, std::size_t record_bytes);
+void WriteLogChannels(DAQFileWriter& out, const LSLogChannel* list, const DAQCountRule& rule);
 bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& daq);
 void WriteAcquisitionSettings(DAQFileWriter& out, DAQStructure& daq);
 // Section 7: standard channels, time-outs, NI-DAQmx tuning, synchronisation, AK and XCP
