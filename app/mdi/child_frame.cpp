@@ -527,7 +527,10 @@ void ChildFrame::OnActivate(wxActivateEvent& event) {
   // A click on a diagram focuses the diagram, not this frame: the activation is what tells
   // the tool bar which view it now serves.
   if (event.GetActive())
-    if (ChildFrameHost* host = Host()) UpdateCommandStates(host->GetHostToolBar());
+    if (ChildFrameHost* host = Host()) {
+      UpdateCommandStates(host->GetHostToolBar());
+      host->ActiveViewChanged();
+    }
   event.Skip();
 }
 

@@ -42,6 +42,9 @@ class ChildFrameHost {
   virtual void SetMarqueeZoomTool(bool on) = 0;
   // Rebuilds the main window's window menu after a tab switch.
   virtual void RefreshWindowMenu() = 0;
+  // A child window became the active one: the menu bar's shortcuts (F6 Edit Diagram and the
+  // other rows of one kind of view) follow it without the menu being opened first.
+  virtual void ActiveViewChanged() {}
   // Whether the workspace may take `more` windows: a project file holds at most
   // kordal::project::kMaxProjectFrames. False after telling the user.
   virtual bool RoomForWindows(size_t more) = 0;

@@ -26,12 +26,21 @@ class MainFrameChildHost : public ChildFrameHost {
   void RefreshWindowMenu() override {
     if (wxMenuBar* bar = frame_->GetMenuBar()) bar->Refresh();
   }
+  void ActiveViewChanged() override {
+    // The rows depend on the kind of view and its title alone.
+    auto* child = dynamic_cast<ChildFrame*>(frame_->GetActiveChild());
+    const wxString view = child ? wxString::Format("%d %s", child->GetViewKind(), child->GetTitle()) : wxString();
+    if (view == menus_built_for_) return;
+    menus_built_for_ = view;
+    frame_->BuildMenusForShortcuts();
+  }
   wxToolBar* GetHostToolBar() const override { return frame_->GetToolBar(); }
   DAQStructure* GetHostDAQ() const override { return frame_->GetDAQ(); }
   kordal::plot::PlotHost* GetPlotHost() override { return frame_->GetPlotHost(); }
 
  private:
   MainFrame* frame_;
+  wxString menus_built_for_;
 };
 
 // The main window's cycle, zoom lock, mouse tool, axis linking and diagram style, for every

@@ -1,10 +1,10 @@
 """Journey a: a new user's first start on the simulated engine, live diagram and data list.
 
 Fresh home; the template "Simulated: 4-Cylinder Engine"; Acquisition > Online; Diagram >
-New Diagram of CYLPR1 over crank angle: its trace is drawn within 2 s of OK; after Zoom
-X-Axis (-20 to 60), Rescale Y-Axis leaves the whole trace in view with the highest peak in
-the upper third of the plot; the trace changes from cycle to cycle; a data list of APMAX1
-shows a value.
+New Diagram of CYLPR1 over crank angle: its trace is drawn within 2 s of OK; F6 opens its
+channel selection at once; after Zoom X-Axis (-20 to 60), Rescale Y-Axis leaves the whole
+trace in view with the highest peak in the upper third of the plot; the trace changes from
+cycle to cycle; a data list of APMAX1 shows a value.
 """
 import time
 
@@ -30,6 +30,12 @@ def walk(desktop, executable):
     if drawn > 2.0:
         raise JourneyFailure(f"the trace was drawn {drawn:.1f} s after OK, not within 2 s")
     box = boxes[0]
+
+    # Its key edits the diagram without the menu having been opened first.
+    desktop.key("F6")
+    editor = desktop.wait_window("^Select Channels$")
+    desktop.key("Escape")
+    desktop.wait_gone(editor)
 
     # The x range that holds the peak, then the y axis from the data.
     unzoomed = desktop.screen()
