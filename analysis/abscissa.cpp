@@ -608,39 +608,33 @@ void normalise_editing_block(uint32_t index, uint32_t span, uint32_t minimum_res
   }
 }
 
-}  // namespace
+constexpr uint32_t kEditingBlocks = 3;
 
-uint32_t build_measurement_table(uint32_t n, const Abscissa* abscissa, uint32_t* start, uint32_t* finish,
-                                 uint32_t* resolution) {
-  return convert_abscissa_to_blocks(n, abscissa, kMaxMeasurementRanges, start, finish, resolution);
-}
-
-uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution,
-                               const uint32_t first[3], const uint32_t finish[3], const uint32_t resolution[3],
-                               const uint8_t enabled[3]) {
-  constexpr uint32_t kEditingBlocks = 3;
-  if (abscissa == nullptr || first == nullptr || finish == nullptr || resolution == nullptr || enabled == nullptr ||
-      span < minimum_resolution) {
-    return 0;
-  }
-  std::vector<EditingBlock> blocks;
+// The enabled blocks as given; false (reported) when one's resolution cannot step through the span.
+bool collect_editing_blocks(uint32_t span, const uint32_t first[3], const uint32_t finish[3],
+                            const uint32_t resolution[3], const uint8_t enabled[3], std::vector<EditingBlock>& blocks) {
   for (uint32_t i = 0; i < kEditingBlocks; ++i) {
     if (enabled[i] != 1) continue;
     logmessage(LOG_DEBUG, "Cont Block Orig %u: start: %u finish: %u res: %u\n", i, first[i], finish[i], resolution[i]);
     if (resolution[i] == 0 || resolution[i] > span) {
       logmessage(LOG_WARNING, "Block %u: resolution %u does not fit the span %u\n", i, resolution[i], span);
-      return 0;
+      return false;
     }
     blocks.push_back({first[i], finish[i], resolution[i]});
   }
+  return true;
+}
+
+void normalise_editing_blocks(uint32_t span, uint32_t minimum_resolution, std::vector<EditingBlock>& blocks) {
   for (uint32_t i = 0; i < blocks.size(); ++i) normalise_editing_block(i, span, minimum_resolution, &blocks[i]);
   for (uint32_t i = 0; i < blocks.size(); ++i) {
     logmessage(LOG_DEBUG, "Cont Block Mod %u: start: %u finish: %u res: %u\n", i, blocks[i].first, blocks[i].finish,
                blocks[i].resolution);
   }
-  const uint32_t m_end = span - minimum_resolution;
-  logmessage(LOG_DEBUG, "theta_max: %u minimum_resolution: %u\n", m_end, minimum_resolution);
+}
 
+// For each theta index below m_end, the finest resolution of the blocks over it (0 where none is).
+std::vector<uint32_t> finest_resolution_map(const std::vector<EditingBlock>& blocks, uint32_t m_end) {
   std::vector<uint32_t> map(m_end, 0);
   for (const EditingBlock& b : blocks) {
     for (uint32_t m = b.first; m < std::min(b.finish, m_end); ++m) {
@@ -650,23 +644,25 @@ uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minim
   for (const EditingBlock& b : blocks) {
     if (b.finish < m_end && map[b.finish] == 0) map[b.finish] = b.resolution;
   }
-  log_map(map, m_end);
+  return map;
+}
 
-  // An isolated finer step that does not fall on its own grid is absorbed by the current block.
-  if (m_end != 0) {
-    uint32_t accepted = map[0];
-    for (uint32_t m = 1; m < m_end; ++m) {
-      if (map[m] != accepted && map[m] != 0 && m % map[m] != 0) {
-        map[m] = accepted;
-      } else {
-        accepted = map[m];
-      }
+// An isolated finer step that does not fall on its own grid is absorbed by the current block.
+void absorb_off_grid_steps(std::vector<uint32_t>& map, uint32_t m_end) {
+  if (m_end == 0) return;
+  uint32_t accepted = map[0];
+  for (uint32_t m = 1; m < m_end; ++m) {
+    if (map[m] != accepted && map[m] != 0 && m % map[m] != 0) {
+      map[m] = accepted;
+    } else {
+      accepted = map[m];
     }
   }
-  log_map(map, m_end);
+}
 
-  Block out[kMaxMeasurementBlocks];
-  uint32_t count = 0;
+// Cuts the map into blocks of one resolution each; false (reported) when they need more
+// blocks than an abscissa holds.
+bool blocks_from_map(const std::vector<uint32_t>& map, uint32_t m_end, Block out[], uint32_t& count) {
   bool open = false;
   for (uint32_t m = 0; m < m_end; ++m) {
     const uint32_t value = map[m];
@@ -685,7 +681,7 @@ uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minim
         if (count == kMaxMeasurementBlocks) {
           logmessage(LOG_WARNING, "round_abscissa_blocks: the blocks need more than %u measurement tables\n",
                      kMaxMeasurementBlocks);
-          return 0;
+          return false;
         }
         out[count++] = {start, value, 0};
         open = true;
@@ -700,8 +696,12 @@ uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minim
       b.samples = (m_end - b.start) / b.resolution + 1;
     }
   }
-  logmessage(LOG_DEBUG, "number_of_abscissas: %u\n", count);
+  return true;
+}
 
+// Replaces the abscissa's blocks, keeping its type, and returns the samples they hold (0 for
+// none or when the arrays cannot be had).
+uint32_t store_rounded_blocks(Abscissa* abscissa, const Block out[], uint32_t count) {
   const uint32_t type = abscissa->type;
   Free_Abscissa(abscissa);
   abscissa->type = type;
@@ -718,4 +718,35 @@ uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minim
   }
   abscissa->number_of_blocks = count;
   return total;
+}
+
+}  // namespace
+
+uint32_t build_measurement_table(uint32_t n, const Abscissa* abscissa, uint32_t* start, uint32_t* finish,
+                                 uint32_t* resolution) {
+  return convert_abscissa_to_blocks(n, abscissa, kMaxMeasurementRanges, start, finish, resolution);
+}
+
+uint32_t round_abscissa_blocks(uint32_t span, Abscissa* abscissa, uint32_t minimum_resolution, const uint32_t first[3],
+                               const uint32_t finish[3], const uint32_t resolution[3], const uint8_t enabled[3]) {
+  if (abscissa == nullptr || first == nullptr || finish == nullptr || resolution == nullptr || enabled == nullptr ||
+      span < minimum_resolution) {
+    return 0;
+  }
+  std::vector<EditingBlock> blocks;
+  if (!collect_editing_blocks(span, first, finish, resolution, enabled, blocks)) return 0;
+  normalise_editing_blocks(span, minimum_resolution, blocks);
+  const uint32_t m_end = span - minimum_resolution;
+  logmessage(LOG_DEBUG, "theta_max: %u minimum_resolution: %u\n", m_end, minimum_resolution);
+
+  std::vector<uint32_t> map = finest_resolution_map(blocks, m_end);
+  log_map(map, m_end);
+  absorb_off_grid_steps(map, m_end);
+  log_map(map, m_end);
+
+  Block out[kMaxMeasurementBlocks];
+  uint32_t count = 0;
+  if (!blocks_from_map(map, m_end, out, count)) return 0;
+  logmessage(LOG_DEBUG, "number_of_abscissas: %u\n", count);
+  return store_rounded_blocks(abscissa, out, count);
 }

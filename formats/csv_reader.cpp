@@ -836,6 +836,143 @@ void adopt_staged(ChannelData& c, Target& t, size_t rows, uint32_t n, uint32_t c
   c.loaded = 1;
 }
 
+bool check_prepared(const FileData* file) {
+  if (file == nullptr || !file->header_loaded || file->file_type != FILE_TYPE_CSV) {
+    logmessage(LOG_ERROR, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
+    return false;
+  }
+  if (file->channels == nullptr || file->number_of_channels == 0) {
+    logmessage(LOG_ERROR, "CSV file has no configured channels\n");
+    return false;
+  }
+  return true;
+}
+
+// The first channel's shape, which every channel of the file shares.
+struct CsvShape {
+  uint32_t n = 0;       // samples per cycle
+  uint32_t cycles = 0;  // the file's cycles
+  uint32_t kind = 0;    // abscissa type
+  size_t size = 0;      // values a channel's buffer holds
+};
+
+// False (reported) for an abscissa this reader cannot load.
+bool csv_shape(const FileData* file, uint32_t layout, CsvShape& shape) {
+  const ChannelData& first = file->channels[0];
+  shape.n = first.samples_per_cycle;
+  shape.cycles = file->number_of_cycles;
+  shape.kind = first.abscissa.type;
+  if (shape.kind == ABSCISSA_CRANKANGLE) {
+    shape.size = size_t{shape.n} * (layout == 2 ? shape.cycles : shape.cycles + 2);
+  } else if (shape.kind == ABSCISSA_TIME) {
+    shape.size = shape.n;
+  } else if (shape.kind == ABSCISSA_CYCLE) {
+    shape.size = shape.cycles;
+  } else {
+    logmessage(LOG_ERROR, "Unknown abscissa type\n");
+    return false;
+  }
+  return true;
+}
+
+// Layout 1 reads every selected channel; the other layouts read the first channel only.
+std::vector<Target> csv_targets(const FileData* file, uint32_t layout) {
+  std::vector<Target> targets;
+  for (uint32_t k = 0; k < file->number_of_channels; ++k) {
+    if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0, {}});
+  }
+  return targets;
+}
+
+// False (reported) when the staged array cannot be had.
+bool prepare_target_buffers(std::vector<Target>& targets, bool staged, const CsvShape& shape) {
+  if (staged) {
+    // Faulted in by huge pages where the system has them: on a virtual machine the faults of
+    // small pages can cost as much as reading the file.
+    targets[0].staged.reset(static_cast<float*>(
+        kordal::memory::AllocateLargeBlock(sizeof(float) * size_t{shape.n} * (size_t{shape.cycles} + 2))));
+    if (!targets[0].staged) {
+      kordal::log::ReportAllocationFailure(LOG_ERROR);
+      return false;
+    }
+  } else {
+    for (Target& t : targets) t.values.assign(shape.size, 0.0f);
+  }
+  return true;
+}
+
+void log_csv_shape(const FileData* file, const CsvShape& shape, uint32_t resolution) {
+  logmessage(LOG_DEBUG, "Samples per cycle:  %u\n", shape.n);
+  logmessage(LOG_DEBUG, "Number of cycles:   %u\n", shape.cycles);
+  logmessage(LOG_DEBUG, "Number of channels: %u\n", file->number_of_channels);
+  logmessage(LOG_DEBUG, "Abscissa type:      %u\n", shape.kind);
+  logmessage(LOG_DEBUG, "Data size:          %zu\n", shape.size);
+  logmessage(LOG_DEBUG, "Resolution:         %u\n", resolution);
+}
+
+void count_loaded_points(std::vector<Target>& targets, size_t rows, uint32_t layout, uint32_t n) {
+  for (Target& t : targets) {
+    t.count = layout == 2 ? rows * n : rows;
+    logmessage(LOG_DEBUG, "Channel %u loaded %zu data points\n", t.channel, t.count);
+  }
+}
+
+// Layout 1 of crank-angle data: the channels, aligned to the engine cycle, are stored from
+// `first_cycle` on and the file keeps the whole cycles they all hold. False (reported) when
+// `first_cycle` lies beyond the channels' arrays.
+bool save_crank_angle_cycles(FileData* file, std::vector<Target>& targets, const CsvShape& shape, size_t rows,
+                             uint32_t resolution, uint32_t header_lines, uint32_t first_cycle, int discard_tdc) {
+  const uint32_t n = shape.n, cycles = shape.cycles;
+  if (first_cycle >= cycles + 2 && !targets.empty()) {
+    logmessage(LOG_ERROR, "First cycle %u lies beyond the %u cycles of the channels\n", first_cycle, cycles);
+    return false;
+  }
+  const uint32_t in_sync = align_crank_angle_channels(file, targets, resolution, discard_tdc);
+  const uint32_t room = cycles + 2 - first_cycle;
+  const uint32_t kept = std::min({in_sync, room, cycles});
+  if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
+  logmessage(LOG_NOTICE, "Number of cycles cropped to %u\n", file->number_of_cycles);
+  if (kept == 0) {
+    logmessage(LOG_WARNING, "CSV file holds no whole cycle of data\n");
+    refuse(LOG_DEBUG,
+           "CSV file '%s' holds no whole cycle after line %u: %zu data lines were read, and a cycle needs %u "
+           "(one a sample, %u degrees of crank angle)\n",
+           file->filename, header_lines, rows, n, file->engine.number_of_strokes * 180);
+    targets.clear();
+  }
+  for (const Target& t : targets) {
+    ChannelData& c = file->channels[t.channel];
+    logmessage(LOG_NOTICE, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles,
+               c.name, first_cycle);
+    store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
+  }
+  return true;
+}
+
+// Every other layout and abscissa: each selected channel takes what was read, as it lies.
+void save_selected_channels(FileData* file, std::vector<Target>& targets, const CsvShape& shape, size_t rows,
+                            bool staged, uint32_t layout) {
+  auto selected = [&](const Target& t) { return file->channels[t.channel].selected != 0; };
+  if (targets.empty() || !(layout == 1 || selected(targets[0]))) return;
+  for (Target& t : targets) {
+    if (!selected(t)) continue;
+    ChannelData& c = file->channels[t.channel];
+    if (staged) {
+      logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
+      adopt_staged(c, t, rows, shape.n, shape.cycles);
+    } else if (shape.kind == ABSCISSA_CRANKANGLE) {
+      logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
+      store(c, t, 0, size_t{shape.cycles} * shape.n);
+    } else if (shape.kind == ABSCISSA_TIME) {
+      logmessage(LOG_NOTICE, "Saving channel %u as time based data with %zu data points\n", t.channel, shape.size);
+      store(c, t, 0, shape.size);
+    } else {
+      logmessage(LOG_NOTICE, "Saving channel %u as cycle data\n", t.channel);
+      store(c, t, 0, shape.cycles);
+    }
+  }
+}
+
 }  // namespace
 
 std::string Csv_Refusal() { return last_refusal; }
@@ -845,54 +982,16 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
                        int discard_tdc) {
   last_refusal.clear();
   logmessage(LOG_NOTICE, "Loading CSV file\n");
-  if (file == nullptr || !file->header_loaded || file->file_type != FILE_TYPE_CSV) {
-    logmessage(LOG_ERROR, "CSV file has not been pre-loaded.  You cannot load channels before the file header!\n");
-    return 0;
-  }
-  if (file->channels == nullptr || file->number_of_channels == 0) {
-    logmessage(LOG_ERROR, "CSV file has no configured channels\n");
-    return 0;
-  }
+  if (!check_prepared(file)) return 0;
   if (skip == nullptr) logmessage(LOG_ERROR, "Columns to skip is NULL\n");
-  const ChannelData& first = file->channels[0];
-  const uint32_t n = first.samples_per_cycle, cycles = file->number_of_cycles;
-  const uint32_t kind = first.abscissa.type;
-  size_t size = 0;
-  if (kind == ABSCISSA_CRANKANGLE) {
-    size = size_t{n} * (layout == 2 ? cycles : cycles + 2);
-  } else if (kind == ABSCISSA_TIME) {
-    size = n;
-  } else if (kind == ABSCISSA_CYCLE) {
-    size = cycles;
-  } else {
-    logmessage(LOG_ERROR, "Unknown abscissa type\n");
-    return 0;
-  }
-  std::vector<Target> targets;
-  for (uint32_t k = 0; k < file->number_of_channels; ++k) {
-    if (layout == 1 ? file->channels[k].selected != 0 : k == 0) targets.push_back(Target{k, {}, 0, {}});
-  }
-  const bool staged = layout == 2 && kind == ABSCISSA_CRANKANGLE && !targets.empty();
-  if (staged) {
-    // Faulted in by huge pages where the system has them: on a virtual machine the faults of
-    // small pages can cost as much as reading the file.
-    targets[0].staged.reset(
-        static_cast<float*>(kordal::memory::AllocateLargeBlock(sizeof(float) * size_t{n} * (size_t{cycles} + 2))));
-    if (!targets[0].staged) {
-      kordal::log::ReportAllocationFailure(LOG_ERROR);
-      return 0;
-    }
-  } else {
-    for (Target& t : targets) t.values.assign(size, 0.0f);
-  }
-  logmessage(LOG_DEBUG, "Samples per cycle:  %u\n", n);
-  logmessage(LOG_DEBUG, "Number of cycles:   %u\n", cycles);
-  logmessage(LOG_DEBUG, "Number of channels: %u\n", file->number_of_channels);
-  logmessage(LOG_DEBUG, "Abscissa type:      %u\n", kind);
-  logmessage(LOG_DEBUG, "Data size:          %zu\n", size);
-  logmessage(LOG_DEBUG, "Resolution:         %u\n", resolution);
+  CsvShape shape;
+  if (!csv_shape(file, layout, shape)) return 0;
+  std::vector<Target> targets = csv_targets(file, layout);
+  const bool staged = layout == 2 && shape.kind == ABSCISSA_CRANKANGLE && !targets.empty();
+  if (!prepare_target_buffers(targets, staged, shape)) return 0;
+  log_csv_shape(file, shape, resolution);
 
-  CsvLoad load(file, skip, layout, size, targets);
+  CsvLoad load(file, skip, layout, shape.size, targets);
   if (!load.read(header_lines, names_line, units_line)) return 0;
   const size_t rows = load.rows();
   if (rows == 0) {
@@ -900,58 +999,16 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     refuse(LOG_WARNING, "CSV file '%s' holds no data line after line %u\n", file->filename, header_lines);
     return 0;
   }
-  for (Target& t : targets) {
-    t.count = layout == 2 ? rows * n : rows;
-    logmessage(LOG_DEBUG, "Channel %u loaded %zu data points\n", t.channel, t.count);
-  }
-  if (layout == 2 && load.cycles_read() < cycles) {
+  count_loaded_points(targets, rows, layout, shape.n);
+  if (layout == 2 && load.cycles_read() < shape.cycles) {
     logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",
-               load.cycles_read(), cycles);
+               load.cycles_read(), shape.cycles);
   }
-
-  auto selected = [&](const Target& t) { return file->channels[t.channel].selected != 0; };
-  if (kind == ABSCISSA_CRANKANGLE && layout == 1) {
-    if (first_cycle >= cycles + 2 && !targets.empty()) {
-      logmessage(LOG_ERROR, "First cycle %u lies beyond the %u cycles of the channels\n", first_cycle, cycles);
+  if (shape.kind == ABSCISSA_CRANKANGLE && layout == 1) {
+    if (!save_crank_angle_cycles(file, targets, shape, rows, resolution, header_lines, first_cycle, discard_tdc))
       return 0;
-    }
-    const uint32_t in_sync = align_crank_angle_channels(file, targets, resolution, discard_tdc);
-    const uint32_t room = cycles + 2 - first_cycle;
-    const uint32_t kept = std::min({in_sync, room, cycles});
-    if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
-    logmessage(LOG_NOTICE, "Number of cycles cropped to %u\n", file->number_of_cycles);
-    if (kept == 0) {
-      logmessage(LOG_WARNING, "CSV file holds no whole cycle of data\n");
-      refuse(LOG_DEBUG,
-             "CSV file '%s' holds no whole cycle after line %u: %zu data lines were read, and a cycle needs %u "
-             "(one a sample, %u degrees of crank angle)\n",
-             file->filename, header_lines, rows, n, file->engine.number_of_strokes * 180);
-      targets.clear();
-    }
-    for (const Target& t : targets) {
-      ChannelData& c = file->channels[t.channel];
-      logmessage(LOG_NOTICE, "Saving %u cycles of data to channel %s starting at cycle %u\n", file->number_of_cycles,
-                 c.name, first_cycle);
-      store(c, t, size_t{first_cycle} * n, size_t{file->number_of_cycles} * n);
-    }
-  } else if (!targets.empty() && (layout == 1 || selected(targets[0]))) {
-    for (Target& t : targets) {
-      if (!selected(t)) continue;
-      ChannelData& c = file->channels[t.channel];
-      if (staged) {
-        logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
-        adopt_staged(c, t, rows, n, cycles);
-      } else if (kind == ABSCISSA_CRANKANGLE) {
-        logmessage(LOG_NOTICE, "Saving channel %s as crank angle data\n", c.name);
-        store(c, t, 0, size_t{cycles} * n);
-      } else if (kind == ABSCISSA_TIME) {
-        logmessage(LOG_NOTICE, "Saving channel %u as time based data with %zu data points\n", t.channel, size);
-        store(c, t, 0, size);
-      } else {
-        logmessage(LOG_NOTICE, "Saving channel %u as cycle data\n", t.channel);
-        store(c, t, 0, cycles);
-      }
-    }
+  } else {
+    save_selected_channels(file, targets, shape, rows, staged, layout);
   }
   logmessage(LOG_NOTICE, "Loaded %u cycles of data\n", file->number_of_cycles);
   return file->number_of_cycles;

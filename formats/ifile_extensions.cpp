@@ -139,128 +139,176 @@ uint32_t extended_abscissa_kind(uint32_t data_type) {
   }
 }
 
-bool read_extended_channel(IFileReader& reader, const IFileObjectHeader& header, const std::string& key,
-                           IFileExtensions& extensions, std::vector<IFileFileParameter>& parameters) {
-  const bool type20 = header.type == kObjectExtendedChannel20;
-  const uint64_t size = header.data_size;
-  logmessage(LOG_DEBUG, "Extended Channel: %s (Type %u Size %u Position %i)\n", key.c_str(),
-             static_cast<unsigned>(header.type), header.data_size, header.data_position);
+// What one extended channel's object has given so far; `total` counts the bytes read of it.
+struct ExtendedChannelRead {
+  bool type20 = false;
+  uint64_t size = 0;
+  uint64_t total = 0;
   IFileExtendedChannel channel;
+  uint32_t samples = 0, axis_samples = 0, cycles = 1, reserved = 0;
+  uint64_t values = 0;
+  double single_value = 0;
+  bool known_type = false;
+  const char* category() const { return channel.category.c_str(); }
+  const char* name() const { return channel.name.c_str(); }
+};
+
+bool read_extended_texts(IFileReader& reader, ExtendedChannelRead& r) {
+  IFileExtendedChannel& channel = r.channel;
   uint32_t lengths[5] = {};
   std::string fifth;
   if (!Read_IFile_Text(reader, channel.name, kTextCapacity, lengths[0]) ||
       !Read_IFile_Text(reader, channel.description, kTextCapacity, lengths[1]) ||
       !Read_IFile_Text(reader, channel.units, kTextCapacity, lengths[2]) ||
       !Read_IFile_Text(reader, channel.category, kTextCapacity, lengths[3]) ||
-      (type20 && !Read_IFile_Text(reader, fifth, kTextCapacity, lengths[4])))
+      (r.type20 && !Read_IFile_Text(reader, fifth, kTextCapacity, lengths[4])))
     return false;
   logmessage(LOG_DEBUG, "Name: %s Description: %s Units: %s Category: %s\n", channel.name.c_str(),
              channel.description.c_str(), channel.units.c_str(), channel.category.c_str());
-  uint64_t total = 16 + uint64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + (type20 ? lengths[4] + 4 : 0);
-  const char* category = channel.category.c_str();
-  const char* name = channel.name.c_str();
+  r.total = 16 + uint64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + (r.type20 ? lengths[4] + 4 : 0);
+  return true;
+}
 
-  uint32_t samples = 0, axis_samples = 0, cycles = 1, reserved = 0;
-  if (!reader.read(channel.data_type) || !reader.read(samples)) return false;
-  const bool known_type = extended_element_size(channel.data_type) != 0;
-  if (!known_type)
+bool read_extended_shape(IFileReader& reader, ExtendedChannelRead& r) {
+  if (!reader.read(r.channel.data_type) || !reader.read(r.samples)) return false;
+  r.known_type = extended_element_size(r.channel.data_type) != 0;
+  if (!r.known_type)
     logmessage(LOG_WARNING,
                "%s'%s: KordalRT does not know what to do with data type %u. Please contact Meridel support.\n",
-               category, name, channel.data_type);
-  if (type20) {
-    if (!reader.read(axis_samples) || !reader.read(cycles) || !reader.read(reserved)) return false;
-    if (reserved != 0) logmessage(LOG_WARNING, "%s'%s: Unknown unknown #1: 0x%08X\n", category, name, reserved);
+               r.category(), r.name(), r.channel.data_type);
+  if (r.type20) {
+    if (!reader.read(r.axis_samples) || !reader.read(r.cycles) || !reader.read(r.reserved)) return false;
+    if (r.reserved != 0)
+      logmessage(LOG_WARNING, "%s'%s: Unknown unknown #1: 0x%08X\n", r.category(), r.name(), r.reserved);
   }
-  total += type20 ? 20 : 8;
+  r.total += r.type20 ? 20 : 8;
+  return true;
+}
 
-  const uint64_t values = uint64_t{cycles} * samples;
-  channel.ref = {kExtendedChannelMarker, cycles, samples, static_cast<uint32_t>(reader.position()), 8};
-  double single_value = 0;
-  if (values == 1 ? !reader.read(single_value) : !reader.skip(8 * values)) return false;
-  total += 8 * values;
-  if (!type20) {
-    if (!reader.read(axis_samples)) return false;
-    total += 4;
+// The values stay in the file, found again through the channel's reference when it is
+// loaded; only a single value, which becomes a file parameter, is read now.
+bool read_extended_values(IFileReader& reader, ExtendedChannelRead& r) {
+  r.values = uint64_t{r.cycles} * r.samples;
+  r.channel.ref = {kExtendedChannelMarker, r.cycles, r.samples, static_cast<uint32_t>(reader.position()), 8};
+  if (r.values == 1 ? !reader.read(r.single_value) : !reader.skip(8 * r.values)) return false;
+  r.total += 8 * r.values;
+  if (!r.type20) {
+    if (!reader.read(r.axis_samples)) return false;
+    r.total += 4;
   }
-  logmessage(LOG_DEBUG, "%s'%s (%s) %u samples for %u cycles Data Type: %u Unknown: %u Total Length: %u\n", category,
-             name, channel.units.c_str(), samples, cycles, channel.data_type, reserved, static_cast<unsigned>(total));
+  logmessage(LOG_DEBUG, "%s'%s (%s) %u samples for %u cycles Data Type: %u Unknown: %u Total Length: %u\n",
+             r.category(), r.name(), r.channel.units.c_str(), r.samples, r.cycles, r.channel.data_type, r.reserved,
+             static_cast<unsigned>(r.total));
+  return true;
+}
 
-  const uint64_t left = total <= size ? size - total : 0;
+// The bytes of the object left for the axis and its units, with a note when they do not
+// come out in whole values.
+uint64_t report_extended_remainder(const ExtendedChannelRead& r) {
+  const uint64_t left = r.total <= r.size ? r.size - r.total : 0;
   if (left % 8 != 0 && left % 8 != 4) {
-    if (left / 8 == axis_samples && axis_samples != samples)
-      logmessage(LOG_WARNING, "%s'%s: axis_samples (%u) != samples_per_cycle (%u)\n", category, name, axis_samples,
-                 samples);
-    else if (axis_samples == 0 && left > 0)
-      logmessage(LOG_WARNING, "%s'%s: %u samples remaining but zero axis_samples\n", category, name,
+    if (left / 8 == r.axis_samples && r.axis_samples != r.samples)
+      logmessage(LOG_WARNING, "%s'%s: axis_samples (%u) != samples_per_cycle (%u)\n", r.category(), r.name(),
+                 r.axis_samples, r.samples);
+    else if (r.axis_samples == 0 && left > 0)
+      logmessage(LOG_WARNING, "%s'%s: %u samples remaining but zero axis_samples\n", r.category(), r.name(),
                  static_cast<unsigned>(left));
     else
-      logmessage(LOG_NOTICE, "%s'%s: %u samples remaining (%u double values, remainder %u)\n", category, name,
+      logmessage(LOG_NOTICE, "%s'%s: %u samples remaining (%u double values, remainder %u)\n", r.category(), r.name(),
                  static_cast<unsigned>(left), static_cast<unsigned>(left / 8), static_cast<unsigned>(left % 8));
   }
+  return left;
+}
 
-  if (axis_samples > 0) {
-    const uint64_t a = axis_samples;
-    if (left >= 8 * a) {
-      channel.axis.resize(a);
-      for (double& v : channel.axis)
-        if (!reader.read(v)) return false;
-      channel.axis_value_type = 5;
-      total += 8 * a;
-    } else if (left >= 4 * a) {
-      channel.axis.resize(a);
-      for (double& v : channel.axis) {
-        float f = 0;
-        if (!reader.read(f)) return false;
-        v = f;
-      }
-      channel.axis_value_type = 2;
-      total += 4 * a;
-    } else {
-      logmessage(LOG_WARNING, "%s'%s: Axis too small to be float or double\n", category, name);
+// The axis is stored as doubles or floats: which one is told only by the room left for it.
+bool read_extended_axis(IFileReader& reader, ExtendedChannelRead& r, uint64_t left) {
+  if (r.axis_samples == 0) return true;
+  IFileExtendedChannel& channel = r.channel;
+  const uint64_t a = r.axis_samples;
+  if (left >= 8 * a) {
+    channel.axis.resize(a);
+    for (double& v : channel.axis)
+      if (!reader.read(v)) return false;
+    channel.axis_value_type = 5;
+    r.total += 8 * a;
+  } else if (left >= 4 * a) {
+    channel.axis.resize(a);
+    for (double& v : channel.axis) {
+      float f = 0;
+      if (!reader.read(f)) return false;
+      v = f;
     }
+    channel.axis_value_type = 2;
+    r.total += 4 * a;
+  } else {
+    logmessage(LOG_WARNING, "%s'%s: Axis too small to be float or double\n", r.category(), r.name());
   }
+  return true;
+}
 
+bool read_extended_axis_units(IFileReader& reader, ExtendedChannelRead& r) {
   uint32_t marker = 0;
-  if (!type20 && size > total + 3) {
+  if (!r.type20 && r.size > r.total + 3) {
     uint32_t stored = 0;
-    if (!Read_IFile_Text(reader, channel.axis_units, kTextCapacity, stored)) return false;
-    total += 4 + uint64_t{stored};
-  } else if (type20 && size > total + 7) {
+    if (!Read_IFile_Text(reader, r.channel.axis_units, kTextCapacity, stored)) return false;
+    r.total += 4 + uint64_t{stored};
+  } else if (r.type20 && r.size > r.total + 7) {
     if (!reader.read(marker)) return false;
-    total += 4;
+    r.total += 4;
     if ((marker >> 24) == 0x40) {
       uint32_t stored = 0;
-      if (!Read_IFile_Text(reader, channel.axis_units, kTextCapacity, stored)) return false;
-      total += 4 + uint64_t{stored};
+      if (!Read_IFile_Text(reader, r.channel.axis_units, kTextCapacity, stored)) return false;
+      r.total += 4 + uint64_t{stored};
     } else {
-      logmessage(LOG_WARNING, "%s'%s: Unknown unknown #2: 0x%08X", category, name, marker);
+      logmessage(LOG_WARNING, "%s'%s: Unknown unknown #2: 0x%08X", r.category(), r.name(), marker);
     }
   }
-  logmessage(LOG_DEBUG, "Unknown 0x%08X (%f) Axis Units: %s\n", marker, 0.0, channel.axis_units.c_str());
+  logmessage(LOG_DEBUG, "Unknown 0x%08X (%f) Axis Units: %s\n", marker, 0.0, r.channel.axis_units.c_str());
+  return true;
+}
 
-  if (total != size) {
-    logmessage(LOG_WARNING, "%s'%s: Total size does not match %u vs %u\n", category, name, static_cast<unsigned>(total),
-               static_cast<unsigned>(size));
-    logmessage(LOG_WARNING, "Unable to add channel %s (save_channel false)\n", name);
+// Keeps the channel read, as a channel or (a single value) as a file parameter, where it
+// is whole and of a kind this reader knows; false only for one whose axis cannot serve.
+bool keep_extended_channel(ExtendedChannelRead& r, IFileExtensions& extensions,
+                           std::vector<IFileFileParameter>& parameters) {
+  IFileExtendedChannel& channel = r.channel;
+  if (r.total != r.size) {
+    logmessage(LOG_WARNING, "%s'%s: Total size does not match %u vs %u\n", r.category(), r.name(),
+               static_cast<unsigned>(r.total), static_cast<unsigned>(r.size));
+    logmessage(LOG_WARNING, "Unable to add channel %s (save_channel false)\n", r.name());
     return true;
   }
-  if (!known_type || values == 0) {
-    logmessage(LOG_WARNING, "Unable to add channel %s (save_channel false)\n", name);
+  if (!r.known_type || r.values == 0) {
+    logmessage(LOG_WARNING, "Unable to add channel %s (save_channel false)\n", r.name());
     return true;
   }
-  if (values == 1) {
-    Add_File_Parameter(parameters, channel.name, channel.units, channel.description, -1, single_value);
+  if (r.values == 1) {
+    Add_File_Parameter(parameters, channel.name, channel.units, channel.description, -1, r.single_value);
     return true;
   }
   channel.abscissa_kind = extended_abscissa_kind(channel.data_type);
   if ((channel.abscissa_kind == kKindCrankAngle || channel.abscissa_kind == kKindCycle) &&
       channel.axis_value_type != 5) {
-    logmessage(LOG_WARNING, "%s'%s: Channel does not have double axis\n", category, name);
+    logmessage(LOG_WARNING, "%s'%s: Channel does not have double axis\n", r.category(), r.name());
     return false;
   }
   if (channel.description.empty()) channel.description = "Unknown";
   extensions.channels.push_back(std::move(channel));
   return true;
+}
+
+bool read_extended_channel(IFileReader& reader, const IFileObjectHeader& header, const std::string& key,
+                           IFileExtensions& extensions, std::vector<IFileFileParameter>& parameters) {
+  ExtendedChannelRead r;
+  r.type20 = header.type == kObjectExtendedChannel20;
+  r.size = header.data_size;
+  logmessage(LOG_DEBUG, "Extended Channel: %s (Type %u Size %u Position %i)\n", key.c_str(),
+             static_cast<unsigned>(header.type), header.data_size, header.data_position);
+  if (!read_extended_texts(reader, r) || !read_extended_shape(reader, r) || !read_extended_values(reader, r))
+    return false;
+  const uint64_t left = report_extended_remainder(r);
+  if (!read_extended_axis(reader, r, left) || !read_extended_axis_units(reader, r)) return false;
+  return keep_extended_channel(r, extensions, parameters);
 }
 
 bool read_object_data(IFileReader& reader, const IFileObjectHeader& header, const std::string& key,

@@ -1398,70 +1398,110 @@ struct ChannelBuffers {
   }
 };
 
-bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, ChannelLayout& l) {
-  ChannelData& c = file.channels[index];
-  const IFileDGB& g = l.group->dgb;
-  logmessage(LOG_NOTICE, "%s: Loading channel %u of data group %u\n", c.name, index, l.group_index + 1);
+// One channel's load from its data group: the sizes worked out for it and the arrays it fills.
+struct GroupChannelLoad {
+  GroupChannelLoad(ChannelData& channel, ChannelLayout& layout) : c(channel), l(layout) {}
+  ChannelData& c;
+  ChannelLayout& l;
+  uint64_t values = 0;     // the channel's values over the file's cycles
+  uint64_t count = 0;      // of those, the ones the group stores
+  uint64_t allocated = 0;  // elements of the result arrays
+  bool wide = false;       // 8-byte values, kept as doubles beside the floats
+  ChannelBuffers b;
+};
+
+// Finds where the channel's data starts and how its elements are stored; false (reported)
+// for a layout this reader cannot load.
+bool locate_group_channel(uint32_t index, GroupChannelLoad& g) {
+  ChannelLayout& l = g.l;
+  logmessage(LOG_NOTICE, "%s: Loading channel %u of data group %u\n", g.c.name, index, l.group_index + 1);
   const IFileMTEntry* first = first_usable_table(*l.group, index - l.group->first_channel);
   l.data_start = first ? first->data_start : 0;
-  if (!decide_layout(c, l)) return false;
+  return decide_layout(g.c, l);
+}
 
-  const bool crank_angle = c.abscissa.type == ABSCISSA_CRANKANGLE;
+void plan_group_cycles(const FileData& file, GroupChannelLoad& g) {
+  ChannelLayout& l = g.l;
+  const bool crank_angle = g.c.abscissa.type == ABSCISSA_CRANKANGLE;
   const uint64_t cycles = crank_angle ? file.number_of_cycles : 1;
   // A group that stores fewer cycles than the file reads its own and leaves the rest 0.
-  l.cycles_read = crank_angle ? std::min<uint64_t>(cycles, g.number_of_cycles) : 1;
-  l.per_cycle = c.samples_per_cycle;
+  l.cycles_read = crank_angle ? std::min<uint64_t>(cycles, l.group->dgb.number_of_cycles) : 1;
+  l.per_cycle = g.c.samples_per_cycle;
   const uint64_t record = l.interleaved ? static_cast<uint64_t>(l.di->samples) : l.per_cycle;
   l.stride = record * l.element;
-  const uint64_t values = cycles * c.samples_per_cycle;
+  g.values = cycles * g.c.samples_per_cycle;
+  g.count = l.cycles_read * l.per_cycle;
+}
+
+// False (reported) when the stored values do not lie within the file.
+bool check_stored_range(const FileData& file, uint32_t index, const IFileReader& reader, const GroupChannelLoad& g) {
+  const ChannelLayout& l = g.l;
   const uint64_t stored_end =
       l.cycles_read == 0 ? l.data_start : l.data_start + (l.cycles_read - 1) * l.stride + l.per_cycle * l.element;
   if (l.data_start < kFirstDataPosition || l.data_start > reader.file_size() || stored_end > reader.file_size()) {
-    logmessage(LOG_NOTICE, "AVL I-File channel %u (%s) data points to invalid file position\n", index, c.name);
+    logmessage(LOG_NOTICE, "AVL I-File channel %u (%s) data points to invalid file position\n", index, g.c.name);
     logmessage(LOG_DEBUG, "file_position: %u\ndata_size : %u\ndatfor : %d\nfilesize : %u\n",
-               static_cast<unsigned>(l.data_start), static_cast<unsigned>(values), g.datfor,
+               static_cast<unsigned>(l.data_start), static_cast<unsigned>(g.values), l.group->dgb.datfor,
                static_cast<unsigned>(reader.file_size()));
     return false;
   }
-  logmessage(LOG_DEBUG, "Loading channel %u of %u (%s) from data group %u\n", index, file.number_of_channels, c.name,
+  logmessage(LOG_DEBUG, "Loading channel %u of %u (%s) from data group %u\n", index, file.number_of_channels, g.c.name,
              l.group_index + 1);
-  logmessage(LOG_DEBUG, "Samples per cycle: %u\n", c.samples_per_cycle);
-  logmessage(LOG_DEBUG, "Data Size: %u items\n", static_cast<unsigned>(values));
+  logmessage(LOG_DEBUG, "Samples per cycle: %u\n", g.c.samples_per_cycle);
+  logmessage(LOG_DEBUG, "Data Size: %u items\n", static_cast<unsigned>(g.values));
+  return true;
+}
 
-  const bool results = c.abscissa.type == ABSCISSA_CYCLE;
-  const uint64_t allocated = results ? std::max<uint64_t>(file.number_of_cycles, c.samples_per_cycle) : values;
-  const bool wide = l.element - l.abscissa_bytes == 8;
-  const uint64_t bytes = allocated * (wide ? 12 : 4) + uint64_t{file.number_of_cycles} * 4 +
-                         (l.abscissa_bytes ? values * (l.abscissa_bytes + l.element) : 0);
+// False (reported) when the arrays would need more memory than the file can justify or
+// cannot be had.
+bool allocate_group_buffers(const FileData& file, uint32_t index, const IFileReader& reader, GroupChannelLoad& g) {
+  const ChannelLayout& l = g.l;
+  const bool results = g.c.abscissa.type == ABSCISSA_CYCLE;
+  g.allocated = results ? std::max<uint64_t>(file.number_of_cycles, g.c.samples_per_cycle) : g.values;
+  g.wide = l.element - l.abscissa_bytes == 8;
+  const uint64_t bytes = g.allocated * (g.wide ? 12 : 4) + uint64_t{file.number_of_cycles} * 4 +
+                         (l.abscissa_bytes ? g.values * (l.abscissa_bytes + l.element) : 0);
   if (bytes > memory_budget(reader.file_size())) {
     logmessage(LOG_WARNING, "AVL I-File channel %u (%s) needs more memory than the file's size can justify\n", index,
-               c.name);
+               g.c.name);
     return false;
   }
-  ChannelBuffers b;
-  // Only what the file does not fill is zeroed.
-  const uint64_t count = l.cycles_read * l.per_cycle;
+  ChannelBuffers& b = g.b;
   // Fresh result arrays fault in a huge page at a time where the system allows it: on a
   // virtual machine the faults of small pages cost more than the reading.
-  b.data = static_cast<float*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(allocated, 1) * sizeof(float)));
+  b.data = static_cast<float*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(g.allocated, 1) * sizeof(float)));
   b.durations = static_cast<float*>(std::calloc(std::max<uint32_t>(file.number_of_cycles, 1), sizeof(float)));
-  if (wide)
+  if (g.wide)
     b.doubles =
-        static_cast<double*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(allocated, 1) * sizeof(double)));
-  if (b.data) std::fill(b.data + count, b.data + allocated, 0.0f);
-  if (b.doubles) std::fill(b.doubles + count, b.doubles + allocated, 0.0);
-  if (l.abscissa_bytes) b.axis = std::malloc(std::max<uint64_t>(values, 1) * l.abscissa_bytes);
-  if (!b.data || !b.durations || (wide && !b.doubles) || (l.abscissa_bytes && !b.axis)) return no_memory();
+        static_cast<double*>(kordal::memory::AllocateLargeBlock(std::max<uint64_t>(g.allocated, 1) * sizeof(double)));
+  // Only what the file does not fill is zeroed.
+  if (b.data) std::fill(b.data + g.count, b.data + g.allocated, 0.0f);
+  if (b.doubles) std::fill(b.doubles + g.count, b.doubles + g.allocated, 0.0);
+  if (l.abscissa_bytes) b.axis = std::malloc(std::max<uint64_t>(g.values, 1) * l.abscissa_bytes);
+  if (!b.data || !b.durations || (g.wide && !b.doubles) || (l.abscissa_bytes && !b.axis)) return no_memory();
+  return true;
+}
+
+void log_group_read(const IFileReader& reader, const GroupChannelLoad& g) {
+  const ChannelLayout& l = g.l;
   logmessage(LOG_DEBUG, "Loading %i cycles at %u samples per cycle (%u bytes per sample, %s)\n",
-             static_cast<int>(g.number_of_cycles), c.samples_per_cycle, l.element,
+             static_cast<int>(l.group->dgb.number_of_cycles), g.c.samples_per_cycle, l.element,
              reader.swapped() ? "endian swapping" : "native endian");
-  if (values == 0 || l.cycles_read == 0) logmessage(LOG_NOTICE, "No data to load\n");
+  if (g.values == 0 || l.cycles_read == 0) logmessage(LOG_NOTICE, "No data to load\n");
 
   if (l.interleaved)
     logmessage(LOG_DEBUG, "Channel data is interleaved (%u/%u)\n", static_cast<unsigned>(l.di->samples),
-               c.samples_per_cycle);
+               g.c.samples_per_cycle);
   else
     logmessage(LOG_DEBUG, "Channel data is stored sequentially\n");
+}
+
+// Reads the stored elements and converts them into the result arrays; false (reported)
+// when the file ends before them.
+bool read_group_values(IFileReader& reader, GroupChannelLoad& g) {
+  const ChannelLayout& l = g.l;
+  const ChannelData& c = g.c;
+  ChannelBuffers& b = g.b;
   // Plain elements are read straight into the result arrays and converted there, so the
   // bytes pass through memory once; 16-bit ones go through a small buffer that stays in the
   // cache (kept by the thread, so a load faults in no page but its results'), so the float
@@ -1472,16 +1512,16 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
   int16_t* narrow = nullptr;
   unsigned char* raw = nullptr;
   if (l.abscissa_bytes) {
-    stamped.resize(count * l.element);
+    stamped.resize(g.count * l.element);
     raw = stamped.data();
   } else if (l.element == 2) {
     narrow_buffer.resize(kReusedPieceBytes / sizeof(int16_t));
     narrow = narrow_buffer.data();
     raw = reinterpret_cast<unsigned char*>(narrow);
-  } else if (wide) {
+  } else if (g.wide) {
     raw = reinterpret_cast<unsigned char*>(b.doubles);
   } else {
-    raw = reinterpret_cast<unsigned char*>(b.data) + count * (sizeof(float) - l.element);
+    raw = reinterpret_cast<unsigned char*>(b.data) + g.count * (sizeof(float) - l.element);
   }
   const bool ok =
       read_elements(reader, l, raw, narrow != nullptr, [&](uint64_t first, uint64_t n, unsigned char* bytes) {
@@ -1494,20 +1534,27 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
         }
       });
   if (ok && l.abscissa_bytes) {
-    converter_for(l)(raw, count, l, swap, c.slope, c.offset, b.data, b.doubles);
-    extract_abscissa(raw, count, l, swap, b.axis, 0);
+    converter_for(l)(raw, g.count, l, swap, c.slope, c.offset, b.data, b.doubles);
+    extract_abscissa(raw, g.count, l, swap, b.axis, 0);
   }
   if (!ok) {
     logmessage(
         LOG_WARNING, "%s: Could not load data (samples_read = %u data_size = %u)\n", c.name,
         static_cast<unsigned>(reader.position() > l.data_start ? (reader.position() - l.data_start) / l.element : 0),
-        static_cast<unsigned>(values));
+        static_cast<unsigned>(g.values));
     return false;
   }
+  return true;
+}
+
+// The arrays read replace the channel's.
+void adopt_group_buffers(GroupChannelLoad& g) {
+  ChannelData& c = g.c;
+  ChannelBuffers& b = g.b;
   if (b.axis) {
     std::free(c.abscissa.axis_data);
     c.abscissa.axis_data = std::exchange(b.axis, nullptr);
-    c.abscissa.axis_data_type = l.abscissa_bytes == 4 ? VALUE_FLOAT : VALUE_DOUBLE;
+    c.abscissa.axis_data_type = g.l.abscissa_bytes == 4 ? VALUE_FLOAT : VALUE_DOUBLE;
   }
   std::free(c.data);
   std::free(c.double_data);
@@ -1516,6 +1563,17 @@ bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, Cha
   c.double_data = std::exchange(b.doubles, nullptr);
   c.cycle_duration = std::exchange(b.durations, nullptr);
   logmessage(LOG_DEBUG, "Data loaded\n");
+}
+
+bool load_group_channel(FileData& file, uint32_t index, IFileReader& reader, ChannelLayout& l) {
+  GroupChannelLoad g(file.channels[index], l);
+  if (!locate_group_channel(index, g)) return false;
+  plan_group_cycles(file, g);
+  if (!check_stored_range(file, index, reader, g)) return false;
+  if (!allocate_group_buffers(file, index, reader, g)) return false;
+  log_group_read(reader, g);
+  if (!read_group_values(reader, g)) return false;
+  adopt_group_buffers(g);
   return true;
 }
 
