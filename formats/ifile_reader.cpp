@@ -1477,7 +1477,8 @@ bool allocate_group_buffers(const FileData& file, uint32_t index, const IFileRea
   // Only what the file does not fill is zeroed.
   if (b.data) std::fill(b.data + g.count, b.data + g.allocated, 0.0f);
   if (b.doubles) std::fill(b.doubles + g.count, b.doubles + g.allocated, 0.0);
-  if (l.abscissa_bytes) b.axis = std::malloc(std::max<uint64_t>(g.values, 1) * l.abscissa_bytes);
+  // The axis past the stored cycles is read as zeros too, never as whatever the heap held.
+  if (l.abscissa_bytes) b.axis = std::calloc(std::max<uint64_t>(g.values, 1), l.abscissa_bytes);
   if (!b.data || !b.durations || (g.wide && !b.doubles) || (l.abscissa_bytes && !b.axis)) return no_memory();
   return true;
 }
