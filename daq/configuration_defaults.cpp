@@ -56,11 +56,7 @@ uint8_t* NewStateBytes(uint8_t* earlier, uint32_t count, uint8_t value) {
   return bytes;
 }
 
-}  // namespace
-
-void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer) {
-  if (daq == nullptr) return;
-  DAQStructure& d = *daq;
+void SetCycleAndStatisticsDefaults(DAQStructure& d, uint32_t default_cycle_buffer) {
   d.cycles = std::min(default_cycle_buffer, kMaximumDefaultCycles);
   d.stats_cycles = d.cycles;
   d.buffer_cycles = 10;
@@ -69,14 +65,19 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
 
   d.realtime_stats = STATS_CYLINDER | STATS_CYCLE | STATS_ENGINE_CYLINDER_MEANS | STATS_ENGINE_MEAN;
   std::memcpy(d.stats_names, kordal::daq::kDefaultStatisticNames, sizeof d.stats_names);
+}
 
+void SetPriorityDefaults(DAQStructure& d) {
   d.priority_daq = 100;
   d.priority_analysis = d.priority_can = d.priority_display = d.priority_stats = d.priority_vision = 50;
   d.priority_spare = d.priority_ls_input = d.priority_ls_output = d.priority_recording = 50;
   d.priority_watchdog = d.priority_housekeeping = 0;
   d.priority_alarm = d.priority_ak = d.priority_remote = 50;
   d.priority_xcp = 75;
+}
 
+// The devices' sampling, the analogue input's timing and the cold start.
+void SetSamplingDefaults(DAQStructure& d) {
   d.reset_devices_before_daq = d.missing_vision_data = d.missing_can_data = d.missing_daq_data = 0;
   d.max_sample_rate = 1000000;
   d.time_buffer_size = 1;
@@ -93,7 +94,11 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.cold_start_recording = 0;
   d.cold_start_cycles = 10;
   d.cold_start_time_buffer = 10;
+}
 
+// The crank and cam signal filters, their synchronisation, the interpolation and the TDC
+// detection.
+void SetCrankAndCamDefaults(DAQStructure& d) {
   d.crank_glitch_filter = 20.0f;
   d.crank_plausibility_filter = 0.0f;
   d.cam_glitch_filter = 20.0f;
@@ -107,7 +112,9 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.tdc_max_symmetry = 2.0f;
   d.tdc_max_std_dev = 0.3f;
   d.tdc_loss_angle = 0.7f;
+}
 
+void SetAnalysisDefaults(DAQStructure& d) {
   Initialise_AnalysisConfig(&d.analysis_config);
   static constexpr uint8_t kStandardStates[kStandardChannelCount] = {3, 3, 3, 3, 3, 0};
   d.standard_channels = NewStateBytes(d.standard_channels, kStandardChannelCount, 0);
@@ -116,7 +123,10 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.analysis_selection_count = Number_Of_Analysis_Types();
   d.analysis_selection = NewStateBytes(d.analysis_selection, d.analysis_selection_count, ANALYSIS_REQUESTED);
   if (d.analysis_selection == nullptr) d.analysis_selection_count = 0;
+}
 
+// CAN's data type, the AK protocol and XCP.
+void SetProtocolDefaults(DAQStructure& d) {
   d.can_default_data_type = CAN_DATA_INT32;
   d.ak_protocol = 1;  // OFF
   d.ak_port = 22221;
@@ -128,19 +138,25 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.xcp_correction = 0;
   d.xcp_correction_angle = 0.0f;
   d.xcp_cycle_offset = 0.0f;
-  SetXCPCANDefaults(daq);
+  SetXCPCANDefaults(&d);
+}
 
+void SetRecordingDefaults(DAQStructure& d) {
   d.recording_auto_increment = 1;
   d.recording_file_type = 1;  // AVL I-File
   d.recording_content = 137;
   d.recording_overwrite = d.recording_spare_flag = d.recording_auto_rearm = 0;
   d.recording_spare_text.clear();
   d.recording_comment.clear();
+}
 
-  SetLowSpeedLogDefaults(daq);
+void SetLowSpeedLogAndChannelDefaults(DAQStructure& d) {
+  SetLowSpeedLogDefaults(&d);
   // The configuration owns the list: it is released, not dropped.
   FreeLSLogChannelList(&d.ls_log_channels);
+}
 
+void SetSimulatorDefaults(DAQStructure& d) {
   std::strcpy(d.sim_device, "Dev1");
   d.sim_speed = 1000.0f;
   d.sim_trigger = 1;
@@ -164,11 +180,31 @@ void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer)
   d.simulate_real_daq = d.sim_use_file_speed = d.sim_use_speed_channel = 0;
   std::memset(d.sim_speed_channel, 0, sizeof d.sim_speed_channel);
   d.sim_fixed_speed = 4000;
+}
 
+// What the acquisition found out about the signals of the last run.
+void ClearSignalState(DAQStructure& d) {
   d.time_block_present = 0;
   d.second_time_block = 0;
   d.double_gap_seen = 0;
   d.single_gap_seen = 0;
+}
+
+}  // namespace
+
+void SetAcquisitionDefaultsFor(DAQStructure* daq, uint32_t default_cycle_buffer) {
+  if (daq == nullptr) return;
+  DAQStructure& d = *daq;
+  SetCycleAndStatisticsDefaults(d, default_cycle_buffer);
+  SetPriorityDefaults(d);
+  SetSamplingDefaults(d);
+  SetCrankAndCamDefaults(d);
+  SetAnalysisDefaults(d);
+  SetProtocolDefaults(d);
+  SetRecordingDefaults(d);
+  SetLowSpeedLogAndChannelDefaults(d);
+  SetSimulatorDefaults(d);
+  ClearSignalState(d);
 }
 
 void SetXCPCANDefaults(DAQStructure* daq) {

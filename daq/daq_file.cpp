@@ -249,7 +249,7 @@ bool ReadsAsDAQFile(const std::string& file_name) {
 // in the way.
 bool ClearOfUnreadable(const std::string& file_name) {
   return ::ClearOfUnreadable(file_name, ReadsAsDAQFile,
-                                   [](const std::string& notice) { LogDAQFile(kSave, "%s", notice.c_str()); });
+                             [](const std::string& notice) { LogDAQFile(kSave, "%s", notice.c_str()); });
 }
 
 // Copies the file a save is about to replace to "<file>.bak", when there is one to copy and
@@ -285,93 +285,99 @@ bool DAQFilePassesCheck(const std::string& file_name) {
   return ReadWholeFile(file_name, &bytes) && BytesPassCheck(bytes);
 }
 
-void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin) {
-  if (daq == nullptr) return;
-  DAQStructure& d = *daq;
-  const uint32_t v = version;
-  CorrectClockType(d);
-  if (d.clock_type != CLOCK_CRANK_ANGLE) d.clock_interpolate = 0;
+namespace {
 
-  if (v >= 92 && v <= 94) {
-    AnalysisSettings& a = d.analysis_config;
-    a.imep_method = 2;
-    a.motored_pressure_method = 3;
-    a.soc_threshold = 0.1f;
-    a.tla_method = 1;
-    a.smoothed_pressure_method = 1;
-    a.pressure_rise_method = 1;
-    a.crankcase_pressure = 1.0f;
-    a.fft_reference_start = -a.pkp_finish_angle;
-    a.fft_reference_finish = -a.pkp_start_angle;
-    a.knock_boss_reference_start_window = a.fft_reference_start;
-    a.knock_boss_reference_finish_window = a.fft_reference_finish;
-    d.time_resolution = 0.00001;
-    d.sim_speed = 1000.0f;
-    d.sim_trigger = 1;
-    d.sim_encoder_resolution = d.encoder_resolution;
-    d.sim_trigger_offset = d.trigger_tdc_offset;
-    d.crank_glitch_filter = 20.0f;
-    d.crank_plausibility_filter = 0.0f;
-    d.cam_glitch_filter = 20.0f;
-    d.cam_plausibility_filter = 0.0f;
-    // Without an encoder resolution no resolution is a multiple of it: the default grid.
-    if (d.encoder_resolution == 0 || d.minimum_resolution % d.encoder_resolution != 0)
-      d.minimum_resolution = d.clock_interpolate ? 7200 : round_min_resolution(d.encoder_resolution);
-  }
+// What files of versions 92 to 94 hold for these settings is not kept: they take the
+// defaults, the FFT and knock-boss reference windows mirroring the peak-pressure window.
+void DefaultSettingsOfVersions92To94(DAQStructure& d) {
+  AnalysisSettings& a = d.analysis_config;
+  a.imep_method = 2;
+  a.motored_pressure_method = 3;
+  a.soc_threshold = 0.1f;
+  a.tla_method = 1;
+  a.smoothed_pressure_method = 1;
+  a.pressure_rise_method = 1;
+  a.crankcase_pressure = 1.0f;
+  a.fft_reference_start = -a.pkp_finish_angle;
+  a.fft_reference_finish = -a.pkp_start_angle;
+  a.knock_boss_reference_start_window = a.fft_reference_start;
+  a.knock_boss_reference_finish_window = a.fft_reference_finish;
+  d.time_resolution = 0.00001;
+  d.sim_speed = 1000.0f;
+  d.sim_trigger = 1;
+  d.sim_encoder_resolution = d.encoder_resolution;
+  d.sim_trigger_offset = d.trigger_tdc_offset;
+  d.crank_glitch_filter = 20.0f;
+  d.crank_plausibility_filter = 0.0f;
+  d.cam_glitch_filter = 20.0f;
+  d.cam_plausibility_filter = 0.0f;
+  // Without an encoder resolution no resolution is a multiple of it: the default grid.
+  if (d.encoder_resolution == 0 || d.minimum_resolution % d.encoder_resolution != 0)
+    d.minimum_resolution = d.clock_interpolate ? 7200 : round_min_resolution(d.encoder_resolution);
+}
 
-  if (v < 144 && d.engine.number_of_strokes == 2 && d.clock_interpolate && std::isfinite(d.trigger_tdc_offset)) {
+// Files before version 144 stored an interpolated two-stroke clock's trigger offset half a
+// revolution further on.
+void MoveTwoStrokeTriggerOffset(DAQStructure& d) {
+  if (d.engine.number_of_strokes == 2 && d.clock_interpolate && std::isfinite(d.trigger_tdc_offset)) {
     d.trigger_tdc_offset -= 180.0f;
     while (d.trigger_tdc_offset < 0.0f) d.trigger_tdc_offset += 360.0f;
   }
+}
 
-  if (v < 182) {
-    AnalysisSettings& a = d.analysis_config;
-    const auto within = [](float value, float low, float high) { return value > low && value < high; };
-    if (within(a.wiebe_a_start, 0.09f, 0.11f) && within(a.wiebe_a_finish, 0.99f, 1.01f) &&
-        within(a.wiebe_a_step, 0.009f, 0.011f) && within(a.wiebe_m_start, 1.99f, 2.01f) &&
-        within(a.wiebe_m_finish, 3.99f, 4.01f) && within(a.wiebe_m_step, 0.09f, 0.11f)) {
-      a.wiebe_a_start = 0.1f;
-      a.wiebe_a_finish = 30.0f;
-      a.wiebe_a_step = 0.1f;
-      a.wiebe_m_start = 0.1f;
-      a.wiebe_m_finish = 10.0f;
-      a.wiebe_m_step = 0.1f;
+// Wiebe fit ranges equal to the defaults of releases before version 182 take the present,
+// wider defaults; other ranges stay.
+void WidenOldDefaultWiebeRanges(AnalysisSettings& a) {
+  const auto within = [](float value, float low, float high) { return value > low && value < high; };
+  if (within(a.wiebe_a_start, 0.09f, 0.11f) && within(a.wiebe_a_finish, 0.99f, 1.01f) &&
+      within(a.wiebe_a_step, 0.009f, 0.011f) && within(a.wiebe_m_start, 1.99f, 2.01f) &&
+      within(a.wiebe_m_finish, 3.99f, 4.01f) && within(a.wiebe_m_step, 0.09f, 0.11f)) {
+    a.wiebe_a_start = 0.1f;
+    a.wiebe_a_finish = 30.0f;
+    a.wiebe_a_step = 0.1f;
+    a.wiebe_m_start = 0.1f;
+    a.wiebe_m_finish = 10.0f;
+    a.wiebe_m_step = 0.1f;
+  }
+}
+
+void DefaultReversedPressureOffsetWindows(DAQStructure& d) {
+  for (DAQChannel* channel = d.daq_channels; channel != nullptr; channel = channel->next) {
+    OffsetConfig& offset = channel->offset_config;
+    if (channel->type == CHANNEL_CYLPR && offset.start_window > offset.finish_window) {
+      offset.start_window = -100.0f;
+      offset.finish_window = -65.0f;
     }
   }
+}
 
-  if (v < 190) {
-    for (DAQChannel* channel = d.daq_channels; channel != nullptr; channel = channel->next) {
-      OffsetConfig& offset = channel->offset_config;
-      if (channel->type == CHANNEL_CYLPR && offset.start_window > offset.finish_window) {
-        offset.start_window = -100.0f;
-        offset.finish_window = -65.0f;
-      }
-    }
+// A low-speed log setting of a file before version 191 that is out of range takes its
+// default; the file type is always the present one.
+void CorrectOldLowSpeedLog(DAQStructure& d) {
+  d.ls_log_file_type = 2;
+  if (d.ls_log_file.empty()) d.ls_log_file = RecordingsPath("log_001.csv");
+  if (d.ls_log_overwrite > 1) d.ls_log_overwrite = 0;
+  if (d.ls_log_auto_increment > 1) d.ls_log_auto_increment = 1;
+  if (d.ls_log_auto_start > 1) d.ls_log_auto_start = 0;
+  if (d.ls_log_rate > 100000) d.ls_log_rate = 1;
+  if (d.ls_log_rate_type > 5) {
+    d.ls_log_rate_type = 2;
+    d.ls_log_rate = 1;
   }
+  if (d.ls_log_alarm_events > 1) d.ls_log_alarm_events = 1;
+}
 
-  if (v < 191) {
-    d.ls_log_file_type = 2;
-    if (d.ls_log_file.empty()) d.ls_log_file = RecordingsPath("log_001.csv");
-    if (d.ls_log_overwrite > 1) d.ls_log_overwrite = 0;
-    if (d.ls_log_auto_increment > 1) d.ls_log_auto_increment = 1;
-    if (d.ls_log_auto_start > 1) d.ls_log_auto_start = 0;
-    if (d.ls_log_rate > 100000) d.ls_log_rate = 1;
-    if (d.ls_log_rate_type > 5) {
-      d.ls_log_rate_type = 2;
-      d.ls_log_rate = 1;
-    }
-    if (d.ls_log_alarm_events > 1) d.ls_log_alarm_events = 1;
-  }
+// Files before version 236 get the present defaults of these priorities.
+void DefaultPrioritiesBeforeVersion236(DAQStructure& d) {
+  d.priority_watchdog = 0;
+  d.priority_housekeeping = 0;
+  d.priority_xcp = 75;
+  d.priority_daq = 100;
+}
 
-  if (d.analogue_count != 0 && block_origin != kBlockOrigin) ShiftOldBlockStarts(d, block_origin);
-
-  if (v < 236) {
-    d.priority_watchdog = 0;
-    d.priority_housekeeping = 0;
-    d.priority_xcp = 75;
-    d.priority_daq = 100;
-  }
-
+// Ports, a trigger the clock cannot serve and the simulator's trigger offset out of range
+// take their defaults; every priority outside 0 to 100 takes 50.
+void CorrectPortsTriggerAndPriorities(DAQStructure& d) {
   if (d.ak_port > 65535) d.ak_port = 22221;
   if (d.xcp_port > 65535) d.xcp_port = 5555;
   if (!d.clock_interpolate && d.trigger_type != TRIGGER_DIGITAL && d.trigger_type != TRIGGER_1_PULSE_CAM_FIRST_REV &&
@@ -384,13 +390,18 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
                              &d.priority_ls_output, &d.priority_recording, &d.priority_watchdog, &d.priority_alarm,
                              &d.priority_ak, &d.priority_xcp, &d.priority_remote, &d.priority_housekeeping})
     ReplaceOutOfRange(priority, 0, 100, 50);
+}
 
+// TDC detection limits equal to an older release's defaults take the present defaults.
+void ReplaceOldTDCDetectionDefaults(DAQStructure& d, uint32_t v) {
   if (v < 166 && d.tdc_max_std_dev > 0.699f && d.tdc_max_std_dev < 0.701f) d.tdc_max_std_dev = 0.3f;
   if (v < 184 && d.tdc_max_symmetry > 9.9f && d.tdc_max_symmetry < 10.1f) d.tdc_max_symmetry = 2.0f;
+}
 
-  // Every analysis thread windows its statistics by these and bins spectra on this grid: a
-  // window outside the ring or a grid step that is not positive would read past the ring or
-  // make the bins endless.
+// Every analysis thread windows its statistics by these and bins spectra on this grid: a
+// window outside the ring or a grid step that is not positive would read past the ring or
+// make the bins endless.
+void CorrectStatisticsWindowAndGrid(DAQStructure& d) {
   if (d.cycles != 0 && (d.stats_cycles == 0 || d.stats_cycles > d.cycles)) {
     LogDAQFile(kLoad, "Statistic Cycles %u outside 1 to %u: %u used", d.stats_cycles.load(), d.cycles,
                d.stats_cycles == 0 ? 1u : d.cycles);
@@ -406,6 +417,26 @@ void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block
     a.fft_stats_maximum = defaults.fft_stats_maximum;
     a.fft_stats_resolution = defaults.fft_stats_resolution;
   }
+}
+
+}  // namespace
+
+void ApplyDAQLoadCorrections(DAQStructure* daq, uint32_t version, uint32_t block_origin) {
+  if (daq == nullptr) return;
+  DAQStructure& d = *daq;
+  const uint32_t v = version;
+  CorrectClockType(d);
+  if (d.clock_type != CLOCK_CRANK_ANGLE) d.clock_interpolate = 0;
+  if (v >= 92 && v <= 94) DefaultSettingsOfVersions92To94(d);
+  if (v < 144) MoveTwoStrokeTriggerOffset(d);
+  if (v < 182) WidenOldDefaultWiebeRanges(d.analysis_config);
+  if (v < 190) DefaultReversedPressureOffsetWindows(d);
+  if (v < 191) CorrectOldLowSpeedLog(d);
+  if (d.analogue_count != 0 && block_origin != kBlockOrigin) ShiftOldBlockStarts(d, block_origin);
+  if (v < 236) DefaultPrioritiesBeforeVersion236(d);
+  CorrectPortsTriggerAndPriorities(d);
+  ReplaceOldTDCDetectionDefaults(d, v);
+  CorrectStatisticsWindowAndGrid(d);
 }
 
 void RefuseUnusableSettings(DAQStructure& loaded, const DAQStructure& before) {

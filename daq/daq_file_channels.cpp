@@ -126,7 +126,9 @@ void OldDigitalSettings(DAQChannel& c) {
   }
 }
 
-bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFileContext& context) {
+// The name, the scaling and the input: older files lack the gain type, the range and the
+// input type.
+void ReadScaling(DAQFileReader& in, DAQChannel& c) {
   const uint32_t v = in.version();
   in.Text(c.name, sizeof c.name);
   in.Text(c.units, sizeof c.units);
@@ -144,7 +146,11 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
   in.I32(&c.terminal_config);
   in.U32(&c.type);
   if (c.gain_type == 0) c.gain_type = c.type == CHANNEL_CYLPR ? GAIN_CHARGE_AMP : GAIN_SLOPE_OFFSET;
+}
 
+// A frequency of zero would make a filter of no width: it takes the default.
+void ReadFilter(DAQFileReader& in, DAQChannel& c) {
+  const uint32_t v = in.version();
   c.filter.type = FILTER_NONE;
   if (v >= kFirstFilterTypeVersion) in.I32(&c.filter.type);
   c.filter.upper_frequency = c.filter.lower_frequency = 500.0f;
@@ -155,8 +161,10 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
   for (float* frequency : {&c.filter.upper_frequency, &c.filter.lower_frequency})
     if (*frequency < kFloatEpsilon) *frequency = 500.0f;
   c.filter.filtered = 0;
+}
 
-  if (v >= kFirstDigitalVersion) {
+void ReadDigitalSettings(DAQFileReader& in, DAQChannel& c) {
+  if (in.version() >= kFirstDigitalVersion) {
     in.I32(&c.digital.type);
     in.Byte(&c.digital.invert);
     in.F32(&c.digital.set_high);
@@ -164,6 +172,11 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
   } else {
     OldDigitalSettings(c);
   }
+}
+
+// The camshaft settings, then the digitising filter, whose default depends on the channel type.
+void ReadCamAndDigitalFilter(DAQFileReader& in, DAQChannel& c) {
+  const uint32_t v = in.version();
   c.cam_config.type = CAM_NONE;
   c.cam_config.reference_angle = 0.0f;
   c.cam_config.offset = 0.0f;
@@ -180,14 +193,18 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
   }
   c.digital.filter = c.type == CHANNEL_CPS || c.type == CHANNEL_CID ? 0.2f : 1.0f;
   if (v >= kFirstDigitalFilterVersion) in.F32(&c.digital.filter);
+}
 
+void ReadHardwareLocation(DAQFileReader& in, DAQChannel& c) {
   in.U32(&c.cylinder);
   in.Text(c.description, sizeof c.description);
   in.U32(&c.device_serial);
   in.Text(c.physical_channel, sizeof c.physical_channel);
   in.U32(&c.channel_number);
+}
 
-  OffsetConfig& offset = c.offset_config;
+void ReadOffsetSettings(DAQFileReader& in, OffsetConfig& offset, StoredNumbers& numbers) {
+  const uint32_t v = in.version();
   uint32_t window = 0;
   in.U32(&window);
   // Older files hold the calculation interval 2w + 1.
@@ -207,8 +224,10 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
     in.Byte(&offset.truncate);
   else if (v >= kFirstTruncateVersion)
     ReadWordFlag(in, &offset.truncate);
+}
 
-  SOCConfig& soc = c.soc_config;
+void ReadSOCSettings(DAQFileReader& in, SOCConfig& soc, StoredNumbers& numbers) {
+  const uint32_t v = in.version();
   in.U32(&soc.type);
   soc.channel[0] = '\0';
   if (v >= kFirstSOCChannelNameVersion)
@@ -232,6 +251,16 @@ bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFi
     soc.type = SOC_FIXED;
     soc.fixed_value = 0.0f;
   }
+}
+
+bool ReadChannel(DAQFileReader& in, DAQChannel& c, StoredNumbers& numbers, DAQFileContext& context) {
+  ReadScaling(in, c);
+  ReadFilter(in, c);
+  ReadDigitalSettings(in, c);
+  ReadCamAndDigitalFilter(in, c);
+  ReadHardwareLocation(in, c);
+  ReadOffsetSettings(in, c.offset_config, numbers);
+  ReadSOCSettings(in, c.soc_config, numbers);
   if (in.failed()) return false;
   return ReadBlocks(in, c, context);
 }

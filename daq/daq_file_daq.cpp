@@ -237,17 +237,10 @@ bool ReadCounts(DAQFileReader& in, DAQStructure& d) {
   return in.Expect(uint64_t{stored.ai} + stored.di, kChannelRecordBytes);
 }
 
-}  // namespace
-
-bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
+// The six oldest priorities, then each group in the order the releases added it; a group
+// the file predates keeps its default.
+void ReadPriorities(DAQFileReader& in, DAQStructure& d) {
   const uint32_t v = in.version();
-  if (!ReadCounts(in, d)) return false;
-  uint32_t vendor = 0;
-  in.U32(&vendor);
-  d.vendor = vendor == VENDOR_NIDAQMX || vendor == VENDOR_REMOTE ? vendor : uint32_t{VENDOR_SIMULATED};
-  in.U32(&d.realtime_stats);
-  if (in.failed() || !ReadSelection(in, d)) return false;
-
   for (uint32_t* priority : {&d.priority_daq, &d.priority_analysis, &d.priority_can, &d.priority_display,
                              &d.priority_stats, &d.priority_vision})
     in.U32(priority);
@@ -275,29 +268,34 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
     in.U32(&d.priority_remote);
     in.U32(&d.priority_housekeeping);
   }
+}
 
+// The display options files up to version 207 keep here, after the bytes no release reads.
+void ReadDisplayOptions(DAQFileReader& in, DAQFileAppOptions& options) {
+  const uint32_t v = in.version();
   if (v <= kLastFirstDiscardedVersion) in.Skip(1);
   if (v <= kLastSecondDiscardedVersion) in.Skip(1);
-  DAQFileAppOptions& options = context.options;
-  if (v <= kLastOptionsVersion) {
-    options.anti_aliasing = 0;
-    if (v >= kFirstAntiAliasingVersion) in.Byte(&options.anti_aliasing);
-    options.headless = options.remote_daq = 0;
-    if (v == kHeadlessVersion) {
-      in.Byte(&options.headless);
-      in.Byte(&options.remote_daq);
-    }
-    if (v >= kFirstDisplayUpdateVersion) {
-      in.U32(&options.minimum_display_update);
-      if (v <= kLastOldDisplayUpdateVersion && options.minimum_display_update == 100)
-        options.minimum_display_update = 10;
-    } else {
-      options.minimum_display_update = 0;
-      options.show_frame_rate = 0;
-    }
-    if (v >= kFirstFrameRateVersion) in.Byte(&options.show_frame_rate);
+  if (v > kLastOptionsVersion) return;
+  options.anti_aliasing = 0;
+  if (v >= kFirstAntiAliasingVersion) in.Byte(&options.anti_aliasing);
+  options.headless = options.remote_daq = 0;
+  if (v == kHeadlessVersion) {
+    in.Byte(&options.headless);
+    in.Byte(&options.remote_daq);
   }
+  if (v >= kFirstDisplayUpdateVersion) {
+    in.U32(&options.minimum_display_update);
+    if (v <= kLastOldDisplayUpdateVersion && options.minimum_display_update == 100) options.minimum_display_update = 10;
+  } else {
+    options.minimum_display_update = 0;
+    options.show_frame_rate = 0;
+  }
+  if (v >= kFirstFrameRateVersion) in.Byte(&options.show_frame_rate);
+}
 
+// Files before version 121 hold one flag for all three sources (and before 53 none).
+void ReadMissingDataFlags(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.missing_vision_data = 0;
   if (v >= kFirstMissingDataByteVersion)
     in.Byte(&d.missing_vision_data);
@@ -309,6 +307,10 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
   } else {
     d.missing_can_data = d.missing_daq_data = d.missing_vision_data;
   }
+}
+
+void ReadSampleTiming(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.max_sample_rate = 1000000;
   if (v >= kFirstMaxSampleRateVersion) in.U32(&d.max_sample_rate);
   d.time_buffer_size = 1;
@@ -319,6 +321,10 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
     in.F32(&d.min_segment_time);
     in.F32(&d.max_segment_time);
   }
+}
+
+void ReadTDCDetection(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.tdc_loss_angle = 0.7f;
   if (v >= kFirstLossAngleVersion) in.F32(&d.tdc_loss_angle);
   d.tdc_delta_p = 2.0f;
@@ -329,6 +335,11 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
     in.F32(&d.tdc_max_symmetry);
     in.F32(&d.tdc_max_std_dev);
   }
+}
+
+// The encoder, the trigger's TDC offset (old files split it in two) and the CDM tolerance.
+void ReadEncoderAndTrigger(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   in.U32(&d.encoder_resolution);
   if (v <= kLastPulseWidthVersion && !in.failed())
     d.encoder_resolution = d.encoder_resolution == 0 ? kDefaultEncoder : kEncoderSteps / d.encoder_resolution;
@@ -338,12 +349,36 @@ bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context)
   d.trigger_tdc_offset -= legacy_offset;
   d.cdm_tolerance = 0.0f;
   if (v >= kFirstCDMToleranceVersion) in.F32(&d.cdm_tolerance);
+}
+
+// The time-based sample rate and the cold start's time buffer; the versions that stored
+// either before it took effect get the default.
+void ReadTimeSampling(DAQFileReader& in, DAQStructure& d) {
+  const uint32_t v = in.version();
   d.time_sample_rate = 1;
   if (v >= kFirstTimeRateVersion) in.U32(&d.time_sample_rate);
   if (d.time_sample_rate == 0 || v == kFirstTimeRateVersion) d.time_sample_rate = 1;
   d.cold_start_time_buffer = 10;
   if (v >= kFirstColdStartBufferVersion) in.U32(&d.cold_start_time_buffer);
   if (v <= kLastFixedColdStartVersion) d.cold_start_time_buffer = 10;
+}
+
+}  // namespace
+
+bool ReadDAQSection(DAQFileReader& in, DAQStructure& d, DAQFileContext& context) {
+  if (!ReadCounts(in, d)) return false;
+  uint32_t vendor = 0;
+  in.U32(&vendor);
+  d.vendor = vendor == VENDOR_NIDAQMX || vendor == VENDOR_REMOTE ? vendor : uint32_t{VENDOR_SIMULATED};
+  in.U32(&d.realtime_stats);
+  if (in.failed() || !ReadSelection(in, d)) return false;
+  ReadPriorities(in, d);
+  ReadDisplayOptions(in, context.options);
+  ReadMissingDataFlags(in, d);
+  ReadSampleTiming(in, d);
+  ReadTDCDetection(in, d);
+  ReadEncoderAndTrigger(in, d);
+  ReadTimeSampling(in, d);
   return !in.failed();
 }
 
