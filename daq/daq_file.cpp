@@ -291,12 +291,7 @@ namespace {
 // defaults, the FFT and knock-boss reference windows mirroring the peak-pressure window.
 void DefaultSettingsOfVersions92To94(DAQStructure& d) {
   AnalysisSettings& a = d.analysis_config;
-  a.imep_method = 2;
-  a.motored_pressure_method = 3;
-  a.soc_threshold = 0.1f;
-  a.tla_method = 1;
-  a.smoothed_pressure_method = 1;
-  a.pressure_rise_method = 1;
+  SetOldFileMethodDefaults(a);
   a.crankcase_pressure = 1.0f;
   a.fft_reference_start = -a.pkp_finish_angle;
   a.fft_reference_finish = -a.pkp_start_angle;

@@ -6,6 +6,15 @@
 
 namespace kordal::daq {
 
+void SetOldFileMethodDefaults(AnalysisSettings& a) {
+  a.imep_method = 2;
+  a.motored_pressure_method = 3;
+  a.soc_threshold = 0.1f;
+  a.tla_method = 1;
+  a.smoothed_pressure_method = 1;
+  a.pressure_rise_method = 1;
+}
+
 namespace {
 
 constexpr const char* kLoad = "LoadDAQConfig";
@@ -103,12 +112,7 @@ void ReadInjectionWindow(DAQFileReader& in, AnalysisSettings& a) {
 void ReadMethods(DAQFileReader& in, AnalysisSettings& a) {
   const uint32_t v = in.version();
   a.gamma_method = 1;
-  a.imep_method = 2;
-  a.motored_pressure_method = 3;
-  a.soc_threshold = 0.1f;
-  a.tla_method = 1;
-  a.smoothed_pressure_method = 1;
-  a.pressure_rise_method = 1;
+  SetOldFileMethodDefaults(a);
   if (v >= kFirstMethodsVersion) {
     in.I32(&a.gamma_method);
     if (v <= kLastMethodsSpareVersion) in.Skip(sizeof(uint32_t));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/analysis_settings.h"
 #include "daq/app_options_link.h"
 #include "daq/batch_templates.h"
 #include "daq/daq_file_io.h"
@@ -83,6 +84,10 @@ void WriteLogChannel(DAQFileWriter& out, const LSLogChannel& channel);
 bool ReadLogChannels(DAQFileReader& in, LSLogChannel** list, const DAQCountRule& rule, std::size_t record_bytes);
 void WriteLogChannels(DAQFileWriter& out, const LSLogChannel* list, const DAQCountRule& rule);
 bool ReadAcquisitionSettings(DAQFileReader& in, DAQStructure& daq);
+
+// The analysis methods a file too old to hold them takes: IMEP, motored pressure, start of
+// combustion threshold, TLA, smoothed pressure and pressure rise.
+void SetOldFileMethodDefaults(AnalysisSettings& a);
 void WriteAcquisitionSettings(DAQFileWriter& out, DAQStructure& daq);
 // Section 7: standard channels, time-outs, NI-DAQmx tuning, synchronisation, AK and XCP
 // settings (and application options of old files).
