@@ -792,6 +792,17 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
   void BindEventTable();
+  // EventTable()'s rows, group by group in the table's order.
+  static std::vector<EventRow> ControlRows();
+  static std::vector<EventRow> WorkerRows();
+  static std::vector<EventRow> FileRows();
+  static std::vector<EventRow> WindowAndSourceRows();
+  static std::vector<EventRow> EditRows();
+  static std::vector<EventRow> DiagramRows();
+  static std::vector<EventRow> AnalysisRows();
+  static std::vector<EventRow> AcquisitionRows();
+  static std::vector<EventRow> SupportRows();
+  static std::vector<EventRow> StatusRows();
   void DispatchRow(const EventRow& row, wxEvent& event);
   void NoteMenuBuilder(const char* name, int kind, const wxString& title);
   std::function<bool(const char*, wxEvent&)> eventTableHook_;

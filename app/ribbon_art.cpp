@@ -99,114 +99,142 @@ void wxRibbonMetroArtProvider::GetColourScheme(wxColour* primary, wxColour* seco
   if (tertiary) *tertiary = m_tertiary_scheme_colour;
 }
 
+// The scheme colours brought into the range this look draws with, and the fixed greys and blues
+// that go with every scheme.
+struct wxRibbonMetroArtProvider::SchemeShades {
+  SchemeShades(const wxColour& primary, const wxColour& secondary) : primary_hsl(primary), secondary_hsl(secondary) {
+    // A grey scheme colour has no hue to saturate: its derived colours stay grey.
+    constexpr float kGreySaturation = 0.01f;
+    primary_is_grey = primary_hsl.saturation <= kGreySaturation;
+    if (!primary_is_grey)
+      primary_hsl.saturation = static_cast<float>(std::cos(primary_hsl.saturation * std::numbers::pi) * -0.25 + 0.5);
+    primary_hsl.luminance = static_cast<float>(std::cos(primary_hsl.luminance * std::numbers::pi) * -0.3 + 0.53);
+    secondary_is_grey = secondary_hsl.saturation <= kGreySaturation;
+    if (!secondary_is_grey)
+      secondary_hsl.saturation =
+          static_cast<float>(std::cos(secondary_hsl.saturation * std::numbers::pi) * -0.34 + 0.5);
+    secondary_hsl.luminance = static_cast<float>(std::cos(secondary_hsl.luminance * std::numbers::pi) * -0.4 + 0.5);
+  }
+  wxColour Primary(float h, float s, float l) const {
+    return primary_hsl.ShiftHue(h).Saturated(primary_is_grey ? 0.0f : s).Lighter(l).ToRGB();
+  }
+  wxColour Secondary(float h, float s, float l) const {
+    return secondary_hsl.ShiftHue(h).Saturated(secondary_is_grey ? 0.0f : s).Lighter(l).ToRGB();
+  }
+
+  wxRibbonHSLColour primary_hsl;
+  wxRibbonHSLColour secondary_hsl;
+  bool primary_is_grey = false;
+  bool secondary_is_grey = false;
+  const wxColour light{245, 246, 247};
+  const wxColour hover{232, 239, 247};
+  const wxColour hover_border{164, 206, 249};
+};
+
 void wxRibbonMetroArtProvider::SetColourScheme(const wxColour& primary, const wxColour& secondary,
                                                const wxColour& tertiary) {
   m_primary_scheme_colour = primary;
   m_secondary_scheme_colour = secondary;
   m_tertiary_scheme_colour = tertiary;  // kept for GetColourScheme only
 
-  // A grey scheme colour has no hue to saturate: its derived colours stay grey.
-  constexpr float kGreySaturation = 0.01f;
-  wxRibbonHSLColour primary_hsl(primary);
-  wxRibbonHSLColour secondary_hsl(secondary);
-  const bool primary_is_grey = primary_hsl.saturation <= kGreySaturation;
-  if (!primary_is_grey)
-    primary_hsl.saturation = static_cast<float>(std::cos(primary_hsl.saturation * std::numbers::pi) * -0.25 + 0.5);
-  primary_hsl.luminance = static_cast<float>(std::cos(primary_hsl.luminance * std::numbers::pi) * -0.3 + 0.53);
-  const bool secondary_is_grey = secondary_hsl.saturation <= kGreySaturation;
-  if (!secondary_is_grey)
-    secondary_hsl.saturation = static_cast<float>(std::cos(secondary_hsl.saturation * std::numbers::pi) * -0.34 + 0.5);
-  secondary_hsl.luminance = static_cast<float>(std::cos(secondary_hsl.luminance * std::numbers::pi) * -0.4 + 0.5);
+  const SchemeShades shades(primary, secondary);
+  SetPageAndTabColours(shades);
+  SetPanelColours(shades);
+  SetButtonBarColours(shades);
+  SetGalleryColours(shades);
+  SetToolColours(shades);
 
-  auto P = [&](float h, float s, float l) {
-    return primary_hsl.ShiftHue(h).Saturated(primary_is_grey ? 0.0f : s).Lighter(l).ToRGB();
-  };
-  auto S = [&](float h, float s, float l) {
-    return secondary_hsl.ShiftHue(h).Saturated(secondary_is_grey ? 0.0f : s).Lighter(l).ToRGB();
-  };
-  const wxColour light(245, 246, 247);
-  const wxColour hover(232, 239, 247);
-  const wxColour hover_border(164, 206, 249);
+  m_cached_tab_separator_visibility = -1.0;  // the cached separator has the old colours
+}
 
+void wxRibbonMetroArtProvider::SetPageAndTabColours(const SchemeShades& shades) {
   m_page_border_pen = SolidPen(wxColour(218, 219, 220));
-  m_page_background_top_colour = light;
-  m_page_background_top_gradient_colour = light;
-  m_page_background_colour = light;
-  m_page_background_gradient_colour = light;
+  m_page_background_top_colour = shades.light;
+  m_page_background_top_gradient_colour = shades.light;
+  m_page_background_colour = shades.light;
+  m_page_background_gradient_colour = shades.light;
 
-  m_tab_active_background_colour = light;
+  m_tab_active_background_colour = shades.light;
   m_tab_active_background_gradient_colour = *wxBLUE;
-  m_tab_separator_colour = light;
+  m_tab_separator_colour = shades.light;
   m_tab_ctrl_background_brush = SolidBrush(wxColour(254, 254, 254));
   m_tab_hover_background_colour = wxColour(253, 253, 253);
   m_tab_hover_background_top_colour = *wxBLUE;
   m_tab_border_pen = SolidPen(wxColour(218, 219, 220));
-  m_tab_separator_gradient_colour = P(1.7f, -0.15f, -0.18f);
+  m_tab_separator_gradient_colour = shades.Primary(1.7f, -0.15f, -0.18f);
   m_tab_hover_background_top_gradient_colour = *wxBLUE;
-  m_tab_label_colour = P(4.3f, 0.13f, -0.49f);
+  m_tab_label_colour = shades.Primary(4.3f, 0.13f, -0.49f);
   m_tab_hover_background_gradient_colour = *wxBLUE;
+}
 
-  m_panel_minimised_border_gradient_pen = SolidPen(hover);
-  m_panel_minimised_border_pen = SolidPen(hover_border);
+void wxRibbonMetroArtProvider::SetPanelColours(const SchemeShades& shades) {
+  m_panel_minimised_border_gradient_pen = SolidPen(shades.hover);
+  m_panel_minimised_border_pen = SolidPen(shades.hover_border);
   m_panel_border_gradient_pen = SolidPen(*wxBLUE);
   m_panel_border_pen = SolidPen(wxColour(226, 227, 228));
   m_panel_hover_label_background_brush = SolidBrush(*wxBLUE);
-  m_panel_active_background_colour = P(1.6f, -0.18f, 0.18f);
-  m_panel_active_background_gradient_colour = P(0.5f, 0.34f, 0.05f);
-  m_panel_label_colour = P(2.8f, -0.14f, -0.45f);
+  m_panel_active_background_colour = shades.Primary(1.6f, -0.18f, 0.18f);
+  m_panel_active_background_gradient_colour = shades.Primary(0.5f, 0.34f, 0.05f);
+  m_panel_label_colour = shades.Primary(2.8f, -0.14f, -0.45f);
   m_panel_minimised_label_colour = m_tab_label_colour;
-  m_panel_hover_button_background_brush = SolidBrush(hover);
-  m_panel_hover_button_border_pen = SolidPen(hover_border);
-  SetColour(wxRIBBON_ART_PANEL_BUTTON_FACE_COLOUR, P(1.4f, -0.21f, -0.23f));
-  SetColour(wxRIBBON_ART_PANEL_BUTTON_HOVER_FACE_COLOUR, P(1.5f, -0.24f, -0.29f));
+  m_panel_hover_button_background_brush = SolidBrush(shades.hover);
+  m_panel_hover_button_border_pen = SolidPen(shades.hover_border);
+  SetColour(wxRIBBON_ART_PANEL_BUTTON_FACE_COLOUR, shades.Primary(1.4f, -0.21f, -0.23f));
+  SetColour(wxRIBBON_ART_PANEL_BUTTON_HOVER_FACE_COLOUR, shades.Primary(1.5f, -0.24f, -0.29f));
+}
 
-  m_button_bar_label_colour = P(2.8f, -0.14f, -0.6f);
-  m_button_bar_hover_border_pen = SolidPen(hover_border);
-  m_button_bar_hover_background_gradient_colour = hover;
-  m_button_bar_hover_background_colour = hover;
-  m_button_bar_hover_background_top_gradient_colour = hover;
+void wxRibbonMetroArtProvider::SetButtonBarColours(const SchemeShades& shades) {
+  m_button_bar_label_colour = shades.Primary(2.8f, -0.14f, -0.6f);
+  m_button_bar_hover_border_pen = SolidPen(shades.hover_border);
+  m_button_bar_hover_background_gradient_colour = shades.hover;
+  m_button_bar_hover_background_colour = shades.hover;
+  m_button_bar_hover_background_top_gradient_colour = shades.hover;
   m_button_bar_active_border_pen = SolidPen(wxColour(102, 167, 232));
   m_button_bar_active_background_top_colour = *wxYELLOW;
   m_button_bar_active_background_top_gradient_colour = *wxYELLOW;
   m_button_bar_active_background_colour = wxColour(209, 232, 255);
   m_button_bar_active_background_gradient_colour = *wxYELLOW;
+}
 
-  m_gallery_button_disabled_background_colour = P(-2.8f, -0.46f, 0.09f);
-  m_gallery_button_disabled_background_top_brush = SolidBrush(P(-2.8f, -0.36f, 0.15f));
-  m_gallery_hover_background_brush = SolidBrush(P(-0.8f, 0.05f, 0.15f));
-  m_gallery_border_pen = SolidPen(P(0.7f, -0.02f, 0.03f));
-  m_gallery_button_background_top_brush = SolidBrush(P(0.8f, 0.34f, 0.13f));
-  m_gallery_button_background_colour = P(1.3f, 0.10f, 0.08f);
-  SetColour(wxRIBBON_ART_GALLERY_BUTTON_FACE_COLOUR, P(1.4f, -0.21f, -0.23f));
-  SetColour(wxRIBBON_ART_GALLERY_BUTTON_HOVER_FACE_COLOUR, P(1.5f, -0.24f, -0.29f));
-  SetColour(wxRIBBON_ART_GALLERY_BUTTON_ACTIVE_FACE_COLOUR, P(1.5f, -0.24f, -0.29f));
-  SetColour(wxRIBBON_ART_GALLERY_BUTTON_DISABLED_FACE_COLOUR, P(0.0f, -1.0f, 0.0f));
-  m_gallery_button_disabled_background_gradient_colour = P(1.5f, -0.43f, 0.12f);
-  m_gallery_button_background_gradient_colour = P(1.7f, 0.11f, 0.09f);
-  m_gallery_item_border_pen = SolidPen(S(-3.9f, -0.16f, -0.14f));
+// Part of the gallery's hover look is the button bar's, set before it.
+void wxRibbonMetroArtProvider::SetGalleryColours(const SchemeShades& shades) {
+  m_gallery_button_disabled_background_colour = shades.Primary(-2.8f, -0.46f, 0.09f);
+  m_gallery_button_disabled_background_top_brush = SolidBrush(shades.Primary(-2.8f, -0.36f, 0.15f));
+  m_gallery_hover_background_brush = SolidBrush(shades.Primary(-0.8f, 0.05f, 0.15f));
+  m_gallery_border_pen = SolidPen(shades.Primary(0.7f, -0.02f, 0.03f));
+  m_gallery_button_background_top_brush = SolidBrush(shades.Primary(0.8f, 0.34f, 0.13f));
+  m_gallery_button_background_colour = shades.Primary(1.3f, 0.10f, 0.08f);
+  SetColour(wxRIBBON_ART_GALLERY_BUTTON_FACE_COLOUR, shades.Primary(1.4f, -0.21f, -0.23f));
+  SetColour(wxRIBBON_ART_GALLERY_BUTTON_HOVER_FACE_COLOUR, shades.Primary(1.5f, -0.24f, -0.29f));
+  SetColour(wxRIBBON_ART_GALLERY_BUTTON_ACTIVE_FACE_COLOUR, shades.Primary(1.5f, -0.24f, -0.29f));
+  SetColour(wxRIBBON_ART_GALLERY_BUTTON_DISABLED_FACE_COLOUR, shades.Primary(0.0f, -1.0f, 0.0f));
+  m_gallery_button_disabled_background_gradient_colour = shades.Primary(1.5f, -0.43f, 0.12f);
+  m_gallery_button_background_gradient_colour = shades.Primary(1.7f, 0.11f, 0.09f);
+  m_gallery_item_border_pen = SolidPen(shades.Secondary(-3.9f, -0.16f, -0.14f));
   m_gallery_button_hover_background_colour = m_button_bar_hover_background_colour;
   m_gallery_button_hover_background_gradient_colour = m_button_bar_hover_background_gradient_colour;
   m_gallery_button_hover_background_top_brush = SolidBrush(m_button_bar_hover_background_top_gradient_colour);
-  m_gallery_button_active_background_colour = S(-9.9f, 0.03f, -0.22f);
-  m_gallery_button_active_background_gradient_colour = S(-9.5f, 0.14f, -0.11f);
-  m_gallery_button_active_background_top_brush = SolidBrush(S(-9.0f, 0.15f, -0.08f));
+  m_gallery_button_active_background_colour = shades.Secondary(-9.9f, 0.03f, -0.22f);
+  m_gallery_button_active_background_gradient_colour = shades.Secondary(-9.5f, 0.14f, -0.11f);
+  m_gallery_button_active_background_top_brush = SolidBrush(shades.Secondary(-9.0f, 0.15f, -0.08f));
+}
 
+// The tool bar's border and hover look are the button bar's, set before it.
+void wxRibbonMetroArtProvider::SetToolColours(const SchemeShades& shades) {
   m_toolbar_border_pen = m_button_bar_hover_border_pen;
-  SetColour(wxRIBBON_ART_TOOLBAR_FACE_COLOUR, P(1.4f, -0.17f, -0.22f));
-  m_tool_background_top_colour = P(-1.9f, -0.07f, 0.06f);
-  m_tool_background_top_gradient_colour = P(1.4f, 0.12f, 0.08f);
-  m_tool_background_colour = hover;
+  SetColour(wxRIBBON_ART_TOOLBAR_FACE_COLOUR, shades.Primary(1.4f, -0.17f, -0.22f));
+  m_tool_background_top_colour = shades.Primary(-1.9f, -0.07f, 0.06f);
+  m_tool_background_top_gradient_colour = shades.Primary(1.4f, 0.12f, 0.08f);
+  m_tool_background_colour = shades.hover;
   m_tool_background_gradient_colour = *wxRED;
   m_tool_hover_background_top_colour = m_button_bar_hover_background_top_colour;
   m_tool_hover_background_top_gradient_colour = m_button_bar_hover_background_top_gradient_colour;
   m_tool_hover_background_colour = m_button_bar_hover_background_colour;
   m_tool_hover_background_gradient_colour = m_button_bar_hover_background_gradient_colour;
-  m_tool_active_background_top_colour = S(-9.9f, -0.12f, -0.09f);
-  m_tool_active_background_top_gradient_colour = S(-8.5f, 0.16f, -0.12f);
-  m_tool_active_background_colour = S(-7.9f, 0.16f, -0.20f);
-  m_tool_active_background_gradient_colour = S(-6.6f, 0.16f, -0.10f);
-
-  m_cached_tab_separator_visibility = -1.0;  // the cached separator has the old colours
+  m_tool_active_background_top_colour = shades.Secondary(-9.9f, -0.12f, -0.09f);
+  m_tool_active_background_top_gradient_colour = shades.Secondary(-8.5f, 0.16f, -0.12f);
+  m_tool_active_background_colour = shades.Secondary(-7.9f, 0.16f, -0.20f);
+  m_tool_active_background_gradient_colour = shades.Secondary(-6.6f, 0.16f, -0.10f);
 }
 
 void wxRibbonMetroArtProvider::DrawPartialPageBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect,

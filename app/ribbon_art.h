@@ -61,4 +61,13 @@ class wxRibbonMetroArtProvider : public wxRibbonMSWArtProvider {
   void DrawButtonBarButtonForeground(wxDC& dc, const wxRect& rect, wxRibbonButtonKind kind, long state,
                                      const wxString& label, const wxBitmap& bitmap_large, const wxBitmap& bitmap_small);
   void DrawMinimisedPanelCommon(wxDC& dc, wxRibbonPanel* wnd, const wxRect& rect, wxRect* preview_rect);
+
+ private:
+  // SetColourScheme's steps, area by area in the order the areas borrow from each other.
+  struct SchemeShades;
+  void SetPageAndTabColours(const SchemeShades& shades);
+  void SetPanelColours(const SchemeShades& shades);
+  void SetButtonBarColours(const SchemeShades& shades);
+  void SetGalleryColours(const SchemeShades& shades);
+  void SetToolColours(const SchemeShades& shades);
 };

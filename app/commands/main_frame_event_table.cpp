@@ -29,9 +29,28 @@ void Run(MainFrame* frame, wxEvent& event) {
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
 
+namespace {
+
+std::vector<MainFrame::EventRow> Joined(std::initializer_list<std::vector<MainFrame::EventRow>> groups) {
+  std::vector<MainFrame::EventRow> rows;
+  for (const auto& group : groups) rows.insert(rows.end(), group.begin(), group.end());
+  return rows;
+}
+
+}  // namespace
+
 const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
-  static const std::vector<EventRow> rows = {
-      // Window, key, mouse and control rows.
+  static const std::vector<EventRow> rows =
+      Joined({ControlRows(), WorkerRows(), FileRows(), WindowAndSourceRows(), EditRows(), DiagramRows(), AnalysisRows(),
+              AcquisitionRows(), SupportRows(), StatusRows()});
+  return rows;
+}
+
+// One row a line, so that each group reads as a table.
+// clang-format off
+// Window, key, mouse and control rows.
+std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
+  return {
       KORDAL_ANY(wxEVT_CLOSE_WINDOW, wxCloseEvent, OnClose),
       KORDAL_ANY(wxEVT_SIZE, wxSizeEvent, OnSize),
       KORDAL_ANY(wxEVT_MOVE, wxMoveEvent, OnMove),
@@ -64,8 +83,12 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, OnCycleEntered),
       KORDAL_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
       KORDAL_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, OnCopyDropdown),
+  };
+}
 
-      // The worker threads' events.
+// The worker threads' events.
+std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
+  return {
       KORDAL_ANY(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent, OnCrashReportsUploaded),
       KORDAL_ANY(wxEVT_DAQ_FINISHED, wxCommandEvent, OnDAQFinished),
       KORDAL_ANY(wxEVT_DAQ_FINISHED_CLOSE, wxCommandEvent, OnDAQFinishedClose),
@@ -79,8 +102,12 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_ANY(wxEVT_USER_CLEAR_MESSAGE_BOX, wxCommandEvent, OnUserClearMessage),
       KORDAL_ANY(wxEVT_USER_MESSAGE_BOX, wxCommandEvent, OnUserMessage),
       KORDAL_ANY(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent, OnUserPopup),
+  };
+}
 
-      // File and project.
+// File and project.
+std::vector<MainFrame::EventRow> MainFrame::FileRows() {
+  return {
       KORDAL_MENU(101, 101, OnNewProject),
       KORDAL_MENU(102, 102, OnOpenDataFiles),
       KORDAL_MENU(103, 103, OnOpenProject),
@@ -97,8 +124,12 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(115, 115, OnProperties),
       KORDAL_MENU(118, 118, OnExit),
       KORDAL_MENU(119, 119, OnExitWithoutSaving),
+  };
+}
 
-      // Windows, tabs and sources.
+// Windows, tabs and sources.
+std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
+  return {
       KORDAL_MENU(120, 120, OnCloseAllFiles),
       KORDAL_MENU(121, 220, OnCloseFile),
       KORDAL_MENU(221, 320, OnConfigureData),
@@ -118,24 +149,36 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, OnTileHorizontally),
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, OnTileVertically),
       KORDAL_MENU(1210, 1210, OnCloseAll),
+  };
+}
 
-      // Edit.
+// Edit.
+std::vector<MainFrame::EventRow> MainFrame::EditRows() {
+  return {
       KORDAL_MENU(1196, 1196, OnCopyActiveDiagram),
       KORDAL_MENU(1198, 1198, OnCopyFigureVector),
       KORDAL_MENU(1199, 1199, OnCopyFigureBitmap),
       KORDAL_MENU(1200, 1200, OnCopyData),
       KORDAL_MENU(1201, 1201, OnCopyDiagram),
       KORDAL_MENU(1203, 1203, OnPasteDiagram),
+  };
+}
 
-      // Diagrams and view.
+// Diagrams and view.
+std::vector<MainFrame::EventRow> MainFrame::DiagramRows() {
+  return {
       KORDAL_MENU(1207, 1207, OnNewDiagram),
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
       KORDAL_MENU(1220, 1220, OnToggleLinkedXAxes),
       KORDAL_MENU(1221, 1221, OnDiagramDefaults),
+  };
+}
 
-      // Data and analysis.
+// Data and analysis.
+std::vector<MainFrame::EventRow> MainFrame::AnalysisRows() {
+  return {
       KORDAL_MENU(1224, 1224, OnCorrectTDC),
       KORDAL_MENU(1225, 1225, OnConfigureData),
       KORDAL_MENU(1227, 1227, OnEditEngine),
@@ -144,8 +187,12 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
       KORDAL_MENU(1246, 1246, OnBatchProcess),
       KORDAL_MENU(1247, 1247, OnBuildReport),
+  };
+}
 
-      // Acquisition.
+// Acquisition.
+std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
+  return {
       KORDAL_MENU(1186, 1195, OnHardwareType),
       KORDAL_MENU(1248, 1248, OnOnline),
       KORDAL_MENU(1249, 1249, OnRecord),
@@ -168,8 +215,12 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1268, 1268, OnConfigureAlarms),
       KORDAL_MENU(1271, 1271, OnTDCDetermination),
       KORDAL_MENU(1272, 1272, OnSyncCheck),
+  };
+}
 
-      // Help and support.
+// Help and support.
+std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
+  return {
       KORDAL_MENU(1296, 1296, OnAbout),
       KORDAL_MENU(1299, 1299, OnCheckForUpdates),
       KORDAL_MENU(1300, 1300, OnUploadCrashReports),
@@ -177,12 +228,16 @@ const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
       KORDAL_MENU(1302, 1302, OnUploadHardwareLog),
       KORDAL_MENU(1303, 1303, OnUploadAllSettings),
       KORDAL_MENU(1304, 1304, OnRelayout),
+  };
+}
 
-      // Status-bar quantities (1327: rotate).
+// Status-bar quantities (1327: rotate).
+std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
+  return {
       KORDAL_MENU(1327, 1377, OnStatusQuantity),
   };
-  return rows;
 }
+// clang-format on
 
 #undef KORDAL_MENU
 #undef KORDAL_ANY

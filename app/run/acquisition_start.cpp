@@ -92,9 +92,13 @@ bool StartWaitingThread(DAQStructure* daq, const RowTexts& texts, const Acquisit
                             [daq](std::condition_variable* c, std::mutex* m) { return new Thread(daq, c, m); });
 }
 
+void ShowStatus(const AcquisitionStartHooks& hooks, const std::string& text) {
+  if (hooks.status) hooks.status(text);
+}
+
 void BindCANDriver(DAQStructure* daq, const AcquisitionStartHooks& hooks, const char* vendor, bool (*bind)(),
                    uint8_t DAQStructure::*loaded) {
-  if (hooks.status) hooks.status(std::string("Configuring DLL Interfaces... (") + vendor + ")");
+  ShowStatus(hooks, std::string("Configuring DLL Interfaces... (") + vendor + ")");
   const bool ok = bind();
   daq->*loaded = ok ? 1 : 0;
   Log(std::string(vendor) + (ok ? " DLL initialised OK" : " DLL initialisation failed"));
@@ -115,6 +119,138 @@ void LoadConfiguration(DAQStructure* daq, const AcquisitionStartSettings& settin
     if (loaded) EnsureDAQDevices(daq);
   }
   if (!loaded && !(hooks.resetDialog && hooks.resetDialog(daq))) ResetDAQConfig(daq, 0, "");
+}
+
+// The acquisition's and the CAN vendors' driver libraries.
+void BindDrivers(DAQStructure* daq, const AcquisitionStartSettings& settings, const AcquisitionStartHooks& hooks) {
+  ShowStatus(hooks, "Configuring DLL Interfaces...");
+  ShowStatus(hooks, "Configuring DLL Interfaces... (NI-DAQmx)");
+  kordal::daq::SetSocketCANVendor(settings.socketCANVendor);
+  kordal::daq::BindAcquisitionDrivers(daq);
+  BindCANDriver(daq, hooks, "Kvaser", initialise_canlib32_DLL, &DAQStructure::kvaser_loaded);
+  BindCANDriver(daq, hooks, "Vector", initialise_vxlapi_DLL, &DAQStructure::vector_loaded);
+  BindCANDriver(daq, hooks, "PEAK", initialise_PCANBasic_DLL, &DAQStructure::peak_loaded);
+  BindCANDriver(daq, hooks, "ETAS", initialise_ETAS_DLL, &DAQStructure::etas_loaded);
+}
+
+// The devices found, the acquisition's data sources and the configuration they are built for.
+void PrepareDataSources(DAQStructure* daq, const AcquisitionStartSettings& settings,
+                        const AcquisitionStartHooks& hooks) {
+  ShowStatus(hooks, "Initialising DAQ Interfaces... (NI)");
+  kordal::daq::SetRemoteOperation(settings.remoteDAQ && *settings.remoteDAQ);
+  NIDAQmx_GetInfo(daq, &daq->devices, true);
+
+  ShowStatus(hooks, "Initialising Datasources...");
+  Log("Initialising DAQ Datasource...");
+  daq->daq_source = hooks.createDAQDataSource ? hooks.createDAQDataSource() : nullptr;
+
+  ShowStatus(hooks, "Loading DAQ Configuration...");
+  LoadConfiguration(daq, settings, hooks);
+
+  Log("Initialising DAQ data strucutures...");
+  if (daq->daq_source)
+    InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
+                            daq->cycles + daq->buffer_cycles, daq->cycles);
+
+  Log("Initialising DAQ File Datasource...");
+  if (!daq->capture_source && hooks.newDAQFileDataSource) daq->capture_source = hooks.newDAQFileDataSource();
+}
+
+// The CAN hardware and channels, the virtual engine and, when asked for, the last recording.
+void PrepareInputs(DAQStructure* daq, const AcquisitionStartSettings& settings, const AcquisitionStartHooks& hooks) {
+  ShowStatus(hooks, "Configuring CANbus...");
+  Log("Verifying CAN channels...");
+  BuildCANHardware(daq);
+  VerifyCANChannels(daq);
+
+  ShowStatus(hooks, "Loading Virtual Engine...");
+  if (!daq->virtual_engine.file && hooks.loadVirtualEngine) hooks.loadVirtualEngine();
+
+  if (settings.reloadDataAtStart) {
+    ShowStatus(hooks, "Reloading data...");
+    if (!hooks.reloadLastData || !hooks.reloadLastData(settings.lastDataPath))
+      Log("Failed to reload previous acquisition");
+  }
+}
+
+void PrepareInterface(ResidentThreads* threads, const AcquisitionStartHooks& hooks) {
+  ShowStatus(hooks, "Initialising Interface...");
+  if (hooks.updateMaxCycles) hooks.updateMaxCycles();
+  *threads = ResidentThreads{};
+  if (hooks.setRunButtons) hooks.setRunButtons(kRunStateOffline);
+}
+
+// The threads that follow the acquisition's cycles: low-speed output, CAN input, display,
+// watchdog and alarms. Each is tried whatever became of the others; false when any failed.
+bool StartCycleThreads(DAQStructure* daq, ResidentThreads* threads, const AcquisitionStartHooks& hooks) {
+  bool ok = true;
+  ok &= StartWaitingThread({"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
+                            "Could not create LS Output Thread!", "Could not start LS Output Thread!"},
+                           hooks, daq->priority_ls_output, &threads->lsOutputMutex, &threads->lsOutputCondition,
+                           &threads->lsOutputThread, [&](std::condition_variable* c, std::mutex* m) {
+                             return new kordal::acquisition::LSOutputThread(daq, c, m, hooks.lsOutputEvents);
+                           });
+  threads->canInputThread = std::make_unique<kordal::can::CANInputThread>(daq);
+  ok &= StartThread(threads->canInputThread.get(), daq->priority_can,
+                    {"CAN Input", "", "", "Could not create CAN Input Thread!", "Could not start CAN Input Thread!"});
+  ok &= StartWaitingThread({"Display", "Could not create Display mutex", "Could not create Display condition",
+                            "Could not create Display Thread!", "Could not start Display Thread!"},
+                           hooks, daq->priority_display, &threads->displayMutex, &threads->displayCondition,
+                           &threads->displayThread, [&](std::condition_variable* c, std::mutex* m) {
+                             auto* display = new kordal::acquisition::DisplayThread(daq, c, m);
+                             if (hooks.connectDisplay) hooks.connectDisplay(display);
+                             return display;
+                           });
+  ok &= StartWaitingThread(daq,
+                           {"Watchdog", "Could not create Watchdog mutex", "Could not create Watchdog condition",
+                            "Could not create Watchdog Thread!", "Could not start Watchdog Thread!"},
+                           hooks, daq->priority_watchdog, &threads->watchdogMutex, &threads->watchdogCondition,
+                           &threads->watchdogThread);
+  ok &= StartWaitingThread(daq,
+                           {"Alarm", "Could not create Alarm mutex", "Could not create Alarm condition",
+                            "Could not create Alarm Thread!", "Could not start Alarm Thread!"},
+                           hooks, daq->priority_alarm, &threads->alarmMutex, &threads->alarmCondition,
+                           &threads->alarmThread);
+  return ok;
+}
+
+// The threads that serve the outside: AK, XCP, the remote unit and housekeeping.
+bool StartServiceThreads(DAQStructure* daq, ResidentThreads* threads, const AcquisitionStartHooks& hooks) {
+  bool ok = true;
+  ok &= StartWaitingThread(daq,
+                           {"AK", "Could not create AK output mutex", "Could not create AK condition",
+                            "Could not create AK Thread!", "Could not start AK Thread!"},
+                           hooks, daq->priority_ak, &threads->akMutex, &threads->akCondition, &threads->akThread);
+  ok &= StartWaitingThread(daq,
+                           {"XCP", "Could not create XCP output mutex", "Could not create XCP condition",
+                            "Could not create XCP Thread!", "Could not start XCP Thread!"},
+                           hooks, daq->priority_xcp, &threads->xcpMutex, &threads->xcpCondition, &threads->xcpThread);
+  ok &= StartWaitingThread({"Remote", "Could not create Remote mutex", "Could not create Remote condition",
+                            "Could not create Remote Thread!", "Could not start Remote Thread!"},
+                           hooks, daq->priority_remote, &threads->remoteMutex, &threads->remoteCondition,
+                           &threads->remoteThread, [&](std::condition_variable* c, std::mutex* m) {
+                             auto* thread = new kordal::comms::RemoteThread(daq, c, m);
+                             if (hooks.connectRemote) hooks.connectRemote(thread);
+                             return thread;
+                           });
+  ok &= StartWaitingThread(
+      {"HouseKeeping", "Could not create HouseKeeping mutex", "Could not create HouseKeeping condition",
+       "Could not create HouseKeeping Thread!", "Could not start HouseKeeping Thread!"},
+      hooks, daq->priority_housekeeping, &threads->houseKeepingMutex, &threads->houseKeepingCondition,
+      &threads->houseKeepingThread, [&](std::condition_variable* c, std::mutex* m) {
+        auto* thread = new kordal::comms::HouseKeepingThread(daq, c, m);
+        if (hooks.connectHouseKeeping) hooks.connectHouseKeeping(thread);
+        return thread;
+      });
+  return ok;
+}
+
+// The conditions the acquisition thread broadcasts after each cycle.
+void PublishCycleConditions(DAQStructure* daq, const ResidentThreads& threads) {
+  daq->ls_output_condition = threads.lsOutputCondition.get();
+  daq->display_condition = threads.displayCondition.get();
+  daq->watchdog_condition = threads.watchdogCondition.get();
+  daq->alarm_condition = threads.alarmCondition.get();
 }
 
 }  // namespace
@@ -198,121 +334,17 @@ bool InitialiseAcquisition(DAQStructure* daq, ResidentThreads* threads, const Ac
   // inside take them again.
   std::lock_guard<std::recursive_mutex> devices(daq->device_mutex);
   std::lock_guard<std::recursive_mutex> lock(daq->config_mutex);
-  auto status = [&](const char* text) {
-    if (hooks.status) hooks.status(text);
-  };
 
   ResetRunTimeState(daq);
+  BindDrivers(daq, settings, hooks);
+  PrepareDataSources(daq, settings, hooks);
+  PrepareInputs(daq, settings, hooks);
+  PrepareInterface(threads, hooks);
+  bool ok = StartCycleThreads(daq, threads, hooks);
+  ok &= StartServiceThreads(daq, threads, hooks);
+  PublishCycleConditions(daq, *threads);
 
-  status("Configuring DLL Interfaces...");
-  status("Configuring DLL Interfaces... (NI-DAQmx)");
-  kordal::daq::SetSocketCANVendor(settings.socketCANVendor);
-  kordal::daq::BindAcquisitionDrivers(daq);
-  BindCANDriver(daq, hooks, "Kvaser", initialise_canlib32_DLL, &DAQStructure::kvaser_loaded);
-  BindCANDriver(daq, hooks, "Vector", initialise_vxlapi_DLL, &DAQStructure::vector_loaded);
-  BindCANDriver(daq, hooks, "PEAK", initialise_PCANBasic_DLL, &DAQStructure::peak_loaded);
-  BindCANDriver(daq, hooks, "ETAS", initialise_ETAS_DLL, &DAQStructure::etas_loaded);
-
-  status("Initialising DAQ Interfaces... (NI)");
-  kordal::daq::SetRemoteOperation(settings.remoteDAQ && *settings.remoteDAQ);
-  NIDAQmx_GetInfo(daq, &daq->devices, true);
-
-  status("Initialising Datasources...");
-  Log("Initialising DAQ Datasource...");
-  daq->daq_source = hooks.createDAQDataSource ? hooks.createDAQDataSource() : nullptr;
-
-  status("Loading DAQ Configuration...");
-  LoadConfiguration(daq, settings, hooks);
-
-  Log("Initialising DAQ data strucutures...");
-  if (daq->daq_source)
-    InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                            daq->cycles + daq->buffer_cycles, daq->cycles);
-
-  Log("Initialising DAQ File Datasource...");
-  if (!daq->capture_source && hooks.newDAQFileDataSource) daq->capture_source = hooks.newDAQFileDataSource();
-
-  status("Configuring CANbus...");
-  Log("Verifying CAN channels...");
-  BuildCANHardware(daq);
-  VerifyCANChannels(daq);
-
-  status("Loading Virtual Engine...");
-  if (!daq->virtual_engine.file && hooks.loadVirtualEngine) hooks.loadVirtualEngine();
-
-  if (settings.reloadDataAtStart) {
-    status("Reloading data...");
-    if (!hooks.reloadLastData || !hooks.reloadLastData(settings.lastDataPath))
-      Log("Failed to reload previous acquisition");
-  }
-
-  status("Initialising Interface...");
-  if (hooks.updateMaxCycles) hooks.updateMaxCycles();
-  *threads = ResidentThreads{};
-  if (hooks.setRunButtons) hooks.setRunButtons(kRunStateOffline);
-
-  bool ok = true;
-  ok &= StartWaitingThread({"LS Output", "Could not create LS output mutex", "Could not create LS output condition",
-                            "Could not create LS Output Thread!", "Could not start LS Output Thread!"},
-                           hooks, daq->priority_ls_output, &threads->lsOutputMutex, &threads->lsOutputCondition,
-                           &threads->lsOutputThread, [&](std::condition_variable* c, std::mutex* m) {
-                             return new kordal::acquisition::LSOutputThread(daq, c, m, hooks.lsOutputEvents);
-                           });
-  threads->canInputThread = std::make_unique<kordal::can::CANInputThread>(daq);
-  ok &= StartThread(threads->canInputThread.get(), daq->priority_can,
-                    {"CAN Input", "", "", "Could not create CAN Input Thread!", "Could not start CAN Input Thread!"});
-  ok &= StartWaitingThread({"Display", "Could not create Display mutex", "Could not create Display condition",
-                            "Could not create Display Thread!", "Could not start Display Thread!"},
-                           hooks, daq->priority_display, &threads->displayMutex, &threads->displayCondition,
-                           &threads->displayThread, [&](std::condition_variable* c, std::mutex* m) {
-                             auto* display = new kordal::acquisition::DisplayThread(daq, c, m);
-                             if (hooks.connectDisplay) hooks.connectDisplay(display);
-                             return display;
-                           });
-  ok &= StartWaitingThread(daq,
-                           {"Watchdog", "Could not create Watchdog mutex", "Could not create Watchdog condition",
-                            "Could not create Watchdog Thread!", "Could not start Watchdog Thread!"},
-                           hooks, daq->priority_watchdog, &threads->watchdogMutex, &threads->watchdogCondition,
-                           &threads->watchdogThread);
-  ok &= StartWaitingThread(daq,
-                           {"Alarm", "Could not create Alarm mutex", "Could not create Alarm condition",
-                            "Could not create Alarm Thread!", "Could not start Alarm Thread!"},
-                           hooks, daq->priority_alarm, &threads->alarmMutex, &threads->alarmCondition,
-                           &threads->alarmThread);
-  ok &= StartWaitingThread(daq,
-                           {"AK", "Could not create AK output mutex", "Could not create AK condition",
-                            "Could not create AK Thread!", "Could not start AK Thread!"},
-                           hooks, daq->priority_ak, &threads->akMutex, &threads->akCondition, &threads->akThread);
-  ok &= StartWaitingThread(daq,
-                           {"XCP", "Could not create XCP output mutex", "Could not create XCP condition",
-                            "Could not create XCP Thread!", "Could not start XCP Thread!"},
-                           hooks, daq->priority_xcp, &threads->xcpMutex, &threads->xcpCondition, &threads->xcpThread);
-  ok &= StartWaitingThread({"Remote", "Could not create Remote mutex", "Could not create Remote condition",
-                            "Could not create Remote Thread!", "Could not start Remote Thread!"},
-                           hooks, daq->priority_remote, &threads->remoteMutex, &threads->remoteCondition,
-                           &threads->remoteThread, [&](std::condition_variable* c, std::mutex* m) {
-                             auto* thread = new kordal::comms::RemoteThread(daq, c, m);
-                             if (hooks.connectRemote) hooks.connectRemote(thread);
-                             return thread;
-                           });
-  ok &= StartWaitingThread({"HouseKeeping", "Could not create HouseKeeping mutex",
-                            "Could not create HouseKeeping condition", "Could not create HouseKeeping Thread!",
-                            "Could not start HouseKeeping Thread!"},
-                           hooks, daq->priority_housekeeping, &threads->houseKeepingMutex,
-                           &threads->houseKeepingCondition, &threads->houseKeepingThread,
-                           [&](std::condition_variable* c, std::mutex* m) {
-                             auto* thread = new kordal::comms::HouseKeepingThread(daq, c, m);
-                             if (hooks.connectHouseKeeping) hooks.connectHouseKeeping(thread);
-                             return thread;
-                           });
-
-  // The conditions the acquisition thread broadcasts after each cycle.
-  daq->ls_output_condition = threads->lsOutputCondition.get();
-  daq->display_condition = threads->displayCondition.get();
-  daq->watchdog_condition = threads->watchdogCondition.get();
-  daq->alarm_condition = threads->alarmCondition.get();
-
-  status("");
+  ShowStatus(hooks, "");
   if (daq->config_busy > 0) --daq->config_busy;
   return ok;
 }

@@ -57,6 +57,8 @@ class RegistrySettingsStore : public kordal::diagram::SettingsStore {
   }
 };
 
+bool DiscardFile(const std::string& path) { return MoveToRecycleBin(path); }
+
 int AskYesNo(const wxString& question) {
   return ShowMessageBox(question, "KordalRT", wxYES_NO | wxICON_QUESTION, GetMainWindow());
 }
@@ -126,8 +128,28 @@ void KordalRT::ApplyLanguage() {
 }
 
 bool KordalRT::OnInit() {
-  // 1. Basics. Large blocks are mappings of their own from here on: each run's rings start
-  // untouched however often runs start and stop.
+  const std::shared_ptr<wxConfigBase> registry = InitialiseBasics();
+  InstallReports();
+  OpenChassisLeds(*registry);
+  CreateOptions();
+  RepairRegistry(*registry);
+  ApplyLanguage();
+  CreateHiddenMainWindow(*registry);
+  const kordal::app::StartupPaths paths = PrepareFolders(*registry);
+  kordal::app::MoveProxyCredentials(*registry, &proxyCredentials, secretStore);
+  LoadProjectHistory(*registry);
+  FurnishMainWindow();
+  CreateTaskBarIcon();
+  LoadAnalysisTypes();
+  if (!StartAcquisition(*registry, paths.daqConfig)) return false;
+  LoadStartupProject(*registry);
+  CompleteStartup();
+  return true;
+}
+
+std::shared_ptr<wxConfigBase> KordalRT::InitialiseBasics() {
+  // Large blocks are mappings of their own from here on: each run's rings start untouched
+  // however often runs start and stop.
   if (!kordal::memory::KeepLargeBlocksMapped()) LogStartup("Could not set the allocation of large blocks");
   auto registry = kordal::app::OpenRegistry();
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
@@ -138,41 +160,45 @@ bool KordalRT::OnInit() {
   SetVendorName("Meridel");
   mainFrame = nullptr;
   options = nullptr;
+  return registry;
+}
 
-  // 2. Crash handler; reports: boxes through the program's message helpers; the widget
-  // library's own log off, here and on every thread the program starts; then everything
-  // the lower layers reach the program through.
+void KordalRT::InstallReports() {
+  // Boxes go through the program's message helpers; the widget library's own log is off, here
+  // and on every thread the program starts; then everything the lower layers reach the
+  // program through.
   InstallCrashHandler();
   kordal::gui::InstallLogHooks();
   wxLog::EnableLogging(false);
   kordal::app::InstallProgramLinks(folders);
+}
 
-  // 3. Chassis LEDs.
+void KordalRT::OpenChassisLeds(wxConfigBase& registry) {
   long cdaq = 0;
-  chassisLeds = kordal::daq::StartChassisLeds(kordal::app::ReadRegistryInteger(*registry, "cDAQ", &cdaq) && cdaq == 1);
+  chassisLeds = kordal::daq::StartChassisLeds(kordal::app::ReadRegistryInteger(registry, "cDAQ", &cdaq) && cdaq == 1);
   chassisLedAccess_ = chassisLeds ? std::make_unique<kordal::acquisition::ChassisIOLeds>(chassisLeds.get()) : nullptr;
   kordal::acquisition::SetApplicationChassisLeds(chassisLedAccess_.get());
+}
 
-  // 4. Options.
+void KordalRT::CreateOptions() {
   settingsStore_ = std::make_unique<RegistrySettingsStore>();
   kordal::diagram::InstallSettingsStore(settingsStore_.get());
   options = new AppOptions;
   InitialiseAppConfig();
   kordal::gui::SetHeadless(options->headless);
   proxyCredentials.Set({});
+}
 
-  // 5. Registry options.
-  kordal::app::UpdateCounter(*registry, "Start");
-  kordal::app::RepairRegistryOptions(*registry, &languageName);
+void KordalRT::RepairRegistry(wxConfigBase& registry) {
+  kordal::app::UpdateCounter(registry, "Start");
+  kordal::app::RepairRegistryOptions(registry, &languageName);
   // The handler took its level before "CrashDumps" was repaired, and cannot read it later.
   InstallCrashHandler();
+}
 
-  // 6. Language.
-  ApplyLanguage();
-
-  // 7. Geometry and the hidden main window.
+void KordalRT::CreateHiddenMainWindow(wxConfigBase& registry) {
   const kordal::app::WindowGeometry geometry =
-      kordal::app::ReadWindowGeometry(*registry, &windowGeometry, VirtualScreenSize());
+      kordal::app::ReadWindowGeometry(registry, &windowGeometry, VirtualScreenSize());
   mainFrame = new MainFrame(nullptr, wxID_ANY, kordal::app::MainWindowTitle(), geometry.position, geometry.size,
                             wxDEFAULT_FRAME_STYLE | wxHSCROLL | wxVSCROLL | wxFRAME_NO_WINDOW_MENU);
   mainFrame->Hide();
@@ -183,29 +209,30 @@ bool KordalRT::OnInit() {
   else if (geometry.state == kordal::app::kWindowMinimised)
     mainFrame->Iconize(true);
   kordal::app::InstallWindowLinks(mainFrame, options);
+}
 
-  // 8. Files and folders.
+kordal::app::StartupPaths KordalRT::PrepareFolders(wxConfigBase& registry) {
   debug_level = LOG_SILENT;
   CreateDirectoryPath(kordal::app::AppDataFolder(folders), FolderAccess::kPrivate);
   CreateDirectoryPath(folders.documents + "/KordalRT/Projects");
   CreateDirectoryPath(folders.documents + "/KordalRT/Recordings");
   kordal::daq::SetDocumentsFolder(folders.documents);
-  const kordal::app::StartupPaths paths = kordal::app::ReadStartupPaths(*registry, folders);
+  kordal::app::StartupPaths paths = kordal::app::ReadStartupPaths(registry, folders);
   appConfigPath = wxString::FromUTF8(paths.appConfig);
   daqConfigPath = wxString::FromUTF8(paths.daqConfig);
   remoteConfigPath = wxString::FromUTF8(paths.remoteConfig);
   projectPath = wxString::FromUTF8(paths.project);
   virtualEnginePath = wxString::FromUTF8(paths.virtualEngine);
+  return paths;
+}
 
-  // 9. Proxy credentials.
-  kordal::app::MoveProxyCredentials(*registry, &proxyCredentials, secretStore);
-
-  // 10. Project history.
+void KordalRT::LoadProjectHistory(wxConfigBase& registry) {
   projectHistory = new wxMultipleFileHistory(30, 1126);
-  LoadFileHistory(projectHistory, registry.get(), "Project History");
-  registry->Flush();
+  LoadFileHistory(projectHistory, &registry, "Project History");
+  registry.Flush();
+}
 
-  // 11. Main window furniture.
+void KordalRT::FurnishMainWindow() {
   wxInitAllImageHandlers();
   kordal::plot::SetExportRegistry([] { return kordal::app::OpenRegistry(); });  // diagram exports' settings
   // The engine dialog's custom volume files remember their folder there too.
@@ -221,13 +248,15 @@ bool KordalRT::OnInit() {
   mainFrame->SetInterfaceHidden(options->headless);
   // A hidden window stays hidden: raising it would show it on this platform.
   if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
+}
 
-  // 12. Task-bar icon.
+void KordalRT::CreateTaskBarIcon() {
   taskBarIcon = new TheTaskBarIcon(mainFrame);
   if (!taskBarIcon->IsUsable()) LogStartup("Task bar icon not OK!");
   if (!taskBarIcon->SetProgramIcon("KordalRT")) LogStartup("Could not set task bar icon!");
+}
 
-  // 13. Reports and analysis types.
+void KordalRT::LoadAnalysisTypes() {
   mainFrame->SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
@@ -235,23 +264,26 @@ bool KordalRT::OnInit() {
   kordal::realtime::RegisterCustomFunction();
   if (const std::string plugins = Default_Plugin_Folder(); !plugins.empty()) Load_Startup_Plugins(plugins);
   mainFrame->Refresh(true);
+}
 
-  // 14. Acquisition, between the crash-safe flag.
+bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_config_path) {
   mainFrame->SetStatusField(0, _("Initialising DAQ..."));
-  const auto discard = [](const std::string& path) { return MoveToRecycleBin(path); };
-  if (!kordal::app::RunAcquisitionStep(*registry, paths.daqConfig, AskYesNo, discard,
+  if (!kordal::app::RunAcquisitionStep(registry, daq_config_path, AskYesNo, DiscardFile,
                                        [this] { return mainFrame->InitialiseDAQ(); })) {
     mainFrame->Close(true);
     return false;
   }
+  return true;
+}
 
-  // 15. Default project, between its crash-safe flag.
-  kordal::app::RunProjectStep(*registry, projectPath.utf8_string(), AskYesNo, discard, [this] {
+void KordalRT::LoadStartupProject(wxConfigBase& registry) {
+  kordal::app::RunProjectStep(registry, projectPath.utf8_string(), AskYesNo, DiscardFile, [this] {
     mainFrame->SetStatusField(0, _("Loading Project..."));
     mainFrame->LoadDefaultProject(projectPath);
   });
+}
 
-  // 16. Completion.
+void KordalRT::CompleteStartup() {
   DAQStructure* daq = mainFrame->GetDAQ();
   if (daq) daq->startup_complete = 1;
   mainFrame->SetStatusField(0, wxString());
@@ -261,7 +293,6 @@ bool KordalRT::OnInit() {
   mainFrame->StartTimer();
   mainFrame->ClearModified();
   mainFrame->UpdateTitle();
-  return true;
 }
 
 int KordalRT::OnExit() {

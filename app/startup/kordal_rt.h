@@ -69,7 +69,23 @@ class KordalRT : public wxApp {
   std::unique_ptr<CDAQChassisIO> chassisLeds;
 
  private:
+  // OnInit's steps, in the order it runs them; each logs or shows its own problems.
+  std::shared_ptr<wxConfigBase> InitialiseBasics();
+  void InstallReports();
+  void OpenChassisLeds(wxConfigBase& registry);
+  void CreateOptions();
+  void RepairRegistry(wxConfigBase& registry);
   void ApplyLanguage();
+  void CreateHiddenMainWindow(wxConfigBase& registry);
+  kordal::app::StartupPaths PrepareFolders(wxConfigBase& registry);
+  void LoadProjectHistory(wxConfigBase& registry);
+  void FurnishMainWindow();
+  void CreateTaskBarIcon();
+  void LoadAnalysisTypes();
+  // False, with the main window closed, when the acquisition could not be initialised.
+  bool StartAcquisition(wxConfigBase& registry, const std::string& daq_config_path);
+  void LoadStartupProject(wxConfigBase& registry);
+  void CompleteStartup();
   std::unique_ptr<wxLocale> locale_;
   std::unique_ptr<kordal::diagram::SettingsStore> settingsStore_;
   std::unique_ptr<kordal::acquisition::ChassisIOLeds> chassisLedAccess_;  // over chassisLeds

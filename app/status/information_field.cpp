@@ -106,6 +106,167 @@ std::string CanStatus(const InformationInput& in, int32_t code, const Translate&
   return Tr(tr, "OK");
 }
 
+// The blinking analysis warning that takes the field over, worst first; null when none is up.
+const char* AnalysisWarning(uint32_t warning_flags) {
+  return (warning_flags & 0x10)   ? "!! Polytropic Error !!"
+         : (warning_flags & 0x04) ? "!! Analysis Failing !!"
+         : (warning_flags & 0x02) ? "!! Analysis Slow !!"
+                                  : nullptr;
+}
+
+// The acquisition's and display's counters and times (items 0, 2 to 5, 10, 13, 22, 23, 25 and
+// 26): all but the total, which follows the derived status, shown only while running.
+std::string AcquisitionText(const InformationInput& in, int32_t item, const Translate& tr) {
+  if (item == 3)
+    return in.derived_status == DAQ_RUNNING ? Fill(Tr(tr, "Total Cycles: %u"), {U(in.counted_cycles)}) : std::string();
+  if (!in.running) return std::string();
+  switch (item) {
+    case 0:
+      return in.clock_type == 1 && in.interpolate
+                 ? Fill(Tr(tr, "Buffer: %0.0f%% Samp: %u Teeth: %0.0f%%"),
+                        {F(in.buffer_fill, 0), U(in.sample_count), F(in.teeth_fill, 0)})
+                 : Fill(Tr(tr, "Buffer: %0.0f%%"), {F(in.buffer_fill, 0)});
+    case 2: return Fill(Tr(tr, "Statistics: %0.1f ms"), {F(in.statistics_time, 1)});
+    case 4:
+      return Fill(Tr(tr, "Filter Rate: %0.1f%%"),
+                  {F(in.filter_rate_crank > in.filter_rate_cam ? in.filter_rate_crank : in.filter_rate_cam, 1)});
+    case 5: return Fill(Tr(tr, "Total Draw Time: %u ms"), {U(static_cast<uint64_t>(in.draw_time))});
+    case 10: return Fill(Tr(tr, "Update: %u ms Target: %u ms"), {U(in.render_interval), U(in.display_interval)});
+    case 13: return Fill(Tr(tr, "DAQ Errors: %u"), {U(in.daq_errors)});
+    case 22: return Fill(Tr(tr, "Frames Updated: %u"), {U(in.refreshed_windows)});
+    case 23: return Fill(Tr(tr, "Display Delay: %0.1f ms"), {F(in.display_delay, 1)});
+    case 25: return Fill(Tr(tr, "DAQ Jitter: %u cycles"), {U(in.daq_jitter)});
+    case 26: return Fill(Tr(tr, "Analysis Jitter: %u cycles"), {U(in.analysis_jitter)});
+    default: return std::string();
+  }
+}
+
+// Figures of the engine's speed (items 18 to 21 and 24); shown only while running.
+std::string EngineText(const InformationInput& in, int32_t item, const Translate& tr) {
+  if (!in.running) return std::string();
+  const float strokes = static_cast<float>(in.strokes), segments = static_cast<float>(in.segments);
+  switch (item) {
+    case 18: return Fill(Tr(tr, "Engine Speed: %0.1f deg/s"), {F(in.engine_speed / 60.0f * 360.0f, 1)});
+    case 19:
+      return in.engine_speed > 0.0f
+                 ? Fill(Tr(tr, "Cycle Time: %0.1f ms"), {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f, 1)})
+                 : Tr(tr, "Cycle Time: - ms");
+    case 20:
+      return in.engine_speed > 0.0f ? Fill(Tr(tr, "Segment Time: %0.1f ms"),
+                                           {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f / segments, 1)})
+                                    : Tr(tr, "Segment Time: - ms");
+    case 21:
+      return Fill(Tr(tr, "Firing Frequency: %0.1f Hz"), {F(in.engine_speed / 60.0f / strokes * 2.0f * segments, 1)});
+    case 24: {
+      if (in.cycles_per_analysis.empty()) break;
+      float sum = 0.0f;
+      for (float v : in.cycles_per_analysis) sum += v;
+      return Fill(Tr(tr, "Cycles Per Analysis: %0.1f"),
+                  {F(sum / static_cast<float>(in.cycles_per_analysis.size()), 1)});
+    }
+    default: break;
+  }
+  return std::string();
+}
+
+// How far the crank and cam have synchronised (items 29, 30 and 32).
+std::string SyncText(const InformationInput& in, int32_t item, const Translate& tr) {
+  if (item == 30)
+    return Fill(Tr(tr, "Speed %0.0f RPM CDM %u-%u"), {F(in.tooth_speed, 0), U(in.measured_teeth), U(in.measured_gaps)});
+  if (!in.running) return std::string();
+  if (item == 32) {
+    if (const char* reason = ResyncReason(in.resync_reason)) return reason;
+    return in.sub_state == ACQUIRING ? "Sync OK" : "Waiting for Sync";
+  }
+  switch (in.cam_status) {
+    case 1: return Tr(tr, "Camshaft channel configured");
+    case 2: return Tr(tr, "Digital camshaft configured");
+    case 3: return Tr(tr, "Unknown camshaft configured");
+    case 4: return Tr(tr, "Found first camshaft tooth");
+    case 5: return Fill(Tr(tr, "Finding camshaft teeth (%u teeth/cycle)"), {U(in.cam_teeth)});
+    case 6: return Fill(Tr(tr, "Camshaft sync (%u teeth/cycle)"), {U(in.cam_teeth)});
+    default: return Tr(tr, "Camshaft not configured");
+  }
+}
+
+// The XCP slave's state: its DAQ lists, its master, its transport, then its own state word.
+std::string XcpStateText(const InformationInput& in, const Translate& tr) {
+  static constexpr const char* kStates[] = {
+      "XCP Thread Not Running", "XCP Starting Server", "No XCP Server",  nullptr,
+      "XCP Refreshing",         "XCP Exiting",         "XCP Restarting", "XCP Done"};
+  if (!in.xcp_enabled) return Tr(tr, "XCP Disabled");
+  if (in.xcp_daq_running) return Fill(Tr(tr, "XCP DAQ %u @ %0.2f ms"), {U(in.xcp_daq_count), F(in.xcp_daq_period, 2)});
+  if (in.xcp_connected) return Tr(tr, "XCP Connected");
+  if (in.xcp_thread_state == 3) return Tr(tr, "XCP Paused");
+  if (in.xcp_on_can) return Tr(tr, "XCP Running CANbus");
+  if (in.xcp_tcp_server) return Tr(tr, "XCP Running TCP");
+  if (in.xcp_udp_socket) return Tr(tr, "XCP Running UDP");
+  return Tr(tr, in.xcp_thread_state < std::size(kStates) && kStates[in.xcp_thread_state] ? kStates[in.xcp_thread_state]
+                                                                                         : "XCP State Unknown");
+}
+
+// A link's largest and mean delay in whole ms, or dashes while nothing is sent over it.
+std::string DelayText(bool sending, float largest, float mean, const char* format, const char* idle,
+                      const Translate& tr) {
+  if (!sending) return Tr(tr, idle);
+  return Fill(Tr(tr, format), {U(static_cast<uint64_t>(largest)), U(static_cast<uint64_t>(mean))});
+}
+
+// The links to the outside: CAN and XCP delays, alarm outputs, XCP and AK (items 6, 7, 9, 11
+// and 12). A remote unit has no XCP slave or AK server of its own to show.
+std::string LinkText(const InformationInput& in, int32_t item, const Translate& tr) {
+  const bool run = in.running;
+  switch (item) {
+    case 6:
+      if (!run) break;
+      return DelayText(in.can_output_configured, in.can_delay_max, in.can_delay_mean, "CAN Delay Max: %ums Mean: %ums",
+                       "CAN Delay Max: -ms Mean: -ms", tr);
+    case 7: {
+      if (!run) break;
+      if (in.alarm_states.empty()) return Tr(tr, "No Alarms Configured");
+      if (!in.alarm_outputs_ready) return Tr(tr, "Alarm Output Failed");
+      std::string text = Tr(tr, "Alarms: ");
+      for (uint32_t state : in.alarm_states) text += state == 2 ? "X" : "-";
+      return text;
+    }
+    case 9:
+      if (in.vendor == VENDOR_REMOTE) break;
+      return XcpStateText(in, tr);
+    case 11:
+      if (in.vendor == VENDOR_REMOTE) break;
+      return Tr(tr, in.ak_state == 1   ? "AK Offline"
+                    : in.ak_state == 2 ? "AK Online"
+                    : in.ak_state == 3 ? "AK Connected"
+                                       : "AK Unknown");
+    case 12:
+      if (!run) break;
+      return DelayText(in.xcp_daq_running, in.xcp_delay_max, in.xcp_delay_mean, "XCP Delay Max: %ums Mean: %ums",
+                       "XCP Delay Max: -ms Mean: -ms", tr);
+    default: break;
+  }
+  return std::string();
+}
+
+// The housekeeping thread's crash-report uploads and its activity (items 27, 28 and 31).
+std::string HousekeepingText(const InformationInput& in, int32_t item, const Translate& tr) {
+  static constexpr const char* kStates[] = {"Idle",
+                                            "Compressing",
+                                            "Checking for Dump Files",
+                                            "Checking for Updates",
+                                            "Uploading Dumps",
+                                            "Downloading Update",
+                                            "Compressing"};
+  switch (item) {
+    case 27:
+      return in.crash_dumps < 1 ? Tr(tr, "Nothing to Upload\n")
+                                : Fill(Tr(tr, "%u (%s)\n"),
+                                       {U(static_cast<uint32_t>(in.crash_dumps)), UploadStepName(in.upload_step)});
+    case 28: return Tr(tr, in.housekeeping < std::size(kStates) ? kStates[in.housekeeping] : "Unknown");
+    case 31: return "Testing: None";
+    default: return std::string();
+  }
+}
+
 }  // namespace
 
 InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time_t now, uint32_t derived_status,
@@ -217,212 +378,64 @@ std::string InformationField::Averaged(const std::vector<float>& values, float* 
 
 std::string InformationField::Next(const InformationInput& in, const Translate& tr, const CanStatusText& can_text) {
   std::string text;
-  const int32_t item = InformationItem(in);
-  const char* warning = (in.warning_flags & 0x10)   ? "!! Polytropic Error !!"
-                        : (in.warning_flags & 0x04) ? "!! Analysis Failing !!"
-                        : (in.warning_flags & 0x02) ? "!! Analysis Slow !!"
-                                                    : nullptr;
-  const bool run = in.running;
-  const float strokes = static_cast<float>(in.strokes), segments = static_cast<float>(in.segments);
-  if (warning) {
+  if (const char* warning = AnalysisWarning(in.warning_flags)) {
+    // The warning blinks with the status bar's spinner.
     if (in.spinner_phase < 2) text = warning;
   } else {
-    switch (item) {
-      case 0:
-        if (!run) break;
-        text = in.clock_type == 1 && in.interpolate
-                   ? Fill(Tr(tr, "Buffer: %0.0f%% Samp: %u Teeth: %0.0f%%"),
-                          {F(in.buffer_fill, 0), U(in.sample_count), F(in.teeth_fill, 0)})
-                   : Fill(Tr(tr, "Buffer: %0.0f%%"), {F(in.buffer_fill, 0)});
-        break;
-      case 1:
-        if (run)
-          text = Averaged(in.analysis_times, &smoothed_time_, &largest_time_, "Analysis: Avg %0.1f Max %0.1f ms", tr);
-        break;
-      case 2:
-        if (run) text = Fill(Tr(tr, "Statistics: %0.1f ms"), {F(in.statistics_time, 1)});
-        break;
-      case 3:
-        if (in.derived_status == DAQ_RUNNING) text = Fill(Tr(tr, "Total Cycles: %u"), {U(in.counted_cycles)});
-        break;
-      case 4:
-        if (run)
-          text = Fill(Tr(tr, "Filter Rate: %0.1f%%"),
-                      {F(in.filter_rate_crank > in.filter_rate_cam ? in.filter_rate_crank : in.filter_rate_cam, 1)});
-        break;
-      case 5:
-        if (run) text = Fill(Tr(tr, "Total Draw Time: %u ms"), {U(static_cast<uint64_t>(in.draw_time))});
-        break;
-      case 6:
-        if (!run) break;
-        text = in.can_output_configured
-                   ? Fill(Tr(tr, "CAN Delay Max: %ums Mean: %ums"),
-                          {U(static_cast<uint64_t>(in.can_delay_max)), U(static_cast<uint64_t>(in.can_delay_mean))})
-                   : Tr(tr, "CAN Delay Max: -ms Mean: -ms");
-        break;
-      case 7:
-        if (!run) break;
-        if (in.alarm_states.empty()) {
-          text = Tr(tr, "No Alarms Configured");
-        } else if (!in.alarm_outputs_ready) {
-          text = Tr(tr, "Alarm Output Failed");
-        } else {
-          text = Tr(tr, "Alarms: ");
-          for (uint32_t state : in.alarm_states) text += state == 2 ? "X" : "-";
-        }
-        break;
-      case 8:
-        if (!run) break;
-        if (in.can_input_count == 0) {
-          text = Tr(tr, "No CAN Channels");
-        } else if (in.can_decoded != decoded_memo_) {
-          text = Tr(tr, "CAN RX: Decoding");
-          decoded_memo_ = in.can_decoded;
-        } else if (in.can_received != received_memo_) {
-          text = Tr(tr, "CAN RX: Receiving");
-          received_memo_ = in.can_received;
-        } else {
-          text = Tr(tr, "CAN RX: None");
-        }
-        break;
-      case 9: {
-        if (in.vendor == VENDOR_REMOTE) break;
-        static constexpr const char* kStates[] = {
-            "XCP Thread Not Running", "XCP Starting Server", "No XCP Server",  nullptr,
-            "XCP Refreshing",         "XCP Exiting",         "XCP Restarting", "XCP Done"};
-        if (!in.xcp_enabled)
-          text = Tr(tr, "XCP Disabled");
-        else if (in.xcp_daq_running)
-          text = Fill(Tr(tr, "XCP DAQ %u @ %0.2f ms"), {U(in.xcp_daq_count), F(in.xcp_daq_period, 2)});
-        else if (in.xcp_connected)
-          text = Tr(tr, "XCP Connected");
-        else if (in.xcp_thread_state == 3)
-          text = Tr(tr, "XCP Paused");
-        else if (in.xcp_on_can)
-          text = Tr(tr, "XCP Running CANbus");
-        else if (in.xcp_tcp_server)
-          text = Tr(tr, "XCP Running TCP");
-        else if (in.xcp_udp_socket)
-          text = Tr(tr, "XCP Running UDP");
-        else
-          text = Tr(tr, in.xcp_thread_state < std::size(kStates) && kStates[in.xcp_thread_state]
-                            ? kStates[in.xcp_thread_state]
-                            : "XCP State Unknown");
-        break;
-      }
-      case 10:
-        if (run) text = Fill(Tr(tr, "Update: %u ms Target: %u ms"), {U(in.render_interval), U(in.display_interval)});
-        break;
-      case 11:
-        if (in.vendor == VENDOR_REMOTE) break;
-        text = Tr(tr, in.ak_state == 1   ? "AK Offline"
-                      : in.ak_state == 2 ? "AK Online"
-                      : in.ak_state == 3 ? "AK Connected"
-                                         : "AK Unknown");
-        break;
-      case 12:
-        if (!run) break;
-        text = in.xcp_daq_running
-                   ? Fill(Tr(tr, "XCP Delay Max: %ums Mean: %ums"),
-                          {U(static_cast<uint64_t>(in.xcp_delay_max)), U(static_cast<uint64_t>(in.xcp_delay_mean))})
-                   : Tr(tr, "XCP Delay Max: -ms Mean: -ms");
-        break;
-      case 13:
-        if (run) text = Fill(Tr(tr, "DAQ Errors: %u"), {U(in.daq_errors)});
-        break;
-      case 14:
-        if (run)
-          text = Averaged(in.analysis_delays, &smoothed_delay_, &largest_delay_,
-                          "Analysis Delay: Avg %0.1f Max %0.1f ms", tr);
-        break;
-      case 15:
-      case 16:
-      case 17: text = CanStatus(in, in.can_codes[item - 15], tr, can_text); break;
-      case 18:
-        if (run) text = Fill(Tr(tr, "Engine Speed: %0.1f deg/s"), {F(in.engine_speed / 60.0f * 360.0f, 1)});
-        break;
-      case 19:
-        if (!run) break;
-        text = in.engine_speed > 0.0f
-                   ? Fill(Tr(tr, "Cycle Time: %0.1f ms"), {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f, 1)})
-                   : Tr(tr, "Cycle Time: - ms");
-        break;
-      case 20:
-        if (!run) break;
-        text = in.engine_speed > 0.0f ? Fill(Tr(tr, "Segment Time: %0.1f ms"),
-                                             {F(60.0f / in.engine_speed * 1000.0f * strokes / 2.0f / segments, 1)})
-                                      : Tr(tr, "Segment Time: - ms");
-        break;
-      case 21:
-        if (run)
-          text =
-              Fill(Tr(tr, "Firing Frequency: %0.1f Hz"), {F(in.engine_speed / 60.0f / strokes * 2.0f * segments, 1)});
-        break;
-      case 22:
-        if (run) text = Fill(Tr(tr, "Frames Updated: %u"), {U(in.refreshed_windows)});
-        break;
-      case 23:
-        if (run) text = Fill(Tr(tr, "Display Delay: %0.1f ms"), {F(in.display_delay, 1)});
-        break;
-      case 24:
-        if (run && !in.cycles_per_analysis.empty()) {
-          float sum = 0.0f;
-          for (float v : in.cycles_per_analysis) sum += v;
-          text = Fill(Tr(tr, "Cycles Per Analysis: %0.1f"),
-                      {F(sum / static_cast<float>(in.cycles_per_analysis.size()), 1)});
-        }
-        break;
-      case 25:
-        if (run) text = Fill(Tr(tr, "DAQ Jitter: %u cycles"), {U(in.daq_jitter)});
-        break;
-      case 26:
-        if (run) text = Fill(Tr(tr, "Analysis Jitter: %u cycles"), {U(in.analysis_jitter)});
-        break;
-      case 27:
-        text = in.crash_dumps < 1 ? Tr(tr, "Nothing to Upload\n")
-                                  : Fill(Tr(tr, "%u (%s)\n"),
-                                         {U(static_cast<uint32_t>(in.crash_dumps)), UploadStepName(in.upload_step)});
-        break;
-      case 28: {
-        static constexpr const char* kStates[] = {"Idle",
-                                                  "Compressing",
-                                                  "Checking for Dump Files",
-                                                  "Checking for Updates",
-                                                  "Uploading Dumps",
-                                                  "Downloading Update",
-                                                  "Compressing"};
-        text = Tr(tr, in.housekeeping < std::size(kStates) ? kStates[in.housekeeping] : "Unknown");
-        break;
-      }
-      case 29:
-        if (!run) break;
-        switch (in.cam_status) {
-          case 1: text = Tr(tr, "Camshaft channel configured"); break;
-          case 2: text = Tr(tr, "Digital camshaft configured"); break;
-          case 3: text = Tr(tr, "Unknown camshaft configured"); break;
-          case 4: text = Tr(tr, "Found first camshaft tooth"); break;
-          case 5: text = Fill(Tr(tr, "Finding camshaft teeth (%u teeth/cycle)"), {U(in.cam_teeth)}); break;
-          case 6: text = Fill(Tr(tr, "Camshaft sync (%u teeth/cycle)"), {U(in.cam_teeth)}); break;
-          default: text = Tr(tr, "Camshaft not configured"); break;
-        }
-        break;
-      case 30:
-        text = Fill(Tr(tr, "Speed %0.0f RPM CDM %u-%u"),
-                    {F(in.tooth_speed, 0), U(in.measured_teeth), U(in.measured_gaps)});
-        break;
-      case 31: text = "Testing: None"; break;
-      case 32:
-        if (!run) break;
-        if (const char* reason = ResyncReason(in.resync_reason))
-          text = reason;
-        else
-          text = in.sub_state == ACQUIRING ? "Sync OK" : "Waiting for Sync";
-        break;
-      default: break;
-    }
+    text = ItemText(in, InformationItem(in), tr, can_text);
   }
   if (in.hovered_cycle != -1) text = Fill(Tr(tr, "Cycle %u"), {U(static_cast<uint32_t>(in.hovered_cycle))});
   return text;
+}
+
+std::string InformationField::ItemText(const InformationInput& in, int32_t item, const Translate& tr,
+                                       const CanStatusText& can_text) {
+  switch (item) {
+    case 1:
+      if (!in.running) return std::string();
+      return Averaged(in.analysis_times, &smoothed_time_, &largest_time_, "Analysis: Avg %0.1f Max %0.1f ms", tr);
+    case 14:
+      if (!in.running) return std::string();
+      return Averaged(in.analysis_delays, &smoothed_delay_, &largest_delay_, "Analysis Delay: Avg %0.1f Max %0.1f ms",
+                      tr);
+    case 8: return in.running ? CanReceiveText(in, tr) : std::string();
+    case 15:
+    case 16:
+    case 17: return CanStatus(in, in.can_codes[item - 15], tr, can_text);
+    case 6:
+    case 7:
+    case 9:
+    case 11:
+    case 12: return LinkText(in, item, tr);
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 24: return EngineText(in, item, tr);
+    case 27:
+    case 28:
+    case 31: return HousekeepingText(in, item, tr);
+    case 29:
+    case 30:
+    case 32: return SyncText(in, item, tr);
+    default: return AcquisitionText(in, item, tr);
+  }
+}
+
+// What changed since the last refresh that showed this item: decoding outranks receiving.
+std::string InformationField::CanReceiveText(const InformationInput& in, const Translate& tr) {
+  if (in.can_input_count == 0) return Tr(tr, "No CAN Channels");
+  if (in.can_decoded != decoded_memo_) {
+    std::string text = Tr(tr, "CAN RX: Decoding");
+    decoded_memo_ = in.can_decoded;
+    return text;
+  }
+  if (in.can_received != received_memo_) {
+    std::string text = Tr(tr, "CAN RX: Receiving");
+    received_memo_ = in.can_received;
+    return text;
+  }
+  return Tr(tr, "CAN RX: None");
 }
 
 }  // namespace kordal::app

@@ -96,6 +96,11 @@ class InformationField {
   std::string Next(const InformationInput& in, const Translate& translate = {}, const CanStatusText& can_text = {});
 
  private:
+  // The text of `item` when no warning takes the field over; updates the averages and memos
+  // of the item it shows.
+  std::string ItemText(const InformationInput& in, int32_t item, const Translate& translate,
+                       const CanStatusText& can_text);
+  std::string CanReceiveText(const InformationInput& in, const Translate& translate);
   std::string Averaged(const std::vector<float>& values, float* smoothed, float* largest, const char* format,
                        const Translate& translate);
 
