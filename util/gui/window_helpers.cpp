@@ -106,13 +106,18 @@ class PlacedRect : public wxClientData {
 
   explicit PlacedRect(const wxRect& rect) : rect_(rect) {}
   const wxRect& rect() const { return rect_; }
-  void set(const wxRect& rect) { rect_ = rect; }
+  // A new placement: the next activation is the first again.
+  void Replace(const wxRect& rect) {
+    rect_ = rect;
+    activated_ = false;
+    restores_ = 0;
+    settle_.Stop();
+  }
   bool activated() const { return activated_; }
   bool settling() const { return settle_.IsRunning() && restores_ < kMostRestores; }
-  void StartSettling(wxTopLevelWindow* window) {
+  void LeaveToTheProgram() { activated_ = true; }
+  void StartSettling() {
     activated_ = true;
-    settle_.Bind(wxEVT_TIMER,
-                 [window](wxTimerEvent&) { window->CallAfter([window] { window->SetClientObject(nullptr); }); });
     settle_.StartOnce(kSettlingMs);
   }
   void CountRestore() { ++restores_; }
@@ -150,24 +155,28 @@ void PutBack(wxTopLevelWindow* window, PlacedRect* kept) {
 // a moment its late changes are undone too; one left where it was placed is left to the program.
 void OnFirstActivation(wxTopLevelWindow* window, PlacedRect* kept) {
   if (window->GetPosition() == kept->rect().GetPosition()) {
-    window->SetClientObject(nullptr);
+    kept->LeaveToTheProgram();
     return;
   }
-  kept->StartSettling(window);
+  kept->StartSettling();
   PutBack(window, kept);
 }
 
-void OnLateChange(wxTopLevelWindow* window) {
+PlacedRect* Settling(wxTopLevelWindow* window) {
   auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
-  if (kept == nullptr || !kept->settling()) return;
-  if (UndoneLate(window, window->GetRect(), Attainable(window, kept->rect()))) PutBack(window, kept);
+  return kept != nullptr && kept->settling() ? kept : nullptr;
 }
 
-// Puts the window back where it is now when it is first activated, if the window system
-// placed it elsewhere; a later placement before that replaces this one.
+void OnLateChange(wxTopLevelWindow* window) {
+  PlacedRect* kept = Settling(window);
+  if (kept && UndoneLate(window, window->GetRect(), Attainable(window, kept->rect()))) PutBack(window, kept);
+}
+
+// Puts the window back where it is now when it is first activated after this placement, if
+// the window system placed it elsewhere; a later placement replaces this one.
 void KeepPlaced(wxTopLevelWindow* window) {
   if (auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject())) {
-    kept->set(window->GetRect());
+    kept->Replace(window->GetRect());
     return;
   }
   window->SetClientObject(new PlacedRect(window->GetRect()));
@@ -178,7 +187,7 @@ void KeepPlaced(wxTopLevelWindow* window) {
   });
   auto late_change = [window](wxEvent& event) {
     event.Skip();
-    window->CallAfter([window] { OnLateChange(window); });
+    if (Settling(window)) window->CallAfter([window] { OnLateChange(window); });
   };
   window->Bind(wxEVT_SIZE, late_change);
   window->Bind(wxEVT_MOVE, late_change);
