@@ -329,6 +329,41 @@ def bounding_box(picture, box, saturation=80):
     return box[0] + xs.min(), box[1] + ys.min(), box[0] + xs.max(), box[1] + ys.max()
 
 
+# -- texts as the user reads them ---------------------------------------------------------
+
+def box_text(desktop, window):
+    """The text a window shows, read off a screenshot of its client area by OCR (tesseract).
+
+    The window manager's title bar is left out (xwininfo's client area); the picture is
+    enlarged three times, which 96-dpi interface text needs to be read reliably. Lines come
+    back as the box shows them, joined by newlines. Compare with `shows_text`, which allows
+    for the characters OCR confuses.
+    """
+    x, y, w, h = desktop.geometry(window)
+    picture = Image.fromarray(crop(desktop.screen(), (x, y, w, h))).convert("L")
+    picture = picture.resize((w * 3, h * 3), Image.LANCZOS)
+    with tempfile.NamedTemporaryFile(suffix=".png") as image:
+        picture.save(image.name)
+        result = subprocess.run(["tesseract", image.name, "-", "--psm", "6"], capture_output=True, text=True,
+                                timeout=WAIT)
+    if result.returncode != 0:
+        raise JourneyFailure(f"tesseract could not read {desktop.title(window)!r}: {result.stderr.strip()}")
+    return "\n".join(line.strip() for line in result.stdout.splitlines() if line.strip())
+
+
+# OCR mistakes l for | or I, and O for 0: both sides of a comparison are folded alike.
+_OCR_FOLD = str.maketrans({"|": "l", "i": "l", "1": "l", "!": "l", "0": "o"})
+
+
+def _folded(text):
+    return "".join(text.lower().split()).translate(_OCR_FOLD)
+
+
+def shows_text(text, phrase):
+    """Whether OCR's `text` holds `phrase`, blanks and the characters OCR confuses aside."""
+    return _folded(phrase) in _folded(text)
+
+
 # -- running -----------------------------------------------------------------------------
 
 def run(name, journey):
