@@ -350,6 +350,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   // The first type shown applies its preset.
   kordal::app::ExportOptions options = kordal::app::ExportOptionsForType(0);
   kordal::app::FileDialogRequest request{_("Save As"), folder, current.GetFullName(), list->wildcard, true};
+  request.formats = list->codes;
   const std::optional<kordal::app::FileChoice> choice =
       projectUi_->ChooseFile(this, request, list->options ? &options : nullptr);
   if (!choice) return;

@@ -101,20 +101,31 @@ uint32_t ExportOptionBits(const ExportOptions& options) {
   return bits;
 }
 
-wxString ExportFileNameForType(const wxString& name, int file_type) {
+const std::vector<int32_t>& ExportDataFormats() {
+  static const std::vector<int32_t> formats = {kFormatIFile, kFormatCsv, kFormatMatlab, kFormatAtimat};
+  return formats;
+}
+
+wxString ExportFileNameForFormat(const wxString& name, int32_t format) {
   wxFileName file(name);
   // Compared as it stands: an upper-case "MAT" is not the MATLAB extension.
   const wxString ext = file.GetExt();
-  if (file_type == 0) {
-    if (ext == "mat" || ext == "csv") file.SetExt("dat");
-  } else if (file_type == 1) {
-    file.SetExt("csv");
-  } else if (file_type == 2 || file_type == 3) {
-    file.SetExt("mat");
-  } else {
-    return name;
+  switch (format) {
+    case kFormatIFile:
+      if (ext == "mat" || ext == "csv") file.SetExt("dat");
+      break;
+    case kFormatCsv: file.SetExt("csv"); break;
+    case kFormatMatlab:
+    case kFormatAtimat: file.SetExt("mat"); break;
+    default: return name;
   }
   return file.GetFullPath();
+}
+
+wxString ExportFileNameForType(const wxString& name, int file_type) {
+  const std::vector<int32_t>& formats = ExportDataFormats();
+  if (file_type < 0 || file_type >= static_cast<int>(formats.size())) return name;
+  return ExportFileNameForFormat(name, formats[static_cast<std::size_t>(file_type)]);
 }
 
 namespace {
@@ -128,7 +139,10 @@ class DialogProjectUi : public ProjectUi {
     std::optional<ExportDialogHook> hook;
     wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
     dialog.SetFilterIndex(request.filter);
-    const bool boxes = options && dialog.SetCustomizeHook(hook.emplace(dialog));
+    const std::vector<int32_t>& formats = request.formats.empty() ? ExportDataFormats() : request.formats;
+    const bool hooked = (options || !request.formats.empty()) &&
+                        dialog.SetCustomizeHook(hook.emplace(dialog, formats, options != nullptr));
+    const bool boxes = options && hooked;
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
     // Where the toolkit offers no custom controls the content is what the boxes would be
