@@ -36,7 +36,7 @@ namespace {
 
 using kordal::dialogs::ChannelRow;
 
-// Without a close box the dialog ends through OK (or the window manager's close request).
+// Without a close box the dialog ends through OK or Cancel (or the window manager's close request).
 constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
 
 
@@ -117,6 +117,12 @@ class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
 };
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
+kordal::dialogs::DeleteConfirmation installed_delete_confirmation;
+
+bool ConfirmDelete(wxWindow* parent, const std::string& question) {
+  if (installed_delete_confirmation) return installed_delete_confirmation(parent, question);
+  return ShowMessageBox(wxString::FromUTF8(question), "KordalRT", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+}
 
 const wxPoint kEngineDialogOffset(48, 48);
 
@@ -296,6 +302,9 @@ void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui;
 void SetDAQExportUi(DAQExportUi* ui) { installed_export_ui = ui; }
 void SetChannelEditorRunner(ChannelEditorRunner runner) { installed_editor_runner = std::move(runner); }
 void SetEngineEditorRunner(EngineEditorRunner runner) { installed_engine_runner = std::move(runner); }
+void SetDeleteConfirmation(DeleteConfirmation confirmation) {
+  installed_delete_confirmation = std::move(confirmation);
+}
 
 }  // namespace kordal::dialogs
 
@@ -305,6 +314,7 @@ wxBEGIN_EVENT_TABLE(wxConfigureDAQDlg, wxDialog)
   EVT_BUTTON(wxConfigureDAQDlg::ID_EDIT, wxConfigureDAQDlg::OnEditChannel)
   EVT_BUTTON(wxConfigureDAQDlg::ID_DELETE, wxConfigureDAQDlg::OnDeleteChannels)
   EVT_BUTTON(wxID_OK, wxConfigureDAQDlg::OnOK)
+  EVT_BUTTON(wxID_CANCEL, wxConfigureDAQDlg::OnCancel)
   EVT_BUTTON(wxConfigureDAQDlg::ID_ABSCISSA, wxConfigureDAQDlg::OnEditAbscissa)
   EVT_BUTTON(wxConfigureDAQDlg::ID_ENGINE, wxConfigureDAQDlg::OnEditEngine)
   EVT_BUTTON(wxConfigureDAQDlg::ID_IMPORT, wxConfigureDAQDlg::OnImport)
@@ -322,7 +332,8 @@ wxEND_EVENT_TABLE()
     : wxDialog(parent, wxID_ANY, _("Configure DAQ"), wxDefaultPosition, wxDefaultSize, kDialogStyle),
       daq_(daq),
       data_sources_(data_sources),
-      environment_(WithTranslation(std::move(environment))) {
+      environment_(WithTranslation(std::move(environment))),
+      opened_with_(daq) {
   CreateControls();
   RefreshChannelList();
   kordal::device::Subscription* subscription = nullptr;
@@ -357,6 +368,7 @@ void wxConfigureDAQDlg::CreateControls() {
   wxButton* export_button = AddButton(ID_EXPORT, _("Export"));
   wxButton* ok = AddButton(wxID_OK, _("OK"));
   ok->SetDefault();
+  wxButton* cancel = AddButton(wxID_CANCEL, _("Cancel"));
 
   channel_list_ = new wxListCtrl(this, ID_CHANNEL_LIST, wxDefaultPosition, wxSize(530, 290), wxLC_REPORT);
   channel_list_->AssignImageList(RowImages(), wxIMAGE_LIST_SMALL);
@@ -377,6 +389,7 @@ void wxConfigureDAQDlg::CreateControls() {
   buttons->Add(export_button, 0, wxEXPAND | wxTOP, 5);
   buttons->AddStretchSpacer();
   buttons->Add(ok, 0, wxEXPAND);
+  buttons->Add(cancel, 0, wxEXPAND | wxTOP, 5);
 
   auto* main = new wxBoxSizer(wxHORIZONTAL);
   main->Add(channel_list_, 1, wxEXPAND | wxALL, 10);
@@ -452,6 +465,14 @@ void wxConfigureDAQDlg::OnExport(wxCommandEvent&) {
 
 void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 
+void wxConfigureDAQDlg::OnCancel(wxCommandEvent&) { Cancel(); }
+
+void wxConfigureDAQDlg::Cancel() {
+  wxBusyCursor busy;
+  opened_with_.Restore();
+  EndDialog(wxID_CANCEL);
+}
+
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
   if (ResetDAQConfig(this, daq_, environment_)) RebuildAndRefill();
 }
@@ -477,8 +498,11 @@ void wxConfigureDAQDlg::EditChannel() {
 
 void wxConfigureDAQDlg::DeleteChannels() {
   if (daq_ == nullptr) return;
+  const std::vector<long> selected = SelectedRows(channel_list_);
+  const std::string question = kordal::dialogs::DeleteQuestion(rows_, selected);
+  if (question.empty() || !ConfirmDelete(this, question)) return;
   ProgramChannelEditUi ui(this, [this] { EditClock(); });
-  if (kordal::dialogs::DeleteChannelRows(daq_, SelectedRows(channel_list_), ui) > 0) RebuildAndRefill();
+  if (kordal::dialogs::DeleteChannelRows(daq_, selected, ui) > 0) RebuildAndRefill();
   UpdateButtons();
 }
 
@@ -518,8 +542,9 @@ void wxConfigureDAQDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
-  // The opener holds the dialog on its stack and destroys it.
-  EndDialog(0);
+  // The opener holds the dialog on its stack and destroys it; a close keeps no change, as
+  // Cancel does.
+  Cancel();
 }
 
 bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
