@@ -141,9 +141,13 @@ bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
 
 bool MainFrame::LoadDefaultProject(const wxString& path) {
   const wxString file = path;
-  if (LoadProject(file, false)) return true;
   // A missing or empty file holds nothing to lose: the exit may make the default project there.
-  if (wxFileName::FileExists(file) && wxFileName::GetSize(file) != 0) SetProjectPath(wxString());
+  const bool held = wxFileName::FileExists(file) && wxFileName::GetSize(file) != 0;
+  refusedProjectOutcome_ = kordal::app::SetAsideRefusedProject;
+  const bool loaded = LoadProject(file, false);
+  refusedProjectOutcome_ = nullptr;
+  if (loaded) return true;
+  if (held) SetProjectPath(wxString());
   return false;
 }
 

@@ -188,10 +188,20 @@ class ProjectFiles {
 // the system's reason for a failed write (`error`, an errno value; 0 for none).
 wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error);
 
-// The box of a refused project load: the case's text with the path and its numbers, and its
-// icon (a warning for the checksum and count checks, an error for the rest).
+// The box of a refused project load: the case's text with the path and its numbers, below it
+// the reason in words (ProjectRefusalReason), and its icon (a warning for the checksum and
+// count checks, an error for the rest).
 wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& error, const wxString& path);
 int ProjectLoadIcon(const kordal::project::ProjectLoadError& error);
+// What was wrong with a refused project, in words; empty where the case's text says it all.
+wxString ProjectRefusalReason(const kordal::project::ProjectLoadError& error);
+// Whether the refusal found the file damaged: not of a later release, not unreadable from the
+// disk, not missing or empty.
+bool ProjectRefusedAsDamaged(const kordal::project::ProjectLoadError& error);
+// Start-up's way with a refused default project, as the words its box ends with: a damaged
+// one is set aside as "<path>.unreadable" (never overwritten, not met again at the next
+// start); any other is left where it is. Either way the program starts with an empty project.
+wxString SetAsideRefusedProject(const kordal::project::ProjectLoadError& error, const wxString& path);
 
 std::unique_ptr<ProjectUi> MakeProjectUi();
 // The program's reader and writers: projects are read by `load` (the main window's loader) and
