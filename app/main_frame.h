@@ -508,12 +508,18 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // answered "Don't Save" by a close that was then deferred is not asked about again when
   // that close goes ahead.
   bool OfferChangedDataFiles(bool can_refuse);
+  // Asks before a close whether a changed project that has no file yet is to be saved: Yes,
+  // No and, where the close may be refused, Cancel; Yes runs Save Project As at once. False
+  // when the close is to be refused (Cancel, or a Save As that was cancelled or failed).
+  bool OfferProjectSave(bool can_refuse);
   // The tidy-up's thread part for a window destroyed without its close.
   void ReleaseWorkersNow();
   bool closeInProgress_ = false;  // the close runs its questions or waits
   // Answered "Don't Save" by a deferred close: the source and its id, which a source opened
   // in its place meanwhile would not share.
   std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
+  // The close's project question was answered No: the tidy-up does not ask again.
+  bool projectDeclinedForClose_ = false;
 
   DataSource* dataSources = nullptr;
   DAQStructure* daq = nullptr;

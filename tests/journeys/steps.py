@@ -484,6 +484,24 @@ def wait_labels(desktop, what, read, check, timeout=WAIT):
     return seen[0]
 
 
+# -- message boxes ----------------------------------------------------------------------------
+
+BOX = "^KordalRT$"  # the caption of the program's questions and messages
+
+
+def box_saying(desktop, text, title=BOX):
+    """The message box that opens next, once it is drawn, which must say `text`; a box that
+    says something else (an error in place of the question) fails the step, naming what it
+    says. Returns the box and its lines."""
+    box = desktop.wait_window(title)
+    ready(desktop, box)
+    lines = desktop.window_text(box)
+    if text not in " ".join(lines):
+        desktop.shot("unexpected-box")
+        raise JourneyFailure(f"the box {desktop.title(box)!r} says {lines}, not {text!r}")
+    return box, lines
+
+
 # -- recording and files --------------------------------------------------------------------
 
 PROGRESS = (38, 160, 218)  # the status bar's progress fill
