@@ -51,8 +51,10 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
         times_[run.run_name.str()].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
         for (const auto& [name, counter] : run.counters) counters_[run.run_name.str() + "|" + name].push_back(counter);
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && run.iterations > 0)
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && run.iterations > 0) {
         medians_[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const auto& [name, counter] : run.counters) counter_medians_[run.run_name.str() + "|" + name] = counter;
+      }
   }
   std::map<std::string, double> Seconds() const {
     std::map<std::string, double> seconds = medians_;  // when only the aggregates are reported
@@ -61,7 +63,7 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
   }
   // The median of a run's counter over its repetitions, by "run|counter".
   std::map<std::string, double> Counters() const {
-    std::map<std::string, double> values;
+    std::map<std::string, double> values = counter_medians_;  // when only the aggregates are reported
     for (const auto& [name, samples] : counters_) values[name] = Median(samples);
     return values;
   }
@@ -77,6 +79,7 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, std::vector<double>> times_;
   std::map<std::string, std::vector<double>> counters_;
   std::map<std::string, double> medians_;
+  std::map<std::string, double> counter_medians_;
 };
 
 inline void PrintCounterLimits(const CollectingReporter& reporter, const std::vector<CounterLimit>& limits) {

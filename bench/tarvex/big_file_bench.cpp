@@ -10,7 +10,8 @@
 //   TvxLoadSignal, TvxGetDataEx), against a plain read of the file into fresh memory: goal at
 //   least a quarter of its speed; its counter passes is the bytes the process read (rchar of
 //   /proc/self/io) over the file's size: goal at most 1.5, every byte about once;
-// - the index alone (open and every name), shown beside the plain read;
+// - the index alone (open and every name), shown beside the plain read, with the share of
+//   the file it reads (passes);
 // - every value of the DZ groups (open, then those groups only) against zlib inflating their
 //   payloads (FILE.dzpayloads) alone: goal within 1.5x.
 #include <benchmark/benchmark.h>
@@ -271,12 +272,17 @@ void BM_InflateAlone(benchmark::State& state, const Shape& shape) {
 void BM_Index(benchmark::State& state, const Shape& shape) {
   const BigFile* file = Usable(state, shape);
   if (!file) return;
+  uint64_t bytes = 0;
   for (auto _ : state) {
+    const ReadCount before = Reads();
     Reader reader;
     Index index;
     if (!reader.Open(file->path) || !ReadIndex(reader.get(), index)) state.SkipWithError("the index could not be read");
     benchmark::DoNotOptimize(index.signals.data());
+    bytes += Reads().bytes - before.bytes;
   }
+  state.counters["passes"] = static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) /
+                             static_cast<double>(file->size);
 }
 
 void BM_WholeRead(benchmark::State& state, const Shape& shape) {
