@@ -1,10 +1,10 @@
 // A benchmark main that, after the usual console report, prints how each measured run
 // compares with the limit it is held to, both timed in the same run: the ratio is the
 // limit's time per iteration divided by the measured run's (above 1: faster than the
-// limit), next to its goal; with repetitions, of the medians. Runs are named as the console shows them (with "/real_time"
-// where used); a pair with a run that was filtered out or failed is left out. A run's
-// counter that is itself a ratio (bytes read over a file's size, say) can be held to a
-// largest value the same way.
+// limit), next to its goal; with repetitions, of the medians. Runs are named as the console
+// shows them (with "/real_time" where used); a pair with a run that was filtered out or
+// failed is left out. A run's counter that is itself a ratio (bytes read over a file's
+// size, say) can be held to a largest value the same way.
 //
 // Files a benchmark writes go to a fresh temporary folder removed at exit, or, when
 // KORDAL_BENCH_DIR names a folder, into that folder and kept (bench/peers/ reads them).

@@ -281,7 +281,8 @@ void BM_Index(benchmark::State& state, const Shape& shape) {
     benchmark::DoNotOptimize(index.signals.data());
     bytes += Reads().bytes - before.bytes;
   }
-  state.counters["passes"] = static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) /
+  state.counters["passes"] = static_cast<double>(bytes) /
+                             static_cast<double>(std::max<int64_t>(state.iterations(), 1)) /
                              static_cast<double>(file->size);
 }
 

@@ -3,8 +3,9 @@
 //
 // Through a descriptor, small reads (a block's header, its links and record, a text) are
 // served from windows of the file kept by recent use (FileWindows): the metadata of a file
-// is many small blocks, and reading each piece on its own costs a system call per piece. Large reads (data blocks) go to the file, taking from the windows only the bytes
-// they already hold; a write empties the windows.
+// is many small blocks, and reading each piece on its own costs a system call per piece.
+// Large reads (data blocks) go to the file, taking from the windows only the bytes they
+// already hold; a write empties the windows.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,7 @@ bool FileWindows::Read(uint64_t offset, uint32_t count, void* buffer, Source& so
   if (count == 0) return true;
   if (offset > UINT64_MAX - count) return false;
   auto* out = static_cast<uint8_t*>(buffer);
-  return count <= kLargestWindowedRead ? ReadSmall(offset, count, out, source)
-                                       : ReadLarge(offset, count, out, source);
+  return count <= kLargestWindowedRead ? ReadSmall(offset, count, out, source) : ReadLarge(offset, count, out, source);
 }
 
 bool FileWindows::ReadSmall(uint64_t offset, uint32_t count, uint8_t* out, Source& source) {
@@ -136,7 +135,8 @@ void FileWindows::MakeRoom(uint64_t length) {
     auto victim = windows_.end();
     for (bool came_back : {false, true}) {
       for (auto w = windows_.begin(); w != windows_.end(); ++w)
-        if (w->second.came_back == came_back && (victim == windows_.end() || w->second.last_use < victim->second.last_use))
+        if (w->second.came_back == came_back &&
+            (victim == windows_.end() || w->second.last_use < victim->second.last_use))
           victim = w;
       if (victim != windows_.end()) break;
     }

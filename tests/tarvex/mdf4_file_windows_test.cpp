@@ -36,7 +36,9 @@ class CountingFile : public FileWindows::Source {
   int64_t Size() override { return static_cast<int64_t>(size_); }
 
   uint8_t MostReadsOfAByte() const { return *std::max_element(times_read_.begin(), times_read_.end()); }
-  uint64_t BytesNeverRead() const { return static_cast<uint64_t>(std::count(times_read_.begin(), times_read_.end(), 0)); }
+  uint64_t BytesNeverRead() const {
+    return static_cast<uint64_t>(std::count(times_read_.begin(), times_read_.end(), 0));
+  }
 
   uint64_t calls = 0, bytes = 0;
   bool fail = false;
@@ -65,12 +67,12 @@ TEST(Mdf4FileWindows, EveryReadGivesTheFilesBytesOrFails) {
     uint32_t count;
     bool reads;
   };
-  for (const Case c : {Case{0, 24, true}, Case{65530, 12, true}, Case{200000, 24, true}, Case{199990, 24, true},
-                       Case{5000, FileWindows::kLargestWindowedRead, true},
-                       Case{5000, FileWindows::kLargestWindowedRead + 1, true}, Case{size - 24, 24, true},
-                       Case{size - 1, 1, true}, Case{size - 23, 24, false}, Case{size, 1, false},
-                       Case{size + 1, 1, false}, Case{~0ULL - 4, 24, false}, Case{130000, 100000, true},
-                       Case{size - 100000, 100001, false}, Case{7, 0, true}}) {
+  for (const Case c :
+       {Case{0, 24, true}, Case{65530, 12, true}, Case{200000, 24, true}, Case{199990, 24, true},
+        Case{5000, FileWindows::kLargestWindowedRead, true}, Case{5000, FileWindows::kLargestWindowedRead + 1, true},
+        Case{size - 24, 24, true}, Case{size - 1, 1, true}, Case{size - 23, 24, false}, Case{size, 1, false},
+        Case{size + 1, 1, false}, Case{~0ULL - 4, 24, false}, Case{130000, 100000, true},
+        Case{size - 100000, 100001, false}, Case{7, 0, true}}) {
     SCOPED_TRACE(testing::Message() << c.offset << " + " << c.count);
     EXPECT_EQ(ReadsRight(windows, file, c.offset, c.count), c.reads);
   }

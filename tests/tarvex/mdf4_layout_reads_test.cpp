@@ -104,8 +104,7 @@ class LayoutWriter {
     r.data_type = c == 0 ? 4 : 2;
     r.byte_offset = c == 0 ? 0 : 8 + 2 * (c - 1);
     r.bit_count = c == 0 ? 64 : 16;
-    groups_[g].cn[c] =
-        b_.Block("CN", {0, 0, groups_[g].tx[c], 0, groups_[g].cc[c], 0, 0, 0}, mdf4test::RecordBytes(r));
+    groups_[g].cn[c] = b_.Block("CN", {0, 0, groups_[g].tx[c], 0, groups_[g].cc[c], 0, 0, 0}, mdf4test::RecordBytes(r));
   }
   void Metadata(int g, int c) {
     Texts(g, c);
@@ -145,8 +144,9 @@ int WrongValues(TvxHandle h, std::string& first) {
   std::vector<double> values(kRecords);
   auto check = [&](double got, double want, int g, int s, uint64_t r) {
     if (got == want) return;
-    if (wrong++ == 0) first = "group " + std::to_string(g) + " signal " + std::to_string(s) + " record " +
-                              std::to_string(r) + ": " + std::to_string(got) + " for " + std::to_string(want);
+    if (wrong++ == 0)
+      first = "group " + std::to_string(g) + " signal " + std::to_string(s) + " record " + std::to_string(r) + ": " +
+              std::to_string(got) + " for " + std::to_string(want);
   };
   for (int g = 0; g < TvxGetNGroups(h); ++g) {
     if (TvxLoadGroup(h, g) != 1) return -1;
