@@ -162,6 +162,7 @@ class GroupCyclesTest : public acquisition_test::AcquisitionTest {
     ASSERT_GE(g, 0);
     group_ = &source_.analysis->groups[g];
     ASSERT_EQ(group_->number_of_members, kCylinders);
+    for (uint32_t k = 0; k < kCylinders; ++k) ASSERT_EQ(group_->members[k], k) << "cylinder k + 1 is member k";
     daq().daq_status = DAQ_RUNNING;
     for (uint32_t k = 0; k < kCylinders; ++k) {
       analysis_.push_back(std::make_unique<AnalysisThread>(nullptr, &daq(), k, daq().slot_conditions[k]));
@@ -279,8 +280,8 @@ TEST_F(GroupCyclesTest, AMemberACycleAheadIsNeverMixedIntoAnOlderCycle) {
 // cycle 2 (held up first by cylinder 2's, which the test holds).
 TEST_F(GroupCyclesTest, AMemberWritingACycleAheadIsNeverMixedIntoAnOlderCycle) {
   const uint64_t target = FallTwoCyclesBehind();
-  std::mutex& first = daq().statistics_mutexes[group_->members[0]];
-  std::unique_lock<std::mutex> second(daq().statistics_mutexes[group_->members[1]]);
+  std::mutex& first = daq().statistics_mutexes[0];
+  std::unique_lock<std::mutex> second(daq().statistics_mutexes[1]);
   uint32_t processed = 0;
   std::thread statistics([&] { processed = stats_->RunCycles(target); });
   // Looked at from a thread that holds no other mutex.
@@ -312,9 +313,9 @@ TEST_F(GroupCyclesTest, AWindowBeingWrittenIsMissing) {
     AnalyseAll();
   }
   EXPECT_EQ(stats_->RunCycles(2), 2u);
-  kordal::acquisition::ClaimWrite(daq(), group_->members[3], 2);
+  kordal::acquisition::ClaimWrite(daq(), 3, 2);
   EXPECT_EQ(stats_->RunPass(), 1u);
-  kordal::acquisition::EndWrite(daq(), group_->members[3], 2);
+  kordal::acquisition::EndWrite(daq(), 3, 2);
   EXPECT_TRUE(std::isnan(Series(2))) << Series(2);
   EXPECT_EQ(Series(1), Sum(PeaksOfCycle(1)));
 }
