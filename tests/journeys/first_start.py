@@ -16,19 +16,6 @@ import steps
 from journey import JourneyFailure, changed, until
 
 
-def check_f6_edits(desktop, channel):
-    """F6 opens Select Channels for the diagram in front: its y-axis list names the channel."""
-    desktop.key("F6")
-    editor = desktop.wait_window("^Select Channels$")
-    steps.ready(desktop, editor)
-    lines = desktop.window_text(editor)
-    desktop.shot("edit-diagram")
-    if not any("Data Acquisition" in line and channel in line for line in lines):
-        raise JourneyFailure(f"F6 opened a Select Channels whose y-axis list does not hold {channel}: {lines}")
-    desktop.key("Escape")
-    desktop.wait_gone(editor)
-
-
 def zoom_x(desktop, box):
     before = steps.x_labels(desktop, box)
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Zoom X-Axis (-20 to 60)")
@@ -96,7 +83,7 @@ def walk(desktop, executable):
     box = boxes[0]
 
     # Its key edits the diagram without the menu having been opened first.
-    check_f6_edits(desktop, "CYLPR1")
+    steps.edit_diagram_by_key(desktop, "CYLPR1")
 
     zoom_x(desktop, box)
     desktop.shot("zoomed-x")

@@ -357,14 +357,17 @@ def bounding_box(picture, box, saturation=80):
 
 # -- text -------------------------------------------------------------------------------
 
-def read_text(picture, box, scale=3, sparse=False, characters=None):
+def read_text(picture, box, scale=3, sparse=False, characters=None, upwards=False):
     """The text in the box of a screenshot, as tesseract reads it: lines, top to bottom.
 
     The interface's fonts are small at 96 dpi; three times larger, tesseract reads them
     reliably. Words of one line are separated by single blanks. `sparse` reads scattered
-    words (axis labels), each on a line of its own; `characters` limits what it may read.
+    words (axis labels), each on a line of its own; `characters` limits what it may read;
+    `upwards` reads text that runs from the bottom up (a y axis' title).
     """
     part = Image.fromarray(numpy.ascontiguousarray(crop(picture, box))).convert("L")
+    if upwards:
+        part = part.rotate(-90, expand=True)
     part = part.resize((part.width * scale, part.height * scale), Image.LANCZOS)
     buffer = io.BytesIO()
     part.save(buffer, "PNG")

@@ -8,6 +8,7 @@ Places inside the program's dialogs (a radio button, a list row, a dialog's OK) 
 relative to the dialog's window, where its layout puts them at 96 dpi.
 """
 
+import re
 import time
 
 import numpy
@@ -237,6 +238,25 @@ def new_diagram(desktop, tree_keys, rows=VIEWLESS_DIAGRAM_MENU):
 
 
 CYLPR1_OF_ACQUISITION = ["Down", "Down", "Down"]
+
+
+def selected_channels(desktop, dialog):
+    """The lines of Select Channels' y-axis list that name the acquisition's channels."""
+    return [line for line in desktop.window_text(dialog) if "Data Acquisition" in line and "CYLPR" in line]
+
+
+def edit_diagram_by_key(desktop, channel):
+    """F6 opens Select Channels for the diagram in front: its y-axis list names the channel
+    (New Diagram, of the same title, shows an empty one). Escape leaves it."""
+    desktop.key("F6")
+    editor = desktop.wait_window("^Select Channels$")
+    ready(desktop, editor)
+    lines = selected_channels(desktop, editor)
+    desktop.shot("edit-diagram")
+    if not any(channel in line for line in lines):
+        raise JourneyFailure(f"F6 opened a Select Channels whose y-axis list does not hold {channel}: {lines}")
+    desktop.key("Escape")
+    desktop.wait_gone(editor)
 
 
 def new_data_list(desktop, result_row, tree_keys=CYLPR1_OF_ACQUISITION, rows=VIEWLESS_DIAGRAM_MENU):
@@ -470,6 +490,25 @@ def y_labels(desktop, box, picture=None):
     return [n for n in found if n is not None]
 
 
+def y_title(desktop, box, picture=None):
+    """The left y axis' title (the channel and its units, as "CYLPR1 [bar]"): the nearest
+    text with words left of the plot area, read upwards (the tick labels hold numbers only)."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = box
+    left = max(0, x - 120)
+    for start, stop in reversed(text_clusters(picture, (left, y, x - 2 - left, h), gap=4)):
+        text = " ".join(desktop.text((max(0, start - 3), y, stop - start + 6, h), picture, upwards=True))
+        if re.search("[A-Za-z]{3}", text):
+            return text
+    return ""
+
+
+def caption(desktop, box, picture=None):
+    """The title in the caption of the child window whose diagram has the plot area `box`."""
+    x, y, w, h = box
+    return " ".join(desktop.text((x - 50, y - 48, min(w, 300), 24), picture))
+
+
 def wait_labels(desktop, what, read, check, timeout=WAIT):
     """Reads the labels until check(labels) holds; the failure says what they were."""
     seen = [None]
@@ -555,12 +594,10 @@ def press(desktop, dialog, dx, dy, what):
 
 
 def select_row(desktop, window, dx, dy):
-    """Clicks a list row until it shows as selected."""
+    """Clicks a list row once; it must show as selected."""
     point = place(desktop, window, dx, dy)
     x, y, w, h = desktop.geometry(window)
-
-    def selected():
-        desktop.click(*point)
-        found = _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16))
-        return found is not None
-    until(f"the row at {point} of {desktop.title(window)!r} to be selected", selected)
+    desktop.activate(window)
+    desktop.click(*point)
+    until(f"the row at {point} of {desktop.title(window)!r} to show as selected after a click",
+          lambda: _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16)) is not None)
