@@ -12,7 +12,7 @@ import time
 
 import journey
 import steps
-from journey import JourneyFailure, changed, until
+from journey import JourneyFailure, until
 
 # Configure DAQ's buttons, from its right edge; its channel list's rows from its top.
 BUTTON_X = -63
@@ -33,12 +33,8 @@ def delete_row(desktop, daq, row, name):
     """Delete on the row, and Yes to the question, which must name the channel."""
     steps.select_row(desktop, daq, ROW_X, FIRST_ROW_Y + ROW * row)
     desktop.click(*steps.place(desktop, daq, BUTTON_X, DELETE_Y))
-    question = desktop.wait_window("^KordalRT$")
-    desktop.activate(question)
-    text = journey.box_text(desktop, question)
+    question, _ = steps.box_saying(desktop, f'Delete the channel "{name}"?')
     desktop.shot(f"delete-{name}")
-    if not journey.shows_text(text, f'Delete the channel "{name}"?'):
-        raise JourneyFailure(f"the question before deleting {name} reads {text!r}")
     desktop.key("Return")  # Yes, the default
     desktop.wait_gone(question)
 
@@ -107,12 +103,13 @@ def walk(desktop, executable):
     before = desktop.screen()
     steps.new_data_list(desktop, steps.APMAX1_ROW)
     desktop.move_away()
-    cell = steps.data_list_value_cell(desktop, before)
-    first = desktop.screen()
+    frame = steps.new_window(desktop, before)
+    first = steps.wait_data_list_number(desktop, frame, "APMAX1")
     try:
-        until("APMAX1 to show a second, different value", lambda: changed(first, desktop.screen(), cell) > 5, 10)
+        second = steps.wait_data_list_number(desktop, frame, "APMAX1", other_than=first, timeout=10)
     finally:
         desktop.shot("apmax1")
+    print(f"APMAX1 shows {first}, then {second}")
 
     steps.go_offline(desktop)
     desktop.close(steps.main_window(desktop))

@@ -62,10 +62,10 @@ def answer_template(desktop):
 
 def answer_box(desktop):
     """OK on the message box in front; returns its text as the screen shows it."""
-    box = desktop.wait_window(r"^KordalRT$")
-    desktop.activate(box)
+    box = desktop.wait_window(steps.BOX)
+    steps.ready(desktop, box)
     desktop.shot("refusal")
-    text = journey.box_text(desktop, box)
+    text = " ".join(desktop.window_text(box))
     print(f"refusal: {text!r}", flush=True)
     desktop.key("Return")
     desktop.wait_gone(box)
@@ -81,8 +81,8 @@ PROJECT_BOX = ["Project file checksum error", "Default.kpj", "do not match the c
 
 
 def check_box(text, phrases, what):
-    missing = [p for p in phrases if not journey.shows_text(text, p)]
-    if missing or journey.shows_text(text, "truncated"):
+    missing = [p for p in phrases if p not in text]
+    if missing or "truncated" in text:
         raise JourneyFailure(f"the {what} box lacks {missing} or says truncated: {text!r}")
 
 
@@ -102,7 +102,7 @@ def walk(desktop, executable):
     boxes = []
     deadline = time.monotonic() + 2 * WAIT
     while len(boxes) < 2 or not main_window_alone(desktop):
-        if desktop.windows(r"^KordalRT$"):
+        if desktop.windows(steps.BOX):
             boxes.append(answer_box(desktop))
         elif desktop.windows(r"^DAQ Configuration$"):
             answer_template(desktop)
@@ -137,7 +137,7 @@ def walk(desktop, executable):
     steps.menu(desktop, "a", steps.ACQUISITION_MENU, "Configure DAQ")
     daq = desktop.wait_window("^Configure DAQ$")
     desktop.shot("third-start")
-    if desktop.windows(r"^KordalRT$") or desktop.windows(r"^DAQ Configuration$"):
+    if desktop.windows(steps.BOX) or desktop.windows(r"^DAQ Configuration$"):
         raise JourneyFailure(f"the third start still asks or refuses: {desktop.titles()}")
     desktop.activate(daq)
     desktop.key("Escape")  # Cancel
