@@ -155,29 +155,53 @@ bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* recor
   return editor.ShowModal() == wxID_OK;
 }
 
-// Once the chooser is on the screen (only then does the list know its rows' height), it grows
-// by the rows its list cannot show, so that no entry of a short list hides behind its edge.
-void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& size) {
-  wxListBox* list = nullptr;
-  for (wxWindow* child : chooser->GetChildren())
-    if ((list = dynamic_cast<wxListBox*>(child)) != nullptr) break;
-  if (list == nullptr) return;
+// The rows a chooser's list is grown to show whole; a longer list scrolls.
+constexpr std::size_t kEntriesShownWhole = 20;
+
+// Grows the chooser by the rows its list cannot show whole, from the list's height now, which
+// holds `shown` whole rows (room to spare rather than too little), and from the larger of the
+// size asked for (a window manager may not have applied it yet) and the size now. False while
+// the list is not laid out yet.
+bool GrowToShowEveryEntry(wxDialog* chooser, wxListBox* list, std::size_t count, const wxSize& asked) {
+  const int height = list->GetClientSize().y;
   const int shown = list->GetCountPerPage();
-  if (shown <= 0 || static_cast<std::size_t>(shown) >= count || count > 20) return;
-  const int row = list->GetClientSize().y / shown;
-  // From the size asked for: a window manager may not have applied it to the window yet.
-  const wxSize base = size != wxDefaultSize ? size : chooser->GetSize();
-  chooser->SetSize(base + wxSize(0, row * static_cast<int>(count - shown)));
+  if (height <= 0 || shown <= 0) return false;
+  if (static_cast<std::size_t>(shown) < count) {
+    const int missing = static_cast<int>(count) - shown;
+    wxSize base = chooser->GetSize();
+    if (asked != wxDefaultSize) base.IncTo(asked);
+    chooser->SetSize(base + wxSize(0, height * missing / shown + 1));
+  }
+  return true;
+}
+
+// Only a list laid out on the screen knows its rows' height: at the first size the list gets
+// there, the chooser grows once so that every entry of a short list shows whole, none cut at
+// the list's edge. Once only: the list's count of rows shown may lag behind the size given.
+void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& asked) {
+  std::vector<wxListBox*> lists;
+  for (wxWindow* child : chooser->GetChildren())
+    if (auto* list = dynamic_cast<wxListBox*>(child)) lists.push_back(list);
+  if (lists.size() != 1 || count > kEntriesShownWhole) return;
+  wxListBox* list = lists.front();
+  auto grown = std::make_shared<bool>(false);
+  list->Bind(wxEVT_SIZE, [chooser, list, count, asked, grown](wxSizeEvent& event) {
+    event.Skip();
+    // Once the size has reached the list's rows, which the widget library lays out after it.
+    chooser->CallAfter([chooser, list, count, asked, grown] {
+      if (!*grown) *grown = GrowToShowEveryEntry(chooser, list, count, asked);
+    });
+  });
 }
 
 // A single-choice dialog in the choice dialogs' style, sized and centred over `parent`, shown
-// with the first entry selected; the chosen position, nullopt for Cancel. The size grows in
-// height where the window manager's frame would otherwise hide entries of a short list.
+// with the first entry selected; the chosen position, nullopt for Cancel. It grows in height
+// until every entry of a short list shows whole.
 std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message, const wxString& caption,
                                       const wxArrayString& choices, const wxSize& size) {
   wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
   if (size != wxDefaultSize) chooser.SetSize(size);
-  chooser.CallAfter([&chooser, count = choices.size(), size] { ShowEveryEntry(&chooser, count, size); });
+  ShowEveryEntry(&chooser, choices.size(), size);
   chooser.Centre(wxBOTH);
   chooser.SetSelection(0);
   if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
