@@ -155,6 +155,9 @@ bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* recor
   return editor.ShowModal() == wxID_OK;
 }
 
+// The table's columns are at least these widths, wider where their texts need it.
+constexpr int kChannelColumnWidths[] = {100, 110, 140, 175};
+
 // The rows a chooser's list is grown to show whole; a longer list scrolls.
 constexpr std::size_t kEntriesShownWhole = 20;
 
@@ -396,10 +399,9 @@ void wxConfigureDAQDlg::CreateControls() {
 
   channel_list_ = new wxListCtrl(this, ID_CHANNEL_LIST, wxDefaultPosition, wxSize(530, 290), wxLC_REPORT);
   channel_list_->AssignImageList(RowImages(), wxIMAGE_LIST_SMALL);
-  channel_list_->InsertColumn(0, _("Channel"), wxLIST_FORMAT_LEFT, 100);
-  channel_list_->InsertColumn(1, _("Device"), wxLIST_FORMAT_LEFT, 110);
-  channel_list_->InsertColumn(2, _("Channel Name"), wxLIST_FORMAT_LEFT, 140);
-  channel_list_->InsertColumn(3, _("Type"), wxLIST_FORMAT_LEFT, 175);
+  const wxString headers[] = {_("Channel"), _("Device"), _("Channel Name"), _("Type")};
+  for (long c = 0; c < 4; ++c)
+    channel_list_->InsertColumn(c, headers[c], wxLIST_FORMAT_LEFT, kChannelColumnWidths[c]);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   buttons->Add(add, 0, wxEXPAND);
@@ -438,6 +440,7 @@ void wxConfigureDAQDlg::RefreshChannelList() {
     channel_list_->SetItem(item, 2, wxString::FromUTF8(row.channel_name));
     channel_list_->SetItem(item, 3, wxString::FromUTF8(row.type));
   }
+  FitListColumns(channel_list_, kChannelColumnWidths);
   EnsureListItemVisible(channel_list_, top);
   channel_list_->Thaw();
 }

@@ -119,6 +119,9 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
     dialog->ProcessWindowEvent(press);
   }
   static constexpr uint32_t kNoRebuild = 7;
+  // What a report list's cell takes beside its text: the margins, and a row's picture.
+  static constexpr int kCellMargin = 8;
+  static constexpr int kPictureWidth = 16 + 4;
   // The table row of the first row of `kind`, -1 when there is none.
   static long RowOf(const wxConfigureDAQDlg& dialog, RowKind kind) {
     const auto& rows = dialog.Rows();
@@ -216,6 +219,14 @@ TEST_F(ConfigureDAQDialog, TheTableShowsTheRowsOfTheConfiguration) {
   }
   EXPECT_EQ(list->GetItemText(daq_rows, 0), "Clock");
   EXPECT_EQ(list->GetItemText(daq_rows + 1, 0), "Trigger");
+  // Every text shows whole ("External Clock: 1800 pulses/rev", the VISION channel's name), none
+  // cut short with an ellipsis; the first column's picture stands before its text.
+  for (int c = 0; c < list->GetColumnCount(); ++c)
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+      const wxString text = list->GetItemText(i, c);
+      const int needed = list->GetTextExtent(text).x + kCellMargin + (c == 0 ? kPictureWidth : 0);
+      EXPECT_LE(needed, list->GetColumnWidth(c)) << "row " << i << ": " << text;
+    }
 }
 
 TEST_F(ConfigureDAQDialog, SelectionsDriveTheButtonsAndEditStaysOnAfterAll) {
