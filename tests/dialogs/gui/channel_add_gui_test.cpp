@@ -91,6 +91,35 @@ int WholeRowsShown(wxDialog* dialog) {
   return lists.empty() ? -1 : lists.front()->GetCountPerPage();
 }
 
+// Runs `act` on the next chooser once it is shown and its list is laid out on the screen: the
+// rows it shows whole and the chooser's size alike on three ticks in a row (after about 5 s
+// all the same). The window manager may size the chooser after placing it, and the chooser
+// grows after that.
+void WhenLaidOut(std::function<void(wxSingleChoiceDialog*)> act) {
+  WhenShown<wxSingleChoiceDialog>([act](wxSingleChoiceDialog* chooser) {
+    struct Seen {
+      int rows = -1;
+      wxSize size;
+      int same = 0;
+      int ticks = 0;
+    };
+    auto* timer = new wxTimer;
+    auto seen = std::make_shared<Seen>();
+    timer->Bind(wxEVT_TIMER, [timer, chooser, act, seen](wxTimerEvent&) {
+      const int rows = WholeRowsShown(chooser);
+      const wxSize size = chooser->GetSize();
+      seen->same = rows > 0 && rows == seen->rows && size == seen->size ? seen->same + 1 : 0;
+      seen->rows = rows;
+      seen->size = size;
+      if (seen->same < 3 && ++seen->ticks < 250) return;
+      timer->Stop();
+      act(chooser);
+      wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->Start(20);
+  });
+}
+
 // Presses OK of a modal dialog as the user does (its validators run).
 void PressOK(wxDialog* dialog) {
   wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -165,7 +194,7 @@ TEST_F(AddChannelDialog, TheChoosersAskKindAndNameAndADuplicateIsAskedAgainWithI
     wxSize size;
   } kind;
   std::vector<std::string> name_texts, name_titles;
-  WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
+  WhenLaidOut([&](wxSingleChoiceDialog* chooser) {
     kind.title = chooser->GetTitle().utf8_string();
     kind.message = MessageOf(chooser);
     kind.selection = chooser->GetSelection();
@@ -210,7 +239,7 @@ TEST_F(AddChannelDialog, TheBoschChooserProposesItsNameAndCancelInTheEditorKeeps
   std::string proposed;
   WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* chooser) {
     chooser->SetSelection(4);
-    WhenShown<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* bosch) {
+    WhenLaidOut([&](wxSingleChoiceDialog* bosch) {
       EXPECT_EQ(bosch->GetTitle(), "Bosch Motorsport LT2/LT4");
       EXPECT_EQ(MessageOf(bosch), "Select Channel");
       EXPECT_EQ(EntriesOf(bosch).size(), 6u);
