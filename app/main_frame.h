@@ -150,8 +150,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
   void StartTimer();
-  // One render tick: the status bar, then the newest display cycle when it moved.
+  // One render tick: the status bar, then the newest display cycle when it moved and the
+  // toolkit has been idle since the tick's last redraw (kordal::app::DecideTick).
   void OnRenderTimer();
+  // Bound to the window's idle events: the toolkit has served its idle work, so the next tick
+  // may redraw again.
+  void OnDisplayIdle(wxIdleEvent& event);
   // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
   // and the entry (1-based) and redraws the current tab's windows at once.
   void SetCurrentCycle(uint32_t cycle);
@@ -569,6 +573,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
+  bool idleSinceRedraw_ = true;  // see OnDisplayIdle
   // Title, status bar and progress.
   wxString progressMessage;
   wxString progressTitle;
