@@ -6,7 +6,9 @@ through real input. This module gives it:
 - `Desktop`: an X server of its own (Xvfb at 1920x1080, 96 dpi, on a display number the
   server picks), the openbox window manager and a D-Bus session bus, as a user's desktop
   has them, and a fresh home folder with the folders a new account has. Everything it
-  starts shares one process group, which is killed at the end whatever happened.
+  starts shares one process group, which is killed at the end whatever happened. A desktop
+  made with `session_bus=False` has no session bus, as a bare X session has none: nothing
+  it starts finds DBUS_SESSION_BUS_ADDRESS in its environment.
 - `Program`: the program started from that desktop with the user's environment and nothing
   more, and its process.
 - waits for what a step needs (a window with a title, a window gone, pixels that change),
@@ -76,8 +78,9 @@ def _read_line(fd, what):
 class Desktop:
     """A user's desktop: X server, window manager, session bus and a new account's home."""
 
-    def __init__(self, name, output_dir):
+    def __init__(self, name, output_dir, session_bus=True):
         self.name = name
+        self.session_bus = session_bus
         self.output = os.path.join(output_dir, name)
         shutil.rmtree(self.output, ignore_errors=True)
         os.makedirs(self.output)
@@ -141,12 +144,9 @@ class Desktop:
         self.display = ":" + _read_line(read_end, "the X server")
         print(f"{self.name}: display {self.display}, home {self.home}", flush=True)
 
-        bus_read, bus_write = os.pipe()
         self.bus = None
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"], "dbus",
-                   pass_fds=(bus_write,), env=self.user_environment())
-        os.close(bus_write)
-        self.bus = _read_line(bus_read, "the session bus")
+        if self.session_bus:
+            self._start_session_bus()
 
         until(f"the X server on {self.display} to answer",
               lambda: subprocess.run(["xprop", "-root", "-display", self.display], capture_output=True,
@@ -161,6 +161,13 @@ class Desktop:
                                                                   check=False)
         until("the window manager", managed)
         return self
+
+    def _start_session_bus(self):
+        bus_read, bus_write = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"], "dbus",
+                   pass_fds=(bus_write,), env=self.user_environment())
+        os.close(bus_write)
+        self.bus = _read_line(bus_read, "the session bus")
 
     def stop(self):
         if self.group is not None:
@@ -331,13 +338,13 @@ def bounding_box(picture, box, saturation=80):
 
 # -- running -----------------------------------------------------------------------------
 
-def run(name, journey):
+def run(name, journey, session_bus=True):
     """Runs journey(desktop, executable) on a desktop of its own; the exit status says how it went."""
     if len(sys.argv) != 3:
         print(f"usage: {sys.argv[0]} <kordalrt executable> <output folder>", file=sys.stderr)
         sys.exit(2)
     executable, output_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    desktop = Desktop(name, output_dir)
+    desktop = Desktop(name, output_dir, session_bus=session_bus)
     started = time.monotonic()
     failed = False
     try:
