@@ -263,7 +263,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void UpdateRecordingState(bool recording);
   // False while a recording runs; otherwise clears the capture counters and starts one.
   bool StartRecording();
-  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  // Ends the recording and saves what it captured, or says why not (see
+  // kordal::app::FinishRecording); a stop with no recording started since the last one says
+  // nothing. True.
   bool StopRecording();
   // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
   // (nothing but the log line for a null frame); true.
@@ -648,6 +650,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The render timer is the display refresh's (renderTimer above); its period is the pace.
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;
+  bool recordingToFinish_ = false;  // a recording was switched on and has not been finished since
   std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
 
   // Stopping a run
