@@ -297,7 +297,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // or processed while a run thread is alive: the window stays stopping and tries again every
   // second (kStopRetryInterval) until the last run thread has ended. A start that failed
   // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them).
+  // created must not be left initialising (the stop would wait for them). A recording not
+  // finished yet is finished first (StopRecording).
   void DAQFinished(bool wait);
   // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
   bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);

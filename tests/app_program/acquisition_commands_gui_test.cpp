@@ -1,8 +1,9 @@
 // The Acquisition commands in the running program on the simulated engine: Record during a
 // recording the test bed started ends it as the user's, so the save dialog is asked; the user's
 // recording ends in the recording-file dialog's save mode and the file holds the cycles kept;
-// Clear after a run empties the acquisition's data and releases its cycle counts, and the next
-// Online allocates them again and acquires.
+// going offline during a recording ends it as a stop does, asked about and saved; Clear after a
+// run empties the acquisition's data and releases its cycle counts, and the next Online
+// allocates them again and acquires.
 #include <gtest/gtest.h>
 
 #include <wx/spinctrl.h>
@@ -147,6 +148,38 @@ TEST_F(AcquisitionCommandsTest, ARecordingEndsInTheSaveDialogAndTheFileHoldsTheC
   Release_FileData(saved);
   Free_Buffer(&saved);
   EXPECT_EQ(daq_->recording_cycles, 30u) << "cycles to record stay as they were";
+}
+
+TEST_F(AcquisitionCommandsTest, GoingOfflineDuringARecordingAsksWhereToSaveIt) {
+  const fs::path file = fs::path(kordal::daq::RecordingsFolder()) / "offline_run.001";
+  fs::remove(file);
+  daq_->recording_cycles = 1000;  // more than the run lasts
+  daq_->recording_file = file.string();
+  daq_->recording_file_type = 1;
+  daq_->recording_auto_increment = 0;
+  daq_->recording_auto_rearm = 0;
+  ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
+                                      daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
+  uint32_t offered = 0;
+  frame_->SetRecordingDialog([&](uint32_t recorded, const std::string&) {
+    offered = recorded;
+    return kordal::app::RecordingDialogAnswer{true, recorded, ""};
+  });
+  frame_->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000));
+  Command(kRecord);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->recorded_cycles.load() >= 5; }, 30000));
+  frame_->ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000));
+  EXPECT_GE(offered, 5u);
+  ASSERT_TRUE(fs::exists(file)) << "the run's end saved the recording";
+  FileData* saved = Create_FileData();
+  ASSERT_NE(saved, nullptr);
+  saved->file_type = 1;
+  ASSERT_TRUE(kordal::ifile::Load_IFile_Header(saved, file.string().c_str(), kordal::ifile::kInputAll));
+  EXPECT_EQ(saved->number_of_cycles, offered);
+  Release_FileData(saved);
+  Free_Buffer(&saved);
 }
 
 }  // namespace
