@@ -1,7 +1,8 @@
 """Journey b: a recording made online is saved, read back and drawn offline where its values lie.
 
 Fresh home, the simulated 4-cylinder template, Online; Acquisition > Record, 10 s by the
-clock, Record again; the Save Recording dialog saves it with a comment as an AVL I-File.
+clock, Record again (the tool bar's Record tool shows its recording look between the two and
+its plain look after); the Save Recording dialog saves it with a comment as an AVL I-File.
 The file is read back by a reader of the I-File layout of our own (ifile.py), apart from the
 program's: its comment; CYLPR1 to CYLPR4 in bar with the template's samples per cycle; as
 many cycles as the status bar counted when Record was pressed again (none lost), about ten
@@ -52,6 +53,8 @@ def record_ten_seconds(desktop):
         raise JourneyFailure(f"the recording's progress did not grow in 10 s ({first} -> {grown} pixels)")
     if counted is None:
         raise JourneyFailure(f"the status bar does not count the recorded cycles: {status_text(desktop)!r}")
+    if not steps.record_tool_recording(desktop):
+        raise JourneyFailure("the tool bar's Record tool does not show that it records")
     steps.menu(desktop, "a", steps.ACQUISITION_MENU, "Record")
     # The cycles that came between the reading and the stop, at the rate the count grew.
     later = counted / (read_at - started) * (time.monotonic() - read_at + 1.0)
@@ -171,6 +174,8 @@ def walk(desktop, executable):
     steps.go_online(desktop)
     counted, later = record_ten_seconds(desktop)
     recording = save_recording(desktop)
+    # Stopped through the menu, the tool bar's Record tool shows that it no longer records.
+    until("the Record tool's plain look after the stop", lambda: not steps.record_tool_recording(desktop), 5)
     channels = check_recording(recording, counted, later)
 
     steps.go_offline(desktop)

@@ -152,6 +152,29 @@ def toolbar_state(desktop):
     return "unknown"
 
 
+def record_tool_recording(desktop, picture=None):
+    """Whether the tool bar's Record tool shows its recording look (a ring around a dot) rather
+    than the plain red disc: white shows inside its circle only while it records."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    strip = (x, y + 25, min(w, 900), 60)
+    part = crop(picture, strip).astype(int)
+    red = (part[..., 0] > 170) & (part[..., 1] < 90) & (part[..., 2] < 90)
+    columns = numpy.flatnonzero(red.any(axis=0))
+    if len(columns) == 0:
+        return False
+    # The red tools are the stop square and, right of it, the record disc.
+    gaps = numpy.flatnonzero(numpy.diff(columns) > 4)
+    start = columns[gaps[-1] + 1] if len(gaps) else columns[0]
+    stop = columns[-1]
+    rows = numpy.flatnonzero(red[:, start:stop + 1].any(axis=1))
+    cx, cy, radius = (start + stop) / 2, (rows[0] + rows[-1]) / 2, (stop - start) / 2
+    ys, xs = numpy.mgrid[0:part.shape[0], 0:part.shape[1]]
+    inside = (xs - cx) ** 2 + (ys - cy) ** 2 < (0.8 * radius) ** 2
+    white = part.min(axis=2) > 220
+    return int((inside & white).sum()) > 5
+
+
 def wait_toolbar(desktop, state, timeout=WAIT):
     until(f"the tool bar to show the program {state}", lambda: toolbar_state(desktop) == state, timeout)
 
