@@ -114,13 +114,6 @@ def check_cylinder(pressure, name):
         raise JourneyFailure(f"{name}'s peaks run {peaks.min():.1f} to {peaks.max():.1f} bar, not an engine's")
 
 
-def shown_cycle(desktop):
-    """The cycle number in the status bar's cycle field."""
-    x, y, w, h = desktop.geometry(steps.main_window(desktop))
-    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters=steps.NUMERALS)
-    return int(words[0]) if words and words[0].isdigit() else None
-
-
 def crank_angles(channel):
     """The crank angle of each sample of a cycle, in degrees: the tables' steps add up to the
     720 degrees of the four-stroke cycle."""
@@ -161,7 +154,7 @@ def open_and_draw(desktop, recording, channels):
         box = steps.wait_traces(desktop, 1)[0]
     finally:
         desktop.shot("recording-diagram")
-    cycle = shown_cycle(desktop)
+    cycle = steps.shown_cycle(desktop)
     per_cycle = channels["CYLPR1"].cycles()
     if cycle is None or not 1 <= cycle <= len(per_cycle):
         raise JourneyFailure(f"the status bar shows cycle {cycle} of a file of {len(per_cycle)}")
