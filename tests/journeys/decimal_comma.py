@@ -56,14 +56,7 @@ def export_csv(desktop, path):
     desktop.key("Return")
     desktop.wait_gone(dialog)
 
-    def written():
-        try:
-            size = os.path.getsize(path)
-        except OSError:
-            return False
-        time.sleep(0.3)
-        return size > 0 and os.path.getsize(path) == size
-    until(f"the export at {path}", written)
+    steps.wait_written(path, f"the export at {path}")
 
 
 def cycle_results(path, channel):

@@ -70,14 +70,7 @@ def save_recording(desktop):
     desktop.wait_gone(dialog)
     recording = os.path.join(desktop.home, "KordalRT", "Recordings", "data.001")
 
-    def written():
-        try:
-            size = os.path.getsize(recording)
-        except OSError:
-            return False
-        time.sleep(0.2)
-        return size > 0 and os.path.getsize(recording) == size
-    until(f"the recording at {recording}", written)
+    steps.wait_written(recording, f"the recording at {recording}")
     return recording
 
 

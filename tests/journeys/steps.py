@@ -8,6 +8,7 @@ Places inside the program's dialogs (a radio button, a list row, a dialog's OK) 
 relative to the dialog's window, where its layout puts them at 96 dpi.
 """
 
+import os
 import re
 import time
 
@@ -164,6 +165,18 @@ def data_acquisition_command(desktop, label):
     if abs(sub[1] - parent[1] - ROW * rows.index(label)) > 4:
         raise JourneyFailure(f"Data > Data Acquisition > {label} cannot be chosen: the light is at y {sub[1]}")
     desktop.key("Return")
+
+
+def wait_written(path, what):
+    """Waits for the file to exist and stop growing."""
+    def written():
+        try:
+            size = os.path.getsize(path)
+        except OSError:
+            return False
+        time.sleep(0.3)
+        return size > 0 and os.path.getsize(path) == size
+    until(what, written)
 
 
 def shown_cycle(desktop):
