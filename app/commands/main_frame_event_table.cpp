@@ -258,6 +258,7 @@ void MainFrame::BindEventTable() {
   BindLayoutHandlers();
   Bind(wxEVT_IDLE, &MainFrame::OnKeepKeyboardFocus, this);
   Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
+  Bind(wxEVT_IDLE, &MainFrame::OnRefreshMenus, this);
   BindRunEvents();
   BindConfigHandlers();
 }

@@ -3,9 +3,9 @@
 A bare X session (Xvfb, openbox, no D-Bus session bus: the program finds no
 DBUS_SESSION_BUS_ADDRESS in its environment), a fresh home. The program starts, the simulated
 4-cylinder template is chosen; Online; Record on the tool bar, the progress gauge shows and
-grows, ten seconds by the clock, Record again: "Save Recording" asks, Enter accepts, and the
-new file in ~/KordalRT/Recordings is read back by ifile.py: cycles in it, each CYLPR1 cycle
-unlike the next.
+grows while the status bar counts, ten seconds by the clock, Record again: "Save Recording"
+asks, Enter saves, and ~/KordalRT/Recordings/data.001 is read back by ifile.py with the
+cycles the status bar counted, none twice (recording_steps.check_recording).
 """
 
 import journey
@@ -26,7 +26,7 @@ def walk(desktop, executable):
     steps.first_start(desktop, program)
     steps.go_online(desktop)
 
-    recording_steps.record_and_save(desktop, 10)
+    recording_steps.record_and_save(desktop, tool_bar=True)
 
 
 journey.run("record_without_bus", walk, session_bus=False)

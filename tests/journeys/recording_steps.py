@@ -1,12 +1,13 @@
-"""The steps of a recording made from the tool bar, and the file it leaves, on a `journey.Desktop`.
+"""The steps of a recording made online, and the file it leaves, on a `journey.Desktop`.
 
-Beside steps.py, whose menu and dialog steps these use: the tool bar's Record tool, the
-status bar's progress gauge while the recording runs, the "Save Recording" question at its
-end, and the recording file found in its folder and read back by ifile.py, a reader of the
-I-File layout apart from the program's.
+Beside steps.py, whose menu and dialog steps these use: Record from the Acquisition menu or
+from the tool bar's Record tool, the status bar's count and progress gauge while the
+recording runs, the "Save Recording" question at its end, and the recording file read back
+by ifile.py, a reader of the I-File layout apart from the program's.
 """
 
 import os
+import re
 import time
 
 import numpy
@@ -15,112 +16,123 @@ import ifile
 import steps
 from journey import JourneyFailure, until
 
-# The Record tool's middle, from the main window's client corner at 96 dpi: the tool after
+# The Record tool's middle, from the main window's corner at 96 dpi: the tool right of
 # Start/Stop.
 RECORD_TOOL = (681, 47)
+CYLINDERS = ["CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"]
+# The simulated 4-cylinder template samples the pressures over the whole cycle, every degree
+# but from TDC to 40 degrees after it, every 0.2 degree.
+SAMPLES_PER_CYCLE = 360 + 200 + 320
 
 
-def press_record_tool(desktop):
-    """Clicks the tool bar's Record tool, which starts a recording or ends the one that runs."""
+def status_text(desktop):
+    x, y, w, h = desktop.geometry(steps.main_window(desktop))
+    return " ".join(desktop.text((x, y + h - 34, w // 2, 28)))
+
+
+def recorded_so_far(desktop):
+    """The count of "Recording N of M cycles" in the status bar, or None."""
+    found = re.search(r"Recording (\d+) of (\d+) cycles", status_text(desktop))
+    return int(found.group(1)) if found else None
+
+
+def press_record(desktop, tool_bar):
+    """Acquisition > Record, or a click on the tool bar's Record tool: starts a recording or
+    ends the one that runs."""
+    if not tool_bar:
+        steps.menu(desktop, "a", steps.ACQUISITION_MENU, "Record")
+        return
     window = steps.main_window(desktop)
     desktop.activate(window)
     desktop.click(*steps.place(desktop, window, *RECORD_TOOL))
     desktop.move_away()
 
 
-def record_with_tool_bar(desktop, seconds):
-    """Records for `seconds` by the clock, started and ended with the tool bar's Record tool.
-
-    The status bar's progress gauge must show once the recording runs and have grown by its
-    end.
-    """
-    press_record_tool(desktop)
+def record_ten_seconds(desktop, tool_bar=False):
+    """Records for ten seconds by the clock, started and ended with Record (from the menu or
+    the tool bar). The status bar's progress gauge must show and grow, and count the cycles;
+    the Record tool must show its recording look. Returns the count the status bar showed
+    last and how many more cycles may have come before the stop."""
+    press_record(desktop, tool_bar)
     first = until("the recording's progress gauge in the status bar", lambda: steps.recording_progress(desktop))
     started = time.monotonic()
-    until(f"{seconds} seconds of recording", lambda: time.monotonic() - started >= seconds, seconds + 5)
+    until("ten seconds of recording", lambda: time.monotonic() - started >= 10, 15)
     grown = steps.recording_progress(desktop)
+    counted = recorded_so_far(desktop)
+    read_at = time.monotonic()
     desktop.shot("recording")
     if grown <= first:
-        raise JourneyFailure(f"the recording's progress did not grow in {seconds} s ({first} -> {grown} pixels)")
-    press_record_tool(desktop)
+        raise JourneyFailure(f"the recording's progress did not grow in 10 s ({first} -> {grown} pixels)")
+    if counted is None:
+        raise JourneyFailure(f"the status bar does not count the recorded cycles: {status_text(desktop)!r}")
+    if not steps.record_tool_recording(desktop):
+        raise JourneyFailure("the tool bar's Record tool does not show that it records")
+    press_record(desktop, tool_bar)
+    # The cycles that came between the reading and the stop, at the rate the count grew.
+    later = counted / (read_at - started) * (time.monotonic() - read_at + 1.0)
+    return counted, int(later) + 5
 
 
-def accept_save_recording(desktop):
-    """Waits for the "Save Recording" question that ends a recording and accepts it with Enter."""
+def save_recording(desktop, comment=""):
+    """Answers the "Save Recording" question that ends a recording: the comment typed into the
+    Comment field, where the dialog opens, and Enter saves. Returns the file, once written."""
     dialog = desktop.wait_window("^Save Recording$")
-    desktop.activate(dialog)
+    steps.ready(desktop, dialog)
     desktop.shot("save-recording")
+    if comment:
+        desktop.type(comment)
     desktop.key("Return")
     desktop.wait_gone(dialog)
-
-
-def files_in(folder):
-    try:
-        return set(os.listdir(folder))
-    except FileNotFoundError:
-        return set()
-
-
-def new_files(folder, before):
-    """The files that appeared in the folder since `before` (a set of names), with their sizes."""
-    found = {}
-    for name in files_in(folder) - before:
-        try:
-            found[name] = os.path.getsize(os.path.join(folder, name))
-        except FileNotFoundError:  # a file the writer renamed meanwhile
-            pass
-    return found
-
-
-def new_file(folder, before):
-    """The one file that appeared in the folder since `before` (a set of names), once it has
-    kept its name and its size for half a second."""
-    def written():
-        first = new_files(folder, before)
-        if len(first) != 1 or 0 in first.values():
-            return None
-        time.sleep(0.5)
-        return os.path.join(folder, *first) if new_files(folder, before) == first else None
-    return until(f"one new file in {folder} (it holds {sorted(files_in(folder))})", written)
-
-
-def check_recorded_cycles(path):
-    """Reads the recording back: cycles in it, and CYLPR1 differing from each cycle to the next.
-
-    The simulated engine's combustion varies from cycle to cycle: two adjacent cycles alike
-    are one cycle recorded twice, or the built-in trace that is the same in every cycle.
-    Returns the channels and the number of cycles.
-    """
-    channels, cycles = ifile.read(path)
-    print(f"recording {path}: {cycles} cycles, channels {sorted(channels)}")
-    if cycles <= 0:
-        raise JourneyFailure(f"the recording {path} holds no cycle")
-    pressure = channels.get("CYLPR1")
-    if pressure is None:
-        raise JourneyFailure(f"the recording {path} holds no CYLPR1 (channels {sorted(channels)})")
-    rows = pressure.cycles()
-    if len(rows) != cycles or cycles < 2:
-        raise JourneyFailure(f"CYLPR1 holds {len(rows)} cycles of the file's {cycles}")
-    alike = [n + 1 for n in range(cycles - 1) if numpy.array_equal(rows[n], rows[n + 1])]
-    if alike:
-        raise JourneyFailure(f"CYLPR1's cycle {alike[0]} equals the next one ({len(alike)} such pairs)")
-    return channels, cycles
-
-
-def record_and_save(desktop, seconds=10):
-    """A recording of `seconds` from the tool bar, saved through the "Save Recording" question.
-
-    The new file in ~/KordalRT/Recordings is read back (check_recorded_cycles) and must hold
-    about `seconds` of the simulated engine's 25 to 33 cycles a second, give or take the time
-    to start and stop. Returns its path.
-    """
-    recordings = os.path.join(desktop.home, "KordalRT", "Recordings")
-    before = files_in(recordings)
-    record_with_tool_bar(desktop, seconds)
-    accept_save_recording(desktop)
-    recording = new_file(recordings, before)
-    _, cycles = check_recorded_cycles(recording)
-    if not 10 * seconds <= cycles <= 100 * seconds:
-        raise JourneyFailure(f"the recording holds {cycles} cycles, not about {seconds} seconds' worth")
-    desktop.shot("saved")
+    recording = os.path.join(desktop.home, "KordalRT", "Recordings", "data.001")
+    steps.wait_written(recording, f"the recording at {recording}")
     return recording
+
+
+def check_cylinder(pressure, name):
+    """A cylinder pressure of the simulated engine: in bar, the template's samples per cycle,
+    no cycle a copy of the one before (written twice, or the same built-in trace) and an
+    engine's peaks."""
+    if pressure is None or pressure.units != "bar":
+        raise JourneyFailure(f"the recording holds no {name} in bar")
+    if pressure.samples_per_cycle != SAMPLES_PER_CYCLE:
+        raise JourneyFailure(f"{name} holds {pressure.samples_per_cycle} samples a cycle, not {SAMPLES_PER_CYCLE}")
+    per_cycle = pressure.cycles()
+    repeated = numpy.flatnonzero(numpy.all(per_cycle[1:] == per_cycle[:-1], axis=1))
+    if len(repeated):
+        raise JourneyFailure(f"{name}: {len(repeated)} cycles are copies of the one before (first: cycle "
+                             f"{repeated[0] + 2})")
+    peaks = per_cycle.max(axis=1)
+    if not (10 < peaks.min() and peaks.max() < 200 and pressure.values.min() > -5):
+        raise JourneyFailure(f"{name}'s peaks run {peaks.min():.1f} to {peaks.max():.1f} bar, not an engine's")
+
+
+def check_recording(recording, counted, later, comment=""):
+    """Reads the ten seconds' recording back: its comment, the cycles the status bar counted
+    (and those of the moment before the stop: none lost), and every cylinder pressure
+    (check_cylinder). Returns the channels."""
+    channels, cycles = ifile.read(recording)
+    with open(recording, "rb") as f:
+        written_comment = f.read(84)[4:84].split(b"\0", 1)[0].decode("latin-1")
+    print(f"recording: {cycles} cycles (the status bar counted {counted}, {later} more allowed), channels "
+          f"{sorted(channels)}, comment {written_comment!r}")
+    if written_comment != comment:
+        raise JourneyFailure(f"the recording's comment is {written_comment!r}, not {comment!r}")
+    # About 25 cycles a second at 3000 rpm; the count shown a moment before the stop, and
+    # the cycles of that moment, are all in the file.
+    if not counted <= cycles <= counted + later or not 150 <= cycles <= 400:
+        raise JourneyFailure(f"the recording holds {cycles} cycles; the status bar had counted {counted} "
+                             f"(and up to {later} more came before the stop) of about ten seconds' worth")
+    for name in CYLINDERS:
+        check_cylinder(channels.get(name), name)
+    return channels
+
+
+def record_and_save(desktop, tool_bar):
+    """Ten seconds' recording, answered by Save Recording and read back (check_recording); the
+    Record tool then shows its plain look. Returns the file and its channels."""
+    counted, later = record_ten_seconds(desktop, tool_bar)
+    recording = save_recording(desktop)
+    until("the Record tool's plain look after the stop", lambda: not steps.record_tool_recording(desktop), 5)
+    channels = check_recording(recording, counted, later)
+    desktop.shot("saved")
+    return recording, channels
