@@ -412,10 +412,35 @@ TEST(PeerAdmission, PeersAdmittedByTheAllowList) {
       {"127.0.0.1", "10.0.0.5", false},
       {"", "", false},
       {"10.0.0.5", " , ; ", false},
+      {"127.0.0.1", "::ffff:127.0.0.1", false},
+      {"10.0.0.5", "010.0.0.5", false},
+      {"10.0.0.5", "host.example 10.0.0.5", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kordal::comms::PeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
+    // The XCP slave's check of each datagram's sender, against the list parsed once.
+    uint32_t address = 0;
+    if (kordal::comms::ParseIPv4(c.peer, &address)) {
+      EXPECT_EQ(kordal::comms::PeerAllowed(address, kordal::comms::ParseIPv4AllowList(c.list)), c.allowed)
+          << c.peer << " in '" << c.list << "' parsed";
+    }
   }
+}
+
+// A flood of refused datagrams leaves a line per address a second, and a few lines a second in
+// all however many addresses it comes from; the clock may wrap.
+TEST(PeerAdmission, RefusalsAreLoggedOnceASecondPerAddressAndFewASecondInAll) {
+  using kordal::comms::RefusalLog;
+  RefusalLog log;
+  const uint32_t start = 0xFFFF0000u;  // 65 ms before the clock wraps
+  EXPECT_TRUE(log.ShouldLog(1, start));
+  for (uint32_t i = 1; i < 1000; ++i) EXPECT_FALSE(log.ShouldLog(1, start + i * 999)) << i;
+  EXPECT_TRUE(log.ShouldLog(1, start + 1000000));
+  uint32_t lines = 0;
+  const uint32_t later = start + 5000000;
+  for (uint32_t address = 100; address < 10100; ++address) lines += log.ShouldLog(address, later + address) ? 1 : 0;
+  EXPECT_EQ(lines, RefusalLog::kRefusalLinesPerSecond);
+  EXPECT_TRUE(log.ShouldLog(7, later + 1000000 + 20000)) << "the next second logs again";
 }
 
 }  // namespace
