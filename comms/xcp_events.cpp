@@ -8,6 +8,7 @@
 
 #include "analysis/lookups.h"
 #include "comms/xcp_daq_sender.h"
+#include "comms/xcp_transport.h"
 #include "diagram/data_source.h"
 #include "util/utilities.h"
 
@@ -211,6 +212,7 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
     SendCylinderEvent(daq, j, rj);
   }
   SendCrankAngleCycles(daq, display);
+  xcp_flush(&daq.xcp);
 }
 
 // The cycle the main window shows is a cycle of its own data file, not a slot of the
@@ -226,6 +228,7 @@ void XCPEvents::OfflinePass(DAQStructure& daq) {
     due_[timed] += kXCPTimedPeriodsUs[timed];
     ++firings_[timed];
   }
+  xcp_flush(&daq.xcp);
 }
 
 uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {

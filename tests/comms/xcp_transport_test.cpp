@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "can/can_drivers.h"
@@ -140,6 +141,45 @@ TEST(XCPTcp, EachPacketFollowsItsHeaderAndTheCounterWrapsAt16Bits) {
   }
   client->Close();
   EXPECT_FALSE(xcp_transmit(&xcp, &response, 1)) << "a closed client";
+}
+
+// DAQ packets are queued with the record's mutex held and leave only at the flush; beyond the
+// outbox they are dropped with their counter taken, so the master sees the gap. What a full
+// stream does not take leaves with later flushes, in order.
+TEST(XCPTcp, DAQPacketsWaitForTheFlushAndAreDroppedBeyondTheOutbox) {
+  std::string error;
+  auto listener = TcpListener::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(listener) << error;
+  auto master = TcpSocket::Connect("127.0.0.1", listener->Port(), 5000, &error);
+  ASSERT_TRUE(master) << error;
+  auto client = listener->Accept(5000);
+  ASSERT_TRUE(client);
+  XCPConnection xcp;
+  xcp.transport = XCP_TRANSPORT_TCP;
+  xcp.tcpServer = listener.get();
+  xcp.tcpClient = client.get();
+  const Bytes dto(1000, 0x5A);
+  uint32_t queued = 0, offered = 0;
+  {
+    std::lock_guard<std::mutex> lock(xcp.mutex);
+    for (; offered < 400; ++offered) queued += xcp_queue_dto(&xcp, dto.data(), uint16_t(dto.size())) ? 1 : 0;
+  }
+  EXPECT_EQ(queued, kXCPOutboxBytes / 1004);
+  EXPECT_EQ(xcp.droppedDtos, offered - queued);
+  EXPECT_EQ(xcp.packetCounter, offered) << "a dropped packet takes its counter";
+  uint8_t byte = 0;
+  EXPECT_EQ(master->ReadSome(&byte, 1, 20), 0) << "nothing leaves before the flush";
+  std::vector<uint16_t> counters;
+  Bytes packet(1004);
+  for (int flushes = 0; flushes < 1000 && counters.size() < queued; ++flushes) {
+    EXPECT_FALSE(xcp_flush(&xcp).failed);
+    while (counters.size() < queued && master->ReadSome(packet.data(), 1, 1) == 1) {
+      ASSERT_EQ(master->ReadFully(packet.data() + 1, packet.size() - 1), packet.size() - 1);
+      counters.push_back(uint16_t(packet[2] | (packet[3] << 8)));
+    }
+  }
+  ASSERT_EQ(counters.size(), queued);
+  for (uint32_t i = 0; i < queued; ++i) EXPECT_EQ(counters[i], i) << "in order, as queued";
 }
 
 TEST(XCPNoTransport, EveryPacketSucceedsWithoutBeingSent) {
