@@ -34,7 +34,8 @@ XCPPacket XCPSlave::ReceivePacket(uint32_t wait_ms) {
     case XCP_TRANSPORT_TCP: return ReceiveTcp(wait_ms);
     case XCP_TRANSPORT_UDP: return ReceiveUdp();
     case XCP_TRANSPORT_CAN:
-      if (own_can_) return ReceiveCan(wait_ms);
+      // A channel of its own that did not open has nothing to wait on: the pass sleeps.
+      if (own_can_ && can_.isOpen) return ReceiveCan(wait_ms);
       break;
     default: break;
   }

@@ -570,4 +570,29 @@ TEST_F(XCPSlavePassTest, ATCPMasterThatStopsReadingLosesItsPacketsThenItsConnect
   EXPECT_TRUE(log_.Contains("XCP: the TCP master has taken nothing for 5000 ms, connection dropped"));
 }
 
+// XCP on a CAN channel of its own that cannot be had runs no transport: the log says why, the
+// record tells the status bar that no channel carries it, and the passes sleep their wait.
+TEST_F(XCPSlavePassTest, XCPOnACANChannelThatCannotBeOpenedSaysWhy) {
+  struct Case {
+    uint8_t kvaser_loaded;
+    const char* reason;
+  } cases[] = {{0, "XCP on CAN not running: the driver of the XCP CAN channel Kvaser Leaf (0) is not loaded"},
+               {1, "XCP on CAN not running: the XCP CAN channel Kvaser Leaf (0) is not among this machine's CAN "
+                   "channels"}};
+  daq_.xcp_can.vendor = 2;
+  daq_.xcp_can.name = "Kvaser Leaf (0)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    daq_.kvaser_loaded = c.kvaser_loaded;
+    log_.Clear();
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_CAN);
+    EXPECT_TRUE(log_.Contains(c.reason));
+    EXPECT_EQ(daq_.xcp.canOpen.load(), 0u);
+    slept_ = 0;
+    slave_->Pass(false);
+    EXPECT_EQ(slept_, 10u) << "the pass waits instead of receiving";
+  }
+  daq_.kvaser_loaded = 0;
+}
+
 }  // namespace
