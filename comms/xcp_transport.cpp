@@ -51,7 +51,8 @@ bool Queue(XCPConnection* connection, const uint8_t* packet, uint16_t length, bo
   const bool ready = connection->transport.load() == XCP_TRANSPORT_TCP ? TcpReady(connection)
                                                                        : UdpReady(connection, length);
   if (!ready) return false;
-  const bool room = !droppable || connection->outbox.size() + kHeaderSize + length <= kXCPOutboxBytes;
+  const bool room = !droppable || !connection->streamBehind ||
+                    connection->outbox.size() + kHeaderSize + length <= kXCPOutboxBytes;
   if (room) {
     Frame(connection, packet, length);
   } else {
@@ -165,6 +166,8 @@ XCPFlushed xcp_flush(XCPConnection* connection) {
   } else {
     SendDatagrams(connection, udp, address, port, &flushed);
   }
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  connection->streamBehind = flushed.left > 0;
   return flushed;
 }
 
@@ -173,6 +176,7 @@ void xcp_clear_outbox(XCPConnection* connection) {
   {
     std::lock_guard<std::mutex> lock(connection->mutex);
     connection->outbox.clear();
+    connection->streamBehind = false;
   }
   connection->sending.clear();
   connection->sendingAt = 0;

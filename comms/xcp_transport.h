@@ -9,7 +9,8 @@
 // and then the outbox, and from there on loses DAQ packets, but it never holds the mutex that
 // the CAN input thread and the command processor take. TCP takes what its stream buffer has
 // room for and keeps the rest for the next flush, never waiting; UDP sends each packet as one
-// datagram.
+// datagram. A master that keeps up loses nothing: the outbox drops DAQ packets only while the
+// stream has not taken what an earlier flush handed it.
 //
 // The XCP thread sends replies, events and service requests without the record's mutex
 // (`xcp_transmit` takes it for the queueing) and queues DAQ packets with it (`xcp_queue_dto`),
@@ -47,9 +48,13 @@ inline constexpr uint8_t kXCPEvent = 0xFD;
 inline constexpr uint8_t kXCPServiceRequest = 0xFC;
 inline constexpr uint8_t kXCPEventTimeSync = 0x08;
 
-// The most bytes the outbox holds for DAQ packets: about a quarter of a second of the most a
-// master's lists may send, beyond what the socket's own buffer holds.
+// The most bytes the outbox holds for DAQ packets while the TCP stream is behind, beyond what
+// the socket's own buffer holds.
 inline constexpr std::size_t kXCPOutboxBytes = std::size_t{256} << 10;
+// How much a long run of packets built under the mutex (a cycle's crank-angle samples) queues
+// before it lets the mutex go and flushes, so that neither the outbox nor the mutex's hold
+// grows with the cycle's length.
+inline constexpr std::size_t kXCPFlushChunkBytes = std::size_t{64} << 10;
 
 // Sends `length` bytes of `packet` on the record's transport: queued and flushed at once; true
 // when the whole packet was taken for sending, and true without sending when the record has no
@@ -69,8 +74,8 @@ inline bool xcp_transmit(XCPConnection* connection, const XCPPacket& packet) {
 
 // A DAQ packet, with the record's mutex held: on TCP and UDP queued as `xcp_transmit` frames it
 // but not flushed, and dropped (false, `droppedDtos` counted, the counter advanced so that the
-// master sees the gap) while the outbox holds kXCPOutboxBytes; on CAN sent as `xcp_transmit`
-// sends it.
+// master sees the gap) while the TCP stream is behind and the outbox holds kXCPOutboxBytes; on
+// CAN sent as `xcp_transmit` sends it.
 bool xcp_queue_dto(XCPConnection* connection, const uint8_t* packet, uint16_t length);
 
 // What one flush did.

@@ -130,6 +130,7 @@ struct XCPConnection {
   uint8_t canFd = 0;               // 1 when that channel runs CAN FD
   std::vector<uint8_t> outbox;     // framed TCP and UDP packets not yet handed on, in order
   uint32_t droppedDtos = 0;        // DAQ packets dropped because the master did not take them in time
+  bool streamBehind = false;       // the last flush left bytes the TCP stream did not take
 
   // ---- Hand-over to the socket (the XCP thread's own; never under `mutex`) ----------------
   std::vector<uint8_t> sending;  // taken from the outbox, not yet taken by the socket
