@@ -19,7 +19,8 @@
 #include "daq/xcp_connection.h"
 
 inline constexpr double kXCPWorkShare = 0.25;   // of one core
-inline constexpr double kXCPDtoCostNs = 10000;  // one DTO built and sent (a datagram or a TCP write)
+inline constexpr double kXCPDtoCostNs = 10000;     // one DTO built and sent as a datagram (UDP) or CAN frame
+inline constexpr double kXCPTcpDtoCostNs = 1000;   // one DTO built and queued for a firing's one TCP write
 inline constexpr double kXCPValueCostNs = 40;   // one sample of one entry put into a DTO
 inline constexpr double kXCPIndexCostNs = 80;   // one entry's trace sample found for a crank angle
 inline constexpr double kXCPListCostNs = 10;    // one list looked at in one firing
@@ -31,6 +32,9 @@ inline constexpr double kXCPMostCyclesPerSecond = 20000.0 / 60.0;
 // (its samples); the cylinder and crank-angle events also fire with the 10 ms event before
 // the first cycle is analysed. 0 for an event the slave does not have.
 double xcp_event_rate(const XCPConnection& xcp, uint16_t event);
+
+// What the model counts for one DTO on the record's transport.
+double xcp_dto_cost_ns(const XCPConnection& xcp);
 
 // The work of every allocated list in nanoseconds per second, were each to run.
 double xcp_daq_work(const XCPConnection& xcp);
