@@ -196,9 +196,12 @@ TEST_F(AKServerThread, AClientThatTricklesARequestIsDroppedAtTheFrameDeadline) {
   EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; })) << "free for the next client";
 }
 
-// Whatever the client does, a stop request ends the thread within a second: a request or a
-// configuration block trickled a byte every 0.9 s, on the real clock.
-TEST_F(AKServerThread, AStopEndsTheThreadWithinASecondWhileAClientTrickles) {
+// Whatever the client does, a stop request ends the thread: a request or a configuration
+// block trickled a byte every 0.9 s for as long as the server keeps the client. The thread's
+// clock stands still, so neither the frame's deadline nor the block's floor rate comes: only the
+// stop can end it, and it does while the client still trickles. How soon a read or a block
+// sees the stop is tested on the stream's clock (AKRead, AKServer).
+TEST_F(AKServerThread, AStopEndsTheThreadWhileAClientTrickles) {
   struct Case {
     const char* what;
     std::string before;  // sent at once
@@ -206,25 +209,30 @@ TEST_F(AKServerThread, AStopEndsTheThreadWithinASecondWhileAClientTrickles) {
   const std::string block_header = std::string("\x02_SREM\x03\x02_XCFG\x03XDK1") + std::string("\x00\x00\x00\x04", 4);
   for (const Case& c : {Case{"a request", "\x02_AI"}, Case{"a block of 64 MiB", block_header}}) {
     SCOPED_TRACE(c.what);
-    StartThread();
+    StartThread([this] { return now_.load(); });
     ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
     auto client = Connect();
     ASSERT_NE(client, nullptr);
     ASSERT_EQ(client->WriteFully(c.before.data(), c.before.size()), c.before.size());
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, dropped{false};
+    std::atomic<int> sent{0};
     std::thread trickle([&] {
-      for (int i = 0; i < 30 && !done.load(); ++i) {
+      for (int i = 0; i < 1000 && !done.load(); ++i) {
         const uint8_t byte = 'x';
-        if (client->WriteFully(&byte, 1) != 1) return;
+        if (client->WriteFully(&byte, 1) != 1) {
+          dropped = !done.load();
+          return;
+        }
+        ++sent;
         for (int k = 0; k < 90 && !done.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(Eventually([&] { return sent.load() >= 3; }));
     thread_->Delete();
-    EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(1)));
+    EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
+    EXPECT_FALSE(dropped.load()) << "the client was still held when the stop came";
     done = true;
     trickle.join();
-    ASSERT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
     thread_.reset();
   }
 }

@@ -1,6 +1,8 @@
-// The XCP slave thread against scripted masters on loopback: a stop request ends it within a
-// second whatever its master does (trickles a command, stops reading its lists), and a port
-// another program holds is taken once it is free, without a restart.
+// The XCP slave thread against scripted masters on loopback, on a clock the test moves: a stop
+// request ends it whatever its master does (trickles a command, stops reading its lists) and
+// before any of the slave's own limits could have dropped that master, and a port another
+// program holds is taken once it is free, without a restart. How soon a pass sees the stop is
+// the pass tests' matter (comms/xcp_slave.h: no pass waits on a master).
 #include "comms/xcp_thread.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ class XCPSlaveThread : public XCPSlaveTest {
     UseLoopbackUdpSlave(daq_);
     daq_.xcp_transport = XCP_TRANSPORT_TCP;
     daq_.xcp_port = FreeLoopbackPort();
-    // The thread's clock is the program's, which start-up sets going.
+    // The program's clock, which start-up sets going, stamps the time-sync event only.
     ASSERT_TRUE(initialise_timer());
   }
   void TearDown() override {
@@ -48,20 +50,18 @@ class XCPSlaveThread : public XCPSlaveTest {
     XCPSlaveTest::TearDown();
   }
   void Start() {
-    thread_ = std::make_unique<XCPThread>(&daq_, &condition_, &mutex_);
+    thread_ = std::make_unique<XCPThread>(&daq_, &condition_, &mutex_, [this] { return now_.load(); });
     ASSERT_TRUE(thread_->Create());
     ASSERT_TRUE(thread_->Run());
   }
-  // Asks the thread to end; whether it ended within a second.
-  bool StopWithinASecond() {
+  // Asks the thread to end; whether it ended (the bound only catches a thread that never does).
+  bool Stop() {
+    if (!thread_) return true;
     thread_->Delete();
-    return thread_->WaitForEnd(std::chrono::seconds(1));
-  }
-  void Stop() {
-    if (!thread_) return;
-    thread_->Delete();
-    EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
-    thread_.reset();
+    const bool ended = thread_->WaitForEnd(std::chrono::seconds(20));
+    EXPECT_TRUE(ended);
+    if (ended) thread_.reset();
+    return ended;
   }
   bool ClientAccepted() {
     std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
@@ -82,45 +82,60 @@ class XCPSlaveThread : public XCPSlaveTest {
 
   std::mutex mutex_;
   std::condition_variable condition_;
+  // The slave's clock; it outlives the thread, which ends in TearDown.
+  std::atomic<uint32_t> now_{1000000};
   std::unique_ptr<XCPThread> thread_;
 };
 
-// A master announces a command of 65535 bytes and sends a byte every 0.8 s.
-TEST_F(XCPSlaveThread, AStopEndsTheThreadWithinASecondWhileAMasterTricklesACommand) {
+// A master announces a command of 65535 bytes and sends a byte every 0.8 s for as long as the
+// slave keeps it. The slave's clock stands still, so the command's deadline never comes: only
+// the stop can end the thread, and it does while the master still trickles.
+TEST_F(XCPSlaveThread, AStopEndsTheThreadWhileAMasterTricklesACommand) {
   Start();
   auto master = ConnectedMaster();
   ASSERT_TRUE(master);
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, dropped{false};
+  std::atomic<int> sent{0};
   std::thread trickle([&] {
-    const uint8_t bytes[] = {0xFF, 0xFF, 0x00, 0x00, 0xFD, 0x00, 0x00, 0x00, 0x00, 0x00};
-    for (uint8_t byte : bytes) {
-      if (done.load() || master->WriteFully(&byte, 1) != 1) return;
-      for (int i = 0; i < 80 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint8_t header[] = {0xFF, 0xFF, 0x00, 0x00};
+    for (int i = 0; i < 65535 + 4 && !done.load(); ++i) {
+      const uint8_t byte = i < 4 ? header[i] : 0x00;
+      if (master->WriteFully(&byte, 1) != 1) {
+        dropped = !done.load();
+        return;
+      }
+      ++sent;
+      for (int k = 0; k < 80 && !done.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  EXPECT_TRUE(StopWithinASecond());
+  ASSERT_TRUE(Eventually([&] { return sent.load() >= 3; }));
+  EXPECT_TRUE(Stop());
+  EXPECT_FALSE(dropped.load()) << "the master was still held when the stop came";
   done = true;
   trickle.join();
   EXPECT_EQ(daq_.state_xcp.load(), uint32_t(THREAD_DONE));
 }
 
 // A master starts a list of 251 large DTOs and never reads: the thread neither waits on it nor
-// holds the record's mutex for it, and ends when asked.
-TEST_F(XCPSlaveThread, AStopEndsTheThreadWithinASecondWhileAMasterDoesNotRead) {
+// holds the record's mutex for it, its packets are dropped once its stream and the outbox are
+// full, and it ends when asked, before the stalled stream's time (on the clock that stopped)
+// could have dropped the master.
+TEST_F(XCPSlaveThread, AStopEndsTheThreadWhileAMasterDoesNotRead) {
   Start();
   auto master = ConnectedMaster(true);
   ASSERT_TRUE(master);
   StartLargeList(kCylinders + 2, 100);  // the 50 ms event
   EXPECT_TRUE(Eventually([&] {
+    now_ += 10000;  // a firing each five steps
     std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
     return daq_.xcp.droppedDtos > 0;
   })) << "the stream and the outbox are full";
-  EXPECT_TRUE(StopWithinASecond());
+  EXPECT_TRUE(Stop());
+  EXPECT_FALSE(log_.Contains("connection dropped"));
 }
 
 // The port is held by another socket until the thread has said so; then it is freed and the
-// thread binds it by itself.
+// thread binds it by itself at its next try, on its clock.
 TEST_F(XCPSlaveThread, APortHeldElsewhereIsTakenOnceFree) {
   std::string error;
   auto taken = kordal::comms::TcpListener::Bind("127.0.0.1", uint16_t(daq_.xcp_port), &error);
@@ -129,6 +144,7 @@ TEST_F(XCPSlaveThread, APortHeldElsewhereIsTakenOnceFree) {
   ASSERT_TRUE(Eventually([&] { return daq_.xcp.unboundPort.load() == int32_t(daq_.xcp_port); }));
   EXPECT_EQ(daq_.xcp.tcpServer.load(), nullptr);
   taken.reset();
+  now_ += kordal::comms::kXCPBindRetryMs * 1000u;
   EXPECT_TRUE(Eventually([&] { return daq_.xcp.tcpServer.load() != nullptr; }));
   EXPECT_EQ(daq_.xcp.unboundPort.load(), -1);
   auto master = ConnectedMaster();
@@ -139,7 +155,6 @@ TEST_F(XCPSlaveThread, APortHeldElsewhereIsTakenOnceFree) {
   master->SetTimeout(5000);
   ASSERT_EQ(master->ReadFully(reply.data(), reply.size()), reply.size());
   EXPECT_EQ(reply[4], 0xFF);
-  EXPECT_TRUE(StopWithinASecond());
 }
 
 }  // namespace
