@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "tests/support/ak_peer.h"
 #include "tests/support/eventually.h"
+#include "tests/support/trickling_peer.h"
 
 namespace {
 
@@ -214,25 +215,12 @@ TEST_F(AKServerThread, AStopEndsTheThreadWhileAClientTrickles) {
     auto client = Connect();
     ASSERT_NE(client, nullptr);
     ASSERT_EQ(client->WriteFully(c.before.data(), c.before.size()), c.before.size());
-    std::atomic<bool> done{false}, dropped{false};
-    std::atomic<int> sent{0};
-    std::thread trickle([&] {
-      for (int i = 0; i < 1000 && !done.load(); ++i) {
-        const uint8_t byte = 'x';
-        if (client->WriteFully(&byte, 1) != 1) {
-          dropped = !done.load();
-          return;
-        }
-        ++sent;
-        for (int k = 0; k < 90 && !done.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-    ASSERT_TRUE(Eventually([&] { return sent.load() >= 3; }));
+    TricklingPeer trickle(client.get(), [](int) { return uint8_t('x'); }, 1000, std::chrono::milliseconds(900));
+    ASSERT_TRUE(Eventually([&] { return trickle.Sent() >= 3; }));
     thread_->Delete();
     EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
-    EXPECT_FALSE(dropped.load()) << "the client was still held when the stop came";
-    done = true;
-    trickle.join();
+    EXPECT_FALSE(trickle.Dropped()) << "the client was still held when the stop came";
+    trickle.Finish();
     thread_.reset();
   }
 }

@@ -20,6 +20,7 @@
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/ak_peer.h"
 #include "tests/support/eventually.h"
+#include "tests/support/trickling_peer.h"
 #include "util/utilities.h"
 
 namespace {
@@ -94,25 +95,13 @@ TEST_F(XCPSlaveThread, AStopEndsTheThreadWhileAMasterTricklesACommand) {
   Start();
   auto master = ConnectedMaster();
   ASSERT_TRUE(master);
-  std::atomic<bool> done{false}, dropped{false};
-  std::atomic<int> sent{0};
-  std::thread trickle([&] {
-    const uint8_t header[] = {0xFF, 0xFF, 0x00, 0x00};
-    for (int i = 0; i < 65535 + 4 && !done.load(); ++i) {
-      const uint8_t byte = i < 4 ? header[i] : 0x00;
-      if (master->WriteFully(&byte, 1) != 1) {
-        dropped = !done.load();
-        return;
-      }
-      ++sent;
-      for (int k = 0; k < 80 && !done.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
-  ASSERT_TRUE(Eventually([&] { return sent.load() >= 3; }));
+  TricklingPeer trickle(
+      master.get(), [](int i) { return i < 2 ? uint8_t(0xFF) : uint8_t(0x00); }, 65535 + 4,
+      std::chrono::milliseconds(800));
+  ASSERT_TRUE(Eventually([&] { return trickle.Sent() >= 3; }));
   EXPECT_TRUE(Stop());
-  EXPECT_FALSE(dropped.load()) << "the master was still held when the stop came";
-  done = true;
-  trickle.join();
+  EXPECT_FALSE(trickle.Dropped()) << "the master was still held when the stop came";
+  trickle.Finish();
   EXPECT_EQ(daq_.state_xcp.load(), uint32_t(THREAD_DONE));
 }
 
