@@ -11,8 +11,11 @@
 // ERR_MEMORY_OVERFLOW. Every allocated list counts, running or not.
 //
 // The costs are upper bounds of what one DTO, one value and one crank-angle sample index take
-// on the machines the program runs on; bench/comms_xcp_budget_bench.cpp fills the budget the
-// worst ways a master can and measures the share of a core an engine cycle's events take.
+// on the machines the program runs on. A DTO costs what its transport takes: a datagram's send
+// on UDP (and a frame's on CAN), but on TCP only its framing and a share of the one write that
+// takes a pass's packets. bench/comms_xcp_budget_bench.cpp measures a DTO on UDP and TCP
+// against these costs, fills the budget the worst ways a master can on either and measures the
+// share of a core an engine cycle's events take.
 // The caller holds the record's mutex; nothing here locks or reports.
 #include <cstdint>
 
