@@ -4,6 +4,8 @@
 // "Network/XCPAllowList"), so that a list means the same to both. The XCP slave checks every
 // datagram before it reads a byte of it, against the list parsed once (`IPv4AllowList`), and
 // says that it refused a peer through `RefusalLog`, which keeps a flood from filling the log.
+// The rule trusts the address it is given: a TCP peer's is the one its handshake completed
+// with, a datagram's is whatever its sender wrote, so on UDP a forged listed address passes.
 // Any thread for the functions; a RefusalLog belongs to one thread. Nothing here locks or
 // reports.
 #include <cstdint>

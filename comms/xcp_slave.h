@@ -15,7 +15,9 @@
 // TCP client from elsewhere is closed at once, a datagram from elsewhere is dropped before a
 // byte of it is read, each refusal logged at most once a second per address. On UDP the
 // CONNECT that opens a session fixes the master: datagrams of other senders are dropped until
-// the session ends; a pass reads at most kXCPDatagramsPerPass datagrams.
+// the session ends; a pass reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a
+// sender's address, so a forged source address of a listed master passes both checks; TCP is
+// the transport for a network that is not trusted.
 //
 // No peer holds the thread: a TCP command is put together across passes, each of which waits
 // at most its receive wait, and a command not whole within kXCPCommandDeadlineMs of its first
