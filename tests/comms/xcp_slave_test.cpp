@@ -138,6 +138,17 @@ class XCPSlavePassTest : public XCPSlaveTest {
     for (int i = 0; i < 4; ++i) slave_->Pass(false);
     ASSERT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
   }
+  // Thirty passes 0.1 s apart while the slave cannot bind: each sleeps, and the failure that
+  // the log has since its last clearing is said once however often the bind is tried.
+  void ExpectUnboundPassesSleep() {
+    slept_ = 0;
+    for (int i = 0; i < 30; ++i) {
+      g_now += 100000;
+      slave_->Pass(false);
+    }
+    EXPECT_EQ(slept_, 30u * kordal::comms::kXCPUnboundPassMs) << "every pass sleeps";
+    EXPECT_EQ(CountEntries(log_, "XCP server not created: "), 1u) << "said once";
+  }
   // A TCP master the slave has accepted.
   std::unique_ptr<TcpSocket> AcceptedTcpMaster() {
     std::string error;
@@ -463,13 +474,7 @@ TEST_F(XCPSlavePassTest, APortInUseIsSaidOnceTriedSlowlyAndTakenOnceFree) {
     EXPECT_EQ(daq_.xcp.unboundPort.load(), int32_t(port));
     EXPECT_EQ(slave_->Port(), 0u);
     const uint32_t tried_us = g_now;
-    slept_ = 0;
-    for (int i = 0; i < 30; ++i) {
-      g_now += 100000;
-      slave_->Pass(false);
-    }
-    EXPECT_EQ(slept_, 30u * kordal::comms::kXCPUnboundPassMs) << "every pass sleeps";
-    EXPECT_EQ(CountEntries(log_, "XCP server not created: "), 1u) << "said once";
+    ExpectUnboundPassesSleep();
     close(taken);
     g_now = tried_us + 3999999;  // tried again at 2 s, next at 4 s
     slave_->Pass(false);
@@ -484,6 +489,21 @@ TEST_F(XCPSlavePassTest, APortInUseIsSaidOnceTriedSlowlyAndTakenOnceFree) {
   daq_.xcp_port = 0;
   Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
   EXPECT_EQ(Ask(Connect()), kConnected) << "and serves";
+}
+
+// A bind address this machine does not have (192.0.2.1 is set aside for documentation) is said
+// once and shown, and the passes sleep between the slow tries, on TCP and UDP alike.
+TEST_F(XCPSlavePassTest, ABindAddressThisMachineDoesNotHaveIsSaidOnceAndTriedSlowly) {
+  for (const uint32_t transport : {XCP_TRANSPORT_TCP, XCP_TRANSPORT_UDP}) {
+    SCOPED_TRACE(transport);
+    daq_.xcp_port = 5555;
+    log_.Clear();
+    Reopen({"192.0.2.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+    EXPECT_EQ(daq_.xcp.unboundPort.load(), 5555);
+    ExpectUnboundPassesSleep();
+    EXPECT_EQ(slave_->Port(), 0u);
+  }
+  daq_.xcp_port = 0;
 }
 
 // Datagrams of a sender the allow list leaves out are dropped on its address, many a pass, and
