@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,7 +42,9 @@
 #include "app/commands/config_commands.h"
 #include "app/run/display_refresh.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
+#include "app/commands/command_dispatch.h"
 #include "app/commands/data_file_tools.h"
+#include "app/commands/main_menus.h"
 #include "app/projects/data_menu_commands.h"
 #include "app/projects/data_source_commands.h"
 #include "app/projects/project_commands.h"
@@ -505,12 +508,18 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // answered "Don't Save" by a close that was then deferred is not asked about again when
   // that close goes ahead.
   bool OfferChangedDataFiles(bool can_refuse);
+  // Asks before a close whether a changed project that has no file yet is to be saved: Yes,
+  // No and, where the close may be refused, Cancel; Yes runs Save Project As at once. False
+  // when the close is to be refused (Cancel, or a Save As that was cancelled or failed).
+  bool OfferProjectSave(bool can_refuse);
   // The tidy-up's thread part for a window destroyed without its close.
   void ReleaseWorkersNow();
   bool closeInProgress_ = false;  // the close runs its questions or waits
   // Answered "Don't Save" by a deferred close: the source and its id, which a source opened
   // in its place meanwhile would not share.
   std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
+  // The close's project question was answered No: the tidy-up does not ask again.
+  bool projectDeclinedForClose_ = false;
 
   DataSource* dataSources = nullptr;
   DAQStructure* daq = nullptr;
@@ -709,6 +718,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Builds every menu of the menu bar for the window's state now, so that the menus'
   // shortcuts reach their items before any menu was opened; nothing with the ribbon.
   void BuildMenusForShortcuts();
+  // Bound to the window's idle events: RefreshChangedMenus.
+  void OnRefreshMenus(wxIdleEvent& event);
+  // Builds again each menu whose rows differ from the window's state now, and lets the active
+  // diagram check and enable its items of the Diagram menu; nothing while a menu is shown,
+  // which changes only as it opens. The clipboard and the crash reports are taken as last read.
+  void RefreshChangedMenus();
   // Bound to the window's idle events: while this window is the active one and none of its
   // widgets holds the keyboard focus (platform/menus/keyboard_focus.h), gives it to the
   // active child window, else to the client area, so that the keys reach the shortcuts.
@@ -726,6 +741,14 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxMenu* CreateDAQMenu(int kind, const wxString& title);
   wxMenu* CreateWindowMenu(int kind, const wxString& title);
   wxMenu* CreateHelpMenu(int kind, const wxString& title);
+  // The rows a menu's builder appends, for the view kind and title; `fresh` reads the
+  // clipboard and the crash-report folder again, otherwise their last reading stands.
+  std::vector<kordal::app::MenuItemSpec> MenuRows(kordal::app::MenuBuilder builder, int kind, const wxString& title, bool fresh);
+  // Empties the menu and appends its rows read fresh, remembering them for RefreshChangedMenus.
+  void FillMenu(wxMenu* menu, kordal::app::MenuBuilder builder, int kind, const wxString& title);
+  std::vector<kordal::app::ListedSourceState> ListedSources() const;
+  std::vector<wxString> SourceNames() const;
+  kordal::app::WindowMenuState ReadWindowMenuState() const;
   // The windows the Window menu lists and its commands 826 and up select, in this order: the
   // plot windows on a tab that are not closing.
   std::vector<ChildFrame*> ListedWindows() const;
@@ -807,6 +830,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void NoteMenuBuilder(const char* name, int kind, const wxString& title);
   std::function<bool(const char*, wxEvent&)> eventTableHook_;
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
+  std::array<std::vector<kordal::app::MenuItemSpec>, 8> builtMenuRows_;
+  bool menuClipboardHoldsDiagram_ = false;
+  int32_t menuCrashDumps_ = 0;
   std::function<int(AppOptions*)> propertiesDialog_;
   AppOptions* propertiesOptions_ = nullptr;
   PageSetupDialog pageSetupDialog_;

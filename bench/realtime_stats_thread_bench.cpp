@@ -77,7 +77,12 @@ void StatisticsThreadOverARing(benchmark::State& state) {
     }
     for (uint32_t lap = 0; lap < 2; ++lap) {
       for (uint32_t count = 1; count <= ring; ++count) {
-        for (uint32_t slot = 0; slot < daq->slot_count; ++slot) daq->analysed_counts[slot] = count;
+        // The thread goes by the cycles of the run each slot has analysed and written.
+        const uint64_t total = uint64_t{lap} * ring + count;
+        for (uint32_t slot = 0; slot < daq->slot_count; ++slot) {
+          daq->analysed_counts[slot] = count;
+          daq->analysed_cycles[slot] = daq->written_cycles[slot] = total;
+        }
         const double begin = ThreadSeconds();
         thread.RunPass();
         if (lap == 1) seconds += ThreadSeconds() - begin;

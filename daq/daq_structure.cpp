@@ -65,6 +65,7 @@ void FreeSlotArrays(DAQStructure& daq) {
   DeleteArray(&daq.slot_loads);
   DeleteArray(&daq.published_cycles);
   DeleteArray(&daq.analysed_cycles);
+  DeleteArray(&daq.written_cycles);
   DeleteArray(&daq.lost_cycles);
 }
 
@@ -126,13 +127,14 @@ bool CreateRunArea(DAQStructure& daq, uint32_t slots) {
   daq.slot_cycle_times = NewArray<std::atomic<uint32_t>*>(slots);
   daq.published_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.analysed_cycles = NewArray<std::atomic<uint64_t>>(slots);
+  daq.written_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.lost_cycles = NewArray<std::atomic<uint64_t>>(slots);
   daq.ring_claims = NewArray<std::atomic<uint32_t>*>(slots);
   daq.statistics_mutexes = NewArray<std::mutex>(slots);
   if (!daq.slot_mutexes || !daq.slot_conditions || !daq.acquired_counts || !daq.analysed_counts || !daq.record_counts ||
       !daq.record_acks || !daq.slot_states || !daq.slot_times || !daq.slot_max_times || !daq.slot_loads ||
-      !daq.slot_cycle_times || !daq.published_cycles || !daq.analysed_cycles || !daq.lost_cycles || !daq.ring_claims ||
-      !daq.statistics_mutexes)
+      !daq.slot_cycle_times || !daq.published_cycles || !daq.analysed_cycles || !daq.written_cycles ||
+      !daq.lost_cycles || !daq.ring_claims || !daq.statistics_mutexes)
     return false;
   daq.ring_length = ring;
   for (uint32_t i = 0; i < slots; ++i) {

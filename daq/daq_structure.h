@@ -504,8 +504,14 @@ struct DAQStructure : DAQPersistent {
   uint32_t ring_length{};                       // cycles of the run's ring: `cycles` + `buffer_cycles`
   std::atomic<uint64_t>* published_cycles{};    // [slot_count]
   // Every cycle a slot's analysis has gone past in the run (64 bits, never wrapping; the lost
-  // ones included): the group statistics tell by it which cycle a member's ring index holds.
+  // ones included), published after each batch: the group statistics take a cycle once every
+  // DAQ slot has gone past it.
   std::atomic<uint64_t>* analysed_cycles{};     // [slot_count]
+  // The cycles whose results a slot's analysis has begun to write into its ring (the newest
+  // one's number in the run + 1), stored under that cycle's write claim before its results:
+  // a reader that holds read claims on ring indices learns from it which cycle they hold,
+  // where `analysed_cycles`, published only after the batch, may still name an older one.
+  std::atomic<uint64_t>* written_cycles{};      // [slot_count]
   std::atomic<uint64_t>* lost_cycles{};         // [slot_count]
   std::atomic<uint32_t> current_ring_cycle{};   // ring index of the cycle being closed next
   std::atomic<uint32_t> segment{};              // segments read in the current cycle

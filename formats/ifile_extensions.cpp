@@ -586,18 +586,54 @@ bool Load_IFile_Object(IFileReader& reader, uint32_t pExtensions, const IFileObj
   return ok;
 }
 
+namespace {
+
+// The objects of a block whose header was read, one after the other; false when one could
+// not be located or read.
+bool read_objects(IFileReader& reader, uint32_t pExtensions, const IFileExtensionHeader& block,
+                  IFileExtensions& extensions, std::vector<IFileFileParameter>& parameters) {
+  const uint64_t size = reader.file_size();
+  bool whole = true;
+  uint64_t relative = block.first_position;
+  for (uint32_t i = 0; i < block.number_of_objects; ++i) {
+    const uint64_t absolute = relative + pExtensions;
+    if (absolute > size) {
+      logmessage(LOG_WARNING, "IFile pExtensions points outside size of file\n");
+      return false;
+    }
+    IFileObjectHeader header{};
+    if (!reader.seek(absolute) || !read_object_header(reader, header)) {
+      logmessage(LOG_WARNING, "Could not set file position to start of data (pExtensions)\n");
+      return false;
+    }
+    if (!Load_IFile_Object(reader, pExtensions, header, extensions, parameters)) {
+      logmessage(LOG_WARNING, "Could not load IFile extension (Type %d)\n", header.type);
+      whole = false;
+    }
+    relative = static_cast<uint32_t>(header.next_position);
+  }
+  return whole;
+}
+
+}  // namespace
+
 bool Read_IFile_Extensions(IFileReader& reader, uint32_t pExtensions, IFileExtensions& extensions,
-                           std::vector<IFileFileParameter>& parameters) {
+                           std::vector<IFileFileParameter>& parameters, IFileExtensionReport* report) {
+  IFileExtensionReport ignored;
+  IFileExtensionReport& read = report ? *report : ignored;
+  read = IFileExtensionReport{};
   logmessage(LOG_NOTICE, "Loading IndiCom 1.3 extensions\n");
   IFileExtensionHeader block{};
   if (!reader.seek(pExtensions) || !read_block_header(reader, &block, sizeof block)) {
     logmessage(LOG_WARNING, "Could not set file position to start of data (pExtensions)\n");
+    read.stated_end = uint64_t{pExtensions} + sizeof block;
     return false;
   }
   if (reader.swapped()) Swap_Extension_Header(block);
   logmessage(LOG_DEBUG, "Number of objects: %u\n", block.number_of_objects);
   logmessage(LOG_DEBUG, "First address: %u\n", block.first_position);
   logmessage(LOG_DEBUG, "Last address: %u\n", block.end_position);
+  read.stated_end = uint64_t{pExtensions} + block.end_position;
   const uint64_t size = reader.file_size();
   const uint64_t room = size >= pExtensions ? size - pExtensions : 0;
   if (block.first_position > room || block.number_of_objects > kMaximumObjects) {
@@ -606,22 +642,7 @@ bool Read_IFile_Extensions(IFileReader& reader, uint32_t pExtensions, IFileExten
                pExtensions);
     return false;
   }
-  uint64_t relative = block.first_position;
-  for (uint32_t i = 0; i < block.number_of_objects; ++i) {
-    const uint64_t absolute = relative + pExtensions;
-    if (absolute > size) {
-      logmessage(LOG_WARNING, "IFile pExtensions points outside size of file\n");
-      break;
-    }
-    IFileObjectHeader header{};
-    if (!reader.seek(absolute) || !read_object_header(reader, header)) {
-      logmessage(LOG_WARNING, "Could not set file position to start of data (pExtensions)\n");
-      break;
-    }
-    if (!Load_IFile_Object(reader, pExtensions, header, extensions, parameters))
-      logmessage(LOG_WARNING, "Could not load IFile extension (Type %d)\n", header.type);
-    relative = static_cast<uint32_t>(header.next_position);
-  }
+  read.whole = read_objects(reader, pExtensions, block, extensions, parameters);
   logmessage(LOG_NOTICE, "done\n");
   return true;
 }

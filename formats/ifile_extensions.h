@@ -132,12 +132,21 @@ struct IFileExtensions {
   std::optional<IFileEmbeddedFile> parameter_file;
 };
 
+// How much of an extension block was read: `whole` when its header and every object it lists
+// were read; `stated_end` the block's end as its header gives it (absolute; 0 when the header
+// could not be read).
+struct IFileExtensionReport {
+  bool whole = false;
+  uint64_t stated_end = 0;
+};
+
 // Reads the extension block at `pExtensions`. File parameters join `parameters` (which
 // may already hold the header's parameter slots) first-wins by index. Objects that
 // cannot be located or read are reported and skipped; a malformed block header skips the
-// block. Returns false only when the block was skipped as a whole.
+// block. Returns false only when the block was skipped as a whole; `report`, when given, says
+// what was read.
 bool Read_IFile_Extensions(IFileReader& reader, uint32_t pExtensions, IFileExtensions& extensions,
-                           std::vector<IFileFileParameter>& parameters);
+                           std::vector<IFileFileParameter>& parameters, IFileExtensionReport* report = nullptr);
 
 // Reads one object whose header has been read (in the machine's byte order).
 bool Load_IFile_Object(IFileReader& reader, uint32_t pExtensions, const IFileObjectHeader& header,

@@ -76,8 +76,14 @@ bool within_theta_range(const FileData& file, double degrees) {
 
 // ---- The I-File records a FileData owns ----
 
+// What ifile_groups points to.
+struct IFileRecords {
+  std::vector<IFileGroup> groups;
+  IFileDamage damage;
+};
+
 void release_ifile_data(FileData* file) {
-  delete static_cast<std::vector<IFileGroup>*>(file->ifile_groups);
+  delete static_cast<IFileRecords*>(file->ifile_groups);
   file->ifile_groups = nullptr;
   std::free(file->ifile_header);
   file->ifile_header = nullptr;
@@ -91,9 +97,25 @@ void drop_ifile_data(FileData* file) {
   file->read_cycle_timing = nullptr;
 }
 
+IFileRecords* records_of(FileData* file) {
+  return file->release_ifile_data == &release_ifile_data ? static_cast<IFileRecords*>(file->ifile_groups) : nullptr;
+}
+
 std::vector<IFileGroup>* groups_of(FileData* file) {
-  return file->release_ifile_data == &release_ifile_data ? static_cast<std::vector<IFileGroup>*>(file->ifile_groups)
-                                                         : nullptr;
+  IFileRecords* records = records_of(file);
+  return records ? &records->groups : nullptr;
+}
+
+// a + b x c, held to the largest 64-bit number: extents from a corrupt file may overflow.
+uint64_t saturated_extent(uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t product = 0, sum = 0;
+  if (__builtin_mul_overflow(b, c, &product) || __builtin_add_overflow(a, product, &sum)) return UINT64_MAX;
+  return sum;
+}
+
+// A channel or block the file states reaches to `end`.
+void note_stated_end(FileData& file, uint64_t end) {
+  if (IFileRecords* records = records_of(&file)) records->damage.stated_end = std::max(records->damage.stated_end, end);
 }
 
 // The timing group's durations (rzt) and stamps (azt) in units of its dltzei; read at each
@@ -275,6 +297,7 @@ struct HeaderState {
   IFileReader& reader;
   const IFileAPB& apb;
   std::vector<IFileGroup>& groups;
+  IFileDamage& damage;
   uint32_t largest_cylinder = 0;
   uint32_t unnamed = 0;
   uint64_t lookup_bytes = 0;
@@ -290,7 +313,10 @@ bool has_extensions(const HeaderState& s) { return s.apb.pExtensions != 0 && s.a
 void read_extension_block(HeaderState& s, const std::vector<IFileFileParameter>& slot_parameters) {
   if (!has_extensions(s)) return;
   std::vector<IFileFileParameter> all = slot_parameters;
-  Read_IFile_Extensions(s.reader, s.apb.pExtensions, s.extensions, all);
+  IFileExtensionReport report;
+  Read_IFile_Extensions(s.reader, s.apb.pExtensions, s.extensions, all, &report);
+  s.damage.extensions_incomplete = !report.whole;
+  s.damage.stated_end = std::max(s.damage.stated_end, report.stated_end);
   s.object_parameters.assign(all.begin() + static_cast<std::ptrdiff_t>(slot_parameters.size()), all.end());
 }
 
@@ -966,6 +992,9 @@ bool finish_header(HeaderState& s, std::vector<IFileFileParameter>& parameters) 
     if (!read_extensions(s, parameters)) return false;
   } else if (s.apb.pExtensions != 0) {
     logmessage(LOG_WARNING, "IFile extensions at %u lie beyond the end of the file\n", s.apb.pExtensions);
+    s.damage.extensions_incomplete = true;
+    s.damage.stated_end =
+        std::max<uint64_t>(s.damage.stated_end, uint64_t{s.apb.pExtensions} + sizeof(IFileExtensionHeader));
   }
   mark_stored_results(file);
   if (!store_file_parameters(file, parameters)) return false;
@@ -1066,15 +1095,16 @@ bool load_header(FileData& file, const char* filename, uint32_t flags) {
     return false;
   }
   auto* header = static_cast<IFileAPB*>(std::malloc(sizeof(IFileAPB)));
-  auto* groups = new (std::nothrow) std::vector<IFileGroup>();
-  if (!header || !groups) {
+  auto* records = new (std::nothrow) IFileRecords();
+  if (!header || !records) {
     std::free(header);
-    delete groups;
+    delete records;
     return no_memory();
   }
   *header = apb;
+  records->damage.file_size = in.size;
   file.ifile_header = header;
-  file.ifile_groups = groups;
+  file.ifile_groups = records;
   file.release_ifile_data = release_ifile_data;
   file.read_cycle_timing = read_cycle_timing;
   file.swap_bytes = swapped;
@@ -1099,7 +1129,7 @@ bool load_header(FileData& file, const char* filename, uint32_t flags) {
   Add_Slot_Parameters(apb, parameters);
 
   IFileReader reader(in.stream, in.size, swapped);
-  HeaderState state{file, reader, *header, *groups};
+  HeaderState state{file, reader, *header, records->groups, records->damage};
   if (!read_groups(state, flags)) return false;
   read_extension_block(state, parameters);
   if (!configure_channels(state) || !finish_header(state, parameters)) return false;
@@ -1434,12 +1464,15 @@ void plan_group_cycles(const FileData& file, GroupChannelLoad& g) {
 }
 
 // False (reported) when the stored values do not lie within the file.
-bool check_stored_range(const FileData& file, uint32_t index, const IFileReader& reader, const GroupChannelLoad& g) {
+bool check_stored_range(FileData& file, uint32_t index, const IFileReader& reader, const GroupChannelLoad& g) {
   const ChannelLayout& l = g.l;
   const uint64_t stored_end =
-      l.cycles_read == 0 ? l.data_start : l.data_start + (l.cycles_read - 1) * l.stride + l.per_cycle * l.element;
+      l.cycles_read == 0
+          ? l.data_start
+          : saturated_extent(saturated_extent(l.data_start, l.cycles_read - 1, l.stride), l.per_cycle, l.element);
+  note_stated_end(file, stored_end);
   if (l.data_start < kFirstDataPosition || l.data_start > reader.file_size() || stored_end > reader.file_size()) {
-    logmessage(LOG_NOTICE, "AVL I-File channel %u (%s) data points to invalid file position\n", index, g.c.name);
+    logmessage(LOG_WARNING, "AVL I-File channel %u (%s) data points to invalid file position\n", index, g.c.name);
     logmessage(LOG_DEBUG, "file_position: %u\ndata_size : %u\ndatfor : %d\nfilesize : %u\n",
                static_cast<unsigned>(l.data_start), static_cast<unsigned>(g.values), l.group->dgb.datfor,
                static_cast<unsigned>(reader.file_size()));
@@ -1600,6 +1633,7 @@ bool load_extended_channel(FileData& file, uint32_t index, IFileReader& reader) 
     logmessage(LOG_ERROR, "Unknown element size (%u)\n", ref.element_size);
     return false;
   }
+  note_stated_end(file, saturated_extent(ref.data_position, elements, ref.element_size));
   if (ref.data_position > reader.file_size() ||
       elements > (reader.file_size() - ref.data_position) / ref.element_size) {
     logmessage(LOG_WARNING, "AVL I-File channel %u (%s) data points to invalid file position\n", index, c.name);
@@ -1698,6 +1732,11 @@ bool load_channel(FileData& file, uint32_t index) {
 
 const std::vector<IFileGroup>* IFile_Groups(const FileData* file) {
   return file ? groups_of(const_cast<FileData*>(file)) : nullptr;
+}
+
+const IFileDamage* IFile_Damage(const FileData* file) {
+  const IFileRecords* records = file ? records_of(const_cast<FileData*>(file)) : nullptr;
+  return records ? &records->damage : nullptr;
 }
 
 const IFileAPB* IFile_Header(const FileData* file) {

@@ -47,8 +47,19 @@ struct IFileGroup {
   std::vector<int16_t> rzt;      // one cycle duration per cycle, in units of dltzei
 };
 
+// What the reader found missing or unreadable in a file it did not refuse: the header load
+// and every channel load after it add to it, and only report it in the log; the caller tells
+// the user.
+struct IFileDamage {
+  uint64_t file_size = 0;              // as the header load found it
+  uint64_t stated_end = 0;             // the furthest byte the extension block and the channels tried so far need
+  bool extensions_incomplete = false;  // the extension block, or an object in it, could not be read
+};
+
 // The groups of a FileData loaded from an I-File (null for any other file).
 const std::vector<IFileGroup>* IFile_Groups(const FileData* file);
+// The damage found in a FileData loaded from an I-File, or null for any other file.
+const IFileDamage* IFile_Damage(const FileData* file);
 // The header of a FileData loaded from an I-File, in the machine's byte order, or null.
 const IFileAPB* IFile_Header(const FileData* file);
 

@@ -24,7 +24,7 @@ constexpr ContextMenuItem kItems[] = {
     {kCmdRescaleY, MenuItemKind::kNormal, "Rescale Y-Axis\tCtrl+Shift+Y"},
     {kCmdRescaleXIncZero, MenuItemKind::kNormal, "Rescale X-Axis inc Zero\tCtrl+Alt+X"},
     {kCmdRescaleYIncZero, MenuItemKind::kNormal, "Rescale Y-Axis inc Zero\tCtrl+Alt+Y"},
-    {kCmdZoomXStandard, MenuItemKind::kNormal, "Zoom X-Axis (-20 to 60)\tCtrl+Alt+X"},
+    {kCmdZoomXStandard, MenuItemKind::kNormal, "Zoom X-Axis (-20 to 60)"},
     {kCmdZoomBetweenCursors, MenuItemKind::kNormal, "Zoom Between Cursors"},
     {0, MenuItemKind::kSeparator, ""},
     {kCmdXAxisLog, MenuItemKind::kCheck, "X-Axis Log"},

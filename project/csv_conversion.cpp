@@ -96,8 +96,9 @@ bool WriteIFile(FileData* file, const std::string& path, const std::vector<std::
       return false;
     }
   }
+  // A link counts by itself, dangling or not: the save would replace it with the I-File.
   std::error_code error;
-  if (fs::exists(path, error) && !host.ConfirmReplace(path)) {
+  if (fs::exists(fs::symlink_status(path, error)) && !host.ConfirmReplace(path)) {
     logmessage(LOG_NOTICE, "%s is kept: the import does not write over it\n", path.c_str());
     return false;
   }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -107,6 +109,17 @@ std::string NotAnIFile(const std::string& path, const std::string& read_path) {
          ": an AVL I-File begins with the header length 1024 as a 16-bit number (bytes 0, 4 or 4, 0)";
 }
 
+// Unpacks the archive's first entry into a private temporary file; false, with the reason
+// reported at LOG_WARNING, when it cannot.
+bool Unpack(const std::string& path, const std::string& folder, UnpackedFile& unpacked) {
+  if (!unpacked.Create(folder)) {
+    logtext(LOG_WARNING, "No temporary file for unpacking '" + path + "' could be made in " + folder + ": " +
+                             std::strerror(errno) + "\n");
+    return false;
+  }
+  return ExtractZipEntry(path, unpacked.path(), S_IRUSR | S_IWUSR);
+}
+
 bool IsCrankAngle(const ChannelData& channel) { return channel.abscissa.type == ABSCISSA_CRANKANGLE; }
 
 // What one channel weighs in the progress: its samples over all cycles.
@@ -168,7 +181,7 @@ class ChannelLoad {
       if (!ReportProgress(context_, progress_, WithName(message, file_->channels[n].name))) return false;
       // A channel that does not load is left out; the others still come.
       if (format_ == kSourceFormatIFile)
-        kordal::ifile::Load_IFile_Channel(file_, n);
+        LoadIFileChannel(n);
       else
         IsResultChannelAvailable(file_, n);
       if (file_->channels[n].loaded) loaded += ChannelSize(*file_, file_->channels[n]);
@@ -177,14 +190,109 @@ class ChannelLoad {
   }
   int progress() const { return progress_; }
   bool crankAngle() const { return crankAngle_; }
+  // The reader's report of each channel it refused, in channel order.
+  const std::vector<std::string>& failures() const { return failures_; }
 
  private:
+  // A channel that holds no samples has nothing to lose: the reader's refusal of it is no damage.
+  void LoadIFileChannel(uint32_t n) {
+    kordal::log::ReasonCapture reason;
+    if (!kordal::ifile::Load_IFile_Channel(file_, n) && file_->channels[n].samples_per_cycle > 0)
+      failures_.push_back(reason.reason());
+  }
+
   FileData* file_;
   int32_t format_;
   const OfflineAnalysisContext& context_;
   int progress_ = 0;
   bool crankAngle_ = false;
+  std::vector<std::string> failures_;
 };
+
+// A translated format filled in; the file's and channels' names only ever go in as arguments.
+template <typename... Values>
+std::string Formatted(const std::string& format, Values... values) {
+  char line[1024];
+  std::snprintf(line, sizeof line, format.c_str(), values...);
+  return line;
+}
+
+// The channels a load left empty, named; a long list ends with how many more there are.
+std::string NotReadList(const FileData& file) {
+  constexpr uint32_t kNamed = 12;
+  std::string list;
+  uint32_t named = 0, more = 0;
+  for (uint32_t n = 0; n < file.number_of_channels; ++n) {
+    if (file.channels[n].loaded) continue;
+    if (named == kNamed) {
+      ++more;
+      continue;
+    }
+    list += (named++ ? ", " : "") + std::string(file.channels[n].name);
+  }
+  if (more) list += Formatted(" and %u more", more);
+  return list;
+}
+
+uint32_t ChannelsLoaded(const FileData& file) {
+  uint32_t loaded = 0;
+  for (uint32_t n = 0; n < file.number_of_channels; ++n) loaded += file.channels[n].loaded ? 1 : 0;
+  return loaded;
+}
+
+// An I-File that lost channels or its extension block, or reaches beyond its end.
+bool IFileDamaged(const FileData& file, const ChannelLoad& channels) {
+  const kordal::ifile::IFileDamage* damage = kordal::ifile::IFile_Damage(&file);
+  return !channels.failures().empty() ||
+         (damage && (damage->extensions_incomplete || damage->stated_end > damage->file_size));
+}
+
+constexpr const char* kExtensionsLost =
+    "Its extension block could not be read whole: long channel names, descriptions and file parameters may be "
+    "missing.";
+
+// What a damaged I-File lost, per file: its name, how many of its channels could be read
+// (which not), and why, as the reader and the file's size tell it.
+std::string IFileDamageMessage(const FileData& file, const ChannelLoad& channels, const std::string& path,
+                               const OfflineAnalysisContext& analysis) {
+  const auto text = [&](const char* message) { return TranslatedText(analysis, message); };
+  const kordal::ifile::IFileDamage* damage = kordal::ifile::IFile_Damage(&file);
+  const bool cut = damage && damage->stated_end > damage->file_size;
+  const std::string name = std::filesystem::path(path).filename().string();
+  const uint32_t total = file.number_of_channels, loaded = ChannelsLoaded(file);
+  const char* file_name = name.c_str();
+  std::string message;
+  if (loaded == 0)
+    message = Formatted(text(cut ? "%s is cut short: none of its %u channels could be read."
+                                 : "%s is damaged: none of its %u channels could be read."),
+                        file_name, total);
+  else if (loaded == total)
+    message = Formatted(
+        text(cut ? "%s is cut short: all %u channels could be read." : "%s is damaged: all %u channels could be read."),
+        file_name, total);
+  else
+    message = Formatted(text(cut ? "%s is cut short: %u of %u channels could be read."
+                                 : "%s is damaged: %u of %u channels could be read."),
+                        file_name, loaded, total);
+  if (loaded < total) message += "\n" + Formatted(text("Not read: %s."), NotReadList(file).c_str());
+  if (!cut && !channels.failures().empty() && !channels.failures().front().empty())
+    message += "\n" + channels.failures().front();
+  if (damage && damage->extensions_incomplete) message += "\n" + text(kExtensionsLost);
+  if (cut)
+    message += "\n" + Formatted(text("The file holds %llu bytes; its header places data up to byte %llu."),
+                                static_cast<unsigned long long>(damage->file_size),
+                                static_cast<unsigned long long>(damage->stated_end));
+  return message;
+}
+
+// The per-file warning of a damaged I-File, also logged; empty for a whole file or another kind.
+std::string DamageWarning(const FileData& file, int32_t format, const ChannelLoad& channels, const std::string& path,
+                          const OfflineAnalysisContext& analysis) {
+  if (format != kSourceFormatIFile || !IFileDamaged(file, channels)) return {};
+  const std::string warning = IFileDamageMessage(file, channels, path, analysis);
+  logtext(LOG_WARNING, warning + "\n");
+  return warning;
+}
 
 void CopyIntoAcquisition(FileDataPtr file, int32_t format, const DataFileLoadRequest& request,
                          const DataFileLoadContext& context, DataSource* own) {
@@ -258,6 +366,29 @@ DataSource* NewSource(FileDataPtr file, int32_t format, const DataFileLoadReques
   return source;
 }
 
+// The file read goes into the acquisition's own source when asked and there is one, else into
+// a new source.
+void PlaceLoadedFile(FileDataPtr file, int32_t format, const DataFileLoadRequest& request,
+                     const DataFileLoadContext& context, DataFileLoadResult& result) {
+  DAQStructure* daq = context.analysis.daq;
+  DataSource* own = daq ? daq->daq_source : nullptr;
+  if (request.intoAcquisition && own && own->file) {
+    const bool paused = context.pauseXCP && context.pauseXCP();
+    const auto copy = [&] { CopyIntoAcquisition(std::move(file), format, request, context, own); };
+    if (context.withDisplayHeld)
+      context.withDisplayHeld(copy);
+    else
+      copy();
+    // Resumed only once the live data are whole again.
+    if (paused) daq->xcp_resume_request.store(1);
+    result.source = own;
+    result.placed = true;
+    return;
+  }
+  result.source = NewSource(std::move(file), format, request, context);
+  result.placed = result.source && request.append && context.list;
+}
+
 }  // namespace
 
 void FileDataRelease::operator()(FileData* file) const {
@@ -311,9 +442,10 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
   std::string read_path = request.path;
   if (format == kSourceFormatIFile && IsZipFile(request.path)) {
     if (!report(0, "Decompressing File")) return result;
-    if (!unpacked.Create(TemporaryFolder(context)) ||
-        !ExtractZipEntry(request.path, unpacked.path(), S_IRUSR | S_IWUSR)) {
+    reason.Clear();
+    if (!Unpack(request.path, TemporaryFolder(context), unpacked)) {
       kordal::log::Entry("Failed to decompress Zipped IFile!");
+      warn("Failed to decompress Zipped IFile!");
       return result;
     }
     read_path = unpacked.path();
@@ -346,28 +478,19 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
     Copy_Bounded_Text(file->filename, sizeof file->filename, request.path.c_str());
   }
   if (!complete) return result;
+  // A damaged file is refused when nothing of it could be read, else loaded with what could and
+  // told whatever the request's quiet, which spares only missing and invalid files.
+  const std::string damage = DamageWarning(*file, format, channels, request.path, analysis);
+  if (!damage.empty() && ChannelsLoaded(*file) == 0) {
+    if (!request.quiet && context.warn) context.warn(damage, request.path);
+    return result;
+  }
 
   FindCycleSpeeds(file.get(), format, analysis.daq);
   result.crankAngle = channels.crankAngle();
   result.cycles = file->number_of_cycles;
-
-  DAQStructure* daq = analysis.daq;
-  DataSource* own = daq ? daq->daq_source : nullptr;
-  if (request.intoAcquisition && own && own->file) {
-    const bool paused = context.pauseXCP && context.pauseXCP();
-    const auto copy = [&] { CopyIntoAcquisition(std::move(file), format, request, context, own); };
-    if (context.withDisplayHeld)
-      context.withDisplayHeld(copy);
-    else
-      copy();
-    // Resumed only once the live data are whole again.
-    if (paused) daq->xcp_resume_request.store(1);
-    result.source = own;
-    result.placed = true;
-    return result;
-  }
-  result.source = NewSource(std::move(file), format, request, context);
-  result.placed = result.source && request.append && context.list;
+  PlaceLoadedFile(std::move(file), format, request, context, result);
+  if (result.source && !damage.empty() && context.warn) context.warn(damage, request.path);
   return result;
 }
 

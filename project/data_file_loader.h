@@ -6,11 +6,16 @@
 // either builds a new DataSource (analysed or offset-corrected, appended when asked) or copies
 // the channels into the acquisition's own data source.
 //
-// Failures never change the list or the acquisition's source: a missing file or a rejected
-// I-File is reported through the context's warning (unless quiet) with the reader's reason
-// below the message, a header that cannot be read with the reader's reason alone, and a
-// cancel at any progress step abandons the load. On
-// every way out the temporary file is removed and what the call built is freed.
+// Failures never change the list or the acquisition's source: a missing file, a rejected
+// I-File or an archive that cannot be unpacked is reported through the context's warning
+// (unless quiet) with the reader's or the unpacking's reason below the message, a header that
+// cannot be read with the reader's reason alone, and a cancel at any progress step abandons the
+// load. A damaged I-File (channels the reader refused, an extension block not read whole, a
+// header that places data beyond the file's end) is told per file through the warning - its
+// name, how many of its channels could be read, which not and why - and logged at LOG_WARNING:
+// with none of its channels read it is refused (unless quiet, with that warning), else loaded
+// with the channels that could be read and warned of whatever quiet says. On every way out the
+// temporary file is removed and what the call built is freed.
 //
 // GUI thread only: it owns the list and, while copying into the acquisition's source, holds the
 // display updates and asks the XCP thread to pause (the acquisition must be offline).

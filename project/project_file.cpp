@@ -209,6 +209,8 @@ bool StoresView(int version, uint32_t kind) {
 
 ProjectSaveResult WriteProjectBody(FILE* file, int version, const ProjectWorkspace& workspace) {
   const uint32_t counted = CountStoredFrames(version, workspace);
+  if (version >= 110 && workspace.page_names.size() > kMaxProjectPages) return ProjectSaveResult::kTooManyPages;
+  if (counted > kMaxProjectFrames) return ProjectSaveResult::kTooManyWindows;
   Writer w(file);
   WriteHeader(w, version, workspace, counted);
   if (version >= 6) WriteSources(w, version, workspace);

@@ -10,9 +10,10 @@
 //
 // A save never harms the project already on disk: the file is built in memory, written to a
 // temporary file in the same folder, read back and checked (magic, version words, trailer),
-// and only then renamed over the old file. Any failure leaves the old file as it was and
-// removes the temporary one; the result says what failed, and errno holds the system's
-// reason where a system call failed.
+// and only then renamed over the old file. A workspace the reader would refuse (more pages
+// or windows than a project holds) is not written at all. Any failure leaves the old file as
+// it was and removes the temporary one; the result says what failed, and errno holds the
+// system's reason where a system call failed.
 //
 // Threads: any one thread at a time per workspace (the program saves on the GUI thread).
 #include <cstdint>
@@ -27,6 +28,10 @@ namespace kordal::project {
 
 inline constexpr int kProjectVersion = 132;
 inline constexpr int kOldestWrittenProjectVersion = 3;
+// The most tab pages and windows a project file holds: the reader refuses a file with more,
+// so the writer refuses to write one.
+inline constexpr uint32_t kMaxProjectPages = 100;
+inline constexpr uint32_t kMaxProjectFrames = 1000;
 
 inline constexpr uint32_t kProjectViewDiagram = 1;
 inline constexpr uint32_t kProjectViewDataList = 2;
@@ -82,16 +87,18 @@ bool StoresView(int version, uint32_t kind);
 enum class ProjectSaveResult {
   kSaved,
   kEmptyPath,
-  kBadVersion,   // outside 3..132
-  kCannotOpen,   // the folder or the temporary file could not be made
-  kNoMemory,     // no buffer for the file
-  kFrameCount,   // fewer window records were written than counted
-  kWriteFailed,  // a write, the sync or the rename failed
-  kCheckFailed,  // the file read back was not the file written
+  kBadVersion,      // outside 3..132
+  kTooManyPages,    // more than kMaxProjectPages pages in a version that stores pages (110 on)
+  kTooManyWindows,  // more than kMaxProjectFrames windows of the kinds the version stores
+  kCannotOpen,      // the folder or the temporary file could not be made
+  kNoMemory,        // no buffer for the file
+  kFrameCount,      // fewer window records were written than counted
+  kWriteFailed,     // a write, the sync or the rename failed
+  kCheckFailed,     // the file read back was not the file written
 };
 
 // Writes the file without its trailer: header, data sources, window records. kSaved,
-// kFrameCount or kWriteFailed.
+// kFrameCount or kWriteFailed; kTooManyPages or kTooManyWindows before writing anything.
 ProjectSaveResult WriteProjectBody(FILE* file, int version, const ProjectWorkspace& workspace);
 
 // Saves the workspace to `path` (UTF-8) as described above.

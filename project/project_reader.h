@@ -28,8 +28,6 @@ struct PlotData;
 
 namespace kordal::project {
 
-inline constexpr uint32_t kMaxProjectPages = 100;
-inline constexpr uint32_t kMaxProjectFrames = 1000;
 // The header's items beside the page names; a data-source record's items; a window record's
 // items before its view block, and with a diagram's settings block.
 inline constexpr uint32_t kHeaderItemsBesidePages = 20;

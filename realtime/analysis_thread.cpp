@@ -107,6 +107,10 @@ void AnalysisThread::PublishProgress(uint32_t count, bool broadcast, uint64_t to
   if (broadcast && daq_->stats_condition != nullptr) daq_->stats_condition->notify_all();
 }
 
+void AnalysisThread::AnnounceWrite(uint64_t cycle) {
+  if (daq_->written_cycles != nullptr) daq_->written_cycles[channel_].store(cycle + 1, std::memory_order_release);
+}
+
 uint32_t AnalysisThread::ReadCount(uint32_t slot, bool acquired) const {
   std::mutex* mutex = SlotMutex(slot);
   std::atomic<uint32_t>* counts = acquired ? daq_->acquired_counts : daq_->analysed_counts;
@@ -327,6 +331,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
     // A cycle the acquisition left out while this thread was a ring behind (counted there).
     if (kordal::acquisition::RingIndexDropped(*daq_, channel_, slot)) continue;
     claim_held_ = true;
+    AnnounceWrite(j);
     if (branch_ != Branch::kCycle && config_->cycle_classification != nullptr) config_->cycle_classification[slot] = 0;
     AnalyseCycle(slot, window);
     claim_held_ = false;

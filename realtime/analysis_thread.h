@@ -35,7 +35,8 @@
 // is NaN, and the waiting cycle is marked with kClassificationMissingValue.
 //
 // Claims: each cycle is pegged and analysed under its ring index's write claim
-// (acquisition/hand_over.h). The thread first waits for what the cycle reads of other
+// (acquisition/hand_over.h), which also covers the slot's `written_cycles`, stored before the
+// cycle's results are written. The thread first waits for what the cycle reads of other
 // channels (PressureOffset::AwaitReference, CycleSequence::AwaitInputs) and only then
 // claims it; while it holds the claim the waits only look, so the acquisition thread, which
 // may need the index next, never waits for more than one cycle's analysis. A cycle that the
@@ -155,6 +156,11 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   // Waits for what the cycle in ring slot `slot` reads of other channels.
   void AwaitOtherChannels(uint32_t slot);
   AnalysisBatch RunTimeBatch();
+  // Tells, under the write claim of `cycle`'s ring index and before its results change, that
+  // the ring now holds that cycle (`written_cycles`): the batch publishes its analysed total
+  // only after its statistics, and a reader of a window must not take the index for the
+  // cycle of a lap before meanwhile.
+  void AnnounceWrite(uint64_t cycle);
   uint32_t CopyToRecording(uint32_t position);
   void CopyCycle(FileData* recording, AnalysisCollection* recording_analysis, uint32_t slot, uint32_t cycle);
   // The count of `slot` under its mutex (acquired or analysed), 0 without a mutex.

@@ -47,7 +47,6 @@ bool StatsThread::Setup() {
   }
   // Their statistics mutexes are taken in slot order.
   std::sort(members_.begin(), members_.end());
-  member_totals_.assign(members_.size(), 0);
   claims_.Reset(daq_);
   windows_ = GroupStatisticsState{};
   done_ = 0;
@@ -68,47 +67,29 @@ uint64_t StatsThread::ReadTotal(uint32_t slot) const {
 }
 
 bool StatsThread::MembersHoldWindow(uint64_t start) const {
-  for (std::size_t i = 0; i < members_.size(); ++i)
-    if (member_totals_[i] > start + ring_) return false;
+  if (daq_->written_cycles == nullptr) return true;
+  for (uint32_t member : members_)
+    if (member < daq_->slot_count && daq_->written_cycles[member].load(std::memory_order_acquire) > start + ring_)
+      return false;
   return true;
 }
 
-uint32_t StatsThread::RunPass() {
-  if (ring_ == 0 || counts_.empty()) return 0;
-  // The cycles every DAQ slot has analysed; the members' totals tell which cycle each of
-  // their ring indices holds now.
+uint64_t StatsThread::AnalysedByEverySlot() const {
   uint64_t target = UINT64_MAX;
   for (uint32_t slot = 0; slot < counts_.size(); ++slot) target = std::min(target, ReadTotal(slot));
-  for (std::size_t i = 0; i < members_.size(); ++i) member_totals_[i] = ReadTotal(members_[i]);
-  if (target <= done_) return 0;
+  return counts_.empty() ? 0 : target;
+}
+
+uint32_t StatsThread::RunPass() { return RunCycles(AnalysedByEverySlot()); }
+
+uint32_t StatsThread::RunCycles(uint64_t target) {
+  if (ring_ == 0 || counts_.empty() || target <= done_) return 0;
   const uint64_t started = static_cast<uint64_t>(get_microseconds64());
   // Cycles a whole ring behind are gone from every slot's ring.
   const uint64_t first = std::max(done_, target > ring_ ? target - ring_ : 0);
   const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(StatisticsWindow(*daq_), 1));
   uint32_t window_cycles = 0;
-  for (uint64_t cycle = first; cycle < target; ++cycle) {
-    const uint64_t start = cycle + 1 >= length ? cycle + 1 - length : 0;
-    window_cycles = static_cast<uint32_t>(cycle + 1 - start);
-    const uint32_t c = static_cast<uint32_t>(cycle % ring_);
-    // A member that has analysed a ring past the window's first cycle has written a later
-    // cycle over it: the group result of this cycle would mix cycles, and is missing.
-    if (!MembersHoldWindow(start)) {
-      MarkGroupCycleMissing(*daq_, collection_, c);
-      continue;
-    }
-    // The members' own statistics are read under their statistics mutexes, taken before the
-    // claims: a claim is never held while waiting.
-    statistics_locks_.clear();
-    for (uint32_t member : members_) statistics_locks_.push_back(LockSlotStatistics(*daq_, member));
-    bool claimed = true;
-    for (uint32_t member : members_)
-      if (!(claimed = claims_.AddRange(member, static_cast<uint32_t>(start % ring_), window_cycles))) break;
-    if (claimed)
-      CalculateChannelStatistics(*daq_, file_, collection_, static_cast<uint32_t>(start % ring_), c,
-                                 daq_->analysis_config.stats_type, &windows_);
-    claims_.Clear();
-    statistics_locks_.clear();
-  }
+  for (uint64_t cycle = first; cycle < target; ++cycle) window_cycles = RunGroupCycle(cycle, length);
   const uint64_t processed = target - done_;
   done_ = target;
   {
@@ -120,6 +101,31 @@ uint32_t StatsThread::RunPass() {
   const double elapsed = static_cast<double>(static_cast<uint64_t>(get_microseconds64()) - started) / 1000.0;
   daq_->time_stats = static_cast<float>(elapsed / static_cast<double>(processed));
   return static_cast<uint32_t>(processed);
+}
+
+uint32_t StatsThread::RunGroupCycle(uint64_t cycle, uint64_t length) {
+  const uint64_t start = cycle + 1 >= length ? cycle + 1 - length : 0;
+  const auto window_cycles = static_cast<uint32_t>(cycle + 1 - start);
+  const auto first_index = static_cast<uint32_t>(start % ring_);
+  const auto index = static_cast<uint32_t>(cycle % ring_);
+  // The members' own statistics are read under their statistics mutexes, taken before the
+  // claims: a claim is never held while waiting.
+  statistics_locks_.clear();
+  for (uint32_t member : members_) statistics_locks_.push_back(LockSlotStatistics(*daq_, member));
+  bool claimed = true;
+  for (uint32_t member : members_)
+    if (!(claimed = claims_.AddRange(member, first_index, window_cycles))) break;
+  // Only while the claims are held does no analysis write into the window, and only then do
+  // the members' written totals tell which cycle each index holds. A window that a member is
+  // rewriting, or has written a later cycle over, would mix cycles: its result is missing.
+  if (claimed && MembersHoldWindow(start))
+    CalculateChannelStatistics(*daq_, file_, collection_, first_index, index, daq_->analysis_config.stats_type,
+                               &windows_);
+  else
+    MarkGroupCycleMissing(*daq_, collection_, index);
+  claims_.Clear();
+  statistics_locks_.clear();
+  return window_cycles;
 }
 
 int32_t StatsThread::Entry() {

@@ -7,10 +7,14 @@
 //
 // It goes by the slots' analysed totals (`analysed_cycles`), which tell a lap of the ring
 // apart: a cycle is taken once every DAQ slot has analysed it, and only while every group
-// member's ring still holds its whole window. A member that has analysed a ring past the
-// window's first cycle has written a later cycle over it; that cycle's group result is then
-// marked missing (MarkGroupCycleMissing) rather than computed from mixed cycles. A thread a
-// whole ring behind goes on from the oldest cycle the rings still hold.
+// member's ring still holds its whole window. Which cycle a member's ring index holds is read
+// from the member's written total (`written_cycles`) while the window's read claims are held:
+// an analysis thread writes a cycle's results under its write claim after storing that total,
+// but publishes its analysed total only after its batch. A member that has written a ring
+// past the window's first cycle, or is writing into the window, has put a later cycle over
+// it; that cycle's group result is then marked missing (MarkGroupCycleMissing) rather than
+// computed from mixed cycles. A thread a whole ring behind goes on from the oldest cycle the
+// rings still hold.
 //
 // The acquisition start creates it after the analysis threads and before the acquisition
 // thread, with `stats_condition`, which every analysis thread broadcasts after publishing a
@@ -26,9 +30,10 @@
 // the `statistics_mutexes` of every group member, taken in slot order (an analysis thread
 // holds only its own), and on read claims (acquisition/hand_over.h) of the window's ring
 // indices of every group member: a cycle whose window an analysis thread is already
-// rewriting (it runs more than the ring's buffer cycles ahead) is skipped and keeps the
-// statistics of the cycle before. `analogue_count` and `digital_count` are read under
-// `device_mutex`, under which the acquisition's set-up counts them again.
+// rewriting (it runs more than the ring's buffer cycles ahead) keeps the statistics of the
+// cycle before, its entry of the cycle series marked missing. `analogue_count` and
+// `digital_count` are read under `device_mutex`, under which the acquisition's set-up counts
+// them again.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -56,16 +61,25 @@ class StatsThread : public WorkerThread {
 
   // The set-up of Entry: false when the record, its `stats_mutex` or the condition is missing.
   bool Setup();
-  // One pass of the running loop: statistics of every cycle now analysed by all slots;
-  // answers the number of cycles processed.
+  // One pass of the running loop: statistics of every cycle now analysed by all slots
+  // (RunCycles up to AnalysedByEverySlot); answers the number of cycles processed.
   uint32_t RunPass();
+  // The cycles of the run that every DAQ slot has analysed (0 before Setup).
+  uint64_t AnalysedByEverySlot() const;
+  // The group statistics of the cycles from the last one done up to `target` (a total of
+  // AnalysedByEverySlot); answers the number of cycles processed. Tests call the two apart,
+  // an analysis batch between them, as the analysis threads run between them in a run.
+  uint32_t RunCycles(uint64_t target);
 
  private:
   // The slot's analysed total (`analysed_cycles`), read under its mutex; 0 without one.
   uint64_t ReadTotal(uint32_t slot) const;
-  // Whether every member's ring still holds the window from cycle `start`: none has analysed a
-  // ring past it.
+  // Whether every member's ring still holds the window from cycle `start`: none has written a
+  // ring past it. Only meaningful while the window's read claims are held.
   bool MembersHoldWindow(uint64_t start) const;
+  // The group statistics of `cycle` over the window of `length` cycles up to it, or its mark
+  // as missing; answers the cycles in the window.
+  uint32_t RunGroupCycle(uint64_t cycle, uint64_t length);
 
   DAQStructure* daq_;
   FileData* file_ = nullptr;
@@ -75,7 +89,6 @@ class StatsThread : public WorkerThread {
   uint64_t done_ = 0;                    // cycles of the run whose group statistics are done
   std::vector<uint32_t> counts_;         // one per DAQ slot, all of which the statistics follow
   std::vector<uint32_t> members_;        // the slots of every group member, once each
-  std::vector<uint64_t> member_totals_;  // their analysed totals at this pass
   kordal::acquisition::RingReadClaims claims_;
   std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order
   GroupStatisticsState windows_;  // carried from cycle to cycle within the run

@@ -448,20 +448,47 @@ struct ZipFileCloser {
 };
 
 // Copies the entry to `out`; libzip checks the CRC when the last byte has been read, so a
-// damaged entry fails here instead of leaving wrong content behind.
-bool CopyEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, FILE* out) {
+// damaged entry fails here instead of leaving wrong content behind. On failure `why` says what
+// was wrong with the entry (empty when writing `out` failed).
+bool CopyEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, FILE* out, std::string& why) {
   std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return false;
+  if (!entry) {
+    why = zip_strerror(archive);
+    return false;
+  }
   std::vector<char> buffer(kBlock);
   zip_uint64_t written = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) return false;
+    if (n < 0) {
+      why = zip_file_strerror(entry.get());
+      return false;
+    }
     if (n == 0) break;
     written += zip_uint64_t(n);
-    if (written > size || std::fwrite(buffer.data(), 1, std::size_t(n), out) != std::size_t(n)) return false;
+    if (written > size) {
+      why = "its first entry holds more than the " + std::to_string(size) + " bytes it declares";
+      return false;
+    }
+    if (std::fwrite(buffer.data(), 1, std::size_t(n), out) != std::size_t(n)) return false;
   }
+  if (written < size)
+    why = "its first entry holds " + std::to_string(written) + " of the " + std::to_string(size) + " bytes it declares";
   return written == size;
+}
+
+std::string ZipOpenError(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// The reason a caller's box shows below its own message (kordal::log::ReasonCapture).
+bool RefuseArchive(const std::string& zip_path, const std::string& why) {
+  logtext(LOG_WARNING, "'" + zip_path + "' could not be unpacked: " + why + "\n");
+  return false;
 }
 
 }  // namespace
@@ -479,26 +506,36 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, m
   int error = 0;
   // The consistency check compares each local header with the central directory.
   std::unique_ptr<zip_t, ZipArchiveCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-  if (!archive || zip_get_num_entries(archive.get(), 0) < 1) return false;
+  if (!archive) return RefuseArchive(zip_path, ZipOpenError(error));
+  if (zip_get_num_entries(archive.get(), 0) < 1) return RefuseArchive(zip_path, "it holds no entry");
   zip_stat_t status;
   zip_stat_init(&status);
   constexpr zip_uint64_t kSizes = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
-  if (zip_stat_index(archive.get(), 0, 0, &status) != 0 || (status.valid & kSizes) != kSizes) return false;
-  if (!ZipEntrySizeAllowed(status.size, status.comp_size, status.comp_method, free_bytes)) {
-    logmessage(LOG_WARNING, "The first entry of '%s' is not unpacked: %llu bytes from %llu, with %llu bytes free\n",
-               zip_path.c_str(), static_cast<unsigned long long>(status.size),
-               static_cast<unsigned long long>(status.comp_size), static_cast<unsigned long long>(free_bytes));
-    return false;
-  }
-  return SaveThroughTemporaryFile(out_path, mode, true,
-                                  [&](FILE* out) { return CopyEntry(archive.get(), 0, status.size, out); });
+  if (zip_stat_index(archive.get(), 0, 0, &status) != 0) return RefuseArchive(zip_path, zip_strerror(archive.get()));
+  if ((status.valid & kSizes) != kSizes) return RefuseArchive(zip_path, "its first entry does not state its sizes");
+  const std::string refusal = ZipEntrySizeRefusal(status.size, status.comp_size, status.comp_method, free_bytes);
+  if (!refusal.empty()) return RefuseArchive(zip_path, refusal);
+  std::string why;
+  if (SaveThroughTemporaryFile(out_path, mode, true,
+                               [&](FILE* out) { return CopyEntry(archive.get(), 0, status.size, out, why); }))
+    return true;
+  return RefuseArchive(zip_path,
+                       why.empty() ? "its entry could not be written: " + std::string(std::strerror(errno)) : why);
 }
 
 bool ZipEntrySizeAllowed(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes) {
-  if (size > free_bytes / 2) return false;
-  if (method == ZIP_CM_STORE) return size == compressed;
-  if (method == ZIP_CM_DEFLATE) return compressed != 0 && size / kMaxDeflateRatio <= compressed;
-  return true;
+  return ZipEntrySizeRefusal(size, compressed, method, free_bytes).empty();
+}
+
+std::string ZipEntrySizeRefusal(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes) {
+  const std::string declared = "its first entry declares " + std::to_string(size) + " bytes";
+  if (size > free_bytes / 2)
+    return declared + ", more than half of the " + std::to_string(free_bytes) + " bytes free for it";
+  if (method == ZIP_CM_STORE && size != compressed)
+    return declared + " stored uncompressed in " + std::to_string(compressed);
+  if (method == ZIP_CM_DEFLATE && (compressed == 0 || size / kMaxDeflateRatio > compressed))
+    return declared + " from " + std::to_string(compressed) + " compressed bytes, more than deflate can give";
+  return {};
 }
 
 uint64_t FreeSpace(const std::string& folder) {

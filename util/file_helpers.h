@@ -73,11 +73,12 @@ uint64_t GetFileSize(const std::string& path);
 
 // Writes the first entry of a zip archive (read by libzip: stored or deflated, Zip64 too) to
 // `out_path`, after checking its size and CRC. False, with `out_path` untouched, for a
-// missing, empty, damaged or encrypted archive, or when the entry cannot be written whole. The
-// file written takes the permissions `mode` (DefaultFileMode() by default). An entry is
-// inflated only within ZipEntrySizeAllowed for the free space of `out_path`'s folder (or
-// `free_bytes`), so an archive of a few hundred kilobytes cannot fill the disk; a refused one
-// is logged at LOG_WARNING with its sizes.
+// missing, empty, damaged or encrypted archive, or when the entry cannot be written whole; the
+// reason is reported at LOG_WARNING ("'<archive>' could not be unpacked: <reason>"), where a
+// caller's kordal::log::ReasonCapture takes it. The file written takes the permissions `mode`
+// (DefaultFileMode() by default). An entry is inflated only within ZipEntrySizeAllowed for the
+// free space of `out_path`'s folder (or `free_bytes`), so an archive of a few hundred kilobytes
+// cannot fill the disk.
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path);
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode);
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode, uint64_t free_bytes);
@@ -88,6 +89,8 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, m
 // of `free_bytes`.
 inline constexpr uint64_t kMaxDeflateRatio = 1032;
 bool ZipEntrySizeAllowed(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes);
+// Why ZipEntrySizeAllowed refuses those sizes, as a user reads it; empty when it allows them.
+std::string ZipEntrySizeRefusal(uint64_t size, uint64_t compressed, int32_t method, uint64_t free_bytes);
 
 // The bytes an unprivileged process may still write in the folder; 0 when unknown.
 uint64_t FreeSpace(const std::string& folder);

@@ -1,7 +1,8 @@
 // The main window's menu bar: each menu is emptied and built again as it opens, for the
-// active child window and the window's state at that moment. The rows are
-// app/commands/main_menus.h's; this file reads the window for them and lets the project history and
-// the active diagram add their part.
+// active child window and the window's state at that moment, and whenever the window is
+// idle and a menu's rows no longer match that state, so that every shortcut a menu shows
+// works from the start. The rows are app/commands/main_menus.h's; this file reads the window
+// for them and lets the project history and the active diagram add their part.
 #include <wx/filehistory.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -69,6 +70,31 @@ void MainFrame::BuildMenusForShortcuts() {
   for (int position = 0; position < 8; ++position) BuildMenuAt(position);
 }
 
+void MainFrame::OnRefreshMenus(wxIdleEvent& event) {
+  event.Skip();
+  if (ribbon || IsBeingDeleted() || !GetMenuBar()) return;
+  RefreshChangedMenus();
+}
+
+void MainFrame::RefreshChangedMenus() {
+  wxMenu* const menus[] = {fileMenu,     editMenu,        diagramMenu, dataMenu,
+                           analysisMenu, acquisitionMenu, windowMenu,  helpMenu};
+  // A shown menu changes only as it opens: rows that move under the pointer would be chosen by mistake.
+  for (wxMenu* menu : menus)
+    if (menu && kordal::platform::MenuIsShown(menu->m_menu)) return;
+  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+  const int kind = child ? child->GetViewKind() : 0;
+  const wxString title = child ? child->GetTitle() : wxString();
+  for (int position = 0; position < 8; ++position) {
+    const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
+    if (!builder) continue;
+    if (MenuRows(*builder, kind, title, false) != builtMenuRows_[static_cast<size_t>(position)])
+      BuildMenuAt(position);
+    else if (kordal::app::ChildUpdatesMenu(*builder, child != nullptr))
+      child->UpdateCommandStates(diagramMenu);
+  }
+}
+
 void MainFrame::BuildMenuAt(int position) {
   const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
   if (!builder) return;
@@ -96,11 +122,38 @@ void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& titl
   if (menuBuilderHook_) menuBuilderHook_(name, kind, title);
 }
 
+std::vector<kordal::app::MenuItemSpec> MainFrame::MenuRows(kordal::app::MenuBuilder builder, int kind, const wxString& title,
+                                              bool fresh) {
+  using kordal::app::MenuBuilder;
+  // The clipboard and the crash-report folder cost a round trip each: read as a menu opens,
+  // remembered in between.
+  if (fresh && builder == MenuBuilder::kEdit) menuClipboardHoldsDiagram_ = kordal::app::ClipboardHoldsDiagram();
+  if (fresh && builder == MenuBuilder::kHelp) menuCrashDumps_ = CountCrashDumps(ProgramDataFolder());
+  switch (builder) {
+    case MenuBuilder::kFile: return kordal::app::FileMenuRows(guiRunState, kind);
+    case MenuBuilder::kEdit: return kordal::app::EditMenuRows(kind, menuClipboardHoldsDiagram_);
+    case MenuBuilder::kView: return kordal::app::DiagramMenuRows(kind, title);
+    case MenuBuilder::kData: return kordal::app::DataMenuRows(guiRunState, ListedSources());
+    case MenuBuilder::kAnalysis: return kordal::app::AnalysisMenuRows(guiRunState, SourceNames());
+    case MenuBuilder::kDAQ:
+      return kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, guiRunState));
+    case MenuBuilder::kWindow: return kordal::app::WindowMenuRows(ReadWindowMenuState());
+    case MenuBuilder::kHelp: return kordal::app::HelpMenuRows(menuCrashDumps_);
+  }
+  return {};
+}
+
+void MainFrame::FillMenu(wxMenu* menu, kordal::app::MenuBuilder builder, int kind, const wxString& title) {
+  std::vector<kordal::app::MenuItemSpec> rows = MenuRows(builder, kind, title, true);
+  ClearMenu(menu);
+  kordal::app::AppendMenuRows(menu, rows);
+  builtMenuRows_[static_cast<size_t>(builder)] = std::move(rows);
+}
+
 wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateFileMenu", kind, title);
   if (!fileMenu) return nullptr;
-  ClearMenu(fileMenu);
-  kordal::app::AppendMenuRows(fileMenu, kordal::app::FileMenuRows(guiRunState, kind));
+  FillMenu(fileMenu, kordal::app::MenuBuilder::kFile, kind, title);
   wxFileHistory* history = GetProjectHistory();
   wxMenu* recent = FirstSubmenu(fileMenu);
   if (history && recent) {
@@ -115,47 +168,50 @@ wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
 wxMenu* MainFrame::CreateEditMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateEditMenu", kind, title);
   if (!editMenu) return nullptr;
-  const bool paste = kordal::app::ClipboardHoldsDiagram();
-  ClearMenu(editMenu);
-  kordal::app::AppendMenuRows(editMenu, kordal::app::EditMenuRows(kind, paste));
+  FillMenu(editMenu, kordal::app::MenuBuilder::kEdit, kind, title);
   return editMenu;
 }
 
 wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateViewMenu", kind, title);
   if (!diagramMenu) return nullptr;
-  ClearMenu(diagramMenu);
-  kordal::app::AppendMenuRows(diagramMenu, kordal::app::DiagramMenuRows(kind, title));
+  FillMenu(diagramMenu, kordal::app::MenuBuilder::kView, kind, title);
   return diagramMenu;
 }
 
-wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
-  NoteMenuBuilder("CreateDataMenu", kind, title);
-  if (!dataMenu) return nullptr;
+std::vector<kordal::app::ListedSourceState> MainFrame::ListedSources() const {
   const DataSource* own = daq ? daq->daq_source : nullptr;
   std::vector<kordal::app::ListedSourceState> listed;
   for (const DataSource* s = dataSources; s; s = s->next)
     if (!kordal::app::IsAcquisitionSource(s, own))
       listed.push_back({wxString::FromUTF8(s->display_name), s->file == nullptr, s->saved != 0});
-  ClearMenu(dataMenu);
-  kordal::app::AppendMenuRows(dataMenu, kordal::app::DataMenuRows(guiRunState, listed));
+  return listed;
+}
+
+std::vector<wxString> MainFrame::SourceNames() const {
+  std::vector<wxString> names;
+  for (const DataSource* s = dataSources; s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
+  return names;
+}
+
+wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateDataMenu", kind, title);
+  if (!dataMenu) return nullptr;
+  FillMenu(dataMenu, kordal::app::MenuBuilder::kData, kind, title);
   return dataMenu;
 }
+
 wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateAnalysisMenu", kind, title);
   if (!analysisMenu) return nullptr;
-  std::vector<wxString> names;
-  for (const DataSource* s = dataSources; s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
-  ClearMenu(analysisMenu);
-  kordal::app::AppendMenuRows(analysisMenu, kordal::app::AnalysisMenuRows(guiRunState, names));
+  FillMenu(analysisMenu, kordal::app::MenuBuilder::kAnalysis, kind, title);
   return analysisMenu;
 }
+
 wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDAQMenu", kind, title);
   if (!acquisitionMenu) return nullptr;
-  ClearMenu(acquisitionMenu);
-  kordal::app::AppendMenuRows(
-      acquisitionMenu, kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, guiRunState)));
+  FillMenu(acquisitionMenu, kordal::app::MenuBuilder::kDAQ, kind, title);
   return acquisitionMenu;
 }
 
@@ -165,9 +221,7 @@ std::vector<ChildFrame*> MainFrame::ListedWindows() const {
   return listed;
 }
 
-wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
-  NoteMenuBuilder("CreateWindowMenu", kind, title);
-  if (!windowMenu) return nullptr;
+kordal::app::WindowMenuState MainFrame::ReadWindowMenuState() const {
   kordal::app::WindowMenuState state;
   const wxWindow* active = GetActiveChild();
   state.childActive = active != nullptr;
@@ -179,16 +233,19 @@ wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
   }
   state.shownWindows = CountPlotWindows(currentTab, true);
   state.expandedWindows = CountPlotWindows(currentTab, false);
-  ClearMenu(windowMenu);
-  kordal::app::AppendMenuRows(windowMenu, kordal::app::WindowMenuRows(state));
+  return state;
+}
+
+wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
+  NoteMenuBuilder("CreateWindowMenu", kind, title);
+  if (!windowMenu) return nullptr;
+  FillMenu(windowMenu, kordal::app::MenuBuilder::kWindow, kind, title);
   return windowMenu;
 }
 
 wxMenu* MainFrame::CreateHelpMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateHelpMenu", kind, title);
   if (!helpMenu) return nullptr;
-  const int32_t crash_dumps = CountCrashDumps(ProgramDataFolder());
-  ClearMenu(helpMenu);
-  kordal::app::AppendMenuRows(helpMenu, kordal::app::HelpMenuRows(crash_dumps));
+  FillMenu(helpMenu, kordal::app::MenuBuilder::kHelp, kind, title);
   return helpMenu;
 }

@@ -42,7 +42,7 @@ void AppendDiagramViewRows(std::vector<MenuItemSpec>& rows) {
       Item(1306, "Rescale Y-Axis\tCtrl+Shift+Y"),
       Item(1308, "Rescale X-Axis inc Zero\tCtrl+Alt+X"),
       Item(1309, "Rescale Y-Axis inc Zero\tCtrl+Alt+Y"),
-      Item(1310, "Zoom X-Axis (-20 to 60)\tCtrl+Alt+X"),
+      Item(1310, "Zoom X-Axis (-20 to 60)"),
       Item(1311, "Zoom Between Cursors"),
       MenuSeparator(),
       Check(1316, "X-Axis Log"),

@@ -22,6 +22,8 @@ class MainFrame::SettingsHost : public kordal::app::SettingsSaveHost {
   wxString ProjectPath() const override { return frame_.GetProjectPath(); }
   bool ProjectModified() const override { return frame_.modified; }
   bool AskSaveProject() override {
+    // A close asked already; its Yes named the project before this step.
+    if (frame_.projectDeclinedForClose_) return false;
     return frame_.projectUi_->Ask(&frame_, _("Do you want to save the project?"), "KordalRT",
                                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxYES;
   }

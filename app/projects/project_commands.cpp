@@ -237,6 +237,12 @@ wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxS
     case ProjectSaveResult::kNoMemory: return _("Could not allocate memory whilst saving project file");
     case ProjectSaveResult::kFrameCount: return _("Did not save the right number of frames in project");
     case ProjectSaveResult::kCheckFailed: return _("Could not re-read project file to generate checksum");
+    case ProjectSaveResult::kTooManyPages:
+      return wxString::Format(_("Could not save project (%s): a project holds at most %u pages"), path,
+                              kordal::project::kMaxProjectPages);
+    case ProjectSaveResult::kTooManyWindows:
+      return wxString::Format(_("Could not save project (%s): a project holds at most %u windows"), path,
+                              kordal::project::kMaxProjectFrames);
     case ProjectSaveResult::kBadVersion:
     case ProjectSaveResult::kWriteFailed:
       message = wxString::Format(_("Could not write project file (%s)"), path);

@@ -145,6 +145,8 @@ struct MenuItemSpec {
   std::optional<wxString> fill{};
   bool verbatim = false;
   std::vector<MenuItemSpec> submenu{};  // the items of a submenu row
+
+  bool operator==(const MenuItemSpec&) const = default;
 };
 MenuItemSpec MenuSeparator();
 

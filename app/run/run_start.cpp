@@ -392,6 +392,7 @@ void RunStart::ResetRunState() {
     daq_->slot_loads[s].store(0.0f);
     daq_->published_cycles[s].store(0);
     daq_->analysed_cycles[s].store(0);
+    daq_->written_cycles[s].store(0);
     daq_->lost_cycles[s].store(0);
     for (uint32_t k = 0; k < daq_->ring_length; ++k) daq_->slot_cycle_times[s][k].store(0);
   }

@@ -17,6 +17,7 @@
 #include "app/startup/tidy_up.h"
 #include "diagram/data_source.h"
 #include "project/data_sources.h"
+#include "util/gui/messages.h"
 #include "util/utilities.h"
 
 namespace {
@@ -243,6 +244,23 @@ void MainFrame::DeferClose(wxCloseEvent& event) {
   NoteCloseOutcome(kordal::app::CloseOutcome::kDeferredUntilAcquisitionEnds);
 }
 
+bool MainFrame::OfferProjectSave(bool can_refuse) {
+  projectDeclinedForClose_ = false;
+  // A named project is saved at the exit without a question, the workspace the next start
+  // opens; headless, nobody answers and the project stays unnamed.
+  if (!modified || !GetProjectPath().empty() || kordal::gui::IsHeadless()) return true;
+  const int cancel = can_refuse ? wxCANCEL : 0;
+  const int answer = projectUi_->Ask(this, _("Do you want to save the project?"), "KordalRT",
+                                     wxYES_NO | cancel | wxNO_DEFAULT | wxICON_QUESTION);
+  if (answer == wxCANCEL) return false;
+  if (answer != wxYES) {
+    projectDeclinedForClose_ = true;
+    return true;
+  }
+  // Its name is asked now, while the close can still be taken back.
+  return SaveProjectAs() || !can_refuse;
+}
+
 bool MainFrame::OfferChangedDataFiles(bool can_refuse) {
   std::vector<std::pair<const DataSource*, uint32_t>> not_saved;
   for (DataSource* source = dataSources; source; source = source->next) {
@@ -291,10 +309,12 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     NoteCloseOutcome(kordal::app::CloseOutcome::kDeclinedByUser);
   }
   // The files are offered while the run still goes on, so that a refusal leaves it untouched.
+  if (go_ahead && !exitWithoutSaving_) go_ahead = OfferProjectSave(event.CanVeto());
   if (go_ahead && !exitWithoutSaving_) go_ahead = OfferChangedDataFiles(event.CanVeto());
   closeInProgress_ = false;
   if (!go_ahead) {
     notSavedForClose_.clear();
+    projectDeclinedForClose_ = false;
     event.Veto();
     return;
   }

@@ -27,9 +27,13 @@ gboolean ReopenMenu(gpointer data) {
   GtkWidget* item = gtk_menu_get_attach_widget(GTK_MENU(menu));
   GtkWidget* shell = item ? gtk_widget_get_parent(item) : nullptr;
   if (gtk_widget_get_mapped(menu) && GTK_IS_MENU_SHELL(shell) && WindowMisfits(menu)) {
+    // Opened by its key, the menu had its first row lit; opened again from here it would
+    // have none, and Return or Down would seem dead to the user.
+    const bool lit = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) != nullptr;
     g_object_set_data(G_OBJECT(menu), kReopening, menu);
     gtk_menu_shell_deselect(GTK_MENU_SHELL(shell));
     gtk_menu_shell_select_item(GTK_MENU_SHELL(shell), item);
+    if (lit && gtk_widget_get_mapped(menu)) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), TRUE);
     // Not opened again after all (the menu bar let go meanwhile): the next opening is the user's.
     g_object_set_data(G_OBJECT(menu), kReopening, nullptr);
   }
@@ -49,5 +53,7 @@ void RefitShownMenu(NativeMenu menu) {
   if (!gtk_widget_get_mapped(widget) || !WindowMisfits(widget)) return;
   g_idle_add(ReopenMenu, g_object_ref(widget));
 }
+
+bool MenuIsShown(NativeMenu menu) { return menu && GTK_IS_WIDGET(menu) && gtk_widget_get_mapped(GTK_WIDGET(menu)); }
 
 }  // namespace kordal::platform

@@ -12,7 +12,14 @@
    compressed data), so that reading further signals of the group reads the file no more;
    TvxLoadGroup, opening a file and TvxExitDll release them. The environment variable
    TARVEX_GROUP_CACHE_MB, read when a handle is made, bounds what a handle keeps, in
-   megabytes (256 when it is not set; 0 keeps nothing). */
+   megabytes (256 when it is not set; 0 keeps nothing).
+
+   The blocks that describe a file (groups, channels, names, conversions) are read through
+   windows of the file that the handle keeps by recent use, so that a file is read about
+   once whichever way its writer laid them out. The windows hold at most 1 MiB of the open
+   file, so that a handle keeps no more than what TARVEX_GROUP_CACHE_MB allows the records
+   plus 1 MiB (and the data block it is reading). Opening a file and TvxExitDll release
+   them. */
 #ifndef TARVEX_H
 #define TARVEX_H
 

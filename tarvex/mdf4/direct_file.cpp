@@ -37,7 +37,8 @@ bool mDirectFile::OpenMapped(const std::filesystem::path& path) {
 }
 
 void mDirectFile::Close() {
-  window_.clear();
+  windows_.Release();
+  descriptor_reads_.bytes = 0;
   view_.Unmap();
   mapped_size_ = 0;
   file_.Close();
@@ -53,37 +54,20 @@ bool mDirectFile::Read(uint64_t offset, uint32_t count, void* buffer) {
   }
   if (!file_.IsOpen()) return false;
   position_ = offset;
-  const bool read = count <= kLargestWindowedRead ? ReadThroughWindow(offset, count, buffer)
-                                                  : file_.ReadAt(offset, count, buffer);
-  if (!read) return false;
+  if (!windows_.Read(offset, count, buffer, descriptor_reads_)) return false;
   position_ = offset + count;
   return true;
 }
 
-bool mDirectFile::ReadThroughWindow(uint64_t offset, uint32_t count, void* buffer) {
-  const bool inside = offset >= window_start_ && offset - window_start_ <= window_.size() &&
-                      count <= window_.size() - (offset - window_start_);
-  if (!inside) {
-    // The window reaches as far back as forward: a list of blocks may be laid out from the
-    // end of the file towards its start as well as the other way.
-    const uint64_t start = (offset > kWindowBytes / 2 ? offset - kWindowBytes / 2 : 0) & ~uint64_t{4095};
-    const int64_t size = file_.Size();
-    if (size < 0 || offset > static_cast<uint64_t>(size) || count > static_cast<uint64_t>(size) - offset) return false;
-    const uint64_t length = std::min<uint64_t>(kWindowBytes, static_cast<uint64_t>(size) - start);
-    window_.resize(static_cast<size_t>(length));
-    window_start_ = start;
-    if (!file_.ReadAt(start, window_.size(), window_.data())) {
-      window_.clear();
-      return false;
-    }
-  }
-  std::copy_n(window_.data() + (offset - window_start_), count, static_cast<uint8_t*>(buffer));
+bool mDirectFile::DescriptorReads::ReadAt(uint64_t offset, size_t count, void* buffer) {
+  if (!file_.ReadAt(offset, count, buffer)) return false;
+  bytes += count;
   return true;
 }
 
 bool mDirectFile::Write(uint64_t offset, uint32_t count, const void* buffer) {
   if (!file_.IsOpen()) return false;
-  window_.clear();
+  windows_.Forget();
   position_ = offset;
   if (!file_.WriteAt(offset, count, buffer)) return false;
   position_ = offset + count;
@@ -92,7 +76,7 @@ bool mDirectFile::Write(uint64_t offset, uint32_t count, const void* buffer) {
 }
 
 bool mDirectFile::SetEndOnDisk(uint64_t new_end) {
-  window_.clear();
+  windows_.Forget();
   if (!file_.Resize(new_end)) return false;
   end_ = position_ = new_end;
   return true;

@@ -2,15 +2,16 @@
 // or a read-only view of the file.
 //
 // Through a descriptor, small reads (a block's header, its links and record, a text) are
-// served from a window of the file read ahead in one call: the metadata of a file is many
-// small blocks near one another, and reading each piece on its own costs a system call per
-// piece. Large reads (data blocks) go to the file directly; a write empties the window.
+// served from windows of the file kept by recent use (FileWindows): the metadata of a file
+// is many small blocks, and reading each piece on its own costs a system call per piece.
+// Large reads (data blocks) go to the file, taking from the windows only the bytes they
+// already hold; a write empties the windows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
+#include "mdf4/file_windows.h"
 #include "platform/file_access.h"
 
 namespace tarvex {
@@ -40,13 +41,25 @@ class mDirectFile {
   void SetViewSize(uint32_t size) { view_size_ = size; }
   uint32_t GetViewSize() const { return view_size_; }
   bool IsOpen() const { return file_.IsOpen() || view_.Data(); }
+  // Bytes read from the file through the descriptor since it was opened.
+  uint64_t GetBytesRead() const { return descriptor_reads_.bytes; }
+  // Memory the read windows take now (at most FileWindows::kMostHeldBytes).
+  uint64_t GetWindowBytes() const { return windows_.HeldBytes(); }
 
  private:
-  static constexpr uint32_t kWindowBytes = 64 * 1024;
-  static constexpr uint32_t kLargestWindowedRead = 16 * 1024;
+  // The descriptor as the windows' source, counting what it reads.
+  class DescriptorReads : public FileWindows::Source {
+   public:
+    explicit DescriptorReads(const platform::PlatformFile& file) : file_(file) {}
+    bool ReadAt(uint64_t offset, size_t count, void* buffer) override;
+    int64_t Size() override { return file_.Size(); }
+    uint64_t bytes = 0;
+
+   private:
+    const platform::PlatformFile& file_;
+  };
 
   bool OpenHandle(const std::filesystem::path& path, bool writable);
-  bool ReadThroughWindow(uint64_t offset, uint32_t count, void* buffer);
   bool OpenMapped(const std::filesystem::path& path);
   bool SetEndOnDisk(uint64_t new_end);
 
@@ -56,8 +69,8 @@ class mDirectFile {
   platform::PlatformFile file_;
   uint64_t position_ = kNoPosition;
   uint64_t end_ = 0;
-  std::vector<uint8_t> window_;  // bytes of the file from window_start_
-  uint64_t window_start_ = 0;
+  DescriptorReads descriptor_reads_{file_};
+  FileWindows windows_;
 };
 
 }  // namespace tarvex

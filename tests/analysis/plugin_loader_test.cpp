@@ -15,6 +15,7 @@
 #include "analysis/analysis_types.h"
 #include "tests/support/registry_fixture.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -334,10 +335,31 @@ TEST_F(StartupPluginTest, WritableByOthersIsRefused) {
   EXPECT_EQ(Number_Of_Analysis_Types(), 210u);
 }
 
-TEST_F(StartupPluginTest, OwnedByAnotherUserIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
-  const std::string path = Add(KORDAL_TEST_PLUGIN_TWO, "two.so");
-  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+// A plug-in written by another user (the unprivileged user, in a child: the tests run as
+// root) is refused; that user's own program loads it. Run by a user who cannot act as
+// another, the test fails: it has no other user's file to offer.
+TEST_F(StartupPluginTest, AnotherUsersPluginIsRefusedAndItsOwnerLoadsIt) {
+  const fs::path staging = folder_.string() + "_staging";
+  fs::create_directories(staging);
+  fs::permissions(staging, fs::perms::all);
+  fs::copy_file(KORDAL_TEST_PLUGIN_TWO, staging / "original.so");
+  fs::permissions(staging / "original.so", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const bool copied = kordal::test::AsUnprivilegedUser([&] {
+    std::error_code error;
+    return fs::copy_file(staging / "original.so", staging / "two.so", error);
+  });
+  ASSERT_TRUE(copied) << "the unprivileged user could not write the plug-in";
+  const std::string path = (folder_ / "two.so").string();
+  fs::rename(staging / "two.so", path);
+  fs::remove_all(staging);
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  ASSERT_NE(info.st_uid, geteuid()) << "only root can give the plug-in to another user";
+
+  EXPECT_TRUE(kordal::test::AsUnprivilegedUser([&] { return Load_Startup_Plugins(folder_.string()) == 1u; }))
+      << "its owner's program did not load it";
   EXPECT_EQ(Load_Startup_Plugins(folder_.string()), 0u);
   EXPECT_TRUE(Reported(LOG_WARNING, "Plugin path " + path + " is owned by another user and is not loaded\n"));
   EXPECT_FALSE(LoadedPlugin(path).loaded());

@@ -162,6 +162,9 @@ TEST(SaveFailure, ProjectBoxesByWhatFailed) {
       {ProjectSaveResult::kFrameCount, 0, "Did not save the right number of frames in project"},
       {ProjectSaveResult::kCheckFailed, 0, "Could not re-read project file to generate checksum"},
       {ProjectSaveResult::kWriteFailed, ENOSPC, "Could not write project file (/p/a b.kpj): No space left on device"},
+      {ProjectSaveResult::kTooManyPages, 0, "Could not save project (/p/a b.kpj): a project holds at most 100 pages"},
+      {ProjectSaveResult::kTooManyWindows, 0,
+       "Could not save project (/p/a b.kpj): a project holds at most 1000 windows"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ProjectSaveMessage(c.result, "/p/a b.kpj", c.error), wxString::FromUTF8(c.expected)) << c.expected;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,24 +101,44 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
   test_windows::LiveSource live_;  // outlives the window, which TearDown destroys
 };
 
-// "Rescale X-Axis inc Zero" (1308) and "Zoom X-Axis (-20 to 60)" (1310) both show Ctrl+Alt+X;
-// the key is bound to the first only, so that a disabled 1308 does not hand it to 1310.
-TEST(MenuShortcuts, ASharedShortcutIsBoundToTheFirstItemAndShownByBoth) {
+namespace {
+
+guint Bindings(wxMenuItem* item) {
+  GList* closures = gtk_widget_list_accel_closures(item->GetMenuItem());
+  const guint n = g_list_length(closures);
+  g_list_free(closures);
+  return n;
+}
+
+}  // namespace
+
+// A key shown by a menu item runs that item: no two items of the Diagram menu show one key
+// (Ctrl+Alt+X is "Rescale X-Axis inc Zero"'s, "Zoom X-Axis (-20 to 60)" shows none).
+TEST(MenuShortcuts, EachShortcutOfTheDiagramMenuIsShownByOneItemAndBoundToIt) {
   wxMenu menu;
   AppendMenuRows(&menu, DiagramMenuRows(1, "Diagram 1"));
+  std::map<wxString, wxString> shown;
+  for (wxMenuItem* item : menu.GetMenuItems()) {
+    const wxString key = item->GetItemLabel().AfterFirst('\t');
+    if (key.empty()) continue;
+    EXPECT_TRUE(shown.emplace(key, item->GetItemLabelText()).second)
+        << key << " is shown by " << shown[key] << " and " << item->GetItemLabelText();
+    EXPECT_EQ(Bindings(item), 1u) << item->GetItemLabelText();
+  }
+  EXPECT_EQ(menu.FindItem(1308)->GetItemLabel(), "Rescale X-Axis inc Zero\tCtrl+Alt+X");
+  EXPECT_EQ(menu.FindItem(1310)->GetItemLabel(), "Zoom X-Axis (-20 to 60)");
+}
+
+// Two rows of one menu that carry one key: it reaches the first only, so that a disabled
+// first row does not hand it to the second, and both still show it.
+TEST(MenuShortcuts, ASharedShortcutIsBoundToTheFirstItemAndShownByBoth) {
+  wxMenu menu;
+  AppendMenuRows(&menu, {MenuItemSpec{1308, "Rescale X-Axis inc Zero\tCtrl+Alt+X"}, MenuItemSpec{1310, "Zoom\tCtrl+Alt+X"}});
   wxMenuItem* inc_zero = menu.FindItem(1308);
   wxMenuItem* zoom = menu.FindItem(1310);
   ASSERT_TRUE(inc_zero && zoom);
-  EXPECT_EQ(inc_zero->GetItemLabel(), "Rescale X-Axis inc Zero\tCtrl+Alt+X");
-  EXPECT_EQ(zoom->GetItemLabel(), "Zoom X-Axis (-20 to 60)\tCtrl+Alt+X");
-  auto bindings = [](wxMenuItem* item) {
-    GList* closures = gtk_widget_list_accel_closures(item->GetMenuItem());
-    const guint n = g_list_length(closures);
-    g_list_free(closures);
-    return n;
-  };
-  EXPECT_EQ(bindings(inc_zero), 1u);
-  EXPECT_EQ(bindings(zoom), 0u);
+  EXPECT_EQ(Bindings(inc_zero), 1u);
+  EXPECT_EQ(Bindings(zoom), 0u);
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(zoom->GetMenuItem()));
   ASSERT_TRUE(GTK_IS_ACCEL_LABEL(label));
   guint key = 0;
@@ -125,7 +146,6 @@ TEST(MenuShortcuts, ASharedShortcutIsBoundToTheFirstItemAndShownByBoth) {
   gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
   EXPECT_EQ(gdk_keyval_to_lower(key), static_cast<guint>(GDK_KEY_x));
   EXPECT_EQ(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK), GDK_CONTROL_MASK | GDK_MOD1_MASK);
-  EXPECT_EQ(bindings(menu.FindItem(1305)), 1u) << "Rescale X-Axis keeps its own key";
 }
 
 TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {

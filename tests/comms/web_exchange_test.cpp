@@ -121,14 +121,16 @@ TEST(WebServerSettings, OverallTimeOutFromTheSettingsOrItsDefault) {
 // A server that sends one byte a second never falls below the low-speed limit; the overall
 // limit still ends the request, with what arrived so far and no success.
 TEST_F(WebExchange, AServerThatTricklesItsAnswerIsCutOffAtTheOverallLimit) {
-  constexpr int kBytes = 20;
+  // A byte a second: what arrived before the cut tells which limit cut it, the setting's 2 s
+  // (2 or 3 bytes) and not some other (10 s would let 10 through).
+  constexpr int kBytes = 30;
   ASSERT_EQ(peer_.Command("trickle /slow " + std::to_string(kBytes)), "{}\n");
   access_.server.timeoutSeconds = 2;
   const WebResult result = Get("/slow");
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.sends, 1);
   EXPECT_NE(result.error.find("Timeout"), std::string::npos) << result.error;
-  EXPECT_LT(body_.size(), size_t(kBytes));
+  EXPECT_LE(body_.size(), 4u);
 }
 
 TEST_F(WebExchange, DirectWithoutAnyProxySetting) {

@@ -1,11 +1,11 @@
 """Journey e: closing with unsaved changes asks, takes the answer and ends at once.
 
-Fresh home, the simulated 4-cylinder template; File > Close Project (its question answered
-"Don't Save"); a new diagram changes the project, which has no file yet. The window
-manager's close (Alt+F4) brings "Do you want to save the project?"; "No" is answered and the
-process is gone within 5 s, having written no project file but the settings it keeps.
+Fresh home, the simulated 4-cylinder template; File > Close Project closes the unchanged
+project without a question; a new diagram changes the project, which has no file yet. The window manager's close (Alt+F4) brings "Do you want to save the project?"
+with Cancel, which keeps the program open with its diagram; a second close, answered "No",
+ends the process with exit status 0 within 5 s, having written no project file anywhere in
+the home (hidden folders included) and the DAQ configuration it keeps.
 """
-import glob
 import os
 import time
 
@@ -13,42 +13,59 @@ import journey
 import steps
 from journey import JourneyFailure, until
 
-QUESTION = "^KordalRT$"  # the caption of the program's questions
+QUESTION = "Do you want to save the project?"
+
+
+def project_files(home):
+    found = []
+    for folder, _, files in os.walk(home):
+        found += [os.path.join(folder, name) for name in files if name.lower().endswith(".kpj")]
+    return found
+
+
+def close_project(desktop):
+    """The first start's project is not changed yet (its name has a star until it has a
+    file): Close Project closes it without a question."""
+    steps.menu(desktop, "f", steps.FILE_MENU, "Close Project")
+    until("the title to name no project", lambda: steps.main_title(desktop).startswith("KordalRT "))
+    if desktop.windows(steps.BOX):
+        raise JourneyFailure(f"Close Project of an unchanged project asked: {desktop.window_text(desktop.windows(steps.BOX)[0])}")
 
 
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
-
-    steps.menu(desktop, "f", steps.FILE_MENU, "Close Project")
-    until("Close Project to ask about the project or close it",
-          lambda: desktop.windows(QUESTION) or not steps.main_title(desktop).startswith("Default.kpj"))
-    if desktop.windows(QUESTION):
-        question = desktop.windows(QUESTION)[0]
-        desktop.activate(question)
-        desktop.shot("close-project-question")
-        desktop.key("shift+Tab", "Return")  # from Cancel, the default, to Don't Save
-        desktop.wait_gone(question)
-    until("the title to name no project", lambda: steps.main_title(desktop).startswith("KordalRT "))
+    close_project(desktop)
 
     steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
     until("the new diagram", lambda: steps.diagrams(desktop))
 
     desktop.close(steps.main_window(desktop))
-    question = desktop.wait_window(QUESTION)
-    desktop.activate(question)
+    question, lines = steps.box_saying(desktop, QUESTION)
     desktop.shot("exit-question")
+    if not any("Cancel" in line for line in lines):
+        raise JourneyFailure(f"the exit's question offers no Cancel: {lines}")
+    desktop.key("Escape")  # Cancel
+    desktop.wait_gone(question)
+    desktop.move_away()
+    # Cancel leaves the program as it was: its window, with the diagram, and the process.
+    until("the main window with its diagram after Cancel", lambda: steps.diagrams(desktop))
+    if not program.running():
+        raise JourneyFailure("Cancel on the exit's question ended the program")
+
+    desktop.close(steps.main_window(desktop))
+    question, _ = steps.box_saying(desktop, QUESTION)
     desktop.key("Return")  # No, the default
     answered = time.monotonic()
     program.wait_ended(5)
     print(f"the process ended {time.monotonic() - answered:.2f} s after the answer")
 
-    projects = glob.glob(os.path.join(desktop.home, "**", "*.kpj"), recursive=True)
+    projects = project_files(desktop.home)
     if projects:
         raise JourneyFailure(f"the answer No still wrote {projects}")
-    kept = glob.glob(os.path.join(desktop.home, ".local", "share", "Meridel", "KordalRT", "config.daq"))
-    if not kept:
-        raise JourneyFailure("the close kept no DAQ configuration (config.daq)")
+    kept = os.path.join(desktop.home, ".local", "share", "Meridel", "KordalRT", "config.daq")
+    if not os.path.isfile(kept):
+        raise JourneyFailure(f"the close kept no DAQ configuration ({kept})")
 
 
 journey.run("close_unsaved", walk)

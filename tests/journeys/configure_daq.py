@@ -11,7 +11,7 @@ import time
 
 import journey
 import steps
-from journey import JourneyFailure, changed, until
+from journey import JourneyFailure, until
 
 # Configure DAQ's buttons, from its right edge; its channel list's rows from its top.
 BUTTON_X = -63
@@ -77,12 +77,13 @@ def walk(desktop, executable):
     before = desktop.screen()
     steps.new_data_list(desktop, steps.APMAX1_ROW)
     desktop.move_away()
-    cell = steps.data_list_value_cell(desktop, before)
-    first = desktop.screen()
+    frame = steps.new_window(desktop, before)
+    first = steps.wait_data_list_number(desktop, frame, "APMAX1")
     try:
-        until("APMAX1 to show a second, different value", lambda: changed(first, desktop.screen(), cell) > 5, 10)
+        second = steps.wait_data_list_number(desktop, frame, "APMAX1", other_than=first, timeout=10)
     finally:
         desktop.shot("apmax1")
+    print(f"APMAX1 shows {first}, then {second}")
 
     steps.go_offline(desktop)
     desktop.close(steps.main_window(desktop))

@@ -15,12 +15,15 @@ KINDS = {1: "crank angle", 2: "time", 3: "results", 4: "results"}
 
 
 class Channel:
-    def __init__(self, name, units, group, values, samples_per_cycle):
+    def __init__(self, name, units, group, values, samples_per_cycle, abscissa):
         self.name = name
         self.units = units
         self.group = group
         self.values = values
         self.samples_per_cycle = samples_per_cycle
+        # Where each sample of a cycle lies, in the measurement tables' own unit of angle
+        # (start plus steps of the table's resolution).
+        self.abscissa = abscissa
 
     def cycles(self):
         """The values as one row per cycle (results and time channels: one row)."""
@@ -87,15 +90,17 @@ def read(path):
             for t in range(tables):
                 start, samples, resolution, data_start, in_use = unpack("iiiIi", mpladr + 20 * (c * tables + t))
                 if samples >= 1 and resolution >= 1 and in_use >= 1:
-                    used.append((samples, data_start))
+                    used.append((samples, data_start, start, resolution))
             if not used:
                 continue
-            per_cycle = sum(samples for samples, _ in used)
+            per_cycle = sum(samples for samples, _, _, _ in used)
+            abscissa = numpy.concatenate([start + resolution * numpy.arange(samples)
+                                          for samples, _, start, resolution in used])
             n = per_cycle * group_cycles if kind == "crank angle" else per_cycle
             first = used[0][1]
             if first + n * datfor > len(data):
                 raise ValueError(f"{path}: channel {name}'s {n} values run past the end")
             raw = numpy.frombuffer(data, dtype=element, count=n, offset=first)
             values = raw.astype(numpy.float64) * slope + offset
-            channels[name] = Channel(name, units, kind, values, per_cycle)
+            channels[name] = Channel(name, units, kind, values, per_cycle, abscissa)
     return channels, cycles

@@ -20,6 +20,7 @@ screenshots taken so far and one of the screen as it is into the journey's outpu
 prints where they are, and the journey fails (never skips).
 """
 
+import io
 import os
 import re
 import select
@@ -74,10 +75,14 @@ def _read_line(fd, what):
 
 
 class Desktop:
-    """A user's desktop: X server, window manager, session bus and a new account's home."""
+    """A user's desktop: X server, window manager, a new account's home and, unless
+    `session_bus` is false (a bare X session, as many users run), a session bus. `lang` is
+    the user's locale (LANG)."""
 
-    def __init__(self, name, output_dir):
+    def __init__(self, name, output_dir, session_bus=True, lang="C.UTF-8"):
         self.name = name
+        self.session_bus = session_bus
+        self.lang = lang
         self.output = os.path.join(output_dir, name)
         shutil.rmtree(self.output, ignore_errors=True)
         os.makedirs(self.output)
@@ -125,7 +130,7 @@ class Desktop:
             "LOGNAME": user,
             "SHELL": "/bin/bash",
             "PATH": "/usr/local/bin:/usr/bin:/bin",
-            "LANG": "C.UTF-8",
+            "LANG": self.lang,
             "DISPLAY": self.display,
             "XDG_RUNTIME_DIR": self.runtime,
         }
@@ -139,14 +144,16 @@ class Desktop:
                     "-nolisten", "tcp"], "xvfb", pass_fds=(write_end,))
         os.close(write_end)
         self.display = ":" + _read_line(read_end, "the X server")
-        print(f"{self.name}: display {self.display}, home {self.home}", flush=True)
+        print(f"{self.name}: display {self.display}, home {self.home}, LANG={self.lang}, "
+              f"{'a' if self.session_bus else 'no'} session bus", flush=True)
 
-        bus_read, bus_write = os.pipe()
         self.bus = None
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"], "dbus",
-                   pass_fds=(bus_write,), env=self.user_environment())
-        os.close(bus_write)
-        self.bus = _read_line(bus_read, "the session bus")
+        if self.session_bus:
+            bus_read, bus_write = os.pipe()
+            self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"],
+                       "dbus", pass_fds=(bus_write,), env=self.user_environment())
+            os.close(bus_write)
+            self.bus = _read_line(bus_read, "the session bus")
 
         until(f"the X server on {self.display} to answer",
               lambda: subprocess.run(["xprop", "-root", "-display", self.display], capture_output=True,
@@ -225,12 +232,17 @@ class Desktop:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
                 int(values["Height"]))
 
+    def active_window(self):
+        found = self.xdotool("getactivewindow", check=False).strip()
+        return int(found) if found.isdigit() else None
+
     def activate(self, window, timeout=WAIT):
-        """Gives the window the keyboard focus through the window manager."""
-        def active():
-            self.xdotool("windowactivate", window, check=False)
-            return self.xdotool("getactivewindow", check=False).strip() == str(window)
-        until(f"the focus on {self.title(window)!r}", active, timeout)
+        """Gives the window the keyboard focus through the window manager, as a click on its
+        frame does: asked once, then waited for."""
+        if self.active_window() == window:
+            return
+        self.xdotool("windowactivate", window, check=False)
+        until(f"the focus on {self.title(window)!r}", lambda: self.active_window() == window, timeout)
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", "--delay", "60", *keys)
@@ -259,6 +271,15 @@ class Desktop:
         """Closes the window as a user does: Alt+F4, which openbox turns into a close request."""
         self.activate(window)
         self.key("alt+F4")
+
+    def text(self, box, picture=None, **reading):
+        """The text a user reads in the box (x, y, w, h) of the screen, line by line
+        (`read_text`'s options)."""
+        return read_text(self.screen() if picture is None else picture, box, **reading)
+
+    def window_text(self, window, picture=None):
+        """The text a user reads in the window."""
+        return self.text(self.geometry(window), picture)
 
     def screen(self):
         """The screen as an RGB array (height, width, 3)."""
@@ -292,10 +313,15 @@ class Program:
         return self.desktop.wait_window(r"KordalRT [0-9]", timeout)
 
     def wait_ended(self, timeout):
+        """Waits for the process to end after a close; anything but exit status 0 fails."""
         try:
-            self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise JourneyFailure(f"the program still runs {timeout:.0f} s after its close")
+        if code < 0:
+            raise JourneyFailure(f"the program was ended by signal {signal.Signals(-code).name} at its close")
+        if code != 0:
+            raise JourneyFailure(f"the program ended with exit status {code}")
 
 
 # -- pixels ------------------------------------------------------------------------------
@@ -329,15 +355,51 @@ def bounding_box(picture, box, saturation=80):
     return box[0] + xs.min(), box[1] + ys.min(), box[0] + xs.max(), box[1] + ys.max()
 
 
+# -- text -------------------------------------------------------------------------------
+
+def read_text(picture, box, scale=3, sparse=False, characters=None, upwards=False):
+    """The text in the box of a screenshot, as tesseract reads it: lines, top to bottom.
+
+    The interface's fonts are small at 96 dpi; three times larger, tesseract reads them
+    reliably. Words of one line are separated by single blanks. `sparse` reads scattered
+    words (axis labels), each on a line of its own; `characters` limits what it may read;
+    `upwards` reads text that runs from the bottom up (a y axis' title).
+    """
+    part = Image.fromarray(numpy.ascontiguousarray(crop(picture, box))).convert("L")
+    if upwards:
+        part = part.rotate(-90, expand=True)
+    part = part.resize((part.width * scale, part.height * scale), Image.LANCZOS)
+    buffer = io.BytesIO()
+    part.save(buffer, "PNG")
+    words = ["tesseract", "stdin", "stdout", "--psm", "11" if sparse else "6"]
+    if characters:
+        words += ["-c", f"tessedit_char_whitelist={characters}"]
+    result = subprocess.run(words, input=buffer.getvalue(), capture_output=True, timeout=WAIT,
+                            env={"PATH": "/usr/bin:/bin", "OMP_THREAD_LIMIT": "1"})
+    if result.returncode != 0:
+        raise JourneyFailure(f"tesseract could not read the screen: {result.stderr.decode().strip()}")
+    lines = (" ".join(line.split()) for line in result.stdout.decode().splitlines())
+    return [line for line in lines if line]
+
+
+NUMBER = re.compile(r"-?\d+(?:[.,]\d+)?")
+
+
+def numbers(text):
+    """The numbers in a text, with a decimal point or a decimal comma."""
+    return [float(n.replace(",", ".")) for n in NUMBER.findall(text)]
+
+
 # -- running -----------------------------------------------------------------------------
 
-def run(name, journey):
-    """Runs journey(desktop, executable) on a desktop of its own; the exit status says how it went."""
+def run(name, journey, **desktop_options):
+    """Runs journey(desktop, executable) on a desktop of its own (`Desktop`'s options); the exit
+    status says how it went."""
     if len(sys.argv) != 3:
         print(f"usage: {sys.argv[0]} <kordalrt executable> <output folder>", file=sys.stderr)
         sys.exit(2)
     executable, output_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    desktop = Desktop(name, output_dir)
+    desktop = Desktop(name, output_dir, **desktop_options)
     started = time.monotonic()
     failed = False
     try:

@@ -8,6 +8,7 @@ Places inside the program's dialogs (a radio button, a list row, a dialog's OK) 
 relative to the dialog's window, where its layout puts them at 96 dpi.
 """
 
+import re
 import time
 
 import numpy
@@ -62,7 +63,9 @@ FILE_MENU = ["Open Project...", "Close Project", "-", "Reload Acquisition...", "
              "Save Project", "Save Project As...", "-", "Save All"]
 DIAGRAM_MENU = ["New Diagram", "New Dyno Interface", "Edit Diagram", "Close", "Close All", "Close All But This",
                 "Save Diagram As...", "-", "Reset Axes", "Rescale X-Axis", "Rescale Y-Axis",
-                "Rescale X-Axis inc Zero", "Rescale Y-Axis inc Zero", "Zoom X-Axis (-20 to 60)"]
+                "Rescale X-Axis inc Zero", "Rescale Y-Axis inc Zero", "Zoom X-Axis (-20 to 60)",
+                "Zoom Between Cursors", "-", "X-Axis Log", "X-Axis Overlapping", "Y-Axis Log", "-", "Waterfall",
+                "Spectrogram", "-", "Hand Tool", "Marquee Zoom"]
 # With no diagram in front (none, a data list or a dyno interface), the Edit row is left out.
 VIEWLESS_DIAGRAM_MENU = ["New Diagram", "New Dyno Interface", "Close", "Close All", "Close All But This"]
 ACQUISITION_MENU = ["Online", "Record", "-", "Configure DAQ"]
@@ -80,9 +83,9 @@ def data_menu(files):
 def menu(desktop, letter, rows, label):
     """Chooses the row `label` of the menu Alt+letter, whose rows are `rows`.
 
-    The menu is opened and walked by keyboard; the row is taken when the light stands where
-    the menu's layout puts it. A row the light passes over, in a menu opened four times,
-    cannot be chosen (greyed), which fails the step.
+    The menu is opened once and walked by keyboard; the row is taken when the light stands
+    where the menu's layout puts it. A menu that opens with no row lit or cut short, and a
+    row the light passes over (greyed), fail the step: a user meets them just so.
     """
     index = [r for r in rows if r != "-"].index(label)
     separators = rows[:rows.index(label)].count("-")
@@ -91,63 +94,48 @@ def menu(desktop, letter, rows, label):
     area = (x, y + 25, w, h - 60)  # below the menu bar, above the status bar
     centre = y + 37 + ROW * index + SEPARATOR * separators
     title = MENU_TITLES.get(letter, letter)
-    # A menu sometimes opens empty, or cut short and scrolled, and stays so: such a menu is
-    # closed and opened again, as a user would.
-    for attempt in range(4):
-        desktop.activate(window)
-        desktop.key(f"alt+{letter}")
-        # Opened by its letter, the menu lights its first row once it shows its rows; Up
-        # then lights the last.
-        first = _settled_light(desktop, area)
-        lit = None
-        if first is not None:
-            desktop.key("Up")
-            try:
-                lit = until(f"Up to move the light in the {title} menu",
-                            lambda: (lambda b: b if b is not None and b != first else None)(
-                                _highlight_box(desktop.screen(), area)), 3)
-            except JourneyFailure:
-                lit = None
-        # Up lights the menu's last row, which lies below every row listed here; a menu cut
-        # short and scrolled shows it near the top.
-        last = y + 37 + ROW * (len(rows) - rows.count("-") - 1) + SEPARATOR * rows.count("-")
-        if lit is None or (lit[1] + lit[3]) / 2 < last - 3:
-            desktop.shot(f"menu-{letter}-{attempt}")
-            desktop.key("Escape", "Escape")
-            continue
-        # Down from the last row wraps to the first that can be chosen and goes on over
-        # those: the row is reached when the light sits where the layout puts the row.
-        # Passing its place without stopping there means it is greyed.
-        reached = False
-        found = lit
-        for _ in range(len(rows) + 1):
-            before = found
-            desktop.key("Down")
-            found = until(f"the light to move in the {title} menu",
-                          lambda: (lambda b: b if b is not None and b != before else None)(
-                              _highlight_box(desktop.screen(), area)), 5)
-            middle = (found[1] + found[3]) / 2
-            if abs(middle - centre) <= 3:
-                reached = True
-                break
-            if middle > centre + 3:
-                break
-        if not reached:
-            desktop.shot(f"menu-{letter}-{attempt}-row")
-            desktop.key("Escape", "Escape")
-            continue
-        desktop.key("Return")
-        left, right = found[0], found[2]
-        row = (left - 4, centre - 8, right - left + 8, 16)
+    desktop.activate(window)
+    desktop.key(f"alt+{letter}")
+    # Opened by its letter, the menu lights its first row once it shows its rows; Up then
+    # lights the last, which lies below every row listed here.
+    first = _settled_light(desktop, area)
+    if first is None:
+        raise JourneyFailure(f"the {title} menu, opened by Alt+{letter.upper()}, shows no lit row")
+    desktop.key("Up")
+    lit = until(f"Up to move the light in the {title} menu",
+                lambda: (lambda b: b if b is not None and b != first else None)(_highlight_box(desktop.screen(), area)),
+                5)
+    last = y + 37 + ROW * (len(rows) - rows.count("-") - 1) + SEPARATOR * rows.count("-")
+    if (lit[1] + lit[3]) / 2 < last - 3:
+        raise JourneyFailure(f"the {title} menu opened cut short: its last row lit at y {(lit[1] + lit[3]) / 2:.0f}, "
+                             f"above {last}, where its rows end")
+    # Down from the last row wraps to the first that can be chosen and goes on over those:
+    # the row is reached when the light sits where the layout puts it. Passing its place
+    # without stopping there means it is greyed.
+    found = lit
+    for _ in range(len(rows) + 1):
+        before = found
+        desktop.key("Down")
+        found = until(f"the light to move in the {title} menu",
+                      lambda: (lambda b: b if b is not None and b != before else None)(
+                          _highlight_box(desktop.screen(), area)), 5)
+        middle = (found[1] + found[3]) / 2
+        if abs(middle - centre) <= 3:
+            break
+        if middle > centre + 3:
+            raise JourneyFailure(f"{title} > {label} cannot be chosen: the light passes over it (greyed)")
+    else:
+        raise JourneyFailure(f"{title} > {label} was never lit")
+    desktop.key("Return")
+    left, right = found[0], found[2]
+    row = (left - 4, centre - 8, right - left + 8, 16)
 
-        def still_open():
-            # The menu's row, lit from one side of the menu to the other; a dialog that opens
-            # there lights rows of its own widths.
-            box = _highlight_box(desktop.screen(), row)
-            return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
-        until(f"the {title} menu to close", lambda: not still_open())
-        return
-    raise JourneyFailure(f"{title} > {label} cannot be chosen: greyed, or the menu did not show its rows")
+    def still_open():
+        # The menu's row, lit from one side of the menu to the other; a dialog that opens
+        # there lights rows of its own widths.
+        box = _highlight_box(desktop.screen(), row)
+        return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
+    until(f"the {title} menu to close", lambda: not still_open())
 
 
 def toolbar_state(desktop):
@@ -162,6 +150,29 @@ def toolbar_state(desktop):
     if green > 150:
         return "offline"
     return "unknown"
+
+
+def record_tool_recording(desktop, picture=None):
+    """Whether the tool bar's Record tool shows its recording look (a ring around a dot) rather
+    than the plain red disc: white shows inside its circle only while it records."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    strip = (x, y + 25, min(w, 900), 60)
+    part = crop(picture, strip).astype(int)
+    red = (part[..., 0] > 170) & (part[..., 1] < 90) & (part[..., 2] < 90)
+    columns = numpy.flatnonzero(red.any(axis=0))
+    if len(columns) == 0:
+        return False
+    # The red tools are the stop square and, right of it, the record disc.
+    gaps = numpy.flatnonzero(numpy.diff(columns) > 4)
+    start = columns[gaps[-1] + 1] if len(gaps) else columns[0]
+    stop = columns[-1]
+    rows = numpy.flatnonzero(red[:, start:stop + 1].any(axis=1))
+    cx, cy, radius = (start + stop) / 2, (rows[0] + rows[-1]) / 2, (stop - start) / 2
+    ys, xs = numpy.mgrid[0:part.shape[0], 0:part.shape[1]]
+    inside = (xs - cx) ** 2 + (ys - cy) ** 2 < (0.8 * radius) ** 2
+    white = part.min(axis=2) > 220
+    return int((inside & white).sum()) > 5
 
 
 def wait_toolbar(desktop, state, timeout=WAIT):
@@ -199,72 +210,88 @@ def client(desktop, window):
     return desktop.geometry(window)
 
 
+def ready(desktop, window):
+    """Gives the window the focus and waits until it is drawn: two screenshots a moment apart
+    show it alike. Input before that may reach a window still being laid out."""
+    desktop.activate(window)
+    box = desktop.geometry(window)
+    last = [None]
+
+    def settled():
+        now = crop(desktop.screen(), box)
+        same = last[0] is not None and numpy.array_equal(now, last[0])
+        last[0] = now
+        if not same:
+            time.sleep(0.2)
+        return same
+    until(f"{desktop.title(window)!r} to be drawn", settled)
+
+
 def select_channels_ok(desktop, dialog):
-    """OK of Select Channels, which heads the button column at the dialog's right.
-
-    Returns the time of the press that ended the dialog, or None when it had ended already.
-    """
-    try:
-        desktop.wait_gone(dialog, timeout=3)  # Enter on a channel may have ended it
-        return None
-    except JourneyFailure:
-        pass
-    return press_until_gone(desktop, dialog, lambda x, y, w, h: (x + w - 56, y + 58))
-
-
-def press_until_gone(desktop, dialog, place):
-    """Clicks the place (from the dialog's x, y, w, h) until the dialog has gone.
-
-    A click that comes while the dialog is still being laid out is lost, so it is repeated.
-    Returns the time of the last click.
-    """
-    deadline = time.monotonic() + WAIT
-    pressed = None
-    while dialog in desktop.windows("."):
-        if time.monotonic() > deadline:
-            raise JourneyFailure(f"the dialog {desktop.title(dialog)!r} stayed open after its button was pressed")
-        try:
-            desktop.activate(dialog, timeout=5)
-            pressed = time.monotonic()
-            desktop.click(*place(*client(desktop, dialog)))
-        except JourneyFailure:
-            continue  # gone meanwhile, or not yet ready for input
-        try:
-            desktop.wait_gone(dialog, timeout=3)
-        except JourneyFailure:
-            pass
+    """OK of Select Channels, which heads the button column at the dialog's right: one click,
+    and the dialog goes. Returns the time of the click."""
+    x, y, w, h = client(desktop, dialog)
+    desktop.activate(dialog)
+    pressed = time.monotonic()
+    desktop.click(x + w - 56, y + 58)
+    desktop.wait_gone(dialog)
     return pressed
+
+
+def choose_channels(desktop, tree_keys):
+    """In Select Channels, the tree item that tree_keys reach from the tree's root, chosen by
+    Enter: it adds the channel and ends the dialog as OK does. Returns the time of the key."""
+    dialog = desktop.wait_window("^Select Channels$")
+    ready(desktop, dialog)
+    desktop.key(*tree_keys)
+    entered = time.monotonic()
+    desktop.key("Return")
+    desktop.wait_gone(dialog)
+    return entered
 
 
 def new_diagram(desktop, tree_keys, rows=VIEWLESS_DIAGRAM_MENU):
     """New Diagram (2D, crank angle) of the tree item that tree_keys reach from the tree's root.
 
-    Enter on a channel of the tree adds it and ends the dialog as OK; the dialog's OK is
-    pressed when it is still open. Returns, once the dialog has gone, the time of the key or
-    click that was its OK.
+    Enter on a channel of the tree adds it and ends the dialog as OK. Returns, once the
+    dialog has gone, the time of the key.
     """
     menu(desktop, "d", rows, "New Diagram")
-    dialog = desktop.wait_window("^Select Channels$")
-    desktop.activate(dialog)
-    desktop.key(*tree_keys)
-    entered = time.monotonic()
-    desktop.key("Return")
-    return select_channels_ok(desktop, dialog) or entered
+    return choose_channels(desktop, tree_keys)
 
 
 CYLPR1_OF_ACQUISITION = ["Down", "Down", "Down"]
+
+
+def selected_channels(desktop, dialog):
+    """The lines of Select Channels' y-axis list that name the acquisition's channels."""
+    return [line for line in desktop.window_text(dialog) if "Data Acquisition" in line and "CYLPR" in line]
+
+
+def edit_diagram_by_key(desktop, channel):
+    """F6 opens Select Channels for the diagram in front: its y-axis list names the channel
+    (New Diagram, of the same title, shows an empty one). Escape leaves it."""
+    desktop.key("F6")
+    editor = desktop.wait_window("^Select Channels$")
+    ready(desktop, editor)
+    lines = selected_channels(desktop, editor)
+    desktop.shot("edit-diagram")
+    if not any(channel in line for line in lines):
+        raise JourneyFailure(f"F6 opened a Select Channels whose y-axis list does not hold {channel}: {lines}")
+    desktop.key("Escape")
+    desktop.wait_gone(editor)
 
 
 def new_data_list(desktop, result_row, tree_keys=CYLPR1_OF_ACQUISITION, rows=VIEWLESS_DIAGRAM_MENU):
     """New Diagram as Datalist of the result in row result_row of the channel the keys reach."""
     menu(desktop, "d", rows, "New Diagram")
     dialog = desktop.wait_window("^Select Channels$")
-    desktop.activate(dialog)
+    ready(desktop, dialog)
     x, y, w, h = client(desktop, dialog)
     desktop.click(x + 21, y + 20)  # the Datalist radio button
     desktop.click(x + 78, y + 54)  # the tree's root item, "Data"
     desktop.key(*tree_keys)
-    # The channel's results are listed beside the tree, alphabetically.
+    # The channel's results are listed beside the tree, alphabetically; Enter on one adds it.
     desktop.key("Tab", "Home", *["Down"] * result_row, "Return")
     desktop.shot("datalist-chosen")
     select_channels_ok(desktop, dialog)
@@ -405,29 +432,136 @@ def new_window_box(before, after, region):
     return (region[0] + xs.min(), region[1] + ys.min(), xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
 
 
-def data_list_value_cell(desktop, before):
-    """The box of the first row's value in a data list that appeared since `before`.
+def new_window(desktop, before):
+    """The box of the window that appeared in the diagram area since the screenshot `before`."""
+    return until("a new window in the diagram area", lambda: new_window_box(before, desktop.screen(),
+                                                                             mdi_region(desktop)))
 
-    The list's frame is what changed; its text lines are the frame's title, the column
-    heads (Channel, Value, Units) and the rows; the first row's middle stretch of text is
-    its value.
-    """
-    def cell():
-        picture = desktop.screen()
-        frame = new_window_box(before, picture, mdi_region(desktop))
-        if frame is None:
-            return None
-        lines = text_lines(picture, frame)
-        if len(lines) < 3:
-            return None
-        top, bottom = lines[2]
-        clusters = text_clusters(picture, (frame[0], top, frame[2], bottom - top))
-        if len(clusters) < 3:
-            return None
-        left, right = clusters[1]
-        right = min(right + 40, clusters[2][0] - 2)
-        return (left - 4, top - 2, right - left + 4, bottom - top + 4)
-    return until("a data list whose first row shows a channel, a value and units", cell)
+
+def data_list_value(desktop, frame, channel, picture=None):
+    """The value that the data list in `frame` shows in the channel's row, as the user reads
+    it (a decimal point or comma, as the locale writes it); None without such a row."""
+    for line in desktop.text(frame, picture):
+        words = line.split()
+        if len(words) >= 3 and words[0] == channel:
+            return words[1]
+    return None
+
+
+def number(text):
+    """The value of a number as a data list or an axis shows it, or None for anything else."""
+    try:
+        return float(text.replace(",", "."))
+    except (AttributeError, ValueError):
+        return None
+
+
+def wait_data_list_number(desktop, frame, channel, other_than=None, timeout=WAIT):
+    """The text of the number the data list shows for the channel, once it shows one (and
+    one other than `other_than`, when given)."""
+    def shown():
+        value = data_list_value(desktop, frame, channel)
+        return value if number(value) is not None and value != other_than else None
+    what = f"the data list to show a number for {channel}" + (f" other than {other_than}" if other_than else "")
+    try:
+        return until(what, shown, timeout)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; it reads {desktop.text(frame)}") from None
+
+
+# -- axes -------------------------------------------------------------------------------------
+
+NUMERALS = "0123456789.,-"
+
+
+def _grid_lines(picture, box, across):
+    """Where the plot area's grid lines run (columns for across=0, rows for 1, from the
+    box's corner), with its two edges, where the axis' ends are labelled."""
+    part = crop(picture, box).astype(int)
+    grey = (part.max(axis=2) - part.min(axis=2) < 20) & (part.max(axis=2) > 150) & (part.max(axis=2) < 235)
+    full = numpy.flatnonzero(grey.mean(axis=across) > 0.5)
+    lines = [0]
+    for position in full:
+        if position - lines[-1] > 3:
+            lines.append(int(position))
+    size = box[2] if across == 0 else box[3]
+    if size - 1 - lines[-1] > 3:
+        lines.append(size - 1)
+    return lines
+
+
+def _label(desktop, box, picture):
+    lines = desktop.text(box, picture, scale=4, characters=NUMERALS)
+    return number(lines[0].replace(" ", "")) if len(lines) == 1 else None
+
+
+def x_labels(desktop, box, picture=None):
+    """The numbers of the x axis' tick labels below the plot area, left to right: one read
+    below each grid line and each end of the axis."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = box
+    found = (_label(desktop, (x + column - 24, y + h + 3, 48, 17), picture) for column in _grid_lines(picture, box, 0))
+    return [n for n in found if n is not None]
+
+
+def y_labels(desktop, box, picture=None):
+    """The numbers of the left y axis' tick labels, top to bottom."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = box
+    # Up to the tick marks, which would read as minus signs.
+    found = (_label(desktop, (x - 50, y + row - 9, 35, 18), picture) for row in _grid_lines(picture, box, 1))
+    return [n for n in found if n is not None]
+
+
+def y_title(desktop, box, picture=None):
+    """The left y axis' title (the channel and its units, as "CYLPR1 [bar]"): the nearest
+    text with words left of the plot area, read upwards (the tick labels hold numbers only)."""
+    picture = desktop.screen() if picture is None else picture
+    x, y, w, h = box
+    left = max(0, x - 120)
+    for start, stop in reversed(text_clusters(picture, (left, y, x - 2 - left, h), gap=4)):
+        text = " ".join(desktop.text((max(0, start - 3), y, stop - start + 6, h), picture, upwards=True))
+        if re.search("[A-Za-z]{3}", text):
+            return text
+    return ""
+
+
+def caption(desktop, box, picture=None):
+    """The title in the caption of the child window whose diagram has the plot area `box`."""
+    x, y, w, h = box
+    return " ".join(desktop.text((x - 50, y - 48, min(w, 300), 24), picture))
+
+
+def wait_labels(desktop, what, read, check, timeout=WAIT):
+    """Reads the labels until check(labels) holds; the failure says what they were."""
+    seen = [None]
+
+    def fits():
+        seen[0] = read()
+        return check(seen[0])
+    try:
+        until(what, fits, timeout)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; the labels read {seen[0]}") from None
+    return seen[0]
+
+
+# -- message boxes ----------------------------------------------------------------------------
+
+BOX = "^KordalRT$"  # the caption of the program's questions and messages
+
+
+def box_saying(desktop, text, title=BOX):
+    """The message box that opens next, once it is drawn, which must say `text`; a box that
+    says something else (an error in place of the question) fails the step, naming what it
+    says. Returns the box and its lines."""
+    box = desktop.wait_window(title)
+    ready(desktop, box)
+    lines = desktop.window_text(box)
+    if text not in " ".join(lines):
+        desktop.shot("unexpected-box")
+        raise JourneyFailure(f"the box {desktop.title(box)!r} says {lines}, not {text!r}")
+    return box, lines
 
 
 # -- recording and files --------------------------------------------------------------------
@@ -483,12 +617,10 @@ def press(desktop, dialog, dx, dy, what):
 
 
 def select_row(desktop, window, dx, dy):
-    """Clicks a list row until it shows as selected."""
+    """Clicks a list row once; it must show as selected."""
     point = place(desktop, window, dx, dy)
     x, y, w, h = desktop.geometry(window)
-
-    def selected():
-        desktop.click(*point)
-        found = _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16))
-        return found is not None
-    until(f"the row at {point} of {desktop.title(window)!r} to be selected", selected)
+    desktop.activate(window)
+    desktop.click(*point)
+    until(f"the row at {point} of {desktop.title(window)!r} to show as selected after a click",
+          lambda: _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16)) is not None)

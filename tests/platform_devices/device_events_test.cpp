@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -104,32 +107,34 @@ TEST(Uevent, ABadProductOrAnUnterminatedLastFieldIsReadAsFarAsItGoes) {
   EXPECT_FALSE(event.product.has_value());
 }
 
+// Another socket's message reaches the subscription's socket (the kernel lets a process with
+// the network administrator's right send it; the tests run as root) and is dropped there.
 TEST(KernelSubscription, AMessageFromAnotherProcessIsDropped) {
-  kordal::device::Subscription* subscription = kordal::device::CurrentDeviceMonitor()->Subscribe(nullptr);
-  if (subscription == nullptr) GTEST_SKIP() << "no kernel device-event socket here";
+  std::unique_ptr<kordal::device::Subscription> subscription(
+      kordal::device::CurrentDeviceMonitor()->Subscribe(nullptr));
+  ASSERT_NE(subscription, nullptr) << "no kernel device-event socket: " << std::strerror(errno);
   sockaddr_nl own{};
   socklen_t length = sizeof own;
   ASSERT_EQ(getsockname(subscription->notification_fd(), reinterpret_cast<sockaddr*>(&own), &length), 0);
   const int sender = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
-  ASSERT_GE(sender, 0);
+  ASSERT_GE(sender, 0) << std::strerror(errno);
   const std::string block =
       Block({"add@/devices/forged", "ACTION=add", "DEVPATH=/devices/forged", "PRODUCT=3923/7272/100"});
   sockaddr_nl target{};
   target.nl_family = AF_NETLINK;
   target.nl_pid = own.nl_pid;
-  const bool sent = sendto(sender, block.data(), block.size(), 0, reinterpret_cast<sockaddr*>(&target),
-                           sizeof target) == static_cast<ssize_t>(block.size());
+  const ssize_t sent =
+      sendto(sender, block.data(), block.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  const int send_error = errno;
   close(sender);
-  if (sent) {
-    char peek[256];
-    EXPECT_GT(recv(subscription->notification_fd(), peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT), 0)
-        << "the forged message is waiting on the socket";
-  }
+  ASSERT_EQ(sent, static_cast<ssize_t>(block.size()))
+      << "the kernel refused the message to the subscription's socket: " << std::strerror(send_error);
+  char peek[256];
+  EXPECT_GT(recv(subscription->notification_fd(), peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT), 0)
+      << "the forged message is waiting on the socket";
   DeviceEvent event;
   // The kernel's own notifications may arrive meanwhile; the forged one never comes out.
   while (subscription->NextEvent(&event)) EXPECT_NE(event.device_path, "/devices/forged");
-  delete subscription;
-  if (!sent) GTEST_SKIP() << "this kernel refuses messages between processes on the device-event socket";
 }
 
 }  // namespace

@@ -365,6 +365,35 @@ TEST_F(CsvConversionTest, AnOutputReplacesNoInputAndAnotherFileOnlyWhenAllowed) 
   }
 }
 
+// A link of the output's name is an existing name even when it points nowhere: the user is
+// asked as for any other file. Declined, the link stays as it was; allowed, the I-File takes
+// its place. Nothing is ever written through it into the folder it points to.
+TEST_F(CsvConversionTest, ADanglingLinkOfTheOutputsNameIsAskedAboutLikeAnyOtherFile) {
+  const std::string csv = CyclePerColumn("in/run42.csv", 2);
+  const fs::path link = folder_ / "in" / "run42.dat";
+  const fs::path target = "../outside/newvictim.dat";
+  fs::create_directories(folder_ / "outside");
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    FakeHost host;
+    host.replace_ok = replace;
+    const CsvImportResult result = ImportCsvWizardFiles(Choice(kCsvCyclePerColumn, {csv}, {0, 1}, 0), host);
+    EXPECT_EQ(host.replace_questions, std::vector<std::string>{link.string()});
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_FALSE(fs::exists(folder_ / "outside" / "newvictim.dat"));
+    EXPECT_EQ(result.written, replace ? std::vector<std::string>{csv} : std::vector<std::string>{});
+    if (replace) {
+      EXPECT_FALSE(fs::is_symlink(link));
+      EXPECT_TRUE(ReadBack(link.string()).ok);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(fs::read_symlink(link), target);
+    }
+  }
+}
+
 TEST_F(CsvConversionTest, DialogsGetTheImportsSettingsAndCancelWritesNothing) {
   DAQStructure daq;
   Initialise_AnalysisConfig(&daq.analysis_config);

@@ -24,6 +24,7 @@
 #include "project/open_archive.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/ifile_generator.h"
+#include "tests/support/ifile_parser.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/tdms_fixtures.h"
 
@@ -330,7 +331,8 @@ TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
       {garbage, true, nullptr, nullptr},
       {Zip("garbage.zip", garbage), false, "IFile is not valid!", nullptr},
       {Write("short.dat", std::string(100, 'x')), false, "IFile is not valid!", nullptr},
-      {good_zip, false, nullptr, "Failed to decompress Zipped IFile!"},
+      {good_zip, false, "Failed to decompress Zipped IFile!", "Failed to decompress Zipped IFile!"},
+      {good_zip, true, nullptr, "Failed to decompress Zipped IFile!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.quiet ? " quiet" : ""));
@@ -347,6 +349,10 @@ TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
                   std::string::npos)
             << warnings_[0].first;
       }
+      if (c.path == good_zip) {
+        EXPECT_NE(warnings_[0].first.find("\n\n'" + good_zip + "' could not be unpacked: CRC error"), std::string::npos)
+            << warnings_[0].first;
+      }
       if (c.path.ends_with("short.dat")) {
         EXPECT_NE(warnings_[0].first.find(c.path + " holds 100 bytes: an AVL I-File begins with a 1024-byte header"),
                   std::string::npos)
@@ -361,6 +367,109 @@ TEST_F(DataFileLoaderTest, RefusalsAreReportedAndLeaveNothingBehind) {
     EXPECT_TRUE(TemporaryFolderEmpty());
     EXPECT_EQ(ListLength(), 1);
     EXPECT_EQ(modified_, 0);
+  }
+}
+
+// The file: eight channels, of which the cut leaves two.
+TEST_F(DataFileLoaderTest, ACutIFileLoadsWhatItHoldsAndSaysPerFileWhatWasLost) {
+  const std::vector<std::string> names = {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"};
+  const std::string whole = IFileBytes(names);
+  const ifile_test::ParsedFile layout = ifile_test::Parse(whole);
+  ASSERT_EQ(layout.extensions, 0u) << "no extension block: the channels' data end the file";
+  const uint32_t third = layout.group[0].channels[2].tables[0].data_start;
+  const uint32_t first = layout.group[0].channels[0].tables[0].data_start;
+  const struct {
+    uint64_t cut;
+    bool quiet;
+    bool loads;
+    std::string message;
+  } cases[] = {
+      {third + 100, false, true,
+       "data001.ifl is cut short: 2 of 8 channels could be read.\nNot read: P3, P4, P5, P6, P7, P8.\nThe file holds " +
+           std::to_string(third + 100) + " bytes; its header places data up to byte " + std::to_string(whole.size()) +
+           "."},
+      // What was lost is told whatever the caller's quiet, which spares missing and invalid files.
+      {third + 100, true, true, ""},
+      {first + 100, false, false,
+       "data001.ifl is cut short: none of its 8 channels could be read.\nNot read: P1, P2, P3, P4, P5, P6, P7, P8.\n"
+       "The file holds " +
+           std::to_string(first + 100) + " bytes; its header places data up to byte " + std::to_string(whole.size()) +
+           "."},
+      {first + 100, true, false, ""},
+  };
+  // The whole file says nothing.
+  SourcePtr reference(Load(Write("data001.ifl", whole)).source);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_TRUE(warnings_.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cut) + (c.quiet ? " quiet" : ""));
+    warnings_.clear();
+    const int listed = ListLength();
+    const std::string path = Write("data001.ifl", whole.substr(0, c.cut));
+    const DataFileLoadResult result = Load(path, 0, true, c.quiet);
+    ASSERT_EQ(result.source != nullptr, c.loads);
+    const std::string expected = !c.message.empty() ? c.message : c.quiet && !c.loads ? "" : cases[0].message;
+    if (expected.empty()) {
+      EXPECT_TRUE(warnings_.empty());
+    } else {
+      ASSERT_EQ(warnings_.size(), 1u);
+      EXPECT_EQ(warnings_[0].first, expected);
+      EXPECT_EQ(warnings_[0].second, path);
+    }
+    if (!c.loads) {
+      EXPECT_EQ(ListLength(), listed) << "a refused file joins no list";
+      continue;
+    }
+    EXPECT_EQ(ListLength(), listed + 1);
+    const FileData& file = *result.source->file;
+    ASSERT_EQ(file.number_of_channels, 8u);
+    for (uint32_t n = 0; n < 8; ++n) EXPECT_EQ(file.channels[n].loaded != 0, n < 2) << n;
+    for (uint32_t n = 0; n < 2; ++n)
+      EXPECT_EQ(std::vector<float>(file.channels[n].data, file.channels[n].data + kCycles * kSamples),
+                std::vector<float>(reference->file->channels[n].data,
+                                   reference->file->channels[n].data + kCycles * kSamples));
+  }
+}
+
+// The zipped I-File whose archive is damaged: each refusal says why.
+TEST_F(DataFileLoaderTest, ADamagedArchiveIsRefusedWithItsReason) {
+  const std::string member = Write("member.dat", IFileBytes({"PCYL1"}));
+  const std::string whole = ifile_test::ReadBytes(Zip("whole.zip", member));
+  const std::size_t directory = whole.rfind(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
+  // The member's size as both the local header and the central directory state it.
+  const auto declaring = [&](uint32_t size) {
+    std::string bytes = whole;
+    for (const std::size_t at : {std::size_t{22}, directory + 24})
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(size >> (8 * i));
+    return bytes;
+  };
+  const uint32_t size = static_cast<uint32_t>(fs::file_size(member));
+  const std::string empty_member = Write("empty.dat", "");
+  const struct {
+    std::string name, bytes, headline, reason;
+  } cases[] = {
+      {"truncated.zip", whole.substr(0, whole.size() / 2), "Failed to decompress Zipped IFile!", "Not a zip archive"},
+      {"header_only.zip", whole.substr(0, 30 + 7), "Failed to decompress Zipped IFile!", "Not a zip archive"},
+      {"empty_member.zip", ifile_test::ReadBytes(Zip("empty_member_source.zip", empty_member)), "IFile is not valid!",
+       "holds 0 bytes: an AVL I-File begins with a 1024-byte header"},
+      {"ratio.zip", declaring(0x7FFFFFFF), "Failed to decompress Zipped IFile!",
+       "its first entry declares 2147483647 bytes"},
+      {"more.zip", declaring(size / 2), "Failed to decompress Zipped IFile!",
+       "its first entry holds more than the " + std::to_string(size / 2) + " bytes it declares"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    warnings_.clear();
+    const std::string path = Write(c.name, c.bytes);
+    EXPECT_EQ(Load(path, 0, true).source, nullptr);
+    ASSERT_EQ(warnings_.size(), 1u);
+    const std::string& text = warnings_[0].first;
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.headline);
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(warnings_[0].second, path);
+    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_EQ(ListLength(), 1);
   }
 }
 
@@ -624,6 +733,19 @@ TEST_F(AcquisitionLoadTest, AFailedLoadLeavesTheAcquisitionAsItWas) {
   EXPECT_EQ(std::vector<float>(own_->file->channels[0].data, own_->file->channels[0].data + kSamples), before);
   EXPECT_EQ(own_->display_name, "Data Acquisition");
   EXPECT_EQ(own_->analysis_state, 1);
+}
+
+TEST_F(AcquisitionLoadTest, ACutRecordingFillsWhatItHoldsAndSaysWhatWasLost) {
+  const std::string whole = IFileBytes({"P1", "P2"}, 2);
+  const uint32_t second = ifile_test::Parse(whole).group[0].channels[1].tables[0].data_start;
+  const DataFileLoadResult result = LoadInto(Write("recorded.dat", whole.substr(0, second + 10)), Context());
+  ASSERT_EQ(result.source, own_);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].first.substr(0, warnings_[0].first.find('\n')),
+            "recorded.dat is cut short: 1 of 2 channels could be read.");
+  const FileData* live = own_->file;
+  for (uint32_t c = 0; c < 2; ++c) EXPECT_NEAR(live->channels[0].data[c * kSamples + 100], Value(0, c, 100), 1e-4);
+  for (uint32_t i = 0; i < kSamples; ++i) ASSERT_EQ(live->channels[1].data[i], 0.0f) << i;
 }
 
 TEST_F(AcquisitionLoadTest, WithoutTheAcquisitionsSourceANewSourceIsBuilt) {

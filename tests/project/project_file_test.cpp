@@ -267,6 +267,56 @@ TEST_F(ProjectFileTest, EveryFailureLeavesTheOldProjectWhole) {
   }
 }
 
+// The reader refuses a file of more than 100 pages or 1000 windows: the writer writes none,
+// and keeps the project on disk.
+TEST_F(ProjectFileTest, MorePagesOrWindowsThanAProjectHoldsAreRefusedAndTheOldProjectKept) {
+  const fs::path file = folder_ / "kept.kpj";
+  ASSERT_EQ(SaveProjectFile(file.string(), kProjectVersion, ws_), ProjectSaveResult::kSaved);
+  const std::string before = Bytes(file);
+  ProjectWorkspace pages = ws_;
+  pages.page_names.resize(kMaxProjectPages + 1, "More");
+  ProjectWorkspace windows = ws_;
+  windows.frames.assign(kMaxProjectFrames + 1, Frame(kProjectViewDiagram, "More", 0));
+  const struct {
+    const char* name;
+    const ProjectWorkspace* ws;
+    int version;
+  } cases[] = {{"101 pages", &pages, kProjectVersion},
+               {"1001 windows", &windows, kProjectVersion},
+               {"1001 windows in a version without pages", &windows, 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProjectSaveResult expected =
+        c.ws == &pages ? ProjectSaveResult::kTooManyPages : ProjectSaveResult::kTooManyWindows;
+    EXPECT_EQ(SaveProjectFile(file.string(), c.version, *c.ws), expected);
+    EXPECT_TRUE(Bytes(file) == before);
+    EXPECT_EQ(FolderContent(), std::set<std::string>{"kept.kpj"});
+  }
+}
+
+// As many as a project holds are written; so are more pages than that in a version that stores
+// no pages, and more windows than that when some of them are of a kind the version leaves out.
+TEST_F(ProjectFileTest, AsManyPagesAndWindowsAsAProjectHoldsAreSaved) {
+  ProjectWorkspace most = ws_;
+  most.page_names.resize(kMaxProjectPages, "More");
+  most.frames.resize(kMaxProjectFrames, Frame(kProjectViewDiagram, "More", 0));
+  ProjectWorkspace old = ws_;
+  old.page_names.resize(kMaxProjectPages + 1, "More");
+  old.frames.assign(kMaxProjectFrames, Frame(kProjectViewDiagram, "More", 0));
+  old.frames.push_back(Frame(kProjectViewDataList, "Not stored before 32", 0));
+  old.frames.push_back(Frame(kProjectViewDyno, "Not stored before 32", 0));
+  const std::vector<fs::path> files = {folder_ / "most.kpj", folder_ / "old.kpj"};
+  ASSERT_EQ(SaveProjectFile(files[0].string(), kProjectVersion, most), ProjectSaveResult::kSaved);
+  ASSERT_EQ(SaveProjectFile(files[1].string(), 31, old), ProjectSaveResult::kSaved);
+  const std::vector<ProjectReadBack> read = kordal::test::ReadProjects(files, true);
+  ASSERT_TRUE(read[0].Read()) << read[0]["error"];
+  EXPECT_EQ(read[0]["pages"], "100");
+  EXPECT_EQ(read[0]["frames"], "1000");
+  ASSERT_TRUE(read[1].Read()) << read[1]["error"];
+  EXPECT_FALSE(read[1].Has("pages"));
+  EXPECT_EQ(read[1]["frames"], "1000");
+}
+
 TEST_F(ProjectFileTest, PathsThatCannotBeWrittenAreRefused) {
   EXPECT_EQ(SaveProjectFile("", kProjectVersion, ws_), ProjectSaveResult::kEmptyPath);
   const fs::path plain = folder_ / "plain";

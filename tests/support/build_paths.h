@@ -36,8 +36,14 @@ extern const char KORDAL_TEST_PLUGIN_OLD[];
 extern const char KORDAL_TEST_PLUGIN_UNREGISTERED[];
 extern const char KORDAL_TEST_PLUGIN_ONLY_REGISTER[];
 
+// The Python interpreter of the Debian packages (numpy), for writers that benchmarks run.
+extern const char KORDAL_PYTHON[];
+
 // Tarvex's test data and the library under test.
 extern const char TARVEX_TEST_DATA[];
 extern const char TARVEX_LIBRARY[];
 // The same library without the export TvxGetDataEx, for the binding's test of a missing name.
 extern const char TARVEX_LIBRARY_WITHOUT_GETDATAEX[];
+// The writer of the large MDF 4 benchmark files and the build folder they are written into.
+extern const char TARVEX_BIG_FILE_WRITER[];
+extern const char TARVEX_BIG_FILE_FOLDER[];

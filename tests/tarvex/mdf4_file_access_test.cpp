@@ -107,7 +107,7 @@ TEST(Mdf4FileAccess, WritesMoveTheEndAndMoveEndCutsTheFile) {
   EXPECT_FALSE(reader.Write(0, 1, text)) << "opened for reading";
 }
 
-// Small reads come from a window read ahead and large ones straight from the file: either
+// Small reads come from windows read ahead and large ones from the file: either
 // way every byte is the file's, across window edges, backwards through the file, up to its
 // end and after a write through the same handle.
 TEST(Mdf4FileAccess, WindowedReadsGiveTheFilesBytes) {

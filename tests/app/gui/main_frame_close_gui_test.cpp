@@ -171,6 +171,7 @@ class MainFrameClose : public kordal::test::MainFrameTest {
 
 constexpr const char* kOnline = "Are you sure you want to exit whilst online?";
 constexpr const char* kChanged = "Changes have been made to this data file.  Do you want to save these?";
+constexpr const char* kProject = "Do you want to save the project?";
 
 TEST_F(MainFrameClose, OfflineWithNothingChangedAsksNothing) {
   ASSERT_TRUE(Close());
@@ -181,6 +182,39 @@ TEST_F(MainFrameClose, OfflineWithNothingChangedAsksNothing) {
   EXPECT_TRUE(run_.closing);
   EXPECT_EQ(run_.status, DAQ_OFFLINE);
   EXPECT_EQ(run_.busy, 1);  // an offline acquisition keeps its busy count
+}
+
+// A changed project that has no file yet: the close asks before it goes ahead, and Cancel
+// keeps the program open; No closes without asking again; a named project is saved unasked.
+TEST_F(MainFrameClose, AChangedUnnamedProjectIsAskedAboutWithCancel) {
+  frame_->SetModified();
+  script_.answers = {wxCANCEL};
+  EXPECT_FALSE(Close());
+  ASSERT_TRUE(alive_);
+  ASSERT_EQ(Messages(), std::vector<wxString>{kProject});
+  EXPECT_EQ(script_.questions[0].style, wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
+  EXPECT_TRUE(texts_.empty()) << "no tidy-up after Cancel";
+
+  script_.questions.clear();
+  script_.answers = {wxNO};
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(Messages(), std::vector<wxString>{kProject}) << "asked once";
+}
+
+TEST_F(MainFrameClose, AChangedNamedProjectIsSavedWithoutAQuestion) {
+  frame_->SetProjectPath("/projects/test.kpj");
+  frame_->SetModified();
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(script_.questions.empty());
+}
+
+// The task-bar icon's Exit cannot be refused: the project question has no Cancel.
+TEST_F(MainFrameClose, AForcedCloseAsksAboutTheProjectWithoutCancel) {
+  frame_->SetModified();
+  script_.answers = {wxNO};
+  ASSERT_TRUE(Close(true));
+  ASSERT_EQ(Messages(), std::vector<wxString>{kProject});
+  EXPECT_EQ(script_.questions[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
 }
 
 TEST_F(MainFrameClose, RunningYesAsksForTheFilesInListOrderThenStopsTheRun) {
@@ -372,6 +406,7 @@ TEST_F(MainFrameClose, TheTidyUpEndsTheRenderersAndDestroysThePlotWindows) {
       seen.push_back(other_alive && !other_alive->IsBeingDeleted() ? "other stays" : "other gone");
     }
   };
+  script_.answers = {wxNO};  // the new diagram changed the unnamed project
   ASSERT_TRUE(Close());
   EXPECT_EQ(seen, (std::vector<std::string>{"renderer ended", "no sources", "plot windows gone", "other stays"}));
 }

@@ -152,6 +152,27 @@ TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
   EXPECT_EQ(bar->FindItem(1307), nullptr) << "no diagram's commands without a diagram";
 }
 
+// The menu bar is made while the program starts; the keys its menus show must work once the
+// state they need comes, with no menu opened in between.
+TEST_F(MainMenus, ShortcutsFollowTheStateWithoutAMenuOpening) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  frame_->SetRunButtons(kRunStarting);
+  frame_->BuildMenusForShortcuts();
+  ASSERT_NE(bar->FindItem(1252), nullptr);
+  ASSERT_FALSE(bar->FindItem(1252)->IsEnabled()) << "Configure DAQ waits for the offline state";
+  frame_->SetRunButtons(kRunOffline);
+  RunEventLoopFor(50);
+  EXPECT_TRUE(bar->FindItem(1252)->IsEnabled()) << "F7";
+  EXPECT_TRUE(bar->FindItem(1248)->IsEnabled()) << "F4";
+  EXPECT_TRUE(bar->FindItem(1254)->IsEnabled()) << "F8";
+  EXPECT_EQ(bar->FindItem(1209), nullptr) << "no Edit Diagram without a diagram";
+  // A window's own keys come with it, even when it was not made active by a click.
+  ASSERT_NE(NewDiagram(), nullptr);
+  RunEventLoopFor(50);
+  ASSERT_NE(bar->FindItem(1209), nullptr) << "F6";
+  EXPECT_EQ(bar->FindItem(1209)->GetItemLabel(), "Edit Diagram 'Cylinder 1'\tF6");
+}
+
 TEST_F(MainMenus, FileFollowsRunStateAndViewKind) {
   const std::function<ChildFrame*()> windows[] = {[] { return nullptr; }, [&] { return NewDiagram(); },
                                                   [&] { return NewDataList(); }, [&] { return NewDyno(); }};
@@ -256,7 +277,7 @@ std::vector<Row> DiagramTable(const char* edit_label) {
           N(1306, "Rescale Y-Axis\tCtrl+Shift+Y"),
           N(1308, "Rescale X-Axis inc Zero\tCtrl+Alt+X"),
           N(1309, "Rescale Y-Axis inc Zero\tCtrl+Alt+Y"),
-          N(1310, "Zoom X-Axis (-20 to 60)\tCtrl+Alt+X"),
+          N(1310, "Zoom X-Axis (-20 to 60)"),
           N(1311, "Zoom Between Cursors"),
           kSeparator,
           C(1316, "X-Axis Log"),
