@@ -2,7 +2,8 @@
 
 Fresh home, the simulated 4-cylinder template, Online; Acquisition > Record, 10 s by the
 clock, Record again (the tool bar's Record tool shows its recording look between the two and
-its plain look after); the Save Recording dialog saves it with a comment as an AVL I-File.
+its plain look after); the Save Recording dialog, centred on the main window, saves it with a
+comment as an AVL I-File.
 The file is read back by a reader of the I-File layout of our own (ifile.py), apart from the
 program's: its comment; CYLPR1 to CYLPR4 in bar with the template's samples per cycle; as
 many cycles as the status bar counted when Record was pressed again (none lost), about ten
@@ -65,6 +66,7 @@ def save_recording(desktop):
     dialog = desktop.wait_window("^Save Recording$")
     steps.ready(desktop, dialog)
     desktop.shot("save-recording")
+    steps.centred_on_main(desktop, dialog)
     desktop.type(COMMENT)  # the dialog opens in its Comment field
     desktop.key("Return")
     desktop.wait_gone(dialog)
