@@ -40,7 +40,7 @@ def record_a_file(desktop):
     desktop.key("Return")
     desktop.wait_gone(dialog)
     recording = os.path.join(desktop.home, "KordalRT", "Recordings", "data.001")
-    until(f"the recording at {recording}", lambda: os.path.exists(recording) and os.path.getsize(recording) > 0)
+    steps.wait_written(recording, f"the recording at {recording}")
     return recording
 
 
