@@ -929,7 +929,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   class SourceOperations;
   void RunSourceCommand(const wxCommandEvent& event);
-  void RecalculateDataSource(DataSource* source, const wxString& title);
+  kordal::app::RecalculationOutcome RecalculateDataSource(DataSource* source, const wxString& title);
   std::unique_ptr<kordal::app::DataMenuOperations> sourceOperations_;
   // The save question of close and remove (and of the window's close) for an unsaved source;
   // "Save" writes it to its own file, or first asks for a new I-File name where the source's

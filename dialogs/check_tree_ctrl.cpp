@@ -118,7 +118,7 @@ DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, 
     else
       dialog->Hide();
   });
-  dialog->Centre(wxBOTH);
+  PlaceCentred(dialog);
   dialog->SetFocus();
   return buttons;
 }

@@ -162,6 +162,8 @@ void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& size) {
   // From the size asked for: a window manager may not have applied it to the window yet.
   const wxSize base = size != wxDefaultSize ? size : chooser->GetSize();
   chooser->SetSize(base + wxSize(0, row * static_cast<int>(count - shown)));
+  // Centred again at its new height, and kept there.
+  PlaceCentred(chooser);
 }
 
 // A single-choice dialog in the choice dialogs' style, sized and centred over `parent`, shown
@@ -172,7 +174,7 @@ std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message,
   wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
   if (size != wxDefaultSize) chooser.SetSize(size);
   chooser.CallAfter([&chooser, count = choices.size(), size] { ShowEveryEntry(&chooser, count, size); });
-  chooser.Centre(wxBOTH);
+  PlaceCentred(&chooser);
   chooser.SetSelection(0);
   if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
   return static_cast<std::size_t>(chooser.GetSelection());
@@ -205,6 +207,7 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
                             wxOK | wxCANCEL | wxCENTRE);
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
     entry.SetTextValidator(IdentifierValidator());
+    PlaceCentred(&entry);
     if (entry.ShowModal() != wxID_OK) return std::nullopt;
     return entry.GetValue().utf8_string();
   }
@@ -384,7 +387,7 @@ void wxConfigureDAQDlg::CreateControls() {
   SetSizer(main);
   Layout();
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void wxConfigureDAQDlg::RefreshChannelList() {

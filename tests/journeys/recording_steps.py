@@ -79,6 +79,7 @@ def save_recording(desktop, comment=""):
     dialog = desktop.wait_window("^Save Recording$")
     steps.ready(desktop, dialog)
     desktop.shot("save-recording")
+    steps.centred_on_main(desktop, dialog)
     if comment:
         desktop.type(comment)
     desktop.key("Return")
