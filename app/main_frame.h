@@ -130,7 +130,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   bool LoadProject(const wxString& path, bool report_errors);
   // Start-up's load of the default project: a file there that was refused is not this
   // workspace's, so the workspace loses the name (the first save would write over the file
-  // what could not be read from it). False when the load failed.
+  // what could not be read from it). A file refused as damaged is also set aside as
+  // "<name>.unreadable" (kordal::app::SetAsideRefusedProject), so that the next start does not
+  // meet it again, and its box says so. False when the load failed.
   bool LoadDefaultProject(const wxString& path);
   // Whether the last LoadProject changed the workspace before it ended (its header had
   // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
@@ -642,6 +644,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   bool projectLoadChanged_ = false;
+  // While the start-up's default project loads: what a refusal does with the file, in the
+  // words its box ends with; empty otherwise (the file is left as it is).
+  std::function<wxString(const kordal::project::ProjectLoadError& error, const wxString& path)> refusedProjectOutcome_;
   wxFileHistory* projectHistory_ = nullptr;
   // The window system here tells no restored rectangle of a maximised or minimised window:
   // the last one seen while the window was neither is kept (OnMove, OnSize).

@@ -363,14 +363,30 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
   return outcome;
 }
 
+namespace {
+
+// A follow-up of an earlier pause that the slave has still to serve. The slave takes a new
+// pause request first and the follow-up next, which would end the new pause as soon as it
+// began while its caller goes on as if it held. A running slave serves only a refresh; resume
+// and restart wait for a paused one.
+bool XCPFollowUpPending(const DAQStructure& daq) {
+  if (daq.xcp_refresh_request.load() != 0) return true;
+  return daq.xcp_state.load() == XCP_STATE_PAUSED &&
+         (daq.xcp_resume_request.load() != 0 || daq.xcp_restart_request.load() != 0);
+}
+
+}  // namespace
+
 bool PauseXCP(DAQStructure* daq, const Sleeper& sleep) {
   if (daq == nullptr) return false;
   if (daq->xcp_state.load() == 0) {
     kordal::daq::LogEntry("MainFrame::PauseXCPThread: XCP thread can't pause as it is not running");
     return false;
   }
+  uint32_t polls = 0;
+  for (; XCPFollowUpPending(*daq) && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
   daq->xcp_pause_request.store(1);
-  for (uint32_t polls = 0; daq->xcp_state.load() != XCP_STATE_PAUSED && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
+  for (; daq->xcp_state.load() != XCP_STATE_PAUSED && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
   return true;
 }
 

@@ -132,9 +132,10 @@ struct RecordingOutcome {
 RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks);
 
 // The XCP pause: false without a record; false with "XCP thread can't pause as it is not
-// running" while the XCP state is 0 (nothing set); otherwise raises the pause request and
-// sleeps 100 ms while the state is not XCP_STATE_PAUSED, at most 100 times, and returns true
-// whether or not the slave confirmed.
+// running" while the XCP state is 0 (nothing set); otherwise sleeps 100 ms while a follow-up
+// of an earlier pause is still to be served (it would end this pause as soon as it began),
+// raises the pause request and sleeps 100 ms while the state is not XCP_STATE_PAUSED, at most
+// 100 sleeps in all, and returns true whether or not the slave confirmed.
 bool PauseXCP(DAQStructure* daq, const Sleeper& sleep);
 
 // The remote hand-overs: only with the remote unit as vendor (9). Raises the request and
