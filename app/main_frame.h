@@ -155,8 +155,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
   void StartTimer();
-  // One render tick: the status bar, then the newest display cycle when it moved.
+  // One render tick: the status bar, then the newest display cycle when it moved and the
+  // toolkit has been idle since the tick's last redraw (kordal::app::DecideTick).
   void OnRenderTimer();
+  // Bound to the window's idle events: the toolkit has served its idle work, so the next tick
+  // may redraw again.
+  void OnDisplayIdle(wxIdleEvent& event);
   // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
   // and the entry (1-based) and redraws the current tab's windows at once.
   void SetCurrentCycle(uint32_t cycle);
@@ -264,7 +268,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void UpdateRecordingState(bool recording);
   // False while a recording runs; otherwise clears the capture counters and starts one.
   bool StartRecording();
-  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  // Ends the recording and saves what it captured, or says why not (see
+  // kordal::app::FinishRecording); a stop with no recording started since the last one says
+  // nothing. True.
   bool StopRecording();
   // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
   // (nothing but the log line for a null frame); true.
@@ -296,7 +302,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // or processed while a run thread is alive: the window stays stopping and tries again every
   // second (kStopRetryInterval) until the last run thread has ended. A start that failed
   // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them).
+  // created must not be left initialising (the stop would wait for them). A recording not
+  // finished yet is finished first (StopRecording).
   void DAQFinished(bool wait);
   // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
   bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
@@ -580,6 +587,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
+  bool idleSinceRedraw_ = true;  // see OnDisplayIdle
   // Title, status bar and progress.
   wxString progressMessage;
   wxString progressTitle;
@@ -657,6 +665,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The render timer is the display refresh's (renderTimer above); its period is the pace.
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;
+  bool recordingToFinish_ = false;  // a recording was switched on and has not been finished since
   std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
 
   // Stopping a run
@@ -925,7 +934,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   class SourceOperations;
   void RunSourceCommand(const wxCommandEvent& event);
-  void RecalculateDataSource(DataSource* source, const wxString& title);
+  kordal::app::RecalculationOutcome RecalculateDataSource(DataSource* source, const wxString& title);
   std::unique_ptr<kordal::app::DataMenuOperations> sourceOperations_;
   // The save question of close and remove (and of the window's close) for an unsaved source;
   // "Save" writes it to its own file, or first asks for a new I-File name where the source's

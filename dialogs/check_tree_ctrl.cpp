@@ -177,7 +177,7 @@ DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, 
     else
       dialog->Hide();
   });
-  dialog->Centre(wxBOTH);
+  PlaceCentred(dialog);
   dialog->SetFocus();
   return buttons;
 }

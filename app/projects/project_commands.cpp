@@ -23,6 +23,7 @@
 #include "plot/data_list_model.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
 
 namespace kordal::app {
 
@@ -185,6 +186,7 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
   // Headless there is nobody to type a name: the text stays as it was.
   if (kordal::gui::IsHeadless()) return std::nullopt;
   wxTextEntryDialog dialog(parent, message, caption, value);
+  PlaceCentred(&dialog);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetValue();
 }

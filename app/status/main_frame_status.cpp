@@ -168,9 +168,12 @@ void MainFrame::SetStatusInfo(int32_t value, const wxString& message, const wxSt
   progressValue = value;
   progressMessage = message;
   progressTitle = title;
-  if (value == -1)
-    if (wxStatusBar* bar = GetStatusBar()) bar->Refresh();
+  wxStatusBar* bar = GetStatusBar();
+  if (value == -1 && bar) bar->Refresh();
   UpdateStatusBar();
+  // The operations that report run on the GUI thread and leave the toolkit no time to paint: their progress is
+  // painted now, or it would show only once they are over.
+  if (value != -1 && bar) bar->Update();
 }
 
 void MainFrame::UpdateStatusBar() {
@@ -208,6 +211,7 @@ void MainFrame::UpdateStatusBar() {
     icon_in.remote_state = in.remote_state;
     icon_in.ak_state = daq->ak_server_state.load();
     icon_in.ak_control = daq->ak_control.load();
+    icon_in.ak_unbound_port = daq->ak_unbound_port.load();
     icon_in.ak_peer = kordal::comms::AKPeerAddress(daq);
     icon_in.ak_peer_port = daq->ak_peer_port.load();
     if (options) {

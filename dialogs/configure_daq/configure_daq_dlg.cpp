@@ -174,6 +174,8 @@ bool GrowToShowEveryEntry(wxDialog* chooser, wxListBox* list, std::size_t count,
     wxSize base = chooser->GetSize();
     if (asked != wxDefaultSize) base.IncTo(asked);
     chooser->SetSize(base + wxSize(0, height * missing / shown + 1));
+    // Centred again at its new height, and kept there.
+    PlaceCentred(chooser);
   }
   return true;
 }
@@ -205,7 +207,7 @@ std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message,
   wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
   if (size != wxDefaultSize) chooser.SetSize(size);
   ShowEveryEntry(&chooser, choices.size(), size);
-  chooser.Centre(wxBOTH);
+  PlaceCentred(&chooser);
   chooser.SetSelection(0);
   if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
   return static_cast<std::size_t>(chooser.GetSelection());
@@ -238,6 +240,7 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
                             wxOK | wxCANCEL | wxCENTRE);
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
     entry.SetTextValidator(IdentifierValidator());
+    PlaceCentred(&entry);
     if (entry.ShowModal() != wxID_OK) return std::nullopt;
     return entry.GetValue().utf8_string();
   }
@@ -423,7 +426,7 @@ void wxConfigureDAQDlg::CreateControls() {
   SetSizer(main);
   Layout();
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void wxConfigureDAQDlg::RefreshChannelList() {

@@ -222,13 +222,62 @@ TEST_F(Recording, ChannelsThatAcquiredNothingAreNamedOncePerRecording) {
   source.file = nullptr;
 }
 
-TEST_F(Recording, NothingRecordedAsksNothingAndWritesNothing) {
+TEST_F(Recording, ARecordingWithNoCycleIsRefusedWithItsReason) {
+  const struct {
+    bool ended;     // a recording ran, or only a stop came
+    bool acquired;  // the channels acquired cycles in this run
+    const char* box;
+  } cases[] = {
+      {true, true, "The recording was not saved: it ended before its first cycle was recorded."},
+      {true, false, "The recording was not saved: no channel has acquired a cycle since the acquisition started."},
+      {false, true, nullptr},
+      {false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    hooks_.recordingEnded = c.ended;
+    ASSERT_TRUE(BeginRecording(&daq_));
+    Counters(0, 0, 0);
+    if (!c.acquired)
+      for (uint32_t i = 0; i < 3; ++i) daq_.acquired_counts[i].store(0);
+    SwitchRecordingOff(&daq_);
+    const RecordingOutcome outcome = FinishRecording(&daq_, hooks_);
+    EXPECT_TRUE(log.Contains("Recorded 0 cycles"));
+    if (c.box != nullptr)
+      EXPECT_TRUE(log.Has(LOG_ERROR, c.box)) << c.box;
+    else
+      EXPECT_FALSE(log.Contains("was not saved")) << "a stop with no recording to finish is no refusal";
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(writes_.empty());
+    EXPECT_FALSE(outcome.saved);
+  }
+}
+
+TEST_F(Recording, AnAgreedSaveWithNothingToWriteIsRefused) {
+  // Confirmed in the dialog, the recording is made of the capture's analysis results too.
   LogCapture log;
-  const RecordingOutcome outcome = RecordAndStop(0);
-  EXPECT_TRUE(log.Contains("Recorded 0 cycles"));
-  EXPECT_TRUE(asked_.empty());
+  AnalysisCollection* analysis = capture_.analysis;
+  capture_.analysis = nullptr;
+  RecordAndStop(30);
+  capture_.analysis = analysis;
+  EXPECT_EQ(asked_.size(), 1u);
   EXPECT_TRUE(writes_.empty());
-  EXPECT_FALSE(outcome.saved);
+  EXPECT_TRUE(log.Has(LOG_ERROR,
+                      "The recording of 30 cycles was not saved: its recording buffer holds no analysis "
+                      "results."));
+  // Saved without asking, it needs the capture data file.
+  hooks_.headless = true;
+  daq_.capture_source = nullptr;
+  RecordAndStop(30);
+  daq_.capture_source = &capture_;
+  EXPECT_TRUE(writes_.empty());
+  EXPECT_TRUE(log.Has(LOG_ERROR, "The recording of 30 cycles was not saved: its recording buffer is missing."));
+  // Cancelled, it is the user's choice and says nothing.
+  LogCapture quiet;
+  hooks_.headless = false;
+  answer_ = {false, 0, ""};
+  RecordAndStop(30);
+  EXPECT_FALSE(quiet.Contains("not saved"));
 }
 
 TEST_F(Recording, TheDialogCanLowerTheCyclesOrCancel) {

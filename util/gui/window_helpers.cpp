@@ -120,6 +120,11 @@ class PlacedRect : public wxClientData {
     activated_ = true;
     settle_.StartOnce(kSettlingMs);
   }
+  // A window shown may never be activated (the window system gives the focus elsewhere): its
+  // late changes are undone from the show on, and its first activation still puts it back.
+  void SettleFromShow() {
+    if (!activated_) settle_.StartOnce(kSettlingMs);
+  }
   void CountRestore() { ++restores_; }
 
  private:
@@ -184,6 +189,13 @@ void KeepPlaced(wxTopLevelWindow* window) {
     event.Skip();
     auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
     if (kept != nullptr && event.GetActive() && !kept->activated()) OnFirstActivation(window, kept);
+  });
+  window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
+    event.Skip();
+    auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+    if (kept == nullptr || !event.IsShown()) return;
+    kept->SettleFromShow();
+    window->CallAfter([window] { OnLateChange(window); });
   });
   auto late_change = [window](wxEvent& event) {
     event.Skip();
