@@ -173,7 +173,10 @@ bool GrowToShowEveryEntry(wxDialog* chooser, wxListBox* list, std::size_t count,
     const int missing = static_cast<int>(count) - shown;
     wxSize base = chooser->GetSize();
     if (asked != wxDefaultSize) base.IncTo(asked);
-    chooser->SetSize(base + wxSize(0, height * missing / shown + 1));
+    const wxSize grown = base + wxSize(0, height * missing / shown + 1);
+    // Also its least size: the window manager may still apply a size it was given before.
+    chooser->SetMinSize(grown);
+    chooser->SetSize(grown);
     // Centred again at its new height, and kept there.
     PlaceCentred(chooser);
   }
