@@ -193,7 +193,9 @@ void KeepPlaced(wxTopLevelWindow* window) {
   window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
     event.Skip();
     auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
-    if (kept == nullptr || !event.IsShown()) return;
+    if (kept == nullptr || !event.IsShown() || kept->activated()) return;
+    // The program may have sized or moved the window since it was placed: it is shown as the program left it.
+    if (!UndoneLate(window, window->GetRect(), Attainable(window, kept->rect()))) kept->Replace(window->GetRect());
     kept->SettleFromShow();
     window->CallAfter([window] { OnLateChange(window); });
   });
