@@ -130,7 +130,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   bool LoadProject(const wxString& path, bool report_errors);
   // Start-up's load of the default project: a file there that was refused is not this
   // workspace's, so the workspace loses the name (the first save would write over the file
-  // what could not be read from it). False when the load failed.
+  // what could not be read from it). A file refused as damaged is also set aside as
+  // "<name>.unreadable" (kordal::app::SetAsideRefusedProject), so that the next start does not
+  // meet it again, and its box says so. False when the load failed.
   bool LoadDefaultProject(const wxString& path);
   // Whether the last LoadProject changed the workspace before it ended (its header had
   // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
@@ -153,8 +155,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
   void StartTimer();
-  // One render tick: the status bar, then the newest display cycle when it moved.
+  // One render tick: the status bar, then the newest display cycle when it moved and the
+  // toolkit has been idle since the tick's last redraw (kordal::app::DecideTick).
   void OnRenderTimer();
+  // Bound to the window's idle events: the toolkit has served its idle work, so the next tick
+  // may redraw again.
+  void OnDisplayIdle(wxIdleEvent& event);
   // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
   // and the entry (1-based) and redraws the current tab's windows at once.
   void SetCurrentCycle(uint32_t cycle);
@@ -262,7 +268,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void UpdateRecordingState(bool recording);
   // False while a recording runs; otherwise clears the capture counters and starts one.
   bool StartRecording();
-  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  // Ends the recording and saves what it captured, or says why not (see
+  // kordal::app::FinishRecording); a stop with no recording started since the last one says
+  // nothing. True.
   bool StopRecording();
   // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
   // (nothing but the log line for a null frame); true.
@@ -294,7 +302,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // or processed while a run thread is alive: the window stays stopping and tries again every
   // second (kStopRetryInterval) until the last run thread has ended. A start that failed
   // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them).
+  // created must not be left initialising (the stop would wait for them). A recording not
+  // finished yet is finished first (StopRecording).
   void DAQFinished(bool wait);
   // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
   bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
@@ -578,6 +587,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
+  bool idleSinceRedraw_ = true;  // see OnDisplayIdle
   // Title, status bar and progress.
   wxString progressMessage;
   wxString progressTitle;
@@ -634,6 +644,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   bool projectLoadChanged_ = false;
+  // While the start-up's default project loads: what a refusal does with the file, in the
+  // words its box ends with; empty otherwise (the file is left as it is).
+  std::function<wxString(const kordal::project::ProjectLoadError& error, const wxString& path)> refusedProjectOutcome_;
   wxFileHistory* projectHistory_ = nullptr;
   // The window system here tells no restored rectangle of a maximised or minimised window:
   // the last one seen while the window was neither is kept (OnMove, OnSize).
@@ -652,6 +665,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The render timer is the display refresh's (renderTimer above); its period is the pace.
   bool fastRender = false;
   kordal::app::Sleeper runSleeper_;
+  bool recordingToFinish_ = false;  // a recording was switched on and has not been finished since
   std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
 
   // Stopping a run

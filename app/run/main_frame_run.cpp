@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <mutex>
+#include <utility>
 
 #include "app/startup/app_options.h"
 #include "app/startup/kordal_rt.h"
@@ -78,16 +79,19 @@ void MainFrame::TimedRender(bool fast) {
 }
 
 void MainFrame::UpdateRecordingState(bool recording) {
-  if (recording)
+  if (recording) {
     kordal::app::SwitchRecordingOn(daq);
-  else
+    recordingToFinish_ = true;
+  } else {
     kordal::app::SwitchRecordingOff(daq);
+  }
   SetRunButtons(guiRunState);
 }
 
 bool MainFrame::StartRecording() {
   if (!daq || daq->recording_active.load() != 0) return false;
   const bool started = kordal::app::BeginRecording(daq);
+  recordingToFinish_ = recordingToFinish_ || started;
   SetRunButtons(guiRunState);
   return started;
 }
@@ -95,6 +99,7 @@ bool MainFrame::StartRecording() {
 bool MainFrame::StopRecording() {
   UpdateRecordingState(false);
   kordal::app::RecordingHooks hooks;
+  hooks.recordingEnded = std::exchange(recordingToFinish_, false);
   const AppOptions* options = GetAppOptions();
   hooks.headless = options && options->headless;
   hooks.ask = [this](uint32_t recorded, const std::string& file) {

@@ -67,7 +67,12 @@ void MainFrame::DAQFinished(bool wait) {
   recordingProgress_ = 0;
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
-  UpdateRecordingState(false);
+  // The run's end ends its recording too (or one whose end is still on its way to the
+  // window): saved or refused like any other, before the recording buffer is released.
+  if (recordingToFinish_)
+    StopRecording();
+  else
+    UpdateRecordingState(false);
   kordal::app::LetSystemSleep();
   TimedRender(false);
   stopXCPPaused_ = PauseXCPThread();

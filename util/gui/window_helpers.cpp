@@ -384,6 +384,20 @@ void EnsureListItemVisible(wxListCtrl* list, long first) {
     list->EnsureVisible(*item);
 }
 
+void FitListColumns(wxListCtrl* list, std::span<const int> least) {
+  if (!list) return;
+  int column = 0;
+  for (const int width : least) {
+    if (column >= list->GetColumnCount()) break;
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    const int cells = list->GetColumnWidth(column);
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+    const int header = list->GetColumnWidth(column);
+    list->SetColumnWidth(column, std::max({width, cells, header}));
+    ++column;
+  }
+}
+
 wxSize SetNotebookPageText(wxNotebook* notebook, std::size_t page, const wxString& title) {
   if (!notebook || page >= notebook->GetPageCount()) return wxDefaultSize;
   notebook->SetPageText(page, title);
