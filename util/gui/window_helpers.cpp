@@ -171,13 +171,20 @@ void PutBack(wxTopLevelWindow* window, PlacedRect* kept) {
 
 // On the first activation: a window the window system placed elsewhere is put back, and for
 // a moment its late changes are undone too; one left where it was placed is left to the program.
+// Only a collapsed window gets its placed size back: a size the program gave it after the
+// placement stays.
 void OnFirstActivation(wxTopLevelWindow* window, PlacedRect* kept) {
   if (window->GetPosition() == kept->rect().GetPosition()) {
     kept->LeaveToTheProgram();
     return;
   }
   kept->StartSettling();
-  PutBack(window, kept);
+  if (Collapsed(window, window->GetRect(), Attainable(window, kept->rect()))) {
+    PutBack(window, kept);
+  } else {
+    kept->CountRestore();
+    window->Move(kept->rect().GetPosition());
+  }
 }
 
 PlacedRect* Settling(wxTopLevelWindow* window) {
