@@ -26,14 +26,14 @@
 #include "app/commands/command_surfaces.h"
 #include "app/startup/housekeeping_services.h"
 #include "app/run/device_notices.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/startup/program_links.h"
 #include "app/ribbon_art.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
-#include "app/startup/setup_environment.h"
+#include "app/shared/setup_environment.h"
 #include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "plot/plot_export.h"
 #include "project/data_sources.h"
@@ -336,13 +336,13 @@ DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisiti
 
 void MainFrame::Load_Virtual_Engine() {
   SetStatusField(0, _("Loading Virtual Engine..."));
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   kordal::app::LoadVirtualEngine(daq, app ? app->virtualEnginePath.utf8_string() : std::string());
 }
 
 bool MainFrame::InitialiseDAQ() {
   if (!daq) return false;
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   AppOptions* options = GetAppOptions();
   kordal::app::AcquisitionStartSettings settings;
   settings.remoteDAQ = options ? &options->remoteDAQ : nullptr;

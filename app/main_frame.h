@@ -42,6 +42,7 @@
 #include "app/commands/config_commands.h"
 #include "app/run/display_refresh.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
+#include "app/shared/display_update_guard.h"
 #include "app/commands/command_dispatch.h"
 #include "app/commands/data_file_tools.h"
 #include "app/commands/main_menus.h"
@@ -90,7 +91,7 @@ class PlotState;
 // GUI run states of the run buttons.
 enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
 
-class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink {
+class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink, public ViewsHold {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -315,14 +316,14 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
   const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
-  // The views all at once (app/mdi/main_frame_views.cpp, app/mdi/display_update_guard.h).
+  // The views all at once (app/mdi/main_frame_views.cpp, app/shared/display_update_guard.h).
   // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
   // panel on every page; a resume redraws the current page. The display guard calls it.
-  void SetViewsSuspended(bool suspend);
+  void SetViewsSuspended(bool suspend) override;
   // The display guards alive: the last one to close resumes the views.
-  void OpenDisplayGuard() { ++displayGuards_; }
+  void OpenDisplayGuard() override { ++displayGuards_; }
   // True when the guard closed was the last one alive.
-  bool CloseDisplayGuard() { return displayGuards_ > 0 && --displayGuards_ == 0; }
+  bool CloseDisplayGuard() override { return displayGuards_ > 0 && --displayGuards_ == 0; }
   // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
   // use `source` instead, or drop those plots and items for a null source; one log line per
   // "frame_" and "dyno_" window.

@@ -7,12 +7,12 @@
 #include <wx/ribbon/buttonbar.h>
 
 #include "app/about_dialog.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/command_dispatch.h"
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/options_dialog.h"
 #include "plot/plot_window.h"

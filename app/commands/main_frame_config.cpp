@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
-#include "app/startup/app_options.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/app_options.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "app/commands/database_export.h"
-#include "app/mdi/display_update_guard.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/display_update_guard.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
-#include "app/startup/setup_environment.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/setup_environment.h"
+#include "app/shared/startup_settings.h"
 #include "app/commands/vendor_switch.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
@@ -244,7 +244,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->correctTDC_ = dialog; }
   void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { frame_->tdcDetermination_ = dialog; }
   std::string DAQConfigPath() override {
-    const KordalRT* app = GetKordalApp();
+    const ProgramState* app = GetProgramState();
     return app ? app->daqConfigPath.utf8_string() : std::string();
   }
   void SetRemoteOption(bool remote) override {

@@ -4,9 +4,9 @@
 #include <wx/notifmsg.h>
 
 #include "app/run/acquisition_commands.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
 #include "app/commands/command_dispatch.h"

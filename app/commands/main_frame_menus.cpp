@@ -9,7 +9,7 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/commands/command_dispatch.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
 #include "comms/crash_dumps.h"

@@ -2,9 +2,9 @@
 // what the diagrams and data lists in them ask of the main window (its PlotHost).
 #include <wx/menu.h>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "diagram/diagram_style.h"
 #include "plot/plot_host.h"

@@ -12,7 +12,7 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/mdi/linked_axes.h"
 #include "app/main_frame.h"
 #include "plot/axis_ranges.h"
@@ -308,7 +308,7 @@ void MainFrame::MoveTab(int32_t from, int32_t to) {
 void MainFrame::ResetProjectWindows() {
   const bool was_resetting = resettingWindows;
   resettingWindows = true;
-  if (KordalRT* app = GetKordalApp()) app->projectPath.clear();
+  if (ProgramState* app = GetProgramState()) app->projectPath.clear();
   UpdateTitle();
   CloseTabWindows(nullptr, -1);
   if (renderTimer) ++renderTimer->pauseCounter;

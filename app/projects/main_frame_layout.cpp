@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
 #include "app/projects/project_commands.h"

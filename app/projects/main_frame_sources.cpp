@@ -3,9 +3,9 @@
 // bar, and the Recalculate commands.
 #include <wx/intl.h>
 
-#include "app/startup/app_options.h"
-#include "app/mdi/display_update_guard.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/display_update_guard.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
 #include "project/data_file_loader.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 
 namespace kordal::app {
 

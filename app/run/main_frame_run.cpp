@@ -8,11 +8,11 @@
 
 #include <mutex>
 
-#include "app/startup/app_options.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/run/run_events.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_files_dlg.h"
 #include "daq/log_entry.h"

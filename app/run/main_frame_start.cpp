@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/run/acquisition_start.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/main_frame.h"
 #include "app/run/run_events.h"
 #include "app/run/run_start.h"

@@ -13,7 +13,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/plugin_loader.h"
 #include "app/startup/app_config.h"
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/main_frame.h"
 #include "app/startup/program_links.h"
 #include "app/startup/task_bar_icon.h"
@@ -71,21 +71,11 @@ wxSize VirtualScreenSize() {
 
 }  // namespace
 
-KordalRT::KordalRT() : folders(kordal::app::SystemFolders()), secretStore(kordal::app::SystemSecretStore()) {}
+KordalRT::KordalRT() = default;
 
 KordalRT::~KordalRT() = default;
 
 KordalRT* GetKordalApp() { return dynamic_cast<KordalRT*>(wxApp::GetInstance()); }
-
-AppOptions* GetAppOptions() {
-  KordalRT* app = GetKordalApp();
-  return app ? app->options : nullptr;
-}
-
-std::string ProgramDataFolder() {
-  const KordalRT* app = GetKordalApp();
-  return kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
-}
 
 void KordalRT::InitialiseAppConfig() {
   kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
@@ -328,25 +318,4 @@ int KordalRT::OnExit() {
   registry->Flush();
   wxApp::OnExit();
   return 1;
-}
-
-void LoadFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
-  if (!history || !registry) return;
-  while (history->GetCount() > 0) history->RemoveFileFromHistory(0);
-  std::vector<wxString> entries;
-  for (size_t n = 1; entries.size() < static_cast<size_t>(history->GetMaxFiles()); ++n) {
-    wxString path;
-    if (!registry->Read(wxString::Format("/%s/File%d", group, static_cast<int>(n)), &path) || path.empty()) break;
-    entries.push_back(path);
-  }
-  // AddFileToHistory puts each new entry first, so the oldest goes in first.
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) history->AddFileToHistory(*it);
-  history->AddFilesToMenu();
-}
-
-void SaveFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
-  if (!history || !registry) return;
-  for (size_t n = 0; n < static_cast<size_t>(history->GetMaxFiles()); ++n)
-    registry->Write(wxString::Format("/%s/File%d", group, static_cast<int>(n + 1)),
-                    n < history->GetCount() ? history->GetHistoryFile(n) : wxString());
 }

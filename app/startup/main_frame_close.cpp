@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup/program_links.h"

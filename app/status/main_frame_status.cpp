@@ -13,12 +13,12 @@
 #include <ctime>
 
 #include "app/mdi/child_frame.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/status/status_menu.h"
 #include "app/status/information_field.h"
 #include "app/status/status_readouts.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/status/status_summary.h"
 #include "can/can_drivers.h"
 #include "comms/ak_server.h"
@@ -116,7 +116,7 @@ wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
 
 void MainFrame::UpdateTitle() {
   const std::string version = kordal::app::VersionTitle(GetVersionMajor(), GetVersionMinor(), GetVersionHotfix());
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   const wxString path = app ? app->projectPath : wxString();
   const bool exists = !path.empty() && wxFileName::FileExists(path);
   SetTitle(wxString::FromUTF8(kordal::app::WindowTitle(path.utf8_string(), modified, exists, version)));

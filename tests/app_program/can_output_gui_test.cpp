@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "analysis/analysis_types.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/main_frame.h"
 #include "can/can_drivers.h"
 #include "can/can_handle.h"

@@ -24,7 +24,7 @@
 #include "analysis/analysis_collection.h"
 #include "app/about_information.h"
 #include "app/startup/app_config.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/data_file_tools.h"
 #include "app/main_frame.h"

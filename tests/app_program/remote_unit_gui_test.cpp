@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run/run_control.h"

@@ -28,7 +28,7 @@
 #include "menu_rows.h"
 #include "support/log_capture.h"
 #include "support/text_files.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "app/main_frame.h"
 #include "app/commands/vendor_switch.h"

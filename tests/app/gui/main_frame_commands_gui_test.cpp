@@ -23,7 +23,7 @@
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/projects/window_layout.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/mdi/dyno_panel.h"
 #include "app/main_frame.h"
 #include "analysis/analysis_settings.h"

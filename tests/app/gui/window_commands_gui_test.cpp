@@ -10,7 +10,7 @@
 #include "analysis/abscissa.h"
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "diagram/plot_list.h"
 #include "gui_support.h"
 #include "util/utilities.h"
