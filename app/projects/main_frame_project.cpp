@@ -409,7 +409,8 @@ ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
   if (items >= kordal::app::kDataListItemsForNarrowColumn)
     for (PlotData* p = plots; p; p = p->next)
       if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
-  auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots);
+  // The main window's cycle is the one an offline list shows.
+  auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots, GetPlotHost());
   child->SetView(list, 2);
   child->ShowInFront();
   return child;

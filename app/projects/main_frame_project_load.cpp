@@ -207,7 +207,8 @@ void MainFrame::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameReco
       break;
     case kordal::project::kProjectViewDataList:
       child->SetName(wxString::Format("frame_%u", ++frame_.frameCounter));
-      child->SetView(new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq, record.plots),
+      child->SetView(new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq, record.plots,
+                                   frame_.GetPlotHost()),
                      kordal::app::kViewDataList);
       child->SetTabNumber(tab);
       break;

@@ -70,14 +70,7 @@ def save_recording(desktop):
     desktop.wait_gone(dialog)
     recording = os.path.join(desktop.home, "KordalRT", "Recordings", "data.001")
 
-    def written():
-        try:
-            size = os.path.getsize(recording)
-        except OSError:
-            return False
-        time.sleep(0.2)
-        return size > 0 and os.path.getsize(recording) == size
-    until(f"the recording at {recording}", written)
+    steps.wait_written(recording, f"the recording at {recording}")
     return recording
 
 
@@ -112,13 +105,6 @@ def check_cylinder(pressure, name):
     peaks = per_cycle.max(axis=1)
     if not (10 < peaks.min() and peaks.max() < 200 and pressure.values.min() > -5):
         raise JourneyFailure(f"{name}'s peaks run {peaks.min():.1f} to {peaks.max():.1f} bar, not an engine's")
-
-
-def shown_cycle(desktop):
-    """The cycle number in the status bar's cycle field."""
-    x, y, w, h = desktop.geometry(steps.main_window(desktop))
-    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters=steps.NUMERALS)
-    return int(words[0]) if words and words[0].isdigit() else None
 
 
 def crank_angles(channel):
@@ -161,7 +147,7 @@ def open_and_draw(desktop, recording, channels):
         box = steps.wait_traces(desktop, 1)[0]
     finally:
         desktop.shot("recording-diagram")
-    cycle = shown_cycle(desktop)
+    cycle = steps.shown_cycle(desktop)
     per_cycle = channels["CYLPR1"].cycles()
     if cycle is None or not 1 <= cycle <= len(per_cycle):
         raise JourneyFailure(f"the status bar shows cycle {cycle} of a file of {len(per_cycle)}")

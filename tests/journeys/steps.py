@@ -1,13 +1,14 @@
 """The steps a KordalRT user takes, as keys and clicks on a `journey.Desktop`, and what the
 user sees of them on the screen.
 
-A menu is opened and walked by keyboard (Alt and the title's letter, Up, Down, Enter); a
-menu that opens empty or cut short is closed and opened again, as a user would.
+A menu is opened once and walked by keyboard (Alt and the title's letter, Up, Down, Enter); a
+menu that opens with no row lit or cut short fails the step, as it would stop a user.
 
 Places inside the program's dialogs (a radio button, a list row, a dialog's OK) are given
 relative to the dialog's window, where its layout puts them at 96 dpi.
 """
 
+import os
 import re
 import time
 
@@ -136,6 +137,53 @@ def menu(desktop, letter, rows, label):
         box = _highlight_box(desktop.screen(), row)
         return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
     until(f"the {title} menu to close", lambda: not still_open())
+
+
+def data_acquisition_command(desktop, label):
+    """Data > Data Acquisition > label, by keyboard: the submenu opens to the right of its lit
+    row and lights its own rows."""
+    rows = ["Reload Acquisition", "Export Data", "Clear"]
+    window = main_window(desktop)
+    x, y, w, h = desktop.geometry(window)
+    area = (x, y + 25, w, h - 60)
+    desktop.activate(window)
+    desktop.key("alt+t")
+    parent = _settled_light(desktop, area)
+    if parent is None:
+        raise JourneyFailure("the Data menu, opened by Alt+T, shows no lit row")
+    desktop.key("Right")
+    # The parent row stays lit: the submenu's light is looked for right of it.
+    beside = (parent[2] + 2, y + 25, x + w - parent[2] - 2, h - 60)
+    sub = until("the Data Acquisition submenu to light its first row",
+                lambda: _highlight_box(desktop.screen(), beside), 5)
+    for _ in range(rows.index(label)):
+        before = sub
+        desktop.key("Down")
+        sub = until("the light to move in the Data Acquisition submenu",
+                    lambda: (lambda b: b if b is not None and b != before else None)(
+                        _highlight_box(desktop.screen(), beside)), 5)
+    if abs(sub[1] - parent[1] - ROW * rows.index(label)) > 4:
+        raise JourneyFailure(f"Data > Data Acquisition > {label} cannot be chosen: the light is at y {sub[1]}")
+    desktop.key("Return")
+
+
+def wait_written(path, what):
+    """Waits for the file to exist and stop growing."""
+    def written():
+        try:
+            size = os.path.getsize(path)
+        except OSError:
+            return False
+        time.sleep(0.3)
+        return size > 0 and os.path.getsize(path) == size
+    until(what, written)
+
+
+def shown_cycle(desktop):
+    """The cycle number in the status bar's cycle field."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters=NUMERALS)
+    return int(words[0]) if words and words[0].isdigit() else None
 
 
 def toolbar_state(desktop):

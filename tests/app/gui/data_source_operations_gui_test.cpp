@@ -370,6 +370,21 @@ TEST_F(DataSourceOperations, RemoveTakesThePlotsOfEverySourceOfTheSameId) {
   EXPECT_EQ(PlotSources(diagram), std::vector<const DataSource*>{c});
 }
 
+// Offline a data list shows the cycle the main window's cycle field and slider show, as its
+// diagrams do (a restored list: the project load's test).
+TEST_F(DataSourceOperations, AnOfflineDataListShowsTheMainWindowsCycle) {
+  DataSource* source = Load("run.dat", 10);
+  ASSERT_NE(source, nullptr);
+  PlotData* items = nullptr;
+  kordal::test::AppendCyclePlot(&items, source, PLOT_DATA, 0);
+  ChildFrame* list = frame_->NewDataListFrame(items);
+  FreePlotList(&items);
+  ASSERT_TRUE(list && list->GetDataList());
+  frame_->SetCurrentCycle(1);
+  ASSERT_EQ(frame_->GetCurrentCycle(), 1u);
+  EXPECT_EQ(list->GetDataList()->Document().ChooseCycle(), 1u);
+}
+
 TEST_F(DataSourceOperations, ReplaceMovesEveryPlotToTheNewFileAndDeletesTheOldUnasked) {
   DataSource* old_source = Load("old.dat", 10);
   DataSource* other = Load("other.dat", 20);

@@ -166,6 +166,7 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
     EXPECT_EQ(frame_->IsZoomLocked(), version >= 47) << version;
     if (version >= 120) {
       EXPECT_EQ(frame_->GetCurrentCycle(), 1u) << version;
+      EXPECT_EQ(Find(2)->GetDataList()->Document().ChooseCycle(), 1u) << version << ": the list shows that cycle";
     }
     frame_->ClearModified();
     ASSERT_TRUE(frame_->CloseProject());
