@@ -29,6 +29,7 @@
 #include "app/shared/program_state.h"
 #include "app/startup/program_links.h"
 #include "app/ribbon_art.h"
+#include "app/unit_links.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
 #include "comms/crash_dumps.h"
@@ -47,9 +48,6 @@
 namespace {
 
 constexpr int kTabBarId = 1399;
-constexpr int kStatusIconId = 1396;
-constexpr int kCycleSliderId = 1397;
-constexpr int kCycleEntryId = 1398;
 
 long ReadOrWrite(wxConfigBase& registry, const wxString& key, long fallback) {
   long value = 0;
@@ -137,7 +135,6 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       {wxACCEL_CTRL, 'N', 1207}, {wxACCEL_CTRL, 'X', 118}, {wxACCEL_CTRL, 'C', 1198}, {wxACCEL_CTRL, 'P', 113}};
   SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
-  elapsedMark = get_microseconds64();
   RegisterForDeviceEvents(&deviceNotification, this);
   deviceWatch_ = std::make_unique<kordal::gui::DeviceEventWatch>(
       deviceNotification, [this](const kordal::device::DeviceEvent& event) { kordal::app::NoteDeviceNotice(event, daq); });
@@ -148,6 +145,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   daq->config_busy = 0;
   ++daq->config_busy;
 
+  statusLink_ = std::make_unique<kordal::app::StatusLink>(*this);
+  status_ = std::make_unique<kordal::app::StatusPanel>(*this, daq, *statusLink_);
   BindEventTable();
 }
 
@@ -249,64 +248,8 @@ wxMenuBar* MainFrame::CreateMenuBar(int, const wxString&) {
   return bar;
 }
 
-void MainFrame::CreateCycleControls() {
-  wxStatusBar* bar = GetStatusBar();
-  if (!bar) {
-    cycleSlider = nullptr;
-    cycleLabel = nullptr;
-    cycleEntry = nullptr;
-    statusIcon = nullptr;
-    return;
-  }
-  wxClientDC dc(bar);
-  dc.SetFont(bar->GetFont());
-  const int m = dc.GetTextExtent("M").GetWidth();
-  bar->SetFieldsCount(5);
-  SizeStatusFields();
-
-  wxBitmap circle(16, 16, 32);
-  circle.UseAlpha();
-  {
-    wxMemoryDC mdc(circle);
-    mdc.SetBackground(*wxTRANSPARENT_BRUSH);
-    mdc.Clear();
-    mdc.SetPen(*wxBLACK_PEN);
-    mdc.SetBrush(*wxTRANSPARENT_BRUSH);
-    mdc.DrawCircle(8, 8, 6);
-  }
-  statusIcon = new wxStaticBitmap(bar, kStatusIconId, circle, wxDefaultPosition, wxSize(16, 16));
-  cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER,
-                              NumericValidator());
-  cycleEntry->SetMaxLength(6);
-  cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
-  cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
-                                wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-
-  // The size handler gives the slider the bar's height less a pixel each side; the toolkit
-  // draws no slider in less than its natural height, so the bar grows to hold it.
-  bar->SetMinHeight(std::max(cycleSlider->GetBestSize().GetHeight(), cycleEntry->GetBestSize().GetHeight()) + 2);
-
-  // Provisional places from the right end leftwards; the size handler owns the final layout.
-  const wxRect field = bar->GetRect();
-  int x = field.GetWidth();
-  for (wxWindow* control : {static_cast<wxWindow*>(statusIcon), static_cast<wxWindow*>(cycleEntry),
-                            static_cast<wxWindow*>(cycleSlider), static_cast<wxWindow*>(cycleLabel)}) {
-    x -= control->GetSize().GetWidth() + 2;
-    control->Move(x, 2);
-  }
-  bar->Bind(wxEVT_LEFT_DCLICK, &MainFrame::OnStatusBarMenu, this);
-  bar->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnStatusBarMenu, this);
-  bar->Refresh();
-  bar->Layout();
-  SetCurrentCycle(0);
-}
-
-void MainFrame::SetStatusField(int field, const wxString& text) {
-  if (wxStatusBar* bar = GetStatusBar(); bar && field < bar->GetFieldsCount()) bar->SetStatusText(text, field);
-}
-
 void MainFrame::CheckCrashReports() {
-  for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
+  for (int field = 0; field < 4; ++field) status_->SetStatusField(field, wxString());
   const std::string folder = ProgramDataFolder();
   const auto ask = [this](const wxString& message, const wxString& caption, int style) {
     return ShowMessageBox(message, caption, style, this);
@@ -335,7 +278,7 @@ DataSource* MainFrame::CreateDAQDataSource() {
 DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisitionDataSource(); }
 
 void MainFrame::Load_Virtual_Engine() {
-  SetStatusField(0, _("Loading Virtual Engine..."));
+  status_->SetStatusField(0, _("Loading Virtual Engine..."));
   ProgramState* app = GetProgramState();
   kordal::app::LoadVirtualEngine(daq, app ? app->virtualEnginePath.utf8_string() : std::string());
 }
@@ -356,7 +299,9 @@ bool MainFrame::InitialiseDAQ() {
     settings.lastDataPath = kordal::app::AppDataFolder(app->folders) + "/last_data.dat";
   }
   kordal::app::AcquisitionStartHooks hooks;
-  hooks.status = [this](const std::string& text) { SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text))); };
+  hooks.status = [this](const std::string& text) {
+    status_->SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text)));
+  };
   hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
   hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
   hooks.resetDialog = [this](DAQStructure* d) {
@@ -405,4 +350,8 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
   const AppOptions* options = GetAppOptions();
   if (!display || !options) return;
   display->SetMinimumDisplayUpdate(static_cast<uint32_t>(std::max<int32_t>(0, options->minimumDisplayUpdate.load())));
+}
+
+wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+  return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);
 }

@@ -8,11 +8,11 @@
 // InitialiseDAQ starts and the close handling ends.
 //
 // Start-up (KordalRT::OnInit) creates it hidden and then calls CreateMenuBar, creates the
-// status bar, CreateCycleControls, SetInterfaceHidden, CheckCrashReports, InitialiseDAQ,
-// StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) asks what it must,
-// ends every worker thread in a fixed order (the resident ones within a time-out), releases
-// the DAQStructure and the data sources, destroys the child windows and the window, and ends
-// the main loop.
+// status bar, the status panel's CreateCycleControls, SetInterfaceHidden, CheckCrashReports,
+// InitialiseDAQ, StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) asks
+// what it must, ends every worker thread in a fixed order (the resident ones within a
+// time-out), releases the DAQStructure and the data sources, destroys the child windows and
+// the window, and ends the main loop.
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
@@ -50,11 +50,9 @@
 #include "app/projects/data_source_commands.h"
 #include "app/projects/project_commands.h"
 #include "app/run/render_timer.h"
-#include "app/status/information_field.h"
 #include "app/run/run_control.h"
 #include "app/projects/settings_save.h"
-#include "app/status/status_readouts.h"
-#include "app/status/status_text.h"
+#include "app/status/status_panel.h"
 #include "app/run/run_start.h"
 #include "app/commands/support_commands.h"
 #include "app/projects/window_layout.h"
@@ -68,6 +66,9 @@
 
 class ChildFrame;
 class DiagramStyle;
+namespace kordal::app {
+class StatusLink;
+}
 class wxDPIChangedEvent;
 class wxFileHistory;
 class wxLogNull;
@@ -105,12 +106,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   // The menu bar to install, or null when the ribbon is used. Both arguments are ignored.
   wxMenuBar* CreateMenuBar(int view_kind = 0, const wxString& title = wxString());
-  // Gives the status bar its five fields and creates the cycle controls in it; without a
-  // status bar the control pointers stay null.
-  void CreateCycleControls();
-  // Sizes the status bar's fields from the texts they show, in the bar's font at the
-  // window's DPI (app/status/status_readouts.h); again when the DPI changes.
-  void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
   // Brings the acquisition to the offline, ready state and starts the resident threads;
@@ -149,7 +144,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the acquisition's source while the acquisition runs is refused with a box.
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
                            bool add_to_list, bool quiet, bool configure_only);
-  void SetStatusField(int field, const wxString& text);
 
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
@@ -171,8 +165,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Copies the axis ranges of `source` to the diagrams of the same abscissa on the current
   // tab (every tab with `all_tabs`). Nothing for a null source or one without a y axis.
   void SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs);
-  void StartElapsedTimer();
-  double GetElapsedMs() const;
   // Stores the tab and shows its windows.
   void SetTab(int32_t tab);
   // Shows the windows of `currentTab`, hides the others and selects the tab in the tab bar;
@@ -195,7 +187,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
   wxNotebook* GetTabBar() const { return tabBar; }
 
-  // Title, status bar and progress (app/status/main_frame_status.cpp).
+  // The status bar, its readouts, progress and cycle controls (app/status/status_panel.h).
+  kordal::app::StatusPanel& Status() { return *status_; }
+
+  // Title and tool-bar states (app/status/main_frame_status.cpp).
   void UpdateTitle();
   // Sets / clears the project-modified flag, updating the title when it changes; SetModified
   // returns the earlier flag.
@@ -206,23 +201,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void UpdateToolbarState();
   // The open data sources other than the acquisition's own.
   uint32_t CountDataSources() const;
-  // Progress of a long operation: `value` percent (-1 ends it), the message for the first
-  // field and the title for the last.
-  void SetStatusInfo(int32_t value, const wxString& message, const wxString& title);
-  // Refreshes the status bar's fields, at most once per 100 ms; also publishes the summary.
-  void UpdateStatusBar();
-  int32_t GetProgressValue() const { return progressValue; }
-  // The information menu of the status bar's fourth field (right press) and its double-click
-  // step; the menu's commands choose the options' information quantity.
-  void OnStatusBarMenu(wxMouseEvent& event);
-  void OnStatusQuantity(wxCommandEvent& event);
-  // The menu a right press opens, checked at the current quantity; the caller owns it.
-  wxMenu* BuildStatusMenu() const;
-  // Tests see the menu instead of a pop-up, which would wait for the user.
-  void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
-  // The wall clock the rotating information item and the support upload's time stamp follow
-  // (null: the system's).
-  void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
@@ -476,9 +454,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
   kordal::acquisition::EventSink* GetRunEventSink();
-  // The recording's progress indicator (the task-bar button's, which this desktop lacks: the
-  // status bar shows it): 0 .. 100, -1 pulsing.
-  int32_t GetRecordingProgress() const { return recordingProgress_; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -542,7 +517,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   int32_t dragStartTab = -1;
   uint32_t frameCounter = 0;
   uint32_t diagramCounter = 0;
-  int64_t elapsedMark = 0;
   kordal::device::Subscription* deviceNotification = nullptr;
   // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
   std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
@@ -554,8 +528,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
   bool smallBorders = false;
-  int32_t progressValue = -1;      // a long operation's progress in the status bar, -1 none
-  int32_t recordingProgress_ = 0;  // see GetRecordingProgress
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;
@@ -567,10 +539,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxNotebook* tabBar = nullptr;
   wxRibbonBar* ribbon = nullptr;
   wxRibbonButtonBar* runButtonBar = nullptr;
-  wxSlider* cycleSlider = nullptr;
-  wxTextCtrl* cycleEntry = nullptr;
-  wxStaticText* cycleLabel = nullptr;
-  wxStaticBitmap* statusIcon = nullptr;
   kordal::app::ResidentThreads residentThreads_;
   // Display refresh and tabs.
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
@@ -579,15 +547,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
-  // Title, status bar and progress.
-  wxString progressMessage;
-  wxString progressTitle;
-  kordal::app::Spinner spinner_;
-  kordal::app::StatusIconWatch statusIconWatch_;
-  kordal::app::WheelReadout wheelReadout_;
-  std::function<void(wxMenu*)> statusMenuShown_;
-  kordal::app::InformationField informationField_;
-  std::function<std::time_t()> utcClock_;
   kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
   // Child frames (app/mdi/main_frame_child_host.cpp): what the child windows ask of this window.
@@ -597,6 +556,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
+
+  // The units and the links through which each reaches the others (app/unit_links.h).
+  std::unique_ptr<kordal::app::StatusLink> statusLink_;
+  std::unique_ptr<kordal::app::StatusPanel> status_;
 
   // Diagram host (app/mdi/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
  public:
@@ -890,9 +853,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // `progress` (may be null) and the application's progress indicator (the status bar's).
   void AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only);
   void DoAnalysis(DataSource* source, ProgressDialog* progress);
-  // The application's progress indicator, which the recording's progress also uses (a task-bar
-  // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
-  void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
   // The Data and Analysis menus' commands on the sources (kordal::app::RunDataSourceCommand):
   // Close All Files (120), Close File (121 + n), Recalculate All (321) and Recalculate of list
   // position id - 322, Reload All Files (422), Reload All Closed Files (423), Reload File

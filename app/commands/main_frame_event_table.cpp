@@ -18,6 +18,12 @@ void Run(MainFrame* frame, wxEvent& event) {
   (frame->*Handler)(static_cast<Event&>(event));
 }
 
+// A row whose handler belongs to one of the window's units, which `Owner` hands out.
+template <typename Unit, Unit& (MainFrame::*Owner)(), typename Event, void (Unit::*Handler)(Event&)>
+void RunUnit(MainFrame* frame, wxEvent& event) {
+  ((frame->*Owner)().*Handler)(static_cast<Event&>(event));
+}
+
 }  // namespace
 
 // The type is read through a function: the program's own event types get their values during
@@ -25,6 +31,11 @@ void Run(MainFrame* frame, wxEvent& event) {
 #define KORDAL_ROW(type, first, last, Event, handler)                                                        \
   EventRow {                                                                                                 \
 #handler, [] { return static_cast<wxEventType>(type); }, first, last, &Run < Event, &MainFrame::handler> \
+  }
+#define KORDAL_UNIT_ROW(type, first, last, Event, Unit, owner, handler)                                              \
+  EventRow {                                                                                                         \
+#handler, [] { return static_cast<wxEventType>(type); }, first, last, &RunUnit < Unit, &MainFrame::owner, Event, \
+                                                          &Unit::handler>                                            \
   }
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
@@ -234,12 +245,13 @@ std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
 // Status-bar quantities (1327: rotate).
 std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
   return {
-      KORDAL_MENU(1327, 1377, OnStatusQuantity),
+      KORDAL_UNIT_ROW(wxEVT_MENU, 1327, 1377, wxCommandEvent, kordal::app::StatusPanel, Status, OnStatusQuantity),
   };
 }
 // clang-format on
 
 #undef KORDAL_MENU
+#undef KORDAL_UNIT_ROW
 #undef KORDAL_ANY
 #undef KORDAL_ROW
 

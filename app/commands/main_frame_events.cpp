@@ -182,8 +182,10 @@ void MainFrame::OnRecordingFinished(wxCommandEvent&) {
 
 void MainFrame::OnRecordingProgress(wxCommandEvent& event) {
   switch (kordal::app::RecordingProgressAction(event.GetExtraLong())) {
-    case kordal::app::ProgressAction::kSetValue: recordingProgress_ = static_cast<int32_t>(event.GetExtraLong()); break;
-    case kordal::app::ProgressAction::kPulse: recordingProgress_ = -1; break;
+    case kordal::app::ProgressAction::kSetValue:
+      Status().SetApplicationProgress(static_cast<int32_t>(event.GetExtraLong()));
+      break;
+    case kordal::app::ProgressAction::kPulse: Status().SetApplicationProgress(-1); break;
     case kordal::app::ProgressAction::kIgnore: break;
   }
 }

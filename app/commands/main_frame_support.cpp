@@ -43,5 +43,5 @@ void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateC
 bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
 
 bool MainFrame::UploadFile(const wxString& path) {
-  return kordal::app::UploadFile(path, utcClock_ ? utcClock_() : std::time(nullptr), uploadTransport_, ShowBox);
+  return kordal::app::UploadFile(path, Status().UtcNow(), uploadTransport_, ShowBox);
 }

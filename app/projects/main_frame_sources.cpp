@@ -96,14 +96,14 @@ kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::proje
   kordal::project::OfflineAnalysisContext context;
   context.daq = daq;
   context.progress = progress;
-  context.applicationProgress = [this](int percent) { SetApplicationProgress(percent); };
+  context.applicationProgress = [this](int percent) { Status().SetApplicationProgress(percent); };
   context.translate = Translate;
   context.processors = analysisProcessors_;
   return context;
 }
 
 void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
-  SetStatusInfo(code, message, title);
+  Status().SetStatusInfo(code, message, title);
 }
 
 bool MainFrame::AcquisitionRuns() const {

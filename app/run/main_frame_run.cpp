@@ -103,7 +103,7 @@ bool MainFrame::StopRecording() {
   hooks.write = [this](DataSource* capture, const std::string& path, uint32_t format) {
     return SaveRecordingFile(capture, path, format);
   };
-  hooks.progress = [this](int value) { recordingProgress_ = value; };
+  hooks.progress = [this](int value) { Status().SetApplicationProgress(value); };
   hooks.sleep = runSleeper_;
   hooks.warn = [](const std::string& text) { wxUserMessageBox(wxString::FromUTF8(text), wxICON_WARNING); };
   kordal::app::FinishRecording(daq, hooks);

@@ -25,7 +25,7 @@ void MainFrame::SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactor
 bool MainFrame::StartDAQ() {
   if (!runThreadFactory_) runThreadFactory_ = kordal::app::NewRunThreadFactory(GetRunEventSink());
   kordal::app::RunStartHooks hooks;
-  hooks.progress = [this](const std::string& text) { SetStatusField(1, wxString::FromUTF8(text)); };
+  hooks.progress = [this](const std::string& text) { Status().SetStatusField(1, wxString::FromUTF8(text)); };
   hooks.messageBox = [this](const std::string& text, int style) {
     return ShowMessageBox(wxGetTranslation(wxString::FromUTF8(text)), "KordalRT", style, this);
   };
@@ -33,7 +33,7 @@ bool MainFrame::StartDAQ() {
   hooks.cycleCount = [this] { return cycleCount; };
   hooks.setCycleCount = [this](uint32_t count) {
     cycleCount = count;
-    if (cycleSlider) cycleSlider->SetRange(0, count > 0 ? static_cast<int>(count - 1) : 0);
+    Status().SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
   };
   hooks.setCurrentCycle = [this](uint32_t cycle) { SetCurrentCycle(cycle); };
   hooks.pauseXCP = [this] { return PauseXCPThread(); };

@@ -63,8 +63,8 @@ bool MainFrame::WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state) {
 void MainFrame::DAQFinished(bool wait) {
   if (!daq) return;
   wxBusyCursor busy;
-  SetStatusField(0, _("Finishing DAQ..."));
-  recordingProgress_ = 0;
+  Status().SetStatusField(0, _("Finishing DAQ..."));
+  Status().SetApplicationProgress(0);
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
   UpdateRecordingState(false);
@@ -73,7 +73,7 @@ void MainFrame::DAQFinished(bool wait) {
   stopXCPPaused_ = PauseXCPThread();
   stopWaitedForThreads_ = wait;
   if (wait) {
-    SetStatusField(0, _("Waiting for DAQ to finish..."));
+    Status().SetStatusField(0, _("Waiting for DAQ to finish..."));
     WaitForDAQToFinish(30000, THREAD_DONE);
     if (!daq) return;
   }
@@ -111,7 +111,7 @@ void MainFrame::CompleteStop() {
   // start finds no thread that could still reach for this run's wait objects.
   kordal::app::JoinRunThreads(&runThreads_);
   if (daq->capture_source) {
-    SetStatusField(0, _("Releasing recording buffer..."));
+    Status().SetStatusField(0, _("Releasing recording buffer..."));
     kordal::app::ReleaseRecordingBuffer(daq);
   }
   if (daq->close_pending.load() == 0 && daq->daq_source) {
@@ -120,17 +120,17 @@ void MainFrame::CompleteStop() {
     const auto& display = residentThreads_.displayThread;
     input.ringFull = display ? display->CycleRingFull() : daq->display_ring_wrapped.load() != 0;
     input.status = [this](const char* format, const std::string& name) {
-      SetStatusField(0, wxString::Format(wxGetTranslation(format), wxString::FromUTF8(name)));
+      Status().SetStatusField(0, wxString::Format(wxGetTranslation(format), wxString::FromUTF8(name)));
       Update();
     };
     kordal::app::ProcessEndOfRun(daq, daq->daq_source->file, daq->daq_source->analysis, input);
   }
-  SetStatusField(0, _("Tidying up DAQ..."));
+  Status().SetStatusField(0, _("Tidying up DAQ..."));
   ResolveCANOutputSignals(daq);
   UpdateMaxCycles();
   kordal::app::ReturnToOffline(daq, stopXCPPaused_);
   SetRunButtons(kRunOffline);
-  SetStatusField(0, wxString());
+  Status().SetStatusField(0, wxString());
   startRequested = false;
   // The run's threads and their buffers are gone: what the allocator keeps of them goes back.
   kordal::memory::ReturnFreeMemory();

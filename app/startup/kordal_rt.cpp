@@ -234,7 +234,7 @@ void KordalRT::FurnishMainWindow() {
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
   mainFrame->UpdateToolbarState();
   mainFrame->CreateStatusBar(1);
-  mainFrame->CreateCycleControls();
+  mainFrame->Status().CreateCycleControls();
   mainFrame->SetInterfaceHidden(options->headless);
   // A hidden window stays hidden: raising it would show it on this platform.
   if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
@@ -247,7 +247,7 @@ void KordalRT::CreateTaskBarIcon() {
 }
 
 void KordalRT::LoadAnalysisTypes() {
-  mainFrame->SetStatusField(0, _("Initialising..."));
+  mainFrame->Status().SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
   // Before the default project: its plot lists may hold formula channels.
@@ -257,7 +257,7 @@ void KordalRT::LoadAnalysisTypes() {
 }
 
 bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_config_path) {
-  mainFrame->SetStatusField(0, _("Initialising DAQ..."));
+  mainFrame->Status().SetStatusField(0, _("Initialising DAQ..."));
   if (!kordal::app::RunAcquisitionStep(registry, daq_config_path, AskYesNo, DiscardFile,
                                        [this] { return mainFrame->InitialiseDAQ(); })) {
     mainFrame->Close(true);
@@ -268,7 +268,7 @@ bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_c
 
 void KordalRT::LoadStartupProject(wxConfigBase& registry) {
   kordal::app::RunProjectStep(registry, projectPath.utf8_string(), AskYesNo, DiscardFile, [this] {
-    mainFrame->SetStatusField(0, _("Loading Project..."));
+    mainFrame->Status().SetStatusField(0, _("Loading Project..."));
     mainFrame->LoadDefaultProject(projectPath);
   });
 }
@@ -276,7 +276,7 @@ void KordalRT::LoadStartupProject(wxConfigBase& registry) {
 void KordalRT::CompleteStartup() {
   DAQStructure* daq = mainFrame->GetDAQ();
   if (daq) daq->startup_complete = 1;
-  mainFrame->SetStatusField(0, wxString());
+  mainFrame->Status().SetStatusField(0, wxString());
   // The low-speed output thread shows the program ready on the chassis.
   if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
   wxSafeYield(nullptr, false);

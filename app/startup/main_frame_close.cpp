@@ -67,7 +67,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
   explicit CloseTarget(MainFrame& frame) : frame_(frame), resident_(frame.residentThreads_) {}
 
   void ShowProgress(uint32_t percent) override {
-    frame_.SetStatusField(0, wxString::Format(_("Tidying up... (%u%%)"), percent));
+    frame_.Status().SetStatusField(0, wxString::Format(_("Tidying up... (%u%%)"), percent));
   }
   bool HasAcquisition() const override { return frame_.daq != nullptr; }
   void SetStateText(const std::string& text) override { frame_.daq->summary_text = text; }

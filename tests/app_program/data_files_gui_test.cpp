@@ -165,7 +165,7 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   EXPECT_EQ(source->index, 2);
   EXPECT_TRUE(frame->IsModified());
   EXPECT_EQ(frame->GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
-  EXPECT_EQ(frame->GetProgressValue(), -1) << "the status bar's progress ends with the load";
+  EXPECT_EQ(frame->Status().GetProgressValue(), -1) << "the status bar's progress ends with the load";
   EXPECT_EQ(boxes->boxes.size(), 1u);
   Finish(app);
 }

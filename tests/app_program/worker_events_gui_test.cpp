@@ -178,7 +178,7 @@ TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
     PostFromWorker(wxEVT_RECORDING_PROGRESS, step.value);
     ++posted;
     ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == posted; }));
-    EXPECT_EQ(frame_->GetRecordingProgress(), step.shown) << step.value;
+    EXPECT_EQ(frame_->Status().GetRecordingProgress(), step.shown) << step.value;
   }
 }
 
@@ -266,7 +266,7 @@ TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled
   EXPECT_EQ(daq_->recording_active.load(), 0);
   PostFromWorker(wxEVT_RECORDING_PROGRESS, 37);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == 1; }));
-  EXPECT_EQ(frame_->GetRecordingProgress(), 37);
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 37);
   const uint32_t vendor = daq_->vendor;
   daq_->vendor = VENDOR_REMOTE;
   daq_->remote_state = 4;

@@ -54,7 +54,7 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
     ASSERT_TRUE(initialise_timer());
     MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
-    frame_->CreateCycleControls();
+    frame_->Status().CreateCycleControls();
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();

@@ -55,7 +55,7 @@ class MainFrameViews : public kordal::test::MainFrameTest {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
-    frame_->CreateCycleControls();
+    frame_->Status().CreateCycleControls();
     frame_->Show();
     kordal::gui::SetMainWindow(frame_);
     kordal::test::RunEventLoopFor(200);

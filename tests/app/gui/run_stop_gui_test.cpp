@@ -136,8 +136,8 @@ TEST_F(RunStop, AFinishedRunReturnsToOfflineWithLinearData) {
   EXPECT_EQ(daq_->slot_states[0].load(), THREAD_IDLE);
   EXPECT_EQ(daq_->state_recording.load(), THREAD_IDLE);
   // The recording's indicator back at 0, and no long operation left in the status bar.
-  EXPECT_EQ(frame_->GetRecordingProgress(), 0);
-  EXPECT_EQ(frame_->GetProgressValue(), -1);
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 0);
+  EXPECT_EQ(frame_->Status().GetProgressValue(), -1);
   // Cycles 2 .. 5 were never analysed.
   EXPECT_EQ(live_.file->channels[0].data[4], 0.0f);
   EXPECT_EQ(FirstCycle(), 0.0f);
