@@ -79,7 +79,9 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   EXPECT_NE(frame->GetToolBar(), nullptr);
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 5);
-  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");
+  // The first field tells of the start-up's housekeeping while it runs in the background.
+  EXPECT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame->GetStatusBar()->GetStatusText(0).empty(); }, 10000))
+      << frame->GetStatusBar()->GetStatusText(0);
 
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_NE(daq, nullptr);
