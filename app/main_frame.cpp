@@ -147,6 +147,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
   statusLink_ = std::make_unique<kordal::app::StatusLink>(*this);
   status_ = std::make_unique<kordal::app::StatusPanel>(*this, daq, *statusLink_);
+  runLink_ = std::make_unique<kordal::app::RunLink>(*this);
+  runs_ = std::make_unique<kordal::app::RunController>(*this, daq, *runLink_);
   BindEventTable();
 }
 
@@ -312,11 +314,13 @@ bool MainFrame::InitialiseDAQ() {
     return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
-  hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
-  hooks.lsOutputEvents = GetRunEventSink();
+  hooks.setRunButtons = [this](int32_t state) { runs_->SetRunButtons(state); };
+  hooks.lsOutputEvents = runs_->GetRunEventSink();
   hooks.connectDisplay = [this](kordal::acquisition::DisplayThread* display) {
     // The chassis switch asks for a recording as the Record command does.
-    display->SetRecordingRequest([this](bool start) { start ? GoStartRecording(this) : GoStopRecording(this); });
+    display->SetRecordingRequest([this](bool start) {
+      start ? kordal::app::RunController::GoStartRecording(this) : kordal::app::RunController::GoStopRecording(this);
+    });
     ApplyMinimumDisplayUpdate(display);
   };
   hooks.connectHouseKeeping = [this](kordal::comms::HouseKeepingThread* thread) {
@@ -327,15 +331,15 @@ bool MainFrame::InitialiseDAQ() {
   };
   kordal::comms::SetAKServerSettings(kordal::app::ReadAKServerSettings(
       *kordal::app::OpenRegistry(), settings.daqConfigPath, settings.remoteConfigPath));
-  const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
-  ConnectWatchdog();
+  const bool ok = kordal::app::InitialiseAcquisition(daq, &runs_->Resident(), settings, hooks);
+  runs_->ConnectWatchdog();
   return ok;
 }
 
 void MainFrame::ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath) {
   kordal::comms::RemoteThreadHooks hooks;
   hooks.post_state_event = [this] { wxQueueEvent(this, new wxCommandEvent(wxEVT_REMOTE_STATE)); };
-  hooks.run_state = [this] { return guiRunState.load(); };
+  hooks.run_state = [this] { return runs_->GetGuiRunState(); };
   kordal::comms::RemoteLink link;
   link.remote_path = remotePath;
   link.endpoint = [] {
@@ -354,4 +358,31 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
   return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);
+}
+
+void MainFrame::SetCycleCount(uint32_t count) {
+  cycleCount = count;
+  status_->SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
+}
+
+void MainFrame::ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording) {
+  const wxBitmapBundle run = kordal::gui::BundleFromResources(kordal::app::RunButtonImage(look));
+  const wxBitmapBundle record = kordal::gui::BundleFromResources(kordal::app::RecordButtonImage(recording));
+  const wxString help = wxGetTranslation(kordal::app::RunButtonHelp(look));
+  if (runButtonBar) {
+    const wxSize size = FromDIP(wxSize(32, 32));
+    runButtonBar->SetButtonIcon(kordal::app::kCommandOnline, run.GetBitmap(size));
+    runButtonBar->SetButtonText(kordal::app::kCommandOnline, wxGetTranslation(kordal::app::RunButtonLabel(look)));
+    runButtonBar->SetButtonIcon(kordal::app::kCommandRecord, record.GetBitmap(size));
+  }
+  if (toolBar) {
+    toolBar->SetToolNormalBitmap(kordal::app::kCommandOnline, run);
+    toolBar->SetToolShortHelp(kordal::app::kCommandOnline, help);
+    toolBar->SetToolLongHelp(kordal::app::kCommandOnline, help);
+    toolBar->SetToolNormalBitmap(kordal::app::kCommandRecord, record);
+    toolBar->EnableTool(kordal::app::kCommandOnline, look.onlineEnabled);
+    toolBar->EnableTool(kordal::app::kCommandRecord, look.recordEnabled);
+    toolBar->Refresh();
+    toolBar->Update();
+  }
 }

@@ -50,7 +50,7 @@
 #include "app/projects/data_source_commands.h"
 #include "app/projects/project_commands.h"
 #include "app/run/render_timer.h"
-#include "app/run/run_control.h"
+#include "app/run/run_controller.h"
 #include "app/projects/settings_save.h"
 #include "app/status/status_panel.h"
 #include "app/run/run_start.h"
@@ -67,8 +67,9 @@
 class ChildFrame;
 class DiagramStyle;
 namespace kordal::app {
+class RunLink;
 class StatusLink;
-}
+}  // namespace kordal::app
 class wxDPIChangedEvent;
 class wxFileHistory;
 class wxLogNull;
@@ -88,9 +89,6 @@ struct PlotData;
 namespace kordal::plot {
 class PlotState;
 }
-
-// GUI run states of the run buttons.
-enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
 
 class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink, public ViewsHold {
  public:
@@ -116,6 +114,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   DataSource* CreateDAQDataSource();
   DataSource* NewDAQFileDataSource();
   void Load_Virtual_Engine();
+  // Starting and stopping runs (app/run/run_controller.h).
+  kordal::app::RunController& Runs() { return *runs_; }
+  // The look of the Start/Stop and Record controls of the tool bar or the ribbon.
+  void ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording);
+  // The cycles the views span; a new count sets the slider's range.
+  uint32_t GetCycleCount() const { return cycleCount; }
+  void SetCycleCount(uint32_t count);
 
   // Sets the cycle slider's range from the open data sources and the acquisition's released
   // cycles (app/mdi/cycle_range.h), then shows the current cycle again, clamped to it.
@@ -228,62 +233,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The transfer the support upload goes through (the maker's server by default).
   void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
-  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
-  // (app/run/main_frame_run.cpp; the rules without the window are app/run/run_control.h).
-  // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
-  // the ribbon; nothing without a DAQStructure.
-  void SetRunButtons(int32_t state);
-  // The render timer's pace: 10 ms while a run goes on (fast), 100 ms otherwise; restarts the
-  // timer only when the pace changes. Logs "TimedRender() called before StartTimer()" without
-  // a render timer.
-  void TimedRender(bool fast);
-  // Switches the recording flag and its companions, then re-applies the run buttons.
-  void UpdateRecordingState(bool recording);
-  // False while a recording runs; otherwise clears the capture counters and starts one.
-  bool StartRecording();
-  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
-  bool StopRecording();
-  // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
-  // (nothing but the log line for a null frame); true.
-  static bool GoOnline(MainFrame* frame);
-  static bool GoOffline(MainFrame* frame);
-  static bool GoStartRecording(MainFrame* frame);
-  static bool GoStopRecording(MainFrame* frame);
-  // The XCP pause and the remote hand-overs (kordal::app::PauseXCP, UpdateRemoteConfig,
-  // DownloadRemoteConfig); they sleep without dispatching events.
-  bool PauseXCPThread();
-  void UpdateRemote();
-  void GetRemoteConfig();
-  // Re-applies the run buttons of the current run state and the tool-bar state.
-  void RefreshInterface();
-  // Tests replace the waits' sleep and the recording-file dialog.
-  void SetRunSleeper(kordal::app::Sleeper sleep) { runSleeper_ = std::move(sleep); }
-  void SetRecordingDialog(std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> ask) {
-    recordingDialog_ = std::move(ask);
-  }
-  bool IsFastRender() const { return fastRender; }
-
-  // Stopping a run (app/run/main_frame_stop.cpp; the rules without the window are app/run/run_stop.h).
-  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
-  void OnGoOffline(wxCommandEvent& event);
-  void OnDAQFinished(wxCommandEvent& event);
-  void OnDAQFinishedClose(wxCommandEvent& event);
-  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
-  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
-  // or processed while a run thread is alive: the window stays stopping and tries again every
-  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
-  // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them).
-  void DAQFinished(bool wait);
-  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
-  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
-  // True while a stop waits for run threads that outlived its wait.
-  bool IsStopPending() const { return stopPending_; }
-  static constexpr int kStopRetryInterval = 1000;  // ms
-
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
-  int32_t GetGuiRunState() const { return guiRunState; }
   bool IsClosing() const { return closing; }
   bool HasSmallBorders() const { return smallBorders; }
   // The child windows read it when they next draw their borders.
@@ -292,7 +243,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxRibbonBar* GetRibbon() const { return ribbon; }
   // The ribbon's button bar of Online and Record; null without a ribbon.
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
-  const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
   // The views all at once (app/mdi/main_frame_views.cpp, app/shared/display_update_guard.h).
   // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
@@ -431,29 +381,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // test seam: the default is the program's project writer on this window's workspace.
   void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
   uint32_t GetWindowTitleCounter() const { return diagramCounter; }
-  // Starting a run and the worker threads' events
-  // Starts a run (app/run/run_start.h) with this window's progress field, boxes and views;
-  // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
-  bool StartDAQ();
-  // Tests replace the run threads (null: the program's).
-  void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
-  const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
-  bool IsRunRequested() const { return startRequested; }
-  // The Online and Record toggles of the menu, the tool bar and the ribbon, locally and for a
-  // remote unit (app/run/acquisition_commands.h).
-  void ToggleOnline();
-  void ToggleRecording();
-  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
-  // cycle range and the current tab's redraw; nothing unless the acquisition is offline.
-  void ClearAcquisitionData();
-  // Gives the watchdog the options' headless flag and this window's go-online request.
-  void ConnectWatchdog();
   // Gives the remote-unit thread this window's remote-state event and run state, and the
   // options' remote address and port, read at each connection.
   void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
-  kordal::acquisition::EventSink* GetRunEventSink();
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -501,7 +433,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   DAQStructure* daq = nullptr;
   bool marqueeZoom = false;
   bool linkedXAxes = false;
-  bool startRequested = false;
   bool exitRequested = false;
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
@@ -523,7 +454,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
-  std::atomic<int32_t> guiRunState{0};  // the remote-unit thread reads it
   wxToolBar* toolBar = nullptr;
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
@@ -539,7 +469,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxNotebook* tabBar = nullptr;
   wxRibbonBar* ribbon = nullptr;
   wxRibbonButtonBar* runButtonBar = nullptr;
-  kordal::app::ResidentThreads residentThreads_;
   // Display refresh and tabs.
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
@@ -560,6 +489,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The units and the links through which each reaches the others (app/unit_links.h).
   std::unique_ptr<kordal::app::StatusLink> statusLink_;
   std::unique_ptr<kordal::app::StatusPanel> status_;
+  std::unique_ptr<kordal::app::RunLink> runLink_;
+  std::unique_ptr<kordal::app::RunController> runs_;
 
   // Diagram host (app/mdi/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
  public:
@@ -610,30 +541,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // saved again without asking.
   std::vector<uint32_t> ifileWritten_;
 
-  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
-  bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
-  kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
-  // The render timer is the display refresh's (renderTimer above); its period is the pace.
-  bool fastRender = false;
-  kordal::app::Sleeper runSleeper_;
-  std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
-
-  // Stopping a run
-  void BindRunEvents();
-  void CompleteStop();
-  void OnStopRetry(wxTimerEvent& event);
-  std::unique_ptr<wxTimer> stopRetry_;  // a timer is no child window: the window does not delete it
-  bool stopPending_ = false;
-  bool stopXCPPaused_ = false;
-  bool stopWaitedForThreads_ = false;
-
-  // Starting a run and the worker threads' events
-  void OnGoOnline(wxCommandEvent& event);
-  void OnStartRecording(wxCommandEvent& event);
-  void OnStopRecording(wxCommandEvent& event);
-  void OnRecordingFinished(wxCommandEvent& event);
-  void OnRecordingProgress(wxCommandEvent& event);
-  void OnRemoteState(wxCommandEvent& event);
+  // The worker threads' messages and alarms (app/commands/main_frame_events.cpp).
   void OnCrashReportsUploaded(wxCommandEvent& event);
   void OnResetAlarms(wxCommandEvent& event);
   void OnUserMessage(wxCommandEvent& event);
@@ -644,10 +552,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnSelectWindow(wxCommandEvent& event);
   ModalDialogRunner alarmDialog_;
   ModalDialogRunner diagramDefaultsDialog_;
-  kordal::app::RunThreads runThreads_;
-  std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
-  std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
-  std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 
   // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
   // dyno windows and Properties (app/commands/main_frame_event_table.cpp, app/commands/main_frame_commands.cpp);
@@ -770,11 +674,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   const wxPageSetupDialogData* GetPageSetupData() const { return pageSetupData; }
   // About (1296, Ctrl+A): the about box, modal.
   void OnAbout(wxCommandEvent& event);
-  // Online (1248), Record (1249) and Clear (1250): ToggleOnline, ToggleRecording and
-  // ClearAcquisitionData.
-  void OnOnline(wxCommandEvent& event);
-  void OnRecord(wxCommandEvent& event);
-  void OnClearAcquisitionData(wxCommandEvent& event);
 
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.

@@ -201,9 +201,9 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   DAQStructure* Daq() override { return frame_->daq; }
   DataSource* DataSources() override { return frame_->dataSources; }
   kordal::app::ConfigDialogRunner& Dialogs() override { return *frame_->configDialogs_; }
-  bool PauseXCPThread() override { return frame_->PauseXCPThread(); }
-  void UpdateRemote() override { frame_->UpdateRemote(); }
-  void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
+  bool PauseXCPThread() override { return frame_->Runs().PauseXCPThread(); }
+  void UpdateRemote() override { frame_->Runs().UpdateRemote(); }
+  void GetRemoteConfig() override { frame_->Runs().GetRemoteConfig(); }
   void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
 
   // The views and the render tick that redraws them are held while the live file is rebuilt.
@@ -226,7 +226,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
   void UpdateMaxCycles() override { frame_->UpdateMaxCycles(); }
   void RefreshDiagrams(bool force) override { frame_->RefreshDiagrams(force); }
-  void RefreshInterface() override { frame_->RefreshInterface(); }
+  void RefreshInterface() override { frame_->Runs().RefreshInterface(); }
   int ShowMessage(const std::string& text, int style) override {
     const wxString message = wxGetTranslation(wxString::FromUTF8(text));
     if (frame_->configMessage_) return frame_->configMessage_(message, style);

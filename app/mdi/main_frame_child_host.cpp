@@ -18,7 +18,7 @@ class MainFrameChildHost : public ChildFrameHost {
   int32_t GetCurrentTab() const override { return frame_->currentTab; }
   uint32_t NextWindowNumber() override { return ++frame_->frameCounter; }
   bool SetModified() override { return frame_->SetModified(); }
-  void RefreshInterface() override { frame_->RefreshInterface(); }
+  void RefreshInterface() override { frame_->Runs().RefreshInterface(); }
   void UpdateToolbarState() override { frame_->UpdateToolbarState(); }
   void CloseTabWindows(wxWindow* keep, int32_t tab) override { frame_->CloseTabWindows(keep, tab); }
   void SetMarqueeZoomTool(bool on) override { frame_->marqueeZoom = on; }

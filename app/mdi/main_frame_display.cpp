@@ -114,7 +114,7 @@ std::vector<std::unique_ptr<kordal::app::DisplayChild>> MainFrame::CollectDispla
 void MainFrame::StartTimer() {
   renderTimer.reset();
   renderTimer = std::make_unique<kordal::app::RenderTimer>([this] { OnRenderTimer(); });
-  fastRender = false;
+  Runs().ForgetRenderPace();
   renderTimer->period = kTimerPeriodMs;
   renderTimer->Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 }

@@ -390,7 +390,7 @@ void MainFrame::NewDiagram() {
     }
     if (selection) FreePlotList(&selection->plots);
   }
-  SetRunButtons(guiRunState);
+  Runs().SetRunButtons(Runs().GetGuiRunState());
   UpdateToolbarState();
   if (created) SetModified();
 }

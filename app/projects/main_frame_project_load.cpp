@@ -289,7 +289,7 @@ bool MainFrame::LoadProjectFile(const wxString& path, bool show_open_error) {
     if (show_open_error)
       projectUi_->Ask(this, wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
                       wxOK | wxICON_ERROR);
-    RefreshInterface();
+    Runs().RefreshInterface();
     return false;
   }
   if (error.what != ProjectRefusal::kEmpty)

@@ -65,7 +65,7 @@ DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& d
   context.warn = [this](const std::string& message, const std::string& caption) {
     projectUi_->Ask(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
   };
-  context.pauseXCP = [this] { return PauseXCPThread(); };
+  context.pauseXCP = [this] { return Runs().PauseXCPThread(); };
   context.withDisplayHeld = [](const std::function<void()>& work) {
     DisplayUpdateGuard held;
     work();
@@ -107,7 +107,8 @@ void MainFrame::ShowProgress(int code, const wxString& title, const wxString& me
 }
 
 bool MainFrame::AcquisitionRuns() const {
-  return guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
+  const int32_t state = runs_->GetGuiRunState();
+  return state == kRunStarting || state == kRunOnline || state == kRunStopping;
 }
 
 bool MainFrame::RefuseWhileAcquiring() {

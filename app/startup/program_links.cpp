@@ -107,10 +107,10 @@ kordal::daq::RunRequestHooks RunRequestsTo(MainFrame* frame) {
   kordal::daq::RunRequestHooks hooks;
   hooks.post = [frame](kordal::daq::RunRequest request) {
     switch (request) {
-      case kordal::daq::RunRequest::kGoOnline: return MainFrame::GoOnline(frame);
-      case kordal::daq::RunRequest::kGoOffline: return MainFrame::GoOffline(frame);
-      case kordal::daq::RunRequest::kStartRecording: return MainFrame::GoStartRecording(frame);
-      case kordal::daq::RunRequest::kStopRecording: return MainFrame::GoStopRecording(frame);
+      case kordal::daq::RunRequest::kGoOnline: return kordal::app::RunController::GoOnline(frame);
+      case kordal::daq::RunRequest::kGoOffline: return kordal::app::RunController::GoOffline(frame);
+      case kordal::daq::RunRequest::kStartRecording: return kordal::app::RunController::GoStartRecording(frame);
+      case kordal::daq::RunRequest::kStopRecording: return kordal::app::RunController::GoStopRecording(frame);
     }
     return false;
   };

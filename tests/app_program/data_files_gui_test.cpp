@@ -345,15 +345,15 @@ TEST_F(ReloadWhileOnline, ReloadAcquisitionRefusesWhileTheAcquisitionRuns) {
     return kordal::test::RunEventLoopUntil([this] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000);
   };
   const auto offline = [this] {
-    frame_->ToggleOnline();
-    return kordal::test::RunEventLoopUntil([this] { return frame_->GetGuiRunState() == kRunOffline; }, 30000);
+    frame_->Runs().ToggleOnline();
+    return kordal::test::RunEventLoopUntil([this] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000);
   };
   const std::string name = daq_->daq_source->display_name;
   const std::string refusal = "The acquisition is online: go offline before reloading an acquisition";
 
   // Online from the tool bar while the dialog is open.
   dialogs->choices = {choice};
-  dialogs->while_open = [this] { frame_->ToggleOnline(); };
+  dialogs->while_open = [this] { frame_->Runs().ToggleOnline(); };
   reload();
   EXPECT_EQ(dialogs->requests.size(), 1u);
   ASSERT_EQ(dialogs->boxes.size(), 1u);

@@ -116,9 +116,6 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/projects/main_frame_sources.cpp: app/main_frame.h",
     "app/projects/project_commands.cpp: app/commands/channel_dialogs.h",
     "app/projects/project_commands.cpp: app/commands/export_dialog_hook.h",
-    "app/run/main_frame_run.cpp: app/main_frame.h",
-    "app/run/main_frame_start.cpp: app/main_frame.h",
-    "app/run/main_frame_stop.cpp: app/main_frame.h",
     "app/status/main_frame_status.cpp: app/main_frame.h",
     "app/status/main_frame_status.cpp: app/mdi/child_frame.h",
 };

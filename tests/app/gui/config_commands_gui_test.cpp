@@ -76,7 +76,7 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1000, 600))->Show();
-    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});
     daq_ = frame_->GetDAQ();
     daq_->daq_source = frame_->CreateDAQDataSource();
     daq_->config_busy.store(0);

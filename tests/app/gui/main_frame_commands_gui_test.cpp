@@ -303,7 +303,7 @@ TEST_F(MainFrameCommands, SaveQuestionOnAProjectWithoutAFileRunsSaveAs) {
 }
 
 TEST_F(MainFrameCommands, ExitCanBeVetoed) {
-  frame_->SetRunButtons(kRunOnline);
+  frame_->Runs().SetRunButtons(kRunOnline);
   frame_->GetDAQ()->daq_status = DAQ_RUNNING;
   ui_->answers = {wxNO};
   Command(119);  // Exit Without Saving, declined
@@ -320,7 +320,7 @@ TEST_F(MainFrameCommands, ExitCanBeVetoed) {
   EXPECT_TRUE(frame_->IsExitWithoutSaving());
   EXPECT_EQ(frame_->GetDAQ()->close_pending.load(), 1);
   frame_->GetDAQ()->daq_status = DAQ_OFFLINE;
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
 }
 
 // ---- Menus and watermark ----------------------------------------------------------------------
