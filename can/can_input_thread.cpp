@@ -55,12 +55,16 @@ void CANInputThread::Pass() {
 void CANInputThread::CloseChannel() {
   XCPConnection& xcp = daq_->xcp;
   std::lock_guard<std::mutex> lock(xcp.mutex);
-  if (xcp.canHandle == &handle_) xcp.canHandle = nullptr;
+  if (xcp.canHandle == &handle_) {
+    xcp.canHandle = nullptr;
+    xcp.canOpen = 0;
+  }
   can_close(&handle_);
 }
 
 // While XCP runs on this channel the XCP slave sends its DAQ packets through this thread's
-// handle: published under the XCP record's mutex, under which the slave sends.
+// handle: published under the XCP record's mutex, under which the slave sends. The record's
+// canOpen tells the status bar that XCP on CAN runs.
 void CANInputThread::PublishToXCP(bool open) {
   XCPConnection& xcp = daq_->xcp;
   const bool share = open && xcp_shared_ && xcp.transport.load() == XCP_TRANSPORT_CAN;
@@ -68,8 +72,10 @@ void CANInputThread::PublishToXCP(bool open) {
   if (share && xcp.canHandle != &handle_) {
     xcp.canHandle = &handle_;
     xcp.canFd = fd_ ? 1 : 0;
+    xcp.canOpen = 1;
   } else if (!share && xcp.canHandle == &handle_) {
     xcp.canHandle = nullptr;
+    xcp.canOpen = 0;
   }
 }
 

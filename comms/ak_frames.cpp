@@ -3,9 +3,11 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "comms/socket.h"
 #include "util/log.h"
@@ -39,19 +41,35 @@ std::string Framed(const char* text) {
 }
 
 // Collects one frame's bytes before its ETX; the reasons a read ends.
-enum class FrameEnd { kEtx, kFailed };
+enum class FrameEnd { kEtx, kFailed, kOverdue, kStopped };
 
-FrameEnd CollectFrame(StreamSocket* socket, uint32_t timeout_ms, const MillisecondClock& clock, std::string* stored) {
-  uint64_t deadline = clock() + timeout_ms;
+// The wait for the next byte: up to the nearer of the two deadlines, in steps that let a stop
+// request through.
+uint64_t NextWait(uint64_t now, uint64_t deadline, uint64_t frame_deadline, const AKFrameLimits& limits) {
+  uint64_t wait = std::min(deadline, frame_deadline) - now;
+  if (limits.stopping) wait = std::min<uint64_t>(wait, kAKStopCheckMs);
+  return wait;
+}
+
+FrameEnd CollectFrame(StreamSocket* socket, uint32_t timeout_ms, const MillisecondClock& clock,
+                      const AKFrameLimits& limits, std::string* stored) {
+  constexpr uint64_t kNoDeadline = std::numeric_limits<uint64_t>::max();
+  uint64_t deadline = clock() + timeout_ms, frame_deadline = kNoDeadline;
   for (;;) {
+    if (limits.stopping && limits.stopping()) return FrameEnd::kStopped;
     const uint64_t now = clock();
+    if (now >= frame_deadline) {
+      logmessage(LOG_NOTICE, "ak_read: frame not complete within %u ms having received %u bytes",
+                 unsigned(limits.frame_ms), unsigned(stored->size()));
+      return FrameEnd::kOverdue;
+    }
     if (now >= deadline) {
       logmessage(LOG_NOTICE, "ak_read: Timed out waiting for response having received %u bytes",
                  unsigned(stored->size()));
       return FrameEnd::kFailed;
     }
     uint8_t byte = 0;
-    const ByteWait got = socket->ReadByte(&byte, uint32_t(deadline - now));
+    const ByteWait got = socket->ReadByte(&byte, uint32_t(NextWait(now, deadline, frame_deadline, limits)));
     if (got == ByteWait::kClosed) {
       logmessage(LOG_NOTICE, "ak_read: Socket disconnected during read");
       return FrameEnd::kFailed;
@@ -63,6 +81,8 @@ FrameEnd CollectFrame(StreamSocket* socket, uint32_t timeout_ms, const Milliseco
       return FrameEnd::kFailed;
     }
     if (byte == kAKEnd) return FrameEnd::kEtx;
+    // The whole frame is timed from its first byte: a peer that trickles cannot stretch it.
+    if (stored->empty() && limits.frame_ms > 0) frame_deadline = clock() + limits.frame_ms;
     *stored += char(byte);
     if (stored->size() >= kAKFrameBytes) {
       logmessage(LOG_NOTICE, "ak_read: Received %u byte response", unsigned(kAKFrameBytes));
@@ -111,11 +131,14 @@ uint64_t SteadyMilliseconds() {
 }
 
 bool ak_read(StreamSocket* socket, std::string* code, std::string* rest, uint32_t timeout_ms,
-             const MillisecondClock& clock) {
+             const MillisecondClock& clock, const AKFrameLimits& limits) {
   if (socket == nullptr || code == nullptr || rest == nullptr || !SocketReady(socket)) return false;
   std::string stored;
   // A zero time-out would make every wait a poll that returns at once.
-  if (CollectFrame(socket, timeout_ms > 0 ? timeout_ms : 1, clock, &stored) != FrameEnd::kEtx) {
+  const FrameEnd end = CollectFrame(socket, timeout_ms > 0 ? timeout_ms : 1, clock, limits, &stored);
+  if (end == FrameEnd::kStopped) return false;
+  if (end == FrameEnd::kOverdue) socket->Close();
+  if (end != FrameEnd::kEtx) {
     logmessage(LOG_NOTICE, "%s: AK reponse over %u bytes or timed out", code->c_str(), unsigned(kAKFrameBytes));
     return false;
   }

@@ -24,6 +24,16 @@ using MillisecondClock = std::function<uint64_t()>;
 // The program's clock for the reader's time-out.
 uint64_t SteadyMilliseconds();
 
+// What bounds a read beyond the silence between two bytes (the server's, against a peer that
+// trickles): the whole frame, from its first byte, within `frame_ms` (0: no bound), and a
+// `stopping` that ends the read as soon as it answers true (asked at least every
+// kAKStopCheckMs while the read waits).
+struct AKFrameLimits {
+  uint32_t frame_ms = 0;
+  std::function<bool()> stopping;
+};
+inline constexpr uint32_t kAKStopCheckMs = 100;
+
 // Reads one frame: the bytes after STX and filler up to the ETX (or a zero byte before it)
 // split at the first blank into `code` and `rest` (rest empty without a blank). The time-out
 // limits the silence between two bytes, not the whole frame: a gap of `timeout_ms` still
@@ -33,9 +43,11 @@ uint64_t SteadyMilliseconds();
 // on a lost connection, a time-out, 100 bytes without ETX, or an STX inside the frame, which
 // is pushed back so that the next call starts with it; the bytes already taken are lost.
 // A frame whose code is not four characters is consumed and gives false without a message.
-// `clock` is a test seam: its default is the program's clock.
+// Under `limits` a frame not complete within its bound gives false, logged, and the stream is
+// closed: what the peer sends next cannot be told from the rest of that frame. A stop gives
+// false without a message. `clock` is a test seam: its default is the program's clock.
 bool ak_read(StreamSocket* socket, std::string* code, std::string* rest, uint32_t timeout_ms,
-             const MillisecondClock& clock = SteadyMilliseconds);
+             const MillisecondClock& clock = SteadyMilliseconds, const AKFrameLimits& limits = {});
 
 // Writes a reply frame: value -1 gives "???? status" (a command the server does not know);
 // a value above 0 gives "code status value" (the error code of a refused command); otherwise

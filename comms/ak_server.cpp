@@ -54,17 +54,59 @@ void FollowUp(DAQStructure* daq, StreamSocket* socket, const std::string& code, 
   }
 }
 
+MillisecondClock ClockOf(const AKServerContext& context) {
+  return context.clock ? context.clock : MillisecondClock(SteadyMilliseconds);
+}
+
+bool Stopping(const AKServerContext& context) { return context.stopping && context.stopping(); }
+
+// The reply frame leaves within the frame's deadline.
+TransferGuard ReplyGuard(const AKServerContext& context) {
+  const MillisecondClock clock = ClockOf(context);
+  const uint64_t start = clock();
+  return [context, clock, start](uint64_t) { return Stopping(context) || clock() - start > kAKFrameDeadlineMs; };
+}
+
+// A block moves at the floor rate once its grace has passed: each byte moved earns its share
+// of time, so a large block that flows is never cut and a trickle is.
+TransferGuard BlockGuard(const AKServerContext& context) {
+  const MillisecondClock clock = ClockOf(context);
+  const uint64_t start = clock();
+  return [context, clock, start](uint64_t moved) {
+    return Stopping(context) || clock() - start > kAKBlockGraceMs + moved * 1000 / kAKBlockFloorBytesPerSecond;
+  };
+}
+
+// The reply and the blocks after it, each under its guard; false when a guard gave up.
+bool Answer(DAQStructure* daq, StreamSocket* socket, const std::string& code, const AKOutcome& outcome,
+            const AKServerContext& context) {
+  socket->SetTransferGuard(ReplyGuard(context));
+  WriteReply(daq, socket, code, outcome);
+  bool kept_up = !socket->GaveUp();
+  if (kept_up) {
+    socket->SetTransferGuard(BlockGuard(context));
+    FollowUp(daq, socket, code, context);
+    kept_up = !socket->GaveUp();
+  }
+  socket->SetTransferGuard({});
+  return kept_up;
+}
+
 }  // namespace
 
 bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context) {
   if (socket == nullptr || daq == nullptr || !SocketUsable(socket)) return false;
   std::string code, rest;
-  if (!ak_read(socket, &code, &rest, kAKRequestTimeoutMs)) return false;
+  if (!ak_read(socket, &code, &rest, kAKRequestTimeoutMs, ClockOf(context), {kAKFrameDeadlineMs, context.stopping}))
+    return false;
   logmessage(LOG_NOTICE, "AK Command '%s' received", code.c_str());
   const AKOutcome outcome = CarryOutAKCommand(AKRequest{daq, code, rest, context});
   CountRefusal(daq, outcome);
-  WriteReply(daq, socket, code, outcome);
-  FollowUp(daq, socket, code, context);
+  if (!Answer(daq, socket, code, outcome, context)) {
+    // Part of a frame or block is stuck in the stream: the peer cannot be understood again.
+    if (!Stopping(context)) logmessage(LOG_NOTICE, "AK client too slow for the answer to %s: connection closed", code.c_str());
+    socket->Close();
+  }
   return true;
 }
 

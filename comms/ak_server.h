@@ -14,11 +14,18 @@
 // control character) inside the current recording folder; ECMD and ESPS drop control
 // characters.
 //
+// A peer cannot hold the server: a request frame must be whole within kAKFrameDeadlineMs of
+// its first byte, the reply must leave within as long, and the binary blocks must move at
+// kAKBlockFloorBytesPerSecond after a grace of kAKBlockGraceMs; a peer that falls behind is
+// dropped (the stream closed, logged). A stop request ends any of these within
+// kAKStopCheckMs or kGuardSliceMs.
+//
 // Runs on the AK server thread, the only user of the socket. Messages at LOG_NOTICE.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "comms/ak_frames.h"
 #include "comms/ak_server_settings.h"
 
 struct DAQStructure;
@@ -30,19 +37,25 @@ class StreamSocket;
 inline constexpr uint32_t kAKRequestTimeoutMs = 1000;
 inline constexpr uint32_t kAKRecordingWaitMs = 5000;
 inline constexpr uint32_t kAKRecordingWaitStepMs = 100;
+inline constexpr uint32_t kAKFrameDeadlineMs = 3000;
+inline constexpr uint32_t kAKBlockGraceMs = 5000;
+inline constexpr uint64_t kAKBlockFloorBytesPerSecond = 64 * 1024;
 
 struct AKServerContext {
   AKServerSettings settings;
   // Sleeps while SMES and SMEC wait for the run; test seam: empty sleeps for real.
   std::function<void(uint32_t ms)> sleep;
-  // True when the server thread is asked to end: SMES and SMEC then stop waiting (refused with 2).
+  // True when the server thread is asked to end: SMES and SMEC then stop waiting (refused with
+  // 2), and a read or write under way ends.
   std::function<bool()> stopping;
+  // The deadlines' clock; test seam: empty is the program's clock.
+  MillisecondClock clock;
 };
 
 // Reads one request within kAKRequestTimeoutMs of silence and answers it; true when a request
 // came. Nothing without a socket or record; "ak_process: sock not OK" or "ak_process: sock
 // disconnected" for a socket that is not valid or not connected; no reply for a frame that
-// cannot be read.
+// cannot be read. A peer that breaks the deadlines above finds its stream closed.
 bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& context);
 
 // Sets or clears the test bed's remote control (the status bar's and the headless start's words).

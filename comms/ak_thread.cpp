@@ -61,34 +61,58 @@ void AKThread::Body() {
 }
 
 void AKThread::StartServer(bool client_held) {
-  if (ServerWanted()) {
-    const AKServerSettings settings = CurrentAKServerSettings();
-    uint16_t port = 0;
-    {
-      std::lock_guard lock(daq_->config_mutex);
-      port = uint16_t(daq_->ak_port & 0xFFFF);
-    }
-    logmessage(LOG_NOTICE, "Creating AK server at %s:%u",
-               settings.bind_address.empty() ? "0.0.0.0" : settings.bind_address.c_str(), unsigned(port));
-    std::string error;
-    server_ = TcpListener::Bind(settings.bind_address, port, &error);
-    if (!server_) logmessage(LOG_NOTICE, "AK server not created: %s", error.c_str());
-  }
-  listening_port_ = server_ ? server_->Port() : 0;
+  bind_failing_ = false;
+  if (ServerWanted()) Bind();
   // A client kept over a restart is still connected.
   daq_->ak_server_state = client_held ? kServerStateConnected : server_ ? kServerStateWaiting : kServerStateNone;
+}
+
+void AKThread::Bind() {
+  const AKServerSettings settings = CurrentAKServerSettings();
+  uint16_t port = 0;
+  {
+    std::lock_guard lock(daq_->config_mutex);
+    port = uint16_t(daq_->ak_port & 0xFFFF);
+  }
+  const char* address = settings.bind_address.empty() ? "0.0.0.0" : settings.bind_address.c_str();
+  if (!bind_failing_) logmessage(LOG_NOTICE, "Creating AK server at %s:%u", address, unsigned(port));
+  std::string error;
+  server_ = TcpListener::Bind(settings.bind_address, port, &error);
+  listening_port_ = server_ ? server_->Port() : 0;
+  if (!server_) {
+    if (!bind_failing_)
+      logmessage(LOG_NOTICE, "AK server not created: %s; trying again every %u s", error.c_str(),
+                 unsigned(kAKBindRetryMs / 1000));
+    bind_failing_ = true;
+    next_bind_ms_ = Now() + kAKBindRetryMs;
+    daq_->ak_unbound_port = port;
+    return;
+  }
+  if (bind_failing_) logmessage(LOG_NOTICE, "AK server created at %s:%u", address, unsigned(port));
+  bind_failing_ = false;
+  daq_->ak_unbound_port = -1;
+}
+
+// Slowly, so that a port another program holds costs nothing while it is held.
+void AKThread::RetryBind() {
+  if (server_ || !bind_failing_ || Now() < next_bind_ms_) return;
+  Bind();
+  if (server_ && daq_->ak_server_state.load() == kServerStateNone) daq_->ak_server_state = kServerStateWaiting;
 }
 
 void AKThread::StopServer() {
   server_.reset();
   listening_port_ = 0;
+  daq_->ak_unbound_port = -1;
   if (daq_->ak_server_state.load() != kServerStateConnected) daq_->ak_server_state = kServerStateNone;
 }
 
 bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
   if (!ServerWanted()) {
+    daq_->ak_unbound_port = -1;
     WaitIdle();
   } else {
+    RetryBind();
     DropDisconnected(client);
     if (!*client && server_)
       AcceptClient(client);
@@ -153,6 +177,7 @@ AKServerContext AKThread::Context() const {
   AKServerContext context;
   context.settings = CurrentAKServerSettings();
   context.stopping = [this] { return TestDestroy(); };
+  context.clock = [this] { return Now(); };
   return context;
 }
 

@@ -12,13 +12,15 @@
 // closed at once and logged with the setting's name. A second client waits in the backlog
 // until the first has gone; a client that goes ends remote control. A client that sends no
 // request for the idle time-out of "Network/AKIdleTimeout" is closed and logged as one that
-// went, so that a silent client does not hold the server. A server that cannot bind
-// leaves state 1, and the thread then waits 100 ms a pass rather than spinning until the next
-// restart request.
+// went, so that a silent client does not hold the server. A server that cannot bind (the
+// port taken, an address the machine does not have) leaves state 1 and `ak_unbound_port` set,
+// logs so once, and is tried again every kAKBindRetryMs while the thread waits 100 ms a pass;
+// the bind that succeeds is logged and clears the port.
 //
 // Created and started by the acquisition initialisation with its wait objects and priority,
-// ended by the main window's close (util/resident_thread.h): the loop sees the request within
-// a pass (at most one request's time-out of silence, 1 s). The sockets are the thread's own.
+// ended by the main window's close (util/resident_thread.h): every wait of a pass, a peer's
+// reads and writes included, gives way to the request within kAKStopCheckMs, so the thread
+// ends within a second whatever its client does. The sockets are the thread's own.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,7 @@ class TcpSocket;
 
 inline constexpr uint32_t kAKIdleWaitMs = 100;
 inline constexpr uint32_t kAKAcceptWaitMs = 250;
+inline constexpr uint32_t kAKBindRetryMs = 2000;
 
 class AKThread : public kordal::util::ResidentThread {
  public:
@@ -57,6 +60,9 @@ class AKThread : public kordal::util::ResidentThread {
   bool ServerWanted() const;
   void StartServer(bool client_held);
   void StopServer();
+  // Binds the server; a failure is logged only when it is the first of a row.
+  void Bind();
+  void RetryBind();
   // One pass of the inner loop; false when a restart or the end was asked for.
   bool Pass(std::unique_ptr<TcpSocket>* client);
   void DropDisconnected(std::unique_ptr<TcpSocket>* client);
@@ -70,6 +76,8 @@ class AKThread : public kordal::util::ResidentThread {
   DAQStructure* daq_;
   Clock clock_;
   uint64_t last_request_ms_ = 0;  // the held client's last request, or its arrival
+  uint64_t next_bind_ms_ = 0;     // when a server that could not bind is tried again
+  bool bind_failing_ = false;     // the last bind failed (logged once for the row)
   std::unique_ptr<TcpListener> server_;
   std::atomic<uint16_t> listening_port_{0};
 };

@@ -148,10 +148,11 @@ std::size_t TcpSocket::ReadFully(void* data, std::size_t size) {
     const ssize_t got = recv(descriptor_, at + done, size - done, 0);
     if (got > 0) {
       done += std::size_t(got);
+      CountGuarded(std::size_t(got));
     } else if (got == 0) {
       closed_ = true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      if (!WaitFor(POLLIN, timeout_ms_)) break;
+      if (!WaitGuarded(POLLIN, timeout_ms_)) break;
     } else {
       error_ = errno;
       closed_ = true;
@@ -167,14 +168,60 @@ std::size_t TcpSocket::WriteFully(const void* data, std::size_t size) {
     const ssize_t sent = send(descriptor_, at + done, size - done, MSG_NOSIGNAL);
     if (sent >= 0) {
       done += std::size_t(sent);
+      CountGuarded(std::size_t(sent));
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      if (!WaitFor(POLLOUT, timeout_ms_)) break;
+      if (!WaitGuarded(POLLOUT, timeout_ms_)) break;
     } else {
       error_ = errno;
       closed_ = true;
     }
   }
   return done;
+}
+
+bool TcpSocket::WaitGuarded(short events, uint32_t wait_ms) {
+  if (!Guarded()) return WaitFor(events, wait_ms);
+  for (uint32_t left = std::max<uint32_t>(wait_ms, 1);;) {
+    if (GuardGivesUp()) {
+      error_ = ETIMEDOUT;
+      return false;
+    }
+    const uint32_t slice = std::min(left, kGuardSliceMs);
+    if (WaitFor(events, slice)) return true;
+    left -= slice;
+    if (closed_ || left == 0) return false;
+  }
+}
+
+long TcpSocket::ReadSome(void* data, std::size_t size, uint32_t wait_ms) {
+  auto* at = static_cast<uint8_t*>(data);
+  if (size == 0) return 0;
+  long done = 0;
+  if (pushed_back_ >= 0) {
+    at[done++] = uint8_t(pushed_back_);
+    pushed_back_ = -1;
+    if (size == 1) return done;
+  }
+  if (!IsConnected()) return done > 0 ? done : -1;
+  // A pushed-back byte is already something to return: the rest is taken only if it is there.
+  if (done == 0 && !WaitFor(POLLIN, wait_ms)) return closed_ ? -1 : 0;
+  const ssize_t got = recv(descriptor_, at + done, size - std::size_t(done), 0);
+  if (got > 0) return done + long(got);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return done;
+  error_ = got == 0 ? 0 : errno;
+  closed_ = true;
+  return done > 0 ? done : -1;
+}
+
+long TcpSocket::WriteSome(const void* data, std::size_t size) {
+  if (!IsConnected()) return -1;
+  if (size == 0) return 0;
+  const ssize_t sent = send(descriptor_, data, size, MSG_NOSIGNAL);
+  if (sent >= 0) return long(sent);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  error_ = errno;
+  closed_ = true;
+  return -1;
 }
 
 void TcpSocket::SetTimeout(uint32_t timeout_ms) { timeout_ms_ = std::max<uint32_t>(timeout_ms, 1); }
@@ -279,9 +326,14 @@ uint16_t UdpSocket::Port() const { return BoundPort(descriptor_); }
 long UdpSocket::ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, uint32_t* address, uint16_t* port) {
   pollfd entry{descriptor_, POLLIN, 0};
   if (poll(&entry, 1, PollWait(wait_ms)) <= 0) return -1;
+  return ReceiveWaiting(data, capacity, address, port);
+}
+
+long UdpSocket::ReceiveWaiting(void* data, std::size_t capacity, uint32_t* address, uint16_t* port) {
   sockaddr_in sender{};
   socklen_t length = sizeof sender;
-  const ssize_t got = recvfrom(descriptor_, data, capacity, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+  const ssize_t got =
+      recvfrom(descriptor_, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
   if (got < 0) return -1;
   if (address) *address = ntohl(sender.sin_addr.s_addr);
   if (port) *port = ntohs(sender.sin_port);

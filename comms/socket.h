@@ -9,7 +9,13 @@
 // - `TcpSocket` is a connected stream (accepted by a `TcpListener` or made by `Connect`); its
 //   descriptor is non-blocking and every wait is a poll, so no call blocks longer than its
 //   wait or time-out, and a peer that has gone away ends a write with an error, never with a
-//   signal.
+//   signal. Besides the complete transfers it offers one read or one write of what the stream
+//   takes at once (`ReadSome`, `WriteSome`), for a caller that assembles its packets across
+//   passes and so never waits on a peer longer than its own pass.
+// - A transfer guard bounds the complete reads and writes that follow it as a whole: it is
+//   asked between their waits, which then last at most kGuardSliceMs each, with the bytes moved
+//   since it was set, and a true answer ends the transfer at once (a deadline, a rate floor, a
+//   stop request). Without one only the time-out of silence ends them.
 // - `TcpListener` binds an address ("" or "0.0.0.0" for every address, "127.0.0.1" loopback)
 //   and a port (0: one the system chooses) and accepts connections within a wait.
 //
@@ -21,6 +27,7 @@
 // what the failure means.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,10 +39,26 @@ enum class ByteWait {
   kClosed,   // the peer closed the stream, or it failed (Error() says how)
 };
 
+// Asked between the waits of a guarded transfer with the bytes moved since the guard was set;
+// true gives the transfer up.
+using TransferGuard = std::function<bool(uint64_t moved)>;
+// The longest wait of a guarded transfer between two questions to its guard.
+inline constexpr uint32_t kGuardSliceMs = 50;
+
 // The stream the AK frame and block functions read and write.
 class StreamSocket {
  public:
   virtual ~StreamSocket() = default;
+  // Guards the ReadFully and WriteFully calls that follow (an empty guard removes it); a
+  // transfer it gives up returns the bytes moved so far with Error() ETIMEDOUT.
+  void SetTransferGuard(TransferGuard guard) {
+    guard_ = std::move(guard);
+    guarded_bytes_ = 0;
+    gave_up_ = false;
+  }
+  // Whether the guard gave a transfer up since it was set.
+  bool GaveUp() const { return gave_up_; }
+
   // An open stream (a closed or never opened one is not valid).
   virtual bool IsValid() const = 0;
   // Valid, and neither end has closed it nor has it failed.
@@ -52,6 +75,22 @@ class StreamSocket {
   // Writes until all `size` bytes went out, the stream failed or the time-out of silence
   // passed; returns the bytes written.
   virtual std::size_t WriteFully(const void* data, std::size_t size) = 0;
+  // Closes the stream (the peer sees it end); the socket is no longer valid.
+  virtual void Close() = 0;
+
+ protected:
+  bool Guarded() const { return static_cast<bool>(guard_); }
+  // Whether the guard gives the transfer up now (never without a guard).
+  bool GuardGivesUp() {
+    if (guard_ && guard_(guarded_bytes_)) gave_up_ = true;
+    return gave_up_;
+  }
+  void CountGuarded(std::size_t bytes) { guarded_bytes_ += bytes; }
+
+ private:
+  TransferGuard guard_;
+  uint64_t guarded_bytes_ = 0;
+  bool gave_up_ = false;
 };
 
 // The time-out of silence of a new socket's complete reads and writes.
@@ -77,17 +116,25 @@ class TcpSocket final : public StreamSocket {
   std::size_t ReadFully(void* data, std::size_t size) override;
   std::size_t WriteFully(const void* data, std::size_t size) override;
 
+  // Waits at most `wait_ms` for bytes and reads what has come, up to `size` (a pushed-back
+  // byte first); the bytes read, 0 when none came, -1 when the stream closed or failed.
+  long ReadSome(void* data, std::size_t size, uint32_t wait_ms);
+  // Writes what the stream takes now, without waiting; the bytes written (0 while its buffer
+  // is full), -1 when the stream failed or the peer has gone.
+  long WriteSome(const void* data, std::size_t size);
+
   // The time-out of silence of ReadFully and WriteFully (at least 1 ms).
   void SetTimeout(uint32_t timeout_ms);
   // The peer's numeric address and port; "" and 0 when unknown.
   std::string PeerAddress() const;
   uint16_t PeerPort() const;
-  // Closes the stream; the socket is no longer valid.
-  void Close();
+  void Close() override;
 
  private:
   // Waits for `events` on the descriptor; false (error_ set) on a time-out or failure.
   bool WaitFor(short events, uint32_t wait_ms);
+  // WaitFor in slices of a guarded transfer: false too when the guard gives the transfer up.
+  bool WaitGuarded(short events, uint32_t wait_ms);
 
   int descriptor_;
   int error_ = 0;
@@ -128,6 +175,9 @@ class UdpSocket {
   // One datagram that arrived within `wait_ms` (at least 1 ms), cut to `capacity` bytes, with
   // its sender (IPv4 address in host order and port); its size, or -1 when none came.
   long ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, uint32_t* address, uint16_t* port);
+  // The next datagram already waiting, as ReceiveFrom gives it, without waiting for one: for a
+  // reader that drains what a wait announced.
+  long ReceiveWaiting(void* data, std::size_t capacity, uint32_t* address, uint16_t* port);
   // Sends one datagram to `address` (host order) and `port`, waiting up to 10 ms for room in a
   // full send buffer; the bytes sent, 0 on failure.
   std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size);

@@ -17,14 +17,14 @@ double Entries(const XCPDAQList& list) {
 }
 
 // One firing that sends every ODT of `list` with all its samples.
-double FiringNs(const XCPDAQList& list) {
-  return list.odtCount() * kXCPDtoCostNs + Entries(list) * list.sampleCount * kXCPValueCostNs;
+double FiringNs(const XCPDAQList& list, double dto_ns) {
+  return list.odtCount() * dto_ns + Entries(list) * list.sampleCount * kXCPValueCostNs;
 }
 
 // The crank-angle event: each sample finds every entry's trace sample; every `sampleCount`
 // samples the list's DTOs leave with that many values of each entry.
-double CrankSampleNs(const XCPDAQList& list) {
-  return Entries(list) * (kXCPIndexCostNs + kXCPValueCostNs) + list.odtCount() * kXCPDtoCostNs / list.sampleCount;
+double CrankSampleNs(const XCPDAQList& list, double dto_ns) {
+  return Entries(list) * (kXCPIndexCostNs + kXCPValueCostNs) + list.odtCount() * dto_ns / list.sampleCount;
 }
 
 double SamplesPerSecond(const XCPConnection& xcp) {
@@ -41,15 +41,20 @@ double xcp_event_rate(const XCPConnection& xcp, uint16_t event) {
   return period > 0 ? 1e6 / double(period) : 0.0;
 }
 
+double xcp_dto_cost_ns(const XCPConnection& xcp) {
+  return xcp.transport.load() == XCP_TRANSPORT_TCP ? kXCPTcpDtoCostNs : kXCPDtoCostNs;
+}
+
 double xcp_daq_work(const XCPConnection& xcp) {
+  const double dto_ns = xcp_dto_cost_ns(xcp);
   double work = 0, firings = SamplesPerSecond(xcp);
   for (uint16_t event = 0; event < xcp.maxEventChannel; ++event) firings += xcp_event_rate(xcp, event);
   for (const XCPDAQList& list : xcp.daqLists) {
     const uint16_t event = list.eventChannel;
     if (event == xcp.crankAngleEvent) {
-      work += SamplesPerSecond(xcp) * CrankSampleNs(list) + kTenMillisecondRate * FiringNs(list);
+      work += SamplesPerSecond(xcp) * CrankSampleNs(list, dto_ns) + kTenMillisecondRate * FiringNs(list, dto_ns);
     } else {
-      work += xcp_event_rate(xcp, event) * FiringNs(list);
+      work += xcp_event_rate(xcp, event) * FiringNs(list, dto_ns);
     }
   }
   return work + double(xcp.daqLists.size()) * firings * kXCPListCostNs;

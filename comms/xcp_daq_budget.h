@@ -11,15 +11,19 @@
 // ERR_MEMORY_OVERFLOW. Every allocated list counts, running or not.
 //
 // The costs are upper bounds of what one DTO, one value and one crank-angle sample index take
-// on the machines the program runs on; bench/comms_xcp_budget_bench.cpp fills the budget the
-// worst ways a master can and measures the share of a core an engine cycle's events take.
+// on the machines the program runs on. A DTO costs what its transport takes: a datagram's send
+// on UDP (and a frame's on CAN), but on TCP only its framing and a share of the one write that
+// takes a pass's packets. bench/comms_xcp_budget_bench.cpp measures a DTO on UDP and TCP
+// against these costs, fills the budget the worst ways a master can on either and measures the
+// share of a core an engine cycle's events take.
 // The caller holds the record's mutex; nothing here locks or reports.
 #include <cstdint>
 
 #include "daq/xcp_connection.h"
 
 inline constexpr double kXCPWorkShare = 0.25;   // of one core
-inline constexpr double kXCPDtoCostNs = 10000;  // one DTO built and sent (a datagram or a TCP write)
+inline constexpr double kXCPDtoCostNs = 10000;     // one DTO built and sent as a datagram (UDP) or CAN frame
+inline constexpr double kXCPTcpDtoCostNs = 1000;   // one DTO built and queued for a firing's one TCP write
 inline constexpr double kXCPValueCostNs = 40;   // one sample of one entry put into a DTO
 inline constexpr double kXCPIndexCostNs = 80;   // one entry's trace sample found for a crank angle
 inline constexpr double kXCPListCostNs = 10;    // one list looked at in one firing
@@ -31,6 +35,9 @@ inline constexpr double kXCPMostCyclesPerSecond = 20000.0 / 60.0;
 // (its samples); the cylinder and crank-angle events also fire with the 10 ms event before
 // the first cycle is analysed. 0 for an event the slave does not have.
 double xcp_event_rate(const XCPConnection& xcp, uint16_t event);
+
+// What the model counts for one DTO on the record's transport.
+double xcp_dto_cost_ns(const XCPConnection& xcp);
 
 // The work of every allocated list in nanoseconds per second, were each to run.
 double xcp_daq_work(const XCPConnection& xcp);

@@ -70,7 +70,7 @@ uint16_t SendList(XCPConnection* xcp, XCPDAQList& list, uint32_t time_stamp, uin
       at += 4;
     }
     PutEntries(*xcp, list, odt, at, cycle_slot);
-    if (xcp_transmit(xcp, odt.dtoBuffer.data(), uint16_t(length))) sent = uint16_t(sent + odt.entryCount);
+    if (xcp_queue_dto(xcp, odt.dtoBuffer.data(), uint16_t(length))) sent = uint16_t(sent + odt.entryCount);
   }
   return sent;
 }

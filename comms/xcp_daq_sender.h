@@ -1,11 +1,11 @@
 #pragma once
 // The XCP slave's DAQ packets: when an event channel fires, `xcp_send_daq` builds one packet
 // per ODT of every running DAQ list bound to that event in the ODT's prepared buffer, fills it
-// with the live values the list's preparation resolved (comms/xcp_daq_lists.h) and sends it
-// with `xcp_transmit`. No allocation and no address lookup happen here.
+// with the live values the list's preparation resolved (comms/xcp_daq_lists.h) and queues it
+// with `xcp_queue_dto` (on CAN: sends it). No address lookup happens here.
 //
 // The XCP thread calls it with the record's mutex held, so no command reconfigures a list
-// while its packets are built. The values are read without the acquisition's locks, each as
+// while its packets are built, and flushes the queued packets after releasing it. The values are read without the acquisition's locks, each as
 // one relaxed 32-bit load: a value may be a cycle newer, never torn.
 #include <cstdint>
 
@@ -20,7 +20,8 @@ inline constexpr uint32_t kXCPNoCycle = 0xFFFFFFFFu;
 // Sends the packets of event `event` with time stamp `time_stamp` (microseconds, in the first
 // ODT's packet of each list) and `cycle_slot` (the ring slot per-cycle values are read from, a
 // slot the acquisition has filled, or kXCPNoCycle); returns the number of entries in the
-// packets that left. A slot or trace sample outside the ring the entry was prepared for sends
-// the no-value pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
+// packets taken for sending (a packet dropped for a master that does not keep up counts none).
+// A slot or trace sample outside the ring the entry was prepared for sends the no-value
+// pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
 // a null record or one without lists.
 uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);

@@ -8,6 +8,7 @@
 
 #include "analysis/lookups.h"
 #include "comms/xcp_daq_sender.h"
+#include "comms/xcp_transport.h"
 #include "diagram/data_source.h"
 #include "util/utilities.h"
 
@@ -211,6 +212,7 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
     SendCylinderEvent(daq, j, rj);
   }
   SendCrankAngleCycles(daq, display);
+  xcp_flush(&daq.xcp);
 }
 
 // The cycle the main window shows is a cycle of its own data file, not a slot of the
@@ -226,13 +228,14 @@ void XCPEvents::OfflinePass(DAQStructure& daq) {
     due_[timed] += kXCPTimedPeriodsUs[timed];
     ++firings_[timed];
   }
+  xcp_flush(&daq.xcp);
 }
 
 uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
   const uint16_t event = uint16_t(cylinders_ + 1);
   const FileData* file = LiveFile(daq);
   int64_t start = 0, end = 0;
-  std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+  std::unique_lock<std::mutex> lock(daq.xcp.mutex);
   const uint32_t period = daq.xcp.crankAnglePeriod;
   // Without a list to sample for, the cycle's steps are not walked at all.
   if (!file || period == 0 || daq.ring_length == 0 || !AnyRunningList(daq.xcp, event) ||
@@ -274,6 +277,13 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
     if (++packed_samples_ >= samples) {
       sent += xcp_send_daq(&daq.xcp, event, Wrapped(start + at), slot);
       packed_samples_ = 0;
+    }
+    // A long cycle's samples leave in chunks: the mutex is let go for each, and the lists are
+    // looked at anew after it.
+    if (daq.xcp.outbox.size() >= kXCPFlushChunkBytes) {
+      lock.unlock();
+      xcp_flush(&daq.xcp);
+      lock.lock();
     }
   }
   return sent;

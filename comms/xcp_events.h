@@ -7,8 +7,10 @@
 // the newest analysed cycle, each cylinder event sends the cycles its channels have analysed
 // since it last fired, and the crank-angle event samples every acquired cycle at its time
 // step; offline the timed events send the single values (the acquisition fills no ring slot
-// then, so none is read; the main window's cycle names no slot of it). Every send runs under
-// the XCP record's mutex (xcp_send_daq). Times compute in 64 bits: microsecond stamps do not
+// then, so none is read; the main window's cycle names no slot of it). Every packet is built
+// and queued under the XCP record's mutex (xcp_send_daq), and each pass hands what it queued
+// to the socket at its end, without the mutex (xcp_flush); SampleCrankAngleEvent flushes
+// besides whenever its samples have queued kXCPFlushChunkBytes. Times compute in 64 bits: microsecond stamps do not
 // fit a 32-bit float's 24 bits, and the clock's due times are kept on a clock extended past its
 // wrap, so a wrap neither stalls the timed events nor fires them in a burst.
 #include <cstdint>

@@ -22,12 +22,11 @@ namespace {
 
 constexpr uint32_t kEventSessionTerminated = 0x07;
 constexpr uint32_t kVendorRemote = 9;
-constexpr size_t kDatagramCapacity = 65535 + 4;
 
 std::mutex g_settings_mutex;
 XCPNetworkSettings g_settings;
 
-uint16_t HeaderLength(const uint8_t* header) { return uint16_t(header[0] | (header[1] << 8)); }
+const char* AddressText(const std::string& address) { return address.empty() ? "0.0.0.0" : address.c_str(); }
 
 }  // namespace
 
@@ -74,6 +73,7 @@ void XCPSlave::Start() {
     xcp.udp = nullptr;
     xcp.canHandle = nullptr;
     xcp.canFd = 0;
+    xcp.canOpen = 0;
     xcp.configurationId = 0;
     xcp.packetCounter = 0;
   }
@@ -153,41 +153,44 @@ void XCPSlave::Starting() {
 }
 
 void XCPSlave::StartServer() {
-  XCPConnection& xcp = daq_->xcp;
   const uint32_t kind = Kind();
   settings_ = CurrentXCPNetworkSettings();
-  last_refused_.clear();
-  const std::string& address = settings_.bind_address;
-  const uint16_t port = uint16_t(daq_->xcp_port & 0xFFFF);
-  std::string error;
-  if (kind == XCP_TRANSPORT_UDP) {
-    LogEntry("Creating XCP UDP server at %s:%u", address.empty() ? "0.0.0.0" : address.c_str(), unsigned(port));
-    udp_ = UdpSocket::Bind(address, port, &error);
-  } else if (kind == XCP_TRANSPORT_TCP) {
-    LogEntry("Creating XCP TCP server at %s:%u", address.empty() ? "0.0.0.0" : address.c_str(), unsigned(port));
-    listener_ = TcpListener::Bind(address, port, &error);
+  allowed_ = ParseIPv4AllowList(settings_.allow_list);
+  bind_failing_ = false;
+  if (kind == XCP_TRANSPORT_UDP || kind == XCP_TRANSPORT_TCP) {
+    BindSocket(true);
   } else if (kind == XCP_TRANSPORT_CAN) {
-    LogEntry("Creating XCP CAN handle");
-    own_can_ = daq_->xcp_can.name != daq_->can_input.name;
-    CANHardwareChannel hardware;
-    bool fd = false;
-    if (own_can_ && can_driver_loaded(daq_, &daq_->xcp_can) &&
-        kordal::can::CopyCANHardware(daq_, daq_->xcp_can, &hardware)) {
-      int32_t status = 0;
-      can_initialise(&hardware, &can_, daq_->xcp_can_bit_rate, true, &fd, &status);
-      daq_->xcp_can_status.store(status);
-      if (can_.isOpen) can_configure_events(&can_);
-    }
-    std::lock_guard<std::mutex> lock(xcp.mutex);
-    own_fd_ = fd;
-    if (own_can_) {
-      xcp.canHandle = can_.isOpen ? &can_ : nullptr;
-      xcp.canFd = fd ? 1 : 0;
-    }
+    StartCan();
   } else {
     LogEntry("Not creating any XCP server or handle");
   }
-  if (!error.empty()) LogEntry("XCP server not created: %s", error.c_str());
+}
+
+// The bind of the TCP server or UDP socket; a failure is logged only at the first of a row,
+// and the port is shown until a later try succeeds.
+void XCPSlave::BindSocket(bool first) {
+  const bool udp = Kind() == XCP_TRANSPORT_UDP;
+  const std::string& address = settings_.bind_address;
+  const uint16_t port = uint16_t(daq_->xcp_port & 0xFFFF);
+  if (first) LogEntry("Creating XCP %s server at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
+  std::string error;
+  if (udp) {
+    udp_ = UdpSocket::Bind(address, port, &error);
+  } else {
+    listener_ = TcpListener::Bind(address, port, &error);
+  }
+  bind_tried_us_ = Now();
+  XCPConnection& xcp = daq_->xcp;
+  if (Unbound()) {
+    if (!bind_failing_)
+      LogEntry("XCP server not created: %s; trying again every %u s", error.c_str(), unsigned(kXCPBindRetryMs / 1000));
+    bind_failing_ = true;
+    xcp.unboundPort = port;
+    return;
+  }
+  if (bind_failing_) LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
+  bind_failing_ = false;
+  xcp.unboundPort = -1;
   std::lock_guard<std::mutex> lock(xcp.mutex);
   xcp.udp = udp_.get();
   xcp.peerAddress = 0;
@@ -196,21 +199,72 @@ void XCPSlave::StartServer() {
   xcp.tcpServer = listener_.get();
 }
 
+bool XCPSlave::Unbound() const {
+  const uint32_t kind = Kind();
+  return (kind == XCP_TRANSPORT_TCP && !listener_) || (kind == XCP_TRANSPORT_UDP && !udp_);
+}
+
+// Unsigned differences span the clock's wrap.
+void XCPSlave::RetryBind() {
+  if (uint64_t(uint32_t(Now() - bind_tried_us_)) >= uint64_t(kXCPBindRetryMs) * 1000u) BindSocket(false);
+}
+
+// XCP on CAN runs on a channel of the slave's own or on the CAN input thread's; one of its own
+// that does not open is said with the reason, and the record tells the status bar either way.
+void XCPSlave::StartCan() {
+  XCPConnection& xcp = daq_->xcp;
+  LogEntry("Creating XCP CAN handle");
+  own_can_ = daq_->xcp_can.name != daq_->can_input.name;
+  if (!own_can_) {
+    LogEntry("XCP on CAN shares the CAN input channel %s", daq_->can_input.name.c_str());
+    return;
+  }
+  CANHardwareChannel hardware;
+  bool fd = false;
+  if (!can_driver_loaded(daq_, &daq_->xcp_can)) {
+    LogEntry("XCP on CAN not running: the driver of the XCP CAN channel %s is not loaded", daq_->xcp_can.name.c_str());
+  } else if (!kordal::can::CopyCANHardware(daq_, daq_->xcp_can, &hardware)) {
+    LogEntry("XCP on CAN not running: the XCP CAN channel %s is not among this machine's CAN channels",
+             daq_->xcp_can.name.c_str());
+  } else {
+    int32_t status = 0;
+    can_initialise(&hardware, &can_, daq_->xcp_can_bit_rate, true, &fd, &status);
+    daq_->xcp_can_status.store(status);
+    if (can_.isOpen) {
+      can_configure_events(&can_);
+    } else {
+      LogEntry("XCP on CAN not running: the XCP CAN channel %s could not be opened", daq_->xcp_can.name.c_str());
+    }
+  }
+  std::lock_guard<std::mutex> lock(xcp.mutex);
+  own_fd_ = fd;
+  xcp.canHandle = can_.isOpen ? &can_ : nullptr;
+  xcp.canFd = fd ? 1 : 0;
+  xcp.canOpen = can_.isOpen ? 1 : 0;
+}
+
 void XCPSlave::CloseServer() {
   XCPConnection& xcp = daq_->xcp;
   {
     std::lock_guard<std::mutex> lock(xcp.mutex);
     xcp.tcpClient = nullptr;
     xcp.udp = nullptr;
-    if (own_can_ && xcp.canHandle == &can_) xcp.canHandle = nullptr;
+    if (own_can_ && xcp.canHandle == &can_) {
+      xcp.canHandle = nullptr;
+      xcp.canOpen = 0;
+    }
   }
   xcp.tcpServer = nullptr;
   xcp.udpSocket = nullptr;
+  xcp.unboundPort = -1;
+  xcp_clear_outbox(&xcp);
   client_.reset();
+  command_.clear();
   listener_.reset();
   udp_.reset();
   can_close(&can_);
   own_can_ = false;
+  bind_failing_ = false;
 }
 
 void XCPSlave::Running() {
@@ -226,6 +280,14 @@ void XCPSlave::Running() {
   if (Kind() == 0) {
     Sleep(daq_->vendor == kVendorRemote ? 1000 : 250);
     return;
+  }
+  if (Unbound()) {
+    // Nothing to serve until the port is free: the pass sleeps instead of spinning.
+    RetryBind();
+    if (Unbound()) {
+      Sleep(kXCPUnboundPassMs);
+      return;
+    }
   }
   const uint32_t wait_ms = daq_->daq_status.load() != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
   const XCPPacket command = ReceivePacket(wait_ms);
@@ -244,6 +306,7 @@ void XCPSlave::Running() {
     FireEvents(status);
   }
   previous_status_ = status;
+  CheckStalledStream();
 }
 
 void XCPSlave::FireEvents(uint32_t status) {
@@ -302,139 +365,6 @@ void XCPSlave::Closing(bool exiting) {
   CloseServer();
 }
 
-XCPPacket XCPSlave::ReceivePacket(uint32_t wait_ms) {
-  switch (Kind()) {
-    case XCP_TRANSPORT_TCP: return ReceiveTcp(wait_ms);
-    case XCP_TRANSPORT_UDP: return ReceiveUdp();
-    case XCP_TRANSPORT_CAN:
-      if (own_can_) return ReceiveCan(wait_ms);
-      break;
-    default: break;
-  }
-  Sleep(wait_ms);
-  return {};
-}
-
-// One command within the wait; once its first byte came, the rest must follow within 1 s or
-// the client is dropped (a stalled master must not stall the events).
-XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
-  if (client_ && !client_->IsConnected()) {
-    std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-    daq_->xcp.tcpClient = nullptr;
-    client_.reset();
-  }
-  if (!client_ && listener_) {
-    std::unique_ptr<TcpSocket> arrived = listener_->Accept(wait_ms);
-    if (!arrived || !Admitted(arrived->PeerAddress(), arrived->PeerPort())) return {};
-    client_ = std::move(arrived);
-    client_->SetTimeout(kXCPTcpCommandTimeoutMs);
-    slot_since_us_ = Now();
-    std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-    daq_->xcp.tcpClient = client_.get();
-    return {};
-  }
-  if (!client_) return {};
-  uint8_t header[4];
-  const ByteWait first = client_->ReadByte(&header[0], wait_ms);
-  if (first != ByteWait::kByte) return {};
-  XCPPacket packet;
-  bool complete = client_->ReadFully(header + 1, 3) == 3;
-  if (complete) {
-    packet.resize(HeaderLength(header));
-    complete = packet.empty() || client_->ReadFully(packet.data(), packet.size()) == packet.size();
-  }
-  if (complete) return packet;
-  LogEntry("XCP: incomplete command from the TCP master, connection dropped");
-  std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-  daq_->xcp.tcpClient = nullptr;
-  client_.reset();
-  return {};
-}
-
-// One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard;
-// between sessions any admitted sender may connect, and replies go to the sender.
-XCPPacket XCPSlave::ReceiveUdp() {
-  if (!udp_) return {};
-  std::vector<uint8_t>& datagram = datagram_;
-  if (datagram.size() != kDatagramCapacity) datagram.resize(kDatagramCapacity);
-  uint32_t address = 0;
-  uint16_t port = 0;
-  const long got = udp_->ReceiveFrom(datagram.data(), datagram.size(), 1, &address, &port);
-  if (got < 4) return {};
-  XCPConnection& xcp = daq_->xcp;
-  {
-    std::lock_guard<std::mutex> lock(xcp.mutex);
-    if (xcp.connected.load()) {
-      if (address != xcp.peerAddress || port != xcp.peerPort) return {};
-    } else {
-      if (!Admitted(IPv4Text(address), port)) return {};
-      xcp.peerAddress = address;
-      xcp.peerPort = port;
-    }
-  }
-  const uint16_t length = HeaderLength(datagram.data());
-  if (length == 0 || size_t(got) != size_t(length) + 4) return {};
-  return XCPPacket(datagram.begin() + 4, datagram.begin() + 4 + length);
-}
-
-XCPPacket XCPSlave::ReceiveCan(uint32_t wait_ms) {
-  uint8_t data[kCANFrameBufferSize] = {};
-  int32_t id = 0, status = 0;
-  uint32_t length = 0;
-  const bool received = can_receive(&can_, wait_ms, own_fd_, &id, data, &length, &can_pending_, &status);
-  daq_->xcp_can_status.store(status);
-  if (!received) return {};
-  std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-  if (uint32_t(id) != daq_->xcp.broadcastCanId && uint32_t(id) != daq_->xcp.masterCanId) return {};
-  return XCPPacket(data, data + length);
-}
-
 uint32_t XCPSlave::Now() const { return seams_.clock ? seams_.clock() : get_microseconds(); }
-
-// A refused peer is logged when it first comes, not for each of its datagrams.
-bool XCPSlave::Admitted(const std::string& peer, uint16_t port) {
-  if (PeerAllowed(peer, settings_.allow_list)) return true;
-  if (peer != last_refused_) {
-    LogEntry("XCP: master at %s:%u refused: the address is not in %s", peer.c_str(), unsigned(port),
-             kXCPAllowListSetting);
-    last_refused_ = peer;
-  }
-  return false;
-}
-
-// The slot is held by a connected session, or on TCP by an accepted client; a command the
-// processor answered keeps it. Unsigned differences span the clock's wrap.
-void XCPSlave::CheckIdle() {
-  const uint32_t now = Now();
-  uint32_t commands = 0;
-  bool connected = false;
-  {
-    std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-    commands = daq_->xcp.commandCount;
-    connected = daq_->xcp.connected.load() != 0;
-  }
-  if ((!connected && !client_) || commands != commands_seen_) {
-    commands_seen_ = commands;
-    slot_since_us_ = now;
-    return;
-  }
-  if (uint64_t(uint32_t(now - slot_since_us_)) < uint64_t(settings_.idle_timeout_ms) * 1000u) return;
-  EndIdleSession();
-  slot_since_us_ = now;
-}
-
-void XCPSlave::EndIdleSession() {
-  XCPConnection& xcp = daq_->xcp;
-  LogEntry("XCP: no command from the master for %u ms: its session ends", unsigned(settings_.idle_timeout_ms));
-  if (xcp.connected.load()) {
-    xcp_end_session(daq_);
-    xcp_send_event(&xcp, kEventSessionTerminated);
-  }
-  std::lock_guard<std::mutex> lock(xcp.mutex);
-  xcp.tcpClient = nullptr;
-  client_.reset();
-  xcp.peerAddress = 0;
-  xcp.peerPort = 0;
-}
 
 }  // namespace kordal::comms

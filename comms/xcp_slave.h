@@ -1,22 +1,39 @@
 #pragma once
-// The XCP slave's work apart from its thread (comms/xcp_thread.h runs it): the state machine of
-// Part of the XCP thread that opens the transport the set-up chooses (a TCP server, a UDP
-// socket or a CAN channel of its own), receives one command per pass and sends its reply, fires the event channels (comms/xcp_events.h), and pauses,
-// refreshes and restarts when the main window asks.
+// The XCP slave's work apart from its thread (comms/xcp_thread.h runs it): the state machine
+// that opens the transport the set-up chooses (a TCP server, a UDP socket or a CAN channel of
+// its own), receives one command per pass and sends its reply, fires the event channels
+// (comms/xcp_events.h), and pauses, refreshes and restarts when the main window asks.
 //
 // States (the DAQStructure's `xcp_state`): 1 starting, 2 running, 3 paused, 4 refreshing,
 // 5 exiting, 6 restarting, 7 done. The main window raises the four request bytes; the slave
 // clears them. TCP and UDP bind the address of the network settings (every address by
-// default) and admit only the masters their allow list names (loopback only while it is
-// empty, comms/peers.h): a TCP client from elsewhere is closed at once, a datagram from
-// elsewhere is dropped, each logged with the setting's name. On UDP the CONNECT that opens a
-// session fixes the master: datagrams of other senders are dropped until the session ends.
-// A TCP command not complete within 1 s drops the client. A master that sends no command for
-// the idle time-out loses its slot: its session ends as DISCONNECT ends it (every list freed),
-// EV_SESSION_TERMINATED tells it so, and a TCP client is closed, so a vanished UDP master or a
-// silent TCP client does not lock the slave. When the XCP CAN channel is the CAN input channel
-// the slave opens no channel: the CAN input thread serves the commands and publishes its
-// handle for the DAQ packets.
+// default); a port that cannot be bound (another program holds it, or the address is not the
+// machine's) is logged once, shown through the record's `unboundPort`, and tried again every
+// kXCPBindRetryMs, the passes in between sleeping kXCPUnboundPassMs each.
+//
+// Masters are admitted by their allow list (loopback only while it is empty, comms/peers.h): a
+// TCP client from elsewhere is closed at once, a datagram from elsewhere is dropped before a
+// byte of it is read, each refusal logged at most once a second per address. On UDP the
+// CONNECT that opens a session fixes the master: datagrams of other senders are dropped until
+// the session ends; a pass reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a
+// sender's address, so a forged source address of a listed master passes both checks; TCP is
+// the transport for a network that is not trusted.
+//
+// No peer holds the thread: a TCP command is put together across passes, each of which waits
+// at most its receive wait, and a command not whole within kXCPCommandDeadlineMs of its first
+// byte drops the client; what the master's stream does not take waits in the record's outbox
+// (comms/xcp_transport.h), and a stream that takes nothing for kXCPWriteStallMs drops the
+// client. A TCP master's session ends with its connection.
+//
+// A master that sends no command for the idle time-out loses its slot while none of its DAQ
+// lists runs: its session ends as DISCONNECT ends it (every list freed), EV_SESSION_TERMINATED
+// tells it so, and a TCP client is closed. A master whose lists run may only listen: on TCP
+// its session lasts as long as its connection works, on UDP (where nothing tells the slave
+// that the master is still there) up to the longer time-out of its own setting. When the XCP
+// CAN channel is the CAN input channel the slave opens no channel: the CAN input thread serves
+// the commands and publishes its handle for the DAQ packets; the record's `canOpen` says
+// whether a channel carries XCP on CAN, and a channel of the slave's own that does not open is
+// logged with the reason.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +41,7 @@
 #include <vector>
 
 #include "can/can_handle.h"
+#include "comms/peers.h"
 #include "comms/socket.h"
 #include "comms/xcp_events.h"
 #include "comms/xcp_transport.h"
@@ -42,20 +60,32 @@ enum XCPState : uint32_t {
   kXCPStateDone = 7,
 };
 
-inline constexpr uint32_t kXCPTcpCommandTimeoutMs = 1000;
-// The master's own time-out of a command (T1 of the A2L file, 1 s) and a few seconds beside it.
+// The master's own time-out of a command (T1 of the A2L file).
+inline constexpr uint32_t kXCPCommandTimeoutT1Ms = 1000;
+// A TCP command, from its first byte, within a few times T1.
+inline constexpr uint32_t kXCPCommandDeadlineMs = 3 * kXCPCommandTimeoutT1Ms;
+// T1 and a few seconds beside it.
 inline constexpr uint32_t kXCPIdleTimeoutMs = 5000;
+// A UDP master that only listens to its running lists: the slave cannot tell that it left, so
+// its slot is freed only after this long without a command.
+inline constexpr uint32_t kXCPUDPDaqIdleTimeoutMs = 300000;
+inline constexpr uint32_t kXCPWriteStallMs = 5000;
+inline constexpr uint32_t kXCPBindRetryMs = 2000;
+inline constexpr uint32_t kXCPUnboundPassMs = 250;
+inline constexpr uint32_t kXCPDatagramsPerPass = 64;
 
 // What TCP and UDP take from the registry.
 struct XCPNetworkSettings {
   std::string bind_address;  // numeric IPv4; "" every local address
   std::string allow_list;    // masters admitted (comms/peers.h); "" loopback only
   uint32_t idle_timeout_ms = kXCPIdleTimeoutMs;
+  uint32_t udp_daq_idle_timeout_ms = kXCPUDPDaqIdleTimeoutMs;  // a UDP master whose lists run
 };
 
 inline constexpr const char* kXCPBindAddressSetting = "Network/XCPBindAddress";
 inline constexpr const char* kXCPAllowListSetting = "Network/XCPAllowList";
 inline constexpr const char* kXCPIdleTimeoutSetting = "Network/XCPIdleTimeout";  // seconds
+inline constexpr const char* kXCPUDPDaqIdleTimeoutSetting = "Network/XCPUDPDaqIdleTimeout";  // seconds
 
 // The settings the slave takes at each start of its transport; the program sets them from the
 // registry at start-up. Any thread.
@@ -95,17 +125,29 @@ class XCPSlave {
   void Refreshing();
   void Closing(bool exiting);
   void StartServer();
+  void StartCan();
+  void BindSocket(bool first);
+  bool Unbound() const;
+  void RetryBind();
   void CloseServer();
   uint32_t Kind() const;
   XCPPacket ReceivePacket(uint32_t wait_ms);
   XCPPacket ReceiveTcp(uint32_t wait_ms);
+  void AcceptMaster(uint32_t wait_ms);
+  bool ReadCommandBytes(uint32_t wait_ms);
+  bool CommandComplete() const;
+  void DropClient();
   XCPPacket ReceiveUdp();
+  bool Heard(uint32_t address, uint16_t port);
   XCPPacket ReceiveCan(uint32_t wait_ms);
   void FireEvents(uint32_t status);
   uint32_t Now() const;
-  bool Admitted(const std::string& peer, uint16_t port);
+  bool Admitted(uint32_t address, uint16_t port);
   void CheckIdle();
+  uint32_t IdleLimitMs(bool lists_running) const;
   void EndIdleSession();
+  void CheckStalledStream();
+  void NoteDroppedDtos(uint32_t dropped);
   void EndPass();
   void Sleep(uint32_t ms);
 
@@ -125,7 +167,18 @@ class XCPSlave {
   CANHandle can_;
   std::vector<uint8_t> datagram_;  // one received UDP datagram
   XCPNetworkSettings settings_;    // taken at each start of the transport
-  std::string last_refused_;       // the peer last refused, logged once until another comes
+  IPv4AllowList allowed_;          // settings_.allow_list, parsed
+  RefusalLog refusals_;
+  bool bind_failing_ = false;      // the transport's port could not be bound; logged once
+  uint32_t bind_tried_us_ = 0;     // the last try
+  std::vector<uint8_t> command_;   // the TCP command being put together, header first
+  uint32_t command_since_us_ = 0;  // the arrival of its first byte
+  uint32_t session_address_ = 0;   // the UDP sender that the last admitted datagram came from
+  uint16_t session_port_ = 0;
+  uint64_t flushed_seen_ = 0;      // the record's bytes flushed at the last look
+  uint32_t stalled_since_us_ = 0;  // since when the TCP stream has taken nothing of what waits
+  uint32_t dropped_seen_ = 0;      // the record's dropped DAQ packets last logged
+  uint32_t dropped_logged_us_ = 0;
   uint32_t commands_seen_ = 0;     // the record's command count at the last look
   uint32_t slot_since_us_ = 0;     // the last command of the slot's master, or its arrival
 };

@@ -1,6 +1,7 @@
 #include "comms/xcp_thread.h"
 
 #include <chrono>
+#include <utility>
 
 #include "comms/xcp_daq_lists.h"
 #include "diagram/data_source.h"
@@ -8,8 +9,9 @@
 
 namespace kordal::comms {
 
-XCPThread::XCPThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex)
-    : ResidentThread("XCP", mutex, condition, daq ? &daq->wait_timeout : nullptr), daq_(daq) {}
+XCPThread::XCPThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex,
+                     std::function<uint32_t()> clock)
+    : ResidentThread("XCP", mutex, condition, daq ? &daq->wait_timeout : nullptr), daq_(daq), clock_(std::move(clock)) {}
 
 void XCPThread::Pause(uint32_t ms) {
   std::unique_lock<std::mutex> lock(*WaitMutex());
@@ -24,6 +26,7 @@ void XCPThread::Body() {
   {
     XCPSlaveSeams seams;
     seams.sleep = [this](uint32_t ms) { Pause(ms); };
+    seams.clock = clock_;
     XCPSlave slave(daq_, seams);
     slave.Start();
     while (!slave.Done()) slave.Pass(TestDestroy());

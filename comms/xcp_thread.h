@@ -8,6 +8,7 @@
 // its pauses wait on its condition so that the end request cuts them short. At its end the
 // session's DAQ lists and transmit buffer are freed under the record's mutex.
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "comms/xcp_slave.h"
@@ -20,7 +21,9 @@ namespace kordal::comms {
 class XCPThread : public kordal::util::ResidentThread {
  public:
   // The condition is the one the owner broadcasts, on `mutex`; both outlive the thread.
-  XCPThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex);
+  // `clock` is a test seam: the slave's microsecond clock (the program's when empty).
+  XCPThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex,
+            std::function<uint32_t()> clock = {});
 
   DAQStructure* daq() const { return daq_; }
 
@@ -29,6 +32,7 @@ class XCPThread : public kordal::util::ResidentThread {
   void Pause(uint32_t ms);
 
   DAQStructure* daq_;
+  std::function<uint32_t()> clock_;
 };
 
 }  // namespace kordal::comms

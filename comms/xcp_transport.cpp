@@ -2,6 +2,7 @@
 #include "comms/xcp_transport.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "can/can_handle.h"
 #include "comms/socket.h"
@@ -22,30 +23,85 @@ void PutHeader(uint8_t* at, uint16_t length, uint16_t counter) {
   at[3] = uint8_t(counter >> 8);
 }
 
-bool TransmitTcp(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
-  kordal::comms::TcpSocket* client = connection->tcpClient;
-  if (!connection->tcpServer.load() || !client || !client->IsConnected()) return false;
-  uint8_t header[kHeaderSize];
-  PutHeader(header, length, connection->packetCounter);
-  const bool header_sent = client->WriteFully(header, kHeaderSize) == kHeaderSize;
-  const bool packet_sent = header_sent && client->WriteFully(packet, length) == length;
-  ++connection->packetCounter;
-  return packet_sent;
+void Frame(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
+  std::vector<uint8_t>& outbox = connection->outbox;
+  const std::size_t at = outbox.size();
+  outbox.resize(at + kHeaderSize + length);
+  PutHeader(outbox.data() + at, length, connection->packetCounter);
+  if (length > 0) std::memcpy(outbox.data() + at + kHeaderSize, packet, length);
 }
 
-bool TransmitUdp(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
+bool TcpReady(const XCPConnection* connection) {
+  const kordal::comms::TcpSocket* client = connection->tcpClient;
+  return connection->tcpServer.load() && client && client->IsConnected();
+}
+
+bool UdpReady(const XCPConnection* connection, uint16_t length) {
   if (!connection->udp) return false;
   if (length > connection->maxDto || connection->txBuffer.size() < length + kHeaderSize) {
     LogEntry("XCP: packet of %u bytes exceeds MAX_DTO %u, not sent", unsigned(length), unsigned(connection->maxDto));
     return false;
   }
-  uint8_t* buffer = connection->txBuffer.data();
-  PutHeader(buffer, length, connection->packetCounter);
-  if (length > 0) std::memcpy(buffer + kHeaderSize, packet, length);
-  const size_t sent =
-      connection->udp->SendTo(connection->peerAddress, connection->peerPort, buffer, length + kHeaderSize);
+  return true;
+}
+
+// Frames one packet for TCP or UDP into the outbox; a droppable one only while the outbox has
+// room, its counter taken either way.
+bool Queue(XCPConnection* connection, const uint8_t* packet, uint16_t length, bool droppable) {
+  const bool ready = connection->transport.load() == XCP_TRANSPORT_TCP ? TcpReady(connection)
+                                                                       : UdpReady(connection, length);
+  if (!ready) return false;
+  const bool room = !droppable || !connection->streamBehind ||
+                    connection->outbox.size() + kHeaderSize + length <= kXCPOutboxBytes;
+  if (room) {
+    Frame(connection, packet, length);
+  } else {
+    ++connection->droppedDtos;
+  }
   ++connection->packetCounter;
-  return sent == length + kHeaderSize;
+  return room;
+}
+
+bool IsEthernet(const XCPConnection* connection) {
+  const uint8_t transport = connection->transport.load();
+  return transport == XCP_TRANSPORT_TCP || transport == XCP_TRANSPORT_UDP;
+}
+
+void WriteStream(XCPConnection* connection, kordal::comms::TcpSocket* client, XCPFlushed* flushed) {
+  std::vector<uint8_t>& sending = connection->sending;
+  while (connection->sendingAt < sending.size()) {
+    const long taken = client ? client->WriteSome(sending.data() + connection->sendingAt,
+                                                  sending.size() - connection->sendingAt)
+                              : -1;
+    if (taken < 0) {
+      flushed->failed = true;
+      sending.clear();
+      connection->sendingAt = 0;
+      break;
+    }
+    if (taken == 0) break;
+    connection->sendingAt += std::size_t(taken);
+    connection->bytesFlushed += uint64_t(taken);
+    flushed->written += std::size_t(taken);
+  }
+  flushed->left = sending.size() - connection->sendingAt;
+}
+
+void SendDatagrams(XCPConnection* connection, kordal::comms::UdpSocket* udp, uint32_t address, uint16_t port,
+                   XCPFlushed* flushed) {
+  std::vector<uint8_t>& sending = connection->sending;
+  for (std::size_t at = connection->sendingAt; at + kHeaderSize <= sending.size();) {
+    const std::size_t size = kHeaderSize + (sending[at] | (sending[at + 1] << 8));
+    if (at + size > sending.size() || !udp || udp->SendTo(address, port, sending.data() + at, size) != size) {
+      flushed->failed = true;
+      break;
+    }
+    at += size;
+    connection->bytesFlushed += size;
+    flushed->written += size;
+  }
+  sending.clear();
+  connection->sendingAt = 0;
 }
 
 bool TransmitCan(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
@@ -63,11 +119,67 @@ bool IsDefinedError(uint8_t code) {
 bool xcp_transmit(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
   if (!connection) return false;
   switch (connection->transport.load()) {
-    case XCP_TRANSPORT_TCP: return TransmitTcp(connection, packet, length);
-    case XCP_TRANSPORT_UDP: return TransmitUdp(connection, packet, length);
+    case XCP_TRANSPORT_TCP:
+    case XCP_TRANSPORT_UDP: {
+      bool queued = false;
+      {
+        std::lock_guard<std::mutex> lock(connection->mutex);
+        queued = Queue(connection, packet, length, false);
+      }
+      xcp_flush(connection);
+      return queued;
+    }
     case XCP_TRANSPORT_CAN: return TransmitCan(connection, packet, length);
     default: return true;
   }
+}
+
+bool xcp_queue_dto(XCPConnection* connection, const uint8_t* packet, uint16_t length) {
+  if (!connection) return false;
+  if (IsEthernet(connection)) return Queue(connection, packet, length, true);
+  return connection->transport.load() == XCP_TRANSPORT_CAN ? TransmitCan(connection, packet, length) : true;
+}
+
+XCPFlushed xcp_flush(XCPConnection* connection) {
+  XCPFlushed flushed;
+  if (!connection || !IsEthernet(connection)) return flushed;
+  kordal::comms::TcpSocket* client = nullptr;
+  kordal::comms::UdpSocket* udp = nullptr;
+  uint32_t address = 0;
+  uint16_t port = 0;
+  {
+    std::lock_guard<std::mutex> lock(connection->mutex);
+    // The outbox is taken over only once the socket has taken all of the last one, so that
+    // the stream keeps the packets' order; its buffer comes back as the next outbox.
+    if (connection->sendingAt >= connection->sending.size()) {
+      connection->sending.clear();
+      connection->sendingAt = 0;
+      connection->sending.swap(connection->outbox);
+    }
+    client = connection->tcpClient;
+    udp = connection->udp;
+    address = connection->peerAddress;
+    port = connection->peerPort;
+  }
+  if (connection->transport.load() == XCP_TRANSPORT_TCP) {
+    WriteStream(connection, client, &flushed);
+  } else {
+    SendDatagrams(connection, udp, address, port, &flushed);
+  }
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  connection->streamBehind = flushed.left > 0;
+  return flushed;
+}
+
+void xcp_clear_outbox(XCPConnection* connection) {
+  if (!connection) return;
+  {
+    std::lock_guard<std::mutex> lock(connection->mutex);
+    connection->outbox.clear();
+    connection->streamBehind = false;
+  }
+  connection->sending.clear();
+  connection->sendingAt = 0;
 }
 
 XCPPacket xcp_error(uint8_t code) {

@@ -82,9 +82,8 @@ struct Settings {
   bool own_bound[5] = {};
 };
 
-// The vendors' own file names, as the reports name them.
-constexpr const char* kVendorFiles[5] = {"canlib32.dll", "vxlapi.dll", "PCANBasic.dll", "dll-ocdProxy.dll",
-                                         "dll-csiBind.dll"};
+// The vendors' libraries by name, as the log names them where the program's own layer stands in.
+constexpr const char* kVendorNames[5] = {"Kvaser CANlib", "Vector XL", "PEAK PCAN-Basic", "ETAS BOA", "ETAS BOA"};
 
 Settings& settings() {
   static Settings instance;
@@ -144,7 +143,9 @@ void SetBound(CANLibrary which, std::string library, bool own) {
 bool Loads(const std::string& library) { return loader::LoadLibrary(library).handle != nullptr; }
 
 // The vendor's library, or, when none of its files loads, the program's own layer: `bind` binds
-// the table from the given files (one, or ETAS's two) with the vendor's reports.
+// the table from the given files (one, or ETAS's two) with the vendor's reports. A vendor that
+// is not installed is no failure here: its load reports, which name its files on another
+// platform, are left out, and the log says which layer stands in.
 template <typename Bind>
 bool BindVendorOrOwnLayer(std::initializer_list<CANLibrary> files, Bind bind) {
   std::vector<std::string> vendor, own;
@@ -152,23 +153,24 @@ bool BindVendorOrOwnLayer(std::initializer_list<CANLibrary> files, Bind bind) {
     vendor.push_back(CANLibraryPath(file));
     own.push_back(OwnCANLayer(file));
   }
-  const bool answer = bind(vendor);
   // Part of an installation (one of ETAS's two files) is the vendor's, broken or not.
   bool installed = false;
   for (const std::string& library : vendor) installed = installed || Loads(library);
+  const char* name = kVendorNames[static_cast<int>(*files.begin())];
   if (installed) {
+    const bool answer = bind(vendor);
     for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], vendor[i], false);
     return answer;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     const loader::LoadResult layer = loader::LoadLibrary(own[i]);
     if (layer.handle == nullptr) {
-      LogEntry("Could not load KordalRT's SocketCAN layer for %s (0x%08X)", kVendorFiles[static_cast<int>(files.begin()[i])],
-               layer.error);
+      LogEntry("%s is not installed, and KordalRT's SocketCAN layer for it did not load: %s (0x%08X)", name,
+               own[i].c_str(), layer.error);
       return false;
     }
   }
-  LogEntry("Using KordalRT's SocketCAN layer for %s", kVendorFiles[static_cast<int>(*files.begin())]);
+  LogEntry("%s is not installed: using KordalRT's SocketCAN layer", name);
   const bool own_answer = bind(own);
   for (std::size_t i = 0; i < files.size(); ++i) SetBound(files.begin()[i], own[i], true);
   return own_answer;

@@ -7,8 +7,9 @@
 // order through daq/library_binding.h. Where no file of the vendor's library loads (none is
 // installed), the binder binds the program's own layer for that vendor instead (platform/can:
 // the host's SocketCAN interfaces of the vendor's kernel drivers, through raw CAN sockets) and
-// logs "Using KordalRT's SocketCAN layer for %s" with the vendor's file name; a vendor library
-// that loads but lacks entry points keeps its answer. the rest of the program calls the vendors through the
+// logs "%s is not installed: using KordalRT's SocketCAN layer" with the vendor's name, without
+// the vendor's load reports below, which name the vendor's files of another platform; a vendor
+// library that loads but lacks entry points keeps its answer. The rest of the program calls the vendors through the
 // forwarding functions declared here, which bear the vendors' names and parameters (C++
 // functions in the global namespace, so they never collide with the vendors' own C symbols)
 // and pass every argument and result through unchanged.

@@ -462,6 +462,7 @@ struct DAQStructure : DAQPersistent {
   std::atomic<int32_t> recording_file_number{-1};  // number of the current recording's name; -1 none
   std::atomic<uint32_t> chassis_led_state[2]{};    // states wanted for the chassis's user LEDs 0 and 1
   std::atomic<uint32_t> ak_server_state{};         // 1 disabled, 2 waiting, 3 connected
+  std::atomic<int32_t> ak_unbound_port{-1};        // the port the AK server cannot bind (it retries); -1 none
   std::string summary_text;                        // state lines for the icon's tool tip; GUI thread
   // The main window's render tick and display refresh (GUI thread writes, the status bar reads).
   std::atomic<uint32_t> refreshed_sample_count{};  // `time_data_position` when the tick last showed a cycle

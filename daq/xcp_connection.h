@@ -10,6 +10,11 @@
 // lock, so they are atomic. The socket words only tell whether the slave holds such a socket;
 // the engine sends through the typed transport pointers, which the slave sets beside them.
 //
+// Packets for TCP and UDP are queued in `outbox` under the mutex and handed to the socket by
+// the XCP thread after it has released it (comms/xcp_transport.h), so no socket is ever
+// written with the mutex held; what the socket has not taken yet waits in `sending`, which
+// only that thread touches.
+//
 // The DAQ lists and the transmit buffer are containers: they are freed when the XCP slave
 // frees them and, at the latest, with the record.
 #include <atomic>
@@ -88,6 +93,8 @@ struct XCPConnection {
   std::atomic<uint8_t> transport{};      // XCPTransport, copied from the set-up when the slave starts its server
   std::atomic<const void*> tcpServer{};  // the listening socket on TCP; null otherwise
   std::atomic<const void*> udpSocket{};  // the slave's UDP socket; null otherwise
+  std::atomic<int32_t> unboundPort{-1};  // the TCP or UDP port the slave cannot bind (it retries); -1 none
+  std::atomic<uint8_t> canOpen{};        // 1 while an open CAN channel carries XCP on CAN
 
   // ---- Protocol state (under `mutex`) ---------------------------------------------------
   uint16_t protocolVersion = kXCPVersion10;
@@ -121,6 +128,14 @@ struct XCPConnection {
   std::vector<uint8_t> txBuffer;   // UDP send buffer: maxDto + 4 bytes
   CANHandle* canHandle = nullptr;  // the open XCP CAN channel
   uint8_t canFd = 0;               // 1 when that channel runs CAN FD
+  std::vector<uint8_t> outbox;     // framed TCP and UDP packets not yet handed on, in order
+  uint32_t droppedDtos = 0;        // DAQ packets dropped because the master did not take them in time
+  bool streamBehind = false;       // the last flush left bytes the TCP stream did not take
+
+  // ---- Hand-over to the socket (the XCP thread's own; never under `mutex`) ----------------
+  std::vector<uint8_t> sending;  // taken from the outbox, not yet taken by the socket
+  std::size_t sendingAt = 0;     // bytes of `sending` the socket has taken
+  uint64_t bytesFlushed = 0;     // bytes the socket has taken since the record was made
 
   std::mutex mutex;
 

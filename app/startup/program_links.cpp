@@ -156,6 +156,8 @@ kordal::comms::XCPNetworkSettings ReadXCPNetworkSettings(wxConfigBase& registry)
   if (registry.Read(kordal::comms::kXCPAllowListSetting, &text)) settings.allow_list = text.utf8_string();
   settings.idle_timeout_ms =
       ReadIdleTimeoutMs(registry, kordal::comms::kXCPIdleTimeoutSetting, kordal::comms::kXCPIdleTimeoutMs);
+  settings.udp_daq_idle_timeout_ms = ReadIdleTimeoutMs(registry, kordal::comms::kXCPUDPDaqIdleTimeoutSetting,
+                                                       kordal::comms::kXCPUDPDaqIdleTimeoutMs);
   return settings;
 }
 

@@ -189,16 +189,20 @@ std::string SyncText(const InformationInput& in, int32_t item, const Translate& 
   }
 }
 
-// The XCP slave's state: its DAQ lists, its master, its transport, then its own state word.
+// The XCP slave's state: its DAQ lists, its master, its transport, then its own state word. A
+// running slave that no CAN channel carries, or that cannot bind its port, says so.
 std::string XcpStateText(const InformationInput& in, const Translate& tr) {
   static constexpr const char* kStates[] = {
       "XCP Thread Not Running", "XCP Starting Server", "No XCP Server",  nullptr,
       "XCP Refreshing",         "XCP Exiting",         "XCP Restarting", "XCP Done"};
+  constexpr uint32_t kRunning = 2;
   if (!in.xcp_enabled) return Tr(tr, "XCP Disabled");
   if (in.xcp_daq_running) return Fill(Tr(tr, "XCP DAQ %u @ %0.2f ms"), {U(in.xcp_daq_count), F(in.xcp_daq_period, 2)});
   if (in.xcp_connected) return Tr(tr, "XCP Connected");
   if (in.xcp_thread_state == 3) return Tr(tr, "XCP Paused");
-  if (in.xcp_on_can) return Tr(tr, "XCP Running CANbus");
+  if (in.xcp_on_can && in.xcp_can_open) return Tr(tr, "XCP Running CANbus");
+  if (in.xcp_on_can && in.xcp_thread_state == kRunning) return Tr(tr, "XCP on CAN Not Running");
+  if (in.xcp_unbound_port >= 0) return Fill(Tr(tr, "XCP Cannot Bind Port %u"), {U(uint32_t(in.xcp_unbound_port))});
   if (in.xcp_tcp_server) return Tr(tr, "XCP Running TCP");
   if (in.xcp_udp_socket) return Tr(tr, "XCP Running UDP");
   return Tr(tr, in.xcp_thread_state < std::size(kStates) && kStates[in.xcp_thread_state] ? kStates[in.xcp_thread_state]
@@ -234,6 +238,7 @@ std::string LinkText(const InformationInput& in, int32_t item, const Translate& 
       return XcpStateText(in, tr);
     case 11:
       if (in.vendor == VENDOR_REMOTE) break;
+      if (in.ak_unbound_port >= 0) return Fill(Tr(tr, "AK Cannot Bind Port %u"), {U(uint32_t(in.ak_unbound_port))});
       return Tr(tr, in.ak_state == 1   ? "AK Offline"
                     : in.ak_state == 2 ? "AK Online"
                     : in.ak_state == 3 ? "AK Connected"
@@ -318,6 +323,8 @@ InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time
   in.xcp_daq_running = daq.xcp.daqRunning.load() == 1;
   in.xcp_tcp_server = daq.xcp.tcpServer.load() != nullptr;
   in.xcp_udp_socket = daq.xcp.udpSocket.load() != nullptr;
+  in.xcp_can_open = daq.xcp.canOpen.load() != 0;
+  in.xcp_unbound_port = daq.xcp.unboundPort.load();
   in.xcp_daq_count = daq.xcp_daq_count.load();
   in.xcp_daq_period = daq.xcp_daq_period.load();
   // The slave's own state (starting its server, paused, refreshing ...), not its thread's.
@@ -327,6 +334,7 @@ InformationInput ReadInformationInput(DAQStructure& daq, int32_t item, std::time
   in.render_interval = daq.render_interval.load();
   in.display_interval = daq.display_interval.load();
   in.ak_state = daq.ak_server_state.load();
+  in.ak_unbound_port = daq.ak_unbound_port.load();
   in.daq_errors = daq.daq_errors.load();
   in.can_vendor = daq.can_output.vendor;
   in.can_codes[0] = daq.can_output_status.load();

@@ -52,12 +52,15 @@ struct InformationInput {
   uint64_t can_decoded = 0, can_received = 0;
   bool xcp_enabled = false, xcp_daq_running = false, xcp_connected = false, xcp_on_can = false;
   bool xcp_tcp_server = false, xcp_udp_socket = false;
+  bool xcp_can_open = false;     // a CAN channel carries XCP on CAN
+  int32_t xcp_unbound_port = -1;  // the port the slave cannot bind; -1 none
   uint16_t xcp_daq_count = 0;
   float xcp_daq_period = 0;
   uint32_t xcp_thread_state = 0;
   float xcp_delay_max = 0, xcp_delay_mean = 0;
   uint32_t render_interval = 0, display_interval = 0;
   uint32_t ak_state = 0;
+  int32_t ak_unbound_port = -1;  // the port the AK server cannot bind; -1 none
   uint32_t daq_errors = 0;
   uint32_t can_vendor = 0;
   int32_t can_codes[3] = {0, 0, 0};  // CAN output, CAN input, XCP on CAN

@@ -244,6 +244,7 @@ void StatusPanel::ShowStatusIcon(const StateInput& in) {
   icon_in.remote_state = in.remote_state;
   icon_in.ak_state = daq->ak_server_state.load();
   icon_in.ak_control = daq->ak_control.load();
+  icon_in.ak_unbound_port = daq->ak_unbound_port.load();
   icon_in.ak_peer = kordal::comms::AKPeerAddress(daq);
   icon_in.ak_peer_port = daq->ak_peer_port.load();
   if (options) {

@@ -144,15 +144,18 @@ std::optional<StatusIcon> StatusIconWatch::Next(const IconInput& in, const Trans
     }
     ak_state_memo_ = -1;
     ak_control_memo_ = -1;
+    ak_unbound_memo_ = -2;
     return icon;
   }
-  if (ak_control_memo_ != in.ak_control || ak_state_memo_ != in.ak_state) {
+  if (ak_control_memo_ != in.ak_control || ak_state_memo_ != in.ak_state || ak_unbound_memo_ != in.ak_unbound_port) {
     icon = StatusIcon{in.ak_state == 3, {}};
     if (in.ak_state == 3)
       icon->tip = FillText(
           FillNumbers(Tr(translate, in.ak_control == 1 ? "AK Controlled by %s:%u" : "AK Connection from %s:%u"),
                       {in.ak_peer_port}),
           in.ak_peer);
+    else if (in.ak_state == 1 && in.ak_unbound_port >= 0)
+      icon->tip = FillNumbers(Tr(translate, "AK Cannot Bind Port %u"), {uint32_t(in.ak_unbound_port)});
     else if (in.ak_state == 1)
       icon->tip = Tr(translate, "AK Disabled");
     else if (in.ak_state == 2)
@@ -161,6 +164,7 @@ std::optional<StatusIcon> StatusIconWatch::Next(const IconInput& in, const Trans
       icon->tip = Tr(translate, "AK Status Unknown");
     ak_control_memo_ = in.ak_control;
     ak_state_memo_ = in.ak_state;
+    ak_unbound_memo_ = in.ak_unbound_port;
   }
   remote_memo_ = -1;
   return icon;

@@ -80,6 +80,7 @@ struct IconInput {
   uint32_t remote_state = 0;
   uint32_t ak_state = 0;  // 1 disabled, 2 waiting, 3 connected
   uint32_t ak_control = 0;
+  int32_t ak_unbound_port = -1;  // the port the AK server cannot bind; -1 none
   std::string ak_peer;  // address of the AK client
   uint32_t ak_peer_port = 0;
   std::string remote_host;  // of the remote unit, from the options
@@ -97,6 +98,7 @@ class StatusIconWatch {
   int64_t remote_memo_ = -1;
   int64_t ak_state_memo_ = -1;
   int64_t ak_control_memo_ = -1;
+  int64_t ak_unbound_memo_ = -2;  // -1 is a port that could be bound
 };
 
 // The progress bar over a status field: the frame, the filled part and the centred label.

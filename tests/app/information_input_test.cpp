@@ -91,7 +91,39 @@ TEST(InformationInput, PublishedWordsGiveTheItemTexts) {
          d.xcp.udpSocket = &kSocket;
        },
        "XCP Running UDP"},
-      {"XCP on CAN", 9, [](DAQStructure& d) { d.xcp.transport = XCP_TRANSPORT_CAN; }, "XCP Running CANbus"},
+      {"XCP on CAN", 9,
+       [](DAQStructure& d) {
+         d.xcp.transport = XCP_TRANSPORT_CAN;
+         d.xcp_state = 2;  // running
+         d.xcp.canOpen = 1;
+       },
+       "XCP Running CANbus"},
+      {"XCP on CAN without a channel", 9,
+       [](DAQStructure& d) {
+         d.xcp.transport = XCP_TRANSPORT_CAN;
+         d.xcp_state = 2;  // running
+       },
+       "XCP on CAN Not Running"},
+      {"XCP on CAN starting", 9,
+       [](DAQStructure& d) {
+         d.xcp.transport = XCP_TRANSPORT_CAN;
+         d.xcp_state = 1;  // starting
+       },
+       "XCP Starting Server"},
+      {"XCP port in use", 9,
+       [](DAQStructure& d) {
+         d.xcp.transport = XCP_TRANSPORT_TCP;
+         d.xcp_state = 2;  // running
+         d.xcp.unboundPort = 5555;
+       },
+       "XCP Cannot Bind Port 5555"},
+      {"AK port in use", 11,
+       [](DAQStructure& d) {
+         d.ak_server_state = 1;
+         d.ak_unbound_port = 19000;
+       },
+       "AK Cannot Bind Port 19000"},
+      {"AK off", 11, [](DAQStructure& d) { d.ak_server_state = 1; }, "AK Offline"},
       {"XCP connected", 9,
        [](DAQStructure& d) {
          d.xcp.transport = XCP_TRANSPORT_TCP;

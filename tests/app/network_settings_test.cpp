@@ -13,16 +13,20 @@ std::unique_ptr<wxFileConfig> Registry(const char* text) {
   return std::make_unique<wxFileConfig>(stream);
 }
 
-TEST(NetworkSettings, TheXCPSlaveTakesItsAddressAllowListAndIdleTimeOut) {
-  auto registry = Registry("[Network]\nXCPBindAddress=127.0.0.1\nXCPAllowList=10.0.0.5, 10.0.0.6\nXCPIdleTimeout=12\n");
+TEST(NetworkSettings, TheXCPSlaveTakesItsAddressAllowListAndIdleTimeOuts) {
+  auto registry = Registry(
+      "[Network]\nXCPBindAddress=127.0.0.1\nXCPAllowList=10.0.0.5, 10.0.0.6\nXCPIdleTimeout=12\n"
+      "XCPUDPDaqIdleTimeout=900\n");
   const kordal::comms::XCPNetworkSettings settings = kordal::app::ReadXCPNetworkSettings(*registry);
   EXPECT_EQ(settings.bind_address, "127.0.0.1");
   EXPECT_EQ(settings.allow_list, "10.0.0.5, 10.0.0.6");
   EXPECT_EQ(settings.idle_timeout_ms, 12000u);
+  EXPECT_EQ(settings.udp_daq_idle_timeout_ms, 900000u);
   const kordal::comms::XCPNetworkSettings missing = kordal::app::ReadXCPNetworkSettings(*Registry(""));
   EXPECT_EQ(missing.bind_address, "");
   EXPECT_EQ(missing.allow_list, "");
   EXPECT_EQ(missing.idle_timeout_ms, 5000u);
+  EXPECT_EQ(missing.udp_daq_idle_timeout_ms, 300000u);
 }
 
 TEST(NetworkSettings, IdleTimeOutsAreWholeSecondsWithinBounds) {

@@ -204,16 +204,20 @@ TEST(StatusIconWatch, AkServerStatesAndSwitchingSides) {
   in.ak_peer_port = 4000;
   const struct {
     uint32_t state, control;
+    int32_t unbound_port;
     bool connected;
     const char* tip;
-  } cases[] = {{3, 1, true, "AK Controlled by 10.0.0.5:4000"},
-               {3, 0, true, "AK Connection from 10.0.0.5:4000"},
-               {1, 0, false, "AK Disabled"},
-               {2, 0, false, "AK Waiting for Connection"},
-               {0, 0, false, "AK Status Unknown"}};
+  } cases[] = {{3, 1, -1, true, "AK Controlled by 10.0.0.5:4000"},
+               {3, 0, -1, true, "AK Connection from 10.0.0.5:4000"},
+               {1, 0, -1, false, "AK Disabled"},
+               {1, 0, 19000, false, "AK Cannot Bind Port 19000"},
+               {1, 0, -1, false, "AK Disabled"},
+               {2, 0, -1, false, "AK Waiting for Connection"},
+               {0, 0, -1, false, "AK Status Unknown"}};
   for (const auto& c : cases) {
     in.ak_state = c.state;
     in.ak_control = c.control;
+    in.ak_unbound_port = c.unbound_port;
     const std::optional<StatusIcon> icon = watch.Next(in);
     ASSERT_TRUE(icon) << c.tip;
     EXPECT_EQ(icon->connected, c.connected);

@@ -272,7 +272,8 @@ TEST_F(CANHardware, EtasTreeFailuresListNothing) {
        "CSI_DestroyProtocolTree failed! Error Code: 0x80000002"},
   };
   for (const auto& c : cases) {
-    csi_->etas_tree = c.tree ? EtasTree() : std::vector<EtasNode>{};
+    csi_->etas_tree = EtasTree();
+    csi_->etas_tree_missing = !c.tree;
     csi_->failures = c.failures;
     EXPECT_EQ(Build(6), std::vector<Entry>{kSimulated}) << c.line;
     EXPECT_TRUE(Entries(c.line)) << c.line;
@@ -364,6 +365,12 @@ TEST_F(CANHardware, AKernelWithoutCANSocketsIsLoggedOnceAndListsNoInterface) {
       "this machine is listed";
   std::vector<std::string> entries = log_.Entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), line), 1);
+  // The searches that find nothing say so, not as failures.
+  for (const std::string& entry : entries) {
+    EXPECT_EQ(entry.find("failed"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("Error"), std::string::npos) << entry;
+  }
+  EXPECT_TRUE(Entries("Found 0 ETAS channels"));
   sockets_->probe_error = 0;
   EXPECT_EQ(Build(), (std::vector<Entry>{{2, 0, "Kvaser Leaf #0 (Channel 1)"},
                                          {2, 1, "Kvaser can0 #0 (Channel 1)"},

@@ -179,6 +179,7 @@ TEST_F(CANInputThreadTest, XCPSendsOnTheSharedHandleNeverMeetItsClose) {
     return xcp.canHandle != nullptr;
   };
   ASSERT_TRUE(Eventually(published));
+  EXPECT_EQ(xcp.canOpen.load(), 1u) << "the status bar sees XCP on CAN running";
   std::atomic<bool> stop{false};
   std::atomic<int> sends{0}, closed_while_published{0};
   std::thread slave([&] {
@@ -217,6 +218,9 @@ TEST_F(CANInputThreadTest, XCPSendsOnTheSharedHandleNeverMeetItsClose) {
   stop = true;
   slave.join();
   EXPECT_EQ(closed_while_published.load(), 0);
+  thread_->Delete();
+  ASSERT_TRUE(thread_->WaitForEnd(std::chrono::seconds(30)));
+  EXPECT_EQ(xcp.canOpen.load(), 0u) << "nor after the channel closed";
 }
 
 }  // namespace

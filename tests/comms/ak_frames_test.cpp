@@ -19,6 +19,13 @@ using kordal::comms::ak_write;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 std::string Frame(const std::string& inside) { return "\x02_" + inside + "\x03"; }
+// The frame "SREM 1" whose bytes after the first each follow `gap` ms of silence.
+void AddTrickledFrame(MemoryStream* stream, uint64_t gap) {
+  const std::vector<uint8_t> frame = Bytes(Frame("SREM 1"));
+  stream->Add({frame[0]});
+  stream->Add(std::vector<uint8_t>(frame.begin() + 1, frame.end()), gap);
+}
+
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
@@ -77,13 +84,55 @@ TEST(AKRead, TheTimeOutLimitsTheSilenceBetweenBytes) {
     SCOPED_TRACE(c.gap);
     LogCapture log;
     MemoryStream stream;
-    const std::vector<uint8_t> frame = Bytes(Frame("SREM 1"));
-    stream.Add({frame[0]});
-    stream.Add(std::vector<uint8_t>(frame.begin() + 1, frame.end()), c.gap);
+    AddTrickledFrame(&stream, c.gap);
     std::string code, rest;
     EXPECT_EQ(ak_read(&stream, &code, &rest, 1000, stream.Clock()), c.ok);
     EXPECT_EQ(log.Contains("ak_read: Timed out waiting for response having received 1 bytes"), !c.ok);
   }
+}
+
+// Under the server's limits the whole frame counts from its first byte, so that a peer
+// that trickles a frame in gaps shorter than the silence cannot stretch it: one not whole
+// within the limit is refused and its stream closed, one whole in time is read.
+TEST(AKRead, UnderLimitsAFrameMustBeWholeWithinItsBoundFromItsFirstByte) {
+  struct LimitCase {
+    uint64_t gap;     // before each byte after the first (frame "SREM 1": 9 bytes)
+    bool ok;
+    uint64_t at_end;  // the stream's clock when the read ends, from its start
+  };
+  // 8 gaps: 8 x 350 ms = 2.8 s is within 3 s; 8 x 900 ms is not, and the read ends at 3 s.
+  for (const LimitCase& c : std::vector<LimitCase>{{0, true, 0}, {350, true, 2800}, {900, false, 3000}}) {
+    SCOPED_TRACE(c.gap);
+    LogCapture log;
+    MemoryStream stream;
+    AddTrickledFrame(&stream, c.gap);
+    const uint64_t start = stream.Clock()();
+    std::string code, rest;
+    EXPECT_EQ(ak_read(&stream, &code, &rest, 1000, stream.Clock(), {3000, {}}), c.ok);
+    EXPECT_EQ(stream.Clock()() - start, c.at_end);
+    EXPECT_EQ(stream.closed, !c.ok) << "the stream of a frame out of time is closed";
+    EXPECT_EQ(log.Contains("ak_read: frame not complete within 3000 ms having received 4 bytes"), !c.ok);
+  }
+}
+
+// A stop request ends a read that waits, between the steps of its wait, without a message.
+TEST(AKRead, AStopEndsAWaitingReadWithinAStep) {
+  LogCapture log;
+  MemoryStream stream;
+  stream.Add(Bytes("\x02_SR"));
+  stream.Add(Bytes("EM\x03"), 900);
+  const uint64_t start = stream.Clock()();
+  bool stop = false;
+  const kordal::comms::AKFrameLimits limits{3000, [&] {
+                                              // Asked for the stop once the read has waited 0.3 s.
+                                              stop = stop || stream.Clock()() - start >= 300;
+                                              return stop;
+                                            }};
+  std::string code, rest;
+  EXPECT_FALSE(ak_read(&stream, &code, &rest, 1000, stream.Clock(), limits));
+  EXPECT_LE(stream.Clock()() - start, 300 + kordal::comms::kAKStopCheckMs);
+  EXPECT_FALSE(stream.closed);
+  EXPECT_FALSE(log.Contains("AK reponse over"));
 }
 
 TEST(AKRead, SilenceTimesOutAndAStrayByteRealignsOnTheNextStx) {

@@ -23,6 +23,7 @@
 #include "daq/run_requests.h"
 #include "support/log_capture.h"
 #include "tests/support/ak_peer.h"
+#include "tests/support/memory_stream.h"
 
 namespace {
 
@@ -395,6 +396,59 @@ TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   EXPECT_TRUE(fs::exists(context_.settings.config_path));
 }
 
+std::vector<uint8_t> FrameBytes(const std::string& inside) {
+  const std::string frame = "\x02_" + inside + "\x03";
+  return std::vector<uint8_t>(frame.begin(), frame.end());
+}
+
+// A client that trickles the configuration block after XCFG, or does not read the hardware
+// block after XHDW, is given up once the block falls behind the floor rate after its grace (on
+// the stream's clock): its stream is closed and nothing is loaded.
+TEST_F(AKServer, ABlockThatFallsBehindTheFloorRateClosesTheStream) {
+  daq_.ak_control = 1;
+  struct Case {
+    const char* command;
+    bool reads;  // the client sends the block (XCFG) or should read it (XHDW)
+  };
+  for (const Case& c : {Case{"XCFG", true}, Case{"XHDW", false}}) {
+    SCOPED_TRACE(c.command);
+    LogCapture log;
+    MemoryStream stream(FrameBytes(c.command));
+    if (c.reads) {
+      stream.Add({0x58, 0x44, 0x4B, 0x31, 0x00, 0x00, 0x00, 0x04});  // "XDK1", 64 MiB
+      stream.Add(std::vector<uint8_t>(100, 0x20), 900);                // then a byte every 0.9 s
+    } else {
+      stream.write_limit = 12;  // the reply, and not the block after it
+    }
+    stream.silent_at_end = true;
+    context_.clock = stream.Clock();
+    const uint64_t start = stream.Clock()();
+    EXPECT_TRUE(ak_process(&daq_, &stream, context_));
+    EXPECT_TRUE(stream.closed);
+    // What moved earns 1000 / 65536 ms a byte: a few milliseconds past the grace, to a step.
+    const uint64_t waited = stream.Clock()() - start;
+    EXPECT_GE(waited, kordal::comms::kAKBlockGraceMs);
+    EXPECT_LE(waited, kordal::comms::kAKBlockGraceMs + 2 * kordal::comms::kGuardSliceMs);
+    EXPECT_TRUE(log.Contains(std::string("AK client too slow for the answer to ") + c.command + ": connection closed"));
+  }
+  EXPECT_FALSE(fs::exists(context_.settings.config_path));
+}
+
+// A stop request ends the block's transfer within a step of the guard, whatever the client does.
+TEST_F(AKServer, AStopEndsABlockTransferWithinAStep) {
+  daq_.ak_control = 1;
+  MemoryStream stream(FrameBytes("XCFG"));
+  stream.Add({0x58, 0x44, 0x4B, 0x31, 0x00, 0x00, 0x00, 0x04});
+  stream.silent_at_end = true;
+  context_.clock = stream.Clock();
+  const uint64_t start = stream.Clock()();
+  context_.stopping = [&] { return stream.Clock()() - start >= 1000; };
+  LogCapture log;
+  EXPECT_TRUE(ak_process(&daq_, &stream, context_));
+  EXPECT_LE(stream.Clock()() - start, 1000 + kordal::comms::kGuardSliceMs);
+  EXPECT_FALSE(log.Contains("too slow")) << "a stop is no fault of the client";
+}
+
 TEST(PeerAdmission, PeersAdmittedByTheAllowList) {
   struct Case {
     const char* peer;
@@ -412,10 +466,35 @@ TEST(PeerAdmission, PeersAdmittedByTheAllowList) {
       {"127.0.0.1", "10.0.0.5", false},
       {"", "", false},
       {"10.0.0.5", " , ; ", false},
+      {"127.0.0.1", "::ffff:127.0.0.1", false},
+      {"10.0.0.5", "010.0.0.5", false},
+      {"10.0.0.5", "host.example 10.0.0.5", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kordal::comms::PeerAllowed(c.peer, c.list), c.allowed) << c.peer << " in '" << c.list << "'";
+    // The XCP slave's check of each datagram's sender, against the list parsed once.
+    uint32_t address = 0;
+    if (kordal::comms::ParseIPv4(c.peer, &address)) {
+      EXPECT_EQ(kordal::comms::PeerAllowed(address, kordal::comms::ParseIPv4AllowList(c.list)), c.allowed)
+          << c.peer << " in '" << c.list << "' parsed";
+    }
   }
+}
+
+// A flood of refused datagrams leaves a line per address a second, and a few lines a second in
+// all however many addresses it comes from; the clock may wrap.
+TEST(PeerAdmission, RefusalsAreLoggedOnceASecondPerAddressAndFewASecondInAll) {
+  using kordal::comms::RefusalLog;
+  RefusalLog log;
+  const uint32_t start = 0xFFFF0000u;  // 65 ms before the clock wraps
+  EXPECT_TRUE(log.ShouldLog(1, start));
+  for (uint32_t i = 1; i < 1000; ++i) EXPECT_FALSE(log.ShouldLog(1, start + i * 999)) << i;
+  EXPECT_TRUE(log.ShouldLog(1, start + 1000000));
+  uint32_t lines = 0;
+  const uint32_t later = start + 5000000;
+  for (uint32_t address = 100; address < 10100; ++address) lines += log.ShouldLog(address, later + address) ? 1 : 0;
+  EXPECT_EQ(lines, RefusalLog::kRefusalLinesPerSecond);
+  EXPECT_TRUE(log.ShouldLog(7, later + 1000000 + 20000)) << "the next second logs again";
 }
 
 }  // namespace

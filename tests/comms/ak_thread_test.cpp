@@ -18,21 +18,13 @@
 #include "daq/daq_structure.h"
 #include "support/log_capture.h"
 #include "tests/support/ak_peer.h"
+#include "tests/support/eventually.h"
+#include "tests/support/trickling_peer.h"
 
 namespace {
 
 using kordal::comms::AKThread;
 using kordal::comms::TcpSocket;
-
-// Waits up to 20 s for a condition that another thread makes true.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class AKServerThread : public ::testing::Test {
  protected:
@@ -66,6 +58,8 @@ class AKServerThread : public ::testing::Test {
   DAQStructure daq_;
   std::mutex mutex_;
   std::condition_variable condition_;
+  // An injected clock outlives the thread that reads it, which ends in TearDown.
+  std::atomic<uint64_t> now_{1000000};
   std::unique_ptr<AKThread> thread_;
 };
 
@@ -157,20 +151,78 @@ TEST_F(AKServerThread, APeerOutsideTheAllowListIsClosedAndLogged) {
   EXPECT_EQ(daq_.ak_peer_port.load(), 0u);
 }
 
-TEST_F(AKServerThread, APortInUseLeavesNoServer) {
+// A port another program holds is said once and shown; the thread tries it again slowly on
+// its clock and listens on it once it is free, with no restart asked for.
+TEST_F(AKServerThread, APortInUseIsSaidOnceAndTakenOnceFree) {
   std::string error;
-  auto taken = kordal::comms::TcpListener::Bind("127.0.0.1", 0, &error);
-  ASSERT_NE(taken, nullptr);
-  daq_.ak_port = taken->Port();
+  auto taken = kordal::comms::TcpListener::Bind("127.0.0.1", uint16_t(daq_.ak_port), &error);
+  ASSERT_NE(taken, nullptr) << error;
   LogCapture log;
-  StartThread();
-  ASSERT_TRUE(
-      Eventually([&] { return daq_.ak_server_state == 1 && log.Contains("Creating AK server at 127.0.0.1:"); }));
+  StartThread([this] { return now_.load(); });
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_unbound_port.load() == int32_t(daq_.ak_port); }));
+  EXPECT_EQ(daq_.ak_server_state.load(), 1u);
   EXPECT_EQ(thread_->ListeningPort(), 0);
-  // The restart after the port is free finds it.
+  now_ += kordal::comms::kAKBindRetryMs;  // a try that fails again, and is not said again
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_unbound_port.load() == int32_t(daq_.ak_port); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   taken.reset();
-  daq_.ak_restart_request = 1;
-  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  now_ += kordal::comms::kAKBindRetryMs;
+  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2 && thread_->ListeningPort() == daq_.ak_port; }));
+  EXPECT_EQ(daq_.ak_unbound_port.load(), -1);
+  EXPECT_EQ(daq_.ak_restart_request.load(), 0);
+  size_t said = 0;
+  for (const std::string& entry : log.Entries()) said += entry.rfind("AK server not created: ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(said, 1u);
+  EXPECT_TRUE(log.Contains("AK server created at 127.0.0.1:" + std::to_string(daq_.ak_port)));
+}
+
+// A client that trickles a request, a byte every 0.9 s, is dropped once the frame has taken
+// longer than its deadline on the thread's clock, though no gap reaches the silence time-out.
+TEST_F(AKServerThread, AClientThatTricklesARequestIsDroppedAtTheFrameDeadline) {
+  StartThread([this] { return now_.load(); });
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+  auto client = Connect();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 3; }));
+  LogCapture log;
+  const std::string frame = "\x02_AIDN\x03";
+  for (size_t i = 0; i + 1 < frame.size() && daq_.ak_server_state == 3; ++i) {
+    ASSERT_EQ(client->WriteFully(&frame[i], 1), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the server takes the byte
+    now_ += 900;
+  }
+  uint8_t byte = 0;
+  EXPECT_EQ(client->ReadByte(&byte, 20000), kordal::comms::ByteWait::kClosed);
+  EXPECT_TRUE(log.Contains("ak_read: frame not complete within 3000 ms having received "));
+  EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; })) << "free for the next client";
+}
+
+// Whatever the client does, a stop request ends the thread: a request or a configuration
+// block trickled a byte every 0.9 s for as long as the server keeps the client. The thread's
+// clock stands still, so neither the frame's deadline nor the block's floor rate comes: only the
+// stop can end it, and it does while the client still trickles. How soon a read or a block
+// sees the stop is tested on the stream's clock (AKRead, AKServer).
+TEST_F(AKServerThread, AStopEndsTheThreadWhileAClientTrickles) {
+  struct Case {
+    const char* what;
+    std::string before;  // sent at once
+  };
+  const std::string block_header = std::string("\x02_SREM\x03\x02_XCFG\x03XDK1") + std::string("\x00\x00\x00\x04", 4);
+  for (const Case& c : {Case{"a request", "\x02_AI"}, Case{"a block of 64 MiB", block_header}}) {
+    SCOPED_TRACE(c.what);
+    StartThread([this] { return now_.load(); });
+    ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
+    auto client = Connect();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->WriteFully(c.before.data(), c.before.size()), c.before.size());
+    TricklingPeer trickle(client.get(), [](int) { return uint8_t('x'); }, 1000, std::chrono::milliseconds(900));
+    ASSERT_TRUE(Eventually([&] { return trickle.Sent() >= 3; }));
+    thread_->Delete();
+    EXPECT_TRUE(thread_->WaitForEnd(std::chrono::seconds(20)));
+    EXPECT_FALSE(trickle.Dropped()) << "the client was still held when the stop came";
+    trickle.Finish();
+    thread_.reset();
+  }
 }
 
 // A client that sends no request for the idle time-out (on the injected clock) is closed, and
@@ -179,18 +231,17 @@ TEST_F(AKServerThread, AClientSilentForTheIdleTimeOutIsClosed) {
   kordal::comms::AKServerSettings settings{"127.0.0.1", "", "", ""};
   settings.idle_timeout_ms = 3000;
   kordal::comms::SetAKServerSettings(settings);
-  std::atomic<uint64_t> now{1000000};
-  StartThread([&] { return now.load(); });
+  StartThread([this] { return now_.load(); });
   ASSERT_TRUE(Eventually([&] { return daq_.ak_server_state == 2; }));
   auto client = Connect();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(AskOverAK(client.get(), "SREM"), "SREM 0");
   for (int i = 0; i < 3; ++i) {
-    now += 2000;
+    now_ += 2000;
     EXPECT_EQ(AskOverAK(client.get(), "AIDN"), "AIDN 0 KORDALRT") << "a request in time keeps the client";
   }
   LogCapture log;
-  now += 3000;
+  now_ += 3000;
   uint8_t byte = 0;
   EXPECT_EQ(client->ReadByte(&byte, 20000), kordal::comms::ByteWait::kClosed);
   EXPECT_TRUE(Eventually([&] { return daq_.ak_server_state == 2 && daq_.ak_peer_port.load() == 0; }));

@@ -238,16 +238,25 @@ TEST_F(XCPProcessorTest, TheDAQPointerNamesListsPast255) {
 
 // The work budget in closed form, from the stated costs: every firing looks at each list, and
 // a list's ODTs and values cost by the rate of its event (fixture: four cylinders, crank-angle
-// period 1000 us, so 1000 samples a second, and the 10 ms event before the first cycle).
+// period 1000 us, so 1000 samples a second, and the 10 ms event before the first cycle). A DTO
+// costs what its transport takes: a datagram on UDP, a share of a firing's write on TCP.
 class XCPBudgetTest : public XCPProcessorTest {
  protected:
+  struct Transport {
+    uint8_t transport;
+    double dto_ns;
+  };
+  static constexpr Transport kTransports[] = {{XCP_TRANSPORT_UDP, kXCPDtoCostNs},
+                                              {XCP_TRANSPORT_TCP, kXCPTcpDtoCostNs}};
   static constexpr double kBudgetNs = kXCPWorkShare * 1e9;
   static constexpr double kCylinderRate = 20000.0 / 60.0 + 100.0;
   static constexpr double kSamples = 1000.0;
   static constexpr double kFirings = kSamples + (kSamples + 100) + 100 + 20 + 10 + 5 + 4 * kCylinderRate;
   static double ListNs(double lists) { return lists * kFirings * kXCPListCostNs; }
-  // ODTs without entries and entries of one value each a list of one ODT can have.
-  static uint32_t MostOdts(double dto_rate) { return uint32_t((kBudgetNs - ListNs(1)) / (dto_rate * kXCPDtoCostNs)); }
+  // ODTs without entries a list of one ODT can have, at `dto_rate` DTOs a second per ODT.
+  static uint32_t MostOdts(double dto_rate, double dto_ns) {
+    return uint32_t((kBudgetNs - ListNs(1)) / (dto_rate * dto_ns));
+  }
   void ListOn(uint16_t event) {
     Send({XCP_FREE_DAQ});
     ASSERT_EQ(Send(AllocDaq(1)), kOk);
@@ -255,6 +264,8 @@ class XCPBudgetTest : public XCPProcessorTest {
   }
 };
 
+// Where the budget allows more ODTs than a list can have (cheap DTOs on a slow event), the
+// entries are what it bounds.
 TEST_F(XCPBudgetTest, AllocationsBeyondTheWorkBudgetAreRefusedWithMemoryOverflow) {
   ASSERT_EQ(Send(Connect()).size(), 8u);
   const struct {
@@ -265,43 +276,53 @@ TEST_F(XCPBudgetTest, AllocationsBeyondTheWorkBudgetAreRefusedWithMemoryOverflow
       {kCrankAngleEvent, kSamples + 100, kSamples * (kXCPIndexCostNs + kXCPValueCostNs) + 100 * kXCPValueCostNs},
       {2, kCylinderRate, kCylinderRate * kXCPValueCostNs},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.event);
-    ListOn(c.event);
-    const uint32_t odts = MostOdts(c.dto_rate);
-    ASSERT_LE(odts, 251u);
-    EXPECT_EQ(Send(AllocOdt(0, uint8_t(odts + 1))), (Bytes{0xFE, 0x30}));
-    EXPECT_EQ(daq_.xcp.daqLists[0].odtCount(), 0u) << "the refused ODTs are not kept";
-    ASSERT_EQ(Send(AllocOdt(0, uint8_t(odts))), kOk);
-    const double left = kBudgetNs - ListNs(1) - odts * c.dto_rate * kXCPDtoCostNs;
-    const uint32_t entries = std::min<uint32_t>(255, uint32_t(left / c.value_ns));
-    if (entries < 255) {
-      EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries + 1))), (Bytes{0xFE, 0x30}));
-      EXPECT_EQ(Odt(0, 0).entryCount, 0u) << "the ODT stays free for a smaller count";
+  for (const Transport& t : kTransports) {
+    daq_.xcp.transport = t.transport;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "transport " << int(t.transport) << ", event " << c.event);
+      ListOn(c.event);
+      const uint32_t most = MostOdts(c.dto_rate, t.dto_ns);
+      if (most < 251) {
+        EXPECT_EQ(Send(AllocOdt(0, uint8_t(most + 1))), (Bytes{0xFE, 0x30}));
+        EXPECT_EQ(daq_.xcp.daqLists[0].odtCount(), 0u) << "the refused ODTs are not kept";
+      }
+      const uint32_t odts = std::min<uint32_t>(most, 251);
+      ASSERT_EQ(Send(AllocOdt(0, uint8_t(odts))), kOk);
+      const double left = kBudgetNs - ListNs(1) - odts * c.dto_rate * t.dto_ns;
+      const uint32_t entries = std::min<uint32_t>(255, uint32_t(left / c.value_ns));
+      if (entries < 255) {
+        EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries + 1))), (Bytes{0xFE, 0x30}));
+        EXPECT_EQ(Odt(0, 0).entryCount, 0u) << "the ODT stays free for a smaller count";
+      }
+      EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries))), kOk);
     }
-    EXPECT_EQ(Send(AllocEntries(0, 0, uint8_t(entries))), kOk);
   }
   EXPECT_TRUE(log_.Contains("XCP_ALLOC_ODT_ENTRY: the DAQ lists would take more than 25% of a core"));
 }
 
 TEST_F(XCPBudgetTest, AListCannotMoveBeyondTheBudgetByItsEventOrItsSamples) {
   ASSERT_EQ(Send(Connect()).size(), 8u);
-  ListOn(0);
-  ASSERT_EQ(Send(AllocOdt(0, 100)), kOk);  // within the budget at 100 firings a second
-  EXPECT_EQ(Send(ListMode(0x30, 0, kCrankAngleEvent)), (Bytes{0xFE, 0x30}));
-  EXPECT_EQ(Send(GetListMode(0)), (Bytes{0xFF, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})) << "event and PID kept";
-  ListOn(0);
-  ASSERT_EQ(Send(AllocOdt(0, 1)), kOk);
-  ASSERT_EQ(Send(AllocEntries(0, 0, 255)), kOk);
-  EXPECT_EQ(Send(SetPacked(0, 1, 60000)), (Bytes{0xFE, 0x30}));
-  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 1u);
-  EXPECT_EQ(Send(GetPacked(0)), (Bytes{0xFF, 0x00, 0x00}));
-  // Packed samples lower the crank-angle event's DTOs; unpacking again must fit too.
-  ListOn(kCrankAngleEvent);
-  ASSERT_EQ(Send(SetPacked(0, 1, 10)), kOk);
-  ASSERT_EQ(Send(AllocOdt(0, uint8_t(std::min<uint32_t>(251, MostOdts((kSamples / 10) + 100))))), kOk);
-  EXPECT_EQ(Send(SetPacked(0, 0, 0)), (Bytes{0xFE, 0x30}));
-  EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 10u);
+  for (const Transport& t : kTransports) {
+    SCOPED_TRACE(testing::Message() << "transport " << int(t.transport));
+    daq_.xcp.transport = t.transport;
+    ListOn(0);
+    // Within the budget at 100 firings a second, beyond it at the crank-angle event's 1100.
+    ASSERT_EQ(Send(AllocOdt(0, uint8_t(std::min<uint32_t>(251, MostOdts(100, t.dto_ns))))), kOk);
+    EXPECT_EQ(Send(ListMode(0x30, 0, kCrankAngleEvent)), (Bytes{0xFE, 0x30}));
+    EXPECT_EQ(Send(GetListMode(0)), (Bytes{0xFF, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})) << "event and PID kept";
+    ListOn(0);
+    ASSERT_EQ(Send(AllocOdt(0, 1)), kOk);
+    ASSERT_EQ(Send(AllocEntries(0, 0, 255)), kOk);
+    EXPECT_EQ(Send(SetPacked(0, 1, 60000)), (Bytes{0xFE, 0x30}));
+    EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 1u);
+    EXPECT_EQ(Send(GetPacked(0)), (Bytes{0xFF, 0x00, 0x00}));
+    // Packed samples lower the crank-angle event's DTOs; unpacking again must fit too.
+    ListOn(kCrankAngleEvent);
+    ASSERT_EQ(Send(SetPacked(0, 1, 10)), kOk);
+    ASSERT_EQ(Send(AllocOdt(0, uint8_t(std::min<uint32_t>(251, MostOdts((kSamples / 10) + 100, t.dto_ns))))), kOk);
+    EXPECT_EQ(Send(SetPacked(0, 0, 0)), (Bytes{0xFE, 0x30}));
+    EXPECT_EQ(daq_.xcp.daqLists[0].sampleCount, 10u);
+  }
 }
 
 TEST_F(XCPBudgetTest, ListsThatEveryFiringLooksAtAreBoundedToo) {

@@ -172,6 +172,28 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesNoMoreThanOneCycleAfterAStaleStam
   EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 0u);
 }
 
+// A slow cycle's crank-angle samples are far more than the outbox holds: they leave in chunks
+// as they are built, so a master that keeps up loses none of them.
+TEST_F(XCPEventsTest, ASlowCyclesCrankAngleSamplesLeaveInChunks) {
+  constexpr uint8_t kEntries = 100;
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const Bytes& command : {AllocDaq(1), ListMode(0x10, 0, kCrankAngleEvent), AllocOdt(0, 1),
+                               AllocEntries(0, 0, kEntries), SetPtr(0, 0, 0)})
+    ASSERT_EQ(Send(command), kOk);
+  for (uint8_t e = 0; e < kEntries; ++e) ASSERT_EQ(Send(Write(4, P1TraceAddress())), kOk);
+  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  XCPEvents events(Now);
+  events.StartClock();
+  events.SetUp(daq_);
+  daq_.xcp.crankAnglePeriod = 100;
+  daq_.xcp.acquisitionSubState = 8;
+  Stamp(0, 0, 2000000);
+  Stamp(0, 1, 3000000);  // 120 rpm on a four-stroke engine: 1 s, 10000 samples
+  EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 10000u * kEntries);
+  EXPECT_EQ(daq_.xcp.droppedDtos, 0u);
+  EXPECT_LT(daq_.xcp.outbox.size(), kXCPFlushChunkBytes + 4u + 6u + 4u * kEntries) << "at most a chunk waits";
+}
+
 TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap) {
   XCPEvents events(Now);
   const uint64_t start = 0xFFFFFFFEu - 300000000u;  // the clock wraps five minutes in

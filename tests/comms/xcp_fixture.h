@@ -1,7 +1,11 @@
 #pragma once
 // The XCP engine's tests over the small live data source of tests/support/xcp_live_source.h:
 // a slave's record set as TCP sets it, UDP masters on loopback and the command bytes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +40,23 @@ inline void UseLoopbackUdpSlave(DAQStructure& daq) {
   daq.xcp_port = 0;
   daq.xcp_version = kXCPVersion14;
   daq.xcp_crank_angle_rate = 100;
+}
+
+// A TCP master on loopback whose receive window is as small as the system allows, so that its
+// stream stops the slave's writes soon after it stops reading.
+inline std::unique_ptr<kordal::comms::TcpSocket> NarrowMaster(uint16_t port) {
+  const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 1;
+  setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(port);
+  where.sin_addr.s_addr = htonl(0x7F000001u);
+  if (connect(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<kordal::comms::TcpSocket>(descriptor);
 }
 
 // The seams of a slave that runs beside a master in another process: the events run on a
@@ -82,6 +103,20 @@ class XCPSlaveTest : public LogCaptureTest {
     }
   }
   XCPODT& Odt(uint16_t list, uint8_t odt) { return daq_.xcp.daqLists[list].odts[odt]; }
+  // Connected, with one running list of 251 ODTs of `entries` SPEED values on `event`: about
+  // as much as the work budget lets a master send on a timed event of 50 ms or more.
+  void StartLargeList(uint16_t event, uint8_t entries) {
+    using namespace xcp_bytes;
+    ASSERT_EQ(Send(Connect()).size(), 8u);
+    for (const Bytes& command : {AllocDaq(1), ListMode(0x10, 0, event), AllocOdt(0, 251)})
+      ASSERT_EQ(Send(command), kOk);
+    for (uint8_t odt = 0; odt < 251; ++odt) {
+      ASSERT_EQ(Send(AllocEntries(0, odt, entries)), kOk);
+      ASSERT_EQ(Send(SetPtr(0, odt, 0)), kOk);
+      for (uint32_t e = 0; e < entries; ++e) ASSERT_EQ(Send(Write(4, SpeedAddress())), kOk);
+    }
+    ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+  }
 
   XCPLiveSource source_;
   DAQStructure daq_;
@@ -100,10 +135,13 @@ class UdpMaster {
     xcp.txBuffer.assign(xcp.maxDto + 4u, 0);
     xcp.peerAddress = 0x7F000001u;
     xcp.peerPort = master_->Port();
+    xcp_ = &xcp;
     return true;
   }
-  // The packets waiting at the master, without their XCP-on-Ethernet headers.
+  // The packets the slave queued, handed on as its pass would, and waiting at the master,
+  // without their XCP-on-Ethernet headers.
   std::vector<xcp_bytes::Bytes> Packets() {
+    if (xcp_) xcp_flush(xcp_);
     std::vector<xcp_bytes::Bytes> packets;
     uint8_t buffer[2048];
     long got;
@@ -115,4 +153,5 @@ class UdpMaster {
 
  private:
   std::unique_ptr<kordal::comms::UdpSocket> slave_, master_;
+  XCPConnection* xcp_ = nullptr;
 };

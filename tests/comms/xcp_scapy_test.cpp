@@ -3,14 +3,15 @@
 // GET_DAQ_PROCESSOR_INFO, a DAQ list of one value started with START_STOP_SYNCH, its DAQ
 // packets, the A2L identification by GET_ID and UPLOAD, DISCONNECT); a master outside the
 // allow list, which hears nothing; a master that falls silent and loses its session on the
-// slave's idle time-out (on an injected clock); and a master that asks for more than the work
-// budget. Skipped only when the Debian interpreter has no scapy module.
+// slave's idle time-out (on an injected clock); a master that only listens to its running list
+// past the idle time-out and keeps it; and a master that asks for more than the work budget. Skipped only when the Debian interpreter has no scapy module.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -173,6 +174,32 @@ TEST_F(XCPScapyMaster, ASilentMasterLosesItsSlotAfterTheIdleTimeOut) {
             "event 0x07\n"  // EV_SESSION_TERMINATED
             "status not answered\n"
             "connected again\n");
+}
+
+// The master starts a list and then only listens to it; while it does, the injected clock
+// passes a minute and more, twelve times the idle time-out: its session and list stay, with no
+// EV_SESSION_TERMINATED, and its next command is answered in the session.
+TEST_F(XCPScapyMaster, AListeningMasterKeepsItsRunningListForAMinute) {
+  std::atomic<uint32_t> now{1000000};
+  kordal::comms::XCPSlaveSeams seams;
+  seams.clock = [&] { return now.load(); };
+  seams.sleep = [](uint32_t) {};
+  StartSlave(std::move(seams));
+  ScapyMaster master(Arguments("listen"));
+  ASSERT_EQ(master.Line(), "listening");
+  for (int step = 0; step < 1300; ++step) {  // 65 s in steps of 50 ms, within the master's 5 s
+    now += 50000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int status = -1;
+  const std::string output = master.Finish(&status);
+  StopPasses();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output,
+            "listening\n"
+            "daq packets came\n"
+            "events []\n"
+            "status daq_running=1\n");
 }
 
 // On the crank-angle event (every 100 us) the slave takes no more than its work budget: 251

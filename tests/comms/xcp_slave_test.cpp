@@ -2,8 +2,13 @@
 // machine's requests, the DAQ lists refreshed at the start of a run, and the reply pieces.
 #include "comms/xcp_slave.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +27,43 @@ constexpr uint32_t kLoopback = 0x7F000001u;
 const Bytes kConnected{0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01};
 
 uint32_t g_now = 0;
+
+// A loopback port held by a socket of `type` without the reuse option, as another program
+// holds it; -1 on failure. The socket is closed by the caller.
+int TakeLoopbackPort(int type, uint16_t* port) {
+  const int taken = socket(AF_INET, type, 0);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_addr.s_addr = htonl(kLoopback);
+  socklen_t length = sizeof where;
+  if (taken < 0 || bind(taken, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+      (type == SOCK_STREAM && listen(taken, 1) != 0) ||
+      getsockname(taken, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
+    if (taken >= 0) close(taken);
+    return -1;
+  }
+  *port = ntohs(where.sin_port);
+  return taken;
+}
+
+// The XCP-on-Ethernet packets that have come on `stream`, without their headers.
+std::vector<Bytes> StreamPackets(TcpSocket& stream) {
+  std::vector<Bytes> packets;
+  uint8_t header[4];
+  while (stream.ReadSome(header, 1, 1) == 1) {
+    if (stream.ReadFully(header + 1, 3) != 3) break;
+    Bytes packet(header[0] | (header[1] << 8));
+    if (stream.ReadFully(packet.data(), packet.size()) != packet.size()) break;
+    packets.push_back(std::move(packet));
+  }
+  return packets;
+}
+
+size_t CountEntries(const LogCapture& log, const std::string& part) {
+  const std::vector<std::string> entries = log.Entries();
+  return size_t(std::count_if(entries.begin(), entries.end(),
+                              [&](const std::string& entry) { return entry.find(part) != std::string::npos; }));
+}
 
 Bytes Framed(const Bytes& command, uint16_t counter = 0) {
   Bytes datagram{uint8_t(command.size()), uint8_t(command.size() >> 8), uint8_t(counter), uint8_t(counter >> 8)};
@@ -95,6 +137,17 @@ class XCPSlavePassTest : public XCPSlaveTest {
     daq_.xcp_restart_request = 1;
     for (int i = 0; i < 4; ++i) slave_->Pass(false);
     ASSERT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
+  }
+  // Thirty passes 0.1 s apart while the slave cannot bind: each sleeps, and the failure that
+  // the log has since its last clearing is said once however often the bind is tried.
+  void ExpectUnboundPassesSleep() {
+    slept_ = 0;
+    for (int i = 0; i < 30; ++i) {
+      g_now += 100000;
+      slave_->Pass(false);
+    }
+    EXPECT_EQ(slept_, 30u * kordal::comms::kXCPUnboundPassMs) << "every pass sleeps";
+    EXPECT_EQ(CountEntries(log_, "XCP server not created: "), 1u) << "said once";
   }
   // A TCP master the slave has accepted.
   std::unique_ptr<TcpSocket> AcceptedTcpMaster() {
@@ -250,28 +303,73 @@ TEST_F(XCPSlavePassTest, TheEndTellsTheMasterTheSessionIsOver) {
   EXPECT_TRUE(slave_->Done());
 }
 
-TEST_F(XCPSlavePassTest, OnTCPAnIncompleteCommandDropsTheClient) {
-  daq_.xcp_pause_request = 1;
+// A TCP command is put together across passes, each waiting no longer than its receive wait;
+// one not whole within its deadline from its first byte drops the client, however its master
+// trickles it, and one whole in time is answered.
+TEST_F(XCPSlavePassTest, OnTCPACommandNotWholeWithinItsDeadlineDropsTheClient) {
+  struct Case {
+    const char* what;
+    Bytes bytes;       // sent one at a time, all before the deadline
+    uint32_t step_us;  // injected time between two bytes
+    bool answered;     // whole before the deadline
+  };
+  const uint32_t deadline_us = kordal::comms::kXCPCommandDeadlineMs * 1000u;
+  const Case cases[] = {
+      {"a header cut short", {0x01, 0x00}, 1000000, false},
+      {"2 bytes announced, 1 sent", {0x02, 0x00, 0x01, 0x00, 0xFD}, 700000, false},
+      {"65535 bytes announced, a byte each 0.8 s", {0xFF, 0xFF, 0x00, 0x00}, 800000, false},
+      {"GET_STATUS trickled within the deadline", Framed({XCP_GET_STATUS}), deadline_us / 5 - 1, true},
+  };
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto master = AcceptedTcpMaster();
+    ASSERT_TRUE(master && daq_.xcp.tcpClient);
+    const Bytes command = Framed(Connect());
+    ASSERT_EQ(master->WriteFully(command.data(), command.size()), command.size());
+    slave_->Pass(false);
+    Bytes reply(12);
+    ASSERT_EQ(master->ReadFully(reply.data(), reply.size()), reply.size());
+    const uint32_t first_byte_us = g_now;
+    for (uint8_t byte : c.bytes) {
+      ASSERT_EQ(master->WriteFully(&byte, 1), 1u);
+      for (int i = 0; i < 3; ++i) slave_->Pass(false);  // the byte taken, and no more waited for
+      ASSERT_NE(daq_.xcp.tcpClient, nullptr) << "dropped after " << (g_now - first_byte_us) << " us";
+      g_now += c.step_us;
+    }
+    if (c.answered) {
+      slave_->Pass(false);
+      Bytes status(10);
+      ASSERT_EQ(master->ReadFully(status.data(), status.size()), status.size());
+      EXPECT_EQ(status[4], 0xFF);
+      continue;
+    }
+    g_now = first_byte_us + deadline_us - 1;
+    slave_->Pass(false);
+    EXPECT_NE(daq_.xcp.tcpClient, nullptr) << "within the deadline";
+    g_now += 1;
+    slave_->Pass(false);
+    EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "at the deadline";
+    EXPECT_EQ(daq_.xcp.connected.load(), 0u) << "the session goes with the connection";
+    uint8_t byte = 0;
+    EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed);
+  }
+  EXPECT_TRUE(log_.Contains("XCP: command from the TCP master not complete within 3000 ms, connection dropped"));
+}
+
+// A stop request is taken at the end of the pass whatever a master leaves half sent.
+TEST_F(XCPSlavePassTest, AStopEndsTheSlaveWhileAMasterTricklesACommand) {
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  auto master = AcceptedTcpMaster();
+  ASSERT_TRUE(master && daq_.xcp.tcpClient);
+  const Bytes started{0xFF, 0xFF, 0x00, 0x00, 0xFD};
+  ASSERT_EQ(master->WriteFully(started.data(), started.size()), started.size());
   slave_->Pass(false);
-  daq_.xcp_transport = XCP_TRANSPORT_TCP;
-  daq_.xcp_restart_request = 1;
-  for (int i = 0; i < 4; ++i) slave_->Pass(false);
-  ASSERT_EQ(State(), uint32_t(kordal::comms::kXCPStateRunning));
-  std::string error;
-  auto master = TcpSocket::Connect("127.0.0.1", slave_->Port(), 5000, &error);
-  ASSERT_TRUE(master) << error;
-  for (int i = 0; i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
-  ASSERT_NE(daq_.xcp.tcpClient, nullptr);
-  const Bytes command = Framed(Connect());
-  ASSERT_EQ(master->WriteFully(command.data(), command.size()), command.size());
+  slave_->Pass(true);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStateExiting));
   slave_->Pass(false);
-  Bytes reply(12);
-  ASSERT_EQ(master->ReadFully(reply.data(), reply.size()), reply.size());
-  EXPECT_EQ(Bytes(reply.begin() + 4, reply.end()), kConnected);
-  const Bytes header_only{0x02, 0x00, 0x01, 0x00, 0xFD};  // 2 bytes announced, 1 sent
-  ASSERT_EQ(master->WriteFully(header_only.data(), header_only.size()), header_only.size());
   slave_->Pass(false);
-  EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "the slave gave up on the master";
+  EXPECT_TRUE(slave_->Done());
 }
 
 // Only the masters the allow list names are heard, on UDP and on TCP; with loopback listed a
@@ -295,17 +393,16 @@ TEST_F(XCPSlavePassTest, AMasterOutsideTheAllowListIsNotHeard) {
   EXPECT_EQ(Ask(Connect()), kConnected);
 }
 
-// A master that falls silent (or vanishes without DISCONNECT) loses its session after the idle
-// time-out: its lists go, it is told so, and another master may connect. Each command it
-// answers keeps the slot.
+// A master that falls silent (or vanishes without DISCONNECT) with nothing running loses its
+// session after the idle time-out: it is told so, and another master may connect. Each
+// command it answers keeps the slot.
 TEST_F(XCPSlavePassTest, AMasterSilentForTheIdleTimeOutLosesItsSlot) {
-  RunOneList();
-  Received(*master_);
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  ASSERT_EQ(Ask(AllocDaq(1)), kOk);
   for (int i = 0; i < 3; ++i) {
     g_now += 4000000;  // 4 s on the injected clock
     const std::vector<Bytes> replies = WithPid(Command({XCP_GET_STATUS}), kXCPResponse);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].at(1), 0x40) << "a command in time keeps the session";
   }
   g_now += 4999999;
   slave_->Pass(false);
@@ -315,11 +412,34 @@ TEST_F(XCPSlavePassTest, AMasterSilentForTheIdleTimeOutLosesItsSlot) {
   slave_->Pass(false);
   EXPECT_EQ(daq_.xcp.connected.load(), 0u);
   EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
-  EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
   EXPECT_EQ(Events(Received(*master_)), std::vector<Bytes>{(Bytes{0xFD, 0x07})}) << "EV_SESSION_TERMINATED";
   EXPECT_TRUE(log_.Contains("XCP: no command from the master for 5000 ms: its session ends"));
   EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the master must connect again";
   EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
+}
+
+// A UDP master that only listens to its running lists keeps them past the idle time-out, for a
+// minute and more, up to its own longer time-out; then its session ends as a silent one does.
+TEST_F(XCPSlavePassTest, AListeningUDPMasterKeepsItsRunningListsUpToItsOwnTimeOut) {
+  kordal::comms::XCPNetworkSettings settings{"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs};
+  settings.udp_daq_idle_timeout_ms = 90000;
+  Reopen(settings);
+  RunOneList();
+  const uint32_t last_command_us = g_now;
+  size_t packets = 0;
+  while (g_now - last_command_us < 90000000u - 100000u) {
+    g_now += 100000;
+    slave_->Pass(false);
+    packets += WithPid(Received(*master_), 0x00).size();
+    ASSERT_EQ(daq_.xcp.connected.load(), 1u) << (g_now - last_command_us) << " us";
+  }
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  EXPECT_GE(packets, 890u) << "the list's packets went on";
+  g_now = last_command_us + 90000000u;
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_TRUE(log_.Contains("XCP: no command from the master for 90000 ms: its session ends"));
 }
 
 TEST_F(XCPSlavePassTest, ASilentTCPClientIsClosedAfterTheIdleTimeOut) {
@@ -337,6 +457,162 @@ TEST_F(XCPSlavePassTest, ASilentTCPClientIsClosedAfterTheIdleTimeOut) {
   EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed);
   auto next = AcceptedTcpMaster();
   EXPECT_NE(daq_.xcp.tcpClient, nullptr) << "the next master is accepted";
+}
+
+// A port another program holds is said once and shown; the passes sleep rather than spin,
+// the bind is tried again only every two seconds, and the port is taken once it is free.
+TEST_F(XCPSlavePassTest, APortInUseIsSaidOnceTriedSlowlyAndTakenOnceFree) {
+  for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    const bool tcp = type == SOCK_STREAM;
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    uint16_t port = 0;
+    int taken = TakeLoopbackPort(type, &port);
+    ASSERT_GE(taken, 0);
+    daq_.xcp_port = port;
+    log_.Clear();
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, tcp ? XCP_TRANSPORT_TCP : XCP_TRANSPORT_UDP);
+    EXPECT_EQ(daq_.xcp.unboundPort.load(), int32_t(port));
+    EXPECT_EQ(slave_->Port(), 0u);
+    const uint32_t tried_us = g_now;
+    ExpectUnboundPassesSleep();
+    close(taken);
+    g_now = tried_us + 3999999;  // tried again at 2 s, next at 4 s
+    slave_->Pass(false);
+    EXPECT_EQ(slave_->Port(), 0u) << "not tried before its time";
+    g_now += 1;
+    slave_->Pass(false);
+    EXPECT_EQ(slave_->Port(), port);
+    EXPECT_EQ(daq_.xcp.unboundPort.load(), -1);
+    EXPECT_TRUE(log_.Contains(std::string("XCP ") + (tcp ? "TCP" : "UDP") + " server created at 127.0.0.1:" +
+                              std::to_string(port)));
+  }
+  daq_.xcp_port = 0;
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+  EXPECT_EQ(Ask(Connect()), kConnected) << "and serves";
+}
+
+// A bind address this machine does not have (192.0.2.1 is set aside for documentation) is said
+// once and shown, and the passes sleep between the slow tries, on TCP and UDP alike.
+TEST_F(XCPSlavePassTest, ABindAddressThisMachineDoesNotHaveIsSaidOnceAndTriedSlowly) {
+  for (const uint32_t transport : {XCP_TRANSPORT_TCP, XCP_TRANSPORT_UDP}) {
+    SCOPED_TRACE(transport);
+    daq_.xcp_port = 5555;
+    log_.Clear();
+    Reopen({"192.0.2.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+    EXPECT_EQ(daq_.xcp.unboundPort.load(), 5555);
+    ExpectUnboundPassesSleep();
+    EXPECT_EQ(slave_->Port(), 0u);
+  }
+  daq_.xcp_port = 0;
+}
+
+// Datagrams of a sender the allow list leaves out are dropped on its address, many a pass, and
+// said at most once a second; the listed master behind a flood of them is answered.
+TEST_F(XCPSlavePassTest, RefusedDatagramsAreDroppedUnreadAndSaidOnceASecond) {
+  std::string error;
+  auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
+  ASSERT_TRUE(stranger) << error;
+  Reopen({"127.0.0.1", "127.0.0.1", kordal::comms::kXCPIdleTimeoutMs});
+  log_.Clear();
+  const Bytes connect = Framed(Connect());
+  const uint32_t flood = 3 * kordal::comms::kXCPDatagramsPerPass;
+  for (uint32_t i = 0; i < flood; ++i) stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+  master_->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+  for (int i = 0; i < 4; ++i) slave_->Pass(false);
+  EXPECT_EQ(Received(*master_), std::vector<Bytes>{kConnected}) << "within the passes the flood takes";
+  EXPECT_TRUE(Received(*stranger).empty());
+  const std::string refused = "XCP: master at 127.0.0.2:" + std::to_string(stranger->Port()) + " refused";
+  EXPECT_EQ(CountEntries(log_, refused), 1u);
+  ASSERT_EQ(Ask({XCP_DISCONNECT}), kOk);
+  stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+  slave_->Pass(false);
+  EXPECT_EQ(CountEntries(log_, refused), 1u) << "not again within the second";
+  g_now += 1000000;
+  stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+  slave_->Pass(false);
+  EXPECT_EQ(CountEntries(log_, refused), 2u) << "said again a second later";
+}
+
+// A TCP master that only listens to its running lists keeps them as long as it reads them: a
+// minute and more without a command.
+TEST_F(XCPSlavePassTest, AListeningTCPMasterKeepsItsRunningListsWhileItsStreamWorks) {
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  auto master = AcceptedTcpMaster();
+  ASSERT_TRUE(master && daq_.xcp.tcpClient);
+  for (const Bytes& command : {Connect(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                               Write(4, SpeedAddress()), ListMode(0x10, 0, 0), StartStop(1, 0)}) {
+    const Bytes framed = Framed(command);
+    ASSERT_EQ(master->WriteFully(framed.data(), framed.size()), framed.size());
+    slave_->Pass(false);
+    const std::vector<Bytes> replies = WithPid(StreamPackets(*master), kXCPResponse);
+    ASSERT_EQ(replies.size(), 1u) << int(command[0]);
+  }
+  size_t packets = 0;
+  for (int i = 0; i < 140; ++i) {  // 70 s, a firing of the 10 ms event a pass
+    g_now += 500000;
+    slave_->Pass(false);
+    packets += WithPid(StreamPackets(*master), 0x00).size();
+  }
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+  EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  EXPECT_NE(daq_.xcp.tcpClient, nullptr);
+  EXPECT_GE(packets, 139u);
+}
+
+// A TCP master that starts a large list and stops reading fills its stream and the outbox:
+// its DAQ packets are dropped, said once, and when its stream has taken nothing for the stall
+// time its connection and session go. No pass waits on it meanwhile.
+TEST_F(XCPSlavePassTest, ATCPMasterThatStopsReadingLosesItsPacketsThenItsConnection) {
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  auto master = NarrowMaster(slave_->Port());
+  ASSERT_TRUE(master);
+  for (int i = 0; i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
+  ASSERT_NE(daq_.xcp.tcpClient, nullptr);
+  StartLargeList(kCylinders + 3, 255);  // the 100 ms event
+  // The passes go on as the stream fills; the time of the last byte it took is noted.
+  uint64_t flushed = 0;
+  uint32_t last_taken_us = g_now;
+  while (daq_.xcp.tcpClient != nullptr && g_now < 60000000u) {
+    g_now += 100000;
+    slave_->Pass(false);
+    if (daq_.xcp.tcpClient && daq_.xcp.bytesFlushed != flushed) {
+      flushed = daq_.xcp.bytesFlushed;
+      last_taken_us = g_now;
+    }
+    EXPECT_LE(daq_.xcp.outbox.size(), kXCPOutboxBytes);
+  }
+  EXPECT_GT(daq_.xcp.droppedDtos, 0u);
+  EXPECT_EQ(CountEntries(log_, "DAQ packets dropped: the master does not take them in time"), 1u);
+  EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
+  EXPECT_EQ(g_now - last_taken_us, kordal::comms::kXCPWriteStallMs * 1000u) << "dropped at the stall time";
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_TRUE(log_.Contains("XCP: the TCP master has taken nothing for 5000 ms, connection dropped"));
+}
+
+// XCP on a CAN channel of its own that cannot be had runs no transport: the log says why, the
+// record tells the status bar that no channel carries it, and the passes sleep their wait.
+TEST_F(XCPSlavePassTest, XCPOnACANChannelThatCannotBeOpenedSaysWhy) {
+  struct Case {
+    uint8_t kvaser_loaded;
+    const char* reason;
+  } cases[] = {{0, "XCP on CAN not running: the driver of the XCP CAN channel Kvaser Leaf (0) is not loaded"},
+               {1, "XCP on CAN not running: the XCP CAN channel Kvaser Leaf (0) is not among this machine's CAN "
+                   "channels"}};
+  daq_.xcp_can.vendor = 2;
+  daq_.xcp_can.name = "Kvaser Leaf (0)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    daq_.kvaser_loaded = c.kvaser_loaded;
+    log_.Clear();
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_CAN);
+    EXPECT_TRUE(log_.Contains(c.reason));
+    EXPECT_EQ(daq_.xcp.canOpen.load(), 0u);
+    slept_ = 0;
+    slave_->Pass(false);
+    EXPECT_EQ(slept_, 10u) << "the pass waits instead of receiving";
+  }
+  daq_.kvaser_loaded = 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "can/can_drivers.h"
@@ -14,6 +15,7 @@
 #include "daq/daq_structure.h"
 #include "platform/can/sim/cansim_control.h"
 #include "tests/comms/fake_microseconds.h"
+#include "tests/comms/xcp_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/driver_bindings.h"
 #include "tests/support/kvaser_hub.h"
@@ -140,6 +142,88 @@ TEST(XCPTcp, EachPacketFollowsItsHeaderAndTheCounterWrapsAt16Bits) {
   }
   client->Close();
   EXPECT_FALSE(xcp_transmit(&xcp, &response, 1)) << "a closed client";
+}
+
+// A TCP slave record with a loopback master whose stream takes little: what the master reads
+// is up to the test.
+class XCPTcpOutbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    listener_ = TcpListener::Bind("127.0.0.1", 0, &error);
+    ASSERT_TRUE(listener_) << error;
+    master_ = NarrowMaster(listener_->Port());
+    ASSERT_TRUE(master_);
+    client_ = listener_->Accept(5000);
+    ASSERT_TRUE(client_);
+    xcp_.transport = XCP_TRANSPORT_TCP;
+    xcp_.tcpServer = listener_.get();
+    xcp_.tcpClient = client_.get();
+  }
+  // Queues `count` DAQ packets of 1000 bytes as one pass does; how many were taken.
+  uint32_t Queue(uint32_t count) {
+    const Bytes dto(1000, 0x5A);
+    uint32_t queued = 0;
+    std::lock_guard<std::mutex> lock(xcp_.mutex);
+    for (uint32_t i = 0; i < count; ++i) queued += xcp_queue_dto(&xcp_, dto.data(), uint16_t(dto.size())) ? 1 : 0;
+    return queued;
+  }
+  // The counters of the packets the master reads while the slave flushes, until `count` came;
+  // the master never waits on a packet's rest, which only a later flush sends.
+  std::vector<uint16_t> Read(size_t count) {
+    std::vector<uint16_t> counters;
+    Bytes stream, chunk(1 << 16);
+    for (int flushes = 0; flushes < 10000 && counters.size() < count; ++flushes) {
+      EXPECT_FALSE(xcp_flush(&xcp_).failed);
+      const long got = master_->ReadSome(chunk.data(), chunk.size(), 1);
+      if (got > 0) stream.insert(stream.end(), chunk.begin(), chunk.begin() + got);
+      size_t at = 0;
+      for (; stream.size() - at >= 1004 && counters.size() < count; at += 1004)
+        counters.push_back(uint16_t(stream[at + 2] | (stream[at + 3] << 8)));
+      stream.erase(stream.begin(), stream.begin() + long(at));
+    }
+    return counters;
+  }
+
+  std::unique_ptr<TcpListener> listener_;
+  std::unique_ptr<TcpSocket> master_, client_;
+  XCPConnection xcp_;
+};
+
+// DAQ packets are queued with the record's mutex held and leave only at the flush, in order. A
+// master that keeps up loses none, however much a pass queues.
+TEST_F(XCPTcpOutbox, DAQPacketsWaitForTheFlushAndAMasterThatKeepsUpLosesNone) {
+  const uint32_t offered = 2 * kXCPOutboxBytes / 1004;
+  EXPECT_EQ(Queue(offered), offered);
+  EXPECT_EQ(xcp_.droppedDtos, 0u);
+  uint8_t byte = 0;
+  EXPECT_EQ(master_->ReadSome(&byte, 1, 20), 0) << "nothing leaves before the flush";
+  const std::vector<uint16_t> counters = Read(offered);
+  ASSERT_EQ(counters.size(), offered);
+  for (uint32_t i = 0; i < offered; ++i) EXPECT_EQ(counters[i], i) << "in order, as queued";
+}
+
+// Once the stream has not taken what a flush handed it, DAQ packets beyond the outbox are
+// dropped with their counter taken, so that the master sees the gap; what waited leaves in
+// order when it reads again.
+TEST_F(XCPTcpOutbox, WhileTheStreamIsBehindPacketsBeyondTheOutboxAreDropped) {
+  uint32_t queued = 0;
+  for (int pass = 0; pass < 10000 && !xcp_.streamBehind; ++pass) {
+    queued += Queue(10);
+    xcp_flush(&xcp_);
+  }
+  ASSERT_TRUE(xcp_.streamBehind) << "the master's stream is full";
+  EXPECT_EQ(xcp_.droppedDtos, 0u);
+  const uint32_t before = xcp_.packetCounter, offered = 400;
+  const uint32_t taken = Queue(offered);
+  EXPECT_EQ(taken, kXCPOutboxBytes / 1004);
+  EXPECT_EQ(xcp_.droppedDtos, offered - taken);
+  EXPECT_EQ(xcp_.packetCounter, before + offered) << "a dropped packet takes its counter";
+  const std::vector<uint16_t> counters = Read(queued + taken);
+  ASSERT_EQ(counters.size(), queued + taken);
+  for (uint32_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i], i) << "in order, the gap at the end";
+  EXPECT_FALSE(xcp_.streamBehind);
+  EXPECT_EQ(Queue(offered), offered) << "a stream that caught up loses nothing again";
 }
 
 TEST(XCPNoTransport, EveryPacketSucceedsWithoutBeingSent) {

@@ -192,9 +192,11 @@ TEST_F(CANProcessBinding, NothingInstalledAndNoLayerOfOurOwnLeavesEveryFlagAtZer
         kordal::daq::BindCANDrivers(&daq);
         check(daq.kvaser_loaded == 0 && daq.vector_loaded == 0 && daq.peak_loaded == 0 && daq.etas_loaded == 0,
               "every bound flag 0");
-        // The vendors' five files, then our own layer for each vendor (ETAS's first file ends it).
-        check(log.Entries().size() == 9, "nine log lines");
-        check(log.Entries().back() == "Could not load KordalRT's SocketCAN layer for dll-ocdProxy.dll (0x0000007E)",
+        // One line a vendor: not installed, and our own layer missing too (ETAS's first file ends it).
+        check(log.Entries().size() == 4, "four log lines");
+        check(log.Entries().back() == std::string("ETAS BOA is not installed, and KordalRT's SocketCAN layer for it "
+                                                  "did not load: ") +
+                                          kAbsent + " (0x0000007E)",
               "our own layer's failure");
         check(log.Boxes().empty(), "no box");
         check(kordal::daq::BoundCANLibrary(CANLibrary::kKvaser).empty(), "nothing bound");
@@ -213,7 +215,7 @@ TEST_F(CANProcessBinding, NothingInstalledAndNoLayerOfOurOwnLeavesEveryFlagAtZer
         // Binding again binds nothing and reports nothing.
         kordal::daq::SetCANLibrary(CANLibrary::kKvaser, CANSIM_KVASER_PATH);
         check(!initialise_canlib32_DLL(), "a second call answers the first result");
-        check(log.Entries().size() == 9, "a second call reports nothing");
+        check(log.Entries().size() == 4, "a second call reports nothing");
         check.Exit();
       },
       ::testing::ExitedWithCode(0), "");
@@ -236,8 +238,10 @@ void BindWithoutVendorLibraries() {
     const std::string own = kordal::daq::OwnCANLayer(library);
     check(own.front() == '/' && kordal::daq::BoundCANLibrary(library) == own, "our own layer bound");
   }
-  for (const char* file : {"canlib32.dll", "vxlapi.dll", "PCANBasic.dll", "dll-ocdProxy.dll"})
-    check(log.Contains(std::string("Using KordalRT's SocketCAN layer for ") + file), file);
+  for (const char* vendor : {"Kvaser CANlib", "Vector XL", "PEAK PCAN-Basic", "ETAS BOA"})
+    check(log.Contains(std::string(vendor) + " is not installed: using KordalRT's SocketCAN layer"), vendor);
+  // The vendors' files of another platform are not named where none is installed.
+  for (const std::string& entry : log.Entries()) check(entry.find(".dll") == std::string::npos, entry.c_str());
   check(log.Boxes().empty(), "no box");
   kordal::cansim::Control* kvaser = kordal::cansim::LoadControl(
       kordal::daq::OwnCANLayer(CANLibrary::kKvaser).c_str());

@@ -5,6 +5,9 @@
 // otherwise the whole wait passes and the rest of the gap remains. Once the bytes are used up
 // the stream is closed by the peer (or, with `silent_at_end`, stays open and silent). What
 // the code under test writes is kept in `written`; `write_limit` cuts writes short.
+// Under a transfer guard the complete reads and writes take time as a socket's do: the reads
+// wait out each byte's gap, a write beyond `write_limit` waits for a reader that never comes,
+// both in steps of kGuardSliceMs after each of which the guard is asked.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -72,6 +75,7 @@ class MemoryStream final : public kordal::comms::StreamSocket {
       out[done++] = uint8_t(pushed_);
       pushed_ = -1;
     }
+    if (Guarded()) return ReadGuarded(out, done, size);
     const std::size_t take = std::min(size - done, bytes_.size() - at_);
     if (take > 0) std::memcpy(out + done, bytes_.data() + at_, take);
     at_ += take;
@@ -83,11 +87,40 @@ class MemoryStream final : public kordal::comms::StreamSocket {
     const std::size_t take = std::min(size, write_limit - std::min(write_limit, written.size()));
     const auto* in = static_cast<const uint8_t*>(data);
     written.insert(written.end(), in, in + take);
-    if (take < size) error_ = EPIPE;
+    CountGuarded(take);
+    if (take < size) {
+      // A reader that never comes: a guarded write waits until its guard gives it up.
+      while (Guarded() && !GuardGivesUp()) now_ += kordal::comms::kGuardSliceMs;
+      error_ = Guarded() ? ETIMEDOUT : EPIPE;
+    }
     return take;
   }
+  void Close() override {
+    valid = false;
+    closed = true;
+  }
+
+  bool closed = false;  // the code under test closed the stream
 
  private:
+  std::size_t ReadGuarded(uint8_t* out, std::size_t done, std::size_t size) {
+    while (done < size) {
+      if (at_ == bytes_.size() && !silent_at_end) break;
+      if (GuardGivesUp()) break;
+      if (at_ == bytes_.size() || gaps_[at_] > 0) {
+        const uint64_t step = at_ == bytes_.size() ? kordal::comms::kGuardSliceMs
+                                                   : std::min<uint64_t>(gaps_[at_], kordal::comms::kGuardSliceMs);
+        if (at_ < bytes_.size()) gaps_[at_] -= step;
+        now_ += step;
+        continue;
+      }
+      out[done++] = bytes_[at_++];
+      CountGuarded(1);
+    }
+    if (done < size) error_ = ETIMEDOUT;
+    return done;
+  }
+
   std::vector<uint8_t> bytes_;
   std::vector<uint64_t> gaps_;
   std::size_t at_ = 0;

@@ -10,12 +10,15 @@ UDP port and the address of one 4-byte value (hex), printing one line per step:
   idle     connects, then sends nothing until the slave's event packet comes, and tries a
            command in that session and then a new CONNECT;
   budget   asks for DAQ lists on the crank-angle event (event 5) beyond what the slave lets
-           through, and for what it does.
+           through, and for what it does;
+  listen   starts a DAQ list of that value on event 0 and then only listens to it for 5 s,
+           sending no command, before it asks for the status.
 Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
 import socket
 import struct
 import sys
+import time
 
 try:
     from scapy.config import conf
@@ -148,6 +151,40 @@ def idle():
     ask(cmd.Disconnect())
 
 
+def listen():
+    ask(cmd.Connect(connection_mode=0))
+    for command in (cmd.AllocDaq(daq_count=1), cmd.AllocOdt(daq_list_num=0, odt_count=1),
+                    cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=1),
+                    cmd.SetDaqPtr(daq_list_num=0, odt_num=0, odt_entry_num=0),
+                    cmd.WriteDaq(bit_offset=0xFF, size_of_daq_element=4, address_extension=0, address=ADDRESS),
+                    cmd.SetDaqListMode(mode=0x10, daq_list_num=0, event_channel_num=0,
+                                       transmission_rate_prescaler=1, daq_list_prio=0),
+                    cmd.StartStopDaqList(mode=1, daq_list_number=0)):
+        ask(command)
+    print("listening", flush=True)
+    packets, events = 0, []
+    end = time.monotonic() + 5
+    sock.settimeout(1)
+    while time.monotonic() < end:
+        try:
+            packet = receive()
+        except socket.timeout:
+            continue
+        if packet[0] == 0xFD:
+            events.append(packet[1])
+        elif packet[0] < 0xFC:
+            packets += 1
+    print("daq packets came" if packets > 0 else "no daq packets")
+    print("events %s" % events)
+    try:
+        status = StatusPositiveResponse(answer(cmd.GetStatus())[1:])
+        print("status daq_running=%d" % (int(status.current_session_status) >> 6 & 1))
+    except socket.timeout:
+        print("status not answered")
+    sock.settimeout(20)
+    ask(cmd.Disconnect())
+
+
 def budget():
     ask(cmd.Connect(connection_mode=0))
     ask(cmd.AllocDaq(daq_count=1))
@@ -164,7 +201,7 @@ def budget():
 
 
 try:
-    {"run": run, "refused": refused, "idle": idle, "budget": budget}[SCENARIO]()
+    {"run": run, "refused": refused, "idle": idle, "budget": budget, "listen": listen}[SCENARIO]()
 except socket.timeout:
     print("the slave fell silent")
     sys.exit(1)

@@ -124,6 +124,7 @@ struct Control {
   std::vector<VectorChannel> vector;
   std::vector<PeakChannel> peak;
   std::vector<EtasNode> etas_tree;               // the top level of CSI's protocol tree
+  bool etas_tree_missing = false;                // CSI answers success without a tree, as a broken installation may
   std::vector<std::string> etas_fd_controllers;  // URIs whose OCI controller is CAN FD capable
   std::vector<CallFailure> failures;
   std::map<std::string, std::string> hub_buses;  // channel -> bus shared with other channels
@@ -156,6 +157,7 @@ struct Control {
     vector.clear();
     peak.clear();
     etas_tree.clear();
+    etas_tree_missing = false;
     etas_fd_controllers.clear();
     failures.clear();
     hub_buses.clear();

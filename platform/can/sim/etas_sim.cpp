@@ -327,10 +327,15 @@ CANSIM_EXPORT OCI_ErrorCode CSI_CreateProtocolTree(const char*, CSI_NodeRange, C
   {
     Control& control = TheControl();
     std::lock_guard lock(control.mutex);
+    if (control.etas_tree_missing) {
+      *tree = nullptr;
+      return OCI_SUCCESS;
+    }
     top = control.etas_tree;
   }
-  const std::vector<SocketCANInterface> interfaces = HostInterfaces(kVendorEtas);
-  if (!interfaces.empty()) top.push_back(SocketCANBranch(interfaces));
+  // The SocketCAN branch is there without interfaces too: a host without ETAS hardware (or
+  // without CAN sockets) gives a tree with no controller, which the search reads as none found.
+  top.push_back(SocketCANBranch(HostInterfaces(kVendorEtas)));
   *tree = BuildLevel(top);
   return OCI_SUCCESS;
 }
