@@ -3,7 +3,7 @@
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
-#include "app/commands/command_dispatch.h"
+#include "app/shared/command_blocks.h"
 #include "app/run/run_events.h"
 #include "app/projects/window_layout.h"
 #include "dialogs/alarms/configure_alarm_dlg.h"

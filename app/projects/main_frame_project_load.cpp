@@ -14,7 +14,6 @@
 
 #include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
-#include "app/commands/command_dispatch.h"
 #include "app/mdi/dyno_panel.h"
 #include "app/shared/program_state.h"
 #include "app/main_frame.h"
