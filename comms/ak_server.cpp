@@ -100,6 +100,7 @@ bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& 
   if (!ak_read(socket, &code, &rest, kAKRequestTimeoutMs, ClockOf(context), {kAKFrameDeadlineMs, context.stopping}))
     return false;
   logmessage(LOG_NOTICE, "AK Command '%s' received", code.c_str());
+  if (context.request_read) context.request_read();
   const AKOutcome outcome = CarryOutAKCommand(AKRequest{daq, code, rest, context});
   CountRefusal(daq, outcome);
   if (!Answer(daq, socket, code, outcome, context)) {

@@ -50,6 +50,9 @@ struct AKServerContext {
   std::function<bool()> stopping;
   // The deadlines' clock; test seam: empty is the program's clock.
   MillisecondClock clock;
+  // Called once a request has been read, before it is carried out and answered: the time
+  // of the request is the time it came, not the end of its answer.
+  std::function<void()> request_read;
 };
 
 // Reads one request within kAKRequestTimeoutMs of silence and answers it; true when a request

@@ -118,7 +118,7 @@ bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
       AcceptClient(client);
     else if (!*client)
       WaitIdle();
-    if (*client && ak_process(daq_, client->get(), Context())) last_request_ms_ = Now();
+    if (*client) Serve(client->get());
     DropSilent(client);
   }
   if (daq_->ak_restart_request.load() == 1) {
@@ -126,6 +126,12 @@ bool AKThread::Pass(std::unique_ptr<TcpSocket>* client) {
     return false;
   }
   return !TestDestroy();
+}
+
+void AKThread::Serve(TcpSocket* client) {
+  AKServerContext context = Context();
+  context.request_read = [this] { last_request_ms_ = Now(); };
+  ak_process(daq_, client, context);
 }
 
 void AKThread::DropDisconnected(std::unique_ptr<TcpSocket>* client) {

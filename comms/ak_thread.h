@@ -65,6 +65,8 @@ class AKThread : public kordal::util::ResidentThread {
   void RetryBind();
   // One pass of the inner loop; false when a restart or the end was asked for.
   bool Pass(std::unique_ptr<TcpSocket>* client);
+  // Reads and answers one request; its arrival is the client's latest request.
+  void Serve(TcpSocket* client);
   void DropDisconnected(std::unique_ptr<TcpSocket>* client);
   void DropSilent(std::unique_ptr<TcpSocket>* client);
   void Drop(std::unique_ptr<TcpSocket>* client);
