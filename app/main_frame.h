@@ -131,7 +131,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   bool LoadProject(const wxString& path, bool report_errors);
   // Start-up's load of the default project: a file there that was refused is not this
   // workspace's, so the workspace loses the name (the first save would write over the file
-  // what could not be read from it). False when the load failed.
+  // what could not be read from it). A file refused as damaged is also set aside as
+  // "<name>.unreadable" (kordal::app::SetAsideRefusedProject), so that the next start does not
+  // meet it again, and its box says so. False when the load failed.
   bool LoadDefaultProject(const wxString& path);
   // Whether the last LoadProject changed the workspace before it ended (its header had
   // passed): a refusal from then on leaves the workspace neither as it was nor as the file.
@@ -153,8 +155,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
   void StartTimer();
-  // One render tick: the status bar, then the newest display cycle when it moved.
+  // One render tick: the status bar, then the newest display cycle when it moved and the
+  // toolkit has been idle since the tick's last redraw (kordal::app::DecideTick).
   void OnRenderTimer();
+  // Bound to the window's idle events: the toolkit has served its idle work, so the next tick
+  // may redraw again.
+  void OnDisplayIdle(wxIdleEvent& event);
   // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
   // and the entry (1-based) and redraws the current tab's windows at once.
   void SetCurrentCycle(uint32_t cycle);
@@ -476,6 +482,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   uint32_t refreshedWindowCount = 0;
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
+  bool idleSinceRedraw_ = true;  // see OnDisplayIdle
   kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
   // Child frames (app/mdi/main_frame_child_host.cpp): what the child windows ask of this window.
@@ -529,6 +536,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); });
   wxString projectPath_;
   bool projectLoadChanged_ = false;
+  // While the start-up's default project loads: what a refusal does with the file, in the
+  // words its box ends with; empty otherwise (the file is left as it is).
+  std::function<wxString(const kordal::project::ProjectLoadError& error, const wxString& path)> refusedProjectOutcome_;
   wxFileHistory* projectHistory_ = nullptr;
   // The window system here tells no restored rectangle of a maximised or minimised window:
   // the last one seen while the window was neither is kept (OnMove, OnSize).
@@ -780,7 +790,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   class SourceOperations;
   void RunSourceCommand(const wxCommandEvent& event);
-  void RecalculateDataSource(DataSource* source, const wxString& title);
+  kordal::app::RecalculationOutcome RecalculateDataSource(DataSource* source, const wxString& title);
   std::unique_ptr<kordal::app::DataMenuOperations> sourceOperations_;
   // The save question of close and remove (and of the window's close) for an unsaved source;
   // "Save" writes it to its own file, or first asks for a new I-File name where the source's

@@ -6,6 +6,7 @@
 
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
+#include "util/gui/window_helpers.h"
 
 namespace kordal::comms {
 
@@ -21,7 +22,7 @@ ProxyAuthentication::ProxyAuthentication(wxWindow* parent, const wxString& user_
   SetIcons(kordal::gui::ProgramIcons());
   BuildControls(user_name, password, remember);
   SetEscapeId(kProxyCancelButton);
-  Centre(wxBOTH);
+  PlaceCentred(this);
   userField_->SetFocus();
 }
 

@@ -1,7 +1,9 @@
 #include "daq/daq_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -205,7 +207,14 @@ void WriteHeader(DAQFileWriter& out, DAQStructure& d) {
 }
 
 // The trailer of a read file: true when it is right or the version has none.
-bool CheckTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint32_t version) {
+constexpr const char kChecksumError[] = "DAQ configuration file checksum error";
+constexpr const char kChangedSinceSaved[] =
+    "Its contents do not match the checksum it was saved with: the file was changed, damaged or cut short "
+    "since it was saved.";
+
+// The trailer's check; false, with *refusal saying why, when it fails.
+bool CheckTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint32_t version,
+                  DAQLoadRefusal* refusal) {
   LogDAQFile(kLoad, "File position before checksum: %lu", static_cast<unsigned long>(position));
   uint32_t raw;
   const uint32_t masked = MaskedChecksum(bytes, position, &raw);
@@ -214,12 +223,14 @@ bool CheckTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint3
   const uint32_t stored = stored_read ? WordAt(bytes, position) : 0;
   LogDAQFile(kLoad, "File Checksum: %08X", stored);
   if (version < kFirstChecksumVersion) return true;
-  const char* failure = !stored_read       ? "DAQ configuration file could not be reloaded for checksum check"
-                        : stored != masked ? "DAQ configuration file checksum error"
-                                           : nullptr;
-  if (failure == nullptr) return true;
-  LogDAQFile(kLoad, "%s", failure);
-  kordal::log::ShowErrorBox(failure);
+  if (!stored_read)
+    *refusal = {"DAQ configuration file could not be reloaded for checksum check",
+                "It ends where the checksum that closes it should begin: it was cut short.", true, true};
+  else if (stored != masked)
+    *refusal = {kChecksumError, kChangedSinceSaved, true, true};
+  else
+    return true;
+  LogDAQFile(kLoad, "%s", refusal->message.c_str());
   return false;
 }
 
@@ -453,28 +464,80 @@ using kordal::daq::DAQFileReader;
 using kordal::daq::DAQFileWriter;
 using kordal::daq::LogDAQFile;
 
+namespace kordal::daq {
+namespace {
+
+// The version words' refusals: a file that is no configuration, or one of a later release.
+bool RefuseVersion(const std::vector<uint8_t>& bytes, uint32_t newest_version, DAQLoadRefusal* refusal) {
+  const uint32_t version = bytes.size() >= 8 ? WordAt(bytes, 0) : 0;
+  // Version 1 is the first there was: a word of 0 with its complement is no configuration.
+  if (bytes.size() < 8 || WordAt(bytes, 4) != ~version || version == 0) {
+    *refusal = {"Config file format not recognised",
+                "It does not begin as a KordalRT DAQ configuration does: its first two words are not a file "
+                "version and its complement.",
+                true, true};
+  } else if (version > newest_version) {
+    char text[96], reason[160];
+    std::snprintf(text, sizeof text, "The DAQ configuration file is for a later version of KordalRT (%u)", version);
+    std::snprintf(reason, sizeof reason,
+                  "It was saved by a later release of KordalRT in file version %u; this release reads file versions "
+                  "up to %u.",
+                  version, newest_version);
+    *refusal = {text, reason, true, true};
+  } else {
+    return false;
+  }
+  LogDAQFile(kLoad, "%s", refusal->message.c_str());
+  return true;
+}
+
+// Why the sections stopped before the end. A file that fails its own check was changed or
+// damaged, whichever field the damage reached first; only a file that passes it (or has no
+// checksum) was truly cut short, or holds a value the reader refuses (which it has logged).
+DAQLoadRefusal SectionsRefusal(const std::vector<uint8_t>& bytes, uint32_t version, bool truncated) {
+  if (version >= kFirstChecksumVersion && !BytesPassCheck(bytes)) {
+    LogDAQFile(kLoad, "%s", kChecksumError);
+    return {kChecksumError, kChangedSinceSaved, true, true};
+  }
+  if (truncated) {
+    LogDAQFile(kLoad, "DAQ configuration file is truncated");
+    return {"DAQ configuration file is truncated", "It ends before its last section: it was cut short.", true, true};
+  }
+  return {"The DAQ configuration file could not be read",
+          "It holds a value this release of KordalRT does not accept (the program's log names it).", true, false};
+}
+
+}  // namespace
+}  // namespace kordal::daq
+
+std::string DAQRefusalText(const DAQLoadRefusal& refusal, const std::string& file_name, const std::string& outcome) {
+  std::string text = refusal.message + "\n\nFile: " + file_name + "\n" + refusal.reason;
+  if (!outcome.empty()) text += "\n\n" + outcome;
+  return text;
+}
+
 bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version) {
+  DAQLoadRefusal refusal;
+  const bool loaded = LoadDAQConfig(daq, file_name, newest_version, &refusal);
+  if (!loaded && refusal.boxed) kordal::log::ShowErrorBox(DAQRefusalText(refusal, file_name));
+  return loaded;
+}
+
+bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version,
+                   DAQLoadRefusal* refusal) {
   using namespace kordal::daq;
+  DAQLoadRefusal ignored;
+  if (refusal == nullptr) refusal = &ignored;
+  *refusal = {};
   if (daq == nullptr) return false;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file_name, &bytes)) {
     LogDAQFile(kLoad, "Could not open file '%s'", file_name.c_str());
+    *refusal = {"The DAQ configuration file could not be opened", std::strerror(errno), false, false};
     return false;
   }
-  const uint32_t version = bytes.size() >= 8 ? WordAt(bytes, 0) : 0;
-  // Version 1 is the first there was: a word of 0 with its complement is no configuration.
-  if (bytes.size() < 8 || WordAt(bytes, 4) != ~version || version == 0) {
-    LogDAQFile(kLoad, "Config file format not recognised");
-    kordal::log::ShowErrorBox("Config file format not recognised");
-    return false;
-  }
-  if (version > newest_version) {
-    char text[96];
-    std::snprintf(text, sizeof text, "The DAQ configuration file is for a later version of KordalRT (%u)", version);
-    LogDAQFile(kLoad, "%s", text);
-    kordal::log::ShowErrorBox(text);
-    return false;
-  }
+  if (RefuseVersion(bytes, newest_version, refusal)) return false;
+  const uint32_t version = WordAt(bytes, 0);
 
   // The file fills a copy; the record takes it only when the whole file has been read.
   auto scratch = std::make_unique<DAQStructure>();
@@ -495,16 +558,13 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
   }
   if (!complete) {
-    if (in.truncated()) {
-      LogDAQFile(kLoad, "DAQ configuration file is truncated");
-      kordal::log::ShowErrorBox("DAQ configuration file is truncated");
-    }
+    *refusal = SectionsRefusal(bytes, version, in.truncated());
     discard();
     return false;
   }
   ApplyDAQLoadCorrections(scratch.get(), version, context.block_origin);
   CorrectFileAppOptions(context.options, version);
-  if (!CheckTrailer(bytes, in.position(), version)) {
+  if (!CheckTrailer(bytes, in.position(), version, refusal)) {
     discard();
     return false;
   }

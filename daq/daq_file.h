@@ -26,20 +26,42 @@
 
 struct DAQStructure;
 
+// Why a load refused its file, for the box that tells the user: the message (the box's first
+// line), the reason in words, whether the file was opened and refused for what it holds (a
+// file the program may set aside) and whether the plain load shows a box for it.
+struct DAQLoadRefusal {
+  std::string message;
+  std::string reason;
+  bool content = false;
+  bool boxed = false;
+  explicit operator bool() const { return !message.empty(); }
+};
+
 // Loads `file_name` into the configuration. False, with the record unchanged, for a null
 // record; a file that cannot be opened (logged "Could not open file '%s'"); a version word
 // without its complement or of 0 (box "Config file format not recognised"); a version above
 // `newest_version` (box "The DAQ configuration file is for a later version of KordalRT (%u)");
 // a count that disagrees with its complement or exceeds its limit, or any other field the
-// reader refuses (logged with its message, no box); a file that ends early (box "DAQ
-// configuration file is truncated"); and, from
-// version 39, a trailer that is missing ("DAQ configuration file could not be reloaded for
-// checksum check") or wrong ("DAQ configuration file checksum error"). Every caller passes
-// kDAQFileVersion as the newest version. A loaded file's numeric engine, analysis and channel
-// setting that is not finite or out of its range (analysis/setting_ranges.h) is reported at
-// LOG_WARNING with its keyword and keeps the record's value (a channel's: a fresh channel's);
-// so does an engine stroke count other than 2 or 4, as it is read.
+// reader refuses, in a file that passes its own check (logged with its message, no box); from
+// version 39, a file that fails its own check (changed, damaged or cut short: box "DAQ
+// configuration file checksum error", whichever field the damage reached first), a trailer
+// that is missing ("DAQ configuration file could not be reloaded for checksum check") or
+// wrong ("DAQ configuration file checksum error"); before version 39, a file that ends early
+// (box "DAQ configuration file is truncated"). Each box names the file and says the reason in
+// words below the message. Every caller passes kDAQFileVersion as the newest version. A
+// loaded file's numeric engine, analysis and channel setting that is not finite or out of its
+// range (analysis/setting_ranges.h) is reported at LOG_WARNING with its keyword and keeps the
+// record's value (a channel's: a fresh channel's); so does an engine stroke count other than
+// 2 or 4, as it is read.
 bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version);
+// The same without any box: a refusal is described in *refusal (left empty on success, and
+// for a null record), for a caller that tells the user itself what it did with the file.
+bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t newest_version,
+                   DAQLoadRefusal* refusal);
+// The box of a refusal: its message, then the file and the reason, then `outcome` (what the
+// program did with the file) when there is one.
+std::string DAQRefusalText(const DAQLoadRefusal& refusal, const std::string& file_name,
+                           const std::string& outcome = {});
 
 // Saves the configuration in the layout of file version `version` (1 to kDAQFileVersion).
 // True when the file was written completely, read back equal and renamed over `file_name`

@@ -78,7 +78,7 @@ void BatchTemplateManager::CreateControls() {
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(top);
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void BatchTemplateManager::FillList() {
@@ -131,6 +131,7 @@ void BatchTemplateManager::DeleteSelected() {
 void BatchTemplateManager::OnAdd(wxCommandEvent&) {
   wxTextEntryDialog entry(this, _("Template Name"), _("Name"), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
   entry.SetMaxLength(kNameLength);
+  PlaceCentred(&entry);
   if (entry.ShowModal() != wxID_OK) {
     FillList();
     return;

@@ -5,7 +5,12 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
+#include <wx/dataview.h>
+#include <wx/renderer.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
@@ -17,6 +22,9 @@ constexpr int kIconSize = 16;
 constexpr int kTreeHeight = 230;
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 460;
+constexpr int kCalculationWidth = 200;
+constexpr int kDescriptionWidth = 425;
+constexpr int kCellGap = 4;  // between a row's check box, icon and label, and a cell's padding
 
 // A small glyph per icon: a coloured square with a mark that tells the families apart
 // (a trace for curves, a bar for single values, a comb for spectra).
@@ -48,15 +56,65 @@ wxBitmap DrawIcon(int index) {
   return bitmap;
 }
 
+int DepthOf(const wxTreeListCtrl* tree, wxTreeListItem item) {
+  int depth = 0;
+  for (item = tree->GetItemParent(item); item.IsOk() && item != tree->GetRootItem(); item = tree->GetItemParent(item))
+    ++depth;
+  return depth;
+}
+
+// The description column takes every description whole, with the cell's padding.
+void FitDescriptionColumn(wxTreeListCtrl* tree) {
+  int width = kDescriptionWidth;
+  for (wxTreeListItem item = tree->GetFirstItem(); item.IsOk(); item = tree->GetNextItem(item))
+    width = std::max(width, tree->WidthFor(tree->GetItemText(item, 1)) + 3 * kCellGap);
+  tree->SetColumnWidth(1, width);
+}
+
+// The calculation column takes every label whole, at any depth, beside its check box and
+// icon. Where a label starts at a depth is known only once the tree is laid out on the screen,
+// from its first row and that row's first child: false until then.
+bool FitCalculationColumn(wxTreeListCtrl* tree) {
+  wxDataViewCtrl* view = tree->GetDataView();
+  const wxTreeListItem first = tree->GetFirstItem();
+  if (!first.IsOk()) return true;
+  const wxRect top = view->GetItemRect(wxDataViewItem(first.GetID()), view->GetColumn(0));
+  if (top.width <= 0) return false;
+  const wxTreeListItem child = tree->GetFirstChild(first);
+  const wxRect below = child.IsOk() ? view->GetItemRect(wxDataViewItem(child.GetID()), view->GetColumn(0)) : wxRect();
+  const int indent = below.width > 0 ? below.x - top.x : top.x;
+  const int beside = wxRendererNative::Get().GetCheckBoxSize(view).x + kIconSize + 3 * kCellGap;
+  int width = kCalculationWidth;
+  for (wxTreeListItem item = first; item.IsOk(); item = tree->GetNextItem(item))
+    width = std::max(width, top.x + indent * DepthOf(tree, item) + beside + tree->WidthFor(tree->GetItemText(item)));
+  tree->SetColumnWidth(0, width);
+  return true;
+}
+
+// The columns are at least the widths they were made with and grow to their longest texts:
+// the fonts here are wider than the ones those widths were chosen for.
+void FitColumns(wxTreeListCtrl* tree) {
+  FitDescriptionColumn(tree);
+  auto fitted = std::make_shared<bool>(false);
+  tree->GetDataView()->Bind(wxEVT_SIZE, [tree, fitted](wxSizeEvent& event) {
+    event.Skip();
+    // Once the size has reached the rows, which the widget library lays out after it.
+    tree->CallAfter([tree, fitted] {
+      if (!*fitted) *fitted = FitCalculationColumn(tree);
+    });
+  });
+}
+
 }  // namespace
 
 wxTreeListCtrl* CreateCheckTreeCtrl(wxWindow* parent) {
   auto* tree = new wxTreeListCtrl(parent, kAnalysisTreeId, wxDefaultPosition, wxSize(-1, kTreeHeight),
                                   wxTL_DEFAULT_STYLE | wxTL_CHECKBOX | wxTL_3STATE);
   const int flags = wxCOL_RESIZABLE | wxCOL_SORTABLE;
-  tree->AppendColumn(_("Calculation"), 200, wxALIGN_LEFT, flags);
-  tree->AppendColumn(_("Description"), 425, wxALIGN_LEFT, flags);
+  tree->AppendColumn(_("Calculation"), kCalculationWidth, wxALIGN_LEFT, flags);
+  tree->AppendColumn(_("Description"), kDescriptionWidth, wxALIGN_LEFT, flags);
   tree->AppendColumn(_("Memory"), 75, wxALIGN_LEFT, flags);
+
   auto* images = new wxImageList(kIconSize, kIconSize, true, kAnalysisIconCount);
   for (int n = 0; n < kAnalysisIconCount; ++n) images->Add(DrawIcon(n));
   tree->AssignImageList(images);
@@ -105,6 +163,7 @@ DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, 
   buttons.ok->SetDefault();
   row->Add(buttons.ok);
   row->Add(buttons.cancel, 0, wxLEFT, 10);
+  FitColumns(tree);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(tree, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   top->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -118,7 +177,7 @@ DialogButtons FinishConfigurationDialog(wxDialog* dialog, wxTreeListCtrl* tree, 
     else
       dialog->Hide();
   });
-  dialog->Centre(wxBOTH);
+  PlaceCentred(dialog);
   dialog->SetFocus();
   return buttons;
 }

@@ -273,6 +273,7 @@ void wxConfigureCANDlg::FillMessageList() {
     if (row.selected) list_->SetItemState(index, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     ++index;
   }
+  FitListColumns(list_, kColumnWidths);
   const bool any = working_ != nullptr;
   delete_->Enable(any);
   lower_->Enable(any);

@@ -346,6 +346,7 @@ void ConfigureDataDlg::AskTimeResolution(ChannelData* channel) {
   } else {
     wxTextEntryDialog entry(this, _("Resolution (ms)"), caption, initial, wxOK | wxCANCEL | wxCENTRE);
     entry.SetTextValidator(wxFILTER_NUMERIC);
+    PlaceCentred(&entry);
     if (entry.ShowModal() == wxID_OK) text = entry.GetValue();
   }
   double value = 0.0;

@@ -124,7 +124,7 @@ wxConfigureFilesDlg::wxConfigureFilesDlg(wxWindow* parent, DAQStructure* daq, in
   }
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 590, 350);
   Layout();
-  Centre(wxBOTH);
+  PlaceCentred(this);
   comment_text->SetFocus();
 }
 

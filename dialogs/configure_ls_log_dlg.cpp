@@ -123,7 +123,7 @@ void wxConfigureLSLog::CreateControls() {
   UpdateLogRateUnits();
   SetSizer(top);
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 wxWindow* wxConfigureLSLog::CreateChannelsPage(wxNotebook* notebook) {

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "util/gui/program_icon.h"
+#include "util/gui/window_helpers.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void SyncCheck::CreateControls() {
   for (const int id : {ID_CLOCK_HZ, ID_CLOCK_RPM, ID_TRIGGER_HZ, ID_TRIGGER_RPM, ID_CDM})
     static_cast<wxTextCtrl*>(FindWindow(id))->Clear();
   SetFocus();
-  CentreOnScreen(wxBOTH);
+  PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 void SyncCheck::OnOK(wxCommandEvent&) { EndModal(wxID_OK); }

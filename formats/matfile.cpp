@@ -102,9 +102,21 @@ MatlabTypeInfo Matlab_Type_Info(int32_t data_type) {
   }
 }
 
+const char* Matlab_Platform() {
+#if defined(_WIN64)
+  return "PCWIN64";
+#elif defined(__APPLE__) && defined(__aarch64__)
+  return "MACA64";
+#elif defined(__APPLE__)
+  return "MACI64";
+#else
+  return "GLNXA64";
+#endif
+}
+
 std::string Matlab_Header_Text(const char* asctime_text) {
   char text[kMatlabHeaderTextSize + 1];
-  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: %s, Created on: %s", "PCWIN64",
+  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: %s, Created on: %s", Matlab_Platform(),
                 asctime_text ? asctime_text : "");
   std::string header(text, std::min(std::strlen(text), kMatlabHeaderTextSize - 1));
   header.resize(kMatlabHeaderTextSize, ' ');

@@ -60,7 +60,12 @@ MatlabTypeInfo Matlab_Type_Info(int32_t data_type);
 // Bytes of zero padding after a data element of n data bytes.
 constexpr uint32_t Matlab_Padding(uint64_t n) { return n <= 4 || n % 8 == 0 ? 0 : static_cast<uint32_t>(8 - n % 8); }
 
-// The 116-byte header text for a given asctime() text (blank padded, not terminated).
+// The platform a MAT 5 header names, as MATLAB names the one it runs on: "GLNXA64" on Linux,
+// "PCWIN64" on 64-bit Windows, "MACI64" or "MACA64" on macOS.
+const char* Matlab_Platform();
+
+// The 116-byte header text for a given asctime() text (blank padded, not terminated), naming
+// the platform the program was built for.
 std::string Matlab_Header_Text(const char* asctime_text);
 
 // Every writer returns true when all its bytes were written; a null stream reports

@@ -264,10 +264,14 @@ void wxCAPlot::OnDraw(wxDC& dc) {
         }
       }
     } else if (!empty_list && snapshot_.IsOk()) {
+      // The whole window, not the plot area and a margin: the buffer is the toolkit's one shared buffer, and what
+      // is left of it shows the picture another window painted there last. A window grown since the snapshot shows
+      // its background beyond it.
+      const Colour& background = state_.colour_scheme.window_background;
+      buffer.SetBackground(wxBrush(wxColour(background.red, background.green, background.blue)));
+      buffer.Clear();
       wxMemoryDC source(snapshot_);
-      const int cw = std::min(layout_.x1 + 50, snapshot_.GetWidth());
-      const int ch = std::min(layout_.y1 + 50, snapshot_.GetHeight());
-      buffer.Blit(0, 0, cw, ch, &source, 0, 0, wxCOPY);
+      buffer.Blit(0, 0, std::min(w, snapshot_.GetWidth()), std::min(h, snapshot_.GetHeight()), &source, 0, 0, wxCOPY);
     } else {
       DrawEmpty(buffer, w, h);
     }

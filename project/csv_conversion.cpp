@@ -163,7 +163,15 @@ class WizardImport {
   WizardImport& operator=(const WizardImport&) = delete;
 
   CsvImportResult Run() {
-    if (!Prepare() || !host_.EditEngine(&source_)) return result_;
+    if (!Prepare()) return result_;
+    // The file the user previewed is read with the engine as it stands before the engine is
+    // asked for: a file that cannot be imported is reported before the user fills that in.
+    std::string refusal;
+    if (const char* error = FirstFileRefusal(&refusal)) {
+      host_.ShowError(error, refusal);
+      return result_;
+    }
+    if (!host_.EditEngine(&source_)) return result_;
     if (!LoadHeader()) {
       host_.ShowError(kFirstFileError, refusal_);
       return result_;
@@ -189,10 +197,13 @@ class WizardImport {
   bool SingleChannelLayout() const { return choice_.mode != kCsvAllCycles; }
 
   bool Prepare();
+  const char* FirstFileRefusal(std::string* refusal) const;
   bool LoadHeader();
   void MarkChannelsLoaded();
   bool SetUpPressureChannel();
   std::vector<std::vector<std::string>> Passes() const;
+  // The cycles a pass of `files` files is read into.
+  uint32_t CyclesFor(uint32_t files) const;
   bool RunPass(const std::vector<std::string>& files);
   uint32_t LoadFile(const std::string& path, uint32_t number, uint32_t count, uint32_t allocated);
   void WriteOutput(const std::string& path, const std::vector<std::string>& inputs);
@@ -240,6 +251,52 @@ bool WizardImport::Prepare() {
     SetDefaultImportEngine(&file_->engine);
   source_ = CarryingSource(file_.get(), "", "CSV Import", 0);
   return true;
+}
+
+// Asks nothing and shows nothing: the trial's progress is no import's.
+class QuietHost : public CsvConversionHost {
+ public:
+  explicit QuietHost(const DAQStructure* daq) : daq_(daq) {}
+  const DAQStructure* Daq() override { return daq_; }
+  bool EditEngine(DataSource*) override { return true; }
+  bool EditChannel(FileData*, uint32_t) override { return true; }
+  void ShowError(const std::string&, const std::string&) override {}
+  void Progress(const std::string&, const std::string&, int) override {}
+  void ProgressDone() override {}
+  void LoadWritten(const std::string&) override {}
+  bool ConfirmReplace(const std::string&) override { return false; }
+
+ private:
+  const DAQStructure* daq_;
+};
+
+// The first file of the first pass read as the import reads it, into a file of its own that
+// is thrown away. The box's text when it could not be (its header: the first file's; its
+// data: the files'), *refusal saying why; null when it reads.
+const char* WizardImport::FirstFileRefusal(std::string* refusal) const {
+  QuietHost quiet(daq_);
+  WizardImport trial(choice_, quiet);
+  if (!trial.Prepare()) return nullptr;  // nothing to import: the import itself ends quietly
+  if (!trial.LoadHeader()) {
+    *refusal = trial.refusal_;
+    return kFirstFileError;
+  }
+  trial.MarkChannelsLoaded();
+  const std::vector<std::vector<std::string>> passes = trial.Passes();
+  if (passes.empty() || passes.front().empty()) return nullptr;
+  const std::vector<std::string>& first = passes.front();
+  const uint32_t allocated = trial.CyclesFor(static_cast<uint32_t>(first.size()));
+  if (!Set_Number_Of_Cycles(trial.file_.get(), nullptr, allocated)) return nullptr;
+  trial.LoadFile(first.front(), 0, static_cast<uint32_t>(first.size()), allocated);
+  if (trial.refusal_.empty()) return nullptr;
+  *refusal = trial.refusal_;
+  return kFilesError;
+}
+
+uint32_t WizardImport::CyclesFor(uint32_t files) const {
+  return choice_.mode == kCsvAllCycles ? kWholeFileCycles
+         : OneCyclePerFile()           ? files
+                                       : static_cast<uint32_t>(columns_.size());
 }
 
 bool WizardImport::LoadHeader() {
@@ -342,9 +399,7 @@ uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32
 bool WizardImport::RunPass(const std::vector<std::string>& files) {
   if (files.empty()) return true;
   const uint32_t count = static_cast<uint32_t>(files.size());
-  const uint32_t allocated = choice_.mode == kCsvAllCycles ? kWholeFileCycles
-                             : OneCyclePerFile()           ? count
-                                                           : static_cast<uint32_t>(columns_.size());
+  const uint32_t allocated = CyclesFor(count);
   if (!Set_Number_Of_Cycles(file_.get(), nullptr, allocated)) return false;
   const std::string output =
       OneCyclePerFile() ? FolderIFileName(fs::path(files.front()).parent_path().string()) : IFileNameOf(files.front());

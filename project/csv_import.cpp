@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
@@ -52,16 +53,42 @@ std::string UnreadableReason(const std::string& path) {
   return path + " could not be read";
 }
 
+// Bytes of a file's start looked at for the zero byte that no text file holds.
+constexpr std::size_t kTextProbe = 4096;
+
+// What makes one file of the list unusable before any setting is chosen: it cannot be opened,
+// it is empty, or it is no text file; nothing when it can be read.
+std::optional<std::string> FileProblem(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (file == nullptr) return UnreadableReason(path);
+  char start[kTextProbe];
+  const std::size_t read = std::fread(start, 1, sizeof start, file.get());
+  if (read == 0) return std::ferror(file.get()) ? UnreadableReason(path) : path + " is empty";
+  if (std::memchr(start, '\0', read) != nullptr) return path + " is not a text file: it holds zero bytes";
+  return std::nullopt;
+}
+
+// The same for an entry of the list: a file, or a folder, each of whose files must do.
+std::optional<std::string> EntryProblem(const std::string& entry) {
+  std::error_code error;
+  if (!fs::is_directory(entry, error)) return FileProblem(entry);
+  const std::vector<std::string> files = FolderFiles(entry);
+  if (files.empty()) return "The folder " + entry + " holds no files";
+  for (const std::string& file : files)
+    if (std::optional<std::string> problem = FileProblem(file)) return problem;
+  return std::nullopt;
+}
+
 std::string FirstFilesInstruction(int32_t layout) {
   switch (layout) {
     case kCsvCyclePerFile:
       return "Select the files to process, one cycle per file.  Directories can be dragged on to the window.\n"
              "Cycles will be added from the top down so start with cycle 1\nAll files must be in the same format.";
     case kCsvSingleCylinder:
-      return "Select the directories to process which contain one cycle per file.  Directories can be dragged on "
-             "to the window\nAll files must be in the same format.";
+      return "Select the directories to process, each holding one cycle per file.  Directories can be dragged on "
+             "to the window.\nAll files must be in the same format.";
     default:
-      return "Select the files to process.  Each files should contain all cycles.  Files can be dragged on to the "
+      return "Select the files to process.  Each file should contain all cycles.  Files can be dragged on to the "
              "window.\nAll files must be in the same format.";
   }
 }
@@ -273,6 +300,11 @@ CsvNextResult CsvImportModel::Next(const CsvStepInput& input) {
 
 CsvNextResult CsvImportModel::NextFromFiles() {
   if (files_.empty()) return {CsvNext::kStay, kAddFiles, false};
+  // Every entry is looked at before the user goes on: a file that cannot be read is named now,
+  // not after the wizard's last step.
+  for (const std::string& entry : files_)
+    if (std::optional<std::string> problem = EntryProblem(entry))
+      return {CsvNext::kStay, std::string(kUnableToLoad) + "\n\n" + *problem, false};
   const std::string failure = LoadPreview();
   // Rows and columns can be chosen only from a file that was read.
   if (!preview_.loaded) {

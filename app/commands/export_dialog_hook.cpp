@@ -7,14 +7,18 @@
 
 namespace kordal::app {
 
-std::optional<ExportTypeChange> ExportTypeChangeFor(int last_filter, int filter, const wxString& name) {
+std::optional<ExportTypeChange> ExportTypeChangeFor(int last_filter, int filter, const wxString& name,
+                                                    const std::vector<int32_t>& formats) {
   if (filter == last_filter) return std::nullopt;
-  return ExportTypeChange{ExportOptionsForType(filter), ExportFileNameForType(name, filter)};
+  const bool known = filter >= 0 && filter < static_cast<int>(formats.size());
+  const wxString renamed = known ? ExportFileNameForFormat(name, formats[static_cast<std::size_t>(filter)]) : name;
+  return ExportTypeChange{ExportOptionsForType(filter), renamed};
 }
 
 void ExportDialogHook::AddCustomControls(wxFileDialogCustomize& customizer) {
   // The toolkit updates the boxes for a new selection only; a new type must update them too.
   kordal::platform::NotifyFileTypeChanges(dialog_.GetHandle(), [this] { UpdateCustomControls(); });
+  if (!boxes_) return;
   rawData_ = customizer.AddCheckBox(_("Raw Data"));
   cycleAnalysis_ = customizer.AddCheckBox(_("Cycle Analysis"));
   crankAngleAnalysis_ = customizer.AddCheckBox(_("Crank Angle Analysis"));
@@ -28,7 +32,7 @@ void ExportDialogHook::UpdateCustomControls() {
   if (filter == wxNOT_FOUND) filter = dialog_.GetFilterIndex();
   wxString name = wxFileName(dialog_.GetPath()).GetFullName();
   if (name.empty()) name = dialog_.GetFilename();
-  const std::optional<ExportTypeChange> change = ExportTypeChangeFor(lastFilter_, filter, name);
+  const std::optional<ExportTypeChange> change = ExportTypeChangeFor(lastFilter_, filter, name, formats_);
   if (!change) return;
   SetBoxes(change->options);
   if (change->name != name) dialog_.SetFilename(change->name);

@@ -2,8 +2,9 @@
 // ExportDialogHook: the export file dialog's four content check boxes ("Raw Data", "Cycle
 // Analysis", "Crank Angle Analysis", "Statistics") under the file-type list. Each time the user
 // picks another file type the boxes take that type's defaults (ExportOptionsForType) and the
-// proposed name the type's extension (ExportFileNameForType); a new selection within one type
-// leaves both alone.
+// proposed name the extension of the type's format (ExportFileNameForFormat); a new selection
+// within one type leaves both alone. An export without the boxes still has its name follow the
+// type.
 //
 // The program's file dialog (app/projects/project_commands.cpp, ChooseFile) attaches one hook per run of
 // an export dialog that asks for options and reads Options() after an OK. GUI thread. The
@@ -13,6 +14,8 @@
 #include <wx/filedlgcustomize.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/projects/project_commands.h"
 
@@ -24,15 +27,21 @@ struct ExportTypeChange {
   wxString name;
 };
 // The change for the dialog now on type `filter` with file name `name` (no folder), when the
-// boxes were last set for `last_filter`; none when the type is the same.
-std::optional<ExportTypeChange> ExportTypeChangeFor(int last_filter, int filter, const wxString& name);
+// boxes were last set for `last_filter`; none when the type is the same. `formats` gives each
+// type's format code (a type beyond them keeps the name).
+std::optional<ExportTypeChange> ExportTypeChangeFor(int last_filter, int filter, const wxString& name,
+                                                    const std::vector<int32_t>& formats = ExportDataFormats());
 
 class ExportDialogHook : public wxFileDialogCustomizeHook {
  public:
   // The index no file type has, so that the first update always applies.
   static constexpr int kNoFilter = -1000;
 
-  explicit ExportDialogHook(wxFileDialog& dialog) : dialog_(dialog) {}
+  // `formats`: the format code of each of the dialog's types; `boxes`: whether the four
+  // check boxes are added.
+  explicit ExportDialogHook(wxFileDialog& dialog, std::vector<int32_t> formats = ExportDataFormats(),
+                            bool boxes = true)
+      : dialog_(dialog), formats_(std::move(formats)), boxes_(boxes) {}
 
   void AddCustomControls(wxFileDialogCustomize& customizer) override;
   void UpdateCustomControls() override;
@@ -47,6 +56,8 @@ class ExportDialogHook : public wxFileDialogCustomizeHook {
   void SetBoxes(const ExportOptions& options);
 
   wxFileDialog& dialog_;
+  std::vector<int32_t> formats_;
+  bool boxes_;
   wxFileDialogCheckBox* rawData_ = nullptr;
   wxFileDialogCheckBox* cycleAnalysis_ = nullptr;
   wxFileDialogCheckBox* crankAngleAnalysis_ = nullptr;

@@ -275,6 +275,7 @@ void MainFrame::BindEventTable() {
   // windows and objects, bound where those are made; and the set-up the areas' commands need.
   BindLayoutHandlers();
   Bind(wxEVT_IDLE, &MainFrame::OnKeepKeyboardFocus, this);
+  Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
   Bind(wxEVT_IDLE, &MainFrame::OnRefreshMenus, this);
   Runs().BindRunEvents();
   BindConfigHandlers();

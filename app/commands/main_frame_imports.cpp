@@ -23,6 +23,7 @@
 #include "project/data_sources.h"
 #include "script/script.h"
 #include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void MainFrame::OnImportExport(wxCommandEvent&) {
     wxSingleChoiceDialog chooser(this, _("Select the type of data to process"), _("Import and Export"),
                                  kordal::app::ImportExportLabels());
     chooser.SetSize(600, 400);
-    chooser.Centre(wxBOTH);
+    PlaceCentred(&chooser);
     chooser.SetSelection(static_cast<int>(registry->ReadLong(kordal::app::kImportExportKey, 0)));
     if (chooser.ShowModal() != wxID_OK) return;
     index = chooser.GetSelection();

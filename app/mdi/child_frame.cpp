@@ -13,6 +13,7 @@
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"
 #include "plot/plot_window.h"
+#include "util/gui/window_helpers.h"
 
 using kordal::plot::wxCAPlot;
 
@@ -27,6 +28,7 @@ RenamePrompt& InstalledRenamePrompt() {
 
 std::optional<wxString> ShowRenameDialog(wxWindow* parent, const wxString& caption, const wxString& current) {
   wxTextEntryDialog dialog(parent, wxString(), caption, current, wxOK | wxCANCEL | wxCENTRE);
+  PlaceCentred(&dialog);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetValue();
 }

@@ -136,14 +136,21 @@ void MainFrame::OnRenderTimer() {
   in.samples_acquired = daq->time_data_position.load();
   in.refreshed_samples = daq->refreshed_sample_count.load();
   in.sample_rate = daq->time_sample_rate;
+  in.idle_since_redraw = idleSinceRedraw_;
   const kordal::app::TickDecision decision = kordal::app::DecideTick(in);
   if (decision.show) {
     SetCurrentCycle(decision.cycle);
+    if (refreshedWindowCount > 0) idleSinceRedraw_ = false;
     if (decision.store_display) daq->refreshed_display_cycle.store(in.display_cycle);
     if (decision.store_samples) daq->refreshed_sample_count.store(in.samples_acquired);
   }
   daq->render_interval.store(static_cast<uint32_t>(interval_ms));
   previousTick_ = now;
+}
+
+void MainFrame::OnDisplayIdle(wxIdleEvent& event) {
+  event.Skip();
+  idleSinceRedraw_ = true;
 }
 
 void MainFrame::SetCurrentCycle(uint32_t cycle) {

@@ -82,6 +82,23 @@ void ExportData(DataMenuOperations& operations, int id) {
   if (source) operations.Export(source, id);
 }
 
+// Why a source's analysis was not recalculated; empty when it was.
+wxString NotRecalculatedReason(RecalculationOutcome outcome) {
+  switch (outcome) {
+    case RecalculationOutcome::kNotLoaded: return _("its file is closed");
+    case RecalculationOutcome::kAcquisitionRuns: return _("the acquisition is online");
+    case RecalculationOutcome::kNotFinished: return _("it stopped before the end");
+    case RecalculationOutcome::kRecalculated: break;
+  }
+  return wxString();
+}
+
+int RecalculationIcon(const std::vector<std::pair<wxString, RecalculationOutcome>>& outcomes) {
+  for (const auto& [name, outcome] : outcomes)
+    if (outcome != RecalculationOutcome::kRecalculated) return wxICON_WARNING;
+  return wxICON_INFORMATION;
+}
+
 void Recalculate(DataMenuOperations& operations, int id) {
   const bool all = id == kRecalculateAllId;
   if (all && operations.Ask(_("Are you sure you want to recalculate all analysis?"), "KordalRT",
@@ -91,20 +108,22 @@ void Recalculate(DataMenuOperations& operations, int id) {
   const std::optional<size_t> target = BlockIndex(id, kRecalculateFirst, kSourceFamilySize);
   if (!all && !target) return;
   ViewHold hold(operations);
+  std::vector<std::pair<wxString, RecalculationOutcome>> outcomes;
   for (size_t position = 0; position < sources.size(); ++position) {
     DataSource* source = sources[position];
     const wxString name = wxString::FromUTF8(source->display_name);
     if (all) {
-      operations.Analyse(source, name);
+      outcomes.emplace_back(name, operations.Analyse(source, name));
     } else if (position == *target) {
       const wxString question = wxString::Format(_("Are you sure you want to recalculate analysis for %s?"), name);
       if (operations.Ask(question, "KordalRT", wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION) == wxYES)
-        operations.Analyse(source, name);
+        outcomes.emplace_back(name, operations.Analyse(source, name));
     }
   }
   operations.ClearAllDiagrams();
   hold.Release();
   operations.RefreshDiagrams();
+  if (!outcomes.empty()) operations.Tell(RecalculationReport(outcomes), RecalculationIcon(outcomes));
 }
 
 // The per-source commands whose operation looks the source up itself.
@@ -135,6 +154,17 @@ std::vector<DataSource*> ListedSources(DataMenuOperations& operations) {
   for (DataSource* source : operations.Sources())
     if (!IsAcquisitionSource(source, own)) listed.push_back(source);
   return listed;
+}
+
+wxString RecalculationReport(const std::vector<std::pair<wxString, RecalculationOutcome>>& outcomes) {
+  wxString report;
+  for (const auto& [name, outcome] : outcomes) {
+    if (!report.empty()) report += "\n";
+    const wxString reason = NotRecalculatedReason(outcome);
+    report += reason.empty() ? wxString::Format(_("The analysis of %s was recalculated."), name)
+                             : wxString::Format(_("The analysis of %s was not recalculated: %s."), name, reason);
+  }
+  return report;
 }
 
 void RunDataSourceCommand(DataMenuOperations& operations, int id) {

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/projects/data_source_commands.h"
@@ -38,6 +39,14 @@ inline constexpr int kSourceFamilySize = 100;
 inline constexpr int kInertFirst = 1156;
 inline constexpr int kInertLast = 1185;
 
+// What became of one source's recalculation.
+enum class RecalculationOutcome {
+  kRecalculated,
+  kNotLoaded,        // a closed file: no data to analyse
+  kAcquisitionRuns,  // the acquisition's own source while a run uses it
+  kNotFinished,      // stopped by the user or by a failure the analysis reported
+};
+
 // What the commands ask of the main window. Listed number n: the position among the sources
 // that are not the acquisition's own (MainFrame::FindDataSource's n).
 class DataMenuOperations {
@@ -60,9 +69,11 @@ class DataMenuOperations {
   // Frees the source's data file and analysis set; the source stays in the list.
   virtual void ReleaseData(DataSource* source) = 0;
   // Analyses the source under a progress reporter titled `title`.
-  virtual void Analyse(DataSource* source, const wxString& title) = 0;
+  virtual RecalculationOutcome Analyse(DataSource* source, const wxString& title) = 0;
   // A message box without a parent window: wxYES or wxNO.
   virtual int Ask(const wxString& message, const wxString& caption, int style) = 0;
+  // A message in the program's message window, which does not wait for the user; `icon` is a wxICON_ style.
+  virtual void Tell(const wxString& message, int icon) = 0;
   // Suspends (true) or resumes (false) every view.
   virtual void HoldViews(bool hold) = 0;
   virtual void ClearAllDiagrams() = 0;
@@ -75,7 +86,11 @@ bool IsAcquisitionSource(const DataSource* source, const DataSource* own);
 // The listed sources, in list order.
 std::vector<DataSource*> ListedSources(DataMenuOperations& operations);
 
+// What a recalculation tells at its end: a line for each source it was asked to analyse, in order.
+wxString RecalculationReport(const std::vector<std::pair<wxString, RecalculationOutcome>>& outcomes);
+
 // Runs command `id` of the two menus (120 to 825; 221 to 320, Configure, is not one of them).
+// A recalculation tells its outcome at its end, once the views show the new results.
 // An id past the list, or outside those ranges, does nothing.
 void RunDataSourceCommand(DataMenuOperations& operations, int id);
 

@@ -141,9 +141,13 @@ bool MainFrame::LoadProject(const wxString& path, bool report_errors) {
 
 bool MainFrame::LoadDefaultProject(const wxString& path) {
   const wxString file = path;
-  if (LoadProject(file, false)) return true;
   // A missing or empty file holds nothing to lose: the exit may make the default project there.
-  if (wxFileName::FileExists(file) && wxFileName::GetSize(file) != 0) SetProjectPath(wxString());
+  const bool held = wxFileName::FileExists(file) && wxFileName::GetSize(file) != 0;
+  refusedProjectOutcome_ = kordal::app::SetAsideRefusedProject;
+  const bool loaded = LoadProject(file, false);
+  refusedProjectOutcome_ = nullptr;
+  if (loaded) return true;
+  if (held) SetProjectPath(wxString());
   return false;
 }
 
@@ -350,6 +354,7 @@ void MainFrame::ExportDataSource(DataSource* source, int command_id) {
   // The first type shown applies its preset.
   kordal::app::ExportOptions options = kordal::app::ExportOptionsForType(0);
   kordal::app::FileDialogRequest request{_("Save As"), folder, current.GetFullName(), list->wildcard, true};
+  request.formats = list->codes;
   const std::optional<kordal::app::FileChoice> choice =
       projectUi_->ChooseFile(this, request, list->options ? &options : nullptr);
   if (!choice) return;

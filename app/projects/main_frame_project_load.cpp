@@ -291,8 +291,12 @@ bool MainFrame::LoadProjectFile(const wxString& path, bool show_open_error) {
     Runs().RefreshInterface();
     return false;
   }
-  if (error.what != ProjectRefusal::kEmpty)
-    projectUi_->Ask(this, kordal::app::ProjectLoadMessage(error, path), "KordalRT",
+  if (error.what != ProjectRefusal::kEmpty) {
+    // What became of the file ends the box: set aside at start-up, else left as it is.
+    const wxString outcome =
+        refusedProjectOutcome_ ? refusedProjectOutcome_(error, path) : _("KordalRT left the file as it is.");
+    projectUi_->Ask(this, kordal::app::ProjectLoadMessage(error, path) + "\n\n" + outcome, "KordalRT",
                     wxOK | kordal::app::ProjectLoadIcon(error));
+  }
   return false;
 }

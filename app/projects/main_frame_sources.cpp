@@ -11,6 +11,7 @@
 #include "project/data_file_loader.h"
 #include "project/data_sources.h"
 #include "project/offline_analysis.h"
+#include "util/gui/messages.h"
 #include "util/log.h"
 
 namespace {
@@ -118,11 +119,14 @@ bool MainFrame::RefuseWhileAcquiring() {
   return true;
 }
 
-void MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
+kordal::app::RecalculationOutcome MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
+  using kordal::app::RecalculationOutcome;
   // The live file belongs to the acquisition's threads while a run goes on.
-  if (AcquisitionRuns() && daq && source == daq->daq_source) return;
+  if (AcquisitionRuns() && daq && source == daq->daq_source) return RecalculationOutcome::kAcquisitionRuns;
+  if (!source->file) return RecalculationOutcome::kNotLoaded;
   ProgressDialog progress(title, wxEmptyString, 101, this);
   AnalyseDataSource(source, &progress, false);
+  return source->analysis_state == 3 ? RecalculationOutcome::kRecalculated : RecalculationOutcome::kNotFinished;
 }
 
 // ---- The Data and Analysis menus' commands ----------------------------------------------------
@@ -145,10 +149,13 @@ class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
   void Export(DataSource* source, int command_id) override { frame_->ExportDataSource(source, command_id); }
   kordal::app::DataSaveAnswer AskSave(DataSource* source) override { return frame_->AskSaveChangedSource(source); }
   void ReleaseData(DataSource* source) override { kordal::project::ReleaseDataSourceData(source); }
-  void Analyse(DataSource* source, const wxString& title) override { frame_->RecalculateDataSource(source, title); }
+  kordal::app::RecalculationOutcome Analyse(DataSource* source, const wxString& title) override {
+    return frame_->RecalculateDataSource(source, title);
+  }
   int Ask(const wxString& message, const wxString& caption, int style) override {
     return frame_->projectUi_->Ask(nullptr, message, caption, style);
   }
+  void Tell(const wxString& message, int icon) override { wxUserMessageBox(message, icon); }
   void HoldViews(bool hold) override {
     if (hold)
       guards_.push_back(std::make_unique<DisplayUpdateGuard>());

@@ -21,7 +21,9 @@
 #include "formats/matlab_export.h"
 #include "formats/sdf_writer.h"
 #include "plot/data_list_model.h"
+#include "util/file_helpers.h"
 #include "util/gui/messages.h"
+#include "util/gui/window_helpers.h"
 
 namespace kordal::app {
 
@@ -101,20 +103,31 @@ uint32_t ExportOptionBits(const ExportOptions& options) {
   return bits;
 }
 
-wxString ExportFileNameForType(const wxString& name, int file_type) {
+const std::vector<int32_t>& ExportDataFormats() {
+  static const std::vector<int32_t> formats = {kFormatIFile, kFormatCsv, kFormatMatlab, kFormatAtimat};
+  return formats;
+}
+
+wxString ExportFileNameForFormat(const wxString& name, int32_t format) {
   wxFileName file(name);
   // Compared as it stands: an upper-case "MAT" is not the MATLAB extension.
   const wxString ext = file.GetExt();
-  if (file_type == 0) {
-    if (ext == "mat" || ext == "csv") file.SetExt("dat");
-  } else if (file_type == 1) {
-    file.SetExt("csv");
-  } else if (file_type == 2 || file_type == 3) {
-    file.SetExt("mat");
-  } else {
-    return name;
+  switch (format) {
+    case kFormatIFile:
+      if (ext == "mat" || ext == "csv") file.SetExt("dat");
+      break;
+    case kFormatCsv: file.SetExt("csv"); break;
+    case kFormatMatlab:
+    case kFormatAtimat: file.SetExt("mat"); break;
+    default: return name;
   }
   return file.GetFullPath();
+}
+
+wxString ExportFileNameForType(const wxString& name, int file_type) {
+  const std::vector<int32_t>& formats = ExportDataFormats();
+  if (file_type < 0 || file_type >= static_cast<int>(formats.size())) return name;
+  return ExportFileNameForFormat(name, formats[static_cast<std::size_t>(file_type)]);
 }
 
 namespace {
@@ -128,7 +141,10 @@ class DialogProjectUi : public ProjectUi {
     std::optional<ExportDialogHook> hook;
     wxFileDialog dialog(parent, request.title, request.folder, request.name, request.wildcard, style);
     dialog.SetFilterIndex(request.filter);
-    const bool boxes = options && dialog.SetCustomizeHook(hook.emplace(dialog));
+    const std::vector<int32_t>& formats = request.formats.empty() ? ExportDataFormats() : request.formats;
+    const bool hooked = (options || !request.formats.empty()) &&
+                        dialog.SetCustomizeHook(hook.emplace(dialog, formats, options != nullptr));
+    const bool boxes = options && hooked;
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     FileChoice choice{dialog.GetPath(), dialog.GetDirectory(), dialog.GetFilterIndex()};
     // Where the toolkit offers no custom controls the content is what the boxes would be
@@ -170,6 +186,7 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
   // Headless there is nobody to type a name: the text stays as it was.
   if (kordal::gui::IsHeadless()) return std::nullopt;
   wxTextEntryDialog dialog(parent, message, caption, value);
+  PlaceCentred(&dialog);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetValue();
 }
@@ -274,7 +291,10 @@ std::unique_ptr<ProjectFiles> MakeProjectFiles(std::function<kordal::project::Pr
   return std::make_unique<ProgramProjectFiles>(std::move(workspace), std::move(load));
 }
 
-wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& e, const wxString& path) {
+namespace {
+
+// The case's own text, as the refusal's box begins.
+wxString ProjectRefusalText(const kordal::project::ProjectLoadError& e, const wxString& path) {
   using kordal::project::ProjectRefusal;
   switch (e.what) {
     case ProjectRefusal::kNone:
@@ -313,6 +333,62 @@ wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& e, const wx
     case ProjectRefusal::kFrameComplement: return _("Project file is corrupt.  Frame numbering invalid.");
   }
   return wxString();
+}
+
+}  // namespace
+
+wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& e, const wxString& path) {
+  const wxString text = ProjectRefusalText(e, path);
+  const wxString reason = ProjectRefusalReason(e);
+  return text.empty() || reason.empty() ? text : text + "\n\n" + reason;
+}
+
+wxString ProjectRefusalReason(const kordal::project::ProjectLoadError& e) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kTooShort: return _("It is too short to hold a project.");
+    case ProjectRefusal::kUnreadable: return _("It could not be read from the disk.");
+    case ProjectRefusal::kFormatVersion:
+      return _("It does not begin as a KordalRT project does: its version and the check of it disagree.");
+    case ProjectRefusal::kLaterVersion: return _("It was saved by a later release of KordalRT, which opens it.");
+    case ProjectRefusal::kChecksum:
+      return _("Its contents do not match the checksum it was saved with: the file was changed or damaged since it "
+               "was saved.");
+    case ProjectRefusal::kBadMagic: return _("It does not begin with the mark of a KordalRT project.");
+    case ProjectRefusal::kPages:
+    case ProjectRefusal::kFrames:
+    case ProjectRefusal::kHeaderItems:
+    case ProjectRefusal::kSourceIndex:
+    case ProjectRefusal::kSourceItems:
+    case ProjectRefusal::kFrameIndex:
+    case ProjectRefusal::kDiagramItems:
+    case ProjectRefusal::kFrameComplement:
+      return _("It is damaged: a count or a number in it does not agree with the rest of the file.");
+    default: return wxString();
+  }
+}
+
+bool ProjectRefusedAsDamaged(const kordal::project::ProjectLoadError& e) {
+  using kordal::project::ProjectRefusal;
+  switch (e.what) {
+    case ProjectRefusal::kNone:
+    case ProjectRefusal::kCannotOpen:
+    case ProjectRefusal::kEmpty:
+    case ProjectRefusal::kUnreadable:
+    case ProjectRefusal::kNoMemory:
+    case ProjectRefusal::kLaterVersion: return false;
+    default: return true;
+  }
+}
+
+wxString SetAsideRefusedProject(const kordal::project::ProjectLoadError& e, const wxString& path) {
+  const wxString empty = _("KordalRT starts with an empty project.");
+  if (!ProjectRefusedAsDamaged(e))
+    return _("KordalRT left it where it is and starts with an empty project; open another project to start with "
+             "that one instead.");
+  const std::string aside = MoveAside(path.utf8_string(), ".unreadable");
+  if (aside.empty()) return _("KordalRT could not rename it and leaves it where it is.") + " " + empty;
+  return wxString::Format(_("KordalRT kept it as '%s'."), wxString::FromUTF8(aside)) + " " + empty;
 }
 
 int ProjectLoadIcon(const kordal::project::ProjectLoadError& e) {

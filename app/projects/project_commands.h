@@ -100,10 +100,16 @@ struct ExportOptions {
 ExportOptions ExportOptionsForType(int file_type);
 // The output-data flags the ticked boxes ask for (a disabled box asks for nothing).
 uint32_t ExportOptionBits(const ExportOptions& options);
-// The extension a proposed file name takes when the type changes to `file_type`: "dat"
-// for type 0 when it was "mat" or "csv", "csv" for type 1, "mat" for 2 and 3; else the
-// name as it is.
+// The extension a proposed file name takes when the type changes to `file_type` of the Export
+// Data list (AVL I-File, ASCII CSV, MATLAB, ATIMAT): "dat" for type 0 when it was "mat" or
+// "csv", "csv" for type 1, "mat" for 2 and 3; else the name as it is.
 wxString ExportFileNameForType(const wxString& name, int file_type);
+// The same by the writer's format code: "dat" for an AVL I-File named "mat" or "csv", "csv"
+// for CSV, "mat" for MATLAB and ATIMAT; any other format leaves the name as it is. Every
+// export list names its files so, whatever the position of its types.
+wxString ExportFileNameForFormat(const wxString& name, int32_t format);
+// The format codes of the Export Data list, by type: the types the check boxes know.
+const std::vector<int32_t>& ExportDataFormats();
 
 // ---- Services -----------------------------------------------------------------------------
 
@@ -121,6 +127,9 @@ struct FileDialogRequest {
   wxString wildcard;
   bool save = true;  // save with overwrite prompt; else open an existing file
   int filter = 0;    // the filter shown first
+  // An export's format code per filter: the proposed name takes the extension of each type
+  // the user picks. Empty for a dialog whose names do not follow the type.
+  std::vector<int32_t> formats = {};
 };
 
 // What the channel selection hands back: the chosen plots (the caller frees them with
@@ -179,10 +188,20 @@ class ProjectFiles {
 // the system's reason for a failed write (`error`, an errno value; 0 for none).
 wxString ProjectSaveMessage(kordal::project::ProjectSaveResult result, const wxString& path, int error);
 
-// The box of a refused project load: the case's text with the path and its numbers, and its
-// icon (a warning for the checksum and count checks, an error for the rest).
+// The box of a refused project load: the case's text with the path and its numbers, below it
+// the reason in words (ProjectRefusalReason), and its icon (a warning for the checksum and
+// count checks, an error for the rest).
 wxString ProjectLoadMessage(const kordal::project::ProjectLoadError& error, const wxString& path);
 int ProjectLoadIcon(const kordal::project::ProjectLoadError& error);
+// What was wrong with a refused project, in words; empty where the case's text says it all.
+wxString ProjectRefusalReason(const kordal::project::ProjectLoadError& error);
+// Whether the refusal found the file damaged: not of a later release, not unreadable from the
+// disk, not missing or empty.
+bool ProjectRefusedAsDamaged(const kordal::project::ProjectLoadError& error);
+// Start-up's way with a refused default project, as the words its box ends with: a damaged
+// one is set aside as "<path>.unreadable" (never overwritten, not met again at the next
+// start); any other is left where it is. Either way the program starts with an empty project.
+wxString SetAsideRefusedProject(const kordal::project::ProjectLoadError& error, const wxString& path);
 
 std::unique_ptr<ProjectUi> MakeProjectUi();
 // The program's reader and writers: projects are read by `load` (the main window's loader) and

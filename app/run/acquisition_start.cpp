@@ -19,6 +19,7 @@
 #include "diagram/data_source.h"
 #include "project/data_sources.h"
 #include "project/unique_id.h"
+#include "util/file_helpers.h"
 #include "util/log.h"
 
 namespace kordal::app {
@@ -104,6 +105,26 @@ void BindCANDriver(DAQStructure* daq, const AcquisitionStartHooks& hooks, const 
   Log(std::string(vendor) + (ok ? " DLL initialised OK" : " DLL initialisation failed"));
 }
 
+// The box of a stored configuration the load refused: what was wrong, where the file is now
+// and what the program starts with instead. A file refused for what it holds is set aside as
+// "<name>.unreadable", so that no later save writes over it and the next start does not meet
+// it again; one that could not even be opened is left where it is.
+void ReportRefusedConfiguration(const std::string& path, const DAQLoadRefusal& refusal,
+                                const AcquisitionStartHooks& hooks) {
+  std::string outcome;
+  if (refusal.content) {
+    const std::string aside = MoveAside(path, ".unreadable");
+    outcome = aside.empty() ? "KordalRT could not rename it and leaves it where it is; no save writes over it."
+                            : "KordalRT kept it as '" + aside + "'.";
+    Log("'" + path + "' refused: " + (aside.empty() ? "left where it is" : "kept as '" + aside + "'"));
+  } else {
+    outcome = "KordalRT leaves it as it is.";
+  }
+  outcome += hooks.resetDialog ? " Choose a hardware template for a new set-up, or the blank one."
+                               : " KordalRT starts with the blank set-up.";
+  kordal::log::ShowErrorBox(DAQRefusalText(refusal, path, outcome));
+}
+
 // Loads the stored configuration, or offers a template and falls back to the blank one.
 void LoadConfiguration(DAQStructure* daq, const AcquisitionStartSettings& settings,
                        const AcquisitionStartHooks& hooks) {
@@ -114,9 +135,11 @@ void LoadConfiguration(DAQStructure* daq, const AcquisitionStartSettings& settin
   }
   bool loaded = false;
   if (remote || FileExists(settings.daqConfigPath)) {
-    loaded =
-        LoadDAQConfig(daq, remote ? settings.remoteConfigPath : settings.daqConfigPath, kordal::daq::kDAQFileVersion);
+    const std::string& path = remote ? settings.remoteConfigPath : settings.daqConfigPath;
+    DAQLoadRefusal refusal;
+    loaded = LoadDAQConfig(daq, path, kordal::daq::kDAQFileVersion, &refusal);
     if (loaded) EnsureDAQDevices(daq);
+    if (refusal) ReportRefusedConfiguration(path, refusal, hooks);
   }
   if (!loaded && !(hooks.resetDialog && hooks.resetDialog(daq))) ResetDAQConfig(daq, 0, "");
 }

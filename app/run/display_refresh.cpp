@@ -75,6 +75,7 @@ std::optional<uint32_t> EntryCycle(bool acquiring, uint32_t display_cycle, const
 TickDecision DecideTick(const TickInput& in) {
   TickDecision d;
   d.cycle = TargetCycle(in.display_cycle, in.ring_wrapped, in.ring_cycles);
+  if (!in.idle_since_redraw) return d;
   if (in.display_cycle != in.refreshed_display_cycle) {
     d.show = true;
     d.store_display = true;

@@ -84,6 +84,8 @@ struct TickInput {
   uint32_t samples_acquired = 0;
   uint32_t refreshed_samples = 0;
   uint32_t sample_rate = 0;  // samples per second
+  // The toolkit has been idle since the last redraw a tick asked for (see DecideTick).
+  bool idle_since_redraw = true;
 };
 struct TickDecision {
   bool show = false;           // show `cycle` (a forced redraw)
@@ -92,7 +94,14 @@ struct TickDecision {
   bool store_samples = false;  // the samples acquired become the count last shown
 };
 // A new display cycle is shown at once; a time-based acquisition, whose display cycle does
-// not move, is shown once more than a hundredth of a second of samples came in.
+// not move, is shown once more than a hundredth of a second of samples came in. Neither is
+// shown before the toolkit has been idle since the last redraw: the toolkit paints a redraw
+// after the tick, and windows that take longer to paint than the tick period (a waterfall,
+// many diagrams) would have the next tick due as each paint ends. The toolkit serves its idle
+// work only when nothing else is due, and that is where the events the worker threads post
+// are handled (the recording's progress and end, their message boxes): without the pause they
+// would wait for as long as the acquisition runs. Nothing is stored then, so the next tick
+// after the pause shows the newest cycle.
 TickDecision DecideTick(const TickInput& in);
 
 // The outcome of one refresh of the current tab.

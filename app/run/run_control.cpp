@@ -228,6 +228,93 @@ void WarnOfSilentChannels(const DAQStructure& daq, const RecordingHooks& hooks) 
 
 }  // namespace
 
+namespace {
+
+// Why a recording that ended holds no cycle.
+const char* NothingRecordedReason(const DAQStructure& daq) {
+  bool acquired = false;
+  for (uint32_t i = 0; daq.acquired_counts != nullptr && i < daq.slot_count; ++i)
+    acquired = acquired || daq.acquired_counts[i].load() != 0;
+  return acquired ? "it ended before its first cycle was recorded"
+                  : "no channel has acquired a cycle since the acquisition started";
+}
+
+// Whether to save, and what: without asking while headless and for a host's or rearmed
+// recording the user did not end, else as the recording-file dialog answers.
+struct SaveDecision {
+  bool agreed = false;          // false: cancelled in the dialog
+  bool confirmed = false;       // the user confirmed the file in the dialog
+  bool needs_analysis = false;  // saved from the dialog only with the analysis results
+  uint32_t recorded = 0;
+};
+
+SaveDecision DecideSave(DAQStructure* daq, const RecordingHooks& hooks, bool stopped_by_user, uint32_t recorded) {
+  SaveDecision decision;
+  decision.recorded = recorded;
+  if (hooks.headless || ((daq->recording_started_by_host.load() || daq->recording_auto_rearm) && !stopped_by_user)) {
+    decision.agreed = true;
+    return decision;
+  }
+  AdvanceIfTaken(daq);
+  RecordingDialogAnswer answer;
+  if (hooks.ask) {
+    answer = hooks.ask(recorded, RecordingText(daq, daq->recording_file));
+  } else {
+    answer.ok = true;
+    answer.cycles = recorded;
+  }
+  if (!answer.ok) return decision;
+  decision.agreed = true;
+  decision.needs_analysis = true;
+  decision.confirmed = true;
+  if (!answer.fileName.empty() && answer.fileName != RecordingText(daq, daq->recording_file)) {
+    SetRecordingText(daq, &daq->recording_file, answer.fileName);
+    kordal::daq::RememberChosenRecordingPath(answer.fileName);
+  }
+  if (answer.cycles != 0 && answer.cycles < recorded) decision.recorded = answer.cycles;
+  return decision;
+}
+
+// The capture data file made ready to be written as the recording of `recorded` cycles;
+// returns the time-based samples to remember as saved (DecideTimeData).
+uint32_t PrepareCapture(DAQStructure* daq, DataSource* capture, uint32_t recorded, int64_t now) {
+  FileData* file = capture->file;
+  const FileData* live = daq->daq_source != nullptr ? daq->daq_source->file : nullptr;
+  if (live != nullptr && live->channels != nullptr && file->channels != nullptr)
+    for (uint32_t i = 0; i < daq->slot_count && i < live->number_of_channels && i < file->number_of_channels; ++i) {
+      file->channels[i].analysed = live->channels[i].analysed;
+      file->channels[i].loaded = live->channels[i].loaded;
+    }
+  if (recorded < file->number_of_cycles) SetHeldCycles(file, capture->analysis, recorded);
+  Copy_Bounded_Text(file->comment, sizeof(file->comment), RecordingText(daq, daq->recording_comment).c_str());
+  file->date = now;
+  capture->output_mask = daq->recording_content;
+  return DecideTimeData(daq, capture);
+}
+
+// Writes the prepared capture data source where the settings say; the outcome's saved and
+// path. A failure is reported at LOG_ERROR and leaves the cycles in the capture data source.
+void WriteRecording(DAQStructure* daq, const RecordingHooks& hooks, bool confirmed, uint32_t remembered,
+                    RecordingOutcome* outcome) {
+  std::string target = ChooseTarget(daq, confirmed);
+  // A path that came with a configuration file stays inside the recordings folder.
+  if (!kordal::daq::IsChosenRecordingPath(target)) target = kordal::daq::ConfineToRecordings(target);
+  CreatePathOfFile(target);
+  outcome->saved = hooks.write && hooks.write(daq->capture_source, target, daq->recording_file_type);
+  if (!outcome->saved) {
+    logmessage(LOG_ERROR, "The recording could not be saved to %s. Its data stays in the recording buffer.",
+               target.c_str());
+    return;
+  }
+  outcome->path = target;
+  std::lock_guard lock(daq->config_mutex);
+  if (daq->recording_auto_increment && target == daq->recording_file)
+    NextFreeNumberedFileName(&daq->recording_file, false);
+  if (remembered != 0 && daq->time_samples_saved.load() == 0) daq->time_samples_saved.store(remembered);
+}
+
+}  // namespace
+
 RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks) {
   RecordingOutcome outcome;
   if (daq == nullptr) return outcome;
@@ -240,74 +327,55 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
                "the recording buffer.");
     return outcome;
   }
-  uint32_t recorded = FewestRecordedCycles(*daq, daq->recording_cycles);
+  const uint32_t recorded = FewestRecordedCycles(*daq, daq->recording_cycles);
   WarnOfSilentChannels(*daq, hooks);
   if (daq->record_counts != nullptr)
     for (uint32_t i = 0; i < daq->slot_count; ++i) daq->record_counts[i].store(0);
   daq->recorded_cycles.store(0);
   outcome.recorded = recorded;
   kordal::daq::LogEntry("MainFrame::StopRecording: Recorded %u cycles", recorded);
-  if (recorded == 0) return outcome;
-
-  DataSource* capture = daq->capture_source;
-  bool save = false;
-  bool confirmed = false;
-  if (hooks.headless || ((daq->recording_started_by_host.load() || daq->recording_auto_rearm) && !stopped_by_user)) {
-    save = true;
-  } else {
-    AdvanceIfTaken(daq);
-    RecordingDialogAnswer answer;
-    if (hooks.ask) {
-      answer = hooks.ask(recorded, RecordingText(daq, daq->recording_file));
-    } else {
-      answer.ok = true;
-      answer.cycles = recorded;
-    }
-    if (answer.ok) {
-      save = capture != nullptr && capture->analysis != nullptr;
-      confirmed = true;
-      if (!answer.fileName.empty() && answer.fileName != RecordingText(daq, daq->recording_file)) {
-        SetRecordingText(daq, &daq->recording_file, answer.fileName);
-        kordal::daq::RememberChosenRecordingPath(answer.fileName);
-      }
-      if (answer.cycles != 0 && answer.cycles < recorded) recorded = answer.cycles;
-    }
+  if (recorded == 0) {
+    if (hooks.recordingEnded) logmessage(LOG_ERROR, "The recording was not saved: %s.", NothingRecordedReason(*daq));
+    return outcome;
   }
+
+  const SaveDecision decision = DecideSave(daq, hooks, stopped_by_user, recorded);
   if (hooks.progress) hooks.progress(0);
-  outcome.recorded = recorded;
-  if (!save || capture == nullptr || capture->file == nullptr) return outcome;
-
-  FileData* file = capture->file;
-  const FileData* live = daq->daq_source != nullptr ? daq->daq_source->file : nullptr;
-  if (live != nullptr && live->channels != nullptr && file->channels != nullptr)
-    for (uint32_t i = 0; i < daq->slot_count && i < live->number_of_channels && i < file->number_of_channels; ++i) {
-      file->channels[i].analysed = live->channels[i].analysed;
-      file->channels[i].loaded = live->channels[i].loaded;
-    }
-  if (recorded < file->number_of_cycles) SetHeldCycles(file, capture->analysis, recorded);
-  Copy_Bounded_Text(file->comment, sizeof(file->comment), RecordingText(daq, daq->recording_comment).c_str());
-  file->date = now;
-  capture->output_mask = daq->recording_content;
-  const uint32_t remembered = DecideTimeData(daq, capture);
-
-  std::string target = ChooseTarget(daq, confirmed);
-  // A path that came with a configuration file stays inside the recordings folder.
-  if (!kordal::daq::IsChosenRecordingPath(target)) target = kordal::daq::ConfineToRecordings(target);
-  CreatePathOfFile(target);
-  outcome.saved = hooks.write && hooks.write(capture, target, daq->recording_file_type);
-  if (outcome.saved) {
-    outcome.path = target;
-    std::lock_guard lock(daq->config_mutex);
-    if (daq->recording_auto_increment && target == daq->recording_file)
-      NextFreeNumberedFileName(&daq->recording_file, false);
-    if (remembered != 0 && daq->time_samples_saved.load() == 0) daq->time_samples_saved.store(remembered);
-  } else {
-    logmessage(LOG_ERROR, "The recording could not be saved to %s. Its data stays in the recording buffer.",
-               target.c_str());
+  outcome.recorded = decision.recorded;
+  // Cancelled in the dialog: the cycles stay in the capture data source.
+  if (!decision.agreed) return outcome;
+  DataSource* capture = daq->capture_source;
+  if (capture == nullptr || capture->file == nullptr) {
+    logmessage(LOG_ERROR, "The recording of %u cycles was not saved: its recording buffer is missing.",
+               decision.recorded);
+    return outcome;
   }
+  if (decision.needs_analysis && capture->analysis == nullptr) {
+    logmessage(LOG_ERROR, "The recording of %u cycles was not saved: its recording buffer holds no analysis results.",
+               decision.recorded);
+    return outcome;
+  }
+
+  const uint32_t remembered = PrepareCapture(daq, capture, decision.recorded, now);
+  WriteRecording(daq, hooks, decision.confirmed, remembered, &outcome);
+  FileData* file = capture->file;
   if (file->number_of_cycles != daq->recording_cycles) SetHeldCycles(file, capture->analysis, daq->recording_cycles);
   return outcome;
 }
+
+namespace {
+
+// A follow-up of an earlier pause that the slave has still to serve. The slave takes a new
+// pause request first and the follow-up next, which would end the new pause as soon as it
+// began while its caller goes on as if it held. A running slave serves only a refresh; resume
+// and restart wait for a paused one.
+bool XCPFollowUpPending(const DAQStructure& daq) {
+  if (daq.xcp_refresh_request.load() != 0) return true;
+  return daq.xcp_state.load() == XCP_STATE_PAUSED &&
+         (daq.xcp_resume_request.load() != 0 || daq.xcp_restart_request.load() != 0);
+}
+
+}  // namespace
 
 bool PauseXCP(DAQStructure* daq, const Sleeper& sleep) {
   if (daq == nullptr) return false;
@@ -315,8 +383,10 @@ bool PauseXCP(DAQStructure* daq, const Sleeper& sleep) {
     kordal::daq::LogEntry("MainFrame::PauseXCPThread: XCP thread can't pause as it is not running");
     return false;
   }
+  uint32_t polls = 0;
+  for (; XCPFollowUpPending(*daq) && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
   daq->xcp_pause_request.store(1);
-  for (uint32_t polls = 0; daq->xcp_state.load() != XCP_STATE_PAUSED && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
+  for (; daq->xcp_state.load() != XCP_STATE_PAUSED && polls < kXCPPolls; ++polls) Sleep(sleep, kPoll);
   return true;
 }
 

@@ -98,6 +98,10 @@ struct RecordingHooks {
   // The recording's one warning about configured channels that acquired nothing (the user's
   // message window); empty: it is only logged.
   std::function<void(const std::string& text)> warn;
+  // A recording ran and ended. False for a stop with no recording to finish (a host's stop
+  // while none runs, the recording thread's report of one already finished), which holds no
+  // cycle and is no refusal.
+  bool recordingEnded = true;
 };
 
 // The live channels whose slots acquired no cycle in this run, by name, in slot order. The
@@ -121,12 +125,17 @@ struct RecordingOutcome {
 // fresh unique name) and the log says where. Folders are made only inside the recordings
 // folder unless the user chose the path. When the analysis threads did not let go in time
 // nothing is read or written and the capture data stays as it is (LOG_ERROR).
+// A recording that ended is saved, declined by the user (Cancel) or refused at LOG_ERROR
+// with the reason: no cycle in it (why: stopped before its first cycle, or no channel
+// acquired any), or no capture data source (or, confirmed in the dialog, one without
+// analysis results) to make the file of.
 RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks);
 
 // The XCP pause: false without a record; false with "XCP thread can't pause as it is not
-// running" while the XCP state is 0 (nothing set); otherwise raises the pause request and
-// sleeps 100 ms while the state is not XCP_STATE_PAUSED, at most 100 times, and returns true
-// whether or not the slave confirmed.
+// running" while the XCP state is 0 (nothing set); otherwise sleeps 100 ms while a follow-up
+// of an earlier pause is still to be served (it would end this pause as soon as it began),
+// raises the pause request and sleeps 100 ms while the state is not XCP_STATE_PAUSED, at most
+// 100 sleeps in all, and returns true whether or not the slave confirmed.
 bool PauseXCP(DAQStructure* daq, const Sleeper& sleep);
 
 // The remote hand-overs: only with the remote unit as vendor (9). Raises the request and

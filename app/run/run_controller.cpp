@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 
 #include <mutex>
+#include <utility>
 
 #include "app/run/run_controller.h"
 #include "app/run/run_events.h"
@@ -57,16 +58,19 @@ void RunController::TimedRender(bool fast) {
 }
 
 void RunController::UpdateRecordingState(bool recording) {
-  if (recording)
+  if (recording) {
     SwitchRecordingOn(daq);
-  else
+    recordingToFinish_ = true;
+  } else {
     SwitchRecordingOff(daq);
+  }
   SetRunButtons(guiRunState);
 }
 
 bool RunController::StartRecording() {
   if (!daq || daq->recording_active.load() != 0) return false;
   const bool started = BeginRecording(daq);
+  recordingToFinish_ = recordingToFinish_ || started;
   SetRunButtons(guiRunState);
   return started;
 }
@@ -74,6 +78,7 @@ bool RunController::StartRecording() {
 bool RunController::StopRecording() {
   UpdateRecordingState(false);
   RecordingHooks hooks;
+  hooks.recordingEnded = std::exchange(recordingToFinish_, false);
   const AppOptions* options = GetAppOptions();
   hooks.headless = options && options->headless;
   hooks.ask = [this](uint32_t recorded, const std::string& file) {

@@ -49,7 +49,9 @@ class RunController {
   void UpdateRecordingState(bool recording);
   // False while a recording runs; otherwise clears the capture counters and starts one.
   bool StartRecording();
-  // Ends the recording and saves what it captured (see kordal::app::FinishRecording); true.
+  // Ends the recording and saves what it captured, or says why not (see
+  // kordal::app::FinishRecording); a stop with no recording started since the last one says
+  // nothing. True.
   bool StopRecording();
   // Any thread: queue the go-online, go-offline, start- or stop-recording event to `target`
   // (nothing but the log line for a null target); true.
@@ -113,7 +115,8 @@ class RunController {
   // or processed while a run thread is alive: the window stays stopping and tries again every
   // second (kStopRetryInterval) until the last run thread has ended. A start that failed
   // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them).
+  // created must not be left initialising (the stop would wait for them). A recording not
+  // finished yet is finished first (StopRecording).
   void DAQFinished(bool wait);
   // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
   bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
@@ -137,6 +140,7 @@ class RunController {
   bool startRequested = false;
   bool fastRender = false;
   Sleeper runSleeper_;
+  bool recordingToFinish_ = false;  // a recording was switched on and has not been finished since
   std::function<RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
   ResidentThreads residentThreads_;
   RunThreads runThreads_;

@@ -68,7 +68,12 @@ void RunController::DAQFinished(bool wait) {
   host_.SetApplicationProgress(0);
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
-  UpdateRecordingState(false);
+  // The run's end ends its recording too (or one whose end is still on its way to the
+  // window): saved or refused like any other, before the recording buffer is released.
+  if (recordingToFinish_)
+    StopRecording();
+  else
+    UpdateRecordingState(false);
   LetSystemSleep();
   TimedRender(false);
   stopXCPPaused_ = PauseXCPThread();

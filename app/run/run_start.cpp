@@ -335,8 +335,9 @@ bool RunStart::ReplaceWaitObjects() {
     daq_->alarm_condition = resident_->alarmCondition.get();
   }
   Log("Configure stats mutex");
-  // The XCP slave reads the slot time stamps while it serves: held away while they change.
-  const bool paused = hooks_.pauseXCP && hooks_.pauseXCP();
+  // The XCP slave reads the slot time stamps while it serves: held away while they change,
+  // and sent on by the refresh below.
+  if (hooks_.pauseXCP) hooks_.pauseXCP();
   for (const char* text : {"48%", "50%", "52%", "54%", "56%", "58%", "60%", "62%", "64%", "66%"}) Progress(text);
   Log("Configure analysis mutexes");
   for (const char* text : {"67%", "68%", "69%", "70%"}) Progress(text);
@@ -348,7 +349,7 @@ bool RunStart::ReplaceWaitObjects() {
     made = kordal::daq::CreateRunWaitObjects(daq_, daq_->file_channel_count);
   }
   for (const char* text : {"71%", "72%", "73%", "74%", "75%", "76%", "78%", "79%"}) Progress(text);
-  if (paused && hooks_.refreshXCP) hooks_.refreshXCP();
+  if (hooks_.refreshXCP) hooks_.refreshXCP();
   if (!made) Log("Could not create analysis mutex");
   return made;
 }
@@ -533,7 +534,8 @@ bool RunStart::Start() {
   EnableCANOutputResults();
 
   Progress("45%");
-  if (hooks_.refreshXCP) hooks_.refreshXCP();
+  // The XCP refresh of this step is raised once the slot arrays are replaced
+  // (ReplaceWaitObjects): raised now, it would end the pause they are replaced under.
   KeepSystemAwake();
   Progress("46%");
   if (!kordal::threads::RaiseProcessPriority())

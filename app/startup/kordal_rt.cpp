@@ -148,6 +148,7 @@ std::shared_ptr<wxConfigBase> KordalRT::InitialiseBasics() {
   if (!wxSocketBase::Initialize()) LogStartup("Could not initialise wxSocketBase");
   SetAppName("KordalRT");
   SetVendorName("Meridel");
+  dialogToolTips_ = std::make_unique<kordal::gui::DialogToolTips>();
   mainFrame = nullptr;
   options = nullptr;
   return registry;
@@ -297,6 +298,7 @@ int KordalRT::OnExit() {
   kordal::acquisition::SetApplicationChassisLeds(nullptr);
   chassisLedAccess_.reset();
   kordal::daq::StopChassisLeds(&chassisLeds);
+  dialogToolTips_.reset();
   if (options) {
     FreePlotListSet(&options->batchTemplates);
     delete options;

@@ -19,6 +19,7 @@
 
 #include "acquisition/ls_output_thread.h"
 #include "app/shared/program_state.h"
+#include "util/gui/dialog_tool_tips.h"
 
 class MainFrame;
 class TheTaskBarIcon;
@@ -65,6 +66,7 @@ class KordalRT : public wxApp, public ProgramState {
   std::unique_ptr<wxLocale> locale_;
   std::unique_ptr<kordal::diagram::SettingsStore> settingsStore_;
   std::unique_ptr<kordal::acquisition::ChassisIOLeds> chassisLedAccess_;  // over chassisLeds
+  std::unique_ptr<kordal::gui::DialogToolTips> dialogToolTips_;
 };
 
 // The application object, or null when the running application is not KordalRT (tests).

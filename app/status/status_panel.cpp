@@ -124,9 +124,12 @@ void StatusPanel::SetStatusInfo(int32_t value, const wxString& message, const wx
   progressValue = value;
   progressMessage = message;
   progressTitle = title;
-  if (value == -1)
-    if (wxStatusBar* bar = window_.GetStatusBar()) bar->Refresh();
+  wxStatusBar* bar = window_.GetStatusBar();
+  if (value == -1 && bar) bar->Refresh();
   UpdateStatusBar();
+  // The operations that report run on the GUI thread and leave the toolkit no time to paint: their progress is
+  // painted now, or it would show only once they are over.
+  if (value != -1 && bar) bar->Update();
 }
 
 void StatusPanel::UpdateStatusBar() {

@@ -85,7 +85,7 @@ void AbscissaDlg::CreateControls() {
   Layout();
   ok->SetDefault();
   SetFocus();
-  CentreOnScreen(wxBOTH);
+  PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
 void AbscissaDlg::FillRanges() {

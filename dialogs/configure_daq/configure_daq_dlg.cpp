@@ -36,7 +36,7 @@ namespace {
 
 using kordal::dialogs::ChannelRow;
 
-// Without a close box the dialog ends through OK (or the window manager's close request).
+// Without a close box the dialog ends through OK or Cancel (or the window manager's close request).
 constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
 
 
@@ -117,6 +117,12 @@ class ProgramAbscissaUi : public kordal::dialogs::AbscissaEditUi {
 };
 kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
+kordal::dialogs::DeleteConfirmation installed_delete_confirmation;
+
+bool ConfirmDelete(wxWindow* parent, const std::string& question) {
+  if (installed_delete_confirmation) return installed_delete_confirmation(parent, question);
+  return ShowMessageBox(wxString::FromUTF8(question), "KordalRT", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+}
 
 const wxPoint kEngineDialogOffset(48, 48);
 
@@ -149,30 +155,59 @@ bool RunChannelEditor(wxWindow* parent, DAQStructure* daq, int mode, void* recor
   return editor.ShowModal() == wxID_OK;
 }
 
-// Once the chooser is on the screen (only then does the list know its rows' height), it grows
-// by the rows its list cannot show, so that no entry of a short list hides behind its edge.
-void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& size) {
-  wxListBox* list = nullptr;
-  for (wxWindow* child : chooser->GetChildren())
-    if ((list = dynamic_cast<wxListBox*>(child)) != nullptr) break;
-  if (list == nullptr) return;
+// The table's columns are at least these widths, wider where their texts need it.
+constexpr int kChannelColumnWidths[] = {100, 110, 140, 175};
+
+// The rows a chooser's list is grown to show whole; a longer list scrolls.
+constexpr std::size_t kEntriesShownWhole = 20;
+
+// Grows the chooser by the rows its list cannot show whole, from the list's height now, which
+// holds `shown` whole rows (room to spare rather than too little), and from the larger of the
+// size asked for (a window manager may not have applied it yet) and the size now. False while
+// the list is not laid out yet.
+bool GrowToShowEveryEntry(wxDialog* chooser, wxListBox* list, std::size_t count, const wxSize& asked) {
+  const int height = list->GetClientSize().y;
   const int shown = list->GetCountPerPage();
-  if (shown <= 0 || static_cast<std::size_t>(shown) >= count || count > 20) return;
-  const int row = list->GetClientSize().y / shown;
-  // From the size asked for: a window manager may not have applied it to the window yet.
-  const wxSize base = size != wxDefaultSize ? size : chooser->GetSize();
-  chooser->SetSize(base + wxSize(0, row * static_cast<int>(count - shown)));
+  if (height <= 0 || shown <= 0) return false;
+  if (static_cast<std::size_t>(shown) < count) {
+    const int missing = static_cast<int>(count) - shown;
+    wxSize base = chooser->GetSize();
+    if (asked != wxDefaultSize) base.IncTo(asked);
+    chooser->SetSize(base + wxSize(0, height * missing / shown + 1));
+    // Centred again at its new height, and kept there.
+    PlaceCentred(chooser);
+  }
+  return true;
+}
+
+// Only a list laid out on the screen knows its rows' height: at the first size the list gets
+// there, the chooser grows once so that every entry of a short list shows whole, none cut at
+// the list's edge. Once only: the list's count of rows shown may lag behind the size given.
+void ShowEveryEntry(wxDialog* chooser, std::size_t count, const wxSize& asked) {
+  std::vector<wxListBox*> lists;
+  for (wxWindow* child : chooser->GetChildren())
+    if (auto* list = dynamic_cast<wxListBox*>(child)) lists.push_back(list);
+  if (lists.size() != 1 || count > kEntriesShownWhole) return;
+  wxListBox* list = lists.front();
+  auto grown = std::make_shared<bool>(false);
+  list->Bind(wxEVT_SIZE, [chooser, list, count, asked, grown](wxSizeEvent& event) {
+    event.Skip();
+    // Once the size has reached the list's rows, which the widget library lays out after it.
+    chooser->CallAfter([chooser, list, count, asked, grown] {
+      if (!*grown) *grown = GrowToShowEveryEntry(chooser, list, count, asked);
+    });
+  });
 }
 
 // A single-choice dialog in the choice dialogs' style, sized and centred over `parent`, shown
-// with the first entry selected; the chosen position, nullopt for Cancel. The size grows in
-// height where the window manager's frame would otherwise hide entries of a short list.
+// with the first entry selected; the chosen position, nullopt for Cancel. It grows in height
+// until every entry of a short list shows whole.
 std::optional<std::size_t> ChooseFrom(wxWindow* parent, const wxString& message, const wxString& caption,
                                       const wxArrayString& choices, const wxSize& size) {
   wxSingleChoiceDialog chooser(parent, message, caption, choices, nullptr, wxCHOICEDLG_STYLE);
   if (size != wxDefaultSize) chooser.SetSize(size);
-  chooser.CallAfter([&chooser, count = choices.size(), size] { ShowEveryEntry(&chooser, count, size); });
-  chooser.Centre(wxBOTH);
+  ShowEveryEntry(&chooser, choices.size(), size);
+  PlaceCentred(&chooser);
   chooser.SetSelection(0);
   if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0) return std::nullopt;
   return static_cast<std::size_t>(chooser.GetSelection());
@@ -205,6 +240,7 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
                             wxOK | wxCANCEL | wxCENTRE);
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
     entry.SetTextValidator(IdentifierValidator());
+    PlaceCentred(&entry);
     if (entry.ShowModal() != wxID_OK) return std::nullopt;
     return entry.GetValue().utf8_string();
   }
@@ -296,6 +332,9 @@ void SetHardwareTemplateUi(HardwareTemplateUi* ui) { installed_template_ui = ui;
 void SetDAQExportUi(DAQExportUi* ui) { installed_export_ui = ui; }
 void SetChannelEditorRunner(ChannelEditorRunner runner) { installed_editor_runner = std::move(runner); }
 void SetEngineEditorRunner(EngineEditorRunner runner) { installed_engine_runner = std::move(runner); }
+void SetDeleteConfirmation(DeleteConfirmation confirmation) {
+  installed_delete_confirmation = std::move(confirmation);
+}
 
 }  // namespace kordal::dialogs
 
@@ -305,6 +344,7 @@ wxBEGIN_EVENT_TABLE(wxConfigureDAQDlg, wxDialog)
   EVT_BUTTON(wxConfigureDAQDlg::ID_EDIT, wxConfigureDAQDlg::OnEditChannel)
   EVT_BUTTON(wxConfigureDAQDlg::ID_DELETE, wxConfigureDAQDlg::OnDeleteChannels)
   EVT_BUTTON(wxID_OK, wxConfigureDAQDlg::OnOK)
+  EVT_BUTTON(wxID_CANCEL, wxConfigureDAQDlg::OnCancel)
   EVT_BUTTON(wxConfigureDAQDlg::ID_ABSCISSA, wxConfigureDAQDlg::OnEditAbscissa)
   EVT_BUTTON(wxConfigureDAQDlg::ID_ENGINE, wxConfigureDAQDlg::OnEditEngine)
   EVT_BUTTON(wxConfigureDAQDlg::ID_IMPORT, wxConfigureDAQDlg::OnImport)
@@ -322,7 +362,8 @@ wxEND_EVENT_TABLE()
     : wxDialog(parent, wxID_ANY, _("Configure DAQ"), wxDefaultPosition, wxDefaultSize, kDialogStyle),
       daq_(daq),
       data_sources_(data_sources),
-      environment_(WithTranslation(std::move(environment))) {
+      environment_(WithTranslation(std::move(environment))),
+      opened_with_(daq) {
   CreateControls();
   RefreshChannelList();
   kordal::device::Subscription* subscription = nullptr;
@@ -357,13 +398,13 @@ void wxConfigureDAQDlg::CreateControls() {
   wxButton* export_button = AddButton(ID_EXPORT, _("Export"));
   wxButton* ok = AddButton(wxID_OK, _("OK"));
   ok->SetDefault();
+  wxButton* cancel = AddButton(wxID_CANCEL, _("Cancel"));
 
   channel_list_ = new wxListCtrl(this, ID_CHANNEL_LIST, wxDefaultPosition, wxSize(530, 290), wxLC_REPORT);
   channel_list_->AssignImageList(RowImages(), wxIMAGE_LIST_SMALL);
-  channel_list_->InsertColumn(0, _("Channel"), wxLIST_FORMAT_LEFT, 100);
-  channel_list_->InsertColumn(1, _("Device"), wxLIST_FORMAT_LEFT, 110);
-  channel_list_->InsertColumn(2, _("Channel Name"), wxLIST_FORMAT_LEFT, 140);
-  channel_list_->InsertColumn(3, _("Type"), wxLIST_FORMAT_LEFT, 175);
+  const wxString headers[] = {_("Channel"), _("Device"), _("Channel Name"), _("Type")};
+  for (long c = 0; c < 4; ++c)
+    channel_list_->InsertColumn(c, headers[c], wxLIST_FORMAT_LEFT, kChannelColumnWidths[c]);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   buttons->Add(add, 0, wxEXPAND);
@@ -377,6 +418,7 @@ void wxConfigureDAQDlg::CreateControls() {
   buttons->Add(export_button, 0, wxEXPAND | wxTOP, 5);
   buttons->AddStretchSpacer();
   buttons->Add(ok, 0, wxEXPAND);
+  buttons->Add(cancel, 0, wxEXPAND | wxTOP, 5);
 
   auto* main = new wxBoxSizer(wxHORIZONTAL);
   main->Add(channel_list_, 1, wxEXPAND | wxALL, 10);
@@ -384,7 +426,7 @@ void wxConfigureDAQDlg::CreateControls() {
   SetSizer(main);
   Layout();
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void wxConfigureDAQDlg::RefreshChannelList() {
@@ -401,6 +443,7 @@ void wxConfigureDAQDlg::RefreshChannelList() {
     channel_list_->SetItem(item, 2, wxString::FromUTF8(row.channel_name));
     channel_list_->SetItem(item, 3, wxString::FromUTF8(row.type));
   }
+  FitListColumns(channel_list_, kChannelColumnWidths);
   EnsureListItemVisible(channel_list_, top);
   channel_list_->Thaw();
 }
@@ -452,6 +495,14 @@ void wxConfigureDAQDlg::OnExport(wxCommandEvent&) {
 
 void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 
+void wxConfigureDAQDlg::OnCancel(wxCommandEvent&) { Cancel(); }
+
+void wxConfigureDAQDlg::Cancel() {
+  wxBusyCursor busy;
+  opened_with_.Restore();
+  EndDialog(wxID_CANCEL);
+}
+
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
   if (ResetDAQConfig(this, daq_, environment_)) RebuildAndRefill();
 }
@@ -477,8 +528,11 @@ void wxConfigureDAQDlg::EditChannel() {
 
 void wxConfigureDAQDlg::DeleteChannels() {
   if (daq_ == nullptr) return;
+  const std::vector<long> selected = SelectedRows(channel_list_);
+  const std::string question = kordal::dialogs::DeleteQuestion(rows_, selected);
+  if (question.empty() || !ConfirmDelete(this, question)) return;
   ProgramChannelEditUi ui(this, [this] { EditClock(); });
-  if (kordal::dialogs::DeleteChannelRows(daq_, SelectedRows(channel_list_), ui) > 0) RebuildAndRefill();
+  if (kordal::dialogs::DeleteChannelRows(daq_, selected, ui) > 0) RebuildAndRefill();
   UpdateButtons();
 }
 
@@ -518,8 +572,9 @@ void wxConfigureDAQDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
-  // The opener holds the dialog on its stack and destroys it.
-  EndDialog(0);
+  // The opener holds the dialog on its stack and destroys it; a close keeps no change, as
+  // Cancel does.
+  Cancel();
 }
 
 bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,

@@ -1,7 +1,9 @@
 #pragma once
 // The "Configure DAQ" dialog: the whole acquisition set-up as one table, a row per channel
 // with the clock and the trigger rows, and the buttons that change it. It edits the
-// DAQStructure in place; there is no Cancel (Escape presses OK). The rows, their texts and
+// DAQStructure in place; OK keeps what was done, Cancel (Escape, the window manager's close)
+// gives back the set-up as it was when the dialog opened (kordal::dialogs::SetupSnapshot) and
+// rebuilds the live structures. The rows, their texts and
 // pictures and the button rule live in dialogs/configure_daq/configure_daq_model.h; this window only shows
 // them.
 //
@@ -23,12 +25,13 @@
 // Abscissa dialog and gives it to every selected DAQ channel (dialogs/configure_daq/abscissa_editing.h).
 // Editing the clock row and "Engine..." (the Configure Engine dialog on the acquisition's own
 // source) bring the set-up in line afterwards (dialogs/configure_daq/setup_changes.h). "Delete" (or the
-// Delete key in the table) deletes the selected rows' records and rebuilds once
+// Delete key in the table) asks first, naming the channels (DeleteQuestion), and on Yes
+// deletes the selected rows' records and rebuilds once
 // (dialogs/configure_daq/channel_edits.h); Ctrl+A in the table selects every row. "Export" writes the set-up
 // as the .daq file of the current or an earlier release (dialogs/configure_daq/daq_export.h).
 //
 // GUI thread; the opener shows the dialog modally while the acquisition is offline and keeps
-// it on its stack. A close request ends the modal loop with 0, as no OK.
+// it on its stack. A close request ends the modal loop as Cancel does, with wxID_CANCEL.
 #include <wx/dialog.h>
 
 #include <functional>
@@ -102,6 +105,8 @@ class wxConfigureDAQDlg : public wxDialog {
   void OnEditChannel(wxCommandEvent& event);
   void OnDeleteChannels(wxCommandEvent& event);
   void OnOK(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+  void Cancel();
   void OnEditAbscissa(wxCommandEvent& event);
   void OnEditEngine(wxCommandEvent& event);
   void OnImport(wxCommandEvent& event);
@@ -115,6 +120,7 @@ class wxConfigureDAQDlg : public wxDialog {
   DAQStructure* daq_;
   DataSource* data_sources_;
   kordal::dialogs::DAQSetupEnvironment environment_;
+  kordal::dialogs::SetupSnapshot opened_with_;
   std::unique_ptr<kordal::device::Subscription> device_notification_;
   std::unique_ptr<kordal::gui::DeviceEventWatch> device_watch_;
   std::vector<kordal::dialogs::ChannelRow> rows_;
@@ -147,5 +153,10 @@ using EngineEditorRunner =
 // test seam: replaces the engine dialog of "Engine..."; empty (the default) shows the Configure
 // Engine dialog modally.
 void SetEngineEditorRunner(EngineEditorRunner runner);
+
+// How "Delete" asks its question: true for Yes.
+using DeleteConfirmation = std::function<bool(wxWindow* parent, const std::string& question)>;
+// test seam: replaces the question box of "Delete"; empty (the default) asks with a Yes / No box.
+void SetDeleteConfirmation(DeleteConfirmation confirmation);
 
 }  // namespace kordal::dialogs

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "acquisition/acquisition_events.h"
+#include "daq/config_copy.h"
 #include "daq/device_change.h"
 #include "analysis/filedata.h"
 #include "daq/live_file.h"
@@ -165,6 +166,42 @@ ButtonStates ButtonsForSelection(const std::vector<ChannelRow>& rows, const std:
     if (kind == RowKind::kDAQ) states.abscissa = true;
   }
   return states;
+}
+
+std::string DeleteQuestion(const std::vector<ChannelRow>& rows, const std::vector<long>& selected) {
+  constexpr std::size_t kNamesListed = 10;
+  std::vector<std::string> names;
+  for (const long row : selected) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) continue;
+    const ChannelRow& shown = rows[static_cast<std::size_t>(row)];
+    const bool deletable = shown.kind == RowKind::kDAQ || shown.kind == RowKind::kVision ||
+                           shown.kind == RowKind::kLowSpeedInput || shown.kind == RowKind::kCAN;
+    if (deletable) names.push_back(shown.channel);
+  }
+  if (names.empty()) return {};
+  if (names.size() == 1) return "Delete the channel \"" + names.front() + "\"?";
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kNamesListed; ++i) list += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kNamesListed) list += " and " + std::to_string(names.size() - kNamesListed) + " more";
+  return "Delete the " + std::to_string(names.size()) + " selected channels?\n\n" + list;
+}
+
+SetupSnapshot::SetupSnapshot(DAQStructure* daq) : daq_(daq) {
+  if (daq_ == nullptr) return;
+  copy_ = std::make_unique<DAQStructure>();
+  kordal::daq::CopyDAQConfig(daq_, copy_.get());
+}
+
+SetupSnapshot::~SetupSnapshot() {
+  if (copy_) FreeDAQConfig(copy_.get());
+}
+
+void SetupSnapshot::Restore() {
+  if (daq_ == nullptr || !copy_) return;
+  kordal::daq::SwapDAQConfig(daq_, copy_.get());
+  FreeDAQConfig(copy_.get());
+  copy_.reset();
+  RebuildConfiguration(daq_);
 }
 
 void RebuildConfiguration(DAQStructure* daq) {

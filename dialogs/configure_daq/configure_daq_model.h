@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,29 @@ struct ButtonStates {
   bool abscissa = false;
 };
 ButtonStates ButtonsForSelection(const std::vector<ChannelRow>& rows, const std::vector<long>& selected);
+
+// The question asked before "Delete" (or the Delete key) deletes the selected rows' channels,
+// naming them: "Delete the channel \"SPARK4\"?" for one, the count and the names for several
+// (the first ten, then how many more). Empty when no selected row can be deleted (the clock,
+// the trigger and the low-speed outputs never are): nothing is asked and nothing deleted.
+std::string DeleteQuestion(const std::vector<ChannelRow>& rows, const std::vector<long>& selected);
+
+// The set-up as it was when the dialog opened, for Cancel: a deep copy of the stored half of
+// the configuration (daq/config_copy.h). Restore gives it back to the configuration, drops
+// whatever the dialog changed and rebuilds the live structures. The copy is released with the
+// snapshot. Nothing without a DAQStructure.
+class SetupSnapshot {
+ public:
+  explicit SetupSnapshot(DAQStructure* daq);
+  ~SetupSnapshot();
+  SetupSnapshot(const SetupSnapshot&) = delete;
+  SetupSnapshot& operator=(const SetupSnapshot&) = delete;
+  void Restore();
+
+ private:
+  DAQStructure* daq_;
+  std::unique_ptr<DAQStructure> copy_;
+};
 
 // After every change of the channels: the sample rate becomes the highest the hardware allows,
 // the live data file and its analysis are rebuilt from the configuration (with a ring of

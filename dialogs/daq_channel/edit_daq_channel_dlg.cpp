@@ -279,7 +279,7 @@ void wxEditDAQChannel::CreateControls() {
   Layout();
   controls_built_ = true;
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 // Rename and Properties (channel pages only), a stretch, OK (the default) and Cancel.
@@ -366,6 +366,7 @@ bool wxEditDAQChannel::AskNewName(wxString* name) {
                             *name, wxOK | wxCANCEL | wxCENTRE);
     entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
     entry.SetTextValidator(IdentifierValidator());
+    PlaceCentred(&entry);
     if (entry.ShowModal() != wxID_OK) return false;
     *name = entry.GetValue();
     const std::string stored = kordal::dialogs::AsciiName(name->utf8_string(), kordal::dialogs::kChannelNameLength + 1);

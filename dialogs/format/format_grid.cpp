@@ -5,6 +5,8 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 
+#include <utility>
+
 #include "util/gui/window_helpers.h"
 
 namespace kordal::dialogs {
@@ -22,6 +24,43 @@ wxPGChoices ToChoices(const FormatChoices& choices) {
   return out;
 }
 
+// What a font row was given, beside the font the grid made of it. A grid's font cannot hold every font a diagram's
+// can: it has no size that leaves the choice to the diagram, and it may name a face its own way. What the user leaves
+// alone of a row goes back as it was given, not as the grid shows it.
+struct GivenFont : wxClientData {
+  GivenFont(FontDescription given_font, const wxFont& shown_font) : given(std::move(given_font)), shown(shown_font) {}
+  FontDescription given;
+  wxFont shown;
+};
+
+wxPGProperty* MakeFontProperty(const wxString& label, const wxString& name, const FormatProperty& property) {
+  wxFontInfo info(static_cast<int>(property.number));
+  info.Family(static_cast<wxFontFamily>(property.font_family))
+      .Style(static_cast<wxFontStyle>(property.font_style))
+      .Weight(property.font_weight)
+      .FaceName(wxString::FromUTF8(property.text));
+  auto* made = new wxFontProperty(label, name, wxFont(info));
+  wxFont shown;
+  shown << made->GetValue();
+  made->SetClientObject(new GivenFont(
+      FontDescription{property.text, property.font_weight, property.font_style, static_cast<int32_t>(property.number)},
+      shown));
+  return made;
+}
+
+// The row's font: the grid's, but the given value of each part that still shows as the grid first showed it.
+FontDescription FontOfRow(const wxPGProperty& property, const wxFont& font) {
+  FontDescription value{font.GetFaceName().utf8_string(), font.GetNumericWeight(), static_cast<int32_t>(font.GetStyle()),
+                        font.GetPointSize()};
+  const auto* given = dynamic_cast<const GivenFont*>(property.GetClientObject());
+  if (!given || !given->shown.IsOk()) return value;
+  if (font.GetFaceName() == given->shown.GetFaceName()) value.face = given->given.face;
+  if (font.GetNumericWeight() == given->shown.GetNumericWeight()) value.weight = given->given.weight;
+  if (font.GetStyle() == given->shown.GetStyle()) value.style = given->given.style;
+  if (font.GetPointSize() == given->shown.GetPointSize()) value.point_size = given->given.point_size;
+  return value;
+}
+
 wxPGProperty* MakeProperty(const FormatProperty& property) {
   const wxString label = Shown(property.label, property.translated_label);
   const wxString name = wxString::FromUTF8(property.name);
@@ -31,14 +70,7 @@ wxPGProperty* MakeProperty(const FormatProperty& property) {
     case FormatKind::kInt: return new wxIntProperty(label, name, static_cast<long>(property.number));
     case FormatKind::kString: return new wxStringProperty(label, name, wxString::FromUTF8(property.text));
     case FormatKind::kBool: return new wxBoolProperty(label, name, property.number != 0);
-    case FormatKind::kFont: {
-      wxFontInfo info(static_cast<int>(property.number));
-      info.Family(static_cast<wxFontFamily>(property.font_family))
-          .Style(static_cast<wxFontStyle>(property.font_style))
-          .Weight(property.font_weight)
-          .FaceName(wxString::FromUTF8(property.text));
-      return new wxFontProperty(label, name, wxFont(info));
-    }
+    case FormatKind::kFont: return MakeFontProperty(label, name, property);
     case FormatKind::kColour: {
       const Colour& c = property.colour;
       return new wxColourProperty(label, name, wxColour(c.red, c.green, c.blue));
@@ -156,9 +188,7 @@ std::optional<Colour> GridPages::ColourValue(uint32_t page, const std::string& n
 
 std::optional<FontDescription> GridPages::FontValue(uint32_t page, const std::string& name) const {
   if (!FontSize(page, name)) return std::nullopt;
-  const wxFont font = GetPropertyFont(grids_[page], wxString::FromUTF8(name));
-  return FontDescription{font.GetFaceName().utf8_string(), font.GetNumericWeight(), static_cast<int32_t>(font.GetStyle()),
-                         font.GetPointSize()};
+  return FontOfRow(*Find(page, name), GetPropertyFont(grids_[page], wxString::FromUTF8(name)));
 }
 
 }  // namespace kordal::dialogs

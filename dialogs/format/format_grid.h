@@ -23,7 +23,9 @@ void FillGrid(wxPropertyGrid* grid, const FormatPage& page);
 
 // The dialog's property grids as FormatPages: values set here raise no change event; a real
 // or text written into a shown editor is refreshed there; fonts go through GetPropertyFont
-// and SetPropertyFont.
+// and SetPropertyFont. A font's value gives back, of each part (face, weight, style, size) that
+// still shows as the grid first showed it, the value its row was built with: the grid has no
+// font size that leaves the choice to the diagram.
 class GridPages : public FormatPages {
  public:
   explicit GridPages(const std::vector<wxPropertyGrid*>& grids) : grids_(grids) {}

@@ -87,7 +87,7 @@ void SelectChannelsDlg::CreateControls() {
   PopulateChannelTree();
   SetSizer(top, true);
   SetFocus();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void SelectChannelsDlg::CreateSplitters(Panes& panes) {

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_types.h"
+#include "daq/daq_file.h"
+#include "daq/daq_file_io.h"
 #include "diagram/data_source.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -161,6 +167,41 @@ TEST_F(AcquisitionStartTest, StopEndsEveryThreadAndClearsTheConditions) {
   EXPECT_EQ(threads_.displayMutex, nullptr);
   EXPECT_EQ(daq_.display_condition, nullptr);
   EXPECT_EQ(daq_.watchdog_condition, nullptr);
+}
+
+// A stored configuration that fails its check is named in its box with the reason in words and
+// where it went; it is kept aside byte for byte, so the next start does not meet it again and
+// no save writes over it, and the templates are offered.
+TEST_F(AcquisitionStartTest, ARefusedConfigurationIsKeptAsideAndTheBoxSaysSo) {
+  const std::filesystem::path folder = kordal::test::UniqueTempPath("acquisition_start");
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "config.daq").string();
+  DAQStructure saved;
+  ResetDAQConfig(&saved, 5, "");
+  ASSERT_TRUE(SaveDAQConfig(&saved, path, kordal::daq::kDAQFileVersion));
+  FreeDAQConfig(&saved);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bytes[bytes.size() / 2] ^= 0x5A;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  AcquisitionStartSettings settings;
+  settings.daqConfigPath = path;
+  EXPECT_TRUE(InitialiseAcquisition(&daq_, &threads_, settings, Hooks()));
+  EXPECT_EQ(dialogs_, 1) << "the templates are offered";
+  const std::string aside = path + ".unreadable";
+  ASSERT_EQ(capture_.Boxes().size(), 1u);
+  EXPECT_EQ(capture_.Boxes()[0], "DAQ configuration file checksum error\n\nFile: " + path +
+                                     "\nIts contents do not match the checksum it was saved with: the file was "
+                                     "changed, damaged or cut short since it was saved.\n\nKordalRT kept it as '" +
+                                     aside + "'. Choose a hardware template for a new set-up, or the blank one.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ifstream kept(aside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), bytes);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AcquisitionStartTest, NullRecordDoesNothing) {

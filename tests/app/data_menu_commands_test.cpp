@@ -35,6 +35,7 @@ class RecordingOperations : public DataMenuOperations {
   std::vector<std::string> calls;
   std::deque<int> answers;               // Ask's answers; empty: wxNO
   std::deque<DataSaveAnswer> saveAnswers;  // AskSave's; empty: kNotSaved
+  std::deque<RecalculationOutcome> outcomes;  // Analyse's; empty: kRecalculated
 
   std::vector<DataSource*> Sources() override {
     std::vector<DataSource*> list;
@@ -67,8 +68,16 @@ class RecordingOperations : public DataMenuOperations {
     calls.push_back("release " + source->display_name);
     source->file = nullptr;
   }
-  void Analyse(DataSource* source, const wxString& title) override {
+  RecalculationOutcome Analyse(DataSource* source, const wxString& title) override {
     calls.push_back("analyse " + source->display_name + " titled " + title.utf8_string());
+    if (outcomes.empty()) return RecalculationOutcome::kRecalculated;
+    const RecalculationOutcome outcome = outcomes.front();
+    outcomes.pop_front();
+    return outcome;
+  }
+  void Tell(const wxString& message, int icon) override {
+    calls.push_back("tell '" + message.utf8_string() + "'" + (icon == wxICON_INFORMATION ? " information" : "") +
+                    (icon == wxICON_WARNING ? " warning" : ""));
   }
   int Ask(const wxString& message, const wxString& caption, int style) override {
     calls.push_back("ask '" + message.utf8_string() + "' " + caption.utf8_string() +
@@ -128,8 +137,15 @@ TEST(DataMenuCommands, RecalculateOneCountsTheWholeList) {
     Calls calls;
   };
   const Case cases[] = {
-      {322, wxYES, {"hold", ask + "A?' KordalRT yes-default", "analyse A titled A", "clear", "resume", "refresh"}},
-      {324, wxYES, {"hold", ask + "C?' KordalRT yes-default", "analyse C titled C", "clear", "resume", "refresh"}},
+      {322,
+       wxYES,
+       {"hold", ask + "A?' KordalRT yes-default", "analyse A titled A", "clear", "resume", "refresh",
+        "tell 'The analysis of A was recalculated.' information"}},
+      {324,
+       wxYES,
+       {"hold", ask + "C?' KordalRT yes-default", "analyse C titled C", "clear", "resume", "refresh",
+        "tell 'The analysis of C was recalculated.' information"}},
+      // Nothing analysed, nothing to tell.
       {323, wxNO, {"hold", ask + "B?' KordalRT yes-default", "clear", "resume", "refresh"}},
       // Past the list: the walk never reaches it.
       {325, wxYES, {"hold", "clear", "resume", "refresh"}},
@@ -151,7 +167,24 @@ TEST(DataMenuCommands, RecalculateAll) {
   yes.answers = {wxYES};
   RunDataSourceCommand(yes, 321);
   EXPECT_EQ(yes.calls, (Calls{ask, "hold", "analyse A titled A", "analyse B titled B", "analyse C titled C", "clear",
-                              "resume", "refresh"}));
+                              "resume", "refresh",
+                              "tell 'The analysis of A was recalculated.\nThe analysis of B was recalculated.\n"
+                              "The analysis of C was recalculated.' information"}));
+}
+
+// A recalculation that did not happen is told as such, never as done.
+TEST(DataMenuCommands, RecalculateAllTellsWhatWasNotRecalculatedAndWhy) {
+  RecordingOperations operations({"A", "B", "C", "D"}, true);
+  operations.answers = {wxYES};
+  operations.outcomes = {RecalculationOutcome::kAcquisitionRuns, RecalculationOutcome::kRecalculated,
+                         RecalculationOutcome::kNotLoaded, RecalculationOutcome::kNotFinished};
+  RunDataSourceCommand(operations, 321);
+  ASSERT_FALSE(operations.calls.empty());
+  EXPECT_EQ(operations.calls.back(),
+            "tell 'The analysis of A was not recalculated: the acquisition is online.\n"
+            "The analysis of B was recalculated.\n"
+            "The analysis of C was not recalculated: its file is closed.\n"
+            "The analysis of D was not recalculated: it stopped before the end.' warning");
 }
 
 TEST(DataMenuCommands, CloseAllFiles) {

@@ -153,6 +153,22 @@ TEST(DecideTick, ANewDisplayCycleIsShownAtOnce) {
   EXPECT_FALSE(DecideTick(in).show);
 }
 
+TEST(DecideTick, NothingIsShownBeforeTheToolkitWasIdleSinceTheLastRedraw) {
+  TickInput in;
+  in.display_cycle = 12;
+  in.refreshed_display_cycle = 11;
+  in.sample_rate = 1000;
+  in.samples_acquired = 6000;
+  in.refreshed_samples = 5000;
+  in.idle_since_redraw = false;
+  const TickDecision waiting = DecideTick(in);
+  EXPECT_FALSE(waiting.show);
+  EXPECT_FALSE(waiting.store_display) << "the next tick must still see the cycle as new";
+  EXPECT_FALSE(waiting.store_samples);
+  in.idle_since_redraw = true;
+  EXPECT_TRUE(DecideTick(in).show);
+}
+
 TEST(DecideTick, TimeBasedMovesOnlyAfterMoreThanAHundredthOfASecond) {
   TickInput in;
   in.sample_rate = 1000;

@@ -215,3 +215,29 @@ TEST(ExportDialogHook, ATypeChangeSetsTheBoxesAndTheName) {
         << c.last << "->" << c.now;
   }
 }
+
+// Every export list names its files by the format of the type chosen, wherever the list puts
+// that type: the CSV / MATLAB list of Import and Export and the list of Configure Data's Save As.
+TEST(ExportDialogHook, TheNameFollowsTheFormatOfEachList) {
+  const struct {
+    int command, filter;
+    const char* name;
+    const char* renamed;
+  } cases[] = {
+      {114, 1, "DAQ.csv", "DAQ.mat"},     {114, 0, "DAQ.mat", "DAQ.csv"},     {114, 1, "DAQ", "DAQ.mat"},
+      {1225, 2, "run.csv", "run.mat"},    {1225, 1, "run.mat", "run.csv"},    {1225, 0, "run.mat", "run.dat"},
+      {726, 2, "run.csv", "run.mat"},     {726, 3, "run.dat", "run.mat"},     {114, 5, "DAQ.csv", "DAQ.csv"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<ExportList> list = ExportListFor(c.command);
+    ASSERT_TRUE(list) << c.command;
+    const std::optional<ExportTypeChange> change =
+        ExportTypeChangeFor(ExportDialogHook::kNoFilter, c.filter, c.name, list->codes);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->name, c.renamed) << c.command << " type " << c.filter << " " << c.name;
+    EXPECT_EQ(ExportFileNameForFormat(c.name, c.filter < static_cast<int>(list->codes.size())
+                                                   ? list->codes[static_cast<std::size_t>(c.filter)]
+                                                   : kFormatNone),
+              c.renamed);
+  }
+}

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
+#include "comms/xcp_slave.h"
 #include "daq/daq_structure.h"
 #include "daq/recording_paths.h"
 #include "diagram/data_source.h"
@@ -220,13 +222,62 @@ TEST_F(Recording, ChannelsThatAcquiredNothingAreNamedOncePerRecording) {
   source.file = nullptr;
 }
 
-TEST_F(Recording, NothingRecordedAsksNothingAndWritesNothing) {
+TEST_F(Recording, ARecordingWithNoCycleIsRefusedWithItsReason) {
+  const struct {
+    bool ended;     // a recording ran, or only a stop came
+    bool acquired;  // the channels acquired cycles in this run
+    const char* box;
+  } cases[] = {
+      {true, true, "The recording was not saved: it ended before its first cycle was recorded."},
+      {true, false, "The recording was not saved: no channel has acquired a cycle since the acquisition started."},
+      {false, true, nullptr},
+      {false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    hooks_.recordingEnded = c.ended;
+    ASSERT_TRUE(BeginRecording(&daq_));
+    Counters(0, 0, 0);
+    if (!c.acquired)
+      for (uint32_t i = 0; i < 3; ++i) daq_.acquired_counts[i].store(0);
+    SwitchRecordingOff(&daq_);
+    const RecordingOutcome outcome = FinishRecording(&daq_, hooks_);
+    EXPECT_TRUE(log.Contains("Recorded 0 cycles"));
+    if (c.box != nullptr)
+      EXPECT_TRUE(log.Has(LOG_ERROR, c.box)) << c.box;
+    else
+      EXPECT_FALSE(log.Contains("was not saved")) << "a stop with no recording to finish is no refusal";
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(writes_.empty());
+    EXPECT_FALSE(outcome.saved);
+  }
+}
+
+TEST_F(Recording, AnAgreedSaveWithNothingToWriteIsRefused) {
+  // Confirmed in the dialog, the recording is made of the capture's analysis results too.
   LogCapture log;
-  const RecordingOutcome outcome = RecordAndStop(0);
-  EXPECT_TRUE(log.Contains("Recorded 0 cycles"));
-  EXPECT_TRUE(asked_.empty());
+  AnalysisCollection* analysis = capture_.analysis;
+  capture_.analysis = nullptr;
+  RecordAndStop(30);
+  capture_.analysis = analysis;
+  EXPECT_EQ(asked_.size(), 1u);
   EXPECT_TRUE(writes_.empty());
-  EXPECT_FALSE(outcome.saved);
+  EXPECT_TRUE(log.Has(LOG_ERROR,
+                      "The recording of 30 cycles was not saved: its recording buffer holds no analysis "
+                      "results."));
+  // Saved without asking, it needs the capture data file.
+  hooks_.headless = true;
+  daq_.capture_source = nullptr;
+  RecordAndStop(30);
+  daq_.capture_source = &capture_;
+  EXPECT_TRUE(writes_.empty());
+  EXPECT_TRUE(log.Has(LOG_ERROR, "The recording of 30 cycles was not saved: its recording buffer is missing."));
+  // Cancelled, it is the user's choice and says nothing.
+  LogCapture quiet;
+  hooks_.headless = false;
+  answer_ = {false, 0, ""};
+  RecordAndStop(30);
+  EXPECT_FALSE(quiet.Contains("not saved"));
 }
 
 TEST_F(Recording, TheDialogCanLowerTheCyclesOrCancel) {
@@ -419,6 +470,78 @@ TEST_F(Waits, AnXCPSlaveThatNeverStartedIsNotAsked) {
   EXPECT_TRUE(sleeps_.empty());
   EXPECT_FALSE(PauseXCP(nullptr, sleep_));
 }
+
+// The pause against the XCP slave's own passes (without a transport, as the templates set it
+// up): while the GUI thread sleeps, the slave passes until it has slept as long; a pass that
+// does not sleep takes no time.
+class PauseHandshake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    daq_.vendor = VENDOR_SIMULATED;
+    daq_.xcp_transport = 0;
+    kordal::comms::XCPSlaveSeams seams;
+    seams.clock = [] { return 0u; };
+    seams.sleep = [this](uint32_t ms) { slave_ms_ += ms; };
+    slave_ = std::make_unique<kordal::comms::XCPSlave>(&daq_, seams);
+    slave_->Start();
+    slave_->Pass(false);
+    ASSERT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+  }
+  void RunSlaveFor(milliseconds duration) {
+    gui_ms_ += uint64_t(duration.count());
+    for (int passes = 0; slave_ms_ < gui_ms_ && passes < 1000; ++passes) slave_->Pass(false);
+  }
+
+  LogCapture log_{LOG_SILENT};
+  DAQStructure daq_;
+  std::unique_ptr<kordal::comms::XCPSlave> slave_;
+  uint64_t slave_ms_ = 0, gui_ms_ = 0;
+  int sleeps_ = 0;
+  Sleeper sleep_ = [this](milliseconds d) {
+    ++sleeps_;
+    RunSlaveFor(d);
+  };
+};
+
+struct PendingFollowUp {
+  const char* what;
+  bool paused_before;  // the slave is paused by an earlier pause when the follow-up is raised
+  std::atomic<uint8_t> DAQStructure::*request;
+};
+
+void PrintTo(const PendingFollowUp& c, std::ostream* os) {
+  *os << c.what << (c.paused_before ? " raised to a paused slave" : " raised to a running slave");
+}
+
+class PauseAfterAFollowUp : public PauseHandshake, public ::testing::WithParamInterface<PendingFollowUp> {};
+
+// As Go Online does: a refresh raised, or a rebuild's pause and refresh, just before the pause
+// of the slot arrays. The follow-up is served first: the new pause holds, and comes quickly.
+TEST_P(PauseAfterAFollowUp, IsServedFirstSoThatTheNextPauseHolds) {
+  if (GetParam().paused_before) {
+    ASSERT_TRUE(PauseXCP(&daq_, sleep_));
+  }
+  (daq_.*GetParam().request).store(1);
+  sleeps_ = 0;
+  EXPECT_TRUE(PauseXCP(&daq_, sleep_));
+  EXPECT_EQ(daq_.xcp_state.load(), XCP_STATE_PAUSED);
+  EXPECT_LE(sleeps_, 6) << "the slave serves a request within 250 ms";
+  RunSlaveFor(milliseconds(2000));
+  EXPECT_EQ(daq_.xcp_state.load(), XCP_STATE_PAUSED) << "the pause holds until its own follow-up";
+  daq_.xcp_refresh_request = 1;
+  RunSlaveFor(milliseconds(500));
+  EXPECT_EQ(daq_.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PauseAfterAFollowUp,
+    ::testing::Values(PendingFollowUp{"refresh", false, &DAQStructure::xcp_refresh_request},
+                      PendingFollowUp{"refresh", true, &DAQStructure::xcp_refresh_request},
+                      PendingFollowUp{"resume", true, &DAQStructure::xcp_resume_request},
+                      PendingFollowUp{"restart", true, &DAQStructure::xcp_restart_request}),
+    [](const ::testing::TestParamInfo<PendingFollowUp>& info) {
+      return std::string(info.param.paused_before ? "Paused" : "Running") + "Slave_" + info.param.what;
+    });
 
 TEST_F(Waits, OnlyARemoteUnitIsUpdated) {
   daq_.vendor = VENDOR_SIMULATED;

@@ -197,10 +197,9 @@ TEST_F(RunStartTest, StartsEveryThreadWithProgressFromZeroToHundredSkipping77) {
   EXPECT_TRUE(log_.Contains("MainFrame::StartDAQ: All threads started"));
   EXPECT_TRUE(log_.Contains("Unable to configure KordalRT for high priority operation") ||
               !log_.Contains("high priority"));
-  // The slot arrays were replaced with the XCP slave held away from them.
-  const auto pause = std::find(xcp_.begin(), xcp_.end(), "pause");
-  ASSERT_NE(pause, xcp_.end());
-  EXPECT_NE(std::find(pause, xcp_.end(), "refresh"), xcp_.end());
+  // The slot arrays were replaced with the XCP slave held away from them, and the refresh
+  // that sends it on came after: one raised before would have ended the pause at once.
+  EXPECT_EQ(xcp_, (std::vector<std::string>{"pause", "refresh"}));
 
   // VISION (the template has a VISION scalar), recording, analysis per slot, statistics,
   // then the acquisition thread last; no CAN or low-speed input thread without their lists.
@@ -327,6 +326,10 @@ TEST_F(RunStartTest, InterpolationRebuildsAtTheHardwareRateAndChecksTheEncoder) 
     EXPECT_EQ(daq_.time_sample_rate, rate);
     EXPECT_TRUE(log_.Contains("Acquisition rate is now " + std::to_string(rate) + " Hz"));
     EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "22%"), 1) << "rebuilt";
+    // The rebuild's pause and refresh, then the slot arrays'.
+    EXPECT_EQ(xcp_, starts ? (std::vector<std::string>{"pause", "refresh", "pause", "refresh"})
+                           : (std::vector<std::string>{"pause", "refresh"}));
+    xcp_.clear();
     EXPECT_EQ(daq_rebuild_needed.load(), starts ? 0 : 1);
     if (!starts) {
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{

@@ -57,7 +57,9 @@ TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
     keys.Char('a', wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_TRUE(RunLoopUntil([&] { return list->GetSelectedItemCount() == 5; }, 3000)) << "Ctrl+Shift+A";
 
-    // Delete with every row selected: the three inputs go, the clock and the trigger stay.
+    // Delete with every row selected, answered Yes: the three inputs go, the clock and the
+    // trigger stay.
+    kordal::dialogs::SetDeleteConfirmation([](wxWindow*, const std::string&) { return true; });
     keys.Char(WXK_DELETE);
     EXPECT_TRUE(RunLoopUntil([&] { return list->GetItemCount() == 2; }, 3000));
     EXPECT_EQ(daq->ls_input_channels, nullptr);
@@ -72,6 +74,7 @@ TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
     RunLoopFor(300);
     EXPECT_EQ(list->GetSelectedItemCount(), 0);
   }
+  kordal::dialogs::SetDeleteConfirmation(nullptr);
   parent->Destroy();
   RunLoopFor(20);
   FreeDAQConfig(daq.get());

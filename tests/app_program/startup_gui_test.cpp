@@ -241,6 +241,12 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
   std::string abscissa_title;
   const uint32_t clock_type_before = daq->clock_type;
   std::vector<std::string> boxes;
+  // Delete asks first, naming the channel: answered Yes.
+  std::vector<std::string> delete_questions;
+  kordal::dialogs::SetDeleteConfirmation([&delete_questions](wxWindow*, const std::string& question) {
+    delete_questions.push_back(question);
+    return true;
+  });
   const bool shown = WithModalDialog<wxConfigureDAQDlg>(frame, 1252, [&](wxConfigureDAQDlg* dialog) {
     EXPECT_EQ(daq->config_busy.load(), 1) << "busy while the dialog is open";
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) channels.push_back(row.channel);
@@ -334,6 +340,9 @@ TEST_F(StartupGuiTest, ConfigureDAQShowsTheSetUpOfTheRunningProgramAndEditsAChan
     for (const kordal::dialogs::ChannelRow& row : dialog->Rows()) deleted_row = deleted_row && row.channel != "OILT";
     dialog->EndModal(wxID_OK);
   });
+  kordal::dialogs::SetDeleteConfirmation(nullptr);
+  EXPECT_EQ(delete_questions,
+            (std::vector<std::string>{"Delete the channel \"PRESS9\"?", "Delete the channel \"OILT\"?"}));
   EXPECT_TRUE(deleted_row) << "the deleted channel left the table";
   // Every row of the simulated template shows the simulated device ("IFile"), and an added
   // analogue input goes on it without a refusal.

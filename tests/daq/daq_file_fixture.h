@@ -253,6 +253,19 @@ class DaqFileTest : public DaqTest {
   }
 
   std::string Path(const std::string& name) const { return (std::filesystem::path(folder_) / name).string(); }
+  // The messages of the boxes shown (their first lines); each box names `file` and gives a
+  // reason below its message, which fails the test where one does not.
+  std::vector<std::string> BoxMessages(const std::string& file = "config.daq") const {
+    std::vector<std::string> messages;
+    for (const std::string& box : capture_.Boxes()) {
+      const std::size_t end = box.find('\n');
+      messages.push_back(box.substr(0, end));
+      const std::string named = "\n\nFile: " + Path(file) + "\n";
+      EXPECT_NE(box.find(named), std::string::npos) << box;
+      EXPECT_GT(box.size(), box.find(named) + named.size()) << "a reason follows the file: " << box;
+    }
+    return messages;
+  }
   // Writes the bytes to a file and loads it into the record.
   bool Load(const Bytes& bytes, const std::string& name = "config.daq") {
     WriteBytes(Path(name), bytes.b);

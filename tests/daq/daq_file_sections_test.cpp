@@ -348,7 +348,7 @@ TEST_F(SectionLayouts, ASectionThatEndsEarlyIsATruncatedFile) {
     daq_test::AppendCANInput(sections.can_input, version, CANInputFields{});
     capture_.Clear();
     EXPECT_FALSE(Load(daq_test::File(version, sections).trailer()));
-    EXPECT_EQ(capture_.Boxes(), std::vector<std::string>{"DAQ configuration file is truncated"});
+    EXPECT_EQ(BoxMessages(), std::vector<std::string>{"DAQ configuration file is truncated"});
   }
   // A counted text longer than the file.
   Sections sections = daq_test::EmptySections(295);

@@ -85,12 +85,14 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
       {Bytes{}.u32(7), "Config file format not recognised"},
       {flipped, "DAQ configuration file checksum error"},
       {no_trailer, "DAQ configuration file could not be reloaded for checksum check"},
-      {cut, "DAQ configuration file is truncated"},
+      // A file of a version with a checksum that ends early fails its own check: its last
+      // word is no checksum of what comes before.
+      {cut, "DAQ configuration file checksum error"},
   };
   for (const Case& c : cases) {
     capture_.Clear();
     EXPECT_FALSE(Load(c.bytes)) << c.box;
-    EXPECT_EQ(capture_.Boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(BoxMessages(), std::vector<std::string>{c.box});
     EXPECT_EQ(Image(daq(), Path("after.daq")), before) << c.box;
     EXPECT_EQ(daq().daq_channels, channels);
     EXPECT_EQ(daq().alarms, alarms);
@@ -100,6 +102,34 @@ TEST_F(DaqFileTest, RefusedFilesLeaveTheRecordAsItWas) {
   EXPECT_TRUE(capture_.Contains("LoadDAQConfig: Could not open file '" + Path("missing.daq") + "'"));
   EXPECT_TRUE(capture_.Boxes().empty());
   EXPECT_FALSE(LoadDAQConfig(nullptr, Path("before.daq"), kDAQFileVersion));
+}
+
+// One changed byte anywhere after the version words of a saved set-up is a checksum error,
+// said in words, whichever field the change reached first (a count, a length, a value): never
+// a "truncated" file. The two version words give their own refusal.
+TEST_F(DaqFileTest, OneChangedByteAnywhereIsAChecksumError) {
+  ResetDAQConfig(&daq(), 5, "");  // the simulated four-cylinder engine
+  ASSERT_TRUE(SaveDAQConfig(&daq(), Path("saved.daq"), kDAQFileVersion));
+  const std::vector<uint8_t> saved = daq_test::ReadBytes(Path("saved.daq"));
+  std::vector<std::string> wrong;
+  for (std::size_t at = 8; at < saved.size(); at += 7) {
+    Bytes damaged;
+    damaged.b = saved;
+    damaged.b[at] ^= 0x5A;
+    capture_.Clear();
+    if (Load(damaged)) {
+      wrong.push_back(std::to_string(at) + ": loaded");
+      continue;
+    }
+    const std::vector<std::string> messages = BoxMessages();
+    if (messages != std::vector<std::string>{"DAQ configuration file checksum error"})
+      wrong.push_back(std::to_string(at) + ": " + ::testing::PrintToString(messages));
+    else if (capture_.Boxes()[0].find("the file was changed, damaged or cut short since it was saved") ==
+             std::string::npos)
+      wrong.push_back(std::to_string(at) + ": no reason in words");
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << saved.size() / 7 << " places, first "
+                             << (wrong.empty() ? "" : wrong.front());
 }
 
 // A damaged or hand-edited file may hold what the script and the dialogs refuse; the load
@@ -172,8 +202,10 @@ TEST_F(DaqFileTest, UnusableSettingsInAFileKeepTheRecordsValues) {
 TEST_F(DaqFileTest, AnOlderNewestVersionRefusesTheCurrentOne) {
   daq_test::WriteBytes(Path("config.daq"), daq_test::File(kDAQFileVersion).trailer().b);
   EXPECT_FALSE(LoadDAQConfig(&daq(), Path("config.daq"), 200));
-  EXPECT_EQ(capture_.Boxes(),
+  EXPECT_EQ(BoxMessages(),
             std::vector<std::string>{"The DAQ configuration file is for a later version of KordalRT (295)"});
+  EXPECT_NE(capture_.Boxes()[0].find("file version 295; this release reads file versions up to 200."),
+            std::string::npos);
 }
 
 TEST_F(DaqFileTest, TheHeaderFollowsItsVersionGates) {
@@ -221,7 +253,7 @@ TEST_F(DaqFileTest, FilesBeforeVersion39HaveNoChecksum) {
   Bytes flipped = daq_test::File(39).trailer();
   flipped.b[9] ^= 0x10;
   EXPECT_FALSE(Load(flipped));
-  EXPECT_EQ(capture_.Boxes(), std::vector<std::string>{"DAQ configuration file checksum error"});
+  EXPECT_EQ(BoxMessages(), std::vector<std::string>{"DAQ configuration file checksum error"});
 }
 
 TEST_F(DaqFileTest, ASavedFileReadsTheSameInPythonAndLoadsBackEqual) {

@@ -8,11 +8,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
 #include "analysis/analysis_collection.h"
+#include "daq/channel_records.h"
+#include "daq/daq_file.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
 
@@ -51,6 +55,11 @@ LSChannel* AddLowSpeed(LSChannel** list, const char* name, uint32_t serial, uint
   channel->type = type;
   channel->input_kind = kind;
   return channel;
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> Column(const std::vector<ChannelRow>& rows, std::string ChannelRow::*column) {
@@ -238,6 +247,57 @@ TEST_F(ConfigureDAQModel, ButtonsFollowTheSelectedRows) {
     EXPECT_EQ(states.remove, c.remove) << ::testing::PrintToString(c.selected);
     EXPECT_EQ(states.abscissa, c.abscissa) << ::testing::PrintToString(c.selected);
   }
+}
+
+// "Delete" asks before it deletes, naming what goes; rows that are never deleted ask nothing.
+TEST_F(ConfigureDAQModel, TheDeleteQuestionNamesTheChannelsThatGo) {
+  AddChannel(daq(), "PCYL1", 0, CHANNEL_CYLPR, "");
+  AddChannel(daq(), "SPARK4", 0, CHANNEL_CYLPR, "");
+  AddLowSpeed(&daq().ls_input_channels, "T1", 0, CHANNEL_TEMPERATURE, LS_THERMOCOUPLE);
+  AddLowSpeed(&daq().ls_output_channels, "O1", 0, 0, 1);
+  const std::vector<ChannelRow> rows = ChannelRows(daq(), nullptr);  // PCYL1, SPARK4, clock, trigger, T1, O1
+  const struct {
+    std::vector<long> selected;
+    const char* question;
+  } cases[] = {
+      {{1}, "Delete the channel \"SPARK4\"?"},
+      {{0, 2, 4}, "Delete the 2 selected channels?\n\nPCYL1, T1"},
+      {{2, 3}, ""},
+      {{5}, ""},
+      {{}, ""},
+      {{9, -1}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kordal::dialogs::DeleteQuestion(rows, c.selected), c.question) << ::testing::PrintToString(c.selected);
+
+  for (int i = 0; i < 12; ++i) AddChannel(daq(), ("C" + std::to_string(i)).c_str(), 0, CHANNEL_CYLPR, "");
+  std::vector<long> all;
+  for (long row = 0; row < 14; ++row) all.push_back(row);
+  EXPECT_EQ(kordal::dialogs::DeleteQuestion(ChannelRows(daq(), nullptr), all),
+            "Delete the 14 selected channels?\n\nPCYL1, SPARK4, C0, C1, C2, C3, C4, C5, C6, C7 and 4 more");
+}
+
+// Cancel gives back the set-up the dialog opened with, whatever was deleted, renamed or
+// changed meanwhile (the dialog's test sees the live file built for it again).
+TEST_F(ConfigureDAQModel, ASnapshotGivesBackTheSetUpItWasTakenOf) {
+  Apply(5);  // the simulated four-cylinder engine
+  kordal::dialogs::RebuildConfiguration(&daq());  // the sample rate as the set-up gives it
+  const std::string before_path = documents_ + "/before.daq", after_path = documents_ + "/after.daq";
+  ASSERT_TRUE(SaveDAQConfig(&daq(), before_path, kordal::daq::kDAQFileVersion));
+  {
+    kordal::dialogs::SetupSnapshot opened(&daq());
+    std::snprintf(daq().daq_channels->name, sizeof daq().daq_channels->name, "%s", "RENAMED");
+    DAQChannel* second = daq().daq_channels->next;
+    daq().daq_channels->next = second->next;
+    second->next = nullptr;
+    kordal::daq::FreeDAQChannelList(&second);
+    kordal::daq::CountDAQChannels(daq().daq_channels, &daq().analogue_count, &daq().digital_count);
+    daq().engine.bore = 123.0f;
+    opened.Restore();
+    opened.Restore();  // once given back, the snapshot holds nothing more
+  }
+  ASSERT_TRUE(SaveDAQConfig(&daq(), after_path, kordal::daq::kDAQFileVersion));
+  EXPECT_EQ(FileBytes(after_path), FileBytes(before_path));
 }
 
 TEST_F(ConfigureDAQModel, ANationalInstrumentsArrivalOrRemovalMarksTheDeviceListStale) {

@@ -58,7 +58,8 @@ TEST(MatlabHeader, TextBlanksSubsystemOffsetVersionAndEndianMark) {
   const Bytes b = written_by([](std::FILE* f) { EXPECT_TRUE(Matlab_Write_Header(f)); });
   ASSERT_EQ(b.size(), 128u);
   const std::string text(b.begin(), b.begin() + 116);
-  const std::string lead = "MATLAB 5.0 MAT-file, Platform: PCWIN64, Created on: ";
+  // MATLAB names Linux on x86-64 so in the files it writes there.
+  const std::string lead = "MATLAB 5.0 MAT-file, Platform: GLNXA64, Created on: ";
   EXPECT_EQ(text.substr(0, lead.size()), lead);
   const auto newline = text.find('\n');
   ASSERT_NE(newline, std::string::npos);

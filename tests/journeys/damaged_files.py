@@ -4,9 +4,11 @@ Fresh home, the simulated 4-cylinder template; the window manager's close ends t
 which leaves the default project and the DAQ configuration where its settings name them.
 Both files are then damaged, one byte each, as a disk or a copy may damage them. The next
 start reports each with its box (the configuration's followed by the template question
-again) and comes up with an empty project; the window manager's close ends it. Afterwards the
-damaged project is where it was, byte for byte, and the damaged configuration is kept beside
-the new one as "config.daq.unreadable", byte for byte.
+again) and comes up with an empty project; the window manager's close ends it. Each box, read
+off the screen, names its file, says in words that it does not match its checksum (never that
+it is truncated) and where the file was kept. Afterwards the damaged configuration is kept
+beside the new one as "config.daq.unreadable" and the damaged project beside its place as
+"Default.kpj.unreadable", byte for byte; a third start shows no box.
 """
 import os
 import time
@@ -59,13 +61,30 @@ def answer_template(desktop):
 
 
 def answer_box(desktop):
-    """OK on the message box in front; what it showed is kept as a screenshot."""
-    box = desktop.wait_window(r"^KordalRT$")
-    desktop.activate(box)
-    shot = desktop.shot("refusal")
+    """OK on the message box in front; returns its text as the screen shows it."""
+    box = desktop.wait_window(steps.BOX)
+    steps.ready(desktop, box)
+    desktop.shot("refusal")
+    text = " ".join(desktop.window_text(box))
+    print(f"refusal: {text!r}", flush=True)
     desktop.key("Return")
     desktop.wait_gone(box)
-    return shot
+    return text
+
+
+# What each refusal's box must say, as a user reads it: the file, the reason in words, and
+# where the file is now.
+DAQ_BOX = ["DAQ configuration file checksum error", "config.daq", "do not match the checksum",
+           "changed, damaged or cut short", "kept it as", "config.daq.unreadable"]
+PROJECT_BOX = ["Project file checksum error", "Default.kpj", "do not match the checksum", "changed or damaged",
+               "kept it as", "Default.kpj.unreadable", "starts with an empty project"]
+
+
+def check_box(text, phrases, what):
+    missing = [p for p in phrases if p not in text]
+    if missing or "truncated" in text:
+        raise JourneyFailure(f"the {what} box lacks {missing} or says truncated: {text!r}")
+
 
 
 def walk(desktop, executable):
@@ -83,7 +102,7 @@ def walk(desktop, executable):
     boxes = []
     deadline = time.monotonic() + 2 * WAIT
     while len(boxes) < 2 or not main_window_alone(desktop):
-        if desktop.windows(r"^KordalRT$"):
+        if desktop.windows(steps.BOX):
             boxes.append(answer_box(desktop))
         elif desktop.windows(r"^DAQ Configuration$"):
             answer_template(desktop)
@@ -94,19 +113,37 @@ def walk(desktop, executable):
             time.sleep(POLL)
     main = main_window_alone(desktop)
     desktop.shot("started-with-damaged-files")
+    check_box(boxes[0], DAQ_BOX, "DAQ configuration's")
+    check_box(boxes[1], PROJECT_BOX, "project's")
     until("a title without the damaged project's name", lambda: "Default" not in desktop.title(main))
     desktop.close(main)
     program.wait_ended(60)
 
-    if read(project) != damaged_project:
-        raise JourneyFailure(f"the damaged default project {project} was written over")
-    kept = daq_file + ".unreadable"
-    if not os.path.isfile(kept):
-        state = "written over" if os.path.isfile(daq_file) else "deleted"
-        raise JourneyFailure(f"no {kept}: the damaged DAQ configuration was {state}")
-    if read(kept) != damaged_daq:
-        raise JourneyFailure(f"{kept} is not the damaged DAQ configuration")
-    print(f"both damaged files are there as they were: {project}, {kept}", flush=True)
+    for path, damaged, what in ((daq_file, damaged_daq, "DAQ configuration"), (project, damaged_project, "project")):
+        kept = path + ".unreadable"
+        if not os.path.isfile(kept):
+            raise JourneyFailure(f"no {kept}: the damaged {what} was not kept where its box said")
+        if read(kept) != damaged:
+            raise JourneyFailure(f"{kept} is not the damaged {what}")
+    if os.path.isfile(project) and read(project) == damaged_project:
+        raise JourneyFailure(f"the damaged project is still at {project}: the next start meets it again")
+    print(f"both damaged files are kept as they were: {project}.unreadable, {daq_file}.unreadable", flush=True)
+
+    # The damaged files do not come back: the third start shows no box. Its menus answer, so no
+    # box of the start-up is still to come: Configure DAQ opens on the saved set-up.
+    program = journey.Program(desktop, executable, "kordalrt-third")
+    program.wait_main_window()
+    steps.wait_toolbar(desktop, "offline")
+    steps.menu(desktop, "a", steps.ACQUISITION_MENU, "Configure DAQ")
+    daq = desktop.wait_window("^Configure DAQ$")
+    desktop.shot("third-start")
+    if desktop.windows(steps.BOX) or desktop.windows(r"^DAQ Configuration$"):
+        raise JourneyFailure(f"the third start still asks or refuses: {desktop.titles()}")
+    desktop.activate(daq)
+    desktop.key("Escape")  # Cancel
+    desktop.wait_gone(daq)
+    desktop.close(steps.main_window(desktop))
+    program.wait_ended(60)
 
 
 journey.run("damaged_files", walk)

@@ -1,8 +1,9 @@
 """Journey a: a new user's first start on the simulated engine, live diagram and data list.
 
 Fresh home; the template "Simulated: 4-Cylinder Engine"; Acquisition > Online; Diagram >
-New Diagram of CYLPR1 over crank angle: its trace is drawn within 2 s of OK; F6 opens the
-channel selection of that diagram, CYLPR1 on its y axis; Zoom X-Axis (-20 to 60) gives an
+New Diagram of CYLPR1 over crank angle (Select Channels opens centred on the main window): its
+trace is drawn within 2 s of OK; F6 opens the channel selection of that diagram, CYLPR1 on its
+y axis; Zoom X-Axis (-20 to 60) gives an
 x axis labelled from -20 to 60; a marquee zoom into the trace's middle cuts it, and Rescale
 Y-Axis then spans the data again (the whole trace in view, the highest peak in the upper
 third) and leaves the x axis as it was; the trace changes from cycle to cycle; a data list

@@ -5,7 +5,8 @@ and "Diagram 2" of CYLPR2 over crank angle; Offline; File > Save Project As...
 "journey.kpj"; the saved file, read by the project reader of the tests (apart from the
 program's loader), holds those two diagrams with their channels in that order. The window
 manager's close ends the program with exit status 0. Started again with the same home, it
-opens the project, its title unmodified (nothing was changed), also once Online; Window >
+opens the project, its title unmodified (nothing was changed); F6, the session's first dialog,
+opens Select Channels centred on the main window; the title stays unmodified once Online; Window >
 Tile Vertically: both diagrams draw, "Diagram 1" showing CYLPR1 on its y axis and "Diagram 2"
 CYLPR2.
 """
@@ -66,6 +67,19 @@ def check_restored(desktop):
         raise JourneyFailure(f"the restored diagrams show {shown}, not {expected} (title, y axis)")
 
 
+def first_dialog_centred(desktop):
+    """The session's first dialog, F6's Select Channels of the diagram in front, opens centred
+    on the main window; Escape leaves it."""
+    desktop.activate(steps.main_window(desktop))
+    desktop.key("F6")
+    dialog = desktop.wait_window("^Select Channels$")
+    steps.ready(desktop, dialog)
+    desktop.shot("first-dialog")
+    steps.centred_on_main(desktop, dialog)
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
 def check_unmodified(desktop, when):
     title = steps.main_title(desktop)
     if not title.startswith(f"{PROJECT} - "):
@@ -90,6 +104,7 @@ def walk(desktop, executable):
     until("a restored diagram", lambda: steps.diagrams(desktop))
     desktop.shot("restarted")
     check_unmodified(desktop, "after the restart")
+    first_dialog_centred(desktop)
     # Going online changes nothing of the project either; tiling the windows does.
     steps.go_online(desktop)
     until("a restored diagram to draw", lambda: steps.wait_traces(desktop, 1))

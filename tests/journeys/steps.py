@@ -73,7 +73,7 @@ ACQUISITION_MENU = ["Online", "Record", "-", "Configure DAQ"]
 WINDOW_MENU = ["-", "Cascade", "Tile Horizontally", "Tile Vertically"]
 ROW = 25        # pixels a menu row takes at 96 dpi
 SEPARATOR = 1   # and a separator
-MENU_TITLES = {"f": "File", "d": "Diagram", "t": "Data", "a": "Acquisition", "w": "Window"}
+MENU_TITLES = {"f": "File", "d": "Diagram", "t": "Data", "n": "Analysis", "a": "Acquisition", "w": "Window"}
 
 
 def data_menu(files):
@@ -137,6 +137,17 @@ def menu(desktop, letter, rows, label):
         box = _highlight_box(desktop.screen(), row)
         return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
     until(f"the {title} menu to close", lambda: not still_open())
+
+
+def open_menu(desktop, letter):
+    """Opens the menu Alt+letter and waits until it lights its first row that can be chosen;
+    the keys that follow walk it from there."""
+    desktop.activate(main_window(desktop))
+    desktop.key(f"alt+{letter}")
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    if _settled_light(desktop, (x, y + 25, w, h - 60)) is None:
+        raise JourneyFailure(f"the {MENU_TITLES.get(letter, letter)} menu, opened by Alt+{letter.upper()}, "
+                             "shows no lit row")
 
 
 def data_acquisition_command(desktop, label):
@@ -275,6 +286,36 @@ def ready(desktop, window):
     until(f"{desktop.title(window)!r} to be drawn", settled)
 
 
+def centred_on_main(desktop, window):
+    """A dialog opens centred over the main window, its first of a session too (never at the
+    display's corner): its centre within 30 pixels (the window manager's title bar) of the main
+    window's, as xwininfo gives both."""
+    x, y, w, h = desktop.geometry(window)
+    mx, my, mw, mh = desktop.geometry(main_window(desktop))
+    off = (x + w / 2 - (mx + mw / 2), y + h / 2 - (my + mh / 2))
+    if abs(off[0]) > 30 or abs(off[1]) > 30:
+        desktop.shot("not-centred")
+        raise JourneyFailure(f"{desktop.title(window)!r} opened at {x},{y} ({w}x{h}), its centre {off[0]:+.0f}, "
+                             f"{off[1]:+.0f} pixels from the main window's ({mx},{my} {mw}x{mh})")
+
+
+# Places in Select Channels, from its top-left corner (negative: from its right or bottom).
+SC_TREE_CYLPR = (132, 124)      # the tree's CYLPR1 under the acquisition (CYLPR2 one row lower)
+TREE_ROW = 23
+SC_FIRST_AVAILABLE = (459, 78)  # the first row of the list beside the tree
+SC_FIRST_SELECTED = (300, 470)  # the first row of the Y-Axis list
+SC_ADD = (-56, -67)
+SC_REMOVE = (-56, -28)
+SC_CANCEL = (-56, 97)
+
+
+def y_axis_rows(desktop, dialog):
+    """The rows the Y-Axis list of Select Channels shows, as read: source, channel,
+    description and cycle of each."""
+    x, y, w, h = desktop.geometry(dialog)
+    return desktop.text((x + 10, y + 462, 680, h - 480))
+
+
 def select_channels_ok(desktop, dialog):
     """OK of Select Channels, which heads the button column at the dialog's right: one click,
     and the dialog goes. Returns the time of the click."""
@@ -287,10 +328,12 @@ def select_channels_ok(desktop, dialog):
 
 
 def choose_channels(desktop, tree_keys):
-    """In Select Channels, the tree item that tree_keys reach from the tree's root, chosen by
-    Enter: it adds the channel and ends the dialog as OK does. Returns the time of the key."""
+    """In Select Channels, which opens centred on the main window, the tree item that tree_keys
+    reach from the tree's root, chosen by Enter: it adds the channel and ends the dialog as OK
+    does. Returns the time of the key."""
     dialog = desktop.wait_window("^Select Channels$")
     ready(desktop, dialog)
+    centred_on_main(desktop, dialog)
     desktop.key(*tree_keys)
     entered = time.monotonic()
     desktop.key("Return")
@@ -317,11 +360,13 @@ def selected_channels(desktop, dialog):
 
 
 def edit_diagram_by_key(desktop, channel):
-    """F6 opens Select Channels for the diagram in front: its y-axis list names the channel
-    (New Diagram, of the same title, shows an empty one). Escape leaves it."""
+    """F6 opens Select Channels for the diagram in front, centred on the main window: its
+    y-axis list names the channel (New Diagram, of the same title, shows an empty one). Escape
+    leaves it."""
     desktop.key("F6")
     editor = desktop.wait_window("^Select Channels$")
     ready(desktop, editor)
+    centred_on_main(desktop, editor)
     lines = selected_channels(desktop, editor)
     desktop.shot("edit-diagram")
     if not any(channel in line for line in lines):
@@ -371,15 +416,24 @@ def plot_boxes(picture, region, minimum=150):
                 runs.setdefault((start // 4, stop // 4), []).append((row, start, stop))
     boxes = []
     for found in runs.values():
-        rows = sorted(r for r, _, _ in found)
-        top, bottom = rows[0], rows[-1]
-        if bottom - top < 80:
-            continue
+        # Diagrams stacked one above the other share their columns: each frame is a pair of
+        # neighbouring lines (a line: rows a few pixels apart, as the x axis below the frame)
+        # joined by dark columns at both ends.
+        lines = []
+        for row in sorted(r for r, _, _ in found):
+            if lines and row - lines[-1][-1] <= 5:
+                lines[-1].append(row)
+            else:
+                lines.append([row])
         start, stop = found[0][1], found[0][2] - 1
-        left = dark[top:bottom + 1, start].mean()
-        right = dark[top:bottom + 1, stop].mean()
-        if left > 0.9 and right > 0.9:
-            boxes.append((rx + start + 2, ry + top + 2, stop - start - 3, bottom - top - 3))
+        for upper, lower in zip(lines, lines[1:]):
+            top, bottom = upper[0], lower[-1]
+            if bottom - top < 80:
+                continue
+            left = dark[top:bottom + 1, start].mean()
+            right = dark[top:bottom + 1, stop].mean()
+            if left > 0.9 and right > 0.9:
+                boxes.append((rx + start + 2, ry + top + 2, stop - start - 3, bottom - top - 3))
     return sorted(set(boxes), key=lambda b: (b[1], b[0]))
 
 

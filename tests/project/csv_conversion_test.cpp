@@ -265,6 +265,7 @@ TEST_F(CsvConversionTest, ARefusalNamesTheFileAndTheReason) {
     std::vector<std::string> items;
     std::string error;
     std::vector<std::string> reason;  // parts the reason holds
+    bool before_engine;  // the previewed file fails: the engine is not asked for
   };
   const std::string bad = Write("bad.csv", "P1\n1.5\n2.5\n3.x5\n");
   const std::string missing = (folder_ / "gone.csv").string();
@@ -273,15 +274,15 @@ TEST_F(CsvConversionTest, ARefusalNamesTheFileAndTheReason) {
   const std::string bad_cycle = Write("Run9/cycle1.csv", "0,1\n1,one\n");
   const Case cases[] = {
       {"a value that is not a number", kCsvAllCycles, {bad}, "Error loading one or more CSV files",
-       {"'" + bad + "' line 4 column 1: '3.x5' is not a number, a number was expected"}},
+       {"'" + bad + "' line 4 column 1: '3.x5' is not a number, a number was expected"}, true},
       {"a file that is not there", kCsvAllCycles, {missing}, "Error loading one or more CSV files",
-       {"'" + missing + "' could not be opened: No such file or directory"}},
+       {"'" + missing + "' could not be opened: No such file or directory"}, true},
       {"a folder without files", kCsvCyclePerFile, {(folder_ / "Empty").string()}, "Error loading first CSV file",
-       {"The folder " + (folder_ / "Empty").string() + " holds no CSV file"}},
+       {"The folder " + (folder_ / "Empty").string() + " holds no CSV file"}, true},
       {"too few lines for a cycle", kCsvAllCycles, {short_file}, "Error loading one or more CSV files",
-       {"'" + short_file + "' holds no whole cycle after line 1: 3 data lines were read, and a cycle needs "}},
+       {"'" + short_file + "' holds no whole cycle after line 1: 3 data lines were read, and a cycle needs "}, true},
       {"one bad file of a folder", kCsvCyclePerFile, {(folder_ / "Run9").string()},
-       "Error loading one or more CSV files", {"'" + bad_cycle + "' line 2 column 2: 'one' is not a number"}},
+       "Error loading one or more CSV files", {"'" + bad_cycle + "' line 2 column 2: 'one' is not a number"}, false},
   };
   for (const Case& c : cases) {
     FakeHost host;
@@ -290,6 +291,7 @@ TEST_F(CsvConversionTest, ARefusalNamesTheFileAndTheReason) {
     ASSERT_EQ(host.errors, std::vector<std::string>{c.error}) << c.what;
     for (const std::string& part : c.reason)
       EXPECT_NE(host.reasons[0].find(part), std::string::npos) << c.what << ": " << host.reasons[0];
+    EXPECT_EQ(host.engine_dialogs, c.before_engine ? 0 : 1) << c.what;
   }
 }
 

@@ -187,6 +187,54 @@ TEST_F(CsvImportTest, StepOneNeedsAFileThatCanBePreviewed) {
   EXPECT_EQ(model.step(), 1);
 }
 
+// Leaving step 1 looks at every entry, not only the first one the preview shows: an entry
+// that cannot be imported is named there, with why, and step 1 stays.
+TEST_F(CsvImportTest, StepOneNamesAnEntryThatCannotBeRead) {
+  const std::string good = Write("good.csv", Lines(4, "1,2"));
+  const std::string empty = Write("empty.csv", "");
+  const std::string binary = Write("data.bin", std::string("1,2\n\0\x01\x02", 7));
+  const std::string missing = (folder_ / "gone.csv").string();
+  fs::create_directories(folder_ / "none");
+  Write("runs/a.csv", "1,2\n");
+  Write("runs/b.csv", "");
+  const std::string bad_folder = (folder_ / "runs").string();
+  const struct {
+    int32_t layout;
+    std::vector<std::string> files;
+    std::string reason;
+  } cases[] = {
+      {kCsvAllCycles, {good, empty}, empty + " is empty"},
+      {kCsvAllCycles, {binary}, binary + " is not a text file: it holds zero bytes"},
+      {kCsvCyclePerFile, {good, missing}, missing + " could not be opened: No such file or directory"},
+      {kCsvSingleCylinder, {(folder_ / "none").string()}, "The folder " + (folder_ / "none").string() +
+                                                              " holds no files"},
+      {kCsvSingleCylinder, {bad_folder}, (folder_ / "runs/b.csv").string() + " is empty"},
+  };
+  for (const auto& c : cases) {
+    CsvImportModel model(c.layout, {kCsvComma, ",", false, 360, false});
+    model.SetFiles(c.files);
+    const CsvNextResult result = model.Next({});
+    EXPECT_EQ(result.outcome, CsvNext::kStay) << c.reason;
+    EXPECT_EQ(result.message, "Unable to load CSV file\n\n" + c.reason);
+    EXPECT_EQ(model.step(), 1);
+  }
+}
+
+// The first page's instruction as a user reads it.
+TEST_F(CsvImportTest, TheFirstPageSaysWhatToChoose) {
+  const struct {
+    int32_t layout;
+    const char* start;
+  } cases[] = {
+      {kCsvAllCycles, "Select the files to process.  Each file should contain all cycles."},
+      {kCsvCyclePerColumn, "Select the files to process.  Each file should contain all cycles."},
+      {kCsvSingleCylinder, "Select the directories to process, each holding one cycle per file.  Directories can be "
+                           "dragged on to the window.\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CsvImportModel(c.layout, {}).View().instruction.rfind(c.start, 0), 0u) << c.start;
+}
+
 TEST_F(CsvImportTest, StepsOfEachLayout) {
   const std::string file = Write("steps.csv", Lines(10, "1,2,3,4,5"));
   struct Case {

@@ -1,6 +1,6 @@
 #include "util/gui/file_list.h"
 
-#include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -74,19 +74,20 @@ wxIMPLEMENT_DYNAMIC_CLASS(wxEditableFileBox, wxPanel);
 namespace {
 
 constexpr int kIconSize = 16;
-constexpr int kButtonSize = 24;
+constexpr int kButtonGap = 5;
 
 }  // namespace
 
-wxBitmapButton* wxEditableFileBox::AddButton(wxWindow* panel, const wxArtID& art, const wxString& tip,
-                                             void (wxEditableFileBox::*handler)(wxCommandEvent&)) {
-  wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_BUTTON, wxSize(kIconSize, kIconSize));
-  if (!bitmap.IsOk()) bitmap = wxBitmap(kIconSize, kIconSize);
-  auto* button =
-      new wxBitmapButton(panel, wxWindow::NewControlId(), bitmap, wxDefaultPosition, wxSize(kButtonSize, kButtonSize));
+wxButton* wxEditableFileBox::AddButton(wxWindow* panel, const wxString& label, const wxArtID& art, const wxString& tip,
+                                       void (wxEditableFileBox::*handler)(wxCommandEvent&)) {
+  // A picture alone, at the size of a glyph, tells a new user nothing: the button says what it does.
+  auto* button = new wxButton(panel, wxWindow::NewControlId(), label);
+  const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_BUTTON, wxSize(kIconSize, kIconSize));
+  if (bitmap.IsOk()) button->SetBitmap(bitmap);
   button->SetToolTip(tip);
   button->Bind(wxEVT_BUTTON, handler, this);
-  panel->GetSizer()->Add(button, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  wxSizer* sizer = panel->GetSizer();
+  sizer->Add(button, 0, wxEXPAND | (sizer->IsEmpty() ? 0 : wxTOP), kButtonGap);
   return button;
 }
 
@@ -98,14 +99,18 @@ bool wxEditableFileBox::Create(wxWindow* parent, wxWindowID id, const wxString&,
   auto* top_sizer = new wxBoxSizer(wxHORIZONTAL);
   auto* buttons = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   buttons->SetSizer(new wxBoxSizer(wxVERTICAL));
-  if (style & wxEFB_ALLOW_ADD) add_button = AddButton(buttons, wxART_PLUS, _("New item"), &wxEditableFileBox::OnAdd);
+  const bool folders = style & wxEFB_DIRECTORIES;
+  if (style & wxEFB_ALLOW_ADD)
+    add_button = AddButton(buttons, _("Add..."), wxART_PLUS, folders ? _("Add folders") : _("Add files"),
+                           &wxEditableFileBox::OnAdd);
   if (style & wxEFB_ALLOW_DELETE) {
-    remove_button = AddButton(buttons, wxART_MINUS, _("Delete item"), &wxEditableFileBox::OnRemove);
+    remove_button = AddButton(buttons, _("Remove"), wxART_MINUS, _("Remove the selected entries from the list"),
+                              &wxEditableFileBox::OnRemove);
     remove_button->Disable();
   }
   if (!(style & wxEFB_NO_REORDER)) {
-    up_button = AddButton(buttons, wxART_GO_UP, _("Move up"), &wxEditableFileBox::OnMoveUp);
-    down_button = AddButton(buttons, wxART_GO_DOWN, _("Move down"), &wxEditableFileBox::OnMoveDown);
+    up_button = AddButton(buttons, _("Move Up"), wxART_GO_UP, _("Move up"), &wxEditableFileBox::OnMoveUp);
+    down_button = AddButton(buttons, _("Move Down"), wxART_GO_DOWN, _("Move down"), &wxEditableFileBox::OnMoveDown);
     up_button->Disable();
     down_button->Disable();
   }
@@ -118,7 +123,7 @@ bool wxEditableFileBox::Create(wxWindow* parent, wxWindowID id, const wxString&,
   SetItems(wxArrayString());
 
   top_sizer->Add(list, 1, wxEXPAND);
-  top_sizer->Add(buttons, 0, wxEXPAND);
+  top_sizer->Add(buttons, 0, wxEXPAND | wxLEFT, kButtonGap);
   SetSizer(top_sizer);
   Layout();
 
@@ -189,7 +194,7 @@ void wxEditableFileBox::RemoveSelected() {
 
 void wxEditableFileBox::OnRemove(wxCommandEvent&) {
   RemoveSelected();
-  for (wxBitmapButton* button : {remove_button, up_button, down_button})
+  for (wxButton* button : {remove_button, up_button, down_button})
     if (button) button->Disable();
   list->FitColumn();
 }

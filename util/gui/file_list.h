@@ -1,6 +1,8 @@
 #pragma once
 // A panel for assembling an ordered list of files or folders: add (chooser), remove, move
-// up and down, in-place editing, dropping from the desktop, Ctrl+A and Delete.
+// up and down, in-place editing, dropping from the desktop, Ctrl+A and Delete. The buttons
+// beside the list are standard buttons with their names ("Add...", "Remove", "Move Up",
+// "Move Down") and their pictures.
 #include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/dnd.h>
@@ -11,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-class wxBitmapButton;
+class wxButton;
 
 inline constexpr long wxEFB_ALLOW_ADD = 0x0100;
 inline constexpr long wxEFB_ALLOW_EDIT = 0x0200;
@@ -63,10 +65,10 @@ class wxEditableFileBox : public wxPanel {
   long GetEditableStyle() const { return style; }
 
   CleverListCtrl* GetList() const { return list; }
-  wxBitmapButton* GetAddButton() const { return add_button; }
-  wxBitmapButton* GetRemoveButton() const { return remove_button; }
-  wxBitmapButton* GetUpButton() const { return up_button; }
-  wxBitmapButton* GetDownButton() const { return down_button; }
+  wxButton* GetAddButton() const { return add_button; }
+  wxButton* GetRemoveButton() const { return remove_button; }
+  wxButton* GetUpButton() const { return up_button; }
+  wxButton* GetDownButton() const { return down_button; }
 
   wxString default_folder;
   wxString wildcard;
@@ -81,13 +83,13 @@ class wxEditableFileBox : public wxPanel {
   void RemoveSelected();
   std::vector<bool> Selection() const;
   void Reorder(const std::vector<int>& order);
-  wxBitmapButton* AddButton(wxWindow* panel, const wxArtID& art, const wxString& tip,
-                            void (wxEditableFileBox::*handler)(wxCommandEvent&));
+  wxButton* AddButton(wxWindow* panel, const wxString& label, const wxArtID& art, const wxString& tip,
+                      void (wxEditableFileBox::*handler)(wxCommandEvent&));
 
-  wxBitmapButton* add_button = nullptr;
-  wxBitmapButton* remove_button = nullptr;
-  wxBitmapButton* up_button = nullptr;
-  wxBitmapButton* down_button = nullptr;
+  wxButton* add_button = nullptr;
+  wxButton* remove_button = nullptr;
+  wxButton* up_button = nullptr;
+  wxButton* down_button = nullptr;
   CleverListCtrl* list = nullptr;
   long style = 0;
   Chooser chooser_;

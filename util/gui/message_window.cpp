@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "platform/sound/event_sound.h"
+#include "util/gui/window_helpers.h"
 
 namespace kordal::gui {
 
@@ -124,7 +125,7 @@ wxBEGIN_EVENT_TABLE(wxMessageBoxFrame, wxDialog) EVT_BUTTON(wxID_OK, wxMessageBo
   Bind(wxEVT_CLOSE_WINDOW, &wxMessageBoxFrame::OnClose, this);
 
   FitToContent();
-  Centre(wxBOTH);
+  PlaceCentred(this);
 }
 
 void wxMessageBoxFrame::FitToContent() {

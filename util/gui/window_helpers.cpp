@@ -120,6 +120,11 @@ class PlacedRect : public wxClientData {
     activated_ = true;
     settle_.StartOnce(kSettlingMs);
   }
+  // A window shown may never be activated (the window system gives the focus elsewhere): its
+  // late changes are undone from the show on, and its first activation still puts it back.
+  void SettleFromShow() {
+    if (!activated_) settle_.StartOnce(kSettlingMs);
+  }
   void CountRestore() { ++restores_; }
 
  private:
@@ -184,6 +189,13 @@ void KeepPlaced(wxTopLevelWindow* window) {
     event.Skip();
     auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
     if (kept != nullptr && event.GetActive() && !kept->activated()) OnFirstActivation(window, kept);
+  });
+  window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
+    event.Skip();
+    auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
+    if (kept == nullptr || !event.IsShown()) return;
+    kept->SettleFromShow();
+    window->CallAfter([window] { OnLateChange(window); });
   });
   auto late_change = [window](wxEvent& event) {
     event.Skip();
@@ -347,6 +359,20 @@ void EnsureListItemVisible(wxListCtrl* list, long first) {
   if (!list) return;
   if (const auto item = kordal::gui::ListItemToShow(first, list->GetCountPerPage(), list->GetItemCount()))
     list->EnsureVisible(*item);
+}
+
+void FitListColumns(wxListCtrl* list, std::span<const int> least) {
+  if (!list) return;
+  int column = 0;
+  for (const int width : least) {
+    if (column >= list->GetColumnCount()) break;
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    const int cells = list->GetColumnWidth(column);
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+    const int header = list->GetColumnWidth(column);
+    list->SetColumnWidth(column, std::max({width, cells, header}));
+    ++column;
+  }
 }
 
 wxSize SetNotebookPageText(wxNotebook* notebook, std::size_t page, const wxString& title) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 class wxItemContainer;
 class wxListCtrl;
@@ -89,6 +90,10 @@ wxMenuItem* FindMenuItemByLabel(wxMenu* menu, const wxString& label);
 void ClearMenu(wxMenu* menu);
 
 void EnsureListItemVisible(wxListCtrl* list, long first);
+// Widens the first columns of a report list, one a width of `least`, to show their headers and
+// every cell whole, never narrower than that width (the width a column is made with). Called
+// again after the rows change; later columns are left as they are.
+void FitListColumns(wxListCtrl* list, std::span<const int> least);
 // Returns the fixed tab size for the widest title (wxDefaultSize for a null notebook or a
 // bad page). GTK has no fixed-size tabs: there the size is computed but not applied.
 wxSize SetNotebookPageText(wxNotebook* notebook, std::size_t page, const wxString& title);

@@ -70,8 +70,12 @@ struct RecordingOperations : DataMenuOperations {
   void Export(DataSource* source, int) override { calls.push_back("export " + source->display_name); }
   DataSaveAnswer AskSave(DataSource*) override { return DataSaveAnswer::kCancel; }
   void ReleaseData(DataSource*) override {}
-  void Analyse(DataSource* source, const wxString&) override { calls.push_back("analyse " + source->display_name); }
+  RecalculationOutcome Analyse(DataSource* source, const wxString&) override {
+    calls.push_back("analyse " + source->display_name);
+    return RecalculationOutcome::kRecalculated;
+  }
   int Ask(const wxString&, const wxString&, int) override { return wxYES; }
+  void Tell(const wxString&, int) override {}
   void HoldViews(bool) override {}
   void ClearAllDiagrams() override {}
   void RefreshDiagrams() override {}

@@ -44,6 +44,24 @@ GtkWidget* ShownFileChooser() {
   return found;
 }
 
+// Once the program's file dialog shows, picks its type `type` and accepts it as the user would.
+// The toolkit keeps its file dialog out of its own window list: GTK's chooser is looked for.
+void ChooseTypeOnceShown(wxTimer& timer, int type) {
+  timer.Bind(wxEVT_TIMER, [&timer, type](wxTimerEvent&) {
+    GtkWidget* chooser = ShownFileChooser();
+    if (!chooser) {
+      timer.StartOnce(100);
+      return;
+    }
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), GTK_FILE_FILTER(g_slist_nth_data(filters, type)));
+    g_slist_free(filters);
+    RunEventLoopFor(300);
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  });
+  timer.StartOnce(300);
+}
+
 // Runs `inside` once the modal dialog `dialog` is shown, then ends it with `answer`.
 void WhileShown(wxDialog& dialog, const std::function<void()>& inside, int answer) {
   wxTimer timer;
@@ -116,27 +134,30 @@ TEST_F(ExportDialog, TheProgramsDialogHandsBackTheBoxes) {
   std::unique_ptr<ProjectUi> ui = MakeProjectUi();
   ExportOptions options;
   wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    // The toolkit keeps its file dialog out of its own window list: GTK's chooser is found,
-    // set to the CSV type and accepted as the user would.
-    GtkWidget* chooser = ShownFileChooser();
-    if (!chooser) {
-      timer.StartOnce(100);
-      return;
-    }
-    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
-    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), GTK_FILE_FILTER(g_slist_nth_data(filters, 1)));
-    g_slist_free(filters);
-    RunEventLoopFor(300);
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  });
-  timer.StartOnce(300);
+  // Set to the CSV type (the list's second).
+  ChooseTypeOnceShown(timer, 1);
   const FileDialogRequest request{"Save As", folder_.string(), "run.dat", kWildcard, true, 0};
   const std::optional<FileChoice> choice = ui->ChooseFile(nullptr, request, &options);
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->filter, 1);
   EXPECT_EQ(Boxes(options), Boxes(ExportOptions{false, true, false, true, true}));
   EXPECT_EQ(ExportOptionBits(options), 0x220u);
+}
+
+// Import and Export's CSV / MATLAB list has no boxes; the name still takes the extension of
+// the type the user picks, so a MATLAB export is not saved under the ".csv" it was offered.
+TEST_F(ExportDialog, AnExportWithoutBoxesNamesItsFileByTheChosenType) {
+  std::unique_ptr<ProjectUi> ui = MakeProjectUi();
+  const std::optional<ExportList> list = ExportListFor(114);
+  ASSERT_TRUE(list);
+  wxTimer timer;
+  ChooseTypeOnceShown(timer, 1);  // MATLAB
+  FileDialogRequest request{"Save As", folder_.string(), "DAQ.csv", list->wildcard, true, 0};
+  request.formats = list->codes;
+  const std::optional<FileChoice> choice = ui->ChooseFile(nullptr, request, nullptr);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->filter, 1);
+  EXPECT_EQ(fs::path(choice->path.utf8_string()).filename(), "DAQ.mat");
 }
 
 }  // namespace

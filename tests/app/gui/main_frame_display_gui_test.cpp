@@ -45,6 +45,13 @@ struct Plots {
   PlotData* head = nullptr;
 };
 
+// What the toolkit does when nothing else is due: the queued events first, then the idle
+// events.
+void ServeIdleWork() {
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
 class MainFrameDisplay : public kordal::test::MainFrameTest {
  protected:
   MainFrameDisplay() : MainFrameTest("kordal_display", 100) {}
@@ -303,6 +310,7 @@ TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
   EXPECT_FALSE(PlotOf(child)->State().geometry_calculated) << "a new cycle redraws at once";
   EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
   // Nothing new: the slider stays.
+  ServeIdleWork();
   frame_->SetCurrentCycle(3);
   frame_->OnRenderTimer();
   EXPECT_EQ(frame_->GetCurrentCycle(), 3u);
@@ -310,6 +318,36 @@ TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
   daq_->display_cycle = 5;
   frame_->OnRenderTimer();
   EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
+}
+
+// Online a new cycle is due at every tick. The toolkit paints a tick's redraw after the tick;
+// windows whose paint outlasts the tick period (a waterfall, many diagrams) have the next
+// tick due as soon as the paint ends, and the toolkit serves its idle work, where the events
+// the worker threads queue are handled, only when nothing else is due: after a tick that
+// asked for no redraw.
+TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle) {
+  AcquireCycles(100);
+  frame_->UpdateMaxCycles();
+  ChildFrame* child = NewDiagram(0);
+  kordal::test::RunEventLoopFor(100);
+  frame_->Runs().GetRunEventSink()->PostRecordingProgress(40);
+  uint32_t redraws = 0;
+  for (uint32_t tick = 0; tick < 10 && frame_->Status().GetRecordingProgress() != 40; ++tick) {
+    daq_->display_cycle = 20 + tick;
+    PlotOf(child)->State().geometry_calculated = true;
+    frame_->OnRenderTimer();
+    if (PlotOf(child)->State().geometry_calculated)
+      ServeIdleWork();
+    else
+      ++redraws;
+  }
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 40) << "the recording's progress waited through every tick";
+  EXPECT_EQ(redraws, 1u);
+  // Once the toolkit was idle the newest cycle is shown at the next tick.
+  PlotOf(child)->State().geometry_calculated = true;
+  frame_->OnRenderTimer();
+  EXPECT_FALSE(PlotOf(child)->State().geometry_calculated);
+  EXPECT_EQ(frame_->GetCurrentCycle(), daq_->display_cycle.load() - 1);
 }
 
 TEST_F(MainFrameDisplay, OnlyAMaximisedWindowIsRedrawn) {

@@ -23,6 +23,7 @@
 #include "diagram/data_source.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
+#include "util/gui/progress.h"
 #include "util/utilities.h"
 
 namespace {
@@ -204,6 +205,21 @@ TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
   const wxImage cleared = Screen();
   EXPECT_FALSE(IsBlue(cleared, FieldRect(3).x + 7, FieldRect(3).y + 4));
   EXPECT_EQ(Field(4), "");
+}
+
+// A long operation on the GUI thread (a recalculation) gives the toolkit no time to paint: its progress reaches
+// the screen while it runs, read here before any event is handled.
+TEST_F(MainFrameStatus, ProgressReachesTheScreenWhileTheOperationStillRuns) {
+  wxMilliSleep(110);
+  {
+    ProgressDialog progress("data.001", wxEmptyString, 101, frame_);
+    progress.Update(60, "Analysing Channel CYLPR1");
+    const wxImage working = kordal::test::CaptureScreen(wxRect(Bar()->GetScreenPosition(), Bar()->GetSize()));
+    ASSERT_TRUE(working.IsOk());
+    EXPECT_TRUE(IsBlue(working, FieldRect(3).x + static_cast<int>(FieldRect(3).width * 0.3), FieldRect(3).y + 4));
+  }
+  Refresh();
+  EXPECT_FALSE(IsBlue(Screen(), FieldRect(3).x + 7, FieldRect(3).y + 4));
 }
 
 // The recording's progress indicator has no task-bar button here: the status bar draws it over

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -272,11 +274,14 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
     }
     EXPECT_EQ(Sources(), std::vector<const DataSource*>{a}) << c.file;
   }
-  // The later-version box names 132.
+  // The later-version box names 132, and each box ends with what became of the file.
   ui_->boxes.clear();
   frame_->LoadProject(wxString::FromUTF8((folder / "v133.kpj").string()), true);
   ASSERT_EQ(ui_->boxes.size(), 1u);
-  EXPECT_TRUE(ui_->boxes[0].message.EndsWith("Version: 133 (only supported to 132)"));
+  EXPECT_TRUE(ui_->boxes[0].message.Contains("Version: 133 (only supported to 132)\n\nIt was saved by a later "
+                                             "release of KordalRT, which opens it.\n\nKordalRT left the file as it "
+                                             "is."))
+      << ui_->boxes[0].message;
   // A file that is not there: the box only when asked for.
   ui_->boxes.clear();
   EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), false));
@@ -284,6 +289,43 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
   EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), true));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(ui_->boxes[0].message.StartsWith("Could not open project file '"));
+}
+
+// At start-up a damaged default project is set aside, byte for byte, so that the next start
+// does not meet it again; its box keeps its text and says why in words and where the file went.
+// One of a later release stays where it is, for that release.
+TEST_F(ProjectLoadGui, StartUpSetsADamagedDefaultProjectAsideAndSaysWhere) {
+  const fs::path folder = home_ / "kpj";
+  ASSERT_TRUE(WriteProjectFiles(folder));
+  const fs::path damaged = folder / "v11_bad_trailer.kpj", later = folder / "v133.kpj";
+  std::ifstream in(damaged, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ui_->boxes.clear();
+  EXPECT_FALSE(frame_->LoadDefaultProject(wxString::FromUTF8(damaged.string())));
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  const wxString& box = ui_->boxes[0].message;
+  EXPECT_TRUE(box.StartsWith("Project file checksum error\nFile: " + damaged.string() + "\nChecksum: 0x")) << box;
+  EXPECT_TRUE(box.EndsWith("\n\nIts contents do not match the checksum it was saved with: the file was changed or "
+                           "damaged since it was saved.\n\nKordalRT kept it as '" + damaged.string() +
+                           ".unreadable'. KordalRT starts with an empty project."))
+      << box;
+  EXPECT_FALSE(fs::exists(damaged));
+  std::ifstream kept(damaged.string() + ".unreadable", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), bytes);
+  EXPECT_EQ(frame_->GetProjectPath(), "") << "the workspace does not take the refused file's name";
+
+  ui_->boxes.clear();
+  EXPECT_FALSE(frame_->LoadDefaultProject(wxString::FromUTF8(later.string())));
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_TRUE(ui_->boxes[0].message.EndsWith("KordalRT left it where it is and starts with an empty project; open "
+                                             "another project to start with that one instead."))
+      << ui_->boxes[0].message;
+  EXPECT_TRUE(fs::exists(later));
+  // Opened from the menu, a damaged file is only refused: it stays where the user keeps it.
+  ui_->boxes.clear();
+  const fs::path chosen = folder / "pages_101.kpj";
+  EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8(chosen.string()), true));
+  EXPECT_TRUE(fs::exists(chosen));
 }
 
 TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
@@ -303,7 +345,8 @@ TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
     EXPECT_EQ(Sources()[0], a) << file;
     EXPECT_EQ(a->analysis_state, state) << file;
   }
-  EXPECT_EQ(ui_->boxes.back().message, "Data source number 3 and 1 do not match");
+  EXPECT_TRUE(ui_->boxes.back().message.StartsWith("Data source number 3 and 1 do not match\n\nIt is damaged: "))
+      << ui_->boxes.back().message;
 }
 
 // A refused project never leaves its name, or the previous project's, on a workspace that is

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "app/main_frame.h"
 #include "app/run/run_events.h"
+#include "daq/daq_structure.h"
 #include "gui_support.h"
 #include "main_frame_fixture.h"
 #include "support/log_capture.h"
@@ -82,6 +84,25 @@ TEST_F(RunControls, RecordingSwitchesTheRecordPicture) {
   frame->Runs().UpdateRecordingState(false);
   EXPECT_EQ(frame->GetDAQ()->recording_active.load(), 0);
   EXPECT_EQ(frame->GetDAQ()->recording_file_number.load(), -1);
+}
+
+TEST_F(RunControls, AStoppedRecordingWithNoCycleSaysWhyAndAStopWithoutOneSaysNothing) {
+  MainFrame* frame = Build(std::nullopt);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq, 2));
+  for (uint32_t i = 0; i < 2; ++i) daq->slot_states[i].store(THREAD_DONE);  // no analysis thread holds the buffer
+  frame->Runs().SetRunSleeper([](std::chrono::milliseconds) { FAIL() << "nothing to wait for"; });
+  LogCapture log;
+  frame->Runs().StopRecording();  // a host's stop while no recording runs
+  EXPECT_FALSE(log.Contains("not saved"));
+  ASSERT_TRUE(frame->Runs().StartRecording());
+  frame->Runs().StopRecording();
+  EXPECT_TRUE(log.Has(LOG_ERROR,
+                      "The recording was not saved: no channel has acquired a cycle since the acquisition started."));
+  // The recording thread's report of the recording that has just been finished.
+  LogCapture after;
+  frame->Runs().StopRecording();
+  EXPECT_FALSE(after.Contains("not saved"));
 }
 
 TEST_F(RunControls, WithTheRibbonOnlyTheRunButtonsChange) {

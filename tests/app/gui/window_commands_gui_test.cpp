@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis/abscissa.h"
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "app/shared/startup_settings.h"
-#include "diagram/plot_list.h"
+#include "crank_angle_diagram.h"
 #include "gui_support.h"
 #include "util/utilities.h"
 
@@ -42,16 +41,8 @@ class WindowCommands : public ::testing::Test {
 
   // A diagram window of one crank-angle plot on `tab`.
   ChildFrame* Diagram(int32_t tab) {
-    PlotData* plots = nullptr;
-    PlotData* plot = AppendPlot(&plots);
-    plot->x_axis = NewPlotAxis();
-    plot->x_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-    plot->x_axis->data_source_type = PLOT_ABSCISSA;
-    plot->y_axis = NewPlotAxis();
-    plot->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
     frame_->SetTab(tab);
-    auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
-    FreePlotList(&plots);
+    ChildFrame* child = kordal::test::NewCrankAngleDiagram(frame_);
     EXPECT_NE(child, nullptr);
     return child;
   }

@@ -84,6 +84,13 @@ std::vector<std::string> EntriesOf(wxDialog* dialog) {
   return entries;
 }
 
+// How many rows of the chooser's list show whole; -1 without a list.
+int WholeRowsShown(wxDialog* dialog) {
+  std::vector<wxListBox*> lists;
+  Collect(dialog, &lists);
+  return lists.empty() ? -1 : lists.front()->GetCountPerPage();
+}
+
 // Presses OK of a modal dialog as the user does (its validators run).
 void PressOK(wxDialog* dialog) {
   wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -154,6 +161,7 @@ TEST_F(AddChannelDialog, TheChoosersAskKindAndNameAndADuplicateIsAskedAgainWithI
     std::string title, message;
     std::vector<std::string> entries;
     int selection = -1;
+    int rows_shown = -1;
     wxSize size;
   } kind;
   std::vector<std::string> name_texts, name_titles;
@@ -163,6 +171,7 @@ TEST_F(AddChannelDialog, TheChoosersAskKindAndNameAndADuplicateIsAskedAgainWithI
     kind.selection = chooser->GetSelection();
     kind.size = chooser->GetSize();
     kind.entries = EntriesOf(chooser);
+    kind.rows_shown = WholeRowsShown(chooser);
     chooser->SetSelection(2);  // "Low Speed DAQ Channel"
     WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
       name_titles.push_back(entry->GetTitle().utf8_string());
@@ -186,6 +195,7 @@ TEST_F(AddChannelDialog, TheChoosersAskKindAndNameAndADuplicateIsAskedAgainWithI
                                                     "CAN Channel: Bosch Motorsport LT2/LT4", "ATI VISION Channel"}));
   EXPECT_EQ(kind.selection, 0);
   EXPECT_EQ(kind.size.x, 450);
+  EXPECT_GE(kind.rows_shown, 6) << "every kind shows whole, the last one too";
   EXPECT_EQ(name_titles, std::vector<std::string>{"New Channel"});
   EXPECT_EQ(name_texts, (std::vector<std::string>{"", "CYL1"}));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Channel names must be unique"});
@@ -204,6 +214,7 @@ TEST_F(AddChannelDialog, TheBoschChooserProposesItsNameAndCancelInTheEditorKeeps
       EXPECT_EQ(bosch->GetTitle(), "Bosch Motorsport LT2/LT4");
       EXPECT_EQ(MessageOf(bosch), "Select Channel");
       EXPECT_EQ(EntriesOf(bosch).size(), 6u);
+      EXPECT_GE(WholeRowsShown(bosch), 6);
       bosch->SetSelection(4);  // "Bosch Motorsport LT4 - Channel 3"
       WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
         proposed = entry->GetValue().utf8_string();

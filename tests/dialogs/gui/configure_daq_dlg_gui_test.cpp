@@ -73,6 +73,7 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
   void TearDown() override {
     kordal::dialogs::SetHardwareTemplateUi(nullptr);
     kordal::dialogs::SetChannelEditorRunner(nullptr);
+    kordal::dialogs::SetDeleteConfirmation(nullptr);
     kordal::gui::SetDisplaySizeSource(nullptr);
     kordal::gui::SetHeadless(false);
     parent_->Destroy();
@@ -118,6 +119,9 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
     dialog->ProcessWindowEvent(press);
   }
   static constexpr uint32_t kNoRebuild = 7;
+  // What a report list's cell takes beside its text: the margins, and a row's picture.
+  static constexpr int kCellMargin = 8;
+  static constexpr int kPictureWidth = 16 + 4;
   // The table row of the first row of `kind`, -1 when there is none.
   static long RowOf(const wxConfigureDAQDlg& dialog, RowKind kind) {
     const auto& rows = dialog.Rows();
@@ -149,7 +153,8 @@ TEST_F(ConfigureDAQDialog, ControlsColumnsAndPictures) {
   EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxCLOSE_BOX | wxSYSTEM_MENU), 0);
   const std::pair<int, const char*> buttons[] = {{1007, "Add"},         {1006, "Edit"},      {1005, "Delete"},
                                                  {1003, "Abscissa..."}, {1002, "Engine..."}, {1001, "Import"},
-                                                 {1000, "Export"},      {wxID_OK, "OK"}};
+                                                 {1000, "Export"},      {wxID_OK, "OK"},
+                                                 {wxID_CANCEL, "Cancel"}};
   for (const auto& [id, label] : buttons) {
     wxButton* button = Button(dialog.get(), id);
     ASSERT_NE(button, nullptr) << label;
@@ -157,7 +162,6 @@ TEST_F(ConfigureDAQDialog, ControlsColumnsAndPictures) {
     EXPECT_EQ(button->IsEnabled(), id != 1006 && id != 1005 && id != 1003) << label;
   }
   EXPECT_EQ(dialog->GetDefaultItem(), Button(dialog.get(), wxID_OK));
-  EXPECT_EQ(dialog->FindWindow(wxID_CANCEL), nullptr) << "no Cancel";
 
   wxListCtrl* list = dialog->ChannelList();
   ASSERT_EQ(list->GetColumnCount(), 4);
@@ -215,6 +219,14 @@ TEST_F(ConfigureDAQDialog, TheTableShowsTheRowsOfTheConfiguration) {
   }
   EXPECT_EQ(list->GetItemText(daq_rows, 0), "Clock");
   EXPECT_EQ(list->GetItemText(daq_rows + 1, 0), "Trigger");
+  // Every text shows whole ("External Clock: 1800 pulses/rev", the VISION channel's name), none
+  // cut short with an ellipsis; the first column's picture stands before its text.
+  for (int c = 0; c < list->GetColumnCount(); ++c)
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+      const wxString text = list->GetItemText(i, c);
+      const int needed = list->GetTextExtent(text).x + kCellMargin + (c == 0 ? kPictureWidth : 0);
+      EXPECT_LE(needed, list->GetColumnWidth(c)) << "row " << i << ": " << text;
+    }
 }
 
 TEST_F(ConfigureDAQDialog, SelectionsDriveTheButtonsAndEditStaysOnAfterAll) {
@@ -272,20 +284,53 @@ TEST_F(ConfigureDAQDialog, ARebuildKeepsTheScrolledPageClampedToTheRows) {
   EXPECT_GE(list->GetTopItem() + page, 22) << "the last row is in view";
 }
 
-TEST_F(ConfigureDAQDialog, EscapePressesOKAndACloseRequestEndsWithZero) {
+// Cancel, Escape and the window manager's close leave without changes: the set-up is the one
+// the dialog opened with, the live file built for it again; OK keeps what was done.
+TEST_F(ConfigureDAQDialog, CancelEscapeAndACloseGiveBackTheSetUpAndOKKeepsIt) {
+  Apply(5);  // eight DAQ channels
+  Recount();
+  kordal::dialogs::RebuildConfiguration(&daq());
+  const uint32_t live_channels = source_.file->number_of_channels;
+  kordal::dialogs::SetDeleteConfirmation([](wxWindow*, const std::string&) { return true; });
+  const auto delete_first_and_then = [this, live_channels](std::function<void(wxConfigureDAQDlg*)> leave) {
+    WhenShown<wxConfigureDAQDlg>([this, leave, live_channels](wxConfigureDAQDlg* shown) {
+      Select(shown->ChannelList(), 0, true);
+      Press(shown, 1005);
+      EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u) << "deleted while the dialog is open";
+      EXPECT_LT(source_.file->number_of_channels, live_channels) << "and the live file rebuilt without it";
+      leave(shown);
+    });
+  };
+  const struct {
+    const char* how;
+    std::function<void(wxConfigureDAQDlg*)> leave;
+  } cancels[] = {
+      {"Cancel", [this](wxConfigureDAQDlg* shown) { Press(shown, wxID_CANCEL); }},
+      // The key as the toolkit hands it to the dialog (not the shared X keyboard, which another
+      // test's window may hold).
+      {"Escape",
+       [](wxConfigureDAQDlg* shown) {
+         wxKeyEvent escape(wxEVT_CHAR_HOOK);
+         escape.m_keyCode = WXK_ESCAPE;
+         escape.SetEventObject(shown);
+         shown->GetEventHandler()->ProcessEvent(escape);
+       }},
+      {"the close request", [](wxConfigureDAQDlg* shown) { shown->Close(); }},
+  };
+  const std::string first = daq().daq_channels->name;
+  for (const auto& c : cancels) {
+    auto dialog = Dialog();
+    delete_first_and_then(c.leave);
+    EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL) << c.how;
+    EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 8u) << c.how;
+    EXPECT_EQ(daq().analogue_count + daq().digital_count, 8u) << c.how;
+    EXPECT_EQ(daq().daq_channels->name, first) << c.how;
+    EXPECT_EQ(source_.file->number_of_channels, live_channels) << c.how << ": the live file rebuilt";
+  }
   auto dialog = Dialog();
-  // The key as the toolkit hands it to the dialog (not the shared X keyboard, which another
-  // test's window may hold).
-  WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) {
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(shown);
-    shown->GetEventHandler()->ProcessEvent(escape);
-  });
+  delete_first_and_then([this](wxConfigureDAQDlg* shown) { Press(shown, wxID_OK); });
   EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-
-  WhenShown<wxConfigureDAQDlg>([](wxConfigureDAQDlg* shown) { shown->Close(); });
-  EXPECT_EQ(dialog->ShowModal(), 0);
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u) << "OK keeps the deletion";
 }
 
 TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameReachesTheReferences) {
@@ -477,7 +522,21 @@ TEST_F(ConfigureDAQDialog, DeleteTakesTheSelectedRowsOfEveryGroupInOnePassAndReb
   Select(list, 0, true);
   Select(list, second_input, true);
   EXPECT_TRUE(Button(dialog.get(), 1005)->IsEnabled());
+  // Asked first, naming the channels; No deletes nothing.
+  std::vector<std::string> questions;
+  bool answer = false;
+  kordal::dialogs::SetDeleteConfirmation([&](wxWindow*, const std::string& question) {
+    questions.push_back(question);
+    return answer;
+  });
   MarkRebuild();
+  Press(dialog.get(), 1005);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Delete the 2 selected channels?\n\n" + dialog->Rows()[0].channel + ", T1");
+  EXPECT_FALSE(Rebuilt());
+  EXPECT_EQ(list->GetItemCount(), rows);
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 8u);
+  answer = true;
   Press(dialog.get(), 1005);
   EXPECT_TRUE(Rebuilt());
   EXPECT_EQ(list->GetItemCount(), rows - 2);
@@ -489,12 +548,13 @@ TEST_F(ConfigureDAQDialog, DeleteTakesTheSelectedRowsOfEveryGroupInOnePassAndReb
   EXPECT_EQ(list->GetSelectedItemCount(), 0);
   EXPECT_FALSE(Button(dialog.get(), 1005)->IsEnabled()) << "nothing left selected";
 
-  // The clock and the trigger alone: nothing changes, nothing is rebuilt.
+  // The clock and the trigger alone: nothing is asked, nothing changes, nothing is rebuilt.
   Select(list, 7, true);
   Select(list, 8, true);
   MarkRebuild();
   Press(dialog.get(), 1005);
   EXPECT_FALSE(Rebuilt());
+  EXPECT_EQ(questions.size(), 2u);
   EXPECT_EQ(list->GetItemCount(), rows - 2);
 }
 

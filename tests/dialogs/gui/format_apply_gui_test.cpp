@@ -9,6 +9,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,44 @@ TEST_F(FormatApplyDialog, ApplyWritesTheGridsValuesIntoTheDiagramAroundTheWidget
   EXPECT_EQ(dialog.GetTitle(), "Diagram Settings [Cylinder pressure]");
   EXPECT_EQ(host_->GetLabel(), "Cylinder pressure");
   EXPECT_TRUE(state.plot_left_y_axis);
+}
+
+// The grid shows a font of the diagram's own size (below 1: the diagram picks one) as a size of the toolkit's; a
+// row the user leaves alone must not bring that size, or any other part of the font the grid shows its own way.
+TEST_F(FormatApplyDialog, ApplyLeavesTheFontAsItWasWhereTheFontRowWasNotEdited) {
+  struct Case {
+    const char* what;
+    std::function<void(wxPropertyGrid*)> edit;
+    int want_size;
+    const char* want_face;
+  };
+  const Case cases[] = {
+      {"Show Legend only", [](wxPropertyGrid* page) { page->SetPropertyValue("Show Legend", false); }, -1, "Arial"},
+      {"the font's size only",
+       [](wxPropertyGrid* page) {
+         wxFont font = GetPropertyFont(page, "Font");
+         font.SetPointSize(15);
+         SetPropertyFont(page, "Font", font);
+       },
+       15, "Arial"},
+  };
+  for (const Case& c : cases) {
+    Diagram d;
+    d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 4, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 4, 1));
+    PlotState state(nullptr, nullptr, d.head);
+    const PlotColourScheme before = state.colour_scheme;
+    ASSERT_LT(before.font_size, 1) << "a diagram that picks its own font size";
+    kordal::plot::PlotLayout layout;
+    kordal::plot::CursorKeyState keys;
+    FormatDiagramParts parts{&layout, &keys, true, {}, {}};
+    FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state, parts);
+    c.edit(dialog.GetPage(0));
+    Press(dialog, FormatPlot::kApplyButtonId);
+    EXPECT_EQ(state.colour_scheme.font_size, c.want_size) << c.what;
+    EXPECT_EQ(state.colour_scheme.font_face, c.want_face) << c.what;
+    EXPECT_EQ(state.colour_scheme.font_weight, before.font_weight) << c.what;
+    EXPECT_EQ(state.colour_scheme.font_style, before.font_style) << c.what;
+  }
 }
 
 TEST_F(FormatApplyDialog, OkOnADataListWritesTheTickedColumnsAndTheCellFormat) {

@@ -208,8 +208,18 @@ TEST_F(SetUpEventTables, EveryRowReachesItsHandler) {
        [lsRow](T& t) {
          auto dialog = t.DAQDialog();
          Select(dialog->ChannelList(), lsRow, true);
+         int asked = 0;
+         kordal::dialogs::SetDeleteConfirmation([&asked](wxWindow*, const std::string&) { return ++asked > 0; });
          Press(dialog.get(), 1005);
-         return t.Daq().ls_input_channels == nullptr;
+         kordal::dialogs::SetDeleteConfirmation(nullptr);
+         return asked == 1 && t.Daq().ls_input_channels == nullptr;
+       }},
+      {"wxConfigureDAQDlg", "wxEVT_BUTTON", 5101, "OnCancel",
+       [](T& t) {
+         auto dialog = t.DAQDialog();
+         int result = 0;
+         PressInModalRun(*dialog, wxID_CANCEL, &result);
+         return result == wxID_CANCEL;
        }},
       {"wxConfigureDAQDlg", "wxEVT_BUTTON", 5100, "OnOK",
        [](T& t) {
@@ -292,7 +302,7 @@ TEST_F(SetUpEventTables, EveryRowReachesItsHandler) {
       {"wxConfigureDAQDlg", "wxEVT_CLOSE_WINDOW", -1, "OnClose",
        [](T& t) {
          auto dialog = t.DAQDialog();
-         return CloseInModalRun(*dialog) == 0;
+         return CloseInModalRun(*dialog) == wxID_CANCEL;
        }},
   };
   for (const EventRow& row : rows) {

@@ -30,6 +30,8 @@ axis = np.frombuffer(raw[24:48], dtype="<f8").reshape((3, 1))
 scale = np.frombuffer(raw[48:56], dtype="<f8")[0]
 counts = np.frombuffer(raw[56:64], dtype="<u4").reshape((2, 1))
 
+# The header names the platform as MATLAB names Linux on x86-64.
+expect(b"Platform: GLNXA64," in mat["__header__"], "header: %r" % mat["__header__"])
 expect(sorted(k for k in mat if not k.startswith("__")) == ["While", "chan"], "variables: %s" % list(mat))
 chan = mat["chan"][0, 0]
 expect(chan.dtype.names == ("data", "axis", "units", "description", "one", "empty", "accent", "wide",

@@ -222,6 +222,32 @@ TEST_F(PlotWindowTest, ASuspendedDiagramShowsItsSnapshot) {
   EXPECT_GT(CountColour(Paint(plot), Colour{0, 160, 0}), 100);
 }
 
+// Every diagram paints through the toolkit's one shared buffer: what a suspended diagram left of it would show the
+// picture another diagram painted there last.
+TEST_F(PlotWindowTest, ASuspendedDiagramCoversItsWholeWindow) {
+  wxCAPlot* plot = Make(daq_.get());
+  Paint(plot);
+  ASSERT_LT(plot->GetLayout().y1 + 50, kSize) << "a margin below the plot area wider than the part once copied";
+  plot->SuspendUpdates(false);
+
+  // Another diagram paints, all of it in one colour.
+  const Colour other{0, 200, 0};
+  Diagram second;
+  AddSine(second, &source_, kTrace, 0);
+  auto* painted_last = new wxCAPlot(panel_, nullptr, wxPoint(0, 0), wxSize(kSize, kSize), daq_.get(), second.head);
+  painted_last->SetClientSize(kSize, kSize);
+  painted_last->State().colour_scheme.window_background = other;
+  painted_last->State().colour_scheme.plot_background = other;
+  const int painted_other = CountColour(Paint(painted_last), other);
+  painted_last->StopRenderer();
+  painted_last->Destroy();
+  ASSERT_GT(painted_other, kSize * kSize / 2);
+
+  const wxImage shown = Paint(plot);
+  EXPECT_EQ(CountColour(shown, other), 0);
+  EXPECT_TRUE(IsColour(shown, kSize / 2, kSize - 2, plot->State().colour_scheme.window_background, 10));
+}
+
 TEST_F(PlotWindowTest, SuspendedWithoutSnapshotOrWithoutPlotsIsCrossedOut) {
   for (const bool with_plots : {true, false}) {
     Diagram fresh;

@@ -1,7 +1,7 @@
 // The editable file-list panel on screen: buttons, keys, drops and the chooser.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
@@ -64,7 +64,7 @@ class FileList : public ::testing::Test {
       marks += box->GetList()->GetItemState(i, wxLIST_STATE_SELECTED) ? 'x' : '.';
     return marks;
   }
-  static void Click(wxBitmapButton* button) {
+  static void Click(wxButton* button) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
@@ -88,7 +88,16 @@ TEST_F(FileList, BuildsTheButtonsTheStyleAsksFor) {
   for (auto* button : {box->GetRemoveButton(), box->GetUpButton(), box->GetDownButton()}) {
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->IsEnabled());
-    EXPECT_EQ(button->GetSize(), wxSize(24, 24));
+  }
+  // Standard buttons that say what they do, not glyphs of an icon's size.
+  const std::pair<wxButton*, const char*> named[] = {{box->GetAddButton(), "Add..."},
+                                                     {box->GetRemoveButton(), "Remove"},
+                                                     {box->GetUpButton(), "Move Up"},
+                                                     {box->GetDownButton(), "Move Down"}};
+  for (const auto& [button, label] : named) {
+    EXPECT_EQ(button->GetLabel(), label);
+    EXPECT_GE(button->GetSize().y, wxButton::GetDefaultSize(button).y) << label;
+    EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << label << ": the label is cut";
   }
   EXPECT_EQ(box->GetUpButton()->GetToolTipText(), "Move up");
 

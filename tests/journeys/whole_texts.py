@@ -1,0 +1,112 @@
+"""Journey: texts show whole, and a tool tip goes when a dialog opens over it.
+
+Fresh home, the simulated 4-cylinder template. The pointer rests on the tool bar's New
+Diagram tool until its tip says so; F7 then opens Configure DAQ, and the tip is gone while
+the dialog is open. Configure DAQ's table reads the clock's "External Clock: 1800
+pulses/rev" and the VISION channel's "Measurements.timing_demand" whole; Add's chooser shows
+its last kind, "ATI VISION Channel", whole (Escape, then Cancel). Configure Real-Time Analysis
+(F8) reads "Engine Stats (Engine Mean)", "Engine Stats (Cylinder Mean)" and the description
+ending in "Skewness (Engine Mean)"; Analysis > Configure Channels reads "Crank Position
+Sensor"; Acquisition > Configure CANbus heads its message list "Message". Every text is read
+off the screen (tesseract). The window manager's close ends the program with exit status 0.
+"""
+import time
+
+import numpy
+
+import journey
+import steps
+from journey import JourneyFailure, crop, until
+
+NEW_DIAGRAM_TOOL = (487, 68)  # the tool bar's New Diagram tool, from the main window's top-left
+ANALYSIS_MENU = ["Configure", "Configure Channels"]
+ADD = (-63, 25)  # Configure DAQ's Add, from its right edge
+
+
+def tip_text(desktop, pointer):
+    """What the tip below the resting pointer says, as one line; "" with no tip there. A tip is
+    a dark box, read alone: around it OCR finds nothing."""
+    x, y = pointer
+    area = (x - 150, y, 300, 100)
+    picture = desktop.screen()
+    ys, xs = numpy.nonzero(crop(picture, area).max(axis=2) < 40)
+    if len(xs) < 500:
+        return ""
+    box = (area[0] + xs.min(), area[1] + ys.min(), xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+    return " ".join(desktop.text(box, picture))
+
+
+def reads(desktop, window, phrases, what):
+    """The window, once drawn, shows every phrase whole."""
+    steps.ready(desktop, window)
+    desktop.shot(what.lower().replace("'", "").replace(" ", "-"))
+    text = " ".join(desktop.window_text(window))
+    missing = [p for p in phrases if p not in text]
+    if missing:
+        raise JourneyFailure(f"{what} does not show {missing} whole; it reads {text!r}")
+    print(f"{what} shows {phrases}", flush=True)
+
+
+def leave(desktop, window):
+    desktop.activate(window)
+    desktop.key("Escape")
+    desktop.wait_gone(window)
+
+
+def tip_goes_with_a_dialog(desktop):
+    main = steps.main_window(desktop)
+    x, y, _, _ = desktop.geometry(main)
+    pointer = (x + NEW_DIAGRAM_TOOL[0], y + NEW_DIAGRAM_TOOL[1])
+    desktop.activate(main)
+    desktop.move_pointer(*pointer)
+    until("the New Diagram tool's tip", lambda: "New Diagram" in tip_text(desktop, pointer))
+    desktop.shot("tip")
+    desktop.key("F7")
+    daq = desktop.wait_window("^Configure DAQ$")
+    steps.ready(desktop, daq)
+    time.sleep(1)  # as long again as the dialog took to settle: a tip that stays is still there
+    left = tip_text(desktop, pointer)
+    desktop.shot("dialog-over-tip")
+    if "New Diagram" in left:
+        raise JourneyFailure(f"the tool's tip stays on the screen while Configure DAQ is open: {left!r}")
+    desktop.move_away()
+    return daq
+
+
+def walk(desktop, executable):
+    program = journey.Program(desktop, executable)
+    steps.first_start(desktop, program)
+
+    daq = tip_goes_with_a_dialog(desktop)
+    reads(desktop, daq, ["External Clock: 1800 pulses/rev", "Measurements.timing_demand"], "Configure DAQ's table")
+    desktop.click(*steps.place(desktop, daq, *ADD))
+    kinds = desktop.wait_window("^New Channel$")
+    reads(desktop, kinds, ["CAN Channel: Bosch Motorsport LT2/LT4", "ATI VISION Channel"], "the New Channel chooser")
+    leave(desktop, kinds)
+    leave(desktop, daq)
+
+    desktop.activate(steps.main_window(desktop))
+    desktop.key("F8")
+    analysis = desktop.wait_window("^Configure Real-Time Analysis$")
+    reads(desktop, analysis, ["Engine Stats (Engine Mean)", "Engine Stats (Cylinder Mean)", "Skewness (Engine Mean)"],
+          "Configure Real-Time Analysis")
+    leave(desktop, analysis)
+
+    steps.menu(desktop, "n", ANALYSIS_MENU, "Configure Channels")
+    channels = desktop.wait_window("^Configure Analysis Channels$")
+    reads(desktop, channels, ["Crank Position Sensor"], "Configure Analysis Channels")
+    leave(desktop, channels)
+
+    desktop.activate(steps.main_window(desktop))
+    desktop.key("alt+a")
+    time.sleep(0.5)
+    desktop.key(*["Down"] * 6, "Return")  # the Acquisition menu's seventh row that can be chosen
+    can = desktop.wait_window("^Configure CANbus$")
+    reads(desktop, can, ["Message Channel Start Length Format Source"], "Configure CANbus' message list")
+    leave(desktop, can)
+
+    desktop.close(steps.main_window(desktop))
+    program.wait_ended(30)
+
+
+journey.run("whole_texts", walk)
