@@ -4,9 +4,10 @@ Fresh home, the simulated 4-cylinder template, Online; a recording of a few seco
 (Save Recording opens centred on the main window) and opened with Data > Add Files...; five
 diagrams of CYLPR1, Window > Tile Vertically. With the five drawing:
 
-- Diagram > New Diagram: in Select Channels, CYLPR1 and then CYLPR2 chosen in the tree and
-  added with Add, each shown in the Y-Axis list at once, the pointer left on the buttons and
-  never over the list; Remove of the first row leaves CYLPR2 shown; Cancel.
+- Diagram > New Diagram: in Select Channels, CYLPR1 and then CYLPR2 chosen in the tree (the
+  list beside it shows the channel's rows at once) and added with Add, each shown in the
+  Y-Axis list at once, the pointer left on the buttons and never over the list; Remove of the
+  first row leaves CYLPR2 shown; Cancel.
 - Diagram > Diagram Settings (Ctrl+F) of the diagram in front: Show Legend set, Apply, OK:
   the legend shows, every plot area is where it was and the x axes below them read the same
   to the pixel (the axis fonts did not change).
@@ -74,6 +75,23 @@ def wait_y_axis(desktop, dialog, channels, what):
         raise JourneyFailure(f"{failure}; it shows {seen[0]}") from None
 
 
+def wait_available(desktop, dialog, channel):
+    """The list beside the tree shows the channels of the tree item just chosen, the channel
+    itself in its first row, within a few seconds."""
+    x, y = steps.place(desktop, dialog, *steps.SC_FIRST_AVAILABLE)
+    row = (x - 22, y - 9, 400, 18)  # right of the row's icon
+    seen = [None]
+
+    def shown():
+        seen[0] = desktop.text(row)
+        return seen[0] and seen[0][0].split()[0].endswith(channel)
+    try:
+        until(f"the list beside the tree to show {channel} first", shown, 5)
+    except JourneyFailure as failure:
+        desktop.shot("available-list")
+        raise JourneyFailure(f"{failure}; its first row reads {seen[0]}") from None
+
+
 def add_and_remove(desktop):
     """Add twice and Remove once in Select Channels: the Y-Axis list shows each change at once."""
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "New Diagram")
@@ -83,6 +101,7 @@ def add_and_remove(desktop):
     tree_x, tree_y = steps.SC_TREE_CYLPR
     for row, channel in enumerate(["CYLPR1", "CYLPR2"]):
         click_in(desktop, dialog, (tree_x, tree_y + row * steps.TREE_ROW))
+        wait_available(desktop, dialog, channel)
         steps.select_row(desktop, dialog, *steps.SC_FIRST_AVAILABLE)
         click_in(desktop, dialog, steps.SC_ADD)
         wait_y_axis(desktop, dialog, ["CYLPR1", "CYLPR2"][:row + 1], f"Add of {channel}")

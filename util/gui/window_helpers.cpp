@@ -118,19 +118,25 @@ class PlacedRect : public wxClientData {
   void LeaveToTheProgram() { activated_ = true; }
   void StartSettling() {
     activated_ = true;
+    from_show_ = false;
     settle_.StartOnce(kSettlingMs);
   }
-  // A window shown may never be activated (the window system gives the focus elsewhere): its
-  // late changes are undone from the show on, and its first activation still puts it back.
+  // A window shown may never be activated (the window system gives the focus elsewhere): from
+  // the show on, a move into the display's corner is undone, and its first activation still
+  // puts it back.
   void SettleFromShow() {
-    if (!activated_) settle_.StartOnce(kSettlingMs);
+    if (activated_) return;
+    from_show_ = true;
+    settle_.StartOnce(kSettlingMs);
   }
+  bool settling_from_show() const { return from_show_; }
   void CountRestore() { ++restores_; }
 
  private:
   wxRect rect_;
   wxTimer settle_;
   bool activated_ = false;
+  bool from_show_ = false;
   int restores_ = 0;
 };
 
@@ -144,11 +150,18 @@ wxRect Attainable(const wxTopLevelWindow* window, const wxRect& placed) {
 // What the window system's late changes look like: collapsed to the minimum size (or below)
 // where more was placed, or pushed into the top-left corner of the display. The program's own
 // moves and resizes are left alone.
-bool UndoneLate(const wxTopLevelWindow* window, const wxRect& now, const wxRect& placed) {
+bool Collapsed(const wxTopLevelWindow* window, const wxRect& now, const wxRect& placed) {
   const wxSize minimum = window->GetMinSize();
-  const bool collapsed = now.width <= minimum.x && now.height <= minimum.y && placed.GetSize() != minimum;
+  return now.width <= minimum.x && now.height <= minimum.y && placed.GetSize() != minimum;
+}
+
+bool PushedIntoTheCorner(const wxTopLevelWindow* window, const wxRect& now, const wxRect& placed) {
   const wxPoint corner = DisplayClientArea(window).GetPosition();
-  return collapsed || (now.GetPosition() == corner && placed.GetPosition() != corner);
+  return now.GetPosition() == corner && placed.GetPosition() != corner;
+}
+
+bool UndoneLate(const wxTopLevelWindow* window, const wxRect& now, const wxRect& placed) {
+  return Collapsed(window, now, placed) || PushedIntoTheCorner(window, now, placed);
 }
 
 void PutBack(wxTopLevelWindow* window, PlacedRect* kept) {
@@ -158,13 +171,20 @@ void PutBack(wxTopLevelWindow* window, PlacedRect* kept) {
 
 // On the first activation: a window the window system placed elsewhere is put back, and for
 // a moment its late changes are undone too; one left where it was placed is left to the program.
+// Only a collapsed window gets its placed size back: a size the program gave it after the
+// placement stays.
 void OnFirstActivation(wxTopLevelWindow* window, PlacedRect* kept) {
   if (window->GetPosition() == kept->rect().GetPosition()) {
     kept->LeaveToTheProgram();
     return;
   }
   kept->StartSettling();
-  PutBack(window, kept);
+  if (Collapsed(window, window->GetRect(), Attainable(window, kept->rect()))) {
+    PutBack(window, kept);
+  } else {
+    kept->CountRestore();
+    window->Move(kept->rect().GetPosition());
+  }
 }
 
 PlacedRect* Settling(wxTopLevelWindow* window) {
@@ -174,7 +194,17 @@ PlacedRect* Settling(wxTopLevelWindow* window) {
 
 void OnLateChange(wxTopLevelWindow* window) {
   PlacedRect* kept = Settling(window);
-  if (kept && UndoneLate(window, window->GetRect(), Attainable(window, kept->rect()))) PutBack(window, kept);
+  if (!kept) return;
+  const wxRect now = window->GetRect();
+  const wxRect placed = Attainable(window, kept->rect());
+  if (!kept->settling_from_show()) {
+    if (UndoneLate(window, now, placed)) PutBack(window, kept);
+  } else if (!Collapsed(window, now, placed) && PushedIntoTheCorner(window, now, placed)) {
+    // Before the activation the window may still take a size the program gave it after the placement (the
+    // window system applies it late, after sizes of its own): only the place goes back, once it has a size.
+    kept->CountRestore();
+    window->Move(placed.GetPosition());
+  }
 }
 
 // Puts the window back where it is now when it is first activated after this placement, if
@@ -193,7 +223,7 @@ void KeepPlaced(wxTopLevelWindow* window) {
   window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
     event.Skip();
     auto* kept = dynamic_cast<PlacedRect*>(window->GetClientObject());
-    if (kept == nullptr || !event.IsShown()) return;
+    if (kept == nullptr || !event.IsShown() || kept->activated()) return;
     kept->SettleFromShow();
     window->CallAfter([window] { OnLateChange(window); });
   });

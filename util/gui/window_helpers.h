@@ -44,8 +44,9 @@ inline constexpr std::int32_t kNoClientData = INT32_MIN;
 void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y, int min_width, int min_height);
 // Centres a dialog or frame that has its size on its parent (on the display with
 // wxCENTRE_ON_SCREEN in `direction`, or when it has no parent), and puts it there once more
-// when it is first activated if the window system placed it elsewhere: GTK may map a new
-// window at the screen's top-left corner however it was placed before it was shown.
+// when it is first activated if the window system placed it elsewhere, or, for a moment after
+// it is shown (it may never be activated), when it lands in the display's top-left corner: GTK
+// may map a new window there however it was placed before it was shown.
 void PlaceCentred(wxTopLevelWindow* window, int direction = wxBOTH);
 
 // Where a window centred on a parent goes: the parent's rectangle, or, for a parent that is
