@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "analysis/analysis_types.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"
 #include "daq/nidaqmx/driver_binding.h"
@@ -287,7 +287,7 @@ AboutInputs CurrentAboutInputs(const DAQStructure* daq) {
   const wxVersionInfo library = wxGetLibraryVersionInfo();
   inputs.widgets_version = library.GetVersionString();
   inputs.widgets_credit = library.GetCopyright();
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   inputs.language = app ? app->language : wxLANGUAGE_DEFAULT;
   inputs.plugins = Get_Plugin_List();
   inputs.daq = daq;

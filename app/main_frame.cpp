@@ -26,14 +26,15 @@
 #include "app/commands/command_surfaces.h"
 #include "app/startup/housekeeping_services.h"
 #include "app/run/device_notices.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/startup/program_links.h"
 #include "app/ribbon_art.h"
+#include "app/unit_links.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
-#include "app/startup/setup_environment.h"
+#include "app/shared/setup_environment.h"
 #include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "plot/plot_export.h"
 #include "project/data_sources.h"
@@ -47,9 +48,6 @@
 namespace {
 
 constexpr int kTabBarId = 1399;
-constexpr int kStatusIconId = 1396;
-constexpr int kCycleSliderId = 1397;
-constexpr int kCycleEntryId = 1398;
 
 long ReadOrWrite(wxConfigBase& registry, const wxString& key, long fallback) {
   long value = 0;
@@ -137,7 +135,6 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       {wxACCEL_CTRL, 'N', 1207}, {wxACCEL_CTRL, 'X', 118}, {wxACCEL_CTRL, 'C', 1198}, {wxACCEL_CTRL, 'P', 113}};
   SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
-  elapsedMark = get_microseconds64();
   RegisterForDeviceEvents(&deviceNotification, this);
   deviceWatch_ = std::make_unique<kordal::gui::DeviceEventWatch>(
       deviceNotification, [this](const kordal::device::DeviceEvent& event) { kordal::app::NoteDeviceNotice(event, daq); });
@@ -148,6 +145,10 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   daq->config_busy = 0;
   ++daq->config_busy;
 
+  statusLink_ = std::make_unique<kordal::app::StatusLink>(*this);
+  status_ = std::make_unique<kordal::app::StatusPanel>(*this, daq, *statusLink_);
+  runLink_ = std::make_unique<kordal::app::RunLink>(*this);
+  runs_ = std::make_unique<kordal::app::RunController>(*this, daq, *runLink_);
   BindEventTable();
 }
 
@@ -249,64 +250,8 @@ wxMenuBar* MainFrame::CreateMenuBar(int, const wxString&) {
   return bar;
 }
 
-void MainFrame::CreateCycleControls() {
-  wxStatusBar* bar = GetStatusBar();
-  if (!bar) {
-    cycleSlider = nullptr;
-    cycleLabel = nullptr;
-    cycleEntry = nullptr;
-    statusIcon = nullptr;
-    return;
-  }
-  wxClientDC dc(bar);
-  dc.SetFont(bar->GetFont());
-  const int m = dc.GetTextExtent("M").GetWidth();
-  bar->SetFieldsCount(5);
-  SizeStatusFields();
-
-  wxBitmap circle(16, 16, 32);
-  circle.UseAlpha();
-  {
-    wxMemoryDC mdc(circle);
-    mdc.SetBackground(*wxTRANSPARENT_BRUSH);
-    mdc.Clear();
-    mdc.SetPen(*wxBLACK_PEN);
-    mdc.SetBrush(*wxTRANSPARENT_BRUSH);
-    mdc.DrawCircle(8, 8, 6);
-  }
-  statusIcon = new wxStaticBitmap(bar, kStatusIconId, circle, wxDefaultPosition, wxSize(16, 16));
-  cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER,
-                              NumericValidator());
-  cycleEntry->SetMaxLength(6);
-  cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
-  cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
-                                wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-
-  // The size handler gives the slider the bar's height less a pixel each side; the toolkit
-  // draws no slider in less than its natural height, so the bar grows to hold it.
-  bar->SetMinHeight(std::max(cycleSlider->GetBestSize().GetHeight(), cycleEntry->GetBestSize().GetHeight()) + 2);
-
-  // Provisional places from the right end leftwards; the size handler owns the final layout.
-  const wxRect field = bar->GetRect();
-  int x = field.GetWidth();
-  for (wxWindow* control : {static_cast<wxWindow*>(statusIcon), static_cast<wxWindow*>(cycleEntry),
-                            static_cast<wxWindow*>(cycleSlider), static_cast<wxWindow*>(cycleLabel)}) {
-    x -= control->GetSize().GetWidth() + 2;
-    control->Move(x, 2);
-  }
-  bar->Bind(wxEVT_LEFT_DCLICK, &MainFrame::OnStatusBarMenu, this);
-  bar->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnStatusBarMenu, this);
-  bar->Refresh();
-  bar->Layout();
-  SetCurrentCycle(0);
-}
-
-void MainFrame::SetStatusField(int field, const wxString& text) {
-  if (wxStatusBar* bar = GetStatusBar(); bar && field < bar->GetFieldsCount()) bar->SetStatusText(text, field);
-}
-
 void MainFrame::CheckCrashReports() {
-  for (int field = 0; field < 4; ++field) SetStatusField(field, wxString());
+  for (int field = 0; field < 4; ++field) status_->SetStatusField(field, wxString());
   const std::string folder = ProgramDataFolder();
   const auto ask = [this](const wxString& message, const wxString& caption, int style) {
     return ShowMessageBox(message, caption, style, this);
@@ -335,14 +280,14 @@ DataSource* MainFrame::CreateDAQDataSource() {
 DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisitionDataSource(); }
 
 void MainFrame::Load_Virtual_Engine() {
-  SetStatusField(0, _("Loading Virtual Engine..."));
-  KordalRT* app = GetKordalApp();
+  status_->SetStatusField(0, _("Loading Virtual Engine..."));
+  ProgramState* app = GetProgramState();
   kordal::app::LoadVirtualEngine(daq, app ? app->virtualEnginePath.utf8_string() : std::string());
 }
 
 bool MainFrame::InitialiseDAQ() {
   if (!daq) return false;
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   AppOptions* options = GetAppOptions();
   kordal::app::AcquisitionStartSettings settings;
   settings.remoteDAQ = options ? &options->remoteDAQ : nullptr;
@@ -356,7 +301,9 @@ bool MainFrame::InitialiseDAQ() {
     settings.lastDataPath = kordal::app::AppDataFolder(app->folders) + "/last_data.dat";
   }
   kordal::app::AcquisitionStartHooks hooks;
-  hooks.status = [this](const std::string& text) { SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text))); };
+  hooks.status = [this](const std::string& text) {
+    status_->SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text)));
+  };
   hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
   hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
   hooks.resetDialog = [this](DAQStructure* d) {
@@ -367,11 +314,13 @@ bool MainFrame::InitialiseDAQ() {
     return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
   hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
-  hooks.setRunButtons = [this](int32_t state) { SetRunButtons(state); };
-  hooks.lsOutputEvents = GetRunEventSink();
+  hooks.setRunButtons = [this](int32_t state) { runs_->SetRunButtons(state); };
+  hooks.lsOutputEvents = runs_->GetRunEventSink();
   hooks.connectDisplay = [this](kordal::acquisition::DisplayThread* display) {
     // The chassis switch asks for a recording as the Record command does.
-    display->SetRecordingRequest([this](bool start) { start ? GoStartRecording(this) : GoStopRecording(this); });
+    display->SetRecordingRequest([this](bool start) {
+      start ? kordal::app::RunController::GoStartRecording(this) : kordal::app::RunController::GoStopRecording(this);
+    });
     ApplyMinimumDisplayUpdate(display);
   };
   hooks.connectHouseKeeping = [this](kordal::comms::HouseKeepingThread* thread) {
@@ -382,15 +331,15 @@ bool MainFrame::InitialiseDAQ() {
   };
   kordal::comms::SetAKServerSettings(kordal::app::ReadAKServerSettings(
       *kordal::app::OpenRegistry(), settings.daqConfigPath, settings.remoteConfigPath));
-  const bool ok = kordal::app::InitialiseAcquisition(daq, &residentThreads_, settings, hooks);
-  ConnectWatchdog();
+  const bool ok = kordal::app::InitialiseAcquisition(daq, &runs_->Resident(), settings, hooks);
+  runs_->ConnectWatchdog();
   return ok;
 }
 
 void MainFrame::ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath) {
   kordal::comms::RemoteThreadHooks hooks;
   hooks.post_state_event = [this] { wxQueueEvent(this, new wxCommandEvent(wxEVT_REMOTE_STATE)); };
-  hooks.run_state = [this] { return guiRunState.load(); };
+  hooks.run_state = [this] { return runs_->GetGuiRunState(); };
   kordal::comms::RemoteLink link;
   link.remote_path = remotePath;
   link.endpoint = [] {
@@ -405,4 +354,35 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
   const AppOptions* options = GetAppOptions();
   if (!display || !options) return;
   display->SetMinimumDisplayUpdate(static_cast<uint32_t>(std::max<int32_t>(0, options->minimumDisplayUpdate.load())));
+}
+
+wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+  return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);
+}
+
+void MainFrame::SetCycleCount(uint32_t count) {
+  cycleCount = count;
+  status_->SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
+}
+
+void MainFrame::ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording) {
+  const wxBitmapBundle run = kordal::gui::BundleFromResources(kordal::app::RunButtonImage(look));
+  const wxBitmapBundle record = kordal::gui::BundleFromResources(kordal::app::RecordButtonImage(recording));
+  const wxString help = wxGetTranslation(kordal::app::RunButtonHelp(look));
+  if (runButtonBar) {
+    const wxSize size = FromDIP(wxSize(32, 32));
+    runButtonBar->SetButtonIcon(kordal::app::kCommandOnline, run.GetBitmap(size));
+    runButtonBar->SetButtonText(kordal::app::kCommandOnline, wxGetTranslation(kordal::app::RunButtonLabel(look)));
+    runButtonBar->SetButtonIcon(kordal::app::kCommandRecord, record.GetBitmap(size));
+  }
+  if (toolBar) {
+    toolBar->SetToolNormalBitmap(kordal::app::kCommandOnline, run);
+    toolBar->SetToolShortHelp(kordal::app::kCommandOnline, help);
+    toolBar->SetToolLongHelp(kordal::app::kCommandOnline, help);
+    toolBar->SetToolNormalBitmap(kordal::app::kCommandRecord, record);
+    toolBar->EnableTool(kordal::app::kCommandOnline, look.onlineEnabled);
+    toolBar->EnableTool(kordal::app::kCommandRecord, look.recordEnabled);
+    toolBar->Refresh();
+    toolBar->Update();
+  }
 }

@@ -8,11 +8,11 @@
 // InitialiseDAQ starts and the close handling ends.
 //
 // Start-up (KordalRT::OnInit) creates it hidden and then calls CreateMenuBar, creates the
-// status bar, CreateCycleControls, SetInterfaceHidden, CheckCrashReports, InitialiseDAQ,
-// StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) asks what it must,
-// ends every worker thread in a fixed order (the resident ones within a time-out), releases
-// the DAQStructure and the data sources, destroys the child windows and the window, and ends
-// the main loop.
+// status bar, the status panel's CreateCycleControls, SetInterfaceHidden, CheckCrashReports,
+// InitialiseDAQ, StartTimer, ClearModified and UpdateTitle. Closing the window (OnClose) asks
+// what it must, ends every worker thread in a fixed order (the resident ones within a
+// time-out), releases the DAQStructure and the data sources, destroys the child windows and
+// the window, and ends the main loop.
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
@@ -42,6 +42,7 @@
 #include "app/commands/config_commands.h"
 #include "app/run/display_refresh.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
+#include "app/shared/display_update_guard.h"
 #include "app/commands/command_dispatch.h"
 #include "app/commands/data_file_tools.h"
 #include "app/commands/main_menus.h"
@@ -49,11 +50,9 @@
 #include "app/projects/data_source_commands.h"
 #include "app/projects/project_commands.h"
 #include "app/run/render_timer.h"
-#include "app/status/information_field.h"
-#include "app/run/run_control.h"
+#include "app/run/run_controller.h"
 #include "app/projects/settings_save.h"
-#include "app/status/status_readouts.h"
-#include "app/status/status_text.h"
+#include "app/status/status_panel.h"
 #include "app/run/run_start.h"
 #include "app/commands/support_commands.h"
 #include "app/projects/window_layout.h"
@@ -67,6 +66,10 @@
 
 class ChildFrame;
 class DiagramStyle;
+namespace kordal::app {
+class RunLink;
+class StatusLink;
+}  // namespace kordal::app
 class wxDPIChangedEvent;
 class wxFileHistory;
 class wxLogNull;
@@ -87,10 +90,7 @@ namespace kordal::plot {
 class PlotState;
 }
 
-// GUI run states of the run buttons.
-enum GuiRunState : int32_t { kRunStarting = 1, kRunOnline = 2, kRunStopping = 3, kRunOffline = 4 };
-
-class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink {
+class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink, public ViewsHold {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -104,12 +104,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   // The menu bar to install, or null when the ribbon is used. Both arguments are ignored.
   wxMenuBar* CreateMenuBar(int view_kind = 0, const wxString& title = wxString());
-  // Gives the status bar its five fields and creates the cycle controls in it; without a
-  // status bar the control pointers stay null.
-  void CreateCycleControls();
-  // Sizes the status bar's fields from the texts they show, in the bar's font at the
-  // window's DPI (app/status/status_readouts.h); again when the DPI changes.
-  void SizeStatusFields();
   // Decides whether waiting crash reports are uploaded, asking when the settings say so.
   void CheckCrashReports();
   // Brings the acquisition to the offline, ready state and starts the resident threads;
@@ -120,6 +114,13 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   DataSource* CreateDAQDataSource();
   DataSource* NewDAQFileDataSource();
   void Load_Virtual_Engine();
+  // Starting and stopping runs (app/run/run_controller.h).
+  kordal::app::RunController& Runs() { return *runs_; }
+  // The look of the Start/Stop and Record controls of the tool bar or the ribbon.
+  void ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording);
+  // The cycles the views span; a new count sets the slider's range.
+  uint32_t GetCycleCount() const { return cycleCount; }
+  void SetCycleCount(uint32_t count);
 
   // Sets the cycle slider's range from the open data sources and the acquisition's released
   // cycles (app/mdi/cycle_range.h), then shows the current cycle again, clamped to it.
@@ -150,7 +151,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // the acquisition's source while the acquisition runs is refused with a box.
   DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
                            bool add_to_list, bool quiet, bool configure_only);
-  void SetStatusField(int field, const wxString& text);
 
   // Display refresh and tabs (app/mdi/main_frame_display.cpp).
   // Creates the render timer (100 ms, repeating), replacing one that exists.
@@ -176,8 +176,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Copies the axis ranges of `source` to the diagrams of the same abscissa on the current
   // tab (every tab with `all_tabs`). Nothing for a null source or one without a y axis.
   void SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs);
-  void StartElapsedTimer();
-  double GetElapsedMs() const;
   // Stores the tab and shows its windows.
   void SetTab(int32_t tab);
   // Shows the windows of `currentTab`, hides the others and selects the tab in the tab bar;
@@ -200,7 +198,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
   wxNotebook* GetTabBar() const { return tabBar; }
 
-  // Title, status bar and progress (app/status/main_frame_status.cpp).
+  // The status bar, its readouts, progress and cycle controls (app/status/status_panel.h).
+  kordal::app::StatusPanel& Status() { return *status_; }
+
+  // Title and tool-bar states (app/status/main_frame_status.cpp).
   void UpdateTitle();
   // Sets / clears the project-modified flag, updating the title when it changes; SetModified
   // returns the earlier flag.
@@ -211,23 +212,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void UpdateToolbarState();
   // The open data sources other than the acquisition's own.
   uint32_t CountDataSources() const;
-  // Progress of a long operation: `value` percent (-1 ends it), the message for the first
-  // field and the title for the last.
-  void SetStatusInfo(int32_t value, const wxString& message, const wxString& title);
-  // Refreshes the status bar's fields, at most once per 100 ms; also publishes the summary.
-  void UpdateStatusBar();
-  int32_t GetProgressValue() const { return progressValue; }
-  // The information menu of the status bar's fourth field (right press) and its double-click
-  // step; the menu's commands choose the options' information quantity.
-  void OnStatusBarMenu(wxMouseEvent& event);
-  void OnStatusQuantity(wxCommandEvent& event);
-  // The menu a right press opens, checked at the current quantity; the caller owns it.
-  wxMenu* BuildStatusMenu() const;
-  // Tests see the menu instead of a pop-up, which would wait for the user.
-  void SetStatusMenuHookForTesting(std::function<void(wxMenu*)> hook) { statusMenuShown_ = std::move(hook); }
-  // The wall clock the rotating information item and the support upload's time stamp follow
-  // (null: the system's).
-  void SetUtcClockForTesting(std::function<std::time_t()> clock) { utcClock_ = std::move(clock); }
 
   // Clears and answers the crash-report upload request (the housekeeping thread's side).
   bool TakeCrashUploadRequest();
@@ -255,65 +239,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // The transfer the support upload goes through (the maker's server by default).
   void SetUploadTransportForTesting(kordal::app::UploadTransport transport) { uploadTransport_ = std::move(transport); }
 
-  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
-  // (app/run/main_frame_run.cpp; the rules without the window are app/run/run_control.h).
-  // Stores the run state and dresses the Start/Stop and Record controls of the tool bar or
-  // the ribbon; nothing without a DAQStructure.
-  void SetRunButtons(int32_t state);
-  // The render timer's pace: 10 ms while a run goes on (fast), 100 ms otherwise; restarts the
-  // timer only when the pace changes. Logs "TimedRender() called before StartTimer()" without
-  // a render timer.
-  void TimedRender(bool fast);
-  // Switches the recording flag and its companions, then re-applies the run buttons.
-  void UpdateRecordingState(bool recording);
-  // False while a recording runs; otherwise clears the capture counters and starts one.
-  bool StartRecording();
-  // Ends the recording and saves what it captured, or says why not (see
-  // kordal::app::FinishRecording); a stop with no recording started since the last one says
-  // nothing. True.
-  bool StopRecording();
-  // Any thread: queue the go-online, go-offline, start- or stop-recording event to `frame`
-  // (nothing but the log line for a null frame); true.
-  static bool GoOnline(MainFrame* frame);
-  static bool GoOffline(MainFrame* frame);
-  static bool GoStartRecording(MainFrame* frame);
-  static bool GoStopRecording(MainFrame* frame);
-  // The XCP pause and the remote hand-overs (kordal::app::PauseXCP, UpdateRemoteConfig,
-  // DownloadRemoteConfig); they sleep without dispatching events.
-  bool PauseXCPThread();
-  void UpdateRemote();
-  void GetRemoteConfig();
-  // Re-applies the run buttons of the current run state and the tool-bar state.
-  void RefreshInterface();
-  // Tests replace the waits' sleep and the recording-file dialog.
-  void SetRunSleeper(kordal::app::Sleeper sleep) { runSleeper_ = std::move(sleep); }
-  void SetRecordingDialog(std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> ask) {
-    recordingDialog_ = std::move(ask);
-  }
-  bool IsFastRender() const { return fastRender; }
-
-  // Stopping a run (app/run/main_frame_stop.cpp; the rules without the window are app/run/run_stop.h).
-  // Handlers of the go-offline and acquisition-finished events; the constructor binds them.
-  void OnGoOffline(wxCommandEvent& event);
-  void OnDAQFinished(wxCommandEvent& event);
-  void OnDAQFinishedClose(wxCommandEvent& event);
-  // The stop sequence. `wait`: wait for the run threads (the finished events); false when the
-  // start failed before the acquisition thread ran. Whatever `wait` says, nothing is released
-  // or processed while a run thread is alive: the window stays stopping and tries again every
-  // second (kStopRetryInterval) until the last run thread has ended. A start that failed
-  // calls it with false after setting a running status to finishing; the threads it never
-  // created must not be left initialising (the stop would wait for them). A recording not
-  // finished yet is finished first (StopRecording).
-  void DAQFinished(bool wait);
-  // Waits for the run threads (kordal::app::WaitForRunThreads); true when it timed out.
-  bool WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state);
-  // True while a stop waits for run threads that outlived its wait.
-  bool IsStopPending() const { return stopPending_; }
-  static constexpr int kStopRetryInterval = 1000;  // ms
-
   DAQStructure* GetDAQ() const { return daq; }
   DataSource* GetDataSources() const { return dataSources; }
-  int32_t GetGuiRunState() const { return guiRunState; }
   bool IsClosing() const { return closing; }
   bool HasSmallBorders() const { return smallBorders; }
   // The child windows read it when they next draw their borders.
@@ -322,16 +249,15 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxRibbonBar* GetRibbon() const { return ribbon; }
   // The ribbon's button bar of Online and Record; null without a ribbon.
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
-  const kordal::app::ResidentThreads& GetResidentThreads() const { return residentThreads_; }
 
-  // The views all at once (app/mdi/main_frame_views.cpp, app/mdi/display_update_guard.h).
+  // The views all at once (app/mdi/main_frame_views.cpp, app/shared/display_update_guard.h).
   // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
   // panel on every page; a resume redraws the current page. The display guard calls it.
-  void SetViewsSuspended(bool suspend);
+  void SetViewsSuspended(bool suspend) override;
   // The display guards alive: the last one to close resumes the views.
-  void OpenDisplayGuard() { ++displayGuards_; }
+  void OpenDisplayGuard() override { ++displayGuards_; }
   // True when the guard closed was the last one alive.
-  bool CloseDisplayGuard() { return displayGuards_ > 0 && --displayGuards_ == 0; }
+  bool CloseDisplayGuard() override { return displayGuards_ > 0 && --displayGuards_ == 0; }
   // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
   // use `source` instead, or drop those plots and items for a null source; one log line per
   // "frame_" and "dyno_" window.
@@ -461,32 +387,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // test seam: the default is the program's project writer on this window's workspace.
   void SetProjectFiles(std::unique_ptr<kordal::app::ProjectFiles> files) { projectFiles_ = std::move(files); }
   uint32_t GetWindowTitleCounter() const { return diagramCounter; }
-  // Starting a run and the worker threads' events
-  // Starts a run (app/run/run_start.h) with this window's progress field, boxes and views;
-  // true when every run thread runs. GUI thread; the caller has checked the DAQStatus.
-  bool StartDAQ();
-  // Tests replace the run threads (null: the program's).
-  void SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory);
-  const kordal::app::RunThreads& GetRunThreads() const { return runThreads_; }
-  bool IsRunRequested() const { return startRequested; }
-  // The Online and Record toggles of the menu, the tool bar and the ribbon, locally and for a
-  // remote unit (app/run/acquisition_commands.h).
-  void ToggleOnline();
-  void ToggleRecording();
-  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
-  // cycle range and the current tab's redraw; nothing unless the acquisition is offline.
-  void ClearAcquisitionData();
-  // Gives the watchdog the options' headless flag and this window's go-online request.
-  void ConnectWatchdog();
   // Gives the remote-unit thread this window's remote-state event and run state, and the
   // options' remote address and port, read at each connection.
   void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
   // Hands the options' "Minimum Display Update" to the display thread; nothing without either.
   void ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display);
-  kordal::acquisition::EventSink* GetRunEventSink();
-  // The recording's progress indicator (the task-bar button's, which this desktop lacks: the
-  // status bar shows it): 0 .. 100, -1 pulsing.
-  int32_t GetRecordingProgress() const { return recordingProgress_; }
   wxMessageBoxFrame* GetMessageWindow() const { return messageWindow; }
   // The alarm configuration and diagram-defaults dialogs run through these; each answers the
   // dialog's modal result (wxID_OK when accepted, after it has written its values). Tests
@@ -534,7 +439,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   DAQStructure* daq = nullptr;
   bool marqueeZoom = false;
   bool linkedXAxes = false;
-  bool startRequested = false;
   bool exitRequested = false;
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
   bool modified = false;
@@ -550,20 +454,16 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   int32_t dragStartTab = -1;
   uint32_t frameCounter = 0;
   uint32_t diagramCounter = 0;
-  int64_t elapsedMark = 0;
   kordal::device::Subscription* deviceNotification = nullptr;
   // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
   std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
   std::unique_ptr<kordal::app::DataToolsUi> dataToolsUi_;
   std::unique_ptr<wxLogNull> logSuppressor;
   wxMessageBoxFrame* messageWindow = nullptr;
-  std::atomic<int32_t> guiRunState{0};  // the remote-unit thread reads it
   wxToolBar* toolBar = nullptr;
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
   bool smallBorders = false;
-  int32_t progressValue = -1;      // a long operation's progress in the status bar, -1 none
-  int32_t recordingProgress_ = 0;  // see GetRecordingProgress
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;
@@ -575,11 +475,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxNotebook* tabBar = nullptr;
   wxRibbonBar* ribbon = nullptr;
   wxRibbonButtonBar* runButtonBar = nullptr;
-  wxSlider* cycleSlider = nullptr;
-  wxTextCtrl* cycleEntry = nullptr;
-  wxStaticText* cycleLabel = nullptr;
-  wxStaticBitmap* statusIcon = nullptr;
-  kordal::app::ResidentThreads residentThreads_;
   // Display refresh and tabs.
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
@@ -588,15 +483,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::DisplayRefresher displayRefresher_;
   uint32_t previousTick_ = 0;
   bool idleSinceRedraw_ = true;  // see OnDisplayIdle
-  // Title, status bar and progress.
-  wxString progressMessage;
-  wxString progressTitle;
-  kordal::app::Spinner spinner_;
-  kordal::app::StatusIconWatch statusIconWatch_;
-  kordal::app::WheelReadout wheelReadout_;
-  std::function<void(wxMenu*)> statusMenuShown_;
-  kordal::app::InformationField informationField_;
-  std::function<std::time_t()> utcClock_;
   kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
 
   // Child frames (app/mdi/main_frame_child_host.cpp): what the child windows ask of this window.
@@ -606,6 +492,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
  private:
   friend class kordal::app::MainFrameChildHost;
   std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
+
+  // The units and the links through which each reaches the others (app/unit_links.h).
+  std::unique_ptr<kordal::app::StatusLink> statusLink_;
+  std::unique_ptr<kordal::app::StatusPanel> status_;
+  std::unique_ptr<kordal::app::RunLink> runLink_;
+  std::unique_ptr<kordal::app::RunController> runs_;
 
   // Diagram host (app/mdi/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
  public:
@@ -659,31 +551,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // saved again without asking.
   std::vector<uint32_t> ifileWritten_;
 
-  // Run buttons, render pace, recording, go and record requests, XCP pause and remote
-  bool SaveRecordingFile(DataSource* capture, const std::string& path, uint32_t format);
-  kordal::app::RecordingDialogAnswer AskRecordingFile(uint32_t recorded, const std::string& file);
-  // The render timer is the display refresh's (renderTimer above); its period is the pace.
-  bool fastRender = false;
-  kordal::app::Sleeper runSleeper_;
-  bool recordingToFinish_ = false;  // a recording was switched on and has not been finished since
-  std::function<kordal::app::RecordingDialogAnswer(uint32_t, const std::string&)> recordingDialog_;
-
-  // Stopping a run
-  void BindRunEvents();
-  void CompleteStop();
-  void OnStopRetry(wxTimerEvent& event);
-  std::unique_ptr<wxTimer> stopRetry_;  // a timer is no child window: the window does not delete it
-  bool stopPending_ = false;
-  bool stopXCPPaused_ = false;
-  bool stopWaitedForThreads_ = false;
-
-  // Starting a run and the worker threads' events
-  void OnGoOnline(wxCommandEvent& event);
-  void OnStartRecording(wxCommandEvent& event);
-  void OnStopRecording(wxCommandEvent& event);
-  void OnRecordingFinished(wxCommandEvent& event);
-  void OnRecordingProgress(wxCommandEvent& event);
-  void OnRemoteState(wxCommandEvent& event);
+  // The worker threads' messages and alarms (app/commands/main_frame_events.cpp).
   void OnCrashReportsUploaded(wxCommandEvent& event);
   void OnResetAlarms(wxCommandEvent& event);
   void OnUserMessage(wxCommandEvent& event);
@@ -694,10 +562,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnSelectWindow(wxCommandEvent& event);
   ModalDialogRunner alarmDialog_;
   ModalDialogRunner diagramDefaultsDialog_;
-  kordal::app::RunThreads runThreads_;
-  std::unique_ptr<kordal::app::RunThreadFactory> runThreadFactory_;
-  std::unique_ptr<kordal::acquisition::EventSink> runEventSink_;
-  std::atomic<bool> goOnlinePending_{false};  // the watchdog's one outstanding request
 
   // Main-window event table, menus rebuilt as they open, ribbon dispatch, tool states, new
   // dyno windows and Properties (app/commands/main_frame_event_table.cpp, app/commands/main_frame_commands.cpp);
@@ -820,11 +684,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   const wxPageSetupDialogData* GetPageSetupData() const { return pageSetupData; }
   // About (1296, Ctrl+A): the about box, modal.
   void OnAbout(wxCommandEvent& event);
-  // Online (1248), Record (1249) and Clear (1250): ToggleOnline, ToggleRecording and
-  // ClearAcquisitionData.
-  void OnOnline(wxCommandEvent& event);
-  void OnRecord(wxCommandEvent& event);
-  void OnClearAcquisitionData(wxCommandEvent& event);
 
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
@@ -903,9 +762,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // `progress` (may be null) and the application's progress indicator (the status bar's).
   void AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only);
   void DoAnalysis(DataSource* source, ProgressDialog* progress);
-  // The application's progress indicator, which the recording's progress also uses (a task-bar
-  // button's elsewhere, the status bar's here): 0 .. 100, 0 hidden.
-  void SetApplicationProgress(int32_t percent) { recordingProgress_ = percent; }
   // The Data and Analysis menus' commands on the sources (kordal::app::RunDataSourceCommand):
   // Close All Files (120), Close File (121 + n), Recalculate All (321) and Recalculate of list
   // position id - 322, Reload All Files (422), Reload All Closed Files (423), Reload File

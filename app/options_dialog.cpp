@@ -8,12 +8,12 @@
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
 
-#include "app/startup/app_options.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
@@ -108,7 +108,7 @@ void WriteStoredOptionValues(wxConfigBase& registry, const StoredOptionValues& v
 }
 
 int RunningLanguage() {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return app ? app->language : kLanguageDefault;
 }
 

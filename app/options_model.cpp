@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 
 namespace kordal::app {
 

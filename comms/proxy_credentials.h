@@ -3,7 +3,7 @@
 // "Proxy Authentication" dialog.
 //
 // The application object holds one ProxyCredentials for the whole process; start-up fills it
-// from stored credentials (app/startup/startup_settings.h), the HTTPS requests of comms/web_exchange.h
+// from stored credentials (app/shared/startup_settings.h), the HTTPS requests of comms/web_exchange.h
 // offer it to a proxy that asks, and AskProxyCredentials replaces it with what the user enters.
 // A request on the GUI thread and one on the housekeeping thread may use it at once: every
 // access takes its lock and hands out a copy.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/startup/app_config.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "fuzz_folder.h"
 #include "fuzz_reports.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/startup/app_config.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "util/log.h"
 
 int main(int argc, char** argv) {

@@ -53,13 +53,6 @@ const std::vector<ToolStateChange>& ToolsDisabledWithoutChild() {
   return tools;
 }
 
-std::optional<size_t> BlockIndex(int id, int first, size_t count) {
-  if (id < first) return std::nullopt;
-  const size_t index = static_cast<size_t>(id - first);
-  if (index >= count) return std::nullopt;
-  return index;
-}
-
 bool RemoteEndpointChanged(const RemoteEndpoint& before, const RemoteEndpoint& after) {
   return before.address != after.address || before.port != after.port;
 }
@@ -70,7 +63,5 @@ std::optional<MenuBuilder> MenuBuilderAt(int position) {
 }
 
 bool ChildUpdatesMenu(MenuBuilder builder, bool child_active) { return builder == MenuBuilder::kView && child_active; }
-
-std::string DynoWindowName(uint32_t number) { return "dyno_" + std::to_string(number); }
 
 }  // namespace kordal::app

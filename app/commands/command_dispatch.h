@@ -51,13 +51,6 @@ struct ToolStateChange {
 // The diagram tools an empty desktop disables, in the order they are disabled.
 const std::vector<ToolStateChange>& ToolsDisabledWithoutChild();
 
-// ---- Block commands -------------------------------------------------------------------------
-
-// The index of command `id` in the block that starts at `first`, when the list the block
-// enumerates has more than that many entries; nothing for an id below the block or an index
-// at or past `count` (a menu built for a longer list than the one there is now).
-std::optional<size_t> BlockIndex(int id, int first, size_t count);
-
 // ---- Properties -----------------------------------------------------------------------------
 
 // The remote unit's address and port as the options hold them.
@@ -79,10 +72,5 @@ std::optional<MenuBuilder> MenuBuilderAt(int position);
 // Whether opening that menu also lets the active child window check and enable its items
 // (the Diagram menu, when a child window is active).
 bool ChildUpdatesMenu(MenuBuilder builder, bool child_active);
-
-// ---- New windows ----------------------------------------------------------------------------
-
-// The name of a new dyno window numbered `number` by the window counter: "dyno_<number>".
-std::string DynoWindowName(uint32_t number);
 
 }  // namespace kordal::app

@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_types.h"
 #include "analysis/config_checks.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "daq/device_backup.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"

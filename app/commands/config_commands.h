@@ -60,7 +60,7 @@ inline constexpr int kCommandConfigureData = 1225;
 inline constexpr int kCommandConfigureSourceFirst = 221;
 inline constexpr int kCommandConfigureSourceLast = 320;
 
-// Box styles beyond app/commands/box_codes.h (the widget library's values).
+// Box styles beyond app/shared/box_codes.h (the widget library's values).
 inline constexpr int kBoxInformation = 0x4 | 0x800;    // wxOK | wxICON_INFORMATION
 inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;  // wxYES_NO | wxICON_QUESTION
 
@@ -160,7 +160,7 @@ class ConfigCommandHost {
   virtual void RefreshDiagrams(bool force) = 0;
   // Re-applies the run buttons and the tool states.
   virtual void RefreshInterface() = 0;
-  // A modal box captioned "KordalRT" in a style of app/commands/box_codes.h or above; the answer.
+  // A modal box captioned "KordalRT" in a style of app/shared/box_codes.h or above; the answer.
   virtual int ShowMessage(const std::string& text, int style) = 0;
   // The NI device list (forced: even when the device names are unchanged), the CAN hardware
   // list and the channels' device serial numbers.

@@ -4,8 +4,8 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 
-#include "app/startup/app_options.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/projects/data_source_commands.h"
 #include "app/commands/open_and_process.h"
@@ -14,7 +14,7 @@
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
 #include "util/gui/progress.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "dialogs/batch_template_manager_dlg.h"
 #include "util/log.h"
 
@@ -88,7 +88,7 @@ void MainFrame::OnBatchProcess(wxCommandEvent&) {
   {
     // The registry object stays open for the dialog's life: its OK writes the folder.
     const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
-    const KordalRT* app = GetKordalApp();
+    const ProgramState* app = GetProgramState();
     const wxString documents =
         wxString::FromUTF8(app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents);
     BatchProcess::TemplateManager manager = batchTemplateManager_;

@@ -7,12 +7,12 @@
 #include <wx/ribbon/buttonbar.h>
 
 #include "app/about_dialog.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/command_dispatch.h"
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/options_dialog.h"
 #include "plot/plot_window.h"
@@ -54,8 +54,8 @@ bool MainFrame::HandleRibbonCommand(wxRibbonButtonBarEvent& event) {
     case RibbonMainCommand::kSaveProjectAs: SaveProjectAs(); return true;
     case RibbonMainCommand::kProperties: ShowProperties(); return true;
     case RibbonMainCommand::kNewDiagram: NewDiagram(); return true;
-    case RibbonMainCommand::kOnline: ToggleOnline(); return true;
-    case RibbonMainCommand::kRecord: ToggleRecording(); return true;
+    case RibbonMainCommand::kOnline: Runs().ToggleOnline(); return true;
+    case RibbonMainCommand::kRecord: Runs().ToggleRecording(); return true;
     case RibbonMainCommand::kAsMenuCommand: {
       // The menu command's own road: the active child window first, then this window's table.
       wxCommandEvent command(wxEVT_MENU, id);
@@ -119,7 +119,7 @@ void MainFrame::OnNewDynoInterface(wxCommandEvent&) {
   child->SetView(panel, kViewDyno);
   child->SetTabNumber(currentTab);
   child->ShowInFront();
-  RefreshInterface();
+  Runs().RefreshInterface();
   SetModified();
 }
 
@@ -143,7 +143,7 @@ void MainFrame::ShowProperties() {
   // The dialog edits the remote unit's address and port in the options; the remote-unit
   // thread connects again with them when asked.
   if (daq && kordal::app::RemoteEndpointChanged(before, RemoteEndpointOf(options))) daq->update_remote_request.store(1);
-  ApplyMinimumDisplayUpdate(residentThreads_.displayThread.get());
+  ApplyMinimumDisplayUpdate(Runs().Resident().displayThread.get());
   if (tabBar) tabBar->Show(tabPageCounter > 0);
   Layout();
   RefreshDiagrams(false);
@@ -165,7 +165,3 @@ void MainFrame::OnAbout(wxCommandEvent&) {
   about box(this, daq);
   box.ShowModal();
 }
-
-void MainFrame::OnOnline(wxCommandEvent&) { ToggleOnline(); }
-void MainFrame::OnRecord(wxCommandEvent&) { ToggleRecording(); }
-void MainFrame::OnClearAcquisitionData(wxCommandEvent&) { ClearAcquisitionData(); }

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
-#include "app/startup/app_options.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/app_options.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "app/commands/database_export.h"
-#include "app/mdi/display_update_guard.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/display_update_guard.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
-#include "app/startup/setup_environment.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/setup_environment.h"
+#include "app/shared/startup_settings.h"
 #include "app/commands/vendor_switch.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
@@ -201,9 +201,9 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   DAQStructure* Daq() override { return frame_->daq; }
   DataSource* DataSources() override { return frame_->dataSources; }
   kordal::app::ConfigDialogRunner& Dialogs() override { return *frame_->configDialogs_; }
-  bool PauseXCPThread() override { return frame_->PauseXCPThread(); }
-  void UpdateRemote() override { frame_->UpdateRemote(); }
-  void GetRemoteConfig() override { frame_->GetRemoteConfig(); }
+  bool PauseXCPThread() override { return frame_->Runs().PauseXCPThread(); }
+  void UpdateRemote() override { frame_->Runs().UpdateRemote(); }
+  void GetRemoteConfig() override { frame_->Runs().GetRemoteConfig(); }
   void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
 
   // The views and the render tick that redraws them are held while the live file is rebuilt.
@@ -226,7 +226,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
   void UpdateMaxCycles() override { frame_->UpdateMaxCycles(); }
   void RefreshDiagrams(bool force) override { frame_->RefreshDiagrams(force); }
-  void RefreshInterface() override { frame_->RefreshInterface(); }
+  void RefreshInterface() override { frame_->Runs().RefreshInterface(); }
   int ShowMessage(const std::string& text, int style) override {
     const wxString message = wxGetTranslation(wxString::FromUTF8(text));
     if (frame_->configMessage_) return frame_->configMessage_(message, style);
@@ -244,7 +244,7 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->correctTDC_ = dialog; }
   void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { frame_->tdcDetermination_ = dialog; }
   std::string DAQConfigPath() override {
-    const KordalRT* app = GetKordalApp();
+    const ProgramState* app = GetProgramState();
     return app ? app->daqConfigPath.utf8_string() : std::string();
   }
   void SetRemoteOption(bool remote) override {

@@ -1,14 +1,14 @@
 // The main window's data-file tools: the CAN log decoding and the I-File survey of
 // app/commands/data_file_tools.h over this window's dialogs, the registry and the documents folder.
 #include "app/commands/data_file_tools.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 
 namespace {
 
 std::string DocumentsFolder() {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents;
 }
 

@@ -18,6 +18,12 @@ void Run(MainFrame* frame, wxEvent& event) {
   (frame->*Handler)(static_cast<Event&>(event));
 }
 
+// A row whose handler belongs to one of the window's units, which `Owner` hands out.
+template <typename Unit, Unit& (MainFrame::*Owner)(), typename Event, void (Unit::*Handler)(Event&)>
+void RunUnit(MainFrame* frame, wxEvent& event) {
+  ((frame->*Owner)().*Handler)(static_cast<Event&>(event));
+}
+
 }  // namespace
 
 // The type is read through a function: the program's own event types get their values during
@@ -26,6 +32,15 @@ void Run(MainFrame* frame, wxEvent& event) {
   EventRow {                                                                                                 \
 #handler, [] { return static_cast<wxEventType>(type); }, first, last, &Run < Event, &MainFrame::handler> \
   }
+#define KORDAL_UNIT_ROW(type, first, last, Event, Unit, owner, handler)                                              \
+  EventRow {                                                                                                         \
+#handler, [] { return static_cast<wxEventType>(type); }, first, last, &RunUnit < Unit, &MainFrame::owner, Event, \
+                                                          &Unit::handler>                                            \
+  }
+#define KORDAL_RUN_ANY(type, handler) \
+  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, wxCommandEvent, kordal::app::RunController, Runs, handler)
+#define KORDAL_RUN_MENU(first, last, handler) \
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::RunController, Runs, handler)
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
 
@@ -90,15 +105,15 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
 std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
   return {
       KORDAL_ANY(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent, OnCrashReportsUploaded),
-      KORDAL_ANY(wxEVT_DAQ_FINISHED, wxCommandEvent, OnDAQFinished),
-      KORDAL_ANY(wxEVT_DAQ_FINISHED_CLOSE, wxCommandEvent, OnDAQFinishedClose),
-      KORDAL_ANY(wxEVT_GO_OFFLINE, wxCommandEvent, OnGoOffline),
-      KORDAL_ANY(wxEVT_GO_ONLINE, wxCommandEvent, OnGoOnline),
-      KORDAL_ANY(wxEVT_RECORDING_FINISHED, wxCommandEvent, OnRecordingFinished),
-      KORDAL_ANY(wxEVT_START_RECORDING, wxCommandEvent, OnStartRecording),
-      KORDAL_ANY(wxEVT_STOP_RECORDING, wxCommandEvent, OnStopRecording),
-      KORDAL_ANY(wxEVT_REMOTE_STATE, wxCommandEvent, OnRemoteState),
-      KORDAL_ANY(wxEVT_RECORDING_PROGRESS, wxCommandEvent, OnRecordingProgress),
+      KORDAL_RUN_ANY(wxEVT_DAQ_FINISHED, OnDAQFinished),
+      KORDAL_RUN_ANY(wxEVT_DAQ_FINISHED_CLOSE, OnDAQFinishedClose),
+      KORDAL_RUN_ANY(wxEVT_GO_OFFLINE, OnGoOffline),
+      KORDAL_RUN_ANY(wxEVT_GO_ONLINE, OnGoOnline),
+      KORDAL_RUN_ANY(wxEVT_RECORDING_FINISHED, OnRecordingFinished),
+      KORDAL_RUN_ANY(wxEVT_START_RECORDING, OnStartRecording),
+      KORDAL_RUN_ANY(wxEVT_STOP_RECORDING, OnStopRecording),
+      KORDAL_RUN_ANY(wxEVT_REMOTE_STATE, OnRemoteState),
+      KORDAL_RUN_ANY(wxEVT_RECORDING_PROGRESS, OnRecordingProgress),
       KORDAL_ANY(wxEVT_USER_CLEAR_MESSAGE_BOX, wxCommandEvent, OnUserClearMessage),
       KORDAL_ANY(wxEVT_USER_MESSAGE_BOX, wxCommandEvent, OnUserMessage),
       KORDAL_ANY(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent, OnUserPopup),
@@ -194,9 +209,9 @@ std::vector<MainFrame::EventRow> MainFrame::AnalysisRows() {
 std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
   return {
       KORDAL_MENU(1186, 1195, OnHardwareType),
-      KORDAL_MENU(1248, 1248, OnOnline),
-      KORDAL_MENU(1249, 1249, OnRecord),
-      KORDAL_MENU(1250, 1250, OnClearAcquisitionData),
+      KORDAL_RUN_MENU(1248, 1248, OnOnline),
+      KORDAL_RUN_MENU(1249, 1249, OnRecord),
+      KORDAL_RUN_MENU(1250, 1250, OnClearAcquisitionData),
       KORDAL_MENU(1251, 1251, OnAdvancedConfigureDAQ),
       KORDAL_MENU(1252, 1252, OnConfigureDAQCommand),
       KORDAL_MENU(1253, 1253, OnConfigureFile),
@@ -234,12 +249,15 @@ std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
 // Status-bar quantities (1327: rotate).
 std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
   return {
-      KORDAL_MENU(1327, 1377, OnStatusQuantity),
+      KORDAL_UNIT_ROW(wxEVT_MENU, 1327, 1377, wxCommandEvent, kordal::app::StatusPanel, Status, OnStatusQuantity),
   };
 }
 // clang-format on
 
 #undef KORDAL_MENU
+#undef KORDAL_RUN_MENU
+#undef KORDAL_RUN_ANY
+#undef KORDAL_UNIT_ROW
 #undef KORDAL_ANY
 #undef KORDAL_ROW
 
@@ -259,6 +277,6 @@ void MainFrame::BindEventTable() {
   Bind(wxEVT_IDLE, &MainFrame::OnKeepKeyboardFocus, this);
   Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
   Bind(wxEVT_IDLE, &MainFrame::OnRefreshMenus, this);
-  BindRunEvents();
+  Runs().BindRunEvents();
   BindConfigHandlers();
 }

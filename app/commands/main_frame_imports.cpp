@@ -9,11 +9,11 @@
 #include <wx/intl.h>
 
 #include "analysis/filedata.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/commands/import_export.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "dialogs/cas_import_dlg.h"
 #include "dialogs/csv_import_dlg.h"
 #include "dialogs/edit_channel_dlg.h"
@@ -33,7 +33,7 @@ const char kRawWildcard[] = "ASCII CSV (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)
 wxString Translated(const std::string& text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 wxString DocumentsFolder() {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return wxString::FromUTF8(app != nullptr ? app->folders.documents : kordal::app::SystemFolders().documents);
 }
 

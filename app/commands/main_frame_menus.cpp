@@ -9,7 +9,7 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/commands/command_dispatch.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
 #include "comms/crash_dumps.h"
@@ -130,13 +130,13 @@ std::vector<kordal::app::MenuItemSpec> MainFrame::MenuRows(kordal::app::MenuBuil
   if (fresh && builder == MenuBuilder::kEdit) menuClipboardHoldsDiagram_ = kordal::app::ClipboardHoldsDiagram();
   if (fresh && builder == MenuBuilder::kHelp) menuCrashDumps_ = CountCrashDumps(ProgramDataFolder());
   switch (builder) {
-    case MenuBuilder::kFile: return kordal::app::FileMenuRows(guiRunState, kind);
+    case MenuBuilder::kFile: return kordal::app::FileMenuRows(Runs().GetGuiRunState(), kind);
     case MenuBuilder::kEdit: return kordal::app::EditMenuRows(kind, menuClipboardHoldsDiagram_);
     case MenuBuilder::kView: return kordal::app::DiagramMenuRows(kind, title);
-    case MenuBuilder::kData: return kordal::app::DataMenuRows(guiRunState, ListedSources());
-    case MenuBuilder::kAnalysis: return kordal::app::AnalysisMenuRows(guiRunState, SourceNames());
+    case MenuBuilder::kData: return kordal::app::DataMenuRows(Runs().GetGuiRunState(), ListedSources());
+    case MenuBuilder::kAnalysis: return kordal::app::AnalysisMenuRows(Runs().GetGuiRunState(), SourceNames());
     case MenuBuilder::kDAQ:
-      return kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, guiRunState));
+      return kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, Runs().GetGuiRunState()));
     case MenuBuilder::kWindow: return kordal::app::WindowMenuRows(ReadWindowMenuState());
     case MenuBuilder::kHelp: return kordal::app::HelpMenuRows(menuCrashDumps_);
   }

@@ -5,9 +5,9 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/commands/diagram_report.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "plot/plot_window.h"
 
 namespace {
@@ -56,7 +56,7 @@ void MainFrame::BuildReport() {
   }
   source.counted_windows = CountPlotWindows(currentTab, false);
   for (kordal::app::MdiChildFrame* child : GetChildFrames()) source.windows.push_back(ReportWindowOf(child));
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   const std::string documents = app ? app->folders.documents : kordal::app::SystemFolders().documents;
   source.logo_path = documents + "/KordalRT/report_logo.png";
   source.new_picture_file = kordal::app::NewPrivateTempFile;

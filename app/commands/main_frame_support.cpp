@@ -3,9 +3,9 @@
 #include <wx/filedlg.h>
 
 #include "app/commands/daq_hardware_report.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/commands/support_commands.h"
 #include "util/gui/messages.h"
 
@@ -43,5 +43,5 @@ void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateC
 bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
 
 bool MainFrame::UploadFile(const wxString& path) {
-  return kordal::app::UploadFile(path, utcClock_ ? utcClock_() : std::time(nullptr), uploadTransport_, ShowBox);
+  return kordal::app::UploadFile(path, Status().UtcNow(), uploadTransport_, ShowBox);
 }

@@ -6,9 +6,9 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/commands/daq_hardware_report.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/commands/web_access.h"
 #include "comms/crash_upload.h"
 #include "daq/daq_structure.h"

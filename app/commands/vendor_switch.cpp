@@ -1,7 +1,7 @@
 // The DAQ vendor switch's rules (see app/commands/vendor_switch.h).
 #include "app/commands/vendor_switch.h"
 
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "daq/daq_file.h"
 #include "daq/log_entry.h"

@@ -33,7 +33,7 @@ class VendorSwitchHost {
   virtual void GetRemoteConfig() = 0;
   // Loads the virtual engine of the simulated back-end.
   virtual void Load_Virtual_Engine() = 0;
-  // A modal box captioned "KordalRT" in a style of app/commands/box_codes.h (or config_commands.h);
+  // A modal box captioned "KordalRT" in a style of app/shared/box_codes.h (or config_commands.h);
   // the answer (kAnswerYes, kAnswerNo, ...).
   virtual int ShowMessage(const std::string& text, int style) = 0;
   // The application's DAQ configuration file.

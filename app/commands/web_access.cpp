@@ -1,7 +1,7 @@
 #include "app/commands/web_access.h"
 
-#include "app/startup/kordal_rt.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/program_state.h"
+#include "app/shared/startup_settings.h"
 #include "comms/proxy_dialog.h"
 #include "util/gui/messages.h"
 
@@ -22,7 +22,7 @@ void SetTrustedAuthoritiesForTesting(const std::string& authority_file) {
 
 kordal::comms::WebAccess ProgramWebAccess() {
   static kordal::comms::ProxyCredentials without_application;
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   kordal::comms::ProxyCredentials* credentials = app ? &app->proxyCredentials : &without_application;
   kordal::comms::WebAccess access;
   access.server = kordal::comms::ReadWebServer(*OpenRegistry());

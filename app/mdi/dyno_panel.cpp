@@ -301,3 +301,9 @@ void EnableDynoMenuItems(wxDynoInterface*, wxToolBarBase* tool_bar) {
   for (int id : kTools)
     if (tool_bar->FindById(id)) tool_bar->EnableTool(id, false);
 }
+
+namespace kordal::app {
+
+std::string DynoWindowName(uint32_t number) { return "dyno_" + std::to_string(number); }
+
+}  // namespace kordal::app

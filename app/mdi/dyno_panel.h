@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/mdi/dyno_values.h"
 #include "plot/data_list.h"
@@ -126,3 +127,10 @@ class wxDynoInterface {
 // Disables the diagram tools that do not apply to a dyno window; nothing for a null tool
 // bar. The panel is not used.
 void EnableDynoMenuItems(wxDynoInterface* panel, wxToolBarBase* tool_bar);
+
+namespace kordal::app {
+
+// The name of a new dyno window numbered `number` by the window counter: "dyno_<number>".
+std::string DynoWindowName(uint32_t number);
+
+}  // namespace kordal::app

@@ -2,9 +2,9 @@
 // what the diagrams and data lists in them ask of the main window (its PlotHost).
 #include <wx/menu.h>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "diagram/diagram_style.h"
 #include "plot/plot_host.h"
@@ -18,7 +18,7 @@ class MainFrameChildHost : public ChildFrameHost {
   int32_t GetCurrentTab() const override { return frame_->currentTab; }
   uint32_t NextWindowNumber() override { return ++frame_->frameCounter; }
   bool SetModified() override { return frame_->SetModified(); }
-  void RefreshInterface() override { frame_->RefreshInterface(); }
+  void RefreshInterface() override { frame_->Runs().RefreshInterface(); }
   void UpdateToolbarState() override { frame_->UpdateToolbarState(); }
   void CloseTabWindows(wxWindow* keep, int32_t tab) override { frame_->CloseTabWindows(keep, tab); }
   void SetMarqueeZoomTool(bool on) override { frame_->marqueeZoom = on; }

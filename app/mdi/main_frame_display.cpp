@@ -12,7 +12,7 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/mdi/linked_axes.h"
 #include "app/main_frame.h"
 #include "plot/axis_ranges.h"
@@ -114,7 +114,7 @@ std::vector<std::unique_ptr<kordal::app::DisplayChild>> MainFrame::CollectDispla
 void MainFrame::StartTimer() {
   renderTimer.reset();
   renderTimer = std::make_unique<kordal::app::RenderTimer>([this] { OnRenderTimer(); });
-  fastRender = false;
+  Runs().ForgetRenderPace();
   renderTimer->period = kTimerPeriodMs;
   renderTimer->Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 }
@@ -123,7 +123,7 @@ void MainFrame::OnRenderTimer() {
   const uint32_t now = get_microseconds();
   const float interval_ms = static_cast<float>(static_cast<uint32_t>(now - previousTick_)) / 1000.0f;
   if (!daq) return;
-  UpdateStatusBar();
+  Status().UpdateStatusBar();
   // The TDC Determination dialog is modal: this tick is what runs its measurement.
   kordal::app::RefreshWhenDue(tdcDetermination_, static_cast<double>(daq->display_interval.load()));
   if (AppOptions* options = GetAppOptions(); options && options->headless) return;
@@ -156,20 +156,19 @@ void MainFrame::OnDisplayIdle(wxIdleEvent& event) {
 void MainFrame::SetCurrentCycle(uint32_t cycle) {
   cycle = kordal::app::ClampCycle(cycle, cycleCount);
   currentCycle = cycle;
-  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
-  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
+  Status().ShowCycle(cycle);
   RefreshDiagrams(true);
 }
 
 void MainFrame::OnCycleSlider(wxCommandEvent&) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
-  const uint32_t position = cycleSlider ? static_cast<uint32_t>(std::max(0, cycleSlider->GetValue())) : 0;
+  const uint32_t position = Status().SliderPosition();
   SetCurrentCycle(kordal::app::SliderCycle(acquiring, daq ? daq->display_cycle.load() : 0, position, cycleCount));
 }
 
 void MainFrame::OnCycleEntered(wxCommandEvent&) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
-  const wxString text = cycleEntry ? cycleEntry->GetValue() : wxString();
+  const wxString text = Status().EntryText();
   if (const std::optional<uint32_t> cycle =
           kordal::app::EntryCycle(acquiring, daq ? daq->display_cycle.load() : 0, text.utf8_string(), cycleCount))
     SetCurrentCycle(*cycle);
@@ -218,10 +217,6 @@ void MainFrame::SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy
     if (kordal::app::ApplyLinkedRanges(*ranges, plot->State(), copy_x, copy_y)) plot->Refresh(true);
   }
 }
-
-void MainFrame::StartElapsedTimer() { elapsedMark = get_microseconds64(); }
-
-double MainFrame::GetElapsedMs() const { return static_cast<double>(get_microseconds64() - elapsedMark) / 1000.0; }
 
 void MainFrame::SetTab(int32_t tab) {
   currentTab = tab;
@@ -315,7 +310,7 @@ void MainFrame::MoveTab(int32_t from, int32_t to) {
 void MainFrame::ResetProjectWindows() {
   const bool was_resetting = resettingWindows;
   resettingWindows = true;
-  if (KordalRT* app = GetKordalApp()) app->projectPath.clear();
+  if (ProgramState* app = GetProgramState()) app->projectPath.clear();
   UpdateTitle();
   CloseTabWindows(nullptr, -1);
   if (renderTimer) ++renderTimer->pauseCounter;

@@ -67,6 +67,6 @@ void MainFrame::PrepareViewsForRun() {
 
 void MainFrame::UpdateMaxCycles() {
   cycleCount = kordal::app::SliderCycleCount(daq, dataSources);
-  if (cycleSlider) cycleSlider->SetRange(0, static_cast<int>(cycleCount - 1));
+  Status().SetCycleRange(static_cast<int>(cycleCount - 1));
   SetCurrentCycle(currentCycle);
 }

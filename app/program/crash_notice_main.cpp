@@ -6,7 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 
 class CrashNotice : public wxApp {
  public:

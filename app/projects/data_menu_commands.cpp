@@ -3,7 +3,7 @@
 #include <wx/defs.h>
 #include <wx/intl.h>
 
-#include "app/commands/command_dispatch.h"
+#include "app/shared/command_blocks.h"
 #include "diagram/data_source.h"
 
 namespace kordal::app {

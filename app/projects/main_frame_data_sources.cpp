@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/main_frame.h"
 #include "daq/acquisition_view.h"
 #include "diagram/data_source.h"

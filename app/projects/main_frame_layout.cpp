@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/main_frame.h"
 #include "app/commands/main_menus.h"
 #include "app/projects/project_commands.h"
@@ -78,16 +78,7 @@ void MainFrame::OnSize(wxSizeEvent& event) {
   // The bar spans the frame's client width; the bar itself may be placed only after this
   // event, so its own width can still be the old one.
   const wxSize size(GetClientSize().GetWidth(), bar->GetSize().GetHeight());
-  wxClientDC dc(bar);
-  dc.SetFont(bar->GetFont());
-  const wxSize m = dc.GetTextExtent("M");
-  const kordal::app::CycleControlPlaces places = kordal::app::PlaceCycleControls(
-      size, m.GetWidth(), m.GetHeight(),
-      {statusIcon != nullptr, cycleEntry != nullptr, cycleSlider != nullptr, cycleLabel != nullptr});
-  if (statusIcon) statusIcon->Move(*places.icon);
-  if (cycleEntry) cycleEntry->SetSize(*places.entry);
-  if (cycleSlider) cycleSlider->SetSize(*places.slider);
-  if (cycleLabel) cycleLabel->Move(*places.label);
+  Status().PlaceCycleControls(size);
   bar->Refresh(true);
   if (wxWindow* client = GetClientWindow()) client->Refresh(true);
 }
@@ -151,7 +142,7 @@ void MainFrame::OnPageChanged(wxBookCtrlEvent& event) {
 
 void MainFrame::OnDPIChanged(wxDPIChangedEvent& event) {
   if (tabBar && tabBar->GetPageCount() > 0) SetNotebookPageText(tabBar, 0, tabBar->GetPageText(0));
-  SizeStatusFields();
+  Status().SizeStatusFields();
   event.Skip();
 }
 

@@ -13,9 +13,9 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
@@ -32,7 +32,7 @@ constexpr const char* kSaveAsFolderKey = "Pathnames/SaveAs";
 constexpr const char* kHistoryGroup = "Project History";
 
 wxString DocumentsFolder() {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return wxString::FromUTF8(app ? app->folders.documents : kordal::app::SystemFolders().documents);
 }
 
@@ -115,12 +115,12 @@ void MainFrame::RememberDataFileFolder(const char* key, const wxString& folder) 
 // ---- Project path and history ----------------------------------------------------------------
 
 wxString MainFrame::GetProjectPath() const {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return app ? app->projectPath : projectPath_;
 }
 
 void MainFrame::SetProjectPath(const wxString& path) {
-  if (KordalRT* app = GetKordalApp())
+  if (ProgramState* app = GetProgramState())
     app->projectPath = path;
   else
     projectPath_ = path;
@@ -128,7 +128,7 @@ void MainFrame::SetProjectPath(const wxString& path) {
 }
 
 wxFileHistory* MainFrame::GetProjectHistory() const {
-  const KordalRT* app = GetKordalApp();
+  const ProgramState* app = GetProgramState();
   return app ? app->projectHistory : projectHistory_;
 }
 
@@ -395,7 +395,7 @@ void MainFrame::NewDiagram() {
     }
     if (selection) FreePlotList(&selection->plots);
   }
-  SetRunButtons(guiRunState);
+  Runs().SetRunButtons(Runs().GetGuiRunState());
   UpdateToolbarState();
   if (created) SetModified();
 }

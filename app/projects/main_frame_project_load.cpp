@@ -12,13 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
-#include "app/commands/command_dispatch.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
@@ -65,7 +64,7 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
   void CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) override;
 
   bool HasPlotDefaults() override {
-    const KordalRT* app = GetKordalApp();
+    const ProgramState* app = GetProgramState();
     const kordal::app::ProgramFolders folders = app ? app->folders : kordal::app::SystemFolders();
     return wxFileName::FileExists(Utf8(kordal::app::AppDataFolder(folders) + "/plot_defaults.db"));
   }
@@ -289,7 +288,7 @@ bool MainFrame::LoadProjectFile(const wxString& path, bool show_open_error) {
     if (show_open_error)
       projectUi_->Ask(this, wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
                       wxOK | wxICON_ERROR);
-    RefreshInterface();
+    Runs().RefreshInterface();
     return false;
   }
   if (error.what != ProjectRefusal::kEmpty) {

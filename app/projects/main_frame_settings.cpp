@@ -4,20 +4,20 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include "app/startup/app_options.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/projects/settings_save.h"
 #include "app/projects/settings_upload.h"
 #include "app/commands/support_commands.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"
 #include "util/gui/window_helpers.h"
 
 class MainFrame::SettingsHost : public kordal::app::SettingsSaveHost {
  public:
-  explicit SettingsHost(MainFrame& frame) : frame_(frame), app_(GetKordalApp()), options_(GetAppOptions()) {}
+  explicit SettingsHost(MainFrame& frame) : frame_(frame), app_(GetProgramState()), options_(GetAppOptions()) {}
 
   wxString ProjectPath() const override { return frame_.GetProjectPath(); }
   bool ProjectModified() const override { return frame_.modified; }
@@ -56,7 +56,7 @@ class MainFrame::SettingsHost : public kordal::app::SettingsSaveHost {
 
  private:
   MainFrame& frame_;
-  KordalRT* app_;
+  ProgramState* app_;
   AppOptions* options_;
 };
 

@@ -3,9 +3,9 @@
 // bar, and the Recalculate commands.
 #include <wx/intl.h>
 
-#include "app/startup/app_options.h"
-#include "app/mdi/display_update_guard.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/app_options.h"
+#include "app/shared/display_update_guard.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "diagram/data_source.h"
 #include "project/data_file_loader.h"
@@ -66,7 +66,7 @@ DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& d
   context.warn = [this](const std::string& message, const std::string& caption) {
     projectUi_->Ask(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
   };
-  context.pauseXCP = [this] { return PauseXCPThread(); };
+  context.pauseXCP = [this] { return Runs().PauseXCPThread(); };
   context.withDisplayHeld = [](const std::function<void()>& work) {
     DisplayUpdateGuard held;
     work();
@@ -97,18 +97,19 @@ kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::proje
   kordal::project::OfflineAnalysisContext context;
   context.daq = daq;
   context.progress = progress;
-  context.applicationProgress = [this](int percent) { SetApplicationProgress(percent); };
+  context.applicationProgress = [this](int percent) { Status().SetApplicationProgress(percent); };
   context.translate = Translate;
   context.processors = analysisProcessors_;
   return context;
 }
 
 void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
-  SetStatusInfo(code, message, title);
+  Status().SetStatusInfo(code, message, title);
 }
 
 bool MainFrame::AcquisitionRuns() const {
-  return guiRunState == kRunStarting || guiRunState == kRunOnline || guiRunState == kRunStopping;
+  const int32_t state = runs_->GetGuiRunState();
+  return state == kRunStarting || state == kRunOnline || state == kRunStopping;
 }
 
 bool MainFrame::RefuseWhileAcquiring() {

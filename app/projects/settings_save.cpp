@@ -2,7 +2,7 @@
 
 #include <wx/filename.h>
 
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "diagram/data_source.h"
 
 namespace kordal::app {

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's geometry and its small gestures as plain arithmetic: where the status
-// bar's cycle controls go, where tiled plot windows go, which tab-page changes count, the
+// The main window's geometry and its small gestures as plain arithmetic: where tiled plot
+// windows go, which tab-page changes count, the
 // tab-drag gesture, the items of the page and diagram menus, the pairs of the "Change
 // Sources" menu, the watermark's place, and the decisions of the save question and of a
 // close.
@@ -18,37 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 
 namespace kordal::app {
-
-// ---- Status-bar cycle controls ---------------------------------------------------------
-
-// Which cycle controls exist; a missing one takes no room.
-struct CycleControlsPresent {
-  bool icon = true;
-  bool entry = true;
-  bool slider = true;
-  bool label = true;
-};
-
-// Places in the status bar's coordinates; a control that does not exist has no place. The
-// label keeps its own size, so only its position is given.
-struct CycleControlPlaces {
-  std::optional<wxPoint> icon;
-  std::optional<wxRect> entry;
-  std::optional<wxRect> slider;
-  std::optional<wxPoint> label;
-};
-
-// Slider width in characters of "M" for a bar `bar_width` wide: a quarter of the characters
-// that fit, but never more than the room beyond 73 characters, kept within 9 to 27. A
-// character width of 0 or less counts as 1.
-int SliderCharacters(int bar_width, int char_width);
-
-// The controls from the bar's right end leftwards: icon, entry, slider, label.
-CycleControlPlaces PlaceCycleControls(const wxSize& bar, int char_width, int char_height,
-                                      const CycleControlsPresent& present);
 
 // ---- Tiling ------------------------------------------------------------------------------
 

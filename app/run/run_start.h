@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "daq/daq_structure.h"
 
 namespace kordal::app {

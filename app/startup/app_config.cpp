@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "daq/batch_templates.h"
 #include "daq/daq_file_io.h"
 #include "util/binary_records.h"

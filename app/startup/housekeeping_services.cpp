@@ -6,10 +6,10 @@
 #include <memory>
 #include <set>
 
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/commands/web_access.h"
 #include "comms/crash_dumps.h"
 #include "comms/crash_upload.h"

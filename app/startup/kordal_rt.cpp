@@ -13,7 +13,7 @@
 #include "analysis/analysis_types.h"
 #include "analysis/plugin_loader.h"
 #include "app/startup/app_config.h"
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "app/main_frame.h"
 #include "app/startup/program_links.h"
 #include "app/startup/task_bar_icon.h"
@@ -71,21 +71,11 @@ wxSize VirtualScreenSize() {
 
 }  // namespace
 
-KordalRT::KordalRT() : folders(kordal::app::SystemFolders()), secretStore(kordal::app::SystemSecretStore()) {}
+KordalRT::KordalRT() = default;
 
 KordalRT::~KordalRT() = default;
 
 KordalRT* GetKordalApp() { return dynamic_cast<KordalRT*>(wxApp::GetInstance()); }
-
-AppOptions* GetAppOptions() {
-  KordalRT* app = GetKordalApp();
-  return app ? app->options : nullptr;
-}
-
-std::string ProgramDataFolder() {
-  const KordalRT* app = GetKordalApp();
-  return kordal::app::AppDataFolder(app ? app->folders : kordal::app::SystemFolders());
-}
 
 void KordalRT::InitialiseAppConfig() {
   kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
@@ -245,7 +235,7 @@ void KordalRT::FurnishMainWindow() {
   if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
   mainFrame->UpdateToolbarState();
   mainFrame->CreateStatusBar(1);
-  mainFrame->CreateCycleControls();
+  mainFrame->Status().CreateCycleControls();
   mainFrame->SetInterfaceHidden(options->headless);
   // A hidden window stays hidden: raising it would show it on this platform.
   if (mainFrame->IsShown() && !IsWindowMaximised(mainFrame) && !IsWindowMinimised(mainFrame)) BringToTop(mainFrame);
@@ -258,7 +248,7 @@ void KordalRT::CreateTaskBarIcon() {
 }
 
 void KordalRT::LoadAnalysisTypes() {
-  mainFrame->SetStatusField(0, _("Initialising..."));
+  mainFrame->Status().SetStatusField(0, _("Initialising..."));
   mainFrame->CheckCrashReports();
   Initialise_Analysis_Types();
   // Before the default project: its plot lists may hold formula channels.
@@ -268,7 +258,7 @@ void KordalRT::LoadAnalysisTypes() {
 }
 
 bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_config_path) {
-  mainFrame->SetStatusField(0, _("Initialising DAQ..."));
+  mainFrame->Status().SetStatusField(0, _("Initialising DAQ..."));
   if (!kordal::app::RunAcquisitionStep(registry, daq_config_path, AskYesNo, DiscardFile,
                                        [this] { return mainFrame->InitialiseDAQ(); })) {
     mainFrame->Close(true);
@@ -279,7 +269,7 @@ bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_c
 
 void KordalRT::LoadStartupProject(wxConfigBase& registry) {
   kordal::app::RunProjectStep(registry, projectPath.utf8_string(), AskYesNo, DiscardFile, [this] {
-    mainFrame->SetStatusField(0, _("Loading Project..."));
+    mainFrame->Status().SetStatusField(0, _("Loading Project..."));
     mainFrame->LoadDefaultProject(projectPath);
   });
 }
@@ -287,7 +277,7 @@ void KordalRT::LoadStartupProject(wxConfigBase& registry) {
 void KordalRT::CompleteStartup() {
   DAQStructure* daq = mainFrame->GetDAQ();
   if (daq) daq->startup_complete = 1;
-  mainFrame->SetStatusField(0, wxString());
+  mainFrame->Status().SetStatusField(0, wxString());
   // The low-speed output thread shows the program ready on the chassis.
   if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
   wxSafeYield(nullptr, false);
@@ -330,25 +320,4 @@ int KordalRT::OnExit() {
   registry->Flush();
   wxApp::OnExit();
   return 1;
-}
-
-void LoadFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
-  if (!history || !registry) return;
-  while (history->GetCount() > 0) history->RemoveFileFromHistory(0);
-  std::vector<wxString> entries;
-  for (size_t n = 1; entries.size() < static_cast<size_t>(history->GetMaxFiles()); ++n) {
-    wxString path;
-    if (!registry->Read(wxString::Format("/%s/File%d", group, static_cast<int>(n)), &path) || path.empty()) break;
-    entries.push_back(path);
-  }
-  // AddFileToHistory puts each new entry first, so the oldest goes in first.
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) history->AddFileToHistory(*it);
-  history->AddFilesToMenu();
-}
-
-void SaveFileHistory(wxFileHistory* history, wxConfigBase* registry, const wxString& group) {
-  if (!history || !registry) return;
-  for (size_t n = 0; n < static_cast<size_t>(history->GetMaxFiles()); ++n)
-    registry->Write(wxString::Format("/%s/File%d", group, static_cast<int>(n + 1)),
-                    n < history->GetCount() ? history->GetHistoryFile(n) : wxString());
 }

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/startup/program_links.h"
@@ -64,10 +64,10 @@ bool IsWindowOfKind(const wxString& name) { return name.StartsWith("frame_") || 
 // The tidy-up's steps on this window's members.
 class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
  public:
-  explicit CloseTarget(MainFrame& frame) : frame_(frame), resident_(frame.residentThreads_) {}
+  explicit CloseTarget(MainFrame& frame) : frame_(frame), resident_(frame.Runs().Resident()) {}
 
   void ShowProgress(uint32_t percent) override {
-    frame_.SetStatusField(0, wxString::Format(_("Tidying up... (%u%%)"), percent));
+    frame_.Status().SetStatusField(0, wxString::Format(_("Tidying up... (%u%%)"), percent));
   }
   bool HasAcquisition() const override { return frame_.daq != nullptr; }
   void SetStateText(const std::string& text) override { frame_.daq->summary_text = text; }
@@ -92,7 +92,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
     return adapter_.get();
   }
   std::optional<uint32_t> AnalysisSlots() const override {
-    const auto& analysis = frame_.runThreads_.analysis;
+    const auto& analysis = frame_.Runs().Threads().analysis;
     if (analysis.empty()) return std::nullopt;
     return static_cast<uint32_t>(analysis.size());
   }
@@ -111,7 +111,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
     if (mutex) (void)mutex->release();
     if (condition) (void)condition->release();
   }
-  void FreeAnalysisArray() override { frame_.runThreads_.analysis.clear(); }
+  void FreeAnalysisArray() override { frame_.Runs().Threads().analysis.clear(); }
   void DeleteWaitPair(Worker worker) override {
     auto [mutex, condition] = Pair(worker);
     if (!condition) return;
@@ -215,7 +215,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
     });
   }
   std::unique_ptr<kordal::app::RunThread>* Run(Worker worker, uint32_t slot) {
-    kordal::app::RunThreads& t = frame_.runThreads_;
+    kordal::app::RunThreads& t = frame_.Runs().Threads();
     switch (worker) {
       case Worker::kCANOutput: return &t.canOutput;
       case Worker::kRecording: return &t.recording;
@@ -234,7 +234,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
 };
 
 bool MainFrame::CloseMustWait() const {
-  return kordal::app::RunWaitInProgress() || stopPending_ || (daq && daq->daq_status.load() == DAQ_FINISHING);
+  return kordal::app::RunWaitInProgress() || runs_->IsStopPending() || (daq && daq->daq_status.load() == DAQ_FINISHING);
 }
 
 void MainFrame::DeferClose(wxCloseEvent& event) {

@@ -10,7 +10,7 @@
 #include "acquisition/ls_output_thread.h"
 #include "acquisition/time_crank_run.h"
 #include "app/about_information.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/commands/diagram_report.h"
 #include "app/colour_maps.h"
 #include "app/main_frame.h"
@@ -107,10 +107,10 @@ kordal::daq::RunRequestHooks RunRequestsTo(MainFrame* frame) {
   kordal::daq::RunRequestHooks hooks;
   hooks.post = [frame](kordal::daq::RunRequest request) {
     switch (request) {
-      case kordal::daq::RunRequest::kGoOnline: return MainFrame::GoOnline(frame);
-      case kordal::daq::RunRequest::kGoOffline: return MainFrame::GoOffline(frame);
-      case kordal::daq::RunRequest::kStartRecording: return MainFrame::GoStartRecording(frame);
-      case kordal::daq::RunRequest::kStopRecording: return MainFrame::GoStopRecording(frame);
+      case kordal::daq::RunRequest::kGoOnline: return kordal::app::RunController::GoOnline(frame);
+      case kordal::daq::RunRequest::kGoOffline: return kordal::app::RunController::GoOffline(frame);
+      case kordal::daq::RunRequest::kStartRecording: return kordal::app::RunController::GoStartRecording(frame);
+      case kordal::daq::RunRequest::kStopRecording: return kordal::app::RunController::GoStopRecording(frame);
     }
     return false;
   };

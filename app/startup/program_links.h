@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "comms/ak_server_settings.h"
 #include "comms/xcp_slave.h"
 

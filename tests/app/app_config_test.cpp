@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "analysis/filedata.h"
 #include "daq/batch_templates.h"
 #include "dialogs/engine/engine_database.h"

@@ -2,6 +2,8 @@
 // an empty desktop disables, block ids turned into list indices, the remote endpoint compared
 // by the options dialog, the menu builders and the dyno windows' names.
 #include "app/commands/command_dispatch.h"
+#include "app/mdi/dyno_panel.h"
+#include "app/shared/command_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/run/acquisition_start.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "daq/device_info.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"

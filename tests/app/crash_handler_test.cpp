@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/crash_handler.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/crash_handler.h"
+#include "app/shared/startup_settings.h"
 #include "platform/crash/crash_signals.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/options_dialog.h"
 
 namespace {

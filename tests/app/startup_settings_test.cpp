@@ -1,6 +1,6 @@
 // The registry rules of start-up: first-start defaults, counters, option repairs, window
 // geometry, paths, the proxy credentials' move and the two crash-safe steps.
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "acquisition/time_crank_run.h"
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "daq/daq_structure.h"
 #include "util/gui/messages.h"
 #include "util/gui/progress.h"

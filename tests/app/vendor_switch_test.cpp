@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/run/acquisition_start.h"
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"

@@ -2,6 +2,7 @@
 // controls, tiling, page changes, the tab drag, the page and diagram menus, the pairs of the
 // "Change Sources" menu, the watermark and the save and close decisions.
 #include "app/projects/window_layout.h"
+#include "app/status/cycle_controls.h"
 
 #include <gtest/gtest.h>
 

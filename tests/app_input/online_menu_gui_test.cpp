@@ -47,7 +47,7 @@ class OnlineMenuTest : public SimulatedProgramTest {
   void Launch() {
     ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
-    frame_->SetRunButtons(kRunOffline);
+    frame_->Runs().SetRunButtons(kRunOffline);
     frame_->SetMenuBuilderHookForTesting(
         [this](const char* builder, int, const wxString&) { built_.push_back(builder); });
     frame_->SetEventTableHookForTesting([this](const char* handler, wxEvent& event) {
@@ -90,7 +90,7 @@ class OnlineMenuTest : public SimulatedProgramTest {
     ASSERT_NE(centre, wxDefaultPosition);
     SaveScreen(screen);
     // The state the menu was built for: checked exactly while online.
-    EXPECT_EQ(online->IsChecked(), frame_->GetGuiRunState() == kRunOnline);
+    EXPECT_EQ(online->IsChecked(), frame_->Runs().GetGuiRunState() == kRunOnline);
     user_.MouseMove(centre);
     RunEventLoopFor(100);
     user_.MouseClick();
@@ -106,13 +106,13 @@ class OnlineMenuTest : public SimulatedProgramTest {
   void ExpectAcquiring(const char* screen) {
     ASSERT_TRUE(RunEventLoopUntil(
         [&] { return daq_->daq_sub_state.load() == ACQUIRING && daq_->run_cycle_count.load() >= 10; }, 30000))
-        << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
-    EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+        << "status " << daq_->daq_status.load() << " run state " << frame_->Runs().GetGuiRunState();
+    EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOnline);
     RunEventLoopFor(300);
     SaveScreen(screen);
   }
   void ExpectOffline() {
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000))
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000))
         << "status " << daq_->daq_status.load();
     EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
   }

@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/main_frame.h"
 #include "app/options_dialog.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"
 #include "util/gui/messages.h"

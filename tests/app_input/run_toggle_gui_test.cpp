@@ -94,8 +94,8 @@ TEST_F(StartupGuiTest, AClickOnGoOnlineStartsASimulatedRunAndASecondClickStopsIt
   RunEventLoopFor(100);
   user.MouseClick();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
-      << "status " << daq->daq_status.load() << " run state " << frame->GetGuiRunState();
-  EXPECT_EQ(frame->GetGuiRunState(), kRunOnline);
+      << "status " << daq->daq_status.load() << " run state " << frame->Runs().GetGuiRunState();
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOnline);
   EXPECT_EQ(kordal::daq::DAQSubStateText(*daq), "Acquiring Simulated Data");
   RunEventLoopUntil([&] { return daq->run_cycle_count.load() >= 20; }, 10000);
   RunEventLoopFor(500);
@@ -106,8 +106,8 @@ TEST_F(StartupGuiTest, AClickOnGoOnlineStartsASimulatedRunAndASecondClickStopsIt
   user.MouseClick();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000))
       << "status " << daq->daq_status.load();
-  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
-  EXPECT_FALSE(frame->IsRunRequested());
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOffline);
+  EXPECT_FALSE(frame->Runs().IsRunRequested());
   SaveScreenshot(frame, "c7-stopped.png");
 
   app->CallAfter([frame] { frame->Close(); });
@@ -147,7 +147,7 @@ class PointerRunTest : public StartupGuiTest {
                                         daq_->cycles + daq_->buffer_cycles, daq_->cycles));
     bar_ = frame_->GetToolBar();
     ASSERT_NE(bar_, nullptr);
-    frame_->SetRunButtons(kRunOffline);
+    frame_->Runs().SetRunButtons(kRunOffline);
     frame_->SetSize(50, 50, 1800, 1000);
     frame_->Raise();
     RunEventLoopFor(500);
@@ -194,14 +194,15 @@ TEST_F(PointerRunTest, GoOnlineAndOfflineFiveTimesThenTheProgramEnds) {
   for (int run = 1; run <= 5; ++run) {
     SCOPED_TRACE(run);
     Click(kGoOnline);
-    ASSERT_TRUE(Acquiring(10)) << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
-    EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+    ASSERT_TRUE(Acquiring(10)) << "status " << daq_->daq_status.load() << " run state "
+                               << frame_->Runs().GetGuiRunState();
+    EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOnline);
     EXPECT_TRUE(Responsive());
     Click(kGoOnline);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000))
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000))
         << "status " << daq_->daq_status.load();
     EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
-    EXPECT_FALSE(frame_->IsRunRequested());
+    EXPECT_FALSE(frame_->Runs().IsRunRequested());
     EXPECT_TRUE(Responsive());
     EXPECT_LE(ProcessThreads(), idle_threads) << "no thread of the run outlives it";
   }
@@ -271,7 +272,7 @@ TEST_F(PointerRunTest, ARecordingOfAHundredCyclesIsSavedWhereTheDialogSaysAndRea
   EXPECT_EQ(user.shown_when_answered, 1) << "the dialog stayed open until answered";
   EXPECT_TRUE(user.others.empty()) << user.others.front();
   Click(kGoOnline);
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000));
   EXPECT_EQ(Exit(), 0);
 
   FilePtr file(Create_FileData());

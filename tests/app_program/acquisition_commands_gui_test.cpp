@@ -44,7 +44,7 @@ class AcquisitionCommandsTest : public SimulatedProgramTest {
   void SetUp() override {
     StartupGuiTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
-    frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+    frame_->Runs().SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
   }
   void Command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -52,14 +52,14 @@ class AcquisitionCommandsTest : public SimulatedProgramTest {
     frame_->ProcessWindowEvent(event);
   }
   void GoOnline() {
-    frame_->ToggleOnline();
+    frame_->Runs().ToggleOnline();
     ASSERT_TRUE(RunEventLoopUntil(
         [&] { return daq_->daq_sub_state.load() == ACQUIRING && daq_->run_cycle_count.load() >= 10; }, 30000))
         << "status " << daq_->daq_status.load();
   }
   void GoOffline() {
-    frame_->ToggleOnline();
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000))
+    frame_->Runs().ToggleOnline();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000))
         << "status " << daq_->daq_status.load();
   }
 
@@ -70,14 +70,14 @@ TEST_F(AcquisitionCommandsTest, RecordDuringATestBedRecordingEndsItAsTheUsersAnd
   ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
                                       daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
   int asked = 0;
-  frame_->SetRecordingDialog([&asked](uint32_t, const std::string&) {
+  frame_->Runs().SetRecordingDialog([&asked](uint32_t, const std::string&) {
     ++asked;
     return kordal::app::RecordingDialogAnswer{};  // declined: nothing is written
   });
   GoOnline();
   // As the test bed starts one.
   daq_->recording_started_by_host.store(1);
-  std::thread([this] { MainFrame::GoStartRecording(frame_); }).join();
+  std::thread([this] { kordal::app::RunController::GoStartRecording(frame_); }).join();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->recorded_cycles.load() >= 5; }, 30000));
   Command(kRecord);
   ASSERT_TRUE(RunEventLoopUntil([&] { return asked == 1; }, 30000)) << "the recording's end asks";
@@ -134,7 +134,7 @@ TEST_F(AcquisitionCommandsTest, ARecordingEndsInTheSaveDialogAndTheFileHoldsTheC
     }
   });
   answer.Start(20);
-  frame_->ToggleOnline();
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil(
       [&] { return daq_->daq_sub_state.load() == ACQUIRING && daq_->run_cycle_count.load() >= 5; }, 30000));
   Command(kRecord);  // the user's recording: its end asks where to save
@@ -142,8 +142,8 @@ TEST_F(AcquisitionCommandsTest, ARecordingEndsInTheSaveDialogAndTheFileHoldsTheC
   EXPECT_EQ(title, "Save Recording");
   EXPECT_EQ(offered_min, 10);
   EXPECT_EQ(offered_max, 30);
-  frame_->ToggleOnline();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000));
+  frame_->Runs().ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000));
 
   FileData* saved = Create_FileData();
   ASSERT_NE(saved, nullptr);
@@ -166,16 +166,16 @@ TEST_F(AcquisitionCommandsTest, GoingOfflineDuringARecordingAsksWhereToSaveIt) {
   ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
                                       daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
   uint32_t offered = 0;
-  frame_->SetRecordingDialog([&](uint32_t recorded, const std::string&) {
+  frame_->Runs().SetRecordingDialog([&](uint32_t recorded, const std::string&) {
     offered = recorded;
     return kordal::app::RecordingDialogAnswer{true, recorded, ""};
   });
-  frame_->ToggleOnline();
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000));
   Command(kRecord);
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->recorded_cycles.load() >= 5; }, 30000));
-  frame_->ToggleOnline();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOffline; }, 30000));
+  frame_->Runs().ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000));
   EXPECT_GE(offered, 5u);
   ASSERT_TRUE(fs::exists(file)) << "the run's end saved the recording";
   FileData* saved = Create_FileData();
@@ -236,14 +236,14 @@ TEST_P(RecordingWithCostlyWindows, ShowsItsProgressAndItsEndAsks) {
   ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
                                       daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
   uint32_t offered = 0;
-  frame_->SetRecordingDialog([&](uint32_t recorded, const std::string&) {
+  frame_->Runs().SetRecordingDialog([&](uint32_t recorded, const std::string&) {
     offered = recorded;
     return kordal::app::RecordingDialogAnswer{};  // declined: nothing is written
   });
   ASSERT_NO_FATAL_FAILURE(OpenCostlyDiagram());
   ASSERT_NO_FATAL_FAILURE(GoOnline());
   Command(kRecord);
-  EXPECT_TRUE(LoopUntil([&] { return frame_->GetRecordingProgress() > 0; }))
+  EXPECT_TRUE(LoopUntil([&] { return frame_->Status().GetRecordingProgress() > 0; }))
       << "the progress gauge never showed; " << daq_->recorded_cycles.load() << " cycles recorded";
   if (c.stopped_with_record) Command(kRecord);
   ASSERT_TRUE(LoopUntil([&] { return offered != 0; }))

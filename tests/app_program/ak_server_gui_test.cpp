@@ -42,7 +42,7 @@ TEST_F(StartupGuiTest, AnAKTestBedTakesControlAndRunsTheEngineThroughTheProgram)
   EXPECT_EQ(settings.bind_address, "127.0.0.1");
   EXPECT_EQ(settings.config_path, app->daqConfigPath.utf8_string());
   EXPECT_EQ(settings.remote_path, app->remoteConfigPath.utf8_string());
-  kordal::comms::AKThread* thread = frame->GetResidentThreads().akThread.get();
+  kordal::comms::AKThread* thread = frame->Runs().GetResidentThreads().akThread.get();
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(daq->ak_server_state.load(), 1u) << "the default protocol is disabled";
   ASSERT_TRUE(PrepareSimulatedRun(daq));

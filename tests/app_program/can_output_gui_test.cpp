@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "analysis/analysis_types.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/main_frame.h"
 #include "can/can_drivers.h"
 #include "can/can_handle.h"
@@ -115,7 +115,7 @@ class CANOutputProgramTest : public SimulatedProgramTest {
   }
   void Run(uint32_t cycles) {
     status_frames_ = result_frames_ = 0;
-    frame_->ToggleOnline();
+    frame_->Runs().ToggleOnline();
     ASSERT_TRUE(RunEventLoopUntil(
         [&] {
           Drain();
@@ -135,7 +135,7 @@ class CANOutputProgramTest : public SimulatedProgramTest {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
-    frame_->ToggleOnline();
+    frame_->Runs().ToggleOnline();
     const bool offline = RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000);
     stopped.store(true);
     watcher.join();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/startup/app_config.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "daq/daq_file.h"
 #include "program_fixture.h"
 #include "tests/support/build_paths.h"

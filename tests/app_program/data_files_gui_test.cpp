@@ -165,7 +165,7 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   EXPECT_EQ(source->index, 2);
   EXPECT_TRUE(frame->IsModified());
   EXPECT_EQ(frame->GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
-  EXPECT_EQ(frame->GetProgressValue(), -1) << "the status bar's progress ends with the load";
+  EXPECT_EQ(frame->Status().GetProgressValue(), -1) << "the status bar's progress ends with the load";
   EXPECT_EQ(boxes->boxes.size(), 1u);
   Finish(app);
 }
@@ -345,15 +345,15 @@ TEST_F(ReloadWhileOnline, ReloadAcquisitionRefusesWhileTheAcquisitionRuns) {
     return kordal::test::RunEventLoopUntil([this] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000);
   };
   const auto offline = [this] {
-    frame_->ToggleOnline();
-    return kordal::test::RunEventLoopUntil([this] { return frame_->GetGuiRunState() == kRunOffline; }, 30000);
+    frame_->Runs().ToggleOnline();
+    return kordal::test::RunEventLoopUntil([this] { return frame_->Runs().GetGuiRunState() == kRunOffline; }, 30000);
   };
   const std::string name = daq_->daq_source->display_name;
   const std::string refusal = "The acquisition is online: go offline before reloading an acquisition";
 
   // Online from the tool bar while the dialog is open.
   dialogs->choices = {choice};
-  dialogs->while_open = [this] { frame_->ToggleOnline(); };
+  dialogs->while_open = [this] { frame_->Runs().ToggleOnline(); };
   reload();
   EXPECT_EQ(dialogs->requests.size(), 1u);
   ASSERT_EQ(dialogs->boxes.size(), 1u);

@@ -84,7 +84,7 @@ TEST_F(MainFrameStateGuiTest, RemoteUnitToolTipNamesTheConfiguredHost) {
   daq->vendor = VENDOR_REMOTE;
   daq->remote_state = 0;
   wxMilliSleep(110);
-  frame->UpdateStatusBar();
+  frame->Status().UpdateStatusBar();
   wxStaticBitmap* icon = nullptr;
   for (wxWindow* child : frame->GetStatusBar()->GetChildren())
     if (auto* b = dynamic_cast<wxStaticBitmap*>(child)) icon = b;
@@ -114,7 +114,7 @@ TEST_F(MainFrameStateGuiTest, InformationMenuOnTheFourthField) {
   int shown = 0;
   wxMenu* last = nullptr;
   int checked_id = -1;
-  frame->SetStatusMenuHookForTesting([&](wxMenu* menu) {
+  frame->Status().SetStatusMenuHookForTesting([&](wxMenu* menu) {
     ++shown;
     last = menu;
     checked_id = 0;
@@ -137,11 +137,11 @@ TEST_F(MainFrameStateGuiTest, InformationMenuOnTheFourthField) {
   EXPECT_EQ(checked_id, 1327);
 
   // "Reset Alarms" only with a warning word.
-  std::unique_ptr<wxMenu> plain(frame->BuildStatusMenu());
+  std::unique_ptr<wxMenu> plain(frame->Status().BuildStatusMenu());
   EXPECT_EQ(plain->FindItem(1267), nullptr);
   EXPECT_EQ(plain->GetMenuItemCount(), 8u);
   frame->GetDAQ()->monitor_flags = 1;
-  std::unique_ptr<wxMenu> alarms(frame->BuildStatusMenu());
+  std::unique_ptr<wxMenu> alarms(frame->Status().BuildStatusMenu());
   EXPECT_NE(alarms->FindItem(1267), nullptr);
   EXPECT_EQ(alarms->GetMenuItemCount(), 10u);
   frame->GetDAQ()->monitor_flags = 0;
@@ -162,7 +162,7 @@ TEST_F(MainFrameStateGuiTest, InformationMenuOnTheFourthField) {
   wxCommandEvent choose(wxEVT_MENU, 1346);
   frame->GetEventHandler()->ProcessEvent(choose);
   EXPECT_EQ(quantity.load(), 18);
-  frame->SetStatusMenuHookForTesting(nullptr);
+  frame->Status().SetStatusMenuHookForTesting(nullptr);
   Finish(app);
 }
 

@@ -154,7 +154,7 @@ class StartupGuiTest : public ::testing::Test {
     // own set-up changes do: once it runs it is paused, and restarted on the new set-up.
     constexpr uint32_t kXCPRunning = 2;
     RunEventLoopUntil([daq] { return daq->xcp_state.load() == kXCPRunning; }, 10000);
-    const bool paused = frame->PauseXCPThread();
+    const bool paused = frame->Runs().PauseXCPThread();
     const bool prepared = PrepareSimulatedRun(daq);
     if (paused) {
       // Running again on the new set-up before the test changes what the slave serves.

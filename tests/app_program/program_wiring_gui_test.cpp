@@ -24,7 +24,7 @@
 #include "analysis/analysis_collection.h"
 #include "app/about_information.h"
 #include "app/startup/app_config.h"
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/data_file_tools.h"
 #include "app/main_frame.h"
@@ -130,12 +130,12 @@ class ProgramWiring : public StartupGuiTest {
                                         daq_->clock_type, cycles, cycles));
   }
   void GoOnline() {
-    frame_->ToggleOnline();
+    frame_->Runs().ToggleOnline();
     ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000))
-        << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
+        << "status " << daq_->daq_status.load() << " run state " << frame_->Runs().GetGuiRunState();
   }
   void GoOffline() {
-    frame_->ToggleOnline();
+    frame_->Runs().ToggleOnline();
     ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000))
         << "status " << daq_->daq_status.load();
   }
@@ -259,7 +259,7 @@ TEST_F(ProgramWiring, RecordingsOfTemplateElevenCarryTheChannelSetUp) {
     event.Skip();
   });
   GoOnline();
-  MainFrame::GoStartRecording(frame_);
+  kordal::app::RunController::GoStartRecording(frame_);
   ASSERT_TRUE(RunEventLoopUntil([&] { return finished >= 2; }, 60000)) << "recordings finished " << finished;
   GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
@@ -347,7 +347,7 @@ TEST_F(ProgramWiring, ChassisLedsFollowStartRunRecordingAndExitAndTheSwitchRecor
   ASSERT_EQ(sim->SetSwitch("cDAQ1", 0, false), 0);
   ASSERT_TRUE(RunEventLoopUntil([&] { return sim->LedState("cDAQ1", 1) == 0; }, 5000)) << "blink off";
   ASSERT_TRUE(RunEventLoopUntil([&] { return sim->LedState("cDAQ1", 1) == 1; }, 5000)) << "blink on";
-  frame_->SetRecordingDialog([](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
+  frame_->Runs().SetRecordingDialog([](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
   GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
   EXPECT_EQ(sim->LedState("cDAQ1", 0), 0);

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "app/run/run_control.h"
@@ -61,10 +61,10 @@ TEST_F(RemoteUnitProgramTest, TheUnitsRunReachesTheButtonsAndAnUpdateReachesTheU
   ASSERT_NE(options, nullptr);
   options->SetRemoteAddress("127.0.0.1");
   options->remotePort = unit.port();
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
   daq_->vendor = VENDOR_REMOTE;
 
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetGuiRunState() == kRunOnline; }, 30000));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Runs().GetGuiRunState() == kRunOnline; }, 30000));
   EXPECT_EQ(daq_->remote_state.load(), 3u);
   // The configuration download that followed the connection has been served.
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->remote_download_config.load() == 0; }, 20000));

@@ -15,7 +15,7 @@
 #include "app/mdi/child_frame.h"
 #include "app/commands/diagram_report.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
 #include "tests/plot/layout_fixtures.h"

@@ -71,7 +71,7 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   ASSERT_FALSE(hidden->IsShownOnScreen());
   ASSERT_EQ(shown->GetPlot()->State().GetPlotList()->status, STATUS_OK);
 
-  frame->ToggleOnline();
+  frame->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
       << "status " << daq->daq_status.load();
   // The run's start built the live analysis again: its requests are the ones to read.
@@ -79,7 +79,7 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   EXPECT_EQ(live.requested[types[1]], 4) << "the shown page's result is marked";
   EXPECT_EQ(live.requested[types[0]], 3) << "the hidden page's is not";
 
-  frame->ToggleOnline();
+  frame->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
   Finish(app);
 }
@@ -94,7 +94,7 @@ TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
   DAQStructure* daq = frame->GetDAQ();
   // The analyses the measurement reads, as Configure Channels switches them on.
   kordal::testing::RequestLiveAnalyses(*daq, kordal::dialogs::kTDCResultTypes);
-  frame->ToggleOnline();
+  frame->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
       << "status " << daq->daq_status.load();
 
@@ -133,7 +133,7 @@ TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
   EXPECT_TRUE(status.rfind("Cycles: ", 0) == 0 || !error.empty()) << status;
   EXPECT_EQ(frame->GetTDCDeterminationDialog(), nullptr);
 
-  frame->ToggleOnline();
+  frame->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));
   Finish(app);
 }

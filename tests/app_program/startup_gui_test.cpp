@@ -88,8 +88,8 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   EXPECT_EQ(daq->vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
   EXPECT_EQ(daq->startup_complete.load(), 1);
   EXPECT_EQ(daq->config_busy.load(), 0);
-  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
-  EXPECT_TRUE(frame->GetResidentThreads().displayThread->IsRunning());
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOffline);
+  EXPECT_TRUE(frame->Runs().GetResidentThreads().displayThread->IsRunning());
   ASSERT_NE(frame->GetDataSources(), nullptr);
   EXPECT_EQ(frame->GetDataSources(), daq->daq_source) << "the acquisition's source heads the list";
   EXPECT_NE(daq->virtual_engine.file, nullptr);
@@ -179,13 +179,13 @@ TEST_F(StartupGuiTest, AFirstStartOffersTheTemplatesAndASimulatedEngineGoesOnlin
   EXPECT_NE(daq->virtual_engine.file, nullptr);
   ASSERT_NE(daq->daq_source, nullptr);
   EXPECT_GT(daq->daq_source->file->number_of_channels, 0u) << "the live file was built from the template";
-  EXPECT_EQ(frame->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOffline);
 
   wxCommandEvent online(wxEVT_TOOL, 1248);
   frame->GetEventHandler()->ProcessEvent(online);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_sub_state.load() == ACQUIRING; }, 30000))
-      << "status " << daq->daq_status.load() << " run state " << frame->GetGuiRunState();
-  EXPECT_EQ(frame->GetGuiRunState(), kRunOnline);
+      << "status " << daq->daq_status.load() << " run state " << frame->Runs().GetGuiRunState();
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOnline);
   EXPECT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->run_cycle_count.load() >= 5; }, 20000));
   frame->GetEventHandler()->ProcessEvent(online);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));

@@ -112,7 +112,7 @@ TEST_F(TaskBarGuiTest, HeadlessOffTheSwitchHidesTheWindowAndAcquisitionGoesOn) {
   EXPECT_TRUE(HeadlessChecked(icon));
   // Hiding touches nothing of the acquisition.
   EXPECT_EQ(frame->GetDAQ()->daq_status.load(), status_before);
-  EXPECT_TRUE(frame->GetResidentThreads().displayThread->IsRunning());
+  EXPECT_TRUE(frame->Runs().GetResidentThreads().displayThread->IsRunning());
   // The double click shows the window only while headless is off.
   DoubleClick(icon);
   EXPECT_FALSE(frame->IsShown());

@@ -57,8 +57,9 @@ class WorkerEventsTest : public StartupGuiTest {
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
     kordal::gui::SetHeadless(true);
     // The stop's waits pass at once, and an ended recording is dropped without asking.
-    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
-    frame_->SetRecordingDialog([](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
+    frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->Runs().SetRecordingDialog(
+        [](uint32_t, const std::string&) { return kordal::app::RecordingDialogAnswer{}; });
     // Count what reaches the window, then let the window's own handler run.
     for (wxEventType type :
          {wxEVT_CRASH_REPORTS_UPLOADED, wxEVT_DAQ_FINISHED, wxEVT_DAQ_FINISHED_CLOSE, wxEVT_GO_OFFLINE, wxEVT_GO_ONLINE,
@@ -99,55 +100,55 @@ class WorkerEventsTest : public StartupGuiTest {
 
 TEST_F(WorkerEventsTest, RunStateEventsReachTheirHandlersOnce) {
   // Go online with the blank configuration: the start is refused and the window is offline.
-  frame_->SetRunButtons(0);
-  FromWorker([this] { MainFrame::GoOnline(frame_); });
-  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1 && frame_->GetGuiRunState() == kRunOffline; }));
+  frame_->Runs().SetRunButtons(0);
+  FromWorker([this] { kordal::app::RunController::GoOnline(frame_); });
+  ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1 && frame_->Runs().GetGuiRunState() == kRunOffline; }));
   EXPECT_TRUE(capture_->Contains("Sent go online event"));
-  EXPECT_FALSE(frame_->IsRunRequested()) << "a refused start clears the flag";
+  EXPECT_FALSE(frame_->Runs().IsRunRequested()) << "a refused start clears the flag";
 
   // Go offline while running: finishing, and the stopping state.
   daq_->daq_status = DAQ_RUNNING;
-  FromWorker([this] { MainFrame::GoOffline(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoOffline(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1; }));
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_FINISHING});
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStopping);
 
   // Both finished events end the run.
   for (wxEventType type : {wxEVT_DAQ_FINISHED, wxEVT_DAQ_FINISHED_CLOSE}) {
     daq_->daq_status = DAQ_ENDED;
-    frame_->SetRunButtons(kRunStopping);
+    frame_->Runs().SetRunButtons(kRunStopping);
     PostFromWorker(type);
     ASSERT_TRUE(Dispatch([&] { return Seen(type) == 1; }));
     EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
-    EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+    EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
     EXPECT_TRUE(frame_->IsShown()) << "no close was pending";
   }
 
   PostFromWorker(wxEVT_REMOTE_STATE);
   PostFromWorker(wxEVT_CRASH_REPORTS_UPLOADED);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == 1 && Seen(wxEVT_CRASH_REPORTS_UPLOADED) == 1; }));
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
   Dispatch([] { return false; }, 200);
   for (const auto& [type, count] : seen_) EXPECT_EQ(count, 1) << type;
 }
 
 TEST_F(WorkerEventsTest, ASecondGoOnlineDuringAStartIsIgnored) {
   daq_->daq_status = DAQ_STARTING;  // a start in progress
-  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoOnline(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
   EXPECT_FALSE(capture_->Contains("MainFrame::StartDAQ"));
   daq_->daq_status = DAQ_OFFLINE;
 }
 
 TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
-  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 1);
   EXPECT_TRUE(capture_->Contains("OnStartRecording: Started OK"));
-  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 2; }));
   EXPECT_TRUE(capture_->Contains("OnStartRecording: Start failed"));
-  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStopRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 0);
   EXPECT_TRUE(capture_->Contains("OnStopRecording: Stopped OK"));
@@ -178,7 +179,7 @@ TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
     PostFromWorker(wxEVT_RECORDING_PROGRESS, step.value);
     ++posted;
     ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == posted; }));
-    EXPECT_EQ(frame_->GetRecordingProgress(), step.shown) << step.value;
+    EXPECT_EQ(frame_->Status().GetRecordingProgress(), step.shown) << step.value;
   }
 }
 
@@ -227,22 +228,22 @@ TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled
   kordal::gui::SetHeadless(false);  // headless, a message is only logged
   frame_->SetClosingForTesting(true);
   // Dropped: each of these would start, stop or end the run, or end the recording.
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
   PostFromWorker(wxEVT_GO_ONLINE);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
-  EXPECT_FALSE(frame_->IsRunRequested());
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_FALSE(frame_->Runs().IsRunRequested());
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
 
   daq_->daq_status = DAQ_RUNNING;
-  frame_->SetRunButtons(kRunOnline);
+  frame_->Runs().SetRunButtons(kRunOnline);
   daq_->recording_active = 1;
   daq_->recording_auto_rearm = 0;
   PostFromWorker(wxEVT_GO_OFFLINE);
   PostFromWorker(wxEVT_RECORDING_FINISHED);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_OFFLINE) == 1 && Seen(wxEVT_RECORDING_FINISHED) == 1; }));
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_RUNNING});
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOnline);
   EXPECT_EQ(daq_->recording_active.load(), 1);
 
   daq_->daq_status = DAQ_ENDED;
@@ -251,28 +252,28 @@ TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled
   PostFromWorker(wxEVT_DAQ_FINISHED_CLOSE);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_DAQ_FINISHED) == 1 && Seen(wxEVT_DAQ_FINISHED_CLOSE) == 1; }));
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_ENDED}) << "the shut-down ends the run itself";
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOnline);
   EXPECT_TRUE(frame_->IsShown());
   daq_->close_pending = 0;
 
   // Still handled: recording requests, progress, the remote state, messages, crash reports.
   daq_->daq_status = DAQ_RUNNING;
   daq_->recording_active = 0;
-  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_START_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 1);
-  FromWorker([this] { MainFrame::GoStopRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStopRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_STOP_RECORDING) == 1; }));
   EXPECT_EQ(daq_->recording_active.load(), 0);
   PostFromWorker(wxEVT_RECORDING_PROGRESS, 37);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_PROGRESS) == 1; }));
-  EXPECT_EQ(frame_->GetRecordingProgress(), 37);
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 37);
   const uint32_t vendor = daq_->vendor;
   daq_->vendor = VENDOR_REMOTE;
   daq_->remote_state = 4;
   PostFromWorker(wxEVT_REMOTE_STATE);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == 1; }));
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStopping);
   daq_->vendor = vendor;
   daq_->remote_state = 0;
   const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
@@ -284,7 +285,7 @@ TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled
 
   frame_->SetClosingForTesting(false);
   daq_->daq_status = DAQ_OFFLINE;
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
 }
 
 TEST_F(WorkerEventsTest, ARemoteUnitsStateSetsTheRunStateAndTheRecordingFlag) {
@@ -302,16 +303,16 @@ TEST_F(WorkerEventsTest, ARemoteUnitsStateSetsTheRunStateAndTheRecordingFlag) {
     PostFromWorker(wxEVT_REMOTE_STATE);
     ++posted;
     ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted; }));
-    EXPECT_EQ(frame_->GetGuiRunState(), c.run_state) << c.remote;
+    EXPECT_EQ(frame_->Runs().GetGuiRunState(), c.run_state) << c.remote;
     EXPECT_EQ(daq_->recording_active.load(), c.recording) << c.remote;
   }
   // A local acquisition keeps its own run state and recording flag.
   daq_->vendor = vendor;
   daq_->remote_state = 5;
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
   PostFromWorker(wxEVT_REMOTE_STATE);
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_REMOTE_STATE) == posted + 1; }));
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
   EXPECT_EQ(daq_->recording_active.load(), 0);
   daq_->remote_state = 0;
 }
@@ -319,15 +320,15 @@ TEST_F(WorkerEventsTest, ARemoteUnitsStateSetsTheRunStateAndTheRecordingFlag) {
 TEST_F(WorkerEventsTest, GoOnlineAsksARemoteUnitToStart) {
   const uint32_t vendor = daq_->vendor;
   daq_->vendor = VENDOR_REMOTE;
-  frame_->SetRunButtons(kRunOffline);
-  FromWorker([this] { MainFrame::GoOnline(frame_); });
+  frame_->Runs().SetRunButtons(kRunOffline);
+  FromWorker([this] { kordal::app::RunController::GoOnline(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_GO_ONLINE) == 1; }));
   EXPECT_EQ(daq_->remote_go_online_request.load(), 1);
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunStarting);
-  EXPECT_FALSE(frame_->IsRunRequested()) << "the unit starts its own run";
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStarting);
+  EXPECT_FALSE(frame_->Runs().IsRunRequested()) << "the unit starts its own run";
   EXPECT_EQ(daq_->daq_status.load(), uint32_t{DAQ_OFFLINE});
   daq_->vendor = vendor;
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
 }
 
 TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteUnit) {
@@ -405,17 +406,17 @@ TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNe
   ASSERT_TRUE(InitialiseDAQStructures(daq_->capture_source->file, daq_->capture_source->analysis, daq_,
                                       daq_->clock_type, daq_->recording_cycles, daq_->recording_cycles));
   // The save waits for the analysis threads to let go of the recording buffer.
-  frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  frame_->Runs().SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
   std::vector<long> progress;
   frame_->Bind(wxEVT_RECORDING_PROGRESS, [&](wxCommandEvent& event) {
     progress.push_back(event.GetExtraLong());
     event.Skip();
   });
 
-  frame_->ToggleOnline();
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(Dispatch([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000))
-      << "status " << daq_->daq_status.load() << " run state " << frame_->GetGuiRunState();
-  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+      << "status " << daq_->daq_status.load() << " run state " << frame_->Runs().GetGuiRunState();
+  FromWorker([this] { kordal::app::RunController::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) >= 1; }, 30000))
       << "progress events " << progress.size();
   // The first recording went from 0 to 100 per cent, rising, and its end started the next.
@@ -436,10 +437,10 @@ TEST_F(WorkerEventsTest, ASimulatedRunReportsItsRecordingAndAutoRearmStartsTheNe
   ASSERT_TRUE(Dispatch([&] { return progress.size() > first; }, 30000));
   EXPECT_LT(progress[first], 100);
 
-  frame_->ToggleOnline();
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(Dispatch([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000))
       << "status " << daq_->daq_status.load();
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
 }
 
 }  // namespace
@@ -472,12 +473,12 @@ TEST_P(RecordingReadBackTest, ARecordingReadsBackWithItsStrokesAndNoError) {
                                       daq_->cycles + daq_->buffer_cycles, daq_->cycles));
   daq_->recording_cycles = 10;
   daq_->recording_started_by_host = 1;  // saved without asking
-  frame_->SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
-  frame_->ToggleOnline();
+  frame_->Runs().SetRunSleeper([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(Dispatch([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000));
-  FromWorker([this] { MainFrame::GoStartRecording(frame_); });
+  FromWorker([this] { kordal::app::RunController::GoStartRecording(frame_); });
   ASSERT_TRUE(Dispatch([&] { return Seen(wxEVT_RECORDING_FINISHED) >= 1; }, 30000));
-  frame_->ToggleOnline();
+  frame_->Runs().ToggleOnline();
   ASSERT_TRUE(Dispatch([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000));
 
   const std::filesystem::path recordings = home_ / "docs" / "KordalRT" / "Recordings";

@@ -1,5 +1,6 @@
 // The folders are the program's architecture: each may include only itself and the folders
-// below it, folders without windows include no wxWidgets header, and Tarvex stands alone.
+// below it, folders beside each other never include one another, folders without windows
+// include no wxWidgets header, and Tarvex stands alone.
 // This test reads every #include of the program's sources and fails on any other edge.
 #include <gtest/gtest.h>
 
@@ -20,10 +21,13 @@ namespace {
 
 struct Layer {
   std::string folder;
-  bool gui;  // may use wxWidgets and the GUI folders
+  bool gui;                      // may use wxWidgets and the GUI folders
+  bool beside_previous = false;  // a sibling of the folder before it: the same height
 };
 
-// Lowest first: a folder may include the folders listed before it.
+constexpr bool kBeside = true;
+
+// Lowest first: a folder may include the folders listed before it, but not its siblings.
 const std::vector<Layer> kLayers = {
     {"platform", false},  // our stand-ins for platform interfaces: below everything else
     {"util", false},
@@ -49,7 +53,69 @@ const std::vector<Layer> kLayers = {
     {"dialogs/format", true},
     {"dialogs/alarms", true},
     {"dialogs", true},
+    // The main window's units: what they all use, the four units that never reach one another
+    // but through their hosts, the commands over them, the window that wires them, start-up.
+    {"app/shared", true},
+    {"app/projects", true},
+    {"app/run", true, kBeside},
+    {"app/mdi", true, kBeside},
+    {"app/status", true, kBeside},
+    {"app/commands", true},
     {"app", true},
+    {"app/startup", true},
+    {"app/program", true},
+};
+
+// The height of each layer: siblings share one, so neither lies below the other.
+std::vector<int> Ranks() {
+  std::vector<int> ranks;
+  for (const Layer& layer : kLayers)
+    ranks.push_back(ranks.empty() ? 0 : ranks.back() + (layer.beside_previous ? 0 : 1));
+  return ranks;
+}
+
+// "file: include" edges that break the table while the main window is split into its units;
+// each entry goes when its code has moved, and an entry that no longer occurs fails the test.
+const std::set<std::string> kToleratedWhileSplitting = {
+    "app/commands/channel_dialogs.cpp: app/main_frame.h",
+    "app/commands/main_frame_batch.cpp: app/main_frame.h",
+    "app/commands/main_frame_clipboard.cpp: app/main_frame.h",
+    "app/commands/main_frame_commands.cpp: app/about_dialog.h",
+    "app/commands/main_frame_commands.cpp: app/main_frame.h",
+    "app/commands/main_frame_commands.cpp: app/options_dialog.h",
+    "app/commands/main_frame_config.cpp: app/main_frame.h",
+    "app/commands/main_frame_data_tools.cpp: app/main_frame.h",
+    "app/commands/main_frame_event_table.cpp: app/main_frame.h",
+    "app/commands/main_frame_events.cpp: app/main_frame.h",
+    "app/commands/main_frame_imports.cpp: app/main_frame.h",
+    "app/commands/main_frame_menus.cpp: app/main_frame.h",
+    "app/commands/main_frame_report.cpp: app/main_frame.h",
+    "app/commands/main_frame_support.cpp: app/main_frame.h",
+    "app/main_frame.cpp: app/startup/housekeeping_services.h",
+    "app/main_frame.cpp: app/startup/program_links.h",
+    "app/mdi/main_frame_child_host.cpp: app/main_frame.h",
+    "app/mdi/main_frame_display.cpp: app/main_frame.h",
+    "app/mdi/main_frame_views.cpp: app/main_frame.h",
+    "app/mdi/main_frame_views.cpp: app/projects/window_layout.h",
+    "app/projects/main_frame_data_sources.cpp: app/main_frame.h",
+    "app/projects/main_frame_layout.cpp: app/commands/main_menus.h",
+    "app/projects/main_frame_layout.cpp: app/main_frame.h",
+    "app/projects/main_frame_layout.cpp: app/mdi/child_frame.h",
+    "app/projects/main_frame_pages.cpp: app/main_frame.h",
+    "app/projects/main_frame_pages.cpp: app/mdi/child_frame.h",
+    "app/projects/main_frame_project.cpp: app/main_frame.h",
+    "app/projects/main_frame_project.cpp: app/mdi/child_frame.h",
+    "app/projects/main_frame_project.cpp: app/mdi/dyno_panel.h",
+    "app/projects/main_frame_project_load.cpp: app/main_frame.h",
+    "app/projects/main_frame_project_load.cpp: app/mdi/child_frame.h",
+    "app/projects/main_frame_project_load.cpp: app/mdi/dyno_panel.h",
+    "app/projects/main_frame_settings.cpp: app/commands/support_commands.h",
+    "app/projects/main_frame_settings.cpp: app/main_frame.h",
+    "app/projects/main_frame_sources.cpp: app/main_frame.h",
+    "app/projects/project_commands.cpp: app/commands/channel_dialogs.h",
+    "app/projects/project_commands.cpp: app/commands/export_dialog_hook.h",
+    "app/status/main_frame_status.cpp: app/main_frame.h",
+    "app/status/main_frame_status.cpp: app/mdi/child_frame.h",
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
@@ -118,7 +184,12 @@ std::string Check(const fs::path& root, const std::string& from, const Include& 
   }
   const std::optional<size_t> to = LayerOf(target);
   if (!to || !layer) return "";  // a system or generated header
-  if (*to > *layer) return "includes " + kLayers[*to].folder + "/, which lies above " + kLayers[*layer].folder + "/";
+  static const std::vector<int> kRanks = Ranks();
+  const std::string& to_folder = kLayers[*to].folder;
+  const std::string& from_folder = kLayers[*layer].folder;
+  if (kRanks[*to] > kRanks[*layer]) return "includes " + to_folder + "/, which lies above " + from_folder + "/";
+  if (kRanks[*to] == kRanks[*layer] && *to != *layer)
+    return "includes " + to_folder + "/, a sibling of " + from_folder + "/: siblings never include one another";
   if (kLayers[*to].gui && !kLayers[*layer].gui)
     return "a folder without windows includes the GUI folder " + kLayers[*to].folder + "/";
   return "";
@@ -129,6 +200,7 @@ std::string Check(const fs::path& root, const std::string& from, const Include& 
 TEST(Layering, EveryIncludeFollowsTheFolderTable) {
   const fs::path root(KORDAL_SOURCE_DIR);
   std::vector<std::string> faults;
+  std::set<std::string> tolerated;  // the entries of kToleratedWhileSplitting met
   size_t files = 0;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).string();
@@ -147,10 +219,17 @@ TEST(Layering, EveryIncludeFollowsTheFolderTable) {
     ++files;
     for (const Include& inc : IncludesOf(it->path())) {
       const std::string fault = Check(root, relative, inc);
-      if (!fault.empty())
-        faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
+      if (fault.empty()) continue;
+      const std::string edge = relative + ": " + inc.target;
+      if (kToleratedWhileSplitting.count(edge) != 0) {
+        tolerated.insert(edge);
+        continue;
+      }
+      faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
     }
   }
+  for (const std::string& edge : kToleratedWhileSplitting)
+    if (tolerated.count(edge) == 0) faults.push_back(edge + ": tolerated, but follows the table now: take it off the list");
   EXPECT_GT(files, 100u) << "the sources were not found under " << root;
   std::string report;
   for (const std::string& f : faults) report += f + "\n";
@@ -178,4 +257,27 @@ TEST(Layering, CheckerRefusesUpwardGuiAndTarvexEdges) {
   EXPECT_FALSE(fault("dialogs/configure_daq/x.cpp", "dialogs/daq_channel/edit_daq_channel_dlg.h"));
   EXPECT_FALSE(fault("dialogs/x.cpp", "dialogs/engine/edit_engine_dlg.h"));
   EXPECT_FALSE(fault("analysis/x.cpp", "vector", true));
+}
+
+// The main window's folders: siblings and upward edges refused, downward ones accepted.
+TEST(Layering, CheckerRefusesSiblingAndUpwardEdgesInApp) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  auto fault = [&](const std::string& from, const std::string& target) {
+    return !Check(root, from, Include{target, false, 1}).empty();
+  };
+  EXPECT_TRUE(fault("app/projects/x.cpp", "app/mdi/child_frame.h"));
+  EXPECT_TRUE(fault("app/run/x.cpp", "app/status/status_panel.h"));
+  EXPECT_TRUE(fault("app/status/x.cpp", "app/projects/window_layout.h"));
+  EXPECT_TRUE(fault("app/mdi/x.cpp", "app/commands/main_menus.h"));
+  EXPECT_TRUE(fault("app/commands/x.cpp", "app/main_frame.h"));
+  EXPECT_TRUE(fault("app/x.cpp", "app/startup/kordal_rt.h"));
+  EXPECT_TRUE(fault("app/shared/x.cpp", "app/run/run_control.h"));
+  EXPECT_TRUE(fault("app/startup/x.cpp", "app/program/kordalrt_main.cpp"));
+  EXPECT_FALSE(fault("app/commands/x.cpp", "app/projects/project_commands.h"));
+  EXPECT_FALSE(fault("app/commands/x.cpp", "app/status/status_text.h"));
+  EXPECT_FALSE(fault("app/x.cpp", "app/commands/main_menus.h"));
+  EXPECT_FALSE(fault("app/startup/x.cpp", "app/main_frame.h"));
+  EXPECT_FALSE(fault("app/program/x.cpp", "app/startup/kordal_rt.h"));
+  EXPECT_FALSE(fault("app/status/x.cpp", "app/shared/app_options.h"));
+  EXPECT_FALSE(fault("app/mdi/x.cpp", "dialogs/format/format_dlg.h"));
 }

@@ -28,7 +28,7 @@
 #include "menu_rows.h"
 #include "support/log_capture.h"
 #include "support/text_files.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     MainFrameTest::SetUp();
     MakeFrameWithMenus(std::nullopt, wxSize(1200, 700), 100);
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
-    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});
     daq_ = frame_->GetDAQ();
     ASSERT_NE(daq_, nullptr);
     daq_->config_busy.store(0);
@@ -148,7 +148,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     daq_->ls_log_state.store(s.lsState);
     kordal::daq::FreeLSLogChannelList(&daq_->ls_log_channels);
     if (s.lsChannels) daq_->ls_log_channels = new LSLogChannel{};
-    frame_->SetRunButtons(s.runState);
+    frame_->Runs().SetRunButtons(s.runState);
   }
   wxMenu* Open() { return OpenMenu(5); }
   // Opens the menu for `s` and compares it, its Hardware Type and Low Speed Logging
@@ -242,7 +242,7 @@ TEST_F(AcquisitionMenu, StopFromTheMenuOffersStartAgain) {
   ExpectRows(Submenu(Open(), "Low Speed Logging"), LowSpeedTable(false, true, false));
   Command(1266);
   EXPECT_EQ(daq_->ls_log_state.load(), static_cast<uint32_t>(LS_LOG_STOPPED));
-  EXPECT_EQ(frame_->GetGuiRunState(), kOnline) << "the run buttons keep the run state";
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOnline) << "the run buttons keep the run state";
   ExpectRows(Submenu(Open(), "Low Speed Logging"), LowSpeedTable(true, false, false));
   Command(1265);
   EXPECT_EQ(daq_->ls_log_state.load(), static_cast<uint32_t>(LS_LOG_LOGGING));
@@ -252,46 +252,46 @@ TEST_F(AcquisitionMenu, StopFromTheMenuOffersStartAgain) {
 
 TEST_F(AcquisitionMenu, OnlineOnARemoteUnitFollowsTheUnit) {
   daq_->vendor = VENDOR_REMOTE;
-  frame_->SetRunButtons(kOffline);
+  frame_->Runs().SetRunButtons(kOffline);
   // The unit records while the window shows offline: the first Online only shows it online.
   daq_->remote_state.store(5);
   Command(1248);
-  EXPECT_EQ(frame_->GetGuiRunState(), kOnline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOnline);
   EXPECT_EQ(daq_->remote_go_online_request.load() + daq_->remote_go_offline_request.load(), 0);
   Command(1248);
   EXPECT_EQ(daq_->remote_go_offline_request.load(), 1);
-  EXPECT_EQ(frame_->GetGuiRunState(), kStopping);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kStopping);
   // A stopping unit while the window shows offline goes online.
-  frame_->SetRunButtons(kOffline);
+  frame_->Runs().SetRunButtons(kOffline);
   daq_->remote_state.store(4);
   Command(1248);
   EXPECT_EQ(daq_->remote_go_online_request.load(), 1);
-  EXPECT_EQ(frame_->GetGuiRunState(), kStarting);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kStarting);
   // Not connected: nothing.
   daq_->remote_go_online_request.store(0);
-  frame_->SetRunButtons(kOffline);
+  frame_->Runs().SetRunButtons(kOffline);
   daq_->remote_state.store(0);
   Command(1248);
-  EXPECT_EQ(frame_->GetGuiRunState(), kOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOffline);
   EXPECT_EQ(daq_->remote_go_online_request.load(), 0);
 }
 
 TEST_F(AcquisitionMenu, RecordTwiceOnARemoteUnitRequestsStartThenStop) {
   daq_->vendor = VENDOR_REMOTE;
-  frame_->SetRunButtons(kStarting);
+  frame_->Runs().SetRunButtons(kStarting);
   Command(1249);
   EXPECT_EQ(daq_->remote_start_recording_request.load(), 1);
   EXPECT_EQ(daq_->recording_active.load(), 1);
-  EXPECT_EQ(frame_->GetGuiRunState(), kOnline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOnline);
   Command(1249);
   EXPECT_EQ(daq_->remote_stop_recording_request.load(), 1);
   EXPECT_EQ(daq_->recording_active.load(), 0);
-  EXPECT_EQ(frame_->GetGuiRunState(), kOnline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOnline);
 }
 
 TEST_F(AcquisitionMenu, RecordWhileOfflineDoesNothing) {
   daq_->vendor = VENDOR_SIMULATED;
-  frame_->SetRunButtons(kOffline);
+  frame_->Runs().SetRunButtons(kOffline);
   daq_->recording_started_by_host.store(1);
   Command(1249);
   EXPECT_EQ(daq_->recording_active.load(), 0);
@@ -391,11 +391,11 @@ TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogEntriesReachTheRunner) {
   auto dialogs = std::make_unique<CountingDialogs>();
   CountingDialogs* seen = dialogs.get();
   frame_->SetConfigDialogs(std::move(dialogs));
-  frame_->SetRunButtons(kOffline);
+  frame_->Runs().SetRunButtons(kOffline);
   Command(1231);
   Command(1264);
   EXPECT_EQ(seen->opened, (std::vector<std::string>{"simulator", "ls-log"}));
-  EXPECT_EQ(frame_->GetGuiRunState(), kOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kOffline);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/box_codes.h"
+#include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
 #include "app/main_frame.h"
 #include "app/commands/vendor_switch.h"
@@ -76,7 +76,7 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1000, 600))->Show();
-    frame_->SetRunSleeper([](std::chrono::milliseconds) {});
+    frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});
     daq_ = frame_->GetDAQ();
     daq_->daq_source = frame_->CreateDAQDataSource();
     daq_->config_busy.store(0);

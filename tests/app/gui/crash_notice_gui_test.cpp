@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 #include "tests/support/build_paths.h"
 
 namespace {

@@ -113,7 +113,7 @@ class DataMenus : public kordal::test::MainFrameTest {
     ASSERT_EQ(frame_->GetDataSources(), nullptr);
     own_ = frame_->CreateDAQDataSource();
     frame_->GetDAQ()->daq_source = own_;
-    frame_->SetRunButtons(kOffline);
+    frame_->Runs().SetRunButtons(kOffline);
   }
 
   // A data file's source at the end of the list, loaded (an empty data file) and saved.
@@ -158,7 +158,7 @@ TEST_F(DataMenus, DataMenuTwoFilesTheSecondClosed) {
 
 TEST_F(DataMenus, DataMenuWhileRunning) {
   AddFile("run1");
-  frame_->SetRunButtons(kOnline);
+  frame_->Runs().SetRunButtons(kOnline);
   wxMenu* menu = OpenData();
   ExpectRows(Submenu(menu, "Data Acquisition"), AcquisitionTable(false));
   ExpectRows(Submenu(menu, "1: run1"), SourceTable(0, true));
@@ -182,7 +182,7 @@ TEST_F(DataMenus, AnalysisMenuOverTheRunStates) {
   AddFile("run1");
   AddFile("run2");
   for (int32_t state : {kOffline, kOnline}) {
-    frame_->SetRunButtons(state);
+    frame_->Runs().SetRunButtons(state);
     const bool offline = state == kOffline;
     wxMenu* menu = OpenAnalysis();
     ExpectRows(menu,

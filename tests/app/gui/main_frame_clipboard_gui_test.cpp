@@ -29,7 +29,7 @@
 #include "app/mdi/child_frame.h"
 #include "app/commands/config_commands.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"
 #include "dialogs/configure_data_dlg.h"

@@ -338,7 +338,7 @@ TEST_F(MainFrameClose, ADeferredCloseKeepsTheAnswersAlreadyGiven) {
   EXPECT_EQ(frame_->GetDAQ()->close_pending.load(), 1);
   EXPECT_EQ(Messages(), (std::vector<wxString>{kChanged, kChanged}));
   script_.during = nullptr;
-  frame_->SetRunSleeper([](std::chrono::milliseconds) {});  // the stop's wait for run threads
+  frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});  // the stop's wait for run threads
   frame_->GetDAQ()->daq_status.store(DAQ_ENDED);
   wxQueueEvent(frame_, new wxCommandEvent(wxEVT_DAQ_FINISHED));
   RunEventLoopFor(50);

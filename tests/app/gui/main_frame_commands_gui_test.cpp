@@ -23,8 +23,9 @@
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/projects/window_layout.h"
+#include "app/status/cycle_controls.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
@@ -168,7 +169,7 @@ class MainFrameCommands : public kordal::test::MainFrameTest {
 
 TEST_F(MainFrameCommands, CycleControlsFollowTheStatusBarWidth) {
   frame_->CreateStatusBar(1);
-  frame_->CreateCycleControls();
+  frame_->Status().CreateCycleControls();
   for (int width : {1200, 700}) {
     frame_->SetSize(width, 600);
     RunEventLoopFor(100);
@@ -302,7 +303,7 @@ TEST_F(MainFrameCommands, SaveQuestionOnAProjectWithoutAFileRunsSaveAs) {
 }
 
 TEST_F(MainFrameCommands, ExitCanBeVetoed) {
-  frame_->SetRunButtons(kRunOnline);
+  frame_->Runs().SetRunButtons(kRunOnline);
   frame_->GetDAQ()->daq_status = DAQ_RUNNING;
   ui_->answers = {wxNO};
   Command(119);  // Exit Without Saving, declined
@@ -319,7 +320,7 @@ TEST_F(MainFrameCommands, ExitCanBeVetoed) {
   EXPECT_TRUE(frame_->IsExitWithoutSaving());
   EXPECT_EQ(frame_->GetDAQ()->close_pending.load(), 1);
   frame_->GetDAQ()->daq_status = DAQ_OFFLINE;
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
 }
 
 // ---- Menus and watermark ----------------------------------------------------------------------
@@ -778,7 +779,7 @@ TEST_F(MainFrameCommands, RecalculateAnalysesTheSourceAtItsListPlaceAfterAsking)
   ASSERT_NE(engine->analysis, nullptr);
   EXPECT_EQ(engine->analysis->number_of_configs, 2u);
   EXPECT_EQ(own->analysis_state, 1) << "only the source asked about";
-  EXPECT_EQ(frame_->GetProgressValue(), -1) << "the progress ends with the command";
+  EXPECT_EQ(frame_->Status().GetProgressValue(), -1) << "the progress ends with the command";
 
   ui_->answers = {wxYES};
   Command(321);
@@ -796,14 +797,14 @@ TEST_F(MainFrameCommands, TheAnalysisProgressReachesTheStatusBar) {
     ProgressDialog progress("engine.ifl", wxEmptyString, 101, frame_);
     frame_->AnalyseDataSource(engine, &progress, true);
     // The last step filtered the second of two channels.
-    EXPECT_EQ(frame_->GetProgressValue(), 50);
+    EXPECT_EQ(frame_->Status().GetProgressValue(), 50);
     // The workers' wait shows the share collected: all of them at the end.
     frame_->DoAnalysis(engine, &progress);
-    EXPECT_EQ(frame_->GetProgressValue(), 100);
+    EXPECT_EQ(frame_->Status().GetProgressValue(), 100);
   }
   EXPECT_EQ(engine->analysis_state, 3);
-  EXPECT_EQ(frame_->GetProgressValue(), -1);
-  EXPECT_EQ(frame_->GetRecordingProgress(), 0);
+  EXPECT_EQ(frame_->Status().GetProgressValue(), -1);
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 0);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
     ASSERT_TRUE(initialise_timer());
     MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
-    frame_->CreateCycleControls();
+    frame_->Status().CreateCycleControls();
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
@@ -330,9 +330,9 @@ TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle
   frame_->UpdateMaxCycles();
   ChildFrame* child = NewDiagram(0);
   kordal::test::RunEventLoopFor(100);
-  frame_->GetRunEventSink()->PostRecordingProgress(40);
+  frame_->Runs().GetRunEventSink()->PostRecordingProgress(40);
   uint32_t redraws = 0;
-  for (uint32_t tick = 0; tick < 10 && frame_->GetRecordingProgress() != 40; ++tick) {
+  for (uint32_t tick = 0; tick < 10 && frame_->Status().GetRecordingProgress() != 40; ++tick) {
     daq_->display_cycle = 20 + tick;
     PlotOf(child)->State().geometry_calculated = true;
     frame_->OnRenderTimer();
@@ -341,7 +341,7 @@ TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle
     else
       ++redraws;
   }
-  EXPECT_EQ(frame_->GetRecordingProgress(), 40) << "the recording's progress waited through every tick";
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 40) << "the recording's progress waited through every tick";
   EXPECT_EQ(redraws, 1u);
   // Once the toolkit was idle the newest cycle is shown at the next tick.
   PlotOf(child)->State().geometry_calculated = true;

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
 #include "app/run/run_events.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "app/startup/task_bar_icon.h"
 #include "child_window_fixture.h"
 #include "diagram/plot_list.h"

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
 
 namespace kordal::test {

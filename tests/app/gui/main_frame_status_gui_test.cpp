@@ -37,9 +37,9 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
     ASSERT_TRUE(initialise_timer());  // start-up's clock, which paces the refresh
     MakeFrame(wxSize(1400, 600));
     frame_->CreateStatusBar(1);
-    frame_->CreateCycleControls();
+    frame_->Status().CreateCycleControls();
     // 14:03:44 UTC: the rotating information shows item 2.
-    frame_->SetUtcClockForTesting([] { return std::time_t(1797602624); });
+    frame_->Status().SetUtcClockForTesting([] { return std::time_t(1797602624); });
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
     daq_ = frame_->GetDAQ();
@@ -50,7 +50,7 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
   // Lets the 100 ms since the last refresh pass, then refreshes.
   void Refresh() {
     wxMilliSleep(110);
-    frame_->UpdateStatusBar();
+    frame_->Status().UpdateStatusBar();
   }
   wxStatusBar* Bar() const { return frame_->GetStatusBar(); }
   wxRect FieldRect(int i) const {
@@ -84,9 +84,9 @@ TEST_F(MainFrameStatus, ARefreshWithinAHundredMillisecondsChangesNothing) {
   Refresh();
   EXPECT_EQ(Field(0), "Configuring DAQ");
   daq_->daq_sub_state = STARTING_TASKS;
-  frame_->UpdateStatusBar();
+  frame_->Status().UpdateStatusBar();
   EXPECT_EQ(Field(0), "Configuring DAQ");
-  frame_->SetStatusInfo(20, "Loading", "engine.dat");  // also from the progress report
+  frame_->Status().SetStatusInfo(20, "Loading", "engine.dat");  // also from the progress report
   EXPECT_EQ(Field(0), "Configuring DAQ");
   Refresh();
   EXPECT_EQ(Field(0), "Loading");
@@ -157,7 +157,7 @@ TEST_F(MainFrameStatus, InformationFieldRotatesByTheClockAndShowsTheHoveredCycle
   daq_->time_stats = 2.5f;
   Refresh();
   EXPECT_EQ(Field(3), "Statistics: 2.5 ms");
-  frame_->SetUtcClockForTesting([] { return std::time_t(1797602639); });  // 14:03:59
+  frame_->Status().SetUtcClockForTesting([] { return std::time_t(1797602639); });  // 14:03:59
   daq_->run_cycle_count = 77;
   Refresh();
   EXPECT_EQ(Field(3), "Total Cycles: 77");
@@ -174,7 +174,7 @@ TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
     double filled;  // of the bar's inner width
   } cases[] = {{45, 0.45}, {150, 1.0}, {-5, 0.0}, {0, 0.0}};
   for (const auto& c : cases) {
-    frame_->SetStatusInfo(c.value, "Saving", "Engine.kpj");
+    frame_->Status().SetStatusInfo(c.value, "Saving", "Engine.kpj");
     Refresh();
     EXPECT_EQ(Field(0), "Saving");
     EXPECT_EQ(Field(3), "");
@@ -194,13 +194,13 @@ TEST_F(MainFrameStatus, ProgressIsDrawnByTheStatusBarItself) {
     }
   }
   // Still there after the status bar repainted on its own.
-  frame_->SetStatusInfo(150, "Saving", "Engine.kpj");
+  frame_->Status().SetStatusInfo(150, "Saving", "Engine.kpj");
   Refresh();
   Bar()->Refresh();
   const wxImage again = Screen();
   EXPECT_TRUE(IsBlue(again, FieldRect(3).x + 7, FieldRect(3).y + 4));
 
-  frame_->SetStatusInfo(-1, "", "");
+  frame_->Status().SetStatusInfo(-1, "", "");
   Refresh();
   const wxImage cleared = Screen();
   EXPECT_FALSE(IsBlue(cleared, FieldRect(3).x + 7, FieldRect(3).y + 4));
@@ -251,11 +251,11 @@ TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
   EXPECT_FALSE(bar_shown());
   // A long operation meanwhile has the bar and the first field.
   recording_progress(40);
-  frame_->SetStatusInfo(70, "Saving", "Engine.kpj");
+  frame_->Status().SetStatusInfo(70, "Saving", "Engine.kpj");
   Refresh();
   EXPECT_EQ(Field(0), "Saving");
   EXPECT_TRUE(IsBlue(Screen(), FieldRect(3).x + static_cast<int>(FieldRect(3).width * 0.6), FieldRect(3).y + 4));
-  frame_->SetStatusInfo(-1, "", "");
+  frame_->Status().SetStatusInfo(-1, "", "");
   recording_progress(0);
   Refresh();
   EXPECT_FALSE(bar_shown());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 #include "app/mdi/dyno_panel.h"
 #include "app/main_frame.h"
 #include "analysis/analysis_settings.h"
@@ -55,7 +55,7 @@ class MainFrameViews : public kordal::test::MainFrameTest {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1400, 800));
     frame_->CreateStatusBar(1);
-    frame_->CreateCycleControls();
+    frame_->Status().CreateCycleControls();
     frame_->Show();
     kordal::gui::SetMainWindow(frame_);
     kordal::test::RunEventLoopFor(200);

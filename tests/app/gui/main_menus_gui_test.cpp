@@ -156,11 +156,11 @@ TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
 // state they need comes, with no menu opened in between.
 TEST_F(MainMenus, ShortcutsFollowTheStateWithoutAMenuOpening) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  frame_->SetRunButtons(kRunStarting);
+  frame_->Runs().SetRunButtons(kRunStarting);
   frame_->BuildMenusForShortcuts();
   ASSERT_NE(bar->FindItem(1252), nullptr);
   ASSERT_FALSE(bar->FindItem(1252)->IsEnabled()) << "Configure DAQ waits for the offline state";
-  frame_->SetRunButtons(kRunOffline);
+  frame_->Runs().SetRunButtons(kRunOffline);
   RunEventLoopFor(50);
   EXPECT_TRUE(bar->FindItem(1252)->IsEnabled()) << "F7";
   EXPECT_TRUE(bar->FindItem(1248)->IsEnabled()) << "F4";
@@ -181,7 +181,7 @@ TEST_F(MainMenus, FileFollowsRunStateAndViewKind) {
       ASSERT_NE(windows[kind](), nullptr) << kind;
     }
     for (int32_t state : {kRunStarting, kRunOnline, kRunStopping, kRunOffline}) {
-      frame_->SetRunButtons(state);
+      frame_->Runs().SetRunButtons(state);
       ExpectRows(File(), FileTable(state == kRunOffline, kind == kViewDiagram),
                  "kind " + std::to_string(kind) + " state " + std::to_string(state));
     }

@@ -57,8 +57,8 @@ TEST_F(RunControls, ToolBarFollowsTheRunState) {
                             {9, false, false, "Go Online"}};
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.state);
-    frame->SetRunButtons(c.state);
-    EXPECT_EQ(frame->GetGuiRunState(), c.state);
+    frame->Runs().SetRunButtons(c.state);
+    EXPECT_EQ(frame->Runs().GetGuiRunState(), c.state);
     EXPECT_EQ(bar->GetToolEnabled(1248), c.online);
     EXPECT_EQ(bar->GetToolEnabled(1249), c.record);
     EXPECT_EQ(bar->GetToolShortHelp(1248), c.help);
@@ -69,19 +69,19 @@ TEST_F(RunControls, ToolBarFollowsTheRunState) {
 TEST_F(RunControls, RecordingSwitchesTheRecordPicture) {
   MainFrame* frame = Build(std::nullopt);
   wxToolBar* bar = frame->GetToolBar();
-  frame->SetRunButtons(2);
+  frame->Runs().SetRunButtons(2);
   const wxToolBarToolBase* record = bar->FindById(1249);
   ASSERT_NE(record, nullptr);
   const wxBitmap idle = record->GetNormalBitmap();
-  frame->UpdateRecordingState(true);
+  frame->Runs().UpdateRecordingState(true);
   EXPECT_EQ(frame->GetDAQ()->recording_active.load(), 1);
   const wxBitmap recording = record->GetNormalBitmap();
   ASSERT_TRUE(idle.IsOk());
   ASSERT_TRUE(recording.IsOk());
   EXPECT_FALSE(SamePixels(idle, recording));
-  EXPECT_EQ(frame->GetGuiRunState(), 2);
-  EXPECT_FALSE(frame->StartRecording());
-  frame->UpdateRecordingState(false);
+  EXPECT_EQ(frame->Runs().GetGuiRunState(), 2);
+  EXPECT_FALSE(frame->Runs().StartRecording());
+  frame->Runs().UpdateRecordingState(false);
   EXPECT_EQ(frame->GetDAQ()->recording_active.load(), 0);
   EXPECT_EQ(frame->GetDAQ()->recording_file_number.load(), -1);
 }
@@ -91,17 +91,17 @@ TEST_F(RunControls, AStoppedRecordingWithNoCycleSaysWhyAndAStopWithoutOneSaysNot
   DAQStructure* daq = frame->GetDAQ();
   ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq, 2));
   for (uint32_t i = 0; i < 2; ++i) daq->slot_states[i].store(THREAD_DONE);  // no analysis thread holds the buffer
-  frame->SetRunSleeper([](std::chrono::milliseconds) { FAIL() << "nothing to wait for"; });
+  frame->Runs().SetRunSleeper([](std::chrono::milliseconds) { FAIL() << "nothing to wait for"; });
   LogCapture log;
-  frame->StopRecording();  // a host's stop while no recording runs
+  frame->Runs().StopRecording();  // a host's stop while no recording runs
   EXPECT_FALSE(log.Contains("not saved"));
-  ASSERT_TRUE(frame->StartRecording());
-  frame->StopRecording();
+  ASSERT_TRUE(frame->Runs().StartRecording());
+  frame->Runs().StopRecording();
   EXPECT_TRUE(log.Has(LOG_ERROR,
                       "The recording was not saved: no channel has acquired a cycle since the acquisition started."));
   // The recording thread's report of the recording that has just been finished.
   LogCapture after;
-  frame->StopRecording();
+  frame->Runs().StopRecording();
   EXPECT_FALSE(after.Contains("not saved"));
 }
 
@@ -110,8 +110,8 @@ TEST_F(RunControls, WithTheRibbonOnlyTheRunButtonsChange) {
   EXPECT_EQ(frame->GetToolBar(), nullptr);
   ASSERT_NE(frame->GetRunButtonBar(), nullptr);
   for (int32_t state : {1, 2, 3, 4}) {
-    frame->SetRunButtons(state);
-    EXPECT_EQ(frame->GetGuiRunState(), state);
+    frame->Runs().SetRunButtons(state);
+    EXPECT_EQ(frame->Runs().GetGuiRunState(), state);
   }
   kordal::test::RunEventLoopFor(50);
 }
@@ -119,9 +119,9 @@ TEST_F(RunControls, WithTheRibbonOnlyTheRunButtonsChange) {
 TEST_F(RunControls, RenderPaceWithoutATimerOnlyLogs) {
   MainFrame* frame = Build(std::nullopt);
   LogCapture log;
-  frame->TimedRender(true);
+  frame->Runs().TimedRender(true);
   EXPECT_TRUE(log.Contains("TimedRender() called before StartTimer()"));
-  EXPECT_FALSE(frame->IsFastRender());
+  EXPECT_FALSE(frame->Runs().IsFastRender());
 }
 
 // The pace lives in the timer and the fast flag alone: each switch restarts the timer with
@@ -132,17 +132,17 @@ TEST_F(RunControls, RenderPaceFollowsTheTimersPeriod) {
   frame->StartTimer();
   auto pace = [frame] {
     const kordal::app::RenderTimer* timer = frame->GetRenderTimer();
-    return std::make_tuple(frame->IsFastRender(), timer->period, timer->GetInterval(), timer->IsRunning());
+    return std::make_tuple(frame->Runs().IsFastRender(), timer->period, timer->GetInterval(), timer->IsRunning());
   };
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
-  frame->TimedRender(true);
+  frame->Runs().TimedRender(true);
   EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, true));
   frame->GetRenderTimer()->Stop();
-  frame->TimedRender(true);  // already fast: not restarted
+  frame->Runs().TimedRender(true);  // already fast: not restarted
   EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, false));
-  frame->TimedRender(false);
+  frame->Runs().TimedRender(false);
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
-  frame->TimedRender(true);
+  frame->Runs().TimedRender(true);
   frame->StartTimer();
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
 }
@@ -161,10 +161,10 @@ TEST_F(RunControls, WorkerThreadsQueueOneEventEach) {
   LogCapture log;
   std::atomic<int> results{0};
   std::vector<std::thread> workers;
-  workers.emplace_back([&] { results += MainFrame::GoOnline(frame); });
-  workers.emplace_back([&] { results += MainFrame::GoOffline(frame); });
-  workers.emplace_back([&] { results += MainFrame::GoStartRecording(frame); });
-  workers.emplace_back([&] { results += MainFrame::GoStopRecording(frame); });
+  workers.emplace_back([&] { results += kordal::app::RunController::GoOnline(frame); });
+  workers.emplace_back([&] { results += kordal::app::RunController::GoOffline(frame); });
+  workers.emplace_back([&] { results += kordal::app::RunController::GoStartRecording(frame); });
+  workers.emplace_back([&] { results += kordal::app::RunController::GoStopRecording(frame); });
   for (std::thread& worker : workers) worker.join();
   EXPECT_EQ(results.load(), 4);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return seen.size() >= 4; }));
@@ -180,10 +180,10 @@ TEST_F(RunControls, WorkerThreadsQueueOneEventEach) {
 
 TEST(RunRequests, WithoutAWindowOnlyTheLogLineIsLeft) {
   LogCapture log;
-  EXPECT_TRUE(MainFrame::GoOnline(nullptr));
-  EXPECT_TRUE(MainFrame::GoOffline(nullptr));
-  EXPECT_TRUE(MainFrame::GoStartRecording(nullptr));
-  EXPECT_TRUE(MainFrame::GoStopRecording(nullptr));
+  EXPECT_TRUE(kordal::app::RunController::GoOnline(nullptr));
+  EXPECT_TRUE(kordal::app::RunController::GoOffline(nullptr));
+  EXPECT_TRUE(kordal::app::RunController::GoStartRecording(nullptr));
+  EXPECT_TRUE(kordal::app::RunController::GoStopRecording(nullptr));
   EXPECT_TRUE(log.Contains("Sent go online event"));
   EXPECT_TRUE(log.Contains("Sent stop recording event"));
 }

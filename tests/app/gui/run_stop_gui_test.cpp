@@ -35,7 +35,7 @@ class RunStop : public kordal::test::MainFrameTest {
       event.Skip();
     });
     frame_->Show();
-    frame_->SetRunSleeper([this](milliseconds) {
+    frame_->Runs().SetRunSleeper([this](milliseconds) {
       ++sleeps_;
       if (on_sleep_) on_sleep_(sleeps_);
     });
@@ -47,7 +47,7 @@ class RunStop : public kordal::test::MainFrameTest {
     ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_, 1));
     BuildLiveData();
     daq_->daq_source = &live_;
-    frame_->SetRunButtons(kRunOnline);
+    frame_->Runs().SetRunButtons(kRunOnline);
   }
   void TearDown() override {
     if (*destroyed_)
@@ -97,15 +97,15 @@ TEST_F(RunStop, GoOfflineActsOnlyOnARunningAcquisition) {
   wxCommandEvent event(wxEVT_GO_OFFLINE, 0);
   for (uint32_t status : {DAQ_OFFLINE, DAQ_STARTING, DAQ_FINISHING, DAQ_ENDED}) {
     daq_->daq_status.store(status);
-    frame_->OnGoOffline(event);
+    frame_->Runs().OnGoOffline(event);
     EXPECT_EQ(daq_->daq_status.load(), status);
-    EXPECT_EQ(frame_->GetGuiRunState(), kRunOnline);
+    EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOnline);
   }
   LogCapture log;
   daq_->daq_status.store(DAQ_RUNNING);
-  frame_->OnGoOffline(event);
+  frame_->Runs().OnGoOffline(event);
   EXPECT_EQ(daq_->daq_status.load(), DAQ_FINISHING);
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStopping);
   EXPECT_TRUE(log.Contains("Setting GUI to stopping"));
   EXPECT_TRUE(log.Contains("Setting daq_status to finishing"));
 }
@@ -115,10 +115,10 @@ TEST_F(RunStop, GoOfflineOfARemoteUnitAsksTheUnit) {
   daq_->daq_status.store(DAQ_OFFLINE);
   daq_->recording_active.store(1);
   wxCommandEvent event(wxEVT_GO_OFFLINE, 0);
-  frame_->OnGoOffline(event);
+  frame_->Runs().OnGoOffline(event);
   EXPECT_EQ(daq_->remote_go_offline_request.load(), 1);
   EXPECT_EQ(daq_->recording_active.load(), 0);
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunStopping);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStopping);
   EXPECT_EQ(daq_->daq_status.load(), DAQ_OFFLINE);
 }
 
@@ -132,12 +132,12 @@ TEST_F(RunStop, AFinishedRunReturnsToOfflineWithLinearData) {
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }));
   EXPECT_EQ(sleeps_, 1);
   EXPECT_TRUE(log.Contains("All threads present and correct after 50 ms"));
-  EXPECT_EQ(frame_->GetGuiRunState(), kRunOffline);
+  EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunOffline);
   EXPECT_EQ(daq_->slot_states[0].load(), THREAD_IDLE);
   EXPECT_EQ(daq_->state_recording.load(), THREAD_IDLE);
   // The recording's indicator back at 0, and no long operation left in the status bar.
-  EXPECT_EQ(frame_->GetRecordingProgress(), 0);
-  EXPECT_EQ(frame_->GetProgressValue(), -1);
+  EXPECT_EQ(frame_->Status().GetRecordingProgress(), 0);
+  EXPECT_EQ(frame_->Status().GetProgressValue(), -1);
   // Cycles 2 .. 5 were never analysed.
   EXPECT_EQ(live_.file->channels[0].data[4], 0.0f);
   EXPECT_EQ(FirstCycle(), 0.0f);
@@ -150,10 +150,10 @@ TEST_F(RunStop, NothingIsReleasedWhileARunThreadLives) {
   RunEnded(THREAD_RUNNING);
   daq_->display_ring_wrapped.store(1);
   daq_->display_cycle.store(3);
-  frame_->DAQFinished(true);
+  frame_->Runs().DAQFinished(true);
   EXPECT_EQ(sleeps_, 601);
   EXPECT_TRUE(log.Contains("Timed out waiting for DAQ threads to complete"));
-  EXPECT_TRUE(frame_->IsStopPending());
+  EXPECT_TRUE(frame_->Runs().IsStopPending());
   EXPECT_EQ(daq_->daq_status.load(), DAQ_ENDED);
   EXPECT_EQ(daq_->slot_states[0].load(), THREAD_RUNNING);
   EXPECT_EQ(FirstCycle(), 0.0f);  // not rotated
@@ -161,7 +161,7 @@ TEST_F(RunStop, NothingIsReleasedWhileARunThreadLives) {
   EXPECT_FALSE(frame_->Close(false));
   EXPECT_EQ(daq_->close_pending.load(), 1);
   kordal::test::RunEventLoopFor(1300);
-  EXPECT_TRUE(frame_->IsStopPending());
+  EXPECT_TRUE(frame_->Runs().IsStopPending());
   daq_->slot_states[0].store(THREAD_DONE);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return *destroyed_; }, 3000));
   frame_ = nullptr;

@@ -31,7 +31,7 @@ class SupportUpload : public kordal::test::MainFrameTest {
     kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
     MakeFrame(wxSize(800, 600));
     // 14:05:09 UTC on 3 March 2026.
-    frame_->SetUtcClockForTesting([] { return std::time_t{1772546709}; });
+    frame_->Status().SetUtcClockForTesting([] { return std::time_t{1772546709}; });
     frame_->SetUploadTransportForTesting([this](const wxString& path, const wxString& name, ProgressDialog*) {
       sent_.push_back({path.utf8_string(), name.utf8_string()});
       return accept_;

@@ -9,7 +9,7 @@
 
 #include "app/mdi/child_frame.h"
 #include "app/main_frame.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 #include "crank_angle_diagram.h"
 #include "gui_support.h"
 #include "util/utilities.h"

@@ -1,4 +1,4 @@
-#include "app/startup/app_options.h"
+#include "app/shared/app_options.h"
 
 std::string AppOptions::RemoteAddress() const {
   std::lock_guard<std::mutex> lock(remoteAddressMutex_);

@@ -1,4 +1,4 @@
-// MainFrame's end of a run: the go-offline request, the acquisition-finished events and the
+// The run controller's end of a run: the go-offline request, the acquisition-finished events and the
 // stop sequence that waits for the run threads, releases the recording buffer, turns the
 // cycle rings into an ordinary data file and puts the window back to offline. The rules live
 // in app/run/run_stop.h; this file gives them the window's parts.
@@ -6,22 +6,25 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/run/run_controller.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
+#include "daq/daq_structure.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "platform/memory/large_block.h"
 #include "realtime/source_data.h"
 #include "util/gui/messages.h"
 
-void MainFrame::BindRunEvents() {
-  stopRetry_ = std::make_unique<wxTimer>(this);
-  Bind(wxEVT_TIMER, &MainFrame::OnStopRetry, this, stopRetry_->GetId());
+namespace kordal::app {
+
+void RunController::BindRunEvents() {
+  stopRetry_ = std::make_unique<wxTimer>(&window_);
+  window_.Bind(wxEVT_TIMER, &RunController::OnStopRetry, this, stopRetry_->GetId());
 }
 
-void MainFrame::OnGoOffline(wxCommandEvent&) {
-  if (closing || !daq) return;
+void RunController::OnGoOffline(wxCommandEvent&) {
+  if (host_.IsClosing() || !daq) return;
   if (daq->vendor == VENDOR_REMOTE) {
     // The remote unit stops itself; its new state arrives as a remote-state event.
     daq->remote_go_offline_request.store(1);
@@ -37,34 +40,32 @@ void MainFrame::OnGoOffline(wxCommandEvent&) {
   daq->daq_status.exchange(DAQ_FINISHING);
 }
 
-void MainFrame::OnDAQFinished(wxCommandEvent&) {
-  if (closing) return;
+void RunController::OnDAQFinished(wxCommandEvent&) { FinishAndCloseIfPending(); }
+
+void RunController::OnDAQFinishedClose(wxCommandEvent&) { FinishAndCloseIfPending(); }
+
+void RunController::FinishAndCloseIfPending() {
+  if (host_.IsClosing()) return;
   DAQFinished(true);
   // A close refused while the acquisition finished is carried out now, whichever way the
   // acquisition ended.
-  if (daq && daq->close_pending.load() == 1 && !stopPending_) Close(true);
+  if (daq && daq->close_pending.load() == 1 && !stopPending_) window_.Close(true);
 }
 
-void MainFrame::OnDAQFinishedClose(wxCommandEvent&) {
-  if (closing) return;
-  DAQFinished(true);
-  if (daq && daq->close_pending.load() == 1 && !stopPending_) Close(true);
-}
-
-bool MainFrame::WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state) {
-  kordal::app::RunWaitHooks hooks;
+bool RunController::WaitForDAQToFinish(uint32_t timeout_ms, int wanted_state) {
+  RunWaitHooks hooks;
   hooks.daq = [this] { return daq; };
-  hooks.closing = [this] { return closing; };
+  hooks.closing = [this] { return host_.IsClosing(); };
   hooks.dispatch = [] { wxYield(); };
   hooks.sleep = runSleeper_;
-  return kordal::app::WaitForRunThreads(timeout_ms, static_cast<uint32_t>(wanted_state), hooks).timedOut;
+  return WaitForRunThreads(timeout_ms, static_cast<uint32_t>(wanted_state), hooks).timedOut;
 }
 
-void MainFrame::DAQFinished(bool wait) {
+void RunController::DAQFinished(bool wait) {
   if (!daq) return;
   wxBusyCursor busy;
-  SetStatusField(0, _("Finishing DAQ..."));
-  recordingProgress_ = 0;
+  host_.SetStatusField(0, _("Finishing DAQ..."));
+  host_.SetApplicationProgress(0);
   if (uint32_t running = DAQ_RUNNING; daq->daq_status.compare_exchange_strong(running, DAQ_FINISHING))
     kordal::daq::LogEntry("MainFrame::DAQFinished: DAQ status was running so set to finishing");
   // The run's end ends its recording too (or one whose end is still on its way to the
@@ -73,16 +74,16 @@ void MainFrame::DAQFinished(bool wait) {
     StopRecording();
   else
     UpdateRecordingState(false);
-  kordal::app::LetSystemSleep();
+  LetSystemSleep();
   TimedRender(false);
   stopXCPPaused_ = PauseXCPThread();
   stopWaitedForThreads_ = wait;
   if (wait) {
-    SetStatusField(0, _("Waiting for DAQ to finish..."));
+    host_.SetStatusField(0, _("Waiting for DAQ to finish..."));
     WaitForDAQToFinish(30000, THREAD_DONE);
     if (!daq) return;
   }
-  if (kordal::app::AnyRunThreadAlive(*daq, wait, !wait)) {
+  if (AnyRunThreadAlive(*daq, wait, !wait)) {
     // Releasing or rotating the rings now would pull the data from under a running thread:
     // the window stays stopping and looks again every second.
     kordal::daq::LogEntry("MainFrame::DAQFinished: Run threads are still running; the data is kept until they end");
@@ -90,53 +91,55 @@ void MainFrame::DAQFinished(bool wait) {
                        "completes as soon as they have ended."),
                      wxICON_WARNING);
     stopPending_ = true;
-    kordal::app::WakeRunThreads(daq);
+    WakeRunThreads(daq);
     stopRetry_->StartOnce(kStopRetryInterval);
     return;
   }
   CompleteStop();
 }
 
-void MainFrame::OnStopRetry(wxTimerEvent&) {
-  if (!stopPending_ || !daq || closing) return;
-  kordal::app::WakeRunThreads(daq);
-  if (kordal::app::AnyRunThreadAlive(*daq, stopWaitedForThreads_, !stopWaitedForThreads_)) {
+void RunController::OnStopRetry(wxTimerEvent&) {
+  if (!stopPending_ || !daq || host_.IsClosing()) return;
+  WakeRunThreads(daq);
+  if (AnyRunThreadAlive(*daq, stopWaitedForThreads_, !stopWaitedForThreads_)) {
     stopRetry_->StartOnce(kStopRetryInterval);
     return;
   }
   wxBusyCursor busy;
   kordal::daq::LogEntry("MainFrame::DAQFinished: The last run thread has ended; completing the stop");
   CompleteStop();
-  if (daq && daq->close_pending.load() == 1) Close(true);
+  if (daq && daq->close_pending.load() == 1) window_.Close(true);
 }
 
-void MainFrame::CompleteStop() {
+void RunController::CompleteStop() {
   stopPending_ = false;
   // Every run thread has ended (AnyRunThreadAlive): the joins return at once, and the next
   // start finds no thread that could still reach for this run's wait objects.
-  kordal::app::JoinRunThreads(&runThreads_);
+  JoinRunThreads(&runThreads_);
   if (daq->capture_source) {
-    SetStatusField(0, _("Releasing recording buffer..."));
-    kordal::app::ReleaseRecordingBuffer(daq);
+    host_.SetStatusField(0, _("Releasing recording buffer..."));
+    ReleaseRecordingBuffer(daq);
   }
   if (daq->close_pending.load() == 0 && daq->daq_source) {
-    kordal::app::EndOfRunInput input;
+    EndOfRunInput input;
     input.mark = daq->display_cycle.load();
     const auto& display = residentThreads_.displayThread;
     input.ringFull = display ? display->CycleRingFull() : daq->display_ring_wrapped.load() != 0;
     input.status = [this](const char* format, const std::string& name) {
-      SetStatusField(0, wxString::Format(wxGetTranslation(format), wxString::FromUTF8(name)));
-      Update();
+      host_.SetStatusField(0, wxString::Format(wxGetTranslation(format), wxString::FromUTF8(name)));
+      window_.Update();
     };
-    kordal::app::ProcessEndOfRun(daq, daq->daq_source->file, daq->daq_source->analysis, input);
+    ProcessEndOfRun(daq, daq->daq_source->file, daq->daq_source->analysis, input);
   }
-  SetStatusField(0, _("Tidying up DAQ..."));
+  host_.SetStatusField(0, _("Tidying up DAQ..."));
   ResolveCANOutputSignals(daq);
-  UpdateMaxCycles();
-  kordal::app::ReturnToOffline(daq, stopXCPPaused_);
+  host_.UpdateMaxCycles();
+  ReturnToOffline(daq, stopXCPPaused_);
   SetRunButtons(kRunOffline);
-  SetStatusField(0, wxString());
+  host_.SetStatusField(0, wxString());
   startRequested = false;
   // The run's threads and their buffers are gone: what the allocator keeps of them goes back.
   kordal::memory::ReturnFreeMemory();
 }
+
+}  // namespace kordal::app

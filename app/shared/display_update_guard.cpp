@@ -1,9 +1,8 @@
-#include "app/mdi/display_update_guard.h"
+#include "app/shared/display_update_guard.h"
 
-#include "app/main_frame.h"
 #include "util/gui/messages.h"
 
-DisplayUpdateGuard::DisplayUpdateGuard() : frame_(dynamic_cast<MainFrame*>(GetMainWindow())) {
+DisplayUpdateGuard::DisplayUpdateGuard() : frame_(dynamic_cast<ViewsHold*>(GetMainWindow())) {
   if (!frame_) return;
   frame_->OpenDisplayGuard();
   SetSuspended(true);

@@ -1,4 +1,4 @@
-#include "app/startup/startup_settings.h"
+#include "app/shared/startup_settings.h"
 
 #include <wx/base64.h>
 #include <wx/fileconf.h>

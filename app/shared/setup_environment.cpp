@@ -1,17 +1,17 @@
-#include "app/startup/setup_environment.h"
+#include "app/shared/setup_environment.h"
 
 #include <wx/config.h>
 #include <wx/intl.h>
 
-#include "app/startup/app_options.h"
-#include "app/startup/kordal_rt.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/app_options.h"
+#include "app/shared/program_state.h"
+#include "app/shared/startup_settings.h"
 
 namespace kordal::app {
 
 kordal::dialogs::DAQSetupEnvironment ProgramSetupEnvironment() {
   kordal::dialogs::DAQSetupEnvironment environment;
-  if (const KordalRT* app = GetKordalApp()) {
+  if (const ProgramState* app = GetProgramState()) {
     environment.virtual_engine_path = app->virtualEnginePath.utf8_string();
     environment.app_data_folder = AppDataFolder(app->folders);
   }

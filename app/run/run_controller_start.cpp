@@ -1,14 +1,15 @@
-// The main window's start of a run: StartDAQ hands app/run/run_start.h this window's progress
-// field, boxes, cycle controls and views.
+// The run controller's start of a run: StartDAQ hands app/run/run_start.h the window's
+// progress field, boxes, cycle controls and views.
 #include <wx/msgdlg.h>
 
 #include <memory>
 
 #include "app/run/acquisition_start.h"
-#include "app/mdi/display_update_guard.h"
-#include "app/main_frame.h"
+#include "app/shared/display_update_guard.h"
+#include "app/run/run_controller.h"
 #include "app/run/run_events.h"
 #include "app/run/run_start.h"
+#include "daq/daq_structure.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -18,24 +19,23 @@ static_assert(kordal::app::kBoxYesNo == wxYES_NO && kordal::app::kBoxOk == wxOK 
               kordal::app::kAnswerYes == wxYES && kordal::app::kAnswerNo == wxNO &&
               kordal::app::kAnswerCancel == wxCANCEL);
 
-void MainFrame::SetRunThreadFactory(std::unique_ptr<kordal::app::RunThreadFactory> factory) {
+namespace kordal::app {
+
+void RunController::SetRunThreadFactory(std::unique_ptr<RunThreadFactory> factory) {
   runThreadFactory_ = std::move(factory);
 }
 
-bool MainFrame::StartDAQ() {
-  if (!runThreadFactory_) runThreadFactory_ = kordal::app::NewRunThreadFactory(GetRunEventSink());
-  kordal::app::RunStartHooks hooks;
-  hooks.progress = [this](const std::string& text) { SetStatusField(1, wxString::FromUTF8(text)); };
+bool RunController::StartDAQ() {
+  if (!runThreadFactory_) runThreadFactory_ = NewRunThreadFactory(GetRunEventSink());
+  RunStartHooks hooks;
+  hooks.progress = [this](const std::string& text) { host_.SetStatusField(1, wxString::FromUTF8(text)); };
   hooks.messageBox = [this](const std::string& text, int style) {
-    return ShowMessageBox(wxGetTranslation(wxString::FromUTF8(text)), "KordalRT", style, this);
+    return ShowMessageBox(wxGetTranslation(wxString::FromUTF8(text)), "KordalRT", style, &window_);
   };
   hooks.clearRunRequested = [this] { startRequested = false; };
-  hooks.cycleCount = [this] { return cycleCount; };
-  hooks.setCycleCount = [this](uint32_t count) {
-    cycleCount = count;
-    if (cycleSlider) cycleSlider->SetRange(0, count > 0 ? static_cast<int>(count - 1) : 0);
-  };
-  hooks.setCurrentCycle = [this](uint32_t cycle) { SetCurrentCycle(cycle); };
+  hooks.cycleCount = [this] { return host_.CycleCount(); };
+  hooks.setCycleCount = [this](uint32_t count) { host_.SetCycleCount(count); };
+  hooks.setCurrentCycle = [this](uint32_t cycle) { host_.SetCurrentCycle(cycle); };
   hooks.pauseXCP = [this] { return PauseXCPThread(); };
   hooks.refreshXCP = [this] { daq->xcp_refresh_request.store(1); };
   hooks.timedRender = [this](bool fast) { TimedRender(fast); };
@@ -49,6 +49,8 @@ bool MainFrame::StartDAQ() {
     else
       guard.reset();
   };
-  hooks.prepareViewsForRun = [this] { PrepareViewsForRun(); };
-  return kordal::app::StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
+  hooks.prepareViewsForRun = [this] { host_.PrepareViewsForRun(); };
+  return StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
 }
+
+}  // namespace kordal::app

@@ -1,7 +1,7 @@
-#include "app/startup/crash_handler.h"
+#include "app/shared/crash_handler.h"
 
-#include "app/startup/kordal_rt.h"
-#include "app/startup/startup_settings.h"
+#include "app/shared/program_state.h"
+#include "app/shared/startup_settings.h"
 #include "platform/crash/crash_signals.h"
 #include "util/version.h"
 
@@ -29,7 +29,7 @@ void InstallCrashHandler() {
     remove_crash_handler();
     return;
   }
-  KordalRT* app = GetKordalApp();
+  ProgramState* app = GetProgramState();
   const kordal::app::ProgramFolders folders = app ? app->folders : kordal::app::SystemFolders();
   kordal::crash::CrashSettings settings;
   settings.level = level;

@@ -10,9 +10,19 @@
 // resumed mark is set leaves the views as they are at its end (the main window's close).
 // SetSuspended acts at once, whatever guards are alive.
 //
-// GUI thread only. Without a main window (none registered, or not a MainFrame) a guard does
+// GUI thread only. Without a main window (none registered, or not a ViewsHold) a guard does
 // nothing.
-class MainFrame;
+
+// What a guard asks of the main window: it counts the guards alive and suspends its views.
+class ViewsHold {
+ public:
+  virtual ~ViewsHold() = default;
+  virtual void OpenDisplayGuard() = 0;
+  // True when the guard closed was the last one alive.
+  virtual bool CloseDisplayGuard() = 0;
+  // Suspends (true) or resumes (false) every view; a resume redraws the current page.
+  virtual void SetViewsSuspended(bool suspend) = 0;
+};
 
 class DisplayUpdateGuard {
  public:
@@ -29,6 +39,6 @@ class DisplayUpdateGuard {
   bool IsResumed() const { return resumed_; }
 
  private:
-  MainFrame* frame_ = nullptr;
+  ViewsHold* frame_ = nullptr;
   bool resumed_ = false;
 };

@@ -1,0 +1,45 @@
+#include "app/unit_links.h"
+
+#include "app/main_frame.h"
+
+namespace kordal::app {
+
+uint32_t StatusLink::RefreshedWindowCount() const { return frame_.GetRefreshedWindowCount(); }
+
+void StatusLink::SetCurrentCycle(uint32_t cycle) { frame_.SetCurrentCycle(cycle); }
+
+bool RunLink::IsClosing() const { return frame_.IsClosing(); }
+
+void RunLink::PrepareViewsForRun() { frame_.PrepareViewsForRun(); }
+
+void RunLink::RefreshDiagrams(bool force) { frame_.RefreshDiagrams(force); }
+
+void RunLink::UpdateMaxCycles() { frame_.UpdateMaxCycles(); }
+
+void RunLink::SetCurrentCycle(uint32_t cycle) { frame_.SetCurrentCycle(cycle); }
+
+uint32_t RunLink::CycleCount() const { return frame_.GetCycleCount(); }
+
+void RunLink::SetCycleCount(uint32_t count) { frame_.SetCycleCount(count); }
+
+bool RunLink::HasRenderTimer() const { return frame_.GetRenderTimer() != nullptr; }
+
+void RunLink::RestartRenderTimer(uint32_t interval_ms) {
+  RenderTimer* timer = frame_.GetRenderTimer();
+  timer->period = interval_ms;
+  timer->Start(static_cast<int>(interval_ms), wxTIMER_CONTINUOUS);
+}
+
+bool RunLink::SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
+  return frame_.SaveDataSource(source, path, format);
+}
+
+void RunLink::SetStatusField(int field, const wxString& text) { frame_.Status().SetStatusField(field, text); }
+
+void RunLink::SetApplicationProgress(int32_t percent) { frame_.Status().SetApplicationProgress(percent); }
+
+void RunLink::UpdateToolbarState() { frame_.UpdateToolbarState(); }
+
+void RunLink::ShowRunButtons(const RunButtonLook& look, bool recording) { frame_.ShowRunButtons(look, recording); }
+
+}  // namespace kordal::app
