@@ -204,7 +204,9 @@ class Desktop:
     def windows(self, pattern):
         """The visible windows whose title matches the regular expression."""
         found = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False)
-        return [int(w) for w in found.split()]
+        # xdotool matches without regard to case: the program's menus and tool tips, unmanaged
+        # windows named "kordalrt", would pass for its "KordalRT" boxes.
+        return [int(w) for w in found.split() if re.search(pattern, self.title(int(w)))]
 
     def title(self, window):
         return self.xdotool("getwindowname", window, check=False).rstrip("\n")
