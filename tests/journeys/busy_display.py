@@ -46,10 +46,10 @@ def record_a_file(desktop):
 
 
 def five_tiled_diagrams(desktop):
-    rows = steps.VIEWLESS_DIAGRAM_MENU
-    for _ in range(5):
-        steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION, rows=rows)
-        rows = steps.DIAGRAM_MENU
+    # The Diagram menu has no Edit row until the first diagram is in front.
+    steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION, rows=steps.VIEWLESS_DIAGRAM_MENU)
+    for diagram in ("Diagram 2", "Diagram 3", "Diagram 4", "Diagram 5"):
+        steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION, rows=steps.DIAGRAM_MENU)
     steps.menu(desktop, "w", steps.WINDOW_MENU, "Tile Vertically")
     desktop.move_away()
     return steps.wait_traces(desktop, 5)

@@ -114,7 +114,8 @@ def menu(desktop, letter, rows, label):
     # the row is reached when the light sits where the layout puts it. Passing its place
     # without stopping there means it is greyed.
     found = lit
-    for _ in range(len(rows) + 1):
+    # One Down a row at most: the walk passes every row once, from the first to the last.
+    for candidate in [r for r in rows if r != "-"]:
         before = found
         desktop.key("Down")
         found = until(f"the light to move in the {title} menu",
@@ -167,7 +168,7 @@ def data_acquisition_command(desktop, label):
     beside = (parent[2] + 2, y + 25, x + w - parent[2] - 2, h - 60)
     sub = until("the Data Acquisition submenu to light its first row",
                 lambda: _highlight_box(desktop.screen(), beside), 5)
-    for _ in range(rows.index(label)):
+    for row in rows[1:rows.index(label) + 1]:
         before = sub
         desktop.key("Down")
         sub = until("the light to move in the Data Acquisition submenu",
