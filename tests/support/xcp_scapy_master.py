@@ -104,6 +104,16 @@ def identification(kind):
     return len(reply), text
 
 
+def daq_list_of_one_entry():
+    """The commands that set up DAQ list 0: one ODT of one 4-byte entry at ADDRESS, on event 0."""
+    return [cmd.AllocDaq(daq_count=1), cmd.AllocOdt(daq_list_num=0, odt_count=1),
+            cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=1),
+            cmd.SetDaqPtr(daq_list_num=0, odt_num=0, odt_entry_num=0),
+            cmd.WriteDaq(bit_offset=0xFF, size_of_daq_element=4, address_extension=0, address=ADDRESS),
+            cmd.SetDaqListMode(mode=0x10, daq_list_num=0, event_channel_num=0, transmission_rate_prescaler=1,
+                               daq_list_prio=0)]
+
+
 def run():
     connect = ConnectPositiveResponse(ask(cmd.Connect(connection_mode=0))[1:])
     print("connect max_cto=%d max_dto=%d byte_order=%d" % (connect.max_cto, connect.max_dto_le,
@@ -112,13 +122,8 @@ def run():
     print("status session=%d" % int(status.current_session_status))
     info = DAQProcessorInfoPositiveResponse(ask(cmd.GetDaqProcessorInfo())[1:])
     print("processor max_event_channel=%d" % info.max_event_channel)
-    for command in (cmd.AllocDaq(daq_count=1), cmd.AllocOdt(daq_list_num=0, odt_count=1),
-                    cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=1),
-                    cmd.SetDaqPtr(daq_list_num=0, odt_num=0, odt_entry_num=0),
-                    cmd.WriteDaq(bit_offset=0xFF, size_of_daq_element=4, address_extension=0, address=ADDRESS),
-                    cmd.SetDaqListMode(mode=0x10, daq_list_num=0, event_channel_num=0,
-                                       transmission_rate_prescaler=1, daq_list_prio=0),
-                    cmd.StartStopDaqList(mode=2, daq_list_number=0), cmd.StartStopSynch(mode=1)):
+    for command in daq_list_of_one_entry() + [cmd.StartStopDaqList(mode=2, daq_list_number=0),
+                                              cmd.StartStopSynch(mode=1)]:
         ask(command)
     print("daq list started")
     packets = []
@@ -153,13 +158,7 @@ def idle():
 
 def listen():
     ask(cmd.Connect(connection_mode=0))
-    for command in (cmd.AllocDaq(daq_count=1), cmd.AllocOdt(daq_list_num=0, odt_count=1),
-                    cmd.AllocOdtEntry(daq_list_num=0, odt_num=0, odt_entries_count=1),
-                    cmd.SetDaqPtr(daq_list_num=0, odt_num=0, odt_entry_num=0),
-                    cmd.WriteDaq(bit_offset=0xFF, size_of_daq_element=4, address_extension=0, address=ADDRESS),
-                    cmd.SetDaqListMode(mode=0x10, daq_list_num=0, event_channel_num=0,
-                                       transmission_rate_prescaler=1, daq_list_prio=0),
-                    cmd.StartStopDaqList(mode=1, daq_list_number=0)):
+    for command in daq_list_of_one_entry() + [cmd.StartStopDaqList(mode=1, daq_list_number=0)]:
         ask(command)
     print("listening", flush=True)
     packets, events = 0, []
