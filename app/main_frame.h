@@ -318,6 +318,10 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void DuplicatePage(int32_t page);
   // Copies of the windows of tab `from` (-1: every tab), titled "<title> - Copy", on tab `to`.
   void CopyTabWindows(int32_t from, int32_t to);
+  // The child windows a project file stores: those with a view it has a record for.
+  std::vector<kordal::project::ProjectFrame> CollectProjectFrames();
+  // A project's window record as a hidden child window on `tab`, its view made from the record.
+  void CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab);
   void OnTabBarMouse(wxMouseEvent& event);
   // A release outside the tab bar ends a tab gesture without moving windows.
   void TabGestureReleasedElsewhere();
@@ -519,6 +523,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   // Binds the tab bar's and the client area's handlers (the event table calls it).
   void BindLayoutHandlers();
+  void BindClientHandlers();
+  ChildFrame* NewProjectChild(const kordal::project::ProjectFrameRecord& record, int version);
+  void AttachProjectDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record);
   void ApplyTabBarAction(const kordal::app::TabBarAction& action);
   // The plot windows of `tab` (-1: all) that are not closing.
   std::vector<ChildFrame*> TabWindows(int32_t tab) const;

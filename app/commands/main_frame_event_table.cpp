@@ -274,6 +274,7 @@ void MainFrame::BindEventTable() {
   // Handlers of the tab bar, the client area and the stop's retry timer: events of other
   // windows and objects, bound where those are made; and the set-up the areas' commands need.
   BindLayoutHandlers();
+  BindClientHandlers();
   Bind(wxEVT_IDLE, &MainFrame::OnKeepKeyboardFocus, this);
   Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
   Bind(wxEVT_IDLE, &MainFrame::OnRefreshMenus, this);

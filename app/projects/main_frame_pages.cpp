@@ -132,8 +132,3 @@ void MainFrame::DuplicatePage(int32_t page) {
   CopyTabWindows(page, copy);
   SetTab(copy);
 }
-
-void MainFrame::CopyTabWindows(int32_t from, int32_t to) {
-  // The list is taken first: the copies are new windows and are not copied again.
-  for (ChildFrame* frame : TabWindows(from)) frame->Duplicate(to, true);
-}

@@ -11,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/mdi/child_frame.h"
-#include "app/mdi/dyno_panel.h"
 #include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/shared/startup_settings.h"
@@ -52,55 +50,6 @@ void RememberFolder(const char* key, const wxString& folder) {
 }
 
 kordal::project::WindowRect ToWindowRect(const wxRect& r) { return {r.width, r.height, r.x, r.y}; }
-
-// The view a project stores of a child window, with its block's writer; kind 0 for a
-// window whose name and view the file has no record for.
-uint32_t StoredViewOf(ChildFrame* child, std::function<bool(FILE*, int)>* write_view) {
-  const wxString name = child->GetName();
-  if (name.StartsWith("frame_")) {
-    if (kordal::plot::wxCAPlot* plot = child->GetPlot()) {
-      *write_view = [plot](FILE* file, int version) {
-        return kordal::plot::SaveDiagram(file, version, plot->State(), plot->GetLayout(),
-                                         static_cast<uint32_t>(plot->CursorKeys().cursor_controls_cycle));
-      };
-      return kordal::project::kProjectViewDiagram;
-    }
-    if (wxDataList* list = child->GetDataList()) {
-      *write_view = [list](FILE* file, int version) { return list->Save(file, version); };
-      return kordal::project::kProjectViewDataList;
-    }
-  } else if (name.StartsWith("dyno_")) {
-    if (wxDynoInterface* dyno = child->GetDyno()) {
-      *write_view = [dyno](FILE* file, int version) { return dyno->Save(file, version); };
-      return kordal::project::kProjectViewDyno;
-    }
-  }
-  return 0;
-}
-
-// Maximised or minimised also when a tab switch only keeps the state while the window is
-// hidden on another tab.
-uint32_t StoredWindowState(const ChildFrame* child) {
-  const kordal::app::TabState& saved = child->GetTabState();
-  if ((child->IsFrameMaximized() && child->IsActive()) || saved.saved_maximised)
-    return kordal::project::kWindowMaximised;
-  if (child->HasMinimisedLook() || saved.saved_minimised) return kordal::project::kWindowMinimised;
-  return kordal::project::kWindowNormal;
-}
-
-std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
-  kordal::project::ProjectFrame frame;
-  frame.kind = StoredViewOf(child, &frame.write_view);
-  if (frame.kind == 0) return std::nullopt;
-  frame.rect = ToWindowRect(child->GetNormalRect());
-  const wxSize minimum = child->GetNormalMinSize();
-  frame.min_width = minimum.x;
-  frame.min_height = minimum.y;
-  frame.state = StoredWindowState(child);
-  frame.title = child->GetTitle().utf8_string();
-  frame.tab = static_cast<uint32_t>(child->GetTabNumber());
-  return frame;
-}
 
 }  // namespace
 
@@ -178,11 +127,7 @@ kordal::project::ProjectWorkspace MainFrame::CollectProjectWorkspace() {
   ws.current_tab = static_cast<uint32_t>(currentTab);
   ws.sources = dataSources;
   ws.own_source = daq ? daq->daq_source : nullptr;
-  if (kordal::app::MdiClientWindow* client = GetClientWindow())
-    for (kordal::app::MdiChildFrame* frame : client->GetChildFrames())
-      if (auto* child = dynamic_cast<ChildFrame*>(frame))
-        if (std::optional<kordal::project::ProjectFrame> stored = StoredFrameOf(child))
-          ws.frames.push_back(std::move(*stored));
+  ws.frames = CollectProjectFrames();
   return ws;
 }
 
@@ -398,27 +343,6 @@ void MainFrame::NewDiagram() {
   Runs().SetRunButtons(Runs().GetGuiRunState());
   UpdateToolbarState();
   if (created) SetModified();
-}
-
-ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
-  if (!plots || !RoomForWindows(1)) return nullptr;
-  ++diagramCounter;
-  auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
-  child->Hide();
-  child->SetSize(320, 505);
-  child->SetName(wxString::Format("frame_%u", ++frameCounter));
-  child->SetTabNumber(currentTab);
-  uint32_t items = 0;
-  for (const PlotData* p = plots; p; p = p->next) ++items;
-  // A long list gets a narrower channel column, so that the values stay in view.
-  if (items >= kordal::app::kDataListItemsForNarrowColumn)
-    for (PlotData* p = plots; p; p = p->next)
-      if (p->columns) p->columns->width = kordal::app::kDataListNarrowColumn;
-  // The main window's cycle is the one an offline list shows.
-  auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots, GetPlotHost());
-  child->SetView(list, 2);
-  child->ShowInFront();
-  return child;
 }
 
 void MainFrame::OnNewDiagram(wxCommandEvent&) { NewDiagram(); }

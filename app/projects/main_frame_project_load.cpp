@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "app/shared/app_options.h"
-#include "app/mdi/child_frame.h"
-#include "app/mdi/dyno_panel.h"
 #include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/shared/startup_settings.h"
@@ -98,8 +96,6 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
     return false;
   }
   void AppendEmptySource(const kordal::project::ProjectSourceRecord& record);
-  ChildFrame* NewChild(const kordal::project::ProjectFrameRecord& record, int version);
-  void AttachDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record);
   void NormaliseIds();
   void AnalysePending();
   void RemoveUnnamed();
@@ -156,72 +152,8 @@ void MainFrame::ProjectLoad::AppendEmptySource(const kordal::project::ProjectSou
 
 // ---- Windows ---------------------------------------------------------------------------------
 
-ChildFrame* MainFrame::ProjectLoad::NewChild(const kordal::project::ProjectFrameRecord& record, int version) {
-  auto* child = new ChildFrame(&frame_, Utf8(record.title));
-  child->Hide();
-  int y = record.rect.y;
-  // Files before version 2 placed windows from the top of the main window, not of its client area.
-  if (version < 2) y -= frame_.GetClientAreaOrigin().y;
-  child->SetSize(record.rect.x, y, record.rect.width, record.rect.height);
-  child->SetMinSize(wxSize(record.minWidth, record.minHeight));
-  kordal::app::TabState state;
-  state.saved_maximised = record.state == kordal::project::kWindowMaximised;
-  state.saved_minimised = record.state == kordal::project::kWindowMinimised;
-  // Hidden as by a tab switch, so that the next tab update applies the saved state.
-  state.state_saved = true;
-  child->SetTabState(state);
-  return child;
-}
-
-void MainFrame::ProjectLoad::AttachDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record) {
-  const kordal::plot::DiagramSettings& s = record.settings;
-  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(&frame_);
-  auto* plot = new kordal::plot::wxCAPlot(child, child, wxPoint(0, 0), child->GetClientSize(), frame_.daq,
-                                          record.plots, host ? host->GetPlotHost() : nullptr);
-  kordal::plot::PlotState& state = plot->State();
-  kordal::plot::PlotLayout& layout = plot->GetLayout();
-  CopyPlotColourScheme(&s.scheme, &state.colour_scheme);
-  layout.matlab_style = s.matlab_style;
-  layout.plot_type = static_cast<int>(s.plot_type);
-  kordal::plot::SetCursors(state, layout, static_cast<int>(s.cursor_mode), s.cursor_1_value, s.cursor_2_value,
-                           s.cursor_1_x, s.cursor_2_x, s.cursorbox_x_offset, s.cursorbox_y_offset);
-  kordal::plot::SetMode(state, layout, s.legend_style, s.legend_label);
-  layout.show_title = s.show_title != 0;
-  layout.title_font_size = s.title_font_size;
-  layout.border_size = s.border_size;
-  layout.waterfall_step = static_cast<int>(s.waterfall_step);
-  layout.waterfall_cycles = static_cast<int>(s.waterfall_cycles);
-  plot->CursorKeys().cursor_controls_cycle = static_cast<int>(s.cursor_controls_cycle);
-  child->SetView(plot, kordal::app::kViewDiagram);
-}
-
 void MainFrame::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) {
-  ChildFrame* child = NewChild(record, version);
-  const int32_t tab = frame_.tabBar ? static_cast<int32_t>(record.tab) : 0;
-  switch (record.kind) {
-    case kordal::project::kProjectViewDiagram:
-      child->SetName(wxString::Format("frame_%u", ++frame_.frameCounter));
-      AttachDiagram(child, record);
-      child->SetTabNumber(tab);
-      break;
-    case kordal::project::kProjectViewDataList:
-      child->SetName(wxString::Format("frame_%u", ++frame_.frameCounter));
-      child->SetView(new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq, record.plots,
-                                   frame_.GetPlotHost()),
-                     kordal::app::kViewDataList);
-      child->SetTabNumber(tab);
-      break;
-    case kordal::project::kProjectViewDyno: {
-      child->SetName(wxString::FromUTF8(kordal::app::DynoWindowName(++frame_.frameCounter)));
-      auto* panel = new wxDynoInterface;
-      panel->Init(child, wxPoint(0, 0), child->GetClientSize(), frame_.daq);
-      child->SetView(panel, kordal::app::kViewDyno);
-      child->SetTabNumber(tab);
-      break;
-    }
-    default: break;  // an unknown kind: an empty window without name, view or tab
-  }
-  child->Refresh();
+  frame_.CreateProjectFrame(record, version, frame_.tabBar ? static_cast<int32_t>(record.tab) : 0);
 }
 
 // ---- Finish ----------------------------------------------------------------------------------
