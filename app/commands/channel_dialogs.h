@@ -9,9 +9,7 @@
 // does, together with the Edit Channel dialog that the DAQ channel editor's Properties opens;
 // UninstallChannelDialogs takes them out again when that window goes. GUI thread.
 // Headless, nobody can choose: every selection is cancelled without a dialog.
-#include <array>
-#include <optional>
-
+#include "app/projects/channel_selection.h"
 #include "plot/data_list_model.h"
 #include "plot/view_commands.h"
 
@@ -25,22 +23,6 @@ namespace kordal::app {
 
 // The eleven statistic short names of the acquisition set-up, as the dialog takes them; the
 // built-in names while `daq` is null or its table is not set yet. The pointers lead into `daq`.
-std::array<const char*, 11> StatisticNamesOf(const DAQStructure* daq);
-
-// What the channel selection is opened with (the dialog's mode word, the page kinds it
-// offers, the abscissa a new 2D diagram starts on).
-struct SelectionArguments {
-  int mode = 2;
-  int allowed_modes = 7;
-  int initial_abscissa = 1;
-};
-
-// Runs the Select Channels dialog on `plots` (edited in place) and returns its modal result;
-// none headless. `daq` may be null (no statistics units, the built-in names).
-// `chosen_mode`, when given, receives the page kind the dialog ended with.
-std::optional<int> RunSelectChannels(wxWindow* parent, DataSource* sources, DAQStructure* daq, PlotData** plots,
-                                     const SelectionArguments& arguments, int* chosen_mode = nullptr);
-
 class ChannelDialogs : public kordal::plot::DiagramDialogs, public kordal::plot::DataListDialogs {
  public:
   explicit ChannelDialogs(const MainFrame* frame) : frame_(frame) {}

@@ -21,6 +21,7 @@ struct DAQStructure;
 class ProgressDialog;
 
 #include "comms/web_exchange.h"
+#include "app/projects/settings_upload.h"
 
 namespace kordal::app {
 
@@ -34,7 +35,6 @@ enum SupportCommand : int {
 };
 
 inline constexpr const char* kHardwareLogFileName = "KordalRT-DAQ.txt";
-inline constexpr const char* kDAQDebugFileName = "Time_DAQ_Log.txt";
 
 // Asks the user for the export path (the save dialog, starting with kHardwareLogFileName);
 // false when the user cancelled.

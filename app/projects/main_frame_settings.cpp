@@ -9,7 +9,6 @@
 #include "app/main_frame.h"
 #include "app/projects/settings_save.h"
 #include "app/projects/settings_upload.h"
-#include "app/commands/support_commands.h"
 #include "app/shared/startup_settings.h"
 #include "daq/daq_file.h"
 #include "daq/daq_file_io.h"

@@ -1,7 +1,7 @@
 #include "app/projects/project_commands.h"
 
-#include "app/commands/channel_dialogs.h"
-#include "app/commands/export_dialog_hook.h"
+#include "app/projects/channel_selection.h"
+#include "app/projects/export_dialog_hook.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

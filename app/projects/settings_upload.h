@@ -17,6 +17,9 @@
 
 namespace kordal::app {
 
+// The acquisition's timing log, which the support upload sends along.
+inline constexpr const char* kDAQDebugFileName = "Time_DAQ_Log.txt";
+
 class SettingsUploadHost {
  public:
   virtual ~SettingsUploadHost() = default;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <tuple>
 
-#include "app/commands/channel_dialogs.h"
-#include "app/commands/export_dialog_hook.h"
+#include "app/projects/channel_selection.h"
+#include "app/projects/export_dialog_hook.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 

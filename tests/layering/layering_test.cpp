@@ -107,11 +107,8 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/projects/main_frame_pages.cpp: app/mdi/child_frame.h",
     "app/projects/main_frame_project.cpp: app/main_frame.h",
     "app/projects/main_frame_project_load.cpp: app/main_frame.h",
-    "app/projects/main_frame_settings.cpp: app/commands/support_commands.h",
     "app/projects/main_frame_settings.cpp: app/main_frame.h",
     "app/projects/main_frame_sources.cpp: app/main_frame.h",
-    "app/projects/project_commands.cpp: app/commands/channel_dialogs.h",
-    "app/projects/project_commands.cpp: app/commands/export_dialog_hook.h",
     "app/status/main_frame_status.cpp: app/main_frame.h",
     "app/status/main_frame_status.cpp: app/mdi/child_frame.h",
 };

@@ -17,7 +17,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/commands/export_dialog_hook.h"
+#include "app/projects/export_dialog_hook.h"
 #include "app/projects/project_commands.h"
 #include "gui_support.h"
 

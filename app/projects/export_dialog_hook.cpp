@@ -1,4 +1,4 @@
-#include "app/commands/export_dialog_hook.h"
+#include "app/projects/export_dialog_hook.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
