@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/projects/window_layout.h"
+#include "app/shared/menu_rows.h"
 
 class wxMenu;
 struct DAQStructure;
@@ -115,11 +116,5 @@ std::vector<MenuItemSpec> DataMenuRows(int32_t run_state, const std::vector<List
 // one item per source of the whole list (`names`, at most 100; "name\tAlt+n" for the first
 // nine; the first off while not offline), Recalculate All (offline only) and Batch Process.
 std::vector<MenuItemSpec> AnalysisMenuRows(int32_t run_state, const std::vector<wxString>& names);
-
-// Appends the rows to `menu` (their submenus as new menus that `menu` owns, under the row's
-// id when it has one), translating the labels as their rows say, then sets the check marks
-// and disables what is off. A shortcut that two rows of one menu carry reaches the first
-// row only; the later one still shows it. Nothing for a null menu.
-void AppendMenuRows(wxMenu* menu, const std::vector<MenuItemSpec>& rows);
 
 }  // namespace kordal::app

@@ -12,7 +12,6 @@
 #include "app/mdi/dyno_panel.h"
 #include "app/shared/display_update_guard.h"
 #include "app/main_frame.h"
-#include "app/commands/main_menus.h"
 #include "app/projects/window_layout.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"

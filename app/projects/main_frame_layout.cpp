@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/main_frame.h"
-#include "app/commands/main_menus.h"
 #include "app/projects/project_commands.h"
 #include "app/projects/window_layout.h"
 #include "diagram/data_source.h"

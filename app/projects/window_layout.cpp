@@ -126,8 +126,6 @@ TabBarAction TabDragState::CaptureLost() {
   return action;
 }
 
-MenuItemSpec MenuSeparator() { return {0, wxString(), true, MenuRowKind::kSeparator}; }
-
 std::vector<MenuItemSpec> PageMenuItems(uint32_t tab_count) {
   std::vector<MenuItemSpec> items;
   items.push_back({1400, "Insert Page", true});

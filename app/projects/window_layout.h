@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/shared/box_codes.h"
+#include "app/shared/menu_rows.h"
 
 namespace kordal::app {
 
@@ -102,25 +103,6 @@ class TabDragState {
 };
 
 // ---- Menus -----------------------------------------------------------------------------
-
-enum class MenuRowKind { kNormal, kCheck, kRadio, kSeparator, kSubmenu };
-
-// One row of a menu as the window appends it. The label is untranslated text that the window
-// translates; with `fill` it is a format with one "%s", translated first and filled after;
-// a `verbatim` label comes from data (a window title, a page name) and is used as it is.
-struct MenuItemSpec {
-  int id = 0;  // none for a separator or a submenu's entry (the toolkit numbers those)
-  wxString label;
-  bool enabled = true;
-  MenuRowKind kind = MenuRowKind::kNormal;
-  bool checked = false;  // check and radio rows
-  std::optional<wxString> fill{};
-  bool verbatim = false;
-  std::vector<MenuItemSpec> submenu{};  // the items of a submenu row
-
-  bool operator==(const MenuItemSpec&) const = default;
-};
-MenuItemSpec MenuSeparator();
 
 // The page menu for `tab_count` pages (labels untranslated; the window translates them),
 // without the "Change Sources" part.
