@@ -66,19 +66,6 @@ std::string FillText(const std::string& text, const std::string& value) {
   return text.substr(0, at) + value + text.substr(at + 2);
 }
 
-std::string VersionTitle(uint32_t major, uint32_t minor, uint32_t hotfix) {
-  std::string title = FillNumbers("KordalRT %u.%u", {major, minor});
-  if (hotfix != 0) title += FillNumbers(" Hotfix %u", {hotfix});
-  return title;
-}
-
-std::string WindowTitle(const std::string& project_path, bool modified, bool file_exists, const std::string& version) {
-  const std::size_t slash = project_path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? project_path : project_path.substr(slash + 1);
-  if (name.empty()) return version;
-  return name + (modified || !file_exists ? "*" : "") + " - " + version;
-}
-
 StateInput ReadStateInput(const DAQStructure& daq) {
   StateInput in;
   in.vendor = daq.vendor;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "app/shared/window_title.h"
 
 struct DAQStructure;
 
@@ -24,12 +25,6 @@ std::string FillNumbers(const std::string& text, std::initializer_list<uint32_t>
 
 // `text` with its first "%s" replaced by `value` (taken as it is).
 std::string FillText(const std::string& text, const std::string& value);
-
-// "KordalRT <major>.<minor>" with " Hotfix <n>" when the hotfix number is not 0.
-std::string VersionTitle(uint32_t major, uint32_t minor, uint32_t hotfix);
-// The file name of `project_path` (its folders dropped); "*" after it when `modified` or when
-// no file exists there; then " - " and `version`. `version` alone without a project.
-std::string WindowTitle(const std::string& project_path, bool modified, bool file_exists, const std::string& version);
 
 // What the state text reads of the acquisition.
 struct StateInput {

@@ -91,6 +91,7 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/commands/main_frame_menus.cpp: app/main_frame.h",
     "app/commands/main_frame_report.cpp: app/main_frame.h",
     "app/commands/main_frame_support.cpp: app/main_frame.h",
+    "app/commands/main_frame_tool_states.cpp: app/main_frame.h",
     "app/main_frame.cpp: app/startup/housekeeping_services.h",
     "app/main_frame.cpp: app/startup/program_links.h",
     "app/mdi/main_frame_arrange.cpp: app/main_frame.h",
@@ -107,8 +108,7 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/projects/main_frame_project_load.cpp: app/main_frame.h",
     "app/projects/main_frame_settings.cpp: app/main_frame.h",
     "app/projects/main_frame_sources.cpp: app/main_frame.h",
-    "app/status/main_frame_status.cpp: app/main_frame.h",
-    "app/status/main_frame_status.cpp: app/mdi/child_frame.h",
+    "app/projects/main_frame_title.cpp: app/main_frame.h",
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
