@@ -396,10 +396,6 @@ void CorrectTDCCommand(ConfigCommandHost& host) {
   if (dialog->ShowModal() == kDialogOk) ClearAndRefresh(host);
 }
 
-void RefreshWhenDue(LiveModalDialog* dialog, double interval_ms) {
-  if (dialog && dialog->GetMsSinceRefresh() > interval_ms) dialog->RefreshPlots();
-}
-
 int32_t ConfigureDataSet(int command_id) {
   if (command_id == kCommandConfigureData) return 0;
   if (command_id >= kCommandConfigureSourceFirst && command_id <= kCommandConfigureSourceLast)

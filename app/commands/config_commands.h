@@ -24,6 +24,7 @@
 
 #include "analysis/analysis_settings.h"
 #include "daq/daq_structure.h"
+#include "app/mdi/live_dialogs.h"
 
 struct DataSource;
 struct FileData;
@@ -66,29 +67,6 @@ inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;  // wxYES_NO | wxICON_QUES
 
 // The Wiebe fitting effort above which realtime results may not keep up.
 inline constexpr uint32_t kWiebeEffortLimit = 100000;
-
-// A modal dialog on live data as the main window holds it while it is shown: the display tick
-// redraws it through this, at most once per display interval (RefreshWhenDue).
-class LiveModalDialog {
- public:
-  virtual ~LiveModalDialog() = default;
-  virtual int ShowModal() = 0;
-  // Closes the window without forcing; its owner destroys it afterwards.
-  virtual void Close() = 0;
-  virtual double GetMsSinceRefresh() const = 0;
-  // Redraws the dialog's plots (and whatever the dialog does on each redraw).
-  virtual void RefreshPlots() = 0;
-  // Its part of the views' preparation before a run (MainFrame::PrepareViewsForRun).
-  virtual void PrepareForRun() {}
-};
-
-// The Correct TDC dialog; its ShowModal answers kDialogOk after it has corrected the chosen
-// data source.
-class CorrectTDCDialog : public LiveModalDialog {};
-
-// Refreshes `dialog` (null: nothing) when more than `interval_ms` have passed since its last
-// refresh.
-void RefreshWhenDue(LiveModalDialog* dialog, double interval_ms);
 
 // The dialogs the commands open. Each returns its modal result (kDialogOk after it has written
 // its settings); the program's runner opens the real dialogs where they exist and answers

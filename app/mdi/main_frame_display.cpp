@@ -306,21 +306,3 @@ void MainFrame::SwapTabWindows(int32_t a, int32_t b) {
 void MainFrame::MoveTab(int32_t from, int32_t to) {
   kordal::app::MoveTab(Pointers(CollectDisplayChildren()), from, to);
 }
-
-void MainFrame::ResetProjectWindows() {
-  const bool was_resetting = resettingWindows;
-  resettingWindows = true;
-  if (ProgramState* app = GetProgramState()) app->projectPath.clear();
-  UpdateTitle();
-  CloseTabWindows(nullptr, -1);
-  if (renderTimer) ++renderTimer->pauseCounter;
-  wxSafeYield(nullptr, false);
-  if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
-  if (tabBar) {
-    tabBar->DeleteAllPages();
-    tabPageCounter = 0;
-    tabBar->Hide();
-  }
-  Layout();
-  resettingWindows = was_resetting;
-}

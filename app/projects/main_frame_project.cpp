@@ -346,3 +346,21 @@ void MainFrame::NewDiagram() {
 }
 
 void MainFrame::OnNewDiagram(wxCommandEvent&) { NewDiagram(); }
+
+void MainFrame::ResetProjectWindows() {
+  const bool was_resetting = resettingWindows;
+  resettingWindows = true;
+  if (ProgramState* app = GetProgramState()) app->projectPath.clear();
+  UpdateTitle();
+  CloseTabWindows(nullptr, -1);
+  if (renderTimer) ++renderTimer->pauseCounter;
+  wxSafeYield(nullptr, false);
+  if (renderTimer && renderTimer->pauseCounter > 0) --renderTimer->pauseCounter;
+  if (tabBar) {
+    tabBar->DeleteAllPages();
+    tabPageCounter = 0;
+    tabBar->Hide();
+  }
+  Layout();
+  resettingWindows = was_resetting;
+}
