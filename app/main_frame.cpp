@@ -30,6 +30,7 @@
 #include "app/shared/registry_settings.h"
 #include "app/ribbon_art.h"
 #include "app/unit_links.h"
+#include "app/windows_link.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
 #include "comms/crash_dumps.h"
@@ -73,7 +74,18 @@ wxPoint ReadMargins(wxConfigBase& registry, const wxString& key) {
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                      long style)
-    : wxWin11ModernMDIParentFrame(parent, id, title, pos, size, style) {
+    : wxWin11ModernMDIParentFrame(parent, id, title, pos, size, style),
+      windowsLink_(std::make_unique<kordal::app::WindowsLink>(*this)),
+      windows_(std::make_unique<kordal::app::ChildWindows>(*this, daq, *windowsLink_)),
+      currentTab(windows_->currentTab),
+      frameCounter(windows_->frameCounter),
+      diagramCounter(windows_->diagramCounter),
+      marqueeZoom(windows_->marqueeZoom),
+      linkedXAxes(windows_->linkedXAxes),
+      resettingWindows(windows_->resettingWindows),
+      renderTimer(windows_->renderTimer),
+      correctTDC_(windows_->correctTDC_),
+      tdcDetermination_(windows_->tdcDetermination_) {
   auto registry = kordal::app::OpenRegistry();
 
   fileMenu = new wxMenu;
@@ -89,7 +101,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   logSuppressor = std::make_unique<wxLogNull>();
 
   const long new_gui = ReadOrWrite(*registry, "NewGUI", 1);
-  smallBorders = new_gui == 2;
+  windows_->SetSmallBorders(new_gui == 2);
 
   long interface_kind = 0;
   wxString interface_text;
@@ -313,7 +325,7 @@ bool MainFrame::InitialiseDAQ() {
   hooks.reloadLastData = [this](const std::string& path) {
     return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
-  hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
+  hooks.updateMaxCycles = [this] { windows_->UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { runs_->SetRunButtons(state); };
   hooks.lsOutputEvents = runs_->GetRunEventSink();
   hooks.connectDisplay = [this](kordal::acquisition::DisplayThread* display) {
@@ -360,10 +372,7 @@ wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
   return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);
 }
 
-void MainFrame::SetCycleCount(uint32_t count) {
-  cycleCount = count;
-  status_->SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
-}
+void MainFrame::SetViewsSuspended(bool suspend) { windows_->SetViewsSuspended(suspend); }
 
 void MainFrame::ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording) {
   const wxBitmapBundle run = kordal::gui::BundleFromResources(kordal::app::RunButtonImage(look));

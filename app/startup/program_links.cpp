@@ -114,7 +114,7 @@ kordal::daq::RunRequestHooks RunRequestsTo(MainFrame* frame) {
     }
     return false;
   };
-  hooks.current_cycle = [frame] { return frame->GetCurrentCycle(); };
+  hooks.current_cycle = [frame] { return frame->Windows().GetCurrentCycle(); };
   return hooks;
 }
 
@@ -154,7 +154,7 @@ void InstallWindowLinks(MainFrame* frame, AppOptions* options) {
   kordal::daq::InstallAcquisitionSetupProvider(frame->GetDAQ());
   kordal::plot::DiagramDefaultsLink link;
   link.defaults = options ? &options->diagramDefaults : nullptr;
-  link.redraw_all_diagrams = [frame] { frame->RedrawAllDiagrams(); };
+  link.redraw_all_diagrams = [frame] { frame->Windows().RedrawAllDiagrams(); };
   kordal::plot::InstallDiagramDefaultsLink(std::move(link));
   if (options) kordal::daq::SetDAQAppOptionsHooks(OptionsInFiles(frame, options));
   kordal::daq::SetRunRequestHooks(RunRequestsTo(frame));
