@@ -1,28 +1,21 @@
 #include "app/main_frame.h"
 
 #include <wx/accel.h>
-#include <wx/cmndata.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/ribbon/bar.h>
-#include <wx/ribbon/buttonbar.h>
-#include <wx/ribbon/page.h>
-#include <wx/ribbon/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
 
 #include "analysis/filedata.h"
 #include "app/mdi/child_frame.h"
-#include "app/commands/command_surfaces.h"
 #include "app/startup/housekeeping_services.h"
 #include "app/run/device_notices.h"
 #include "app/shared/program_state.h"
@@ -31,15 +24,11 @@
 #include "app/unit_links.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
-#include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
 #include "app/shared/setup_environment.h"
 #include "dialogs/configure_daq/configure_daq_dlg.h"
-#include "plot/plot_export.h"
 #include "project/data_sources.h"
-#include "util/gui/message_window.h"
 #include "util/gui/messages.h"
-#include "util/gui/resource_bundle.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"

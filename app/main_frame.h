@@ -75,16 +75,9 @@ class StatusLink;
 class wxDPIChangedEvent;
 class wxFileHistory;
 class wxLogNull;
-class wxMessageBoxFrame;
-class wxPageSetupDialogData;
-class wxPrintData;
-class wxRibbonBar;
-class wxRibbonButtonBar;
-class wxRibbonButtonBarEvent;
 class wxStatusBar;
 class wxTimer;
 class wxTimerEvent;
-struct AppOptions;
 struct DataSource;
 struct PlotData;
 

@@ -1,4 +1,4 @@
-// MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
+// The main window's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/commands/config_commands.h and app/commands/vendor_switch.h, and the dialogs they open.
 //
 // "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
