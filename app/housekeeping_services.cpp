@@ -75,7 +75,7 @@ kordal::comms::HouseKeepingServices ProgramHouseKeepingServices(MainFrame* frame
     return kordal::comms::UploadCrashDumps(folder, uploaded, false, [thread] { return thread->TestDestroy(); },
                                            access);
   };
-  services.takeCrashUploadRequest = [frame] { return frame && frame->TakeCrashUploadRequest(); };
+  services.takeCrashUploadRequest = [frame] { return frame && frame->Commands().TakeCrashUploadRequest(); };
   services.popup = PopUp;
   return services;
 }

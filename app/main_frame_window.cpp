@@ -38,7 +38,7 @@ void MainFrame::OnDPIChanged(wxDPIChangedEvent& event) {
 void MainFrame::OnFullScreen(wxCommandEvent&) {
   const bool was_full_screen = IsFullScreen();
   ShowFullScreen(!was_full_screen, wxFULLSCREEN_NOBORDER);
-  if (toolBar) {
+  if (wxToolBar* toolBar = GetToolBar()) {
     toolBar->SetToolNormalBitmap(kFullScreenId,
                                  kordal::gui::BundleFromResources(was_full_screen ? "FULLSCREEN" : "EXIT_FULLSCREEN"));
     fullScreenImage_ = was_full_screen ? "FULLSCREEN" : "EXIT_FULLSCREEN";

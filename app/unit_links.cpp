@@ -40,6 +40,8 @@ void RunLink::SetApplicationProgress(int32_t percent) { frame_.Status().SetAppli
 
 void RunLink::UpdateToolbarState() { frame_.UpdateToolbarState(); }
 
-void RunLink::ShowRunButtons(const RunButtonLook& look, bool recording) { frame_.ShowRunButtons(look, recording); }
+void RunLink::ShowRunButtons(const RunButtonLook& look, bool recording) {
+  frame_.Commands().ShowRunButtons(look, recording);
+}
 
 }  // namespace kordal::app

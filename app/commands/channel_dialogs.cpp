@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/commands/format_dialogs.h"
-#include "app/main_frame.h"
 #include "app/projects/channel_selection.h"
 #include "app/projects/project_commands.h"
 #include "daq/daq_structure.h"
@@ -34,7 +33,7 @@ int RunEditChannel(const kordal::dialogs::ChannelPropertiesRequest& request, DAQ
 
 bool ChannelDialogs::SelectChannels(wxWindow* parent, DAQStructure* daq, PlotData** plots, int diagram_kind) {
   const SelectionArguments arguments{diagram_kind, kDiagramKindsOffered, 1};
-  return RunSelectChannels(parent, frame_->GetDataSources(), daq, plots, arguments) == wxID_OK;
+  return RunSelectChannels(parent, host_->DataSources(), daq, plots, arguments) == wxID_OK;
 }
 
 kordal::plot::FormatResult ChannelDialogs::FormatDiagram(wxWindow* parent, DAQStructure* daq,
@@ -45,7 +44,7 @@ kordal::plot::FormatResult ChannelDialogs::FormatDiagram(wxWindow* parent, DAQSt
 // The caller takes the new items; a cancelled choice frees what the dialog made.
 PlotData* ChannelDialogs::SelectChannels(wxWindow* parent, DAQStructure* daq) {
   PlotData* items = nullptr;
-  if (RunSelectChannels(parent, frame_->GetDataSources(), daq, &items, kDataListArguments) == wxID_OK) return items;
+  if (RunSelectChannels(parent, host_->DataSources(), daq, &items, kDataListArguments) == wxID_OK) return items;
   FreePlotList(&items);
   return nullptr;
 }
@@ -54,17 +53,17 @@ bool ChannelDialogs::FormatItems(wxWindow* host, DAQStructure* daq, PlotData** i
   return RunFormatItems(host, daq, items);
 }
 
-void InstallChannelDialogs(const MainFrame* frame) {
-  g_installed = std::make_unique<ChannelDialogs>(frame);
+void InstallChannelDialogs(const MainCommandsHost* host, DAQStructure* const& daq) {
+  g_installed = std::make_unique<ChannelDialogs>(host);
   kordal::plot::SetDiagramDialogs(g_installed.get());
   kordal::plot::SetDataListDialogs(g_installed.get());
-  kordal::dialogs::SetChannelPropertiesDialog([frame](const kordal::dialogs::ChannelPropertiesRequest& request) {
-    return RunEditChannel(request, frame->GetDAQ());
+  kordal::dialogs::SetChannelPropertiesDialog([&daq](const kordal::dialogs::ChannelPropertiesRequest& request) {
+    return RunEditChannel(request, daq);
   });
 }
 
-void UninstallChannelDialogs(const MainFrame* frame) {
-  if (!g_installed || g_installed->frame() != frame) return;
+void UninstallChannelDialogs(const MainCommandsHost* host) {
+  if (!g_installed || g_installed->host() != host) return;
   // Dialogs installed in their place since (by a test, say) stay.
   if (kordal::plot::GetDiagramDialogs() == g_installed.get()) kordal::plot::SetDiagramDialogs(nullptr);
   if (kordal::plot::GetDataListDialogs() == g_installed.get()) kordal::plot::SetDataListDialogs(nullptr);

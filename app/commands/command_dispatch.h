@@ -2,7 +2,7 @@
 // The main window's command rules that need no window: where a ribbon click goes, which tools
 // an empty desktop disables, how a block command's id becomes an index into its list, when the
 // options dialog asks the remote unit to connect again, and which menu builder an opened menu
-// of the menu bar calls. app/commands/main_frame_commands.cpp and app/commands/main_frame_event_table.cpp apply
+// of the menu bar calls. app/commands/main_commands.cpp and app/commands/main_frame_event_table.cpp apply
 // them to the window. Plain functions of their arguments; any thread; none fails.
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's two command surfaces as data: the classic tool bar's 28 tools in their
-// groups and the ribbon's pages, panels and buttons. MainFrame::BuildToolBar and
-// MainFrame::CreateRibbon turn these tables into widgets; keeping them here lets the order,
+// groups and the ribbon's pages, panels and buttons. MainCommands::BuildToolBar and
+// MainCommands::CreateRibbon turn these tables into widgets; keeping them here lets the order,
 // ids, texts and pictures be checked without a display. Constant tables; any thread.
 #include <span>
 

@@ -4,7 +4,7 @@
 // XCP slave, restart the AK server, reinitialise the CAN input, push the configuration to the
 // remote unit, redraw the views, warn the user).
 //
-// MainFrame (app/commands/main_frame_config.cpp) implements ConfigCommandHost with its own parts and
+// MainCommands (app/commands/main_commands_config.cpp) implements ConfigCommandHost with its own parts and
 // installs a ConfigDialogRunner that opens the set-up, channel, analysis, CAN and file dialogs;
 // tests install fakes of both and run the commands on a bare DAQStructure. Everything here
 // runs on the GUI thread; the worker threads see only the record's request words, each raised

@@ -1,7 +1,7 @@
 #pragma once
 // The Import and Export chooser (command 114): its eleven jobs in their order, the registry
-// value that remembers the last one, and the hand-over of a chosen index to its job. MainFrame
-// shows the chooser and implements the jobs (app/commands/main_frame_imports.cpp); tests hand in fakes
+// value that remembers the last one, and the hand-over of a chosen index to its job. MainCommands
+// shows the chooser and implements the jobs (app/commands/main_commands_imports.cpp); tests hand in fakes
 // that record each call. GUI thread.
 #include <wx/arrstr.h>
 

@@ -41,6 +41,10 @@ void RunUnit(MainFrame* frame, wxEvent& event) {
   KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, wxCommandEvent, kordal::app::RunController, Runs, handler)
 #define KORDAL_RUN_MENU(first, last, handler) \
   KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::RunController, Runs, handler)
+#define KORDAL_COMMANDS_ANY(type, Event, handler) \
+  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, Event, kordal::app::MainCommands, Commands, handler)
+#define KORDAL_COMMANDS_MENU(first, last, handler) \
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::MainCommands, Commands, handler)
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
 
@@ -71,40 +75,40 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
       KORDAL_ANY(wxEVT_MOVE, wxMoveEvent, OnMove),
       KORDAL_ANY(wxEVT_CHAR, wxKeyEvent, OnKeyDown),
       KORDAL_ANY(wxEVT_KEY_DOWN, wxKeyEvent, OnKeyDown),
-      KORDAL_ANY(wxEVT_LEFT_DOWN, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_LEFT_UP, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_LEFT_DCLICK, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MIDDLE_DOWN, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MIDDLE_UP, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MIDDLE_DCLICK, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_RIGHT_DOWN, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_RIGHT_UP, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_RIGHT_DCLICK, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX1_DOWN, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX1_UP, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX1_DCLICK, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX2_DOWN, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX2_UP, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_AUX2_DCLICK, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MOTION, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_LEAVE_WINDOW, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_ENTER_WINDOW, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MOUSEWHEEL, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_MAGNIFY, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_LEFT_DOWN, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_LEFT_UP, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_LEFT_DCLICK, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MIDDLE_DOWN, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MIDDLE_UP, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MIDDLE_DCLICK, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_RIGHT_DOWN, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_RIGHT_UP, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_RIGHT_DCLICK, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX1_DOWN, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX1_UP, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX1_DCLICK, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX2_DOWN, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX2_UP, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_AUX2_DCLICK, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MOTION, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_LEAVE_WINDOW, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_ENTER_WINDOW, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MOUSEWHEEL, wxMouseEvent, OnMouse),
+      KORDAL_COMMANDS_ANY(wxEVT_MAGNIFY, wxMouseEvent, OnMouse),
       KORDAL_ANY(wxEVT_DPI_CHANGED, wxDPIChangedEvent, OnDPIChanged),
-      KORDAL_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
+      KORDAL_COMMANDS_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
       KORDAL_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, OnPageChanged),
       KORDAL_UNIT_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleSlider),
       KORDAL_UNIT_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleEntered),
-      KORDAL_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
-      KORDAL_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, OnCopyDropdown),
+      KORDAL_COMMANDS_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
+      KORDAL_UNIT_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, kordal::app::MainCommands, Commands, OnCopyDropdown),
   };
 }
 
 // The worker threads' events.
 std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
   return {
-      KORDAL_ANY(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent, OnCrashReportsUploaded),
+      KORDAL_COMMANDS_ANY(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent, OnCrashReportsUploaded),
       KORDAL_RUN_ANY(wxEVT_DAQ_FINISHED, OnDAQFinished),
       KORDAL_RUN_ANY(wxEVT_DAQ_FINISHED_CLOSE, OnDAQFinishedClose),
       KORDAL_RUN_ANY(wxEVT_GO_OFFLINE, OnGoOffline),
@@ -114,9 +118,9 @@ std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
       KORDAL_RUN_ANY(wxEVT_STOP_RECORDING, OnStopRecording),
       KORDAL_RUN_ANY(wxEVT_REMOTE_STATE, OnRemoteState),
       KORDAL_RUN_ANY(wxEVT_RECORDING_PROGRESS, OnRecordingProgress),
-      KORDAL_ANY(wxEVT_USER_CLEAR_MESSAGE_BOX, wxCommandEvent, OnUserClearMessage),
-      KORDAL_ANY(wxEVT_USER_MESSAGE_BOX, wxCommandEvent, OnUserMessage),
-      KORDAL_ANY(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent, OnUserPopup),
+      KORDAL_COMMANDS_ANY(wxEVT_USER_CLEAR_MESSAGE_BOX, wxCommandEvent, OnUserClearMessage),
+      KORDAL_COMMANDS_ANY(wxEVT_USER_MESSAGE_BOX, wxCommandEvent, OnUserMessage),
+      KORDAL_COMMANDS_ANY(wxEVT_USER_POPUP_MESSAGE, wxCommandEvent, OnUserPopup),
   };
 }
 
@@ -124,7 +128,7 @@ std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
 std::vector<MainFrame::EventRow> MainFrame::FileRows() {
   return {
       KORDAL_MENU(101, 101, OnNewProject),
-      KORDAL_MENU(102, 102, OnOpenDataFiles),
+      KORDAL_COMMANDS_MENU(102, 102, OnOpenDataFiles),
       KORDAL_MENU(103, 103, OnOpenProject),
       KORDAL_MENU(105, 105, OnCloseProject),
       KORDAL_MENU(106, 106, OnSaveAcquisitionAs),
@@ -132,11 +136,11 @@ std::vector<MainFrame::EventRow> MainFrame::FileRows() {
       KORDAL_MENU(107, 107, OnSaveProject),
       KORDAL_MENU(109, 109, OnSaveProject),
       KORDAL_MENU(110, 110, OnSaveAll),
-      KORDAL_MENU(111, 111, OnPageSetup),
-      KORDAL_MENU(112, 112, OnPrintPreview),
-      KORDAL_MENU(113, 113, OnPrint),
-      KORDAL_MENU(114, 114, OnImportExport),
-      KORDAL_MENU(115, 115, OnProperties),
+      KORDAL_COMMANDS_MENU(111, 111, OnPageSetup),
+      KORDAL_COMMANDS_MENU(112, 112, OnPrintPreview),
+      KORDAL_COMMANDS_MENU(113, 113, OnPrint),
+      KORDAL_COMMANDS_MENU(114, 114, OnImportExport),
+      KORDAL_COMMANDS_MENU(115, 115, OnProperties),
       KORDAL_MENU(118, 118, OnExit),
       KORDAL_MENU(119, 119, OnExitWithoutSaving),
   };
@@ -147,7 +151,7 @@ std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
   return {
       KORDAL_MENU(120, 120, OnCloseAllFiles),
       KORDAL_MENU(121, 220, OnCloseFile),
-      KORDAL_MENU(221, 320, OnConfigureData),
+      KORDAL_COMMANDS_MENU(221, 320, OnConfigureData),
       KORDAL_MENU(321, 421, OnRecalculate),
       KORDAL_MENU(422, 422, OnReloadAllFiles),
       KORDAL_MENU(423, 423, OnReloadClosedFiles),
@@ -156,26 +160,26 @@ std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
       KORDAL_MENU(624, 624, OnExportData),
       KORDAL_MENU(625, 725, OnRemoveFile),
       KORDAL_MENU(726, 825, OnExportData),
-      KORDAL_MENU(826, 925, OnSelectWindow),
+      KORDAL_COMMANDS_MENU(826, 925, OnSelectWindow),
       KORDAL_UNIT_ROW(wxEVT_MENU, 926, 1125, wxCommandEvent, kordal::app::ChildWindows, Windows, OnChangeSources),
       KORDAL_MENU(1126, 1155, OnRecentProject),
       KORDAL_MENU(1156, 1185, OnInertCommand),
       KORDAL_MENU(1400, 1403, OnPageCommand),
       KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileHorizontally),
       KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileVertically),
-      KORDAL_MENU(1210, 1210, OnCloseAll),
+      KORDAL_COMMANDS_MENU(1210, 1210, OnCloseAll),
   };
 }
 
 // Edit.
 std::vector<MainFrame::EventRow> MainFrame::EditRows() {
   return {
-      KORDAL_MENU(1196, 1196, OnCopyActiveDiagram),
-      KORDAL_MENU(1198, 1198, OnCopyFigureVector),
-      KORDAL_MENU(1199, 1199, OnCopyFigureBitmap),
-      KORDAL_MENU(1200, 1200, OnCopyData),
-      KORDAL_MENU(1201, 1201, OnCopyDiagram),
-      KORDAL_MENU(1203, 1203, OnPasteDiagram),
+      KORDAL_COMMANDS_MENU(1196, 1196, OnCopyActiveDiagram),
+      KORDAL_COMMANDS_MENU(1198, 1198, OnCopyFigureVector),
+      KORDAL_COMMANDS_MENU(1199, 1199, OnCopyFigureBitmap),
+      KORDAL_COMMANDS_MENU(1200, 1200, OnCopyData),
+      KORDAL_COMMANDS_MENU(1201, 1201, OnCopyDiagram),
+      KORDAL_COMMANDS_MENU(1203, 1203, OnPasteDiagram),
   };
 }
 
@@ -183,64 +187,64 @@ std::vector<MainFrame::EventRow> MainFrame::EditRows() {
 std::vector<MainFrame::EventRow> MainFrame::DiagramRows() {
   return {
       KORDAL_MENU(1207, 1207, OnNewDiagram),
-      KORDAL_MENU(1208, 1208, OnNewDynoInterface),
-      KORDAL_MENU(1215, 1215, OnClearDiagrams),
+      KORDAL_COMMANDS_MENU(1208, 1208, OnNewDynoInterface),
+      KORDAL_COMMANDS_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
       KORDAL_MENU(1220, 1220, OnToggleLinkedXAxes),
-      KORDAL_MENU(1221, 1221, OnDiagramDefaults),
+      KORDAL_COMMANDS_MENU(1221, 1221, OnDiagramDefaults),
   };
 }
 
 // Data and analysis.
 std::vector<MainFrame::EventRow> MainFrame::AnalysisRows() {
   return {
-      KORDAL_MENU(1224, 1224, OnCorrectTDC),
-      KORDAL_MENU(1225, 1225, OnConfigureData),
-      KORDAL_MENU(1227, 1227, OnEditEngine),
-      KORDAL_MENU(1231, 1231, OnConfigureSimulator),
-      KORDAL_MENU(1242, 1242, OnConfigureAnalysis),
-      KORDAL_MENU(1243, 1243, OnConfigureAnalysisChannels),
-      KORDAL_MENU(1246, 1246, OnBatchProcess),
-      KORDAL_MENU(1247, 1247, OnBuildReport),
+      KORDAL_COMMANDS_MENU(1224, 1224, OnCorrectTDC),
+      KORDAL_COMMANDS_MENU(1225, 1225, OnConfigureData),
+      KORDAL_COMMANDS_MENU(1227, 1227, OnEditEngine),
+      KORDAL_COMMANDS_MENU(1231, 1231, OnConfigureSimulator),
+      KORDAL_COMMANDS_MENU(1242, 1242, OnConfigureAnalysis),
+      KORDAL_COMMANDS_MENU(1243, 1243, OnConfigureAnalysisChannels),
+      KORDAL_COMMANDS_MENU(1246, 1246, OnBatchProcess),
+      KORDAL_COMMANDS_MENU(1247, 1247, OnBuildReport),
   };
 }
 
 // Acquisition.
 std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
   return {
-      KORDAL_MENU(1186, 1195, OnHardwareType),
+      KORDAL_COMMANDS_MENU(1186, 1195, OnHardwareType),
       KORDAL_RUN_MENU(1248, 1248, OnOnline),
       KORDAL_RUN_MENU(1249, 1249, OnRecord),
       KORDAL_RUN_MENU(1250, 1250, OnClearAcquisitionData),
-      KORDAL_MENU(1251, 1251, OnAdvancedConfigureDAQ),
-      KORDAL_MENU(1252, 1252, OnConfigureDAQCommand),
-      KORDAL_MENU(1253, 1253, OnConfigureFile),
-      KORDAL_MENU(1254, 1254, OnConfigureRealtimeAnalysis),
-      KORDAL_MENU(1255, 1255, OnForceResync),
-      KORDAL_MENU(1256, 1256, OnConfigureCANbus),
-      KORDAL_MENU(1257, 1257, OnExportCANDatabase),
-      KORDAL_MENU(1259, 1259, OnScanForHardware),
-      KORDAL_MENU(1260, 1260, OnUploadRemoteConfig),
-      KORDAL_MENU(1261, 1261, OnExportHardwareLog),
+      KORDAL_COMMANDS_MENU(1251, 1251, OnAdvancedConfigureDAQ),
+      KORDAL_COMMANDS_MENU(1252, 1252, OnConfigureDAQCommand),
+      KORDAL_COMMANDS_MENU(1253, 1253, OnConfigureFile),
+      KORDAL_COMMANDS_MENU(1254, 1254, OnConfigureRealtimeAnalysis),
+      KORDAL_COMMANDS_MENU(1255, 1255, OnForceResync),
+      KORDAL_COMMANDS_MENU(1256, 1256, OnConfigureCANbus),
+      KORDAL_COMMANDS_MENU(1257, 1257, OnExportCANDatabase),
+      KORDAL_COMMANDS_MENU(1259, 1259, OnScanForHardware),
+      KORDAL_COMMANDS_MENU(1260, 1260, OnUploadRemoteConfig),
+      KORDAL_COMMANDS_MENU(1261, 1261, OnExportHardwareLog),
       KORDAL_MENU(1262, 1262, OnReloadAcquisition),
-      KORDAL_MENU(1264, 1264, OnConfigureLSLogging),
-      KORDAL_MENU(1265, 1265, OnStartLSLogging),
-      KORDAL_MENU(1266, 1266, OnStopLSLogging),
-      KORDAL_MENU(1267, 1267, OnResetAlarms),
-      KORDAL_MENU(1268, 1268, OnConfigureAlarms),
-      KORDAL_MENU(1271, 1271, OnTDCDetermination),
-      KORDAL_MENU(1272, 1272, OnSyncCheck),
+      KORDAL_COMMANDS_MENU(1264, 1264, OnConfigureLSLogging),
+      KORDAL_COMMANDS_MENU(1265, 1265, OnStartLSLogging),
+      KORDAL_COMMANDS_MENU(1266, 1266, OnStopLSLogging),
+      KORDAL_COMMANDS_MENU(1267, 1267, OnResetAlarms),
+      KORDAL_COMMANDS_MENU(1268, 1268, OnConfigureAlarms),
+      KORDAL_COMMANDS_MENU(1271, 1271, OnTDCDetermination),
+      KORDAL_COMMANDS_MENU(1272, 1272, OnSyncCheck),
   };
 }
 
 // Help and support.
 std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
   return {
-      KORDAL_MENU(1296, 1296, OnAbout),
-      KORDAL_MENU(1299, 1299, OnCheckForUpdates),
-      KORDAL_MENU(1300, 1300, OnUploadCrashReports),
-      KORDAL_MENU(1301, 1301, OnUploadDAQDebug),
-      KORDAL_MENU(1302, 1302, OnUploadHardwareLog),
+      KORDAL_COMMANDS_MENU(1296, 1296, OnAbout),
+      KORDAL_COMMANDS_MENU(1299, 1299, OnCheckForUpdates),
+      KORDAL_COMMANDS_MENU(1300, 1300, OnUploadCrashReports),
+      KORDAL_COMMANDS_MENU(1301, 1301, OnUploadDAQDebug),
+      KORDAL_COMMANDS_MENU(1302, 1302, OnUploadHardwareLog),
       KORDAL_MENU(1303, 1303, OnUploadAllSettings),
       KORDAL_MENU(1304, 1304, OnRelayout),
   };
@@ -255,6 +259,8 @@ std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
 // clang-format on
 
 #undef KORDAL_MENU
+#undef KORDAL_COMMANDS_MENU
+#undef KORDAL_COMMANDS_ANY
 #undef KORDAL_RUN_MENU
 #undef KORDAL_RUN_ANY
 #undef KORDAL_UNIT_ROW
@@ -262,7 +268,7 @@ std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
 #undef KORDAL_ROW
 
 void MainFrame::DispatchRow(const EventRow& row, wxEvent& event) {
-  if (eventTableHook_ && eventTableHook_(row.handler, event)) return;
+  if (Commands().EventTableHookTakes(row.handler, event)) return;
   row.run(this, event);
 }
 
@@ -275,9 +281,9 @@ void MainFrame::BindEventTable() {
   // windows and objects, bound where those are made; and the set-up the areas' commands need.
   BindLayoutHandlers();
   BindClientHandlers();
-  Bind(wxEVT_IDLE, &MainFrame::OnKeepKeyboardFocus, this);
+  Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnKeepKeyboardFocus, &Commands());
   Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
-  Bind(wxEVT_IDLE, &MainFrame::OnRefreshMenus, this);
+  Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnRefreshMenus, &Commands());
   Runs().BindRunEvents();
-  BindConfigHandlers();
+  Commands().BindConfigHandlers();
 }

@@ -6,7 +6,7 @@
 // windows and pages, the waiting crash reports). The labels of the data sources come
 // translated and filled (verbatim rows).
 //
-// MainFrame's builders (app/commands/main_frame_menus.cpp) empty their menu, read the window, ask here
+// MainCommands' builders (app/commands/main_commands_menus.cpp) empty their menu, read the window, ask here
 // and append the rows with AppendMenuRows; the project history then fills "Recent Projects".
 // Labels are stored untranslated, with "&" before the mnemonic and a tab before the
 // accelerator text; AppendMenuRows translates them. Plain functions of their arguments (the

@@ -8,7 +8,7 @@
 // pin the vendor to Simulated; National Instruments without its driver library quietly gives
 // Simulated. Nothing is rebuilt: the live structures follow the vendor at the next run start.
 //
-// MainFrame (app/commands/main_frame_config.cpp) implements VendorSwitchHost; tests install a fake. GUI
+// MainCommands (app/commands/main_commands_config.cpp) implements VendorSwitchHost; tests install a fake. GUI
 // thread; the worker threads see the vendor code and the request words. A switch asked for
 // while acquisition is not offline, or without a DAQStructure, does nothing and shows nothing.
 #include <cstdint>

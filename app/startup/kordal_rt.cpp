@@ -232,8 +232,8 @@ void KordalRT::FurnishMainWindow() {
   kordal::dialogs::SetCANdbRegistry([] { return kordal::app::OpenRegistry(); });
   initialise_timer();
   mainFrame->SetIcons(kordal::gui::ProgramIcons());
-  if (wxMenuBar* bar = mainFrame->CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
-  mainFrame->UpdateToolbarState();
+  if (wxMenuBar* bar = mainFrame->Commands().CreateMenuBar(0, wxString())) mainFrame->SetMenuBar(bar);
+  mainFrame->Commands().UpdateToolbarState();
   mainFrame->CreateStatusBar(1);
   mainFrame->Status().CreateCycleControls();
   mainFrame->SetInterfaceHidden(options->headless);
@@ -249,7 +249,7 @@ void KordalRT::CreateTaskBarIcon() {
 
 void KordalRT::LoadAnalysisTypes() {
   mainFrame->Status().SetStatusField(0, _("Initialising..."));
-  mainFrame->CheckCrashReports();
+  mainFrame->Commands().CheckCrashReports();
   Initialise_Analysis_Types();
   // Before the default project: its plot lists may hold formula channels.
   kordal::realtime::RegisterCustomFunction();

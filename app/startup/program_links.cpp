@@ -9,7 +9,7 @@
 
 #include "acquisition/ls_output_thread.h"
 #include "acquisition/time_crank_run.h"
-#include "app/about_information.h"
+#include "app/commands/about_information.h"
 #include "app/shared/app_options.h"
 #include "app/commands/diagram_report.h"
 #include "app/colour_maps.h"

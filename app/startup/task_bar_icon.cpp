@@ -4,7 +4,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/menu.h>
 
-#include "app/about_dialog.h"
+#include "app/commands/about_dialog.h"
 #include "app/startup/kordal_rt.h"
 #include "app/main_frame.h"
 #include "util/gui/program_icon.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analysis/analysis_types.h"
-#include "app/about_dialog.h"
-#include "app/about_information.h"
+#include "app/commands/about_dialog.h"
+#include "app/commands/about_information.h"
 #include "can/dbc.h"
 #include "daq/can_binding.h"
 #include "daq/daq_structure.h"

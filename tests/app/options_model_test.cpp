@@ -1,7 +1,7 @@
 // The options dialog's content without a window: what the grid shows for a stored
 // configuration, what Reset puts in, what OK stores, and the registry values as they are read
 // and written.
-#include "app/options_model.h"
+#include "app/commands/options_model.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/shared/app_options.h"
-#include "app/options_dialog.h"
+#include "app/commands/options_dialog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Shortening of ribbon panel labels, measured with fixed-width fakes instead of a font.
 #include <gtest/gtest.h>
 
-#include "app/ribbon_art.h"
+#include "app/commands/ribbon_art.h"
 
 namespace kordal::app {
 namespace {

@@ -43,7 +43,7 @@ TEST_F(StartupGuiTest, EachAcceleratorKeyRunsItsCommand) {
   MainFrame* frame = app->mainFrame;
   ASSERT_NE(frame, nullptr);
   std::vector<std::string> handled;
-  frame->SetEventTableHookForTesting([&](const char* handler, wxEvent& event) {
+  frame->Commands().SetEventTableHookForTesting([&](const char* handler, wxEvent& event) {
     if (event.GetEventType() != wxEVT_MENU) return false;
     handled.push_back(handler);
     // The exit is carried out below, once every key has been seen.
@@ -78,7 +78,7 @@ TEST_F(StartupGuiTest, EachAcceleratorKeyRunsItsCommand) {
   }
   EXPECT_EQ(std::find(dialogs.titles.begin(), dialogs.titles.end(), "About KordalRT"), dialogs.titles.end());
 
-  frame->SetEventTableHookForTesting({});
+  frame->Commands().SetEventTableHookForTesting({});
   app->CallAfter([frame] { frame->Close(); });
   EXPECT_EQ(app->OnRun(), 0);
   app->OnExit();

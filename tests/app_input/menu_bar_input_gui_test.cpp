@@ -47,7 +47,7 @@ class MenuBarClicks : public kordal::test::MainFrameTest {
     Initialise_Analysis_Types();
     MakeFrameWithMenus(std::nullopt, wxSize(1000, 700), 300);
     frame_->Raise();
-    frame_->SetMenuBuilderHookForTesting(
+    frame_->Commands().SetMenuBuilderHookForTesting(
         [this](const char* builder, int, const wxString&) { built_.push_back(builder); });
     RunEventLoopFor(200);
   }

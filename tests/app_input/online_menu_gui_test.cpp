@@ -48,9 +48,9 @@ class OnlineMenuTest : public SimulatedProgramTest {
     ASSERT_NO_FATAL_FAILURE(StartSimulatedRun());
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
     frame_->Runs().SetRunButtons(kRunOffline);
-    frame_->SetMenuBuilderHookForTesting(
+    frame_->Commands().SetMenuBuilderHookForTesting(
         [this](const char* builder, int, const wxString&) { built_.push_back(builder); });
-    frame_->SetEventTableHookForTesting([this](const char* handler, wxEvent& event) {
+    frame_->Commands().SetEventTableHookForTesting([this](const char* handler, wxEvent& event) {
       if (event.GetEventType() == wxEVT_MENU) handled_.push_back(handler);
       return false;
     });
@@ -66,8 +66,8 @@ class OnlineMenuTest : public SimulatedProgramTest {
   }
   void TearDown() override {
     if (frame_) {
-      frame_->SetEventTableHookForTesting({});
-      frame_->SetMenuBuilderHookForTesting({});
+      frame_->Commands().SetEventTableHookForTesting({});
+      frame_->Commands().SetMenuBuilderHookForTesting({});
     }
     SimulatedProgramTest::TearDown();
   }

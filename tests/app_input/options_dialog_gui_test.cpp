@@ -19,7 +19,7 @@
 
 #include "app/shared/app_options.h"
 #include "app/main_frame.h"
-#include "app/options_dialog.h"
+#include "app/commands/options_dialog.h"
 #include "app/shared/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"
@@ -72,7 +72,7 @@ class OptionsDialog : public kordal::test::MainFrameTest {
   // with such input and returns at once (Finish). A run still going three seconds later is a
   // failure, ended by a timer of the modal loop.
   int RunModal(const std::function<void(Properties&)>& inside) {
-    Properties dialog(frame_, &options_);
+    Properties dialog(frame_, &options_, frame_->Commands().GetPropertiesTarget());
     dialog.SetLanguageNotice([this](const wxString& text) {
       ++notices_;
       notice_ = text;

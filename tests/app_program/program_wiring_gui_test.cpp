@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "analysis/analysis_collection.h"
-#include "app/about_information.h"
+#include "app/commands/about_information.h"
 #include "app/startup/app_config.h"
 #include "app/shared/app_options.h"
 #include "app/mdi/child_frame.h"
@@ -221,10 +221,10 @@ TEST_F(ProgramWiring, AnAlarmOnACylindersImepShowsItsTextInTheMessageWindow) {
     alarm->message = text;
   }
   GoOnline();
-  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const kordal::gui::MessageList& list = frame_->Commands().GetMessageWindow()->Messages();
   EXPECT_TRUE(RunEventLoopUntil([&] { return list.Text().utf8_string().find(text) != std::string::npos; }, 30000))
       << list.Text().utf8_string();
-  EXPECT_TRUE(frame_->GetMessageWindow()->IsShown());
+  EXPECT_TRUE(frame_->Commands().GetMessageWindow()->IsShown());
   EXPECT_EQ(list.Icon(), wxICON_ERROR);
   GoOffline();
   EXPECT_EQ(CloseAndRun(), 0);
@@ -552,8 +552,8 @@ TEST_F(ProgramWiring, BatchProcessOkHandsTheFilesToTheBatchRun) {
   wxMenu* analysis = frame_->GetMenuBar()->GetMenu(frame_->GetMenuBar()->FindMenu("Analysis"));
   ASSERT_NE(analysis, nullptr);
   EXPECT_NE(analysis->FindItem(1246), nullptr);
-  std::vector<MainFrame::BatchRequest> runs;
-  frame_->SetBatchRunner([&](const MainFrame::BatchRequest& request) { runs.push_back(request); });
+  std::vector<kordal::app::MainCommands::BatchRequest> runs;
+  frame_->Commands().SetBatchRunner([&](const kordal::app::MainCommands::BatchRequest& request) { runs.push_back(request); });
   wxString startFolder;
   app_->CallAfter([&] {
     for (wxWindow* window : wxTopLevelWindows) {
@@ -694,7 +694,7 @@ TEST_F(ProgramWiring, AllSettingsUploadsTheProgramsOwnFilesAndLeavesTheProjectAl
   std::ofstream(folder / "Time_DAQ_Log.txt") << "tooth 1\r\n";
   const fs::path kept = home_ / "uploaded.zip";
   std::vector<std::string> names;
-  frame_->SetUploadTransportForTesting([&](const wxString& path, const wxString&, ProgressDialog*) {
+  frame_->Commands().SetUploadTransportForTesting([&](const wxString& path, const wxString&, ProgressDialog*) {
     names.push_back(fs::path(path.utf8_string()).filename().string());
     fs::copy_file(path.utf8_string(), kept);
     return true;
@@ -757,8 +757,8 @@ TEST_F(ProgramWiring, TheIFileSurveyWritesIntoTheUsersDocuments) {
   file.groups = {group};
   const std::string bytes = ifile_test::Build(file);
   std::ofstream(tree / "one.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  frame_->SetDataToolsUi(std::make_unique<SurveyFolderUi>(tree.string()));
-  EXPECT_EQ(frame_->AnalyseIFiles(), 1u);
+  frame_->Commands().SetDataToolsUi(std::make_unique<SurveyFolderUi>(tree.string()));
+  EXPECT_EQ(frame_->Commands().AnalyseIFiles(), 1u);
   const std::string lines = ReadText(home_ / "docs" / "KordalRT" / "ifile_versions.csv");
   EXPECT_EQ(lines.rfind((tree / "one.dat").string() + ",2308,", 0), 0u) << lines;
   EXPECT_EQ(Value("Pathnames/ImportDataDir").utf8_string(), tree.string());

@@ -532,7 +532,7 @@ TEST_F(StartupGuiTest, ConfigureAnalysisEditsACopyOfTheAcquisitionsSettings) {
   FileData* live = daq->daq_source->file;
   ASSERT_NE(live, nullptr);
   std::vector<std::string> messages;
-  frame->SetConfigMessageHook([&](const wxString& text, int) {
+  frame->Commands().SetConfigMessageHook([&](const wxString& text, int) {
     messages.push_back(text.utf8_string());
     return wxID_OK;
   });

@@ -185,7 +185,7 @@ TEST_F(WorkerEventsTest, RecordingEventsFollowTheRun) {
 
 TEST_F(WorkerEventsTest, MessagesFromWorkersReachTheMessageWindow) {
   kordal::gui::SetHeadless(false);  // headless, a message is only logged
-  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const kordal::gui::MessageList& list = frame_->Commands().GetMessageWindow()->Messages();
   const std::size_t before = list.Size();
   FromWorker([] {
     wxUserMessageBox("", wxICON_WARNING);
@@ -276,7 +276,7 @@ TEST_F(WorkerEventsTest, WhileClosingRunEventsAreDroppedAndTheOthersStillHandled
   EXPECT_EQ(frame_->Runs().GetGuiRunState(), kRunStopping);
   daq_->vendor = vendor;
   daq_->remote_state = 0;
-  const kordal::gui::MessageList& list = frame_->GetMessageWindow()->Messages();
+  const kordal::gui::MessageList& list = frame_->Commands().GetMessageWindow()->Messages();
   const std::size_t before = list.Size();
   FromWorker([] { wxUserMessageBox("Acquisition ended while closing", wxICON_WARNING); });
   PostFromWorker(wxEVT_CRASH_REPORTS_UPLOADED);
@@ -339,7 +339,7 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
     daq_->alarm_refresh_request = 0;
     daq_->remote_upload_config = 0;
     int opened = 0;
-    frame_->SetAlarmDialog([&](DAQStructure* daq) {
+    frame_->Commands().SetAlarmDialog([&](DAQStructure* daq) {
       EXPECT_EQ(daq, daq_);
       ++opened;
       return answer;
@@ -356,7 +356,7 @@ TEST_F(WorkerEventsTest, AnAcceptedAlarmSetUpRaisesItsFlagsAndIsPushedToARemoteU
   EXPECT_TRUE(capture_->Contains("Timed out waiting for remote to update"));
   daq_->vendor = vendor;
   daq_->remote_upload_config = 0;
-  frame_->SetAlarmDialog(nullptr);
+  frame_->Commands().SetAlarmDialog(nullptr);
 }
 
 // Without a fake the command opens the program's Configure Alarms dialog.

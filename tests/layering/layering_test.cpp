@@ -77,21 +77,7 @@ std::vector<int> Ranks() {
 // "file: include" edges that break the table while the main window is split into its units;
 // each entry goes when its code has moved, and an entry that no longer occurs fails the test.
 const std::set<std::string> kToleratedWhileSplitting = {
-    "app/commands/channel_dialogs.cpp: app/main_frame.h",
-    "app/commands/main_frame_batch.cpp: app/main_frame.h",
-    "app/commands/main_frame_clipboard.cpp: app/main_frame.h",
-    "app/commands/main_frame_commands.cpp: app/about_dialog.h",
-    "app/commands/main_frame_commands.cpp: app/main_frame.h",
-    "app/commands/main_frame_commands.cpp: app/options_dialog.h",
-    "app/commands/main_frame_config.cpp: app/main_frame.h",
-    "app/commands/main_frame_data_tools.cpp: app/main_frame.h",
     "app/commands/main_frame_event_table.cpp: app/main_frame.h",
-    "app/commands/main_frame_events.cpp: app/main_frame.h",
-    "app/commands/main_frame_imports.cpp: app/main_frame.h",
-    "app/commands/main_frame_menus.cpp: app/main_frame.h",
-    "app/commands/main_frame_report.cpp: app/main_frame.h",
-    "app/commands/main_frame_support.cpp: app/main_frame.h",
-    "app/commands/main_frame_tool_states.cpp: app/main_frame.h",
     "app/projects/main_frame_data_sources.cpp: app/main_frame.h",
     "app/projects/main_frame_layout.cpp: app/main_frame.h",
     "app/projects/main_frame_pages.cpp: app/main_frame.h",

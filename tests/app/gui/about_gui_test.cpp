@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "app/about_dialog.h"
+#include "app/commands/about_dialog.h"
 #include "app/gui/gui_support.h"
 #include "daq/daq_structure.h"
 #include "util/gui/window_helpers.h"

@@ -390,7 +390,7 @@ TEST_F(AcquisitionMenu, TheLowSpeedLogOpensItsDialog) {
 TEST_F(AcquisitionMenu, TheSimulatorAndLowSpeedLogEntriesReachTheRunner) {
   auto dialogs = std::make_unique<CountingDialogs>();
   CountingDialogs* seen = dialogs.get();
-  frame_->SetConfigDialogs(std::move(dialogs));
+  frame_->Commands().SetConfigDialogs(std::move(dialogs));
   frame_->Runs().SetRunButtons(kOffline);
   Command(1231);
   Command(1264);

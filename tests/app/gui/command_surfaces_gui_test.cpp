@@ -87,8 +87,8 @@ TEST_P(ToolBarChoice, BuildsTheClassicToolBar) {
   MainFrame* frame = Build(param ? std::optional<wxString>(*param) : std::nullopt);
   wxToolBar* bar = frame->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(frame->GetRibbon(), nullptr);
-  EXPECT_EQ(frame->GetRunButtonBar(), nullptr);
+  EXPECT_EQ(frame->Commands().GetRibbon(), nullptr);
+  EXPECT_EQ(frame->Commands().GetRunButtonBar(), nullptr);
   EXPECT_NE(frame->GetMenuBar(), nullptr);
   EXPECT_EQ(bar->GetToolBitmapSize(), wxSize(32, 32));
 
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(InterfaceValues, ToolBarChoice,
                                            std::optional<const char*>("-1"), std::optional<const char*>("two")));
 
 TEST_F(CommandSurfaces, NullToolBarIsLeftAlone) {
-  MainFrame::BuildToolBar(nullptr, nullptr);
+  kordal::app::MainCommands::BuildToolBar(nullptr, nullptr);
   MainFrame* frame = Build(std::nullopt);
-  MainFrame::BuildToolBar(frame, nullptr);
+  kordal::app::MainCommands::BuildToolBar(frame, nullptr);
   EXPECT_EQ(frame->GetToolBar()->GetToolsCount(), 36u);
 }
 
@@ -178,7 +178,7 @@ TEST_F(CommandSurfaces, InterfaceTwoBuildsTheRibbon) {
   MainFrame* frame = Build(wxString("2"));
   EXPECT_EQ(frame->GetToolBar(), nullptr);
   EXPECT_EQ(frame->GetMenuBar(), nullptr);
-  wxRibbonBar* ribbon = frame->GetRibbon();
+  wxRibbonBar* ribbon = frame->Commands().GetRibbon();
   ASSERT_NE(ribbon, nullptr);
   EXPECT_EQ(ribbon->GetWindowStyleFlag() & 0xff, 0x49);
   ASSERT_EQ(ribbon->GetPageCount(), 9u);
@@ -200,7 +200,7 @@ TEST_F(CommandSurfaces, InterfaceTwoBuildsTheRibbon) {
       auto* buttons = dynamic_cast<wxRibbonButtonBar*>(panel->GetChildren().front());
       ASSERT_NE(buttons, nullptr);
       if (p == 1 && panel_number == kordal::app::kRunButtonPanel) {
-        EXPECT_EQ(frame->GetRunButtonBar(), buttons);
+        EXPECT_EQ(frame->Commands().GetRunButtonBar(), buttons);
       }
       for (size_t b = 0; b < buttons->GetButtonCount(); ++b)
         seen.push_back({static_cast<int>(p), panel_number, buttons->GetItemId(buttons->GetItem(b)), "", false});
@@ -213,22 +213,22 @@ TEST_F(CommandSurfaces, InterfaceTwoBuildsTheRibbon) {
     EXPECT_EQ(seen[i].panel, expected[i].panel) << i;
     EXPECT_EQ(seen[i].id, expected[i].id) << i;
   }
-  ASSERT_NE(frame->GetRunButtonBar(), nullptr);
-  EXPECT_NE(frame->GetRunButtonBar()->GetItemById(1248), nullptr);
-  EXPECT_NE(frame->GetRunButtonBar()->GetItemById(1249), nullptr);
+  ASSERT_NE(frame->Commands().GetRunButtonBar(), nullptr);
+  EXPECT_NE(frame->Commands().GetRunButtonBar()->GetItemById(1248), nullptr);
+  EXPECT_NE(frame->Commands().GetRunButtonBar()->GetItemById(1249), nullptr);
   SaveScreenshot("m1-ribbon-home.png", frame);
 }
 
 TEST_F(CommandSurfaces, RibbonPicturesAndTheCopyDropDown) {
   MainFrame* frame = Build(wxString("2"));
-  wxRibbonBar* ribbon = frame->GetRibbon();
+  wxRibbonBar* ribbon = frame->Commands().GetRibbon();
   ASSERT_NE(ribbon, nullptr);
   frame->Raise();
   kordal::test::RunEventLoopFor(300);
 
   // A button shows its picture and no label: Online's green triangle fills its rectangle's
   // middle, and the rectangle is about as wide as the picture.
-  wxRibbonButtonBar* run = frame->GetRunButtonBar();
+  wxRibbonButtonBar* run = frame->Commands().GetRunButtonBar();
   ASSERT_NE(run, nullptr);
   const wxRect play_rect = run->GetItemRect(1248);
   EXPECT_LT(play_rect.width, 32 + 24);

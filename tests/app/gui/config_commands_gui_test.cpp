@@ -157,9 +157,9 @@ TEST_F(ConfigCommandsWindow, AdvancedConfigEditsTheDAQStructureThroughTheWindow)
 TEST_F(ConfigCommandsWindow, ConfirmedXCPChangeRestartsThroughTheWindow) {
   auto dialogs = std::make_unique<ConfirmingDialogs>();
   ConfirmingDialogs* seen = dialogs.get();
-  frame_->SetConfigDialogs(std::move(dialogs));
+  frame_->Commands().SetConfigDialogs(std::move(dialogs));
   std::vector<wxString> boxes;
-  frame_->SetConfigMessageHook([&boxes](const wxString& text, int) {
+  frame_->Commands().SetConfigMessageHook([&boxes](const wxString& text, int) {
     boxes.push_back(text);
     return kAnswerYes;
   });
@@ -206,7 +206,7 @@ TEST_F(ConfigCommandsWindow, AnOpenTDCDeterminationDialogIsPreparedForARun) {
   auto dialogs = std::make_unique<Dialogs>();
   Dialogs* seen = dialogs.get();
   seen->frame = frame_;
-  frame_->SetConfigDialogs(std::move(dialogs));
+  frame_->Commands().SetConfigDialogs(std::move(dialogs));
   daq_->daq_status.store(DAQ_RUNNING);
   Command(kCommandTDCDetermination);
   daq_->daq_status.store(DAQ_OFFLINE);
@@ -219,7 +219,7 @@ TEST_F(ConfigCommandsWindow, HardwareTypeBlockSwitchesTheVendor) {
   LogCapture log;
   daq_->nidaqmx_loaded = 0;
   int boxes = 0;
-  frame_->SetConfigMessageHook([&boxes](const wxString&, int) {
+  frame_->Commands().SetConfigMessageHook([&boxes](const wxString&, int) {
     ++boxes;
     return kAnswerNo;
   });

@@ -121,7 +121,7 @@ TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   RunWizard({csv}, {0, -1, 1, 0});
   std::string engine_title;
   AnswerEngineDialog(wxID_OK, &engine_title);
-  frame_->ImportCSVWizard(1);
+  frame_->Commands().ImportCSVWizard(1);
   EXPECT_EQ(engine_title, "Configure Engine [CSV Import]") << "the import's engine, not an open source's";
   ASSERT_TRUE(fs::exists(home_ / "data/run.dat"));
   EXPECT_EQ(SourceCount(), 1);
@@ -137,7 +137,7 @@ TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   // With a source open, the next import's engine dialog still edits the import's engine.
   RunWizard({TwoChannels("data/second.csv")}, {0, -1, 1, 0});
   AnswerEngineDialog(wxID_OK, &engine_title);
-  frame_->ImportCSVWizard(1);
+  frame_->Commands().ImportCSVWizard(1);
   EXPECT_EQ(engine_title, "Configure Engine [CSV Import]") << "the import's engine, not the open source's";
   EXPECT_EQ(SourceCount(), 2);
 }
@@ -146,7 +146,7 @@ TEST_F(ImportCommands, EngineCancelWritesNothing) {
   const std::string csv = TwoChannels("data/run.csv");
   RunWizard({csv}, {0, -1, 1, 0});
   AnswerEngineDialog(wxID_CANCEL);
-  frame_->ImportCSVWizard(1);
+  frame_->Commands().ImportCSVWizard(1);
   EXPECT_FALSE(fs::exists(home_ / "data/run.dat"));
   EXPECT_EQ(SourceCount(), 0);
 }
@@ -164,7 +164,7 @@ TEST_F(ImportCommands, OneChannelLayoutsShowTheChannelDialog) {
     });
     RunWizard(files, {-1, -1, 0, 1});
     AnswerEngineDialog(wxID_OK);
-    frame_->ImportCSVWizard(2);
+    frame_->Commands().ImportCSVWizard(2);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(fs::exists(home_ / "Run7.dat"), answer == wxID_OK);
     ASSERT_EQ(SourceCount(), answer == wxID_OK ? 1 : 0);
@@ -180,7 +180,7 @@ TEST_F(ImportCommands, OneChannelLayoutsShowTheChannelDialog) {
 TEST_F(ImportCommands, RawFilesConvertOneAfterAnother) {
   const std::string bad = Write("raw/bad.csv", raw_csv::RawFileText(0));
   const std::string good = Write("raw/good.csv", raw_csv::RawFileText(1000));
-  frame_->SetCsvFilesChooser([&](wxWindow*, const wxString& folder, const wxString& wildcard) {
+  frame_->Commands().SetCsvFilesChooser([&](wxWindow*, const wxString& folder, const wxString& wildcard) {
     EXPECT_EQ(folder, wxString::FromUTF8(kordal::app::SystemFolders().documents) + "/KordalRT");
     EXPECT_EQ(wildcard, "ASCII CSV (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)|*.*");
     wxArrayString files;
@@ -189,7 +189,7 @@ TEST_F(ImportCommands, RawFilesConvertOneAfterAnother) {
     return std::make_optional(std::make_pair(files, wxString((home_ / "raw").string())));
   });
   AnswerEngineDialog(wxID_CANCEL);  // Cancel still writes
-  frame_->ImportRawCSVFiles();
+  frame_->Commands().ImportRawCSVFiles();
   EXPECT_FALSE(fs::exists(bad + ".avl"));
   EXPECT_TRUE(fs::exists(good + ".avl"));
   EXPECT_EQ(SourceCount(), 0) << "the result is not opened";
@@ -207,7 +207,7 @@ TEST_F(ImportCommands, CasImportConvertsTheListedDirectories) {
     dialog->GetFileBox()->SetItems(items);
     Press(dialog, wxID_OK);
   });
-  frame_->ImportCAS();
+  frame_->Commands().ImportCAS();
   EXPECT_TRUE(fs::exists(home_ / "Run7.001"));
   EXPECT_EQ(SourceCount(), 0) << "the I-Files are not opened";
 }

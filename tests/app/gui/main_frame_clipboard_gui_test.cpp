@@ -334,7 +334,7 @@ struct PageChoice {
 };
 
 // A page set-up dialog that picks `choice`, answering OK or Cancel; records the paper it opened on.
-MainFrame::PageSetupDialog ChoosingDialog(const PageChoice& choice, bool ok, std::vector<wxPaperSize>* opened) {
+kordal::app::MainCommands::PageSetupDialog ChoosingDialog(const PageChoice& choice, bool ok, std::vector<wxPaperSize>* opened) {
   return [=](wxWindow*, wxPageSetupDialogData& data) {
     opened->push_back(data.GetPrintData().GetPaperId());
     data.GetPrintData().SetPaperId(choice.paper);
@@ -350,28 +350,28 @@ TEST_F(MainFrameClipboard, CancelledPageSetupKeepsWhatThePrintoutUses) {
   ASSERT_EQ(printout.GetPaperId(), wxPAPER_A4);  // the stored defaults of a fresh start
   ASSERT_EQ(printout.GetOrientation(), wxLANDSCAPE);
   std::vector<wxPaperSize> opened;
-  frame_->SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, false, &opened));
+  frame_->Commands().SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, false, &opened));
   Command(111);
   EXPECT_EQ(opened, std::vector<wxPaperSize>{wxPAPER_A4});
   EXPECT_EQ(printout.GetPaperId(), wxPAPER_A4);
   EXPECT_EQ(printout.GetOrientation(), wxLANDSCAPE);
-  EXPECT_EQ(frame_->GetPageSetupData()->GetPrintData().GetPaperId(), wxPAPER_A4);
-  EXPECT_EQ(frame_->GetPageSetupData()->GetMarginTopLeft(), wxPoint(10, 10));
-  EXPECT_EQ(frame_->GetPageSetupData()->GetMarginBottomRight(), wxPoint(10, 10));
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetPrintData().GetPaperId(), wxPAPER_A4);
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginTopLeft(), wxPoint(10, 10));
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginBottomRight(), wxPoint(10, 10));
 }
 
 TEST_F(MainFrameClipboard, PageSetupOKSetsBothRecordsAndTheWindowKeepsThem) {
   std::vector<wxPaperSize> opened;
-  frame_->SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, true, &opened));
+  frame_->Commands().SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, true, &opened));
   Command(111);
   const wxPrintData& printout = kordal::plot::GetExportEnvironment().PrintData();
   EXPECT_EQ(printout.GetPaperId(), wxPAPER_A3);
   EXPECT_EQ(printout.GetOrientation(), wxPORTRAIT);
-  EXPECT_EQ(frame_->GetPageSetupData()->GetPrintData().GetPaperId(), wxPAPER_A3);
-  EXPECT_EQ(frame_->GetPageSetupData()->GetMarginTopLeft(), wxPoint(20, 25));
-  EXPECT_EQ(frame_->GetPageSetupData()->GetMarginBottomRight(), wxPoint(30, 35));
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetPrintData().GetPaperId(), wxPAPER_A3);
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginTopLeft(), wxPoint(20, 25));
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginBottomRight(), wxPoint(30, 35));
   // The next dialog opens on the paper chosen.
-  frame_->SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, false, &opened));
+  frame_->Commands().SetPageSetupDialog(ChoosingDialog({wxPAPER_A3, wxPORTRAIT, {20, 25}, {30, 35}}, false, &opened));
   Command(111);
   EXPECT_EQ(opened, (std::vector<wxPaperSize>{wxPAPER_A4, wxPAPER_A3}));
 
@@ -391,7 +391,7 @@ TEST_F(MainFrameClipboard, PageSetupOKSetsBothRecordsAndTheWindowKeepsThem) {
   MakeFrame(wxSize(800, 600));
   EXPECT_EQ(kordal::plot::GetExportEnvironment().PrintData().GetPaperId(), wxPAPER_A3);
   EXPECT_EQ(kordal::plot::GetExportEnvironment().PrintData().GetOrientation(), wxPORTRAIT);
-  EXPECT_EQ(frame_->GetPageSetupData()->GetMarginBottomRight(), wxPoint(30, 35));
+  EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginBottomRight(), wxPoint(30, 35));
 }
 
 // Answers GTK's page set-up dialog with `response` once it is up; a dialog of the widget
@@ -433,10 +433,10 @@ TEST_F(MainFrameClipboard, ProgramsPageSetupDialogIsGTKs) {
     Command(111);
     EXPECT_TRUE(answer.gtkDialogSeen) << response;
     // Whatever GTK answers, the printouts and the window's page set-up agree on the paper.
-    EXPECT_EQ(printout.GetPaperId(), frame_->GetPageSetupData()->GetPrintData().GetPaperId()) << response;
+    EXPECT_EQ(printout.GetPaperId(), frame_->Commands().GetPageSetupData()->GetPrintData().GetPaperId()) << response;
     // GTK's dialog offers no margins: the stored ones pass through it.
-    EXPECT_EQ(frame_->GetPageSetupData()->GetMarginTopLeft(), wxPoint(10, 10)) << response;
-    EXPECT_EQ(frame_->GetPageSetupData()->GetMarginBottomRight(), wxPoint(10, 10)) << response;
+    EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginTopLeft(), wxPoint(10, 10)) << response;
+    EXPECT_EQ(frame_->Commands().GetPageSetupData()->GetMarginBottomRight(), wxPoint(10, 10)) << response;
     if (response == GTK_RESPONSE_CANCEL) {
       EXPECT_EQ(printout.GetPaperId(), wxPAPER_A4);
       EXPECT_EQ(printout.GetOrientation(), wxLANDSCAPE);
@@ -454,7 +454,7 @@ class DataCommands : public MainFrameClipboard {
     MainFrameClipboard::SetUp();
     auto dialogs = std::make_unique<FakeDialogs>();
     dialogs_ = dialogs.get();
-    frame_->SetConfigDialogs(std::move(dialogs));
+    frame_->Commands().SetConfigDialogs(std::move(dialogs));
     daq_ = frame_->GetDAQ();
     daq_->daq_source = frame_->CreateDAQDataSource();
   }
@@ -522,7 +522,7 @@ TEST_F(DataCommands, ConfigureDataOpensOnTheCommandsDataSet) {
 }
 
 TEST_F(DataCommands, ProgramsDataDialogsEndOnACloseRequest) {
-  frame_->SetConfigDialogs(nullptr);
+  frame_->Commands().SetConfigDialogs(nullptr);
   AddDataSet();
   wxWeakRef<ChildFrame> emptied = EmptiedDiagram();
   LogCapture log;

@@ -218,7 +218,7 @@ TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
 TEST_F(MainFrameDisplay, TheToolBarFollowsTheActiveDiagram) {
   wxToolBar* bar = frame_->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  frame_->UpdateToolStates();
+  frame_->Commands().UpdateToolStates();
   ASSERT_FALSE(bar->GetToolEnabled(1305));
   Plots crank;
   crank.head->x_axis->analysis_type = CALC_CRANKANGLE;

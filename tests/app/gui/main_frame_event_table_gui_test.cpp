@@ -90,7 +90,7 @@ class EventTableTest : public ::testing::Test {
       registry->Flush();
     }
     frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1200, 700), wxDEFAULT_FRAME_STYLE);
-    frame_->SetMenuBar(frame_->CreateMenuBar());
+    frame_->SetMenuBar(frame_->Commands().CreateMenuBar());
     auto ui = std::make_unique<RecordingUi>();
     ui_ = ui.get();
     frame_->SetProjectUi(std::move(ui));
@@ -100,7 +100,7 @@ class EventTableTest : public ::testing::Test {
 
   // Records every handler the table runs, and keeps it from running.
   void Record() {
-    frame_->SetEventTableHookForTesting([this](const char* handler, wxEvent& event) {
+    frame_->Commands().SetEventTableHookForTesting([this](const char* handler, wxEvent& event) {
       ran_.push_back({handler, event.GetId()});
       return true;
     });
@@ -392,7 +392,7 @@ TEST_F(EventTableTest, MouseOverTheMainWindowIsConsumedAndTheDpiChangeGoesOn) {
     EXPECT_FALSE(mouse.GetSkipped());
   }
   std::vector<std::string> order;
-  frame_->SetEventTableHookForTesting([&](const char* handler, wxEvent&) {
+  frame_->Commands().SetEventTableHookForTesting([&](const char* handler, wxEvent&) {
     order.push_back(handler);
     return false;
   });
@@ -437,7 +437,7 @@ struct BuilderCall {
 TEST_F(EventTableTest, TheEditMenuIsBuiltForTheActiveWindowsKind) {
   Build();
   std::vector<BuilderCall> calls;
-  frame_->SetMenuBuilderHookForTesting([&](const char* builder, int kind, const wxString& title) {
+  frame_->Commands().SetMenuBuilderHookForTesting([&](const char* builder, int kind, const wxString& title) {
     calls.push_back({builder, kind, title});
   });
   wxMenu* edit = frame_->GetMenuBar()->GetMenu(1);
@@ -472,7 +472,7 @@ TEST_F(EventTableTest, TheEditMenuIsBuiltForTheActiveWindowsKind) {
 TEST_F(EventTableTest, TheDiagramMenuWithoutAChildCallsOnlyTheViewBuilder) {
   Build();
   std::vector<std::string> calls;
-  frame_->SetMenuBuilderHookForTesting([&](const char* builder, int, const wxString&) { calls.push_back(builder); });
+  frame_->Commands().SetMenuBuilderHookForTesting([&](const char* builder, int, const wxString&) { calls.push_back(builder); });
   wxMenu* diagram = frame_->GetMenuBar()->GetMenu(2);
   wxMenuEvent event(wxEVT_MENU_OPEN, 0, diagram);
   frame_->ProcessWindowEvent(event);
@@ -488,7 +488,7 @@ TEST_F(EventTableTest, TheDiagramMenuWithoutAChildCallsOnlyTheViewBuilder) {
 TEST_F(EventTableTest, EachMenuOfTheBarHasItsBuilderAPopupNone) {
   Build();
   std::vector<std::string> calls;
-  frame_->SetMenuBuilderHookForTesting([&](const char* builder, int, const wxString&) { calls.push_back(builder); });
+  frame_->Commands().SetMenuBuilderHookForTesting([&](const char* builder, int, const wxString&) { calls.push_back(builder); });
   const char* builders[] = {"CreateFileMenu",     "CreateEditMenu", "CreateViewMenu",   "CreateDataMenu",
                             "CreateAnalysisMenu", "CreateDAQMenu",  "CreateWindowMenu", "CreateHelpMenu"};
   for (int i = 0; i < 8; ++i) {
@@ -519,7 +519,7 @@ void Click(MainFrame* frame, int id) {
 
 TEST_F(EventTableTest, RibbonSaveProjectWithoutANameOpensSaveAs) {
   Build(true);
-  ASSERT_NE(frame_->GetRibbon(), nullptr);
+  ASSERT_NE(frame_->Commands().GetRibbon(), nullptr);
   ASSERT_TRUE(frame_->GetProjectPath().empty());
   Click(frame_, 107);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
@@ -589,7 +589,7 @@ TEST_F(EventTableTest, RibbonPropertiesRunsTheOptionsDialog) {
   Build(true);
   AppOptions options;
   int shown = 0;
-  frame_->SetPropertiesDialogForTesting(&options, [&](AppOptions*) {
+  frame_->Commands().SetPropertiesDialogForTesting(&options, [&](AppOptions*) {
     ++shown;
     return wxID_CANCEL;
   });
@@ -609,7 +609,7 @@ TEST_F(EventTableTest, ToolStatesWithoutAChildDisableAndReleaseTheDiagramTools) 
     bar->EnableTool(id, true);
     if (bar->FindById(id)->CanBeToggled()) bar->ToggleTool(id, true);
   }
-  frame_->UpdateToolStates();
+  frame_->Commands().UpdateToolStates();
   int present = 0;
   for (int id : tools) {
     wxToolBarToolBase* tool = bar->FindById(id);
@@ -650,7 +650,7 @@ TEST_F(EventTableTest, LinkedXAxesFromTheToolBarTogglesTheFlagAndTheToolImage) {
 
 TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
   Build(true);
-  ASSERT_NE(frame_->GetRibbon(), nullptr);
+  ASSERT_NE(frame_->Commands().GetRibbon(), nullptr);
   Click(frame_, 1220);
   EXPECT_TRUE(frame_->Windows().IsZoomLocked());
   Click(frame_, 1220);
@@ -662,13 +662,13 @@ TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
 TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {
   Build(true);
   ASSERT_EQ(frame_->GetToolBar(), nullptr);
-  wxRibbonBar* ribbon = frame_->GetRibbon();
+  wxRibbonBar* ribbon = frame_->Commands().GetRibbon();
   ASSERT_NE(ribbon, nullptr);
   RunEventLoopFor(200);
   const wxRect area = ribbon->GetScreenRect();
   const wxImage before = kordal::test::CaptureScreen(area);
   ASSERT_TRUE(before.IsOk());
-  frame_->UpdateToolStates();
+  frame_->Commands().UpdateToolStates();
   ribbon->Refresh();
   ribbon->Update();
   RunEventLoopFor(200);
@@ -730,7 +730,7 @@ TEST_F(EventTableTest, PropertiesAsksTheRemoteUnitToReconnectOnlyWhenItsEndpoint
     options.SetRemoteAddress(c.name == std::string("address case") ? "remote" : "127.0.0.1");
     options.remotePort = 22221;
     frame_->GetDAQ()->update_remote_request.store(0);
-    frame_->SetPropertiesDialogForTesting(&options, [&](AppOptions* edited) {
+    frame_->Commands().SetPropertiesDialogForTesting(&options, [&](AppOptions* edited) {
       edited->SetRemoteAddress(c.address);
       edited->remotePort = c.port;
       return c.answer;

@@ -83,7 +83,7 @@ class MainFrameTest : public ::testing::Test {
   MainFrame* MakeFrameWithMenus(const std::optional<wxString>& interface_kind, const wxSize& size, int shown_ms) {
     if (interface_kind) StoreSetting("Interface", *interface_kind);
     MakeFrame(size);
-    frame_->SetMenuBar(frame_->CreateMenuBar());
+    frame_->SetMenuBar(frame_->Commands().CreateMenuBar());
     frame_->Show();
     RunEventLoopFor(shown_ms);
     return frame_;

@@ -319,13 +319,13 @@ TEST_F(MainFrameStatus, CountDataSourcesLeavesOutTheAcquisitionsOwn) {
   EXPECT_EQ(frame_->CountDataSources(), 0u);
   wxToolBar* bar = frame_->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  frame_->UpdateToolbarState();
+  frame_->Commands().UpdateToolbarState();
   EXPECT_FALSE(bar->GetToolEnabled(1225));
   EXPECT_TRUE(bar->GetToolState(1320)) << "the hand tool";
   EXPECT_FALSE(bar->GetToolState(1319));
   daq_->daq_source = nullptr;
   EXPECT_EQ(frame_->CountDataSources(), 1u);
-  frame_->UpdateToolbarState();
+  frame_->Commands().UpdateToolbarState();
   EXPECT_TRUE(bar->GetToolEnabled(1225));
   daq_->daq_source = own;
 }
@@ -336,14 +336,14 @@ TEST_F(MainFrameStatus, PasteFollowsTheDiagramOnTheClipboard) {
   ASSERT_TRUE(wxTheClipboard->Open());
   wxTheClipboard->SetData(new wxTextDataObject("plain text"));
   wxTheClipboard->Close();
-  frame_->UpdateToolbarState();
+  frame_->Commands().UpdateToolbarState();
   EXPECT_FALSE(bar->GetToolEnabled(1203));
   ASSERT_TRUE(wxTheClipboard->Open());
   auto* diagram = new wxCustomDataObject(kordal::app::DiagramClipboardFormat());
   diagram->SetData(7, "frame_7");
   wxTheClipboard->SetData(diagram);
   wxTheClipboard->Close();
-  frame_->UpdateToolbarState();
+  frame_->Commands().UpdateToolbarState();
   EXPECT_TRUE(bar->GetToolEnabled(1203));
 }
 

@@ -157,7 +157,7 @@ TEST_F(MainMenus, ShortcutsFindTheirItemsBeforeAnyMenuOpens) {
 TEST_F(MainMenus, ShortcutsFollowTheStateWithoutAMenuOpening) {
   wxMenuBar* bar = frame_->GetMenuBar();
   frame_->Runs().SetRunButtons(kRunStarting);
-  frame_->BuildMenusForShortcuts();
+  frame_->Commands().BuildMenusForShortcuts();
   ASSERT_NE(bar->FindItem(1252), nullptr);
   ASSERT_FALSE(bar->FindItem(1252)->IsEnabled()) << "Configure DAQ waits for the offline state";
   frame_->Runs().SetRunButtons(kRunOffline);
@@ -323,8 +323,8 @@ TEST_F(MainMenus, DiagramForEachKindOfWindow) {
 }
 
 TEST_F(MainMenus, DiagramBuilderTableAndTitles) {
-  ExpectRows(frame_->CreateViewMenu(kViewDiagram, "Cylinder 1"), DiagramTable("Edit Diagram 'Cylinder 1'\tF6"));
-  ExpectRows(frame_->CreateViewMenu(kViewDiagram, ""), DiagramTable("Edit Diagram ''\tF6"), "untitled");
+  ExpectRows(frame_->Commands().CreateViewMenu(kViewDiagram, "Cylinder 1"), DiagramTable("Edit Diagram 'Cylinder 1'\tF6"));
+  ExpectRows(frame_->Commands().CreateViewMenu(kViewDiagram, ""), DiagramTable("Edit Diagram ''\tF6"), "untitled");
   // Through the menu bar, the active diagram's title.
   ASSERT_NE(NewDiagram("Cylinder 1"), nullptr);
   wxMenuItem* edit = Diagram()->FindItem(1209);

@@ -20,11 +20,11 @@ class OpenAndProcessWindow : public kordal::test::DataSourceFixture {
  protected:
   OpenAndProcessWindow() : DataSourceFixture("kordal_open") {}
   void Batch(const std::vector<fs::path>& files, const std::string& name, int output) {
-    MainFrame::BatchRequest request;
+    kordal::app::MainCommands::BatchRequest request;
     for (const fs::path& file : files) request.files.Add(wxString::FromUTF8(file.string()));
     request.templateText = wxString::FromUTF8(name);
     request.outputFormat = output;
-    frame_->RunBatch(request);
+    frame_->Commands().RunBatch(request);
   }
 };
 
@@ -32,10 +32,10 @@ TEST_F(OpenAndProcessWindow, AddFilesLoadsEveryChosenFileIntoTheListAndKeepsTheF
   const fs::path a = WriteFile("a.dat", 10);
   const fs::path b = WriteFile("b.dat", 20);
   wxString opened_in;
-  frame_->SetOpenFilesChooser([&](const wxString& folder) {
+  frame_->Commands().SetOpenFilesChooser([&](const wxString& folder) {
     opened_in = folder;
-    return std::optional<MainFrame::OpenChoice>(
-        MainFrame::OpenChoice{{a.string(), b.string()}, wxString::FromUTF8(home_.string()), 1});
+    return std::optional<kordal::app::MainCommands::OpenChoice>(
+        kordal::app::MainCommands::OpenChoice{{a.string(), b.string()}, wxString::FromUTF8(home_.string()), 1});
   });
   wxCommandEvent command(wxEVT_MENU, 102);
   frame_->ProcessWindowEvent(command);
@@ -44,7 +44,7 @@ TEST_F(OpenAndProcessWindow, AddFilesLoadsEveryChosenFileIntoTheListAndKeepsTheF
   EXPECT_EQ(Sources()[1]->format, 1);
   EXPECT_FLOAT_EQ(FirstValue(Sources()[1]), 20.0f);
   EXPECT_EQ(Setting("Pathnames/Open").utf8_string(), home_.string());
-  frame_->SetOpenFilesChooser([](const wxString&) { return std::optional<MainFrame::OpenChoice>(); });
+  frame_->Commands().SetOpenFilesChooser([](const wxString&) { return std::optional<kordal::app::MainCommands::OpenChoice>(); });
   frame_->ProcessWindowEvent(command);
   EXPECT_EQ(Sources().size(), 2u) << "a cancel loads nothing";
 }
@@ -52,7 +52,7 @@ TEST_F(OpenAndProcessWindow, AddFilesLoadsEveryChosenFileIntoTheListAndKeepsTheF
 TEST_F(OpenAndProcessWindow, ABuiltInTemplateWritesACSVBesideEachInputAndNothingJoinsTheList) {
   const fs::path a = WriteFile("a.dat", 10);
   std::vector<std::string> clipboard;
-  frame_->SetClipboardTextSink([&](const std::string& text) {
+  frame_->Commands().SetClipboardTextSink([&](const std::string& text) {
     clipboard.push_back(text);
     return true;
   });

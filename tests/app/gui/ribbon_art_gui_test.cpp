@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ribbon_art.h"
+#include "app/commands/ribbon_art.h"
 #include "util_gui/gui/input_lock.h"
 
 namespace {

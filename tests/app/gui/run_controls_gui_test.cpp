@@ -108,7 +108,7 @@ TEST_F(RunControls, AStoppedRecordingWithNoCycleSaysWhyAndAStopWithoutOneSaysNot
 TEST_F(RunControls, WithTheRibbonOnlyTheRunButtonsChange) {
   MainFrame* frame = Build(wxString("2"));
   EXPECT_EQ(frame->GetToolBar(), nullptr);
-  ASSERT_NE(frame->GetRunButtonBar(), nullptr);
+  ASSERT_NE(frame->Commands().GetRunButtonBar(), nullptr);
   for (int32_t state : {1, 2, 3, 4}) {
     frame->Runs().SetRunButtons(state);
     EXPECT_EQ(frame->Runs().GetGuiRunState(), state);

@@ -32,7 +32,7 @@ class SupportUpload : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(800, 600));
     // 14:05:09 UTC on 3 March 2026.
     frame_->Status().SetUtcClockForTesting([] { return std::time_t{1772546709}; });
-    frame_->SetUploadTransportForTesting([this](const wxString& path, const wxString& name, ProgressDialog*) {
+    frame_->Commands().SetUploadTransportForTesting([this](const wxString& path, const wxString& name, ProgressDialog*) {
       sent_.push_back({path.utf8_string(), name.utf8_string()});
       return accept_;
     });
@@ -63,7 +63,7 @@ TEST_F(SupportUpload, DebugReportCommandSendsTheStampedBaseName) {
   for (bool accept : {true, false}) {
     accept_ = accept;
     Command(kordal::app::kCommandUploadDAQDebug);
-    EXPECT_EQ(frame_->UploadFile(wxString::FromUTF8(report.string())), accept);
+    EXPECT_EQ(frame_->Commands().UploadFile(wxString::FromUTF8(report.string())), accept);
   }
   ASSERT_EQ(sent_.size(), 4u);
   for (const Sent& sent : sent_) {
@@ -74,7 +74,7 @@ TEST_F(SupportUpload, DebugReportCommandSendsTheStampedBaseName) {
 }
 
 TEST_F(SupportUpload, MissingFileIsNotSent) {
-  EXPECT_FALSE(frame_->UploadFile(wxString::FromUTF8((home_ / "missing.txt").string())));
+  EXPECT_FALSE(frame_->Commands().UploadFile(wxString::FromUTF8((home_ / "missing.txt").string())));
   EXPECT_TRUE(sent_.empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(WindowCommands, DiagramDefaultsMarkTheProjectModifiedOnlyWhenAccepted) {
   int opened = 0;
   for (int answer : {wxID_CANCEL, wxID_OK}) {
     frame_->ClearModified();
-    frame_->SetDiagramDefaultsDialog([&](DAQStructure* daq) {
+    frame_->Commands().SetDiagramDefaultsDialog([&](DAQStructure* daq) {
       EXPECT_EQ(daq, frame_->GetDAQ());
       ++opened;
       return answer;

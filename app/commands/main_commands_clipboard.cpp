@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/mdi.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -21,34 +24,36 @@ bool ShowPageSetupDialog(wxWindow* parent, wxPageSetupDialogData& data) {
 
 }  // namespace
 
-void MainFrame::OnCopyActiveDiagram(wxCommandEvent&) {
-  if (kordal::app::MdiChildFrame* active = GetActiveChild()) kordal::app::CopyDiagramReference(active->GetName());
+void MainCommands::OnCopyActiveDiagram(wxCommandEvent&) {
+  if (kordal::app::MdiChildFrame* active = window_.GetActiveChild()) kordal::app::CopyDiagramReference(active->GetName());
 }
 
-void MainFrame::OnPasteDiagram(wxCommandEvent&) {
+void MainCommands::OnPasteDiagram(wxCommandEvent&) {
   // The clipboard is read and closed before any copy is made: a copy refreshes the tool bar,
   // which opens the clipboard again.
   const wxString name = kordal::app::ReadDiagramReference();
   if (name.empty()) return;
   // The windows are chosen before the first copy, so that no copy is copied again.
   std::vector<ChildFrame*> named;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) {
     auto* frame = dynamic_cast<ChildFrame*>(child);
     if (frame && !frame->IsBeingDeleted() && frame->GetName() == name) named.push_back(frame);
   }
   bool pasted = false;
-  for (ChildFrame* frame : named) pasted = frame->Duplicate(currentTab, false) != nullptr || pasted;
-  if (pasted) SetModified();
+  for (ChildFrame* frame : named) pasted = frame->Duplicate(host_.CurrentTab(), false) != nullptr || pasted;
+  if (pasted) host_.SetModified();
 }
 
-void MainFrame::OnPageSetup(wxCommandEvent&) {
+void MainCommands::OnPageSetup(wxCommandEvent&) {
   if (!printData || !pageSetupData) return;
   // The page-setup data takes the printer, paper and orientation; its margins stay.
   *pageSetupData = *printData;
   wxPageSetupDialogData chosen(*pageSetupData);
-  const bool ok = pageSetupDialog_ ? pageSetupDialog_(this, chosen) : ShowPageSetupDialog(this, chosen);
+  const bool ok = pageSetupDialog_ ? pageSetupDialog_(&window_, chosen) : ShowPageSetupDialog(&window_, chosen);
   if (!ok) return;
   // Assigned, not replaced: the diagrams' printouts hold the print data's address.
   *printData = chosen.GetPrintData();
   *pageSetupData = chosen;
 }
+
+}  // namespace kordal::app

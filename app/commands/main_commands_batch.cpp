@@ -4,9 +4,11 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 
+#include "app/mdi/mdi.h"
+
 #include "app/shared/app_options.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
 #include "app/projects/data_source_commands.h"
 #include "app/commands/open_and_process.h"
 #include "analysis/channel_copy.h"
@@ -18,13 +20,15 @@
 #include "dialogs/batch_template_manager_dlg.h"
 #include "util/log.h"
 
+namespace kordal::app {
+
 namespace {
 
-std::optional<MainFrame::OpenChoice> ChooseDataFiles(wxWindow* parent, const wxString& folder) {
+std::optional<MainCommands::OpenChoice> ChooseDataFiles(wxWindow* parent, const wxString& folder) {
   wxFileDialog dialog(parent, _("Open"), folder, wxEmptyString, kordal::app::kDataFileWildcard,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  MainFrame::OpenChoice choice;
+  MainCommands::OpenChoice choice;
   wxArrayString paths;
   dialog.GetPaths(paths);
   for (const wxString& path : paths) choice.paths.push_back(path.utf8_string());
@@ -45,16 +49,16 @@ bool SystemClipboardText(const std::string& text) {
 
 // The batch run's services on this window: its loader and writers, the resampling with its
 // progress, the backups, the clipboard and the headless-aware boxes.
-class MainFrame::BatchHost : public kordal::app::OpenAndProcessHost {
+class MainCommands::BatchHost : public kordal::app::OpenAndProcessHost {
  public:
-  explicit BatchHost(MainFrame& frame) : frame_(frame) {}
+  explicit BatchHost(MainCommands& commands) : commands_(commands) {}
   DataSource* Load(const std::string& path, const std::string& name, int32_t format, bool listed) override {
-    return frame_.LoadDataFile(wxString::FromUTF8(path), wxString::FromUTF8(name), format, false, listed, false,
+    return commands_.host_.LoadDataFile(wxString::FromUTF8(path), wxString::FromUTF8(name), format, false, listed, false,
                                false);
   }
   void Free(DataSource* source) override { kordal::project::FreeDataSource(source); }
   bool Save(DataSource* source, const std::string& path, int32_t format) override {
-    return frame_.SaveDataSource(source, wxString::FromUTF8(path), format);
+    return commands_.host_.SaveDataSource(source, wxString::FromUTF8(path), format);
   }
   bool Resample(DataSource* source, bool* aborted) override {
     ProgressDialog progress(wxString::FromUTF8(source->display_name), wxEmptyString, 101);
@@ -67,21 +71,21 @@ class MainFrame::BatchHost : public kordal::app::OpenAndProcessHost {
   }
   bool BackUp(const std::string& path) override { return MakeBackupCopy(path); }
   bool SetClipboardText(const std::string& text) override {
-    return frame_.clipboardText_ ? frame_.clipboardText_(text) : SystemClipboardText(text);
+    return commands_.clipboardText_ ? commands_.clipboardText_(text) : SystemClipboardText(text);
   }
   void Message(const std::string& text, bool warning) override {
     ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | (warning ? wxICON_WARNING : wxICON_INFORMATION));
   }
   void AfterOpen() override {
-    frame_.UpdateMaxCycles();
-    frame_.UpdateToolbarState();
+    commands_.host_.UpdateMaxCycles();
+    commands_.UpdateToolbarState();
   }
 
  private:
-  MainFrame& frame_;
+  MainCommands& commands_;
 };
 
-void MainFrame::OnBatchProcess(wxCommandEvent&) {
+void MainCommands::OnBatchProcess(wxCommandEvent&) {
   AppOptions* options = GetAppOptions();
   if (options == nullptr) return;
   BatchRequest request;
@@ -94,11 +98,11 @@ void MainFrame::OnBatchProcess(wxCommandEvent&) {
     BatchProcess::TemplateManager manager = batchTemplateManager_;
     if (!manager) {
       manager = [this](wxWindow* parent, BatchTemplateSet* settings) {
-        BatchTemplateManager dialog(parent, settings, daq, dataSources);
+        BatchTemplateManager dialog(parent, settings, daq, host_.DataSources());
         return dialog.ShowModal();
       };
     }
-    BatchProcess dialog(this, &options->batchTemplates, registry.get(), documents, manager);
+    BatchProcess dialog(&window_, &options->batchTemplates, registry.get(), documents, manager);
     if (dialog.ShowModal() != wxID_OK) return;
     dialog.GetInputFiles(request.files);
     dialog.GetInputFileNames(request.fileNames);
@@ -111,23 +115,24 @@ void MainFrame::OnBatchProcess(wxCommandEvent&) {
     RunBatch(request);
 }
 
-void MainFrame::DoOpenAndProcess(bool batch) {
+void MainCommands::DoOpenAndProcess(bool batch) {
   if (batch) {
     wxCommandEvent event(wxEVT_MENU, 1246);
     OnBatchProcess(event);
     return;
   }
-  const wxString folder = DataFileFolder(kordal::app::kOpenFolderKey, "/KordalRT");
-  const std::optional<OpenChoice> choice = openFilesChooser_ ? openFilesChooser_(folder) : ChooseDataFiles(this, folder);
+  const wxString folder = host_.DataFileFolder(kordal::app::kOpenFolderKey, "/KordalRT");
+  const std::optional<OpenChoice> choice =
+      openFilesChooser_ ? openFilesChooser_(folder) : ChooseDataFiles(&window_, folder);
   if (!choice) return;
-  RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
+  host_.RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
   BatchHost host(*this);
   kordal::app::OpenDataFiles(host, choice->paths, choice->filter);
 }
 
-void MainFrame::OnOpenDataFiles(wxCommandEvent&) { DoOpenAndProcess(false); }
+void MainCommands::OnOpenDataFiles(wxCommandEvent&) { DoOpenAndProcess(false); }
 
-void MainFrame::RunBatch(const BatchRequest& request) {
+void MainCommands::RunBatch(const BatchRequest& request) {
   AppOptions* options = GetAppOptions();
   kordal::app::BatchRun run;
   for (const wxString& file : request.files) run.paths.push_back(file.utf8_string());
@@ -137,3 +142,5 @@ void MainFrame::RunBatch(const BatchRequest& request) {
   const BatchTemplateSet none;
   kordal::app::RunBatch(host, run, options != nullptr ? options->batchTemplates : none);
 }
+
+}  // namespace kordal::app

@@ -4,10 +4,14 @@
 
 #include "app/commands/daq_hardware_report.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/mdi.h"
 #include "app/shared/startup_settings.h"
 #include "app/commands/support_commands.h"
+#include "app/status/status_panel.h"
 #include "util/gui/messages.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -17,9 +21,9 @@ int ShowBox(const wxString& message, const wxString& caption, int style) {
 
 }  // namespace
 
-void MainFrame::OnExportHardwareLog(wxCommandEvent& event) {
+void MainCommands::OnExportHardwareLog(wxCommandEvent& event) {
   auto choose = [this](wxString* path) {
-    wxFileDialog dialog(this, _("Export DAQ Debug Log As"), wxEmptyString, kordal::app::kHardwareLogFileName,
+    wxFileDialog dialog(&window_, _("Export DAQ Debug Log As"), wxEmptyString, kordal::app::kHardwareLogFileName,
                         "Text Documents (*.txt)|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return false;
     *path = dialog.GetPath();
@@ -29,19 +33,21 @@ void MainFrame::OnExportHardwareLog(wxCommandEvent& event) {
                                  [this](const wxString& path) { return UploadFile(path); });
 }
 
-void MainFrame::OnUploadHardwareLog(wxCommandEvent& event) { OnExportHardwareLog(event); }
+void MainCommands::OnUploadHardwareLog(wxCommandEvent& event) { OnExportHardwareLog(event); }
 
-void MainFrame::OnUploadDAQDebug(wxCommandEvent&) {
+void MainCommands::OnUploadDAQDebug(wxCommandEvent&) {
   kordal::app::UploadDAQDebug(
       daq, ProgramDataFolder(), [this](const wxString& path) { return UploadFile(path); }, ShowBox);
 }
 
-void MainFrame::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.Raise(); }
+void MainCommands::OnUploadCrashReports(wxCommandEvent&) { crashUploadRequested.Raise(); }
 
-void MainFrame::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateCheck(daq); }
+void MainCommands::OnCheckForUpdates(wxCommandEvent&) { kordal::app::RequestUpdateCheck(daq); }
 
-bool MainFrame::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
+bool MainCommands::SaveDAQHardwareLog(wxString path) { return kordal::app::SaveDAQHardwareLog(daq, path); }
 
-bool MainFrame::UploadFile(const wxString& path) {
-  return kordal::app::UploadFile(path, Status().UtcNow(), uploadTransport_, ShowBox);
+bool MainCommands::UploadFile(const wxString& path) {
+  return kordal::app::UploadFile(path, status_.UtcNow(), uploadTransport_, ShowBox);
 }
+
+}  // namespace kordal::app

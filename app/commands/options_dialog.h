@@ -18,9 +18,8 @@
 
 #include <functional>
 
-#include "app/options_model.h"
+#include "app/commands/options_model.h"
 
-class MainFrame;
 class wxButton;
 class wxConfigBase;
 class wxPropertyGrid;
@@ -31,9 +30,23 @@ struct AppOptions;
 inline constexpr int kPropertiesGridId = 1000;
 inline constexpr int kPropertiesResetId = 1001;
 
+namespace kordal::app {
+
+// What the dialog's OK changes of the main window beside the options.
+class PropertiesTarget {
+ public:
+  virtual ~PropertiesTarget() = default;
+  // The child windows read it when they next draw their borders.
+  virtual void SetSmallBorders(bool small) = 0;
+  virtual void SetInterfaceHidden(bool hidden) = 0;
+};
+
+}  // namespace kordal::app
+
 class Properties : public wxDialog {
  public:
-  Properties(MainFrame* mainFrame, AppOptions* options);
+  // `target` may be null: the dialog then changes the options alone.
+  Properties(wxWindow* parent, AppOptions* options, kordal::app::PropertiesTarget* target);
   ~Properties() override;
 
   wxPropertyGrid* Grid() const { return grid_; }
@@ -56,7 +69,7 @@ class Properties : public wxDialog {
   void OnPropertyGridChanged(wxPropertyGridEvent& event);
 
   AppOptions* options_;
-  MainFrame* mainFrame_;
+  kordal::app::PropertiesTarget* target_;
   wxPropertyGrid* grid_ = nullptr;
   wxButton* cancel_ = nullptr;
   wxButton* reset_ = nullptr;

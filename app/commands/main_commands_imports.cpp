@@ -8,11 +8,15 @@
 #include <wx/choicdlg.h>
 #include <wx/intl.h>
 
+#include "app/mdi/mdi.h"
+
 #include "analysis/filedata.h"
 #include "app/shared/app_options.h"
 #include "app/commands/import_export.h"
+#include "app/projects/data_source_commands.h"
+#include "util/gui/progress.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
 #include "app/shared/startup_settings.h"
 #include "dialogs/cas_import_dlg.h"
 #include "dialogs/csv_import_dlg.h"
@@ -24,6 +28,8 @@
 #include "script/script.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -51,11 +57,11 @@ std::optional<std::pair<wxArrayString, wxString>> ChooseFilesWithDialog(wxWindow
 
 // The conversions' dialogs, boxes and progress on this window. Every box goes through
 // ShowMessageBox, so a headless program never waits for one.
-class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
+class MainCommands::CsvHost : public kordal::project::CsvConversionHost {
  public:
-  explicit CsvHost(MainFrame* frame) : frame_(frame) {}
+  explicit CsvHost(MainCommands* commands) : commands_(commands), frame_(&commands->window_), sink_(commands->host_.ProgressSink()) {}
 
-  const DAQStructure* Daq() override { return frame_->daq; }
+  const DAQStructure* Daq() override { return commands_->daq; }
   bool EditEngine(DataSource* source) override {
     AppOptions* options = GetAppOptions();
     // The import's own source, which no list holds: without the list the dialog edits it alone.
@@ -63,7 +69,7 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
     return dialog.ShowModal() == wxID_OK;
   }
   bool EditChannel(FileData* file, uint32_t channel) override {
-    EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, frame_->daq);
+    EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, commands_->daq);
     return dialog.ShowModal() == wxID_OK;
   }
   void ShowError(const std::string& text, const std::string& reason) override {
@@ -72,13 +78,13 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
   }
   void Progress(const std::string& title, const std::string& message, int percent) override {
     // The status bar shows the title a progress report was made with: a new title, a new report.
-    if (!title.empty() || !progress_) progress_ = std::make_unique<ProgressDialog>(Translated(title), "", 101, frame_);
+    if (!title.empty() || !progress_) progress_ = std::make_unique<ProgressDialog>(Translated(title), "", 101, sink_);
     progress_->Update(percent, Translated(message));
   }
   void ProgressDone() override { progress_.reset(); }
   void LoadWritten(const std::string& path) override {
     const wxString name = wxString::FromUTF8(path);
-    frame_->LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
+    commands_->host_.LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
   }
   bool ConfirmReplace(const std::string& path) override {
     const wxString text =
@@ -87,14 +93,16 @@ class MainFrame::CsvHost : public kordal::project::CsvConversionHost {
   }
 
  private:
-  MainFrame* frame_;
+  MainCommands* commands_;
+  wxWindow* frame_;
+  kordal::gui::StatusSink* sink_;
   std::unique_ptr<ProgressDialog> progress_;
 };
 
-void MainFrame::ImportCSVWizard(int mode) {
+void MainCommands::ImportCSVWizard(int mode) {
   // The registry object stays open for the wizard's life: its finish and close write to it.
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
-  CSVImport wizard(this, mode, registry.get(), DocumentsFolder());
+  CSVImport wizard(&window_, mode, registry.get(), DocumentsFolder());
   if (wizard.ShowModal() != wxID_OK) return;
   const kordal::project::CsvImportModel& model = wizard.model();
   kordal::project::CsvWizardChoice choice;
@@ -114,13 +122,13 @@ void MainFrame::ImportCSVWizard(int mode) {
   kordal::project::ImportCsvWizardFiles(choice, host);
 }
 
-void MainFrame::ImportRawCSVFiles() {
+void MainCommands::ImportRawCSVFiles() {
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   wxString folder;
   if (!registry->Read(kordal::app::kOpenFolderKey, &folder))
     folder = DocumentsFolder() + wxFileName::GetPathSeparator() + "KordalRT";
-  const auto choice = csvFilesChooser_ ? csvFilesChooser_(this, folder, kRawWildcard)
-                                       : ChooseFilesWithDialog(this, folder, kRawWildcard);
+  const auto choice = csvFilesChooser_ ? csvFilesChooser_(&window_, folder, kRawWildcard)
+                                       : ChooseFilesWithDialog(&window_, folder, kRawWildcard);
   if (!choice) return;
   registry->Write(kordal::app::kOpenFolderKey, choice->second);
   registry->Flush();
@@ -131,37 +139,37 @@ void MainFrame::ImportRawCSVFiles() {
   }
 }
 
-void MainFrame::ImportCAS() {
+void MainCommands::ImportCAS() {
   // The registry object stays open for the dialog's life: its close writes to it.
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
-  CASImport dialog(this, registry.get(), DocumentsFolder());
+  CASImport dialog(&window_, registry.get(), DocumentsFolder());
   dialog.ShowModal();
 }
 
 // The chooser's jobs on this window.
-class MainFrame::ImportExportHost : public kordal::app::ImportExportJobs {
+class MainCommands::ImportExportHost : public kordal::app::ImportExportJobs {
  public:
-  explicit ImportExportHost(MainFrame* frame) : frame_(frame) {}
+  explicit ImportExportHost(MainCommands* commands) : commands_(commands) {}
   void ExportAcquisition(int command_id) override {
-    frame_->ExportDataSource(frame_->daq ? frame_->daq->daq_source : nullptr, command_id);
+    commands_->host_.ExportDataSource(commands_->daq ? commands_->daq->daq_source : nullptr, command_id);
   }
-  void ImportCAS() override { frame_->ImportCAS(); }
-  void ImportRawCSVFiles() override { frame_->ImportRawCSVFiles(); }
-  void ImportCSVWizard(int mode) override { frame_->ImportCSVWizard(mode); }
-  void ProcessScript() override { frame_->ProcessScript(); }
-  void ImportTDMS() override { frame_->ImportTDMS(); }
-  void ImportOpenData() override { frame_->ImportOpenData(); }
-  void Warn(const wxString& text) override { ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, frame_); }
+  void ImportCAS() override { commands_->ImportCAS(); }
+  void ImportRawCSVFiles() override { commands_->ImportRawCSVFiles(); }
+  void ImportCSVWizard(int mode) override { commands_->ImportCSVWizard(mode); }
+  void ProcessScript() override { commands_->ProcessScript(); }
+  void ImportTDMS() override { commands_->ImportTDMS(); }
+  void ImportOpenData() override { commands_->ImportOpenData(); }
+  void Warn(const wxString& text) override { ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, &commands_->window_); }
 
  private:
-  MainFrame* frame_;
+  MainCommands* commands_;
 };
 
-void MainFrame::OnImportExport(wxCommandEvent&) {
+void MainCommands::OnImportExport(wxCommandEvent&) {
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   int index = 0;
   {
-    wxSingleChoiceDialog chooser(this, _("Select the type of data to process"), _("Import and Export"),
+    wxSingleChoiceDialog chooser(&window_, _("Select the type of data to process"), _("Import and Export"),
                                  kordal::app::ImportExportLabels());
     chooser.SetSize(600, 400);
     PlaceCentred(&chooser);
@@ -175,35 +183,37 @@ void MainFrame::OnImportExport(wxCommandEvent&) {
   kordal::app::RunImportExportJob(index, jobs);
 }
 
-void MainFrame::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
+void MainCommands::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
   const kordal::app::FileDialogRequest request{
-      title, DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
-  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+      title, host_.DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
+  const std::optional<kordal::app::FileChoice> choice = host_.ChooseFile(request);
   if (!choice) return;
-  RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
+  host_.RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
   const int32_t format = open_data ? kordal::app::OpenDataFormat(choice->filter) : kSourceFormatTDMS;
-  LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
+  host_.LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
   // Whether or not the file loaded.
-  RenumberDataSources(dataSources);
-  SetModified();
+  RenumberDataSources(host_.DataSources());
+  host_.SetModified();
 }
 
-void MainFrame::ImportTDMS() { ImportDataFile(_("Import TDMS Data"), "NI TDMS (*.tdms)|*.tdms", false); }
+void MainCommands::ImportTDMS() { ImportDataFile(_("Import TDMS Data"), "NI TDMS (*.tdms)|*.tdms", false); }
 
-void MainFrame::ImportOpenData() {
+void MainCommands::ImportOpenData() {
   ImportDataFile(_("Import open Data"), "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4", true);
 }
 
-void MainFrame::ProcessScript() {
-  const kordal::app::FileDialogRequest request{_("Open"), DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
+void MainCommands::ProcessScript() {
+  const kordal::app::FileDialogRequest request{_("Open"), host_.DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
                                                wxString(), "Kordal Configuration File  (*.kcf)|*.kcf", false};
-  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  const std::optional<kordal::app::FileChoice> choice = host_.ChooseFile(request);
   if (!choice) return;
-  RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
+  host_.RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
   {
     const kordal::project::OwnedFileData file(Create_FileData());
     // The debug level is locked: the script's "debug-level" leaves it as it is.
     if (file) Process_Configuration_File(file.get(), choice->path.utf8_string().c_str(), true);
   }
-  ShowMessageBox(_("Script processing complete"), kCaption, wxOK | wxICON_INFORMATION, this);
+  ShowMessageBox(_("Script processing complete"), kCaption, wxOK | wxICON_INFORMATION, &window_);
 }
+
+}  // namespace kordal::app

@@ -1,4 +1,4 @@
-#include "app/options_dialog.h"
+#include "app/commands/options_dialog.h"
 
 #include <wx/button.h>
 #include <wx/config.h>
@@ -10,7 +10,6 @@
 
 #include "app/shared/app_options.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
 #include "app/shared/startup_settings.h"
@@ -120,11 +119,11 @@ wxBEGIN_EVENT_TABLE(Properties, wxDialog) EVT_CLOSE(Properties::OnCloseWindow) E
     EVT_BUTTON(kPropertiesResetId, Properties::OnResetSettings) EVT_BUTTON(wxID_CANCEL, Properties::OnCancel)
         EVT_PG_CHANGED(kPropertiesGridId, Properties::OnPropertyGridChanged) wxEND_EVENT_TABLE()
 
-            Properties::Properties(MainFrame* mainFrame, AppOptions* options)
-    : wxDialog(mainFrame, wxID_ANY, _("Properties"), wxDefaultPosition, wxDefaultSize,
+            Properties::Properties(wxWindow* parent, AppOptions* options, PropertiesTarget* target)
+    : wxDialog(parent, wxID_ANY, _("Properties"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       options_(options),
-      mainFrame_(mainFrame) {
+      target_(target) {
   CreateControls();
   PopulateGrid();
 }
@@ -264,10 +263,10 @@ void Properties::OnOK(wxCommandEvent&) {
     else
       ShowMessageBox(notice, "KordalRT", wxOK | wxCENTRE, nullptr);
   });
-  if (mainFrame_) mainFrame_->Windows().SetSmallBorders(values.newGUI == 2);
+  if (target_) target_->SetSmallBorders(values.newGUI == 2);
   ApplyGridValuesToOptions(values, options_);
   registry->Flush();
-  if (mainFrame_) mainFrame_->SetInterfaceHidden(values.headless);
+  if (target_) target_->SetInterfaceHidden(values.headless);
   EndModal(wxID_OK);
 }
 

@@ -1,4 +1,4 @@
-#include "app/about_information.h"
+#include "app/commands/about_information.h"
 
 #include <wx/language.h>
 #include <wx/utils.h>

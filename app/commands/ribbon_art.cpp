@@ -1,4 +1,4 @@
-#include "app/ribbon_art.h"
+#include "app/commands/ribbon_art.h"
 
 #include <wx/dc.h>
 #include <wx/frame.h>

@@ -2,8 +2,11 @@
 // app/commands/data_file_tools.h over this window's dialogs, the registry and the documents folder.
 #include "app/commands/data_file_tools.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/mdi.h"
 #include "app/shared/startup_settings.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -14,14 +17,16 @@ std::string DocumentsFolder() {
 
 }  // namespace
 
-void MainFrame::OpenCANLog() {
-  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(this);
+void MainCommands::OpenCANLog() {
+  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(&window_);
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   kordal::app::OpenCANLog(*dataToolsUi_, *registry, DocumentsFolder());
 }
 
-std::size_t MainFrame::AnalyseIFiles() {
-  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(this);
+std::size_t MainCommands::AnalyseIFiles() {
+  if (!dataToolsUi_) dataToolsUi_ = kordal::app::MakeDataToolsUi(&window_);
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   return kordal::app::AnalyseIFiles(*dataToolsUi_, *registry, DocumentsFolder());
 }
+
+}  // namespace kordal::app

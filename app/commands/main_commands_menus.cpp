@@ -8,15 +8,20 @@
 #include <wx/notebook.h>
 
 #include "app/mdi/child_frame.h"
+#include "app/run/run_controller.h"
 #include "app/commands/command_dispatch.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/mdi.h"
 #include "app/commands/main_menus.h"
+#include "app/projects/data_menu_commands.h"
 #include "comms/crash_dumps.h"
 #include "diagram/data_source.h"
 #include "platform/menus/keyboard_focus.h"
 #include "platform/menus/shown_menu.h"
 #include "util/gui/window_helpers.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -28,9 +33,9 @@ wxMenu* FirstSubmenu(wxMenu* menu) {
 
 }  // namespace
 
-void MainFrame::OnMenuOpen(wxMenuEvent& event) {
+void MainCommands::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  wxMenuBar* bar = GetMenuBar();
+  wxMenuBar* bar = window_.GetMenuBar();
   if (!menu || !bar) {
     event.Skip();
     return;
@@ -52,37 +57,37 @@ void MainFrame::OnMenuOpen(wxMenuEvent& event) {
   kordal::platform::RefitShownMenu(menu->m_menu);
 }
 
-void MainFrame::OnKeepKeyboardFocus(wxIdleEvent& event) {
+void MainCommands::OnKeepKeyboardFocus(wxIdleEvent& event) {
   event.Skip();
   // Keys reach the shortcuts only through a focused window of ours; a click on the tool
   // bar gives the focus to the toolkit's own button, and a dialog closed over an empty
   // desktop leaves no widget focused at all.
-  if (IsBeingDeleted() || !IsActive() || !IsEnabled()) return;
-  if (wxWindow::FindFocus() && kordal::platform::HasFocusWidget(GetHandle())) return;
-  if (wxWindow* active = GetActiveChild())
+  if (window_.IsBeingDeleted() || !window_.IsActive() || !window_.IsEnabled()) return;
+  if (wxWindow::FindFocus() && kordal::platform::HasFocusWidget(window_.GetHandle())) return;
+  if (wxWindow* active = window_.GetActiveChild())
     active->SetFocus();
-  else if (wxWindow* client = GetClientWindow())
+  else if (wxWindow* client = window_.GetClientWindow())
     client->SetFocus();
 }
 
-void MainFrame::BuildMenusForShortcuts() {
+void MainCommands::BuildMenusForShortcuts() {
   if (ribbon) return;
   for (int position = 0; position < 8; ++position) BuildMenuAt(position);
 }
 
-void MainFrame::OnRefreshMenus(wxIdleEvent& event) {
+void MainCommands::OnRefreshMenus(wxIdleEvent& event) {
   event.Skip();
-  if (ribbon || IsBeingDeleted() || !GetMenuBar()) return;
+  if (ribbon || window_.IsBeingDeleted() || !window_.GetMenuBar()) return;
   RefreshChangedMenus();
 }
 
-void MainFrame::RefreshChangedMenus() {
+void MainCommands::RefreshChangedMenus() {
   wxMenu* const menus[] = {fileMenu,     editMenu,        diagramMenu, dataMenu,
                            analysisMenu, acquisitionMenu, windowMenu,  helpMenu};
   // A shown menu changes only as it opens: rows that move under the pointer would be chosen by mistake.
   for (wxMenu* menu : menus)
     if (menu && kordal::platform::MenuIsShown(menu->m_menu)) return;
-  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+  auto* child = dynamic_cast<ChildFrame*>(window_.GetActiveChild());
   const int kind = child ? child->GetViewKind() : 0;
   const wxString title = child ? child->GetTitle() : wxString();
   for (int position = 0; position < 8; ++position) {
@@ -95,10 +100,10 @@ void MainFrame::RefreshChangedMenus() {
   }
 }
 
-void MainFrame::BuildMenuAt(int position) {
+void MainCommands::BuildMenuAt(int position) {
   const std::optional<kordal::app::MenuBuilder> builder = kordal::app::MenuBuilderAt(position);
   if (!builder) return;
-  auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+  auto* child = dynamic_cast<ChildFrame*>(window_.GetActiveChild());
   const int kind = child ? child->GetViewKind() : 0;
   const wxString title = child ? child->GetTitle() : wxString();
   switch (*builder) {
@@ -118,11 +123,11 @@ void MainFrame::BuildMenuAt(int position) {
   }
 }
 
-void MainFrame::NoteMenuBuilder(const char* name, int kind, const wxString& title) {
+void MainCommands::NoteMenuBuilder(const char* name, int kind, const wxString& title) {
   if (menuBuilderHook_) menuBuilderHook_(name, kind, title);
 }
 
-std::vector<kordal::app::MenuItemSpec> MainFrame::MenuRows(kordal::app::MenuBuilder builder, int kind, const wxString& title,
+std::vector<kordal::app::MenuItemSpec> MainCommands::MenuRows(kordal::app::MenuBuilder builder, int kind, const wxString& title,
                                               bool fresh) {
   using kordal::app::MenuBuilder;
   // The clipboard and the crash-report folder cost a round trip each: read as a menu opens,
@@ -130,31 +135,31 @@ std::vector<kordal::app::MenuItemSpec> MainFrame::MenuRows(kordal::app::MenuBuil
   if (fresh && builder == MenuBuilder::kEdit) menuClipboardHoldsDiagram_ = kordal::app::ClipboardHoldsDiagram();
   if (fresh && builder == MenuBuilder::kHelp) menuCrashDumps_ = CountCrashDumps(ProgramDataFolder());
   switch (builder) {
-    case MenuBuilder::kFile: return kordal::app::FileMenuRows(Runs().GetGuiRunState(), kind);
+    case MenuBuilder::kFile: return kordal::app::FileMenuRows(runs_.GetGuiRunState(), kind);
     case MenuBuilder::kEdit: return kordal::app::EditMenuRows(kind, menuClipboardHoldsDiagram_);
     case MenuBuilder::kView: return kordal::app::DiagramMenuRows(kind, title);
-    case MenuBuilder::kData: return kordal::app::DataMenuRows(Runs().GetGuiRunState(), ListedSources());
-    case MenuBuilder::kAnalysis: return kordal::app::AnalysisMenuRows(Runs().GetGuiRunState(), SourceNames());
+    case MenuBuilder::kData: return kordal::app::DataMenuRows(runs_.GetGuiRunState(), ListedSources());
+    case MenuBuilder::kAnalysis: return kordal::app::AnalysisMenuRows(runs_.GetGuiRunState(), SourceNames());
     case MenuBuilder::kDAQ:
-      return kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, Runs().GetGuiRunState()));
+      return kordal::app::AcquisitionMenuRows(kordal::app::ReadAcquisitionMenuState(daq, runs_.GetGuiRunState()));
     case MenuBuilder::kWindow: return kordal::app::WindowMenuRows(ReadWindowMenuState());
     case MenuBuilder::kHelp: return kordal::app::HelpMenuRows(menuCrashDumps_);
   }
   return {};
 }
 
-void MainFrame::FillMenu(wxMenu* menu, kordal::app::MenuBuilder builder, int kind, const wxString& title) {
+void MainCommands::FillMenu(wxMenu* menu, kordal::app::MenuBuilder builder, int kind, const wxString& title) {
   std::vector<kordal::app::MenuItemSpec> rows = MenuRows(builder, kind, title, true);
   ClearMenu(menu);
   kordal::app::AppendMenuRows(menu, rows);
   builtMenuRows_[static_cast<size_t>(builder)] = std::move(rows);
 }
 
-wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateFileMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateFileMenu", kind, title);
   if (!fileMenu) return nullptr;
   FillMenu(fileMenu, kordal::app::MenuBuilder::kFile, kind, title);
-  wxFileHistory* history = GetProjectHistory();
+  wxFileHistory* history = host_.GetProjectHistory();
   wxMenu* recent = FirstSubmenu(fileMenu);
   if (history && recent) {
     // Given back at once, so that the history's later changes leave this menu alone.
@@ -165,65 +170,66 @@ wxMenu* MainFrame::CreateFileMenu(int kind, const wxString& title) {
   return fileMenu;
 }
 
-wxMenu* MainFrame::CreateEditMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateEditMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateEditMenu", kind, title);
   if (!editMenu) return nullptr;
   FillMenu(editMenu, kordal::app::MenuBuilder::kEdit, kind, title);
   return editMenu;
 }
 
-wxMenu* MainFrame::CreateViewMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateViewMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateViewMenu", kind, title);
   if (!diagramMenu) return nullptr;
   FillMenu(diagramMenu, kordal::app::MenuBuilder::kView, kind, title);
   return diagramMenu;
 }
 
-std::vector<kordal::app::ListedSourceState> MainFrame::ListedSources() const {
+std::vector<kordal::app::ListedSourceState> MainCommands::ListedSources() const {
   const DataSource* own = daq ? daq->daq_source : nullptr;
   std::vector<kordal::app::ListedSourceState> listed;
-  for (const DataSource* s = dataSources; s; s = s->next)
+  for (const DataSource* s = host_.DataSources(); s; s = s->next)
     if (!kordal::app::IsAcquisitionSource(s, own))
       listed.push_back({wxString::FromUTF8(s->display_name), s->file == nullptr, s->saved != 0});
   return listed;
 }
 
-std::vector<wxString> MainFrame::SourceNames() const {
+std::vector<wxString> MainCommands::SourceNames() const {
   std::vector<wxString> names;
-  for (const DataSource* s = dataSources; s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
+  for (const DataSource* s = host_.DataSources(); s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
   return names;
 }
 
-wxMenu* MainFrame::CreateDataMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateDataMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDataMenu", kind, title);
   if (!dataMenu) return nullptr;
   FillMenu(dataMenu, kordal::app::MenuBuilder::kData, kind, title);
   return dataMenu;
 }
 
-wxMenu* MainFrame::CreateAnalysisMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateAnalysisMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateAnalysisMenu", kind, title);
   if (!analysisMenu) return nullptr;
   FillMenu(analysisMenu, kordal::app::MenuBuilder::kAnalysis, kind, title);
   return analysisMenu;
 }
 
-wxMenu* MainFrame::CreateDAQMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateDAQMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateDAQMenu", kind, title);
   if (!acquisitionMenu) return nullptr;
   FillMenu(acquisitionMenu, kordal::app::MenuBuilder::kDAQ, kind, title);
   return acquisitionMenu;
 }
 
-std::vector<ChildFrame*> MainFrame::ListedWindows() const {
-  std::vector<ChildFrame*> listed = TabWindows(-1);
+std::vector<ChildFrame*> MainCommands::ListedWindows() const {
+  std::vector<ChildFrame*> listed = host_.TabWindows(-1);
   std::erase_if(listed, [](const ChildFrame* frame) { return frame->GetTabNumber() < 0; });
   return listed;
 }
 
-kordal::app::WindowMenuState MainFrame::ReadWindowMenuState() const {
+kordal::app::WindowMenuState MainCommands::ReadWindowMenuState() const {
   kordal::app::WindowMenuState state;
-  const wxWindow* active = GetActiveChild();
+  const wxWindow* active = window_.GetActiveChild();
+  const wxNotebook* tabBar = host_.TabBar();
   state.childActive = active != nullptr;
   state.pageCount = tabBar ? tabBar->GetPageCount() : 0;
   for (const ChildFrame* frame : ListedWindows()) {
@@ -231,21 +237,23 @@ kordal::app::WindowMenuState MainFrame::ReadWindowMenuState() const {
     state.windows.push_back({frame->GetName(), frame->GetTitle(),
                              tab < state.pageCount ? tabBar->GetPageText(tab) : wxString(), frame == active});
   }
-  state.shownWindows = CountPlotWindows(currentTab, true);
-  state.expandedWindows = CountPlotWindows(currentTab, false);
+  state.shownWindows = host_.CountPlotWindows(host_.CurrentTab(), true);
+  state.expandedWindows = host_.CountPlotWindows(host_.CurrentTab(), false);
   return state;
 }
 
-wxMenu* MainFrame::CreateWindowMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateWindowMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateWindowMenu", kind, title);
   if (!windowMenu) return nullptr;
   FillMenu(windowMenu, kordal::app::MenuBuilder::kWindow, kind, title);
   return windowMenu;
 }
 
-wxMenu* MainFrame::CreateHelpMenu(int kind, const wxString& title) {
+wxMenu* MainCommands::CreateHelpMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateHelpMenu", kind, title);
   if (!helpMenu) return nullptr;
   FillMenu(helpMenu, kordal::app::MenuBuilder::kHelp, kind, title);
   return helpMenu;
 }
+
+}  // namespace kordal::app

@@ -1,4 +1,4 @@
-// MainFrame's configuration commands and the DAQ vendor switch: the window's parts handed to
+// The main window's configuration commands and the DAQ vendor switch: the window's parts handed to
 // the rules of app/commands/config_commands.h and app/commands/vendor_switch.h, and the dialogs they open.
 //
 // "Configure DAQ" opens the acquisition set-up dialog; "Advanced Config", "Configure Analysis",
@@ -18,11 +18,14 @@
 #include "app/commands/database_export.h"
 #include "app/shared/display_update_guard.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
 #include "app/projects/project_commands.h"
 #include "app/shared/setup_environment.h"
 #include "app/shared/startup_settings.h"
 #include "app/commands/vendor_switch.h"
+#include "app/mdi/live_dialogs.h"
+#include "app/mdi/mdi.h"
+#include "app/run/run_controller.h"
 #include "can/can_drivers.h"
 #include "daq/device_backup.h"
 #include "daq/live_file.h"
@@ -47,6 +50,8 @@
 #include "util/log.h"
 #include "util/utilities.h"
 
+namespace kordal::app {
+
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
 static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
@@ -62,17 +67,17 @@ void RefreshDialog(TDCDeterminationDlg& dialog) { dialog.RefreshPlot(); }
 // What the Configure Data dialog needs of the window: its views, the save and the export.
 class ConfigureDataViews : public kordal::dialogs::ConfigureDataHost {
  public:
-  explicit ConfigureDataViews(MainFrame* frame) : frame_(frame) {}
+  explicit ConfigureDataViews(kordal::app::MainCommandsHost& host) : host_(host) {}
   void HoldViews() override { guards_.push_back(std::make_unique<DisplayUpdateGuard>()); }
   void ReleaseViews() override {
     if (!guards_.empty()) guards_.pop_back();
   }
-  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  void ClearAllDiagrams() override { host_.ClearAllDiagrams(); }
   bool SaveDataSource(DataSource* source, const std::string& path, int32_t format) override {
-    return frame_->SaveDataSource(source, wxString::FromUTF8(path), format);
+    return host_.SaveDataSource(source, wxString::FromUTF8(path), format);
   }
   void ExportDataSource(DataSource* source) override {
-    frame_->ExportDataSource(source, kordal::app::kCommandConfigureData);
+    host_.ExportDataSource(source, kordal::app::kCommandConfigureData);
   }
   EngineDatabase* Engines() override {
     AppOptions* options = GetAppOptions();
@@ -80,7 +85,7 @@ class ConfigureDataViews : public kordal::dialogs::ConfigureDataHost {
   }
 
  private:
-  MainFrame* frame_;
+  kordal::app::MainCommandsHost& host_;
   std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per hold not yet released
 };
 
@@ -107,24 +112,25 @@ class HeldLiveDialog : public Interface {
 // The dialogs as this build has them.
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
-  explicit ProgramConfigDialogs(MainFrame* frame) : frame_(frame) {}
+  ProgramConfigDialogs(wxWindow* frame, kordal::app::MainCommandsHost& host, DAQStructure* const& daq)
+      : frame_(frame), host_(host), daq_(daq) {}
   int AdvancedConfig(DAQStructure* daq) override {
     AdvancedDAQConfigDlg dialog(frame_, daq);
     return dialog.ShowModal();
   }
   int ConfigureChannels(DAQStructure* daq) override {
-    ConfigureAnalysisChannels dialog(frame_, daq);
+    ::ConfigureAnalysisChannels dialog(frame_, daq);
     return dialog.ShowModal();
   }
   int ConfigureRealtime(DAQStructure* daq) override {
-    ConfigureRealtimeAnalysis dialog(frame_, daq, GetDefaultCycleBufferSize());
+    ::ConfigureRealtimeAnalysis dialog(frame_, daq, GetDefaultCycleBufferSize());
     return dialog.ShowModal();
   }
   int ConfigureAnalysis(AnalysisSettings* settings, FileData* live_file) override {
     wxConfigureAnalysisDlg dialog(frame_, settings, live_file);
     // The settings are those the acquisition applies: the title says so, as the engine
     // dialog's names its source.
-    const DAQStructure* daq = frame_->GetDAQ();
+    const DAQStructure* daq = daq_;
     if (const DataSource* source = daq ? daq->daq_source : nullptr; source && source->file == live_file)
       dialog.SetTitle(wxString::Format(_("Configure Analysis [%s]"), wxString::FromUTF8(source->display_name)));
     return dialog.ShowModal();
@@ -164,7 +170,7 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     kordal::app::ExportCANDatabase(daq, *registry, ui);
   }
   void ConfigureDAQ(DAQStructure* daq) override {
-    wxConfigureDAQDlg dialog(frame_, daq, frame_->GetDataSources(), kordal::app::ProgramSetupEnvironment());
+    wxConfigureDAQDlg dialog(frame_, daq, host_.DataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
   std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
@@ -172,7 +178,7 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return std::make_unique<Held>(new ::CorrectTDC(frame_, sources, daq));
   }
   int ConfigureData(DataSource* sources, int32_t data_set) override {
-    ConfigureDataViews host(frame_);
+    ConfigureDataViews host(host_);
     ConfigureDataDlg dialog(frame_, sources, &host);
     dialog.SetCurrent(data_set);
     return kordal::gui::IsHeadless() ? kDialogCancel : dialog.ShowModal();
@@ -188,32 +194,33 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
   }
 
  private:
-  MainFrame* frame_;
+  wxWindow* frame_;
+  kordal::app::MainCommandsHost& host_;
+  DAQStructure* const& daq_;
 };
 
 }  // namespace
 
 // What the rules need of the window.
-class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kordal::app::VendorSwitchHost {
+class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public kordal::app::VendorSwitchHost {
  public:
-  explicit ConfigHost(MainFrame* frame) : frame_(frame) {}
+  explicit ConfigHost(MainCommands* commands) : frame_(commands), host_(commands->host_) {}
 
   DAQStructure* Daq() override { return frame_->daq; }
-  DataSource* DataSources() override { return frame_->dataSources; }
+  DataSource* DataSources() override { return host_.DataSources(); }
   kordal::app::ConfigDialogRunner& Dialogs() override { return *frame_->configDialogs_; }
-  bool PauseXCPThread() override { return frame_->Runs().PauseXCPThread(); }
-  void UpdateRemote() override { frame_->Runs().UpdateRemote(); }
-  void GetRemoteConfig() override { frame_->Runs().GetRemoteConfig(); }
-  void Load_Virtual_Engine() override { frame_->Load_Virtual_Engine(); }
+  bool PauseXCPThread() override { return frame_->runs_.PauseXCPThread(); }
+  void UpdateRemote() override { frame_->runs_.UpdateRemote(); }
+  void GetRemoteConfig() override { frame_->runs_.GetRemoteConfig(); }
+  void Load_Virtual_Engine() override { host_.Load_Virtual_Engine(); }
 
   // The views and the render tick that redraws them are held while the live file is rebuilt.
   void SuspendUpdates() override {
     guards_.push_back(std::make_unique<DisplayUpdateGuard>());
-    if (GetMainWindow() && frame_->renderTimer) ++frame_->renderTimer->pauseCounter;
+    if (GetMainWindow()) host_.HoldRenderTick(true);
   }
   void ResumeUpdates() override {
-    if (GetMainWindow() && frame_->renderTimer && frame_->renderTimer->pauseCounter > 0)
-      --frame_->renderTimer->pauseCounter;
+    if (GetMainWindow()) host_.HoldRenderTick(false);
     if (!guards_.empty()) guards_.pop_back();
   }
   bool RebuildLiveStructures() override {
@@ -223,17 +230,17 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
                                    daq->cycles + daq->buffer_cycles, daq->cycles);
   }
   uint32_t CalculateMaxSampleRate() override { return ::CalculateMaxSampleRate(*frame_->daq); }
-  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
-  void UpdateMaxCycles() override { frame_->UpdateMaxCycles(); }
-  void RefreshDiagrams(bool force) override { frame_->RefreshDiagrams(force); }
-  void RefreshInterface() override { frame_->Runs().RefreshInterface(); }
+  void ClearAllDiagrams() override { host_.ClearAllDiagrams(); }
+  void UpdateMaxCycles() override { host_.UpdateMaxCycles(); }
+  void RefreshDiagrams(bool force) override { host_.RefreshDiagrams(force); }
+  void RefreshInterface() override { frame_->runs_.RefreshInterface(); }
   int ShowMessage(const std::string& text, int style) override {
     const wxString message = wxGetTranslation(wxString::FromUTF8(text));
     if (frame_->configMessage_) return frame_->configMessage_(message, style);
-    return ShowMessageBox(message, "KordalRT", style, frame_);
+    return ShowMessageBox(message, "KordalRT", style, &frame_->window_);
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
-  DataSource* NewDAQFileDataSource() override { return frame_->NewDAQFileDataSource(); }
+  DataSource* NewDAQFileDataSource() override { return host_.NewDAQFileDataSource(); }
   void BuildCANHardware() override {
     // The drivers may take a while to answer; the CAN layer shows no window of its own.
     wxBusyCursor busy;
@@ -241,8 +248,8 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
-  void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->correctTDC_ = dialog; }
-  void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { frame_->tdcDetermination_ = dialog; }
+  void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { host_.SetCorrectTDCDialog(dialog); }
+  void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { host_.SetTDCDeterminationDialog(dialog); }
   std::string DAQConfigPath() override {
     const ProgramState* app = GetProgramState();
     return app ? app->daqConfigPath.utf8_string() : std::string();
@@ -252,48 +259,51 @@ class MainFrame::ConfigHost : public kordal::app::ConfigCommandHost, public kord
   }
 
  private:
-  MainFrame* frame_;
+  MainCommands* frame_;
+  MainCommandsHost& host_;
   std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per SuspendUpdates not yet resumed
 };
 
 // The event table binds the commands; this makes what they run with.
-void MainFrame::BindConfigHandlers() {
-  configDialogs_ = std::make_unique<ProgramConfigDialogs>(this);
+void MainCommands::BindConfigHandlers() {
+  configDialogs_ = std::make_unique<ProgramConfigDialogs>(&window_, host_, daq);
   configHost_ = std::make_shared<ConfigHost>(this);
 }
 
-void MainFrame::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
-  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(this);
+void MainCommands::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
+  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(&window_, host_, daq);
 }
 
-void MainFrame::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }
-void MainFrame::OnConfigureAnalysisChannels(wxCommandEvent&) { kordal::app::ConfigureAnalysisChannels(*configHost_); }
-void MainFrame::OnConfigureRealtimeAnalysis(wxCommandEvent&) { kordal::app::ConfigureRealtimeAnalysis(*configHost_); }
-void MainFrame::OnConfigureAnalysis(wxCommandEvent&) { kordal::app::ConfigureAnalysis(*configHost_); }
-void MainFrame::OnConfigureCANbus(wxCommandEvent&) { kordal::app::ConfigureCANbus(*configHost_); }
-void MainFrame::OnConfigureFile(wxCommandEvent&) { kordal::app::ConfigureFile(*configHost_); }
-void MainFrame::OnConfigureDAQCommand(wxCommandEvent&) {
+void MainCommands::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }
+void MainCommands::OnConfigureAnalysisChannels(wxCommandEvent&) { kordal::app::ConfigureAnalysisChannels(*configHost_); }
+void MainCommands::OnConfigureRealtimeAnalysis(wxCommandEvent&) { kordal::app::ConfigureRealtimeAnalysis(*configHost_); }
+void MainCommands::OnConfigureAnalysis(wxCommandEvent&) { kordal::app::ConfigureAnalysis(*configHost_); }
+void MainCommands::OnConfigureCANbus(wxCommandEvent&) { kordal::app::ConfigureCANbus(*configHost_); }
+void MainCommands::OnConfigureFile(wxCommandEvent&) { kordal::app::ConfigureFile(*configHost_); }
+void MainCommands::OnConfigureDAQCommand(wxCommandEvent&) {
   if (!daq) return;
   wxBusyCursor busy;
   kordal::app::ConfigureDAQCommand(*configHost_);
 }
-void MainFrame::OnEditEngine(wxCommandEvent&) { kordal::app::EditEngine(*configHost_); }
-void MainFrame::OnTDCDetermination(wxCommandEvent&) { kordal::app::TDCDetermination(*configHost_); }
-void MainFrame::OnSyncCheck(wxCommandEvent&) { kordal::app::SyncCheck(*configHost_); }
-void MainFrame::OnExportCANDatabase(wxCommandEvent&) { kordal::app::ExportCANDatabase(*configHost_); }
-void MainFrame::OnScanForHardware(wxCommandEvent&) { kordal::app::ScanForHardware(*configHost_); }
-void MainFrame::OnUploadRemoteConfig(wxCommandEvent&) { kordal::app::UploadRemoteConfig(*configHost_); }
-void MainFrame::OnCorrectTDC(wxCommandEvent&) { kordal::app::CorrectTDCCommand(*configHost_); }
-void MainFrame::OnConfigureData(wxCommandEvent& event) {
+void MainCommands::OnEditEngine(wxCommandEvent&) { kordal::app::EditEngine(*configHost_); }
+void MainCommands::OnTDCDetermination(wxCommandEvent&) { kordal::app::TDCDetermination(*configHost_); }
+void MainCommands::OnSyncCheck(wxCommandEvent&) { kordal::app::SyncCheck(*configHost_); }
+void MainCommands::OnExportCANDatabase(wxCommandEvent&) { kordal::app::ExportCANDatabase(*configHost_); }
+void MainCommands::OnScanForHardware(wxCommandEvent&) { kordal::app::ScanForHardware(*configHost_); }
+void MainCommands::OnUploadRemoteConfig(wxCommandEvent&) { kordal::app::UploadRemoteConfig(*configHost_); }
+void MainCommands::OnCorrectTDC(wxCommandEvent&) { kordal::app::CorrectTDCCommand(*configHost_); }
+void MainCommands::OnConfigureData(wxCommandEvent& event) {
   kordal::app::ConfigureDataCommand(*configHost_, event.GetId());
 }
-void MainFrame::OnClearDiagrams(wxCommandEvent&) { kordal::app::ClearAndRefresh(*configHost_); }
-void MainFrame::OnCloseAll(wxCommandEvent&) { CloseTabWindows(nullptr, currentTab); }
-void MainFrame::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
-void MainFrame::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
-void MainFrame::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }
-void MainFrame::OnStopLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_STOPPED); }
-void MainFrame::OnForceResync(wxCommandEvent&) { kordal::app::ForceResync(*configHost_); }
-void MainFrame::OnHardwareType(wxCommandEvent& event) {
+void MainCommands::OnClearDiagrams(wxCommandEvent&) { kordal::app::ClearAndRefresh(*configHost_); }
+void MainCommands::OnCloseAll(wxCommandEvent&) { host_.CloseTabWindows(nullptr, host_.CurrentTab()); }
+void MainCommands::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
+void MainCommands::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
+void MainCommands::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }
+void MainCommands::OnStopLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_STOPPED); }
+void MainCommands::OnForceResync(wxCommandEvent&) { kordal::app::ForceResync(*configHost_); }
+void MainCommands::OnHardwareType(wxCommandEvent& event) {
   kordal::app::RunHardwareTypeCommand(*configHost_, event.GetId());
 }
+
+}  // namespace kordal::app

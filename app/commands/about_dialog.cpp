@@ -1,4 +1,4 @@
-#include "app/about_dialog.h"
+#include "app/commands/about_dialog.h"
 
 #include <wx/button.h>
 #include <wx/fontenum.h>
@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "app/about_information.h"
+#include "app/commands/about_information.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"

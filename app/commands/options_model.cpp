@@ -1,4 +1,4 @@
-#include "app/options_model.h"
+#include "app/commands/options_model.h"
 
 #include <array>
 #include <charconv>

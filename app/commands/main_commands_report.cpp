@@ -6,9 +6,12 @@
 #include "app/mdi/child_frame.h"
 #include "app/commands/diagram_report.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/mdi.h"
 #include "app/shared/startup_settings.h"
 #include "plot/plot_window.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -45,7 +48,7 @@ kordal::app::ReportWindow ReportWindowOf(kordal::app::MdiChildFrame* child) {
 
 }  // namespace
 
-void MainFrame::BuildReport() {
+void MainCommands::BuildReport() {
   kordal::app::ReportSource source;
   const std::shared_ptr<wxConfigBase> registry = kordal::app::OpenRegistry();
   source.paper_id = ReadInteger(registry.get(), "PrinterSetup/PaperId", 3);
@@ -54,8 +57,8 @@ void MainFrame::BuildReport() {
     source.paper_width = paper->GetSizeDeviceUnits().x;
     source.paper_height = paper->GetSizeDeviceUnits().y;
   }
-  source.counted_windows = CountPlotWindows(currentTab, false);
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) source.windows.push_back(ReportWindowOf(child));
+  source.counted_windows = host_.CountPlotWindows(host_.CurrentTab(), false);
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) source.windows.push_back(ReportWindowOf(child));
   const ProgramState* app = GetProgramState();
   const std::string documents = app ? app->folders.documents : kordal::app::SystemFolders().documents;
   source.logo_path = documents + "/KordalRT/report_logo.png";
@@ -63,4 +66,6 @@ void MainFrame::BuildReport() {
   kordal::app::BuildReport(source);
 }
 
-void MainFrame::OnBuildReport(wxCommandEvent&) { BuildReport(); }
+void MainCommands::OnBuildReport(wxCommandEvent&) { BuildReport(); }
+
+}  // namespace kordal::app
