@@ -41,6 +41,8 @@ void RunUnit(MainFrame* frame, wxEvent& event) {
   KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, wxCommandEvent, kordal::app::RunController, Runs, handler)
 #define KORDAL_RUN_MENU(first, last, handler) \
   KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::RunController, Runs, handler)
+#define KORDAL_PROJECT_MENU(first, last, handler) \
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::ProjectController, Projects, handler)
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
 
@@ -93,7 +95,8 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
       KORDAL_ANY(wxEVT_MAGNIFY, wxMouseEvent, OnMouse),
       KORDAL_ANY(wxEVT_DPI_CHANGED, wxDPIChangedEvent, OnDPIChanged),
       KORDAL_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
-      KORDAL_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, OnPageChanged),
+      KORDAL_UNIT_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, kordal::app::ProjectController, Projects,
+                      OnPageChanged),
       KORDAL_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, OnCycleSlider),
       KORDAL_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, OnCycleEntered),
       KORDAL_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
@@ -123,15 +126,15 @@ std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
 // File and project.
 std::vector<MainFrame::EventRow> MainFrame::FileRows() {
   return {
-      KORDAL_MENU(101, 101, OnNewProject),
+      KORDAL_PROJECT_MENU(101, 101, OnNewProject),
       KORDAL_MENU(102, 102, OnOpenDataFiles),
-      KORDAL_MENU(103, 103, OnOpenProject),
-      KORDAL_MENU(105, 105, OnCloseProject),
-      KORDAL_MENU(106, 106, OnSaveAcquisitionAs),
-      KORDAL_MENU(108, 108, OnSaveAcquisitionAs),
-      KORDAL_MENU(107, 107, OnSaveProject),
-      KORDAL_MENU(109, 109, OnSaveProject),
-      KORDAL_MENU(110, 110, OnSaveAll),
+      KORDAL_PROJECT_MENU(103, 103, OnOpenProject),
+      KORDAL_PROJECT_MENU(105, 105, OnCloseProject),
+      KORDAL_PROJECT_MENU(106, 106, OnSaveAcquisitionAs),
+      KORDAL_PROJECT_MENU(108, 108, OnSaveAcquisitionAs),
+      KORDAL_PROJECT_MENU(107, 107, OnSaveProject),
+      KORDAL_PROJECT_MENU(109, 109, OnSaveProject),
+      KORDAL_PROJECT_MENU(110, 110, OnSaveAll),
       KORDAL_MENU(111, 111, OnPageSetup),
       KORDAL_MENU(112, 112, OnPrintPreview),
       KORDAL_MENU(113, 113, OnPrint),
@@ -145,22 +148,22 @@ std::vector<MainFrame::EventRow> MainFrame::FileRows() {
 // Windows, tabs and sources.
 std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
   return {
-      KORDAL_MENU(120, 120, OnCloseAllFiles),
-      KORDAL_MENU(121, 220, OnCloseFile),
+      KORDAL_PROJECT_MENU(120, 120, OnCloseAllFiles),
+      KORDAL_PROJECT_MENU(121, 220, OnCloseFile),
       KORDAL_MENU(221, 320, OnConfigureData),
-      KORDAL_MENU(321, 421, OnRecalculate),
-      KORDAL_MENU(422, 422, OnReloadAllFiles),
-      KORDAL_MENU(423, 423, OnReloadClosedFiles),
-      KORDAL_MENU(424, 523, OnReloadFile),
-      KORDAL_MENU(524, 623, OnReplaceFile),
-      KORDAL_MENU(624, 624, OnExportData),
-      KORDAL_MENU(625, 725, OnRemoveFile),
-      KORDAL_MENU(726, 825, OnExportData),
+      KORDAL_PROJECT_MENU(321, 421, OnRecalculate),
+      KORDAL_PROJECT_MENU(422, 422, OnReloadAllFiles),
+      KORDAL_PROJECT_MENU(423, 423, OnReloadClosedFiles),
+      KORDAL_PROJECT_MENU(424, 523, OnReloadFile),
+      KORDAL_PROJECT_MENU(524, 623, OnReplaceFile),
+      KORDAL_PROJECT_MENU(624, 624, OnExportData),
+      KORDAL_PROJECT_MENU(625, 725, OnRemoveFile),
+      KORDAL_PROJECT_MENU(726, 825, OnExportData),
       KORDAL_MENU(826, 925, OnSelectWindow),
       KORDAL_MENU(926, 1125, OnChangeSources),
-      KORDAL_MENU(1126, 1155, OnRecentProject),
-      KORDAL_MENU(1156, 1185, OnInertCommand),
-      KORDAL_MENU(1400, 1403, OnPageCommand),
+      KORDAL_PROJECT_MENU(1126, 1155, OnRecentProject),
+      KORDAL_PROJECT_MENU(1156, 1185, OnInertCommand),
+      KORDAL_PROJECT_MENU(1400, 1403, OnPageCommand),
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, OnTileHorizontally),
       KORDAL_MENU(wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, OnTileVertically),
       KORDAL_MENU(1210, 1210, OnCloseAll),
@@ -182,11 +185,11 @@ std::vector<MainFrame::EventRow> MainFrame::EditRows() {
 // Diagrams and view.
 std::vector<MainFrame::EventRow> MainFrame::DiagramRows() {
   return {
-      KORDAL_MENU(1207, 1207, OnNewDiagram),
+      KORDAL_PROJECT_MENU(1207, 1207, OnNewDiagram),
       KORDAL_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
-      KORDAL_MENU(1220, 1220, OnToggleLinkedXAxes),
+      KORDAL_PROJECT_MENU(1220, 1220, OnToggleLinkedXAxes),
       KORDAL_MENU(1221, 1221, OnDiagramDefaults),
   };
 }
@@ -222,7 +225,7 @@ std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
       KORDAL_MENU(1259, 1259, OnScanForHardware),
       KORDAL_MENU(1260, 1260, OnUploadRemoteConfig),
       KORDAL_MENU(1261, 1261, OnExportHardwareLog),
-      KORDAL_MENU(1262, 1262, OnReloadAcquisition),
+      KORDAL_PROJECT_MENU(1262, 1262, OnReloadAcquisition),
       KORDAL_MENU(1264, 1264, OnConfigureLSLogging),
       KORDAL_MENU(1265, 1265, OnStartLSLogging),
       KORDAL_MENU(1266, 1266, OnStopLSLogging),
@@ -241,7 +244,7 @@ std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
       KORDAL_MENU(1300, 1300, OnUploadCrashReports),
       KORDAL_MENU(1301, 1301, OnUploadDAQDebug),
       KORDAL_MENU(1302, 1302, OnUploadHardwareLog),
-      KORDAL_MENU(1303, 1303, OnUploadAllSettings),
+      KORDAL_PROJECT_MENU(1303, 1303, OnUploadAllSettings),
       KORDAL_MENU(1304, 1304, OnRelayout),
   };
 }
@@ -257,6 +260,7 @@ std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
 #undef KORDAL_MENU
 #undef KORDAL_RUN_MENU
 #undef KORDAL_RUN_ANY
+#undef KORDAL_PROJECT_MENU
 #undef KORDAL_UNIT_ROW
 #undef KORDAL_ANY
 #undef KORDAL_ROW

@@ -100,15 +100,6 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/mdi/main_frame_display.cpp: app/main_frame.h",
     "app/mdi/main_frame_views.cpp: app/main_frame.h",
     "app/mdi/main_frame_views.cpp: app/projects/window_layout.h",
-    "app/projects/main_frame_data_sources.cpp: app/main_frame.h",
-    "app/projects/main_frame_layout.cpp: app/main_frame.h",
-    "app/projects/main_frame_pages.cpp: app/main_frame.h",
-    "app/projects/main_frame_pages.cpp: app/mdi/child_frame.h",
-    "app/projects/main_frame_project.cpp: app/main_frame.h",
-    "app/projects/main_frame_project_load.cpp: app/main_frame.h",
-    "app/projects/main_frame_settings.cpp: app/main_frame.h",
-    "app/projects/main_frame_sources.cpp: app/main_frame.h",
-    "app/projects/main_frame_title.cpp: app/main_frame.h",
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
