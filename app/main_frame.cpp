@@ -24,13 +24,14 @@
 #include "app/commands/channel_dialogs.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/command_surfaces.h"
-#include "app/startup/housekeeping_services.h"
+#include "app/housekeeping_services.h"
 #include "app/run/device_notices.h"
 #include "app/shared/program_state.h"
-#include "app/startup/program_links.h"
+#include "app/shared/registry_settings.h"
 #include "app/ribbon_art.h"
 #include "app/projects_link.h"
 #include "app/unit_links.h"
+#include "app/windows_link.h"
 #include "app/run/run_events.h"
 #include "app/run/run_stop.h"
 #include "comms/crash_dumps.h"
@@ -73,6 +74,17 @@ wxPoint ReadMargins(wxConfigBase& registry, const wxString& key) {
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                      long style)
     : wxWin11ModernMDIParentFrame(parent, id, title, pos, size, style),
+      windowsLink_(std::make_unique<kordal::app::WindowsLink>(*this)),
+      windows_(std::make_unique<kordal::app::ChildWindows>(*this, daq, *windowsLink_)),
+      currentTab(windows_->currentTab),
+      frameCounter(windows_->frameCounter),
+      diagramCounter(windows_->diagramCounter),
+      marqueeZoom(windows_->marqueeZoom),
+      linkedXAxes(windows_->linkedXAxes),
+      resettingWindows(windows_->resettingWindows),
+      renderTimer(windows_->renderTimer),
+      correctTDC_(windows_->correctTDC_),
+      tdcDetermination_(windows_->tdcDetermination_),
       projectsLink_(std::make_unique<kordal::app::ProjectsLink>(*this)),
       projects_(std::make_unique<kordal::app::ProjectController>(*this, daq, *projectsLink_)),
       dataSources(projects_->DataSourceList()),
@@ -94,7 +106,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   logSuppressor = std::make_unique<wxLogNull>();
 
   const long new_gui = ReadOrWrite(*registry, "NewGUI", 1);
-  smallBorders = new_gui == 2;
+  windows_->SetSmallBorders(new_gui == 2);
 
   long interface_kind = 0;
   wxString interface_text;
@@ -304,7 +316,7 @@ bool MainFrame::InitialiseDAQ() {
   hooks.reloadLastData = [this](const std::string& path) {
     return projects_->LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
-  hooks.updateMaxCycles = [this] { UpdateMaxCycles(); };
+  hooks.updateMaxCycles = [this] { windows_->UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { runs_->SetRunButtons(state); };
   hooks.lsOutputEvents = runs_->GetRunEventSink();
   hooks.connectDisplay = [this](kordal::acquisition::DisplayThread* display) {
@@ -357,10 +369,7 @@ wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
   return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);
 }
 
-void MainFrame::SetCycleCount(uint32_t count) {
-  cycleCount = count;
-  status_->SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
-}
+void MainFrame::SetViewsSuspended(bool suspend) { windows_->SetViewsSuspended(suspend); }
 
 void MainFrame::ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording) {
   const wxBitmapBundle run = kordal::gui::BundleFromResources(kordal::app::RunButtonImage(look));

@@ -40,7 +40,7 @@
 #include "app/run/acquisition_start.h"
 #include "app/mdi/child_frame_host.h"
 #include "app/commands/config_commands.h"
-#include "app/run/display_refresh.h"
+#include "app/mdi/child_windows.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/shared/display_update_guard.h"
 #include "app/commands/command_dispatch.h"
@@ -50,7 +50,6 @@
 #include "app/projects/data_source_commands.h"
 #include "app/projects/project_commands.h"
 #include "app/projects/project_controller.h"
-#include "app/run/render_timer.h"
 #include "app/run/run_controller.h"
 #include "app/projects/settings_save.h"
 #include "app/status/status_panel.h"
@@ -71,6 +70,7 @@ namespace kordal::app {
 class ProjectsLink;
 class RunLink;
 class StatusLink;
+class WindowsLink;
 }  // namespace kordal::app
 class wxDPIChangedEvent;
 class wxFileHistory;
@@ -92,7 +92,10 @@ namespace kordal::plot {
 class PlotState;
 }
 
-class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::StatusSink, public ViewsHold {
+class MainFrame : public wxWin11ModernMDIParentFrame,
+                  public kordal::gui::StatusSink,
+                  public ViewsHold,
+                  public kordal::app::ChildFrameHostProvider {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -118,13 +121,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   kordal::app::RunController& Runs() { return *runs_; }
   // The look of the Start/Stop and Record controls of the tool bar or the ribbon.
   void ShowRunButtons(const kordal::app::RunButtonLook& look, bool recording);
-  // The cycles the views span; a new count sets the slider's range.
-  uint32_t GetCycleCount() const { return cycleCount; }
-  void SetCycleCount(uint32_t count);
-
-  // Sets the cycle slider's range from the open data sources and the acquisition's released
-  // cycles (app/mdi/cycle_range.h), then shows the current cycle again, clamped to it.
-  void UpdateMaxCycles();
   // Stores `hidden` as the options' headless flag (and the message boxes' copy of it), hides
   // the window when it is set and shows it otherwise, and paints what is pending at once.
   void SetInterfaceHidden(bool hidden);
@@ -159,51 +155,42 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxString GetProjectPath() const { return projects_->GetProjectPath(); }
   wxFileHistory* GetProjectHistory() const { return projects_->GetProjectHistory(); }
 
-  // Display refresh and tabs (app/mdi/main_frame_display.cpp).
-  // Creates the render timer (100 ms, repeating), replacing one that exists.
-  void StartTimer();
-  // One render tick: the status bar, then the newest display cycle when it moved and the
-  // toolkit has been idle since the tick's last redraw (kordal::app::DecideTick).
-  void OnRenderTimer();
-  // Bound to the window's idle events: the toolkit has served its idle work, so the next tick
-  // may redraw again.
-  void OnDisplayIdle(wxIdleEvent& event);
-  // Shows `cycle` (the last cycle for one past `cycleCount`, 0 without cycles) in the slider
-  // and the entry (1-based) and redraws the current tab's windows at once.
-  void SetCurrentCycle(uint32_t cycle);
-  uint32_t GetCurrentCycle() const { return currentCycle; }
-  // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
-  void OnCycleSlider(wxCommandEvent& event);
-  void OnCycleEntered(wxCommandEvent& event);
-  // Redraws the current tab's windows that are due (all but dyno windows with `force`), and
-  // the plots of a shown Correct TDC dialog when they are older than the display interval.
-  void RefreshDiagrams(bool force);
-  // Re-applies the diagram style to every window and redraws it.
-  void RedrawAllDiagrams();
-  // Copies the axis ranges of `source` to the diagrams of the same abscissa on the current
-  // tab (every tab with `all_tabs`). Nothing for a null source or one without a y axis.
-  void SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs);
-  // Stores the tab and shows its windows.
-  void SetTab(int32_t tab);
-  // Shows the windows of `currentTab`, hides the others and selects the tab in the tab bar;
-  // logs "Invalid tab requested! (%u/%u)" for a tab past the pages (the windows still follow).
-  void UpdateTab();
-  // A diagram window around a copy of `plots` on the current tab; null (and nothing made)
-  // for null plots.
-  wxWindow* NewDiagramFrame(const PlotData* plots);
-  void ClearAllDiagrams();
-  // Asks the "frame_" and "dyno_" windows of `tab` (-1: every tab) but `except` to close;
-  // marks the project modified when it asked any.
-  void CloseTabWindows(wxWindow* except, int32_t tab);
-  void MoveTabWindows(int32_t from, int32_t to);
-  void SwapTabWindows(int32_t a, int32_t b);
-  void MoveTab(int32_t from, int32_t to);
-  int32_t GetCurrentTab() const { return currentTab; }
-  uint32_t GetRefreshedWindowCount() const { return refreshedWindowCount; }
-  kordal::app::RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
 
   // The status bar, its readouts, progress and cycle controls (app/status/status_panel.h).
   kordal::app::StatusPanel& Status() { return *status_; }
+  // The child windows, their render tick, tabs and arrangement (app/mdi/child_windows.h).
+  kordal::app::ChildWindows& Windows() { return *windows_; }
+  // What the child windows ask of this window (app/mdi/child_frame_host.h).
+  kordal::app::ChildFrameHost* GetChildFrameHost() override { return windows_->GetChildFrameHost(); }
+
+  // The child windows' members that the project and command code still reaches through the
+  // window; each forwards to Windows().
+  void ClearAllDiagrams() { windows_->ClearAllDiagrams(); }
+  void UpdateMaxCycles() { windows_->UpdateMaxCycles(); }
+  void RefreshDiagrams(bool force) { windows_->RefreshDiagrams(force); }
+  uint32_t GetCurrentCycle() const { return windows_->GetCurrentCycle(); }
+  void SetCurrentCycle(uint32_t cycle) { windows_->SetCurrentCycle(cycle); }
+  std::vector<kordal::project::ProjectFrame> CollectProjectFrames() { return windows_->CollectProjectFrames(); }
+  void CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab) {
+    windows_->CreateProjectFrame(record, version, tab);
+  }
+  void UpdateTab() { windows_->UpdateTab(); }
+  void SetTab(int32_t tab) { windows_->SetTab(tab); }
+  std::vector<ChildFrame*> TabWindows(int32_t tab) const { return windows_->TabWindows(tab); }
+  ChildFrame* NewDataListFrame(PlotData* plots) { return windows_->NewDataListFrame(plots); }
+  wxWindow* NewDiagramFrame(const PlotData* plots) { return windows_->NewDiagramFrame(plots); }
+  void CloseTabWindows(wxWindow* except, int32_t tab) { windows_->CloseTabWindows(except, tab); }
+  void MoveTabWindows(int32_t from, int32_t to) { windows_->MoveTabWindows(from, to); }
+  void CopyTabWindows(int32_t from, int32_t to) { windows_->CopyTabWindows(from, to); }
+  void MoveTab(int32_t from, int32_t to) { windows_->MoveTab(from, to); }
+  void AppendChangeSourcesMenu(wxMenu* menu) { windows_->AppendChangeSourcesMenu(menu); }
+  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) {
+    windows_->ReplaceDataSources(old_id, new_id, source, tab);
+  }
+  bool IsPlotWindow(wxWindow* window, int32_t tab) const { return windows_->IsPlotWindow(window, tab); }
+  uint32_t CountPlotWindows(int32_t tab, bool count_collapsed) const {
+    return windows_->CountPlotWindows(tab, count_collapsed);
+  }
 
   // The tool bar's Paste, Configure Data, Linked X-Axes and mouse-tool states; nothing with the ribbon.
   void UpdateToolbarState();
@@ -233,42 +220,20 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
 
   DAQStructure* GetDAQ() const { return daq; }
   bool IsClosing() const { return closing; }
-  bool HasSmallBorders() const { return smallBorders; }
-  // The child windows read it when they next draw their borders.
-  void SetSmallBorders(bool small) { smallBorders = small; }
   wxToolBar* GetToolBar() const override { return toolBar; }
   wxRibbonBar* GetRibbon() const { return ribbon; }
   // The ribbon's button bar of Online and Record; null without a ribbon.
   wxRibbonButtonBar* GetRunButtonBar() const { return runButtonBar; }
 
-  // The views all at once (app/mdi/main_frame_views.cpp, app/shared/display_update_guard.h).
-  // Suspends (true) or resumes (false) the display of every diagram, data list and dyno
-  // panel on every page; a resume redraws the current page. The display guard calls it.
+  // The display guard's hold on the views (app/shared/display_update_guard.h): the child
+  // windows suspend and resume them.
   void SetViewsSuspended(bool suspend) override;
   // The display guards alive: the last one to close resumes the views.
   void OpenDisplayGuard() override { ++displayGuards_; }
   // True when the guard closed was the last one alive.
   bool CloseDisplayGuard() override { return displayGuards_ > 0 && --displayGuards_ == 0; }
-  // The diagrams and data lists of tab `tab` (-1: every page) that use the source `old_id`
-  // use `source` instead, or drop those plots and items for a null source; one log line per
-  // "frame_" and "dyno_" window.
-  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab);
-  // The shown views prepare for a run (diagrams ask for the results they plot), then an open
-  // TDC Determination dialog; the windows of other pages are left alone. A run's start calls
-  // it before its threads start.
-  void PrepareViewsForRun();
-
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   void OnSize(wxSizeEvent& event);
-  // True for a shown plot window ("frame_" or "dyno_") of `tab` (-1: any tab).
-  bool IsPlotWindow(wxWindow* window, int32_t tab) const;
-  // The plot windows of `tab` (-1: any), collapsed ones only when asked.
-  uint32_t CountPlotWindows(int32_t tab, bool count_collapsed) const;
-  // Tiles the plot windows of the current tab (4 horizontally, 8 vertically) and marks the
-  // project modified; nothing when the tab has none.
-  void TileWindows(int orientation);
-  void OnTileHorizontally(wxCommandEvent& event);
-  void OnTileVertically(wxCommandEvent& event);
   void OnDPIChanged(wxDPIChangedEvent& event);
   void OnFullScreen(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
@@ -279,41 +244,12 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   // exit-without-saving flag, one deferred until the acquisition has finished keeps it.
   void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
   void OnRelayout(wxCommandEvent& event);
-  // Copies of the windows of tab `from` (-1: every tab), titled "<title> - Copy", on tab `to`.
-  void CopyTabWindows(int32_t from, int32_t to);
-  // The child windows a project file stores: those with a view it has a record for.
-  std::vector<kordal::project::ProjectFrame> CollectProjectFrames();
-  // A project's window record as a hidden child window on `tab`, its view made from the record.
-  void CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab);
-  void OnClientRightDown(wxMouseEvent& event);
-  void OnClientPaint(wxPaintEvent& event);
-  void OnClientEraseBackground(wxEraseEvent& event);
-  // Appends a separator and the "Change Sources" submenu (disabled with fewer than two
-  // data sources).
-  void AppendChangeSourcesMenu(wxMenu* menu);
-  // Commands 926-1125: the windows of the current tab that use the first source of the
-  // pair use the second instead; the project is marked modified.
-  void OnChangeSources(wxCommandEvent& event);
-  // The diagram menu of the client area, as it would pop up now; the caller owns it.
-  wxMenu* BuildDiagramMenu();
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
-
-  // A data-list window of the plots (copied) on the current tab, "Datalist %u"; null for
-  // no plots.
-  ChildFrame* NewDataListFrame(PlotData* plots);
-  uint32_t GetWindowNameCounter() const { return frameCounter; }
   // The window's normal rectangle and state, as "GUI" stores them.
   kordal::app::WindowPlacement GetPlacement() const;
-  uint32_t GetWindowTitleCounter() const { return diagramCounter; }
-  void SetWindowTitleCounter(uint32_t counter) { diagramCounter = counter; }
-  // Stores the current tab without showing its windows.
+  // Stores the current tab without showing its windows (a project's header).
   void StoreCurrentTab(int32_t tab) { currentTab = tab; }
-  void SetZoomLocked(bool linked) { linkedXAxes = linked; }
-  // Marks a bulk change of the windows; returns the earlier mark.
-  bool SetResettingWindows(bool resetting) { return std::exchange(resettingWindows, resetting); }
-  // The plot windows of `tab` (-1: every tab) that are not closing.
-  size_t CountTabWindows(int32_t tab) const { return TabWindows(tab).size(); }
   // Gives the remote-unit thread this window's remote-state event and run state, and the
   // options' remote address and port, read at each connection.
   void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
@@ -361,18 +297,23 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
 
   DAQStructure* daq = nullptr;
-  bool marqueeZoom = false;
-  bool linkedXAxes = false;
+  // The child windows and their link (app/windows_link.h), made before the aliases below.
+  std::unique_ptr<kordal::app::WindowsLink> windowsLink_;
+  std::unique_ptr<kordal::app::ChildWindows> windows_;
+  // The child windows' state as the project and command code still reads it.
+  int32_t& currentTab;
+  uint32_t& frameCounter;
+  uint32_t& diagramCounter;
+  bool& marqueeZoom;
+  bool& linkedXAxes;
+  bool& resettingWindows;
+  std::unique_ptr<kordal::app::RenderTimer>& renderTimer;
+  kordal::app::CorrectTDCDialog*& correctTDC_;
+  kordal::app::LiveModalDialog*& tdcDetermination_;
   bool exitRequested = false;
   kordal::app::OneShotRequest crashUploadRequested;  // the housekeeping thread takes it
-  bool resettingWindows = false;
   uint32_t displayGuards_ = 0;
   bool closing = false;
-  std::atomic<uint32_t> currentCycle{0};  // diagrams' renderer threads draw it
-  uint32_t cycleCount = 100;
-  int32_t currentTab = 0;
-  uint32_t frameCounter = 0;
-  uint32_t diagramCounter = 0;
   kordal::device::Subscription* deviceNotification = nullptr;
   // Hands the kernel's device notices to kordal::app::NoteDeviceNotice on the GUI thread.
   std::unique_ptr<kordal::gui::DeviceEventWatch> deviceWatch_;
@@ -382,7 +323,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxToolBar* toolBar = nullptr;
   wxPrintData* printData = nullptr;
   wxPageSetupDialogData* pageSetupData = nullptr;
-  bool smallBorders = false;
   wxMenu* fileMenu = nullptr;
   wxMenu* editMenu = nullptr;
   wxMenu* diagramMenu = nullptr;
@@ -393,23 +333,8 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   wxMenu* helpMenu = nullptr;
   wxRibbonBar* ribbon = nullptr;
   wxRibbonButtonBar* runButtonBar = nullptr;
-  // Display refresh and tabs.
-  std::vector<std::unique_ptr<kordal::app::DisplayChild>> CollectDisplayChildren() const;
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
-  std::unique_ptr<kordal::app::RenderTimer> renderTimer;  // its pace: its period, fastRender
-  uint32_t refreshedWindowCount = 0;
-  kordal::app::DisplayRefresher displayRefresher_;
-  uint32_t previousTick_ = 0;
-  bool idleSinceRedraw_ = true;  // see OnDisplayIdle
   kordal::app::UploadTransport uploadTransport_ = kordal::app::SendToProgramSupportService;
-
-  // Child frames (app/mdi/main_frame_child_host.cpp): what the child windows ask of this window.
- public:
-  kordal::app::ChildFrameHost* GetChildFrameHost();
-
- private:
-  friend class kordal::app::MainFrameChildHost;
-  std::unique_ptr<kordal::app::ChildFrameHost> childFrameHost_;
 
   // The units and the links through which each reaches the others (app/unit_links.h).
   std::unique_ptr<kordal::app::StatusLink> statusLink_;
@@ -424,31 +349,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   int32_t& tabPageCounter;
   std::unique_ptr<kordal::app::ProjectUi>& projectUi_;
 
-  // Diagram host (app/mdi/main_frame_child_host.cpp): what the diagrams and data lists ask of this window.
- public:
-  // The services of this window to its diagrams and data lists; lives as long as the window.
-  kordal::plot::PlotHost* GetPlotHost();
-  // true: the marquee-zoom tool, false: the hand tool, for every diagram.
-  bool IsMarqueeZoomTool() const { return marqueeZoom; }
-  // Linked x axes: rescaling one diagram copies its x range to the others of its abscissa.
-  bool IsZoomLocked() const { return linkedXAxes; }
-  // Switches the mouse tool of every diagram and presses the matching tool of the tool bar.
-  void SetMarqueeZoomTool(bool on);
-  // The style new plots take: the options' diagram defaults, else the installed application
-  // style, else the built-in one.
-  const DiagramStyle& GetDefaultDiagramStyle() const;
-
- private:
-  std::unique_ptr<kordal::plot::PlotHost> plotHost_;
-
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
   // Binds the tab bar's and the client area's handlers (the event table calls it).
   void BindLayoutHandlers();
-  void BindClientHandlers();
-  ChildFrame* NewProjectChild(const kordal::project::ProjectFrameRecord& record, int version);
-  void AttachProjectDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record);
-  // The plot windows of `tab` (-1: all) that are not closing.
-  std::vector<ChildFrame*> TabWindows(int32_t tab) const;
+  void BindClientHandlers() { windows_->BindClientHandlers(); }
+  void OnDisplayIdle(wxIdleEvent& event) { windows_->OnDisplayIdle(event); }
   bool exitWithoutSaving_ = false;
   const char* fullScreenImage_ = "FULLSCREEN";
 
@@ -699,9 +604,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   void OnClearDiagrams(wxCommandEvent& event);
   // Close All (1210): every plot window of the current tab is asked to close.
   void OnCloseAll(wxCommandEvent& event);
-  // The Correct TDC dialog while it is shown, else null; the display tick redraws its plots.
-  kordal::app::CorrectTDCDialog* GetCorrectTDCDialog() const { return correctTDC_; }
-  kordal::app::LiveModalDialog* GetTDCDeterminationDialog() const { return tdcDetermination_; }
   // Tests install fake dialogs (null: the program's) and answer the commands' boxes (an
   // empty hook: ShowMessageBox).
   void SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs);
@@ -714,9 +616,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame, public kordal::gui::Status
   std::unique_ptr<kordal::app::ConfigDialogRunner> configDialogs_;
   std::shared_ptr<ConfigHost> configHost_;  // shared: its deleter is made where the type is complete
   std::function<int(const wxString&, int)> configMessage_;
-  kordal::app::CorrectTDCDialog* correctTDC_ = nullptr;
-  // The shown TDC Determination dialog: the render tick runs its measurement.
-  kordal::app::LiveModalDialog* tdcDetermination_ = nullptr;
 
  public:
   // The imports (app/commands/main_frame_imports.cpp). Import and Export (114) shows the chooser of

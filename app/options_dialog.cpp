@@ -264,7 +264,7 @@ void Properties::OnOK(wxCommandEvent&) {
     else
       ShowMessageBox(notice, "KordalRT", wxOK | wxCENTRE, nullptr);
   });
-  if (mainFrame_) mainFrame_->SetSmallBorders(values.newGUI == 2);
+  if (mainFrame_) mainFrame_->Windows().SetSmallBorders(values.newGUI == 2);
   ApplyGridValuesToOptions(values, options_);
   registry->Flush();
   if (mainFrame_) mainFrame_->SetInterfaceHidden(values.headless);

@@ -4,28 +4,28 @@
 
 namespace kordal::app {
 
-uint32_t StatusLink::RefreshedWindowCount() const { return frame_.GetRefreshedWindowCount(); }
+uint32_t StatusLink::RefreshedWindowCount() const { return frame_.Windows().GetRefreshedWindowCount(); }
 
-void StatusLink::SetCurrentCycle(uint32_t cycle) { frame_.SetCurrentCycle(cycle); }
+void StatusLink::SetCurrentCycle(uint32_t cycle) { frame_.Windows().SetCurrentCycle(cycle); }
 
 bool RunLink::IsClosing() const { return frame_.IsClosing(); }
 
-void RunLink::PrepareViewsForRun() { frame_.PrepareViewsForRun(); }
+void RunLink::PrepareViewsForRun() { frame_.Windows().PrepareViewsForRun(); }
 
-void RunLink::RefreshDiagrams(bool force) { frame_.RefreshDiagrams(force); }
+void RunLink::RefreshDiagrams(bool force) { frame_.Windows().RefreshDiagrams(force); }
 
-void RunLink::UpdateMaxCycles() { frame_.UpdateMaxCycles(); }
+void RunLink::UpdateMaxCycles() { frame_.Windows().UpdateMaxCycles(); }
 
-void RunLink::SetCurrentCycle(uint32_t cycle) { frame_.SetCurrentCycle(cycle); }
+void RunLink::SetCurrentCycle(uint32_t cycle) { frame_.Windows().SetCurrentCycle(cycle); }
 
-uint32_t RunLink::CycleCount() const { return frame_.GetCycleCount(); }
+uint32_t RunLink::CycleCount() const { return frame_.Windows().GetCycleCount(); }
 
-void RunLink::SetCycleCount(uint32_t count) { frame_.SetCycleCount(count); }
+void RunLink::SetCycleCount(uint32_t count) { frame_.Windows().SetCycleCount(count); }
 
-bool RunLink::HasRenderTimer() const { return frame_.GetRenderTimer() != nullptr; }
+bool RunLink::HasRenderTimer() const { return frame_.Windows().GetRenderTimer() != nullptr; }
 
 void RunLink::RestartRenderTimer(uint32_t interval_ms) {
-  RenderTimer* timer = frame_.GetRenderTimer();
+  RenderTimer* timer = frame_.Windows().GetRenderTimer();
   timer->period = interval_ms;
   timer->Start(static_cast<int>(interval_ms), wxTIMER_CONTINUOUS);
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/projects/window_layout.h"
+#include "app/mdi/window_arrangement.h"
 #include "platform/automation/automation.h"
 #include "project/word_automation.h"
 #include "util/log.h"

@@ -97,8 +97,8 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
       KORDAL_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
       KORDAL_UNIT_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, kordal::app::ProjectController, Projects,
                       OnPageChanged),
-      KORDAL_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, OnCycleSlider),
-      KORDAL_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, OnCycleEntered),
+      KORDAL_UNIT_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleSlider),
+      KORDAL_UNIT_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleEntered),
       KORDAL_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
       KORDAL_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, OnCopyDropdown),
   };
@@ -160,12 +160,12 @@ std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
       KORDAL_PROJECT_MENU(625, 725, OnRemoveFile),
       KORDAL_PROJECT_MENU(726, 825, OnExportData),
       KORDAL_MENU(826, 925, OnSelectWindow),
-      KORDAL_MENU(926, 1125, OnChangeSources),
+      KORDAL_UNIT_ROW(wxEVT_MENU, 926, 1125, wxCommandEvent, kordal::app::ChildWindows, Windows, OnChangeSources),
       KORDAL_PROJECT_MENU(1126, 1155, OnRecentProject),
       KORDAL_PROJECT_MENU(1156, 1185, OnInertCommand),
       KORDAL_PROJECT_MENU(1400, 1403, OnPageCommand),
-      KORDAL_MENU(wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, OnTileHorizontally),
-      KORDAL_MENU(wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, OnTileVertically),
+      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileHorizontally),
+      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileVertically),
       KORDAL_MENU(1210, 1210, OnCloseAll),
   };
 }

@@ -4,7 +4,7 @@
 // and tool-bar refresh, closing the other windows of a tab, the mouse-tool choice, the tool
 // bar, the acquisition structure and the services its diagrams and data lists use.
 //
-// The main window provides it (MainFrame::GetChildFrameHost); an MDI parent frame that
+// The main window provides it through ChildFrameHostProvider; an MDI parent frame that
 // implements it itself (a test's fake main window) is used as it is. A frame whose parent
 // provides none does the window-level work alone and skips what needs the main window.
 //
@@ -55,11 +55,18 @@ class ChildFrameHost {
   virtual kordal::plot::PlotHost* GetPlotHost() = 0;
 };
 
-// The main window's implementation (app/mdi/main_frame_child_host.cpp).
-class MainFrameChildHost;
+// A main window that hands out the host of its child windows.
+class ChildFrameHostProvider {
+ public:
+  virtual ~ChildFrameHostProvider() = default;
+  virtual ChildFrameHost* GetChildFrameHost() = 0;
+};
+
+// The child windows' implementation (app/mdi/child_windows_frame_host.cpp).
+class ChildWindowsFrameHost;
 
 // The host a window's main window offers: the window itself when it implements the
-// interface, the main window's adapter for a MainFrame, else null.
+// interface, the provider's host for a ChildFrameHostProvider, else null.
 ChildFrameHost* FindChildFrameHost(wxWindow* window);
 
 }  // namespace kordal::app

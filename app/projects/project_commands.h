@@ -48,8 +48,6 @@ wxString ProjectSaveWildcard();
 const std::array<const char*, 11>& StatisticShortNames();
 
 inline constexpr int kProjectHistorySize = 30;
-inline constexpr uint32_t kDataListItemsForNarrowColumn = 24;
-inline constexpr int kDataListNarrowColumn = 135;
 
 // ---- Export lists ------------------------------------------------------------------------
 

@@ -1,20 +1,15 @@
 #pragma once
-// The main window's geometry and its small gestures as plain arithmetic: where tiled plot
-// windows go, which tab-page changes count, the
-// tab-drag gesture, the items of the page and diagram menus, the pairs of the "Change
-// Sources" menu, the watermark's place, and the decisions of the save question and of a
-// close.
+// The main window's small gestures as plain arithmetic: which tab-page changes count, the
+// tab-drag gesture, the items of the page menu, and the decisions of the save question and
+// of a close.
 //
 // MainFrame (main_frame_layout.cpp) reads its windows into these records, asks here, and
 // applies the answer; tests ask the same functions without a display. Nothing here can
 // fail: a function given nothing to place returns nothing.
 #include <wx/arrstr.h>
-#include <wx/gdicmn.h>
 #include <wx/string.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,32 +17,6 @@
 #include "app/shared/menu_rows.h"
 
 namespace kordal::app {
-
-// ---- Tiling ------------------------------------------------------------------------------
-
-inline constexpr int kTileHorizontally = 4;  // wxHORIZONTAL
-inline constexpr int kTileVertically = 8;    // wxVERTICAL
-
-// One child window of the main window as tiling sees it.
-struct TileWindow {
-  wxString title;
-  bool plotWindow = false;  // shown and named "frame_" or "dyno_"
-  int32_t tab = 0;
-  bool collapsed = false;
-};
-
-// The rectangle of every window in `windows` (same order) inside a client area of
-// `client`: tiled windows get theirs, every other window none. Windows are tiled in natural
-// title order; collapsed ones and those of other tabs keep their places. All none when no
-// window qualifies.
-std::vector<std::optional<wxRect>> TileRects(const std::vector<TileWindow>& windows, int32_t current_tab,
-                                             const wxSize& client, int orientation);
-
-// Whether a window name is a plot window's: "frame_" or "dyno_", case-sensitively.
-bool IsPlotWindowName(const wxString& name);
-
-// Natural order of window titles: case-insensitive, digit runs by value.
-bool NaturalTitleLess(const wxString& a, const wxString& b);
 
 // ---- Tab pages -----------------------------------------------------------------------------
 
@@ -107,36 +76,6 @@ class TabDragState {
 // The page menu for `tab_count` pages (labels untranslated; the window translates them),
 // without the "Change Sources" part.
 std::vector<MenuItemSpec> PageMenuItems(uint32_t tab_count);
-// The diagram menu of the client area, without the "Change Sources" part.
-std::vector<MenuItemSpec> DiagramMenuItems(bool windows_present, bool paste_possible);
-
-inline constexpr int kChangeSourcesFirstId = 926;
-inline constexpr int kChangeSourcesItems = 200;
-
-struct ChangeSourcesTarget {
-  int id = 0;
-  std::size_t target = 0;  // index of the replacing source in the list
-};
-struct ChangeSourcesGroup {
-  std::size_t source = 0;  // index of the source to replace
-  std::vector<ChangeSourcesTarget> targets;
-};
-// The "From:" submenus for `source_count` sources: every ordered pair of two different
-// sources, in list order, numbered from 926; only the first 200 pairs get items, and a
-// source without items gets no group.
-std::vector<ChangeSourcesGroup> ChangeSourcesGroups(std::size_t source_count);
-// The (source, replacement) list indices of pair `pair_index`; none when there is no such
-// pair.
-std::optional<std::pair<std::size_t, std::size_t>> ChangeSourcesPair(std::size_t source_count, long pair_index);
-
-// ---- Watermark -----------------------------------------------------------------------------
-
-// The watermark text as the program stores it (scrambled) and as it is shown.
-const char* ScrambledWatermark();
-std::string WatermarkText();
-// Top-left of a text `text` large, centred across an area `area` and a quarter of the way
-// down.
-wxPoint WatermarkOrigin(const wxSize& area, const wxSize& text);
 
 // ---- Save question and close ---------------------------------------------------------------
 

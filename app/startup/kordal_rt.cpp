@@ -281,7 +281,7 @@ void KordalRT::CompleteStartup() {
   // The low-speed output thread shows the program ready on the chassis.
   if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
   wxSafeYield(nullptr, false);
-  mainFrame->StartTimer();
+  mainFrame->Windows().StartTimer();
   mainFrame->Projects().ClearModified();
   mainFrame->Projects().UpdateTitle();
 }

@@ -1,4 +1,4 @@
-#include "app/run/display_refresh.h"
+#include "app/mdi/display_refresh.h"
 
 #include <gtest/gtest.h>
 

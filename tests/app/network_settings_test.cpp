@@ -4,7 +4,7 @@
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
-#include "app/startup/program_links.h"
+#include "app/shared/registry_settings.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The main window's geometry and gestures without a display: the status bar's cycle
 // controls, tiling, page changes, the tab drag, the page and diagram menus, the pairs of the
 // "Change Sources" menu, the watermark and the save and close decisions.
+#include "app/mdi/window_arrangement.h"
 #include "app/projects/window_layout.h"
 #include "app/status/cycle_controls.h"
 

@@ -58,7 +58,7 @@ class TabBar : public kordal::test::MainFrameTest {
     auto* child = new ChildFrame(frame_, wxString::Format("Diagram %d", tab + 1));
     child->SetName(wxString::Format("frame_%d", tab + 1));
     child->SetTabNumber(tab);
-    child->Show(tab == frame_->GetCurrentTab());
+    child->Show(tab == frame_->Windows().GetCurrentTab());
     return child;
   }
 
@@ -230,19 +230,19 @@ TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
   ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Projects().GetTabCount() == 4; }, 4000));
   RunEventLoopFor(200);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 4", "Page 3"}));
-  EXPECT_EQ(frame_->GetCurrentTab(), 2);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 3}));
   EXPECT_TRUE(frame_->Projects().IsModified());
   kordal::test::SaveScreenshot("pages-inserted.png", frame_);
 
   // Duplicate Page (below Insert, Delete, Rename and the separator) of the first page, which
   // holds a diagram besides the fixture's window.
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   PlotData* plots = nullptr;
   PlotData* plot = AppendPlot(&plots);
   plot->x_axis = NewPlotAxis();
   plot->y_axis = NewPlotAxis();
-  auto* diagram = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+  auto* diagram = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
   FreePlotList(&plots);
   ASSERT_NE(diagram, nullptr);
   diagram->SetSize(wxRect(200, 120, 420, 280));
@@ -253,7 +253,7 @@ TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
   ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Projects().GetTabCount() == 5; }, 4000));
   RunEventLoopFor(300);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 1", "Page 2", "Page 4", "Page 3"}));
-  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 2, 4}));
   bool copied = false;
   for (MdiChildFrame* child : frame_->GetChildFrames())

@@ -164,7 +164,7 @@ TEST_F(MenuBarClicks, FileAndDiagramOpenBuiltByAClick) {
 
   // With a diagram active the Diagram menu carries its view commands.
   PlotData* plots = CreateDefaultPlot(&live_.source, 0, false, false);
-  auto* window = static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+  auto* window = static_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
   FreePlotList(&plots);
   ASSERT_NE(window, nullptr);
   window->SetTitle("Cylinder 1");

@@ -428,7 +428,7 @@ TEST_F(OptionsDialog, HeadlessHidesTheMainWindowAndClearedShowsIt) {
 }
 
 TEST_F(OptionsDialog, SmallBordersAtOnceAndTheStatusItems) {
-  ASSERT_FALSE(frame_->HasSmallBorders());
+  ASSERT_FALSE(frame_->Windows().HasSmallBorders());
   struct Case {
     int item;
     const char* label;
@@ -445,7 +445,7 @@ TEST_F(OptionsDialog, SmallBordersAtOnceAndTheStatusItems) {
                 Finish(dialog, wxID_OK);
               }),
               wxID_OK);
-    EXPECT_TRUE(frame_->HasSmallBorders());
+    EXPECT_TRUE(frame_->Windows().HasSmallBorders());
     EXPECT_EQ(Stored("NewGUI"), "2");
     EXPECT_EQ(options_.acquisitionInformation, c.item);
   }
@@ -457,7 +457,7 @@ TEST_F(OptionsDialog, SmallBordersAtOnceAndTheStatusItems) {
               Finish(dialog, wxID_OK);
             }),
             wxID_OK);
-  EXPECT_FALSE(frame_->HasSmallBorders());
+  EXPECT_FALSE(frame_->Windows().HasSmallBorders());
 }
 
 TEST_F(OptionsDialog, TypedNumbersOutsideTheLimitsAreRefused) {

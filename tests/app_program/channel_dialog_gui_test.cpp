@@ -132,7 +132,7 @@ TEST_F(ProgramChannelDialog, CorrectTDCOpensTheDialogOverTheProgramsSources) {
       auto* dialog = dynamic_cast<CorrectTDC*>(window);
       if (!dialog || !dialog->IsModal()) continue;
       found = true;
-      held = frame->GetCorrectTDCDialog() != nullptr;
+      held = frame->Windows().GetCorrectTDCDialog() != nullptr;
       sources = dialog->SourceChoice()->GetCount();
       wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
       dialog->GetEventHandler()->ProcessEvent(cancel);
@@ -143,7 +143,7 @@ TEST_F(ProgramChannelDialog, CorrectTDCOpensTheDialogOverTheProgramsSources) {
   EXPECT_TRUE(found);
   EXPECT_TRUE(held);
   EXPECT_GE(sources, 1u) << "the acquisition's own source at least";
-  EXPECT_EQ(frame->GetCorrectTDCDialog(), nullptr);
+  EXPECT_EQ(frame->Windows().GetCorrectTDCDialog(), nullptr);
   Finish(app);
 }
 

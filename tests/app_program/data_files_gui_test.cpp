@@ -153,8 +153,8 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   WriteLevels(longer, {"PCYL1"}, 10);
   ASSERT_NE(frame->Projects().LoadDataFile(wxString::FromUTF8(longer), "longer.ifl", 0, false, true, false, false), nullptr);
   frame->Projects().ClearModified();
-  frame->SetCurrentCycle(7);
-  ASSERT_EQ(frame->GetCurrentCycle(), 7u);
+  frame->Windows().SetCurrentCycle(7);
+  ASSERT_EQ(frame->Windows().GetCurrentCycle(), 7u);
   DataSource* source = frame->Projects().LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->file_name, path);
@@ -164,7 +164,7 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   EXPECT_EQ(frame->Projects().GetDataSources()->next->next, source);
   EXPECT_EQ(source->index, 2);
   EXPECT_TRUE(frame->Projects().IsModified());
-  EXPECT_EQ(frame->GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
+  EXPECT_EQ(frame->Windows().GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
   EXPECT_EQ(frame->Status().GetProgressValue(), -1) << "the status bar's progress ends with the load";
   EXPECT_EQ(boxes->boxes.size(), 1u);
   Finish(app);

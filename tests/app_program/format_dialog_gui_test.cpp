@@ -114,7 +114,7 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   ASSERT_TRUE(StartProgram());
   Diagram d;
   d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
-  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(d.head));
+  auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(d.head));
   ASSERT_TRUE(child && child->GetPlot());
   kordal::plot::PlotState& state = child->GetPlot()->State();
   ASSERT_TRUE(RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 5000));
@@ -144,7 +144,7 @@ TEST_F(ProgramFormatDialog, CtrlFOpensItOverADiagramWhichOnlyOkDirtiesAndInDataL
   // renderer does not survive a second start of the widget library in one process.)
   Diagram items;
   items.Add(Diagram::Axis(ABSCISSA_CYCLE, 0, 100, 5, 1), nullptr);
-  ChildFrame* list_frame = frame_->NewDataListFrame(items.head);
+  ChildFrame* list_frame = frame_->Windows().NewDataListFrame(items.head);
   ASSERT_TRUE(list_frame && list_frame->GetDataList());
   RunEventLoopFor(100);
   const SeenDialog listed = FormatThrough(list_frame, true);
@@ -171,7 +171,7 @@ TEST_F(ProgramFormatDialog, ApplyShowsTheNewSettingsInTheLiveDiagramAndOkKeepsTh
   frame_->SetSize(wxRect(0, 0, 1900, 1000));
   Diagram d;
   d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
-  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(d.head));
+  auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(d.head));
   ASSERT_TRUE(child && child->GetPlot());
   RunEventLoopFor(200);
   kordal::plot::wxCAPlot* plot = child->GetPlot();

@@ -61,16 +61,16 @@ TEST_F(MainFrameStateGuiTest, AHeadlessTickRefreshesTheSummaryAndNothingElse) {
   // idle it leaves the activity word alone.
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return daq->housekeeping_activity.load() == 0; }, 10000));
   daq->cycles = 100;
-  frame->UpdateMaxCycles();
+  frame->Windows().UpdateMaxCycles();
   daq->display_cycle = 12;
   wxMilliSleep(110);
   daq->upload_index = 0;
   daq->upload_total = 3;
   daq->housekeeping_activity = 4;
-  frame->OnRenderTimer();
+  frame->Windows().OnRenderTimer();
   EXPECT_EQ(daq->summary_text, "Uploading Crash Report 1 of 3\n");
   EXPECT_EQ(bar->GetStatusText(0), "before");
-  EXPECT_EQ(frame->GetCurrentCycle(), 0u) << "the slider stays";
+  EXPECT_EQ(frame->Windows().GetCurrentCycle(), 0u) << "the slider stays";
   EXPECT_EQ(daq->refreshed_display_cycle.load(), 0u);
   daq->housekeeping_activity = 0;
   Finish(app);

@@ -468,7 +468,7 @@ TEST_F(ProgramWiring, DiagramDefaultsOkChangesTheStoredDefaultsAndRedrawsTheDiag
     using kordal::plot::testing::Diagram;
     Diagram d;
     d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
-    ASSERT_NE(frame_->NewDiagramFrame(d.head), nullptr);
+    ASSERT_NE(frame_->Windows().NewDiagramFrame(d.head), nullptr);
   }
   RunEventLoopFor(200);
   const Colour before = app_->options->diagramDefaults.style.GetPlotBackgroundColour();

@@ -48,9 +48,9 @@ TEST_F(ProgramReport, CommandWritesTheWindowsIntoADocxAndOpensIt) {
   first.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
   second.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 50, 5, 1), Diagram::Axis(ABSCISSA_CRANKANGLE, -180, 180, 8, 2));
   items.Add(Diagram::Axis(ABSCISSA_CYCLE, 0, 100, 5, 1), nullptr);
-  auto* ten = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(first.head));
-  auto* two = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(second.head));
-  ChildFrame* list = frame->NewDataListFrame(items.head);
+  auto* ten = dynamic_cast<ChildFrame*>(frame->Windows().NewDiagramFrame(first.head));
+  auto* two = dynamic_cast<ChildFrame*>(frame->Windows().NewDiagramFrame(second.head));
+  ChildFrame* list = frame->Windows().NewDataListFrame(items.head);
   ASSERT_TRUE(ten && two && list);
   ten->SetTitle("Diagram 10");
   two->SetTitle("Diagram 2");

@@ -37,7 +37,7 @@ ChildFrame* ResultDiagram(MainFrame* frame, DataSource* source, uint32_t channel
   PlotData* plots = nullptr;
   PlotData* plot = kordal::test::AppendCyclePlot(&plots, source, PLOT_ANALYSIS, channel, type);
   plot->status = STATUS_OK;  // as the channel selection hands its plots over
-  auto* child = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(plots));
+  auto* child = dynamic_cast<ChildFrame*>(frame->Windows().NewDiagramFrame(plots));
   FreePlotList(&plots);
   return child;
 }
@@ -61,9 +61,9 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   ASSERT_EQ(types.size(), 2u);
   frame->Projects().InsertPage(-1);
   frame->Projects().InsertPage(-1);
-  frame->SetTab(0);
+  frame->Windows().SetTab(0);
   ChildFrame* hidden = ResultDiagram(frame, daq->daq_source, config.channel, types[0]);
-  frame->SetTab(1);
+  frame->Windows().SetTab(1);
   ChildFrame* shown = ResultDiagram(frame, daq->daq_source, config.channel, types[1]);
   ASSERT_TRUE(hidden && shown);
   RunEventLoopFor(300);
@@ -115,7 +115,7 @@ TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
       auto* dialog = dynamic_cast<TDCDeterminationDlg*>(window);
       if (!dialog || !dialog->IsModal()) continue;
       shown = dialog;
-      held = frame->GetTDCDeterminationDialog() != nullptr;
+      held = frame->Windows().GetTDCDeterminationDialog() != nullptr;
       channels = dialog->ChannelChoice()->GetCount();
       wxCommandEvent start(wxEVT_BUTTON, kordal::dialogs::kTDCStartId);
       dialog->GetEventHandler()->ProcessEvent(start);
@@ -131,7 +131,7 @@ TEST_F(StartupGuiTest, TheTDCDeterminationMeasuresTheRunningEngine) {
   EXPECT_TRUE(measuring);
   // The passes ran: counts on show, or the measurement ended with its error.
   EXPECT_TRUE(status.rfind("Cycles: ", 0) == 0 || !error.empty()) << status;
-  EXPECT_EQ(frame->GetTDCDeterminationDialog(), nullptr);
+  EXPECT_EQ(frame->Windows().GetTDCDeterminationDialog(), nullptr);
 
   frame->Runs().ToggleOnline();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq->daq_status.load() == DAQ_OFFLINE; }, 30000));

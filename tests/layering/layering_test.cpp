@@ -92,14 +92,6 @@ const std::set<std::string> kToleratedWhileSplitting = {
     "app/commands/main_frame_report.cpp: app/main_frame.h",
     "app/commands/main_frame_support.cpp: app/main_frame.h",
     "app/commands/main_frame_tool_states.cpp: app/main_frame.h",
-    "app/main_frame.cpp: app/startup/housekeeping_services.h",
-    "app/main_frame.cpp: app/startup/program_links.h",
-    "app/mdi/main_frame_arrange.cpp: app/main_frame.h",
-    "app/mdi/main_frame_arrange.cpp: app/projects/window_layout.h",
-    "app/mdi/main_frame_child_host.cpp: app/main_frame.h",
-    "app/mdi/main_frame_display.cpp: app/main_frame.h",
-    "app/mdi/main_frame_views.cpp: app/main_frame.h",
-    "app/mdi/main_frame_views.cpp: app/projects/window_layout.h",
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run/render_timer.h"
+#include "app/mdi/render_timer.h"
 #include "dialogs/csv_import_dlg.h"
 #include "dialogs/select_channels/select_channels_dlg.h"
 #include "gui_support.h"

@@ -172,7 +172,7 @@ TEST_F(ConfigCommandsWindow, ConfirmedXCPChangeRestartsThroughTheWindow) {
   // The record's Wiebe steps are 0 here: the warning comes through the window's box.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], kWiebeWarning);
-  EXPECT_EQ(frame_->GetRenderTimer() ? frame_->GetRenderTimer()->pauseCounter : 0u, 0u);
+  EXPECT_EQ(frame_->Windows().GetRenderTimer() ? frame_->Windows().GetRenderTimer()->pauseCounter : 0u, 0u);
   // While running, only the command that runs in any state opens its dialog.
   daq_->daq_status.store(DAQ_RUNNING);
   Command(kCommandRealtimeAnalysis);
@@ -186,7 +186,7 @@ TEST_F(ConfigCommandsWindow, AnOpenTDCDeterminationDialogIsPreparedForARun) {
   struct Dialog : LiveModalDialog {
     explicit Dialog(MainFrame* frame, int* prepared) : frame_(frame), prepared_(prepared) {}
     int ShowModal() override {
-      frame_->PrepareViewsForRun();
+      frame_->Windows().PrepareViewsForRun();
       return kDialogCancel;
     }
     void Close() override {}
@@ -211,7 +211,7 @@ TEST_F(ConfigCommandsWindow, AnOpenTDCDeterminationDialogIsPreparedForARun) {
   Command(kCommandTDCDetermination);
   daq_->daq_status.store(DAQ_OFFLINE);
   EXPECT_EQ(seen->prepared, 1);
-  frame_->PrepareViewsForRun();  // closed: nothing to prepare
+  frame_->Windows().PrepareViewsForRun();  // closed: nothing to prepare
   EXPECT_EQ(seen->prepared, 1);
 }
 

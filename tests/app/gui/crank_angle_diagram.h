@@ -16,7 +16,7 @@ inline ChildFrame* NewCrankAngleDiagram(MainFrame* frame) {
   plot->x_axis->data_source_type = PLOT_ABSCISSA;
   plot->y_axis = NewPlotAxis();
   plot->y_axis->abscissa_kind = ABSCISSA_CRANKANGLE;
-  auto* child = dynamic_cast<ChildFrame*>(frame->NewDiagramFrame(plots));
+  auto* child = dynamic_cast<ChildFrame*>(frame->Windows().NewDiagramFrame(plots));
   FreePlotList(&plots);
   return child;
 }

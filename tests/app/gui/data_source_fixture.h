@@ -164,7 +164,7 @@ class DataSourceFixture : public MainFrameTest {
   ChildFrame* Diagram(std::initializer_list<DataSource*> sources) {
     PlotData* plots = nullptr;
     for (DataSource* source : sources) kordal::test::AppendCyclePlot(&plots, source, PLOT_DATA, 0);
-    auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+    auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
     FreePlotList(&plots);
     RunEventLoopFor(50);
     return child;

@@ -377,11 +377,11 @@ TEST_F(DataSourceOperations, AnOfflineDataListShowsTheMainWindowsCycle) {
   ASSERT_NE(source, nullptr);
   PlotData* items = nullptr;
   kordal::test::AppendCyclePlot(&items, source, PLOT_DATA, 0);
-  ChildFrame* list = frame_->NewDataListFrame(items);
+  ChildFrame* list = frame_->Windows().NewDataListFrame(items);
   FreePlotList(&items);
   ASSERT_TRUE(list && list->GetDataList());
-  frame_->SetCurrentCycle(1);
-  ASSERT_EQ(frame_->GetCurrentCycle(), 1u);
+  frame_->Windows().SetCurrentCycle(1);
+  ASSERT_EQ(frame_->Windows().GetCurrentCycle(), 1u);
   EXPECT_EQ(list->GetDataList()->Document().ChooseCycle(), 1u);
 }
 
@@ -394,7 +394,7 @@ TEST_F(DataSourceOperations, ReplaceMovesEveryPlotToTheNewFileAndDeletesTheOldUn
   ChildFrame* diagram = Diagram({old_source, other});
   PlotData* items = nullptr;
   AppendPlot(&items)->data_source = old_source;
-  ChildFrame* list = frame_->NewDataListFrame(items);
+  ChildFrame* list = frame_->Windows().NewDataListFrame(items);
   FreePlotList(&items);
   const fs::path fresh = WriteFile("new.dat", 50);
   ui_->choices = {Choice(fresh, 1)};

@@ -122,7 +122,7 @@ class MainFrameClipboard : public kordal::test::MainFrameTest {
   }
   ChildFrame* Diagram() {
     PlotData* plots = CreateDefaultPlot(&live_.source, 0, false, false);
-    auto* window = static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+    auto* window = static_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
     FreePlotList(&plots);
     if (window) window->Activate();
     RunEventLoopFor(30);
@@ -166,11 +166,11 @@ TEST_F(MainFrameClipboard, PasteOfAClosedWindowMakesNothing) {
 TEST_F(MainFrameClipboard, PasteMakesTheCopyOnTheCurrentTabOncePerPaste) {
   frame_->Projects().InsertPage(-1);
   frame_->Projects().InsertPage(-1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   ChildFrame* source = Diagram();
   ASSERT_NE(source, nullptr);
   Command(1201);
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   frame_->Projects().ClearModified();
   Command(1203);
   Command(1203);
@@ -479,18 +479,18 @@ TEST_F(DataCommands, CorrectTDCIsRefreshedWhileShownAndClearsOnlyOnOK) {
     dialogs_->plotRefreshes = 0;
     CorrectTDCDialog* reference = nullptr;
     dialogs_->whileShown = [&](CorrectTDCDialog* shown) {
-      reference = frame_->GetCorrectTDCDialog();
+      reference = frame_->Windows().GetCorrectTDCDialog();
       EXPECT_EQ(reference, shown);
       dialogs_->msSinceRefresh = 40.0;  // younger than the display interval: left alone
-      frame_->RefreshDiagrams(false);
+      frame_->Windows().RefreshDiagrams(false);
       EXPECT_EQ(dialogs_->plotRefreshes, 0);
       dialogs_->msSinceRefresh = 250.0;
-      frame_->RefreshDiagrams(false);
+      frame_->Windows().RefreshDiagrams(false);
       EXPECT_GE(dialogs_->plotRefreshes, 1);
     };
     Command(1224);
     EXPECT_NE(reference, nullptr);
-    EXPECT_EQ(frame_->GetCorrectTDCDialog(), nullptr);
+    EXPECT_EQ(frame_->Windows().GetCorrectTDCDialog(), nullptr);
     EXPECT_EQ(dialogs_->tdcSources, frame_->Projects().GetDataSources());
     RunEventLoopFor(100);
     // Only OK clears the diagrams, which closes the one without plots.
@@ -500,7 +500,7 @@ TEST_F(DataCommands, CorrectTDCIsRefreshedWhileShownAndClearsOnlyOnOK) {
   EXPECT_EQ(dialogs_->closes, 2);
   // No tick reaches a dialog that is gone.
   const int refreshes = dialogs_->plotRefreshes;
-  frame_->RefreshDiagrams(true);
+  frame_->Windows().RefreshDiagrams(true);
   EXPECT_EQ(dialogs_->plotRefreshes, refreshes);
 }
 
@@ -545,7 +545,7 @@ TEST_F(DataCommands, ProgramsDataDialogsEndOnACloseRequest) {
   EXPECT_TRUE(correct_shown);
   EXPECT_TRUE(data_shown);
   EXPECT_EQ(log.LevelOf("The Configure Data dialog is not part of this build"), 0);
-  EXPECT_EQ(frame_->GetCorrectTDCDialog(), nullptr);
+  EXPECT_EQ(frame_->Windows().GetCorrectTDCDialog(), nullptr);
   RunEventLoopFor(50);
   EXPECT_TRUE(emptied);
 }
@@ -556,18 +556,18 @@ TEST_F(DataCommands, ClearOfEveryDiagramClearsAndRefreshes) {
   Command(1215);
   ASSERT_TRUE(RunEventLoopUntil([&] { return !emptied; }, test_windows::kWindowGoneMs));
   EXPECT_EQ(Windows(), std::vector<ChildFrame*>{kept});
-  EXPECT_EQ(frame_->GetRenderTimer() ? frame_->GetRenderTimer()->pauseCounter : 0u, 0u);
+  EXPECT_EQ(frame_->Windows().GetRenderTimer() ? frame_->Windows().GetRenderTimer()->pauseCounter : 0u, 0u);
 }
 
 TEST_F(DataCommands, CloseAllClosesTheCurrentTabsWindowsOnly) {
   frame_->Projects().InsertPage(-1);
   frame_->Projects().InsertPage(-1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   ChildFrame* first = Diagram();
   ChildFrame* second = Diagram();
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   wxWeakRef<ChildFrame> other_tab(Diagram());
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   frame_->Projects().ClearModified();
   Command(1210);
   ASSERT_TRUE(RunEventLoopUntil([&] { return Windows().size() == 1; }, test_windows::kWindowGoneMs));

@@ -382,7 +382,7 @@ TEST_F(MainFrameClose, HeadlessWhileOnlineIsRefused) {
 TEST_F(MainFrameClose, TheTidyUpEndsTheRenderersAndDestroysThePlotWindows) {
   PlotData* plots = nullptr;
   AppendPlot(&plots);
-  frame_->NewDiagramFrame(plots);
+  frame_->Windows().NewDiagramFrame(plots);
   FreePlotList(&plots);
   auto* dyno = new ChildFrame(frame_, "Dyno");
   dyno->SetName("dyno_1");

@@ -24,6 +24,7 @@
 #include "app/main_frame.h"
 #include "app/projects/project_commands.h"
 #include "app/shared/startup_settings.h"
+#include "app/mdi/window_arrangement.h"
 #include "app/projects/window_layout.h"
 #include "app/status/cycle_controls.h"
 #include "diagram/data_source.h"
@@ -200,7 +201,7 @@ TEST_F(MainFrameCommands, TilesThreeWindowsVertically) {
   const wxRect other_before = other_tab->GetRect();
   frame_->GetClientWindow()->SetSize(1005, 605);
   frame_->Projects().ClearModified();
-  frame_->TileWindows(kTileVertically);
+  frame_->Windows().TileWindows(kTileVertically);
   EXPECT_EQ(w2->GetRect(), wxRect(0, 0, 500, 300));     // natural order: 2, 3, 10
   EXPECT_EQ(w3->GetRect(), wxRect(500, 0, 501, 300));   // end of the full row
   EXPECT_EQ(w10->GetRect(), wxRect(0, 300, 500, 301));  // the last row
@@ -210,7 +211,7 @@ TEST_F(MainFrameCommands, TilesThreeWindowsVertically) {
 
 TEST_F(MainFrameCommands, TilingSkipsCollapsedWindowsAndDoesNothingWithoutWindows) {
   frame_->Projects().ClearModified();
-  frame_->TileWindows(kTileHorizontally);
+  frame_->Windows().TileWindows(kTileHorizontally);
   EXPECT_FALSE(frame_->Projects().IsModified());  // no window: nothing happens
   ChildFrame* a = AddWindow("Diagram 1", 0);
   ChildFrame* b = AddWindow("Diagram 2", 0);
@@ -219,15 +220,15 @@ TEST_F(MainFrameCommands, TilingSkipsCollapsedWindowsAndDoesNothingWithoutWindow
   ASSERT_TRUE(b->IsCollapsed());
   const wxRect collapsed = b->GetRect();
   frame_->GetClientWindow()->SetSize(604, 404);
-  frame_->TileWindows(kTileHorizontally);
+  frame_->Windows().TileWindows(kTileHorizontally);
   EXPECT_EQ(a->GetRect(), wxRect(0, 0, 600, 400));
   // The strip kept its slot at the bottom of the smaller area, drawn above the tile.
   EXPECT_EQ(b->GetRect(), wxRect(collapsed.x, 404 - collapsed.height, collapsed.width, collapsed.height));
   const std::vector<kordal::app::MdiChildFrame*> drawn = frame_->GetClientWindow()->GetDrawOrder();
   EXPECT_EQ(drawn.back(), b);
-  EXPECT_EQ(frame_->CountPlotWindows(0, false), 1u);
-  EXPECT_EQ(frame_->CountPlotWindows(0, true), 2u);
-  EXPECT_EQ(frame_->CountPlotWindows(-1, true), 2u);
+  EXPECT_EQ(frame_->Windows().CountPlotWindows(0, false), 1u);
+  EXPECT_EQ(frame_->Windows().CountPlotWindows(0, true), 2u);
+  EXPECT_EQ(frame_->Windows().CountPlotWindows(-1, true), 2u);
 }
 
 TEST_F(MainFrameCommands, PlotWindowTest) {
@@ -235,13 +236,13 @@ TEST_F(MainFrameCommands, PlotWindowTest) {
   auto* other = new ChildFrame(frame_, "Messages");
   other->SetName("messages");
   other->Show();
-  EXPECT_TRUE(frame_->IsPlotWindow(plot, 2));
-  EXPECT_TRUE(frame_->IsPlotWindow(plot, -1));
-  EXPECT_FALSE(frame_->IsPlotWindow(plot, 0));
-  EXPECT_FALSE(frame_->IsPlotWindow(other, -1));
-  EXPECT_FALSE(frame_->IsPlotWindow(nullptr, -1));
+  EXPECT_TRUE(frame_->Windows().IsPlotWindow(plot, 2));
+  EXPECT_TRUE(frame_->Windows().IsPlotWindow(plot, -1));
+  EXPECT_FALSE(frame_->Windows().IsPlotWindow(plot, 0));
+  EXPECT_FALSE(frame_->Windows().IsPlotWindow(other, -1));
+  EXPECT_FALSE(frame_->Windows().IsPlotWindow(nullptr, -1));
   plot->Hide();
-  EXPECT_FALSE(frame_->IsPlotWindow(plot, 2));
+  EXPECT_FALSE(frame_->Windows().IsPlotWindow(plot, 2));
 }
 
 TEST_F(MainFrameCommands, FullScreenTwiceRestoresWindowAndImage) {
@@ -327,14 +328,14 @@ TEST_F(MainFrameCommands, ExitCanBeVetoed) {
 
 TEST_F(MainFrameCommands, DiagramMenuWithoutAndWithWindows) {
   auto enabled = [](wxMenu* menu, int id) { return menu->FindItem(id) && menu->IsEnabled(id); };
-  std::unique_ptr<wxMenu> menu(frame_->BuildDiagramMenu());
+  std::unique_ptr<wxMenu> menu(frame_->Windows().BuildDiagramMenu());
   for (int id : {1210, 5230, 5231, 5232, 5233}) EXPECT_FALSE(enabled(menu.get(), id)) << id;
   EXPECT_TRUE(enabled(menu.get(), 1207));
   EXPECT_TRUE(enabled(menu.get(), 1400));
   ChildFrame* child = AddWindow("Diagram 1", 0);
   child->Iconize(true);  // a collapsed window counts
   RunEventLoopFor(100);
-  menu.reset(frame_->BuildDiagramMenu());
+  menu.reset(frame_->Windows().BuildDiagramMenu());
   for (int id : {1210, 5230, 5231, 5232, 5233}) EXPECT_TRUE(enabled(menu.get(), id)) << id;
 }
 
@@ -387,7 +388,7 @@ TEST_F(MainFrameCommands, ChangeSourcesCommandNeedsAPair) {
 
 TEST_F(MainFrameCommands, PasteFollowsTheClipboard) {
   auto paste_enabled = [this] {
-    std::unique_ptr<wxMenu> menu(frame_->BuildDiagramMenu());
+    std::unique_ptr<wxMenu> menu(frame_->Windows().BuildDiagramMenu());
     return menu->IsEnabled(1203);
   };
   ASSERT_TRUE(wxTheClipboard->Open());
@@ -548,20 +549,20 @@ TEST_F(MainFrameCommands, ARecentProjectAsksForAChangedProjectWithWindowsOnAnyPa
   frame_->Projects().SetProjectPath("/p/current.kpj");
   frame_->Projects().InsertPage(-1);
   frame_->Projects().InsertPage(-1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   AddWindow("Diagram 1", 1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   RunEventLoopFor(100);
-  ASSERT_EQ(frame_->CountPlotWindows(-1, true), 0u) << "no window is shown";
+  ASSERT_EQ(frame_->Windows().CountPlotWindows(-1, true), 0u) << "no window is shown";
   // Unchanged: opened at once.
   frame_->Projects().ClearModified();
   Command(1126);
   ASSERT_TRUE(ui_->questions.empty());
   ASSERT_EQ(files_->loads.size(), 1u);
   // Changed: the question, and Cancel opens nothing.
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   AddWindow("Diagram 2", 1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   frame_->Projects().SetModified();
   ui_->answers = {wxCANCEL};
   Command(1126);
@@ -573,12 +574,12 @@ TEST_F(MainFrameCommands, ARecentProjectAsksForAChangedProjectWithWindowsOnAnyPa
 // The events a project's opening lets run find the display tick paused: it cannot draw windows
 // the project is still making. The pause ends with the opening.
 TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
-  frame_->StartTimer();
+  frame_->Windows().StartTimer();
   uint32_t seen = 99;
-  frame_->CallAfter([this, &seen] { seen = frame_->GetRenderTimer()->pauseCounter; });
+  frame_->CallAfter([this, &seen] { seen = frame_->Windows().GetRenderTimer()->pauseCounter; });
   ASSERT_TRUE(frame_->Projects().OpenRecentProject("/p/a.kpj"));
   EXPECT_EQ(seen, 1u);
-  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
+  EXPECT_EQ(frame_->Windows().GetRenderTimer()->pauseCounter, 0u);
 }
 
 // ---- New Diagram ---------------------------------------------------------------------------------

@@ -70,8 +70,8 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
 
   ChildFrame* NewDiagram(int32_t tab) {
     Plots plots;
-    frame_->SetTab(tab);
-    auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots.head));
+    frame_->Windows().SetTab(tab);
+    auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head));
     EXPECT_NE(child, nullptr);
     return child;
   }
@@ -101,15 +101,15 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
 };
 
 TEST_F(MainFrameDisplay, StartTimerRunsARepeatingHundredMillisecondTimer) {
-  EXPECT_EQ(frame_->GetRenderTimer(), nullptr);
-  frame_->StartTimer();
-  kordal::app::RenderTimer* timer = frame_->GetRenderTimer();
+  EXPECT_EQ(frame_->Windows().GetRenderTimer(), nullptr);
+  frame_->Windows().StartTimer();
+  kordal::app::RenderTimer* timer = frame_->Windows().GetRenderTimer();
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->IsRunning());
   EXPECT_EQ(timer->GetInterval(), 100);
   EXPECT_FALSE(timer->IsOneShot());
-  frame_->StartTimer();  // a second start replaces the timer
-  EXPECT_TRUE(frame_->GetRenderTimer()->IsRunning());
+  frame_->Windows().StartTimer();  // a second start replaces the timer
+  EXPECT_TRUE(frame_->Windows().GetRenderTimer()->IsRunning());
 }
 
 TEST_F(MainFrameDisplay, TheFirstDiagramIsDiagramOneNamedFrameOne) {
@@ -122,7 +122,7 @@ TEST_F(MainFrameDisplay, TheFirstDiagramIsDiagramOneNamedFrameOne) {
   EXPECT_EQ(child->GetTabNumber(), 1);
   EXPECT_TRUE(child->IsShown());
   EXPECT_NE(child->GetPlot(), nullptr);
-  EXPECT_EQ(frame_->NewDiagramFrame(nullptr), nullptr);
+  EXPECT_EQ(frame_->Windows().NewDiagramFrame(nullptr), nullptr);
   ChildFrame* second = NewDiagram(1);
   EXPECT_EQ(second->GetTitle(), "Diagram 2");
   EXPECT_EQ(second->GetName(), "frame_2");
@@ -137,7 +137,7 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
   ASSERT_TRUE(first && second);
   wxCAPlot* a = PlotOf(first);
   wxCAPlot* b = PlotOf(second);
-  kordal::plot::PlotHost* host = frame_->GetPlotHost();
+  kordal::plot::PlotHost* host = frame_->Windows().GetPlotHost();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(a->State().GetHost(), host);
   EXPECT_EQ(b->State().GetHost(), host);
@@ -152,7 +152,7 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
   for (const Case& c : {Case{1319, true}, Case{1320, false}, Case{1319, true}}) {
     wxCommandEvent event(wxEVT_MENU, c.command);
     a->ProcessWindowEvent(event);
-    EXPECT_EQ(frame_->IsMarqueeZoomTool(), c.marquee) << c.command;
+    EXPECT_EQ(frame_->Windows().IsMarqueeZoomTool(), c.marquee) << c.command;
     EXPECT_EQ(bar->GetToolState(1319), c.marquee) << c.command;
     EXPECT_EQ(bar->GetToolState(1320), !c.marquee) << c.command;
     // A fresh menu each time: the toolkit does not check a disabled radio item a second time.
@@ -165,8 +165,8 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
   }
 
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
-  frame_->SetCurrentCycle(41);
+  frame_->Windows().UpdateMaxCycles();
+  frame_->Windows().SetCurrentCycle(41);
   EXPECT_EQ(a->State().GetCurrentCycle(), 41u);
   EXPECT_EQ(b->State().GetCurrentCycle(), 41u);
 
@@ -193,7 +193,7 @@ TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
   RebuildPlotData(&plots.head);
   ASSERT_NE(plots.head->x_axis->channel_data, nullptr) << "the chosen list is built";
 
-  auto* child = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots.head));
+  auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head));
   ASSERT_NE(child, nullptr);
   wxCAPlot* diagram = PlotOf(child);
   const PlotData* shown = diagram->State().GetPlotList();
@@ -222,12 +222,12 @@ TEST_F(MainFrameDisplay, TheToolBarFollowsTheActiveDiagram) {
   ASSERT_FALSE(bar->GetToolEnabled(1305));
   Plots crank;
   crank.head->x_axis->analysis_type = CALC_CRANKANGLE;
-  auto* over_angle = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(crank.head));
+  auto* over_angle = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(crank.head));
   ASSERT_NE(over_angle, nullptr);
   EXPECT_TRUE(bar->GetToolEnabled(1305)) << "a new diagram";
   EXPECT_FALSE(bar->GetToolEnabled(1308));
   Plots cycles(ABSCISSA_CYCLE);
-  auto* over_cycle = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  auto* over_cycle = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(cycles.head));
   ASSERT_NE(over_cycle, nullptr);
   EXPECT_TRUE(bar->GetToolEnabled(1305));
   EXPECT_TRUE(bar->GetToolEnabled(1308)) << "the diagram over cycles";
@@ -243,7 +243,7 @@ TEST_F(MainFrameDisplay, ADisplayTickLeavesTheDiagramMenuEnabled) {
   ASSERT_NE(child, nullptr);
   kordal::plot::PlotState& state = PlotOf(child)->State();
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return state.geometry_calculated.load(); }, 10000));
-  frame_->RefreshDiagrams(true);
+  frame_->Windows().RefreshDiagrams(true);
   ASSERT_FALSE(state.geometry_calculated.load()) << "the tick marked it dirty";
   wxMenu menu;
   for (int id : {1307, 1305, 1218}) menu.Append(id, "item");
@@ -254,70 +254,70 @@ TEST_F(MainFrameDisplay, ADisplayTickLeavesTheDiagramMenuEnabled) {
 
 TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
-  frame_->SetCurrentCycle(250);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
+  frame_->Windows().UpdateMaxCycles();
+  frame_->Windows().SetCurrentCycle(250);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 99u);
   EXPECT_EQ(Slider()->GetValue(), 99);
   EXPECT_EQ(Entry()->GetValue(), "100");
-  frame_->SetCurrentCycle(41);
+  frame_->Windows().SetCurrentCycle(41);
   EXPECT_EQ(Entry()->GetValue(), "42");
   // Without cycles the slider shows cycle 0, never the last of none.
   AcquireCycles(0);
-  frame_->UpdateMaxCycles();
-  frame_->SetCurrentCycle(5);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  frame_->Windows().UpdateMaxCycles();
+  frame_->Windows().SetCurrentCycle(5);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   EXPECT_EQ(Entry()->GetValue(), "1");
 }
 
 TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   Slider()->SetValue(30);
   wxCommandEvent slid(wxEVT_SLIDER, Slider()->GetId());
   slid.SetEventObject(Slider());
   Slider()->GetEventHandler()->ProcessEvent(slid);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 30u);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
   EXPECT_EQ(Entry()->GetValue(), "31");
   Entry()->ChangeValue("0");
   wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
   entered.SetEventObject(Entry());
   Entry()->GetEventHandler()->ProcessEvent(entered);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   // While acquiring both follow the display cycle.
   daq_->daq_status = DAQ_RUNNING;
   daq_->display_cycle = 64;
   Slider()->GetEventHandler()->ProcessEvent(slid);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 64u);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 64u);
   daq_->daq_status = DAQ_OFFLINE;
   // Without any cycle the slider shows cycle 0.
   AcquireCycles(0);
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   Slider()->GetEventHandler()->ProcessEvent(slid);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   EXPECT_EQ(Entry()->GetValue(), "1");
 }
 
 TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   ChildFrame* child = NewDiagram(0);
   kordal::test::RunEventLoopFor(100);
   daq_->display_cycle = 12;
   PlotOf(child)->State().geometry_calculated = true;
-  frame_->OnRenderTimer();
-  EXPECT_EQ(frame_->GetCurrentCycle(), 11u);
+  frame_->Windows().OnRenderTimer();
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 11u);
   EXPECT_EQ(daq_->refreshed_display_cycle.load(), 12u);
   EXPECT_FALSE(PlotOf(child)->State().geometry_calculated) << "a new cycle redraws at once";
-  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  EXPECT_EQ(frame_->Windows().GetRefreshedWindowCount(), 1u);
   // Nothing new: the slider stays.
   ServeIdleWork();
-  frame_->SetCurrentCycle(3);
-  frame_->OnRenderTimer();
-  EXPECT_EQ(frame_->GetCurrentCycle(), 3u);
+  frame_->Windows().SetCurrentCycle(3);
+  frame_->Windows().OnRenderTimer();
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 3u);
   daq_->display_ring_wrapped = 1;
   daq_->display_cycle = 5;
-  frame_->OnRenderTimer();
-  EXPECT_EQ(frame_->GetCurrentCycle(), 99u);
+  frame_->Windows().OnRenderTimer();
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 99u);
 }
 
 // Online a new cycle is due at every tick. The toolkit paints a tick's redraw after the tick;
@@ -327,7 +327,7 @@ TEST_F(MainFrameDisplay, ATickShowsTheCycleBeforeTheNewDisplayCycle) {
 // asked for no redraw.
 TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle) {
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   ChildFrame* child = NewDiagram(0);
   kordal::test::RunEventLoopFor(100);
   frame_->Runs().GetRunEventSink()->PostRecordingProgress(40);
@@ -335,7 +335,7 @@ TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle
   for (uint32_t tick = 0; tick < 10 && frame_->Status().GetRecordingProgress() != 40; ++tick) {
     daq_->display_cycle = 20 + tick;
     PlotOf(child)->State().geometry_calculated = true;
-    frame_->OnRenderTimer();
+    frame_->Windows().OnRenderTimer();
     if (PlotOf(child)->State().geometry_calculated)
       ServeIdleWork();
     else
@@ -345,9 +345,9 @@ TEST_F(MainFrameDisplay, TheWorkersEventsAreHandledWhileEveryTickBringsANewCycle
   EXPECT_EQ(redraws, 1u);
   // Once the toolkit was idle the newest cycle is shown at the next tick.
   PlotOf(child)->State().geometry_calculated = true;
-  frame_->OnRenderTimer();
+  frame_->Windows().OnRenderTimer();
   EXPECT_FALSE(PlotOf(child)->State().geometry_calculated);
-  EXPECT_EQ(frame_->GetCurrentCycle(), daq_->display_cycle.load() - 1);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), daq_->display_cycle.load() - 1);
 }
 
 TEST_F(MainFrameDisplay, OnlyAMaximisedWindowIsRedrawn) {
@@ -355,8 +355,8 @@ TEST_F(MainFrameDisplay, OnlyAMaximisedWindowIsRedrawn) {
   children[2]->Maximize();
   kordal::test::RunEventLoopFor(200);
   for (ChildFrame* c : children) PlotOf(c)->State().geometry_calculated = true;
-  frame_->RefreshDiagrams(true);
-  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  frame_->Windows().RefreshDiagrams(true);
+  EXPECT_EQ(frame_->Windows().GetRefreshedWindowCount(), 1u);
   EXPECT_TRUE(PlotOf(children[0])->State().geometry_calculated);
   EXPECT_TRUE(PlotOf(children[1])->State().geometry_calculated);
   EXPECT_FALSE(PlotOf(children[2])->State().geometry_calculated);
@@ -368,8 +368,8 @@ TEST_F(MainFrameDisplay, MinimisedAndFrozenWindowsAreLeftAlone) {
   children[1]->Freeze();
   kordal::test::RunEventLoopFor(200);
   for (ChildFrame* c : children) PlotOf(c)->State().geometry_calculated = true;
-  frame_->RefreshDiagrams(true);
-  EXPECT_EQ(frame_->GetRefreshedWindowCount(), 1u);
+  frame_->Windows().RefreshDiagrams(true);
+  EXPECT_EQ(frame_->Windows().GetRefreshedWindowCount(), 1u);
   EXPECT_TRUE(PlotOf(children[0])->State().geometry_calculated);
   EXPECT_TRUE(PlotOf(children[1])->State().geometry_calculated);
   EXPECT_FALSE(PlotOf(children[2])->State().geometry_calculated);
@@ -381,9 +381,9 @@ TEST_F(MainFrameDisplay, SyncDiagramAxesCopiesToTheSameAbscissaOnTheTab) {
   ChildFrame* source = NewDiagram(0);
   ChildFrame* same = NewDiagram(0);
   ChildFrame* other_tab = NewDiagram(1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   Plots cycles(ABSCISSA_CYCLE);
-  auto* other_kind = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  auto* other_kind = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(cycles.head));
   ASSERT_NE(other_kind, nullptr);
   kordal::plot::SetXAxisRange(PlotOf(source)->State(), -20.0f, 60.0f, 8, 0);
   auto x_min = [](ChildFrame* c) {
@@ -394,26 +394,26 @@ TEST_F(MainFrameDisplay, SyncDiagramAxesCopiesToTheSameAbscissaOnTheTab) {
     return lo;
   };
   const float other_before = x_min(other_kind);
-  frame_->SyncDiagramAxes(&PlotOf(source)->State(), true, false, false);
+  frame_->Windows().SyncDiagramAxes(&PlotOf(source)->State(), true, false, false);
   EXPECT_FLOAT_EQ(x_min(same), -20.0f);
   EXPECT_NE(x_min(other_tab), -20.0f);
   EXPECT_FLOAT_EQ(x_min(other_kind), other_before);
-  frame_->SyncDiagramAxes(&PlotOf(source)->State(), true, false, true);
+  frame_->Windows().SyncDiagramAxes(&PlotOf(source)->State(), true, false, true);
   EXPECT_FLOAT_EQ(x_min(other_tab), -20.0f);
-  frame_->SyncDiagramAxes(nullptr, true, true, true);  // nothing
+  frame_->Windows().SyncDiagramAxes(nullptr, true, true, true);  // nothing
 }
 
 TEST_F(MainFrameDisplay, TabOperationsRenumberTheWindows) {
   AddTabPages(3);
   std::vector<ChildFrame*> c = {NewDiagram(0), NewDiagram(1), NewDiagram(2)};
-  frame_->MoveTab(0, 2);
+  frame_->Windows().MoveTab(0, 2);
   EXPECT_EQ(c[0]->GetTabNumber(), 2);
   EXPECT_EQ(c[1]->GetTabNumber(), 0);
   EXPECT_EQ(c[2]->GetTabNumber(), 1);
-  frame_->SwapTabWindows(-1, 3);
+  frame_->Windows().SwapTabWindows(-1, 3);
   for (ChildFrame* f : c) EXPECT_EQ(f->GetTabNumber(), 3);
   c[0]->SetName("frame1");  // not one of ours any more
-  frame_->MoveTabWindows(3, 0);
+  frame_->Windows().MoveTabWindows(3, 0);
   EXPECT_EQ(c[0]->GetTabNumber(), 3);
   EXPECT_EQ(c[1]->GetTabNumber(), 0);
 }
@@ -421,12 +421,12 @@ TEST_F(MainFrameDisplay, TabOperationsRenumberTheWindows) {
 TEST_F(MainFrameDisplay, UpdateTabLogsATabPastThePages) {
   {
     LogCapture capture;
-    frame_->SetTab(0);
+    frame_->Windows().SetTab(0);
     EXPECT_TRUE(capture.Entries().empty()) << "no pages and tab 0 is the empty desktop";
   }
   AddTabPages(2);
   LogCapture capture;
-  frame_->SetTab(3);
+  frame_->Windows().SetTab(3);
   EXPECT_EQ(capture.LevelOf("Invalid tab requested! (3/2)"), LOG_NOTICE);
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 0) << "the selection stays";
 }
@@ -439,12 +439,12 @@ TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
   ChildFrame* b = NewDiagram(0);
   b->Move(300, 200);
   Plots cycles(ABSCISSA_CYCLE);
-  frame_->SetTab(1);
-  auto* c = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(cycles.head));
+  frame_->Windows().SetTab(1);
+  auto* c = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(cycles.head));
   ASSERT_NE(c, nullptr);
   c->Move(150, 80);
 
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   kordal::test::RunEventLoopFor(400);
   EXPECT_TRUE(a->IsShown());
   EXPECT_TRUE(b->IsShown());
@@ -452,7 +452,7 @@ TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 0);
   const wxImage tab0 = kordal::test::CaptureScreen(wxRect(frame_->GetScreenPosition(), frame_->GetSize()));
 
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   kordal::test::RunEventLoopFor(400);
   EXPECT_FALSE(a->IsShown());
   EXPECT_FALSE(b->IsShown());
@@ -474,7 +474,7 @@ TEST_F(MainFrameDisplay, ResetProjectWindowsClosesEverythingAndHidesTheTabBar) {
   frame_->Projects().GetTabBar()->Show();
   NewDiagram(0);
   NewDiagram(1);
-  frame_->StartTimer();
+  frame_->Windows().StartTimer();
   frame_->Projects().ResetProjectWindows();
   kordal::test::RunEventLoopFor(200);
   size_t ours = 0;
@@ -483,7 +483,7 @@ TEST_F(MainFrameDisplay, ResetProjectWindowsClosesEverythingAndHidesTheTabBar) {
   EXPECT_EQ(ours, 0u);
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), 0u);
   EXPECT_FALSE(frame_->Projects().GetTabBar()->IsShown());
-  EXPECT_EQ(frame_->GetRenderTimer()->pauseCounter, 0u);
+  EXPECT_EQ(frame_->Windows().GetRenderTimer()->pauseCounter, 0u);
   EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
 }
 

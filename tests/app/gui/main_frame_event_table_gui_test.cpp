@@ -113,7 +113,7 @@ class EventTableTest : public ::testing::Test {
   }
   ChildFrame* Diagram() {
     PlotData* plots = CreateDefaultPlot(Source(), 0, false, false);
-    auto* window = static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+    auto* window = static_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
     FreePlotList(&plots);
     if (!window) return nullptr;
     window->Activate();
@@ -122,7 +122,7 @@ class EventTableTest : public ::testing::Test {
   }
   ChildFrame* DataList() {
     PlotData* plots = CreateDefaultPlot(Source(), 1, false, true);
-    ChildFrame* window = frame_->NewDataListFrame(plots);
+    ChildFrame* window = frame_->Windows().NewDataListFrame(plots);
     FreePlotList(&plots);
     if (!window) return nullptr;
     window->Activate();
@@ -134,7 +134,7 @@ class EventTableTest : public ::testing::Test {
     frame_->ProcessWindowEvent(command);
     RunEventLoopFor(30);
     // The newest window carries the counter's number.
-    const wxString name = wxString::Format("dyno_%u", frame_->GetWindowNameCounter());
+    const wxString name = wxString::Format("dyno_%u", frame_->Windows().GetWindowNameCounter());
     for (MdiChildFrame* child : frame_->GetChildFrames())
       if (child->GetName() == name) {
         child->Activate();
@@ -638,12 +638,12 @@ TEST_F(EventTableTest, LinkedXAxesFromTheToolBarTogglesTheFlagAndTheToolImage) {
   const std::string unlocked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCK").GetBitmap(size));
   const std::string locked = Pixels(kordal::gui::BundleFromResources("ZOOM_LOCKED").GetBitmap(size));
   ASSERT_NE(unlocked, locked);
-  ASSERT_FALSE(frame_->IsZoomLocked());
+  ASSERT_FALSE(frame_->Windows().IsZoomLocked());
   for (bool expected : {true, false}) {
     wxCommandEvent tool(wxEVT_MENU, 1220);
     tool.SetEventObject(bar);
     frame_->ProcessWindowEvent(tool);
-    EXPECT_EQ(frame_->IsZoomLocked(), expected);
+    EXPECT_EQ(frame_->Windows().IsZoomLocked(), expected);
     EXPECT_EQ(Pixels(bar->FindById(1220)->GetNormalBitmap()), expected ? locked : unlocked) << expected;
   }
 }
@@ -652,9 +652,9 @@ TEST_F(EventTableTest, LinkedXAxesFromTheRibbonTogglesTheFlag) {
   Build(true);
   ASSERT_NE(frame_->GetRibbon(), nullptr);
   Click(frame_, 1220);
-  EXPECT_TRUE(frame_->IsZoomLocked());
+  EXPECT_TRUE(frame_->Windows().IsZoomLocked());
   Click(frame_, 1220);
-  EXPECT_FALSE(frame_->IsZoomLocked());
+  EXPECT_FALSE(frame_->Windows().IsZoomLocked());
 }
 
 // The tool states belong to the tool bar: with the ribbon in its place the ribbon shows the
@@ -684,7 +684,7 @@ TEST_F(EventTableTest, ToolStatesWithTheRibbonChangeNothing) {
 
 TEST_F(EventTableTest, NewDynoWindowsShareTheWindowCounter) {
   Build();
-  const uint32_t start = frame_->GetWindowNameCounter();
+  const uint32_t start = frame_->Windows().GetWindowNameCounter();
   ChildFrame* first = Dyno();
   ChildFrame* second = Dyno();
   ASSERT_NE(first, nullptr);
@@ -704,7 +704,7 @@ TEST_F(EventTableTest, NewDynoWindowsShareTheWindowCounter) {
 
 TEST_F(EventTableTest, NewDynoWindowGoesOnTheCurrentTab) {
   Build();
-  frame_->SetTab(2);
+  frame_->Windows().SetTab(2);
   ChildFrame* window = Dyno();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetTabNumber(), 2);
@@ -748,22 +748,22 @@ TEST_F(EventTableTest, WindowEntriesCountPlotWindowsOnATabAndStopAtTheLast) {
   ChildFrame* first = Dyno();
   ChildFrame* pageless = Dyno();
   pageless->SetTabNumber(-1);  // on no tab: not listed
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   ChildFrame* second = Dyno();
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   first->Activate();
   RunEventLoopFor(30);
 
   wxCommandEvent entry1(wxEVT_MENU, 827);
   frame_->ProcessWindowEvent(entry1);
   RunEventLoopFor(30);
-  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);
   EXPECT_EQ(frame_->GetActiveChild(), second);
 
   wxCommandEvent entry0(wxEVT_MENU, 826);
   frame_->ProcessWindowEvent(entry0);
   RunEventLoopFor(30);
-  EXPECT_EQ(frame_->GetCurrentTab(), 0);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   EXPECT_EQ(frame_->GetActiveChild(), first);
 
   // Past the two listed windows, and the block's last entry: nothing changes.
@@ -771,7 +771,7 @@ TEST_F(EventTableTest, WindowEntriesCountPlotWindowsOnATabAndStopAtTheLast) {
     wxCommandEvent beyond(wxEVT_MENU, id);
     frame_->ProcessWindowEvent(beyond);
     RunEventLoopFor(30);
-    EXPECT_EQ(frame_->GetCurrentTab(), 0) << id;
+    EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0) << id;
     EXPECT_EQ(frame_->GetActiveChild(), first) << id;
   }
 }

@@ -46,7 +46,7 @@ class TabPages : public kordal::test::MainFrameTest {
     child->SetName(wxString::Format("frame_%d", ++named_));
     child->SetTabNumber(tab);
     child->SetSize(wxRect(40 * named_, 30 * named_, 300, 200));
-    child->Show(tab == frame_->GetCurrentTab());
+    child->Show(tab == frame_->Windows().GetCurrentTab());
     return child;
   }
   std::vector<wxString> Labels() const {
@@ -73,10 +73,10 @@ TEST_F(TabPages, InsertOnNoPageAppendsOnePageAndMakesItCurrent) {
   Command(kInsert);
   EXPECT_EQ(Labels(), std::vector<wxString>{"Page 1"});
   EXPECT_TRUE(frame_->Projects().GetTabBar()->IsShown());
-  EXPECT_EQ(frame_->GetCurrentTab(), 0);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   Command(kInsert);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2"}));
-  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 1);
   EXPECT_TRUE(frame_->Projects().IsModified());
   EXPECT_EQ(frame_->Projects().GetPopupPage(), -1);
@@ -84,25 +84,25 @@ TEST_F(TabPages, InsertOnNoPageAppendsOnePageAndMakesItCurrent) {
 
 TEST_F(TabPages, InsertBehindAPageMovesTheLaterPagesWindowsUp) {
   for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   ChildFrame* first = AddWindow(0, "A");
   ChildFrame* second = AddWindow(1, "B");
   ChildFrame* third = AddWindow(2, "C");
   const int32_t page = frame_->Projects().InsertPage(1);
-  frame_->SetTab(page);
+  frame_->Windows().SetTab(page);
   EXPECT_EQ(page, 2);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 4", "Page 3"}));
   EXPECT_EQ(first->GetTabNumber(), 0);
   EXPECT_EQ(second->GetTabNumber(), 1);
   EXPECT_EQ(third->GetTabNumber(), 3);
-  EXPECT_EQ(frame_->GetCurrentTab(), 2);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
   EXPECT_TRUE(OnTab(2).empty());
   EXPECT_EQ(frame_->Projects().GetTabCount(), 4u);
 }
 
 TEST_F(TabPages, DeletingTheFirstOfTwoClosesItsWindowsAndMovesTheOthersDown) {
   for (int i = 0; i < 2; ++i) frame_->Projects().InsertPage(-1);
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   AddWindow(0, "A");
   AddWindow(0, "B");
   ChildFrame* kept = AddWindow(1, "C");
@@ -112,7 +112,7 @@ TEST_F(TabPages, DeletingTheFirstOfTwoClosesItsWindowsAndMovesTheOthersDown) {
   EXPECT_EQ(frame_->GetChildFrames().size(), 1u) << "the first page's windows are closed";
   EXPECT_EQ(frame_->Projects().GetTabCount(), 1u);
   EXPECT_EQ(Labels(), std::vector<wxString>{"Page 2"});
-  EXPECT_EQ(frame_->GetCurrentTab(), 0);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   EXPECT_TRUE(kept->IsShown());
 }
 
@@ -142,14 +142,14 @@ TEST_F(TabPages, NamesFollowTheCountAndMayRepeat) {
 TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
   for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
   SetNotebookPageText(frame_->Projects().GetTabBar(), 1, "Cylinder 3");
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   std::vector<ChildFrame*> originals;
   for (int i = 0; i < 2; ++i) {
     PlotData* plots = nullptr;
     PlotData* plot = AppendPlot(&plots);
     plot->x_axis = NewPlotAxis();
     plot->y_axis = NewPlotAxis();
-    originals.push_back(dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots)));
+    originals.push_back(dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots)));
     FreePlotList(&plots);
     ASSERT_NE(originals.back(), nullptr);
     originals.back()->SetSize(wxRect(60 + 200 * i, 40 + 50 * i, 320 + 10 * i, 240));
@@ -159,7 +159,7 @@ TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
   frame_->Projects().DuplicatePage(1);
   RunEventLoopFor(100);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Cylinder 3", "Cylinder 3", "Page 3"}));
-  EXPECT_EQ(frame_->GetCurrentTab(), 2);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 2);
   EXPECT_EQ(later->GetTabNumber(), 3);
   EXPECT_EQ(OnTab(1), originals);

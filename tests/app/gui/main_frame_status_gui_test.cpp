@@ -265,7 +265,7 @@ TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
 TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
   daq_->vendor = VENDOR_REMOTE;
   daq_->remote_state = 0;
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   Refresh();
   wxWindow* icon = nullptr;
   for (wxWindow* child : Bar()->GetChildren())
@@ -280,7 +280,7 @@ TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
 
   daq_->remote_state = 3;
   AcquireCycles(100);
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   daq_->display_cycle = 7;
   Refresh();
   EXPECT_TRUE(icon->GetToolTipText().StartsWith("Connected to "));

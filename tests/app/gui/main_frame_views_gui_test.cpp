@@ -79,16 +79,16 @@ class MainFrameViews : public kordal::test::MainFrameTest {
   void MakeThreePages() {
     for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
     for (int tab = 0; tab < 3; ++tab) {
-      frame_->SetTab(tab);
+      frame_->Windows().SetTab(tab);
       Plots plots(&going_, &staying_);
-      diagrams_.push_back(dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots.head)));
-      lists_.push_back(frame_->NewDataListFrame(plots.head));
+      diagrams_.push_back(dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head)));
+      lists_.push_back(frame_->Windows().NewDataListFrame(plots.head));
       wxCommandEvent dyno(wxEVT_MENU, kNewDyno);
       frame_->ProcessWindowEvent(dyno);
       for (kordal::app::MdiChildFrame* child : frame_->GetChildFrames())
         if (auto* c = dynamic_cast<ChildFrame*>(child); c && c->GetDyno() && !Contains(dynos_, c)) dynos_.push_back(c);
     }
-    frame_->SetTab(0);
+    frame_->Windows().SetTab(0);
     kordal::test::RunEventLoopFor(100);
     ASSERT_EQ(diagrams_.size(), 3u);
     ASSERT_EQ(dynos_.size(), 3u);
@@ -172,7 +172,7 @@ TEST_F(MainFrameViews, WithoutAMainWindowAGuardDoesNothing) {
 TEST_F(MainFrameViews, ARemovedSourceLeavesEveryPageAndIsLoggedPerWindow) {
   MakeThreePages();
   LogCapture log;
-  frame_->ReplaceDataSources(kOldId, 0xFFFFFFFFu, nullptr, -1);
+  frame_->Windows().ReplaceDataSources(kOldId, 0xFFFFFFFFu, nullptr, -1);
   for (ChildFrame* c : diagrams_)
     EXPECT_EQ(SourceIds(c->GetPlot()->State().GetPlotList()), std::vector<uint32_t>{kKeptId}) << c->GetName();
   // The items left are on the source that stays (a dropped item may linger, sourceless,
@@ -194,8 +194,8 @@ TEST_F(MainFrameViews, ARemovedSourceLeavesEveryPageAndIsLoggedPerWindow) {
 
 TEST_F(MainFrameViews, ChangeSourcesMovesOnlyTheCurrentPage) {
   MakeThreePages();
-  frame_->SetTab(1);
-  frame_->ReplaceDataSources(kOldId, kKeptId, &staying_, 1);
+  frame_->Windows().SetTab(1);
+  frame_->Windows().ReplaceDataSources(kOldId, kKeptId, &staying_, 1);
   EXPECT_EQ(SourceIds(diagrams_[1]->GetPlot()->State().GetPlotList()), (std::vector<uint32_t>{kKeptId, kKeptId}));
   EXPECT_EQ(SourceIds(diagrams_[0]->GetPlot()->State().GetPlotList()), (std::vector<uint32_t>{kOldId, kKeptId}));
   EXPECT_EQ(SourceIds(diagrams_[2]->GetPlot()->State().GetPlotList()), (std::vector<uint32_t>{kOldId, kKeptId}));
@@ -203,7 +203,7 @@ TEST_F(MainFrameViews, ChangeSourcesMovesOnlyTheCurrentPage) {
 
 TEST_F(MainFrameViews, OnlyTheShownPageIsPreparedForARun) {
   MakeThreePages();
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   kordal::test::RunEventLoopFor(100);
   // Page 1's diagram asks for both sources' statistics; the hidden pages' ask for nothing.
   // Every page holds the same plots, so any other page marking would show here too.
@@ -212,14 +212,14 @@ TEST_F(MainFrameViews, OnlyTheShownPageIsPreparedForARun) {
   // taken as resolved here, as a loaded file would have them.
   for (ChildFrame* c : diagrams_)
     for (PlotData* p = c->GetPlot()->State().GetPlotList(); p; p = p->next) p->status = STATUS_OK;
-  frame_->PrepareViewsForRun();
+  frame_->Windows().PrepareViewsForRun();
   EXPECT_FLOAT_EQ(analysis_[0].config.channel_statistics.mean, 1.0f);
   EXPECT_FLOAT_EQ(analysis_[1].config.channel_statistics.mean, 1.0f);
   analysis_[0].config.channel_statistics.mean = 0.0f;
   analysis_[1].config.channel_statistics.mean = 0.0f;
   // With the diagram of the shown page closed, nothing shown plots them.
   diagrams_[1]->Hide();
-  frame_->PrepareViewsForRun();
+  frame_->Windows().PrepareViewsForRun();
   EXPECT_FLOAT_EQ(analysis_[0].config.channel_statistics.mean, 0.0f);
   EXPECT_FLOAT_EQ(analysis_[1].config.channel_statistics.mean, 0.0f);
 }
@@ -239,25 +239,25 @@ TEST_F(MainFrameViews, TheSliderSpansTheLongestSource) {
   DataSource loaded;
   loaded.file = &file;
   daq->daq_source->next = &loaded;
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   EXPECT_EQ(Slider()->GetMin(), 0);
   EXPECT_EQ(Slider()->GetMax(), 1199);
-  frame_->SetCurrentCycle(800);
+  frame_->Windows().SetCurrentCycle(800);
   daq->daq_source->next = nullptr;  // the file is closed and removed
 
   daq->display_ring_wrapped = 0;
   daq->display_cycle = 37;
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   EXPECT_EQ(Slider()->GetMax(), 36);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 36u) << "clamped to the new range";
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 36u) << "clamped to the new range";
   EXPECT_EQ(Slider()->GetValue(), 36);
 
   daq->display_cycle = 0;
-  frame_->UpdateMaxCycles();
+  frame_->Windows().UpdateMaxCycles();
   // GTK's slider widens the one-cycle range 0 .. 0 to 0 .. 1; the cycle shown stays 0.
   EXPECT_EQ(Slider()->GetMin(), 0);
   EXPECT_LE(Slider()->GetMax(), 1);
-  EXPECT_EQ(frame_->GetCurrentCycle(), 0u);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   EXPECT_EQ(Slider()->GetValue(), 0);
 }
 

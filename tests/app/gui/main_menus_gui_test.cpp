@@ -101,7 +101,7 @@ class MainMenus : public kordal::test::MainFrameTest {
   }
   ChildFrame* NewDiagram(const wxString& title = "Cylinder 1") {
     PlotData* plots = CreateDefaultPlot(Source(), 0, false, false);
-    auto* window = static_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+    auto* window = static_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
     FreePlotList(&plots);
     if (window) window->SetTitle(title);
     return Activated(window);
@@ -111,14 +111,14 @@ class MainMenus : public kordal::test::MainFrameTest {
     auto* window = new ChildFrame(frame_, "Empty");
     window->SetName("frame_99");
     auto* plot = new kordal::plot::wxCAPlot(window, window, wxPoint(0, 0), window->GetClientSize(), frame_->GetDAQ(),
-                                            nullptr, frame_->GetPlotHost());
+                                            nullptr, frame_->Windows().GetPlotHost());
     window->SetView(plot, kViewDiagram);
     window->Show();
     return Activated(window);
   }
   ChildFrame* NewDataList() {
     PlotData* plots = CreateDefaultPlot(Source(), 1, false, true);
-    ChildFrame* window = frame_->NewDataListFrame(plots);
+    ChildFrame* window = frame_->Windows().NewDataListFrame(plots);
     FreePlotList(&plots);
     return Activated(window);
   }
@@ -131,7 +131,7 @@ class MainMenus : public kordal::test::MainFrameTest {
     auto* child = new ChildFrame(frame_, title);
     child->SetName(name);
     child->SetTabNumber(tab);
-    child->Show(tab == frame_->GetCurrentTab());
+    child->Show(tab == frame_->Windows().GetCurrentTab());
     return child;
   }
 
@@ -353,11 +353,11 @@ TEST_F(MainMenus, ADiagramWithoutPlotsOffersNoneOfItsPlotCommands) {
 
 TEST_F(MainMenus, TheDiagramSetsTheMouseToolAndFullScreenStaysUnchecked) {
   ASSERT_NE(NewDiagram(), nullptr);
-  frame_->SetMarqueeZoomTool(true);
+  frame_->Windows().SetMarqueeZoomTool(true);
   wxMenu* menu = Diagram();
   EXPECT_TRUE(menu->IsChecked(1319));
   EXPECT_FALSE(menu->IsChecked(1320));
-  frame_->SetMarqueeZoomTool(false);
+  frame_->Windows().SetMarqueeZoomTool(false);
   menu = Diagram();
   EXPECT_FALSE(menu->IsChecked(1319));
   EXPECT_TRUE(menu->IsChecked(1320));
@@ -407,7 +407,7 @@ TEST_F(MainMenus, WindowListsTheWindowsOfEveryPage) {
   for (const auto& [id, window] : entries) {
     Command(id);
     EXPECT_EQ(frame_->GetActiveChild(), window) << id;
-    EXPECT_EQ(frame_->GetCurrentTab(), window->GetTabNumber()) << id;
+    EXPECT_EQ(frame_->Windows().GetCurrentTab(), window->GetTabNumber()) << id;
     wxMenu* menu = Window();
     for (int other = 826; other <= 829; ++other) EXPECT_EQ(menu->IsChecked(other), other == id) << id << " " << other;
   }

@@ -75,7 +75,7 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
     frame_->Projects().InsertPage(-1);
     frame_->Projects().InsertPage(-1);
     frame_->Projects().GetTabBar()->SetPageText(1, "Cylinders");
-    frame_->SetTab(1);
+    frame_->Windows().SetTab(1);
     ChildFrame* diagram = Diagram({a});
     ASSERT_NE(diagram, nullptr);
     diagram->SetTitle("Cylinder pressure");
@@ -84,16 +84,16 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
     kordal::plot::SetMode(plot->State(), plot->GetLayout(), 3, 2);
     plot->GetLayout().border_size = 40;
     plot->State().colour_scheme.plot_background = Colour{10, 20, 30};
-    frame_->SetTab(0);
+    frame_->Windows().SetTab(0);
     PlotData* items = nullptr;
     kordal::test::AppendCyclePlot(&items, a, PLOT_DATA, 0);
-    ChildFrame* list = frame_->NewDataListFrame(items);
+    ChildFrame* list = frame_->Windows().NewDataListFrame(items);
     FreePlotList(&items);
     list->SetSize(200, 60, 330, 400);
-    frame_->SetTab(1);
+    frame_->Windows().SetTab(1);
     wxCommandEvent dyno(wxEVT_MENU, 1208);
     frame_->ProcessWindowEvent(dyno);
-    frame_->SetTab(0);
+    frame_->Windows().SetTab(0);
     RunEventLoopFor(100);
   }
   // The files of tests/support/make_project.py in `folder`.
@@ -114,8 +114,8 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
     ASSERT_NE(a, nullptr);
     a->saved = 1;
     BuildWorkspace(a);
-    frame_->SetCurrentCycle(1);
-    if (!frame_->IsZoomLocked()) {
+    frame_->Windows().SetCurrentCycle(1);
+    if (!frame_->Windows().IsZoomLocked()) {
       wxCommandEvent linked(wxEVT_MENU, 1220);
       frame_->ProcessWindowEvent(linked);
     }
@@ -165,9 +165,9 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
     if (version >= 45) {
       EXPECT_EQ(back.legend_label, settings.legend_label) << version;
     }
-    EXPECT_EQ(frame_->IsZoomLocked(), version >= 47) << version;
+    EXPECT_EQ(frame_->Windows().IsZoomLocked(), version >= 47) << version;
     if (version >= 120) {
-      EXPECT_EQ(frame_->GetCurrentCycle(), 1u) << version;
+      EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 1u) << version;
       EXPECT_EQ(Find(2)->GetDataList()->Document().ChooseCycle(), 1u) << version << ": the list shows that cycle";
     }
     frame_->Projects().ClearModified();
@@ -399,7 +399,7 @@ TEST_F(ProjectLoadGui, WhatSaveProjectWritesAtTheLimitsOpenProjectReads) {
   EXPECT_EQ(ui_->boxes[0].message, "A project holds at most 100 pages");
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
 
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   ChildFrame* diagram = Diagram({a});
   ASSERT_NE(diagram, nullptr);
   const auto save_and_open = [this](const char* name) {
@@ -425,8 +425,8 @@ TEST_F(ProjectLoadGui, WhatSaveProjectWritesAtTheLimitsOpenProjectReads) {
   EXPECT_EQ(diagram->Duplicate(1, true), nullptr);
   PlotData* items = nullptr;
   kordal::test::AppendCyclePlot(&items, a, PLOT_DATA, 0);
-  EXPECT_EQ(frame_->NewDataListFrame(items), nullptr);
-  EXPECT_EQ(frame_->NewDiagramFrame(items), nullptr);
+  EXPECT_EQ(frame_->Windows().NewDataListFrame(items), nullptr);
+  EXPECT_EQ(frame_->Windows().NewDiagramFrame(items), nullptr);
   FreePlotList(&items);
   frame_->Projects().DuplicatePage(1);
   EXPECT_EQ(frame_->GetChildFrames().size(), kordal::project::kMaxProjectFrames);
@@ -456,7 +456,7 @@ TEST_F(ProjectLoadGui, ATwoPageProjectOpensWithItsWindowsInPlace) {
   ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / "v132.kpj").string()), true));
   RunEventLoopFor(200);
   EXPECT_EQ(Pages(), (std::vector<std::string>{"Engine", "Cylinders"}));
-  EXPECT_EQ(frame_->GetCurrentTab(), 0) << "the active page 5 is past the pages";
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0) << "the active page 5 is past the pages";
   const std::vector<WindowLook> windows = Windows();
   ASSERT_EQ(windows.size(), 3u);
   EXPECT_EQ(std::get<0>(windows[0]), 0) << "the unknown kind: no view";

@@ -92,8 +92,8 @@ class ProjectSave : public kordal::test::MainFrameTest {
   void BuildWorkspace() {
     PlotData* plots = nullptr;
     AppendPlot(&plots);
-    diagram_ = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
-    list_ = frame_->NewDataListFrame(plots);
+    diagram_ = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
+    list_ = frame_->Windows().NewDataListFrame(plots);
     FreePlotList(&plots);
     Command(1208);
     auto* empty = new ChildFrame(frame_, "Empty");
@@ -116,7 +116,7 @@ class ProjectSave : public kordal::test::MainFrameTest {
 TEST_F(ProjectSave, SaveAsWritesTheWindowsPagesAndSources) {
   frame_->Projects().InsertPage(-1);
   frame_->Projects().InsertPage(-1);
-  frame_->SetTab(1);
+  frame_->Windows().SetTab(1);
   BuildWorkspace();
   const wxRect list_rect = list_->GetRect();
   list_->SystemCommand(SC_MINIMIZE);
@@ -163,7 +163,7 @@ TEST_F(ProjectSave, SaveAsWritesTheWindowsPagesAndSources) {
   EXPECT_EQ(r["source.0.acquisition"], "0");
 
   // On another tab the two windows are restored and hidden; they keep their states.
-  frame_->SetTab(0);
+  frame_->Windows().SetTab(0);
   RunEventLoopFor(50);
   const fs::path hidden = home_ / "hidden.kpj";
   ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(hidden.string()), false, kCurrentProjectVersion));

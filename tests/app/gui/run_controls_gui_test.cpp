@@ -129,21 +129,21 @@ TEST_F(RunControls, RenderPaceWithoutATimerOnlyLogs) {
 // timer starts slow whatever the last one ran at.
 TEST_F(RunControls, RenderPaceFollowsTheTimersPeriod) {
   MainFrame* frame = Build(std::nullopt);
-  frame->StartTimer();
+  frame->Windows().StartTimer();
   auto pace = [frame] {
-    const kordal::app::RenderTimer* timer = frame->GetRenderTimer();
+    const kordal::app::RenderTimer* timer = frame->Windows().GetRenderTimer();
     return std::make_tuple(frame->Runs().IsFastRender(), timer->period, timer->GetInterval(), timer->IsRunning());
   };
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
   frame->Runs().TimedRender(true);
   EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, true));
-  frame->GetRenderTimer()->Stop();
+  frame->Windows().GetRenderTimer()->Stop();
   frame->Runs().TimedRender(true);  // already fast: not restarted
   EXPECT_EQ(pace(), std::make_tuple(true, 10u, 10, false));
   frame->Runs().TimedRender(false);
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
   frame->Runs().TimedRender(true);
-  frame->StartTimer();
+  frame->Windows().StartTimer();
   EXPECT_EQ(pace(), std::make_tuple(false, 100u, 100, true));
 }
 

@@ -175,7 +175,7 @@ TEST_F(NewDiagramCommand, EditDiagramAndAddItemsOpenTheDialog) {
     (*axis)->data_source_type = PLOT_PARAMETER;
     (*axis)->abscissa_kind = ABSCISSA_CYCLE;
   }
-  auto* diagram = dynamic_cast<ChildFrame*>(frame_->NewDiagramFrame(plots));
+  auto* diagram = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots));
   FreePlotList(&plots);
   ASSERT_TRUE(diagram && diagram->GetPlot());
   const PlotData* before = diagram->GetPlot()->State().GetPlotList();

@@ -41,7 +41,7 @@ class WindowCommands : public ::testing::Test {
 
   // A diagram window of one crank-angle plot on `tab`.
   ChildFrame* Diagram(int32_t tab) {
-    frame_->SetTab(tab);
+    frame_->Windows().SetTab(tab);
     ChildFrame* child = kordal::test::NewCrankAngleDiagram(frame_);
     EXPECT_NE(child, nullptr);
     return child;
@@ -62,18 +62,18 @@ TEST_F(WindowCommands, TheWindowListCountsOnlyPlotWindowsOnATab) {
   ChildFrame* second = Diagram(1);
   ASSERT_TRUE(first && off_tab && second);
   off_tab->SetTabNumber(-1);
-  frame_->SetTab(2);
+  frame_->Windows().SetTab(2);
 
   Command(826);
-  EXPECT_EQ(frame_->GetCurrentTab(), 0);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   EXPECT_TRUE(first->IsActive());
   Command(827);
-  EXPECT_EQ(frame_->GetCurrentTab(), 1) << "the window on no tab is not counted";
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1) << "the window on no tab is not counted";
   EXPECT_TRUE(second->IsActive());
   // Past the qualifying windows: nothing happens.
   Command(828);
   Command(925);
-  EXPECT_EQ(frame_->GetCurrentTab(), 1);
+  EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);
   EXPECT_TRUE(second->IsActive());
 }
 

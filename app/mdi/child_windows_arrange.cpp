@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/mdi/dyno_panel.h"
 #include "app/shared/display_update_guard.h"
-#include "app/main_frame.h"
-#include "app/projects/window_layout.h"
+#include "app/mdi/child_windows.h"
+#include "app/mdi/window_arrangement.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
+#include "daq/daq_structure.h"
 #include "plot/data_list.h"
 #include "plot/plot_window.h"
 
@@ -81,16 +83,18 @@ std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
 
 }  // namespace
 
-void MainFrame::BindClientHandlers() {
-  if (wxWindow* client = GetClientWindow()) {
-    client->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnClientRightDown, this);
-    client->Bind(wxEVT_PAINT, &MainFrame::OnClientPaint, this);
-    client->Bind(wxEVT_ERASE_BACKGROUND, &MainFrame::OnClientEraseBackground, this);
+namespace kordal::app {
+
+void ChildWindows::BindClientHandlers() {
+  if (wxWindow* client = window_.GetClientWindow()) {
+    client->Bind(wxEVT_RIGHT_DOWN, &ChildWindows::OnClientRightDown, this);
+    client->Bind(wxEVT_PAINT, &ChildWindows::OnClientPaint, this);
+    client->Bind(wxEVT_ERASE_BACKGROUND, &ChildWindows::OnClientEraseBackground, this);
     client->SetBackgroundStyle(wxBG_STYLE_PAINT);
   }
 }
 
-bool MainFrame::IsPlotWindow(wxWindow* window, int32_t tab) const {
+bool ChildWindows::IsPlotWindow(wxWindow* window, int32_t tab) const {
   if (!window || !window->IsShownOnScreen() || BeingDeleted(window)) return false;
   if (!kordal::app::IsPlotWindowName(window->GetName())) return false;
   if (tab == -1) return true;
@@ -98,9 +102,9 @@ bool MainFrame::IsPlotWindow(wxWindow* window, int32_t tab) const {
   return frame && frame->GetTabNumber() == tab;
 }
 
-uint32_t MainFrame::CountPlotWindows(int32_t tab, bool count_collapsed) const {
+uint32_t ChildWindows::CountPlotWindows(int32_t tab, bool count_collapsed) const {
   uint32_t count = 0;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) {
     if (!IsPlotWindow(child, tab)) continue;
     auto* modern = dynamic_cast<wxWin11ModernMDIChildFrame*>(child);
     if (!count_collapsed && modern && modern->IsCollapsed()) continue;
@@ -109,9 +113,9 @@ uint32_t MainFrame::CountPlotWindows(int32_t tab, bool count_collapsed) const {
   return count;
 }
 
-void MainFrame::TileWindows(int orientation) {
+void ChildWindows::TileWindows(int orientation) {
   if (CountPlotWindows(currentTab, false) < 1) return;
-  const std::vector<kordal::app::MdiChildFrame*> children = GetChildFrames();
+  const std::vector<kordal::app::MdiChildFrame*> children = window_.GetChildFrames();
   if (children.empty()) return;
   std::vector<kordal::app::TileWindow> windows;
   for (kordal::app::MdiChildFrame* child : children) {
@@ -121,7 +125,7 @@ void MainFrame::TileWindows(int orientation) {
     windows.push_back(
         {child->GetTitle(), on_tab, on_tab ? currentTab : currentTab + 1, modern && modern->IsCollapsed()});
   }
-  wxWindow* client = GetClientWindow();
+  wxWindow* client = window_.GetClientWindow();
   const std::vector<std::optional<wxRect>> rects =
       kordal::app::TileRects(windows, currentTab, client->GetClientSize(), orientation);
   bool placed = false;
@@ -132,14 +136,14 @@ void MainFrame::TileWindows(int orientation) {
     children[i]->SetSize(*rects[i]);
     placed = true;
   }
-  if (placed) SetModified();
+  if (placed) host_.SetModified();
 }
 
-void MainFrame::OnTileHorizontally(wxCommandEvent&) { TileWindows(kordal::app::kTileHorizontally); }
+void ChildWindows::OnTileHorizontally(wxCommandEvent&) { TileWindows(kordal::app::kTileHorizontally); }
 
-void MainFrame::OnTileVertically(wxCommandEvent&) { TileWindows(kordal::app::kTileVertically); }
+void ChildWindows::OnTileVertically(wxCommandEvent&) { TileWindows(kordal::app::kTileVertically); }
 
-wxMenu* MainFrame::BuildDiagramMenu() {
+wxMenu* ChildWindows::BuildDiagramMenu() {
   auto* menu = new wxMenu;
   const bool windows_present = CountPlotWindows(currentTab, true) != 0;
   kordal::app::AppendMenuRows(menu,
@@ -148,17 +152,17 @@ wxMenu* MainFrame::BuildDiagramMenu() {
   return menu;
 }
 
-void MainFrame::OnClientRightDown(wxMouseEvent& event) {
+void ChildWindows::OnClientRightDown(wxMouseEvent& event) {
   std::unique_ptr<wxMenu> menu(BuildDiagramMenu());
-  wxWindow* client = GetClientWindow();
-  const wxPoint at = client ? ScreenToClient(client->ClientToScreen(event.GetPosition())) : event.GetPosition();
-  PopupMenu(menu.get(), at);
+  wxWindow* client = window_.GetClientWindow();
+  const wxPoint at = client ? window_.ScreenToClient(client->ClientToScreen(event.GetPosition())) : event.GetPosition();
+  window_.PopupMenu(menu.get(), at);
 }
 
-void MainFrame::AppendChangeSourcesMenu(wxMenu* menu) {
+void ChildWindows::AppendChangeSourcesMenu(wxMenu* menu) {
   if (!menu) return;
   std::vector<const DataSource*> sources;
-  for (const DataSource* s = dataSources; s; s = s->next) sources.push_back(s);
+  for (const DataSource* s = host_.DataSources(); s; s = s->next) sources.push_back(s);
   wxMenu* change = nullptr;
   for (const kordal::app::ChangeSourcesGroup& group : kordal::app::ChangeSourcesGroups(sources.size())) {
     auto* from = new wxMenu;
@@ -174,7 +178,7 @@ void MainFrame::AppendChangeSourcesMenu(wxMenu* menu) {
   if (empty) item->Enable(false);
 }
 
-void MainFrame::OnClientPaint(wxPaintEvent& event) {
+void ChildWindows::OnClientPaint(wxPaintEvent& event) {
   auto* client = dynamic_cast<wxWindow*>(event.GetEventObject());
   if (!client) return;
   wxAutoBufferedPaintDC dc(client);
@@ -193,11 +197,11 @@ void MainFrame::OnClientPaint(wxPaintEvent& event) {
   dc.DrawText(text, at.x, at.y);
 }
 
-void MainFrame::OnClientEraseBackground(wxEraseEvent&) {}
+void ChildWindows::OnClientEraseBackground(wxEraseEvent&) {}
 
-std::vector<ChildFrame*> MainFrame::TabWindows(int32_t tab) const {
+std::vector<ChildFrame*> ChildWindows::TabWindows(int32_t tab) const {
   std::vector<ChildFrame*> windows;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) {
     auto* frame = dynamic_cast<ChildFrame*>(child);
     if (frame && !BeingDeleted(frame) && kordal::app::IsPlotWindowName(frame->GetName()) &&
         (tab == -1 || frame->GetTabNumber() == tab))
@@ -206,9 +210,9 @@ std::vector<ChildFrame*> MainFrame::TabWindows(int32_t tab) const {
   return windows;
 }
 
-void MainFrame::OnChangeSources(wxCommandEvent& event) {
+void ChildWindows::OnChangeSources(wxCommandEvent& event) {
   std::vector<DataSource*> sources;
-  for (DataSource* s = dataSources; s; s = s->next) sources.push_back(s);
+  for (DataSource* s = host_.DataSources(); s; s = s->next) sources.push_back(s);
   const auto pair = kordal::app::ChangeSourcesPair(sources.size(), event.GetId() - kordal::app::kChangeSourcesFirstId);
   if (!pair) return;
   DataSource* from = sources[pair->first];
@@ -219,16 +223,16 @@ void MainFrame::OnChangeSources(wxCommandEvent& event) {
     DisplayUpdateGuard guard;
     ReplaceDataSources(from->unique_id, to->unique_id, to, currentTab);
   }
-  SetModified();
+  host_.SetModified();
 }
-void MainFrame::CopyTabWindows(int32_t from, int32_t to) {
+void ChildWindows::CopyTabWindows(int32_t from, int32_t to) {
   // The list is taken first: the copies are new windows and are not copied again.
   for (ChildFrame* frame : TabWindows(from)) frame->Duplicate(to, true);
 }
-ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
-  if (!plots || !RoomForWindows(1)) return nullptr;
+ChildFrame* ChildWindows::NewDataListFrame(PlotData* plots) {
+  if (!plots || !host_.RoomForWindows(1)) return nullptr;
   ++diagramCounter;
-  auto* child = new ChildFrame(this, wxString::Format(_("Datalist %u"), diagramCounter));
+  auto* child = new ChildFrame(&window_, wxString::Format(_("Datalist %u"), diagramCounter));
   child->Hide();
   child->SetSize(320, 505);
   child->SetName(wxString::Format("frame_%u", ++frameCounter));
@@ -247,9 +251,9 @@ ChildFrame* MainFrame::NewDataListFrame(PlotData* plots) {
 }
 
 
-std::vector<kordal::project::ProjectFrame> MainFrame::CollectProjectFrames() {
+std::vector<kordal::project::ProjectFrame> ChildWindows::CollectProjectFrames() {
   std::vector<kordal::project::ProjectFrame> frames;
-  if (kordal::app::MdiClientWindow* client = GetClientWindow())
+  if (kordal::app::MdiClientWindow* client = window_.GetClientWindow())
     for (kordal::app::MdiChildFrame* frame : client->GetChildFrames())
       if (auto* child = dynamic_cast<ChildFrame*>(frame))
         if (std::optional<kordal::project::ProjectFrame> stored = StoredFrameOf(child))
@@ -259,12 +263,12 @@ std::vector<kordal::project::ProjectFrame> MainFrame::CollectProjectFrames() {
 
 // ---- Windows a project creates ---------------------------------------------------------------
 
-ChildFrame* MainFrame::NewProjectChild(const kordal::project::ProjectFrameRecord& record, int version) {
-  auto* child = new ChildFrame(this, Utf8(record.title));
+ChildFrame* ChildWindows::NewProjectChild(const kordal::project::ProjectFrameRecord& record, int version) {
+  auto* child = new ChildFrame(&window_, Utf8(record.title));
   child->Hide();
   int y = record.rect.y;
   // Files before version 2 placed windows from the top of the main window, not of its client area.
-  if (version < 2) y -= GetClientAreaOrigin().y;
+  if (version < 2) y -= window_.GetClientAreaOrigin().y;
   child->SetSize(record.rect.x, y, record.rect.width, record.rect.height);
   child->SetMinSize(wxSize(record.minWidth, record.minHeight));
   kordal::app::TabState state;
@@ -276,9 +280,9 @@ ChildFrame* MainFrame::NewProjectChild(const kordal::project::ProjectFrameRecord
   return child;
 }
 
-void MainFrame::AttachProjectDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record) {
+void ChildWindows::AttachProjectDiagram(ChildFrame* child, const kordal::project::ProjectFrameRecord& record) {
   const kordal::plot::DiagramSettings& s = record.settings;
-  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(this);
+  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(&window_);
   auto* plot = new kordal::plot::wxCAPlot(child, child, wxPoint(0, 0), child->GetClientSize(), daq,
                                           record.plots, host ? host->GetPlotHost() : nullptr);
   kordal::plot::PlotState& state = plot->State();
@@ -298,7 +302,7 @@ void MainFrame::AttachProjectDiagram(ChildFrame* child, const kordal::project::P
   child->SetView(plot, kordal::app::kViewDiagram);
 }
 
-void MainFrame::CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab) {
+void ChildWindows::CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab) {
   ChildFrame* child = NewProjectChild(record, version);
   switch (record.kind) {
     case kordal::project::kProjectViewDiagram:
@@ -325,3 +329,5 @@ void MainFrame::CreateProjectFrame(const kordal::project::ProjectFrameRecord& re
   }
   child->Refresh();
 }
+
+}  // namespace kordal::app

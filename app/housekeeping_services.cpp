@@ -1,4 +1,4 @@
-#include "app/startup/housekeeping_services.h"
+#include "app/housekeeping_services.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/shared/crash_handler.h"
-#include "app/startup/kordal_rt.h"
+#include "app/shared/program_state.h"
 #include "app/main_frame.h"
 #include "app/shared/startup_settings.h"
 #include "app/commands/web_access.h"

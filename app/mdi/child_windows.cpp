@@ -1,6 +1,6 @@
-// The main window's display side: the render timer and its tick, the cycle shown, the paced
+// The child windows' display side: the render timer and its tick, the cycle shown, the paced
 // redraw of the current tab's windows, linked axes, and the tab pages with their windows.
-// The decisions live in app/run/display_refresh.h and app/mdi/linked_axes.h; this file hands them the
+// The decisions live in app/mdi/display_refresh.h and app/mdi/linked_axes.h; this file hands them the
 // child frames.
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/mdi/child_frame.h"
+#include "app/mdi/child_windows.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/mdi/dyno_panel.h"
 #include "app/shared/program_state.h"
 #include "app/mdi/linked_axes.h"
-#include "app/main_frame.h"
+#include "daq/daq_structure.h"
 #include "plot/axis_ranges.h"
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"
@@ -104,26 +106,39 @@ kordal::app::ChildList Pointers(const std::vector<std::unique_ptr<kordal::app::D
 
 }  // namespace
 
-std::vector<std::unique_ptr<kordal::app::DisplayChild>> MainFrame::CollectDisplayChildren() const {
+namespace kordal::app {
+
+ChildWindows::ChildWindows(wxWin11ModernMDIParentFrame& window, DAQStructure* const& daq, ChildWindowsHost& host)
+    : window_(window), daq(daq), host_(host) {}
+
+ChildWindows::~ChildWindows() {
+  if (wxWindow* client = window_.GetClientWindow()) {
+    client->Unbind(wxEVT_RIGHT_DOWN, &ChildWindows::OnClientRightDown, this);
+    client->Unbind(wxEVT_PAINT, &ChildWindows::OnClientPaint, this);
+    client->Unbind(wxEVT_ERASE_BACKGROUND, &ChildWindows::OnClientEraseBackground, this);
+  }
+}
+
+std::vector<std::unique_ptr<kordal::app::DisplayChild>> ChildWindows::CollectDisplayChildren() const {
   std::vector<std::unique_ptr<kordal::app::DisplayChild>> children;
-  for (kordal::app::MdiChildFrame* child : GetChildFrames())
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames())
     if (auto* frame = dynamic_cast<ChildFrame*>(child)) children.push_back(std::make_unique<FrameChild>(frame));
   return children;
 }
 
-void MainFrame::StartTimer() {
+void ChildWindows::StartTimer() {
   renderTimer.reset();
   renderTimer = std::make_unique<kordal::app::RenderTimer>([this] { OnRenderTimer(); });
-  Runs().ForgetRenderPace();
+  host_.ForgetRenderPace();
   renderTimer->period = kTimerPeriodMs;
   renderTimer->Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 }
 
-void MainFrame::OnRenderTimer() {
+void ChildWindows::OnRenderTimer() {
   const uint32_t now = get_microseconds();
   const float interval_ms = static_cast<float>(static_cast<uint32_t>(now - previousTick_)) / 1000.0f;
   if (!daq) return;
-  Status().UpdateStatusBar();
+  host_.UpdateStatusBar();
   // The TDC Determination dialog is modal: this tick is what runs its measurement.
   kordal::app::RefreshWhenDue(tdcDetermination_, static_cast<double>(daq->display_interval.load()));
   if (AppOptions* options = GetAppOptions(); options && options->headless) return;
@@ -148,33 +163,33 @@ void MainFrame::OnRenderTimer() {
   previousTick_ = now;
 }
 
-void MainFrame::OnDisplayIdle(wxIdleEvent& event) {
+void ChildWindows::OnDisplayIdle(wxIdleEvent& event) {
   event.Skip();
   idleSinceRedraw_ = true;
 }
 
-void MainFrame::SetCurrentCycle(uint32_t cycle) {
+void ChildWindows::SetCurrentCycle(uint32_t cycle) {
   cycle = kordal::app::ClampCycle(cycle, cycleCount);
   currentCycle = cycle;
-  Status().ShowCycle(cycle);
+  host_.ShowCycle(cycle);
   RefreshDiagrams(true);
 }
 
-void MainFrame::OnCycleSlider(wxCommandEvent&) {
+void ChildWindows::OnCycleSlider(wxCommandEvent&) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
-  const uint32_t position = Status().SliderPosition();
+  const uint32_t position = host_.SliderPosition();
   SetCurrentCycle(kordal::app::SliderCycle(acquiring, daq ? daq->display_cycle.load() : 0, position, cycleCount));
 }
 
-void MainFrame::OnCycleEntered(wxCommandEvent&) {
+void ChildWindows::OnCycleEntered(wxCommandEvent&) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
-  const wxString text = Status().EntryText();
+  const wxString text = host_.EntryText();
   if (const std::optional<uint32_t> cycle =
           kordal::app::EntryCycle(acquiring, daq ? daq->display_cycle.load() : 0, text.utf8_string(), cycleCount))
     SetCurrentCycle(*cycle);
 }
 
-void MainFrame::RefreshDiagrams(bool force) {
+void ChildWindows::RefreshDiagrams(bool force) {
   const double min_interval = daq ? static_cast<double>(daq->display_interval.load()) : 100.0;
   const auto children = CollectDisplayChildren();
   const kordal::app::RefreshResult result =
@@ -188,9 +203,9 @@ void MainFrame::RefreshDiagrams(bool force) {
   }
 }
 
-void MainFrame::RedrawAllDiagrams() {
+void ChildWindows::RedrawAllDiagrams() {
   AppOptions* options = GetAppOptions();
-  for (ChildFrame* frame : TabFrames(GetChildFrames())) {
+  for (ChildFrame* frame : TabFrames(window_.GetChildFrames())) {
     if (wxCAPlot* plot = frame->GetPlot()) {
       const DiagramStyle* style =
           options ? &options->diagramDefaults.style : kordal::diagram::GetApplicationDiagramStyle();
@@ -205,11 +220,11 @@ void MainFrame::RedrawAllDiagrams() {
   }
 }
 
-void MainFrame::SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs) {
+void ChildWindows::SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy_x, bool copy_y, bool all_tabs) {
   if (!source) return;
   const std::optional<kordal::app::LinkedRanges> ranges = kordal::app::ReadLinkedRanges(*source);
   if (!ranges) return;
-  for (ChildFrame* frame : TabFrames(GetChildFrames())) {
+  for (ChildFrame* frame : TabFrames(window_.GetChildFrames())) {
     wxCAPlot* plot = frame->GetPlot();
     if (!plot || &plot->State() == source || ChildKindOfName(frame->GetName().utf8_string()) != ChildKind::kView)
       continue;
@@ -218,23 +233,23 @@ void MainFrame::SyncDiagramAxes(const kordal::plot::PlotState* source, bool copy
   }
 }
 
-void MainFrame::SetTab(int32_t tab) {
+void ChildWindows::SetTab(int32_t tab) {
   currentTab = tab;
   UpdateTab();
 }
 
-void MainFrame::UpdateTab() {
-  Freeze();
-  const std::vector<ChildFrame*> frames = TabFrames(GetChildFrames());
+void ChildWindows::UpdateTab() {
+  window_.Freeze();
+  const std::vector<ChildFrame*> frames = TabFrames(window_.GetChildFrames());
   for (int pass = 1; pass <= 4; ++pass)
     for (ChildFrame* frame : frames) frame->ApplyTabChange(currentTab, pass);
   RefreshDiagrams(false);
-  Thaw();
+  window_.Thaw();
 
-  if (tabBar) {
-    const size_t pages = tabBar->GetPageCount();
+  if (const std::optional<size_t> page_count = host_.PageCount()) {
+    const size_t pages = *page_count;
     if (currentTab >= 0 && static_cast<size_t>(currentTab) < pages) {
-      tabBar->ChangeSelection(static_cast<size_t>(currentTab));
+      host_.SelectPage(static_cast<size_t>(currentTab));
     } else if (!(currentTab == 0 && pages == 0)) {
       logmessage(LOG_NOTICE, "Invalid tab requested! (%u/%u)", static_cast<unsigned>(currentTab),
                  static_cast<unsigned>(pages));
@@ -244,20 +259,20 @@ void MainFrame::UpdateTab() {
   // never replace it, so a redraw of the menu bar is all that remains.
   bool shown = false;
   for (ChildFrame* frame : frames) shown = shown || (frame->GetTabNumber() == currentTab && frame->IsShown());
-  if (!shown && GetMenuBar()) GetMenuBar()->Refresh();
+  if (!shown && window_.GetMenuBar()) window_.GetMenuBar()->Refresh();
   // The window-moved message of the active child becomes a size event, which lays it out anew.
-  if (kordal::app::MdiChildFrame* active = GetActiveChild()) active->SendSizeEvent();
+  if (kordal::app::MdiChildFrame* active = window_.GetActiveChild()) active->SendSizeEvent();
 }
 
-wxWindow* MainFrame::NewDiagramFrame(const PlotData* plots) {
-  if (!plots || !RoomForWindows(1)) return nullptr;
+wxWindow* ChildWindows::NewDiagramFrame(const PlotData* plots) {
+  if (!plots || !host_.RoomForWindows(1)) return nullptr;
   ++diagramCounter;
-  auto* frame = new ChildFrame(this, wxString::Format(_("Diagram %u"), diagramCounter));
+  auto* frame = new ChildFrame(&window_, wxString::Format(_("Diagram %u"), diagramCounter));
   frame->Hide();
   frame->SetSize(wxSize(800, 500));
   ++frameCounter;
   frame->SetName(wxString::Format("frame_%u", frameCounter));
-  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(this);
+  kordal::app::ChildFrameHost* host = kordal::app::FindChildFrameHost(&window_);
   auto* plot = new wxCAPlot(frame, frame, wxPoint(0, 0), frame->GetClientSize(), daq, plots,
                             host ? host->GetPlotHost() : nullptr);
   plot->State().UpdateAxisTitle();
@@ -269,9 +284,9 @@ wxWindow* MainFrame::NewDiagramFrame(const PlotData* plots) {
   return frame;
 }
 
-void MainFrame::ClearAllDiagrams() {
+void ChildWindows::ClearAllDiagrams() {
   if (resettingWindows) return;
-  for (ChildFrame* frame : TabFrames(GetChildFrames())) {
+  for (ChildFrame* frame : TabFrames(window_.GetChildFrames())) {
     if (wxCAPlot* plot = frame->GetPlot()) {
       plot->State().RebuildAndRefresh();
       plot->Refresh(true);
@@ -284,25 +299,27 @@ void MainFrame::ClearAllDiagrams() {
   }
 }
 
-void MainFrame::CloseTabWindows(wxWindow* except, int32_t tab) {
+void ChildWindows::CloseTabWindows(wxWindow* except, int32_t tab) {
   bool asked = false;
-  for (ChildFrame* frame : TabFrames(GetChildFrames())) {
+  for (ChildFrame* frame : TabFrames(window_.GetChildFrames())) {
     if (frame == except || (tab != -1 && frame->GetTabNumber() != tab)) continue;
     frame->Freeze();
     frame->Close();
     asked = true;
   }
-  if (asked) SetModified();
+  if (asked) host_.SetModified();
 }
 
-void MainFrame::MoveTabWindows(int32_t from, int32_t to) {
+void ChildWindows::MoveTabWindows(int32_t from, int32_t to) {
   kordal::app::MoveTabWindows(Pointers(CollectDisplayChildren()), from, to);
 }
 
-void MainFrame::SwapTabWindows(int32_t a, int32_t b) {
+void ChildWindows::SwapTabWindows(int32_t a, int32_t b) {
   kordal::app::SwapTabWindows(Pointers(CollectDisplayChildren()), a, b);
 }
 
-void MainFrame::MoveTab(int32_t from, int32_t to) {
+void ChildWindows::MoveTab(int32_t from, int32_t to) {
   kordal::app::MoveTab(Pointers(CollectDisplayChildren()), from, to);
 }
+
+}  // namespace kordal::app

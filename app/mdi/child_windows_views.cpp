@@ -1,14 +1,16 @@
-// The main window's helpers over all its views at once: suspending and resuming their display
+// The child windows' helpers over all their views at once: suspending and resuming their display
 // for the display guard, re-pointing them from one data source to another, preparing the
 // shown ones for a run, and the cycle slider's range.
 #include <wx/log.h>
 
 #include "app/mdi/child_frame.h"
+#include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/mdi/cycle_range.h"
 #include "app/mdi/dyno_panel.h"
-#include "app/main_frame.h"
-#include "app/projects/window_layout.h"
+#include "app/mdi/child_windows.h"
+#include "app/mdi/window_arrangement.h"
 #include "diagram/data_source.h"
+#include "daq/daq_structure.h"
 #include "plot/data_list.h"
 #include "plot/plot_window.h"
 #include "util/log.h"
@@ -19,10 +21,12 @@ bool HasPrefix(const wxString& name, const char* prefix) { return name.StartsWit
 
 }  // namespace
 
-void MainFrame::SetViewsSuspended(bool suspend) {
+namespace kordal::app {
+
+void ChildWindows::SetViewsSuspended(bool suspend) {
   // The windows of other pages are held too: a page switch must not show them drawing data
   // that is being changed.
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) {
     auto* frame = dynamic_cast<ChildFrame*>(child);
     if (!frame) continue;
     const wxString name = frame->GetName();
@@ -38,7 +42,7 @@ void MainFrame::SetViewsSuspended(bool suspend) {
   if (!suspend) RefreshDiagrams(false);
 }
 
-void MainFrame::ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) {
+void ChildWindows::ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) {
   for (ChildFrame* frame : TabWindows(tab)) {
     frame->ReplaceDataSource(old_id, new_id, source);
     kordal::log::Entry(wxString::Format("MainFrame::ReplaceDataSources: %s: Changing unique ID from %08X to %08X",
@@ -47,9 +51,9 @@ void MainFrame::ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource*
   }
 }
 
-void MainFrame::PrepareViewsForRun() {
+void ChildWindows::PrepareViewsForRun() {
   // Only what the user sees asks for results: the hidden pages' diagrams cost the run nothing.
-  for (kordal::app::MdiChildFrame* child : GetChildFrames()) {
+  for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) {
     auto* frame = dynamic_cast<ChildFrame*>(child);
     if (!frame || !frame->IsShownOnScreen()) continue;
     const wxString name = frame->GetName();
@@ -65,8 +69,29 @@ void MainFrame::PrepareViewsForRun() {
   if (tdcDetermination_) tdcDetermination_->PrepareForRun();
 }
 
-void MainFrame::UpdateMaxCycles() {
-  cycleCount = kordal::app::SliderCycleCount(daq, dataSources);
-  Status().SetCycleRange(static_cast<int>(cycleCount - 1));
+void ChildWindows::UpdateMaxCycles() {
+  cycleCount = kordal::app::SliderCycleCount(daq, host_.DataSources());
+  host_.SetCycleRange(static_cast<int>(cycleCount - 1));
   SetCurrentCycle(currentCycle);
 }
+
+void ChildWindows::SetCycleCount(uint32_t count) {
+  cycleCount = count;
+  host_.SetCycleRange(count > 0 ? static_cast<int>(count - 1) : 0);
+}
+
+void ChildWindows::PauseRendering(bool pause) {
+  if (!renderTimer) return;
+  if (pause)
+    ++renderTimer->pauseCounter;
+  else if (renderTimer->pauseCounter > 0)
+    --renderTimer->pauseCounter;
+}
+
+bool ChildWindows::SetResettingWindows(bool resetting) {
+  const bool was = resettingWindows;
+  resettingWindows = resetting;
+  return was;
+}
+
+}  // namespace kordal::app

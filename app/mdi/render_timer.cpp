@@ -1,4 +1,4 @@
-#include "app/run/render_timer.h"
+#include "app/mdi/render_timer.h"
 
 #include <wx/app.h>
 
