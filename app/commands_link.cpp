@@ -44,8 +44,8 @@ void CommandsLink::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread*
 
 int32_t CommandsLink::CurrentTab() const { return frame_.Windows().GetCurrentTab(); }
 void CommandsLink::SetTab(int32_t tab) { frame_.Windows().SetTab(tab); }
-wxNotebook* CommandsLink::TabBar() const { return frame_.GetTabBar(); }
-uint32_t CommandsLink::TabCount() const { return frame_.GetTabCount(); }
+wxNotebook* CommandsLink::TabBar() const { return frame_.Projects().GetTabBar(); }
+uint32_t CommandsLink::TabCount() const { return frame_.Projects().GetTabCount(); }
 void CommandsLink::RefreshDiagrams(bool force) { frame_.Windows().RefreshDiagrams(force); }
 void CommandsLink::ClearAllDiagrams() { frame_.Windows().ClearAllDiagrams(); }
 void CommandsLink::UpdateMaxCycles() { frame_.Windows().UpdateMaxCycles(); }

@@ -21,6 +21,7 @@
 #include "app/shared/program_state.h"
 #include "app/shared/registry_settings.h"
 #include "app/commands_link.h"
+#include "app/projects_link.h"
 #include "app/unit_links.h"
 #include "app/windows_link.h"
 #include "app/run/run_events.h"
@@ -35,8 +36,6 @@
 #include "util/utilities.h"
 
 namespace {
-
-constexpr int kTabBarId = 1399;
 
 long ReadOrWrite(wxConfigBase& registry, const wxString& key, long fallback) {
   long value = 0;
@@ -61,7 +60,13 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       resettingWindows(windows_->resettingWindows),
       renderTimer(windows_->renderTimer),
       correctTDC_(windows_->correctTDC_),
-      tdcDetermination_(windows_->tdcDetermination_) {
+      tdcDetermination_(windows_->tdcDetermination_),
+      projectsLink_(std::make_unique<kordal::app::ProjectsLink>(*this)),
+      projects_(std::make_unique<kordal::app::ProjectController>(*this, daq, *projectsLink_)),
+      dataSources(projects_->DataSourceList()),
+      tabBar(projects_->TabBarSlot()),
+      tabPageCounter(projects_->TabPageCounterSlot()),
+      projectUi_(projects_->ProjectUiSlot()) {
   auto registry = kordal::app::OpenRegistry();
 
   // The units read the DAQStructure through `daq`, made below; the commands make the menus.
@@ -85,10 +90,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   if (wxRibbonBar* ribbon = commands_->GetRibbon()) sizer->Add(ribbon, 0, wxEXPAND);
   if (GetClientWindow()) sizer->Add(GetClientWindow(), 1, wxEXPAND);
-  tabBar = new wxNotebook(this, kTabBarId, wxDefaultPosition, wxDefaultSize, wxNB_FIXEDWIDTH);
-  tabBar->SetSize(FromDIP(wxSize(100, 20)));
-  tabBar->Hide();
-  sizer->Add(tabBar, 0, wxEXPAND);
+  sizer->Add(projects_->CreateTabBar(), 0, wxEXPAND);
   SetSizer(sizer);
   Layout();
   normalRect_ = GetRect();
@@ -115,8 +117,6 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 }
 
 MainFrame::~MainFrame() {
-  // A tab gesture still pressed watches the program's mouse through this window.
-  if (tabGestureFilter_) wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
   auto registry = kordal::app::OpenRegistry();
   deviceWatch_.reset();  // it reads the subscription
   delete deviceNotification;
@@ -144,15 +144,6 @@ void MainFrame::SetInterfaceHidden(bool hidden) {
   Update();
 }
 
-DataSource* MainFrame::CreateDAQDataSource() {
-  DataSource* source = kordal::app::NewAcquisitionDataSource();
-  if (!source) return nullptr;
-  kordal::project::AppendDataSource(&dataSources, source);
-  return source;
-}
-
-DataSource* MainFrame::NewDAQFileDataSource() { return kordal::app::NewAcquisitionDataSource(); }
-
 void MainFrame::Load_Virtual_Engine() {
   status_->SetStatusField(0, _("Loading Virtual Engine..."));
   ProgramState* app = GetProgramState();
@@ -178,14 +169,14 @@ bool MainFrame::InitialiseDAQ() {
   hooks.status = [this](const std::string& text) {
     status_->SetStatusField(0, wxGetTranslation(wxString::FromUTF8(text)));
   };
-  hooks.createDAQDataSource = [this] { return CreateDAQDataSource(); };
-  hooks.newDAQFileDataSource = [this] { return NewDAQFileDataSource(); };
+  hooks.createDAQDataSource = [this] { return projects_->CreateDAQDataSource(); };
+  hooks.newDAQFileDataSource = [this] { return projects_->NewDAQFileDataSource(); };
   hooks.resetDialog = [this](DAQStructure* d) {
     return wxConfigureDAQDlg::ResetDAQConfig(this, d, kordal::app::ProgramSetupEnvironment());
   };
   hooks.loadVirtualEngine = [this] { Load_Virtual_Engine(); };
   hooks.reloadLastData = [this](const std::string& path) {
-    return LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
+    return projects_->LoadDataFile(wxString::FromUTF8(path), "Data Acquisition", 0, true, true, true, false);
   };
   hooks.updateMaxCycles = [this] { windows_->UpdateMaxCycles(); };
   hooks.setRunButtons = [this](int32_t state) { runs_->SetRunButtons(state); };
@@ -229,6 +220,12 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
   if (!display || !options) return;
   display->SetMinimumDisplayUpdate(static_cast<uint32_t>(std::max<int32_t>(0, options->minimumDisplayUpdate.load())));
 }
+
+void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
+  Status().SetStatusInfo(code, message, title);
+}
+
+void MainFrame::BindLayoutHandlers() { projects_->BindTabBar(); }
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
   return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);

@@ -64,3 +64,21 @@ void MainFrame::OnRelayout(wxCommandEvent&) {
   Layout();
   Refresh(true);
 }
+
+kordal::app::WindowPlacement MainFrame::GetPlacement() const {
+  auto* self = const_cast<MainFrame*>(this);
+  const bool maximised = IsWindowMaximised(self);
+  const bool minimised = IsWindowMinimised(self);
+  const bool restored = !maximised && !minimised;
+  return {restored || normalRect_.IsEmpty() ? GetRect() : normalRect_, maximised, minimised};
+}
+
+void MainFrame::RememberNormalRect() {
+  auto* self = const_cast<MainFrame*>(this);
+  if (!IsWindowMaximised(self) && !IsWindowMinimised(self)) normalRect_ = GetRect();
+}
+
+void MainFrame::OnMove(wxMoveEvent& event) {
+  RememberNormalRect();
+  event.Skip();
+}

@@ -31,7 +31,7 @@ void RunLink::RestartRenderTimer(uint32_t interval_ms) {
 }
 
 bool RunLink::SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
-  return frame_.SaveDataSource(source, path, format);
+  return frame_.Projects().SaveDataSource(source, path, format);
 }
 
 void RunLink::SetStatusField(int field, const wxString& text) { frame_.Status().SetStatusField(field, text); }

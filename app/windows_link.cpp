@@ -4,20 +4,20 @@
 
 namespace kordal::app {
 
-DataSource* WindowsLink::DataSources() const { return frame_.GetDataSources(); }
+DataSource* WindowsLink::DataSources() const { return frame_.Projects().GetDataSources(); }
 
-bool WindowsLink::SetModified() { return frame_.SetModified(); }
+bool WindowsLink::SetModified() { return frame_.Projects().SetModified(); }
 
-bool WindowsLink::RoomForWindows(size_t more) { return frame_.RoomForWindows(more); }
+bool WindowsLink::RoomForWindows(size_t more) { return frame_.Projects().RoomForWindows(more); }
 
 std::optional<size_t> WindowsLink::PageCount() const {
-  wxNotebook* bar = frame_.GetTabBar();
+  wxNotebook* bar = frame_.Projects().GetTabBar();
   if (!bar) return std::nullopt;
   return bar->GetPageCount();
 }
 
 void WindowsLink::SelectPage(size_t page) {
-  if (wxNotebook* bar = frame_.GetTabBar()) bar->ChangeSelection(page);
+  if (wxNotebook* bar = frame_.Projects().GetTabBar()) bar->ChangeSelection(page);
 }
 
 void WindowsLink::RefreshInterface() { frame_.Runs().RefreshInterface(); }

@@ -45,6 +45,8 @@ void RunUnit(MainFrame* frame, wxEvent& event) {
   KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, Event, kordal::app::MainCommands, Commands, handler)
 #define KORDAL_COMMANDS_MENU(first, last, handler) \
   KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::MainCommands, Commands, handler)
+#define KORDAL_PROJECT_MENU(first, last, handler) \
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::ProjectController, Projects, handler)
 #define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
 #define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
 
@@ -97,7 +99,8 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
       KORDAL_COMMANDS_ANY(wxEVT_MAGNIFY, wxMouseEvent, OnMouse),
       KORDAL_ANY(wxEVT_DPI_CHANGED, wxDPIChangedEvent, OnDPIChanged),
       KORDAL_COMMANDS_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
-      KORDAL_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, OnPageChanged),
+      KORDAL_UNIT_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, kordal::app::ProjectController, Projects,
+                      OnPageChanged),
       KORDAL_UNIT_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleSlider),
       KORDAL_UNIT_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleEntered),
       KORDAL_COMMANDS_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
@@ -127,15 +130,15 @@ std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
 // File and project.
 std::vector<MainFrame::EventRow> MainFrame::FileRows() {
   return {
-      KORDAL_MENU(101, 101, OnNewProject),
+      KORDAL_PROJECT_MENU(101, 101, OnNewProject),
       KORDAL_COMMANDS_MENU(102, 102, OnOpenDataFiles),
-      KORDAL_MENU(103, 103, OnOpenProject),
-      KORDAL_MENU(105, 105, OnCloseProject),
-      KORDAL_MENU(106, 106, OnSaveAcquisitionAs),
-      KORDAL_MENU(108, 108, OnSaveAcquisitionAs),
-      KORDAL_MENU(107, 107, OnSaveProject),
-      KORDAL_MENU(109, 109, OnSaveProject),
-      KORDAL_MENU(110, 110, OnSaveAll),
+      KORDAL_PROJECT_MENU(103, 103, OnOpenProject),
+      KORDAL_PROJECT_MENU(105, 105, OnCloseProject),
+      KORDAL_PROJECT_MENU(106, 106, OnSaveAcquisitionAs),
+      KORDAL_PROJECT_MENU(108, 108, OnSaveAcquisitionAs),
+      KORDAL_PROJECT_MENU(107, 107, OnSaveProject),
+      KORDAL_PROJECT_MENU(109, 109, OnSaveProject),
+      KORDAL_PROJECT_MENU(110, 110, OnSaveAll),
       KORDAL_COMMANDS_MENU(111, 111, OnPageSetup),
       KORDAL_COMMANDS_MENU(112, 112, OnPrintPreview),
       KORDAL_COMMANDS_MENU(113, 113, OnPrint),
@@ -149,22 +152,22 @@ std::vector<MainFrame::EventRow> MainFrame::FileRows() {
 // Windows, tabs and sources.
 std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
   return {
-      KORDAL_MENU(120, 120, OnCloseAllFiles),
-      KORDAL_MENU(121, 220, OnCloseFile),
+      KORDAL_PROJECT_MENU(120, 120, OnCloseAllFiles),
+      KORDAL_PROJECT_MENU(121, 220, OnCloseFile),
       KORDAL_COMMANDS_MENU(221, 320, OnConfigureData),
-      KORDAL_MENU(321, 421, OnRecalculate),
-      KORDAL_MENU(422, 422, OnReloadAllFiles),
-      KORDAL_MENU(423, 423, OnReloadClosedFiles),
-      KORDAL_MENU(424, 523, OnReloadFile),
-      KORDAL_MENU(524, 623, OnReplaceFile),
-      KORDAL_MENU(624, 624, OnExportData),
-      KORDAL_MENU(625, 725, OnRemoveFile),
-      KORDAL_MENU(726, 825, OnExportData),
+      KORDAL_PROJECT_MENU(321, 421, OnRecalculate),
+      KORDAL_PROJECT_MENU(422, 422, OnReloadAllFiles),
+      KORDAL_PROJECT_MENU(423, 423, OnReloadClosedFiles),
+      KORDAL_PROJECT_MENU(424, 523, OnReloadFile),
+      KORDAL_PROJECT_MENU(524, 623, OnReplaceFile),
+      KORDAL_PROJECT_MENU(624, 624, OnExportData),
+      KORDAL_PROJECT_MENU(625, 725, OnRemoveFile),
+      KORDAL_PROJECT_MENU(726, 825, OnExportData),
       KORDAL_COMMANDS_MENU(826, 925, OnSelectWindow),
       KORDAL_UNIT_ROW(wxEVT_MENU, 926, 1125, wxCommandEvent, kordal::app::ChildWindows, Windows, OnChangeSources),
-      KORDAL_MENU(1126, 1155, OnRecentProject),
-      KORDAL_MENU(1156, 1185, OnInertCommand),
-      KORDAL_MENU(1400, 1403, OnPageCommand),
+      KORDAL_PROJECT_MENU(1126, 1155, OnRecentProject),
+      KORDAL_PROJECT_MENU(1156, 1185, OnInertCommand),
+      KORDAL_PROJECT_MENU(1400, 1403, OnPageCommand),
       KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileHorizontally),
       KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileVertically),
       KORDAL_COMMANDS_MENU(1210, 1210, OnCloseAll),
@@ -186,11 +189,11 @@ std::vector<MainFrame::EventRow> MainFrame::EditRows() {
 // Diagrams and view.
 std::vector<MainFrame::EventRow> MainFrame::DiagramRows() {
   return {
-      KORDAL_MENU(1207, 1207, OnNewDiagram),
+      KORDAL_PROJECT_MENU(1207, 1207, OnNewDiagram),
       KORDAL_COMMANDS_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_COMMANDS_MENU(1215, 1215, OnClearDiagrams),
       KORDAL_MENU(1219, 1219, OnFullScreen),
-      KORDAL_MENU(1220, 1220, OnToggleLinkedXAxes),
+      KORDAL_PROJECT_MENU(1220, 1220, OnToggleLinkedXAxes),
       KORDAL_COMMANDS_MENU(1221, 1221, OnDiagramDefaults),
   };
 }
@@ -226,7 +229,7 @@ std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
       KORDAL_COMMANDS_MENU(1259, 1259, OnScanForHardware),
       KORDAL_COMMANDS_MENU(1260, 1260, OnUploadRemoteConfig),
       KORDAL_COMMANDS_MENU(1261, 1261, OnExportHardwareLog),
-      KORDAL_MENU(1262, 1262, OnReloadAcquisition),
+      KORDAL_PROJECT_MENU(1262, 1262, OnReloadAcquisition),
       KORDAL_COMMANDS_MENU(1264, 1264, OnConfigureLSLogging),
       KORDAL_COMMANDS_MENU(1265, 1265, OnStartLSLogging),
       KORDAL_COMMANDS_MENU(1266, 1266, OnStopLSLogging),
@@ -245,7 +248,7 @@ std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
       KORDAL_COMMANDS_MENU(1300, 1300, OnUploadCrashReports),
       KORDAL_COMMANDS_MENU(1301, 1301, OnUploadDAQDebug),
       KORDAL_COMMANDS_MENU(1302, 1302, OnUploadHardwareLog),
-      KORDAL_MENU(1303, 1303, OnUploadAllSettings),
+      KORDAL_PROJECT_MENU(1303, 1303, OnUploadAllSettings),
       KORDAL_MENU(1304, 1304, OnRelayout),
   };
 }
@@ -263,6 +266,7 @@ std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
 #undef KORDAL_COMMANDS_ANY
 #undef KORDAL_RUN_MENU
 #undef KORDAL_RUN_ANY
+#undef KORDAL_PROJECT_MENU
 #undef KORDAL_UNIT_ROW
 #undef KORDAL_ANY
 #undef KORDAL_ROW

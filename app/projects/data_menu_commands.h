@@ -4,7 +4,7 @@
 // operations run. Close all, reload all, reload all closed, remove all, recalculate all and the
 // per-source close, reload, replace, export, remove and recalculate.
 //
-// MainFrame's handlers (app/projects/main_frame_sources.cpp) hand their id to RunDataSourceCommand with
+// ProjectController's handlers (app/projects/project_controller_sources.cpp) hand their id to RunDataSourceCommand with
 // the window behind DataMenuOperations; tests hand in fakes that record each call. The
 // operations ask their own questions (save, removal, file dialogs) and report their own
 // failures; nothing here fails. GUI thread.

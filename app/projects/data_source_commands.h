@@ -5,7 +5,7 @@
 // and the filter a format code preselects, the registry values that remember their folders,
 // and which sources may be written over their own file.
 //
-// MainFrame runs the operations (app/projects/main_frame_data_sources.cpp). No state; any thread.
+// ProjectController runs the operations (app/projects/project_controller_data_sources.cpp). No state; any thread.
 #include <cstdint>
 
 namespace kordal::app {

@@ -4,7 +4,7 @@
 // their format codes and output-data presets, the export check boxes, and the two services
 // these commands call out to (the user's answers, and the project and data-file writers).
 //
-// MainFrame (main_frame_project.cpp) runs the commands; it holds one ProjectUi and one
+// ProjectController (project_controller.cpp) runs the commands; it holds one ProjectUi and one
 // ProjectFiles, which tests replace with fakes. The program's ProjectUi shows the widget
 // library's file dialogs, the headless-aware message box and the Select Channels dialog
 // (cancelled when headless); its ProjectFiles writes project files through the projects

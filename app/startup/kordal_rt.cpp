@@ -270,7 +270,7 @@ bool KordalRT::StartAcquisition(wxConfigBase& registry, const std::string& daq_c
 void KordalRT::LoadStartupProject(wxConfigBase& registry) {
   kordal::app::RunProjectStep(registry, projectPath.utf8_string(), AskYesNo, DiscardFile, [this] {
     mainFrame->Status().SetStatusField(0, _("Loading Project..."));
-    mainFrame->LoadDefaultProject(projectPath);
+    mainFrame->Projects().LoadDefaultProject(projectPath);
   });
 }
 
@@ -282,8 +282,8 @@ void KordalRT::CompleteStartup() {
   if (daq && chassisLeds) daq->chassis_led_state[0] = 1;
   wxSafeYield(nullptr, false);
   mainFrame->Windows().StartTimer();
-  mainFrame->ClearModified();
-  mainFrame->UpdateTitle();
+  mainFrame->Projects().ClearModified();
+  mainFrame->Projects().UpdateTitle();
 }
 
 int KordalRT::OnExit() {

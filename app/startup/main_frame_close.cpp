@@ -71,7 +71,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
   }
   bool HasAcquisition() const override { return frame_.daq != nullptr; }
   void SetStateText(const std::string& text) override { frame_.daq->summary_text = text; }
-  void SaveAll() override { frame_.SaveSettings(); }
+  void SaveAll() override { frame_.Projects().SaveSettings(); }
   void WakeResidentThreads() override {
     for (Worker worker : {Worker::kLSOutput, Worker::kDisplay, Worker::kWatchdog, Worker::kAlarm, Worker::kAK,
                           Worker::kXCP, Worker::kRemote, Worker::kHouseKeeping}) {
@@ -130,12 +130,12 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
   }
   void ReleaseDataSources(bool free) override {
     if (!free) {
-      frame_.dataSources = nullptr;
+      frame_.Projects().DataSourceList() = nullptr;
       return;
     }
     if (frame_.daq) frame_.daq->daq_source = nullptr;
-    while (DataSource* source = frame_.dataSources) {
-      frame_.dataSources = source->next;
+    while (DataSource* source = frame_.Projects().DataSourceList()) {
+      frame_.Projects().DataSourceList() = source->next;
       kordal::project::FreeDataSource(source);
     }
   }
@@ -245,32 +245,32 @@ void MainFrame::DeferClose(wxCloseEvent& event) {
 }
 
 bool MainFrame::OfferProjectSave(bool can_refuse) {
-  projectDeclinedForClose_ = false;
+  Projects().SetProjectDeclinedForClose(false);
   // A named project is saved at the exit without a question, the workspace the next start
   // opens; headless, nobody answers and the project stays unnamed.
-  if (!modified || !GetProjectPath().empty() || kordal::gui::IsHeadless()) return true;
+  if (!Projects().IsModified() || !Projects().GetProjectPath().empty() || kordal::gui::IsHeadless()) return true;
   const int cancel = can_refuse ? wxCANCEL : 0;
-  const int answer = projectUi_->Ask(this, _("Do you want to save the project?"), "KordalRT",
-                                     wxYES_NO | cancel | wxNO_DEFAULT | wxICON_QUESTION);
+  const int answer = Projects().Ui().Ask(this, _("Do you want to save the project?"), "KordalRT",
+                                         wxYES_NO | cancel | wxNO_DEFAULT | wxICON_QUESTION);
   if (answer == wxCANCEL) return false;
   if (answer != wxYES) {
-    projectDeclinedForClose_ = true;
+    Projects().SetProjectDeclinedForClose(true);
     return true;
   }
   // Its name is asked now, while the close can still be taken back.
-  return SaveProjectAs() || !can_refuse;
+  return Projects().SaveProjectAs() || !can_refuse;
 }
 
 bool MainFrame::OfferChangedDataFiles(bool can_refuse) {
   std::vector<std::pair<const DataSource*, uint32_t>> not_saved;
-  for (DataSource* source = dataSources; source; source = source->next) {
+  for (DataSource* source = Projects().GetDataSources(); source; source = source->next) {
     if (source->acquisition || source->saved) continue;
     const std::pair<const DataSource*, uint32_t> key{source, source->unique_id};
     if (std::find(notSavedForClose_.begin(), notSavedForClose_.end(), key) != notSavedForClose_.end()) {
       not_saved.push_back(key);
       continue;
     }
-    const kordal::app::DataSaveAnswer answer = AskSaveChangedSource(source);
+    const kordal::app::DataSaveAnswer answer = Projects().AskSaveChangedSource(source);
     // Cancel, or a save that failed, keeps the program open when the close allows it.
     if (answer == kordal::app::DataSaveAnswer::kCancel && can_refuse) {
       notSavedForClose_.clear();
@@ -303,8 +303,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   closeInProgress_ = true;
   bool go_ahead = true;
   if (online() && event.CanVeto() &&
-      projectUi_->Ask(nullptr, _("Are you sure you want to exit whilst online?"), "KordalRT",
-                      wxYES_NO | wxICON_QUESTION) != wxYES) {
+      Projects().Ui().Ask(nullptr, _("Are you sure you want to exit whilst online?"), "KordalRT",
+                          wxYES_NO | wxICON_QUESTION) != wxYES) {
     go_ahead = false;
     NoteCloseOutcome(kordal::app::CloseOutcome::kDeclinedByUser);
   }
@@ -314,7 +314,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   closeInProgress_ = false;
   if (!go_ahead) {
     notSavedForClose_.clear();
-    projectDeclinedForClose_ = false;
+    Projects().SetProjectDeclinedForClose(false);
     event.Veto();
     return;
   }

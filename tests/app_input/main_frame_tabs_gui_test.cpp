@@ -37,14 +37,14 @@ class TabBar : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(1000, 700));
     auto ui = std::make_unique<kordal::test::TextAnsweringUi>();
     ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectUi(std::move(ui));
     frame_->Show();
     frame_->Raise();
     RunEventLoopFor(200);
     // Pageless, each "Insert Page" on no page appends one page.
     for (int i = 0; i < 3; ++i) Command(1400);
     RunEventLoopFor(200);
-    ASSERT_EQ(frame_->GetTabCount(), 3u);
+    ASSERT_EQ(frame_->Projects().GetTabCount(), 3u);
     for (int tab = 0; tab < 3; ++tab) windows_.push_back(AddWindow(tab));
     RunEventLoopFor(200);
   }
@@ -64,8 +64,8 @@ class TabBar : public kordal::test::MainFrameTest {
 
   std::vector<wxString> Labels() const {
     std::vector<wxString> labels;
-    for (size_t i = 0; i < frame_->GetTabBar()->GetPageCount(); ++i)
-      labels.push_back(frame_->GetTabBar()->GetPageText(i));
+    for (size_t i = 0; i < frame_->Projects().GetTabBar()->GetPageCount(); ++i)
+      labels.push_back(frame_->Projects().GetTabBar()->GetPageText(i));
     return labels;
   }
   std::vector<int32_t> Tabs() const {
@@ -76,7 +76,7 @@ class TabBar : public kordal::test::MainFrameTest {
 
   // The screen centre of tab `page`, found by hit-testing across the tab strip.
   wxPoint TabCentre(int page) const {
-    wxNotebook* bar = frame_->GetTabBar();
+    wxNotebook* bar = frame_->Projects().GetTabBar();
     const int y = TabStripY();
     int first = -1, last = -1;
     for (int x = 0; x < bar->GetClientSize().x; ++x)
@@ -88,7 +88,7 @@ class TabBar : public kordal::test::MainFrameTest {
     return bar->ClientToScreen(wxPoint((first + last) / 2, y));
   }
   int TabStripY() const {
-    wxNotebook* bar = frame_->GetTabBar();
+    wxNotebook* bar = frame_->Projects().GetTabBar();
     for (int y = 0; y < bar->GetClientSize().y; ++y)
       if (bar->HitTest(wxPoint(bar->GetClientSize().x / 100 + 8, y)) == 0) return y + 4;
     return bar->GetClientSize().y / 2;
@@ -116,14 +116,14 @@ TEST_F(TabBar, ThirdTabDraggedOverTheSecondOntoTheFirst) {
   sim.MouseDown();
   RunEventLoopFor(50);
   MoveTo(sim, TabCentre(1));
-  EXPECT_TRUE(frame_->GetTabDrag().Dragging());
+  EXPECT_TRUE(frame_->Projects().GetTabDrag().Dragging());
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 3", "Page 2"}));
   MoveTo(sim, TabCentre(0));
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 3", "Page 1", "Page 2"}));
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 2}));  // the windows wait for the release
   sim.MouseUp();
   RunEventLoopFor(100);
-  EXPECT_FALSE(frame_->GetTabDrag().Dragging());
+  EXPECT_FALSE(frame_->Projects().GetTabDrag().Dragging());
   // The first page now shows what the third showed; the others moved one place right.
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{1, 2, 0}));
 }
@@ -135,32 +135,32 @@ TEST_F(TabBar, ReleaseOutsideTheTabBarMovesNoWindows) {
   sim.MouseDown();
   RunEventLoopFor(50);
   MoveTo(sim, TabCentre(1));
-  ASSERT_TRUE(frame_->GetTabDrag().Dragging());
+  ASSERT_TRUE(frame_->Projects().GetTabDrag().Dragging());
   MoveTo(sim, frame_->GetClientWindow()->ClientToScreen(wxPoint(300, 300)));
   sim.MouseUp();
   RunEventLoopFor(100);
-  EXPECT_FALSE(frame_->GetTabDrag().Dragging());
-  EXPECT_FALSE(frame_->GetTabBar()->HasCapture());
+  EXPECT_FALSE(frame_->Projects().GetTabDrag().Dragging());
+  EXPECT_FALSE(frame_->Projects().GetTabBar()->HasCapture());
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 3"}));
 }
 
 TEST_F(TabBar, RightClickBesideTheTabsShowsThePageMenu) {
   wxUIActionSimulator sim;
-  const int selected = frame_->GetTabBar()->GetSelection();
+  const int selected = frame_->Projects().GetTabBar()->GetSelection();
   std::vector<wxString> shown;
   int popup_page = 99;
   frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
     if (wxMenu* menu = event.GetMenu())
       for (wxMenuItem* item : menu->GetMenuItems()) shown.push_back(item->GetItemLabelText());
-    popup_page = frame_->GetPopupPage();
+    popup_page = frame_->Projects().GetPopupPage();
     // Close the menu again, as a user pressing Escape would.
     frame_->CallAfter([] {
       wxUIActionSimulator escape;
       escape.Char(WXK_ESCAPE);
     });
   });
-  wxNotebook* bar = frame_->GetTabBar();
+  wxNotebook* bar = frame_->Projects().GetTabBar();
   sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
   RunEventLoopFor(50);
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
@@ -176,7 +176,7 @@ TEST_F(TabBar, RightClickBesideTheTabsShowsThePageMenu) {
 TEST_F(TabBar, DoubleClickRenames) {
   ui_->answer = "Renamed";
   wxUIActionSimulator sim;
-  wxNotebook* bar = frame_->GetTabBar();
+  wxNotebook* bar = frame_->Projects().GetTabBar();
   sim.MouseMove(bar->ClientToScreen(wxPoint(bar->GetClientSize().x - 30, TabStripY())));
   RunEventLoopFor(50);
   sim.MouseDblClick();
@@ -227,12 +227,12 @@ TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
   downs = 1;
   picture = "pages-menu.png";
   right_click(1);
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetTabCount() == 4; }, 4000));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Projects().GetTabCount() == 4; }, 4000));
   RunEventLoopFor(200);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 4", "Page 3"}));
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{0, 1, 3}));
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   kordal::test::SaveScreenshot("pages-inserted.png", frame_);
 
   // Duplicate Page (below Insert, Delete, Rename and the separator) of the first page, which
@@ -250,7 +250,7 @@ TEST_F(TabBar, PagesInsertedAndDuplicatedThroughThePageMenu) {
   downs = 4;
   picture = "pages-menu-duplicate.png";
   right_click(0);
-  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->GetTabCount() == 5; }, 4000));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return frame_->Projects().GetTabCount() == 5; }, 4000));
   RunEventLoopFor(300);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 1", "Page 2", "Page 4", "Page 3"}));
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);

@@ -66,7 +66,7 @@ TEST_F(StartupGuiTest, ADefaultProjectAndADAQConfigurationTheStartRefusedAreKept
   app->headless = true;  // the refusals' boxes answer themselves
   ASSERT_TRUE(Start(app));
   ASSERT_NE(app->mainFrame, nullptr);
-  EXPECT_EQ(app->mainFrame->GetProjectPath(), "");
+  EXPECT_EQ(app->mainFrame->Projects().GetProjectPath(), "");
   Finish(app);
 
   EXPECT_EQ(Bytes(projects / "Default.kpj"), project);

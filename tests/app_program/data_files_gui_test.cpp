@@ -91,7 +91,7 @@ class DataFilesGuiTest : public StartupGuiTest {
   static BoxRecordingUi* RecordDialogs(MainFrame* frame) {
     auto ui = std::make_unique<BoxRecordingUi>();
     BoxRecordingUi* dialogs = ui.get();
-    frame->SetProjectUi(std::move(ui));
+    frame->Projects().SetProjectUi(std::move(ui));
     return dialogs;
   }
   std::string LastDataPath() const { return (home_ / "data" / "Meridel" / "KordalRT" / "last_data.dat").string(); }
@@ -106,7 +106,7 @@ TEST_F(DataFilesGuiTest, TheLastAcquisitionIsReloadedAtStart) {
   DAQStructure* daq = frame->GetDAQ();
   DataSource* own = daq->daq_source;
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(frame->GetDataSources(), own) << "no second source";
+  EXPECT_EQ(frame->Projects().GetDataSources(), own) << "no second source";
   EXPECT_EQ(own->next, nullptr);
   EXPECT_EQ(own->file_name, "DAQ");
   EXPECT_EQ(own->display_name, "Data Acquisition");
@@ -137,7 +137,7 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   BoxRecordingUi* boxes = RecordDialogs(frame);
 
   const std::string missing = (home_ / "missing.ifl").string();
-  EXPECT_EQ(frame->LoadDataFile(wxString::FromUTF8(missing), "missing.ifl", 0, false, true, false, false), nullptr);
+  EXPECT_EQ(frame->Projects().LoadDataFile(wxString::FromUTF8(missing), "missing.ifl", 0, false, true, false, false), nullptr);
   ASSERT_EQ(boxes->boxes.size(), 1u);
   EXPECT_EQ(boxes->boxes[0].first, "File cannot be found!");
   EXPECT_EQ(boxes->boxes[0].second, wxString::FromUTF8(missing));
@@ -151,19 +151,19 @@ TEST_F(DataFilesGuiTest, AFileJoinsTheListAndTheSliderComesBackOntoIt) {
   // A longer file first, so that the slider can stand beyond the short one.
   const std::string longer = (home_ / "longer.ifl").string();
   WriteLevels(longer, {"PCYL1"}, 10);
-  ASSERT_NE(frame->LoadDataFile(wxString::FromUTF8(longer), "longer.ifl", 0, false, true, false, false), nullptr);
-  frame->ClearModified();
+  ASSERT_NE(frame->Projects().LoadDataFile(wxString::FromUTF8(longer), "longer.ifl", 0, false, true, false, false), nullptr);
+  frame->Projects().ClearModified();
   frame->Windows().SetCurrentCycle(7);
   ASSERT_EQ(frame->Windows().GetCurrentCycle(), 7u);
-  DataSource* source = frame->LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
+  DataSource* source = frame->Projects().LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->file_name, path);
   EXPECT_EQ(std::string(source->file->filename), path);
   EXPECT_EQ(source->display_name, "engine.ifl");
   EXPECT_EQ(source->analysis_state, 3) << "analysed: the option is on by default";
-  EXPECT_EQ(frame->GetDataSources()->next->next, source);
+  EXPECT_EQ(frame->Projects().GetDataSources()->next->next, source);
   EXPECT_EQ(source->index, 2);
-  EXPECT_TRUE(frame->IsModified());
+  EXPECT_TRUE(frame->Projects().IsModified());
   EXPECT_EQ(frame->Windows().GetCurrentCycle(), 1u) << "the slider stood beyond the file's last cycle";
   EXPECT_EQ(frame->Status().GetProgressValue(), -1) << "the status bar's progress ends with the load";
   EXPECT_EQ(boxes->boxes.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(DataFilesGuiTest, ConfigureDataDeletesAChannelOfALoadedFile) {
   ASSERT_NE(frame, nullptr);
   const std::string path = (home_ / "engine.ifl").string();
   WriteLevels(path, {"PCYL1", "PCYL2"}, 2);
-  DataSource* source = frame->LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
+  DataSource* source = frame->Projects().LoadDataFile(wxString::FromUTF8(path), "engine.ifl", 0, false, true, false, false);
   ASSERT_NE(source, nullptr);
   const uint32_t channels = source->file->number_of_channels;
   bool shown = false;
@@ -244,7 +244,7 @@ TEST_F(DataFilesGuiTest, TheXCPSlavePausesWhileARecordingGoesIntoTheLiveData) {
     daq->xcp_state.store(1);
   });
   DataSource* own =
-      frame->LoadDataFile(wxString::FromUTF8(path), "Data Acquisition (recorded.ifl)", 0, true, false, false, false);
+      frame->Projects().LoadDataFile(wxString::FromUTF8(path), "Data Acquisition (recorded.ifl)", 0, true, false, false, false);
   slave.join();
   EXPECT_EQ(own, daq->daq_source);
   EXPECT_TRUE(paused);
@@ -307,9 +307,9 @@ TEST_F(DataFilesGuiTest, ReloadAcquisitionPutsARecordingIntoTheLiveSource) {
   // The reloaded source, saved under another name too, keeps its fixed id through a project's
   // load, so the live diagrams saved with it bind again.
   const wxString project = wxString::FromUTF8((home_ / "live.kpj").string());
-  frame->SetProjectPath(project);
-  ASSERT_TRUE(frame->SaveCurrentProject());
-  ASSERT_TRUE(frame->LoadProject(project, true));
+  frame->Projects().SetProjectPath(project);
+  ASSERT_TRUE(frame->Projects().SaveCurrentProject());
+  ASSERT_TRUE(frame->Projects().LoadProject(project, true));
   EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
   const fs::path copy = home_ / "recordings" / "copy.dat";
   dialogs->choices = {{wxString::FromUTF8(copy.string()), wxString::FromUTF8(copy.parent_path().string()), 0}};
@@ -318,7 +318,7 @@ TEST_F(DataFilesGuiTest, ReloadAcquisitionPutsARecordingIntoTheLiveSource) {
   frame->ProcessWindowEvent(save_as);
   ASSERT_TRUE(fs::exists(copy));
   EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
-  ASSERT_TRUE(frame->LoadProject(project, true));
+  ASSERT_TRUE(frame->Projects().LoadProject(project, true));
   EXPECT_EQ(own->unique_id, kAcquisitionSourceId);
   Finish(app);
 }
@@ -331,7 +331,7 @@ TEST_F(ReloadWhileOnline, ReloadAcquisitionRefusesWhileTheAcquisitionRuns) {
   StartSimulatedRun();
   auto ui = std::make_unique<BoxRecordingUi>();
   BoxRecordingUi* dialogs = ui.get();
-  frame_->SetProjectUi(std::move(ui));
+  frame_->Projects().SetProjectUi(std::move(ui));
   const fs::path recording = home_ / "recordings" / "run 3.dat";
   WriteLevels(recording.string(), {"CYLPR1"}, 2);
   const kordal::app::FileChoice choice{wxString::FromUTF8(recording.string()),
@@ -382,9 +382,9 @@ TEST_F(DataFilesGuiTest, StartUpOpensTheDefaultProjectWithItsPagesAndWindows) {
   auto* app = new TestApp;
   MainFrame* frame = StartProgram(app);
   ASSERT_NE(frame, nullptr);
-  ASSERT_NE(frame->GetTabBar(), nullptr);
-  EXPECT_EQ(frame->GetTabBar()->GetPageCount(), 2u);
-  EXPECT_EQ(frame->GetTabBar()->GetPageText(1), "Cylinders");
+  ASSERT_NE(frame->Projects().GetTabBar(), nullptr);
+  EXPECT_EQ(frame->Projects().GetTabBar()->GetPageCount(), 2u);
+  EXPECT_EQ(frame->Projects().GetTabBar()->GetPageText(1), "Cylinders");
   size_t lists = 0, dynos = 0;
   for (kordal::app::MdiChildFrame* child : frame->GetChildFrames())
     if (auto* c = dynamic_cast<ChildFrame*>(child)) {

@@ -33,16 +33,16 @@ TEST_F(MainFrameStateGuiTest, TitleFollowsTheProjectFileAndTheModifiedMark) {
   fs::create_directories(project.parent_path());
   std::ofstream(project) << "x";
   app->projectPath = wxString::FromUTF8(project.string());
-  frame->UpdateTitle();
+  frame->Projects().UpdateTitle();
   EXPECT_EQ(frame->GetTitle(), "Engine.kpj - KordalRT 26.9");
-  frame->SetModified();
+  frame->Projects().SetModified();
   EXPECT_EQ(frame->GetTitle(), "Engine.kpj* - KordalRT 26.9");
-  frame->ClearModified();
+  frame->Projects().ClearModified();
   EXPECT_EQ(frame->GetTitle(), "Engine.kpj - KordalRT 26.9");
   fs::remove(project);
-  frame->UpdateTitle();
+  frame->Projects().UpdateTitle();
   EXPECT_EQ(frame->GetTitle(), "Engine.kpj* - KordalRT 26.9") << "a deleted file is not saved";
-  frame->ResetProjectWindows();
+  frame->Projects().ResetProjectWindows();
   EXPECT_EQ(frame->GetTitle(), "KordalRT 26.9");
   Finish(app);
 }

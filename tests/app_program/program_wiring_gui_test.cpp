@@ -616,7 +616,7 @@ TEST_F(ProgramWiring, RecalculateAllAnalysesTheLiveDataAgainOnlyWhileOffline) {
   UseSixteenCylinders();
   auto ui = std::make_unique<YesUi>();
   YesUi* answered = ui.get();
-  frame_->SetProjectUi(std::move(ui));
+  frame_->Projects().SetProjectUi(std::move(ui));
   DataSource* own = daq_->daq_source;
   ASSERT_EQ(own->analysis_state, 1);
   wxCommandEvent recalculate(wxEVT_MENU, 321);
@@ -700,8 +700,8 @@ TEST_F(ProgramWiring, AllSettingsUploadsTheProgramsOwnFilesAndLeavesTheProjectAl
     return true;
   });
   kordal::gui::SetHeadless(true);
-  const wxString project = frame_->GetProjectPath();
-  const bool modified = frame_->IsModified();
+  const wxString project = frame_->Projects().GetProjectPath();
+  const bool modified = frame_->Projects().IsModified();
   wxCommandEvent command(wxEVT_MENU, 1303);
   frame_->ProcessWindowEvent(command);
   kordal::gui::SetHeadless(false);
@@ -716,8 +716,8 @@ TEST_F(ProgramWiring, AllSettingsUploadsTheProgramsOwnFilesAndLeavesTheProjectAl
     EXPECT_NE(entries[i], expected[i] + std::string("0")) << "an empty entry";
   }
   EXPECT_EQ(entries[4], "Time_DAQ_Log.txt|9") << "copied byte for byte";
-  EXPECT_EQ(frame_->GetProjectPath(), project);
-  EXPECT_EQ(frame_->IsModified(), modified);
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), project);
+  EXPECT_EQ(frame_->Projects().IsModified(), modified);
   EXPECT_EQ(CloseAndRun(), 0);
 }
 

@@ -59,8 +59,8 @@ TEST_F(StartupGuiTest, ARunStartMarksTheResultsOfTheShownPageOnly) {
   for (uint32_t t = 0; config.requested && t < config.number_of_types && types.size() < 2; ++t)
     if (config.requested[t] >= 3 && config.results && config.results[t].data) types.push_back(t);
   ASSERT_EQ(types.size(), 2u);
-  frame->InsertPage(-1);
-  frame->InsertPage(-1);
+  frame->Projects().InsertPage(-1);
+  frame->Projects().InsertPage(-1);
   frame->Windows().SetTab(0);
   ChildFrame* hidden = ResultDiagram(frame, daq->daq_source, config.channel, types[0]);
   frame->Windows().SetTab(1);

@@ -57,7 +57,7 @@ class SettingsSaveGuiTest : public StartupGuiTest {
   // Through the menu command, with the window's boxes answered by a fake (a headless program
   // would go online by itself).
   static void SaveAll(MainFrame* frame) {
-    frame->SetProjectUi(std::make_unique<kordal::test::TextAnsweringUi>());
+    frame->Projects().SetProjectUi(std::make_unique<kordal::test::TextAnsweringUi>());
     wxCommandEvent command(wxEVT_MENU, 110);
     command.SetEventObject(frame);
     frame->ProcessWindowEvent(command);
@@ -80,9 +80,9 @@ TEST_F(SettingsSaveGuiTest, SaveAllAndExitComeBackAtTheNextStart) {
   app->reloadDataAtStart = true;
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
-  ASSERT_NE(frame->GetTabBar(), nullptr);
-  ASSERT_EQ(frame->GetTabBar()->GetPageCount(), 2u);
-  frame->GetTabBar()->SetPageText(1, "Valves");
+  ASSERT_NE(frame->Projects().GetTabBar(), nullptr);
+  ASSERT_EQ(frame->Projects().GetTabBar()->GetPageCount(), 2u);
+  frame->Projects().GetTabBar()->SetPageText(1, "Valves");
   fs::remove(LastDataPath());
 
   SaveAll(frame);
@@ -104,10 +104,10 @@ TEST_F(SettingsSaveGuiTest, SaveAllAndExitComeBackAtTheNextStart) {
   ASSERT_TRUE(Start(again));
   frame = again->mainFrame;
   ExpectRecordingLevels(frame);
-  EXPECT_EQ(frame->GetDataSources(), frame->GetDAQ()->daq_source) << "reloaded quietly into the acquisition's source";
+  EXPECT_EQ(frame->Projects().GetDataSources(), frame->GetDAQ()->daq_source) << "reloaded quietly into the acquisition's source";
   EXPECT_EQ(again->projectPath, wxString::FromUTF8(ProjectPath()));
-  ASSERT_EQ(frame->GetTabBar()->GetPageCount(), 2u);
-  EXPECT_EQ(frame->GetTabBar()->GetPageText(1), "Valves");
+  ASSERT_EQ(frame->Projects().GetTabBar()->GetPageCount(), 2u);
+  EXPECT_EQ(frame->Projects().GetTabBar()->GetPageText(1), "Valves");
   Finish(again);
 }
 

@@ -90,8 +90,8 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   EXPECT_EQ(daq->config_busy.load(), 0);
   EXPECT_EQ(frame->Runs().GetGuiRunState(), kRunOffline);
   EXPECT_TRUE(frame->Runs().GetResidentThreads().displayThread->IsRunning());
-  ASSERT_NE(frame->GetDataSources(), nullptr);
-  EXPECT_EQ(frame->GetDataSources(), daq->daq_source) << "the acquisition's source heads the list";
+  ASSERT_NE(frame->Projects().GetDataSources(), nullptr);
+  EXPECT_EQ(frame->Projects().GetDataSources(), daq->daq_source) << "the acquisition's source heads the list";
   EXPECT_NE(daq->virtual_engine.file, nullptr);
 
   EXPECT_EQ(Value("GUI"), "0 0 640 480 1");
@@ -616,11 +616,11 @@ TEST_F(StartupGuiTest, NewDiagramShowsTheChannelTreeOfTheAcquisitionAndAFile) {
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
   ASSERT_NE(frame, nullptr);
-  DataSource* acquisition = frame->GetDataSources();
+  DataSource* acquisition = frame->Projects().GetDataSources();
   ASSERT_NE(acquisition, nullptr);
   // The file joins the list through the program's loader, not analysed.
   app->options->analyseLoadedData = false;
-  ASSERT_NE(frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false),
+  ASSERT_NE(frame->Projects().LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false),
             nullptr);
 
   std::vector<std::string> branches, acquisition_groups, crank_angle, file_groups;
@@ -661,7 +661,7 @@ TEST_F(StartupGuiTest, ConfigureEngineEditsALoadedFilesEngineAndSavesToTheDataba
   DAQStructure* daq = frame->GetDAQ();
   app->options->analyseLoadedData = false;
   DataSource* file =
-      frame->LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);
+      frame->Projects().LoadDataFile(wxString::FromUTF8(WriteEngineFile(home_)), "engine.ifl", 0, false, true, true, false);
   ASSERT_NE(file, nullptr);
   EngineData& engine = file->file->engine;
   engine.bore = 86;
@@ -739,7 +739,7 @@ TEST_F(StartupGuiTest, NewDiagramAddsAChannelAndMakesADiagram) {
   EXPECT_EQ(plots->next, nullptr);
   ASSERT_NE(plots->y_axis, nullptr);
   EXPECT_EQ(plots->y_axis->name, "CYLPR2");
-  EXPECT_EQ(plots->data_source, frame->GetDataSources());
+  EXPECT_EQ(plots->data_source, frame->Projects().GetDataSources());
   SaveScreenshot(frame, "new-diagram-cylpr2.png");
   // Edit Diagram, the diagram's context-menu command, opens the dialog on the diagram's plots.
   int edit_mode = 0;

@@ -78,15 +78,6 @@ std::vector<int> Ranks() {
 // each entry goes when its code has moved, and an entry that no longer occurs fails the test.
 const std::set<std::string> kToleratedWhileSplitting = {
     "app/commands/main_frame_event_table.cpp: app/main_frame.h",
-    "app/projects/main_frame_data_sources.cpp: app/main_frame.h",
-    "app/projects/main_frame_layout.cpp: app/main_frame.h",
-    "app/projects/main_frame_pages.cpp: app/main_frame.h",
-    "app/projects/main_frame_pages.cpp: app/mdi/child_frame.h",
-    "app/projects/main_frame_project.cpp: app/main_frame.h",
-    "app/projects/main_frame_project_load.cpp: app/main_frame.h",
-    "app/projects/main_frame_settings.cpp: app/main_frame.h",
-    "app/projects/main_frame_sources.cpp: app/main_frame.h",
-    "app/projects/main_frame_title.cpp: app/main_frame.h",
 };
 
 // Stands alone: includes nothing of the program, and the program includes nothing of it.

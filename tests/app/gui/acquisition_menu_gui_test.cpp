@@ -302,7 +302,7 @@ TEST_F(AcquisitionMenu, RecordWhileOfflineDoesNothing) {
 // ---- Clear, re-sync, simulator and low-speed log dialog -------------------------------------
 
 TEST_F(AcquisitionMenu, ClearRunsOnlyOffline) {
-  daq_->daq_source = frame_->CreateDAQDataSource();
+  daq_->daq_source = frame_->Projects().CreateDAQDataSource();
   ASSERT_NE(daq_->daq_source, nullptr);
   ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(daq_, 2));
   daq_->daq_source->display_name = "Last run";

@@ -78,7 +78,7 @@ class ConfigCommandsWindow : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(1000, 600))->Show();
     frame_->Runs().SetRunSleeper([](std::chrono::milliseconds) {});
     daq_ = frame_->GetDAQ();
-    daq_->daq_source = frame_->CreateDAQDataSource();
+    daq_->daq_source = frame_->Projects().CreateDAQDataSource();
     daq_->config_busy.store(0);
     daq_->vendor = VENDOR_SIMULATED;
     kordal::test::RunEventLoopFor(50);

@@ -55,7 +55,7 @@ struct RecordingOperations : DataMenuOperations {
   std::vector<std::string> calls;
   std::vector<DataSource*> Sources() override {
     std::vector<DataSource*> list;
-    for (DataSource* s = frame_->GetDataSources(); s; s = s->next) list.push_back(s);
+    for (DataSource* s = frame_->Projects().GetDataSources(); s; s = s->next) list.push_back(s);
     return list;
   }
   DataSource* OwnSource() override { return frame_->GetDAQ() ? frame_->GetDAQ()->daq_source : nullptr; }
@@ -110,15 +110,15 @@ class DataMenus : public kordal::test::MainFrameTest {
     MakeFrameWithMenus(std::nullopt, wxSize(1200, 700), 100);
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
     ASSERT_NE(frame_->GetDAQ(), nullptr);
-    ASSERT_EQ(frame_->GetDataSources(), nullptr);
-    own_ = frame_->CreateDAQDataSource();
+    ASSERT_EQ(frame_->Projects().GetDataSources(), nullptr);
+    own_ = frame_->Projects().CreateDAQDataSource();
     frame_->GetDAQ()->daq_source = own_;
     frame_->Runs().SetRunButtons(kOffline);
   }
 
   // A data file's source at the end of the list, loaded (an empty data file) and saved.
   DataSource* AddFile(const std::string& name) {
-    DataSource* source = frame_->CreateDAQDataSource();
+    DataSource* source = frame_->Projects().CreateDAQDataSource();
     source->file_name = "/data/" + name;
     source->display_name = name;
     source->acquisition = 0;
@@ -211,7 +211,7 @@ TEST_F(DataMenus, CommandsReachTheWindowsOperations) {
   AddFile("C");
   auto operations = std::make_unique<RecordingOperations>(frame_);
   RecordingOperations* recorded = operations.get();
-  frame_->SetDataMenuOperations(std::move(operations));
+  frame_->Projects().SetDataMenuOperations(std::move(operations));
   const struct {
     int id;
     std::vector<std::string> calls;
@@ -231,7 +231,7 @@ TEST_F(DataMenus, CommandsReachTheWindowsOperations) {
 TEST_F(DataMenus, ExportOfAClosedFileShowsNothing) {
   auto ui = std::make_unique<CountingUi>();
   CountingUi* counted = ui.get();
-  frame_->SetProjectUi(std::move(ui));
+  frame_->Projects().SetProjectUi(std::move(ui));
   DataSource* closed = AddFile("closed");
   kordal::project::ReleaseDataSourceData(closed);
   Command(726);

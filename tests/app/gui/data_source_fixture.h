@@ -119,10 +119,10 @@ class DataSourceFixture : public MainFrameTest {
     MakeFrame(wxSize(1200, 700));
     auto ui = std::make_unique<ScriptedUi>();
     ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectUi(std::move(ui));
     auto files = std::make_unique<RecordingFiles>();
     files_ = files.get();
-    frame_->SetProjectFiles(std::move(files));
+    frame_->Projects().SetProjectFiles(std::move(files));
     frame_->Show();
     kordal::gui::SetMainWindow(frame_);
     RunEventLoopFor(100);
@@ -152,7 +152,7 @@ class DataSourceFixture : public MainFrameTest {
   // The file loaded as a new source at the end of the list.
   DataSource* Load(const std::string& name, double level) {
     const fs::path path = WriteFile(name, level);
-    return frame_->LoadDataFile(wxString::FromUTF8(path.string()), wxString::FromUTF8(name), 0, false, true, true,
+    return frame_->Projects().LoadDataFile(wxString::FromUTF8(path.string()), wxString::FromUTF8(name), 0, false, true, true,
                                 false);
   }
   static float FirstValue(const DataSource* source) {
@@ -176,7 +176,7 @@ class DataSourceFixture : public MainFrameTest {
   }
   std::vector<const DataSource*> Sources() const {
     std::vector<const DataSource*> list;
-    for (const DataSource* s = frame_->GetDataSources(); s; s = s->next) list.push_back(s);
+    for (const DataSource* s = frame_->Projects().GetDataSources(); s; s = s->next) list.push_back(s);
     return list;
   }
   static FileChoice Choice(const fs::path& path, int filter = 0) {

@@ -66,7 +66,7 @@ TEST_F(DataSourceOperations, SaveWritesWithTheWriterOfItsFormatCode) {
   for (const Case& c : cases) {
     source->saved = 0;
     const fs::path path = home_ / c.file;
-    EXPECT_TRUE(frame_->SaveDataSource(source, wxString::FromUTF8(path.string()), c.format)) << c.format;
+    EXPECT_TRUE(frame_->Projects().SaveDataSource(source, wxString::FromUTF8(path.string()), c.format)) << c.format;
     EXPECT_EQ(source->saved, 1) << c.format;
     ASSERT_TRUE(fs::exists(path)) << c.format;
     const std::string bytes = ReadAll(path);
@@ -79,7 +79,7 @@ TEST_F(DataSourceOperations, SaveWritesWithTheWriterOfItsFormatCode) {
     if (c.format == 1 || c.format == 11 || c.format == 99) {
       // An AVL I-File that the loader reads back with the same values.
       DataSource* again =
-          frame_->LoadDataFile(wxString::FromUTF8(path.string()), c.file, 0, false, false, true, false);
+          frame_->Projects().LoadDataFile(wxString::FromUTF8(path.string()), c.file, 0, false, false, true, false);
       ASSERT_NE(again, nullptr) << c.format;
       EXPECT_FLOAT_EQ(FirstValue(again), 10.0f);
       kordal::project::FreeDataSource(again);
@@ -89,13 +89,13 @@ TEST_F(DataSourceOperations, SaveWritesWithTheWriterOfItsFormatCode) {
   // Format 5 writes nothing: no file, no box, the mark as it was.
   source->saved = 0;
   const fs::path none = home_ / "none.tdms";
-  EXPECT_FALSE(frame_->SaveDataSource(source, wxString::FromUTF8(none.string()), 5));
+  EXPECT_FALSE(frame_->Projects().SaveDataSource(source, wxString::FromUTF8(none.string()), 5));
   EXPECT_FALSE(fs::exists(none));
   EXPECT_EQ(source->saved, 0);
   EXPECT_TRUE(ui_->boxes.empty());
   // Nothing for no source or no path.
-  EXPECT_FALSE(frame_->SaveDataSource(nullptr, "/tmp/x.dat", 1));
-  EXPECT_FALSE(frame_->SaveDataSource(source, wxString(), 1));
+  EXPECT_FALSE(frame_->Projects().SaveDataSource(nullptr, "/tmp/x.dat", 1));
+  EXPECT_FALSE(frame_->Projects().SaveDataSource(source, wxString(), 1));
 }
 
 TEST_F(DataSourceOperations, AFailedSaveShowsItsTextUnderKordalRTAndKeepsTheMark) {
@@ -118,7 +118,7 @@ TEST_F(DataSourceOperations, AFailedSaveShowsItsTextUnderKordalRTAndKeepsTheMark
     ui_->boxes.clear();
     source->saved = 0;
     const fs::path path = home_ / "missing" / "out";
-    EXPECT_FALSE(frame_->SaveDataSource(source, wxString::FromUTF8(path.string()), c.format)) << c.format;
+    EXPECT_FALSE(frame_->Projects().SaveDataSource(source, wxString::FromUTF8(path.string()), c.format)) << c.format;
     ASSERT_EQ(ui_->boxes.size(), 1u) << c.format;
     EXPECT_TRUE(ui_->boxes[0].message.StartsWith(c.text)) << ui_->boxes[0].message;
     EXPECT_EQ(ui_->boxes[0].caption, "KordalRT");
@@ -129,7 +129,7 @@ TEST_F(DataSourceOperations, AFailedSaveShowsItsTextUnderKordalRTAndKeepsTheMark
   // SDF takes time-based data only: the crank-angle file is refused, with the warning icon.
   ui_->boxes.clear();
   const fs::path sdf = home_ / "out.sdf";
-  EXPECT_FALSE(frame_->SaveDataSource(source, wxString::FromUTF8(sdf.string()), 13));
+  EXPECT_FALSE(frame_->Projects().SaveDataSource(source, wxString::FromUTF8(sdf.string()), 13));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_EQ(ui_->boxes[0].style, wxOK | wxICON_WARNING);
   EXPECT_FALSE(fs::exists(sdf)) << "no empty file is made for a short path";
@@ -137,7 +137,7 @@ TEST_F(DataSourceOperations, AFailedSaveShowsItsTextUnderKordalRTAndKeepsTheMark
   const fs::path old_file = home_ / "kept.dat";
   { std::ofstream(old_file, std::ios::binary) << "old contents"; }
   DataSource empty;
-  EXPECT_FALSE(frame_->SaveDataSource(&empty, wxString::FromUTF8(old_file.string()), 1));
+  EXPECT_FALSE(frame_->Projects().SaveDataSource(&empty, wxString::FromUTF8(old_file.string()), 1));
   EXPECT_EQ(ReadAll(old_file), "old contents");
   EXPECT_EQ(empty.saved, 0);
 }
@@ -148,7 +148,7 @@ TEST_F(DataSourceOperations, OnlyTheAcquisitionsSourcesHandTheSetUpToTheWriter) 
   for (uint8_t acquisition : {0, 1}) {
     files_->writes.clear();
     source.acquisition = acquisition;
-    ASSERT_TRUE(frame_->SaveDataSource(&source, "/tmp/a.csv", 2));
+    ASSERT_TRUE(frame_->Projects().SaveDataSource(&source, "/tmp/a.csv", 2));
     ASSERT_EQ(files_->writes.size(), 1u);
     EXPECT_EQ(files_->writes[0].format, 2);
     EXPECT_EQ(files_->writes[0].withSetup, acquisition == 1);
@@ -184,12 +184,12 @@ TEST_F(DataSourceOperations, CloseAsksOnlyForChangesAndCancelOrAFailedSaveKeepsT
     ui_->answers = c.answers;
     files_->writes.clear();
     files_->fails = c.writeFails;
-    frame_->ClearModified();
-    frame_->CloseDataSource(0);
+    frame_->Projects().ClearModified();
+    frame_->Projects().CloseDataSource(0);
     RunEventLoopFor(30);
-    EXPECT_EQ(frame_->FindDataSource(0), source) << c.name << ": the node stays";
+    EXPECT_EQ(frame_->Projects().FindDataSource(0), source) << c.name << ": the node stays";
     EXPECT_EQ(source->file == nullptr, c.closed) << c.name;
-    EXPECT_EQ(frame_->IsModified(), c.closed) << c.name;
+    EXPECT_EQ(frame_->Projects().IsModified(), c.closed) << c.name;
     EXPECT_EQ(source->saved, c.closed ? 1 : 0) << c.name;
     ASSERT_EQ(files_->writes.size(), c.writes) << c.name;
     if (c.writes) {
@@ -210,7 +210,7 @@ TEST_F(DataSourceOperations, CloseAsksOnlyForChangesAndCancelOrAFailedSaveKeepsT
     diagram->Close(true);
     RunEventLoopFor(30);
     source->saved = 1;
-    ASSERT_TRUE(frame_->RemoveDataSource(0, true)) << c.name;
+    ASSERT_TRUE(frame_->Projects().RemoveDataSource(0, true)) << c.name;
   }
 }
 
@@ -220,12 +220,12 @@ TEST_F(DataSourceOperations, ReloadBringsAClosedSourceBackUnderItsNamesAndId) {
   source->saved = 1;
   ChildFrame* diagram = Diagram({source});
   const uint32_t id = source->unique_id;
-  frame_->CloseDataSource(0);
+  frame_->Projects().CloseDataSource(0);
   ASSERT_EQ(source->file, nullptr);
   // The file changed on disk meanwhile: the reload shows the new data without a question.
   WriteFile("run.dat", 30);
   source->saved = 0;
-  frame_->ReloadDataSource(0);
+  frame_->Projects().ReloadDataSource(0);
   RunEventLoopFor(30);
   EXPECT_TRUE(ui_->boxes.empty());
   EXPECT_EQ(FirstValue(source), 30.0f);
@@ -237,9 +237,9 @@ TEST_F(DataSourceOperations, ReloadBringsAClosedSourceBackUnderItsNamesAndId) {
   EXPECT_EQ(PlotSources(diagram), std::vector<const DataSource*>{source});
   // A file that no longer loads leaves the source as it was.
   fs::remove(home_ / "run.dat");
-  frame_->ReloadDataSource(0);
+  frame_->Projects().ReloadDataSource(0);
   EXPECT_EQ(FirstValue(source), 30.0f);
-  frame_->ReloadDataSource(5);  // no such source: nothing
+  frame_->Projects().ReloadDataSource(5);  // no such source: nothing
 }
 
 // An archive, a TDMS file, and a CSV or MAT file (loaded as an empty source): the I-File
@@ -256,7 +256,7 @@ TEST_F(DataSourceOperations, SaveOfAnArchiveAsksForANewIFileNameFirst) {
     files_->writes.clear();
     ui_->requests.clear();
     ui_->answers = {wxYES};
-    frame_->CloseDataSource(0);
+    frame_->Projects().CloseDataSource(0);
     EXPECT_NE(source->file, nullptr) << format;
     EXPECT_TRUE(files_->writes.empty()) << format;
     ASSERT_EQ(ui_->requests.size(), 1u) << format;
@@ -266,12 +266,12 @@ TEST_F(DataSourceOperations, SaveOfAnArchiveAsksForANewIFileNameFirst) {
     // "Save" with a name: an I-File there, then the close goes on.
     ui_->answers = {wxYES};
     ui_->choices = {Choice(home_ / "copy.dat")};
-    frame_->CloseDataSource(0);
+    frame_->Projects().CloseDataSource(0);
     ASSERT_EQ(files_->writes.size(), 1u) << format;
     EXPECT_EQ(files_->writes[0].path, wxString::FromUTF8((home_ / "copy.dat").string()));
     EXPECT_EQ(files_->writes[0].format, kFormatIFile);
     EXPECT_EQ(source->file, nullptr) << format;
-    ASSERT_TRUE(frame_->RemoveDataSource(0, true));
+    ASSERT_TRUE(frame_->Projects().RemoveDataSource(0, true));
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(DataSourceOperations, TheSaveQuestionOnTheScreen) {
   DataSource* source = Load("run 4.dat", 10);
   ASSERT_NE(source, nullptr);
   source->saved = 0;
-  frame_->SetProjectUi(MakeProjectUi());
+  frame_->Projects().SetProjectUi(MakeProjectUi());
   kordal::gui::SetHeadless(false);
   std::vector<wxString> labels;
   wxString default_label, caption, message;
@@ -308,7 +308,7 @@ TEST_F(DataSourceOperations, TheSaveQuestionOnTheScreen) {
     }
   });
   timer.Start(50);
-  frame_->CloseDataSource(0);
+  frame_->Projects().CloseDataSource(0);
   timer.Stop();
   EXPECT_EQ(caption, "run 4.dat");
   EXPECT_EQ(message, kChangedQuestion);
@@ -326,10 +326,10 @@ TEST_F(DataSourceOperations, RemoveAsksTheSaveQuestionEvenWithoutConfirmation) {
   ASSERT_NE(source, nullptr);
   source->saved = 0;
   ui_->answers = {wxCANCEL};
-  EXPECT_FALSE(frame_->RemoveDataSource(0, true));
+  EXPECT_FALSE(frame_->Projects().RemoveDataSource(0, true));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_EQ(ui_->boxes[0].message, kChangedQuestion);
-  EXPECT_EQ(frame_->FindDataSource(0), source);
+  EXPECT_EQ(frame_->Projects().FindDataSource(0), source);
 
   // Saved: the confirmation alone; No keeps the source, Yes removes it with its diagram.
   source->saved = 1;
@@ -337,20 +337,20 @@ TEST_F(DataSourceOperations, RemoveAsksTheSaveQuestionEvenWithoutConfirmation) {
   wxWeakRef<ChildFrame> alive(diagram);
   ui_->boxes.clear();
   ui_->answers = {wxNO};
-  EXPECT_FALSE(frame_->RemoveDataSource(0, false));
+  EXPECT_FALSE(frame_->Projects().RemoveDataSource(0, false));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_EQ(ui_->boxes[0].message, kRemoveQuestion);
   EXPECT_EQ(ui_->boxes[0].caption, "run.dat");
   EXPECT_EQ(ui_->boxes[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-  EXPECT_EQ(frame_->FindDataSource(0), source);
+  EXPECT_EQ(frame_->Projects().FindDataSource(0), source);
   LogCapture log;
   const uint32_t id = source->unique_id;
   ui_->answers = {wxYES};
-  frame_->ClearModified();
-  EXPECT_TRUE(frame_->RemoveDataSource(0, false));
+  frame_->Projects().ClearModified();
+  EXPECT_TRUE(frame_->Projects().RemoveDataSource(0, false));
   RunEventLoopFor(100);
   EXPECT_TRUE(Sources().empty());
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   EXPECT_FALSE(alive) << "a diagram left without plots closes";
   EXPECT_TRUE(log.Contains(wxString::Format("Deleting datasource run.dat (0x%08X)", id).utf8_string()));
 }
@@ -364,7 +364,7 @@ TEST_F(DataSourceOperations, RemoveTakesThePlotsOfEverySourceOfTheSameId) {
   b->unique_id = a->unique_id;
   ChildFrame* diagram = Diagram({a, b, c});
   ASSERT_EQ(PlotSources(diagram).size(), 3u);
-  EXPECT_TRUE(frame_->RemoveDataSource(0, true));
+  EXPECT_TRUE(frame_->Projects().RemoveDataSource(0, true));
   RunEventLoopFor(50);
   EXPECT_EQ(Sources(), (std::vector<const DataSource*>{b, c})) << "only the source named goes";
   EXPECT_EQ(PlotSources(diagram), std::vector<const DataSource*>{c});
@@ -398,8 +398,8 @@ TEST_F(DataSourceOperations, ReplaceMovesEveryPlotToTheNewFileAndDeletesTheOldUn
   FreePlotList(&items);
   const fs::path fresh = WriteFile("new.dat", 50);
   ui_->choices = {Choice(fresh, 1)};
-  frame_->ClearModified();
-  frame_->ReplaceDataFile(0);
+  frame_->Projects().ClearModified();
+  frame_->Projects().ReplaceDataFile(0);
   RunEventLoopFor(50);
   ASSERT_EQ(ui_->requests.size(), 1u);
   EXPECT_EQ(ui_->requests[0].title, "Replace");
@@ -416,10 +416,10 @@ TEST_F(DataSourceOperations, ReplaceMovesEveryPlotToTheNewFileAndDeletesTheOldUn
   EXPECT_EQ(PlotSources(diagram), (std::vector<const DataSource*>{added, other}));
   ASSERT_NE(list->GetDataList()->GetItems(), nullptr);
   EXPECT_EQ(list->GetDataList()->GetItems()->data_source, added);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   EXPECT_EQ(Setting(kOpenFolderKey), wxString::FromUTF8(home_.string()));
   // The folder chosen is where the next dialog opens; a cancel changes nothing.
-  frame_->ReplaceDataFile(0);
+  frame_->Projects().ReplaceDataFile(0);
   ASSERT_EQ(ui_->requests.size(), 2u);
   EXPECT_EQ(ui_->requests[1].folder, wxString::FromUTF8(home_.string()));
   EXPECT_EQ(Sources(), sources);
@@ -433,18 +433,18 @@ TEST_F(DataSourceOperations, RemoveAllStopsAtTheFirstCancelAndSoDoesCloseProject
   a->saved = 1;
   b->saved = 0;
   c->saved = 0;
-  frame_->SetProjectPath("/p/project.kpj");
-  frame_->ClearModified();
+  frame_->Projects().SetProjectPath("/p/project.kpj");
+  frame_->Projects().ClearModified();
   LogCapture log;
   ui_->answers = {wxCANCEL};
-  EXPECT_FALSE(frame_->CloseProject());
+  EXPECT_FALSE(frame_->Projects().CloseProject());
   EXPECT_EQ(Sources(), (std::vector<const DataSource*>{b, c}));
   EXPECT_EQ(ui_->boxes.size(), 1u) << "asked once, not again and again";
-  EXPECT_EQ(frame_->GetProjectPath(), "/p/project.kpj");
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "/p/project.kpj");
   EXPECT_TRUE(log.Contains("Removing the data sources stopped at 'b.dat'"));
   // Don't Save for both: everything goes, the project closes.
   ui_->answers = {wxNO, wxNO};
-  EXPECT_TRUE(frame_->RemoveAllDataSources());
+  EXPECT_TRUE(frame_->Projects().RemoveAllDataSources());
   EXPECT_TRUE(Sources().empty());
 }
 
@@ -457,7 +457,7 @@ TEST_F(DataSourceOperations, ReopenAsksUntilAFileLoadsAndKeepsTheProjectsId) {
   const std::string missing = (home_ / "lost" / "run 3.dat").string();
   ui_->choices = {Choice(home_ / "nothing.dat"), Choice(moved)};
   ui_->answers = {wxOK};  // the loader's box for the file that is not there
-  EXPECT_TRUE(frame_->ReopenDataSource(wxString::FromUTF8(missing), 0x12345678u, 16));
+  EXPECT_TRUE(frame_->Projects().ReopenDataSource(wxString::FromUTF8(missing), 0x12345678u, 16));
   ASSERT_EQ(ui_->requests.size(), 2u) << "the dialog again after the failed load";
   EXPECT_EQ(ui_->requests[0].title, "Re-open run 3.dat");
   EXPECT_EQ(ui_->requests[0].folder, wxString::FromUTF8((home_ / "lost").string()));
@@ -472,7 +472,7 @@ TEST_F(DataSourceOperations, ReopenAsksUntilAFileLoadsAndKeepsTheProjectsId) {
   EXPECT_EQ(FirstValue(sources[1]), 40.0f);
   EXPECT_EQ(Setting(kOpenFolderKey), wxString::FromUTF8(home_.string()));
   // Cancel: false, nothing added.
-  EXPECT_FALSE(frame_->ReopenDataSource(wxString::FromUTF8(missing), 1u, 1));
+  EXPECT_FALSE(frame_->Projects().ReopenDataSource(wxString::FromUTF8(missing), 1u, 1));
   EXPECT_EQ(Sources(), sources);
 }
 

@@ -110,7 +110,7 @@ class ImportCommands : public MainFrameTest {
   }
   int SourceCount() const {
     int count = 0;
-    for (DataSource* s = frame_->GetDataSources(); s != nullptr; s = s->next) count += s->acquisition ? 0 : 1;
+    for (DataSource* s = frame_->Projects().GetDataSources(); s != nullptr; s = s->next) count += s->acquisition ? 0 : 1;
     return count;
   }
 };
@@ -125,7 +125,7 @@ TEST_F(ImportCommands, WizardWritesTheIFileAndLoadsIt) {
   EXPECT_EQ(engine_title, "Configure Engine [CSV Import]") << "the import's engine, not an open source's";
   ASSERT_TRUE(fs::exists(home_ / "data/run.dat"));
   EXPECT_EQ(SourceCount(), 1);
-  DataSource* source = frame_->GetDataSources();
+  DataSource* source = frame_->Projects().GetDataSources();
   while (source != nullptr && source->acquisition) source = source->next;
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->display_name, "run.dat");
@@ -169,7 +169,7 @@ TEST_F(ImportCommands, OneChannelLayoutsShowTheChannelDialog) {
     EXPECT_EQ(fs::exists(home_ / "Run7.dat"), answer == wxID_OK);
     ASSERT_EQ(SourceCount(), answer == wxID_OK ? 1 : 0);
     if (answer == wxID_OK) {
-      DataSource* source = frame_->GetDataSources();
+      DataSource* source = frame_->Projects().GetDataSources();
       while (source->acquisition) source = source->next;
       EXPECT_STREQ(source->file->channels[0].name, "CYLPR1");
       EXPECT_EQ(source->file->number_of_cycles, 2u);

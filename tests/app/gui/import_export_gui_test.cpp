@@ -81,12 +81,12 @@ TEST_F(ImportExportChooser, ImportedFilesJoinTheListAndFailuresStillRenumber) {
   EXPECT_EQ(loaded->display_name, "indicating.tdms");
   EXPECT_EQ(loaded->format, 5);
   EXPECT_EQ(Setting("Pathnames/ImportData"), wxString::FromUTF8(tdms.Path("")).BeforeLast('/'));
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 
   // A Vobix file that does not load: reported, nothing added, the project marked all the same.
   const fs::path broken = home_ / "broken.open";
   std::ofstream(broken) << "not an archive";
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   ui_->choices = {Choice(broken, 1)};
   dialogs_test::MessageBoxAnswerer answerer;
   int preselected = -1;
@@ -96,7 +96,7 @@ TEST_F(ImportExportChooser, ImportedFilesJoinTheListAndFailuresStillRenumber) {
   EXPECT_EQ(ui_->requests.back().wildcard,
             "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4");
   EXPECT_EQ(NonAcquisitionSources(), 1u);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   EXPECT_EQ(Setting("Pathnames/ImportData"), wxString::FromUTF8(home_.string()));
   int index = 0;
   for (const DataSource* s : Sources()) EXPECT_EQ(s->index, index++);

@@ -157,21 +157,21 @@ TEST_F(MainFrameClipboard, PasteOfAClosedWindowMakesNothing) {
   Command(1201);
   EXPECT_EQ(ReadDiagramReference(), source->GetName());
   CloseAndWait(source);
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   Command(1203);
   EXPECT_TRUE(Windows().empty());
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameClipboard, PasteMakesTheCopyOnTheCurrentTabOncePerPaste) {
-  frame_->InsertPage(-1);
-  frame_->InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(0);
   ChildFrame* source = Diagram();
   ASSERT_NE(source, nullptr);
   Command(1201);
   frame_->Windows().SetTab(1);
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   Command(1203);
   Command(1203);
   const std::vector<ChildFrame*> windows = Windows();
@@ -184,7 +184,7 @@ TEST_F(MainFrameClipboard, PasteMakesTheCopyOnTheCurrentTabOncePerPaste) {
     EXPECT_NE(copy->GetName(), source->GetName());
     EXPECT_NE(copy->GetPlot(), nullptr);
   }
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameClipboard, OnlyThisProgramsCopyPastes) {
@@ -210,10 +210,10 @@ TEST_F(MainFrameClipboard, OnlyThisProgramsCopyPastes) {
   };
   for (const auto& c : refused) {
     PutOnClipboard(c.content());
-    frame_->ClearModified();
+    frame_->Projects().ClearModified();
     Command(1203);
     EXPECT_EQ(Windows().size(), 1u) << c.what;
-    EXPECT_FALSE(frame_->IsModified()) << c.what;
+    EXPECT_FALSE(frame_->Projects().IsModified()) << c.what;
   }
 }
 
@@ -275,10 +275,10 @@ TEST_F(MainFrameClipboard, ASecondRunningProgramsCopyPastesNothingHere) {
     ASSERT_TRUE(second.WaitUntilCopied());
     // The clipboard holds the other program's copy of a window of the same name.
     ASSERT_TRUE(ClipboardHoldsDiagram());
-    frame_->ClearModified();
+    frame_->Projects().ClearModified();
     Command(1203);
     EXPECT_EQ(Windows().size(), 1u);
-    EXPECT_FALSE(frame_->IsModified());
+    EXPECT_FALSE(frame_->Projects().IsModified());
   }
   // This program's own copy still pastes.
   Command(1201);
@@ -449,14 +449,14 @@ TEST_F(MainFrameClipboard, ProgramsPageSetupDialogIsGTKs) {
 class DataCommands : public MainFrameClipboard {
  protected:
   // A data file's source: the source list tells it apart from the acquisition's own.
-  void AddDataSet() { frame_->CreateDAQDataSource()->acquisition = false; }
+  void AddDataSet() { frame_->Projects().CreateDAQDataSource()->acquisition = false; }
   void SetUp() override {
     MainFrameClipboard::SetUp();
     auto dialogs = std::make_unique<FakeDialogs>();
     dialogs_ = dialogs.get();
     frame_->Commands().SetConfigDialogs(std::move(dialogs));
     daq_ = frame_->GetDAQ();
-    daq_->daq_source = frame_->CreateDAQDataSource();
+    daq_->daq_source = frame_->Projects().CreateDAQDataSource();
   }
   // A diagram left without plots: the next clear of every diagram closes it.
   wxWeakRef<ChildFrame> EmptiedDiagram() {
@@ -491,7 +491,7 @@ TEST_F(DataCommands, CorrectTDCIsRefreshedWhileShownAndClearsOnlyOnOK) {
     Command(1224);
     EXPECT_NE(reference, nullptr);
     EXPECT_EQ(frame_->Windows().GetCorrectTDCDialog(), nullptr);
-    EXPECT_EQ(dialogs_->tdcSources, frame_->GetDataSources());
+    EXPECT_EQ(dialogs_->tdcSources, frame_->Projects().GetDataSources());
     RunEventLoopFor(100);
     // Only OK clears the diagrams, which closes the one without plots.
     EXPECT_EQ(!emptied, answer == kDialogOk) << answer;
@@ -511,7 +511,7 @@ TEST_F(DataCommands, ConfigureDataOpensOnTheCommandsDataSet) {
   Command(223);
   Command(224);  // a fourth data set does not exist
   EXPECT_EQ(dialogs_->dataSets, (std::vector<int32_t>{0, 2}));
-  EXPECT_EQ(dialogs_->dataSources, frame_->GetDataSources());
+  EXPECT_EQ(dialogs_->dataSources, frame_->Projects().GetDataSources());
   RunEventLoopFor(50);
   EXPECT_TRUE(emptied);  // cancelled: nothing cleared
   dialogs_->answer = kDialogOk;
@@ -560,22 +560,22 @@ TEST_F(DataCommands, ClearOfEveryDiagramClearsAndRefreshes) {
 }
 
 TEST_F(DataCommands, CloseAllClosesTheCurrentTabsWindowsOnly) {
-  frame_->InsertPage(-1);
-  frame_->InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(0);
   ChildFrame* first = Diagram();
   ChildFrame* second = Diagram();
   frame_->Windows().SetTab(1);
   wxWeakRef<ChildFrame> other_tab(Diagram());
   frame_->Windows().SetTab(0);
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   Command(1210);
   ASSERT_TRUE(RunEventLoopUntil([&] { return Windows().size() == 1; }, test_windows::kWindowGoneMs));
   EXPECT_TRUE(other_tab);
   EXPECT_EQ(Windows(), std::vector<ChildFrame*>{other_tab.get()});
   EXPECT_NE(first, nullptr);
   EXPECT_NE(second, nullptr);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 }  // namespace

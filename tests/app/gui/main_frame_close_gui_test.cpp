@@ -122,10 +122,10 @@ class MainFrameClose : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(800, 600));
-    frame_->SetProjectUi(std::make_unique<FakeUi>(&script_));
-    frame_->SetProjectFiles(std::make_unique<FakeFiles>(&script_));
+    frame_->Projects().SetProjectUi(std::make_unique<FakeUi>(&script_));
+    frame_->Projects().SetProjectFiles(std::make_unique<FakeFiles>(&script_));
     frame_->SetStatusBar(new RecordingBar(frame_, &texts_, &others_, &at_));
-    frame_->CreateDAQDataSource();  // the acquisition's own entry, never offered
+    frame_->Projects().CreateDAQDataSource();  // the acquisition's own entry, never offered
     alive_ = frame_;
     at_ = [this](const wxString& text) {
       if (text != "Tidying up... (0%)" || !frame_->GetDAQ()) return;
@@ -140,7 +140,7 @@ class MainFrameClose : public kordal::test::MainFrameTest {
   }
 
   DataSource* AddChangedFile(const std::string& name) {
-    DataSource* source = frame_->CreateDAQDataSource();
+    DataSource* source = frame_->Projects().CreateDAQDataSource();
     source->file_name = "/data/" + name;
     source->display_name = name;
     source->acquisition = 0;
@@ -187,7 +187,7 @@ TEST_F(MainFrameClose, OfflineWithNothingChangedAsksNothing) {
 // A changed project that has no file yet: the close asks before it goes ahead, and Cancel
 // keeps the program open; No closes without asking again; a named project is saved unasked.
 TEST_F(MainFrameClose, AChangedUnnamedProjectIsAskedAboutWithCancel) {
-  frame_->SetModified();
+  frame_->Projects().SetModified();
   script_.answers = {wxCANCEL};
   EXPECT_FALSE(Close());
   ASSERT_TRUE(alive_);
@@ -202,15 +202,15 @@ TEST_F(MainFrameClose, AChangedUnnamedProjectIsAskedAboutWithCancel) {
 }
 
 TEST_F(MainFrameClose, AChangedNamedProjectIsSavedWithoutAQuestion) {
-  frame_->SetProjectPath("/projects/test.kpj");
-  frame_->SetModified();
+  frame_->Projects().SetProjectPath("/projects/test.kpj");
+  frame_->Projects().SetModified();
   ASSERT_TRUE(Close());
   EXPECT_TRUE(script_.questions.empty());
 }
 
 // The task-bar icon's Exit cannot be refused: the project question has no Cancel.
 TEST_F(MainFrameClose, AForcedCloseAsksAboutTheProjectWithoutCancel) {
-  frame_->SetModified();
+  frame_->Projects().SetModified();
   script_.answers = {wxNO};
   ASSERT_TRUE(Close(true));
   ASSERT_EQ(Messages(), std::vector<wxString>{kProject});
@@ -364,7 +364,7 @@ TEST_F(MainFrameClose, ACloseArrivingWhileACloseAsksDoesNothing) {
 }
 
 TEST_F(MainFrameClose, HeadlessWhileOnlineIsRefused) {
-  frame_->SetProjectUi(MakeProjectUi());
+  frame_->Projects().SetProjectUi(MakeProjectUi());
   kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(0));
   kordal::gui::SetHeadless(true);
   Running();
@@ -399,7 +399,7 @@ TEST_F(MainFrameClose, TheTidyUpEndsTheRenderersAndDestroysThePlotWindows) {
   at_ = [&](const wxString& text) {
     if (text == "Tidying up... (94%)") {
       seen.push_back(diagram_alive && !diagram_alive->GetPlot()->RendererRunning() ? "renderer ended" : "renderer on");
-      seen.push_back(frame_->GetDataSources() ? "sources left" : "no sources");
+      seen.push_back(frame_->Projects().GetDataSources() ? "sources left" : "no sources");
     }
     if (text == "Tidying up... (96%)") {
       seen.push_back(diagram_alive || dyno_alive ? "plot windows left" : "plot windows gone");

@@ -134,10 +134,10 @@ class MainFrameCommands : public kordal::test::MainFrameTest {
     auto files = std::make_unique<FakeFiles>();
     ui_ = ui.get();
     files_ = files.get();
-    frame_->SetProjectUi(std::move(ui));
-    frame_->SetProjectFiles(std::move(files));
+    frame_->Projects().SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectFiles(std::move(files));
     history_ = std::make_unique<wxFileHistory>(kProjectHistorySize, 1126);
-    frame_->SetProjectHistory(history_.get());
+    frame_->Projects().SetProjectHistory(history_.get());
     frame_->Show();
     RunEventLoopFor(100);
   }
@@ -152,7 +152,7 @@ class MainFrameCommands : public kordal::test::MainFrameTest {
 
   // A loaded data file as the list holds it: with a data file and an analysis.
   DataSource* AddSource(const std::string& file_name) {
-    DataSource* source = frame_->CreateDAQDataSource();
+    DataSource* source = frame_->Projects().CreateDAQDataSource();
     source->file_name = file_name;
     source->display_name = file_name;
     source->acquisition = 0;
@@ -200,19 +200,19 @@ TEST_F(MainFrameCommands, TilesThreeWindowsVertically) {
   RunEventLoopFor(50);
   const wxRect other_before = other_tab->GetRect();
   frame_->GetClientWindow()->SetSize(1005, 605);
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   frame_->Windows().TileWindows(kTileVertically);
   EXPECT_EQ(w2->GetRect(), wxRect(0, 0, 500, 300));     // natural order: 2, 3, 10
   EXPECT_EQ(w3->GetRect(), wxRect(500, 0, 501, 300));   // end of the full row
   EXPECT_EQ(w10->GetRect(), wxRect(0, 300, 500, 301));  // the last row
   EXPECT_EQ(other_tab->GetRect(), other_before);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameCommands, TilingSkipsCollapsedWindowsAndDoesNothingWithoutWindows) {
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   frame_->Windows().TileWindows(kTileHorizontally);
-  EXPECT_FALSE(frame_->IsModified());  // no window: nothing happens
+  EXPECT_FALSE(frame_->Projects().IsModified());  // no window: nothing happens
   ChildFrame* a = AddWindow("Diagram 1", 0);
   ChildFrame* b = AddWindow("Diagram 2", 0);
   b->Iconize(true);
@@ -262,31 +262,31 @@ TEST_F(MainFrameCommands, FullScreenTwiceRestoresWindowAndImage) {
 // ---- Save question and exit ------------------------------------------------------------------
 
 TEST_F(MainFrameCommands, SaveQuestion) {
-  frame_->ClearModified();
-  EXPECT_EQ(frame_->AskSaveProject(), wxYES);
+  frame_->Projects().ClearModified();
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxYES);
   EXPECT_TRUE(ui_->questions.empty());  // answered unseen
 
-  frame_->SetModified();
+  frame_->Projects().SetModified();
   ui_->answers = {wxNO};
-  EXPECT_EQ(frame_->AskSaveProject(), wxNO);
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxNO);
   ui_->answers = {wxCANCEL};
-  EXPECT_EQ(frame_->AskSaveProject(), wxCANCEL);
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxCANCEL);
   EXPECT_EQ(ui_->questions.back(), "Do you want to save the current project?  Any changes made will otherwise be lost");
 
   // "Save" on a project with a file saves it in the current version.
-  frame_->SetProjectPath("/tmp/p.kpj");
+  frame_->Projects().SetProjectPath("/tmp/p.kpj");
   ui_->answers = {wxYES};
-  EXPECT_EQ(frame_->AskSaveProject(), wxYES);
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxYES);
   ASSERT_EQ(files_->saves.size(), 1u);
   EXPECT_EQ(files_->saves[0].path, "/tmp/p.kpj");
   EXPECT_EQ(files_->saves[0].version, 132u);
 }
 
 TEST_F(MainFrameCommands, SaveQuestionOnAProjectWithoutAFileRunsSaveAs) {
-  frame_->SetModified();
+  frame_->Projects().SetModified();
   // Save As cancelled: the question answers Cancel, nothing saved.
   ui_->answers = {wxYES};
-  EXPECT_EQ(frame_->AskSaveProject(), wxCANCEL);
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxCANCEL);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
   EXPECT_EQ(ui_->dialogs[0].request.title, "Save Project");
   EXPECT_TRUE(files_->saves.empty());
@@ -294,13 +294,13 @@ TEST_F(MainFrameCommands, SaveQuestionOnAProjectWithoutAFileRunsSaveAs) {
   files_->saveWorks = false;
   ui_->answers = {wxYES};
   ui_->choices = {FileChoice{(home_ / "a.kpj").string(), home_.string(), 0}};
-  EXPECT_EQ(frame_->AskSaveProject(), wxCANCEL);
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxCANCEL);
   // A save that worked answers Yes and names the project.
   files_->saveWorks = true;
   ui_->answers = {wxYES};
   ui_->choices = {FileChoice{(home_ / "a.kpj").string(), home_.string(), 0}};
-  EXPECT_EQ(frame_->AskSaveProject(), wxYES);
-  EXPECT_EQ(frame_->GetProjectPath(), wxString((home_ / "a.kpj").string()));
+  EXPECT_EQ(frame_->Projects().AskSaveProject(), wxYES);
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), wxString((home_ / "a.kpj").string()));
 }
 
 TEST_F(MainFrameCommands, ExitCanBeVetoed) {
@@ -346,15 +346,15 @@ TEST_F(MainFrameCommands, ChangeSourcesMenu) {
     return nullptr;
   };
   // The acquisition's own source alone: present and disabled.
-  frame_->CreateDAQDataSource();
-  std::unique_ptr<wxMenu> menu(frame_->BuildPageMenu());
+  frame_->Projects().CreateDAQDataSource();
+  std::unique_ptr<wxMenu> menu(frame_->Projects().BuildPageMenu());
   wxMenuItem* item = change_sources(menu.get());
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->IsEnabled());
 
   AddSource("/data/b.dat");
   AddSource("/data/c.dat");
-  menu.reset(frame_->BuildPageMenu());
+  menu.reset(frame_->Projects().BuildPageMenu());
   item = change_sources(menu.get());
   ASSERT_TRUE(item && item->IsEnabled() && item->GetSubMenu());
   wxMenu* sources = item->GetSubMenu();
@@ -375,15 +375,15 @@ TEST_F(MainFrameCommands, ChangeSourcesMenu) {
 }
 
 TEST_F(MainFrameCommands, ChangeSourcesCommandNeedsAPair) {
-  frame_->CreateDAQDataSource();
-  frame_->ClearModified();
+  frame_->Projects().CreateDAQDataSource();
+  frame_->Projects().ClearModified();
   Command(926);  // one source: no pair
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
   AddSource("/data/b.dat");
   Command(928);  // two sources have pairs 926 and 927 only
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
   Command(926);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameCommands, PasteFollowsTheClipboard) {
@@ -448,41 +448,41 @@ TEST_F(MainFrameCommands, WatermarkIsEngravedAQuarterOfTheWayDown) {
 // ---- Project commands ---------------------------------------------------------------------------
 
 TEST_F(MainFrameCommands, SaveAsInAnOlderVersionLeavesTheProjectAlone) {
-  frame_->SetProjectPath("/old/p.kpj");
-  frame_->SetModified();
+  frame_->Projects().SetProjectPath("/old/p.kpj");
+  frame_->Projects().SetModified();
   ui_->choices = {FileChoice{"/new/q.kpj", "/new", 26}};  // 18.6
-  EXPECT_TRUE(frame_->SaveProjectAs());
+  EXPECT_TRUE(frame_->Projects().SaveProjectAs());
   ASSERT_EQ(files_->saves.size(), 1u);
   EXPECT_EQ(files_->saves[0].version, 66u);
-  EXPECT_EQ(frame_->GetProjectPath(), "/old/p.kpj");
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "/old/p.kpj");
+  EXPECT_TRUE(frame_->Projects().IsModified());
   EXPECT_EQ(ui_->dialogs[0].request.name, "p.kpj");
   EXPECT_EQ(ui_->dialogs[0].request.wildcard, ProjectSaveWildcard());
 
   for (int filter : {57, 58, 0}) {
     ui_->choices = {FileChoice{wxString::Format("/new/r%d.kpj", filter), "/new", filter}};
-    EXPECT_TRUE(frame_->SaveProjectAs());
+    EXPECT_TRUE(frame_->Projects().SaveProjectAs());
     EXPECT_EQ(files_->saves.back().version, 132u);
-    EXPECT_EQ(frame_->GetProjectPath(), wxString::Format("/new/r%d.kpj", filter));
-    EXPECT_FALSE(frame_->IsModified());
-    frame_->SetModified();
+    EXPECT_EQ(frame_->Projects().GetProjectPath(), wxString::Format("/new/r%d.kpj", filter));
+    EXPECT_FALSE(frame_->Projects().IsModified());
+    frame_->Projects().SetModified();
   }
   auto registry = OpenRegistry();
   EXPECT_EQ(registry->Read("Pathnames/Project", wxString()), "/new");
 }
 
 TEST_F(MainFrameCommands, SaveProjectWithoutAPath) {
-  frame_->SetModified();
-  EXPECT_FALSE(frame_->SaveCurrentProject());
+  frame_->Projects().SetModified();
+  EXPECT_FALSE(frame_->Projects().SaveCurrentProject());
   ASSERT_EQ(files_->saves.size(), 1u);
   EXPECT_TRUE(files_->saves[0].path.empty());
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   // The command asks for a name instead.
   Command(107);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
   EXPECT_EQ(ui_->dialogs[0].request.title, "Save Project");
   // With a name, 107 saves straight and 109 asks.
-  frame_->SetProjectPath("/p/a.kpj");
+  frame_->Projects().SetProjectPath("/p/a.kpj");
   Command(107);
   EXPECT_EQ(files_->saves.back().path, "/p/a.kpj");
   EXPECT_EQ(ui_->dialogs.size(), 1u);
@@ -491,36 +491,36 @@ TEST_F(MainFrameCommands, SaveProjectWithoutAPath) {
 }
 
 TEST_F(MainFrameCommands, OpenThenCancelKeepsTheOldProject) {
-  frame_->SetProjectPath("/p/old.kpj");
-  frame_->SetModified();
+  frame_->Projects().SetProjectPath("/p/old.kpj");
+  frame_->Projects().SetModified();
   ui_->choices = {FileChoice{"/p/new.kpj", "/p", 0}};
   ui_->answers = {wxCANCEL};
-  frame_->OpenProject();
+  frame_->Projects().OpenProject();
   EXPECT_TRUE(files_->loads.empty());
-  EXPECT_EQ(frame_->GetProjectPath(), "/p/old.kpj");
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "/p/old.kpj");
   // The same for a project that has no file yet.
-  frame_->SetProjectPath("");
+  frame_->Projects().SetProjectPath("");
   ui_->choices = {FileChoice{"/p/new.kpj", "/p", 0}};
   ui_->answers = {wxCANCEL};
-  frame_->OpenProject();
+  frame_->Projects().OpenProject();
   EXPECT_TRUE(files_->loads.empty());
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   // Don't Save: the project closes and the chosen one loads.
   ui_->choices = {FileChoice{"/p/new.kpj", "/p", 0}};
   ui_->answers = {wxNO};
-  frame_->OpenProject();
+  frame_->Projects().OpenProject();
   ASSERT_EQ(files_->loads.size(), 1u);
-  EXPECT_EQ(frame_->GetProjectPath(), "/p/new.kpj");
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "/p/new.kpj");
+  EXPECT_FALSE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
-  for (int i = 1; i <= 31; ++i) ASSERT_TRUE(frame_->OpenRecentProject(wxString::Format("/p/%d.kpj", i)));
+  for (int i = 1; i <= 31; ++i) ASSERT_TRUE(frame_->Projects().OpenRecentProject(wxString::Format("/p/%d.kpj", i)));
   EXPECT_EQ(history_->GetCount(), 30u);
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/31.kpj");
   EXPECT_EQ(history_->GetHistoryFile(29), "/p/2.kpj");
   // Reopening moves a project to the top.
-  ASSERT_TRUE(frame_->OpenRecentProject("/p/10.kpj"));
+  ASSERT_TRUE(frame_->Projects().OpenRecentProject("/p/10.kpj"));
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/10.kpj");
   EXPECT_EQ(history_->GetCount(), 30u);
   {
@@ -531,31 +531,31 @@ TEST_F(MainFrameCommands, HistoryKeepsThirtyAndWritesEverySlot) {
   }
   // A shorter history still writes all thirty slots, empty past its end.
   while (history_->GetCount() > 2) history_->RemoveFileFromHistory(2);
-  ASSERT_TRUE(frame_->OpenRecentProject("/p/x.kpj"));
+  ASSERT_TRUE(frame_->Projects().OpenRecentProject("/p/x.kpj"));
   auto registry = OpenRegistry();
   EXPECT_EQ(registry->Read("/Project History/File3", wxString("?")), "/p/31.kpj");
   EXPECT_EQ(registry->Read("/Project History/File4", wxString("?")), "");
   EXPECT_EQ(registry->Read("/Project History/File30", wxString("?")), "");
   // A failed load changes nothing.
   files_->loadWorks = false;
-  EXPECT_FALSE(frame_->OpenRecentProject("/p/bad.kpj"));
+  EXPECT_FALSE(frame_->Projects().OpenRecentProject("/p/bad.kpj"));
   EXPECT_EQ(history_->GetHistoryFile(0), "/p/x.kpj");
-  EXPECT_EQ(frame_->GetProjectPath(), "/p/x.kpj");
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "/p/x.kpj");
 }
 
 // The changes of every page would be lost, not only those of the page shown.
 TEST_F(MainFrameCommands, ARecentProjectAsksForAChangedProjectWithWindowsOnAnyPage) {
   history_->AddFileToHistory("/p/recent.kpj");
-  frame_->SetProjectPath("/p/current.kpj");
-  frame_->InsertPage(-1);
-  frame_->InsertPage(-1);
+  frame_->Projects().SetProjectPath("/p/current.kpj");
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(0);
   AddWindow("Diagram 1", 1);
   frame_->Windows().SetTab(0);
   RunEventLoopFor(100);
   ASSERT_EQ(frame_->Windows().CountPlotWindows(-1, true), 0u) << "no window is shown";
   // Unchanged: opened at once.
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   Command(1126);
   ASSERT_TRUE(ui_->questions.empty());
   ASSERT_EQ(files_->loads.size(), 1u);
@@ -563,7 +563,7 @@ TEST_F(MainFrameCommands, ARecentProjectAsksForAChangedProjectWithWindowsOnAnyPa
   frame_->Windows().SetTab(0);
   AddWindow("Diagram 2", 1);
   frame_->Windows().SetTab(0);
-  frame_->SetModified();
+  frame_->Projects().SetModified();
   ui_->answers = {wxCANCEL};
   Command(1126);
   ASSERT_EQ(ui_->questions.size(), 1u);
@@ -577,7 +577,7 @@ TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
   frame_->Windows().StartTimer();
   uint32_t seen = 99;
   frame_->CallAfter([this, &seen] { seen = frame_->Windows().GetRenderTimer()->pauseCounter; });
-  ASSERT_TRUE(frame_->OpenRecentProject("/p/a.kpj"));
+  ASSERT_TRUE(frame_->Projects().OpenRecentProject("/p/a.kpj"));
   EXPECT_EQ(seen, 1u);
   EXPECT_EQ(frame_->Windows().GetRenderTimer()->pauseCounter, 0u);
 }
@@ -585,11 +585,11 @@ TEST_F(MainFrameCommands, TheDisplayTickWaitsWhileAProjectOpens) {
 // ---- New Diagram ---------------------------------------------------------------------------------
 
 TEST_F(MainFrameCommands, NewDiagramWithoutSourcesOpensNoDialog) {
-  ASSERT_EQ(frame_->GetDataSources(), nullptr);
-  frame_->ClearModified();
+  ASSERT_EQ(frame_->Projects().GetDataSources(), nullptr);
+  frame_->Projects().ClearModified();
   Command(1207);
   EXPECT_EQ(ui_->selections, 0);
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
   EXPECT_TRUE(frame_->GetChildFrames().empty());
 }
 
@@ -598,9 +598,9 @@ TEST_F(MainFrameCommands, DataListColumnNarrowsFromTwentyFourItems) {
   ui_->selectDataList = true;
   for (int items : {23, 24}) {
     ui_->selectionItems = items;
-    frame_->ClearModified();
-    frame_->NewDiagram();
-    EXPECT_TRUE(frame_->IsModified());
+    frame_->Projects().ClearModified();
+    frame_->Projects().NewDiagram();
+    EXPECT_TRUE(frame_->Projects().IsModified());
     auto* child = dynamic_cast<ChildFrame*>(frame_->GetChildFrames().back());
     ASSERT_TRUE(child && child->GetDataList());
     EXPECT_EQ(child->GetSize(), wxSize(320, 505));
@@ -614,24 +614,24 @@ TEST_F(MainFrameCommands, DataListColumnNarrowsFromTwentyFourItems) {
   // Cancelled: nothing made, nothing modified.
   ui_->selectionItems = 0;
   const size_t windows = frame_->GetChildFrames().size();
-  frame_->ClearModified();
-  frame_->NewDiagram();
+  frame_->Projects().ClearModified();
+  frame_->Projects().NewDiagram();
   EXPECT_EQ(frame_->GetChildFrames().size(), windows);
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
 }
 
 TEST_F(MainFrameCommands, WindowTitlesStartAgainAfterCloseButNamesGoOn) {
-  frame_->CreateDAQDataSource();  // the acquisition's source outlives the project
+  frame_->Projects().CreateDAQDataSource();  // the acquisition's source outlives the project
   ui_->selectDataList = true;
   ui_->selectionItems = 1;
-  for (int i = 0; i < 6; ++i) frame_->NewDiagram();
+  for (int i = 0; i < 6; ++i) frame_->Projects().NewDiagram();
   EXPECT_EQ(frame_->GetChildFrames().back()->GetTitle(), "Datalist 6");
-  frame_->ClearModified();
-  EXPECT_TRUE(frame_->CloseProject());
+  frame_->Projects().ClearModified();
+  EXPECT_TRUE(frame_->Projects().CloseProject());
   RunEventLoopFor(100);
   EXPECT_TRUE(frame_->GetChildFrames().empty());
   ui_->selectDataList = false;
-  frame_->NewDiagram();
+  frame_->Projects().NewDiagram();
   ASSERT_EQ(frame_->GetChildFrames().size(), 1u);
   EXPECT_EQ(frame_->GetChildFrames()[0]->GetTitle(), "Diagram 1");
   EXPECT_EQ(frame_->GetChildFrames()[0]->GetName(), "frame_7");
@@ -650,19 +650,19 @@ class ExportCommands : public MainFrameCommands {
 
 TEST_F(ExportCommands, CommandIdsChooseListsAndPresets) {
   DataSource* source = Loaded((home_ / "run.dat").string());
-  frame_->ExportDataSource(source, 114);
+  frame_->Projects().ExportDataSource(source, 114);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
   EXPECT_EQ(ui_->dialogs[0].request.wildcard, ExportListFor(114)->wildcard);
   EXPECT_EQ(ui_->dialogs[0].request.folder, wxString(home_.string()));
   EXPECT_EQ(ui_->dialogs[0].request.name, "run.dat");
   EXPECT_FALSE(ui_->dialogs[0].options);
   EXPECT_EQ(source->output_mask, 0x89u);  // cancelled: the preset stays
-  frame_->ExportDataSource(source, 726);
+  frame_->Projects().ExportDataSource(source, 726);
   EXPECT_TRUE(ui_->dialogs.back().options);
   EXPECT_EQ(source->output_mask, 0x22u);
   // Any other id: a warning, no dialog, the flags as they were.
   source->output_mask = 0x1;
-  frame_->ExportDataSource(source, 500);
+  frame_->Projects().ExportDataSource(source, 500);
   EXPECT_EQ(ui_->questions.back(), "Unexpected Save Id");
   EXPECT_EQ(ui_->dialogs.size(), 2u);
   EXPECT_EQ(source->output_mask, 0x1u);
@@ -672,7 +672,7 @@ TEST_F(ExportCommands, CsvAsPresetWritesResultsAndStatistics) {
   DataSource* source = Loaded((home_ / "run.dat").string());
   const wxString csv = (home_ / "out" / "run.csv").string();
   ui_->choices = {FileChoice{csv, (home_ / "out").string(), 1}};
-  frame_->ExportDataSource(source, 726);
+  frame_->Projects().ExportDataSource(source, 726);
   ASSERT_EQ(files_->dataSaves.size(), 1u);
   EXPECT_EQ(files_->dataSaves[0].format, kFormatCsv);
   EXPECT_EQ(files_->dataSaves[0].flags, 0x220u);
@@ -683,7 +683,7 @@ TEST_F(ExportCommands, CsvAsPresetWritesResultsAndStatistics) {
   EXPECT_EQ(registry->Read("Pathnames/SaveAs", wxString()), wxString((home_ / "out").string()));
 
   // 106 after a CSV export asks again rather than overwriting the CSV with an I-File.
-  frame_->ExportDataSource(source, 106);
+  frame_->Projects().ExportDataSource(source, 106);
   EXPECT_EQ(ui_->dialogs.size(), 2u);
   EXPECT_EQ(files_->dataSaves.size(), 1u);
 }
@@ -693,7 +693,7 @@ TEST_F(ExportCommands, NoBoxTickedOrAFailedWriteKeepsTheNameAndId) {
   const uint32_t id = source->unique_id;
   ui_->ticked = ExportOptions{false, false, false, false, false};
   ui_->choices = {FileChoice{(home_ / "x.mat").string(), home_.string(), 2}};
-  frame_->ExportDataSource(source, 726);
+  frame_->Projects().ExportDataSource(source, 726);
   EXPECT_TRUE(files_->dataSaves.empty());
   EXPECT_EQ(source->unique_id, id);
   EXPECT_EQ(source->file_name, (home_ / "run.dat").string());
@@ -701,7 +701,7 @@ TEST_F(ExportCommands, NoBoxTickedOrAFailedWriteKeepsTheNameAndId) {
   ui_->ticked.reset();
   files_->saveWorks = false;
   ui_->choices = {FileChoice{(home_ / "x.mat").string(), home_.string(), 2}};
-  frame_->ExportDataSource(source, 726);
+  frame_->Projects().ExportDataSource(source, 726);
   ASSERT_EQ(files_->dataSaves.size(), 1u);
   EXPECT_EQ(files_->dataSaves[0].format, kFormatMatlab);
   EXPECT_EQ(source->unique_id, id);
@@ -711,18 +711,18 @@ TEST_F(ExportCommands, NoBoxTickedOrAFailedWriteKeepsTheNameAndId) {
 TEST_F(ExportCommands, SaveAcquisitionAsThenSaveAgain) {
   DataSource* source = Loaded("DAQ");
   // Never saved: 106 shows the dialog with the one I-File type, in documents/KordalRT.
-  frame_->ExportDataSource(source, 106);
+  frame_->Projects().ExportDataSource(source, 106);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
   EXPECT_EQ(ui_->dialogs[0].request.wildcard, "AVL I-File (*.*)|*.*");
   EXPECT_EQ(ui_->dialogs[0].request.name, "DAQ");
   EXPECT_TRUE(ui_->dialogs[0].request.folder.EndsWith("/KordalRT")) << ui_->dialogs[0].request.folder;
   const wxString path = (home_ / "daq.001").string();
   ui_->choices = {FileChoice{path, home_.string(), 0}};
-  frame_->ExportDataSource(source, 108);
+  frame_->Projects().ExportDataSource(source, 108);
   ASSERT_EQ(files_->dataSaves.size(), 1u);
   EXPECT_EQ(files_->dataSaves[0].flags, 0x89u);
   // Written as an I-File: 106 now saves straight to it.
-  frame_->ExportDataSource(source, 106);
+  frame_->Projects().ExportDataSource(source, 106);
   EXPECT_EQ(ui_->dialogs.size(), 2u);
   ASSERT_EQ(files_->dataSaves.size(), 2u);
   EXPECT_EQ(files_->dataSaves[1].path, path);
@@ -746,24 +746,24 @@ void GiveOttoCylinders(DataSource* source) {
 }
 
 TEST_F(MainFrameCommands, TheCommandsNumberOfASourceLeavesOutTheAcquisitionsOwn) {
-  DataSource* own = frame_->CreateDAQDataSource();
+  DataSource* own = frame_->Projects().CreateDAQDataSource();
   frame_->GetDAQ()->daq_source = own;
   DataSource* a = AddSource("a.ifl");
   DataSource* b = AddSource("b.ifl");
-  EXPECT_EQ(frame_->FindDataSource(0), a);
-  EXPECT_EQ(frame_->FindDataSource(1), b);
-  EXPECT_EQ(frame_->FindDataSource(2), nullptr);
-  EXPECT_EQ(frame_->FindDataSource(-1), nullptr);
-  frame_->DeleteDataSource(own);  // the acquisition keeps it
-  EXPECT_EQ(frame_->GetDataSources(), own);
-  frame_->DeleteDataSource(a);
-  EXPECT_EQ(frame_->FindDataSource(0), b);
+  EXPECT_EQ(frame_->Projects().FindDataSource(0), a);
+  EXPECT_EQ(frame_->Projects().FindDataSource(1), b);
+  EXPECT_EQ(frame_->Projects().FindDataSource(2), nullptr);
+  EXPECT_EQ(frame_->Projects().FindDataSource(-1), nullptr);
+  frame_->Projects().DeleteDataSource(own);  // the acquisition keeps it
+  EXPECT_EQ(frame_->Projects().GetDataSources(), own);
+  frame_->Projects().DeleteDataSource(a);
+  EXPECT_EQ(frame_->Projects().FindDataSource(0), b);
   EXPECT_EQ(b->index, 1);
   EXPECT_EQ(own->next, b);
 }
 
 TEST_F(MainFrameCommands, RecalculateAnalysesTheSourceAtItsListPlaceAfterAsking) {
-  DataSource* own = frame_->CreateDAQDataSource();
+  DataSource* own = frame_->Projects().CreateDAQDataSource();
   frame_->GetDAQ()->daq_source = own;
   DataSource* engine = AddSource("engine.ifl");
   GiveOttoCylinders(engine);
@@ -793,14 +793,14 @@ TEST_F(MainFrameCommands, RecalculateAnalysesTheSourceAtItsListPlaceAfterAsking)
 TEST_F(MainFrameCommands, TheAnalysisProgressReachesTheStatusBar) {
   DataSource* engine = AddSource("engine.ifl");
   GiveOttoCylinders(engine);
-  frame_->SetAnalysisProcessorsForTesting(2);
+  frame_->Projects().SetAnalysisProcessorsForTesting(2);
   {
     ProgressDialog progress("engine.ifl", wxEmptyString, 101, frame_);
-    frame_->AnalyseDataSource(engine, &progress, true);
+    frame_->Projects().AnalyseDataSource(engine, &progress, true);
     // The last step filtered the second of two channels.
     EXPECT_EQ(frame_->Status().GetProgressValue(), 50);
     // The workers' wait shows the share collected: all of them at the end.
-    frame_->DoAnalysis(engine, &progress);
+    frame_->Projects().DoAnalysis(engine, &progress);
     EXPECT_EQ(frame_->Status().GetProgressValue(), 100);
   }
   EXPECT_EQ(engine->analysis_state, 3);

@@ -77,7 +77,7 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
   }
   static wxCAPlot* PlotOf(ChildFrame* child) { return child->GetPlot(); }
   void AddTabPages(int n) {
-    for (int i = 0; i < n; ++i) frame_->GetTabBar()->AddPage(new wxWindow(frame_->GetTabBar(), wxID_ANY), "Page");
+    for (int i = 0; i < n; ++i) frame_->Projects().GetTabBar()->AddPage(new wxWindow(frame_->Projects().GetTabBar(), wxID_ANY), "Page");
   }
   wxSlider* Slider() const {
     for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
@@ -92,7 +92,7 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
 
   // The acquisition's own source, listed, with `n` cycles released for display.
   void AcquireCycles(uint32_t n) {
-    if (!daq_->daq_source) daq_->daq_source = frame_->CreateDAQDataSource();
+    if (!daq_->daq_source) daq_->daq_source = frame_->Projects().CreateDAQDataSource();
     daq_->cycles = n;
     daq_->display_cycle = n;
   }
@@ -170,10 +170,10 @@ TEST_F(MainFrameDisplay, DiagramsShareTheMainWindowsToolCycleAndModifiedFlag) {
   EXPECT_EQ(a->State().GetCurrentCycle(), 41u);
   EXPECT_EQ(b->State().GetCurrentCycle(), 41u);
 
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   wxCommandEvent single_cursor(wxEVT_MENU, 1313);
   b->ProcessWindowEvent(single_cursor);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 // A new diagram of a file's crank-angle channel over the calculated crank angle: the first
@@ -428,12 +428,12 @@ TEST_F(MainFrameDisplay, UpdateTabLogsATabPastThePages) {
   LogCapture capture;
   frame_->Windows().SetTab(3);
   EXPECT_EQ(capture.LevelOf("Invalid tab requested! (3/2)"), LOG_NOTICE);
-  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 0) << "the selection stays";
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 0) << "the selection stays";
 }
 
 TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
   AddTabPages(2);
-  frame_->GetTabBar()->Show();
+  frame_->Projects().GetTabBar()->Show();
   frame_->Layout();
   ChildFrame* a = NewDiagram(0);
   ChildFrame* b = NewDiagram(0);
@@ -449,7 +449,7 @@ TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
   EXPECT_TRUE(a->IsShown());
   EXPECT_TRUE(b->IsShown());
   EXPECT_FALSE(c->IsShown());
-  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 0);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 0);
   const wxImage tab0 = kordal::test::CaptureScreen(wxRect(frame_->GetScreenPosition(), frame_->GetSize()));
 
   frame_->Windows().SetTab(1);
@@ -457,7 +457,7 @@ TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
   EXPECT_FALSE(a->IsShown());
   EXPECT_FALSE(b->IsShown());
   EXPECT_TRUE(c->IsShown());
-  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 1);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 1);
   const wxImage tab1 = kordal::test::CaptureScreen(wxRect(frame_->GetScreenPosition(), frame_->GetSize()));
 
   if (const char* folder = std::getenv("KORDAL_SCREENSHOT_DIR")) {
@@ -471,18 +471,18 @@ TEST_F(MainFrameDisplay, SwitchingTabsShowsOnlyTheCurrentTabsWindows) {
 
 TEST_F(MainFrameDisplay, ResetProjectWindowsClosesEverythingAndHidesTheTabBar) {
   AddTabPages(2);
-  frame_->GetTabBar()->Show();
+  frame_->Projects().GetTabBar()->Show();
   NewDiagram(0);
   NewDiagram(1);
   frame_->Windows().StartTimer();
-  frame_->ResetProjectWindows();
+  frame_->Projects().ResetProjectWindows();
   kordal::test::RunEventLoopFor(200);
   size_t ours = 0;
   for (kordal::app::MdiChildFrame* child : frame_->GetChildFrames())
     ours += kordal::app::IsTabWindowName(child->GetName().utf8_string());
   EXPECT_EQ(ours, 0u);
-  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), 0u);
-  EXPECT_FALSE(frame_->GetTabBar()->IsShown());
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), 0u);
+  EXPECT_FALSE(frame_->Projects().GetTabBar()->IsShown());
   EXPECT_EQ(frame_->Windows().GetRenderTimer()->pauseCounter, 0u);
   EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
 }

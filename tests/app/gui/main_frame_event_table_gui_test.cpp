@@ -93,7 +93,7 @@ class EventTableTest : public ::testing::Test {
     frame_->SetMenuBar(frame_->Commands().CreateMenuBar());
     auto ui = std::make_unique<RecordingUi>();
     ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectUi(std::move(ui));
     frame_->Show();
     RunEventLoopFor(100);
   }
@@ -374,12 +374,12 @@ TEST_F(EventTableTest, TheActiveChildAnswersItsCommandsFirst) {
 TEST_F(EventTableTest, WithoutAChildTheForwardedCommandsDoNothing) {
   Build();
   ASSERT_EQ(frame_->GetActiveChild(), nullptr);
-  const bool modified = frame_->IsModified();
+  const bool modified = frame_->Projects().IsModified();
   for (int id : {112, 113, 1198, 1199, 1200, 1201}) {
     wxCommandEvent command(wxEVT_MENU, id);
     EXPECT_TRUE(frame_->ProcessWindowEvent(command)) << id;
   }
-  EXPECT_EQ(frame_->IsModified(), modified);
+  EXPECT_EQ(frame_->Projects().IsModified(), modified);
   EXPECT_TRUE(frame_->GetChildFrames().empty());
 }
 
@@ -520,7 +520,7 @@ void Click(MainFrame* frame, int id) {
 TEST_F(EventTableTest, RibbonSaveProjectWithoutANameOpensSaveAs) {
   Build(true);
   ASSERT_NE(frame_->Commands().GetRibbon(), nullptr);
-  ASSERT_TRUE(frame_->GetProjectPath().empty());
+  ASSERT_TRUE(frame_->Projects().GetProjectPath().empty());
   Click(frame_, 107);
   ASSERT_EQ(ui_->dialogs.size(), 1u);
   const FileDialogRequest save_as = ui_->dialogs[0];
@@ -694,7 +694,7 @@ TEST_F(EventTableTest, NewDynoWindowsShareTheWindowCounter) {
   EXPECT_EQ(second->GetViewKind(), 3);
   EXPECT_EQ(second->GetTitle(), "Dyno Interface");
   EXPECT_TRUE(second->IsShown());
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 
   ChildFrame* diagram = Diagram();
   ChildFrame* third = Dyno();

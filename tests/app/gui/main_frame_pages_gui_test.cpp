@@ -31,7 +31,7 @@ class TabPages : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(1200, 700));
     auto ui = std::make_unique<kordal::test::TextAnsweringUi>();
     ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectUi(std::move(ui));
     frame_->Show();
     RunEventLoopFor(100);
   }
@@ -51,8 +51,8 @@ class TabPages : public kordal::test::MainFrameTest {
   }
   std::vector<wxString> Labels() const {
     std::vector<wxString> labels;
-    for (size_t i = 0; i < frame_->GetTabBar()->GetPageCount(); ++i)
-      labels.push_back(frame_->GetTabBar()->GetPageText(i));
+    for (size_t i = 0; i < frame_->Projects().GetTabBar()->GetPageCount(); ++i)
+      labels.push_back(frame_->Projects().GetTabBar()->GetPageText(i));
     return labels;
   }
   // The live windows of a page (closed ones have gone by then).
@@ -69,26 +69,26 @@ class TabPages : public kordal::test::MainFrameTest {
 };
 
 TEST_F(TabPages, InsertOnNoPageAppendsOnePageAndMakesItCurrent) {
-  ASSERT_FALSE(frame_->GetTabBar()->IsShown());
+  ASSERT_FALSE(frame_->Projects().GetTabBar()->IsShown());
   Command(kInsert);
   EXPECT_EQ(Labels(), std::vector<wxString>{"Page 1"});
-  EXPECT_TRUE(frame_->GetTabBar()->IsShown());
+  EXPECT_TRUE(frame_->Projects().GetTabBar()->IsShown());
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   Command(kInsert);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2"}));
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 1);
-  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 1);
-  EXPECT_TRUE(frame_->IsModified());
-  EXPECT_EQ(frame_->GetPopupPage(), -1);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 1);
+  EXPECT_TRUE(frame_->Projects().IsModified());
+  EXPECT_EQ(frame_->Projects().GetPopupPage(), -1);
 }
 
 TEST_F(TabPages, InsertBehindAPageMovesTheLaterPagesWindowsUp) {
-  for (int i = 0; i < 3; ++i) frame_->InsertPage(-1);
+  for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(0);
   ChildFrame* first = AddWindow(0, "A");
   ChildFrame* second = AddWindow(1, "B");
   ChildFrame* third = AddWindow(2, "C");
-  const int32_t page = frame_->InsertPage(1);
+  const int32_t page = frame_->Projects().InsertPage(1);
   frame_->Windows().SetTab(page);
   EXPECT_EQ(page, 2);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2", "Page 4", "Page 3"}));
@@ -97,51 +97,51 @@ TEST_F(TabPages, InsertBehindAPageMovesTheLaterPagesWindowsUp) {
   EXPECT_EQ(third->GetTabNumber(), 3);
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
   EXPECT_TRUE(OnTab(2).empty());
-  EXPECT_EQ(frame_->GetTabCount(), 4u);
+  EXPECT_EQ(frame_->Projects().GetTabCount(), 4u);
 }
 
 TEST_F(TabPages, DeletingTheFirstOfTwoClosesItsWindowsAndMovesTheOthersDown) {
-  for (int i = 0; i < 2; ++i) frame_->InsertPage(-1);
+  for (int i = 0; i < 2; ++i) frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(0);
   AddWindow(0, "A");
   AddWindow(0, "B");
   ChildFrame* kept = AddWindow(1, "C");
-  frame_->DeletePage(0);
+  frame_->Projects().DeletePage(0);
   RunEventLoopFor(100);
   EXPECT_EQ(OnTab(0), std::vector<ChildFrame*>{kept});
   EXPECT_EQ(frame_->GetChildFrames().size(), 1u) << "the first page's windows are closed";
-  EXPECT_EQ(frame_->GetTabCount(), 1u);
+  EXPECT_EQ(frame_->Projects().GetTabCount(), 1u);
   EXPECT_EQ(Labels(), std::vector<wxString>{"Page 2"});
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0);
   EXPECT_TRUE(kept->IsShown());
 }
 
 TEST_F(TabPages, MakePagelessKeepsTheWindowsAndAddPageBringsTheBarBack) {
-  frame_->InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
   ChildFrame* a = AddWindow(0, "A");
   ChildFrame* b = AddWindow(0, "B");
-  frame_->DeletePage(0);
+  frame_->Projects().DeletePage(0);
   RunEventLoopFor(100);
-  EXPECT_EQ(frame_->GetTabCount(), 0u);
-  EXPECT_FALSE(frame_->GetTabBar()->IsShown());
+  EXPECT_EQ(frame_->Projects().GetTabCount(), 0u);
+  EXPECT_FALSE(frame_->Projects().GetTabBar()->IsShown());
   EXPECT_EQ(OnTab(0), (std::vector<ChildFrame*>{a, b}));
   EXPECT_TRUE(a->IsShown() && b->IsShown());
   Command(kInsert);  // "Add Page" of the window area's menu
-  EXPECT_TRUE(frame_->GetTabBar()->IsShown());
+  EXPECT_TRUE(frame_->Projects().GetTabBar()->IsShown());
   EXPECT_EQ(Labels(), std::vector<wxString>{"Page 1"});
   EXPECT_TRUE(a->IsShown() && b->IsShown());
 }
 
 TEST_F(TabPages, NamesFollowTheCountAndMayRepeat) {
-  for (int i = 0; i < 3; ++i) frame_->InsertPage(-1);
-  frame_->DeletePage(1);
-  frame_->InsertPage(-1);
+  for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
+  frame_->Projects().DeletePage(1);
+  frame_->Projects().InsertPage(-1);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 3", "Page 3"}));
 }
 
 TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
-  for (int i = 0; i < 3; ++i) frame_->InsertPage(-1);
-  SetNotebookPageText(frame_->GetTabBar(), 1, "Cylinder 3");
+  for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
+  SetNotebookPageText(frame_->Projects().GetTabBar(), 1, "Cylinder 3");
   frame_->Windows().SetTab(1);
   std::vector<ChildFrame*> originals;
   for (int i = 0; i < 2; ++i) {
@@ -156,11 +156,11 @@ TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
   }
   ChildFrame* later = AddWindow(2, "Knock");
   RunEventLoopFor(100);
-  frame_->DuplicatePage(1);
+  frame_->Projects().DuplicatePage(1);
   RunEventLoopFor(100);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Cylinder 3", "Cylinder 3", "Page 3"}));
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 2);
-  EXPECT_EQ(frame_->GetTabBar()->GetSelection(), 2);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetSelection(), 2);
   EXPECT_EQ(later->GetTabNumber(), 3);
   EXPECT_EQ(OnTab(1), originals);
   const std::vector<ChildFrame*> copies = OnTab(2);
@@ -175,26 +175,26 @@ TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
 }
 
 TEST_F(TabPages, RenameAsksWithTheNameAndTakesEvenAnEmptyOne) {
-  for (int i = 0; i < 2; ++i) frame_->InsertPage(-1);
+  for (int i = 0; i < 2; ++i) frame_->Projects().InsertPage(-1);
   ui_->answer = wxString();
-  frame_->ClearModified();
-  frame_->RenamePage(1);
+  frame_->Projects().ClearModified();
+  frame_->Projects().RenamePage(1);
   EXPECT_EQ(ui_->caption, "Rename 'Page 2'");
   EXPECT_EQ(ui_->value, "Page 2");
   EXPECT_EQ(ui_->message, "");
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", ""}));
-  EXPECT_FALSE(frame_->IsModified()) << "the double click renames without marking";
+  EXPECT_FALSE(frame_->Projects().IsModified()) << "the double click renames without marking";
   ui_->answer.reset();  // Cancel
-  frame_->RenamePage(0);
+  frame_->Projects().RenamePage(0);
   EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", ""}));
 }
 
 TEST_F(TabPages, CommandsOnNoPageMarkTheProjectButChangeNothing) {
-  for (int i = 0; i < 2; ++i) frame_->InsertPage(-1);
+  for (int i = 0; i < 2; ++i) frame_->Projects().InsertPage(-1);
   for (int id : {kDelete, kRename, kDuplicate}) {
-    frame_->ClearModified();
+    frame_->Projects().ClearModified();
     Command(id);
-    EXPECT_TRUE(frame_->IsModified()) << id;
+    EXPECT_TRUE(frame_->Projects().IsModified()) << id;
     EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Page 2"})) << id;
   }
   EXPECT_EQ(ui_->questions, 0);
@@ -202,12 +202,12 @@ TEST_F(TabPages, CommandsOnNoPageMarkTheProjectButChangeNothing) {
 
 TEST_F(TabPages, WithoutAPageBarTheCommandsDoNothing) {
   // A window made without its page bar, as a ribbon-less embedding would have it.
-  frame_->GetTabBar()->Destroy();
-  frame_->ForgetTabBarForTesting();
-  frame_->ClearModified();
+  frame_->Projects().GetTabBar()->Destroy();
+  frame_->Projects().ForgetTabBarForTesting();
+  frame_->Projects().ClearModified();
   for (int id : {kInsert, kDelete, kRename, kDuplicate}) Command(id);
-  EXPECT_FALSE(frame_->IsModified());
-  EXPECT_EQ(frame_->InsertPage(-1), -1);
+  EXPECT_FALSE(frame_->Projects().IsModified());
+  EXPECT_EQ(frame_->Projects().InsertPage(-1), -1);
 }
 
 }  // namespace

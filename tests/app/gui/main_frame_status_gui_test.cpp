@@ -67,7 +67,7 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
 
   // The acquisition's own source, listed, with `n` cycles released for display.
   void AcquireCycles(uint32_t n) {
-    if (!daq_->daq_source) daq_->daq_source = frame_->CreateDAQDataSource();
+    if (!daq_->daq_source) daq_->daq_source = frame_->Projects().CreateDAQDataSource();
     daq_->cycles = n;
     daq_->display_cycle = n;
   }
@@ -296,27 +296,27 @@ TEST_F(MainFrameStatus, RemoteUnitSetsItsToolTipOnceAndMovesTheSlider) {
 }
 
 TEST_F(MainFrameStatus, TitleAndModifiedMark) {
-  frame_->UpdateTitle();
+  frame_->Projects().UpdateTitle();
   EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
   int titles = 0;
   frame_->SetTitle("x");
-  EXPECT_FALSE(frame_->SetModified());
+  EXPECT_FALSE(frame_->Projects().SetModified());
   titles += frame_->GetTitle() != "x";
   frame_->SetTitle("x");
-  EXPECT_TRUE(frame_->SetModified());
+  EXPECT_TRUE(frame_->Projects().SetModified());
   titles += frame_->GetTitle() != "x";
   EXPECT_EQ(titles, 1) << "a second SetModified leaves the title alone";
-  frame_->ClearModified();
-  EXPECT_FALSE(frame_->IsModified());
+  frame_->Projects().ClearModified();
+  EXPECT_FALSE(frame_->Projects().IsModified());
   EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
 }
 
 TEST_F(MainFrameStatus, CountDataSourcesLeavesOutTheAcquisitionsOwn) {
-  EXPECT_EQ(frame_->CountDataSources(), 0u);
-  DataSource* own = frame_->CreateDAQDataSource();
+  EXPECT_EQ(frame_->Projects().CountDataSources(), 0u);
+  DataSource* own = frame_->Projects().CreateDAQDataSource();
   ASSERT_NE(own, nullptr);
   daq_->daq_source = own;
-  EXPECT_EQ(frame_->CountDataSources(), 0u);
+  EXPECT_EQ(frame_->Projects().CountDataSources(), 0u);
   wxToolBar* bar = frame_->GetToolBar();
   ASSERT_NE(bar, nullptr);
   frame_->Commands().UpdateToolbarState();
@@ -324,7 +324,7 @@ TEST_F(MainFrameStatus, CountDataSourcesLeavesOutTheAcquisitionsOwn) {
   EXPECT_TRUE(bar->GetToolState(1320)) << "the hand tool";
   EXPECT_FALSE(bar->GetToolState(1319));
   daq_->daq_source = nullptr;
-  EXPECT_EQ(frame_->CountDataSources(), 1u);
+  EXPECT_EQ(frame_->Projects().CountDataSources(), 1u);
   frame_->Commands().UpdateToolbarState();
   EXPECT_TRUE(bar->GetToolEnabled(1225));
   daq_->daq_source = own;

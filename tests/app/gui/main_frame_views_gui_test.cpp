@@ -77,7 +77,7 @@ class MainFrameViews : public kordal::test::MainFrameTest {
 
   // Three pages, each with a diagram, a data list and a dyno panel; page 0 is shown.
   void MakeThreePages() {
-    for (int i = 0; i < 3; ++i) frame_->InsertPage(-1);
+    for (int i = 0; i < 3; ++i) frame_->Projects().InsertPage(-1);
     for (int tab = 0; tab < 3; ++tab) {
       frame_->Windows().SetTab(tab);
       Plots plots(&going_, &staying_);
@@ -229,7 +229,7 @@ TEST_F(MainFrameViews, OnlyTheShownPageIsPreparedForARun) {
 TEST_F(MainFrameViews, TheSliderSpansTheLongestSource) {
   DAQStructure* daq = frame_->GetDAQ();
   ASSERT_NE(daq, nullptr);
-  daq->daq_source = frame_->CreateDAQDataSource();
+  daq->daq_source = frame_->Projects().CreateDAQDataSource();
   ASSERT_NE(daq->daq_source, nullptr);
   daq->cycles = 500;
   daq->display_ring_wrapped = 1;

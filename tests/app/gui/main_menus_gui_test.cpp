@@ -71,7 +71,7 @@ class MainMenus : public kordal::test::MainFrameTest {
     MakeFrameWithMenus(std::nullopt, wxSize(1200, 700), 100);
     ASSERT_NE(frame_->GetMenuBar(), nullptr);
     history_ = std::make_unique<wxFileHistory>(kProjectHistorySize, 1126);
-    frame_->SetProjectHistory(history_.get());
+    frame_->Projects().SetProjectHistory(history_.get());
   }
   void TearDown() override {
     if (wxTheClipboard->IsOpened()) wxTheClipboard->Close();
@@ -389,7 +389,7 @@ TEST_F(MainMenus, WindowWithoutChildren) {
 
 TEST_F(MainMenus, WindowListsTheWindowsOfEveryPage) {
   for (const char* page : {"Intake", "Cylinders", "Exhaust"})
-    frame_->GetTabBar()->AddPage(new wxWindow(frame_->GetTabBar(), wxID_ANY), page);
+    frame_->Projects().GetTabBar()->AddPage(new wxWindow(frame_->Projects().GetTabBar(), wxID_ANY), page);
   ChildFrame* a = Plain("frame_1", "Speed", 0);
   ChildFrame* b = Plain("dyno_2", "Cylinder 1", 1);
   Plain("frame_3", "", 2);

@@ -79,7 +79,7 @@ TEST_F(OpenAndProcessWindow, ResamplingAnIFileBacksItUpFirstAndRewritesItAsAnIFi
   EXPECT_EQ(kordal::test::ReadAll(home_ / "run.dat.bak").substr(0, 16), kordal::test::ReadAll(run).substr(0, 16));
   Batch({run}, "Resample Timebase", 2);
   EXPECT_TRUE(fs::exists(home_ / "run.dat.bak.001")) << "an earlier backup is kept";
-  DataSource* reloaded = frame_->LoadDataFile(wxString::FromUTF8(run.string()), "run.dat", 0, false, true, true, false);
+  DataSource* reloaded = frame_->Projects().LoadDataFile(wxString::FromUTF8(run.string()), "run.dat", 0, false, true, true, false);
   ASSERT_NE(reloaded, nullptr) << "the rewritten file still loads";
   EXPECT_FLOAT_EQ(FirstValue(reloaded), 10.0f);
   EXPECT_TRUE(Sources().size() == 1u);

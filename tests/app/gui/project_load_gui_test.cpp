@@ -41,9 +41,9 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
     DataSourceFixture::SetUp();
     // The program's project reader and writer; the data-file writers stay the recording fake's.
     MainFrame* frame = frame_;
-    files_->projects = MakeProjectFiles([frame] { return frame->CollectProjectWorkspace(); },
+    files_->projects = MakeProjectFiles([frame] { return frame->Projects().CollectProjectWorkspace(); },
                                         [frame](const wxString& path, bool show) {
-                                          return frame->LoadProjectFile(path, show);
+                                          return frame->Projects().LoadProjectFile(path, show);
                                         });
   }
 
@@ -61,7 +61,7 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
   }
   std::vector<std::string> Pages() const {
     std::vector<std::string> pages;
-    wxNotebook* bar = frame_->GetTabBar();
+    wxNotebook* bar = frame_->Projects().GetTabBar();
     for (size_t i = 0; bar && i < bar->GetPageCount(); ++i) pages.push_back(bar->GetPageText(i).utf8_string());
     return pages;
   }
@@ -72,9 +72,9 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
   }
   // Two pages; a diagram of `a` on page 1, a data list of `a` on page 0, a dyno panel on page 1.
   void BuildWorkspace(DataSource* a) {
-    frame_->InsertPage(-1);
-    frame_->InsertPage(-1);
-    frame_->GetTabBar()->SetPageText(1, "Cylinders");
+    frame_->Projects().InsertPage(-1);
+    frame_->Projects().InsertPage(-1);
+    frame_->Projects().GetTabBar()->SetPageText(1, "Cylinders");
     frame_->Windows().SetTab(1);
     ChildFrame* diagram = Diagram({a});
     ASSERT_NE(diagram, nullptr);
@@ -110,7 +110,7 @@ class ProjectLoadGui : public kordal::test::DataSourceFixture {
 TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
   const fs::path data = WriteFile("a.dat", 10);
   for (uint32_t version : {132u, 120u, 110u, 100u, 99u, 47u, 32u, 31u, 21u, 20u, 10u, 6u}) {
-    DataSource* a = frame_->LoadDataFile(wxString::FromUTF8(data.string()), "a.dat", 0, false, true, true, false);
+    DataSource* a = frame_->Projects().LoadDataFile(wxString::FromUTF8(data.string()), "a.dat", 0, false, true, true, false);
     ASSERT_NE(a, nullptr);
     a->saved = 1;
     BuildWorkspace(a);
@@ -124,14 +124,14 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
     const kordal::plot::DiagramSettings settings = SettingsOf(Find(1));
     const uint32_t id = a->unique_id;
     const fs::path file = home_ / ("saved_" + std::to_string(version) + ".kpj");
-    ASSERT_TRUE(frame_->SaveProject(wxString::FromUTF8(file.string()), true, version)) << version;
-    frame_->ClearModified();
-    ASSERT_TRUE(frame_->CloseProject()) << version;
+    ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(file.string()), true, version)) << version;
+    frame_->Projects().ClearModified();
+    ASSERT_TRUE(frame_->Projects().CloseProject()) << version;
     RunEventLoopFor(100);
     ASSERT_TRUE(Windows().empty());
     ASSERT_TRUE(Sources().empty());
 
-    ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8(file.string()), true)) << version;
+    ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8(file.string()), true)) << version;
     RunEventLoopFor(100);
     EXPECT_TRUE(ui_->boxes.empty()) << version;
     std::vector<WindowLook> expected;
@@ -170,8 +170,8 @@ TEST_F(ProjectLoadGui, AWorkspaceComesBackFromTheCurrentAndOlderVersions) {
       EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 1u) << version;
       EXPECT_EQ(Find(2)->GetDataList()->Document().ChooseCycle(), 1u) << version << ": the list shows that cycle";
     }
-    frame_->ClearModified();
-    ASSERT_TRUE(frame_->CloseProject());
+    frame_->Projects().ClearModified();
+    ASSERT_TRUE(frame_->Projects().CloseProject());
     RunEventLoopFor(100);
   }
 }
@@ -188,11 +188,11 @@ TEST_F(ProjectLoadGui, OpenSourcesTheProjectNamesStayAndTheOthersGo) {
   DataSource twin = *a;
   twin.next = nullptr;
   a->next = &twin;
-  const bool saved = frame_->SaveProject(wxString::FromUTF8(only_a.string()), true, 132);
+  const bool saved = frame_->Projects().SaveProject(wxString::FromUTF8(only_a.string()), true, 132);
   a->next = b;
   ASSERT_TRUE(saved);
   LogCapture log;
-  ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8(only_a.string()), true));
+  ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8(only_a.string()), true));
   RunEventLoopFor(100);
   EXPECT_EQ(Sources(), std::vector<const DataSource*>{a}) << "kept without reloading; b removed";
   EXPECT_EQ(a->analysis_state, 1);
@@ -202,8 +202,8 @@ TEST_F(ProjectLoadGui, OpenSourcesTheProjectNamesStayAndTheOthersGo) {
   DataSource* c = Load("c.dat", 30);
   ASSERT_NE(c, nullptr);
   const fs::path old = home_ / "old.kpj";
-  ASSERT_TRUE(frame_->SaveProject(wxString::FromUTF8(old.string()), true, 5));
-  ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8(old.string()), true));
+  ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(old.string()), true, 5));
+  ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8(old.string()), true));
   EXPECT_EQ(Sources().size(), 2u);
 }
 
@@ -218,8 +218,8 @@ TEST_F(ProjectLoadGui, AMissingFileGivesAnEmptySourceUnderTheProjectsId) {
   for (const Case& c : cases) {
     ui_->boxes.clear();
     ui_->answers = c.answers;
-    frame_->ClearModified();
-    ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8((folder / "v10.kpj").string()), true)) << c.name;
+    frame_->Projects().ClearModified();
+    ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / "v10.kpj").string()), true)) << c.name;
     ASSERT_EQ(ui_->boxes.size(), 2u) << c.name;
     EXPECT_EQ(ui_->boxes[0].message,
               "The file 'missing one.dat' could not be loaded.  Do you want to browse for this elsewhere?");
@@ -237,7 +237,7 @@ TEST_F(ProjectLoadGui, AMissingFileGivesAnEmptySourceUnderTheProjectsId) {
       CalcUniqueID(&copy);
       EXPECT_EQ(s->unique_id, copy.unique_id) << c.name;
     }
-    EXPECT_TRUE(frame_->IsModified()) << c.name;
+    EXPECT_TRUE(frame_->Projects().IsModified()) << c.name;
     EXPECT_EQ(Windows().size(), 2u) << c.name;
   }
 }
@@ -263,7 +263,7 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
   };
   for (const Case& c : cases) {
     ui_->boxes.clear();
-    EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / c.file).string()), true)) << c.file;
+    EXPECT_FALSE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / c.file).string()), true)) << c.file;
     if (*c.start == 0) {
       EXPECT_TRUE(ui_->boxes.empty()) << c.file;
     } else {
@@ -276,7 +276,7 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
   }
   // The later-version box names 132, and each box ends with what became of the file.
   ui_->boxes.clear();
-  frame_->LoadProject(wxString::FromUTF8((folder / "v133.kpj").string()), true);
+  frame_->Projects().LoadProject(wxString::FromUTF8((folder / "v133.kpj").string()), true);
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(ui_->boxes[0].message.Contains("Version: 133 (only supported to 132)\n\nIt was saved by a later "
                                              "release of KordalRT, which opens it.\n\nKordalRT left the file as it "
@@ -284,9 +284,9 @@ TEST_F(ProjectLoadGui, RefusalsShowTheirBoxAndChangeNothing) {
       << ui_->boxes[0].message;
   // A file that is not there: the box only when asked for.
   ui_->boxes.clear();
-  EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), false));
+  EXPECT_FALSE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), false));
   EXPECT_TRUE(ui_->boxes.empty());
-  EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), true));
+  EXPECT_FALSE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / "none.kpj").string()), true));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(ui_->boxes[0].message.StartsWith("Could not open project file '"));
 }
@@ -301,7 +301,7 @@ TEST_F(ProjectLoadGui, StartUpSetsADamagedDefaultProjectAsideAndSaysWhere) {
   std::ifstream in(damaged, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ui_->boxes.clear();
-  EXPECT_FALSE(frame_->LoadDefaultProject(wxString::FromUTF8(damaged.string())));
+  EXPECT_FALSE(frame_->Projects().LoadDefaultProject(wxString::FromUTF8(damaged.string())));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   const wxString& box = ui_->boxes[0].message;
   EXPECT_TRUE(box.StartsWith("Project file checksum error\nFile: " + damaged.string() + "\nChecksum: 0x")) << box;
@@ -312,10 +312,10 @@ TEST_F(ProjectLoadGui, StartUpSetsADamagedDefaultProjectAsideAndSaysWhere) {
   EXPECT_FALSE(fs::exists(damaged));
   std::ifstream kept(damaged.string() + ".unreadable", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), bytes);
-  EXPECT_EQ(frame_->GetProjectPath(), "") << "the workspace does not take the refused file's name";
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), "") << "the workspace does not take the refused file's name";
 
   ui_->boxes.clear();
-  EXPECT_FALSE(frame_->LoadDefaultProject(wxString::FromUTF8(later.string())));
+  EXPECT_FALSE(frame_->Projects().LoadDefaultProject(wxString::FromUTF8(later.string())));
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(ui_->boxes[0].message.EndsWith("KordalRT left it where it is and starts with an empty project; open "
                                              "another project to start with that one instead."))
@@ -324,7 +324,7 @@ TEST_F(ProjectLoadGui, StartUpSetsADamagedDefaultProjectAsideAndSaysWhere) {
   // Opened from the menu, a damaged file is only refused: it stays where the user keeps it.
   ui_->boxes.clear();
   const fs::path chosen = folder / "pages_101.kpj";
-  EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8(chosen.string()), true));
+  EXPECT_FALSE(frame_->Projects().LoadProject(wxString::FromUTF8(chosen.string()), true));
   EXPECT_TRUE(fs::exists(chosen));
 }
 
@@ -336,7 +336,7 @@ TEST_F(ProjectLoadGui, AFailureAfterTheHeaderLeavesNoSourceMarkedAsLoading) {
   const int32_t state = a->analysis_state;
   for (const char* file : {"frame_numbering.kpj", "frame_index.kpj", "source_index.kpj"}) {
     ui_->boxes.clear();
-    EXPECT_FALSE(frame_->LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
+    EXPECT_FALSE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
     // The records read before the failure are applied (the browse question for
     // the file of record 0 included); the refusal's box comes last.
     ASSERT_FALSE(ui_->boxes.empty()) << file;
@@ -356,19 +356,19 @@ TEST_F(ProjectLoadGui, ARefusedProjectLeavesNoWorkspaceUnderAFileItDoesNotHold) 
   ASSERT_TRUE(WriteProjectFiles(folder));
   ASSERT_NE(Load("a.dat", 10), nullptr);
   const wxString previous = wxString::FromUTF8((home_ / "previous.kpj").string());
-  frame_->SetProjectPath(previous);
-  ASSERT_TRUE(frame_->SaveCurrentProject());
+  frame_->Projects().SetProjectPath(previous);
+  ASSERT_TRUE(frame_->Projects().SaveCurrentProject());
   const auto path = [&folder](const char* file) { return wxString::FromUTF8((folder / file).string()); };
   // Refused before anything was applied: the workspace is the previous project's still.
-  EXPECT_FALSE(frame_->OpenRecentProject(path("v133.kpj")));
-  EXPECT_FALSE(frame_->ProjectLoadChangedWorkspace());
-  EXPECT_EQ(frame_->GetProjectPath(), previous);
+  EXPECT_FALSE(frame_->Projects().OpenRecentProject(path("v133.kpj")));
+  EXPECT_FALSE(frame_->Projects().ProjectLoadChangedWorkspace());
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), previous);
   // Refused after its header had closed the windows and loaded a source.
   for (const char* file : {"frame_index.kpj", "source_index.kpj"}) {
-    frame_->SetProjectPath(previous);
-    EXPECT_FALSE(frame_->OpenRecentProject(path(file))) << file;
-    EXPECT_TRUE(frame_->ProjectLoadChangedWorkspace()) << file;
-    EXPECT_EQ(frame_->GetProjectPath(), "") << file;
+    frame_->Projects().SetProjectPath(previous);
+    EXPECT_FALSE(frame_->Projects().OpenRecentProject(path(file))) << file;
+    EXPECT_TRUE(frame_->Projects().ProjectLoadChangedWorkspace()) << file;
+    EXPECT_EQ(frame_->Projects().GetProjectPath(), "") << file;
   }
   // Start-up's default project: a file there that was refused loses its hold on the workspace;
   // a missing one keeps it, for the exit to make the project there.
@@ -378,13 +378,13 @@ TEST_F(ProjectLoadGui, ARefusedProjectLeavesNoWorkspaceUnderAFileItDoesNotHold) 
   };
   for (const Case& c : {Case{"v133.kpj", false}, Case{"short.kpj", false}, Case{"frames_1001.kpj", false},
                         Case{"none.kpj", true}}) {
-    frame_->SetProjectPath(path(c.file));
-    EXPECT_FALSE(frame_->LoadDefaultProject(path(c.file))) << c.file;
-    EXPECT_EQ(frame_->GetProjectPath(), c.named ? path(c.file) : wxString()) << c.file;
+    frame_->Projects().SetProjectPath(path(c.file));
+    EXPECT_FALSE(frame_->Projects().LoadDefaultProject(path(c.file))) << c.file;
+    EXPECT_EQ(frame_->Projects().GetProjectPath(), c.named ? path(c.file) : wxString()) << c.file;
   }
-  frame_->SetProjectPath(path("v132.kpj"));
-  EXPECT_TRUE(frame_->LoadDefaultProject(path("v132.kpj")));
-  EXPECT_EQ(frame_->GetProjectPath(), path("v132.kpj"));
+  frame_->Projects().SetProjectPath(path("v132.kpj"));
+  EXPECT_TRUE(frame_->Projects().LoadDefaultProject(path("v132.kpj")));
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), path("v132.kpj"));
 }
 
 // A project at the most pages a project file holds saves and opens again; the page and the
@@ -392,27 +392,27 @@ TEST_F(ProjectLoadGui, ARefusedProjectLeavesNoWorkspaceUnderAFileItDoesNotHold) 
 TEST_F(ProjectLoadGui, WhatSaveProjectWritesAtTheLimitsOpenProjectReads) {
   DataSource* a = Load("a.dat", 10);
   ASSERT_NE(a, nullptr);
-  for (uint32_t page = 0; page < kordal::project::kMaxProjectPages; ++page) ASSERT_GE(frame_->InsertPage(-1), 0);
+  for (uint32_t page = 0; page < kordal::project::kMaxProjectPages; ++page) ASSERT_GE(frame_->Projects().InsertPage(-1), 0);
   ui_->boxes.clear();
-  EXPECT_EQ(frame_->InsertPage(-1), -1);
+  EXPECT_EQ(frame_->Projects().InsertPage(-1), -1);
   ASSERT_EQ(ui_->boxes.size(), 1u);
   EXPECT_EQ(ui_->boxes[0].message, "A project holds at most 100 pages");
-  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
 
   frame_->Windows().SetTab(1);
   ChildFrame* diagram = Diagram({a});
   ASSERT_NE(diagram, nullptr);
   const auto save_and_open = [this](const char* name) {
     const wxString path = wxString::FromUTF8((home_ / name).string());
-    frame_->SetProjectPath(path);
-    if (!frame_->SaveCurrentProject()) return false;
+    frame_->Projects().SetProjectPath(path);
+    if (!frame_->Projects().SaveCurrentProject()) return false;
     ui_->boxes.clear();
-    const bool opened = frame_->LoadProject(path, true) && ui_->boxes.empty();
+    const bool opened = frame_->Projects().LoadProject(path, true) && ui_->boxes.empty();
     RunEventLoopFor(50);
     return opened;
   };
   ASSERT_TRUE(save_and_open("pages.kpj"));
-  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
   ASSERT_EQ(frame_->GetChildFrames().size(), 1u);
   diagram = dynamic_cast<ChildFrame*>(frame_->GetChildFrames()[0]);
   ASSERT_NE(diagram, nullptr);
@@ -428,9 +428,9 @@ TEST_F(ProjectLoadGui, WhatSaveProjectWritesAtTheLimitsOpenProjectReads) {
   EXPECT_EQ(frame_->Windows().NewDataListFrame(items), nullptr);
   EXPECT_EQ(frame_->Windows().NewDiagramFrame(items), nullptr);
   FreePlotList(&items);
-  frame_->DuplicatePage(1);
+  frame_->Projects().DuplicatePage(1);
   EXPECT_EQ(frame_->GetChildFrames().size(), kordal::project::kMaxProjectFrames);
-  EXPECT_EQ(frame_->GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
+  EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), kordal::project::kMaxProjectPages);
   ASSERT_EQ(ui_->boxes.size(), 5u);
   for (const auto& box : ui_->boxes) EXPECT_EQ(box.message, "A project holds at most 1000 windows");
 }
@@ -439,7 +439,7 @@ TEST_F(ProjectLoadGui, WindowsOfTheOldestFilesComeDownByTheClientAreasOrigin) {
   const fs::path folder = home_ / "kpj";
   ASSERT_TRUE(WriteProjectFiles(folder));
   for (const char* file : {"v0.kpj", "v1.kpj"}) {
-    ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
+    ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / file).string()), true)) << file;
     RunEventLoopFor(50);
     const std::vector<WindowLook> windows = Windows();
     ASSERT_EQ(windows.size(), 1u) << file;
@@ -453,7 +453,7 @@ TEST_F(ProjectLoadGui, WindowsOfTheOldestFilesComeDownByTheClientAreasOrigin) {
 TEST_F(ProjectLoadGui, ATwoPageProjectOpensWithItsWindowsInPlace) {
   const fs::path folder = home_ / "kpj";
   ASSERT_TRUE(WriteProjectFiles(folder));
-  ASSERT_TRUE(frame_->LoadProject(wxString::FromUTF8((folder / "v132.kpj").string()), true));
+  ASSERT_TRUE(frame_->Projects().LoadProject(wxString::FromUTF8((folder / "v132.kpj").string()), true));
   RunEventLoopFor(200);
   EXPECT_EQ(Pages(), (std::vector<std::string>{"Engine", "Cylinders"}));
   EXPECT_EQ(frame_->Windows().GetCurrentTab(), 0) << "the active page 5 is past the pages";

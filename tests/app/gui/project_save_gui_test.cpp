@@ -70,7 +70,7 @@ class ProjectSave : public kordal::test::MainFrameTest {
     MakeFrame(wxSize(1200, 700));
     auto ui = std::make_unique<ChoosingUi>();
     ui_ = ui.get();
-    frame_->SetProjectUi(std::move(ui));
+    frame_->Projects().SetProjectUi(std::move(ui));
     frame_->Show();
     RunEventLoopFor(100);
   }
@@ -99,7 +99,7 @@ class ProjectSave : public kordal::test::MainFrameTest {
     auto* empty = new ChildFrame(frame_, "Empty");
     empty->SetName("frame_99");
     empty->Show();
-    DataSource* source = frame_->CreateDAQDataSource();
+    DataSource* source = frame_->Projects().CreateDAQDataSource();
     source->file_name = "/data/run 7.dat";
     source->display_name = "run 7";
     source->acquisition = 0;
@@ -114,8 +114,8 @@ class ProjectSave : public kordal::test::MainFrameTest {
 };
 
 TEST_F(ProjectSave, SaveAsWritesTheWindowsPagesAndSources) {
-  frame_->InsertPage(-1);
-  frame_->InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
   frame_->Windows().SetTab(1);
   BuildWorkspace();
   const wxRect list_rect = list_->GetRect();
@@ -125,8 +125,8 @@ TEST_F(ProjectSave, SaveAsWritesTheWindowsPagesAndSources) {
 
   const fs::path file = home_ / "Projects" / "cell 3.kpj";
   SaveAs(file, kCurrentProjectVersion);
-  EXPECT_EQ(frame_->GetProjectPath(), wxString::FromUTF8(file.string()));
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), wxString::FromUTF8(file.string()));
+  EXPECT_FALSE(frame_->Projects().IsModified());
 
   auto r = ReadProject(file, false);
   ASSERT_TRUE(r.Read()) << r["error"];
@@ -166,7 +166,7 @@ TEST_F(ProjectSave, SaveAsWritesTheWindowsPagesAndSources) {
   frame_->Windows().SetTab(0);
   RunEventLoopFor(50);
   const fs::path hidden = home_ / "hidden.kpj";
-  ASSERT_TRUE(frame_->SaveProject(wxString::FromUTF8(hidden.string()), false, kCurrentProjectVersion));
+  ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(hidden.string()), false, kCurrentProjectVersion));
   r = ReadProject(hidden, false);
   ASSERT_TRUE(r.Read()) << r["error"];
   EXPECT_EQ(r["current_tab"], "0");
@@ -181,7 +181,7 @@ TEST_F(ProjectSave, AnOlderReleaseKeepsTheDiagramsAndTheProjectItsFile) {
   SaveAs(current, kCurrentProjectVersion);
   const fs::path old = home_ / "for 16.6.kpj";
   SaveAs(old, 30);
-  EXPECT_EQ(frame_->GetProjectPath(), wxString::FromUTF8(current.string()));
+  EXPECT_EQ(frame_->Projects().GetProjectPath(), wxString::FromUTF8(current.string()));
 
   auto r = ReadProject(old, false);
   ASSERT_TRUE(r.Read()) << r["error"];
@@ -198,7 +198,7 @@ TEST_F(ProjectSave, AnOlderReleaseKeepsTheDiagramsAndTheProjectItsFile) {
 TEST_F(ProjectSave, PagesWithoutATabBarOrSelection) {
   // A page bar without pages has no selection.
   const fs::path none = home_ / "none.kpj";
-  ASSERT_TRUE(frame_->SaveProject(wxString::FromUTF8(none.string()), false, kCurrentProjectVersion));
+  ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(none.string()), false, kCurrentProjectVersion));
   auto r = ReadProject(none, false);
   ASSERT_TRUE(r.Read()) << r["error"];
   EXPECT_EQ(r["pages"], "0");
@@ -206,12 +206,12 @@ TEST_F(ProjectSave, PagesWithoutATabBarOrSelection) {
   EXPECT_EQ(r["frames"], "0");
   EXPECT_EQ(r["trailer"], "ok");
 
-  frame_->InsertPage(-1);
-  frame_->InsertPage(-1);
-  frame_->GetTabBar()->Destroy();
-  frame_->ForgetTabBarForTesting();
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().InsertPage(-1);
+  frame_->Projects().GetTabBar()->Destroy();
+  frame_->Projects().ForgetTabBarForTesting();
   const fs::path bare = home_ / "bare.kpj";
-  ASSERT_TRUE(frame_->SaveProject(wxString::FromUTF8(bare.string()), false, kCurrentProjectVersion));
+  ASSERT_TRUE(frame_->Projects().SaveProject(wxString::FromUTF8(bare.string()), false, kCurrentProjectVersion));
   r = ReadProject(bare, false);
   ASSERT_TRUE(r.Read()) << r["error"];
   EXPECT_EQ(r["pages"], "2");
@@ -231,15 +231,15 @@ TEST_F(ProjectSave, AFailedSaveKeepsTheOldFileAndTheUnsavedMark) {
   // The folder becomes a plain file: nothing can be written under it.
   const fs::path blocked = home_ / "blocked";
   std::ofstream(blocked) << "x";
-  frame_->SetProjectPath(wxString::FromUTF8((blocked / "p.kpj").string()));
-  frame_->SetModified();
+  frame_->Projects().SetProjectPath(wxString::FromUTF8((blocked / "p.kpj").string()));
+  frame_->Projects().SetModified();
   Command(107);
-  EXPECT_TRUE(frame_->IsModified());
-  EXPECT_FALSE(frame_->SaveProject(wxString(), false, kCurrentProjectVersion));
+  EXPECT_TRUE(frame_->Projects().IsModified());
+  EXPECT_FALSE(frame_->Projects().SaveProject(wxString(), false, kCurrentProjectVersion));
 
-  frame_->SetProjectPath(wxString::FromUTF8(file.string()));
+  frame_->Projects().SetProjectPath(wxString::FromUTF8(file.string()));
   Command(107);
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
   auto r = ReadProject(file, false);
   ASSERT_TRUE(r.Read()) << r["error"];
   EXPECT_EQ(r["trailer"], "ok");

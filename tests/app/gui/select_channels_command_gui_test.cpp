@@ -41,7 +41,7 @@ class NewDiagramCommand : public kordal::test::MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     MakeFrame(wxSize(1200, 700));
-    DataSource* source = frame_->CreateDAQDataSource();
+    DataSource* source = frame_->Projects().CreateDAQDataSource();
     ASSERT_NE(source, nullptr);
     frame_->Show();
     RunEventLoopFor(50);
@@ -53,7 +53,7 @@ class NewDiagramCommand : public kordal::test::MainFrameTest {
 
   // Runs New Diagram; `with_dialog` acts on the dialog it opens, once it is up.
   void NewDiagram(std::function<void(SelectChannelsDlg&)> with_dialog) {
-    frame_->ClearModified();
+    frame_->Projects().ClearModified();
     Command(frame_, 1207, std::move(with_dialog));
   }
   // Sends command `id` to `target`; `with_dialog` acts on the dialog it opens.
@@ -95,7 +95,7 @@ TEST_F(NewDiagramCommand, OpensTheChannelSelectionForANewDiagram) {
   });
   EXPECT_TRUE(seen_);
   EXPECT_TRUE(frame_->GetChildFrames().empty());
-  EXPECT_FALSE(frame_->IsModified());
+  EXPECT_FALSE(frame_->Projects().IsModified());
 }
 
 // The statistics units of the main window's acquisition set-up name CoV and LNV statistics.
@@ -148,7 +148,7 @@ TEST_F(NewDiagramCommand, ChannelsChosenMakeADiagramOrADataList) {
   auto* diagram = dynamic_cast<ChildFrame*>(frame_->GetChildFrames().back());
   ASSERT_TRUE(diagram && diagram->GetPlot());
   EXPECT_EQ(Count(diagram->GetPlot()->State().GetPlotList()), 1u);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
   NewDiagram([](SelectChannelsDlg& dialog) {
     ChooseDataList(dialog);
     AddParameter(dialog, 0);
@@ -169,7 +169,7 @@ TEST_F(NewDiagramCommand, EditDiagramAndAddItemsOpenTheDialog) {
   // A diagram whose plot has X, Y and Z axes.
   PlotData* plots = nullptr;
   PlotData* plot = AppendPlot(&plots);
-  plot->data_source = frame_->GetDataSources();
+  plot->data_source = frame_->Projects().GetDataSources();
   for (PlotAxis** axis : {&plot->x_axis, &plot->y_axis, &plot->z_axis}) {
     *axis = NewPlotAxis();
     (*axis)->data_source_type = PLOT_PARAMETER;
@@ -238,7 +238,7 @@ TEST_F(NewDiagramCommand, NoChannelsChosenMakesNoWindow) {
     NewDiagram(end);
     EXPECT_TRUE(seen_);
     EXPECT_TRUE(frame_->GetChildFrames().empty());
-    EXPECT_FALSE(frame_->IsModified());
+    EXPECT_FALSE(frame_->Projects().IsModified());
   }
 }
 

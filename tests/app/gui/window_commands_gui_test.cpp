@@ -30,7 +30,7 @@ class WindowCommands : public ::testing::Test {
     frame_ = new MainFrame(nullptr, wxID_ANY, "KordalRT", wxPoint(0, 0), wxSize(1400, 800), wxDEFAULT_FRAME_STYLE);
     frame_->Show();
     kordal::test::RunEventLoopFor(200);
-    for (int i = 0; i < 3; ++i) frame_->GetTabBar()->AddPage(new wxWindow(frame_->GetTabBar(), wxID_ANY), "Page");
+    for (int i = 0; i < 3; ++i) frame_->Projects().GetTabBar()->AddPage(new wxWindow(frame_->Projects().GetTabBar(), wxID_ANY), "Page");
   }
   void TearDown() override {
     if (frame_) frame_->Destroy();
@@ -83,29 +83,29 @@ TEST_F(WindowCommands, ChoosingAWindowLeavesTheProjectUnmodified) {
   ChildFrame* second = Diagram(1);
   ASSERT_TRUE(first && second);
   kordal::test::RunEventLoopFor(200);
-  frame_->ClearModified();
+  frame_->Projects().ClearModified();
   for (int id : {826, 827, 826}) {
     Command(id);
     kordal::test::RunEventLoopFor(100);
-    EXPECT_FALSE(frame_->IsModified()) << id;
+    EXPECT_FALSE(frame_->Projects().IsModified()) << id;
   }
   // A real move of a window is a change to the project.
   first->Move(first->GetPosition() + wxPoint(30, 20));
   kordal::test::RunEventLoopFor(100);
-  EXPECT_TRUE(frame_->IsModified());
+  EXPECT_TRUE(frame_->Projects().IsModified());
 }
 
 TEST_F(WindowCommands, DiagramDefaultsMarkTheProjectModifiedOnlyWhenAccepted) {
   int opened = 0;
   for (int answer : {wxID_CANCEL, wxID_OK}) {
-    frame_->ClearModified();
+    frame_->Projects().ClearModified();
     frame_->Commands().SetDiagramDefaultsDialog([&](DAQStructure* daq) {
       EXPECT_EQ(daq, frame_->GetDAQ());
       ++opened;
       return answer;
     });
     Command(1221);
-    EXPECT_EQ(frame_->IsModified(), answer == wxID_OK) << answer;
+    EXPECT_EQ(frame_->Projects().IsModified(), answer == wxID_OK) << answer;
   }
   EXPECT_EQ(opened, 2);
 }

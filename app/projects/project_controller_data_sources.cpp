@@ -13,15 +13,16 @@
 #include <utility>
 
 #include "app/shared/display_update_guard.h"
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
 #include "daq/acquisition_view.h"
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "project/data_sources.h"
 #include "util/log.h"
 
-namespace {
+namespace kordal::app {
 
-using kordal::app::DataSaveAnswer;
+namespace {
 
 wxString NameWithoutFolder(const wxString& path) { return wxFileName(path).GetFullName(); }
 
@@ -29,10 +30,10 @@ wxString NameWithoutFolder(const wxString& path) { return wxFileName(path).GetFu
 
 // ---- Saving ----------------------------------------------------------------------------------
 
-bool MainFrame::SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
+bool ProjectController::SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
   if (!source || path.empty()) return false;
   wxBusyCursor busy;
-  if (format == kordal::app::kFormatNone) return false;
+  if (format == kFormatNone) return false;
   // A CSV file of the acquisition's data describes the set-up it was acquired with.
   kordal::daq::AcquisitionSetupSnapshot setup;
   if (source->acquisition) kordal::daq::TakeAcquisitionSetupSnapshot(daq, &setup);
@@ -42,30 +43,28 @@ bool MainFrame::SaveDataSource(DataSource* source, const wxString& path, int32_t
     return true;
   }
   const int error = errno;
-  projectUi_->Ask(this, kordal::app::SaveFailureMessage(format, path, error), "KordalRT",
-                  wxOK | kordal::app::SaveFailureIcon(format));
+  projectUi_->Ask(&window_, SaveFailureMessage(format, path, error), "KordalRT", wxOK | SaveFailureIcon(format));
   return false;
 }
 
-DataSaveAnswer MainFrame::AskSaveChangedSource(DataSource* source) {
-  const int answer = projectUi_->Ask(this, _("Changes have been made to this data file.  Do you want to save these?"),
-                                     wxString::FromUTF8(source->display_name),
-                                     wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT, true);
+DataSaveAnswer ProjectController::AskSaveChangedSource(DataSource* source) {
+  const int answer = projectUi_->Ask(
+      &window_, _("Changes have been made to this data file.  Do you want to save these?"),
+      wxString::FromUTF8(source->display_name), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT, true);
   if (answer == wxNO) return DataSaveAnswer::kNotSaved;
   if (answer != wxYES) return DataSaveAnswer::kCancel;
   wxString path = wxString::FromUTF8(source->file_name);
   int32_t format = source->format;
-  if (!kordal::app::SavesOverOwnFile(format)) {
+  if (!SavesOverOwnFile(format)) {
     // Under the file's own name the save would replace data the source does not hold or the
     // loader could no longer read.
     wxFileName proposed(path);
     proposed.SetExt("dat");
-    kordal::app::FileDialogRequest request{_("Save As"), proposed.GetPath(), proposed.GetFullName(),
-                                           "AVL I-File (*.*)|*.*", true};
-    const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+    FileDialogRequest request{_("Save As"), proposed.GetPath(), proposed.GetFullName(), "AVL I-File (*.*)|*.*", true};
+    const std::optional<FileChoice> choice = projectUi_->ChooseFile(&window_, request, nullptr);
     if (!choice) return DataSaveAnswer::kCancel;
     path = choice->path;
-    format = kordal::app::kFormatIFile;
+    format = kFormatIFile;
   }
   // A write that failed keeps the changes: the operation that asked must not go on to lose them.
   return SaveDataSource(source, path, format) ? DataSaveAnswer::kSaved : DataSaveAnswer::kCancel;
@@ -73,7 +72,7 @@ DataSaveAnswer MainFrame::AskSaveChangedSource(DataSource* source) {
 
 // ---- Close, reload, replace ------------------------------------------------------------------
 
-void MainFrame::CloseDataSource(int32_t n) {
+void ProjectController::CloseDataSource(int32_t n) {
   DataSource* source = FindDataSource(n);
   if (!source) return;
   if (!source->saved && AskSaveChangedSource(source) == DataSaveAnswer::kCancel) return;
@@ -81,14 +80,14 @@ void MainFrame::CloseDataSource(int32_t n) {
     DisplayUpdateGuard held;
     kordal::project::ReleaseDataSourceData(source);
     source->saved = 1;
-    ClearAllDiagrams();
+    host_.ClearAllDiagrams();
   }
-  UpdateMaxCycles();
-  RefreshDiagrams(false);
+  host_.UpdateMaxCycles();
+  host_.RefreshDiagrams(false);
   SetModified();
 }
 
-void MainFrame::ReloadDataSource(int32_t n) {
+void ProjectController::ReloadDataSource(int32_t n) {
   DataSource* source = FindDataSource(n);
   if (!source) return;
   DataSource* fresh = LoadDataFile(wxString::FromUTF8(source->file_name), wxString::FromUTF8(source->display_name),
@@ -100,56 +99,57 @@ void MainFrame::ReloadDataSource(int32_t n) {
     source->file = std::exchange(fresh->file, nullptr);
     source->analysis = std::exchange(fresh->analysis, nullptr);
     kordal::project::FreeDataSource(fresh);
-    ClearAllDiagrams();
+    host_.ClearAllDiagrams();
   }
-  UpdateMaxCycles();
-  RefreshDiagrams(false);
+  host_.UpdateMaxCycles();
+  host_.RefreshDiagrams(false);
 }
 
-void MainFrame::ReplaceDataFile(int32_t n) {
+void ProjectController::ReplaceDataFile(int32_t n) {
   DataSource* old_source = FindDataSource(n);
   if (!old_source) return;
-  const kordal::app::FileDialogRequest request{_("Replace"), DataFileFolder(kordal::app::kOpenFolderKey, "/KordalRT"),
-                                               wxString(), kordal::app::kDataFileWildcard, false};
-  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  const FileDialogRequest request{_("Replace"), DataFileFolder(kOpenFolderKey, "/KordalRT"), wxString(),
+                                  kDataFileWildcard, false};
+  const std::optional<FileChoice> choice = projectUi_->ChooseFile(&window_, request, nullptr);
   if (!choice) return;
-  RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
+  RememberDataFileFolder(kOpenFolderKey, choice->folder);
   DataSource* fresh = LoadDataFile(choice->path, NameWithoutFolder(choice->path),
-                                   kordal::app::FormatForDataFileFilter(choice->filter), false, true, false, false);
+                                   FormatForDataFileFilter(choice->filter), false, true, false, false);
   if (fresh) {
     DisplayUpdateGuard held;
-    ReplaceDataSources(old_source->unique_id, fresh->unique_id, fresh, -1);
+    host_.ReplaceDataSources(old_source->unique_id, fresh->unique_id, fresh, -1);
     DeleteDataSource(old_source);
     SetModified();
   }
-  UpdateMaxCycles();
-  RefreshDiagrams(false);
+  host_.UpdateMaxCycles();
+  host_.RefreshDiagrams(false);
 }
 
 // ---- Remove ------------------------------------------------------------------------------------
 
-bool MainFrame::RemoveDataSource(int32_t n, bool without_confirmation) {
+bool ProjectController::RemoveDataSource(int32_t n, bool without_confirmation) {
   DataSource* source = FindDataSource(n);
   if (!source) return false;
   if (!source->saved && AskSaveChangedSource(source) == DataSaveAnswer::kCancel) return false;
   if (!without_confirmation &&
-      projectUi_->Ask(this, _("Are you sure you want to close this file and remove channels from all pages and diagrams?"),
+      projectUi_->Ask(&window_,
+                      _("Are you sure you want to close this file and remove channels from all pages and diagrams?"),
                       wxString::FromUTF8(source->display_name), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES)
     return false;
   {
     DisplayUpdateGuard held;
     // By id: the plots of another source with the same id go too.
-    ReplaceDataSources(source->unique_id, kNoSourceId, nullptr, -1);
+    host_.ReplaceDataSources(source->unique_id, kNoSourceId, nullptr, -1);
     DeleteDataSource(source);
-    ClearAllDiagrams();
+    host_.ClearAllDiagrams();
   }
-  UpdateMaxCycles();
-  RefreshDiagrams(false);
+  host_.UpdateMaxCycles();
+  host_.RefreshDiagrams(false);
   SetModified();
   return true;
 }
 
-bool MainFrame::RemoveAllDataSources() {
+bool ProjectController::RemoveAllDataSources() {
   while (DataSource* first = FindDataSource(0)) {
     const std::string name = first->display_name;
     if (!RemoveDataSource(0, true) || FindDataSource(0) == first) {
@@ -162,18 +162,18 @@ bool MainFrame::RemoveAllDataSources() {
 
 // ---- Re-open and the acquisition's reload --------------------------------------------------------
 
-bool MainFrame::ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format) {
+bool ProjectController::ReopenDataSource(const wxString& path, uint32_t unique_id, int32_t format) {
   const wxFileName file(path);
-  const kordal::app::FileDialogRequest request{wxString::Format(_("Re-open %s"), file.GetFullName()),
-                                               file.GetPath(),
-                                               file.GetFullName(),
-                                               kordal::app::kDataFileWildcard,
-                                               false,
-                                               kordal::app::DataFileFilterForFormat(format)};
+  const FileDialogRequest request{wxString::Format(_("Re-open %s"), file.GetFullName()),
+                                  file.GetPath(),
+                                  file.GetFullName(),
+                                  kDataFileWildcard,
+                                  false,
+                                  DataFileFilterForFormat(format)};
   for (;;) {
-    const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+    const std::optional<FileChoice> choice = projectUi_->ChooseFile(&window_, request, nullptr);
     if (!choice) return false;
-    RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
+    RememberDataFileFolder(kOpenFolderKey, choice->folder);
     DataSource* loaded = LoadDataFile(choice->path, NameWithoutFolder(choice->path), 0, false, false, false, false);
     if (!loaded) continue;
     // The project's plots look for the id the project stored, not the one of the new names.
@@ -183,23 +183,24 @@ bool MainFrame::ReopenDataSource(const wxString& path, uint32_t unique_id, int32
   }
 }
 
-void MainFrame::OnReloadAcquisition(wxCommandEvent&) {
+void ProjectController::OnReloadAcquisition(wxCommandEvent&) {
   // The menu showed the state of its last opening: the tool bar may have gone online since.
   // The load itself refuses too, for a run that started while the dialog was open.
   if (RefuseWhileAcquiring()) return;
-  const kordal::app::FileDialogRequest request{
-      _("Reload Acquisition"), DataFileFolder(kordal::app::kReloadAcquisitionFolderKey, "/KordalRT/Recordings"),
-      wxString(), kordal::app::kDataFileWildcard, false};
-  const std::optional<kordal::app::FileChoice> choice = projectUi_->ChooseFile(this, request, nullptr);
+  const FileDialogRequest request{_("Reload Acquisition"),
+                                  DataFileFolder(kReloadAcquisitionFolderKey, "/KordalRT/Recordings"), wxString(),
+                                  kDataFileWildcard, false};
+  const std::optional<FileChoice> choice = projectUi_->ChooseFile(&window_, request, nullptr);
   if (!choice) return;
   const wxString name = wxString::Format(_("Data Acquisition (%s)"), NameWithoutFolder(choice->path));
-  RememberDataFileFolder(kordal::app::kReloadAcquisitionFolderKey, choice->folder);
-  if (!LoadDataFile(choice->path, name, kordal::app::FormatForDataFileFilter(choice->filter), true, false, false,
-                    false))
+  RememberDataFileFolder(kReloadAcquisitionFolderKey, choice->folder);
+  if (!LoadDataFile(choice->path, name, FormatForDataFileFilter(choice->filter), true, false, false, false))
     kordal::log::Entry("Failed to reload previous acquisition");
 }
 
-void MainFrame::OnToggleLinkedXAxes(wxCommandEvent&) {
-  linkedXAxes = !linkedXAxes;
-  UpdateToolbarState();
+void ProjectController::OnToggleLinkedXAxes(wxCommandEvent&) {
+  host_.SetLinkedXAxes(!host_.LinkedXAxes());
+  host_.UpdateToolbarState();
 }
+
+}  // namespace kordal::app

@@ -1,21 +1,24 @@
 // The main window's title with the project's name and its modified mark.
 #include <wx/filename.h>
 
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
 #include "app/shared/program_state.h"
 #include "app/shared/window_title.h"
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "util/version.h"
 
-void MainFrame::UpdateTitle() {
-  const std::string version = kordal::app::VersionTitle(GetVersionMajor(), GetVersionMinor(), GetVersionHotfix());
+namespace kordal::app {
+
+void ProjectController::UpdateTitle() {
+  const std::string version = VersionTitle(GetVersionMajor(), GetVersionMinor(), GetVersionHotfix());
   ProgramState* app = GetProgramState();
   const wxString path = app ? app->projectPath : wxString();
   const bool exists = !path.empty() && wxFileName::FileExists(path);
-  SetTitle(wxString::FromUTF8(kordal::app::WindowTitle(path.utf8_string(), modified, exists, version)));
+  window_.SetTitle(wxString::FromUTF8(WindowTitle(path.utf8_string(), modified, exists, version)));
 }
 
-bool MainFrame::SetModified() {
+bool ProjectController::SetModified() {
   const bool was = modified;
   if (!modified) {
     modified = true;
@@ -24,16 +27,18 @@ bool MainFrame::SetModified() {
   return was;
 }
 
-void MainFrame::ClearModified() {
+void ProjectController::ClearModified() {
   if (!modified) return;
   modified = false;
   UpdateTitle();
 }
 
-uint32_t MainFrame::CountDataSources() const {
+uint32_t ProjectController::CountDataSources() const {
   const DataSource* own = daq ? daq->daq_source : nullptr;
   uint32_t count = 0;
   for (const DataSource* s = dataSources; s; s = s->next)
     if (!own || s != own) ++count;
   return count;
 }
+
+}  // namespace kordal::app

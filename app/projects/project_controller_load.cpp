@@ -14,8 +14,9 @@
 
 #include "app/shared/app_options.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
 #include "app/shared/startup_settings.h"
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/data_list.h"
@@ -24,6 +25,8 @@
 #include "project/project_reader.h"
 #include "project/unique_id.h"
 #include "util/log.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -34,15 +37,15 @@ wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
 }  // namespace
 
-class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
+class ProjectController::ProjectLoad : public kordal::project::ProjectLoadTarget {
  public:
-  explicit ProjectLoad(MainFrame& frame) : frame_(frame) {}
+  explicit ProjectLoad(ProjectController& frame) : frame_(frame) {}
 
   void ApplyHeader(const kordal::project::ProjectHeader& header) override {
     frame_.projectLoadChanged_ = true;
-    frame_.linkedXAxes = header.linkedXAxes;
-    frame_.currentTab = static_cast<int32_t>(header.currentTab);
-    frame_.CloseTabWindows(nullptr, -1);
+    frame_.host_.SetLinkedXAxes(header.linkedXAxes);
+    frame_.host_.StoreCurrentTab(static_cast<int32_t>(header.currentTab));
+    frame_.host_.CloseTabWindows(nullptr, -1);
     std::vector<wxString> names;
     for (const std::string& name : header.pageNames) names.push_back(Utf8(name));
     frame_.RebuildPages(names);
@@ -63,8 +66,8 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
 
   bool HasPlotDefaults() override {
     const ProgramState* app = GetProgramState();
-    const kordal::app::ProgramFolders folders = app ? app->folders : kordal::app::SystemFolders();
-    return wxFileName::FileExists(Utf8(kordal::app::AppDataFolder(folders) + "/plot_defaults.db"));
+    const ProgramFolders folders = app ? app->folders : SystemFolders();
+    return wxFileName::FileExists(Utf8(AppDataFolder(folders) + "/plot_defaults.db"));
   }
 
   void UseLightDefaultStyle() override {
@@ -100,7 +103,7 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
   void AnalysePending();
   void RemoveUnnamed();
 
-  MainFrame& frame_;
+  ProjectController& frame_;
   std::vector<std::pair<DataSource*, int32_t>> earlier_;
   uint32_t activePage_ = 0;
   bool idChanged_ = false;
@@ -108,7 +111,7 @@ class MainFrame::ProjectLoad : public kordal::project::ProjectLoadTarget {
 
 // ---- Data sources ----------------------------------------------------------------------------
 
-void MainFrame::ProjectLoad::LoadSource(const kordal::project::ProjectSourceRecord& record) {
+void ProjectController::ProjectLoad::LoadSource(const kordal::project::ProjectSourceRecord& record) {
   const wxString file = Utf8(record.fileName), name = Utf8(record.displayName);
   bool kept = false;
   for (DataSource* s = frame_.dataSources; s; s = s->next)
@@ -130,13 +133,14 @@ void MainFrame::ProjectLoad::LoadSource(const kordal::project::ProjectSourceReco
     return;
   }
   const int answer = frame_.projectUi_->Ask(
-      &frame_, wxString::Format(_("The file '%s' could not be loaded.  Do you want to browse for this elsewhere?"), name),
+      &frame_.window_,
+      wxString::Format(_("The file '%s' could not be loaded.  Do you want to browse for this elsewhere?"), name),
       "KordalRT", wxYES_NO | wxICON_WARNING);
   if (answer == wxYES && frame_.ReopenDataSource(file, record.uniqueId, record.format)) return;
   AppendEmptySource(record);
 }
 
-void MainFrame::ProjectLoad::AppendEmptySource(const kordal::project::ProjectSourceRecord& record) {
+void ProjectController::ProjectLoad::AppendEmptySource(const kordal::project::ProjectSourceRecord& record) {
   auto* empty = new DataSource;
   empty->file_name = record.fileName;
   empty->display_name = record.displayName;
@@ -152,13 +156,13 @@ void MainFrame::ProjectLoad::AppendEmptySource(const kordal::project::ProjectSou
 
 // ---- Windows ---------------------------------------------------------------------------------
 
-void MainFrame::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) {
-  frame_.CreateProjectFrame(record, version, frame_.tabBar ? static_cast<int32_t>(record.tab) : 0);
+void ProjectController::ProjectLoad::CreateFrame(const kordal::project::ProjectFrameRecord& record, int version) {
+  frame_.host_.CreateProjectFrame(record, version, frame_.tabBar ? static_cast<int32_t>(record.tab) : 0);
 }
 
 // ---- Finish ----------------------------------------------------------------------------------
 
-void MainFrame::ProjectLoad::NormaliseIds() {
+void ProjectController::ProjectLoad::NormaliseIds() {
   const DataSource* own = frame_.daq ? frame_.daq->daq_source : nullptr;
   for (DataSource* s = frame_.dataSources; s; s = s->next) {
     const uint32_t old_id = s->unique_id;
@@ -170,20 +174,20 @@ void MainFrame::ProjectLoad::NormaliseIds() {
       CalcUniqueID(s);
     Log(wxString::Format("%s: Changing all unique ID from %08X to %08X", Utf8(s->display_name), old_id, s->unique_id));
     if (s->unique_id == old_id) continue;
-    frame_.ReplaceDataSources(old_id, s->unique_id, s, -1);
+    frame_.host_.ReplaceDataSources(old_id, s->unique_id, s, -1);
     idChanged_ = true;
   }
 }
 
-void MainFrame::ProjectLoad::AnalysePending() {
+void ProjectController::ProjectLoad::AnalysePending() {
   for (DataSource* s = frame_.dataSources; s; s = s->next) {
     if (s->analysis_state != 2) continue;
-    ProgressDialog progress(Utf8(s->display_name), wxEmptyString, 101, &frame_);
+    ProgressDialog progress(Utf8(s->display_name), wxEmptyString, 101, frame_.host_.ProgressSink());
     frame_.DoAnalysis(s, &progress);
   }
 }
 
-void MainFrame::ProjectLoad::RemoveUnnamed() {
+void ProjectController::ProjectLoad::RemoveUnnamed() {
   DataSource* s = frame_.dataSources;
   while (s) {
     DataSource* next = s->next;
@@ -196,39 +200,41 @@ void MainFrame::ProjectLoad::RemoveUnnamed() {
   }
 }
 
-void MainFrame::ProjectLoad::Finish(const kordal::project::ProjectHeader& header) {
+void ProjectController::ProjectLoad::Finish(const kordal::project::ProjectHeader& header) {
   NormaliseIds();
-  frame_.diagramCounter = header.diagramCounter;
+  frame_.host_.SetDiagramCounter(header.diagramCounter);
   RenumberDataSources(frame_.dataSources);
-  frame_.Layout();
+  frame_.window_.Layout();
   AnalysePending();
   RemoveUnnamed();
-  frame_.UpdateMaxCycles();
-  frame_.SetTab(static_cast<int32_t>(activePage_));
-  frame_.SetCurrentCycle(header.currentCycle);
+  frame_.host_.UpdateMaxCycles();
+  frame_.host_.SetTab(static_cast<int32_t>(activePage_));
+  frame_.host_.SetCurrentCycle(header.currentCycle);
   if (idChanged_) frame_.SetModified();
 }
 
 // ---- The command's side ------------------------------------------------------------------------
 
-bool MainFrame::LoadProjectFile(const wxString& path, bool show_open_error) {
+bool ProjectController::LoadProjectFile(const wxString& path, bool show_open_error) {
   ProjectLoad target(*this);
   const kordal::project::ProjectLoadError error = kordal::project::LoadProjectFile(path.utf8_string(), target);
   if (!error) return true;
   using kordal::project::ProjectRefusal;
   if (error.what == ProjectRefusal::kCannotOpen) {
     if (show_open_error)
-      projectUi_->Ask(this, wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
+      projectUi_->Ask(&window_, wxString::Format(_("Could not open project file '%s' for input"), path), "KordalRT",
                       wxOK | wxICON_ERROR);
-    Runs().RefreshInterface();
+    host_.RefreshInterface();
     return false;
   }
   if (error.what != ProjectRefusal::kEmpty) {
     // What became of the file ends the box: set aside at start-up, else left as it is.
     const wxString outcome =
         refusedProjectOutcome_ ? refusedProjectOutcome_(error, path) : _("KordalRT left the file as it is.");
-    projectUi_->Ask(this, kordal::app::ProjectLoadMessage(error, path) + "\n\n" + outcome, "KordalRT",
-                    wxOK | kordal::app::ProjectLoadIcon(error));
+    projectUi_->Ask(&window_, ProjectLoadMessage(error, path) + "\n\n" + outcome, "KordalRT",
+                    wxOK | ProjectLoadIcon(error));
   }
   return false;
 }
+
+}  // namespace kordal::app

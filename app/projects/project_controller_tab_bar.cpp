@@ -1,71 +1,93 @@
 // The main window's tab bar: page changes, the page menu with tab dragging, and the save
 // question. The decisions are app/projects/window_layout.h's; this file applies them.
 #include <wx/log.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
 #include "app/projects/project_commands.h"
 #include "app/projects/window_layout.h"
 #include "diagram/data_source.h"
 #include "util/gui/window_helpers.h"
 #include "util/utilities.h"
 
+namespace kordal::app {
+
 namespace {
 
 // Watches every release in the program while a tab is pressed.
 class TabGestureFilter : public wxEventFilter {
  public:
-  explicit TabGestureFilter(MainFrame* frame) : frame_(frame) {}
+  TabGestureFilter(ProjectController* projects, wxFrame* window) : projects_(projects), window_(window) {}
   int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() == wxEVT_LEFT_UP && event.GetEventObject() != frame_->GetTabBar()) {
+    if (event.GetEventType() == wxEVT_LEFT_UP && event.GetEventObject() != projects_->GetTabBar()) {
       // Not from inside the filter: ending the gesture removes this filter.
-      MainFrame* frame = frame_;
-      frame->CallAfter([frame] { frame->TabGestureReleasedElsewhere(); });
+      ProjectController* projects = projects_;
+      window_->CallAfter([projects] { projects->TabGestureReleasedElsewhere(); });
     }
     return Event_Skip;
   }
 
  private:
-  MainFrame* frame_;
+  ProjectController* projects_;
+  wxFrame* window_;
 };
+
+constexpr int kTabBarId = 1399;
 
 }  // namespace
 
-void MainFrame::BindLayoutHandlers() {
+ProjectController::ProjectController(wxFrame& window, DAQStructure* const& daq, ProjectControllerHost& host)
+    : window_(window),
+      daq(daq),
+      host_(host),
+      projectFiles_(MakeProjectFiles([this] { return CollectProjectWorkspace(); },
+                                     [this](const wxString& path, bool show) { return LoadProjectFile(path, show); })) {
+}
+
+ProjectController::~ProjectController() {
+  // A tab gesture still pressed watches the program's mouse through the window.
+  if (tabGestureFilter_) wxEvtHandler::RemoveFilter(tabGestureFilter_.get());
+}
+
+wxNotebook* ProjectController::CreateTabBar() {
+  tabBar = new wxNotebook(&window_, kTabBarId, wxDefaultPosition, wxDefaultSize, wxNB_FIXEDWIDTH);
+  tabBar->SetSize(window_.FromDIP(wxSize(100, 20)));
+  tabBar->Hide();
+  return tabBar;
+}
+
+void ProjectController::BindTabBar() {
   if (tabBar) {
     for (const auto& type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
-      tabBar->Bind(type, &MainFrame::OnTabBarMouse, this);
-    tabBar->Bind(wxEVT_MOUSEWHEEL, &MainFrame::OnTabBarMouse, this);
+      tabBar->Bind(type, &ProjectController::OnTabBarMouse, this);
+    tabBar->Bind(wxEVT_MOUSEWHEEL, &ProjectController::OnTabBarMouse, this);
   }
 }
 
-// ---- Status bar ------------------------------------------------------------------------------
+// ---- Tab pages -------------------------------------------------------------------------------
 
-// ---- Plot windows and tiling -------------------------------------------------------------
-
-// ---- Tab pages, DPI, full screen, keys -----------------------------------------------------
-
-void MainFrame::OnPageChanged(wxBookCtrlEvent& event) {
+void ProjectController::OnPageChanged(wxBookCtrlEvent& event) {
   const int page = event.GetSelection();
-  if (kordal::app::PageChangeSwitchesTab(page, static_cast<uint32_t>(tabPageCounter))) SetTab(page);
+  if (PageChangeSwitchesTab(page, static_cast<uint32_t>(tabPageCounter))) host_.SetTab(page);
 }
 
 // ---- Save question and exit ------------------------------------------------------------------
 
-int MainFrame::AskSaveProject() {
-  if (!modified) return kordal::app::kAnswerYes;
+int ProjectController::AskSaveProject() {
+  if (!modified) return kAnswerYes;
   const int box =
-      projectUi_->Ask(this, _("Do you want to save the current project?  Any changes made will otherwise be lost"),
+      projectUi_->Ask(&window_, _("Do you want to save the current project?  Any changes made will otherwise be lost"),
                       _("KordalRT"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCANCEL_DEFAULT, true);
-  return kordal::app::SaveQuestionAnswer(box, [this] { return SaveProjectForQuestion(); });
+  return SaveQuestionAnswer(box, [this] { return SaveProjectForQuestion(); });
 }
 
 // ---- Tab bar: page menu and tab drag ---------------------------------------------------------
 
-void MainFrame::ApplyTabBarAction(const kordal::app::TabBarAction& action) {
+void ProjectController::ApplyTabBarAction(const TabBarAction& action) {
   if (!tabBar) return;
   const int pages = static_cast<int>(tabBar->GetPageCount());
   auto valid = [pages](int tab) { return tab >= 0 && tab < pages; };
@@ -80,16 +102,16 @@ void MainFrame::ApplyTabBarAction(const kordal::app::TabBarAction& action) {
   if (action.restoreLabels && static_cast<int>(dragLabels_.size()) == pages) {
     for (int i = 0; i < pages; ++i) SetNotebookPageText(tabBar, i, dragLabels_[i]);
     // The shown page follows its label back.
-    if (valid(currentTab)) tabBar->ChangeSelection(currentTab);
+    if (valid(host_.CurrentTab())) tabBar->ChangeSelection(host_.CurrentTab());
   }
-  if (action.moveWindows && valid(action.tab) && valid(action.otherTab)) MoveTab(action.otherTab, action.tab);
+  if (action.moveWindows && valid(action.tab) && valid(action.otherTab)) host_.MoveTab(action.otherTab, action.tab);
   // The gesture owns the mouse until the release, wherever that happens. GTK's notebook
   // breaks a grab of the pointer, so every release in the program is watched instead.
   if (action.captureMouse) {
     dragLabels_.clear();
     for (int i = 0; i < pages; ++i) dragLabels_.push_back(tabBar->GetPageText(i));
     if (!tabGestureFilter_) {
-      tabGestureFilter_ = std::make_unique<TabGestureFilter>(this);
+      tabGestureFilter_ = std::make_unique<TabGestureFilter>(this, &window_);
       wxEvtHandler::AddFilter(tabGestureFilter_.get());
     }
   }
@@ -103,7 +125,7 @@ void MainFrame::ApplyTabBarAction(const kordal::app::TabBarAction& action) {
   dragStartTab = tabDrag_.DragStart();
 }
 
-void MainFrame::OnTabBarMouse(wxMouseEvent& event) {
+void ProjectController::OnTabBarMouse(wxMouseEvent& event) {
   if (tabBar) {
     const wxPoint position = event.GetPosition();
     const int tab = tabBar->HitTest(position);
@@ -111,7 +133,7 @@ void MainFrame::OnTabBarMouse(wxMouseEvent& event) {
     if (type == wxEVT_RIGHT_DOWN) {
       ApplyTabBarAction(tabDrag_.RightDown(tab));
       std::unique_ptr<wxMenu> menu(BuildPageMenu());
-      PopupMenu(menu.get(), ScreenToClient(tabBar->ClientToScreen(position)));
+      window_.PopupMenu(menu.get(), window_.ScreenToClient(tabBar->ClientToScreen(position)));
     } else if (type == wxEVT_MOTION && event.Dragging()) {
       ApplyTabBarAction(tabDrag_.Drag(tab));
     } else if (type == wxEVT_LEFT_DOWN) {
@@ -125,19 +147,19 @@ void MainFrame::OnTabBarMouse(wxMouseEvent& event) {
   if (tabBar) tabBar->SetCursor(tabDrag_.Dragging() ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
 }
 
-void MainFrame::TabGestureReleasedElsewhere() {
+void ProjectController::TabGestureReleasedElsewhere() {
   if (!tabDrag_.Pressed()) return;
   ApplyTabBarAction(tabDrag_.LeftUp(-1, false));
   if (tabBar) tabBar->SetCursor(wxNullCursor);
 }
 
-wxMenu* MainFrame::BuildPageMenu() {
+wxMenu* ProjectController::BuildPageMenu() {
   auto* menu = new wxMenu;
-  kordal::app::AppendMenuRows(menu, kordal::app::PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
-  AppendChangeSourcesMenu(menu);
+  AppendMenuRows(menu, PageMenuItems(static_cast<uint32_t>(tabPageCounter)));
+  host_.AppendChangeSourcesMenu(menu);
   return menu;
 }
 
-// ---- Client area: diagram menu and watermark --------------------------------------------------
-
 // ---- Page commands -----------------------------------------------------------------------
+
+}  // namespace kordal::app

@@ -6,12 +6,13 @@
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 
-#include "app/mdi/child_frame.h"
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
 #include "app/projects/project_commands.h"
 #include "app/projects/window_layout.h"
 #include "project/project_reader.h"
 #include "util/gui/window_helpers.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -30,14 +31,14 @@ wxWindow* NewPlaceholder(wxNotebook* bar) {
 
 }  // namespace
 
-void MainFrame::OnPageCommand(wxCommandEvent& event) {
+void ProjectController::OnPageCommand(wxCommandEvent& event) {
   if (!tabBar) return;
   const int32_t page = tabDrag_.PopupPage();
   switch (event.GetId()) {
     case kInsertPageId: {
       const int32_t inserted = InsertPage(page);
       if (inserted < 0) return;
-      SetTab(inserted);
+      host_.SetTab(inserted);
       break;
     }
     case kDeletePageId: DeletePage(page); break;
@@ -51,12 +52,13 @@ void MainFrame::OnPageCommand(wxCommandEvent& event) {
   contextMenuTab = -1;
 }
 
-int32_t MainFrame::InsertPage(int32_t after) {
+int32_t ProjectController::InsertPage(int32_t after) {
   if (!tabBar) return -1;
   // A page more than the project file holds would make the saved project one that no open
   // accepts.
   if (tabPageCounter >= static_cast<int32_t>(kordal::project::kMaxProjectPages)) {
-    projectUi_->Ask(this, wxString::Format(_("A project holds at most %u pages"), kordal::project::kMaxProjectPages),
+    projectUi_->Ask(&window_,
+                    wxString::Format(_("A project holds at most %u pages"), kordal::project::kMaxProjectPages),
                     "KordalRT", wxOK | wxICON_WARNING);
     return -1;
   }
@@ -68,12 +70,12 @@ int32_t MainFrame::InsertPage(int32_t after) {
     SetNotebookPageText(tabBar, static_cast<size_t>(index), wxString::Format(_("Page %d"), tabPageCounter));
     if (tabPageCounter == 1) {
       tabBar->Show();
-      Layout();
+      window_.Layout();
     }
     return index;
   }
   // From the last page down, so that no two pages' windows meet on one number.
-  for (int32_t t = tabPageCounter - 1; t >= after + 1; --t) MoveTabWindows(t, t + 1);
+  for (int32_t t = tabPageCounter - 1; t >= after + 1; --t) host_.MoveTabWindows(t, t + 1);
   ++tabPageCounter;
   const int32_t index = after + 1;
   tabBar->InsertPage(static_cast<size_t>(index), placeholder, wxString(), true);
@@ -81,7 +83,7 @@ int32_t MainFrame::InsertPage(int32_t after) {
   return index;
 }
 
-void MainFrame::RebuildPages(const std::vector<wxString>& names) {
+void ProjectController::RebuildPages(const std::vector<wxString>& names) {
   if (!tabBar) return;
   tabBar->DeleteAllPages();
   for (size_t j = 0; j < names.size(); ++j) {
@@ -90,45 +92,48 @@ void MainFrame::RebuildPages(const std::vector<wxString>& names) {
   }
   tabPageCounter = static_cast<int32_t>(names.size());
   tabBar->Show(!names.empty());
-  Layout();
+  window_.Layout();
 }
 
-void MainFrame::DeletePage(int32_t page) {
+void ProjectController::DeletePage(int32_t page) {
   if (!tabBar || page < 0 || page >= tabPageCounter) return;
   // The last page goes without its windows ("Make Pageless"): they stay, pageless, on tab 0.
-  if (tabPageCounter > 1) CloseTabWindows(nullptr, page);
-  for (int32_t b = page + 1; b < tabPageCounter; ++b) MoveTabWindows(b, b - 1);
+  if (tabPageCounter > 1) host_.CloseTabWindows(nullptr, page);
+  for (int32_t b = page + 1; b < tabPageCounter; ++b) host_.MoveTabWindows(b, b - 1);
   --tabPageCounter;
   tabBar->DeletePage(static_cast<size_t>(page));
-  SetTab(page > 0 ? page - 1 : 0);
+  host_.SetTab(page > 0 ? page - 1 : 0);
   if (tabPageCounter == 0) {
     tabBar->Hide();
-    Layout();
+    window_.Layout();
   }
 }
 
-void MainFrame::RenamePage(int32_t page) {
+void ProjectController::RenamePage(int32_t page) {
   if (!tabBar || page < 0 || page >= static_cast<int32_t>(tabBar->GetPageCount())) return;
   const wxString current = tabBar->GetPageText(static_cast<size_t>(page));
   const std::optional<wxString> name =
-      projectUi_->AskText(this, wxString(), wxString::Format("%s '%s'", _("Rename"), current), current);
+      projectUi_->AskText(&window_, wxString(), wxString::Format("%s '%s'", _("Rename"), current), current);
   // Any text is a name, the empty one too.
   if (name) SetNotebookPageText(tabBar, static_cast<size_t>(page), *name);
 }
 
-bool MainFrame::RoomForWindows(size_t more) {
-  if (GetChildFrames().size() + more <= kordal::project::kMaxProjectFrames) return true;
-  projectUi_->Ask(this, wxString::Format(_("A project holds at most %u windows"), kordal::project::kMaxProjectFrames),
+bool ProjectController::RoomForWindows(size_t more) {
+  if (host_.CountChildWindows() + more <= kordal::project::kMaxProjectFrames) return true;
+  projectUi_->Ask(&window_,
+                  wxString::Format(_("A project holds at most %u windows"), kordal::project::kMaxProjectFrames),
                   "KordalRT", wxOK | wxICON_WARNING);
   return false;
 }
 
-void MainFrame::DuplicatePage(int32_t page) {
+void ProjectController::DuplicatePage(int32_t page) {
   if (!tabBar || page < 0 || page >= tabPageCounter) return;
-  if (!RoomForWindows(TabWindows(page).size())) return;
+  if (!RoomForWindows(host_.CountTabWindows(page))) return;
   const int32_t copy = InsertPage(page);
   if (copy < 0) return;
   SetNotebookPageText(tabBar, static_cast<size_t>(copy), tabBar->GetPageText(static_cast<size_t>(page)));
-  CopyTabWindows(page, copy);
-  SetTab(copy);
+  host_.CopyTabWindows(page, copy);
+  host_.SetTab(copy);
 }
+
+}  // namespace kordal::app

@@ -5,14 +5,18 @@
 
 #include "app/shared/app_options.h"
 #include "app/shared/display_update_guard.h"
+#include "app/shared/gui_run_state.h"
 #include "app/shared/program_state.h"
-#include "app/main_frame.h"
+#include "app/projects/project_controller.h"
+#include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "project/data_file_loader.h"
 #include "project/data_sources.h"
 #include "project/offline_analysis.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
+
+namespace kordal::app {
 
 namespace {
 
@@ -32,31 +36,40 @@ std::string Translate(const char* text) { return wxGetTranslation(wxString::From
 
 }  // namespace
 
-DataSource* MainFrame::FindDataSource(int32_t n) const {
+DataSource* ProjectController::CreateDAQDataSource() {
+  DataSource* source = host_.NewAcquisitionSource();
+  if (!source) return nullptr;
+  kordal::project::AppendDataSource(&dataSources, source);
+  return source;
+}
+
+DataSource* ProjectController::NewDAQFileDataSource() { return host_.NewAcquisitionSource(); }
+
+DataSource* ProjectController::FindDataSource(int32_t n) const {
   return kordal::project::FindDataSource(dataSources, daq ? daq->daq_source : nullptr, n);
 }
 
-void MainFrame::DeleteDataSource(DataSource* source) {
+void ProjectController::DeleteDataSource(DataSource* source) {
   if (!source || (daq && source == daq->daq_source)) return;
-  const wxString line = wxString::Format("Deleting datasource %s (0x%08X)", wxString::FromUTF8(source->display_name),
-                                         source->unique_id);
+  const wxString line =
+      wxString::Format("Deleting datasource %s (0x%08X)", wxString::FromUTF8(source->display_name), source->unique_id);
   if (kordal::project::DeleteDataSource(&dataSources, source)) kordal::log::Entry(line.utf8_string());
 }
 
-void MainFrame::AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only) {
+void ProjectController::AnalyseDataSource(DataSource* source, ProgressDialog* progress, bool configure_only) {
   ProgressAdapter adapter(progress);
   kordal::project::AnalyseDataSource(source, AnalysisContext(progress ? &adapter : nullptr), configure_only);
 }
 
-void MainFrame::DoAnalysis(DataSource* source, ProgressDialog* progress) {
+void ProjectController::DoAnalysis(DataSource* source, ProgressDialog* progress) {
   ProgressAdapter adapter(progress);
   kordal::project::DoAnalysis(source, AnalysisContext(progress ? &adapter : nullptr));
 }
 
-DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
-                                    bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
+DataSource* ProjectController::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
+                                            bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
   if (into_acquisition && RefuseWhileAcquiring()) return nullptr;
-  ProgressDialog progress(display_name, wxEmptyString, 101, this);
+  ProgressDialog progress(display_name, wxEmptyString, 101, host_.ProgressSink());
   ProgressAdapter adapter(&progress);
   kordal::project::DataFileLoadContext context;
   context.analysis = AnalysisContext(&adapter);
@@ -64,14 +77,14 @@ DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& d
   const AppOptions* options = GetAppOptions();
   context.analyseLoadedData = !options || options->analyseLoadedData;
   context.warn = [this](const std::string& message, const std::string& caption) {
-    projectUi_->Ask(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
+    projectUi_->Ask(&window_, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_WARNING);
   };
-  context.pauseXCP = [this] { return Runs().PauseXCPThread(); };
+  context.pauseXCP = [this] { return host_.PauseXCPThread(); };
   context.withDisplayHeld = [](const std::function<void()>& work) {
     DisplayUpdateGuard held;
     work();
   };
-  context.refreshViews = [this] { ClearAllDiagrams(); };
+  context.refreshViews = [this] { host_.ClearAllDiagrams(); };
   context.setModified = [this] { SetModified(); };
 
   kordal::project::DataFileLoadRequest request;
@@ -85,46 +98,42 @@ DataSource* MainFrame::LoadDataFile(const wxString& file_name, const wxString& d
   const kordal::project::DataFileLoadResult loaded = kordal::project::LoadDataFile(request, context);
   if (!loaded.source) return nullptr;
 
-  UpdateMaxCycles();
-  RefreshDiagrams(false);
-  UpdateToolbarState();
-  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && GetCurrentCycle() >= loaded.cycles)
-    SetCurrentCycle(loaded.cycles - 1);
+  host_.UpdateMaxCycles();
+  host_.RefreshDiagrams(false);
+  host_.UpdateToolbarState();
+  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && host_.CurrentCycle() >= loaded.cycles)
+    host_.SetCurrentCycle(loaded.cycles - 1);
   return loaded.source;
 }
 
-kordal::project::OfflineAnalysisContext MainFrame::AnalysisContext(kordal::project::AnalysisProgressSink* progress) {
+kordal::project::OfflineAnalysisContext ProjectController::AnalysisContext(
+    kordal::project::AnalysisProgressSink* progress) {
   kordal::project::OfflineAnalysisContext context;
   context.daq = daq;
   context.progress = progress;
-  context.applicationProgress = [this](int percent) { Status().SetApplicationProgress(percent); };
+  context.applicationProgress = [this](int percent) { host_.SetApplicationProgress(percent); };
   context.translate = Translate;
   context.processors = analysisProcessors_;
   return context;
 }
 
-void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
-  Status().SetStatusInfo(code, message, title);
-}
-
-bool MainFrame::AcquisitionRuns() const {
-  const int32_t state = runs_->GetGuiRunState();
+bool ProjectController::AcquisitionRuns() const {
+  const int32_t state = host_.RunState();
   return state == kRunStarting || state == kRunOnline || state == kRunStopping;
 }
 
-bool MainFrame::RefuseWhileAcquiring() {
+bool ProjectController::RefuseWhileAcquiring() {
   if (!AcquisitionRuns()) return false;
-  projectUi_->Ask(this, _("The acquisition is online: go offline before reloading an acquisition"), "KordalRT",
+  projectUi_->Ask(&window_, _("The acquisition is online: go offline before reloading an acquisition"), "KordalRT",
                   wxOK | wxICON_WARNING);
   return true;
 }
 
-kordal::app::RecalculationOutcome MainFrame::RecalculateDataSource(DataSource* source, const wxString& title) {
-  using kordal::app::RecalculationOutcome;
+RecalculationOutcome ProjectController::RecalculateDataSource(DataSource* source, const wxString& title) {
   // The live file belongs to the acquisition's threads while a run goes on.
   if (AcquisitionRuns() && daq && source == daq->daq_source) return RecalculationOutcome::kAcquisitionRuns;
   if (!source->file) return RecalculationOutcome::kNotLoaded;
-  ProgressDialog progress(title, wxEmptyString, 101, this);
+  ProgressDialog progress(title, wxEmptyString, 101, host_.ProgressSink());
   AnalyseDataSource(source, &progress, false);
   return source->analysis_state == 3 ? RecalculationOutcome::kRecalculated : RecalculationOutcome::kNotFinished;
 }
@@ -132,9 +141,9 @@ kordal::app::RecalculationOutcome MainFrame::RecalculateDataSource(DataSource* s
 // ---- The Data and Analysis menus' commands ----------------------------------------------------
 
 // The window's own operations behind the commands.
-class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
+class ProjectController::SourceOperations : public DataMenuOperations {
  public:
-  explicit SourceOperations(MainFrame* frame) : frame_(frame) {}
+  explicit SourceOperations(ProjectController* frame) : frame_(frame) {}
   std::vector<DataSource*> Sources() override {
     std::vector<DataSource*> sources;
     for (DataSource* s = frame_->dataSources; s; s = s->next) sources.push_back(s);
@@ -147,9 +156,9 @@ class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
   bool Remove(int32_t n, bool ask) override { return frame_->RemoveDataSource(n, !ask); }
   bool RemoveAll() override { return frame_->RemoveAllDataSources(); }
   void Export(DataSource* source, int command_id) override { frame_->ExportDataSource(source, command_id); }
-  kordal::app::DataSaveAnswer AskSave(DataSource* source) override { return frame_->AskSaveChangedSource(source); }
+  DataSaveAnswer AskSave(DataSource* source) override { return frame_->AskSaveChangedSource(source); }
   void ReleaseData(DataSource* source) override { kordal::project::ReleaseDataSourceData(source); }
-  kordal::app::RecalculationOutcome Analyse(DataSource* source, const wxString& title) override {
+  RecalculationOutcome Analyse(DataSource* source, const wxString& title) override {
     return frame_->RecalculateDataSource(source, title);
   }
   int Ask(const wxString& message, const wxString& caption, int style) override {
@@ -162,30 +171,32 @@ class MainFrame::SourceOperations : public kordal::app::DataMenuOperations {
     else if (!guards_.empty())
       guards_.pop_back();
   }
-  void ClearAllDiagrams() override { frame_->ClearAllDiagrams(); }
+  void ClearAllDiagrams() override { frame_->host_.ClearAllDiagrams(); }
   void RefreshDiagrams() override {
-    frame_->UpdateMaxCycles();
-    frame_->RefreshDiagrams(false);
+    frame_->host_.UpdateMaxCycles();
+    frame_->host_.RefreshDiagrams(false);
   }
   void SetModified() override { frame_->SetModified(); }
 
  private:
-  MainFrame* frame_;
+  ProjectController* frame_;
   std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;
 };
 
-void MainFrame::RunSourceCommand(const wxCommandEvent& event) {
+void ProjectController::RunSourceCommand(const wxCommandEvent& event) {
   if (!sourceOperations_) sourceOperations_ = std::make_unique<SourceOperations>(this);
-  kordal::app::RunDataSourceCommand(*sourceOperations_, event.GetId());
+  RunDataSourceCommand(*sourceOperations_, event.GetId());
 }
 
-void MainFrame::OnCloseAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnCloseFile(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnRecalculate(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnReloadAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnReloadClosedFiles(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnReloadFile(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnReplaceFile(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnExportData(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnRemoveFile(wxCommandEvent& event) { RunSourceCommand(event); }
-void MainFrame::OnInertCommand(wxCommandEvent&) {}
+void ProjectController::OnCloseAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnCloseFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnRecalculate(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnReloadAllFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnReloadClosedFiles(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnReloadFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnReplaceFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnExportData(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnRemoveFile(wxCommandEvent& event) { RunSourceCommand(event); }
+void ProjectController::OnInertCommand(wxCommandEvent&) {}
+
+}  // namespace kordal::app
