@@ -7,36 +7,36 @@ namespace kordal::app {
 void CommandsLink::SetSmallBorders(bool small) { frame_.Windows().SetSmallBorders(small); }
 void CommandsLink::SetInterfaceHidden(bool hidden) { frame_.SetInterfaceHidden(hidden); }
 
-DataSource* CommandsLink::DataSources() const { return frame_.GetDataSources(); }
-uint32_t CommandsLink::CountDataSources() const { return frame_.CountDataSources(); }
-void CommandsLink::SaveSettings() { frame_.SaveSettings(); }
-void CommandsLink::OpenProject() { frame_.OpenProject(); }
-wxString CommandsLink::GetProjectPath() const { return frame_.GetProjectPath(); }
-bool CommandsLink::SaveProjectAs() { return frame_.SaveProjectAs(); }
-bool CommandsLink::SaveCurrentProject() { return frame_.SaveCurrentProject(); }
-void CommandsLink::ExportDataSource(DataSource* source, int command_id) { frame_.ExportDataSource(source, command_id); }
-void CommandsLink::NewDiagram() { frame_.NewDiagram(); }
-bool CommandsLink::SetModified() { return frame_.SetModified(); }
+DataSource* CommandsLink::DataSources() const { return frame_.Projects().GetDataSources(); }
+uint32_t CommandsLink::CountDataSources() const { return frame_.Projects().CountDataSources(); }
+void CommandsLink::SaveSettings() { frame_.Projects().SaveSettings(); }
+void CommandsLink::OpenProject() { frame_.Projects().OpenProject(); }
+wxString CommandsLink::GetProjectPath() const { return frame_.Projects().GetProjectPath(); }
+bool CommandsLink::SaveProjectAs() { return frame_.Projects().SaveProjectAs(); }
+bool CommandsLink::SaveCurrentProject() { return frame_.Projects().SaveCurrentProject(); }
+void CommandsLink::ExportDataSource(DataSource* source, int command_id) { frame_.Projects().ExportDataSource(source, command_id); }
+void CommandsLink::NewDiagram() { frame_.Projects().NewDiagram(); }
+bool CommandsLink::SetModified() { return frame_.Projects().SetModified(); }
 bool CommandsLink::SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
-  return frame_.SaveDataSource(source, path, format);
+  return frame_.Projects().SaveDataSource(source, path, format);
 }
 DataSource* CommandsLink::LoadDataFile(const wxString& file_name, const wxString& display_name, int format,
                                        bool into_acquisition, bool add_to_list, bool quiet, bool configure_only) {
-  return frame_.LoadDataFile(file_name, display_name, format, into_acquisition, add_to_list, quiet, configure_only);
+  return frame_.Projects().LoadDataFile(file_name, display_name, format, into_acquisition, add_to_list, quiet, configure_only);
 }
-wxFileHistory* CommandsLink::GetProjectHistory() const { return frame_.GetProjectHistory(); }
+wxFileHistory* CommandsLink::GetProjectHistory() const { return frame_.Projects().GetProjectHistory(); }
 wxString CommandsLink::DataFileFolder(const char* key, const char* fallback) const {
-  return frame_.DataFileFolder(key, fallback);
+  return frame_.Projects().DataFileFolder(key, fallback);
 }
 void CommandsLink::RememberDataFileFolder(const char* key, const wxString& folder) {
-  MainFrame::RememberDataFileFolder(key, folder);
+  ProjectController::RememberDataFileFolder(key, folder);
 }
 std::optional<FileChoice> CommandsLink::ChooseFile(const FileDialogRequest& request) {
-  return frame_.projectUi_->ChooseFile(&frame_, request, nullptr);
+  return frame_.Projects().Ui().ChooseFile(&frame_, request, nullptr);
 }
 
 kordal::gui::StatusSink* CommandsLink::ProgressSink() { return &frame_; }
-DataSource* CommandsLink::NewDAQFileDataSource() { return frame_.NewDAQFileDataSource(); }
+DataSource* CommandsLink::NewDAQFileDataSource() { return frame_.Projects().NewDAQFileDataSource(); }
 void CommandsLink::Load_Virtual_Engine() { frame_.Load_Virtual_Engine(); }
 void CommandsLink::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* display) {
   frame_.ApplyMinimumDisplayUpdate(display);
@@ -55,7 +55,7 @@ uint32_t CommandsLink::CountPlotWindows(int32_t tab, bool count_collapsed) const
 }
 bool CommandsLink::IsPlotWindow(wxWindow* window, int32_t tab) const { return frame_.Windows().IsPlotWindow(window, tab); }
 std::vector<ChildFrame*> CommandsLink::TabWindows(int32_t tab) const { return frame_.Windows().TabWindows(tab); }
-bool CommandsLink::RoomForWindows(size_t more) { return frame_.RoomForWindows(more); }
+bool CommandsLink::RoomForWindows(size_t more) { return frame_.Projects().RoomForWindows(more); }
 uint32_t CommandsLink::NextWindowNumber() { return frame_.Windows().NextWindowNumber(); }
 bool CommandsLink::IsZoomLocked() const { return frame_.Windows().IsZoomLocked(); }
 bool CommandsLink::IsMarqueeZoomTool() const { return frame_.Windows().IsMarqueeZoomTool(); }

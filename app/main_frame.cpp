@@ -52,21 +52,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     : wxWin11ModernMDIParentFrame(parent, id, title, pos, size, style),
       windowsLink_(std::make_unique<kordal::app::WindowsLink>(*this)),
       windows_(std::make_unique<kordal::app::ChildWindows>(*this, daq, *windowsLink_)),
-      currentTab(windows_->currentTab),
-      frameCounter(windows_->frameCounter),
-      diagramCounter(windows_->diagramCounter),
-      marqueeZoom(windows_->marqueeZoom),
-      linkedXAxes(windows_->linkedXAxes),
-      resettingWindows(windows_->resettingWindows),
-      renderTimer(windows_->renderTimer),
-      correctTDC_(windows_->correctTDC_),
-      tdcDetermination_(windows_->tdcDetermination_),
       projectsLink_(std::make_unique<kordal::app::ProjectsLink>(*this)),
-      projects_(std::make_unique<kordal::app::ProjectController>(*this, daq, *projectsLink_)),
-      dataSources(projects_->DataSourceList()),
-      tabBar(projects_->TabBarSlot()),
-      tabPageCounter(projects_->TabPageCounterSlot()),
-      projectUi_(projects_->ProjectUiSlot()) {
+      projects_(std::make_unique<kordal::app::ProjectController>(*this, daq, *projectsLink_)) {
   auto registry = kordal::app::OpenRegistry();
 
   // The units read the DAQStructure through `daq`, made below; the commands make the menus.
@@ -127,14 +114,6 @@ MainFrame::~MainFrame() {
 }
 
 wxToolBar* MainFrame::GetToolBar() const { return commands_ ? commands_->GetToolBar() : nullptr; }
-
-void MainFrame::UpdateToolbarState() { commands_->UpdateToolbarState(); }
-
-void MainFrame::BuildMenusForShortcuts() { commands_->BuildMenusForShortcuts(); }
-
-bool MainFrame::SaveDAQHardwareLog(wxString path) { return commands_->SaveDAQHardwareLog(std::move(path)); }
-
-bool MainFrame::UploadFile(const wxString& path) { return commands_->UploadFile(path); }
 
 void MainFrame::SetInterfaceHidden(bool hidden) {
   if (AppOptions* options = GetAppOptions()) options->headless = hidden;
@@ -224,8 +203,6 @@ void MainFrame::ApplyMinimumDisplayUpdate(kordal::acquisition::DisplayThread* di
 void MainFrame::ShowProgress(int code, const wxString& title, const wxString& message) {
   Status().SetStatusInfo(code, message, title);
 }
-
-void MainFrame::BindLayoutHandlers() { projects_->BindTabBar(); }
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
   return kordal::app::StatusPanel::MakeStatusBar(*this, number, style, id, name);

@@ -110,35 +110,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   void SetInterfaceHidden(bool hidden);
   // The project, its tab bar and the data sources (app/projects/project_controller.h).
   kordal::app::ProjectController& Projects() { return *projects_; }
-  // The project's members that the window's commands and child windows call.
-  DataSource* GetDataSources() const { return projects_->GetDataSources(); }
-  DataSource* NewDAQFileDataSource() { return projects_->NewDAQFileDataSource(); }
-  DataSource* LoadDataFile(const wxString& file_name, const wxString& display_name, int format, bool into_acquisition,
-                           bool add_to_list, bool quiet, bool configure_only) {
-    return projects_->LoadDataFile(file_name, display_name, format, into_acquisition, add_to_list, quiet,
-                                   configure_only);
-  }
-  bool SaveDataSource(DataSource* source, const wxString& path, int32_t format) {
-    return projects_->SaveDataSource(source, path, format);
-  }
-  void ExportDataSource(DataSource* source, int command_id) { projects_->ExportDataSource(source, command_id); }
-  wxString DataFileFolder(const char* key, const char* fallback) const {
-    return projects_->DataFileFolder(key, fallback);
-  }
-  static void RememberDataFileFolder(const char* key, const wxString& folder) {
-    kordal::app::ProjectController::RememberDataFileFolder(key, folder);
-  }
-  bool SetModified() { return projects_->SetModified(); }
-  uint32_t CountDataSources() const { return projects_->CountDataSources(); }
-  bool RoomForWindows(size_t more) { return projects_->RoomForWindows(more); }
-  void NewDiagram() { projects_->NewDiagram(); }
-  void OpenProject() { projects_->OpenProject(); }
-  bool SaveProjectAs() { return projects_->SaveProjectAs(); }
-  bool SaveCurrentProject() { return projects_->SaveCurrentProject(); }
-  void SaveSettings() { projects_->SaveSettings(); }
-  wxString GetProjectPath() const { return projects_->GetProjectPath(); }
-  wxFileHistory* GetProjectHistory() const { return projects_->GetProjectHistory(); }
-
 
   // The status bar, its readouts, progress and cycle controls (app/status/status_panel.h).
   kordal::app::StatusPanel& Status() { return *status_; }
@@ -146,42 +117,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   kordal::app::ChildWindows& Windows() { return *windows_; }
   // What the child windows ask of this window (app/mdi/child_frame_host.h).
   kordal::app::ChildFrameHost* GetChildFrameHost() override { return windows_->GetChildFrameHost(); }
-
-  // The child windows' members that the project and command code still reaches through the
-  // window; each forwards to Windows().
-  void ClearAllDiagrams() { windows_->ClearAllDiagrams(); }
-  void UpdateMaxCycles() { windows_->UpdateMaxCycles(); }
-  void RefreshDiagrams(bool force) { windows_->RefreshDiagrams(force); }
-  uint32_t GetCurrentCycle() const { return windows_->GetCurrentCycle(); }
-  void SetCurrentCycle(uint32_t cycle) { windows_->SetCurrentCycle(cycle); }
-  std::vector<kordal::project::ProjectFrame> CollectProjectFrames() { return windows_->CollectProjectFrames(); }
-  void CreateProjectFrame(const kordal::project::ProjectFrameRecord& record, int version, int32_t tab) {
-    windows_->CreateProjectFrame(record, version, tab);
-  }
-  void UpdateTab() { windows_->UpdateTab(); }
-  void SetTab(int32_t tab) { windows_->SetTab(tab); }
-  std::vector<ChildFrame*> TabWindows(int32_t tab) const { return windows_->TabWindows(tab); }
-  ChildFrame* NewDataListFrame(PlotData* plots) { return windows_->NewDataListFrame(plots); }
-  wxWindow* NewDiagramFrame(const PlotData* plots) { return windows_->NewDiagramFrame(plots); }
-  void CloseTabWindows(wxWindow* except, int32_t tab) { windows_->CloseTabWindows(except, tab); }
-  void MoveTabWindows(int32_t from, int32_t to) { windows_->MoveTabWindows(from, to); }
-  void CopyTabWindows(int32_t from, int32_t to) { windows_->CopyTabWindows(from, to); }
-  void MoveTab(int32_t from, int32_t to) { windows_->MoveTab(from, to); }
-  void AppendChangeSourcesMenu(wxMenu* menu) { windows_->AppendChangeSourcesMenu(menu); }
-  void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) {
-    windows_->ReplaceDataSources(old_id, new_id, source, tab);
-  }
-  bool IsPlotWindow(wxWindow* window, int32_t tab) const { return windows_->IsPlotWindow(window, tab); }
-  uint32_t CountPlotWindows(int32_t tab, bool count_collapsed) const {
-    return windows_->CountPlotWindows(tab, count_collapsed);
-  }
-
-  // The commands' tool-bar states, for the child windows and the project.
-  void UpdateToolbarState();
-
-  // The commands' hardware report and support upload, for the settings upload.
-  bool SaveDAQHardwareLog(wxString path);
-  bool UploadFile(const wxString& path);
 
   DAQStructure* GetDAQ() const { return daq; }
   bool IsClosing() const { return closing; }
@@ -211,8 +146,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   const char* GetFullScreenImage() const { return fullScreenImage_; }
   // The window's normal rectangle and state, as "GUI" stores them.
   kordal::app::WindowPlacement GetPlacement() const;
-  // Stores the current tab without showing its windows (a project's header).
-  void StoreCurrentTab(int32_t tab) { currentTab = tab; }
   // Gives the remote-unit thread this window's remote-state event and run state, and the
   // options' remote address and port, read at each connection.
   void ConnectRemoteThread(kordal::comms::RemoteThread* thread, const std::string& remotePath);
@@ -256,16 +189,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   // The child windows and their link (app/windows_link.h), made before the aliases below.
   std::unique_ptr<kordal::app::WindowsLink> windowsLink_;
   std::unique_ptr<kordal::app::ChildWindows> windows_;
-  // The child windows' state as the project and command code still reads it.
-  int32_t& currentTab;
-  uint32_t& frameCounter;
-  uint32_t& diagramCounter;
-  bool& marqueeZoom;
-  bool& linkedXAxes;
-  bool& resettingWindows;
-  std::unique_ptr<kordal::app::RenderTimer>& renderTimer;
-  kordal::app::CorrectTDCDialog*& correctTDC_;
-  kordal::app::LiveModalDialog*& tdcDetermination_;
   bool exitRequested = false;
   uint32_t displayGuards_ = 0;
   bool closing = false;
@@ -280,22 +203,11 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   std::unique_ptr<kordal::app::StatusPanel> status_;
   std::unique_ptr<kordal::app::RunLink> runLink_;
   std::unique_ptr<kordal::app::RunController> runs_;
-  friend class kordal::app::CommandsLink;
   std::unique_ptr<kordal::app::CommandsLink> commandsLink_;
   std::unique_ptr<kordal::app::MainCommands> commands_;
   std::unique_ptr<kordal::app::ProjectsLink> projectsLink_;
   std::unique_ptr<kordal::app::ProjectController> projects_;
-  // The project controller's state that the window's own code reads and writes.
-  DataSource*& dataSources;
-  wxNotebook*& tabBar;
-  int32_t& tabPageCounter;
-  std::unique_ptr<kordal::app::ProjectUi>& projectUi_;
 
-  // Window layout, tab pages, full screen and exit; page, diagram and source menus
-  // Binds the tab bar's and the client area's handlers (the event table calls it).
-  void BindLayoutHandlers();
-  void BindClientHandlers() { windows_->BindClientHandlers(); }
-  void OnDisplayIdle(wxIdleEvent& event) { windows_->OnDisplayIdle(event); }
   bool exitWithoutSaving_ = false;
   const char* fullScreenImage_ = "FULLSCREEN";
 
@@ -317,8 +229,6 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
     void (*run)(MainFrame* frame, wxEvent& event);
   };
   static const std::vector<EventRow>& EventTable();
-  // The commands' menus built for their shortcuts, for the child windows.
-  void BuildMenusForShortcuts();
 
  private:
   // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.

@@ -30,7 +30,8 @@ void MainFrame::OnSize(wxSizeEvent& event) {
 }
 
 void MainFrame::OnDPIChanged(wxDPIChangedEvent& event) {
-  if (tabBar && tabBar->GetPageCount() > 0) SetNotebookPageText(tabBar, 0, tabBar->GetPageText(0));
+  wxNotebook* tabs = Projects().GetTabBar();
+  if (tabs && tabs->GetPageCount() > 0) SetNotebookPageText(tabs, 0, tabs->GetPageText(0));
   Status().SizeStatusFields();
   event.Skip();
 }

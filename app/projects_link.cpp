@@ -23,7 +23,7 @@ void ProjectsLink::SetCurrentCycle(uint32_t cycle) { frame_.Windows().SetCurrent
 
 int32_t ProjectsLink::CurrentTab() const { return frame_.Windows().GetCurrentTab(); }
 
-void ProjectsLink::StoreCurrentTab(int32_t tab) { frame_.StoreCurrentTab(tab); }
+void ProjectsLink::StoreCurrentTab(int32_t tab) { frame_.Windows().StoreCurrentTab(tab); }
 
 void ProjectsLink::SetTab(int32_t tab) { frame_.Windows().SetTab(tab); }
 
@@ -81,11 +81,11 @@ void ProjectsLink::SetApplicationProgress(int32_t percent) { frame_.Status().Set
 
 kordal::gui::StatusSink* ProjectsLink::ProgressSink() { return &frame_; }
 
-void ProjectsLink::UpdateToolbarState() { frame_.UpdateToolbarState(); }
+void ProjectsLink::UpdateToolbarState() { frame_.Commands().UpdateToolbarState(); }
 
-bool ProjectsLink::SaveDAQHardwareLog(const wxString& path) { return frame_.SaveDAQHardwareLog(path); }
+bool ProjectsLink::SaveDAQHardwareLog(const wxString& path) { return frame_.Commands().SaveDAQHardwareLog(path); }
 
-bool ProjectsLink::UploadFile(const wxString& path) { return frame_.UploadFile(path); }
+bool ProjectsLink::UploadFile(const wxString& path) { return frame_.Commands().UploadFile(path); }
 
 WindowPlacement ProjectsLink::Placement() const { return frame_.GetPlacement(); }
 

@@ -38,7 +38,7 @@ void RunLink::SetStatusField(int field, const wxString& text) { frame_.Status().
 
 void RunLink::SetApplicationProgress(int32_t percent) { frame_.Status().SetApplicationProgress(percent); }
 
-void RunLink::UpdateToolbarState() { frame_.UpdateToolbarState(); }
+void RunLink::UpdateToolbarState() { frame_.Commands().UpdateToolbarState(); }
 
 void RunLink::ShowRunButtons(const RunButtonLook& look, bool recording) {
   frame_.Commands().ShowRunButtons(look, recording);

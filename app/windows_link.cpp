@@ -24,9 +24,9 @@ void WindowsLink::RefreshInterface() { frame_.Runs().RefreshInterface(); }
 
 void WindowsLink::ForgetRenderPace() { frame_.Runs().ForgetRenderPace(); }
 
-void WindowsLink::UpdateToolbarState() { frame_.UpdateToolbarState(); }
+void WindowsLink::UpdateToolbarState() { frame_.Commands().UpdateToolbarState(); }
 
-void WindowsLink::BuildMenusForShortcuts() { frame_.BuildMenusForShortcuts(); }
+void WindowsLink::BuildMenusForShortcuts() { frame_.Commands().BuildMenusForShortcuts(); }
 
 wxToolBar* WindowsLink::ToolBar() const { return frame_.GetToolBar(); }
 

@@ -283,10 +283,10 @@ void MainFrame::BindEventTable() {
         row.last);
   // Handlers of the tab bar, the client area and the stop's retry timer: events of other
   // windows and objects, bound where those are made; and the set-up the areas' commands need.
-  BindLayoutHandlers();
-  BindClientHandlers();
+  Projects().BindTabBar();
+  Windows().BindClientHandlers();
   Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnKeepKeyboardFocus, &Commands());
-  Bind(wxEVT_IDLE, &MainFrame::OnDisplayIdle, this);
+  Bind(wxEVT_IDLE, &kordal::app::ChildWindows::OnDisplayIdle, &Windows());
   Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnRefreshMenus, &Commands());
   Runs().BindRunEvents();
   Commands().BindConfigHandlers();

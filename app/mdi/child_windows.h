@@ -85,6 +85,8 @@ class ChildWindows {
   void SwapTabWindows(int32_t a, int32_t b);
   void MoveTab(int32_t from, int32_t to);
   int32_t GetCurrentTab() const { return currentTab; }
+  // Stores the current tab without showing its windows (a project's header).
+  void StoreCurrentTab(int32_t tab) { currentTab = tab; }
   uint32_t GetRefreshedWindowCount() const { return refreshedWindowCount; }
   RenderTimer* GetRenderTimer() const { return renderTimer.get(); }
   // Holds (true) or releases (false) the render timer's ticks; the holds nest.
@@ -179,7 +181,6 @@ class ChildWindows {
  private:
   friend class ChildWindowsFrameHost;
   // The main window's aliases of this state bind here.
-  friend class ::MainFrame;
 
   std::vector<std::unique_ptr<DisplayChild>> CollectDisplayChildren() const;
   ChildFrame* NewProjectChild(const kordal::project::ProjectFrameRecord& record, int version);

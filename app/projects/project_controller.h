@@ -48,8 +48,9 @@ class ProjectController {
   DataSource* CreateDAQDataSource();
   DataSource* NewDAQFileDataSource();
   DataSource* GetDataSources() const { return dataSources; }
-  // The list's head, which the close empties.
-  DataSource*& DataSourceList() { return dataSources; }
+  // The close lets go of the list: it frees every source (and the acquisition forgets its
+  // own) with `free`, else only forgets them.
+  void ReleaseDataSources(bool free);
 
   bool LoadProject(const wxString& path, bool report_errors);
   // Start-up's load of the default project: a file there that was refused is not this
@@ -78,10 +79,6 @@ class ProjectController {
   // Forgets the project, closes every window and removes the tab pages.
   void ResetProjectWindows();
   wxNotebook* GetTabBar() const { return tabBar; }
-  // The window's own code still reads these through the window.
-  wxNotebook*& TabBarSlot() { return tabBar; }
-  int32_t& TabPageCounterSlot() { return tabPageCounter; }
-  std::unique_ptr<ProjectUi>& ProjectUiSlot() { return projectUi_; }
 
   // Title and modified mark (app/projects/project_controller_title.cpp).
   void UpdateTitle();

@@ -199,4 +199,16 @@ void ProjectController::OnExportData(wxCommandEvent& event) { RunSourceCommand(e
 void ProjectController::OnRemoveFile(wxCommandEvent& event) { RunSourceCommand(event); }
 void ProjectController::OnInertCommand(wxCommandEvent&) {}
 
+void ProjectController::ReleaseDataSources(bool free) {
+  if (!free) {
+    dataSources = nullptr;
+    return;
+  }
+  if (daq) daq->daq_source = nullptr;
+  while (DataSource* source = dataSources) {
+    dataSources = source->next;
+    kordal::project::FreeDataSource(source);
+  }
+}
+
 }  // namespace kordal::app

@@ -128,17 +128,7 @@ class MainFrame::CloseTarget : public kordal::app::TidyUpTarget {
       if (auto* frame = dynamic_cast<ChildFrame*>(child); frame && IsWindowOfKind(frame->GetName()))
         frame->StopRenderers();
   }
-  void ReleaseDataSources(bool free) override {
-    if (!free) {
-      frame_.Projects().DataSourceList() = nullptr;
-      return;
-    }
-    if (frame_.daq) frame_.daq->daq_source = nullptr;
-    while (DataSource* source = frame_.Projects().DataSourceList()) {
-      frame_.Projects().DataSourceList() = source->next;
-      kordal::project::FreeDataSource(source);
-    }
-  }
+  void ReleaseDataSources(bool free) override { frame_.Projects().ReleaseDataSources(free); }
   void DestroyChildWindows() override {
     if (!frame_.GetClientWindow()) return;
     for (kordal::app::MdiChildFrame* child : frame_.GetChildFrames())

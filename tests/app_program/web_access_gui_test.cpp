@@ -68,7 +68,7 @@ TEST_F(StartupGuiTest, SupportUploadReachesTheServerOfTheSettings) {
   ASSERT_TRUE(Start(app));
   const fs::path file = home_ / "support.log";
   std::ofstream(file) << "support\n";
-  EXPECT_TRUE(app->mainFrame->UploadFile(wxString::FromUTF8(file.string())));
+  EXPECT_TRUE(app->mainFrame->Commands().UploadFile(wxString::FromUTF8(file.string())));
   const std::string log = peer.Log();
   EXPECT_NE(log.find("\"filename\": \"support_"), std::string::npos) << log.substr(0, 400);
   EXPECT_NE(log.find("\"length\": 8"), std::string::npos);
