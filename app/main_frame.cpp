@@ -30,6 +30,7 @@
 #include "app/shared/setup_environment.h"
 #include "dialogs/configure_daq/configure_daq_dlg.h"
 #include "project/data_sources.h"
+#include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
@@ -100,7 +101,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   daq->config_busy = 0;
   ++daq->config_busy;
 
-  BindEventTable();
+  commands_->BindEventTable({commands_.get(), projects_.get(), runs_.get(), windows_.get(), status_.get(), this});
 }
 
 MainFrame::~MainFrame() {

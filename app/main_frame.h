@@ -16,57 +16,26 @@
 //
 // Members are used by the GUI thread only; worker threads read `daq` (fixed after
 // construction) and use the message helpers of util/gui/messages.h.
-#include <wx/eventfilter.h>
-#include <wx/menu.h>
-#include <wx/notebook.h>
-#include <wx/slider.h>
-#include <wx/statbmp.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-#include <wx/toolbar.h>
-
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/run/acquisition_start.h"
+#include "app/commands/main_commands.h"
 #include "app/mdi/child_frame_host.h"
-#include "app/commands/config_commands.h"
 #include "app/mdi/child_windows.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
-#include "app/shared/display_update_guard.h"
-#include "app/commands/command_dispatch.h"
-#include "app/commands/data_file_tools.h"
-#include "app/commands/main_commands.h"
-#include "app/commands/main_menus.h"
-#include "app/projects/data_menu_commands.h"
-#include "app/projects/data_source_commands.h"
-#include "app/projects/project_commands.h"
 #include "app/projects/project_controller.h"
 #include "app/run/run_controller.h"
-#include "app/projects/settings_save.h"
+#include "app/shared/display_update_guard.h"
 #include "app/status/status_panel.h"
-#include "app/run/run_start.h"
-#include "app/commands/support_commands.h"
-#include "app/projects/window_layout.h"
-#include "daq/daq_structure.h"
-#include "dialogs/batch_process_dlg.h"
-#include "platform/devices/device_events.h"
-#include "plot/plot_host.h"
-#include "project/offline_analysis.h"
-#include "util/gui/device_watch.h"
 #include "util/gui/progress.h"
 
-class ChildFrame;
-class DiagramStyle;
+namespace kordal::acquisition {
+class DisplayThread;
+}
 namespace kordal::app {
 class CommandsLink;
 class ProjectsLink;
@@ -74,23 +43,24 @@ class RunLink;
 class StatusLink;
 class WindowsLink;
 }  // namespace kordal::app
-class wxDPIChangedEvent;
-class wxFileHistory;
-class wxLogNull;
-class wxStatusBar;
-class wxTimer;
-class wxTimerEvent;
-struct DataSource;
-struct PlotData;
-
-namespace kordal::plot {
-class PlotState;
+namespace kordal::comms {
+class RemoteThread;
 }
+namespace kordal::device {
+class Subscription;
+}
+namespace kordal::gui {
+class DeviceEventWatch;
+}
+class wxLogNull;
+struct DAQStructure;
+struct DataSource;
 
 class MainFrame : public wxWin11ModernMDIParentFrame,
                   public kordal::gui::StatusSink,
                   public ViewsHold,
-                  public kordal::app::ChildFrameHostProvider {
+                  public kordal::app::ChildFrameHostProvider,
+                  public kordal::app::WindowEvents {
  public:
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size, long style);
   ~MainFrame() override;
@@ -123,6 +93,9 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   // The commands' tool bar; null with the ribbon (and once the commands are gone).
   wxToolBar* GetToolBar() const override;
 
+  // Progress of a ProgressDialog (kordal::gui::StatusSink): SetStatusInfo.
+  void ShowProgress(int code, const wxString& title, const wxString& message) override;
+
   // The display guard's hold on the views (app/shared/display_update_guard.h): the child
   // windows suspend and resume them.
   void SetViewsSuspended(bool suspend) override;
@@ -131,17 +104,17 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   // True when the guard closed was the last one alive.
   bool CloseDisplayGuard() override { return displayGuards_ > 0 && --displayGuards_ == 0; }
   // Window layout, tab pages, full screen and exit; page, diagram and source menus
-  void OnSize(wxSizeEvent& event);
-  void OnDPIChanged(wxDPIChangedEvent& event);
-  void OnFullScreen(wxCommandEvent& event);
-  void OnKeyDown(wxKeyEvent& event);
-  void OnExit(wxCommandEvent& event);
-  void OnExitWithoutSaving(wxCommandEvent& event);
+  void OnSize(wxSizeEvent& event) override;
+  void OnDPIChanged(wxDPIChangedEvent& event) override;
+  void OnFullScreen(wxCommandEvent& event) override;
+  void OnKeyDown(wxKeyEvent& event) override;
+  void OnExit(wxCommandEvent& event) override;
+  void OnExitWithoutSaving(wxCommandEvent& event) override;
   bool IsExitWithoutSaving() const { return exitWithoutSaving_; }
   // The close handling reports how a close ended: a close the user declined clears the
   // exit-without-saving flag, one deferred until the acquisition has finished keeps it.
   void NoteCloseOutcome(kordal::app::CloseOutcome outcome);
-  void OnRelayout(wxCommandEvent& event);
+  void OnRelayout(wxCommandEvent& event) override;
   // The picture the "Fullscreen" tool shows now.
   const char* GetFullScreenImage() const { return fullScreenImage_; }
   // The window's normal rectangle and state, as "GUI" stores them.
@@ -165,7 +138,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   // leaving a running acquisition and offers every changed data file for saving, and Cancel
   // or a failed save refuses it with the run untouched; then the acquisition is told to
   // finish and the tidy-up (app/startup/tidy_up.h) ends every thread and frees everything.
-  void OnClose(wxCloseEvent& event);
+  void OnClose(wxCloseEvent& event) override;
   class CloseTarget;
   // True while a stop waits for the run threads or the acquisition is finishing.
   bool CloseMustWait() const;
@@ -186,7 +159,7 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   std::vector<std::pair<const DataSource*, uint32_t>> notSavedForClose_;
 
   DAQStructure* daq = nullptr;
-  // The child windows and their link (app/windows_link.h), made before the aliases below.
+  // The child windows and their link (app/windows_link.h).
   std::unique_ptr<kordal::app::WindowsLink> windowsLink_;
   std::unique_ptr<kordal::app::ChildWindows> windows_;
   bool exitRequested = false;
@@ -215,42 +188,5 @@ class MainFrame : public wxWin11ModernMDIParentFrame,
   // the last one seen while the window was neither is kept (OnMove, OnSize).
   wxRect normalRect_;
   void RememberNormalRect();
-  void OnMove(wxMoveEvent& event);
-
-  // Main-window event table (app/commands/main_frame_event_table.cpp)
- public:
-  // One row of the window's event table: events of `type` with an id from `first` to `last`
-  // (wxID_ANY both: any id) run the member `handler` names.
-  struct EventRow {
-    const char* handler;
-    wxEventType (*type)();  // read when the window binds, after the program's types exist
-    int first;
-    int last;
-    void (*run)(MainFrame* frame, wxEvent& event);
-  };
-  static const std::vector<EventRow>& EventTable();
-
- private:
-  // Binds every row of EventTable() and the handlers of other windows; the constructor calls it.
-  void BindEventTable();
-  // EventTable()'s rows, group by group in the table's order.
-  static std::vector<EventRow> ControlRows();
-  static std::vector<EventRow> WorkerRows();
-  static std::vector<EventRow> FileRows();
-  static std::vector<EventRow> WindowAndSourceRows();
-  static std::vector<EventRow> EditRows();
-  static std::vector<EventRow> DiagramRows();
-  static std::vector<EventRow> AnalysisRows();
-  static std::vector<EventRow> AcquisitionRows();
-  static std::vector<EventRow> SupportRows();
-  static std::vector<EventRow> StatusRows();
-  void DispatchRow(const EventRow& row, wxEvent& event);
-
- public:
-  // Progress of a ProgressDialog (kordal::gui::StatusSink): SetStatusInfo.
-  void ShowProgress(int code, const wxString& title, const wxString& message) override;
-
-
- private:
-
+  void OnMove(wxMoveEvent& event) override;
 };

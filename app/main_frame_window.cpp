@@ -1,5 +1,7 @@
 // The window itself: its size, display, full screen, keys, exit commands and layout.
 #include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/toolbar.h>
 #include <wx/statusbr.h>
 
 #include "app/main_frame.h"

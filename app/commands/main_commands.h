@@ -30,6 +30,7 @@
 #include "app/commands/support_commands.h"
 #include "app/run/run_control.h"
 #include "dialogs/batch_process_dlg.h"
+#include "app/commands/event_table.h"
 
 class ChildFrame;
 class wxConfigBase;
@@ -141,6 +142,10 @@ class MainCommands {
   void SetEventTableHookForTesting(std::function<bool(const char* handler, wxEvent& event)> hook) {
     eventTableHook_ = std::move(hook);
   }
+  // The window's event table (app/commands/event_table.h), and its binding on the window with
+  // the handlers of other windows; the window calls it once, when its units exist.
+  static const std::vector<EventRow>& EventTable();
+  void BindEventTable(const EventUnits& units);
   // True when the test hook took the event of the row `handler` names.
   bool EventTableHookTakes(const char* handler, wxEvent& event) {
     return eventTableHook_ && eventTableHook_(handler, event);
@@ -378,6 +383,8 @@ class MainCommands {
   bool menuClipboardHoldsDiagram_ = false;
   int32_t menuCrashDumps_ = 0;
   std::function<bool(const char*, wxEvent&)> eventTableHook_;
+  EventUnits units_;  // whom the rows run on
+  void DispatchRow(const EventRow& row, wxEvent& event);
   std::function<void(const char*, int, const wxString&)> menuBuilderHook_;
   wxToolBar* toolBar = nullptr;
   wxRibbonBar* ribbon = nullptr;

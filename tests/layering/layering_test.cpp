@@ -74,12 +74,6 @@ std::vector<int> Ranks() {
   return ranks;
 }
 
-// "file: include" edges that break the table while the main window is split into its units;
-// each entry goes when its code has moved, and an entry that no longer occurs fails the test.
-const std::set<std::string> kToleratedWhileSplitting = {
-    "app/commands/main_frame_event_table.cpp: app/main_frame.h",
-};
-
 // Stands alone: includes nothing of the program, and the program includes nothing of it.
 constexpr const char* kStandAlone = "tarvex";
 
@@ -162,7 +156,6 @@ std::string Check(const fs::path& root, const std::string& from, const Include& 
 TEST(Layering, EveryIncludeFollowsTheFolderTable) {
   const fs::path root(KORDAL_SOURCE_DIR);
   std::vector<std::string> faults;
-  std::set<std::string> tolerated;  // the entries of kToleratedWhileSplitting met
   size_t files = 0;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).string();
@@ -182,16 +175,9 @@ TEST(Layering, EveryIncludeFollowsTheFolderTable) {
     for (const Include& inc : IncludesOf(it->path())) {
       const std::string fault = Check(root, relative, inc);
       if (fault.empty()) continue;
-      const std::string edge = relative + ": " + inc.target;
-      if (kToleratedWhileSplitting.count(edge) != 0) {
-        tolerated.insert(edge);
-        continue;
-      }
       faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);
     }
   }
-  for (const std::string& edge : kToleratedWhileSplitting)
-    if (tolerated.count(edge) == 0) faults.push_back(edge + ": tolerated, but follows the table now: take it off the list");
   EXPECT_GT(files, 100u) << "the sources were not found under " << root;
   std::string report;
   for (const std::string& f : faults) report += f + "\n";

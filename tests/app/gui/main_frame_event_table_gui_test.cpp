@@ -329,7 +329,7 @@ TEST_F(EventTableTest, EveryRowReachesTheHandlerItNames) {
   // No row of the table goes untested here (handler names compared by their text: equal
   // literals of two files need not share an address, and under AddressSanitizer do not).
   const std::vector<Expected> expected = ExpectedRows();
-  for (const MainFrame::EventRow& row : MainFrame::EventTable()) {
+  for (const kordal::app::EventRow& row : kordal::app::MainCommands::EventTable()) {
     bool found = false;
     for (const Expected& e : expected)
       found = found || (e.type == row.type() && e.first == row.first && e.last == row.last &&

@@ -1,82 +1,64 @@
-// The main window's one event table: every event kind and command id (or id block) that
-// reaches MainFrame, and the member that handles it. The handlers live with their areas; only
-// the binding is here, so that a command id meets its handler in one place. Menu and update-UI
-// events are offered to the active child window first (MdiParentFrame::TryBefore); what it
-// does not handle arrives here, and what has no row here goes on to the parent frame's own
-// table (cascade, arrange icons, next, previous).
+// The window's one event table (app/commands/event_table.h). Menu and update-UI events are
+// offered to the active child window first (MdiParentFrame::TryBefore); what it does not
+// handle arrives here, and what has no row here goes on to the parent frame's own table
+// (cascade, arrange icons, next, previous).
 #include <wx/bookctrl.h>
 #include <wx/ribbon/buttonbar.h>
 
-#include "app/main_frame.h"
+#include "app/commands/main_commands.h"
+#include "app/mdi/child_windows.h"
+#include "app/mdi/mdi.h"
+#include "app/projects/project_controller.h"
+#include "app/run/run_controller.h"
 #include "app/run/run_events.h"
+#include "app/status/status_panel.h"
 #include "util/gui/messages.h"
+
+namespace kordal::app {
 
 namespace {
 
-template <typename Event, void (MainFrame::*Handler)(Event&)>
-void Run(MainFrame* frame, wxEvent& event) {
-  (frame->*Handler)(static_cast<Event&>(event));
-}
-
-// A row whose handler belongs to one of the window's units, which `Owner` hands out.
-template <typename Unit, Unit& (MainFrame::*Owner)(), typename Event, void (Unit::*Handler)(Event&)>
-void RunUnit(MainFrame* frame, wxEvent& event) {
-  ((frame->*Owner)().*Handler)(static_cast<Event&>(event));
+template <typename Unit, Unit* EventUnits::*Field, typename Event, void (Unit::*Handler)(Event&)>
+void Run(const EventUnits& units, wxEvent& event) {
+  ((units.*Field)->*Handler)(static_cast<Event&>(event));
 }
 
 }  // namespace
 
 // The type is read through a function: the program's own event types get their values during
 // static initialisation, which may run after this table's.
-#define KORDAL_ROW(type, first, last, Event, handler)                                                        \
-  EventRow {                                                                                                 \
-#handler, [] { return static_cast<wxEventType>(type); }, first, last, &Run < Event, &MainFrame::handler> \
+#define KORDAL_UNIT_ROW(type, first, last, Event, Unit, field, handler)                                  \
+  EventRow {                                                                                             \
+#handler, [] { return static_cast<wxEventType>(type); }, first, last, &Run < Unit, &EventUnits::field, \
+                                                          Event, &Unit::handler>                         \
   }
-#define KORDAL_UNIT_ROW(type, first, last, Event, Unit, owner, handler)                                              \
-  EventRow {                                                                                                         \
-#handler, [] { return static_cast<wxEventType>(type); }, first, last, &RunUnit < Unit, &MainFrame::owner, Event, \
-                                                          &Unit::handler>                                            \
-  }
+#define KORDAL_WINDOW_ANY(type, Event, handler) \
+  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, Event, WindowEvents, window, handler)
+#define KORDAL_WINDOW_MENU(first, last, handler) \
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, WindowEvents, window, handler)
 #define KORDAL_RUN_ANY(type, handler) \
-  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, wxCommandEvent, kordal::app::RunController, Runs, handler)
+  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, wxCommandEvent, RunController, runs, handler)
 #define KORDAL_RUN_MENU(first, last, handler) \
-  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::RunController, Runs, handler)
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, RunController, runs, handler)
 #define KORDAL_COMMANDS_ANY(type, Event, handler) \
-  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, Event, kordal::app::MainCommands, Commands, handler)
+  KORDAL_UNIT_ROW(type, wxID_ANY, wxID_ANY, Event, MainCommands, commands, handler)
 #define KORDAL_COMMANDS_MENU(first, last, handler) \
-  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::MainCommands, Commands, handler)
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, MainCommands, commands, handler)
 #define KORDAL_PROJECT_MENU(first, last, handler) \
-  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, kordal::app::ProjectController, Projects, handler)
-#define KORDAL_ANY(type, Event, handler) KORDAL_ROW(type, wxID_ANY, wxID_ANY, Event, handler)
-#define KORDAL_MENU(first, last, handler) KORDAL_ROW(wxEVT_MENU, first, last, wxCommandEvent, handler)
+  KORDAL_UNIT_ROW(wxEVT_MENU, first, last, wxCommandEvent, ProjectController, projects, handler)
 
 namespace {
-
-std::vector<MainFrame::EventRow> Joined(std::initializer_list<std::vector<MainFrame::EventRow>> groups) {
-  std::vector<MainFrame::EventRow> rows;
-  for (const auto& group : groups) rows.insert(rows.end(), group.begin(), group.end());
-  return rows;
-}
-
-}  // namespace
-
-const std::vector<MainFrame::EventRow>& MainFrame::EventTable() {
-  static const std::vector<EventRow> rows =
-      Joined({ControlRows(), WorkerRows(), FileRows(), WindowAndSourceRows(), EditRows(), DiagramRows(), AnalysisRows(),
-              AcquisitionRows(), SupportRows(), StatusRows()});
-  return rows;
-}
 
 // One row a line, so that each group reads as a table.
 // clang-format off
 // Window, key, mouse and control rows.
-std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
+std::vector<EventRow> ControlRows() {
   return {
-      KORDAL_ANY(wxEVT_CLOSE_WINDOW, wxCloseEvent, OnClose),
-      KORDAL_ANY(wxEVT_SIZE, wxSizeEvent, OnSize),
-      KORDAL_ANY(wxEVT_MOVE, wxMoveEvent, OnMove),
-      KORDAL_ANY(wxEVT_CHAR, wxKeyEvent, OnKeyDown),
-      KORDAL_ANY(wxEVT_KEY_DOWN, wxKeyEvent, OnKeyDown),
+      KORDAL_WINDOW_ANY(wxEVT_CLOSE_WINDOW, wxCloseEvent, OnClose),
+      KORDAL_WINDOW_ANY(wxEVT_SIZE, wxSizeEvent, OnSize),
+      KORDAL_WINDOW_ANY(wxEVT_MOVE, wxMoveEvent, OnMove),
+      KORDAL_WINDOW_ANY(wxEVT_CHAR, wxKeyEvent, OnKeyDown),
+      KORDAL_WINDOW_ANY(wxEVT_KEY_DOWN, wxKeyEvent, OnKeyDown),
       KORDAL_COMMANDS_ANY(wxEVT_LEFT_DOWN, wxMouseEvent, OnMouse),
       KORDAL_COMMANDS_ANY(wxEVT_LEFT_UP, wxMouseEvent, OnMouse),
       KORDAL_COMMANDS_ANY(wxEVT_LEFT_DCLICK, wxMouseEvent, OnMouse),
@@ -97,19 +79,19 @@ std::vector<MainFrame::EventRow> MainFrame::ControlRows() {
       KORDAL_COMMANDS_ANY(wxEVT_ENTER_WINDOW, wxMouseEvent, OnMouse),
       KORDAL_COMMANDS_ANY(wxEVT_MOUSEWHEEL, wxMouseEvent, OnMouse),
       KORDAL_COMMANDS_ANY(wxEVT_MAGNIFY, wxMouseEvent, OnMouse),
-      KORDAL_ANY(wxEVT_DPI_CHANGED, wxDPIChangedEvent, OnDPIChanged),
+      KORDAL_WINDOW_ANY(wxEVT_DPI_CHANGED, wxDPIChangedEvent, OnDPIChanged),
       KORDAL_COMMANDS_ANY(wxEVT_MENU_OPEN, wxMenuEvent, OnMenuOpen),
-      KORDAL_UNIT_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, kordal::app::ProjectController, Projects,
+      KORDAL_UNIT_ROW(wxEVT_NOTEBOOK_PAGE_CHANGED, 1399, 1399, wxBookCtrlEvent, ProjectController, projects,
                       OnPageChanged),
-      KORDAL_UNIT_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleSlider),
-      KORDAL_UNIT_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, kordal::app::ChildWindows, Windows, OnCycleEntered),
+      KORDAL_UNIT_ROW(wxEVT_SLIDER, 1397, 1397, wxCommandEvent, ChildWindows, windows, OnCycleSlider),
+      KORDAL_UNIT_ROW(wxEVT_TEXT_ENTER, 1398, 1398, wxCommandEvent, ChildWindows, windows, OnCycleEntered),
       KORDAL_COMMANDS_ANY(wxEVT_RIBBONBUTTONBAR_CLICKED, wxRibbonButtonBarEvent, OnRibbonButton),
-      KORDAL_UNIT_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, kordal::app::MainCommands, Commands, OnCopyDropdown),
+      KORDAL_UNIT_ROW(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, 1198, 1198, wxRibbonButtonBarEvent, MainCommands, commands, OnCopyDropdown),
   };
 }
 
 // The worker threads' events.
-std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
+std::vector<EventRow> WorkerRows() {
   return {
       KORDAL_COMMANDS_ANY(wxEVT_CRASH_REPORTS_UPLOADED, wxCommandEvent, OnCrashReportsUploaded),
       KORDAL_RUN_ANY(wxEVT_DAQ_FINISHED, OnDAQFinished),
@@ -128,7 +110,7 @@ std::vector<MainFrame::EventRow> MainFrame::WorkerRows() {
 }
 
 // File and project.
-std::vector<MainFrame::EventRow> MainFrame::FileRows() {
+std::vector<EventRow> FileRows() {
   return {
       KORDAL_PROJECT_MENU(101, 101, OnNewProject),
       KORDAL_COMMANDS_MENU(102, 102, OnOpenDataFiles),
@@ -144,13 +126,13 @@ std::vector<MainFrame::EventRow> MainFrame::FileRows() {
       KORDAL_COMMANDS_MENU(113, 113, OnPrint),
       KORDAL_COMMANDS_MENU(114, 114, OnImportExport),
       KORDAL_COMMANDS_MENU(115, 115, OnProperties),
-      KORDAL_MENU(118, 118, OnExit),
-      KORDAL_MENU(119, 119, OnExitWithoutSaving),
+      KORDAL_WINDOW_MENU(118, 118, OnExit),
+      KORDAL_WINDOW_MENU(119, 119, OnExitWithoutSaving),
   };
 }
 
 // Windows, tabs and sources.
-std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
+std::vector<EventRow> WindowAndSourceRows() {
   return {
       KORDAL_PROJECT_MENU(120, 120, OnCloseAllFiles),
       KORDAL_PROJECT_MENU(121, 220, OnCloseFile),
@@ -164,18 +146,18 @@ std::vector<MainFrame::EventRow> MainFrame::WindowAndSourceRows() {
       KORDAL_PROJECT_MENU(625, 725, OnRemoveFile),
       KORDAL_PROJECT_MENU(726, 825, OnExportData),
       KORDAL_COMMANDS_MENU(826, 925, OnSelectWindow),
-      KORDAL_UNIT_ROW(wxEVT_MENU, 926, 1125, wxCommandEvent, kordal::app::ChildWindows, Windows, OnChangeSources),
+      KORDAL_UNIT_ROW(wxEVT_MENU, 926, 1125, wxCommandEvent, ChildWindows, windows, OnChangeSources),
       KORDAL_PROJECT_MENU(1126, 1155, OnRecentProject),
       KORDAL_PROJECT_MENU(1156, 1185, OnInertCommand),
       KORDAL_PROJECT_MENU(1400, 1403, OnPageCommand),
-      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileHorizontally),
-      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, wxCommandEvent, kordal::app::ChildWindows, Windows, OnTileVertically),
+      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_HORZ, wxID_MDI_WINDOW_TILE_HORZ, wxCommandEvent, ChildWindows, windows, OnTileHorizontally),
+      KORDAL_UNIT_ROW(wxEVT_MENU, wxID_MDI_WINDOW_TILE_VERT, wxID_MDI_WINDOW_TILE_VERT, wxCommandEvent, ChildWindows, windows, OnTileVertically),
       KORDAL_COMMANDS_MENU(1210, 1210, OnCloseAll),
   };
 }
 
 // Edit.
-std::vector<MainFrame::EventRow> MainFrame::EditRows() {
+std::vector<EventRow> EditRows() {
   return {
       KORDAL_COMMANDS_MENU(1196, 1196, OnCopyActiveDiagram),
       KORDAL_COMMANDS_MENU(1198, 1198, OnCopyFigureVector),
@@ -187,19 +169,19 @@ std::vector<MainFrame::EventRow> MainFrame::EditRows() {
 }
 
 // Diagrams and view.
-std::vector<MainFrame::EventRow> MainFrame::DiagramRows() {
+std::vector<EventRow> DiagramRows() {
   return {
       KORDAL_PROJECT_MENU(1207, 1207, OnNewDiagram),
       KORDAL_COMMANDS_MENU(1208, 1208, OnNewDynoInterface),
       KORDAL_COMMANDS_MENU(1215, 1215, OnClearDiagrams),
-      KORDAL_MENU(1219, 1219, OnFullScreen),
+      KORDAL_WINDOW_MENU(1219, 1219, OnFullScreen),
       KORDAL_PROJECT_MENU(1220, 1220, OnToggleLinkedXAxes),
       KORDAL_COMMANDS_MENU(1221, 1221, OnDiagramDefaults),
   };
 }
 
 // Data and analysis.
-std::vector<MainFrame::EventRow> MainFrame::AnalysisRows() {
+std::vector<EventRow> AnalysisRows() {
   return {
       KORDAL_COMMANDS_MENU(1224, 1224, OnCorrectTDC),
       KORDAL_COMMANDS_MENU(1225, 1225, OnConfigureData),
@@ -213,7 +195,7 @@ std::vector<MainFrame::EventRow> MainFrame::AnalysisRows() {
 }
 
 // Acquisition.
-std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
+std::vector<EventRow> AcquisitionRows() {
   return {
       KORDAL_COMMANDS_MENU(1186, 1195, OnHardwareType),
       KORDAL_RUN_MENU(1248, 1248, OnOnline),
@@ -241,7 +223,7 @@ std::vector<MainFrame::EventRow> MainFrame::AcquisitionRows() {
 }
 
 // Help and support.
-std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
+std::vector<EventRow> SupportRows() {
   return {
       KORDAL_COMMANDS_MENU(1296, 1296, OnAbout),
       KORDAL_COMMANDS_MENU(1299, 1299, OnCheckForUpdates),
@@ -249,45 +231,63 @@ std::vector<MainFrame::EventRow> MainFrame::SupportRows() {
       KORDAL_COMMANDS_MENU(1301, 1301, OnUploadDAQDebug),
       KORDAL_COMMANDS_MENU(1302, 1302, OnUploadHardwareLog),
       KORDAL_PROJECT_MENU(1303, 1303, OnUploadAllSettings),
-      KORDAL_MENU(1304, 1304, OnRelayout),
+      KORDAL_WINDOW_MENU(1304, 1304, OnRelayout),
   };
 }
 
 // Status-bar quantities (1327: rotate).
-std::vector<MainFrame::EventRow> MainFrame::StatusRows() {
+std::vector<EventRow> StatusRows() {
   return {
-      KORDAL_UNIT_ROW(wxEVT_MENU, 1327, 1377, wxCommandEvent, kordal::app::StatusPanel, Status, OnStatusQuantity),
+      KORDAL_UNIT_ROW(wxEVT_MENU, 1327, 1377, wxCommandEvent, StatusPanel, status, OnStatusQuantity),
   };
 }
 // clang-format on
 
-#undef KORDAL_MENU
+
+std::vector<EventRow> Joined(std::initializer_list<std::vector<EventRow>> groups) {
+  std::vector<EventRow> rows;
+  for (const auto& group : groups) rows.insert(rows.end(), group.begin(), group.end());
+  return rows;
+}
+
+}  // namespace
+
+#undef KORDAL_PROJECT_MENU
 #undef KORDAL_COMMANDS_MENU
 #undef KORDAL_COMMANDS_ANY
 #undef KORDAL_RUN_MENU
 #undef KORDAL_RUN_ANY
-#undef KORDAL_PROJECT_MENU
+#undef KORDAL_WINDOW_MENU
+#undef KORDAL_WINDOW_ANY
 #undef KORDAL_UNIT_ROW
-#undef KORDAL_ANY
-#undef KORDAL_ROW
 
-void MainFrame::DispatchRow(const EventRow& row, wxEvent& event) {
-  if (Commands().EventTableHookTakes(row.handler, event)) return;
-  row.run(this, event);
+const std::vector<EventRow>& MainCommands::EventTable() {
+  static const std::vector<EventRow> rows =
+      Joined({ControlRows(), WorkerRows(), FileRows(), WindowAndSourceRows(), EditRows(), DiagramRows(), AnalysisRows(),
+              AcquisitionRows(), SupportRows(), StatusRows()});
+  return rows;
 }
 
-void MainFrame::BindEventTable() {
+void MainCommands::DispatchRow(const EventRow& row, wxEvent& event) {
+  if (EventTableHookTakes(row.handler, event)) return;
+  row.run(units_, event);
+}
+
+void MainCommands::BindEventTable(const EventUnits& units) {
+  units_ = units;
   for (const EventRow& row : EventTable())
-    Bind(
+    window_.Bind(
         wxEventTypeTag<wxEvent>(row.type()), [this, &row](wxEvent& event) { DispatchRow(row, event); }, row.first,
         row.last);
   // Handlers of the tab bar, the client area and the stop's retry timer: events of other
   // windows and objects, bound where those are made; and the set-up the areas' commands need.
-  Projects().BindTabBar();
-  Windows().BindClientHandlers();
-  Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnKeepKeyboardFocus, &Commands());
-  Bind(wxEVT_IDLE, &kordal::app::ChildWindows::OnDisplayIdle, &Windows());
-  Bind(wxEVT_IDLE, &kordal::app::MainCommands::OnRefreshMenus, &Commands());
-  Runs().BindRunEvents();
-  Commands().BindConfigHandlers();
+  units.projects->BindTabBar();
+  units.windows->BindClientHandlers();
+  window_.Bind(wxEVT_IDLE, &MainCommands::OnKeepKeyboardFocus, this);
+  window_.Bind(wxEVT_IDLE, &ChildWindows::OnDisplayIdle, units.windows);
+  window_.Bind(wxEVT_IDLE, &MainCommands::OnRefreshMenus, this);
+  units.runs->BindRunEvents();
+  BindConfigHandlers();
 }
+
+}  // namespace kordal::app
