@@ -63,7 +63,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   runLink_ = std::make_unique<kordal::app::RunLink>(*this);
   runs_ = std::make_unique<kordal::app::RunController>(*this, daq, *runLink_);
   commandsLink_ = std::make_unique<kordal::app::CommandsLink>(*this);
-  commands_ = std::make_unique<kordal::app::MainCommands>(*this, daq, *commandsLink_, *runs_, *status_);
+  commands_ = std::make_unique<kordal::app::MainCommands>(*this, daq, *commandsLink_, *projects_, *runs_, *windows_, *status_);
 
   logSuppressor = std::make_unique<wxLogNull>();
 

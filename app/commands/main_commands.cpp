@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/commands/about_dialog.h"
 #include "app/shared/app_options.h"
 #include "app/commands/channel_dialogs.h"
@@ -75,8 +77,9 @@ wxPoint ReadMargins(wxConfigBase& registry, const wxString& key) {
 // ---- The window's surfaces --------------------------------------------------------------------
 
 MainCommands::MainCommands(MdiParentFrame& window, DAQStructure* const& daq, MainCommandsHost& host,
-                           RunController& runs, StatusPanel& status)
-    : window_(window), daq(daq), host_(host), runs_(runs), status_(status) {
+                           ProjectController& projects, RunController& runs, ChildWindows& windows,
+                           StatusPanel& status)
+    : window_(window), daq(daq), host_(host), projects_(projects), runs_(runs), windows_(windows), status_(status) {
   fileMenu = new wxMenu;
   editMenu = new wxMenu;
   diagramMenu = new wxMenu;
@@ -259,18 +262,18 @@ bool MainCommands::HandleRibbonCommand(wxRibbonButtonBarEvent& event) {
   switch (kordal::app::RibbonMainCommandOf(id)) {
     case RibbonMainCommand::kNone: return false;
     case RibbonMainCommand::kAddFiles: DoOpenAndProcess(false); return true;
-    case RibbonMainCommand::kSaveAll: host_.SaveSettings(); return true;
-    case RibbonMainCommand::kOpenProject: host_.OpenProject(); return true;
+    case RibbonMainCommand::kSaveAll: projects_.SaveSettings(); return true;
+    case RibbonMainCommand::kOpenProject: projects_.OpenProject(); return true;
     case RibbonMainCommand::kSaveProject:
-      if (host_.GetProjectPath().empty())
-        host_.SaveProjectAs();
+      if (projects_.GetProjectPath().empty())
+        projects_.SaveProjectAs();
       else
-        host_.SaveCurrentProject();
+        projects_.SaveCurrentProject();
       return true;
-    case RibbonMainCommand::kSaveAcquisitionAs: host_.ExportDataSource(daq ? daq->daq_source : nullptr, id); return true;
-    case RibbonMainCommand::kSaveProjectAs: host_.SaveProjectAs(); return true;
+    case RibbonMainCommand::kSaveAcquisitionAs: projects_.ExportDataSource(daq ? daq->daq_source : nullptr, id); return true;
+    case RibbonMainCommand::kSaveProjectAs: projects_.SaveProjectAs(); return true;
     case RibbonMainCommand::kProperties: ShowProperties(); return true;
-    case RibbonMainCommand::kNewDiagram: host_.NewDiagram(); return true;
+    case RibbonMainCommand::kNewDiagram: projects_.NewDiagram(); return true;
     case RibbonMainCommand::kOnline: runs_.ToggleOnline(); return true;
     case RibbonMainCommand::kRecord: runs_.ToggleRecording(); return true;
     case RibbonMainCommand::kAsMenuCommand: {
@@ -286,7 +289,7 @@ bool MainCommands::HandleRibbonCommand(wxRibbonButtonBarEvent& event) {
 
 void MainCommands::ForwardRibbonCommand(wxRibbonButtonBarEvent& event) {
   auto* child = dynamic_cast<ChildFrame*>(window_.GetActiveChild());
-  if (!child || !host_.IsPlotWindow(child, host_.CurrentTab())) return;
+  if (!child || !windows_.IsPlotWindow(child, windows_.GetCurrentTab())) return;
   switch (kordal::app::RibbonChildCommandOf(event.GetId())) {
     case kordal::app::RibbonChildCommand::kNone: return;
     case kordal::app::RibbonChildCommand::kForward: {
@@ -326,18 +329,18 @@ void MainCommands::UpdateToolStates() {
 // ---- New dyno window --------------------------------------------------------------------------
 
 void MainCommands::OnNewDynoInterface(wxCommandEvent&) {
-  if (!host_.RoomForWindows(1)) return;
+  if (!projects_.RoomForWindows(1)) return;
   auto* child = new ChildFrame(&window_, _("Dyno Interface"));
   child->Hide();
   child->SetSize(wxSize(kDynoWindowWidth, kDynoWindowHeight));
-  child->SetName(wxString::FromUTF8(kordal::app::DynoWindowName(host_.NextWindowNumber())));
+  child->SetName(wxString::FromUTF8(kordal::app::DynoWindowName(windows_.NextWindowNumber())));
   auto* panel = new wxDynoInterface;
   panel->Init(child, wxPoint(0, 0), wxSize(0, 0), daq);
   child->SetView(panel, kViewDyno);
-  child->SetTabNumber(host_.CurrentTab());
+  child->SetTabNumber(windows_.GetCurrentTab());
   child->ShowInFront();
   runs_.RefreshInterface();
-  host_.SetModified();
+  projects_.SetModified();
 }
 
 // ---- Properties -------------------------------------------------------------------------------
@@ -361,9 +364,9 @@ void MainCommands::ShowProperties() {
   // thread connects again with them when asked.
   if (daq && kordal::app::RemoteEndpointChanged(before, RemoteEndpointOf(options))) daq->update_remote_request.store(1);
   host_.ApplyMinimumDisplayUpdate(runs_.Resident().displayThread.get());
-  if (wxNotebook* tab_bar = host_.TabBar()) tab_bar->Show(host_.TabCount() > 0);
+  if (wxNotebook* tab_bar = projects_.GetTabBar()) tab_bar->Show(projects_.GetTabCount() > 0);
   window_.Layout();
-  host_.RefreshDiagrams(false);
+  windows_.RefreshDiagrams(false);
   // A changed crash-dump setting applies at once.
   InstallCrashHandler();
 }

@@ -51,14 +51,16 @@ struct DAQStructure;
 namespace kordal::app {
 
 class MdiParentFrame;
+class ChildWindows;
+class ProjectController;
 class RunController;
 class StatusPanel;
 
 class MainCommands {
  public:
   // Makes the eight menus of the menu bar (empty but Analysis's Batch Process).
-  MainCommands(MdiParentFrame& window, DAQStructure* const& daq, MainCommandsHost& host, RunController& runs,
-               StatusPanel& status);
+  MainCommands(MdiParentFrame& window, DAQStructure* const& daq, MainCommandsHost& host, ProjectController& projects,
+               RunController& runs, ChildWindows& windows, StatusPanel& status);
   // ReleaseWindowParts, when the window has not called it.
   ~MainCommands();
   MainCommands(const MainCommands&) = delete;
@@ -367,7 +369,9 @@ class MainCommands {
   MdiParentFrame& window_;
   DAQStructure* const& daq;
   MainCommandsHost& host_;
+  ProjectController& projects_;
   RunController& runs_;
+  ChildWindows& windows_;
   StatusPanel& status_;
   bool released_ = false;
 

@@ -4,6 +4,8 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/mdi.h"
 
 #include "app/shared/app_options.h"
@@ -53,12 +55,12 @@ class MainCommands::BatchHost : public kordal::app::OpenAndProcessHost {
  public:
   explicit BatchHost(MainCommands& commands) : commands_(commands) {}
   DataSource* Load(const std::string& path, const std::string& name, int32_t format, bool listed) override {
-    return commands_.host_.LoadDataFile(wxString::FromUTF8(path), wxString::FromUTF8(name), format, false, listed, false,
+    return commands_.projects_.LoadDataFile(wxString::FromUTF8(path), wxString::FromUTF8(name), format, false, listed, false,
                                false);
   }
   void Free(DataSource* source) override { kordal::project::FreeDataSource(source); }
   bool Save(DataSource* source, const std::string& path, int32_t format) override {
-    return commands_.host_.SaveDataSource(source, wxString::FromUTF8(path), format);
+    return commands_.projects_.SaveDataSource(source, wxString::FromUTF8(path), format);
   }
   bool Resample(DataSource* source, bool* aborted) override {
     ProgressDialog progress(wxString::FromUTF8(source->display_name), wxEmptyString, 101);
@@ -77,7 +79,7 @@ class MainCommands::BatchHost : public kordal::app::OpenAndProcessHost {
     ShowMessageBox(wxString::FromUTF8(text), "KordalRT", wxOK | (warning ? wxICON_WARNING : wxICON_INFORMATION));
   }
   void AfterOpen() override {
-    commands_.host_.UpdateMaxCycles();
+    commands_.windows_.UpdateMaxCycles();
     commands_.UpdateToolbarState();
   }
 
@@ -98,7 +100,7 @@ void MainCommands::OnBatchProcess(wxCommandEvent&) {
     BatchProcess::TemplateManager manager = batchTemplateManager_;
     if (!manager) {
       manager = [this](wxWindow* parent, BatchTemplateSet* settings) {
-        BatchTemplateManager dialog(parent, settings, daq, host_.DataSources());
+        BatchTemplateManager dialog(parent, settings, daq, projects_.GetDataSources());
         return dialog.ShowModal();
       };
     }
@@ -121,11 +123,11 @@ void MainCommands::DoOpenAndProcess(bool batch) {
     OnBatchProcess(event);
     return;
   }
-  const wxString folder = host_.DataFileFolder(kordal::app::kOpenFolderKey, "/KordalRT");
+  const wxString folder = projects_.DataFileFolder(kordal::app::kOpenFolderKey, "/KordalRT");
   const std::optional<OpenChoice> choice =
       openFilesChooser_ ? openFilesChooser_(folder) : ChooseDataFiles(&window_, folder);
   if (!choice) return;
-  host_.RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
+  ProjectController::RememberDataFileFolder(kordal::app::kOpenFolderKey, choice->folder);
   BatchHost host(*this);
   kordal::app::OpenDataFiles(host, choice->paths, choice->filter);
 }

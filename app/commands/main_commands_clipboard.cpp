@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/main_commands.h"
 #include "app/mdi/mdi.h"
@@ -40,8 +42,8 @@ void MainCommands::OnPasteDiagram(wxCommandEvent&) {
     if (frame && !frame->IsBeingDeleted() && frame->GetName() == name) named.push_back(frame);
   }
   bool pasted = false;
-  for (ChildFrame* frame : named) pasted = frame->Duplicate(host_.CurrentTab(), false) != nullptr || pasted;
-  if (pasted) host_.SetModified();
+  for (ChildFrame* frame : named) pasted = frame->Duplicate(windows_.GetCurrentTab(), false) != nullptr || pasted;
+  if (pasted) projects_.SetModified();
 }
 
 void MainCommands::OnPageSetup(wxCommandEvent&) {

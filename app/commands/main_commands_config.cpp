@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "acquisition/acquisition_events.h"
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/shared/app_options.h"
 #include "app/shared/box_codes.h"
 #include "app/commands/config_commands.h"
@@ -67,17 +69,18 @@ void RefreshDialog(TDCDeterminationDlg& dialog) { dialog.RefreshPlot(); }
 // What the Configure Data dialog needs of the window: its views, the save and the export.
 class ConfigureDataViews : public kordal::dialogs::ConfigureDataHost {
  public:
-  explicit ConfigureDataViews(kordal::app::MainCommandsHost& host) : host_(host) {}
+  ConfigureDataViews(kordal::app::ChildWindows& windows, kordal::app::ProjectController& projects)
+      : windows_(windows), projects_(projects) {}
   void HoldViews() override { guards_.push_back(std::make_unique<DisplayUpdateGuard>()); }
   void ReleaseViews() override {
     if (!guards_.empty()) guards_.pop_back();
   }
-  void ClearAllDiagrams() override { host_.ClearAllDiagrams(); }
+  void ClearAllDiagrams() override { windows_.ClearAllDiagrams(); }
   bool SaveDataSource(DataSource* source, const std::string& path, int32_t format) override {
-    return host_.SaveDataSource(source, wxString::FromUTF8(path), format);
+    return projects_.SaveDataSource(source, wxString::FromUTF8(path), format);
   }
   void ExportDataSource(DataSource* source) override {
-    host_.ExportDataSource(source, kordal::app::kCommandConfigureData);
+    projects_.ExportDataSource(source, kordal::app::kCommandConfigureData);
   }
   EngineDatabase* Engines() override {
     AppOptions* options = GetAppOptions();
@@ -85,7 +88,8 @@ class ConfigureDataViews : public kordal::dialogs::ConfigureDataHost {
   }
 
  private:
-  kordal::app::MainCommandsHost& host_;
+  kordal::app::ChildWindows& windows_;
+  kordal::app::ProjectController& projects_;
   std::vector<std::unique_ptr<DisplayUpdateGuard>> guards_;  // one per hold not yet released
 };
 
@@ -112,8 +116,9 @@ class HeldLiveDialog : public Interface {
 // The dialogs as this build has them.
 class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
  public:
-  ProgramConfigDialogs(wxWindow* frame, kordal::app::MainCommandsHost& host, DAQStructure* const& daq)
-      : frame_(frame), host_(host), daq_(daq) {}
+  ProgramConfigDialogs(wxWindow* frame, kordal::app::ChildWindows& windows, kordal::app::ProjectController& projects,
+                       DAQStructure* const& daq)
+      : frame_(frame), windows_(windows), projects_(projects), daq_(daq) {}
   int AdvancedConfig(DAQStructure* daq) override {
     AdvancedDAQConfigDlg dialog(frame_, daq);
     return dialog.ShowModal();
@@ -170,7 +175,7 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     kordal::app::ExportCANDatabase(daq, *registry, ui);
   }
   void ConfigureDAQ(DAQStructure* daq) override {
-    wxConfigureDAQDlg dialog(frame_, daq, host_.DataSources(), kordal::app::ProgramSetupEnvironment());
+    wxConfigureDAQDlg dialog(frame_, daq, projects_.GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
   }
   std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
@@ -178,7 +183,7 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     return std::make_unique<Held>(new ::CorrectTDC(frame_, sources, daq));
   }
   int ConfigureData(DataSource* sources, int32_t data_set) override {
-    ConfigureDataViews host(host_);
+    ConfigureDataViews host(windows_, projects_);
     ConfigureDataDlg dialog(frame_, sources, &host);
     dialog.SetCurrent(data_set);
     return kordal::gui::IsHeadless() ? kDialogCancel : dialog.ShowModal();
@@ -195,7 +200,8 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
 
  private:
   wxWindow* frame_;
-  kordal::app::MainCommandsHost& host_;
+  kordal::app::ChildWindows& windows_;
+  kordal::app::ProjectController& projects_;
   DAQStructure* const& daq_;
 };
 
@@ -207,7 +213,7 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
   explicit ConfigHost(MainCommands* commands) : frame_(commands), host_(commands->host_) {}
 
   DAQStructure* Daq() override { return frame_->daq; }
-  DataSource* DataSources() override { return host_.DataSources(); }
+  DataSource* DataSources() override { return frame_->projects_.GetDataSources(); }
   kordal::app::ConfigDialogRunner& Dialogs() override { return *frame_->configDialogs_; }
   bool PauseXCPThread() override { return frame_->runs_.PauseXCPThread(); }
   void UpdateRemote() override { frame_->runs_.UpdateRemote(); }
@@ -217,10 +223,10 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
   // The views and the render tick that redraws them are held while the live file is rebuilt.
   void SuspendUpdates() override {
     guards_.push_back(std::make_unique<DisplayUpdateGuard>());
-    if (GetMainWindow()) host_.HoldRenderTick(true);
+    if (GetMainWindow()) frame_->windows_.PauseRendering(true);
   }
   void ResumeUpdates() override {
-    if (GetMainWindow()) host_.HoldRenderTick(false);
+    if (GetMainWindow()) frame_->windows_.PauseRendering(false);
     if (!guards_.empty()) guards_.pop_back();
   }
   bool RebuildLiveStructures() override {
@@ -230,9 +236,9 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
                                    daq->cycles + daq->buffer_cycles, daq->cycles);
   }
   uint32_t CalculateMaxSampleRate() override { return ::CalculateMaxSampleRate(*frame_->daq); }
-  void ClearAllDiagrams() override { host_.ClearAllDiagrams(); }
-  void UpdateMaxCycles() override { host_.UpdateMaxCycles(); }
-  void RefreshDiagrams(bool force) override { host_.RefreshDiagrams(force); }
+  void ClearAllDiagrams() override { frame_->windows_.ClearAllDiagrams(); }
+  void UpdateMaxCycles() override { frame_->windows_.UpdateMaxCycles(); }
+  void RefreshDiagrams(bool force) override { frame_->windows_.RefreshDiagrams(force); }
   void RefreshInterface() override { frame_->runs_.RefreshInterface(); }
   int ShowMessage(const std::string& text, int style) override {
     const wxString message = wxGetTranslation(wxString::FromUTF8(text));
@@ -240,7 +246,7 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
     return ShowMessageBox(message, "KordalRT", style, &frame_->window_);
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
-  DataSource* NewDAQFileDataSource() override { return host_.NewDAQFileDataSource(); }
+  DataSource* NewDAQFileDataSource() override { return frame_->projects_.NewDAQFileDataSource(); }
   void BuildCANHardware() override {
     // The drivers may take a while to answer; the CAN layer shows no window of its own.
     wxBusyCursor busy;
@@ -248,8 +254,8 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
   }
   void UpdateDeviceSerials() override { ::UpdateDeviceSerials(frame_->daq); }
   bool NIDevicesStale() override { return daq_rebuild_needed.load() != 0; }
-  void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { host_.SetCorrectTDCDialog(dialog); }
-  void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { host_.SetTDCDeterminationDialog(dialog); }
+  void SetCorrectTDCDialog(kordal::app::CorrectTDCDialog* dialog) override { frame_->windows_.SetCorrectTDCDialog(dialog); }
+  void SetTDCDeterminationDialog(kordal::app::LiveModalDialog* dialog) override { frame_->windows_.SetTDCDeterminationDialog(dialog); }
   std::string DAQConfigPath() override {
     const ProgramState* app = GetProgramState();
     return app ? app->daqConfigPath.utf8_string() : std::string();
@@ -266,12 +272,12 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
 
 // The event table binds the commands; this makes what they run with.
 void MainCommands::BindConfigHandlers() {
-  configDialogs_ = std::make_unique<ProgramConfigDialogs>(&window_, host_, daq);
+  configDialogs_ = std::make_unique<ProgramConfigDialogs>(&window_, windows_, projects_, daq);
   configHost_ = std::make_shared<ConfigHost>(this);
 }
 
 void MainCommands::SetConfigDialogs(std::unique_ptr<kordal::app::ConfigDialogRunner> dialogs) {
-  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(&window_, host_, daq);
+  configDialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProgramConfigDialogs>(&window_, windows_, projects_, daq);
 }
 
 void MainCommands::OnAdvancedConfigureDAQ(wxCommandEvent&) { kordal::app::AdvancedConfigureDAQ(*configHost_); }
@@ -296,7 +302,7 @@ void MainCommands::OnConfigureData(wxCommandEvent& event) {
   kordal::app::ConfigureDataCommand(*configHost_, event.GetId());
 }
 void MainCommands::OnClearDiagrams(wxCommandEvent&) { kordal::app::ClearAndRefresh(*configHost_); }
-void MainCommands::OnCloseAll(wxCommandEvent&) { host_.CloseTabWindows(nullptr, host_.CurrentTab()); }
+void MainCommands::OnCloseAll(wxCommandEvent&) { windows_.CloseTabWindows(nullptr, windows_.GetCurrentTab()); }
 void MainCommands::OnConfigureSimulator(wxCommandEvent&) { kordal::app::ConfigureSimulator(*configHost_); }
 void MainCommands::OnConfigureLSLogging(wxCommandEvent&) { kordal::app::ConfigureLSLogging(*configHost_); }
 void MainCommands::OnStartLSLogging(wxCommandEvent&) { kordal::app::SetLSLogging(*configHost_, LS_LOG_LOGGING); }

@@ -1,5 +1,7 @@
 // The main window's data-file tools: the CAN log decoding and the I-File survey of
 // app/commands/data_file_tools.h over this window's dialogs, the registry and the documents folder.
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/commands/data_file_tools.h"
 #include "app/shared/program_state.h"
 #include "app/commands/main_commands.h"

@@ -1,5 +1,7 @@
 // The main window's side of the worker threads' messages and alarms, and the Window menu's
 // selection; the run events are the run controller's (app/run/run_controller.h).
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/main_commands.h"
 #include "app/mdi/mdi.h"
@@ -44,8 +46,8 @@ void MainCommands::OnDiagramDefaults(wxCommandEvent&) {
     result = dialog.ShowModal();
   }
   if (result != wxID_OK) return;
-  host_.RefreshDiagrams(false);
-  host_.SetModified();
+  windows_.RefreshDiagrams(false);
+  projects_.SetModified();
 }
 
 void MainCommands::OnSelectWindow(wxCommandEvent& event) {
@@ -54,7 +56,7 @@ void MainCommands::OnSelectWindow(wxCommandEvent& event) {
       kordal::app::BlockIndex(event.GetId(), kordal::app::kWindowListFirstId, listed.size());
   if (!wanted) return;
   ChildFrame* frame = listed[*wanted];
-  host_.SetTab(frame->GetTabNumber());
+  windows_.SetTab(frame->GetTabNumber());
   frame->Activate();
 }
 

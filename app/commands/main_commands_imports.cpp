@@ -8,6 +8,8 @@
 #include <wx/choicdlg.h>
 #include <wx/intl.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/mdi.h"
 
 #include "analysis/filedata.h"
@@ -84,7 +86,7 @@ class MainCommands::CsvHost : public kordal::project::CsvConversionHost {
   void ProgressDone() override { progress_.reset(); }
   void LoadWritten(const std::string& path) override {
     const wxString name = wxString::FromUTF8(path);
-    commands_->host_.LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
+    commands_->projects_.LoadDataFile(name, wxFileName(name).GetFullName(), 1, false, true, false, false);
   }
   bool ConfirmReplace(const std::string& path) override {
     const wxString text =
@@ -151,7 +153,7 @@ class MainCommands::ImportExportHost : public kordal::app::ImportExportJobs {
  public:
   explicit ImportExportHost(MainCommands* commands) : commands_(commands) {}
   void ExportAcquisition(int command_id) override {
-    commands_->host_.ExportDataSource(commands_->daq ? commands_->daq->daq_source : nullptr, command_id);
+    commands_->projects_.ExportDataSource(commands_->daq ? commands_->daq->daq_source : nullptr, command_id);
   }
   void ImportCAS() override { commands_->ImportCAS(); }
   void ImportRawCSVFiles() override { commands_->ImportRawCSVFiles(); }
@@ -185,15 +187,15 @@ void MainCommands::OnImportExport(wxCommandEvent&) {
 
 void MainCommands::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
   const kordal::app::FileDialogRequest request{
-      title, host_.DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
-  const std::optional<kordal::app::FileChoice> choice = host_.ChooseFile(request);
+      title, projects_.DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
+  const std::optional<kordal::app::FileChoice> choice = projects_.Ui().ChooseFile(&window_, request, nullptr);
   if (!choice) return;
-  host_.RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
+  ProjectController::RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
   const int32_t format = open_data ? kordal::app::OpenDataFormat(choice->filter) : kSourceFormatTDMS;
-  host_.LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
+  projects_.LoadDataFile(choice->path, wxFileName(choice->path).GetFullName(), format, false, true, false, false);
   // Whether or not the file loaded.
-  RenumberDataSources(host_.DataSources());
-  host_.SetModified();
+  RenumberDataSources(projects_.GetDataSources());
+  projects_.SetModified();
 }
 
 void MainCommands::ImportTDMS() { ImportDataFile(_("Import TDMS Data"), "NI TDMS (*.tdms)|*.tdms", false); }
@@ -203,11 +205,11 @@ void MainCommands::ImportOpenData() {
 }
 
 void MainCommands::ProcessScript() {
-  const kordal::app::FileDialogRequest request{_("Open"), host_.DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
+  const kordal::app::FileDialogRequest request{_("Open"), projects_.DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
                                                wxString(), "Kordal Configuration File  (*.kcf)|*.kcf", false};
-  const std::optional<kordal::app::FileChoice> choice = host_.ChooseFile(request);
+  const std::optional<kordal::app::FileChoice> choice = projects_.Ui().ChooseFile(&window_, request, nullptr);
   if (!choice) return;
-  host_.RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
+  ProjectController::RememberDataFileFolder(kordal::app::kScriptFolderKey, choice->folder);
   {
     const kordal::project::OwnedFileData file(Create_FileData());
     // The debug level is locked: the script's "debug-level" leaves it as it is.

@@ -7,6 +7,8 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/child_frame.h"
 #include "app/run/run_controller.h"
 #include "app/commands/command_dispatch.h"
@@ -159,7 +161,7 @@ wxMenu* MainCommands::CreateFileMenu(int kind, const wxString& title) {
   NoteMenuBuilder("CreateFileMenu", kind, title);
   if (!fileMenu) return nullptr;
   FillMenu(fileMenu, kordal::app::MenuBuilder::kFile, kind, title);
-  wxFileHistory* history = host_.GetProjectHistory();
+  wxFileHistory* history = projects_.GetProjectHistory();
   wxMenu* recent = FirstSubmenu(fileMenu);
   if (history && recent) {
     // Given back at once, so that the history's later changes leave this menu alone.
@@ -187,7 +189,7 @@ wxMenu* MainCommands::CreateViewMenu(int kind, const wxString& title) {
 std::vector<kordal::app::ListedSourceState> MainCommands::ListedSources() const {
   const DataSource* own = daq ? daq->daq_source : nullptr;
   std::vector<kordal::app::ListedSourceState> listed;
-  for (const DataSource* s = host_.DataSources(); s; s = s->next)
+  for (const DataSource* s = projects_.GetDataSources(); s; s = s->next)
     if (!kordal::app::IsAcquisitionSource(s, own))
       listed.push_back({wxString::FromUTF8(s->display_name), s->file == nullptr, s->saved != 0});
   return listed;
@@ -195,7 +197,7 @@ std::vector<kordal::app::ListedSourceState> MainCommands::ListedSources() const 
 
 std::vector<wxString> MainCommands::SourceNames() const {
   std::vector<wxString> names;
-  for (const DataSource* s = host_.DataSources(); s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
+  for (const DataSource* s = projects_.GetDataSources(); s; s = s->next) names.push_back(wxString::FromUTF8(s->display_name));
   return names;
 }
 
@@ -221,7 +223,7 @@ wxMenu* MainCommands::CreateDAQMenu(int kind, const wxString& title) {
 }
 
 std::vector<ChildFrame*> MainCommands::ListedWindows() const {
-  std::vector<ChildFrame*> listed = host_.TabWindows(-1);
+  std::vector<ChildFrame*> listed = windows_.TabWindows(-1);
   std::erase_if(listed, [](const ChildFrame* frame) { return frame->GetTabNumber() < 0; });
   return listed;
 }
@@ -229,7 +231,7 @@ std::vector<ChildFrame*> MainCommands::ListedWindows() const {
 kordal::app::WindowMenuState MainCommands::ReadWindowMenuState() const {
   kordal::app::WindowMenuState state;
   const wxWindow* active = window_.GetActiveChild();
-  const wxNotebook* tabBar = host_.TabBar();
+  const wxNotebook* tabBar = projects_.GetTabBar();
   state.childActive = active != nullptr;
   state.pageCount = tabBar ? tabBar->GetPageCount() : 0;
   for (const ChildFrame* frame : ListedWindows()) {
@@ -237,8 +239,8 @@ kordal::app::WindowMenuState MainCommands::ReadWindowMenuState() const {
     state.windows.push_back({frame->GetName(), frame->GetTitle(),
                              tab < state.pageCount ? tabBar->GetPageText(tab) : wxString(), frame == active});
   }
-  state.shownWindows = host_.CountPlotWindows(host_.CurrentTab(), true);
-  state.expandedWindows = host_.CountPlotWindows(host_.CurrentTab(), false);
+  state.shownWindows = windows_.CountPlotWindows(windows_.GetCurrentTab(), true);
+  state.expandedWindows = windows_.CountPlotWindows(windows_.GetCurrentTab(), false);
   return state;
 }
 

@@ -3,6 +3,8 @@
 #include <wx/config.h>
 #include <wx/paper.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/mdi/child_frame.h"
 #include "app/commands/diagram_report.h"
 #include "app/shared/program_state.h"
@@ -57,7 +59,7 @@ void MainCommands::BuildReport() {
     source.paper_width = paper->GetSizeDeviceUnits().x;
     source.paper_height = paper->GetSizeDeviceUnits().y;
   }
-  source.counted_windows = host_.CountPlotWindows(host_.CurrentTab(), false);
+  source.counted_windows = windows_.CountPlotWindows(windows_.GetCurrentTab(), false);
   for (kordal::app::MdiChildFrame* child : window_.GetChildFrames()) source.windows.push_back(ReportWindowOf(child));
   const ProgramState* app = GetProgramState();
   const std::string documents = app ? app->folders.documents : kordal::app::SystemFolders().documents;

@@ -2,6 +2,8 @@
 // the window's file dialog, the upload and the message box.
 #include <wx/filedlg.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/commands/daq_hardware_report.h"
 #include "app/shared/program_state.h"
 #include "app/commands/main_commands.h"

@@ -2,6 +2,8 @@
 #include <wx/clipbrd.h>
 #include <wx/toolbar.h>
 
+#include "app/mdi/child_windows.h"
+#include "app/projects/project_controller.h"
 #include "app/commands/main_commands.h"
 #include "app/mdi/mdi.h"
 #include "app/mdi/child_frame.h"
@@ -16,11 +18,11 @@ void MainCommands::UpdateToolbarState() {
     diagram_on_clipboard = wxTheClipboard->IsSupported(kordal::app::DiagramClipboardFormat());
     wxTheClipboard->Close();
   }
-  toolBar->EnableTool(1225, host_.CountDataSources() > 0);
+  toolBar->EnableTool(1225, projects_.CountDataSources() > 0);
   toolBar->EnableTool(1203, diagram_on_clipboard);
-  toolBar->SetToolNormalBitmap(1220, kordal::gui::BundleFromResources(host_.IsZoomLocked() ? "ZOOM_LOCKED" : "ZOOM_LOCK"));
-  toolBar->ToggleTool(1320, !host_.IsMarqueeZoomTool());
-  toolBar->ToggleTool(1319, host_.IsMarqueeZoomTool());
+  toolBar->SetToolNormalBitmap(1220, kordal::gui::BundleFromResources(windows_.IsZoomLocked() ? "ZOOM_LOCKED" : "ZOOM_LOCK"));
+  toolBar->ToggleTool(1320, !windows_.IsMarqueeZoomTool());
+  toolBar->ToggleTool(1319, windows_.IsMarqueeZoomTool());
   // An active window sets its own diagram tools; an empty desktop has none to offer.
   if (auto* active = dynamic_cast<ChildFrame*>(window_.GetActiveChild()))
     active->UpdateCommandStates(toolBar);
