@@ -214,6 +214,9 @@ TEST(Layering, CheckerRefusesSiblingAndUpwardEdgesInApp) {
     return !Check(root, from, Include{target, false, 1}).empty();
   };
   EXPECT_TRUE(fault("app/projects/x.cpp", "app/mdi/child_frame.h"));
+  EXPECT_TRUE(fault("app/projects/x.cpp", "app/mdi/child_windows.h"));
+  EXPECT_TRUE(fault("app/mdi/x.cpp", "app/projects/project_controller.h"));
+  EXPECT_TRUE(fault("app/status/x.cpp", "app/commands/main_commands.h"));
   EXPECT_TRUE(fault("app/run/x.cpp", "app/status/status_panel.h"));
   EXPECT_TRUE(fault("app/status/x.cpp", "app/projects/window_layout.h"));
   EXPECT_TRUE(fault("app/mdi/x.cpp", "app/commands/main_menus.h"));
@@ -222,6 +225,7 @@ TEST(Layering, CheckerRefusesSiblingAndUpwardEdgesInApp) {
   EXPECT_TRUE(fault("app/shared/x.cpp", "app/run/run_control.h"));
   EXPECT_TRUE(fault("app/startup/x.cpp", "app/program/kordalrt_main.cpp"));
   EXPECT_FALSE(fault("app/commands/x.cpp", "app/projects/project_commands.h"));
+  EXPECT_FALSE(fault("app/commands/x.cpp", "app/mdi/child_windows.h"));
   EXPECT_FALSE(fault("app/commands/x.cpp", "app/status/status_text.h"));
   EXPECT_FALSE(fault("app/x.cpp", "app/commands/main_menus.h"));
   EXPECT_FALSE(fault("app/startup/x.cpp", "app/main_frame.h"));
