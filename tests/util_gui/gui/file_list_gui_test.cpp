@@ -248,21 +248,11 @@ TEST_F(FileList, ColumnFillsTheListAndLeavesRoomForTheScrollBar) {
   EXPECT_EQ(list->GetColumnWidth(0), list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list));
 }
 
-// Waits up to a second for the panel's entries to change from `before`.
-bool ChangedFrom(const std::string& before, const std::function<std::string()>& items) {
-  for (int i = 0; i < 100; ++i) {
-    if (items() != before) return true;
-    wxMilliSleep(10);
-    wxTheApp->Yield(true);
-  }
-  return false;
-}
-
-// Real input through the X server: a click on "move down", then Ctrl+A and Delete. Other
-// test processes share the server and may map a window over ours or take the focus for a
-// moment, so the frame sits apart in the bottom right corner of whatever screen there is, and
-// each gesture is retried a few times.
+// Real input through the X server: a click on "move down", then Ctrl+A and Delete. The frame
+// sits apart in the bottom right corner of whatever screen there is, placed by the window
+// manager and given the keyboard before the first gesture.
 TEST_F(FileList, SimulatedUserInput) {
+  using kordal::user_input::LoopUntil;
   kordal::test::InputLock lock;
   const wxRect screen = wxGetClientDisplayRect();
   const wxSize size = frame->GetSize();
@@ -272,32 +262,16 @@ TEST_F(FileList, SimulatedUserInput) {
   Fill(3);
   auto* down = box->GetDownButton();
   down->Enable();  // the selection event of item 0 enables it too; do not depend on its timing
-  wxUIActionSimulator user;
-  auto items = [this] { return Items(); };
-  bool clicked = false;
-  for (int attempt = 0; attempt < 5 && !clicked; ++attempt) {
-    frame->Raise();
-    wxTheApp->Yield(true);
-    user.MouseMove(down->GetScreenPosition() + wxPoint(12, 12));
-    wxTheApp->Yield(true);
-    user.MouseClick();
-    clicked = ChangedFrom("abc", items);
-  }
-  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(kordal::user_input::Focus(down)) << "the display gives the frame no keyboard";
+  kordal::user_input::Click(down);
+  ASSERT_TRUE(LoopUntil([this] { return Items() != "abc"; }, 5000)) << "the click moved nothing";
   EXPECT_EQ(Items(), "bac");
 
-  bool deleted = false;
-  for (int attempt = 0; attempt < 5 && !deleted; ++attempt) {
-    frame->Raise();
-    box->GetList()->SetFocus();
-    user.MouseMove(box->GetList()->GetScreenPosition() + wxPoint(5, 5));
-    wxTheApp->Yield(true);
-    user.Char('a', wxMOD_CONTROL);
-    user.Char(WXK_DELETE);
-    deleted = ChangedFrom("bac", items);
-  }
-  EXPECT_TRUE(deleted);
-  EXPECT_EQ(Items(), "");
+  ASSERT_TRUE(kordal::user_input::Focus(box->GetList())) << "the list gets no keyboard";
+  wxUIActionSimulator user;
+  user.Char('a', wxMOD_CONTROL);
+  user.Char(WXK_DELETE);
+  EXPECT_TRUE(LoopUntil([this] { return Items().empty(); }, 5000)) << Items();
 }
 
 }  // namespace
