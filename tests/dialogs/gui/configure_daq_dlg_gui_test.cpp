@@ -35,6 +35,7 @@
 #include "dialogs/daq_channel/trigger_preview.h"
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/fake_device_monitor.h"
+#include "tests/support/user_input.h"
 #include "util/gui/channel_icons.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
@@ -262,24 +263,31 @@ TEST_F(ConfigureDAQDialog, ARebuildKeepsTheScrolledPageClampedToTheRows) {
   AddLowSpeedInputs(60);
   auto dialog = Dialog();
   dialog->Show();
-  RunLoopUntil([] { return false; }, 100);
   wxListCtrl* list = dialog->ChannelList();
+  // The window manager sizes the dialog in its own time, and the list's page follows.
+  kordal::user_input::WaitUntilPlaced(dialog.get());
+  RunLoopUntil([&] { return list->GetCountPerPage() > 0; }, 3000);
   const int page = list->GetCountPerPage();
   ASSERT_GT(page, 0);
   ASSERT_LT(page, 40);
-  list->EnsureVisible(45);
-  RunLoopUntil([&] { return list->GetTopItem() > 0; }, 500);
+  // A scroll asked for before the list has laid out its rows is lost: it is asked again.
+  RunLoopUntil(
+      [&] {
+        list->EnsureVisible(45);
+        return list->GetTopItem() > 0;
+      },
+      3000);
   const long top = list->GetTopItem();
   ASSERT_GT(top, 0);
   dialog->RefreshChannelList();
-  RunLoopUntil([] { return false; }, 50);
+  RunLoopUntil([&] { return list->GetTopItem() == top; }, 3000);
   EXPECT_EQ(list->GetTopItem(), top) << "the same page";
 
   // Fewer rows than the page started at: the last page.
   kordal::daq::FreeLSChannelList(&daq().ls_input_channels);
   AddLowSpeedInputs(20);
   dialog->RefreshChannelList();
-  RunLoopUntil([] { return false; }, 50);
+  RunLoopUntil([&] { return list->GetTopItem() + page >= 22; }, 3000);
   EXPECT_EQ(list->GetItemCount(), 22);
   EXPECT_GE(list->GetTopItem() + page, 22) << "the last row is in view";
 }

@@ -28,6 +28,7 @@
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -308,15 +309,21 @@ TEST_F(ConfigureDataDialog, ARefillKeepsTheTopRowAndSelectsNothing) {
   auto dialog = Open();
   dialog->SetCurrent(0);
   dialog->Show();
-  RunLoopFor(100);
   wxListCtrl* list = dialog->List();
-  list->EnsureVisible(39);
-  RunLoopFor(100);
+  // The list scrolls and lays out its rows in the toolkit's idle work, which may come late.
+  kordal::user_input::WaitUntilPlaced(dialog.get());
+  // A scroll asked for before the list has laid out its rows is lost: it is asked again.
+  kordal::user_input::LoopUntil(
+      [&] {
+        list->EnsureVisible(39);
+        return list->GetTopItem() > 0;
+      },
+      3000);
   const long top = list->GetTopItem();
   ASSERT_GT(top, 0) << "the list scrolled";
   Select(*dialog, 39);
   dialog->SetCurrent(0);
-  RunLoopFor(100);
+  kordal::user_input::LoopUntil([&] { return list->GetTopItem() == top; }, 3000);
   EXPECT_EQ(list->GetTopItem(), top);
   EXPECT_EQ(list->GetSelectedItemCount(), 0);
   dialog->Hide();

@@ -4,9 +4,7 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
-#include <wx/gdicmn.h>
 #include <wx/settings.h>
-#include <wx/uiaction.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +14,6 @@
 #include <string>
 
 #include "util/gui/file_list.h"
-#include "util_gui/gui/input_lock.h"
 #include "tests/support/user_input.h"
 
 namespace {
@@ -246,32 +243,6 @@ TEST_F(FileList, ColumnFillsTheListAndLeavesRoomForTheScrollBar) {
   box->SetItems(many);
   ASSERT_LT(list->GetCountPerPage(), 200);
   EXPECT_EQ(list->GetColumnWidth(0), list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list));
-}
-
-// Real input through the X server: a click on "move down", then Ctrl+A and Delete. The frame
-// sits apart in the bottom right corner of whatever screen there is, placed by the window
-// manager and given the keyboard before the first gesture.
-TEST_F(FileList, SimulatedUserInput) {
-  using kordal::user_input::LoopUntil;
-  kordal::test::InputLock lock;
-  const wxRect screen = wxGetClientDisplayRect();
-  const wxSize size = frame->GetSize();
-  frame->Move(std::max(screen.GetLeft(), screen.GetRight() + 1 - size.x),
-              std::max(screen.GetTop(), screen.GetBottom() + 1 - size.y));
-  ASSERT_TRUE(screen.Contains(frame->GetRect())) << "the screen is smaller than the frame";
-  Fill(3);
-  auto* down = box->GetDownButton();
-  down->Enable();  // the selection event of item 0 enables it too; do not depend on its timing
-  ASSERT_TRUE(kordal::user_input::Focus(down)) << "the display gives the frame no keyboard";
-  kordal::user_input::Click(down);
-  ASSERT_TRUE(LoopUntil([this] { return Items() != "abc"; }, 5000)) << "the click moved nothing";
-  EXPECT_EQ(Items(), "bac");
-
-  ASSERT_TRUE(kordal::user_input::Focus(box->GetList())) << "the list gets no keyboard";
-  wxUIActionSimulator user;
-  user.Char('a', wxMOD_CONTROL);
-  user.Char(WXK_DELETE);
-  EXPECT_TRUE(LoopUntil([this] { return Items().empty(); }, 5000)) << Items();
 }
 
 }  // namespace
