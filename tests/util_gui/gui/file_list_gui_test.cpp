@@ -91,6 +91,14 @@ TEST_F(FileList, BuildsTheButtonsTheStyleAsksFor) {
                                                      {box->GetRemoveButton(), "Remove"},
                                                      {box->GetUpButton(), "Move Up"},
                                                      {box->GetDownButton(), "Move Down"}};
+  // The sizer lays the buttons out once the window manager has sized the frame.
+  kordal::user_input::LoopUntil(
+      [&] {
+        for (const auto& [button, label] : named)
+          if (button->GetSize().x < button->GetBestSize().x) return false;
+        return true;
+      },
+      3000);
   for (const auto& [button, label] : named) {
     EXPECT_EQ(button->GetLabel(), label);
     EXPECT_GE(button->GetSize().y, wxButton::GetDefaultSize(button).y) << label;
