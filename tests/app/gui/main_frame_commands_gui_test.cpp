@@ -34,6 +34,7 @@
 #include "main_frame_fixture.h"
 #include "project/unique_id.h"
 #include "tests/support/synthetic_traces.h"
+#include "tests/support/user_input.h"
 #include "util/gui/messages.h"
 
 namespace {
@@ -247,13 +248,15 @@ TEST_F(MainFrameCommands, PlotWindowTest) {
 
 TEST_F(MainFrameCommands, FullScreenTwiceRestoresWindowAndImage) {
   ASSERT_NE(frame_->GetToolBar(), nullptr);
+  // The size the window manager gives the window, which full screen must give back.
+  kordal::user_input::WaitUntilPlaced(frame_);
   const wxRect before = frame_->GetRect();
   Command(1219);
   RunEventLoopFor(300);
   EXPECT_TRUE(frame_->IsFullScreen());
   EXPECT_STREQ(frame_->GetFullScreenImage(), "EXIT_FULLSCREEN");
   Command(1219);
-  RunEventLoopFor(300);
+  kordal::user_input::LoopUntil([&] { return frame_->GetSize() == before.GetSize(); }, 3000);
   EXPECT_FALSE(frame_->IsFullScreen());
   EXPECT_STREQ(frame_->GetFullScreenImage(), "FULLSCREEN");
   EXPECT_EQ(frame_->GetSize(), before.GetSize());
