@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/shared/window_rect.h"
 #include "app/mdi/child_frame.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/mdi/dyno_panel.h"
@@ -28,9 +29,6 @@ wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 bool BeingDeleted(const wxWindow* window) {
   return window->IsBeingDeleted() || (window->GetParent() && window->GetParent()->IsBeingDeleted());
 }
-
-
-kordal::project::WindowRect ToWindowRect(const wxRect& r) { return {r.width, r.height, r.x, r.y}; }
 
 // The view a project stores of a child window, with its block's writer; kind 0 for a
 // window whose name and view the file has no record for.
@@ -71,7 +69,7 @@ std::optional<kordal::project::ProjectFrame> StoredFrameOf(ChildFrame* child) {
   kordal::project::ProjectFrame frame;
   frame.kind = StoredViewOf(child, &frame.write_view);
   if (frame.kind == 0) return std::nullopt;
-  frame.rect = ToWindowRect(child->GetNormalRect());
+  frame.rect = kordal::app::ToWindowRect(child->GetNormalRect());
   const wxSize minimum = child->GetNormalMinSize();
   frame.min_width = minimum.x;
   frame.min_height = minimum.y;
@@ -249,7 +247,6 @@ ChildFrame* ChildWindows::NewDataListFrame(PlotData* plots) {
   child->ShowInFront();
   return child;
 }
-
 
 std::vector<kordal::project::ProjectFrame> ChildWindows::CollectProjectFrames() {
   std::vector<kordal::project::ProjectFrame> frames;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/shared/window_rect.h"
 #include "app/shared/program_state.h"
 #include "app/projects/project_controller.h"
 #include "app/shared/startup_settings.h"
@@ -51,8 +52,6 @@ void RememberFolder(const char* key, const wxString& folder) {
   auto registry = OpenRegistry();
   registry->Write(key, folder);
 }
-
-kordal::project::WindowRect ToWindowRect(const wxRect& r) { return {r.width, r.height, r.x, r.y}; }
 
 }  // namespace
 
@@ -119,7 +118,7 @@ kordal::project::ProjectWorkspace ProjectController::CollectProjectWorkspace() {
   const int selection = tabBar ? tabBar->GetSelection() : 0;
   ws.active_page = selection == wxNOT_FOUND ? UINT32_MAX : static_cast<uint32_t>(selection);
   ws.diagram_counter = host_.DiagramCounter();
-  ws.main_rect = ToWindowRect(window_.GetRect());
+  ws.main_rect = kordal::app::ToWindowRect(window_.GetRect());
   ws.main_min_width = window_.GetMinSize().x;
   ws.main_min_height = window_.GetMinSize().y;
   ws.main_state = window_.IsMaximized()  ? kordal::project::kWindowMaximised
