@@ -504,16 +504,23 @@ TEST_F(PlotExportTest, ThePreviewShowsThePageAndClosesWithItsDiagram) {
   EXPECT_EQ(previews, 2);
   // What the preview shows: the page of the diagram, in print colours.
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return preview->IsShownOnScreen(); }));
-  kordal::test::RunEventLoopFor(500);
-  const wxImage image = kordal::test::CaptureScreen(preview->GetScreenRect());
-  ASSERT_TRUE(image.IsOk());
-  if (const char* keep = std::getenv("KORDAL_KEEP_SCREENSHOTS")) image.SaveFile(keep, wxBITMAP_TYPE_PNG);
+  // The window manager places and maximises both previews in its own time, and each paints
+  // its page after that: the page is read once it is drawn, not after a fixed wait.
   int white = 0, cyan = 0;
-  for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x) {
-      white += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
-      cyan += image.GetRed(x, y) < 80 && image.GetGreen(x, y) > 180 && image.GetBlue(x, y) > 180;
-    }
+  kordal::user_input::LoopUntil(
+      [&] {
+        const wxImage image = kordal::test::CaptureScreen(preview->GetScreenRect());
+        if (!image.IsOk()) return false;
+        if (const char* keep = std::getenv("KORDAL_KEEP_SCREENSHOTS")) image.SaveFile(keep, wxBITMAP_TYPE_PNG);
+        white = cyan = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+          for (int x = 0; x < image.GetWidth(); ++x) {
+            white += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
+            cyan += image.GetRed(x, y) < 80 && image.GetGreen(x, y) > 180 && image.GetBlue(x, y) > 180;
+          }
+        return white > 1000 && cyan > 10;
+      },
+      5000);
   EXPECT_GT(white, 1000);
   EXPECT_GT(cyan, 10);
   frame->Destroy();
