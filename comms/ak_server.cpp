@@ -6,6 +6,7 @@
 
 #include "comms/ak_commands.h"
 #include "comms/ak_frames.h"
+#include "comms/ak_guards.h"
 #include "comms/remote_blocks.h"
 #include "comms/socket.h"
 #include "daq/daq_structure.h"
@@ -60,31 +61,14 @@ MillisecondClock ClockOf(const AKServerContext& context) {
 
 bool Stopping(const AKServerContext& context) { return context.stopping && context.stopping(); }
 
-// The reply frame leaves within the frame's deadline.
-TransferGuard ReplyGuard(const AKServerContext& context) {
-  const MillisecondClock clock = ClockOf(context);
-  const uint64_t start = clock();
-  return [context, clock, start](uint64_t) { return Stopping(context) || clock() - start > kAKFrameDeadlineMs; };
-}
-
-// A block moves at the floor rate once its grace has passed: each byte moved earns its share
-// of time, so a large block that flows is never cut and a trickle is.
-TransferGuard BlockGuard(const AKServerContext& context) {
-  const MillisecondClock clock = ClockOf(context);
-  const uint64_t start = clock();
-  return [context, clock, start](uint64_t moved) {
-    return Stopping(context) || clock() - start > kAKBlockGraceMs + moved * 1000 / kAKBlockFloorBytesPerSecond;
-  };
-}
-
 // The reply and the blocks after it, each under its guard; false when a guard gave up.
 bool Answer(DAQStructure* daq, StreamSocket* socket, const std::string& code, const AKOutcome& outcome,
             const AKServerContext& context) {
-  socket->SetTransferGuard(ReplyGuard(context));
+  socket->SetTransferGuard(AKFrameGuard(ClockOf(context), context.stopping));
   WriteReply(daq, socket, code, outcome);
   bool kept_up = !socket->GaveUp();
   if (kept_up) {
-    socket->SetTransferGuard(BlockGuard(context));
+    socket->SetTransferGuard(AKBlockGuard(ClockOf(context), context.stopping));
     FollowUp(daq, socket, code, context);
     kept_up = !socket->GaveUp();
   }

@@ -16,7 +16,7 @@
 //
 // A peer cannot hold the server: a request frame must be whole within kAKFrameDeadlineMs of
 // its first byte, the reply must leave within as long, and the binary blocks must move at
-// kAKBlockFloorBytesPerSecond after a grace of kAKBlockGraceMs; a peer that falls behind is
+// kAKBlockFloorBytesPerSecond after a grace of kAKBlockGraceMs (comms/ak_guards.h); a peer that falls behind is
 // dropped (the stream closed, logged). A stop request ends any of these within
 // kAKStopCheckMs or kGuardSliceMs.
 //
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "comms/ak_frames.h"
+#include "comms/ak_guards.h"
 #include "comms/ak_server_settings.h"
 
 struct DAQStructure;
@@ -37,9 +38,6 @@ class StreamSocket;
 inline constexpr uint32_t kAKRequestTimeoutMs = 1000;
 inline constexpr uint32_t kAKRecordingWaitMs = 5000;
 inline constexpr uint32_t kAKRecordingWaitStepMs = 100;
-inline constexpr uint32_t kAKFrameDeadlineMs = 3000;
-inline constexpr uint32_t kAKBlockGraceMs = 5000;
-inline constexpr uint64_t kAKBlockFloorBytesPerSecond = 64 * 1024;
 
 struct AKServerContext {
   AKServerSettings settings;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "comms/ak_guards.h"
 #include "comms/remote_blocks.h"
 #include "comms/remote_config.h"
 #include "comms/socket.h"
@@ -26,7 +27,11 @@ namespace kordal::comms {
 
 namespace {
 
-uint64_t Now(const RemoteLink& link) { return link.clock ? link.clock() : SteadyMilliseconds(); }
+MillisecondClock ClockOf(const RemoteLink& link) {
+  return link.clock ? link.clock : MillisecondClock(SteadyMilliseconds);
+}
+
+uint64_t Now(const RemoteLink& link) { return ClockOf(link)(); }
 
 void Pause(const RemoteLink& link, uint32_t ms) {
   if (link.sleep) {
@@ -41,18 +46,33 @@ bool Cancelled(const RemoteLink& link) { return link.cancelled && link.cancelled
 // The connection an operation works on: the caller's, or one of its own that it closes.
 class LinkUse {
  public:
-  LinkUse(TcpSocket* given, const RemoteLink& link) : socket_(given) {
+  LinkUse(StreamSocket* given, const RemoteLink& link) : socket_(given) {
     if (socket_ == nullptr) {
       own_ = Remote_AK_Connect(link);
       socket_ = own_.get();
     }
   }
-  TcpSocket* get() const { return socket_; }
+  StreamSocket* get() const { return socket_; }
 
  private:
   std::unique_ptr<TcpSocket> own_;
-  TcpSocket* socket_;
+  StreamSocket* socket_;
 };
+
+// Runs a block's transfer under the floor rate. A block given up leaves the rest of it in the
+// stream, which then cannot be read as frames again: the connection is closed.
+template <typename Transfer>
+auto UnderBlockGuard(StreamSocket* socket, const RemoteLink& link, const char* block, Transfer transfer) {
+  socket->SetTransferGuard(AKBlockGuard(ClockOf(link), link.cancelled));
+  auto result = transfer();
+  const bool gave_up = socket->GaveUp();
+  socket->SetTransferGuard({});
+  if (gave_up) {
+    if (!Cancelled(link)) logmessage(LOG_NOTICE, "Remote unit too slow for the %s: connection closed", block);
+    socket->Close();
+  }
+  return result;
+}
 
 // Sends `code` and logs the reply as "code: rest"; the reply's rest, or false.
 bool Ask(StreamSocket* socket, const char* code, const RemoteLink& link, std::string* rest = nullptr) {
@@ -136,7 +156,7 @@ void ApplyRemoteHardware(DAQStructure* daq, RemoteHardware* hardware) {
   daq::AppendRecord(&daq->devices, std::exchange(hardware->devices, nullptr));
 }
 
-bool RunCommand(TcpSocket* connection, const char* code, const RemoteLink& link) {
+bool RunCommand(StreamSocket* connection, const char* code, const RemoteLink& link) {
   LinkUse use(connection, link);
   return use.get() != nullptr && Ask(use.get(), "SREM", link) && Ask(use.get(), code, link);
 }
@@ -167,13 +187,20 @@ std::unique_ptr<TcpSocket> Remote_AK_Connect(const RemoteLink& link) {
 bool Remote_AK_SendCommand(StreamSocket* connection, std::string* command, std::string* reply,
                            const RemoteLink& link) {
   if (connection == nullptr || command == nullptr || reply == nullptr || command->empty()) return false;
-  if (!ak_send(connection, *command)) {
+  const MillisecondClock clock = ClockOf(link);
+  connection->SetTransferGuard(AKFrameGuard(clock, link.cancelled));
+  const bool sent = ak_send(connection, *command);
+  const bool stuck = connection->GaveUp();
+  connection->SetTransferGuard({});
+  if (!sent) {
     logmessage(LOG_NOTICE, "Remote_AK_SendCommand: %s failed to send", command->c_str());
+    // Part of the frame may sit in the stream: the unit would read the next one as its rest.
+    if (stuck) connection->Close();
     return false;
   }
-  const MillisecondClock clock = link.clock ? link.clock : MillisecondClock(SteadyMilliseconds);
-  if (ak_read(connection, command, reply, link.reply_timeout_ms, clock)) return true;
-  logmessage(LOG_NOTICE, "Remote_AK_SendCommand: Could not read response");
+  if (ak_read(connection, command, reply, link.reply_timeout_ms, clock, {kAKFrameDeadlineMs, link.cancelled}))
+    return true;
+  if (!Cancelled(link)) logmessage(LOG_NOTICE, "Remote_AK_SendCommand: Could not read response");
   reply->clear();
   return false;
 }
@@ -198,7 +225,7 @@ uint32_t ConfigVersionForUnit(const std::string& version) {
   return file_version;
 }
 
-void Remote_UploadConfig(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link) {
+void Remote_UploadConfig(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link) {
   if (daq == nullptr || daq->vendor != VENDOR_REMOTE) return;
   LinkUse use(connection, link);
   std::string aver;
@@ -209,13 +236,14 @@ void Remote_UploadConfig(DAQStructure* daq, TcpSocket* connection, const RemoteL
   logmessage(LOG_NOTICE, "XCFG successful.  Switching to binary mode");
   const std::vector<uint8_t> bytes = SavedConfiguration(daq, version, link.remote_path);
   if (!bytes.empty()) logmessage(LOG_NOTICE, "Sending %u bytes", unsigned(bytes.size()));
-  const ConfigBlockWrite wrote = WriteConfigBlock(use.get(), kBlockMarker, bytes);
+  const ConfigBlockWrite wrote = UnderBlockGuard(use.get(), link, "configuration block",
+                                                 [&] { return WriteConfigBlock(use.get(), kBlockMarker, bytes); });
   if (wrote.bytes != bytes.size())
     logmessage(LOG_NOTICE, "Failed to send correct number of bytes (%u versus %u)", unsigned(bytes.size()),
                unsigned(wrote.bytes));
 }
 
-void Remote_GetInfo(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link) {
+void Remote_GetInfo(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link) {
   if (daq == nullptr || daq->vendor != VENDOR_REMOTE) return;
   {
     std::lock_guard lock(daq->device_mutex);
@@ -225,20 +253,23 @@ void Remote_GetInfo(DAQStructure* daq, TcpSocket* connection, const RemoteLink& 
   if (use.get() == nullptr || !Ask(use.get(), "AVER", link) || !Ask(use.get(), "XHDW", link)) return;
   logmessage(LOG_NOTICE, "XHDW successful.  Switching to binary mode");
   RemoteHardware hardware;
-  if (!ReadHardwareBlock(use.get(), &hardware)) return;
+  if (!UnderBlockGuard(use.get(), link, "hardware block", [&] { return ReadHardwareBlock(use.get(), &hardware); }))
+    return;
   logmessage(LOG_NOTICE, "Magic response is valid");
   ApplyRemoteHardware(daq, &hardware);
   FreeRemoteHardware(&hardware);
 }
 
-void Remote_GetDAQConfig(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link) {
+void Remote_GetDAQConfig(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link) {
   if (daq == nullptr || daq->vendor != VENDOR_REMOTE) return;
   LinkUse use(connection, link);
   if (use.get() == nullptr || !Ask(use.get(), "AVER", link) || !Ask(use.get(), "XGET", link)) return;
   logmessage(LOG_NOTICE, "XGET successful.  Switching to binary mode");
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
-  const ConfigBlockRead read = ReadConfigBlock(use.get(), kDownloadMarker, &bytes, &size);
+  const ConfigBlockRead read = UnderBlockGuard(use.get(), link, "configuration block", [&] {
+    return ReadConfigBlock(use.get(), kDownloadMarker, &bytes, &size);
+  });
   if (read == ConfigBlockRead::kWrongMarker || read == ConfigBlockRead::kShort) {
     logmessage(LOG_NOTICE, "Remote configuration refused: %s", read == ConfigBlockRead::kShort ? "it ends early" : "wrong marker");
     return;
@@ -250,16 +281,16 @@ void Remote_GetDAQConfig(DAQStructure* daq, TcpSocket* connection, const RemoteL
     logmessage(LOG_NOTICE, "DAQ config loaded OK");
 }
 
-bool Remote_StartDAQ(TcpSocket* connection, const RemoteLink& link) { return RunCommand(connection, "SMON", link); }
-bool Remote_StopDAQ(TcpSocket* connection, const RemoteLink& link) { return RunCommand(connection, "STBY", link); }
-bool Remote_StartRecording(TcpSocket* connection, const RemoteLink& link) {
+bool Remote_StartDAQ(StreamSocket* connection, const RemoteLink& link) { return RunCommand(connection, "SMON", link); }
+bool Remote_StopDAQ(StreamSocket* connection, const RemoteLink& link) { return RunCommand(connection, "STBY", link); }
+bool Remote_StartRecording(StreamSocket* connection, const RemoteLink& link) {
   return RunCommand(connection, "SMES", link);
 }
-bool Remote_StopRecording(TcpSocket* connection, const RemoteLink& link) {
+bool Remote_StopRecording(StreamSocket* connection, const RemoteLink& link) {
   return RunCommand(connection, "SSTP", link);
 }
 
-bool Remote_GetExtendedStatus(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link) {
+bool Remote_GetExtendedStatus(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link) {
   if (daq == nullptr) return false;
   LinkUse use(connection, link);
   if (use.get() == nullptr) {

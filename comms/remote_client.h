@@ -5,10 +5,16 @@
 // TCP connection. Every operation takes an optional open connection: given one, it uses it and
 // leaves it open; given none, it opens its own and closes it before it returns.
 //
-// The unit is a peer over the network, so nothing it sends is trusted: a reply counts only
-// when it is a whole frame within the reply time-out, blocks are read whole and bounded before
-// anything of them is applied, and a downloaded configuration reaches the record and the
-// remote configuration file only through AcceptRemoteConfig. No network wait runs under the
+// The unit is a peer over the network, so nothing it sends is trusted and none of it can hold
+// the thread (the bounds of comms/ak_guards.h, as the unit's own server keeps them): a reply
+// counts only when its first byte comes within the reply time-out and the whole frame within
+// kAKFrameDeadlineMs of it; a command frame must leave within kAKFrameDeadlineMs; a block (the
+// hardware block, the configuration either way) must move at kAKBlockFloorBytesPerSecond after
+// kAKBlockGraceMs, or the connection is closed, because what the unit sends next cannot be
+// told from the rest of the block. A cancellation ends any wait within kAKStopCheckMs. Blocks
+// are read whole and bounded before anything of them is applied, and a downloaded
+// configuration reaches the record and the remote configuration file only through
+// AcceptRemoteConfig. No network wait runs under the
 // DAQStructure's mutexes: what goes out is built under them, what comes in is applied under
 // them once it is complete. Failures are logged at LOG_NOTICE and end the operation; the
 // results are the only report. Runs on the remote-unit thread (one caller per connection).
@@ -43,11 +49,12 @@ struct RemoteLink {
   std::function<RemoteEndpoint()> endpoint;
   // The remote configuration file ("remote.daq" in the program's folder).
   std::string remote_path;
-  // True once the thread is asked to end: a connection wait stops early. Empty: never.
+  // True once the thread is asked to end: a connection wait, a reply and a block stop early
+  // (the operation then fails). Empty: never.
   std::function<bool()> cancelled;
-  // Test seams: the time-outs (10 s each in the program), the clock of the connection wait and
-  // of the reply time-out, and the pause between two connection tries; empty clock and sleep
-  // use the steady clock and a real sleep.
+  // Test seams: the time-outs (10 s each in the program), the clock of the connection wait, the
+  // reply's bounds and the blocks' floor, and the pause between two connection tries; empty
+  // clock and sleep use the steady clock and a real sleep.
   uint32_t connect_timeout_ms = kRemoteTimeoutMs;
   uint32_t reply_timeout_ms = kRemoteTimeoutMs;
   uint32_t block_timeout_ms = kRemoteTimeoutMs;
@@ -60,33 +67,35 @@ struct RemoteLink {
 std::unique_ptr<TcpSocket> Remote_AK_Connect(const RemoteLink& link);
 
 // Sends the bare command and reads its reply: `command` then holds the reply's code and
-// `reply` the rest (status field first). True when a reply came within the reply time-out; a
-// refusal and "????" count as replies. False, logged, with `reply` empty, otherwise.
+// `reply` the rest (status field first). True when a reply came within the bounds above; a
+// refusal and "????" count as replies. False, logged (a cancellation without a message), with
+// `reply` empty, otherwise; a frame overdue either way closes the connection.
 bool Remote_AK_SendCommand(StreamSocket* connection, std::string* command, std::string* reply,
                            const RemoteLink& link);
 
 // Sends the current configuration after AVER, SREM and XCFG, saved in the .daq version the
 // unit's release reads; an empty block when the save fails. Only for the remote unit's vendor.
-void Remote_UploadConfig(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link);
+void Remote_UploadConfig(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link);
 
 // Replaces the NI devices of the device list (removed first, whatever follows) and, unless the
 // unit lists none, the CAN hardware list with the unit's (after AVER and XHDW); the unit's
-// devices carry the remote flag. A refused or incomplete block changes nothing more.
-void Remote_GetInfo(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link);
+// devices carry the remote flag. A refused, incomplete or too slow block changes nothing more.
+void Remote_GetInfo(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link);
 
 // Loads the unit's configuration (after AVER and XGET) through AcceptRemoteConfig: an empty,
-// refused or incomplete block changes neither the record nor the remote configuration file.
-void Remote_GetDAQConfig(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link);
+// refused, incomplete or too slow block changes neither the record nor the remote
+// configuration file.
+void Remote_GetDAQConfig(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link);
 
 // SREM and then SMON, STBY, SMES or SSTP; true when both were answered.
-bool Remote_StartDAQ(TcpSocket* connection, const RemoteLink& link);
-bool Remote_StopDAQ(TcpSocket* connection, const RemoteLink& link);
-bool Remote_StartRecording(TcpSocket* connection, const RemoteLink& link);
-bool Remote_StopRecording(TcpSocket* connection, const RemoteLink& link);
+bool Remote_StartDAQ(StreamSocket* connection, const RemoteLink& link);
+bool Remote_StopDAQ(StreamSocket* connection, const RemoteLink& link);
+bool Remote_StartRecording(StreamSocket* connection, const RemoteLink& link);
+bool Remote_StopRecording(StreamSocket* connection, const RemoteLink& link);
 
 // AXST: the status fields stored as ApplyExtendedStatus says. False when no connection could
 // be made (the remote state then 0) or no reply came (nothing changes); true otherwise.
-bool Remote_GetExtendedStatus(DAQStructure* daq, TcpSocket* connection, const RemoteLink& link);
+bool Remote_GetExtendedStatus(DAQStructure* daq, StreamSocket* connection, const RemoteLink& link);
 
 // The AXST reply's fields, split at single blanks: status (not 0 or not a number: DAQSubState
 // kRemoteCommsError, nothing else read), DAQSubState, resync count, stop count, activity

@@ -72,7 +72,7 @@ void RemoteControl::ConnectWhenNeeded() {
 }
 
 void RemoteControl::TakeTransfer() {
-  TcpSocket* socket = connection_.get();
+  StreamSocket* socket = connection_.get();
   if (TakeRequest(daq_->remote_hardware_request)) {
     logmessage(LOG_NOTICE, "wxRemoteThread: remote_download_hardware triggered");
     Remote_GetInfo(daq_, socket, link_);
@@ -99,7 +99,7 @@ bool RemoteControl::TakeCommand() {
   struct Command {
     std::atomic<uint8_t>* request;
     const char* message;
-    bool (*run)(TcpSocket*, const RemoteLink&);
+    bool (*run)(StreamSocket*, const RemoteLink&);
   };
   const Command commands[] = {
       {&daq_->remote_go_online_request, "remote_start_daq triggered", Remote_StartDAQ},

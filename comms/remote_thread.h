@@ -25,9 +25,10 @@
 // every second otherwise.
 //
 // The acquisition initialisation creates it with its wait objects, connects the program's
-// hooks (Connect) and runs it; the main window's close ends it, and a connection wait ends
-// early then. Without hooks, a DAQStructure or a live data file it only waits. It writes
-// `state_remote` (running, finishing).
+// hooks (Connect) and runs it; the main window's close ends it, and any wait on the unit (a
+// connection, a reply, a block) ends early then, whatever the unit sends
+// (comms/remote_client.h). Without hooks, a DAQStructure or a live data file it only waits. It
+// writes `state_remote` (running, finishing).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -93,8 +94,8 @@ class RemoteThread : public kordal::util::ResidentThread {
   RemoteThread(DAQStructure* daq, std::condition_variable* condition, std::mutex* mutex);
 
   DAQStructure* daq() const { return daq_; }
-  // The program's hooks and the unit's address and remote file (the link's seams stay empty);
-  // before Run.
+  // The program's hooks and the unit's address and remote file (of the link's seams only the
+  // clock may be set, by a test; the thread sets the cancellation and the sleep); before Run.
   void Connect(RemoteThreadHooks hooks, RemoteLink link);
 
  protected:

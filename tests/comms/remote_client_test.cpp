@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "daq/daq_structure.h"
 #include "daq/device_info.h"
 #include "daq/records.h"
+#include "support/log_capture.h"
 #include "tests/support/ak_peer.h"
+#include "tests/support/memory_stream.h"
 #include "tests/support/remote_unit.h"
 #include "util/version.h"
 
@@ -322,6 +325,109 @@ TEST_F(RemoteClient, ACancelledConnectionWaitEndsAtOnce) {
   PointAt(FreeLoopbackPort());
   EXPECT_EQ(Remote_AK_Connect(link_), nullptr);
   EXPECT_EQ(now, 500u);
+}
+
+std::vector<uint8_t> Frame(const std::string& inside) {
+  const std::string frame = "\x02_" + inside + "\x03";
+  return std::vector<uint8_t>(frame.begin(), frame.end());
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> bytes;
+  for (const std::vector<uint8_t>& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+// A unit that holds an operation: what it sends at once, then what it trickles a byte every
+// `gap_ms`, and how much of the controller's writing it reads; the operation, and when its
+// bound gives it up on the stream's clock.
+struct HoldingUnit {
+  const char* what;
+  std::vector<uint8_t> at_once, trickled;
+  uint64_t gap_ms;
+  std::size_t reads;
+  std::function<void(DAQStructure*, StreamSocket*, const RemoteLink&)> operation;
+  uint64_t bound_ms;
+};
+
+const std::size_t kCommandFrameBytes = Frame("AVER").size();
+constexpr std::size_t kReadsAll = std::numeric_limits<std::size_t>::max();
+
+std::vector<HoldingUnit> HoldingUnits() {
+  const auto aver = [](DAQStructure*, StreamSocket* stream, const RemoteLink& link) {
+    std::string command = "AVER", reply;
+    EXPECT_FALSE(Remote_AK_SendCommand(stream, &command, &reply, link));
+  };
+  const std::vector<uint8_t> replies_before_block = Joined({Frame("AVER 0 26.9.0.133"), Frame("SREM 0")});
+  return {
+      {"a reply a byte every 9 s", {}, Frame("AVER 0 26.9.0.133"), 9000, kReadsAll, aver, 9000 + kAKFrameDeadlineMs},
+      {"a unit that reads no command", {}, {}, 0, 0, aver, kAKFrameDeadlineMs},
+      {"the hardware block trickled",
+       Joined({Frame("AVER 0"), Frame("XHDW 0"), U32Bytes({kBlockMarker, 1})}),
+       std::vector<uint8_t>(kCANHardwareImageSize, 0), 900, kReadsAll,
+       [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_GetInfo(daq, stream, link); },
+       kAKBlockGraceMs},
+      {"the configuration block trickled",
+       Joined({Frame("AVER 0"), Frame("XGET 0"), U32Bytes({kDownloadMarker, 65536})}),
+       std::vector<uint8_t>(65536, 0), 900, kReadsAll,
+       [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_GetDAQConfig(daq, stream, link); },
+       kAKBlockGraceMs},
+      {"the uploaded configuration not read", Joined({replies_before_block, Frame("XCFG 0")}), {}, 0,
+       3 * kCommandFrameBytes,
+       [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_UploadConfig(daq, stream, link); },
+       kAKBlockGraceMs},
+  };
+}
+
+class RemoteClientHeld : public RemoteClient {
+ protected:
+  // Runs the unit's case on a stream of its own; the milliseconds it took on the stream's clock.
+  uint64_t Run(const HoldingUnit& unit, MemoryStream* stream, std::function<bool()> cancelled = {}) {
+    stream->Add(unit.at_once);
+    stream->Add(unit.trickled, unit.gap_ms);
+    stream->silent_at_end = true;
+    stream->write_limit = unit.reads;
+    RemoteLink link = link_;
+    link.reply_timeout_ms = kRemoteTimeoutMs;
+    link.block_timeout_ms = kRemoteTimeoutMs;
+    link.clock = stream->Clock();
+    link.cancelled = std::move(cancelled);
+    const uint64_t start = stream->Clock()();
+    unit.operation(&controller_, stream, link);
+    return stream->Clock()() - start;
+  }
+};
+
+// A unit that trickles a reply or a block under the silence time-out, or reads nothing, holds
+// the operation only until its bound (the frame's deadline from its first byte, the block's
+// floor rate after its grace): then the connection is closed and nothing of it is applied.
+TEST_F(RemoteClientHeld, ATricklingUnitIsGivenUpAtTheBoundOfTheFrameOrBlock) {
+  for (const HoldingUnit& unit : HoldingUnits()) {
+    SCOPED_TRACE(unit.what);
+    MemoryStream stream;
+    LogCapture log;
+    const uint64_t took = Run(unit, &stream);
+    EXPECT_TRUE(stream.closed) << "what the unit sends next cannot be told from the rest";
+    EXPECT_GE(took, unit.bound_ms);
+    EXPECT_LE(took, unit.bound_ms + 2 * kAKStopCheckMs);
+    EXPECT_EQ(controller_.cycles, 77u);
+    EXPECT_EQ(DeviceNames(controller_), std::vector<std::string>{}) << "the unit's devices never came";
+  }
+}
+
+// Whatever the unit does, a cancellation ends the operation within a step of its waits.
+TEST_F(RemoteClientHeld, ACancellationEndsEveryWaitOnTheUnitWithinAStep) {
+  for (const HoldingUnit& unit : HoldingUnits()) {
+    SCOPED_TRACE(unit.what);
+    MemoryStream stream;
+    const uint64_t start = stream.Clock()();
+    LogCapture log;
+    const uint64_t took = Run(unit, &stream, [&] { return stream.Clock()() - start >= 1000; });
+    EXPECT_GE(took, 1000u);
+    EXPECT_LE(took, 1000u + kAKStopCheckMs);
+    EXPECT_FALSE(log.Contains("too slow")) << "a cancellation is no fault of the unit";
+    EXPECT_FALSE(log.Contains("Could not read response"));
+  }
 }
 
 // The program's own AK server as the unit: what the controller uploads is the unit's

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "comms/remote_blocks.h"
 #include "comms/socket.h"
+#include "analysis/filedata.h"
+#include "diagram/data_source.h"
 #include "tests/support/ak_peer.h"
+#include "tests/support/eventually.h"
 #include "tests/support/remote_unit.h"
 
 namespace {
@@ -199,6 +205,80 @@ TEST_F(RemoteThreadPasses, AnUnreachableUnitsStartIsTriedOnceAndTheButtonsGoBack
   EXPECT_EQ(daq_.remote_state.load(), 0u);
   EXPECT_EQ(posts_.size(), 1u);
   EXPECT_EQ(daq_.remote_go_online_request.load(), 0);
+}
+
+// The thread against a unit that trickles its answer to a command, the thread's clock
+// standing still: no deadline, floor or time-out comes, so only the stop can end the thread,
+// and it does within a second while the unit still trickles. How soon each wait sees the stop
+// is tested on the stream's clock (RemoteClientHeld).
+TEST(RemoteThreadStop, AStopEndsTheThreadWithinASecondWhileTheUnitTrickles) {
+  const auto frame = [](const std::string& inside) {
+    const std::string bytes = "\x02_" + inside + "\x03";
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  const auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    const char* command;
+    std::vector<uint8_t> at_once, trickled;
+    std::chrono::milliseconds gap;
+  } cases[] = {
+      {"AVER a byte every 9 s", "AVER", {}, frame("AVER 0 26.9.0.133"), std::chrono::seconds(9)},
+      {"the hardware block", "XHDW", joined(frame("XHDW 0"), U32Bytes({kBlockMarker, 1})),
+       std::vector<uint8_t>(kCANHardwareImageSize, 0), std::chrono::milliseconds(900)},
+      {"the configuration block", "XGET", joined(frame("XGET 0"), U32Bytes({kDownloadMarker, 4096})),
+       std::vector<uint8_t>(4096, 0), std::chrono::milliseconds(900)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> released{false};
+    std::atomic<int> trickled{0};
+    ScriptedUnit unit;
+    unit.SetAnswer("XHDW", [](TcpSocket* client) {
+      WriteAKReply(client, "XHDW", 0);
+      WriteBytes(client, U32Bytes({kBlockMarker, 0, 0}));
+    });
+    unit.SetAnswer(c.command, [&](TcpSocket* client) {
+      WriteBytes(client, c.at_once);
+      for (const uint8_t byte : c.trickled) {
+        if (client->WriteFully(&byte, 1) != 1) return;
+        ++trickled;
+        for (auto waited = std::chrono::milliseconds(0); waited < c.gap && !released;
+             waited += std::chrono::milliseconds(10))
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (released) break;
+      }
+      client->Close();
+    });
+    DAQStructure daq;
+    daq.vendor = VENDOR_REMOTE;
+    FileData file;
+    DataSource source;
+    source.file = &file;
+    daq.daq_source = &source;
+    std::mutex mutex;
+    std::condition_variable condition;
+    RemoteThread thread(&daq, &condition, &mutex);
+    RemoteLink link;
+    const uint16_t port = unit.port();
+    link.endpoint = [port] { return RemoteEndpoint{"127.0.0.1", port}; };
+    link.clock = [] { return uint64_t(5000); };
+    thread.Connect({}, link);
+    ASSERT_TRUE(thread.Create());
+    ASSERT_TRUE(thread.Run());
+    ASSERT_TRUE(Eventually([&] { return trickled.load() >= 1; }));
+    thread.Delete();
+    EXPECT_TRUE(thread.WaitForEnd(std::chrono::seconds(1)));
+    EXPECT_LT(std::size_t(trickled.load()), c.trickled.size()) << "the unit was still trickling";
+    // A thread that missed the stop ends once the unit lets go and closes, before the record goes.
+    released = true;
+    EXPECT_TRUE(thread.WaitForEnd(std::chrono::seconds(30)));
+    daq.daq_source = nullptr;
+    FreeDAQConfig(&daq);
+  }
 }
 
 }  // namespace
