@@ -245,10 +245,21 @@ bool BytesPassCheck(const std::vector<uint8_t>& bytes) {
   return MaskedChecksum(bytes, bytes.size() - 4, &raw) == WordAt(bytes, bytes.size() - 4);
 }
 
-// Whether this program can take the file back: it passes its own check and is of a version
-// this release reads (a later release's file passes its check but is refused on load).
+bool ReadDAQImage(const std::vector<uint8_t>& bytes, uint32_t newest_version, DAQStructure* scratch,
+                  DAQFileContext* context, DAQLoadRefusal* refusal);
+
+// Whether this program can take the file back: the loader's own reading of it, quietly, into
+// a record of its own. One rule for both, so that a save never sets aside a file a start loads
+// (bytes after the checksum, which the loader does not read, included) nor keeps one it refuses.
 bool BytesReadable(const std::vector<uint8_t>& bytes) {
-  return BytesPassCheck(bytes) && WordAt(bytes, 0) <= kDAQFileVersion;
+  QuietDAQFileLog quiet;
+  auto scratch = std::make_unique<DAQStructure>();
+  DAQFileContext context;
+  context.options = CurrentDAQAppOptions();
+  DAQLoadRefusal refusal;
+  const bool readable = ReadDAQImage(bytes, kDAQFileVersion, scratch.get(), &context, &refusal);
+  FreeDAQConfig(scratch.get());
+  return readable;
 }
 bool ReadsAsDAQFile(const std::string& file_name) {
   std::vector<uint8_t> bytes;
@@ -507,6 +518,41 @@ DAQLoadRefusal SectionsRefusal(const std::vector<uint8_t>& bytes, uint32_t versi
           "It holds a value this release of KordalRT does not accept (the program's log names it).", true, false};
 }
 
+// Bytes after the trailer are no part of the configuration: the loader reads the checksum
+// where the sections end, and leaves the rest, which the next save does not write again.
+void LogBytesAfterTrailer(const std::vector<uint8_t>& bytes, std::size_t position, uint32_t version) {
+  const std::size_t end = position + (version >= kFirstChecksumVersion ? 4 : 0);
+  if (bytes.size() > end)
+    LogDAQFile(kLoad, "%lu bytes after the end of the configuration ignored",
+               static_cast<unsigned long>(bytes.size() - end));
+}
+
+// The loader's reading of a file's bytes into `scratch` (whose lists are empty): its version,
+// every section and the checksum where the sections end. False, with *refusal saying why,
+// otherwise; `scratch` then holds what was read before the refusal.
+bool ReadDAQImage(const std::vector<uint8_t>& bytes, uint32_t newest_version, DAQStructure* scratch,
+                  DAQFileContext* context, DAQLoadRefusal* refusal) {
+  if (RefuseVersion(bytes, newest_version, refusal)) return false;
+  const uint32_t version = WordAt(bytes, 0);
+  DAQFileReader in(bytes.data(), bytes.size(), version);
+  in.Skip(8);
+  ReadHeader(in, *scratch);
+  // A section that stops early has refused the file, whether or not its reader says so.
+  bool complete = !in.failed();
+  for (const DAQFileSection& section : DAQFileSections()) {
+    complete = complete && section.read(in, *scratch, *context) && !in.failed();
+    if (!complete) break;
+    if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
+  }
+  if (!complete) {
+    *refusal = SectionsRefusal(bytes, version, in.truncated());
+    return false;
+  }
+  if (!CheckTrailer(bytes, in.position(), version, refusal)) return false;
+  LogBytesAfterTrailer(bytes, in.position(), version);
+  return true;
+}
+
 }  // namespace
 }  // namespace kordal::daq
 
@@ -536,42 +582,23 @@ bool LoadDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t new
     *refusal = {"The DAQ configuration file could not be opened", std::strerror(errno), false, false};
     return false;
   }
-  if (RefuseVersion(bytes, newest_version, refusal)) return false;
-  const uint32_t version = WordAt(bytes, 0);
-
   // The file fills a copy; the record takes it only when the whole file has been read.
   auto scratch = std::make_unique<DAQStructure>();
   CopyDAQConfig(daq, scratch.get());
   ClearDAQLists(scratch.get());
-  const auto discard = [&scratch] { FreeDAQConfig(scratch.get()); };
-
   DAQFileContext context;
   context.options = CurrentDAQAppOptions();
-  DAQFileReader in(bytes.data(), bytes.size(), version);
-  in.Skip(8);
-  ReadHeader(in, *scratch);
-  // A section that stops early has refused the file, whether or not its reader says so.
-  bool complete = !in.failed();
-  for (const DAQFileSection& section : DAQFileSections()) {
-    complete = complete && section.read(in, *scratch, context) && !in.failed();
-    if (!complete) break;
-    if (version >= section.logged_from) LogDAQFile(kLoad, "%s", section.loaded);
-  }
-  if (!complete) {
-    *refusal = SectionsRefusal(bytes, version, in.truncated());
-    discard();
+  if (!ReadDAQImage(bytes, newest_version, scratch.get(), &context, refusal)) {
+    FreeDAQConfig(scratch.get());
     return false;
   }
+  const uint32_t version = WordAt(bytes, 0);
   ApplyDAQLoadCorrections(scratch.get(), version, context.block_origin);
   CorrectFileAppOptions(context.options, version);
-  if (!CheckTrailer(bytes, in.position(), version, refusal)) {
-    discard();
-    return false;
-  }
   RefuseUnusableSettings(*scratch, *daq);
   ConfineLoadedRecordingPaths(scratch.get(), file_name, kLoad);
   SwapDAQConfig(daq, scratch.get());
-  discard();
+  FreeDAQConfig(scratch.get());
   LogDAQFile(kLoad, "Loaded checksum OK");
   TakeDAQAppOptions(context.options, version, file_name, kLoad);
   TakeDAQBatchTemplates(&context.batch_templates, version, file_name, kLoad);

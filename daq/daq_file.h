@@ -48,7 +48,9 @@ struct DAQLoadRefusal {
 // that is missing ("DAQ configuration file could not be reloaded for checksum check") or
 // wrong ("DAQ configuration file checksum error"); before version 39, a file that ends early
 // (box "DAQ configuration file is truncated"). Each box names the file and says the reason in
-// words below the message. Every caller passes kDAQFileVersion as the newest version. A
+// words below the message. Bytes after the checksum, where the sections end, are no part of
+// the configuration: they are logged ("%lu bytes after the end of the configuration ignored")
+// and left. Every caller passes kDAQFileVersion as the newest version. A
 // loaded file's numeric engine, analysis and channel setting that is not finite or out of its
 // range (analysis/setting_ranges.h) is reported at LOG_WARNING with its keyword and keeps the
 // record's value (a channel's: a fresh channel's); so does an engine stroke count other than
@@ -68,7 +70,8 @@ std::string DAQRefusalText(const DAQLoadRefusal& refusal, const std::string& fil
 // (whose folders are created). False, with `file_name` and its ".bak" as they were, for a
 // null record, a version this release cannot write, or any failure to create, write, sync,
 // read back or rename the file, or an unreadable file in the way that cannot be moved aside;
-// the reason is logged.
+// the reason is logged. A file in the way (the target or its ".bak") is unreadable when
+// LoadDAQConfig would refuse it: the save and the loader share one rule.
 bool SaveDAQConfig(DAQStructure* daq, const std::string& file_name, uint32_t version);
 
 // The .daq file version that a program release reads, from its major and minor parts: the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/filedata.h"
@@ -31,7 +32,10 @@ std::string LegacyText(const char* field, std::size_t size) {
   return kordal::text::Utf8ToWindows1252(std::string_view(field, strnlen(field, size)));
 }
 
+thread_local bool quiet_log = false;
+
 __attribute__((format(printf, 2, 0))) void LogFormatted(const char* function, const char* format, va_list args) {
+  if (quiet_log) return;
   char text[kLogMessageBuffer];
   std::vsnprintf(text, sizeof text, format, args);
   kordal::log::Entry(std::string(function) + ": " + text + "\n");
@@ -311,6 +315,9 @@ void DAQFileWriter::Count(uint32_t count, const DAQCountRule& rule) {
   U32(count);
   if (version_ >= rule.complement_from) U32(~count);
 }
+
+QuietDAQFileLog::QuietDAQFileLog() : was_quiet_(std::exchange(quiet_log, true)) {}
+QuietDAQFileLog::~QuietDAQFileLog() { quiet_log = was_quiet_; }
 
 void LogDAQFile(const char* function, const char* format, ...) {
   va_list args;

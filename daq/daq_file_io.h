@@ -161,7 +161,21 @@ class DAQFileWriter {
   std::vector<uint8_t> bytes_;
 };
 
-// One log line of the loader or the saver, "<function>: <text>", whatever the debug level.
+// One log line of the loader or the saver, "<function>: <text>", whatever the debug level;
+// none on a thread while a QuietDAQFileLog lives there.
 void LogDAQFile(const char* function, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Keeps the loader's lines out of the log on this thread while it lives: a save that reads the
+// file it is about to replace, to learn whether the loader would take it, loads nothing.
+class QuietDAQFileLog {
+ public:
+  QuietDAQFileLog();
+  ~QuietDAQFileLog();
+  QuietDAQFileLog(const QuietDAQFileLog&) = delete;
+  QuietDAQFileLog& operator=(const QuietDAQFileLog&) = delete;
+
+ private:
+  bool was_quiet_;
+};
 
 }  // namespace kordal::daq

@@ -392,6 +392,43 @@ TEST_F(DaqFileTest, ASaveKeepsAFileItCouldNotReadAsUnreadable) {
   }
 }
 
+// A save keeps as its backup exactly the files the loader loads and sets aside the rest: bytes
+// after the checksum are no part of the configuration (the loader reads the checksum where the
+// sections end), and a file the loader refuses is never replaced, whatever its last word.
+TEST_F(DaqFileTest, ASaveTakesAsReadableExactlyWhatTheLoaderLoads) {
+  const std::string path = Path("folder/config.daq");
+  ASSERT_TRUE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
+  const std::vector<uint8_t> saved = daq_test::ReadBytes(path);
+  std::vector<uint8_t> appended = saved;
+  appended.insert(appended.end(), {'e', 'x', 't', 'r', 'a'});
+  Bytes resealed = daq_test::File(kDAQFileVersion);
+  resealed.b.resize(resealed.b.size() - 20);
+  resealed.trailer();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool loads;
+  } cases[] = {
+      {"as saved", saved, true},
+      {"with bytes after its checksum", appended, true},
+      {"cut short and given a checksum again", resealed.b, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("folder"));
+    std::filesystem::create_directories(Path("folder"));
+    daq_test::WriteBytes(path, c.file);
+    DAQLoadRefusal refusal;
+    EXPECT_EQ(LoadDAQConfig(&daq(), path, kDAQFileVersion, &refusal), c.loads) << refusal.message;
+    ASSERT_TRUE(SaveDAQConfig(&daq(), path, kDAQFileVersion));
+    const std::string kept = c.loads ? path + ".bak" : path + ".unreadable";
+    const std::string none = c.loads ? path + ".unreadable" : path + ".bak";
+    EXPECT_EQ(daq_test::ReadBytes(kept), c.file);
+    EXPECT_FALSE(std::filesystem::exists(none));
+  }
+  EXPECT_TRUE(capture_.Contains("LoadDAQConfig: 5 bytes after the end of the configuration ignored"));
+}
+
 // The unreadable file cannot be moved: the save fails and leaves it.
 TEST_F(DaqFileTest, AnUnreadableFileThatCannotBeMovedFailsTheSave) {
   const std::string path = Path("folder/config.daq");
