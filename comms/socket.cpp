@@ -270,9 +270,13 @@ int BindIpv4(int type, const std::string& address, uint16_t port, std::string* e
     if (error) *error = std::strerror(errno);
     return -1;
   }
-  // A restarted server takes its port back at once instead of waiting out TIME_WAIT.
-  const int on = 1;
-  setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // A restarted server takes its port back at once instead of waiting out TIME_WAIT. A
+  // datagram socket has no TIME_WAIT, and the option there would let another socket with it
+  // bind the same port and take the masters' datagrams in the slave's place.
+  if (type == SOCK_STREAM) {
+    const int on = 1;
+    setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
   if (bind(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
       (type == SOCK_STREAM && listen(descriptor, 4) != 0)) {
     if (error) *error = std::strerror(errno);

@@ -491,6 +491,34 @@ TEST_F(XCPSlavePassTest, APortInUseIsSaidOnceTriedSlowlyAndTakenOnceFree) {
   EXPECT_EQ(Ask(Connect()), kConnected) << "and serves";
 }
 
+// Whether a socket of another program, asking to reuse addresses, binds `address` and `port`
+// for datagrams.
+bool IntruderBinds(const char* address, uint16_t port) {
+  const int intruder = socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  setsockopt(intruder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(port);
+  inet_pton(AF_INET, address, &where.sin_addr);
+  const bool bound = bind(intruder, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+  close(intruder);
+  return bound;
+}
+
+// The port the slave bound for UDP stays its own: no other socket takes it, on any address,
+// however it asks, so no one else hears the masters' datagrams.
+TEST_F(XCPSlavePassTest, NoOtherSocketBindsTheSlavesUDPPort) {
+  for (const char* bound : {"127.0.0.1", ""}) {
+    SCOPED_TRACE(*bound ? bound : "every address");
+    Reopen({bound, "", kordal::comms::kXCPIdleTimeoutMs});
+    ASSERT_NE(slave_->Port(), 0u);
+    for (const char* address : {"0.0.0.0", "127.0.0.1"}) EXPECT_FALSE(IntruderBinds(address, slave_->Port())) << address;
+  }
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+  EXPECT_EQ(Ask(Connect()), kConnected);
+}
+
 // A bind address this machine does not have (192.0.2.1 is set aside for documentation) is said
 // once and shown, and the passes sleep between the slow tries, on TCP and UDP alike.
 TEST_F(XCPSlavePassTest, ABindAddressThisMachineDoesNotHaveIsSaidOnceAndTriedSlowly) {
