@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +23,9 @@ namespace {
 constexpr int kMaxPollWaitMs = 0x7FFFFFFF;
 constexpr int kUdpSocketBuffer = 1 << 20;
 constexpr int kUdpSendWaitMs = 10;
+
+// What a refused datagram leaves on a socket that hears of refusals.
+bool IsRefusal(int error) { return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH; }
 
 int PollWait(uint32_t wait_ms) { return int(std::min<uint32_t>(std::max<uint32_t>(wait_ms, 1), kMaxPollWaitMs)); }
 
@@ -320,6 +325,10 @@ std::unique_ptr<UdpSocket> UdpSocket::Bind(const std::string& address, uint16_t 
   const int buffer = kUdpSocketBuffer;
   setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
   setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  // Refusals of the datagrams sent are queued for the reader, so that a peer that has gone is
+  // noticed; without the option an unconnected socket never hears of them.
+  const int on = 1;
+  setsockopt(descriptor, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
   return std::unique_ptr<UdpSocket>(new UdpSocket(descriptor));
 }
 
@@ -336,12 +345,67 @@ long UdpSocket::ReceiveFrom(void* data, std::size_t capacity, uint32_t wait_ms, 
 long UdpSocket::ReceiveWaiting(void* data, std::size_t capacity, uint32_t* address, uint16_t* port) {
   sockaddr_in sender{};
   socklen_t length = sizeof sender;
-  const ssize_t got =
-      recvfrom(descriptor_, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+  ssize_t got = recvfrom(descriptor_, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+  // A refusal of an earlier datagram is reported once in place of the next datagram (its
+  // details wait for TakeRefusal): the datagrams behind it are still there.
+  if (got < 0 && IsRefusal(errno))
+    got = recvfrom(descriptor_, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
   if (got < 0) return -1;
   if (address) *address = ntohl(sender.sin_addr.s_addr);
   if (port) *port = ntohs(sender.sin_port);
   return long(got);
+}
+
+namespace {
+
+// A classic socket filter that keeps a datagram whose IPv4 source is one of `senders` and drops
+// any other: the source loaded once, then one comparison and one accept per sender.
+std::vector<sock_filter> SenderFilter(const std::vector<uint32_t>& senders) {
+  constexpr uint32_t kSourceOffset = uint32_t(SKF_NET_OFF) + 12;
+  std::vector<sock_filter> program;
+  program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kSourceOffset));
+  for (const uint32_t sender : senders) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, sender, 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
+  return program;
+}
+
+}  // namespace
+
+bool UdpSocket::AdmitOnly(const std::vector<uint32_t>& senders) {
+  if (senders.size() > kMaxFilteredSenders) return false;
+  std::vector<sock_filter> program = SenderFilter(senders);
+  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return setsockopt(descriptor_, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+}
+
+void UdpSocket::AdmitAll() {
+  const int none = 0;
+  setsockopt(descriptor_, SOL_SOCKET, SO_DETACH_FILTER, &none, sizeof none);
+}
+
+bool UdpSocket::TakeRefusal(uint32_t* address, uint16_t* port) {
+  for (;;) {
+    sockaddr_in destination{};
+    char control[512];
+    msghdr message{};
+    message.msg_name = &destination;
+    message.msg_namelen = sizeof destination;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (recvmsg(descriptor_, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return false;
+    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+      if (item->cmsg_level != IPPROTO_IP || item->cmsg_type != IP_RECVERR) continue;
+      sock_extended_err error{};
+      std::memcpy(&error, CMSG_DATA(item), sizeof error);
+      if (error.ee_origin != SO_EE_ORIGIN_ICMP || !IsRefusal(int(error.ee_errno))) continue;
+      if (address) *address = ntohl(destination.sin_addr.s_addr);
+      if (port) *port = ntohs(destination.sin_port);
+      return true;
+    }
+  }
 }
 
 std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size) {
@@ -349,9 +413,10 @@ std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data,
   where.sin_family = AF_INET;
   where.sin_port = htons(port);
   where.sin_addr.s_addr = htonl(address);
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t sent = sendto(descriptor_, data, size, 0, reinterpret_cast<sockaddr*>(&where), sizeof where);
     if (sent >= 0) return std::size_t(sent);
+    if (IsRefusal(errno)) continue;  // an earlier datagram's refusal, said once: this one is still to go
     if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
     // A full send buffer drains within moments: wait for room once rather than drop the datagram.
     pollfd entry{descriptor_, POLLOUT, 0};

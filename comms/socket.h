@@ -20,7 +20,10 @@
 //   and a port (0: one the system chooses) and accepts connections within a wait.
 //
 // - `UdpSocket` is a bound datagram socket (the XCP slave's): datagrams received within a wait
-//   with their sender, and datagrams sent to an IPv4 address and port.
+//   with their sender, and datagrams sent to an IPv4 address and port. Its port is its own (no
+//   address reuse). It can leave the senders outside a list to the kernel, which drops their
+//   datagrams before a reader is woken, and it hears of datagrams of its own that a destination
+//   refused (ICMP errors): the reader takes them as it takes datagrams.
 //
 // A socket is used by one thread at a time; nothing here locks. Failures are returned (the
 // errno of the failed call in `Error()` or the error text), never reported: the callers know
@@ -30,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kordal::comms {
 
@@ -181,6 +185,19 @@ class UdpSocket {
   // Sends one datagram to `address` (host order) and `port`, waiting up to 10 ms for room in a
   // full send buffer; the bytes sent, 0 on failure.
   std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size);
+
+  // From now on only datagrams whose IPv4 sender is one of `senders` (host order) reach the
+  // socket; the kernel drops the others (all of them for an empty list). False, with the
+  // socket left as it was, when the kernel refuses the filter or the list is longer than
+  // kMaxFilteredSenders.
+  bool AdmitOnly(const std::vector<uint32_t>& senders);
+  // Every sender reaches the socket again.
+  void AdmitAll();
+  static constexpr std::size_t kMaxFilteredSenders = 2000;
+  // The destination (address in host order, port) of the next datagram of this socket's that a
+  // host or router refused (port or host unreachable), without waiting; false when none is
+  // waiting. Each error is given once; a wait for datagrams also ends when one has come.
+  bool TakeRefusal(uint32_t* address, uint16_t* port);
 
  private:
   explicit UdpSocket(int descriptor) : descriptor_(descriptor) {}
