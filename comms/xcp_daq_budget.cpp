@@ -1,6 +1,8 @@
 // The work budget of the XCP slave's DAQ lists (see comms/xcp_daq_budget.h).
 #include "comms/xcp_daq_budget.h"
 
+#include <algorithm>
+
 #include "comms/xcp_commands.h"
 
 namespace {
@@ -61,3 +63,21 @@ double xcp_daq_work(const XCPConnection& xcp) {
 }
 
 bool xcp_daq_within_budget(const XCPConnection& xcp) { return xcp_daq_work(xcp) <= kXCPWorkShare * 1e9; }
+
+double xcp_command_share(const XCPConnection& xcp) {
+  return std::max(kXCPWorkShare - xcp_daq_work(xcp) / 1e9, kXCPLeastCommandShare);
+}
+
+void XCPCommandPacer::Reset(uint32_t now_us) {
+  credit_ns_ = kXCPCommandBurstNs;
+  share_ = kXCPWorkShare;
+  at_us_ = now_us;
+}
+
+bool XCPCommandPacer::MayRead(uint32_t now_us) {
+  // Unsigned differences span the clock's wrap.
+  const double elapsed_ns = double(uint32_t(now_us - at_us_)) * 1000.0;
+  at_us_ = now_us;
+  credit_ns_ = std::min(credit_ns_ + elapsed_ns * share_, kXCPCommandBurstNs);
+  return credit_ns_ > 0;
+}

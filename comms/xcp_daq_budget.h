@@ -16,7 +16,16 @@
 // takes a pass's packets. bench/comms_xcp_budget_bench.cpp measures a DTO on UDP and TCP
 // against these costs, fills the budget the worst ways a master can on either and measures the
 // share of a core an engine cycle's events take.
-// The caller holds the record's mutex; nothing here locks or reports.
+//
+// Commands share the budget: what the lists allocated leaves (at least kXCPLeastCommandShare)
+// is what the slave may spend on reading datagrams and stream bytes and on answering commands,
+// whoever sends them (a master, listed or not, or a sender forging a listed master's address).
+// `XCPCommandPacer` holds the slave to it on the slave's clock: each read and each command is
+// charged its upper-bound cost, and while the charges run ahead of the share's time the slave
+// reads nothing and waits its pass. A flood therefore gets as many replies as the share pays for
+// and no more; a master that waits for each reply is paced only when it asks for more.
+// The caller holds the record's mutex for the functions of the record; nothing here locks or
+// reports.
 #include <cstdint>
 
 #include "daq/xcp_connection.h"
@@ -27,6 +36,13 @@ inline constexpr double kXCPTcpDtoCostNs = 1000;   // one DTO built and queued f
 inline constexpr double kXCPValueCostNs = 40;   // one sample of one entry put into a DTO
 inline constexpr double kXCPIndexCostNs = 80;   // one entry's trace sample found for a crank angle
 inline constexpr double kXCPListCostNs = 10;    // one list looked at in one firing
+inline constexpr double kXCPReadCostNs = 5000;      // one datagram or stream read, kept or dropped
+inline constexpr double kXCPCommandCostNs = 20000;  // one command answered, with the pass it takes
+// Commands keep at least this share of a core, so that a master whose lists fill the budget can
+// still stop them.
+inline constexpr double kXCPLeastCommandShare = 0.01;
+// The most work the pacer lets run ahead of its share: a burst of commands answered at once.
+inline constexpr double kXCPCommandBurstNs = 2e6;
 // The fastest engine the cylinder events follow: 20000 rpm on a two-stroke engine.
 inline constexpr double kXCPMostCyclesPerSecond = 20000.0 / 60.0;
 
@@ -44,3 +60,23 @@ double xcp_daq_work(const XCPConnection& xcp);
 
 // Whether that work stays within kXCPWorkShare of a core.
 bool xcp_daq_within_budget(const XCPConnection& xcp);
+
+// The share of a core the lists allocated leave the commands.
+double xcp_command_share(const XCPConnection& xcp);
+
+// A bucket of work refilled at the commands' share of the slave's microsecond clock (which may
+// wrap), kXCPCommandBurstNs deep; charges may take it below empty.
+class XCPCommandPacer {
+ public:
+  // Full, at `now_us`, with the whole budget's share.
+  void Reset(uint32_t now_us);
+  void SetShare(double share) { share_ = share; }
+  // Whether the work charged so far has been paid for by `now_us`.
+  bool MayRead(uint32_t now_us);
+  void Charge(double ns) { credit_ns_ -= ns; }
+
+ private:
+  double credit_ns_ = kXCPCommandBurstNs;
+  double share_ = kXCPWorkShare;
+  uint32_t at_us_ = 0;
+};

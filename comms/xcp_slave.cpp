@@ -157,6 +157,9 @@ void XCPSlave::StartServer() {
   settings_ = CurrentXCPNetworkSettings();
   allowed_ = ParseIPv4AllowList(settings_.allow_list);
   bind_failing_ = false;
+  pacer_.Reset(Now());
+  reply_ends_.clear();
+  refused_ = false;
   if (kind == XCP_TRANSPORT_UDP || kind == XCP_TRANSPORT_TCP) {
     BindSocket(true);
   } else if (kind == XCP_TRANSPORT_CAN) {
@@ -191,6 +194,10 @@ void XCPSlave::BindSocket(bool first) {
   if (bind_failing_) LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
   bind_failing_ = false;
   xcp.unboundPort = -1;
+  if (udp_ && !allowed_.empty && !udp_->AdmitOnly(allowed_.addresses))
+    LogEntry("XCP: the kernel does not take the filter of %s: the slave drops refused datagrams itself",
+             kXCPAllowListSetting);
+  filtered_session_ = false;
   std::lock_guard<std::mutex> lock(xcp.mutex);
   xcp.udp = udp_.get();
   xcp.peerAddress = 0;
@@ -291,7 +298,7 @@ void XCPSlave::Running() {
   }
   const uint32_t wait_ms = daq_->daq_status.load() != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
   const XCPPacket command = ReceivePacket(wait_ms);
-  if (!command.empty()) xcp_send_reply(&xcp, xcp_process(daq_, uint16_t(command.size()), command.data()));
+  if (!command.empty()) Answer(command);
   CheckIdle();
   // The status the events act on is read with the sub-state, after the command's wait.
   const uint32_t status = daq_->daq_status.load();
@@ -307,6 +314,29 @@ void XCPSlave::Running() {
   }
   previous_status_ = status;
   CheckStalledStream();
+  CheckUnanswered();
+  FilterSenders();
+}
+
+// The reply goes out and the command is charged to the budget, whose share the command may
+// have changed; what the reply left waiting on TCP, and on UDP where the master's answered
+// stretch begins, are noted.
+void XCPSlave::Answer(const XCPPacket& command) {
+  XCPConnection& xcp = daq_->xcp;
+  xcp_send_reply(&xcp, xcp_process(daq_, uint16_t(command.size()), command.data()));
+  pacer_.Charge(kXCPCommandCostNs);
+  std::size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(xcp.mutex);
+    pacer_.SetShare(xcp_command_share(xcp));
+    queued = xcp.outbox.size();
+  }
+  if (Kind() == XCP_TRANSPORT_UDP) {
+    answered_at_ = xcp.bytesFlushed;
+    refused_ = false;
+  } else if (client_) {
+    reply_ends_.push_back(xcp.bytesFlushed + queued + (xcp.sending.size() - xcp.sendingAt));
+  }
 }
 
 void XCPSlave::FireEvents(uint32_t status) {

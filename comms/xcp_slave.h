@@ -13,11 +13,22 @@
 //
 // Masters are admitted by their allow list (loopback only while it is empty, comms/peers.h): a
 // TCP client from elsewhere is closed at once, a datagram from elsewhere is dropped before a
-// byte of it is read, each refusal logged at most once a second per address. On UDP the
-// CONNECT that opens a session fixes the master: datagrams of other senders are dropped until
-// the session ends; a pass reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a
-// sender's address, so a forged source address of a listed master passes both checks; TCP is
-// the transport for a network that is not trusted.
+// byte of it is read, each refusal logged at most once a second per address. Where the list
+// names masters, the UDP socket leaves the others to the kernel, which drops their datagrams
+// before the thread wakes (and so without a log line). On UDP the CONNECT that opens a session
+// fixes the master: datagrams of other senders are dropped until the session ends (the
+// kernel's filter then admits the master's address alone); a pass reads at most
+// kXCPDatagramsPerPass datagrams. UDP does not prove a sender's address, so a forged source
+// address of a listed master passes both checks; TCP is the transport for a network that is
+// not trusted. What a forged session costs is bounded: the slave sends a UDP session at most
+// kXCPUDPUnansweredBytes after each command of its master before it ends it, and a master
+// whose datagrams come back refused (ICMP port or host unreachable) over kXCPUnreachableMs
+// without a command from it between loses its session.
+//
+// Reads and commands are paced to the share of a core the DAQ lists leave them
+// (comms/xcp_daq_budget.h): a pass with nothing left of it reads nothing and waits instead.
+// A TCP master that leaves kXCPRepliesWaiting replies unread gets no further command read
+// until they have gone, and one whose replies have waited kXCPReplyWaitMs is dropped.
 //
 // No peer holds the thread: a TCP command is put together across passes, each of which waits
 // at most its receive wait, and a command not whole within kXCPCommandDeadlineMs of its first
@@ -34,7 +45,9 @@
 // the commands and publishes its handle for the DAQ packets; the record's `canOpen` says
 // whether a channel carries XCP on CAN, and a channel of the slave's own that does not open is
 // logged with the reason.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +56,7 @@
 #include "can/can_handle.h"
 #include "comms/peers.h"
 #include "comms/socket.h"
+#include "comms/xcp_daq_budget.h"
 #include "comms/xcp_events.h"
 #include "comms/xcp_transport.h"
 #include "daq/daq_structure.h"
@@ -73,6 +87,14 @@ inline constexpr uint32_t kXCPWriteStallMs = 5000;
 inline constexpr uint32_t kXCPBindRetryMs = 2000;
 inline constexpr uint32_t kXCPUnboundPassMs = 250;
 inline constexpr uint32_t kXCPDatagramsPerPass = 64;
+// A master waits for each reply (the slave offers no interleaved mode): more waiting than this
+// is a master that does not read them.
+inline constexpr std::size_t kXCPRepliesWaiting = 4;
+inline constexpr uint32_t kXCPReplyWaitMs = kXCPWriteStallMs;
+// Refusals of what the slave sent a UDP master, for this long, mean the master has gone.
+inline constexpr uint32_t kXCPUnreachableMs = 1000;
+// What a UDP session may make the slave send between two commands of its master.
+inline constexpr uint64_t kXCPUDPUnansweredBytes = uint64_t{1} << 20;
 
 // What TCP and UDP take from the registry.
 struct XCPNetworkSettings {
@@ -132,6 +154,15 @@ class XCPSlave {
   void CloseServer();
   uint32_t Kind() const;
   XCPPacket ReceivePacket(uint32_t wait_ms);
+  void Answer(const XCPPacket& command);
+  bool MayRead(uint32_t wait_ms);
+  std::size_t RepliesWaiting();
+  void CheckRepliesWaiting();
+  void TakeRefusals();
+  void NoteRefusal(uint32_t now);
+  void CheckUnanswered();
+  void FilterSenders();
+  void EndSession();
   XCPPacket ReceiveTcp(uint32_t wait_ms);
   void AcceptMaster(uint32_t wait_ms);
   bool ReadCommandBytes(uint32_t wait_ms);
@@ -181,6 +212,13 @@ class XCPSlave {
   uint32_t dropped_logged_us_ = 0;
   uint32_t commands_seen_ = 0;     // the record's command count at the last look
   uint32_t slot_since_us_ = 0;     // the last command of the slot's master, or its arrival
+  XCPCommandPacer pacer_;
+  std::deque<uint64_t> reply_ends_;  // TCP: where each reply not yet taken ends in the stream
+  uint32_t replies_since_us_ = 0;    // since when replies have been waiting
+  bool refused_ = false;             // UDP: the master's datagrams are coming back refused
+  uint32_t refused_since_us_ = 0;    // the first refusal since the master's last command
+  uint64_t answered_at_ = 0;         // UDP: the record's bytes flushed at the master's last command
+  bool filtered_session_ = false;    // the kernel's filter admits the session's master alone
 };
 
 }  // namespace kordal::comms

@@ -52,6 +52,11 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
     AcceptMaster(wait_ms);
     return {};
   }
+  if (RepliesWaiting() >= kXCPRepliesWaiting) {
+    Sleep(wait_ms);  // the master reads its replies first
+    return {};
+  }
+  if (!MayRead(wait_ms)) return {};
   if (!ReadCommandBytes(wait_ms)) {
     DropClient();
     return {};
@@ -78,6 +83,7 @@ void XCPSlave::AcceptMaster(uint32_t wait_ms) {
   xcp_clear_outbox(&daq_->xcp);
   client_ = std::move(arrived);
   command_.clear();
+  reply_ends_.clear();
   slot_since_us_ = Now();
   stalled_since_us_ = slot_since_us_;
   std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
@@ -95,6 +101,7 @@ bool XCPSlave::ReadCommandBytes(uint32_t wait_ms) {
     command_.resize(have + size_t(got > 0 ? got : 0));
     if (got < 0) return false;
     if (got == 0) break;
+    pacer_.Charge(kXCPReadCostNs);
     if (have == 0) command_since_us_ = Now();
   }
   return true;
@@ -116,6 +123,33 @@ void XCPSlave::DropClient() {
   xcp_clear_outbox(&xcp);
   client_.reset();
   command_.clear();
+  reply_ends_.clear();
+}
+
+// Whether the budget has paid for the work charged so far; if not, the pass waits instead.
+bool XCPSlave::MayRead(uint32_t wait_ms) {
+  if (pacer_.MayRead(Now())) return true;
+  Sleep(wait_ms);
+  return false;
+}
+
+// The replies whose end the stream has not taken yet.
+std::size_t XCPSlave::RepliesWaiting() {
+  const uint64_t flushed = daq_->xcp.bytesFlushed;
+  while (!reply_ends_.empty() && reply_ends_.front() <= flushed) reply_ends_.pop_front();
+  return reply_ends_.size();
+}
+
+// A master that has left its replies unread for kXCPReplyWaitMs is not waiting for them.
+void XCPSlave::CheckRepliesWaiting() {
+  const uint32_t now = Now();
+  if (RepliesWaiting() == 0) {
+    replies_since_us_ = now;
+  } else if (Elapsed(now, replies_since_us_, kXCPReplyWaitMs)) {
+    LogEntry("XCP: the TCP master has left its replies unread for %u ms, connection dropped",
+             unsigned(kXCPReplyWaitMs));
+    DropClient();
+  }
 }
 
 // One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard;
@@ -123,14 +157,17 @@ void XCPSlave::DropClient() {
 // other senders are dropped on their address alone, up to kXCPDatagramsPerPass a pass.
 XCPPacket XCPSlave::ReceiveUdp() {
   if (!udp_) return {};
+  TakeRefusals();
   std::vector<uint8_t>& datagram = datagram_;
   if (datagram.size() != kDatagramCapacity) datagram.resize(kDatagramCapacity);
   for (uint32_t read = 0; read < kXCPDatagramsPerPass; ++read) {
     uint32_t address = 0;
     uint16_t port = 0;
+    if (read == 0 ? !MayRead(1) : !pacer_.MayRead(Now())) return {};
     const long got = read == 0 ? udp_->ReceiveFrom(datagram.data(), datagram.size(), 1, &address, &port)
                                : udp_->ReceiveWaiting(datagram.data(), datagram.size(), &address, &port);
     if (got < 0) return {};
+    pacer_.Charge(kXCPReadCostNs);
     if (!Heard(address, port) || got < long(kHeaderSize)) continue;
     const uint16_t length = HeaderLength(datagram.data());
     if (length == 0 || size_t(got) != size_t(length) + kHeaderSize) continue;
@@ -151,6 +188,58 @@ bool XCPSlave::Heard(uint32_t address, uint16_t port) {
   xcp.peerAddress = address;
   xcp.peerPort = port;
   return true;
+}
+
+// The refusals of what the slave sent, each charged as a read; those of the session's master
+// count towards its end.
+void XCPSlave::TakeRefusals() {
+  uint32_t address = 0;
+  uint16_t port = 0;
+  for (uint32_t taken = 0; taken < kXCPDatagramsPerPass && udp_->TakeRefusal(&address, &port); ++taken) {
+    pacer_.Charge(kXCPReadCostNs);
+    if (daq_->xcp.connected.load() && address == session_address_ && port == session_port_) NoteRefusal(Now());
+  }
+}
+
+// Refusals kXCPUnreachableMs apart or more without a command of the master between: the
+// master has gone. A lone one (a route that came back) is not. Hosts and routers rate-limit
+// their ICMP errors, often to one a second, so a run is not broken by a gap between two.
+void XCPSlave::NoteRefusal(uint32_t now) {
+  if (!refused_) {
+    refused_ = true;
+    refused_since_us_ = now;
+  }
+  if (!Elapsed(now, refused_since_us_, kXCPUnreachableMs)) return;
+  LogEntry("XCP: the UDP master at %s:%u cannot be reached: its session ends", IPv4Text(session_address_).c_str(),
+           unsigned(session_port_));
+  EndSession();
+}
+
+// A UDP session sends its master at most kXCPUDPUnansweredBytes between two of its commands:
+// a sender that forges a master's address gets no more for each datagram it sends.
+void XCPSlave::CheckUnanswered() {
+  XCPConnection& xcp = daq_->xcp;
+  if (Kind() != XCP_TRANSPORT_UDP || !xcp.connected.load()) return;
+  if (xcp.bytesFlushed - answered_at_ <= kXCPUDPUnansweredBytes) return;
+  LogEntry("XCP: %u bytes went to the UDP master without a command from it: its session ends",
+           unsigned(kXCPUDPUnansweredBytes));
+  EndSession();
+}
+
+// The kernel's filter follows the session: its master's address alone while it lasts, the
+// allow list's addresses (every sender while the list is empty) between sessions.
+void XCPSlave::FilterSenders() {
+  if (!udp_) return;
+  const bool session = daq_->xcp.connected.load() != 0;
+  if (session == filtered_session_) return;
+  filtered_session_ = session;
+  if (session) {
+    udp_->AdmitOnly({session_address_});
+  } else if (!allowed_.empty) {
+    udp_->AdmitOnly(allowed_.addresses);
+  } else {
+    udp_->AdmitAll();
+  }
 }
 
 XCPPacket XCPSlave::ReceiveCan(uint32_t wait_ms) {
@@ -211,9 +300,15 @@ uint32_t XCPSlave::IdleLimitMs(bool lists_running) const {
 }
 
 void XCPSlave::EndIdleSession() {
-  XCPConnection& xcp = daq_->xcp;
   LogEntry("XCP: no command from the master for %u ms: its session ends",
-           unsigned(IdleLimitMs(xcp.daqRunning.load() != 0)));
+           unsigned(IdleLimitMs(daq_->xcp.daqRunning.load() != 0)));
+  EndSession();
+}
+
+// The session ends as DISCONNECT ends it, the master told so, and the slot is free.
+void XCPSlave::EndSession() {
+  XCPConnection& xcp = daq_->xcp;
+  refused_ = false;
   if (xcp.connected.load()) {
     xcp_end_session(daq_);
     xcp_send_event(&xcp, kEventSessionTerminated);
@@ -231,6 +326,8 @@ void XCPSlave::CheckStalledStream() {
   if (!client_) return;
   const XCPFlushed flushed = xcp_flush(&xcp);
   const uint32_t now = Now();
+  CheckRepliesWaiting();
+  if (!client_) return;
   if (flushed.failed) {
     DropClient();
   } else if (flushed.left == 0 || xcp.bytesFlushed != flushed_seen_) {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comms/socket.h"
+#include "comms/xcp_daq_budget.h"
 #include "tests/comms/xcp_fixture.h"
 
 namespace {
@@ -44,6 +46,24 @@ int TakeLoopbackPort(int type, uint16_t* port) {
   }
   *port = ntohs(where.sin_port);
   return taken;
+}
+
+// A TCP stream to loopback `port` from the local address `from`; null on failure.
+std::unique_ptr<TcpSocket> ConnectFrom(const char* from, uint16_t port) {
+  const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(port);
+  where.sin_addr.s_addr = htonl(kLoopback);
+  if (bind(descriptor, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<TcpSocket>(descriptor);
 }
 
 // The XCP-on-Ethernet packets that have come on `stream`, without their headers.
@@ -165,6 +185,16 @@ class XCPSlavePassTest : public XCPSlaveTest {
     return kept;
   }
   static std::vector<Bytes> Events(const std::vector<Bytes>& packets) { return WithPid(packets, kXCPEvent); }
+  // A TCP master accepted with a receive window as small as it gets, its list of 251 ODTs of
+  // 255 values on the 100 ms event running; null on a failure.
+  std::unique_ptr<TcpSocket> NarrowMasterWithALargeList() {
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+    auto master = NarrowMaster(slave_->Port());
+    for (int i = 0; master && i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
+    if (!master || daq_.xcp.tcpClient == nullptr) return nullptr;
+    StartLargeList(kCylinders + 3, 255);
+    return daq_.xcp.daqRunning.load() ? std::move(master) : nullptr;
+  }
 
   std::unique_ptr<UdpSocket> master_, other_;
   std::unique_ptr<XCPSlave> slave_;
@@ -379,8 +409,6 @@ TEST_F(XCPSlavePassTest, AMasterOutsideTheAllowListIsNotHeard) {
   EXPECT_TRUE(Command(Connect()).empty());
   EXPECT_TRUE(Command(Connect()).empty());
   EXPECT_EQ(daq_.xcp.connected.load(), 0u);
-  EXPECT_TRUE(log_.Contains("XCP: master at 127.0.0.1:" + std::to_string(master_->Port()) +
-                            " refused: the address is not in Network/XCPAllowList"));
 
   Reopen({"127.0.0.1", "192.0.2.7", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
   auto master = AcceptedTcpMaster();
@@ -388,6 +416,7 @@ TEST_F(XCPSlavePassTest, AMasterOutsideTheAllowListIsNotHeard) {
   EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
   uint8_t byte = 0;
   EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed) << "the slave closed the client";
+  EXPECT_EQ(CountEntries(log_, " refused: the address is not in Network/XCPAllowList"), 1u);
 
   Reopen({"127.0.0.1", "192.0.2.7, 127.0.0.1", kordal::comms::kXCPIdleTimeoutMs});
   EXPECT_EQ(Ask(Connect()), kConnected);
@@ -534,9 +563,11 @@ TEST_F(XCPSlavePassTest, ABindAddressThisMachineDoesNotHaveIsSaidOnceAndTriedSlo
   daq_.xcp_port = 0;
 }
 
-// Datagrams of a sender the allow list leaves out are dropped on its address, many a pass, and
-// said at most once a second; the listed master behind a flood of them is answered.
-TEST_F(XCPSlavePassTest, RefusedDatagramsAreDroppedUnreadAndSaidOnceASecond) {
+// Datagrams of a sender the allow list leaves out never reach the slave: the kernel drops
+// them, so a flood of them neither takes a pass nor a line of the log, and the listed master
+// behind it is answered at the first pass. A TCP client from there is refused, said at most
+// once a second.
+TEST_F(XCPSlavePassTest, RefusedSendersAreDroppedBeforeTheSlaveAndSaidOnceASecondOnTCP) {
   std::string error;
   auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
   ASSERT_TRUE(stranger) << error;
@@ -546,19 +577,25 @@ TEST_F(XCPSlavePassTest, RefusedDatagramsAreDroppedUnreadAndSaidOnceASecond) {
   const uint32_t flood = 3 * kordal::comms::kXCPDatagramsPerPass;
   for (uint32_t i = 0; i < flood; ++i) stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
   master_->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
-  for (int i = 0; i < 4; ++i) slave_->Pass(false);
-  EXPECT_EQ(Received(*master_), std::vector<Bytes>{kConnected}) << "within the passes the flood takes";
+  slave_->Pass(false);
+  EXPECT_EQ(Received(*master_), std::vector<Bytes>{kConnected}) << "the first pass reads the master";
   EXPECT_TRUE(Received(*stranger).empty());
-  const std::string refused = "XCP: master at 127.0.0.2:" + std::to_string(stranger->Port()) + " refused";
-  EXPECT_EQ(CountEntries(log_, refused), 1u);
-  ASSERT_EQ(Ask({XCP_DISCONNECT}), kOk);
-  stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
-  slave_->Pass(false);
-  EXPECT_EQ(CountEntries(log_, refused), 1u) << "not again within the second";
+  EXPECT_EQ(CountEntries(log_, "refused"), 0u);
+
+  Reopen({"127.0.0.1", "127.0.0.1", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  log_.Clear();
+  const auto refused_client = [&] {
+    auto client = ConnectFrom("127.0.0.2", slave_->Port());
+    EXPECT_TRUE(client);
+    uint8_t byte = 0;
+    for (int i = 0; i < 100 && client && client->ReadByte(&byte, 1) != kordal::comms::ByteWait::kClosed; ++i)
+      slave_->Pass(false);
+    return CountEntries(log_, "XCP: master at 127.0.0.2:");
+  };
+  EXPECT_EQ(refused_client(), 1u);
+  EXPECT_EQ(refused_client(), 1u) << "not again within the second";
   g_now += 1000000;
-  stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
-  slave_->Pass(false);
-  EXPECT_EQ(CountEntries(log_, refused), 2u) << "said again a second later";
+  EXPECT_EQ(refused_client(), 2u) << "said again a second later";
 }
 
 // A TCP master that only listens to its running lists keeps them as long as it reads them: a
@@ -591,12 +628,8 @@ TEST_F(XCPSlavePassTest, AListeningTCPMasterKeepsItsRunningListsWhileItsStreamWo
 // its DAQ packets are dropped, said once, and when its stream has taken nothing for the stall
 // time its connection and session go. No pass waits on it meanwhile.
 TEST_F(XCPSlavePassTest, ATCPMasterThatStopsReadingLosesItsPacketsThenItsConnection) {
-  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
-  auto master = NarrowMaster(slave_->Port());
-  ASSERT_TRUE(master);
-  for (int i = 0; i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
-  ASSERT_NE(daq_.xcp.tcpClient, nullptr);
-  StartLargeList(kCylinders + 3, 255);  // the 100 ms event
+  auto master = NarrowMasterWithALargeList();
+  ASSERT_TRUE(master) << "no master, or its list did not start";
   // The passes go on as the stream fills; the time of the last byte it took is noted.
   uint64_t flushed = 0;
   uint32_t last_taken_us = g_now;
@@ -616,6 +649,136 @@ TEST_F(XCPSlavePassTest, ATCPMasterThatStopsReadingLosesItsPacketsThenItsConnect
   EXPECT_EQ(daq_.xcp.connected.load(), 0u);
   EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
   EXPECT_TRUE(log_.Contains("XCP: the TCP master has taken nothing for 5000 ms, connection dropped"));
+}
+
+// A UDP master that starts a list and closes its socket: what the slave sends it comes back
+// refused, and within a second and a bit its session ends and the slot is free, long before
+// the listening master's own time-out.
+TEST_F(XCPSlavePassTest, AUDPMasterThatCannotBeReachedLosesItsSession) {
+  RunOneList();
+  master_.reset();
+  const uint32_t closed_us = g_now;
+  while (daq_.xcp.connected.load() && g_now - closed_us < 10000000u) {
+    g_now += 100000;
+    slave_->Pass(false);
+  }
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_LE(g_now - closed_us, 1000000u + 2 * 100000u) << "ended within kXCPUnreachableMs and a pass";
+  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+  EXPECT_TRUE(log_.Contains("cannot be reached: its session ends"));
+  EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
+}
+
+// A UDP session's lists send its master at most kXCPUDPUnansweredBytes between two of its
+// commands: a master that asks now and then listens on, one that never asks (or a forged
+// address that never can) loses its session once that much went to it.
+TEST_F(XCPSlavePassTest, AUDPSessionSendsItsMasterABoundedAmountBetweenTwoCommands) {
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  StartLargeList(kCylinders + 2, 100);  // the 50 ms event, about 100 kB a firing
+  uint64_t received = 0;
+  const auto listen = [&](int firings, bool ask) {
+    for (int i = 0; i < firings && daq_.xcp.connected.load(); ++i) {
+      g_now += 50000;
+      if (ask && i % 5 == 0) {
+        const Bytes status = Framed({XCP_GET_STATUS});
+        master_->SendTo(kLoopback, slave_->Port(), status.data(), status.size());
+      }
+      slave_->Pass(false);
+      for (const Bytes& packet : Received(*master_)) received += packet.size() + 4;
+    }
+  };
+  listen(100, true);
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u) << "a master that asks keeps its lists";
+  EXPECT_GT(received, 5 * kordal::comms::kXCPUDPUnansweredBytes);
+  const uint64_t flushed = daq_.xcp.bytesFlushed;
+  listen(100, false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_LE(daq_.xcp.bytesFlushed - flushed, kordal::comms::kXCPUDPUnansweredBytes + 128 * 1024) << "and a firing";
+  EXPECT_TRUE(log_.Contains("bytes went to the UDP master without a command from it: its session ends"));
+}
+
+// Reads and commands are paced to the budget's share of the slave's clock: a flood of commands
+// at a standing clock gets the burst the pacer holds and no more, and as many again once the
+// clock has moved on; the passes wait meanwhile instead of spinning. On TCP a command costs
+// two reads (header and body), on UDP one.
+TEST_F(XCPSlavePassTest, AFloodOfCommandsIsAnsweredAtTheBudgetsPace) {
+  for (const uint32_t transport : {XCP_TRANSPORT_UDP, XCP_TRANSPORT_TCP}) {
+    const bool udp = transport == XCP_TRANSPORT_UDP;
+    SCOPED_TRACE(udp ? "UDP" : "TCP");
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+    std::unique_ptr<TcpSocket> stream = udp ? nullptr : AcceptedTcpMaster();
+    const double cost = kXCPCommandCostNs + (udp ? 1 : 2) * kXCPReadCostNs;
+    const uint32_t burst = uint32_t(std::ceil(kXCPCommandBurstNs / cost));
+    const uint32_t burst_time_us = uint32_t(kXCPCommandBurstNs / 1000 / kXCPWorkShare);
+    size_t answered = 0;
+    const auto send = [&](const Bytes& command, uint32_t times, uint32_t passes) -> size_t {
+      const Bytes framed = Framed(command);
+      for (uint32_t i = 0; i < times; ++i) {
+        if (udp) {
+          master_->SendTo(kLoopback, slave_->Port(), framed.data(), framed.size());
+        } else {
+          EXPECT_EQ(stream->WriteFully(framed.data(), framed.size()), framed.size());
+        }
+      }
+      slept_ = 0;
+      for (uint32_t i = 0; i < passes; ++i) slave_->Pass(false);
+      return udp ? Received(*master_).size() : StreamPackets(*stream).size();
+    };
+    ASSERT_EQ(send(Connect(), 1, 4), 1u);
+    g_now += burst_time_us;  // the pacer full again
+    answered = send({XCP_GET_STATUS}, 2 * burst, 4 * burst);
+    EXPECT_EQ(answered, burst) << "the burst";
+    EXPECT_GE(slept_, 2 * burst) << "the passes after it waited";
+    g_now += burst_time_us;  // the share's time for a burst
+    answered += send({XCP_GET_STATUS}, 2 * burst, 4 * burst);
+    EXPECT_EQ(answered, 2 * burst) << "as many again";
+    g_now += 10000000;
+  }
+}
+
+// A TCP master that sends commands as fast as the slave takes them and reads slowly (its
+// stream moves, so the stall check never fires), behind a stream its list has filled: the
+// slave reads no command while kXCPRepliesWaiting replies wait, so the outbox holds the DAQ
+// packets' bound and a few replies, and once a reply has waited kXCPReplyWaitMs the master
+// is dropped.
+TEST_F(XCPSlavePassTest, ATCPMasterThatLeavesItsRepliesUnreadIsHeldThenDropped) {
+  auto master = NarrowMasterWithALargeList();
+  ASSERT_TRUE(master) << "no master, or its list did not start";
+  for (int i = 0; i < 100 && daq_.xcp.outbox.empty(); ++i) {
+    g_now += 100000;
+    slave_->Pass(false);
+  }
+  ASSERT_FALSE(daq_.xcp.outbox.empty()) << "the stream is full";
+  const Bytes status = Framed({XCP_GET_STATUS});
+  Bytes commands;
+  for (int i = 0; i < 20000; ++i) commands.insert(commands.end(), status.begin(), status.end());
+  size_t written = 0;
+  uint32_t held_since_us = 0;
+  const uint32_t answered_before = daq_.xcp.commandCount;
+  uint32_t answered = 0;
+  uint64_t read = 0;
+  std::vector<uint8_t> buffer(4096);
+  while (daq_.xcp.tcpClient != nullptr && g_now < 60000000u) {
+    if (written < commands.size()) {
+      const long taken = master->WriteSome(commands.data() + written, commands.size() - written);
+      written += size_t(std::max(taken, 0L));
+    }
+    read += uint64_t(std::max(master->ReadSome(buffer.data(), buffer.size(), 1), 0L));
+    g_now += 100000;
+    const uint32_t before = daq_.xcp.commandCount;
+    slave_->Pass(false);
+    if (daq_.xcp.commandCount != before) held_since_us = g_now;
+    answered = daq_.xcp.commandCount - answered_before;
+    ASSERT_LE(daq_.xcp.outbox.size(), kXCPOutboxBytes + kordal::comms::kXCPRepliesWaiting * status.size())
+        << answered << " commands answered";
+  }
+  EXPECT_EQ(answered, kordal::comms::kXCPRepliesWaiting) << "none read while their replies waited";
+  EXPECT_GT(read, 10000u) << "the master read on";
+  EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
+  EXPECT_LE(g_now - held_since_us, kordal::comms::kXCPReplyWaitMs * 1000u);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_TRUE(log_.Contains("XCP: the TCP master has left its replies unread for 5000 ms, connection dropped"));
+  EXPECT_FALSE(log_.Contains("has taken nothing"));
 }
 
 // XCP on a CAN channel of its own that cannot be had runs no transport: the log says why, the
