@@ -5,10 +5,16 @@
 //   master runs a large list and reads nothing (limit 100 ms);
 // - how long the XCP thread takes to end after a stop request while a master trickles a
 //   command of 65535 bytes, a byte every 0.8 s, and how long the AK thread takes while a client
-//   trickles a block of 64 MiB after XCFG, a byte every 0.9 s (limit 1 s each).
+//   trickles a block of 64 MiB after XCFG, a byte every 0.9 s (limit 1 s each);
+// - the XCP thread's own CPU time a second (its task's clock, so the peers' threads are not
+//   counted) under floods: GET_STATUS as fast as the slave takes it from a TCP master that
+//   reads 4 KiB a second (with the largest its outbox grew to, limit 8 MB), from a TCP master
+//   that reads everything and from a UDP master that does (limit the work budget's share of a
+//   core), and 100,000 datagrams a second from a sender the allow list leaves out (limit 0.1).
 // The ratios are the limit over the measured figure (at least 1: within it).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -18,8 +24,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +38,7 @@
 #include "comms/ak_thread.h"
 #include "comms/socket.h"
 #include "comms/xcp_commands.h"
+#include "comms/xcp_daq_budget.h"
 #include "comms/xcp_slave.h"
 #include "comms/xcp_thread.h"
 #include "tests/comms/xcp_command_bytes.h"
@@ -41,6 +51,7 @@ namespace {
 using namespace xcp_bytes;
 using kordal::comms::TcpListener;
 using kordal::comms::TcpSocket;
+using kordal::comms::UdpSocket;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -57,18 +68,43 @@ uint16_t FreePort() {
   return listener ? listener->Port() : 0;
 }
 
-// Writes a byte every `gap` until asked to stop or the stream closes.
-class Trickle {
+uint16_t FreeUdpPort() {
+  std::string error;
+  auto socket = UdpSocket::Bind("127.0.0.1", 0, &error);
+  return socket ? socket->Port() : 0;
+}
+
+std::set<int> TaskIds() {
+  std::set<int> ids;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ids.insert(std::atoi(entry->d_name));
+    closedir(tasks);
+  }
+  return ids;
+}
+
+// The CPU time a thread of this process has had (the scheduler's count of its time on a CPU).
+double TaskCpuSeconds(int task) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(task) + "/schedstat");
+  double nanoseconds = 0;
+  stat >> nanoseconds;
+  return nanoseconds * 1e-9;
+}
+
+// An XCP-on-Ethernet packet: length, counter 0, the command.
+Bytes Framed(const Bytes& command) {
+  Bytes framed = {uint8_t(command.size()), uint8_t(command.size() >> 8), 0, 0};
+  framed.insert(framed.end(), command.begin(), command.end());
+  return framed;
+}
+
+// Runs `body` on a thread of its own until the object goes.
+class Peer {
  public:
-  Trickle(TcpSocket* stream, std::chrono::milliseconds gap)
-      : thread_([this, stream, gap] {
-          const uint8_t byte = 0;
-          while (!done_.load() && stream->WriteFully(&byte, 1) == 1)
-            for (auto waited = std::chrono::milliseconds(0); waited < gap && !done_.load();
-                 waited += std::chrono::milliseconds(10))
-              std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }) {}
-  ~Trickle() {
+  explicit Peer(std::function<void(const std::atomic<bool>& done)> body)
+      : thread_([this, body = std::move(body)] { body(done_); }) {}
+  ~Peer() {
     done_ = true;
     thread_.join();
   }
@@ -78,18 +114,31 @@ class Trickle {
   std::thread thread_;
 };
 
+// Writes a byte every `gap` until asked to stop or the stream closes.
+class Trickle : public Peer {
+ public:
+  Trickle(TcpSocket* stream, std::chrono::milliseconds gap)
+      : Peer([stream, gap](const std::atomic<bool>& done) {
+          const uint8_t byte = 0;
+          while (!done.load() && stream->WriteFully(&byte, 1) == 1)
+            for (auto waited = std::chrono::milliseconds(0); waited < gap && !done.load();
+                 waited += std::chrono::milliseconds(10))
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }) {}
+};
+
 // The XCP thread on loopback TCP over the small live source, four cylinders.
 class XCPThreadRun {
  public:
-  XCPThreadRun() {
+  explicit XCPThreadRun(uint32_t transport = XCP_TRANSPORT_TCP, const std::string& allow_list = "") {
     kordal::log::SetEntryHook([](int, const std::string&) {});
     initialise_timer();
-    kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+    kordal::comms::SetXCPNetworkSettings({"127.0.0.1", allow_list, kordal::comms::kXCPIdleTimeoutMs});
     source_.Attach(daq_);
     daq_.engine.number_of_cylinders = 4;
     daq_.engine.number_of_strokes = 4;
-    daq_.xcp_transport = XCP_TRANSPORT_TCP;
-    daq_.xcp_port = FreePort();
+    daq_.xcp_transport = transport;
+    daq_.xcp_port = transport == XCP_TRANSPORT_UDP ? FreeUdpPort() : FreePort();
     daq_.xcp_version = kXCPVersion14;
     daq_.xcp_crank_angle_rate = 100;
   }
@@ -100,8 +149,27 @@ class XCPThreadRun {
   }
   uint16_t port() const { return uint16_t(daq_.xcp_port); }
   bool Start() {
+    const std::set<int> before = TaskIds();
     thread_ = std::make_unique<kordal::comms::XCPThread>(&daq_, &condition_, &mutex_);
-    return thread_->Create() && thread_->Run();
+    if (!thread_->Create() || !thread_->Run()) return false;
+    for (const int task : TaskIds())
+      if (!before.count(task)) task_ = task;
+    return task_ != 0;
+  }
+  // The XCP thread's CPU time a second over `span`, while `watch` is called every 10 ms.
+  double CoreShare(std::chrono::milliseconds span, const std::function<void()>& watch = [] {}) {
+    const double cpu = TaskCpuSeconds(task_);
+    const auto start = Clock::now();
+    for (const auto end = start + span; Clock::now() < end;) {
+      watch();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return (TaskCpuSeconds(task_) - cpu) / Seconds(Clock::now() - start);
+  }
+  // The bytes waiting in the outbox and in the flush under way.
+  std::size_t Queued() {
+    std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
+    return daq_.xcp.outbox.size() + daq_.xcp.sending.size();
   }
   // Seconds from the stop request to the thread's end.
   double Stop() {
@@ -162,6 +230,7 @@ class XCPThreadRun {
   std::mutex mutex_;
   std::condition_variable condition_;
   std::unique_ptr<kordal::comms::XCPThread> thread_;
+  int task_ = 0;
 };
 
 void BM_CoreShareLimit(benchmark::State& state) {
@@ -282,14 +351,153 @@ void BM_AKStopWhileAClientTrickles(benchmark::State& state) {
 }
 BENCHMARK(BM_AKStopWhileAClientTrickles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+void BM_BudgetShareLimit(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(kXCPWorkShare);
+}
+BENCHMARK(BM_BudgetShareLimit)->Iterations(1)->UseManualTime();
+
+void BM_RefusedFloodLimit(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(0.1);
+}
+BENCHMARK(BM_RefusedFloodLimit)->Iterations(1)->UseManualTime();
+
+// CONNECT, then GET_STATUS written as fast as the stream takes it until the peer is told to end.
+void FloodStream(TcpSocket* stream, const std::atomic<bool>& done) {
+  Bytes commands = Framed(Connect());
+  const Bytes status = Framed({XCP_GET_STATUS});
+  for (int i = 0; i < 4096; ++i) commands.insert(commands.end(), status.begin(), status.end());
+  for (size_t at = 0; !done.load();) {
+    const long taken = stream->WriteSome(commands.data() + at, commands.size() - at);
+    if (taken < 0) return;
+    at += size_t(taken);
+    if (at == commands.size()) at = commands.size() - 4096 * status.size();  // the CONNECT once
+    if (taken == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// Reads `bytes_a_second` (0: everything) until told to end.
+void ReadStream(TcpSocket* stream, size_t bytes_a_second, const std::atomic<bool>& done) {
+  std::vector<uint8_t> buffer(bytes_a_second ? bytes_a_second / 10 : 65536);
+  while (!done.load()) {
+    if (stream->ReadSome(buffer.data(), buffer.size(), 10) < 0) return;
+    if (bytes_a_second) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void TcpCommandFlood(benchmark::State& state, size_t read_a_second) {
+  XCPThreadRun run;
+  auto master = run.Start() ? run.Master(read_a_second != 0) : nullptr;
+  if (!master) {
+    state.SkipWithError("no master");
+    return;
+  }
+  TcpSocket* stream = master.get();
+  Peer flood([stream](const std::atomic<bool>& done) { FloodStream(stream, done); });
+  Peer reader([stream, read_a_second](const std::atomic<bool>& done) { ReadStream(stream, read_a_second, done); });
+  size_t largest = 0;
+  for (auto _ : state)
+    state.SetIterationTime(run.CoreShare(std::chrono::seconds(5), [&] { largest = std::max(largest, run.Queued()); }));
+  std::lock_guard<std::mutex> lock(run.daq().xcp.mutex);
+  state.counters["replies"] = run.daq().xcp.commandCount;
+  state.counters["outbox_over_8MB"] = double(largest) / 8e6;
+}
+
+void BM_XCPCommandFloodSlowTCPReader(benchmark::State& state) { TcpCommandFlood(state, 4096); }
+BENCHMARK(BM_XCPCommandFloodSlowTCPReader)->Iterations(1)->UseManualTime();
+
+void BM_XCPCommandFloodTCP(benchmark::State& state) { TcpCommandFlood(state, 0); }
+BENCHMARK(BM_XCPCommandFloodTCP)->Iterations(1)->UseManualTime();
+
+// A UDP master that connects and then sends GET_STATUS as fast as its socket takes it, reading
+// every reply.
+void BM_XCPCommandFloodUDP(benchmark::State& state) {
+  XCPThreadRun run(XCP_TRANSPORT_UDP);
+  std::string error;
+  auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
+  if (!master || !run.Start()) {
+    state.SkipWithError("no master or no thread");
+    return;
+  }
+  const uint16_t port = run.port();
+  const Bytes connect = Framed(Connect());
+  uint8_t reply[64];
+  for (int i = 0; i < 100 && !run.daq().xcp.connected.load(); ++i) {
+    master->SendTo(0x7F000001u, port, connect.data(), connect.size());
+    master->ReceiveFrom(reply, sizeof reply, 20, nullptr, nullptr);
+    master->TakeRefusal(nullptr, nullptr);  // a CONNECT sent before the thread had bound its port
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!run.daq().xcp.connected.load()) {
+    state.SkipWithError("the slave did not connect");
+    return;
+  }
+  UdpSocket* socket = master.get();
+  Peer flood([socket, port](const std::atomic<bool>& done) {
+    const Bytes status = Framed({XCP_GET_STATUS});
+    while (!done.load()) socket->SendTo(0x7F000001u, port, status.data(), status.size());
+  });
+  std::atomic<uint64_t> replies{0};
+  Peer reader([socket, &replies](const std::atomic<bool>& done) {
+    uint8_t buffer[64];
+    while (!done.load())
+      if (socket->ReceiveFrom(buffer, sizeof buffer, 10, nullptr, nullptr) > 0) ++replies;
+  });
+  for (auto _ : state) state.SetIterationTime(run.CoreShare(std::chrono::seconds(5)));
+  state.counters["replies"] = double(replies.load());
+}
+BENCHMARK(BM_XCPCommandFloodUDP)->Iterations(1)->UseManualTime();
+
+// 100,000 CONNECT datagrams a second from 127.0.0.2 while the allow list names 127.0.0.1 only.
+void BM_XCPRefusedFlood(benchmark::State& state) {
+  XCPThreadRun run(XCP_TRANSPORT_UDP, "127.0.0.1");
+  std::string error;
+  auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
+  if (!stranger || !run.Start()) {
+    state.SkipWithError("no sender or no thread");
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the thread has bound its port
+  UdpSocket* socket = stranger.get();
+  const uint16_t port = run.port();
+  std::atomic<uint64_t> sent{0};
+  Peer flood([socket, port, &sent](const std::atomic<bool>& done) {
+    const Bytes connect = Framed(Connect());
+    for (auto next = Clock::now(); !done.load(); next += std::chrono::milliseconds(10)) {
+      for (int i = 0; i < 1000; ++i) sent += socket->SendTo(0x7F000001u, port, connect.data(), connect.size()) != 0;
+      std::this_thread::sleep_until(next);
+    }
+  });
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    state.SetIterationTime(run.CoreShare(std::chrono::seconds(5)));
+    seconds = Seconds(Clock::now() - start);
+  }
+  state.counters["datagrams_a_second"] = double(sent.load()) / std::max(seconds, 1.0);
+}
+BENCHMARK(BM_XCPRefusedFlood)->Iterations(1)->UseManualTime();
 }  // namespace
 
-KORDAL_BENCHMARK_MAIN_WITH_RATIOS(
-    {"core share limit / XCP thread with its port held", "BM_CoreShareLimit/iterations:1/manual_time",
+int main(int argc, char** argv) {
+  return kordal_bench::RunWithRatios(
+      argc, argv,
+      {{"core share limit / XCP thread with its port held", "BM_CoreShareLimit/iterations:1/manual_time",
      "BM_XCPPortHeld/iterations:1/manual_time", 1.0},
     {"100 ms / longest mutex wait, master not reading", "BM_MutexWaitLimit/iterations:1/manual_time",
      "BM_XCPMutexWaitWhileAMasterDoesNotRead/iterations:1/manual_time", 1.0},
     {"1 s / XCP thread's end, master trickling", "BM_StopLimit/iterations:1/manual_time",
      "BM_XCPStopWhileAMasterTrickles/iterations:1/manual_time", 1.0},
     {"1 s / AK thread's end, client trickling a block", "BM_StopLimit/iterations:1/manual_time",
-     "BM_AKStopWhileAClientTrickles/iterations:1/manual_time", 1.0})
+     "BM_AKStopWhileAClientTrickles/iterations:1/manual_time", 1.0},
+    {"budget share / XCP thread, TCP command flood read slowly", "BM_BudgetShareLimit/iterations:1/manual_time",
+     "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time", 1.0},
+    {"budget share / XCP thread, TCP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
+     "BM_XCPCommandFloodTCP/iterations:1/manual_time", 1.0},
+    {"budget share / XCP thread, UDP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
+     "BM_XCPCommandFloodUDP/iterations:1/manual_time", 1.0},
+    {"0.1 / XCP thread, refused flood of 100,000 datagrams/s", "BM_RefusedFloodLimit/iterations:1/manual_time",
+     "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0}},
+      {{"outbox peak / 8 MB, TCP command flood read slowly",
+        "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time", "outbox_over_8MB", 1.0}});
+}
