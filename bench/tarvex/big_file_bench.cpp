@@ -1,5 +1,5 @@
 // A large measurement file read as a viewer reads it, through tarvex.h alone, on the files that
-// the shared bench-data writer (mdf4_big_writer.py) makes: its default file (183 groups, 36,424
+// the benchmark's writer (mdf4_big_writer.py beside it) makes: its default file (183 groups, 36,424
 // channels, 175 MB, a sixth of the groups in DZ blocks) and a smaller one of another shape
 // (--seed 3 --groups 40 --channels 8000 --data-mb 40). The writer runs when the benchmark first
 // needs a file, into the build folder (TARVEX_BIG_FILE_FOLDER), and again only when the writer
