@@ -8,9 +8,10 @@
 //   trickles a block of 64 MiB after XCFG, a byte every 0.9 s (limit 1 s each);
 // - the XCP thread's own CPU time a second (its task's clock, so the peers' threads are not
 //   counted) under floods: GET_STATUS as fast as the slave takes it from a TCP master that
-//   reads 4 KiB a second (with the largest its outbox grew to, limit 8 MB), from a TCP master
-//   that reads everything and from a UDP master that does (limit the work budget's share of a
-//   core), and 100,000 datagrams a second from a sender the allow list leaves out (limit 0.1).
+//   reads 4 KiB a second, for a minute (with the largest its outbox grew to, limit 8 MB),
+//   from a TCP master that reads everything and from a UDP master that does (limit the work
+//   budget's share of a core), and 100,000 datagrams a second from a sender the allow list
+//   leaves out (limit 0.1).
 // The ratios are the limit over the measured figure (at least 1: within it).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -385,6 +386,8 @@ void ReadStream(TcpSocket* stream, size_t bytes_a_second, const std::atomic<bool
   }
 }
 
+// `read_a_second` 0: the master reads everything. A slow reader's run lasts a minute, so that
+// the replies fill its stream's buffers (megabytes on loopback) and then wait at the slave.
 void TcpCommandFlood(benchmark::State& state, size_t read_a_second) {
   XCPThreadRun run;
   auto master = run.Start() ? run.Master(read_a_second != 0) : nullptr;
@@ -397,9 +400,11 @@ void TcpCommandFlood(benchmark::State& state, size_t read_a_second) {
   Peer reader([stream, read_a_second](const std::atomic<bool>& done) { ReadStream(stream, read_a_second, done); });
   size_t largest = 0;
   for (auto _ : state)
-    state.SetIterationTime(run.CoreShare(std::chrono::seconds(5), [&] { largest = std::max(largest, run.Queued()); }));
+    state.SetIterationTime(run.CoreShare(std::chrono::seconds(read_a_second ? 60 : 5),
+                                         [&] { largest = std::max(largest, run.Queued()); }));
   std::lock_guard<std::mutex> lock(run.daq().xcp.mutex);
   state.counters["replies"] = run.daq().xcp.commandCount;
+  state.counters["outbox_peak_bytes"] = double(largest);
   state.counters["outbox_over_8MB"] = double(largest) / 8e6;
 }
 
