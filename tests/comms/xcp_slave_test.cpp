@@ -598,6 +598,25 @@ TEST_F(XCPSlavePassTest, RefusedSendersAreDroppedBeforeTheSlaveAndSaidOnceASecon
   EXPECT_EQ(refused_client(), 2u) << "said again a second later";
 }
 
+// While a UDP session lasts the kernel admits its master's address alone; when it ends, the
+// allow list's addresses again, or with an empty list every sender (the slave then admits the
+// loopback ones itself): a second admitted address is not heard during the session and is
+// answered after it.
+TEST_F(XCPSlavePassTest, TheKernelsFilterFollowsTheUDPSession) {
+  std::string error;
+  auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
+  ASSERT_TRUE(second) << error;
+  for (const char* allow_list : {"", "127.0.0.1, 127.0.0.2"}) {
+    SCOPED_TRACE(std::string("allow list \"") + allow_list + "\"");
+    Reopen({"127.0.0.1", allow_list, kordal::comms::kXCPIdleTimeoutMs});
+    ASSERT_EQ(Ask(Connect()), kConnected);
+    EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "another address during the session";
+    ASSERT_EQ(Ask({XCP_DISCONNECT}), kOk);
+    EXPECT_EQ(Command(Connect(), second.get()), std::vector<Bytes>{kConnected}) << "after it";
+    EXPECT_EQ(Command({XCP_DISCONNECT}, second.get()), std::vector<Bytes>{kOk});
+  }
+}
+
 // A TCP master that only listens to its running lists keeps them as long as it reads them: a
 // minute and more without a command.
 TEST_F(XCPSlavePassTest, AListeningTCPMasterKeepsItsRunningListsWhileItsStreamWorks) {
