@@ -1,5 +1,5 @@
 // The TCP layer of the test-bed links: binding, connecting, the pushed-back byte, complete
-// transfers, silence and a peer that went away.
+// transfers, silence and a peer that went away; the UDP socket's refusals and sender filter.
 #include "comms/socket.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,67 @@ TEST(TcpSocket, BindAndConnectFailuresAreReturned) {
   EXPECT_FALSE(TcpSocket::Connect("127.0.0.1", port, 2000, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(TcpSocket(-1).IsValid());
+}
+
+// A loopback UDP port no socket holds.
+uint16_t ClosedUdpPort() {
+  std::string error;
+  auto taken = UdpSocket::Bind("127.0.0.1", 0, &error);
+  return taken ? taken->Port() : 0;
+}
+
+constexpr uint32_t kLoopbackAddress = 0x7F000001u;
+
+// A datagram sent to a port nobody holds comes back refused: its destination is given once,
+// and neither the datagram that waited at the socket before the refusal nor the next one sent
+// is lost to it.
+TEST(UdpSocket, ARefusedDatagramIsGivenOnceAndTheDatagramsBehindItStillCome) {
+  std::string error;
+  auto socket = UdpSocket::Bind("127.0.0.1", 0, &error);
+  auto peer = UdpSocket::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(socket && peer) << error;
+  const uint16_t closed = ClosedUdpPort();
+  const uint8_t byte = 7;
+  ASSERT_EQ(peer->SendTo(kLoopbackAddress, socket->Port(), &byte, 1), 1u);
+  ASSERT_EQ(socket->SendTo(kLoopbackAddress, closed, &byte, 1), 1u);
+  uint8_t got = 0;
+  uint16_t from = 0;
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1000, nullptr, &from), 1);
+  EXPECT_EQ(from, peer->Port());
+  uint32_t address = 0;
+  uint16_t port = 0;
+  ASSERT_TRUE(socket->TakeRefusal(&address, &port));
+  EXPECT_EQ(address, kLoopbackAddress);
+  EXPECT_EQ(port, closed);
+  EXPECT_FALSE(socket->TakeRefusal(&address, &port)) << "once";
+
+  ASSERT_EQ(socket->SendTo(kLoopbackAddress, closed, &byte, 1), 1u);
+  EXPECT_EQ(socket->SendTo(kLoopbackAddress, peer->Port(), &byte, 1), 1u) << "a send after a refusal goes";
+  EXPECT_EQ(peer->ReceiveFrom(&got, 1, 1000, nullptr, nullptr), 1);
+}
+
+// With a list of senders, the others' datagrams never reach the socket; a list longer than
+// the filter takes is refused and leaves the socket as it was.
+TEST(UdpSocket, OnlyTheAdmittedSendersReachTheSocket) {
+  std::string error;
+  auto socket = UdpSocket::Bind("127.0.0.1", 0, &error);
+  auto listed = UdpSocket::Bind("127.0.0.1", 0, &error);
+  auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
+  ASSERT_TRUE(socket && listed && stranger) << error;
+  ASSERT_TRUE(socket->AdmitOnly({0x0A000001u, kLoopbackAddress}));
+  EXPECT_FALSE(socket->AdmitOnly(std::vector<uint32_t>(UdpSocket::kMaxFilteredSenders + 1, 0x7F000002u)));
+  const uint8_t byte = 1;
+  stranger->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
+  listed->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
+  uint16_t from = 0;
+  uint8_t got = 0;
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1000, nullptr, &from), 1);
+  EXPECT_EQ(from, listed->Port());
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1, nullptr, &from), -1) << "the stranger's was dropped";
+  socket->AdmitAll();
+  stranger->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1000, nullptr, &from), 1);
+  EXPECT_EQ(from, stranger->Port());
 }
 
 }  // namespace
