@@ -1,6 +1,4 @@
 // The main window's title with the project's name and its modified mark.
-#include <wx/filename.h>
-
 #include "app/projects/project_controller.h"
 #include "app/shared/program_state.h"
 #include "app/shared/window_title.h"
@@ -14,8 +12,7 @@ void ProjectController::UpdateTitle() {
   const std::string version = VersionTitle(GetVersionMajor(), GetVersionMinor(), GetVersionHotfix());
   ProgramState* app = GetProgramState();
   const wxString path = app ? app->projectPath : wxString();
-  const bool exists = !path.empty() && wxFileName::FileExists(path);
-  window_.SetTitle(wxString::FromUTF8(WindowTitle(path.utf8_string(), modified, exists, version)));
+  window_.SetTitle(wxString::FromUTF8(WindowTitle(path.utf8_string(), modified, version)));
 }
 
 bool ProjectController::SetModified() {

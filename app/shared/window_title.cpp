@@ -8,11 +8,12 @@ std::string VersionTitle(uint32_t major, uint32_t minor, uint32_t hotfix) {
   return title;
 }
 
-std::string WindowTitle(const std::string& project_path, bool modified, bool file_exists, const std::string& version) {
+std::string WindowTitle(const std::string& project_path, bool modified, const std::string& version) {
   const std::size_t slash = project_path.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? project_path : project_path.substr(slash + 1);
-  if (name.empty()) return version;
-  return name + (modified || !file_exists ? "*" : "") + " - " + version;
+  const std::string mark = modified ? "*" : "";
+  if (name.empty()) return version + mark;
+  return name + mark + " - " + version;
 }
 
 }  // namespace kordal::app

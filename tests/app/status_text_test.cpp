@@ -11,10 +11,11 @@ TEST(WindowTitle, FollowsTheProjectAndItsModifiedMark) {
   const std::string version = VersionTitle(26, 9, 0);
   EXPECT_EQ(version, "KordalRT 26.9");
   EXPECT_EQ(VersionTitle(26, 9, 2), "KordalRT 26.9 Hotfix 2");
-  EXPECT_EQ(WindowTitle("", false, false, version), "KordalRT 26.9");
-  EXPECT_EQ(WindowTitle("/home/u/Projects/Engine.kpj", false, true, version), "Engine.kpj - KordalRT 26.9");
-  EXPECT_EQ(WindowTitle("/home/u/Projects/Engine.kpj", true, true, version), "Engine.kpj* - KordalRT 26.9");
-  EXPECT_EQ(WindowTitle("C:\\Data\\Engine.kpj", false, false, version), "Engine.kpj* - KordalRT 26.9");
+  EXPECT_EQ(WindowTitle("", false, version), "KordalRT 26.9");
+  EXPECT_EQ(WindowTitle("", true, version), "KordalRT 26.9*");
+  EXPECT_EQ(WindowTitle("/home/u/Projects/Engine.kpj", false, version), "Engine.kpj - KordalRT 26.9");
+  EXPECT_EQ(WindowTitle("/home/u/Projects/Engine.kpj", true, version), "Engine.kpj* - KordalRT 26.9");
+  EXPECT_EQ(WindowTitle("C:\\Data\\Engine.kpj", false, version), "Engine.kpj - KordalRT 26.9");
 }
 
 TEST(FillNumbers, PutsInNumbersWithoutUsingTheTextAsAFormat) {

@@ -1,12 +1,16 @@
 """Journey e: closing with unsaved changes asks, takes the answer and ends at once.
 
-Fresh home, the simulated 4-cylinder template; File > Close Project closes the unchanged
-project without a question; a new diagram changes the project, which has no file yet. The window manager's close (Alt+F4) brings "Do you want to save the project?"
+Fresh home, the simulated 4-cylinder template; the title names the project Default.kpj
+without the modified mark ("*"): nothing was changed yet. File > Close Project closes the
+unchanged project without a question, leaving the title without a name or a mark; a new
+diagram changes the project, which has no file yet, and the title shows the mark. The window
+manager's close (Alt+F4) brings "Do you want to save the project?"
 with Cancel, which keeps the program open with its diagram; a second close, answered "No",
 ends the process with exit status 0 within 5 s, having written no project file anywhere in
 the home (hidden folders included) and the DAQ configuration it keeps.
 """
 import os
+import re
 import time
 
 import journey
@@ -16,18 +20,21 @@ from journey import JourneyFailure, until
 QUESTION = "Do you want to save the project?"
 
 
-def project_files(home):
-    found = []
-    for folder, _, files in os.walk(home):
-        found += [os.path.join(folder, name) for name in files if name.lower().endswith(".kpj")]
-    return found
+def title_is(desktop, expected, when):
+    """The main window's title, as the window manager shows it, reads `expected` (a regular
+    expression) once the step has acted."""
+    try:
+        until(f"the title to read /{expected}/ {when}", lambda: re.fullmatch(expected, steps.main_title(desktop)), 10)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; it reads {steps.main_title(desktop)!r}") from None
 
 
 def close_project(desktop):
-    """The first start's project is not changed yet (its name has a star until it has a
-    file): Close Project closes it without a question."""
+    """The first start's project is not changed yet: its title has no mark, and Close Project
+    closes it without a question."""
+    title_is(desktop, r"Default\.kpj - KordalRT [0-9.]+", "after the first start, nothing changed")
     steps.menu(desktop, "f", steps.FILE_MENU, "Close Project")
-    until("the title to name no project", lambda: steps.main_title(desktop).startswith("KordalRT "))
+    title_is(desktop, r"KordalRT [0-9.]+", "after Close Project")
     if desktop.windows(steps.BOX):
         raise JourneyFailure(f"Close Project of an unchanged project asked: {desktop.window_text(desktop.windows(steps.BOX)[0])}")
 
@@ -39,6 +46,7 @@ def walk(desktop, executable):
 
     steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
     until("the new diagram", lambda: steps.diagrams(desktop))
+    title_is(desktop, r"KordalRT [0-9.]+\*", "with a diagram not saved in a project without a name")
 
     desktop.close(steps.main_window(desktop))
     question, lines = steps.box_saying(desktop, QUESTION)
@@ -60,7 +68,7 @@ def walk(desktop, executable):
     program.wait_ended(5)
     print(f"the process ended {time.monotonic() - answered:.2f} s after the answer")
 
-    projects = project_files(desktop.home)
+    projects = steps.project_files(desktop.home)
     if projects:
         raise JourneyFailure(f"the answer No still wrote {projects}")
     kept = os.path.join(desktop.home, ".local", "share", "Meridel", "KordalRT", "config.daq")

@@ -179,6 +179,12 @@ def data_acquisition_command(desktop, label):
     desktop.key("Return")
 
 
+def project_files(home):
+    """Every project file (".kpj") under the home, hidden folders included."""
+    return [os.path.join(folder, name) for folder, _, files in os.walk(home) for name in files
+            if name.lower().endswith(".kpj")]
+
+
 def wait_written(path, what):
     """Waits for the file to exist and stop growing."""
     def written():

@@ -302,6 +302,7 @@ TEST_F(MainFrameStatus, TitleAndModifiedMark) {
   frame_->SetTitle("x");
   EXPECT_FALSE(frame_->Projects().SetModified());
   titles += frame_->GetTitle() != "x";
+  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9*") << "an unnamed project shows its change too";
   frame_->SetTitle("x");
   EXPECT_TRUE(frame_->Projects().SetModified());
   titles += frame_->GetTitle() != "x";
