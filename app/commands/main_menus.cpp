@@ -96,7 +96,9 @@ std::vector<MenuItemSpec> FileMenuRows(int32_t run_state, int view_kind) {
       MenuSeparator(),
       Submenu("Recent Projects", {}),
       MenuSeparator(),
-      Item(119, "Exit Without Saving\tCtrl+Alt+F4"),
+      // Not Ctrl+Alt+F4: a Linux desktop takes Ctrl+Alt+F1..F12 for a switch to a text console,
+      // and the key never reaches the program.
+      Item(119, "Exit Without Saving\tCtrl+Shift+F4"),
       Item(118, "E&xit\tAlt+F4"),
   };
 }

@@ -4,8 +4,14 @@ Fresh home, the simulated 4-cylinder template; with no menu opened yet: F7 opens
 DAQ, F8 Configure Real-Time Analysis (each left by Escape); F5 opens Select Channels for a
 new diagram (its y-axis list empty), whose CYLPR1 makes the diagram; F6 opens Select
 Channels for that diagram, CYLPR1 on its y axis; F4 takes the program online and F4 again
-offline. The window manager's close ends it with exit status 0.
+offline. The key the File menu shows beside "Exit Without Saving", pressed with the menu
+closed, ends the program at once with exit status 0: no question, and no project file
+written anywhere in the home. The keys a Linux desktop takes for itself (Ctrl+Alt+F1..F12
+switch to a text console, Ctrl+Alt+Backspace ends the X server) never reach the program: the
+menu must show another.
 """
+import re
+
 import journey
 import steps
 from journey import JourneyFailure
@@ -24,6 +30,42 @@ def key_opens(desktop, key, title):
 def leave(desktop, window):
     desktop.key("Escape")
     desktop.wait_gone(window)
+
+
+def shown_key(desktop, label):
+    """The key the File menu shows beside the row `label`, read off the open menu."""
+    lines = steps.menu_lines(desktop, "f")
+    row = next((line for line in lines if label in line), None)
+    if row is None:
+        raise JourneyFailure(f"the File menu shows no row {label!r}: {lines}")
+    key = row.split(label, 1)[1].strip()
+    if not re.fullmatch(r"(?:(?:Ctrl|Alt|Shift)\+)+\w+", key):
+        raise JourneyFailure(f"the File menu's row {row!r} shows no key beside {label!r}")
+    print(f"File > {label} shows the key {key}")
+    return key
+
+
+def xdotool_key(shown):
+    """The menu's text of a key ("Ctrl+Shift+F4") as xdotool presses it ("ctrl+shift+F4")."""
+    *modifiers, key = shown.split("+")
+    return "+".join([m.lower() for m in modifiers] + [key])
+
+
+def exit_without_saving_by_its_key(desktop, program):
+    key = shown_key(desktop, "Exit Without Saving")
+    main = steps.main_window(desktop)
+    desktop.activate(main)
+    desktop.key(xdotool_key(key))
+    try:
+        program.wait_ended(15)
+    except JourneyFailure as failure:
+        desktop.shot("after-exit-key")
+        asked = desktop.windows(steps.BOX)
+        said = desktop.window_text(asked[0]) if asked else "no question"
+        raise JourneyFailure(f"{failure}: the key {key} that Exit Without Saving shows did not end it ({said})")
+    written = steps.project_files(desktop.home)
+    if written:
+        raise JourneyFailure(f"Exit Without Saving by its key {key} still wrote {written}")
 
 
 def walk(desktop, executable):
@@ -50,8 +92,7 @@ def walk(desktop, executable):
     desktop.key("F4")
     steps.wait_toolbar(desktop, "offline")
 
-    desktop.close(steps.main_window(desktop))
-    program.wait_ended(30)
+    exit_without_saving_by_its_key(desktop, program)
 
 
 journey.run("menu_keys", walk)

@@ -151,6 +151,18 @@ def open_menu(desktop, letter):
                              "shows no lit row")
 
 
+def menu_lines(desktop, letter):
+    """The rows of the menu Alt+letter as a user reads them (label and key of each), the menu
+    opened by its letter and closed again by Escape."""
+    open_menu(desktop, letter)
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    picture = desktop.shot(f"{MENU_TITLES.get(letter, letter).lower()}-menu")
+    desktop.key("Escape")
+    until(f"the {MENU_TITLES.get(letter, letter)} menu to close",
+          lambda: _highlight_box(desktop.screen(), (x, y + 25, w, h - 60)) is None)
+    return desktop.text((x, y + 25, 500, h - 60), picture)
+
+
 def data_acquisition_command(desktop, label):
     """Data > Data Acquisition > label, by keyboard: the submenu opens to the right of its lit
     row and lights its own rows."""

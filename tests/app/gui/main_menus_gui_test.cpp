@@ -57,7 +57,7 @@ std::vector<Row> FileTable(bool offline, bool print) {
           kSeparator,
           {0, "Recent Projects", 'S'},
           kSeparator,
-          N(119, "Exit Without Saving\tCtrl+Alt+F4"),
+          N(119, "Exit Without Saving\tCtrl+Shift+F4"),
           N(118, "E&xit\tAlt+F4")};
 }
 
