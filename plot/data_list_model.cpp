@@ -104,9 +104,8 @@ CellValue ReadCursorValue(const PlotData& item, uint32_t cycle, int32_t cursor) 
 std::string FormatNumber(double value, int32_t decimals, bool whole) {
   if (!std::isfinite(value)) return "-";
   char text[64];
-  // The cells are copied into other programs: the decimal point must not follow the locale.
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  const locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(0);
+  // Written as the user's locale writes numbers, as every other number on the screen is; the
+  // copied cells go to the user's own programs, which read them so too.
   if (whole) {
     std::snprintf(text, sizeof text, "%.0f", value);
   } else if (decimals < 0) {
@@ -114,7 +113,6 @@ std::string FormatNumber(double value, int32_t decimals, bool whole) {
   } else {
     std::snprintf(text, sizeof text, "%.*f", decimals > 30 ? 30 : decimals, value);
   }
-  if (c_locale) uselocale(previous);
   return text;
 }
 

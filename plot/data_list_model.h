@@ -60,7 +60,7 @@ CellValue ReadItemValue(const PlotData& item, uint32_t cycle);
 // `cycle` in a trace, its sample of a crank-angle value; absent for a cursor of -1.
 CellValue ReadCursorValue(const PlotData& item, uint32_t cycle, int32_t cursor);
 
-// `value` with `decimals` decimals in the "C" locale; a negative count gives the general
+// `value` with `decimals` decimals in the process locale; a negative count gives the general
 // format, a whole value no decimals, a non-finite value "-".
 std::string FormatNumber(double value, int32_t decimals, bool whole);
 // "-" for an absent value, else FormatNumber.

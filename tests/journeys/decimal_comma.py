@@ -1,8 +1,9 @@
 """Journey h: a German user on a bare X session exports what the acquisition measured.
 
 Fresh home, LANG=de_DE.UTF-8 (a decimal comma) and no session bus; the simulated 4-cylinder
-template, Online; a data list of APMAX1 shows numbers; Offline, the data list holds the value
-of the cycle the status bar shows. Data > Data Acquisition > Export Data; in Save As (GTK's,
+template, Online; a data list of APMAX1 shows numbers, written as the user's locale writes
+them (a decimal comma, as every other number on the screen); Offline, the data list holds the
+value of the cycle the status bar shows. Data > Data Acquisition > Export Data; in Save As (GTK's,
 in German) the type "ASCII CSV" and a name. The file, read by Python's csv module: CYLPR1's
 cycle results with APMAX1 among them, every value a number written with a decimal point
 (a comma would split it into two fields), and the shown cycle's APMAX1 the value the data
@@ -37,6 +38,8 @@ def shown_offline(desktop):
     print(f"offline the data list shows APMAX1 {text!r} of cycle {cycle}")
     if steps.number(text) is None:
         raise JourneyFailure(f"the data list shows {text!r} for APMAX1")
+    if not re.fullmatch(r"-?[0-9]+,[0-9]+", text):
+        raise JourneyFailure(f"the data list shows APMAX1 as {text!r}, not with the decimal comma of the user's locale")
     return steps.number(text), len(text.replace(",", ".").partition(".")[2]), cycle
 
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "analysis/analysis_types.h"
 #include "daq/daq_structure.h"
@@ -48,6 +50,16 @@ TEST(DataListFormat, DecimalsGeneralWholeAndNonFinite) {
       {std::numeric_limits<double>::infinity(), 2, false, "-"},
   };
   for (const FormatCase& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals, c.whole), c.text) << c.value;
+}
+
+// A cell is written as every other number on the screen is: as the user's locale writes it.
+TEST(DataListFormat, FollowsTheUsersDecimalSeparator) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
+  const std::string fixed = FormatNumber(34.4, 1, false), general = FormatNumber(0.125, -1, false);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(fixed, "34,4");
+  EXPECT_EQ(general, "0,125");
 }
 
 TEST(DataListValues, ElementTypesAndBounds) {
