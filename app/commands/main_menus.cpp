@@ -276,6 +276,7 @@ AcquisitionMenuState ReadAcquisitionMenuState(const DAQStructure* daq, int32_t r
   state.lsAutoStart = daq->ls_log_auto_start != 0;
   state.lsLogState = daq->ls_log_state.load();
   state.lsChannels = daq->ls_log_channels != nullptr;
+  state.recording = daq->recording_active.load() != 0;
   return state;
 }
 
@@ -287,6 +288,10 @@ std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state)
   MenuItemSpec run = Check(1248, "Online\tF4");
   run.enabled = offline || online;
   run.checked = online;
+  // A toggle like Online, so it shows its state as Online does.
+  MenuItemSpec record = Check(1249, "Record");
+  record.enabled = online;
+  record.checked = state.recording;
   MenuItemSpec hardware =
       Submenu("Hardware Type", {Radio(1192, "National Instruments", offline && state.niLibraryLoaded),
                                 Radio(1193, "Simulated", offline), Radio(1194, "Remote", false)});
@@ -295,7 +300,7 @@ std::vector<MenuItemSpec> AcquisitionMenuRows(const AcquisitionMenuState& state)
   for (MenuItemSpec& type : hardware.submenu) type.checked = static_cast<uint32_t>(type.id - 1185) == state.vendor;
   return {
       run,
-      Item(1249, "Record", online),
+      record,
       MenuSeparator(),
       Item(1252, "Configure DAQ\tF7", offline),
       Item(1253, "Configure File", offline),

@@ -85,10 +85,11 @@ struct AcquisitionMenuState {
   bool lsAutoStart = false;
   uint32_t lsLogState = 1;
   bool lsChannels = false;
+  bool recording = false;
 };
 // The state of `daq` under `run_state`; the defaults above without a DAQStructure.
 AcquisitionMenuState ReadAcquisitionMenuState(const DAQStructure* daq, int32_t run_state);
-// Acquisition: Online (checked while online), Record, the configuration dialogs (offline
+// Acquisition: Online (checked while online), Record (checked while recording), the configuration dialogs (offline
 // only), the "Hardware Type" radio group (entry id 1258; the vendor's item marked), the TDC
 // commands (online only), CAN, the Alarms and Low Speed Logging submenus, the hardware log,
 // the scan and Upload Remote Config (a remote unit only). While starting or stopping only the

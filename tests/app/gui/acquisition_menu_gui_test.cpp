@@ -51,12 +51,13 @@ struct MenuSetup {
   bool lsAutoStart = false;
   uint32_t lsState = LS_LOG_STOPPED;
   bool lsChannels = false;
+  bool recording = false;
 };
 
 std::vector<Row> MainTable(const MenuSetup& s) {
   const bool offline = s.runState == kOffline, online = s.runState == kOnline;
   return {C(1248, "Online\tF4", offline || online, online),
-          N(1249, "Record", online),
+          C(1249, "Record", online, s.recording),
           kSeparator,
           N(1252, "Configure DAQ\tF7", offline),
           N(1253, "Configure File", offline),
@@ -148,6 +149,7 @@ class AcquisitionMenu : public kordal::test::MainFrameTest {
     daq_->ls_log_state.store(s.lsState);
     kordal::daq::FreeLSLogChannelList(&daq_->ls_log_channels);
     if (s.lsChannels) daq_->ls_log_channels = new LSLogChannel{};
+    daq_->recording_active.store(s.recording ? 1 : 0);
     frame_->Runs().SetRunButtons(s.runState);
   }
   wxMenu* Open() { return OpenMenu(5); }
@@ -196,6 +198,17 @@ TEST_F(AcquisitionMenu, EveryRunStateForEachVendor) {
       s.niLibrary = true;
       Expect(s, false, false, "vendor " + std::to_string(vendor) + " run state " + std::to_string(state));
     }
+}
+
+// Record shows its state as Online does.
+TEST_F(AcquisitionMenu, RecordIsCheckedWhileRecording) {
+  MenuSetup s;
+  s.runState = kOnline;
+  for (const bool recording : {true, false}) {
+    s.recording = recording;
+    Expect(s, false, false, recording ? "recording" : "online, not recording");
+  }
+  daq_->recording_active.store(0);
 }
 
 TEST_F(AcquisitionMenu, ExportDatabaseNeedsCANOutputOrXCP) {
