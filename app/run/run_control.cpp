@@ -332,6 +332,8 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
   if (daq->record_counts != nullptr)
     for (uint32_t i = 0; i < daq->slot_count; ++i) daq->record_counts[i].store(0);
   daq->recorded_cycles.store(0);
+  // The recording is over: its gauge goes before the question whether to save it is asked.
+  if (hooks.progress) hooks.progress(0);
   outcome.recorded = recorded;
   kordal::daq::LogEntry("MainFrame::StopRecording: Recorded %u cycles", recorded);
   if (recorded == 0) {
@@ -340,7 +342,6 @@ RecordingOutcome FinishRecording(DAQStructure* daq, const RecordingHooks& hooks)
   }
 
   const SaveDecision decision = DecideSave(daq, hooks, stopped_by_user, recorded);
-  if (hooks.progress) hooks.progress(0);
   outcome.recorded = decision.recorded;
   // Cancelled in the dialog: the cycles stay in the capture data source.
   if (!decision.agreed) return outcome;

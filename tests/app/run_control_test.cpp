@@ -290,6 +290,25 @@ TEST_F(Recording, TheDialogCanLowerTheCyclesOrCancel) {
   EXPECT_EQ(writes_.size(), 1u);
 }
 
+// The gauge shows the recording's progress; once it has ended, the question whether to save
+// it is asked with the gauge gone, whatever the answer.
+TEST_F(Recording, TheGaugeIsGoneWhileTheSaveQuestionIsOpen) {
+  int gauge = 51;
+  hooks_.progress = [&gauge](int value) { gauge = value; };
+  std::vector<int> gauge_when_asked;
+  hooks_.ask = [&](uint32_t, const std::string&) {
+    gauge_when_asked.push_back(gauge);
+    return answer_;
+  };
+  for (const bool save : {true, false}) {
+    answer_ = {save, 0, ""};
+    gauge = 51;
+    RecordAndStop(80);
+    EXPECT_EQ(gauge, 0) << (save ? "saved" : "cancelled");
+  }
+  EXPECT_EQ(gauge_when_asked, (std::vector<int>{0, 0}));
+}
+
 TEST_F(Recording, AutoIncrementWithoutOverwriteGivesNumberedFiles) {
   daq_.recording_auto_increment = 1;
   daq_.recording_overwrite = 0;

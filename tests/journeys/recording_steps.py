@@ -74,10 +74,18 @@ def record_ten_seconds(desktop, tool_bar=False):
 
 
 def save_recording(desktop, comment=""):
-    """Answers the "Save Recording" question that ends a recording: the comment typed into the
-    Comment field, where the dialog opens, and Enter saves. Returns the file, once written."""
+    """Answers the "Save Recording" question that ends a recording: the recording is over, so
+    its progress gauge is gone from the status bar while the question is open; the comment
+    typed into the Comment field, where the dialog opens, and Enter saves. Returns the file,
+    once written."""
     dialog = desktop.wait_window("^Save Recording$")
     steps.ready(desktop, dialog)
+    try:
+        until("the recording's progress gauge to go", lambda: steps.recording_progress(desktop) == 0, 5)
+    except JourneyFailure as failure:
+        desktop.shot("gauge-under-save-recording")
+        raise JourneyFailure(f"{failure}: the status bar keeps the ended recording's gauge under the Save "
+                             "Recording question") from None
     desktop.shot("save-recording")
     steps.centred_on_main(desktop, dialog)
     if comment:
