@@ -52,6 +52,7 @@ void SelectChannelsDlg::UpdateAvailableChannels() {
     available_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new AvailableChannel(entry)));
     ++row;
   }
+  FitAvailableColumns();
   UpdateListButtons(kAvailableListId);
 }
 
@@ -77,6 +78,7 @@ void SelectChannelsDlg::InsertAddedRow(const SelectedRow& shown) {
   selected_list->SetItem(row, 2, shown.description);
   selected_list->SetItem(row, 3, _("All"));
   selected_list->SetItemData(row, row);
+  FitSelectedColumns();
 }
 
 // A row joins the selected list only with its plot, so that row n keeps describing plot n.

@@ -235,6 +235,8 @@ class SelectChannelsDlg : public wxDialog {
   std::vector<wxTreeItemId>& GroupItems(int group);
   void ShowModeButtons();
   void FillXAxisChoice();
+  void FitAvailableColumns();
+  void FitSelectedColumns();
   void InsertSelectedRow(long row, const PlotData& plot);
   void ShowAxisChoicesOfPlots(const kordal::dialogs::AxesOfPlots& found);
   void MarkSelectedPlots();

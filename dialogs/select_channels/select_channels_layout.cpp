@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include <array>
 #include <cstddef>
 
 #include "dialogs/select_channels/select_channels_dlg.h"
@@ -57,6 +58,15 @@ template <std::size_t N>
 void InsertColumns(wxListCtrl* list, const Column (&columns)[N]) {
   for (std::size_t i = 0; i < N; ++i)
     list->InsertColumn(static_cast<long>(i), wxGetTranslation(columns[i].title), wxLIST_FORMAT_LEFT, columns[i].width);
+}
+
+// The columns keep the widths they are made with and grow to their widest texts: names such
+// as "AD2PMAX1" and "MISFIRE_F1" are wider than those widths were chosen for.
+template <std::size_t N>
+void FitColumns(wxListCtrl* list, const Column (&columns)[N]) {
+  std::array<int, N> least{};
+  for (std::size_t i = 0; i < N; ++i) least[i] = columns[i].width;
+  FitListColumns(list, least);
 }
 
 wxPanel* NewPane(wxWindow* parent) {
@@ -136,6 +146,10 @@ void SelectChannelsDlg::CreateAxisControls() {
   z_axis_choice->Append(_("None"));
   z_axis_choice->SetSelection(0);
 }
+
+void SelectChannelsDlg::FitAvailableColumns() { FitColumns(available_list, kAvailableColumns); }
+
+void SelectChannelsDlg::FitSelectedColumns() { FitColumns(selected_list, kSelectedColumns); }
 
 // The six built-in entries alone, none selected.
 void SelectChannelsDlg::FillXAxisChoice() {

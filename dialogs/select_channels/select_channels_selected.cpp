@@ -46,6 +46,7 @@ void SelectChannelsDlg::InsertSelectedRow(long row, const PlotData& plot) {
   selected_list->SetItem(row, 3, _("All"));
   selected_list->SetItemData(row, row);
   if (plot.selected) selected_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  FitSelectedColumns();
 }
 
 // The X-axis choice with the plots' custom axis as its seventh entry, or on the built-in

@@ -7,9 +7,13 @@ pulses/rev" and the VISION channel's "Measurements.timing_demand" whole; Add's c
 its last kind, "ATI VISION Channel", whole (Escape, then Cancel). Configure Real-Time Analysis
 (F8) reads "Engine Stats (Engine Mean)", "Engine Stats (Cylinder Mean)" and the description
 ending in "Skewness (Engine Mean)"; Analysis > Configure Channels reads "Crank Position
-Sensor"; Acquisition > Configure CANbus heads its message list "Message". Every text is read
-off the screen (tesseract). The window manager's close ends the program with exit status 0.
+Sensor"; Acquisition > Configure CANbus heads its message list "Message". New Diagram's Select
+Channels, as a data list of CYLPR1's results, names them whole in its channel column
+("AD2PMAX1", and "MISFIRE_F1", "MISFIRE_M1", "MISFIRE_S1" once typed to; Cancel then
+leaves). Every text is read off the screen (tesseract). The window manager's close
+ends the program with exit status 0.
 """
+import re
 import time
 
 import numpy
@@ -73,6 +77,62 @@ def tip_goes_with_a_dialog(desktop):
     return daq
 
 
+def available_rows(desktop, dialog):
+    """What the list beside Select Channels' tree shows, row by row."""
+    x, y, w, _ = desktop.geometry(dialog)
+    return desktop.text((x + 410, y + 60, w - 520, 300))
+
+
+def result_names(desktop, dialog):
+    """The channel column's names. Each of CYLPR1's results ends in its cylinder's number,
+    whose "1" tesseract reads as "l" now and then."""
+    names = [line.split()[1] for line in available_rows(desktop, dialog) if len(line.split()) > 1]
+    return [re.sub(r"[lI]$", "1", name) for name in names]
+
+
+def cylpr1_results(desktop, dialog):
+    """Datalist, and CYLPR1's results beside the tree, no row of them selected yet; the
+    channel column names them whole."""
+    x, y, _, _ = desktop.geometry(dialog)
+    desktop.click(x + 21, y + 20)  # the Datalist radio button
+    desktop.click(x + 78, y + 54)  # the tree's root item, "Data"
+    desktop.key(*steps.CYLPR1_OF_ACQUISITION)
+    until("CYLPR1's results beside the tree", lambda: "APMAX1" in result_names(desktop, dialog))
+    desktop.shot("cylpr1-results")
+    if "AD2PMAX1" not in result_names(desktop, dialog):
+        raise JourneyFailure(f"Select Channels' channel column cuts CYLPR1's results short: "
+                             f"{result_names(desktop, dialog)}")
+
+
+def misfire_rows_whole(desktop, dialog):
+    desktop.activate(dialog)
+    desktop.key("Tab", "Home")
+    desktop.type("MISFIRE")  # the list goes to the first row the typed text begins
+    until("the MISFIRE rows in view", lambda: any(n.startswith("MIS") for n in result_names(desktop, dialog)))
+    # Three rows on, the light (white on blue, which reads less well) is past them, and the
+    # list has scrolled them into view above it.
+    desktop.key("Down", "Down", "Down")
+    whole = ["MISFIRE_F1", "MISFIRE_M1", "MISFIRE_S1"]
+    misfire_rows = lambda: [n for n in result_names(desktop, dialog) if n.startswith("MIS")]
+    try:
+        until("the three MISFIRE rows whole above the light", lambda: misfire_rows() == whole, 5)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}: Select Channels' channel column shows the misfire results as "
+                             f"{misfire_rows()}") from None
+    desktop.shot("misfire-rows")
+    print(f"Select Channels shows AD2PMAX1 and {whole} whole", flush=True)
+
+
+def select_channels(desktop):
+    desktop.activate(steps.main_window(desktop))
+    desktop.key("F5")
+    dialog = desktop.wait_window("^Select Channels$")
+    steps.ready(desktop, dialog)
+    cylpr1_results(desktop, dialog)
+    misfire_rows_whole(desktop, dialog)
+    steps.press(desktop, dialog, *steps.SC_CANCEL, "Cancel")
+
+
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
@@ -104,6 +164,8 @@ def walk(desktop, executable):
     can = desktop.wait_window("^Configure CANbus$")
     reads(desktop, can, ["Message Channel Start Length Format Source"], "Configure CANbus' message list")
     leave(desktop, can)
+
+    select_channels(desktop)
 
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)
