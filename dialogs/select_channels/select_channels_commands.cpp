@@ -7,6 +7,8 @@
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
+#include <utility>
+
 #include "analysis/filedata.h"
 #include "dialogs/select_channels/select_channels_dlg.h"
 #include "dialogs/select_channels/selection_commands.h"
@@ -119,9 +121,31 @@ void SelectChannelsDlg::OnTreeBeginDrag(wxTreeEvent& event) {
   event.Veto();
 }
 
-void SelectChannelsDlg::OnAvailableRightClick(wxListEvent& event) { ShowAvailableMenu(event.GetIndex()); }
+void SelectChannelsDlg::OnAvailableRightClick(wxListEvent& event) { ShowListMenu(kAvailableListId, event.GetIndex()); }
 
-void SelectChannelsDlg::OnSelectedRightClick(wxListEvent& event) { ShowSelectedMenu(event.GetIndex()); }
+void SelectChannelsDlg::OnSelectedRightClick(wxListEvent& event) { ShowListMenu(kSelectedListId, event.GetIndex()); }
+
+// A list none of whose rows is current reports a right click twice: first without a row, then,
+// having selected the clicked row, with it. The menu without a row waits until the click has
+// been handled and shows only when no row's menu came of it: a menu built before the row is
+// selected would offer none of the row's commands, and they act on the selected rows.
+void SelectChannelsDlg::ShowListMenu(int list_id, long row) {
+  const auto show = [this, list_id](long shown) {
+    if (list_id == kAvailableListId)
+      ShowAvailableMenu(shown);
+    else
+      ShowSelectedMenu(shown);
+  };
+  if (row >= 0) {
+    row_menu_shown_ = true;
+    show(row);
+    return;
+  }
+  row_menu_shown_ = false;
+  CallAfter([this, show] {
+    if (!std::exchange(row_menu_shown_, false)) show(-1);
+  });
+}
 
 void SelectChannelsDlg::OnAddChannelMenu(wxCommandEvent&) { AddSelectedChannels(); }
 

@@ -269,6 +269,7 @@ class SelectChannelsDlg : public wxDialog {
   void OnTreeBeginDrag(wxTreeEvent& event);
   void OnAvailableRightClick(wxListEvent& event);
   void OnSelectedRightClick(wxListEvent& event);
+  void ShowListMenu(int list_id, long row);
   void OnAddChannelMenu(wxCommandEvent& event);
   void OnRemoveMenu(wxCommandEvent& event);
   void OnSelectedItemDeleted(wxListEvent& event);
@@ -278,6 +279,9 @@ class SelectChannelsDlg : public wxDialog {
   // Set while the dialog empties the selected list itself, whose item-deleted notifications
   // must then not remove plots again from inside the rebuild.
   bool clearing_selected_ = false;
+  // Set when a list's menu for a row opens; a report of the same click without a row, which
+  // waits for it, then shows nothing.
+  bool row_menu_shown_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -140,6 +140,15 @@ def menu(desktop, letter, rows, label):
     until(f"the {title} menu to close", lambda: not still_open())
 
 
+def wait_lit_row(desktop, area, key, what, other_than=None):
+    """Presses the key in an open menu and waits for a lit row in the area (other than
+    `other_than`, when given); returns its box."""
+    desktop.key(key)
+    return until(f"{key} to light {what}",
+                 lambda: (lambda b: b if b is not None and b != other_than else None)(
+                     _highlight_box(desktop.screen(), area)), 5)
+
+
 def open_menu(desktop, letter):
     """Opens the menu Alt+letter and waits until it lights its first row that can be chosen;
     the keys that follow walk it from there."""

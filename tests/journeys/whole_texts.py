@@ -9,8 +9,10 @@ its last kind, "ATI VISION Channel", whole (Escape, then Cancel). Configure Real
 ending in "Skewness (Engine Mean)"; Analysis > Configure Channels reads "Crank Position
 Sensor"; Acquisition > Configure CANbus heads its message list "Message". New Diagram's Select
 Channels, as a data list of CYLPR1's results, names them whole in its channel column
-("AD2PMAX1", and "MISFIRE_F1", "MISFIRE_M1", "MISFIRE_S1" once typed to; Cancel then
-leaves). Every text is read off the screen (tesseract). The window manager's close
+("AD2PMAX1", and "MISFIRE_F1", "MISFIRE_M1", "MISFIRE_S1" once typed to); a right click on
+APMAX1, a row not selected before, selects it and opens its menu, whose "Add for All Cylinders"
+can be chosen (the light stops on it) and puts APMAX1 to APMAX4 in the list of chosen channels
+(Cancel then leaves). Every text is read off the screen (tesseract). The window manager's close
 ends the program with exit status 0.
 """
 import re
@@ -123,12 +125,40 @@ def misfire_rows_whole(desktop, dialog):
     print(f"Select Channels shows AD2PMAX1 and {whole} whole", flush=True)
 
 
+def add_for_all_cylinders_by_right_click(desktop, dialog):
+    """A right click on APMAX1's row: the row is selected and its menu's "Add for All
+    Cylinders" (its second row) is lit by the second Down, right below the first row; Enter
+    adds APMAX1 of every cylinder."""
+    x, y, _, _ = desktop.geometry(dialog)
+    row = (x + steps.SC_FIRST_AVAILABLE[0], y + steps.SC_FIRST_AVAILABLE[1] + steps.TREE_ROW * steps.APMAX1_ROW)
+    desktop.click(*row, button=3)
+    # The menu opens right below the pointer and hides the selected row's light there.
+    below = (row[0] + 2, row[1], 148, 400)
+    first = steps.wait_lit_row(desktop, below, "Down", "the menu's first row")
+    second = steps.wait_lit_row(desktop, below, "Down", "the menu's next row that can be chosen", other_than=first)
+    desktop.shot("right-click-menu")
+    step = (second[1] + second[3]) / 2 - (first[1] + first[3]) / 2
+    if not 15 < step < 35:
+        raise JourneyFailure(f"the right click's menu on APMAX1 passes over \"Add for All Cylinders\" (greyed): the "
+                             f"light moved {step:.0f} pixels from its first row")
+    desktop.key("Return")
+    expected = [f"APMAX{n}" for n in range(1, 5)]
+    chosen = lambda: [w for line in desktop.window_text(dialog) if "Data Acquisition" in line
+                      for w in line.split() if w.startswith("APMAX")]
+    try:
+        until("APMAX1 to APMAX4 in the chosen channels", lambda: chosen() == expected, 10)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; the list of chosen channels names {chosen()}") from None
+    desktop.shot("added-for-all-cylinders")
+
+
 def select_channels(desktop):
     desktop.activate(steps.main_window(desktop))
     desktop.key("F5")
     dialog = desktop.wait_window("^Select Channels$")
     steps.ready(desktop, dialog)
     cylpr1_results(desktop, dialog)
+    add_for_all_cylinders_by_right_click(desktop, dialog)
     misfire_rows_whole(desktop, dialog)
     steps.press(desktop, dialog, *steps.SC_CANCEL, "Cancel")
 
