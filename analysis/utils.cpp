@@ -179,7 +179,7 @@ struct Separators {
   bool Skippable(char c) const {
     return (flags & SPLIT_BLANK && c == ' ') || (flags & SPLIT_TAB && c == '\t') || (flags & SPLIT_EXTRA && c == extra);
   }
-  bool Comma(char c) const { return flags & SPLIT_COMMA && c == ','; }
+  bool Comma(char c) const { return (flags & SPLIT_COMMA && c == ',') || (flags & SPLIT_SEMICOLON && c == ';'); }
   bool EndsField(char c) const { return Skippable(c) || Comma(c) || c == '\n' || c == '\r'; }
 };
 

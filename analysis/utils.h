@@ -53,11 +53,12 @@ enum SplitFlags : unsigned {
   SPLIT_TAB = 2,
   SPLIT_COMMA = 4,
   SPLIT_EXTRA = 8,
+  SPLIT_SEMICOLON = 16,  // as the comma: each one separates, and ';' starts no comment
 };
 // Splits one line into at most `max_fields` fields of at most field_size - 1 characters
 // (each buffer terminated). Runs of blank, tab and extra separators count as one; each
-// comma there gives an empty field; double quotes enclose a field; ';', CR and LF end
-// the line. `count` receives the number of fields.
+// comma (or semicolon, with its flag) there gives an empty field; double quotes enclose a
+// field; ';' (unless it separates), CR and LF end the line. `count` receives the number of fields.
 void Split_Delimited(const char* text, char** fields, int max_fields, std::size_t field_size, int* count,
                      unsigned flags, char extra);
 

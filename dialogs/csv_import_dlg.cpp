@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
+#include <wx/numformatter.h>
 #include <wx/richtooltip.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -43,6 +44,11 @@ constexpr int kDelimiterLabelId = 1009;
 constexpr int kNextId = 1011;
 constexpr int kBackId = 1012;
 constexpr int kGridId = 1013;
+constexpr int kDecimalLabelId = 1014;
+constexpr int kDecimalChoiceId = 1015;
+// Lines of instruction the box shows without scrolling: the longest step's, wrapped at the
+// dialog's least width.
+constexpr int kInstructionLines = 6;
 
 const char kFolderKey[] = "Pathnames/ImportData";
 const char kDelimiterTypeKey[] = "Import/DelimiterType";
@@ -93,7 +99,8 @@ CSVImport::CSVImport(wxWindow* parent, int32_t layout, wxConfigBase* registry, c
     : wxDialog(parent, wxID_ANY, _("CSV Import"), wxDefaultPosition, wxSize(635, 500),
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       registry_(registry),
-      model_(std::make_shared<CsvImportModel>(layout, ReadStored(registry))) {
+      model_(std::make_shared<CsvImportModel>(layout, ReadStored(registry),
+                                              static_cast<char>(wxNumberFormatter::GetDecimalSeparator()))) {
   CreateControls(documents);
   ShowStep();
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 635, 500);
@@ -115,6 +122,8 @@ void CSVImport::CreateControls(const wxString& documents) {
   CreateGrid();
   instruction_ = new wxTextCtrl(this, kInstructionId, wxEmptyString, wxDefaultPosition, wxSize(-1, 53),
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+  // Each step names the layout it expects: more lines than the bare instruction's.
+  instruction_->SetMinSize(wxSize(-1, std::max(53, instruction_->GetCharHeight() * kInstructionLines + 12)));
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(fileBox_, 1, wxEXPAND | wxALL, 10);
@@ -128,6 +137,7 @@ void CSVImport::CreateControls(const wxString& documents) {
   Bind(wxEVT_CHECKBOX, &CSVImport::OnFixedResolution, this, kFixedCheckId);
   Bind(wxEVT_TEXT, &CSVImport::OnOtherDelimiter, this, kOtherTextId);
   Bind(wxEVT_CHOICE, &CSVImport::OnDelimiter, this, kDelimiterChoiceId);
+  Bind(wxEVT_CHOICE, &CSVImport::OnDecimal, this, kDecimalChoiceId);
   Bind(wxEVT_BUTTON, &CSVImport::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_BUTTON, &CSVImport::OnNext, this, kNextId);
   Bind(wxEVT_BUTTON, &CSVImport::OnBack, this, kBackId);
@@ -157,12 +167,17 @@ void CSVImport::CreateGrid() {
 wxSizer* CSVImport::CreateOptionsRow() {
   delimiterLabel_ = new wxStaticText(this, kDelimiterLabelId, _("Delimiter"));
   wxArrayString delimiters;
-  for (const char* name : {"Comma", "Tab", "Space", "Other"}) delimiters.Add(wxGetTranslation(name));
+  for (const char* name : kordal::project::kCsvDelimiterNames) delimiters.Add(wxGetTranslation(name));
   delimiterChoice_ = new wxChoice(this, kDelimiterChoiceId, wxDefaultPosition, wxDefaultSize, delimiters);
-  delimiterChoice_->SetSelection(model_->delimiter_type());
+  delimiterChoice_->SetSelection(kordal::project::CsvDelimiterEntry(model_->delimiter_type()));
   otherLabel_ = new wxStaticText(this, kOtherLabelId, _("Other"));
   otherText_ = new wxTextCtrl(this, kOtherTextId, wxEmptyString, wxDefaultPosition, wxSize(32, -1));
   otherText_->SetMaxLength(1);
+  decimalLabel_ = new wxStaticText(this, kDecimalLabelId, _("Decimal separator"));
+  wxArrayString decimals;
+  for (const char* name : kordal::project::kCsvDecimalNames) decimals.Add(wxGetTranslation(name));
+  decimalChoice_ = new wxChoice(this, kDecimalChoiceId, wxDefaultPosition, wxDefaultSize, decimals);
+  decimalChoice_->SetSelection(model_->decimal_comma() ? 1 : 0);
   fixedCheck_ = new wxCheckBox(this, kFixedCheckId, _("Fixed Resolution of"));
   fixedCheck_->SetValue(model_->fixed_resolution());
   resolutionText_ = new wxTextCtrl(this, kResolutionId, wxString::Format("%u", model_->resolution()), wxDefaultPosition,
@@ -177,6 +192,8 @@ wxSizer* CSVImport::CreateOptionsRow() {
   row->Add(delimiterChoice_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
   row->Add(otherLabel_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
   row->Add(otherText_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  row->Add(decimalLabel_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  row->Add(decimalChoice_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
   row->AddStretchSpacer();
   row->Add(fixedCheck_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(resolutionText_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
@@ -205,7 +222,8 @@ void CSVImport::ShowStep() {
   fileBox_->Show(view.file_list);
   grid_->Show(!view.file_list);
   for (wxWindow* option : std::initializer_list<wxWindow*>{delimiterLabel_, delimiterChoice_, otherLabel_, otherText_,
-                                                           fixedCheck_, resolutionText_, pprLabel_})
+                                                           decimalLabel_, decimalChoice_, fixedCheck_,
+                                                           resolutionText_, pprLabel_})
     option->Show(view.options);
   instruction_->SetValue(wxGetTranslation(wxString::FromUTF8(view.instruction)));
   backButton_->Enable(view.back_enabled);
@@ -215,12 +233,19 @@ void CSVImport::ShowStep() {
 }
 
 void CSVImport::ShowOptions() {
-  delimiterChoice_->SetSelection(model_->delimiter_type());
+  delimiterChoice_->SetSelection(kordal::project::CsvDelimiterEntry(model_->delimiter_type()));
+  ShowDecimal();
   resolutionText_->ChangeValue(wxString::Format("%u", model_->resolution()));
   resolutionText_->Enable(fixedCheck_->GetValue());
-  const bool other = delimiterChoice_->GetSelection() == kordal::project::kCsvOther;
+  const bool other = model_->delimiter_type() == kordal::project::kCsvOther;
   otherText_->ChangeValue(other ? wxString::FromUTF8(model_->other_delimiter()) : wxString());
   otherText_->Enable(other);
+}
+
+// A comma that separates the fields is no decimal separator.
+void CSVImport::ShowDecimal() {
+  decimalChoice_->SetSelection(model_->decimal_comma() ? 1 : 0);
+  decimalChoice_->Enable(model_->delimiter_type() != kordal::project::kCsvComma);
 }
 
 void CSVImport::Preselect(const CsvStepView& view) {
@@ -260,7 +285,8 @@ CsvStepInput CSVImport::StepInput() const {
   const wxArrayInt selected =
       grid_->GetSelectionMode() == wxGrid::wxGridSelectRows ? grid_->GetSelectedRows() : grid_->GetSelectedCols();
   input.selected.assign(selected.begin(), selected.end());
-  input.delimiter_choice = delimiterChoice_->GetSelection();
+  input.delimiter_choice = kordal::project::CsvDelimiterOfEntry(delimiterChoice_->GetSelection());
+  input.decimal_comma = decimalChoice_->GetSelection() == 1;
   input.other_text = otherText_->GetValue().utf8_string();
   input.fixed_ticked = fixedCheck_->GetValue();
   input.resolution_text = resolutionText_->GetValue().utf8_string();
@@ -333,16 +359,19 @@ void CSVImport::OnClose(wxCloseEvent&) {
 }
 
 void CSVImport::OnDelimiter(wxCommandEvent&) {
-  const int choice = delimiterChoice_->GetSelection();
+  const int32_t choice = kordal::project::CsvDelimiterOfEntry(delimiterChoice_->GetSelection());
   const bool other = choice == kordal::project::kCsvOther;
   otherText_->Enable(other);
   const std::string failure = model_->ChangeDelimiter(choice, otherText_->GetValue().utf8_string());
+  ShowDecimal();
   ShowPreview();
   if (!failure.empty()) Report(failure, wxICON_ERROR);
 }
 
+void CSVImport::OnDecimal(wxCommandEvent&) { model_->ChangeDecimal(decimalChoice_->GetSelection() == 1); }
+
 void CSVImport::OnOtherDelimiter(wxCommandEvent&) {
-  const int choice = delimiterChoice_->GetSelection();
+  const int32_t choice = kordal::project::CsvDelimiterOfEntry(delimiterChoice_->GetSelection());
   const std::string text = otherText_->GetValue().utf8_string();
   if (choice != kordal::project::kCsvOther || text.empty()) return;
   const std::string failure = model_->ChangeOtherDelimiter(choice, text);

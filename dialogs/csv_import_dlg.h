@@ -1,7 +1,7 @@
 #pragma once
 // The modal "CSV Import" wizard: up to six steps in one window over the wx-free model of
 // project/csv_import.h (the file list, the preview grid with its row and column choices, the
-// delimiter and fixed-resolution options). Finishing step 6 ends the modal run with wxID_OK
+// delimiter, decimal separator and fixed-resolution options). Finishing step 6 ends the modal run with wxID_OK
 // and stores the five "Import/" values; Cancel, Escape and a close request end it with
 // wxID_CANCEL; closing the window (however it ends) stores the file list's folder under
 // "Pathnames/ImportData". The caller reads the model after wxID_OK, before it destroys the
@@ -44,6 +44,7 @@ class CSVImport : public wxDialog {
   void CreateGrid();
   void ShowStep();
   void ShowOptions();
+  void ShowDecimal();
   void ShowPreview();
   void Preselect(const kordal::project::CsvStepView& view);
   kordal::project::CsvStepInput StepInput() const;
@@ -56,6 +57,7 @@ class CSVImport : public wxDialog {
   void OnClose(wxCloseEvent& event);
   void OnDelimiter(wxCommandEvent& event);
   void OnOtherDelimiter(wxCommandEvent& event);
+  void OnDecimal(wxCommandEvent& event);
   void OnFixedResolution(wxCommandEvent& event);
   void OnGridSelectCell(wxGridEvent& event);
 
@@ -67,6 +69,8 @@ class CSVImport : public wxDialog {
   wxChoice* delimiterChoice_ = nullptr;
   wxStaticText* otherLabel_ = nullptr;
   wxTextCtrl* otherText_ = nullptr;
+  wxStaticText* decimalLabel_ = nullptr;
+  wxChoice* decimalChoice_ = nullptr;
   wxCheckBox* fixedCheck_ = nullptr;
   wxTextCtrl* resolutionText_ = nullptr;
   wxStaticText* pprLabel_ = nullptr;

@@ -137,15 +137,22 @@ bool split_plain_fields(std::string_view record, std::vector<std::string_view>& 
   return add(n);
 }
 
-// Splits a record at commas and tabs; quoted fields lose their quotes and doubled quotes
-// become one (written into `scratch`, which is sized so the views stay valid). False
-// when the record has more than kMaxCsvColumns fields.
-bool split_fields(std::string_view record, std::vector<std::string_view>& fields, std::string& scratch) {
-  if (std::memchr(record.data(), '"', record.size()) == nullptr) return split_plain_fields(record, fields);
+// Splits a record at the characters `separates` accepts (a run of them one separator, and
+// leading ones none, when `merge_runs`); quoted fields lose their quotes and doubled quotes
+// become one (written into `scratch`, which is sized so the views stay valid). False when the
+// record has more than kMaxCsvColumns fields.
+template <typename Separates>
+bool split_quoted_fields(std::string_view record, Separates separates, bool merge_runs,
+                         std::vector<std::string_view>& fields, std::string& scratch) {
   fields.clear();
   scratch.clear();
   scratch.reserve(record.size());
   size_t i = 0;
+  const auto skip_run = [&] {
+    while (merge_runs && i < record.size() && separates(record[i])) ++i;
+  };
+  skip_run();
+  if (merge_runs && i >= record.size()) return true;  // nothing but separators: no field
   for (;;) {
     if (fields.size() == kMaxCsvColumns) return false;
     if (i < record.size() && record[i] == '"') {
@@ -162,14 +169,44 @@ bool split_fields(std::string_view record, std::vector<std::string_view>& fields
         scratch += record[i];
       }
       fields.emplace_back(scratch.data() + start, scratch.size() - start);
-      while (i < record.size() && record[i] != ',' && record[i] != '\t') ++i;  // text after the closing quote
+      while (i < record.size() && !separates(record[i])) ++i;  // text after the closing quote
     } else {
       const size_t start = i;
-      while (i < record.size() && record[i] != ',' && record[i] != '\t') ++i;
+      while (i < record.size() && !separates(record[i])) ++i;
       fields.push_back(record.substr(start, i - start));
     }
     if (i >= record.size()) return true;
     ++i;  // the separator
+    skip_run();
+    if (merge_runs && i >= record.size()) return true;
+  }
+}
+
+bool comma_or_tab(char c) { return c == ',' || c == '\t'; }
+
+// Splits a record at commas and tabs, each one a field (see split_quoted_fields).
+bool split_fields(std::string_view record, std::vector<std::string_view>& fields, std::string& scratch) {
+  if (std::memchr(record.data(), '"', record.size()) == nullptr) return split_plain_fields(record, fields);
+  return split_quoted_fields(record, comma_or_tab, false, fields, scratch);
+}
+
+// Splits a record as the format says.
+bool split_fields(std::string_view record, const CsvFormat& format, std::vector<std::string_view>& fields,
+                  std::string& scratch) {
+  if (format.separator == '\0' && !format.merge_runs) return split_fields(record, fields, scratch);
+  if (format.separator == '\0') return split_quoted_fields(record, comma_or_tab, true, fields, scratch);
+  const char separator = format.separator;
+  return split_quoted_fields(record, [separator](char c) { return c == separator; }, format.merge_runs, fields,
+                             scratch);
+}
+
+// The separator as a message names it.
+std::string separator_name(const CsvFormat& format) {
+  switch (format.separator) {
+    case '\0': return "commas and tabs";
+    case '\t': return "tabs";
+    case ' ': return "spaces";
+    default: return std::string("'") + format.separator + "'";
   }
 }
 
@@ -261,11 +298,19 @@ inline const char* append_digits(const char* p, const char* end, uint64_t& d) {
   return true;
 }
 
-NumberStatus parse_number(std::string_view field, double& value) {
-  if (parse_plain_decimal(field, value)) return NumberStatus::kOk;  // the usual field, untrimmed
+// A field as a number with the given decimal separator; with a decimal comma a point is no
+// part of a number (it would be a thousands separator, which the file must not hold).
+NumberStatus parse_number(std::string_view field, double& value, char decimal = '.') {
+  if (decimal == '.' && parse_plain_decimal(field, value)) return NumberStatus::kOk;  // the usual field, untrimmed
   field = trim(field);
   if (field.empty()) return NumberStatus::kEmpty;
   if (field.size() > kMaxCsvNumberLength) return NumberStatus::kTooLong;
+  char pointed[kMaxCsvNumberLength];
+  if (decimal != '.') {
+    if (field.find('.') != std::string_view::npos) return NumberStatus::kNotANumber;
+    std::replace_copy(field.begin(), field.end(), pointed, decimal, '.');
+    field = std::string_view(pointed, field.size());
+  }
   if (field.front() == '+') {  // one sign only: "+" and "+-1" are not numbers
     field.remove_prefix(1);
     if (field.empty() || field.front() == '-') return NumberStatus::kNotANumber;
@@ -535,8 +580,15 @@ struct Target {
 // Reads the lines of a prepared file into the targets' value buffers.
 class CsvLoad {
  public:
-  CsvLoad(FileData* file, const uint8_t* skip, uint32_t layout, size_t data_size, std::vector<Target>& targets)
-      : file_(file), skip_(skip), layout_(layout), size_(data_size), targets_(targets) {
+  CsvLoad(FileData* file, const uint8_t* skip, uint32_t layout, size_t data_size, std::vector<Target>& targets,
+          const CsvFormat& format)
+      : file_(file),
+        skip_(skip),
+        layout_(layout),
+        size_(data_size),
+        targets_(targets),
+        format_(format),
+        point_(format.decimal == '.') {
     // Up to a megabyte of lines: the more lines a copy takes, the fewer pages of the result
     // each line's values are spread over.
     pending_rows_ = std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(file->number_of_cycles, 1), 16, 256);
@@ -558,8 +610,8 @@ class CsvLoad {
       }
       const bool header = line_ <= header_lines;
       if (header && line_ != names_line && line_ != units_line) continue;
-      if (!header && layout_ == 2 && !reader.has_quote() && read_plain_cycles(record)) continue;
-      if (!split_fields(record, fields_, scratch_)) {
+      if (!header && layout_ == 2 && format_.IsDefault() && !reader.has_quote() && read_plain_cycles(record)) continue;
+      if (!split_fields(record, format_, fields_, scratch_)) {
         refuse(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
                static_cast<unsigned long long>(line_), kMaxCsvColumns);
         return false;
@@ -577,6 +629,18 @@ class CsvLoad {
   }
 
   size_t rows() const { return rows_; }
+
+  // Refuses (reported) a file none of whose data lines reaches the first column to read: its
+  // values would all be read as 0.
+  bool reaches_columns() const {
+    const size_t first = next_column(0);
+    if (rows_ == 0 || most_fields_ > first) return true;
+    refuse(LOG_ERROR,
+           "CSV file '%s': none of its %zu data lines holds column %zu, the first column to import; split at %s, "
+           "its lines hold at most %zu fields\n",
+           file_->filename, rows_, first + 1, separator_name(format_).c_str(), most_fields_);
+    return false;
+  }
 
   // Layout 2 gathers lines before storing them, each cycle's samples of those lines side
   // by side: each cycle then receives a run of neighbouring samples in one copy instead of
@@ -635,7 +699,7 @@ class CsvLoad {
   // The usual field, a plain decimal, is taken here, in line; the rest below.
   bool value(size_t i, const ChannelData& c, float& out) {
     double v = 0;
-    if (i < fields_.size() && parse_plain_decimal(fields_[i], v)) {
+    if (point_ && i < fields_.size() && parse_plain_decimal(fields_[i], v)) {
       out = static_cast<float>(v * c.slope + c.offset);
       return true;
     }
@@ -644,18 +708,22 @@ class CsvLoad {
 
   bool other_value(size_t i, const ChannelData& c, float& out) {
     double v = 0;
-    const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v) : NumberStatus::kEmpty;
+    const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v, format_.decimal) : NumberStatus::kEmpty;
     if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
       const std::string field(fields_[i].substr(0, 40));
-      refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s\n", file_->filename,
+      refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s, %s was expected\n", file_->filename,
              static_cast<unsigned long long>(line_), i + 1, field.c_str(),
-             status == NumberStatus::kTooLong ? "is longer than 20 characters, a number was expected"
-                                              : "is not a number, a number was expected");
+             status == NumberStatus::kTooLong ? "is longer than 20 characters" : "is not a number", expected_number());
       return false;
     }
     if (status == NumberStatus::kEmpty) ++missing_;
     out = static_cast<float>(v * c.slope + c.offset);
     return true;
+  }
+
+  const char* expected_number() const {
+    if (format_.IsDefault()) return "a number";
+    return point_ ? "a number with a decimal point" : "a number with a decimal comma";
   }
 
   // The next column from `column` on that is not skipped.
@@ -665,6 +733,7 @@ class CsvLoad {
   }
 
   bool read_data_line() {
+    most_fields_ = std::max(most_fields_, fields_.size());
     const ChannelData& first = file_->channels[0];
     if (layout_ == 1) {
       size_t column = 0;
@@ -685,7 +754,7 @@ class CsvLoad {
         double v;
         if (column < fields) {
           ++present;
-          if (parse_plain_decimal(fields_[column], v)) {
+          if (point_ && parse_plain_decimal(fields_[column], v)) {
             *out = static_cast<float>(v * slope + offset);
             ++column;
             continue;
@@ -751,6 +820,7 @@ class CsvLoad {
     }
     for (; p != end; ++p) separators += separator(*p) ? 1 : 0;  // the rest counts toward the limit only
     if (separators >= kMaxCsvColumns) return false;
+    most_fields_ = std::max(most_fields_, separators + 1);
     finish_cycles_line(cycles);
     return true;
   }
@@ -760,6 +830,9 @@ class CsvLoad {
   uint32_t layout_;
   size_t size_;
   std::vector<Target>& targets_;
+  CsvFormat format_;
+  bool point_;               // numbers have a decimal point: the plain decimals are read in line
+  size_t most_fields_ = 0;   // the most fields a data line held
   std::vector<std::string_view> fields_;
   std::string scratch_;
   uint64_t line_ = 0, missing_ = 0;
@@ -979,7 +1052,7 @@ std::string Csv_Refusal() { return last_refusal; }
 
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
-                       int discard_tdc) {
+                       int discard_tdc, const CsvFormat& format) {
   last_refusal.clear();
   logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (!check_prepared(file)) return 0;
@@ -991,7 +1064,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
   if (!prepare_target_buffers(targets, staged, shape)) return 0;
   log_csv_shape(file, shape, resolution);
 
-  CsvLoad load(file, skip, layout, shape.size, targets);
+  CsvLoad load(file, skip, layout, shape.size, targets, format);
   if (!load.read(header_lines, names_line, units_line)) return 0;
   const size_t rows = load.rows();
   if (rows == 0) {
@@ -999,6 +1072,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     refuse(LOG_WARNING, "CSV file '%s' holds no data line after line %u\n", file->filename, header_lines);
     return 0;
   }
+  if (!load.reaches_columns()) return 0;
   count_loaded_points(targets, rows, layout, shape.n);
   if (layout == 2 && load.cycles_read() < shape.cycles) {
     logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",

@@ -3,9 +3,9 @@
 // abscissa, samples per cycle, channels with default settings and empty buffers), the
 // caller marks the channels to load `selected`, and Load_CSV_File reads the lines into them.
 //
-// Fields are separated by commas or tabs; a field in double quotes may hold separators,
-// doubled quotes and line breaks (RFC 4180). Lines end with LF or CR LF. Numbers are read
-// in the "C" locale. A line longer than 65535 characters, a number field longer than 20
+// Fields are separated by commas or tabs unless a CsvFormat names the separator; a field in
+// double quotes may hold separators, doubled quotes and line breaks (RFC 4180). Lines end with
+// LF or CR LF. Numbers are read in the "C" locale, with the CsvFormat's decimal separator. A line longer than 65535 characters, a number field longer than 20
 // characters and a field that is not a number are reported with their line and column and
 // fail the load; the channels keep what they held. Skip flags apply to every layout.
 //
@@ -21,6 +21,15 @@ inline constexpr uint32_t kMaxCsvColumns = 2000;  // channels and columns per li
 inline constexpr uint32_t kMaxCsvLineLength = 65535;
 inline constexpr uint32_t kMaxCsvNumberLength = 20;
 
+// How the data lines are split and their numbers read. The default is the configuration
+// script's: each comma and each tab separates a field, and numbers have a decimal point.
+struct CsvFormat {
+  char separator = '\0';    // the one separating character; '\0' for commas and tabs
+  bool merge_runs = false;  // a run of separators counts as one and leading ones as none (spaces, tabs)
+  char decimal = '.';       // '.' or ','; with ',' a number holding a point is refused
+  bool IsDefault() const { return separator == '\0' && !merge_runs && decimal == '.'; }
+};
+
 // 1 when the FileData is configured, 0 on failure. `path` is UTF-8. `resolution` is samples per degree for
 // crank-angle data (abscissa_type 1), samples per second for time data (3; 0 reads the
 // rate from the file's first number); `recording_length` (seconds, time data) below 2^-23
@@ -30,10 +39,11 @@ int load_csv_file_header(FileData* file, const char* path, const Abscissa* absci
 
 // The number of cycles stored (the FileData's number_of_cycles after cropping), 0 on failure
 // and for a file without a data line after the header lines (nothing is stored then).
-// names_line and units_line are 1-based header lines (0: none).
+// names_line and units_line are 1-based header lines (0: none). A file none of whose data
+// lines holds a column to read is refused, naming the first such column and the fields found.
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
-                       int discard_tdc);
+                       int discard_tdc, const CsvFormat& format = CsvFormat{});
 
 // Why the last load_csv_file_header or Load_CSV_File call of this thread refused its file or
 // stored nothing: the file and the reason, e.g. "CSV file 'a.csv' line 3 column 2: 'x' is not

@@ -303,11 +303,16 @@ bool WizardImport::LoadHeader() {
   Abscissa abscissa{};
   Initialise_Abscissa(&abscissa);
   uint32_t crank_resolution = 0;
-  bool ok = choice_.abscissa && choice_.abscissa(&abscissa, file_->engine.number_of_strokes, &crank_resolution) &&
+  std::string why;
+  bool ok = choice_.abscissa &&
+            choice_.abscissa(&abscissa, file_->engine.number_of_strokes, &crank_resolution, &why) &&
             abscissa.resolution != nullptr;
   if (ok) Set_Crank_Resolution(file_.get(), crank_resolution);
   std::string header = choice_.items.front();
-  if (!ok) refusal_ = "The crank-angle abscissa for " + header + " could not be set up from the wizard's settings";
+  if (!ok) {
+    refusal_ = "The crank-angle abscissa for " + header + " could not be set up from the wizard's settings";
+    if (!why.empty()) refusal_ += ": " + why;
+  }
   std::error_code error;
   folders_ = !PerColumn() && fs::is_directory(header, error);
   if (ok && folders_) {
@@ -389,7 +394,7 @@ uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32
   const uint32_t units = choice_.units_row >= 0 ? uint32_t(choice_.units_row) + 1 : 0;
   const uint32_t cycles =
       Load_CSV_File(file_.get(), kWizardResolution, static_cast<uint32_t>(std::max(choice_.data_row, 0)), names, units,
-                    mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0);
+                    mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0, choice_.format);
   logtext(LOG_NOTICE, fs::path(path).filename().string() + ": " + std::to_string(cycles));
   // A one-cycle file must give its cycle; the other layouts fail only on a file that gave none.
   if (refusal_.empty() && (OneCyclePerFile() ? cycles != 1 : cycles == 0)) refusal_ = Refusal(path);

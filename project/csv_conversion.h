@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/csv_reader.h"
+
 struct Abscissa;
 struct DAQStructure;
 struct DataSource;
@@ -66,9 +68,10 @@ struct CsvWizardChoice {
   int32_t data_row = 0;
   std::vector<int32_t> columns;  // 0-based columns to import
   bool load_after = false;
+  CsvFormat format;  // the delimiter and decimal separator the wizard shows
   // Fills the crank-angle abscissa for the engine's strokes and gives the crank resolution
-  // (CsvImportModel::Import).
-  std::function<bool(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution)> abscissa;
+  // and, when it leaves the abscissa without blocks, why (CsvImportModel::Import).
+  std::function<bool(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution, std::string* reason)> abscissa;
 };
 
 // Runs the wizard's import; an empty item list does nothing. No output replaces any input of

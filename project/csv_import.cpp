@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,17 @@ const char kOneRowNeeded[] = "One row needs to be selected";
 const char kOneColumnNeeded[] = "One column needs to be selected";
 const char kUnableToLoad[] = "Unable to load CSV file";
 
+constexpr int32_t kNoStoredDelimiter = 4;
+
+bool IsChoiceType(int32_t type) {
+  return std::find(std::begin(kCsvDelimiterChoices), std::end(kCsvDelimiterChoices), type) !=
+         std::end(kCsvDelimiterChoices);
+}
+
 // A type outside the choice's entries splits at the Other character: it shows as the entry
 // that splits the same way (the first start's comma as "Comma"), else as "Other".
 int32_t ShownDelimiterType(int32_t type, const std::string& other) {
-  if (type >= kCsvComma && type <= kCsvOther) return type;
+  if (IsChoiceType(type)) return type;
   if (other == ",") return kCsvComma;
   if (other == "\t") return kCsvTab;
   if (other == " ") return kCsvSpace;
@@ -83,19 +91,31 @@ std::string FirstFilesInstruction(int32_t layout) {
   switch (layout) {
     case kCsvCyclePerFile:
       return "Select the files to process, one cycle per file.  Directories can be dragged on to the window.\n"
-             "Cycles will be added from the top down so start with cycle 1\nAll files must be in the same format.";
+             "Cycles will be added from the top down so start with cycle 1\nAll files must be in the same format.\n"
+             "Layout: one cycle per file, one column per channel and one row per sample, beside a crank angle "
+             "column or at a fixed resolution.";
     case kCsvSingleCylinder:
       return "Select the directories to process, each holding one cycle per file.  Directories can be dragged on "
-             "to the window.\nAll files must be in the same format.";
+             "to the window.\nAll files must be in the same format.\n"
+             "Layout: one cycle per file, one row per sample at a fixed resolution, the pressure in the third "
+             "column.";
+    case kCsvCyclePerColumn:
+      return "Select the files to process.  Each file should contain all cycles.  Files can be dragged on to the "
+             "window.\nAll files must be in the same format.\n"
+             "Layout: one channel per file, one column per cycle and one row per crank angle, beside a crank angle "
+             "column or at a fixed resolution.";
     default:
       return "Select the files to process.  Each file should contain all cycles.  Files can be dragged on to the "
-             "window.\nAll files must be in the same format.";
+             "window.\nAll files must be in the same format.\n"
+             "Layout: one column per channel and one row per sample, cycle after cycle down the rows; the crank "
+             "angle column starts again each cycle (-360 to 359) or runs on (-360 to 1079 for two cycles).";
   }
 }
 
 const char kAbscissaInstruction[] =
     "Select the column indicating the crank angle abscissa\nIf this does not exist, select \"Fixed Resolution\" "
-    "checkbox and specify the number of Pulses Per Rev\nClick on a row number to clear the selection";
+    "checkbox and specify the number of Pulses Per Rev\nClick on a row number to clear the selection\nThe table "
+    "shows the file split as it will be read: check the delimiter and the decimal separator";
 const char kNamesInstruction[] =
     "Select the row indicating the channel names\nYou do not need to select a row if none exists\nClick on a "
     "column letter to clear the selection";
@@ -133,9 +153,20 @@ struct FileCloser {
 
 }  // namespace
 
+int CsvDelimiterEntry(int32_t type) {
+  const auto* found = std::find(std::begin(kCsvDelimiterChoices), std::end(kCsvDelimiterChoices), type);
+  return found == std::end(kCsvDelimiterChoices) ? CsvDelimiterEntry(kCsvOther)
+                                                 : static_cast<int>(found - std::begin(kCsvDelimiterChoices));
+}
+
+int32_t CsvDelimiterOfEntry(int entry) {
+  return entry >= 0 && entry < int(std::size(kCsvDelimiterChoices)) ? kCsvDelimiterChoices[entry] : kCsvOther;
+}
+
 CsvSplit CsvSplitFor(int32_t delimiter_type, const std::string& other_delimiter) {
   switch (delimiter_type) {
     case kCsvComma: return {SPLIT_COMMA, '\0'};
+    case kCsvSemicolon: return {SPLIT_SEMICOLON, '\0'};
     case kCsvTab: return {SPLIT_TAB, '\0'};
     case kCsvSpace: return {SPLIT_BLANK, '\0'};
     default: {
@@ -143,6 +174,103 @@ CsvSplit CsvSplitFor(int32_t delimiter_type, const std::string& other_delimiter)
       return {legacy.empty() ? 0u : unsigned{SPLIT_EXTRA}, legacy.empty() ? '\0' : legacy[0]};
     }
   }
+}
+
+CsvFormat CsvFormatFor(int32_t delimiter_type, const std::string& other_delimiter, bool decimal_comma) {
+  const CsvSplit split = CsvSplitFor(delimiter_type, other_delimiter);
+  CsvFormat format;
+  if (split.flags == SPLIT_COMMA) {
+    format.separator = ',';
+  } else if (split.flags == SPLIT_SEMICOLON) {
+    format.separator = ';';
+  } else {
+    // The preview's runs of tabs, spaces or the Other character count as one separator; with
+    // no separator at all a line is one field, as no line holds a line break.
+    format.merge_runs = true;
+    format.separator = split.flags == SPLIT_TAB ? '\t' : split.flags == SPLIT_BLANK ? ' ' : split.flags == SPLIT_EXTRA ? split.extra : '\n';
+  }
+  format.decimal = decimal_comma && format.separator != ',' ? ',' : '.';
+  return format;
+}
+
+namespace {
+
+constexpr int kGuessLines = 200;
+// A delimiter counts as the file's when it splits at least this share of its lines.
+constexpr double kGuessShare = 0.8;
+
+// Whether every field is a number with a decimal point, or (the comma not separating) with a
+// decimal comma.
+bool NumericFields(const std::vector<std::string_view>& fields, bool comma_separates) {
+  for (std::string_view field : fields)
+    if (!CsvCellValue(field, false) && (comma_separates || !CsvCellValue(field, true))) return false;
+  return true;
+}
+
+struct DelimiterScore {
+  int split = 0;    // lines split into more than one field
+  int numeric = 0;  // of them, lines of numbers only
+};
+
+}  // namespace
+
+CsvFormatGuess GuessCsvFormat(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (file == nullptr) return {};
+  std::vector<std::string> lines;
+  std::vector<char> text(kCsvLineBuffer);
+  while (int(lines.size()) < kGuessLines && std::fgets(text.data(), kCsvLineBuffer, file.get()) != nullptr) {
+    std::string line = text.data();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  if (lines.empty()) return {};
+  // Characters that no number holds first: a semicolon file of decimal commas splits at commas too.
+  const int32_t candidates[] = {kCsvSemicolon, kCsvTab, kCsvComma, kCsvSpace};
+  FieldBuffers buffers;
+  if (!buffers.ok()) return {};
+  int32_t best = -1;
+  DelimiterScore best_score;
+  for (int32_t candidate : candidates) {
+    const CsvSplit split = CsvSplitFor(candidate, {});
+    DelimiterScore score;
+    for (const std::string& line : lines) {
+      int count = 0;
+      Split_Delimited(line.c_str(), buffers.fields(), kCsvPreviewColumns, kCsvLineBuffer, &count, split.flags,
+                      split.extra);
+      if (count < 2) continue;
+      ++score.split;
+      const std::vector<std::string_view> fields(buffers.fields(), buffers.fields() + count);
+      if (NumericFields(fields, candidate == kCsvComma)) ++score.numeric;
+    }
+    if (score.split < kGuessShare * double(lines.size())) continue;
+    if (best < 0 || score.numeric > best_score.numeric) {
+      best = candidate;
+      best_score = score;
+    }
+  }
+  CsvFormatGuess guess;
+  if (best < 0) return guess;
+  guess.delimiter = best;
+  if (best == kCsvComma) {
+    guess.decimal_comma = false;
+    return guess;
+  }
+  // The separator the numbers hold, where any holds one.
+  int points = 0, commas = 0;
+  const CsvSplit split = CsvSplitFor(best, {});
+  for (const std::string& line : lines) {
+    int count = 0;
+    Split_Delimited(line.c_str(), buffers.fields(), kCsvPreviewColumns, kCsvLineBuffer, &count, split.flags,
+                    split.extra);
+    for (int i = 0; i < count; ++i) {
+      const std::string_view field = buffers.fields()[i];
+      if (field.find('.') != std::string_view::npos && CsvCellValue(field, false)) ++points;
+      if (field.find(',') != std::string_view::npos && CsvCellValue(field, true)) ++commas;
+    }
+  }
+  if (points > 0 || commas > 0) guess.decimal_comma = commas > points;
+  return guess;
 }
 
 bool ReadCsvLines(const std::string& path, const CsvSplit& split, const CsvLineVisitor& line) {
@@ -165,15 +293,25 @@ bool ReadCsvLines(const std::string& path, const CsvSplit& split, const CsvLineV
   return true;
 }
 
-double CsvCellNumber(std::string_view cell) {
+std::optional<double> CsvCellValue(std::string_view cell, bool decimal_comma) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!cell.empty() && blank(cell.front())) cell.remove_prefix(1);
   while (!cell.empty() && blank(cell.back())) cell.remove_suffix(1);
   if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+  std::string pointed;
+  if (decimal_comma) {
+    if (cell.find('.') != std::string_view::npos) return std::nullopt;
+    pointed.assign(cell);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    cell = pointed;
+  }
   double value = 0.0;
   const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  return error == std::errc() && end == cell.data() + cell.size() ? value : 0.0;
+  if (cell.empty() || error != std::errc() || end != cell.data() + cell.size()) return std::nullopt;
+  return value;
 }
+
+double CsvCellNumber(std::string_view cell, bool decimal_comma) { return CsvCellValue(cell, decimal_comma).value_or(0.0); }
 
 const std::string& CsvPreview::Cell(int row, int column) const {
   static const std::string kEmpty;
@@ -234,13 +372,19 @@ uint32_t CsvResolutionFromText(const std::string& text) {
   return CsvResolution(value);
 }
 
-CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored)
+CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored, char locale_decimal)
     : layout_(layout),
       delimiter_type_(ShownDelimiterType(stored.delimiter_type, stored.other_delimiter)),
       other_delimiter_(stored.other_delimiter),
       fixed_resolution_(stored.fixed_resolution),
       resolution_(CsvResolution(stored.resolution)),
       load_after_(stored.load_after) {
+  // Where the comma is the decimal separator, spreadsheets separate their fields by semicolons.
+  if (locale_decimal == ',') {
+    decimal_comma_ = true;
+    if (stored.delimiter_type == kNoStoredDelimiter) delimiter_type_ = kCsvSemicolon;
+  }
+  if (delimiter_type_ == kCsvComma) decimal_comma_ = false;
   if (layout_ == kCsvSingleCylinder) {
     fixed_resolution_ = true;
     data_row_ = 0;
@@ -305,6 +449,7 @@ CsvNextResult CsvImportModel::NextFromFiles() {
   for (const std::string& entry : files_)
     if (std::optional<std::string> problem = EntryProblem(entry))
       return {CsvNext::kStay, std::string(kUnableToLoad) + "\n\n" + *problem, false};
+  if (const std::optional<std::string> first = PreviewFileOf(files_.front())) FollowFile(*first);
   const std::string failure = LoadPreview();
   // Rows and columns can be chosen only from a file that was read.
   if (!preview_.loaded) {
@@ -316,12 +461,24 @@ CsvNextResult CsvImportModel::NextFromFiles() {
   return {CsvNext::kMoved, {}, false};
 }
 
+// A new first file sets the delimiter and the decimal separator its lines show; the same file
+// again keeps what the user chose for it.
+void CsvImportModel::FollowFile(const std::string& path) {
+  if (path == followed_) return;
+  followed_ = path;
+  const CsvFormatGuess guess = GuessCsvFormat(path);
+  if (guess.delimiter) delimiter_type_ = *guess.delimiter;
+  if (guess.decimal_comma) decimal_comma_ = *guess.decimal_comma;
+  if (delimiter_type_ == kCsvComma) decimal_comma_ = false;
+}
+
 CsvNextResult CsvImportModel::NextFromAbscissa(const CsvStepInput& input) {
   const std::vector<int> selected = WithinTable(input.selected, false);
   if (!input.fixed_ticked && selected.empty()) return {CsvNext::kStay, {}, true};
   if (!input.fixed_ticked && selected.size() > 1) return {CsvNext::kStay, kOneColumnOnly, false};
   delimiter_type_ = input.delimiter_choice;
   if (delimiter_type_ == kCsvOther) other_delimiter_ = input.other_text.substr(0, input.other_text.empty() ? 0 : 1);
+  decimal_comma_ = input.decimal_comma && delimiter_type_ != kCsvComma;
   fixed_resolution_ = input.fixed_ticked;
   if (fixed_resolution_)
     resolution_ = CsvResolutionFromText(input.resolution_text);
@@ -378,6 +535,7 @@ std::string CsvImportModel::LoadPreview() {
 
 std::string CsvImportModel::ChangeDelimiter(int choice, const std::string& other_text) {
   delimiter_type_ = choice;
+  if (choice == kCsvComma) decimal_comma_ = false;
   if (choice == kCsvOther) other_delimiter_ = other_text.substr(0, other_text.empty() ? 0 : 1);
   return LoadPreview();
 }
@@ -388,14 +546,21 @@ std::string CsvImportModel::ChangeOtherDelimiter(int choice, const std::string& 
   return LoadPreview();
 }
 
+void CsvImportModel::ChangeDecimal(bool decimal_comma) { decimal_comma_ = decimal_comma && delimiter_type_ != kCsvComma; }
+
+CsvFormat CsvImportModel::Format() const { return CsvFormatFor(delimiter_type_, other_delimiter_, decimal_comma_); }
+
 CsvImportStored CsvImportModel::Stored() const {
   return {delimiter_type_, other_delimiter_, fixed_resolution_, resolution_, load_after_};
 }
 
-bool CsvImportModel::Import(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const {
+bool CsvImportModel::Import(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution,
+                            std::string* reason) const {
   if (abscissa == nullptr || (strokes != 2 && strokes != 4)) return false;
+  std::string why;
   const bool built = fixed_resolution_ ? ImportFixed(abscissa, strokes, crank_resolution)
-                                       : ImportFromColumn(abscissa, strokes, crank_resolution);
+                                       : ImportFromColumn(abscissa, strokes, crank_resolution, &why);
+  if (reason != nullptr) *reason = why;
   if (!built) return false;
   abscissa->type = ABSCISSA_CRANKANGLE;
   snprintf(abscissa->units, sizeof abscissa->units, "%s", "deg");
@@ -437,24 +602,126 @@ bool CsvImportModel::ImportFixed(Abscissa* abscissa, uint32_t strokes, uint32_t*
   return true;
 }
 
-bool CsvImportModel::ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const {
+namespace {
+
+struct ColumnAngle {
+  int line;  // 1-based line of the file
+  double angle;
+};
+
+// A column as the user finds it: its number and the table's letters.
+std::string ColumnName(int column) {
+  std::string letters;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+  return "column " + std::to_string(column + 1) + " (" + letters + ")";
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The crank angles of `column` from line `first` (0-based) on. A cell that is not a number,
+// or an empty one before more angles, ends the list with *problem set; empty lines at the
+// end are no angles.
+std::vector<ColumnAngle> ColumnAngles(const std::string& path, const CsvSplit& split, int column, int first,
+                                      bool decimal_comma, std::string* problem) {
+  std::vector<ColumnAngle> angles;
+  int blank = -1;  // the first empty cell since the last angle
+  ReadCsvLines(path, split, [&](int line, const std::vector<std::string_view>& fields) {
+    if (line < first || !problem->empty()) return;
+    const std::string_view cell = column < int(fields.size()) ? fields[column] : std::string_view();
+    if (cell.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+      if (blank < 0) blank = line + 1;
+      return;
+    }
+    const std::optional<double> angle = CsvCellValue(cell, decimal_comma);
+    if (blank >= 0 || !angle) {
+      const int at = blank >= 0 ? blank : line + 1;
+      *problem = "line " + std::to_string(at) + " " + ColumnName(column) + ": " +
+                 (blank >= 0 ? std::string("empty") : "'" + std::string(cell.substr(0, 40)) + "'") +
+                 ", a crank angle (a number with a decimal " + (decimal_comma ? "comma" : "point") + ") was expected";
+      return;
+    }
+    angles.push_back({line + 1, *angle});
+  });
+  return angles;
+}
+
+// The samples of the first cycle: the angles until they stop rising or reach a cycle past the
+// first.
+size_t FirstCycleLength(const std::vector<ColumnAngle>& angles, uint32_t strokes) {
+  const double cycle = 180.0 * strokes;
+  size_t k = 1;
+  while (k < angles.size() && angles[k].angle > angles[k - 1].angle && angles[k].angle < angles[0].angle + cycle) ++k;
+  return k;
+}
+
+// Every line past the first cycle repeats its angles, or runs on by a cycle each time; the
+// line that does neither, with what it holds and what was expected.
+std::string LaterCyclesProblem(const std::vector<ColumnAngle>& angles, size_t n, uint32_t strokes, int column) {
+  if (angles.size() <= n || n < 2) return {};
+  const bool runs_on = angles[n].angle > angles[n - 1].angle;
+  double smallest = angles[1].angle - angles[0].angle;
+  for (size_t i = 2; i < n; ++i) smallest = std::min(smallest, angles[i].angle - angles[i - 1].angle);
+  const double tolerance = 0.25 * smallest;
+  for (size_t i = n; i < angles.size(); ++i) {
+    const size_t cycle = i / n;
+    const double expected = angles[i % n].angle + (runs_on ? double(cycle) * 180.0 * strokes : 0.0);
+    if (std::fabs(angles[i].angle - expected) <= tolerance) continue;
+    return "line " + std::to_string(angles[i].line) + " " + ColumnName(column) + ": crank angle " +
+           Number(angles[i].angle) + " found, " + Number(expected) + " expected: the first cycle holds " +
+           std::to_string(n) + " samples (lines " + std::to_string(angles[0].line) + " to " +
+           std::to_string(angles[n - 1].line) + "), and every cycle after it " +
+           (runs_on ? "runs on from it by " + Number(180.0 * strokes) + " degrees" : "repeats its angles");
+  }
+  return {};
+}
+
+// Why abscissa_from_angles refused the angles.
+std::string AnglesProblem(const std::vector<ColumnAngle>& angles, int column, int first_line) {
+  if (angles.size() < 2)
+    return ColumnName(column) + " holds " + std::to_string(angles.size()) + " crank angle(s) from line " +
+           std::to_string(first_line) + " on; two or more rising angles were expected";
+  for (size_t j = 1; j < angles.size(); ++j) {
+    if (angles[j].angle - angles[j - 1].angle >= 1.1920929e-7) continue;
+    return "line " + std::to_string(angles[j].line) + " " + ColumnName(column) + ": crank angle " +
+           Number(angles[j].angle) + " after " + Number(angles[j - 1].angle) +
+           "; the angles of a cycle were expected to rise from line to line";
+  }
+  return ColumnName(column) + ": the crank angles change their step more than four times; at most five runs of "
+         "equal steps were expected";
+}
+
+}  // namespace
+
+bool CsvImportModel::ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution,
+                                      std::string* reason) const {
   const OwnedFileData scratch = ScratchFile(strokes);
   if (!scratch) return false;
   Set_Crank_Resolution(scratch.get(), kColumnCrankResolution);
+  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.get());
+  if (abscissa_column_ < 0 || preview_.path.empty()) {
+    *reason = "No crank angle column was chosen";
+    return true;
+  }
   // Every line from the data row on, read from the file itself: the table holds only the
   // first 1000 lines.
-  std::vector<float> angles;
   const int first = std::max(data_row_, 0);
-  if (abscissa_column_ >= 0 && !preview_.path.empty()) {
-    ReadCsvLines(preview_.path, CsvSplitFor(delimiter_type_, other_delimiter_),
-                 [&](int line, const std::vector<std::string_view>& fields) {
-                   if (line < first) return;
-                   const bool has = abscissa_column_ < int(fields.size());
-                   angles.push_back(static_cast<float>(has ? CsvCellNumber(fields[abscissa_column_]) : 0.0));
-                 });
+  std::vector<ColumnAngle> angles = ColumnAngles(preview_.path, CsvSplitFor(delimiter_type_, other_delimiter_),
+                                                 abscissa_column_, first, decimal_comma_, reason);
+  if (!reason->empty()) return true;
+  if (layout_ == kCsvAllCycles) {
+    const size_t n = FirstCycleLength(angles, strokes);
+    *reason = LaterCyclesProblem(angles, n, strokes, abscissa_column_);
+    if (!reason->empty()) return true;
+    angles.resize(n);
   }
-  abscissa_from_angles(scratch.get(), abscissa, static_cast<uint32_t>(angles.size()), angles.data());
-  if (crank_resolution != nullptr) *crank_resolution = Get_Crank_Resolution(scratch.get());
+  std::vector<float> values;
+  for (const ColumnAngle& a : angles) values.push_back(static_cast<float>(a.angle));
+  if (!abscissa_from_angles(scratch.get(), abscissa, static_cast<uint32_t>(values.size()), values.data()))
+    *reason = AnglesProblem(angles, abscissa_column_, first + 1);
   return true;
 }
 

@@ -8,13 +8,17 @@
 // Text files are read as the wizard's preview reads them: lines of at most 65535 bytes (a
 // longer line is read in pieces, each a line of its own), split by the analysis library's
 // splitter into at most 2000 fields, decoded as UTF-8 when the file is valid UTF-8 and as
-// Windows-1252 otherwise. Cells become numbers in the "C" locale, as the CSV reader reads
-// the data. GUI thread only (no state shared with other threads).
+// Windows-1252 otherwise. Cells become numbers with the wizard's decimal separator, as the
+// CSV reader reads the data with the wizard's delimiter and separator (Format()). When a new
+// first file is chosen, the delimiter and the decimal separator are taken from it where its
+// lines show them, else from the locale. GUI thread only (no state shared with other threads).
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "formats/csv_reader.h"
 
 struct Abscissa;
 
@@ -31,16 +35,36 @@ enum CsvLayout : int32_t {
   kCsvCyclePerColumn = 5,
 };
 
-enum CsvDelimiter : int32_t { kCsvComma = 0, kCsvTab = 1, kCsvSpace = 2, kCsvOther = 3 };
+// The stored delimiter types; 4 is what no stored value reads as.
+enum CsvDelimiter : int32_t { kCsvComma = 0, kCsvTab = 1, kCsvSpace = 2, kCsvOther = 3, kCsvSemicolon = 5 };
+// The delimiter choice's entries, in the order it lists them, and their names.
+inline constexpr int32_t kCsvDelimiterChoices[] = {kCsvComma, kCsvSemicolon, kCsvTab, kCsvSpace, kCsvOther};
+inline constexpr const char* kCsvDelimiterNames[] = {"Comma", "Semicolon", "Tab", "Space", "Other"};
+// The entry of a delimiter type and back; an unknown type shows as "Other".
+int CsvDelimiterEntry(int32_t type);
+int32_t CsvDelimiterOfEntry(int entry);
+// The decimal separator choice's entries: 0 the point, 1 the comma.
+inline constexpr const char* kCsvDecimalNames[] = {"Point (1.5)", "Comma (1,5)"};
 
 // How a line is split: the splitter's flags and its extra separator.
 struct CsvSplit {
   unsigned flags = 0;
   char extra = '\0';
 };
-// Comma, tab and space by their type; any other type at the Other delimiter's first byte
-// (Windows-1252 for a character beyond ASCII; no separator when it is empty).
+// Comma, semicolon, tab and space by their type; any other type at the Other delimiter's first
+// byte (Windows-1252 for a character beyond ASCII; no separator when it is empty).
 CsvSplit CsvSplitFor(int32_t delimiter_type, const std::string& other_delimiter);
+// The CSV reader's format that splits as CsvSplitFor does, with the decimal separator (a
+// comma only where the comma does not separate).
+CsvFormat CsvFormatFor(int32_t delimiter_type, const std::string& other_delimiter, bool decimal_comma);
+
+// What a file's first lines show of its delimiter (one of kCsvDelimiterChoices but Other) and
+// its decimal separator; nothing where they do not tell.
+struct CsvFormatGuess {
+  std::optional<int32_t> delimiter;
+  std::optional<bool> decimal_comma;
+};
+CsvFormatGuess GuessCsvFormat(const std::string& path);
 
 // Calls `line` with each line's fields, numbered from 0, in file order. False, with nothing
 // called, when the file cannot be opened or the field buffers cannot be allocated (reported
@@ -48,9 +72,11 @@ CsvSplit CsvSplitFor(int32_t delimiter_type, const std::string& other_delimiter)
 using CsvLineVisitor = std::function<void(int line, const std::vector<std::string_view>& fields)>;
 bool ReadCsvLines(const std::string& path, const CsvSplit& split, const CsvLineVisitor& line);
 
-// A cell as a number in the "C" locale; blanks around it are allowed; 0 when the cell is
-// not a number as a whole.
-double CsvCellNumber(std::string_view cell);
+// A cell as a number in the "C" locale, with a decimal comma in place of the point when
+// asked; blanks around it are allowed. Nothing when the cell is not a number as a whole.
+std::optional<double> CsvCellValue(std::string_view cell, bool decimal_comma = false);
+// The same, 0 for a cell that is not a number.
+double CsvCellNumber(std::string_view cell, bool decimal_comma = false);
 
 struct CsvPreview {
   std::vector<std::vector<std::string>> rows;  // the first 1000 lines, UTF-8 cells
@@ -96,11 +122,12 @@ struct CsvStepView {
 // What the user did on the step that Next leaves.
 struct CsvStepInput {
   std::vector<int> selected;  // rows or columns of the grid
-  int delimiter_choice = 0;
+  int delimiter_choice = 0;  // a delimiter type (kCsvDelimiterChoices)
   std::string other_text;
   bool fixed_ticked = false;
   std::string resolution_text;
   bool load_after_ticked = false;
+  bool decimal_comma = false;
 };
 
 enum class CsvNext { kStay, kMoved, kFinished };
@@ -112,7 +139,9 @@ struct CsvNextResult {
 
 class CsvImportModel {
  public:
-  CsvImportModel(int32_t layout, const CsvImportStored& stored);
+  // `locale_decimal` is the user's decimal separator: with a comma, a first start (nothing
+  // stored) and a file that does not tell split at semicolons and read decimal commas.
+  CsvImportModel(int32_t layout, const CsvImportStored& stored, char locale_decimal = '.');
 
   // Step 1 shows the file list; the caller keeps this list as the user edits it.
   void SetFiles(std::vector<std::string> files) { files_ = std::move(files); }
@@ -125,15 +154,25 @@ class CsvImportModel {
   // Reloads the preview from the first entry: an empty list clears it, a folder without
   // files leaves it. The text is the box to show ("Unable to load CSV file"), or empty.
   std::string LoadPreview();
-  // The delimiter choice changed (the Other box's text with it); reloads the preview.
+  // The delimiter choice changed (the Other box's text with it); reloads the preview. The
+  // comma as delimiter makes the decimal separator the point.
   std::string ChangeDelimiter(int choice, const std::string& other_text);
+  // The decimal separator choice changed (ignored while the comma is the delimiter).
+  void ChangeDecimal(bool decimal_comma);
   // The Other box changed: while the choice is "Other" and the text is not empty.
   std::string ChangeOtherDelimiter(int choice, const std::string& other_text);
 
   // The crank-angle abscissa and the crank resolution (samples per revolution) of the
   // import, after the wizard ended with OK. False only for a null abscissa or strokes other
-  // than 2 and 4; angles that do not rise leave the abscissa without blocks.
-  bool Import(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const;
+  // than 2 and 4; angles the layout cannot take leave the abscissa without blocks, and
+  // `reason` (when given) then says what was expected and what was found, with its line and
+  // column. In the All Cycles layout the abscissa is the first cycle's: the angles from the
+  // data row until they stop rising or span a whole cycle; every later line must repeat them
+  // (or run on by a cycle each time).
+  bool Import(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution, std::string* reason = nullptr) const;
+
+  // How the CSV reader splits the files and reads their numbers.
+  CsvFormat Format() const;
 
   // The values to store when the wizard finishes.
   CsvImportStored Stored() const;
@@ -142,6 +181,7 @@ class CsvImportModel {
   int step() const { return step_; }
   const CsvPreview& preview() const { return preview_; }
   int32_t delimiter_type() const { return delimiter_type_; }
+  bool decimal_comma() const { return decimal_comma_; }
   const std::string& other_delimiter() const { return other_delimiter_; }
   bool fixed_resolution() const { return fixed_resolution_; }
   uint32_t resolution() const { return resolution_; }
@@ -161,12 +201,15 @@ class CsvImportModel {
   std::vector<int> WithinTable(const std::vector<int>& items, bool rows) const;
   void CompleteDataRow();
   bool ImportFixed(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const;
-  bool ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) const;
+  bool ImportFromColumn(Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution, std::string* reason) const;
+  void FollowFile(const std::string& path);
 
   int32_t layout_;
   int step_ = 1;
   int32_t delimiter_type_;
   std::string other_delimiter_;
+  bool decimal_comma_ = false;
+  std::string followed_;  // the file whose delimiter and separator were taken
   bool fixed_resolution_;
   uint32_t resolution_;
   bool load_after_;

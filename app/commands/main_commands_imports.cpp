@@ -117,8 +117,9 @@ void MainCommands::ImportCSVWizard(int mode) {
   choice.data_row = model.data_row();
   choice.columns = model.columns();
   choice.load_after = model.load_after();
-  choice.abscissa = [&model](Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution) {
-    return model.Import(abscissa, strokes, crank_resolution);
+  choice.format = model.Format();
+  choice.abscissa = [&model](Abscissa* abscissa, uint32_t strokes, uint32_t* crank_resolution, std::string* reason) {
+    return model.Import(abscissa, strokes, crank_resolution, reason);
   };
   CsvHost host(this);
   kordal::project::ImportCsvWizardFiles(choice, host);

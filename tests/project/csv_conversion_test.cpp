@@ -151,8 +151,8 @@ class CsvConversionTest : public ::testing::Test {
     choice.items = std::move(items);
     choice.columns = std::move(columns);
     choice.data_row = data_row;
-    choice.abscissa = [this](Abscissa* a, uint32_t strokes, uint32_t* crank) {
-      return model_->Import(a, strokes, crank);
+    choice.abscissa = [this](Abscissa* a, uint32_t strokes, uint32_t* crank, std::string* reason) {
+      return model_->Import(a, strokes, crank, reason);
     };
     return choice;
   }
@@ -468,6 +468,100 @@ TEST_F(CsvConversionTest, ColumnsPastTheReadersLimitAreLeftOut) {
   ReadBack back((folder_ / "wide.dat").string());
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.file->number_of_channels, 1u);
+}
+
+// A file of `cycles` cycles with a crank-angle column first, its fields split by `separator`
+// and its numbers written with `decimal`: one cycle per column (mode 5), or cycle after cycle
+// down the rows with two channels (mode 1).
+std::string DelimitedText(int32_t mode, int cycles, char separator, char decimal) {
+  const auto number = [decimal](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', decimal);
+    return s;
+  };
+  std::string text;
+  for (int row = 0; row < (mode == kCsvCyclePerColumn ? 1 : cycles) * kSamples; ++row) {
+    const int s = row % kSamples, cycle = row / kSamples;
+    text += number(-360.0 + 0.5 * s);
+    if (mode == kCsvCyclePerColumn) {
+      for (int c = 0; c < cycles; ++c) text += separator + number(1.0 + (c + 1) * 0.01 * s);
+    } else {
+      for (int k = 0; k < 2; ++k) text += separator + number(cycle * 10.0 + k * 100.0 + 0.125 * s);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The conversion splits at the wizard's delimiter and reads its decimal separator; a file that
+// does not split or read so is refused with the line, the column and what was expected.
+TEST_F(CsvConversionTest, TheWizardsDelimiterAndDecimalSeparator) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    char separator, decimal;  // how the file is written
+    int32_t type;             // how the wizard reads it
+    bool decimal_comma;
+    std::string refusal;  // empty: imported
+  };
+  const Case cases[] = {
+      {"commas, points", kCsvCyclePerColumn, ',', '.', kCsvComma, false, ""},
+      {"semicolons, points", kCsvCyclePerColumn, ';', '.', kCsvSemicolon, false, ""},
+      {"semicolons, commas", kCsvCyclePerColumn, ';', ',', kCsvSemicolon, true, ""},
+      {"tabs, commas", kCsvCyclePerColumn, '\t', ',', kCsvTab, true, ""},
+      {"spaces, points", kCsvCyclePerColumn, ' ', '.', kCsvSpace, false, ""},
+      {"all cycles, semicolons, commas", kCsvAllCycles, ';', ',', kCsvSemicolon, true, ""},
+      {"all cycles, tabs, points", kCsvAllCycles, '\t', '.', kCsvTab, false, ""},
+      {"semicolons read as commas", kCsvCyclePerColumn, ';', '.', kCsvComma, false,
+       "': none of its 720 data lines holds column 2, the first column to import; split at ',', its lines hold at "
+       "most 1 fields"},
+      {"decimal commas read as commas", kCsvCyclePerColumn, ';', ',', kCsvComma, false,
+       "' line 1 column 2: '000;1' is not a number, a number with a decimal point was expected"},
+      {"decimal commas read as points", kCsvAllCycles, ';', ',', kCsvSemicolon, false,
+       "' line 1 column 2: '0,000' is not a number, a number with a decimal point was expected"},
+      {"decimal points read as commas", kCsvCyclePerColumn, ';', '.', kCsvSemicolon, true,
+       "' line 1 column 2: '1.000' is not a number, a number with a decimal comma was expected"},
+  };
+  constexpr int kCycles = 3;
+  for (const Case& c : cases) {
+    FakeHost host;
+    const std::string file = Write("delimited.csv", DelimitedText(c.mode, kCycles, c.separator, c.decimal));
+    fs::remove(folder_ / "delimited.dat");
+    const std::vector<int32_t> columns = c.mode == kCsvCyclePerColumn ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 2};
+    CsvWizardChoice choice = Choice(c.mode, {file}, columns, 0);
+    choice.format = CsvFormatFor(c.type, ",", c.decimal_comma);
+    ImportCsvWizardFiles(choice, host);
+    if (!c.refusal.empty()) {
+      ASSERT_EQ(host.errors.size(), 1u) << c.what;
+      EXPECT_EQ(host.reasons[0], "CSV file '" + file + c.refusal) << c.what;
+      EXPECT_FALSE(fs::exists(folder_ / "delimited.dat")) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(host.errors.empty()) << c.what << ": " << (host.reasons.empty() ? "" : host.reasons[0]);
+    ReadBack back((folder_ / "delimited.dat").string());
+    ASSERT_TRUE(back.ok) << c.what;
+    ASSERT_EQ(back.file->number_of_cycles, uint32_t(kCycles)) << c.what;
+    if (c.mode == kCsvCyclePerColumn) {
+      // The pressure's offset is corrected: the rise from the first sample is the file's.
+      const ChannelData* p = back.Channel("CYLPR1");
+      ASSERT_NE(p, nullptr) << c.what;
+      for (int cycle = 0; cycle < kCycles; ++cycle)
+        for (int s : {1, 359, 719})
+          EXPECT_NEAR(back.Value(*p, cycle, s) - back.Value(*p, cycle, 0), (cycle + 1) * 0.01 * s, 2e-4)
+              << c.what << " cycle " << cycle << " sample " << s;
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        const ChannelData* ch = back.Channel(k == 0 ? "CHNL1" : "CHNL2");
+        ASSERT_NE(ch, nullptr) << c.what;
+        for (int cycle = 0; cycle < kCycles; ++cycle)
+          for (int s : {0, 1, 359, 719})
+            EXPECT_FLOAT_EQ(back.Value(*ch, cycle, s), float(cycle * 10.0 + k * 100.0 + 0.125 * s))
+                << c.what << " cycle " << cycle << " sample " << s;
+      }
+    }
+  }
 }
 
 TEST(CsvConversionNames, OutputNames) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -484,10 +485,10 @@ TEST_F(CsvImportAbscissa, ResolutionZeroCountsAs360AndOtherStrokesFail) {
 }
 
 TEST_F(CsvImportAbscissa, ColumnAnglesReadPastThePreview) {
-  // 1500 data lines after a names row: -360 degrees on in half degrees.
+  // 1500 data lines after a names row, one cycle: -360 degrees on in half degrees.
   std::string text = "deg,p\n";
   for (int i = 0; i < 1500; ++i) text += std::to_string(-360.0 + 0.5 * i) + "," + std::to_string(i) + "\n";
-  CsvImportModel model = Past1(kCsvAllCycles, {Write("angles.csv", text)});
+  CsvImportModel model = Past1(kCsvCyclePerFile, {Write("angles.csv", text)});
   model.Next(Choose({0}));
   model.Next(Choose({0}));
   model.Next(Choose({}));
@@ -510,6 +511,170 @@ TEST_F(CsvImportAbscissa, FallingAnglesGiveNoBlocksButSucceed) {
   EXPECT_TRUE(model.Import(&abscissa_, 4, &crank));
   EXPECT_EQ(abscissa_.number_of_blocks, 0u);
   EXPECT_EQ(abscissa_.type, ABSCISSA_CRANKANGLE);
+}
+
+}  // namespace
+
+namespace {
+
+// The delimiter and decimal separator a file's lines show, or nothing where they do not tell.
+TEST_F(CsvImportTest, TheFileShowsItsDelimiterAndDecimalSeparator) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<int32_t> delimiter;
+    std::optional<bool> decimal_comma;
+  };
+  const Case cases[] = {
+      {"commas and points", "deg,p\n-360.0,1.5\n-359.0,1.6\n", kCsvComma, false},
+      {"a German spreadsheet", "deg;p\n-360,0;1,000\n-359,0;1,000\n", kCsvSemicolon, true},
+      {"semicolons and points", "-360.0;1.5\n-359.0;1.6\n", kCsvSemicolon, false},
+      {"tabs and commas", "-360,0\t1,5\n-359,0\t1,6\n", kCsvTab, true},
+      {"spaces and commas", "-360,0 1,5\n-359,0  1,6\n", kCsvSpace, true},
+      {"semicolons and whole numbers", "1;2;3\n4;5;6\n", kCsvSemicolon, std::nullopt},
+      {"one column", "1.5\n2.5\n", std::nullopt, std::nullopt},
+      {"empty", "", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CsvFormatGuess guess = GuessCsvFormat(Write("guess.csv", c.text));
+    EXPECT_EQ(guess.delimiter, c.delimiter) << c.what;
+    EXPECT_EQ(guess.decimal_comma, c.decimal_comma) << c.what;
+  }
+}
+
+// The first file chosen sets the delimiter and the separator; a file that does not tell keeps
+// the stored delimiter, or on a first start the locale's (semicolons where the comma is the
+// decimal separator).
+TEST_F(CsvImportTest, TheFileOrTheLocaleChoosesTheDelimiter) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t stored;
+    char locale;
+    int32_t delimiter;
+    bool decimal_comma;
+    int columns;
+  };
+  const Case cases[] = {
+      {"German file, English locale", "1,000;2,500\n", 4, '.', kCsvSemicolon, true, 2},
+      {"point file, German locale", "1.000;2.500\n", 4, ',', kCsvSemicolon, false, 2},
+      {"comma file, German locale", "1.000,2.500\n", 4, ',', kCsvComma, false, 2},
+      {"one column, German first start", "1\n2\n", 4, ',', kCsvSemicolon, true, 1},
+      {"one column, English first start", "1\n2\n", 4, '.', kCsvComma, false, 1},
+      {"one column, stored tab", "1\n2\n", kCsvTab, ',', kCsvTab, true, 1},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model(kCsvCyclePerColumn, CsvImportStored{c.stored, ",", false, 360, false}, c.locale);
+    model.SetFiles({Write("follow.csv", c.text)});
+    ASSERT_EQ(model.Next({}).outcome, CsvNext::kMoved) << c.what;
+    EXPECT_EQ(model.delimiter_type(), c.delimiter) << c.what;
+    EXPECT_EQ(model.decimal_comma(), c.decimal_comma) << c.what;
+    EXPECT_EQ(model.preview().column_count, c.columns) << c.what;
+  }
+  // Back on step 1 and on again with the same file: the user's choice stands.
+  CsvImportModel model(kCsvCyclePerColumn, {}, '.');
+  model.SetFiles({Write("again.csv", "1,5;2,5\n")});
+  model.Next({});
+  CsvStepInput tab = Choose({0});
+  tab.delimiter_choice = kCsvTab;
+  model.Next(tab);
+  model.Back();
+  model.Next({});
+  EXPECT_EQ(model.delimiter_type(), kCsvTab);
+}
+
+TEST(CsvImportFormat, TheReaderSplitsAsThePreview) {
+  struct Case {
+    int32_t type;
+    const char* other;
+    bool decimal_comma;
+    CsvFormat format;
+  };
+  const Case cases[] = {
+      {kCsvComma, ",", true, {',', false, '.'}},      {kCsvSemicolon, ",", true, {';', false, ','}},
+      {kCsvSemicolon, ",", false, {';', false, '.'}}, {kCsvTab, ",", true, {'\t', true, ','}},
+      {kCsvSpace, ",", false, {' ', true, '.'}},      {kCsvOther, "|", true, {'|', true, ','}},
+      {kCsvOther, ",", true, {',', true, '.'}},       {kCsvOther, "", false, {'\n', true, '.'}},
+  };
+  for (const Case& c : cases) {
+    const CsvFormat format = CsvFormatFor(c.type, c.other, c.decimal_comma);
+    EXPECT_EQ(format.separator, c.format.separator) << c.type << " " << c.other;
+    EXPECT_EQ(format.merge_runs, c.format.merge_runs) << c.type << " " << c.other;
+    EXPECT_EQ(format.decimal, c.format.decimal) << c.type << " " << c.other;
+  }
+  EXPECT_EQ(CsvDelimiterOfEntry(CsvDelimiterEntry(kCsvSemicolon)), kCsvSemicolon);
+  EXPECT_EQ(CsvDelimiterEntry(4), CsvDelimiterEntry(kCsvOther));
+}
+
+// The All Cycles layout: the abscissa is the first cycle's, whether the angle starts again each
+// cycle or runs on; a line that does neither is refused with what it held and what was expected.
+TEST_F(CsvImportAbscissa, AllCyclesTakesTheFirstCycle) {
+  const auto file = [](int cycles, bool runs_on, int bad_line, const std::string& bad) {
+    std::string text = "deg;p\n";
+    for (int c = 0; c < cycles; ++c)
+      for (int s = 0; s < 720; ++s) {
+        const int line = 2 + c * 720 + s;
+        const std::string angle = line == bad_line ? bad : std::to_string(-360 + s + (runs_on ? 720 * c : 0));
+        text += angle + ";" + std::to_string(s) + ",5\n";
+      }
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string reason;  // empty: one block of 720 samples
+  };
+  const Case cases[] = {
+      {"stacked", file(3, false, -1, ""), ""},
+      {"continuous", file(3, true, -1, ""), ""},
+      {"stacked, a wrong angle", file(3, false, 2 + 720 + 5, "-300"),
+       "line 727 column 1 (A): crank angle -300 found, -355 expected: the first cycle holds 720 samples (lines 2 to "
+       "721), and every cycle after it repeats its angles"},
+      {"continuous, a wrong angle", file(2, true, 2 + 720 + 1, "400"),
+       "line 723 column 1 (A): crank angle 400 found, 361 expected"},
+      {"not a number", file(1, false, 10, "x"),
+       "line 10 column 1 (A): 'x', a crank angle (a number with a decimal comma) was expected"},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model(kCsvAllCycles, {}, ',');
+    model.SetFiles({Write("cycles.csv", c.text)});
+    ASSERT_EQ(model.Next({}).outcome, CsvNext::kMoved);
+    ASSERT_EQ(model.delimiter_type(), kCsvSemicolon) << c.what;
+    CsvStepInput column = Choose({0});
+    column.delimiter_choice = kCsvSemicolon;
+    column.decimal_comma = true;
+    model.Next(column);
+    model.Next(Choose({0}));
+    model.Next(Choose({}));
+    Initialise_Abscissa(&abscissa_);
+    uint32_t crank = 0;
+    std::string reason;
+    ASSERT_TRUE(model.Import(&abscissa_, 4, &crank, &reason)) << c.what;
+    if (c.reason.empty()) {
+      EXPECT_EQ(reason, "") << c.what;
+      ASSERT_EQ(abscissa_.number_of_blocks, 1u) << c.what;
+      EXPECT_EQ(abscissa_.samples[0], 720u) << c.what;
+      EXPECT_EQ(abscissa_.start[0], 7200u) << c.what;
+      EXPECT_EQ(abscissa_.resolution[0], 20u) << c.what;
+    } else {
+      EXPECT_EQ(abscissa_.number_of_blocks, 0u) << c.what;
+      EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << c.what;
+    }
+    Free_Abscissa(&abscissa_);
+  }
+}
+
+TEST_F(CsvImportAbscissa, AnglesThatDoNotRiseAreNamed) {
+  CsvImportModel model = Past1(kCsvCyclePerFile, {Write("fall.csv", "0,1\n1,1\n2,1\n1.5,1\n3,1\n")});
+  model.Next(Choose({0}));
+  model.Next(Choose({}));
+  model.Next(Choose({}));
+  uint32_t crank = 0;
+  std::string reason;
+  EXPECT_TRUE(model.Import(&abscissa_, 4, &crank, &reason));
+  EXPECT_EQ(abscissa_.number_of_blocks, 0u);
+  EXPECT_EQ(reason, "line 4 column 1 (A): crank angle 1.5 after 2; the angles of a cycle were expected to rise from "
+                    "line to line");
 }
 
 }  // namespace
