@@ -1,9 +1,12 @@
 #include "util/gui/messages.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/thread.h>
 
 #include <atomic>
@@ -201,6 +204,26 @@ void wxUserClearMessageBox(const wxString& text, int count) {
   kordal::gui::PostRequest(wxEVT_USER_CLEAR_MESSAGE_BOX, text, count, "Failed to send wxUserClearMessageBox");
 }
 
+namespace {
+
+// Breaks at its spaces each line of the box wider than two thirds of its screen: the toolkit
+// would make the box as wide as the line and cut its end off at the screen's edge.
+void WrapLongLines(wxDialog* box) {
+  const int widest = wxDisplay(box).GetClientArea().GetWidth() * 2 / 3;
+  bool wrapped = false;
+  for (wxWindow* child : box->GetChildren()) {
+    auto* line = dynamic_cast<wxStaticText*>(child);
+    if (line == nullptr || line->GetBestSize().GetWidth() <= widest) continue;
+    line->Wrap(widest);
+    wrapped = true;
+  }
+  if (!wrapped || box->GetSizer() == nullptr) return;
+  box->SetMinSize(wxDefaultSize);
+  box->GetSizer()->SetSizeHints(box);
+}
+
+}  // namespace
+
 int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
                       const std::function<void(wxMessageDialogBase& dialog)>& customise) {
   if (!(style & wxICON_MASK)) style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
@@ -209,6 +232,7 @@ int ShowMessageDialog(const wxString& message, const wxString& caption, int styl
   // The dialog builds its controls and takes its size as it is shown.
   dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& event) {
     event.Skip();
+    WrapLongLines(&dialog);
     PlaceCentred(&dialog);
   });
   switch (dialog.ShowModal()) {

@@ -1,10 +1,12 @@
 // Message requests reach a stand-in main window; headless boxes answer by themselves.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,6 +96,17 @@ class MessageRequests : public ::testing::Test {
       std::this_thread::sleep_for(1ms);
     }
     return true;
+  }
+
+  // The modal box on the screen, once it shows (null after 2 s).
+  static wxDialog* ShownBox() {
+    for (int i = 0; i < 200; ++i) {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) return d;
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    return nullptr;
   }
 
   StandInMainWindow* window = nullptr;
@@ -199,15 +212,7 @@ TEST_F(MessageRequests, BoxesCarryTheIconOfTheirKindCentredOnTheMainWindow) {
     bool icon_of_its_kind = false;
     wxPoint centre_offset(1000, 1000);
     window->CallAfter([&] {
-      wxDialog* box = nullptr;
-      for (int i = 0; i < 200 && !box; ++i) {
-        for (wxWindow* w : wxTopLevelWindows)
-          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) box = d;
-        if (!box) {
-          wxTheApp->Yield(true);
-          wxMilliSleep(10);
-        }
-      }
+      wxDialog* box = ShownBox();
       if (!box) return;
       kordal::user_input::WaitUntilPlaced(box);
       for (wxWindow* child : box->GetChildren())
@@ -230,6 +235,44 @@ TEST_F(MessageRequests, BoxesCarryTheIconOfTheirKindCentredOnTheMainWindow) {
     EXPECT_LE(std::abs(centre_offset.x), 4) << kind.kind;
     EXPECT_LE(std::abs(centre_offset.y), 4) << kind.kind;
   }
+}
+
+TEST_F(MessageRequests, ALineWiderThanTheScreenIsBrokenAtItsSpaces) {
+  window->SetSize(wxRect(200, 150, 900, 600));
+  window->Show();
+  kordal::user_input::WaitUntilPlaced(window);
+  wxString line = "line 101 column 1 (A): crank angle -262 found, -360 expected:";
+  for (int i = 0; i < 40; ++i) line += wxString::Format(" sample%02d", i);
+  line += " repeats its angles";
+  wxString shown, asked;
+  wxRect box_rect, screen, cut;
+  window->CallAfter([&] {
+    wxDialog* box = ShownBox();
+    if (!box) return;
+    kordal::user_input::WaitUntilPlaced(box);
+    box_rect = box->GetScreenRect();
+    screen = wxDisplay(box).GetClientArea();
+    asked = dynamic_cast<wxMessageDialogBase*>(box)->GetMessage();
+    for (wxWindow* child : box->GetChildren()) {
+      auto* text = dynamic_cast<wxStaticText*>(child);
+      if (text == nullptr) continue;
+      // Where a text needs more room than it has, its end is cut off.
+      const wxRect needed(text->GetScreenPosition(), text->GetBestSize());
+      if (!box_rect.Contains(needed)) cut = needed;
+      if (!text->GetLabel().StartsWith("Error")) shown += text->GetLabel();
+    }
+    box->EndModal(wxID_OK);
+  });
+  EXPECT_EQ(ShowMessageBox("Error loading first CSV file\n\n" + line, "KordalRT", wxOK | wxICON_ERROR), wxOK);
+  EXPECT_TRUE(screen.Contains(box_rect)) << "box " << box_rect.x << "," << box_rect.y << " " << box_rect.width << "x"
+                                         << box_rect.height << " on a screen of " << screen.width << "x"
+                                         << screen.height;
+  EXPECT_TRUE(cut.IsEmpty()) << "a text needs " << cut.width << " pixels from x " << cut.x << " in a box from x "
+                             << box_rect.x << " " << box_rect.width << " wide";
+  // Every word is shown, the line broken between words; the message itself is as it was given.
+  shown.Replace("\n", " ");
+  EXPECT_EQ(shown.utf8_string(), line.utf8_string());
+  EXPECT_EQ(asked.utf8_string(), ("Error loading first CSV file\n\n" + line).utf8_string());
 }
 
 TEST_F(MessageRequests, GuiThreadBoxIsShownThere) {
