@@ -4,8 +4,8 @@ Fresh home, LANG=de_DE.UTF-8, the simulated 4-cylinder template. The CSV of csv_
 with decimal commas goes through the same steps: the wizard's table's step shows the
 delimiter Semicolon and the decimal separator Comma, lists Semicolon among the delimiters and
 splits the file at ";" only; the I-File beside the CSV, read by ifile.py, holds every sample
-of the CSV; the data list shows each peak's angle and pressure with a decimal comma, as numpy
-finds them in the CSV, for cycles 1 and 3.
+of the CSV; the data list shows each peak's angle and pressure as numpy finds them in the
+CSV, for cycles 1 and 3.
 """
 import functools
 

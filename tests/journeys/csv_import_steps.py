@@ -25,17 +25,6 @@ ANGLES = numpy.arange(-360, 360)
 PEAKS = [(5.0, 41.234), (10.0, 47.321), (15.0, 53.468)]
 WIDTH = 60.0
 
-# Places in the wizard, from its top-left corner (negative: from its right or bottom) at 96
-# dpi: the table's column labels and row labels, the file list's Add button and Next.
-COLUMN_LABEL_Y = 20
-FIRST_COLUMN_X = 95
-ROW_LABEL_X = 35
-FIRST_ROW_Y = 40
-ROW = 20
-ADD = (-60, 25)
-NEXT = (-130, -25)
-LOAD_AFTER = (-80, -190)
-
 
 def cycle_pressures():
     """The pressure of each cycle at each angle, in bar, with three decimals."""
@@ -53,9 +42,10 @@ def write_csv(path, decimal_comma):
     def written(value):
         text = f"{value:.3f}"
         return text.replace(".", ",") if decimal_comma else text
+    cycles = cycle_pressures()
     lines = [";".join(["Angle", "Cycle 1", "Cycle 2", "Cycle 3"])]
     for row, angle in enumerate(ANGLES):
-        lines.append(";".join([written(float(angle))] + [written(c[row]) for c in cycle_pressures()]))
+        lines.append(";".join([written(float(angle))] + [written(c[row]) for c in cycles]))
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
 
@@ -166,7 +156,8 @@ def open_wizard(desktop):
     desktop.shot("wizard-files")
     text = read_in(desktop, wizard, INSTRUCTION)
     print(f"the wizard's first step: {text!r}", flush=True)
-    if PER_COLUMN_LAYOUT not in text:
+    # Compared without blanks: tesseract takes a narrow gap between words for none or one.
+    if PER_COLUMN_LAYOUT.replace(" ", "") not in text.replace(" ", ""):
         raise JourneyFailure(f"the wizard's first step does not show the layout it reads whole "
                              f"({PER_COLUMN_LAYOUT!r}): it reads {text!r}; the chooser read {chosen!r}")
     return wizard
@@ -356,7 +347,7 @@ def shown_peak(desktop, frame, other_than=None):
 
 def check_shown(desktop, frame, angles, cycles, cycle, other_than=None):
     """The data list shows the cycle's APMAX1 and PMAX1 as numpy finds them in the CSV, to the
-    tenth it writes them with, in the locale's form."""
+    tenth it writes them with."""
     until(f"the status bar to show cycle {cycle}", lambda: steps.shown_cycle(desktop) == cycle)
     (apmax, pmax), texts = shown_peak(desktop, frame, other_than)
     desktop.shot(f"datalist-cycle-{cycle}")
