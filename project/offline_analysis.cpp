@@ -179,6 +179,8 @@ void FilterChannels(FileData* file, float default_speed, const OfflineAnalysisCo
   const uint32_t channels = file->number_of_channels;
   for (uint32_t n = 0; n < channels; ++n) {
     ChannelData& channel = file->channels[n];
+    // A channel the load could not read holds nothing to filter, and the status names it not.
+    if (channel.loaded == 0) continue;
     const int percent = Percent(n, channels);
     if (!ReportProgress(context, percent, WithName(format, channel.name))) break;
     ApplicationProgress(context, percent);
@@ -214,7 +216,8 @@ class ChannelRun {
     bool cancelled = false;
     for (uint32_t n = 0; n < channels_; ++n) {
       const ChannelData& channel = file_->channels[n];
-      if ((channel.type == CHANNEL_CYLPR) != pressure) continue;
+      // A channel the load could not read has no configuration: nothing is worked on there.
+      if (channel.loaded == 0 || (channel.type == CHANNEL_CYLPR) != pressure) continue;
       message_ = WithName(TranslatedText(context_, "Analysing Channel %s"), channel.name);
       if (!ReportProgress(context_, Percent(done_, channels_), message_)) {
         cancelled = true;

@@ -7,7 +7,8 @@
 // filters the channels, then hands over to DoAnalysis unless told to stop after configuring.
 // DoAnalysis analyses the channels in two passes, every channel that is not a cylinder
 // pressure first and the cylinder pressures after them (they read the others' results), and
-// then the statistics across the cylinders.
+// then the statistics across the cylinders. A channel the load could not read is neither
+// configured, filtered nor analysed, and no progress message names it.
 //
 // The source's analysis state tells where it stands: 1 loaded (also while configuring or
 // analysing), 2 configured, 3 analysed. AnalyseDataSource works on 1 or 3, DoAnalysis on 2;

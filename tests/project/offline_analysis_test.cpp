@@ -222,6 +222,31 @@ TEST_F(OfflineAnalysisTest, OtherChannelsRunBeforeThePressuresInIndexOrder) {
   }
 }
 
+// A channel the load could not read (a cut file's) is worked on nowhere: no filtering, no
+// analysis, and no status text names it, on one processor and on several.
+TEST_F(OfflineAnalysisTest, NoStatusNamesAChannelTheLoadCouldNotRead) {
+  for (uint32_t processors : {1u, 4u}) {
+    MakeSource();
+    progress_ = RecordingProgress(const_cast<const DataSource* const*>(&source_));
+    calls_.clear();
+    for (uint32_t n : {kInjector, kCyl2}) {
+      source_->file->channels[n].loaded = 0;
+      source_->file->channels[n].filter.type = 1;
+    }
+    kordal::project::AnalyseDataSource(source_, Context(processors), false);
+    SCOPED_TRACE(processors);
+    EXPECT_EQ(source_->analysis_state, 3);
+    std::sort(calls_.begin(), calls_.end());
+    EXPECT_EQ(calls_, (std::vector<uint32_t>{kCyl1, kCps}));
+    for (const std::string& m : progress_.messages) {
+      EXPECT_EQ(m.find("INJ"), std::string::npos) << m;
+      EXPECT_EQ(m.find("CYL2"), std::string::npos) << m;
+    }
+    EXPECT_EQ(progress_.last, "Analysing Channel CYL1");
+    EXPECT_EQ(source_->file->channels[kInjector].filter.filtered, 0);
+  }
+}
+
 TEST_F(OfflineAnalysisTest, PressureChannelsOnlyRunAnEmptyFirstPass) {
   for (uint32_t processors : {1u, 3u}) {
     MakeSource(false, 3);
