@@ -406,6 +406,13 @@ void SetVersion(FileData* file, uint32_t mipv) {
   Add_File_Parameter(file, "Version", "", "open File Version Number", VALUE_DOUBLE, &version);
 }
 
+constexpr const char* kDescriptionNotXml = "its description ArchiveContent1.xml is not well-formed XML";
+
+// Why the archive gives no data file, with its name, at the level the loader's box shows.
+void RefuseArchive(const std::string& path, const char* why) {
+  logmessage(LOG_WARNING, "Vobix archive '%s' could not be read: %s\n", path.c_str(), why);
+}
+
 // The description document, or a logged reason why there is none.
 std::unique_ptr<wxXmlDocument> LoadDescription(const std::string& path) {
   std::vector<unsigned char> xml;
@@ -416,24 +423,30 @@ std::unique_ptr<wxXmlDocument> LoadDescription(const std::string& path) {
       });
   if (read == TarResult::kNoArchive || (read == TarResult::kRead && !found)) {
     logmessage(LOG_NOTICE, "Couldn't get ArchiveContent1.xml from TAR file\n");
+    RefuseArchive(path, read == TarResult::kNoArchive ? "it cannot be opened"
+                                                      : "it is no TAR archive holding the description ArchiveContent1.xml");
     return nullptr;
   }
   if (!found) {
     logmessage(LOG_NOTICE, "Couldn't get TAR stream\n");
+    RefuseArchive(path, "its TAR stream is damaged or cut short");
     return nullptr;
   }
   auto document = std::make_unique<wxXmlDocument>();
   wxMemoryInputStream stream(xml.data(), xml.size());
   if (!document->Load(stream, "UTF-8")) {
     logmessage(LOG_NOTICE, "XML did not load OK\n");
+    RefuseArchive(path, kDescriptionNotXml);
     return nullptr;
   }
   if (!document->IsOk()) {
     logmessage(LOG_NOTICE, "XML not OK\n");
+    RefuseArchive(path, kDescriptionNotXml);
     return nullptr;
   }
   if (!document->GetRoot()) {
     logmessage(LOG_NOTICE, "Couldn't find XML root node\n");
+    RefuseArchive(path, kDescriptionNotXml);
     return nullptr;
   }
   return document;
@@ -487,10 +500,15 @@ bool load_open_v1_header(FileData* file, const char* path) {
   ReadTracks(in, path);
   file->header_loaded = file->number_of_cycles > 0 && file->number_of_channels > 0 ? 1 : 0;
   SetVersion(file, mipv);
+  if (file->header_loaded == 0) RefuseArchive(path, "none of the channels it describes holds a cycle of data");
   return file->header_loaded != 0;
 }
 
-bool LoadTamsenMF4(FileData*, const char*, void*) { return false; }
+bool LoadTamsenMF4(FileData*, const char* path, void*) {
+  logmessage(LOG_WARNING, "Tamsen MF4 file '%s' could not be read: KordalRT does not read the .mf4 files of the Tamsen "
+             "family, only their Vobix .open archives\n", path ? path : "");
+  return false;
+}
 
 bool LoadTamsenFile(FileData* file, const char* path, void* progress, int kind) {
   if (kind == kOpenArchiveKind) return load_open_v1_header(file, path);

@@ -6,8 +6,10 @@
 // Entries are found by walking the archive's TAR stream and comparing names exactly, never
 // through a location built from archive text, so a name with "#", ":" or ".." reaches nothing
 // else. Numbers of the description are read in the "C" locale. The import logs its messages
-// at LOG_NOTICE and goes on; only a missing or unreadable description fails it. GUI thread;
-// the FileData is the caller's.
+// at LOG_NOTICE and goes on; only a missing or unreadable description, or one whose channels
+// hold no cycle of data, fails it, and that failure is reported once more at LOG_WARNING with
+// the file and the reason in words (the loader's box shows it). GUI thread; the FileData is
+// the caller's.
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,7 @@ bool LoadTamsenFile(FileData* file, const char* path, void* progress, int kind);
 // Fills a FileData fresh from Create_FileData; its header_loaded flag (at least one cycle and
 // one channel) is the result.
 bool load_open_v1_header(FileData* file, const char* path);
+// Always fails, saying at LOG_WARNING that such files are not read.
 bool LoadTamsenMF4(FileData* file, const char* path, void* progress);
 
 // Whether channel `index` of a loaded data file holds its values.

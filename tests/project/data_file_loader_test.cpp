@@ -250,8 +250,42 @@ TEST_F(DataFileLoaderTest, EachKindGoesToItsReader) {
     EXPECT_EQ(source->analysis, nullptr);
     EXPECT_NE(source->unique_id, 0u);
   }
-  EXPECT_TRUE(warnings_.empty());
+  ASSERT_EQ(warnings_.size(), 1u) << "only the MF4 file is refused, with its reason";
+  EXPECT_EQ(warnings_[0].second, (folder_ / "x.mf4").string());
   EXPECT_EQ(ListLength(), 1) << "nothing appended unless asked";
+}
+
+// Every Vobix or MF4 file that gives no data says so in its box: the file and why, in words.
+TEST_F(DataFileLoaderTest, AFamilysFileThatDoesNotLoadSaysWhichAndWhy) {
+  const std::string main_archive = (folder_ / "main.open").string();
+  std::string cut(fs::file_size(main_archive), '\0');
+  std::ifstream(main_archive, std::ios::binary).read(cut.data(), static_cast<std::streamsize>(cut.size()));
+  cut.resize(700);  // the description's entry ends early
+  const struct {
+    std::string path;
+    int32_t format;
+    const char* why;
+  } cases[] = {
+      {CopyFixture(main_archive, "measured.mf4"), 0,
+       "KordalRT does not read the .mf4 files of the Tamsen family, only their Vobix .open archives"},
+      {CopyFixture(main_archive, "chosen.mf4"), 17, "KordalRT does not read the .mf4 files"},
+      {(folder_ / "not_tar.open").string(), 0, "it is no TAR archive holding the description ArchiveContent1.xml"},
+      {Write("cut.open", cut), 0, "its TAR stream is damaged or cut short"},
+      {(folder_ / "bad_description.open").string(), 16, "its description ArchiveContent1.xml is not well-formed XML"},
+      {(folder_ / "only_any.open").string(), 0, "none of the channels it describes holds a cycle of data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    warnings_.clear();
+    LogCapture capture(LOG_SILENT);
+    EXPECT_EQ(Load(c.path, c.format, true).source, nullptr);
+    ASSERT_EQ(warnings_.size(), 1u);
+    const std::string kind = c.path.ends_with(".mf4") ? "Tamsen MF4 file '" : "Vobix archive '";
+    EXPECT_EQ(warnings_[0].first.rfind(kind + c.path + "' could not be read: ", 0), 0u) << warnings_[0].first;
+    EXPECT_NE(warnings_[0].first.find(c.why), std::string::npos) << warnings_[0].first;
+    EXPECT_EQ(warnings_[0].second, c.path);
+    EXPECT_EQ(ListLength(), 1);
+  }
 }
 
 TEST_F(DataFileLoaderTest, AZippedIFileIsUnpackedPrivatelyAndKeepsTheArchivesName) {

@@ -176,6 +176,7 @@ def archives():
                                        {'t.bin': time_track([(0, 8, [1, 2, 3])])}),
         'cycle_counts.open': (description(results([100, 50, 1])), result_tracks([100, 50, 1])),
         'one_cycle_first.open': (description(results([1, 100])), result_tracks([1, 100])),
+        'bad_description.open': ('<?xml version="1.0"?><OpenArchive><Engine>', {}),
         'odd_names.open': (description([channel('TimeData', 'T', 0, 'x.bin#tar:t.bin', 3, 1, interval=1e-3),
                                         channel('TimeData', 'U', 0, '../t.bin', 3, 1, interval=1e-3)]),
                            {'t.bin': time_track([(0, 8, [1, 2, 3])]), '../t.bin': time_track([(0, 8, [4, 5, 6])])}),

@@ -83,23 +83,47 @@ TEST_F(ImportExportChooser, ImportedFilesJoinTheListAndFailuresStillRenumber) {
   EXPECT_EQ(Setting("Pathnames/ImportData"), wxString::FromUTF8(tdms.Path("")).BeforeLast('/'));
   EXPECT_TRUE(frame_->Projects().IsModified());
 
-  // A Vobix file that does not load: reported, nothing added, the project marked all the same.
+  // A Vobix file that does not load, under either filter: its box names the file and says why,
+  // nothing is added, the project is marked all the same.
   const fs::path broken = home_ / "broken.open";
   std::ofstream(broken) << "not an archive";
-  frame_->Projects().ClearModified();
-  ui_->choices = {Choice(broken, 1)};
+  const fs::path measured = home_ / "measured.mf4";
+  std::ofstream(measured) << "MDF     4.10    ";
+  const struct {
+    fs::path file;
+    int filter;
+    std::string box;
+  } refused[] = {
+      {broken, 0,
+       "Vobix archive '" + broken.string() +
+           "' could not be read: it is no TAR archive holding the description ArchiveContent1.xml"},
+      {measured, 1,
+       "Tamsen MF4 file '" + measured.string() +
+           "' could not be read: KordalRT does not read the .mf4 files of the Tamsen family, only their Vobix .open "
+           "archives"},
+  };
   dialogs_test::MessageBoxAnswerer answerer;
-  int preselected = -1;
-  Choose(10, &preselected);
-  EXPECT_EQ(preselected, 9);
-  EXPECT_EQ(ui_->requests.back().title, "Import open Data");
-  EXPECT_EQ(ui_->requests.back().wildcard,
-            "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4");
-  EXPECT_EQ(NonAcquisitionSources(), 1u);
-  EXPECT_TRUE(frame_->Projects().IsModified());
-  EXPECT_EQ(Setting("Pathnames/ImportData"), wxString::FromUTF8(home_.string()));
-  int index = 0;
-  for (const DataSource* s : Sources()) EXPECT_EQ(s->index, index++);
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file.string());
+    frame_->Projects().ClearModified();
+    ui_->boxes.clear();
+    ui_->choices = {Choice(r.file, r.filter)};
+    int preselected = -1;
+    Choose(10, &preselected);
+    EXPECT_EQ(preselected, r.filter == 0 ? 9 : 10);
+    EXPECT_EQ(ui_->requests.back().title, "Import open Data");
+    EXPECT_EQ(ui_->requests.back().wildcard,
+              "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4");
+    ASSERT_EQ(ui_->boxes.size(), 1u);
+    EXPECT_EQ(ui_->boxes[0].message.utf8_string(), r.box);
+    EXPECT_EQ(ui_->boxes[0].caption.utf8_string(), r.file.string());
+    EXPECT_EQ(NonAcquisitionSources(), 1u);
+    EXPECT_TRUE(frame_->Projects().IsModified());
+    EXPECT_EQ(Setting("Pathnames/ImportData"), wxString::FromUTF8(home_.string()));
+    int index = 0;
+    for (const DataSource* s : Sources()) EXPECT_EQ(s->index, index++);
+  }
+  EXPECT_EQ(answerer.texts(), std::vector<std::string>{}) << "one box each, the loader's";
 }
 
 TEST_F(ImportExportChooser, ScriptJobLocksTheDebugLevelAndAlwaysReportsCompletion) {
