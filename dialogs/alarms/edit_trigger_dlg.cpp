@@ -41,9 +41,10 @@ constexpr int kMinimumHeight = 150;
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text); }
 std::string ToUtf8(const wxString& text) { return text.utf8_string(); }
 
-// "%f" with its trailing zeros dropped, one digit after the point kept.
+// "%f" as the user's locale writes it, its trailing zeros dropped, one digit after the
+// decimal separator kept.
 wxString FormattedNumber(float value) {
-  wxString text = wxString::FromCDouble(value, 6);
+  wxString text = wxString::Format("%f", value);
   FormatNumberString(text);
   return text;
 }

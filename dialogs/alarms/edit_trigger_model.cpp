@@ -1,7 +1,8 @@
 #include "dialogs/alarms/edit_trigger_model.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/abscissa.h"
@@ -109,12 +110,12 @@ bool TakeChannelChoice(const PlotData* plots, AlarmTrigger& trigger, TriggerShow
 }
 
 std::optional<float> ReadDecimal(const std::string& text) {
-  float value = 0.0f;
-  const char* end = text.data() + text.size();
-  const char* begin = text.data();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
+  // strtof alone would also take leading blanks, hexadecimal forms and "inf" or "nan".
+  if (text.empty() || text.find_first_not_of("+-0123456789eE.,") != std::string::npos) return std::nullopt;
+  char* stop = nullptr;
+  errno = 0;
+  const float value = std::strtof(text.c_str(), &stop);
+  if (errno == ERANGE || stop != text.c_str() + text.size()) return std::nullopt;
   return value;
 }
 

@@ -65,7 +65,8 @@ enum class TriggerRefusal { kNone, kNoChannel, kNoReference };
 // arises, the fields already taken staying in the trigger.
 TriggerRefusal AcceptTrigger(const TriggerReadBack& read_back, AlarmTrigger& trigger);
 
-// A whole text as a decimal number in the "C" form; none when it does not read as one.
+// A whole text as a decimal number written as the user's locale writes numbers (its decimal
+// separator); none when it does not read as one.
 std::optional<float> ReadDecimal(const std::string& text);
 
 }  // namespace kordal::dialogs

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "tests/daq/daq_fixture.h"
@@ -48,21 +50,35 @@ TEST(TriggerTests, CodesThreeAndFourReadAsOutsideAndInsideTheBand) {
   EXPECT_EQ(kordal::dialogs::TriggerTestCode(""), 2u);
 }
 
-TEST(TriggerNumbers, AWholeTextReadsAsADecimalNumber) {
-  struct Case {
-    const char* text;
-    bool reads;
-    float value;
-  };
-  for (const Case& c :
-       {Case{"120.0", true, 120.0f}, Case{"-0.5", true, -0.5f}, Case{"+2", true, 2.0f}, Case{"2e-3", true, 0.002f},
-        Case{"", false, 0}, Case{"1.5x", false, 0}, Case{"abc", false, 0}, Case{"1,5", false, 0}}) {
+struct DecimalCase {
+  const char* text;
+  bool reads;
+  float value;
+};
+
+void ExpectDecimals(std::initializer_list<DecimalCase> cases, const char* locale) {
+  for (const DecimalCase& c : cases) {
     const auto value = kordal::dialogs::ReadDecimal(c.text);
-    EXPECT_EQ(value.has_value(), c.reads) << c.text;
+    EXPECT_EQ(value.has_value(), c.reads) << c.text << " in " << locale;
     if (value) {
-      EXPECT_FLOAT_EQ(*value, c.value) << c.text;
+      EXPECT_FLOAT_EQ(*value, c.value) << c.text << " in " << locale;
     }
   }
+}
+
+TEST(TriggerNumbers, AWholeTextReadsAsADecimalNumber) {
+  ExpectDecimals({{"120.0", true, 120.0f}, {"-0.5", true, -0.5f}, {"+2", true, 2.0f}, {"2e-3", true, 0.002f},
+                  {"", false, 0}, {"1.5x", false, 0}, {"abc", false, 0}, {"1,5", false, 0}, {" 1", false, 0},
+                  {"0x10", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1e99", false, 0}},
+                 "C");
+}
+
+// The dialog shows its numbers as the user's locale writes them, and reads them so.
+TEST(TriggerNumbers, ADecimalCommaReadsUnderAGermanLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
+  ExpectDecimals({{"1,5", true, 1.5f}, {"-0,25", true, -0.25f}, {"120", true, 120.0f}, {"1.5", false, 0}}, "de_DE");
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST_F(EditTriggerModel, AResultTriggerShowsTheResultNameAndUnitsAPlainOneTheChannels) {

@@ -12,6 +12,7 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -122,6 +123,25 @@ TEST_F(EditTriggerTest, StoredNumbersAreShownShortAndAReferenceOnlyWhenRegistere
   EXPECT_EQ(Run([](EditTrigger* shown) { Click(dynamic_cast<wxButton*>(shown->FindWindow(wxID_OK))); }), wxID_OK);
   EXPECT_EQ(dialog.trigger().use_reference, 0);
   EXPECT_STREQ(dialog.trigger().reference_name, "");
+}
+
+// Under a German locale the dialog shows a decimal comma, and a number typed with one is
+// what OK stores.
+TEST_F(EditTriggerTest, NumbersAreShownAndReadAsTheUsersLocaleWritesThem) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
+  Stored("CYL2", 120.0f, 0.5f);
+  EditTrigger& dialog = Open();
+  const wxString shown_value = dialog.value_text->GetValue(), shown_band = dialog.band_text->GetValue();
+  dialog.value_text->SetValue("2,5");
+  dialog.band_text->SetValue("0,25");
+  const int answer = Run([](EditTrigger* shown) { Click(dynamic_cast<wxButton*>(shown->FindWindow(wxID_OK))); });
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(shown_value, "120,0");
+  EXPECT_EQ(shown_band, "0,5");
+  EXPECT_EQ(answer, wxID_OK);
+  EXPECT_FLOAT_EQ(dialog.trigger().value, 2.5f);
+  EXPECT_FLOAT_EQ(dialog.trigger().band, 0.25f);
 }
 
 TEST_F(EditTriggerTest, TypingMirrorsTheTwoValueTextsAndSelectsTheirRow) {
