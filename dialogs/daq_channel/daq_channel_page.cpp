@@ -370,6 +370,8 @@ kordal::dialogs::DAQChannelPageValues DAQChannelPage::ReadValues(wxEditDAQChanne
   values.slope_edited = rows_.slope_text->IsModified();
   values.offset_text = Utf8(rows_.offset_text->GetValue());
   values.offset_edited = rows_.offset_text->IsModified();
+  values.slope_label = layout_.slope_label;
+  values.offset_label = layout_.offset_label;
   values.tdc_text = Utf8(tdc_text_->GetValue());
   values.tdc_edited = tdc_text_->IsModified();
   return values;
@@ -380,6 +382,10 @@ bool DAQChannelPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   const kordal::dialogs::DAQChannelPageValues values = ReadValues(dialog);
   if (auto failure = kordal::dialogs::FirstFailure(values, digital_, Translate)) {
     ShowMessageBox(Text(*failure), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
+    return false;
+  }
+  if (auto refusal = kordal::dialogs::UnreadableNumber(values, Translate)) {
+    ShowMessageBox(Text(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
     return false;
   }
   const kordal::dialogs::WriteNotices notices = kordal::dialogs::WriteDAQChannel(values, *dialog.daq(), record_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -544,6 +545,56 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
   WriteCalibration(values, reading, record);
   notices.high_sensitivity = record->type == CHANNEL_CYLPR && record->slope > kSensitivityWarning;
   return notices;
+}
+
+namespace {
+
+// The text with each "%s" replaced by the next of `parts` (a catalogue's text is never a format).
+std::string Filled(std::string text, std::initializer_list<std::string> parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, part);
+    at += part.size();
+  }
+  return text;
+}
+
+// The text in the locale's decimal form when it holds one separator of the other kind.
+std::optional<std::string> InLocaleForm(const std::string& text) {
+  const char* point = std::localeconv()->decimal_point;
+  const char own = point != nullptr && point[0] != '\0' ? point[0] : '.';
+  const char other = own == ',' ? '.' : ',';
+  if (std::count(text.begin(), text.end(), other) != 1) return std::nullopt;
+  std::string converted = text;
+  std::replace(converted.begin(), converted.end(), other, own);
+  if (!ParseNumber(converted)) return std::nullopt;
+  return converted;
+}
+
+}  // namespace
+
+std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,
+                                              const Translate& translate) {
+  if (ParseNumber(text)) return std::nullopt;
+  if (const std::optional<std::string> converted = InLocaleForm(text))
+    return Filled(Translated(translate, "%s: \"%s\" is not a number here: write it as %s."), {label, text, *converted});
+  return Filled(Translated(translate, "%s: \"%s\" is not a number."), {label, text});
+}
+
+std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate) {
+  const struct {
+    bool edited;
+    std::string label;
+    const std::string& text;
+  } fields[] = {{values.slope_edited, values.slope_label, values.slope_text},
+                {values.offset_edited, values.offset_label, values.offset_text},
+                {values.tdc_edited, Translated(translate, "TDC Offset"), values.tdc_text}};
+  for (const auto& field : fields)
+    if (field.edited)
+      if (std::optional<std::string> refusal = NumberFieldRefusal(field.label, field.text, translate)) return refusal;
+  return std::nullopt;
 }
 
 std::optional<double> ParseNumber(const std::string& text) {

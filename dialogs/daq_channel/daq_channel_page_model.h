@@ -174,6 +174,7 @@ struct DAQChannelPageValues {
   bool units_edited = false;
   std::string slope_text, offset_text;
   bool slope_edited = false, offset_edited = false;
+  std::string slope_label, offset_label;  // as shown beside the two fields
   std::string tdc_text;
   bool tdc_edited = false;
 };
@@ -205,5 +206,18 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
 
 // The number of a text in the user's locale, the whole text read (blanks around allowed).
 std::optional<double> ParseNumber(const std::string& text);
+
+// The refusal of a number field's text that ParseNumber cannot read, naming the field and the
+// text: "Slope: \"abc\" is not a number." A text that reads with the other decimal separator
+// (one "." where the locale writes ",", or the reverse) is refused too, since it may as well be
+// a thousands group, and the refusal shows it in the locale's form: "Slope: \"1.5\" is not a
+// number here: write it as 1,5." None for a readable text.
+std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,
+                                              const Translate& translate);
+
+// The first typed number of the page that OK could not read (Slope, Offset, then TDC Offset, as
+// the fields are labelled), refused as NumberFieldRefusal says; none when every edited field
+// reads. OK keeps the dialog open on it, so that no typed value is silently dropped.
+std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate);
 
 }  // namespace kordal::dialogs

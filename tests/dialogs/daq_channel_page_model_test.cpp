@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -533,6 +535,55 @@ TEST_F(DAQChannelPageWrite, TextsThatAreNoNumbersLeaveTheirFields) {
   EXPECT_EQ(record.slope, before.slope);
   EXPECT_EQ(record.offset, before.offset);
   EXPECT_EQ(record.tdc_offset, before.tdc_offset);
+}
+
+// A typed number OK cannot read is refused by its field's name and text, in the locale's form.
+TEST(DAQChannelPageModel, ANumberThatCannotBeReadIsRefusedNamingTheFieldAndTheText) {
+  struct Case {
+    const char* locale;
+    const char* text;
+    const char* refusal;  // null: read
+  };
+  const Case cases[] = {
+      {"C", "1.5", nullptr},
+      {"C", " -2e3 ", nullptr},
+      {"C", "abc", "Slope: \"abc\" is not a number."},
+      {"C", "", "Slope: \"\" is not a number."},
+      {"C", "2,5", "Slope: \"2,5\" is not a number here: write it as 2.5."},
+      {"C", "1,000.5", "Slope: \"1,000.5\" is not a number."},
+      {"de_DE.utf8", "1,5", nullptr},
+      {"de_DE.utf8", "1.5", "Slope: \"1.5\" is not a number here: write it as 1,5."},
+      {"de_DE.utf8", "abc", "Slope: \"abc\" is not a number."},
+  };
+  const std::string had = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    const std::optional<std::string> refusal = NumberFieldRefusal("Slope", c.text, nullptr);
+    std::setlocale(LC_NUMERIC, had.c_str());
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(refusal) << c.locale << " " << c.text << ": " << refusal.value_or("");
+    else
+      EXPECT_EQ(refusal.value_or("read"), c.refusal) << c.locale << " " << c.text;
+  }
+}
+
+// Only a field the user typed into is checked, in the page's order.
+TEST(DAQChannelPageModel, TheFirstTypedFieldThatCannotBeReadIsRefused) {
+  DAQChannelPageValues values;
+  values.slope_label = "Sensitivity (pC/bar)";
+  values.offset_label = "Offset (bar)";
+  values.slope_text = "abc";
+  values.offset_text = "x1";
+  values.tdc_text = "?";
+  EXPECT_FALSE(UnreadableNumber(values, nullptr)) << "nothing typed";
+  values.tdc_edited = true;
+  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "TDC Offset: \"?\" is not a number.");
+  values.offset_edited = true;
+  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "Offset (bar): \"x1\" is not a number.");
+  values.slope_edited = true;
+  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "Sensitivity (pC/bar): \"abc\" is not a number.");
+  values.slope_text = values.offset_text = values.tdc_text = "3";
+  EXPECT_FALSE(UnreadableNumber(values, nullptr));
 }
 
 TEST_F(DAQChannelPageWrite, TypedTDCOffsetsAndTheFiringOrder) {
