@@ -269,6 +269,10 @@ uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit) {
   return delivered ? fewest : 0;
 }
 
+uint32_t AcquiredCycles(const DAQStructure& daq) {
+  return daq.display_ring_wrapped.load() != 0 ? daq.cycles : std::min(daq.display_cycle.load(), daq.cycles);
+}
+
 void FreeVisionChannels(DAQStructure* daq) {
   if (daq == nullptr) return;
   kordal::daq::FreeVisionChannelList(&daq->vision_channels);

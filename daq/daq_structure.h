@@ -678,6 +678,9 @@ void FreeVisionChannels(DAQStructure* daq);
 // is left out, so that one silent channel does not make every recording empty; 0 when no
 // channel has acquired anything.
 uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit);
+// The cycles of the last run that the live file's ring holds: the whole shown ring (`cycles`)
+// once it has been filled, else those acquired so far.
+uint32_t AcquiredCycles(const DAQStructure& daq);
 // The blank channel set-up: no DAQ channels, the default clock and trigger, and the
 // simulated back-end unless NI-DAQmx is bound (`nidaqmx_loaded`).
 void ResetChannelSetup(DAQStructure* daq);

@@ -9,10 +9,7 @@
 namespace kordal::app {
 
 uint32_t SliderCycleCount(const DAQStructure* daq, const DataSource* sources) {
-  uint32_t acquired = 0;
-  if (daq) {
-    acquired = daq->display_ring_wrapped.load() != 0 ? daq->cycles : std::min(daq->display_cycle.load(), daq->cycles);
-  }
+  const uint32_t acquired = daq ? AcquiredCycles(*daq) : 0;
   uint32_t count = 1;
   for (const DataSource* source = sources; source; source = source->next) {
     if (daq && source == daq->daq_source) {

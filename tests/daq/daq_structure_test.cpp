@@ -332,4 +332,19 @@ TEST(FewestRecordedCycles, LeavesOutChannelsThatAcquiredNothing) {
   }
 }
 
+TEST(AcquiredCycles, TheCyclesOfTheRunThatTheShownRingHolds) {
+  DAQStructure daq;
+  daq.cycles = 100;
+  struct Case {
+    uint32_t display_cycle;
+    uint8_t wrapped;
+    uint32_t acquired;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{37, 0, 37}, Case{100, 0, 100}, Case{130, 0, 100}, Case{12, 1, 100}}) {
+    daq.display_cycle.store(c.display_cycle);
+    daq.display_ring_wrapped.store(c.wrapped);
+    EXPECT_EQ(AcquiredCycles(daq), c.acquired) << c.display_cycle << " " << int(c.wrapped);
+  }
+}
+
 }  // namespace
