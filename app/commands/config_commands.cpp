@@ -364,16 +364,19 @@ void ConfigureDAQ(ConfigCommandHost& host) {
   BusyCount busy(daq);
   host.SuspendUpdates();
   const bool paused = host.PauseXCPThread();
-  host.Dialogs().ConfigureDAQ(daq);
+  const bool changed = host.Dialogs().ConfigureDAQ(daq);
   if (!daq->capture_source) daq->capture_source = host.NewDAQFileDataSource();
   RebuildDeviceBackup(daq);
-  host.ClearAllDiagrams();
-  host.UpdateMaxCycles();
+  // Only a rebuilt live file moves the views' data; unchanged, they keep the cycles they show.
+  if (changed) {
+    host.ClearAllDiagrams();
+    host.UpdateMaxCycles();
+  }
   if (paused) daq->xcp_resume_request.store(1);
   host.UpdateRemote();
   busy.Lower();
   host.ResumeUpdates();
-  host.RefreshDiagrams(false);
+  if (changed) host.RefreshDiagrams(false);
 }
 
 void EditEngine(ConfigCommandHost& host) {

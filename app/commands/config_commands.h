@@ -99,8 +99,9 @@ class ConfigDialogRunner {
   // CAN dialog itself.
   virtual void ExportCANDatabase(DAQStructure* daq) = 0;
   // "Configure DAQ": shows the acquisition set-up dialog, which edits the configuration in
-  // place; what follows it does not depend on how it ended (ConfigureDAQ below).
-  virtual void ConfigureDAQ(DAQStructure* daq) = 0;
+  // place and rebuilds the live structures for each change; true when it changed the set-up
+  // (whether OK kept the change or Cancel gave the old set-up back: both rebuilt the live file).
+  virtual bool ConfigureDAQ(DAQStructure* daq) = 0;
   // The Correct TDC dialog over the data sources, not yet shown; the caller shows and destroys it.
   virtual std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) = 0;
   // "Configure Data" over the data sources, opened on the `data_set`-th source that is not the
@@ -226,8 +227,9 @@ void ConfigureFile(ConfigCommandHost& host);
 void ConfigureDAQCommand(ConfigCommandHost& host);
 // Only offline and with data sources: the set-up dialog with the busy count raised, the views
 // held and XCP paused; then, however it ended, a capture source when there is none, the device
-// backup list rebuilt, the diagrams cleared, the slider's range, the XCP resume when it was
-// paused, the remote push, and the views redrawn.
+// backup list rebuilt, the XCP resume when it was paused and the remote push; only when the
+// dialog changed the set-up (and so rebuilt the live file) the diagrams cleared, the slider's
+// range and the views redrawn: a dialog left unchanged leaves every view as it was.
 void ConfigureDAQ(ConfigCommandHost& host);
 void EditEngine(ConfigCommandHost& host);
 void TDCDetermination(ConfigCommandHost& host);

@@ -174,9 +174,10 @@ class ProgramConfigDialogs : public kordal::app::ConfigDialogRunner {
     ui.box = [](const wxString& text) { ShowMessageBox(text, "KordalRT", wxOK | wxICON_ERROR); };
     kordal::app::ExportCANDatabase(daq, *registry, ui);
   }
-  void ConfigureDAQ(DAQStructure* daq) override {
+  bool ConfigureDAQ(DAQStructure* daq) override {
     wxConfigureDAQDlg dialog(frame_, daq, projects_.GetDataSources(), kordal::app::ProgramSetupEnvironment());
     dialog.ShowModal();
+    return dialog.SetupChanged();
   }
   std::unique_ptr<kordal::app::CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override {
     using Held = HeldLiveDialog<::CorrectTDC, kordal::app::CorrectTDCDialog>;

@@ -119,7 +119,7 @@ kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
 kordal::dialogs::DeleteConfirmation installed_delete_confirmation;
 
-bool ConfirmDelete(wxWindow* parent, const std::string& question) {
+bool Confirm(wxWindow* parent, const std::string& question) {
   if (installed_delete_confirmation) return installed_delete_confirmation(parent, question);
   return ShowMessageBox(wxString::FromUTF8(question), "KordalRT", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
@@ -458,26 +458,41 @@ void wxConfigureDAQDlg::UpdateButtons() {
   abscissa_button_->Enable(states.abscissa);
 }
 
+std::string wxConfigureDAQDlg::UnagreedLoss() const {
+  if (loss_agreed_ || daq_ == nullptr) return {};
+  return kordal::dialogs::BufferLossNotice(AcquiredCycles(*daq_), environment_.translate);
+}
+
+bool wxConfigureDAQDlg::MayChangeSetUp() {
+  const std::string loss = UnagreedLoss();
+  if (loss.empty()) return true;
+  loss_agreed_ = Confirm(this, loss + "\n\n" + kordal::dialogs::Translated(environment_.translate, "Change the set-up?"));
+  return loss_agreed_;
+}
+
 void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
-  if (daq_ == nullptr) return;
+  if (daq_ == nullptr || !MayChangeSetUp()) return;
   ProgramAddChannelUi ui(this, environment_.translate);
-  kordal::dialogs::AddChannel(daq_, ui);
+  if (kordal::dialogs::AddChannel(daq_, ui)) changed_ = true;
 }
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { DeleteChannels(); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
-  if (daq_ == nullptr) return;
+  if (daq_ == nullptr || !MayChangeSetUp()) return;
   ProgramAbscissaUi ui(this);
-  kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui,
-                                 environment_.translate);
+  if (kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)),
+                                     ui, environment_.translate))
+    changed_ = true;
 }
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) {
-  if (daq_ == nullptr) return;
+  if (daq_ == nullptr || !MayChangeSetUp()) return;
   const kordal::dialogs::EngineSnapshot before = kordal::dialogs::SnapshotEngine(*daq_);
   if (RunEngineEditor(this, data_sources_, daq_->daq_source, environment_.engine_database) == wxID_OK) {
     wxBusyCursor busy;
     ProgramSetupChangeUi ui(this);
     kordal::dialogs::ApplyEngineChange(daq_, before, ui, environment_.translate);
+    // The engine dialog writes the acquisition's own engine: only the snapshot gives it back.
+    changed_ = true;
   }
   RefreshChannelList();
 }
@@ -486,6 +501,7 @@ void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) {
 void wxConfigureDAQDlg::EditClock() {
   const kordal::dialogs::ClockSnapshot before = kordal::dialogs::SnapshotClock(*daq_);
   if (!RunChannelEditor(this, daq_, kordal::dialogs::kEditClockMode, nullptr)) return;
+  changed_ = true;
   wxBusyCursor busy;
   ProgramSetupChangeUi ui(this);
   kordal::dialogs::ApplyClockChange(daq_, before, ui, environment_.translate);
@@ -501,13 +517,20 @@ void wxConfigureDAQDlg::OnOK(wxCommandEvent&) { EndDialog(wxID_OK); }
 void wxConfigureDAQDlg::OnCancel(wxCommandEvent&) { Cancel(); }
 
 void wxConfigureDAQDlg::Cancel() {
-  wxBusyCursor busy;
-  opened_with_.Restore();
+  // Left unchanged, the set-up and the live file with its acquired cycles stay as they are.
+  if (changed_) {
+    wxBusyCursor busy;
+    opened_with_.Restore();
+  }
   EndDialog(wxID_CANCEL);
 }
 
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
-  if (ResetDAQConfig(this, daq_, environment_)) RebuildAndRefill();
+  if (!MayChangeSetUp()) return;
+  if (ResetDAQConfig(this, daq_, environment_)) {
+    changed_ = true;
+    RebuildAndRefill();
+  }
 }
 
 void wxConfigureDAQDlg::OnSelectionChanged(wxListEvent&) { UpdateButtons(); }
@@ -520,11 +543,17 @@ void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
 
 void wxConfigureDAQDlg::EditChannel() {
   const std::vector<long> selected = SelectedRows(channel_list_);
-  if (daq_ == nullptr || selected.empty()) return;
+  if (daq_ == nullptr || selected.empty() || !MayChangeSetUp()) return;
   ProgramChannelEditUi ui(this, [this] { EditClock(); });
   switch (kordal::dialogs::EditChannelRow(daq_, selected.front(), ui)) {
-    case kordal::dialogs::EditOutcome::kRebuild: RebuildAndRefill(); break;
-    case kordal::dialogs::EditOutcome::kRefill: RefreshChannelList(); break;
+    case kordal::dialogs::EditOutcome::kRebuild:
+      changed_ = true;
+      RebuildAndRefill();
+      break;
+    case kordal::dialogs::EditOutcome::kRefill:
+      changed_ = true;
+      RefreshChannelList();
+      break;
     case kordal::dialogs::EditOutcome::kNothing: break;
   }
 }
@@ -532,11 +561,20 @@ void wxConfigureDAQDlg::EditChannel() {
 void wxConfigureDAQDlg::DeleteChannels() {
   if (daq_ == nullptr) return;
   const std::vector<long> selected = SelectedRows(channel_list_);
-  const std::string question = kordal::dialogs::DeleteQuestion(rows_, selected);
-  if (question.empty() || !ConfirmDelete(this, question)) return;
-  ProgramChannelEditUi ui(this, [this] { EditClock(); });
-  if (kordal::dialogs::DeleteChannelRows(daq_, selected, ui) > 0) RebuildAndRefill();
-  UpdateButtons();
+  std::string question = kordal::dialogs::DeleteQuestion(rows_, selected);
+  if (question.empty()) return;
+  // One question for both: the deletion and what it costs.
+  const std::string loss = UnagreedLoss();
+  if (!loss.empty()) question += "\n\n" + loss;
+  if (Confirm(this, question)) {
+    if (!loss.empty()) loss_agreed_ = true;
+    ProgramChannelEditUi ui(this, [this] { EditClock(); });
+    if (kordal::dialogs::DeleteChannelRows(daq_, selected, ui) > 0) {
+      changed_ = true;
+      RebuildAndRefill();
+    }
+    UpdateButtons();
+  }
 }
 
 void wxConfigureDAQDlg::RebuildAndRefill() {

@@ -3,7 +3,11 @@
 // with the clock and the trigger rows, and the buttons that change it. It edits the
 // DAQStructure in place; OK keeps what was done, Cancel (Escape, the window manager's close)
 // gives back the set-up as it was when the dialog opened (kordal::dialogs::SetupSnapshot) and
-// rebuilds the live structures. The rows, their texts and
+// rebuilds the live structures, only when something was changed: left unchanged, the live file
+// keeps the cycles acquired. Every change rebuilds the live structures at once, and so clears
+// the acquired cycles: while the ring holds any, the first change of the dialog's life asks
+// first (a Yes / No box saying how many; the deletion's question says it too), and No leaves
+// the change unbegun. The rows, their texts and
 // pictures and the button rule live in dialogs/configure_daq/configure_daq_model.h; this window only shows
 // them.
 //
@@ -86,6 +90,10 @@ class wxConfigureDAQDlg : public wxDialog {
   long SelectAllRows();
 
   wxListCtrl* ChannelList() const { return channel_list_; }
+  // Whether the set-up was changed while the dialog was open, and so the live structures were
+  // rebuilt (by a change, or by Cancel giving the set-up back): the opener's views must then
+  // find their data again. False leaves the acquired cycles as they were.
+  bool SetupChanged() const { return changed_; }
   const std::vector<kordal::dialogs::ChannelRow>& Rows() const { return rows_; }
 
  private:
@@ -100,6 +108,12 @@ class wxConfigureDAQDlg : public wxDialog {
   void RebuildAndRefill();
   void EditClock();
   bool TableHasFocus() const;
+  // The cost of a change not yet agreed to in this dialog (kordal::dialogs::BufferLossNotice);
+  // empty when the ring holds no acquired cycle or the user has agreed.
+  std::string UnagreedLoss() const;
+  // Asks before the first change that would clear acquired cycles; false when the user keeps
+  // them (the change is not begun).
+  bool MayChangeSetUp();
 
   void OnAddChannel(wxCommandEvent& event);
   void OnEditChannel(wxCommandEvent& event);
@@ -121,6 +135,8 @@ class wxConfigureDAQDlg : public wxDialog {
   DataSource* data_sources_;
   kordal::dialogs::DAQSetupEnvironment environment_;
   kordal::dialogs::SetupSnapshot opened_with_;
+  bool changed_ = false;      // a change was applied (and the live structures rebuilt)
+  bool loss_agreed_ = false;  // the user agreed to lose the acquired cycles
   std::unique_ptr<kordal::device::Subscription> device_notification_;
   std::unique_ptr<kordal::gui::DeviceEventWatch> device_watch_;
   std::vector<kordal::dialogs::ChannelRow> rows_;
@@ -154,9 +170,9 @@ using EngineEditorRunner =
 // Engine dialog modally.
 void SetEngineEditorRunner(EngineEditorRunner runner);
 
-// How "Delete" asks its question: true for Yes.
+// How the dialog asks its questions (the deletion's, the acquired cycles'): true for Yes.
 using DeleteConfirmation = std::function<bool(wxWindow* parent, const std::string& question)>;
-// test seam: replaces the question box of "Delete"; empty (the default) asks with a Yes / No box.
+// test seam: replaces the question boxes; empty (the default) asks with a Yes / No box.
 void SetDeleteConfirmation(DeleteConfirmation confirmation);
 
 }  // namespace kordal::dialogs

@@ -211,6 +211,16 @@ void RebuildConfiguration(DAQStructure* daq) {
     InitialiseDAQStructures(source->file, source->analysis, daq, daq->clock_type, daq->cycles + daq->buffer_cycles,
                             daq->cycles);
   ResolveCANOutputSignals(daq);
+  daq->display_cycle.store(0);
+  daq->refreshed_display_cycle.store(0);
+  daq->display_ring_wrapped.store(0);
+}
+
+std::string BufferLossNotice(uint32_t cycles, const Translate& translate) {
+  if (cycles == 0) return {};
+  return WithNumber(translate,
+                    "A change of the set-up needs a new acquisition buffer, which clears the %u acquired cycles.",
+                    cycles);
 }
 
 }  // namespace kordal::dialogs

@@ -96,8 +96,15 @@ class SetupSnapshot {
 
 // After every change of the channels: the sample rate becomes the highest the hardware allows,
 // the live data file and its analysis are rebuilt from the configuration (with a ring of
-// `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. Nothing
-// without a DAQStructure; the live structures are left alone without an acquisition source.
+// `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. The new
+// ring holds no acquired cycle, and the display's cycle counts say so (AcquiredCycles is 0
+// after it). Nothing without a DAQStructure; the live structures are left alone without an
+// acquisition source.
 void RebuildConfiguration(DAQStructure* daq);
+
+// What a change of the set-up costs while the ring holds `cycles` acquired cycles: "A change
+// of the set-up needs a new acquisition buffer, which clears the 378 acquired cycles." Empty
+// for 0 cycles: nothing is lost and nothing is asked.
+std::string BufferLossNotice(uint32_t cycles, const Translate& translate);
 
 }  // namespace kordal::dialogs

@@ -54,7 +54,11 @@ class FakeDialogs : public ConfigDialogRunner {
   std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure* daq) override;
   int SyncCheck(DAQStructure* daq) override { return Open("sync", daq); }
   void ExportCANDatabase(DAQStructure* daq) override { Open("export", daq); }
-  void ConfigureDAQ(DAQStructure* daq) override { Open("configure-daq", daq); }
+  bool ConfigureDAQ(DAQStructure* daq) override {
+    Open("configure-daq", daq);
+    return setupChanged;
+  }
+  bool setupChanged = true;  // what the Configure DAQ dialog answers
   std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure* daq) override;
   int ConfigureData(DataSource* sources, int32_t data_set) override {
     dataSet = data_set;
@@ -734,10 +738,12 @@ TEST_F(ConfigCommands, ConfigureDAQHoldsTheViewsAndXCPWhileTheDialogIsOpenAndCat
   EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
 
   // A capture source that exists is kept; an XCP slave that was not paused is not resumed.
-  // The device backup list is rebuilt all the same: a device nothing names leaves it.
+  // The device backup list is rebuilt all the same: a device nothing names leaves it. A dialog
+  // that changed nothing leaves the views, their data and the slider alone.
   daq_.xcp_resume_request.store(0);
   host_.xcpRunning = false;
   host_.dialogs.result = kDialogCancel;
+  host_.dialogs.setupChanged = false;
   daq_.backup_devices = new DAQDeviceInfo{};
   std::strcpy(daq_.backup_devices->name, "Dev9");
   ConfigureDAQ(host_);
@@ -745,6 +751,15 @@ TEST_F(ConfigCommands, ConfigureDAQHoldsTheViewsAndXCPWhileTheDialogIsOpenAndCat
   EXPECT_EQ(host_.captureSources, 1);
   EXPECT_EQ(daq_.xcp_resume_request.load(), 0);
   EXPECT_EQ(host_.remotePushes, 2) << "the dialog's answer does not matter";
+  EXPECT_EQ(host_.clears, 1) << "unchanged: no view cleared";
+  EXPECT_EQ(host_.maxCycles, 1);
+  EXPECT_EQ(host_.refreshes, 1);
+
+  // A change (kept by OK or given back by Cancel) rebuilt the live file: the views follow it.
+  host_.dialogs.setupChanged = true;
+  ConfigureDAQ(host_);
+  EXPECT_EQ(host_.clears, 2);
+  EXPECT_EQ(host_.maxCycles, 2);
   EXPECT_EQ(host_.refreshes, 2);
 }
 

@@ -347,12 +347,26 @@ TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
   EXPECT_EQ(daq().time_sample_rate, 250000u) << "no NI-DAQmx: the configured maximum";
   EXPECT_GE(source.file->number_of_channels, daq_test::ListLength(daq().daq_channels));
   EXPECT_EQ(std::string(source.file->channels[0].name), std::string(daq().daq_channels->name));
+  // The new ring holds no cycle of the last run, and the display's counts say so.
+  daq().display_cycle.store(40);
+  daq().refreshed_display_cycle.store(40);
+  daq().display_ring_wrapped.store(1);
+  kordal::dialogs::RebuildConfiguration(&daq());
+  EXPECT_EQ(AcquiredCycles(daq()), 0u);
+  EXPECT_EQ(daq().refreshed_display_cycle.load(), 0u);
   kordal::dialogs::RebuildConfiguration(nullptr);
   daq().daq_source = nullptr;
   Release_AnalysisCollection(source.analysis);
   std::free(source.analysis);
   Release_FileData(source.file);
   std::free(source.file);
+}
+
+// What a change costs is said only while the ring holds acquired cycles.
+TEST(BufferLossNotice, SaysHowManyAcquiredCyclesAChangeClears) {
+  EXPECT_EQ(kordal::dialogs::BufferLossNotice(0, nullptr), "");
+  EXPECT_EQ(kordal::dialogs::BufferLossNotice(378, nullptr),
+            "A change of the set-up needs a new acquisition buffer, which clears the 378 acquired cycles.");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ class CountingDialogs : public ConfigDialogRunner {
   std::unique_ptr<kordal::app::LiveModalDialog> TDCDetermination(DAQStructure*) override { return nullptr; }
   int SyncCheck(DAQStructure*) override { return kDialogCancel; }
   void ExportCANDatabase(DAQStructure*) override {}
-  void ConfigureDAQ(DAQStructure*) override {}
+  bool ConfigureDAQ(DAQStructure*) override { return false; }
   int ConfigureSimulator(DAQStructure*) override {
     opened.push_back("simulator");
     return kDialogOk;

@@ -56,7 +56,10 @@ class ConfirmingDialogs : public ConfigDialogRunner {
   }
   int SyncCheck(DAQStructure*) override { return Count(); }
   void ExportCANDatabase(DAQStructure*) override { Count(); }
-  void ConfigureDAQ(DAQStructure*) override { Count(); }
+  bool ConfigureDAQ(DAQStructure*) override {
+    Count();
+    return false;
+  }
   std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource*, DAQStructure*) override { return nullptr; }
   int ConfigureData(DataSource*, int32_t) override { return Count(); }
   int ConfigureSimulator(DAQStructure*) override { return Count(); }

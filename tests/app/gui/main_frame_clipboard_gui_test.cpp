@@ -75,7 +75,7 @@ class FakeDialogs : public ConfigDialogRunner {
   std::unique_ptr<LiveModalDialog> TDCDetermination(DAQStructure*) override { return nullptr; }
   int SyncCheck(DAQStructure*) override { return kDialogCancel; }
   void ExportCANDatabase(DAQStructure*) override {}
-  void ConfigureDAQ(DAQStructure*) override {}
+  bool ConfigureDAQ(DAQStructure*) override { return false; }
   int ConfigureSimulator(DAQStructure*) override { return kDialogCancel; }
   int ConfigureLSLog(DAQStructure*) override { return kDialogCancel; }
   std::unique_ptr<CorrectTDCDialog> CorrectTDC(DataSource* sources, DAQStructure*) override {

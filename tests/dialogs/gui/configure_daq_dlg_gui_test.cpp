@@ -341,6 +341,75 @@ TEST_F(ConfigureDAQDialog, CancelEscapeAndACloseGiveBackTheSetUpAndOKKeepsIt) {
   EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u) << "OK keeps the deletion";
 }
 
+// Left without a change, by OK or by Cancel, the dialog rebuilds nothing: the live file keeps
+// the cycles acquired, and the opener is told nothing changed.
+TEST_F(ConfigureDAQDialog, LeftUnchangedItKeepsTheLiveFileWithItsCycles) {
+  Apply(5);
+  Recount();
+  kordal::dialogs::RebuildConfiguration(&daq());
+  daq().display_cycle.store(40);
+  for (const int leave : {wxID_CANCEL, wxID_OK}) {
+    MarkRebuild();
+    auto dialog = Dialog();
+    WhenShown<wxConfigureDAQDlg>([this, leave](wxConfigureDAQDlg* shown) { Press(shown, leave); });
+    EXPECT_EQ(dialog->ShowModal(), leave);
+    EXPECT_FALSE(Rebuilt()) << leave;
+    EXPECT_FALSE(dialog->SetupChanged()) << leave;
+    EXPECT_EQ(AcquiredCycles(daq()), 40u) << leave;
+  }
+}
+
+// While the ring holds acquired cycles, the first change asks first, saying how many it
+// clears; No leaves the change unbegun, Yes is asked once for the dialog's life.
+TEST_F(ConfigureDAQDialog, TheFirstChangeThatClearsAcquiredCyclesAsksFirst) {
+  Apply(5);
+  Recount();
+  kordal::dialogs::RebuildConfiguration(&daq());
+  daq().display_cycle.store(40);
+  const std::string loss = "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.";
+  std::vector<std::string> questions;
+  bool answer = false;
+  kordal::dialogs::SetDeleteConfirmation([&](wxWindow*, const std::string& question) {
+    questions.push_back(question);
+    return answer;
+  });
+  int edits = 0;
+  kordal::dialogs::SetChannelEditorRunner([&](wxWindow*, DAQStructure*, int, void*) {
+    ++edits;
+    return false;
+  });
+  auto dialog = Dialog();
+  wxListCtrl* list = dialog->ChannelList();
+  Select(list, 0, true);
+  MarkRebuild();
+  Press(dialog.get(), 1006);  // Edit, No
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], loss + "\n\nChange the set-up?");
+  EXPECT_EQ(edits, 0) << "the editor is not opened";
+  Press(dialog.get(), 1005);  // Delete, No: one question names the channel and the cost
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[1].rfind("Delete the channel", 0), 0u) << questions[1];
+  EXPECT_NE(questions[1].find("\n\n" + loss), std::string::npos) << questions[1];
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 8u);
+  EXPECT_FALSE(Rebuilt());
+  EXPECT_FALSE(dialog->SetupChanged());
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
+
+  answer = true;
+  Press(dialog.get(), 1006);  // Edit, Yes: the editor opens; cancelled, nothing changed
+  EXPECT_EQ(questions.size(), 3u);
+  EXPECT_EQ(edits, 1);
+  EXPECT_FALSE(dialog->SetupChanged());
+  Select(list, 0, true);
+  Press(dialog.get(), 1005);  // Delete: asked only whether to delete
+  ASSERT_EQ(questions.size(), 4u);
+  EXPECT_EQ(questions[3].find(loss), std::string::npos) << questions[3];
+  EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u);
+  EXPECT_TRUE(Rebuilt());
+  EXPECT_TRUE(dialog->SetupChanged());
+  EXPECT_EQ(AcquiredCycles(daq()), 0u) << "the new ring holds none";
+}
+
 TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameReachesTheReferences) {
   Apply(5);  // the simulated four-cylinder engine
   DAQChannel* first = daq().daq_channels;
