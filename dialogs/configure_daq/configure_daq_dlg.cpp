@@ -575,6 +575,9 @@ void wxConfigureDAQDlg::DeleteChannels() {
     }
     UpdateButtons();
   }
+  // The Delete button, which had the focus, may be greyed now: the table takes the focus, so
+  // that the keys (Escape, the arrows, Delete) act at once.
+  channel_list_->SetFocus();
 }
 
 void wxConfigureDAQDlg::RebuildAndRefill() {

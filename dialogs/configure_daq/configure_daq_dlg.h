@@ -7,7 +7,7 @@
 // keeps the cycles acquired. Every change rebuilds the live structures at once, and so clears
 // the acquired cycles: while the ring holds any, the first change of the dialog's life asks
 // first (a Yes / No box saying how many; the deletion's question says it too), and No leaves
-// the change unbegun. The rows, their texts and
+// the change unbegun. After a deletion the table has the focus. The rows, their texts and
 // pictures and the button rule live in dialogs/configure_daq/configure_daq_model.h; this window only shows
 // them.
 //

@@ -1,11 +1,13 @@
 // The Configure DAQ dialog's channel table under the real keyboard: with the table focused
 // the letter A alone selects nothing, Ctrl+A and Ctrl+Shift+A select every row and the Delete
-// key deletes as the button does; with a button focused Ctrl+A does nothing special. Enter in
+// key deletes as the button does; with a button focused Ctrl+A does nothing special; after the
+// Delete button's deletion Escape closes the dialog. Enter in
 // the Sync Check dialog presses its OK.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -27,16 +29,22 @@ void RunLoopFor(int ms) {
   RunLoopUntil([] { return false; }, ms);
 }
 
-TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
-  Initialise_Analysis_Types();
+// A set-up of `count` low-speed inputs T0, T1, ...: with the clock and the trigger, the rows.
+std::unique_ptr<DAQStructure> WithInputs(int count) {
   auto daq = std::make_unique<DAQStructure>();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < count; ++i) {
     auto* input = kordal::daq::NewRecord<LSChannel>();
-    ASSERT_NE(input, nullptr);
+    if (input == nullptr) break;  // the rows' count tells
     std::snprintf(input->name, sizeof input->name, "T%d", i);
     kordal::daq::AppendRecord(&daq->ls_input_channels, input);
   }
-  daq->ls_input_count = 3;
+  daq->ls_input_count = static_cast<uint32_t>(count);
+  return daq;
+}
+
+TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
+  Initialise_Analysis_Types();
+  auto daq = WithInputs(3);
   auto* parent = new wxFrame(nullptr, wxID_ANY, "KordalRT");
   parent->Show();
   {
@@ -73,6 +81,52 @@ TEST(ConfigureDAQKeys, CtrlAAndDeleteActOnlyWithTheTableFocused) {
     keys.Char('a', wxMOD_CONTROL);
     RunLoopFor(300);
     EXPECT_EQ(list->GetSelectedItemCount(), 0);
+  }
+  kordal::dialogs::SetDeleteConfirmation(nullptr);
+  parent->Destroy();
+  RunLoopFor(20);
+  FreeDAQConfig(daq.get());
+  Free_Analysis_Types();
+}
+
+// The Delete button greys once its rows are gone; the table takes the focus, so that Escape
+// closes the dialog at once, without a click first.
+TEST(ConfigureDAQKeys, EscapeClosesTheDialogRightAfterADeletion) {
+  Initialise_Analysis_Types();
+  auto daq = WithInputs(1);
+  auto* parent = new wxFrame(nullptr, wxID_ANY, "KordalRT");
+  parent->Show();
+  {
+    wxConfigureDAQDlg dialog(parent, daq.get(), nullptr, {});
+    dialog.Show();
+    wxListCtrl* list = dialog.ChannelList();
+    ASSERT_EQ(list->GetItemCount(), 3);  // the clock, the trigger and the input
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    auto* remove = dynamic_cast<wxButton*>(dialog.FindWindow(wxConfigureDAQDlg::ID_DELETE));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return remove->IsEnabled(); }, 3000));
+    remove->SetFocus();
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == remove; }, 3000));
+    // The question's own box, answered Yes by the Return key once it is shown.
+    wxUIActionSimulator keys;
+    wxTimer answer;
+    bool answered = false;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      auto* box = dialogs_test::ShownWindow<wxGenericMessageDialog>();
+      if (answered || box == nullptr || !box->IsModal() || !box->IsActive()) return;
+      answered = true;
+      keys.Char(WXK_RETURN);
+    });
+    answer.Start(100);
+    wxCommandEvent press(wxEVT_BUTTON, wxConfigureDAQDlg::ID_DELETE);
+    remove->ProcessWindowEvent(press);
+    answer.Stop();
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_FALSE(remove->IsEnabled());
+    RunLoopFor(300);
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(RunLoopUntil([&] { return !dialog.IsShown(); }, 3000)) << "Escape after the deletion";
   }
   kordal::dialogs::SetDeleteConfirmation(nullptr);
   parent->Destroy();
