@@ -99,14 +99,8 @@ def walk(desktop, executable):
     desktop.shot("after-cancel")
     steps.press(desktop, daq, BUTTON_X, CANCEL_Y, "Cancel of Configure DAQ")
 
-    steps.go_online(desktop)
-    before = desktop.screen()
-    steps.new_data_list(desktop, steps.APMAX1_ROW)
-    desktop.move_away()
-    frame = steps.new_window(desktop, before)
-    first = steps.wait_data_list_number(desktop, frame, "APMAX1")
     try:
-        second = steps.wait_data_list_number(desktop, frame, "APMAX1", other_than=first, timeout=10)
+        _, first, second = steps.online_data_list(desktop, timeout=10)
     finally:
         desktop.shot("apmax1")
     print(f"APMAX1 shows {first}, then {second}")

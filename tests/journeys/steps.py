@@ -88,6 +88,48 @@ def menu(desktop, letter, rows, label):
     where the menu's layout puts it. A menu that opens with no row lit or cut short, and a
     row the light passes over (greyed), fail the step: a user meets them just so.
     """
+    found, centre = _light_row(desktop, letter, rows, label)
+    desktop.key("Return")
+    left, right = found[0], found[2]
+    row = (left - 4, centre - 8, right - left + 8, 16)
+
+    def still_open():
+        # The menu's row, lit from one side of the menu to the other; a dialog that opens
+        # there lights rows of its own widths.
+        box = _highlight_box(desktop.screen(), row)
+        return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
+    until(f"the {MENU_TITLES.get(letter, letter)} menu to close", lambda: not still_open())
+
+
+def submenu(desktop, letter, rows, parent, sub_rows, label):
+    """Chooses `label` of the submenu in row `parent` of the menu Alt+letter: the parent row is
+    lit as `menu` lights a row, Right opens its submenu beside it, and Down walks the submenu's
+    rows (`sub_rows`) until the light stands where the layout puts `label`; a light that passes
+    that place means the row is greyed."""
+    found, _ = _light_row(desktop, letter, rows, parent)
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    desktop.key("Right")
+    beside = (found[2] + 2, y + 25, x + w - found[2] - 2, h - 60)
+    sub = until(f"the {parent} submenu to light a row", lambda: _highlight_box(desktop.screen(), beside), 5)
+    index = sub_rows.index(label)
+    wanted = found[1] + ROW * (index - sub_rows[:index].count("-")) + SEPARATOR * sub_rows[:index].count("-")
+    for _ in sub_rows:
+        if abs(sub[1] - wanted) <= 4:
+            desktop.key("Return")
+            return
+        if sub[1] > wanted + 4:
+            break
+        before = sub
+        desktop.key("Down")
+        sub = until(f"the light to move in the {parent} submenu",
+                    lambda: (lambda b: b if b is not None and b != before else None)(
+                        _highlight_box(desktop.screen(), beside)), 5)
+    raise JourneyFailure(f"{parent} > {label} cannot be chosen: the light stands at y {sub[1]}, not {wanted}")
+
+
+def _light_row(desktop, letter, rows, label):
+    """Opens the menu Alt+letter and lights its row `label` (see `menu`); the lit box and the
+    row's centre."""
     index = [r for r in rows if r != "-"].index(label)
     separators = rows[:rows.index(label)].count("-")
     window = main_window(desktop)
@@ -128,16 +170,7 @@ def menu(desktop, letter, rows, label):
             raise JourneyFailure(f"{title} > {label} cannot be chosen: the light passes over it (greyed)")
     else:
         raise JourneyFailure(f"{title} > {label} was never lit")
-    desktop.key("Return")
-    left, right = found[0], found[2]
-    row = (left - 4, centre - 8, right - left + 8, 16)
-
-    def still_open():
-        # The menu's row, lit from one side of the menu to the other; a dialog that opens
-        # there lights rows of its own widths.
-        box = _highlight_box(desktop.screen(), row)
-        return box is not None and abs(box[0] - left) <= 2 and abs(box[2] - right) <= 2
-    until(f"the {title} menu to close", lambda: not still_open())
+    return found, centre
 
 
 def wait_lit_row(desktop, area, key, what, other_than=None):
@@ -599,6 +632,18 @@ def wait_data_list_number(desktop, frame, channel, other_than=None, timeout=WAIT
         raise JourneyFailure(f"{failure}; it reads {desktop.text(frame)}") from None
 
 
+def online_data_list(desktop, timeout=WAIT):
+    """Online, a new data list of APMAX1 that shows one number and then another (within
+    `timeout`): its box and the two numbers' texts."""
+    go_online(desktop)
+    before = desktop.screen()
+    new_data_list(desktop, APMAX1_ROW)
+    desktop.move_away()
+    frame = new_window(desktop, before)
+    first = wait_data_list_number(desktop, frame, "APMAX1")
+    return frame, first, wait_data_list_number(desktop, frame, "APMAX1", other_than=first, timeout=timeout)
+
+
 # -- axes -------------------------------------------------------------------------------------
 
 NUMERALS = "0123456789.,-"
@@ -754,3 +799,42 @@ def select_row(desktop, window, dx, dy):
     desktop.click(*point)
     until(f"the row at {point} of {desktop.title(window)!r} to show as selected after a click",
           lambda: _highlight_box(desktop.screen(), (x, point[1] - 8, w, 16)) is not None)
+
+
+# -- the channel editor -------------------------------------------------------------------------
+
+# Edit Channel's Slope field (of a DAQ channel) from the editor's corner, its OK from its
+# right and bottom edges.
+EDITOR_SLOPE = (453, 109)
+EDITOR_OK = (-144, -29)
+
+
+def type_into(desktop, window, point, text):
+    """Clicks the field at `point` of the window, selects what it holds and types `text`."""
+    desktop.click(*place(desktop, window, *point))
+    desktop.key("ctrl+a")
+    desktop.type(text)
+
+
+def refused_by_editor(desktop, editor, text, saying):
+    """Types `text` into Slope and presses the editor's OK: a box must open whose text holds
+    every one of `saying`; answered, it leaves the editor open."""
+    type_into(desktop, editor, EDITOR_SLOPE, text)
+    others = set(desktop.windows("."))
+    desktop.click(*place(desktop, editor, *EDITOR_OK))
+    outcome = until("OK of the editor to answer",
+                    lambda: "gone" if editor not in desktop.windows(".") else
+                    next((w for w in desktop.windows(".") if w not in others and desktop.title(w)), None))
+    if outcome == "gone":
+        desktop.shot("slope-taken")
+        raise JourneyFailure(f"OK of the channel editor closed it with {text!r} in Slope, without a word")
+    ready(desktop, outcome)
+    lines = " ".join(desktop.window_text(outcome))
+    desktop.shot("slope-refused")
+    missing = [part for part in saying if part not in lines]
+    if missing:
+        raise JourneyFailure(f"the box that answered {text!r} in Slope says {lines!r}, without {missing}")
+    desktop.key("Return")
+    desktop.wait_gone(outcome)
+    if editor not in desktop.windows("."):
+        raise JourneyFailure(f"the channel editor closed after it refused {text!r} in Slope")
