@@ -209,9 +209,10 @@ TEST_F(RemoteThreadPasses, AnUnreachableUnitsStartIsTriedOnceAndTheButtonsGoBack
 
 // The thread against a unit that trickles its answer to a command, the thread's clock
 // standing still: no deadline, floor or time-out comes, so only the stop can end the thread,
-// and it does within a second while the unit still trickles. How soon each wait sees the stop
-// is tested on the stream's clock (RemoteClientHeld).
-TEST(RemoteThreadStop, AStopEndsTheThreadWithinASecondWhileTheUnitTrickles) {
+// and it does while the unit still trickles (for minutes more). How soon each wait sees the
+// stop, within a second, is tested on the stream's clock (RemoteClientHeld); the bound here
+// only tells a thread that heeds the stop from one that waits for the unit.
+TEST(RemoteThreadStop, AStopEndsTheThreadWhileTheUnitTrickles) {
   const auto frame = [](const std::string& inside) {
     const std::string bytes = "\x02_" + inside + "\x03";
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -271,7 +272,7 @@ TEST(RemoteThreadStop, AStopEndsTheThreadWithinASecondWhileTheUnitTrickles) {
     ASSERT_TRUE(thread.Run());
     ASSERT_TRUE(Eventually([&] { return trickled.load() >= 1; }));
     thread.Delete();
-    EXPECT_TRUE(thread.WaitForEnd(std::chrono::seconds(1)));
+    EXPECT_TRUE(thread.WaitForEnd(std::chrono::seconds(10)));
     EXPECT_LT(std::size_t(trickled.load()), c.trickled.size()) << "the unit was still trickling";
     // A thread that missed the stop ends once the unit lets go and closes, before the record goes.
     released = true;
