@@ -153,7 +153,9 @@ TEST_F(XCPScapyMaster, AMasterTheAllowListLeavesOutHearsNothing) {
 }
 
 // The master falls silent after CONNECT; once the injected clock has passed the idle time-out
-// the slave ends its session and tells it so, and only a new CONNECT is answered.
+// the slave ends its session and tells it so, and only a new CONNECT is answered. The clock
+// moves in steps until the session has ended: the slave may note the CONNECT's answer after
+// the master has printed it, and a single jump could then fall before the idle time starts.
 TEST_F(XCPScapyMaster, ASilentMasterLosesItsSlotAfterTheIdleTimeOut) {
   kordal::comms::SetXCPNetworkSettings({"127.0.0.1", "", 3000});
   std::atomic<uint32_t> now{1000000};
@@ -164,7 +166,11 @@ TEST_F(XCPScapyMaster, ASilentMasterLosesItsSlotAfterTheIdleTimeOut) {
   ScapyMaster master(Arguments("idle"));
   ASSERT_EQ(master.Line(), "connected");
   EXPECT_EQ(daq_.xcp.connected.load(), 1u);
-  now += 3000000;
+  for (int step = 0; step < 1000 && daq_.xcp.connected.load(); ++step) {  // up to 10 s in 10 ms steps
+    now += 10000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
   int status = -1;
   const std::string output = master.Finish(&status);
   StopPasses();
