@@ -55,7 +55,10 @@ void SetScale(AxisLayout& l, float min, float max, uint32_t steps, int magnitude
     l.label += suffix;
     l.multiplier = static_cast<float>(std::pow(10.0, -magnitude));
   }
-  l.format = TickFormat(magnitude);
+  const float first = count_up ? l.min : l.max;
+  l.tick_decimals = TickDecimals(magnitude, static_cast<double>(l.step) * l.multiplier,
+                                 static_cast<double>(first) * l.multiplier);
+  l.format = "%0." + std::to_string(l.tick_decimals) + "f";
 }
 
 // The pixel part: spacing, scaler and the tick offset from the counting end.
@@ -265,6 +268,11 @@ KeyRange SetKeyScale(const PlotData* key_plot, PlotLayout& next) {
   return key;
 }
 
+void SetDecimalSeparators(const PlotState& state, PlotLayout& next) {
+  for (std::vector<AxisLayout>* axes : {&next.x_axis, &next.y_axis, &next.z_axis})
+    for (AxisLayout& l : *axes) l.decimal_separator = state.decimal_separator;
+}
+
 LabelWidths MeasureLabels(const PassInputs& in, PlotCanvas& canvas, const PlotLayout& next) {
   LabelWidths widths;
   widths.left = in.show_left ? WidestLabel(canvas, next.y_axis[0], next.y_log[0], false, in.dpi) : 0;
@@ -426,11 +434,26 @@ FontDescription DiagramFont(const PlotState& state, const PlotLayout& layout) {
   return font;
 }
 
-std::string TickFormat(int m) {
-  if (m < -6) return "%-0.1f";
-  if (m < 0) return NumberConversion(ReadoutDigits{-m, false});
-  if (m <= 4) return "%0.0f";
-  return "%0.1f";
+namespace {
+
+constexpr int kMostTickDecimals = 9;
+
+// The fewest decimals that print v within a thousandth of a step of itself: finer than a
+// pixel, coarser than the float noise of a scale.
+int DecimalsToName(double v, double step) {
+  const double tolerance = std::fabs(step) * 1e-3;
+  double scale = 1.0;
+  for (int d = 0; d < kMostTickDecimals; ++d, scale *= 10.0)
+    if (std::fabs(v - std::round(v * scale) / scale) <= tolerance) return d;
+  return kMostTickDecimals;
+}
+
+}  // namespace
+
+int TickDecimals(int magnitude, double step, double first) {
+  const int least = magnitude < -6 ? 1 : magnitude < 0 ? -magnitude : magnitude <= 4 ? 0 : 1;
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(first)) return least;
+  return std::max({least, DecimalsToName(step, step), DecimalsToName(first, step)});
 }
 
 int XPixel(const PlotLayout& layout, const PlotAxis& axis, float scaler, float v) {
@@ -457,6 +480,7 @@ bool Calculate(PlotState& state, PlotLayout& layout, PlotCanvas& canvas, int wid
   SetWaterfallDepth(next);
   SetValueParts(in, next);
   const KeyRange key = SetKeyScale(in.key_plot, next);
+  SetDecimalSeparators(state, next);
   const LabelWidths labels = MeasureLabels(in, canvas, next);
   const int top = PlaceTitle(state, canvas, in.dpi, width, next);
   if (!PlacePlotArea(in, ticks, labels, top, width, height, next)) {

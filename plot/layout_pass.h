@@ -27,8 +27,11 @@ FontDescription DiagramFont(const PlotState& state, const PlotLayout& layout);
 // 8 to 11.
 int FontSizeInUse(int setting, int width);
 
-// Tick label format of an axis of magnitude m.
-std::string TickFormat(int magnitude);
+// Decimals of the tick labels of a linear axis of magnitude m whose ticks lie `step` apart
+// from `first` (both as the labels show them, scaled axes multiplied): as many as name every
+// tick exactly (32.5 at a step of 2.5, 0.25 at 0.25), and never fewer than the magnitude
+// gives (-m below 0, one on a scaled axis).
+int TickDecimals(int magnitude, double step, double first);
 // The pixel column of x value `v` on an x axis, and the pixel row of y value `v` on a y
 // axis (log10 of v on a logarithmic axis); kept within the drawing limits.
 int XPixel(const PlotLayout& layout, const PlotAxis& axis, float scaler, float v);

@@ -1,8 +1,10 @@
 #include "plot/plot_axes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 #include "plot/layout_pass.h"
@@ -24,6 +26,17 @@ std::string Format(const std::string& format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format.c_str(), value);
   return WithoutNegativeZero(text);
+}
+
+// A linear tick label: fixed decimals whatever the thread's C locale, then the separator the
+// user's locale writes.
+std::string FixedLabel(double value, int decimals, const std::string& separator) {
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc()) return "-";
+  std::string label = WithoutNegativeZero(std::string(text, written.ptr));
+  if (const size_t point = label.find('.'); point != std::string::npos) label.replace(point, 1, separator);
+  return label;
 }
 
 int Trunc(double v) { return static_cast<int>(v); }
@@ -266,7 +279,7 @@ std::string TickLabel(const AxisLayout& axis, bool logarithmic, bool count_up, i
   }
   const double value = count_up ? static_cast<double>(axis.min) + l * static_cast<double>(axis.step)
                                 : static_cast<double>(axis.max) - l * static_cast<double>(axis.step);
-  return Format(axis.format, value * axis.multiplier);
+  return FixedLabel(value * axis.multiplier, axis.tick_decimals, axis.decimal_separator);
 }
 
 void DrawAxes(const PlotState& state, PlotLayout& layout, PlotCanvas& canvas) {

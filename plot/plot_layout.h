@@ -29,7 +29,9 @@ struct AxisLayout {
   int tick_font_clearance = 0;    // gap between tick labels and the axis title
   int tick_offset = 0;            // pixels from the counting end of the axis to tick 0
   int text_start = 0;             // x axis: top of the labels; y, z: where the labels end/start
-  std::string format;             // tick label format
+  std::string format;             // tick label format, "%0.<tick_decimals>f" on a linear axis
+  int tick_decimals = 0;          // decimals of a linear axis' tick labels
+  std::string decimal_separator = ".";  // as the user's locale writes numbers
   std::string readout_format[3];  // read-out line: full, cursor 1 missing, cursor 2 missing
   float min = 0.0f;               // value of tick 0 of the x axis (decades on a log axis)
   float max = 0.0f;               // value of the top tick of a y axis or the colour key

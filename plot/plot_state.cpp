@@ -1,5 +1,8 @@
 #include "plot/plot_state.h"
 
+#include <wx/numformatter.h>
+#include <wx/string.h>
+
 #include <new>
 #include <vector>
 
@@ -39,7 +42,8 @@ void CopyStyles(const PlotData& from, PlotData* to) {
 
 }  // namespace
 
-PlotState::PlotState(PlotHost* host, DAQStructure* daq, const PlotData* plots) : host_(host), daq_(daq) {
+PlotState::PlotState(PlotHost* host, DAQStructure* daq, const PlotData* plots)
+    : decimal_separator(wxString(wxNumberFormatter::GetDecimalSeparator()).utf8_string()), host_(host), daq_(daq) {
   CopyPlotList(plots, &plots_);
   // The copy has lost what its axes computed for themselves (the calculated abscissa):
   // without building it again its traces have no x values and the first paint shows none.

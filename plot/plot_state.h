@@ -96,6 +96,9 @@ class PlotState {
   uint8_t pending_rescale[2] = {0, 0};  // largest "Y_Autoscale" per side, 0 none
   bool mixed_abscissa = false;
   PlotColourScheme colour_scheme;
+  // What the tick labels write between a number's whole part and its decimals: the user's
+  // locale's, taken on the GUI thread when the diagram is made.
+  std::string decimal_separator;
   std::atomic<bool> geometry_calculated{false};
   // A layout pass has succeeded (and none failed since). Marking dirty leaves it: a live
   // diagram is marked dirty on every display tick, yet its menus and its settings dialog

@@ -90,14 +90,15 @@ TEST(LayoutPassTest, TicksAndGridLinesCountFromTheRoundedEnd) {
 TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
   struct Case {
     int magnitude;
+    float max;  // from 0 in 10 steps
     const char* format;
     const char* suffix;
     float multiplier;
-  } cases[] = {{5, "%0.1f", " x10^5", 1e-5f}, {4, "%0.0f", "", 1.0f},  {0, "%0.0f", "", 1.0f},
-               {-2, "%0.2f", "", 1.0f},       {-6, "%0.6f", "", 1.0f}, {-7, "%-0.1f", " x10^-7", 1e7f}};
+  } cases[] = {{5, 1e6f, "%0.1f", " x10^5", 1e-5f}, {4, 1e5f, "%0.0f", "", 1.0f}, {0, 10, "%0.0f", "", 1.0f},
+               {-2, 0.1f, "%0.2f", "", 1.0f},       {-6, 1e-5f, "%0.6f", "", 1.0f}, {-7, 1e-6f, "%0.1f", " x10^-7", 1e7f}};
   for (const Case& c : cases) {
     Diagram d;
-    PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 1, 10, c.magnitude);
+    PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, c.max, 10, c.magnitude);
     y->name = "p";
     d.Add(y, Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
     LaidOut l(d);
@@ -106,6 +107,21 @@ TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
     EXPECT_EQ(l.layout.y_axis[0].label, std::string("p") + c.suffix) << c.magnitude;
     EXPECT_FLOAT_EQ(l.layout.y_axis[0].multiplier, c.multiplier) << c.magnitude;
   }
+}
+
+TEST(LayoutPassTest, TickLabelsHaveTheDecimalsThatNameTheirGridLines) {
+  struct Case {
+    int magnitude;
+    double step, first;
+    int decimals;
+  } cases[] = {
+      {1, 2.5, 35, 1},      {1, 2.5, -10, 1},    {-1, 0.25, 0.5, 2},  {-1, 0.25f, -1.75f, 2},
+      {-1, 0.1f, 0.3f, 1},  {-1, 0.1, -0.7, 1},  {0, 1, -3, 0},       {1, 5, -40, 0},
+      {2, 50, -200, 0},     {-2, 0.05, 0.5, 2},  {5, 1, 5, 1},        {1, 10, 12.5, 1},  // a first tick between steps
+      {1, 2.5, 1e9, 1},     {0, 1.0 / 3, 0, 3},  {0, 0, 7, 0},        // no step: the magnitude's
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TickDecimals(c.magnitude, c.step, c.first), c.decimals) << c.step << " from " << c.first;
 }
 
 TEST(LayoutPassTest, EachYAxisIsFormattedByItsOwnFirstPlot) {

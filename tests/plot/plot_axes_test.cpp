@@ -67,6 +67,38 @@ TEST(PlotAxesTest, LinearLabelsCountDownFromTheTop) {
   EXPECT_EQ(Ticks(a.layout.y_axis[0], false, false), expected);
 }
 
+TEST(PlotAxesTest, QuarterStepsAreLabelledExactlyInTheUsersSeparator) {
+  struct Case {
+    float y_min, y_max;
+    uint32_t y_steps;
+    int y_magnitude;
+    std::vector<std::string> y_labels;  // top down
+    std::string separator;
+  } cases[] = {
+      {25, 35, 4, 1, {"35.0", "32.5", "30.0", "27.5", "25.0"}, "."},
+      {25, 35, 4, 1, {"35,0", "32,5", "30,0", "27,5", "25,0"}, ","},
+      {0.5f, 1.5f, 4, -1, {"1.50", "1.25", "1.00", "0.75", "0.50"}, "."},
+      {-0.4f, 0, 4, -1, {"0.0", "-0.1", "-0.2", "-0.3", "-0.4"}, "."},
+      {-40, -10, 6, 1, {"-10", "-15", "-20", "-25", "-30", "-35", "-40"}, ","},
+      {0, 4, 4, 0, {"4", "3", "2", "1", "0"}, ","},
+  };
+  for (const Case& c : cases) {
+    Diagram d;
+    d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, c.y_min, c.y_max, c.y_steps, c.y_magnitude),
+          Diagram::Axis(ABSCISSA_CRANKANGLE, -10, 10, 8, 1));
+    Drawn a(d);
+    a.state.decimal_separator = c.separator;
+    a.Run();
+    EXPECT_EQ(Ticks(a.layout.y_axis[0], false, false), c.y_labels) << c.y_min << " " << c.separator;
+    const std::vector<std::string> x = Ticks(a.layout.x_axis[0], false, true);
+    const std::string p = c.separator;
+    EXPECT_EQ(x, (std::vector<std::string>{"-10" + p + "0", "-7" + p + "5", "-5" + p + "0", "-2" + p + "5", "0" + p + "0",
+                                           "2" + p + "5", "5" + p + "0", "7" + p + "5", "10" + p + "0"}));
+    for (const std::string& text : c.y_labels)
+      EXPECT_NE(std::find(a.canvas.Texts().begin(), a.canvas.Texts().end(), text), a.canvas.Texts().end()) << text;
+  }
+}
+
 TEST(PlotAxesTest, ScaledAxisPrintsTheMantissa) {
   Diagram d;
   PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 500000, 5, 5);
