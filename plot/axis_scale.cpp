@@ -1,5 +1,6 @@
 #include "plot/axis_scale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,10 +149,23 @@ void zoom_axis(float minimum, float maximum, int32_t requested_steps, bool log, 
     return;
   }
   double step = 0.0;
-  const int32_t count = choose_axis_step(requested_steps, minimum, maximum, &step);
-  const float pad = static_cast<float>((count * step - (static_cast<double>(maximum) - minimum)) / 2.0);
-  *out_minimum = minimum - pad;
-  *out_maximum = maximum + pad;
-  *out_steps = static_cast<uint32_t>(count);
-  *out_magnitude = axis_magnitude(*out_minimum, *out_maximum, *out_steps);
+  if (maximum > minimum) choose_axis_step(requested_steps, minimum, maximum, &step);
+  if (!(step > 0.0) || !std::isfinite(step)) {
+    // Nothing to divide into steps: the range stays as it was given.
+    *out_minimum = minimum;
+    *out_maximum = maximum;
+    *out_steps = 1;
+    *out_magnitude = axis_magnitude(minimum, maximum, 1);
+    return;
+  }
+  // Outward to whole steps, so that the view holds all of the range asked for and its ends
+  // are labelled; an end within a thousandth of a step of a multiple is on it.
+  constexpr double kOnStep = 1e-3;
+  const double low = std::floor(minimum / step + kOnStep) * step;
+  const double high = std::ceil(maximum / step - kOnStep) * step;
+  *out_minimum = static_cast<float>(low);
+  *out_maximum = static_cast<float>(high);
+  *out_steps = static_cast<uint32_t>(std::max(1L, std::lround((high - low) / step)));
+  // From the step itself: the float ends' difference would put 0.1 just below a decade.
+  *out_magnitude = MagnitudeOfStep(step);
 }

@@ -28,9 +28,11 @@ inline constexpr double kEpsilon32 = 1.1920928955078125e-07;  // 2^-23
 bool calculate_axis(float data_minimum, float data_maximum, uint32_t requested_steps, bool log, float* out_minimum,
                     float* out_maximum, uint32_t* out_steps, int32_t* out_magnitude, bool snap_to_zero);
 
-// A scale of whole steps inside the given range, centred on it: the ends move inward by
-// the same amount and are generally no multiples of the step. A logarithmic scale is the
-// decades that hold the range.
+// A scale that holds the given range: the step whose whole count in the range comes
+// nearest to `requested_steps` (as choose_axis_step), each end moved outward to a multiple
+// of it (an end within a thousandth of a step of one stays there). A zoom so shows at
+// least what was asked, with labels at both ends. An empty or reversed range stays as
+// given, in one step. A logarithmic scale is the decades that hold the range.
 void zoom_axis(float minimum, float maximum, int32_t requested_steps, bool log, float* out_minimum, float* out_maximum,
                uint32_t* out_steps, int32_t* out_magnitude);
 

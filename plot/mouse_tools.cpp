@@ -29,6 +29,35 @@ int CursorZone(const PlotLayout& l, int c, int t, int x, int y, int wx, int wy, 
 
 int AxisIndex(const PlotAxis& axis) { return axis.axis_index == 1 ? 1 : 0; }
 
+// A zoom edge at pixel p on a tick (drawn within a pixel of p, as the axis draws its ticks
+// and grid lines from `start`) takes the tick's value: a box drawn on the grid asks for the
+// grid's values, not for those of pixels that the lines' truncation put up to two pixels
+// off. The plots of one axis side share the scale their layout was made from.
+std::optional<float> TickValue(const AxisLayout& l, bool count_up, int start, int p) {
+  if (!(l.tick_spacing > 0.0)) return std::nullopt;
+  for (int i = 0; i < l.number_of_ticks; ++i) {
+    const int at = static_cast<int>(start + l.tick_offset + i * l.tick_spacing);
+    if (std::abs(at - p) <= 1) return count_up ? l.min + i * l.step : l.max - i * l.step;
+  }
+  return std::nullopt;
+}
+
+// A zoom's scale with an end held to the data: that end stays where it was held rather than
+// going out to a multiple of the step, and the other end goes out far enough for whole
+// steps of the same size. Held at both ends, the steps divide the held range.
+void KeepHeldEnds(PlotAxis& axis, std::optional<float> low, std::optional<float> high) {
+  if (!low && !high) return;
+  const double step = (static_cast<double>(axis.max) - axis.min) / std::max<uint32_t>(axis.steps, 1);
+  if (!(step > 0.0)) return;
+  const double bottom = low ? *low : axis.min, top = high ? *high : axis.max;
+  const long steps = std::max(1L, low && high ? std::lround((top - bottom) / step)
+                                              : static_cast<long>(std::ceil((top - bottom) / step - 1e-3)));
+  axis.min = static_cast<float>(low || !high ? bottom : top - steps * step);
+  axis.max = static_cast<float>(high ? top : bottom + steps * step);
+  axis.steps = static_cast<uint32_t>(steps);
+  axis.magnitude = axis_magnitude(axis.min, axis.max, axis.steps);
+}
+
 // Requested step count of a drag zoom over n pixels; narrow windows still get one step.
 int32_t DragSteps(int n) { return std::max(1, n / 100); }
 
@@ -513,9 +542,13 @@ void MouseTools::LeftUp(const MouseInput& in) {
   const int x = in.x, y = in.y;
   const bool have_x = !layout_.x_axis.empty() && layout_.x_axis[0].scaler != 0.0f;
   const bool have_y = layout_.y_axis.size() >= 2;
-  auto x_value = [&](const PlotAxis& axis, int p) { return (p - layout_.x0) / layout_.x_axis[0].scaler + axis.min; };
+  auto x_value = [&](const PlotAxis& axis, int p) {
+    return TickValue(layout_.x_axis[0], true, layout_.x0, p)
+        .value_or((p - layout_.x0) / layout_.x_axis[0].scaler + axis.min);
+  };
   auto y_value = [&](const PlotAxis& axis, int k, int p, int d) {
-    return (layout_.y1 - p - d) / layout_.y_axis[k].scaler + axis.min;
+    return TickValue(layout_.y_axis[k], false, layout_.y0 - d, p)
+        .value_or((layout_.y1 - p - d) / layout_.y_axis[k].scaler + axis.min);
   };
   if (g_.zooming_x && x != g_.anchor_x && have_x) {
     {
@@ -557,6 +590,7 @@ void MouseTools::LeftUp(const MouseInput& in) {
       for (PlotData* p = state_.GetPlotList(); p; p = p->next) {
         if (PlotAxis* a = p->x_axis) {
           float low = x_value(*a, std::min(g_.anchor_x, x)), high = x_value(*a, std::max(g_.anchor_x, x));
+          std::optional<float> held_low, held_high;
           // A marquee reaching past the data does not stretch the axis beyond it.
           const bool held = p->status == STATUS_OK &&
                             (a->data_source_type == PLOT_ABSCISSA ||
@@ -567,11 +601,12 @@ void MouseTools::LeftUp(const MouseInput& in) {
             const float* d = AxisValues(a, n, &held_count);
             if (d && held_count > 0) {
               const float first = d[0], last = d[held_count - 1];
-              if (first > low) low = std::min(first, a->min);
-              if (high > last) high = std::max(last, a->max);
+              if (first > low) low = held_low.emplace(std::min(first, a->min));
+              if (high > last) high = held_high.emplace(std::max(last, a->max));
             }
           }
           ZoomInto(*a, low, high, DragSteps(in.width));
+          if (!a->logarithmic) KeepHeldEnds(*a, held_low, held_high);
         }
         if (PlotAxis* a = p->y_axis) {
           const int k = AxisIndex(*a);

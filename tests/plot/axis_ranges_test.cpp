@@ -103,10 +103,11 @@ TEST(ZoomBetweenCursors, ZoomsToTheSpanBetweenTheTwinCursors) {
   state.geometry_calculated = true;
   ASSERT_TRUE(ZoomBetweenCursors(state, CursorLayout(2), {1000, 600}));
   const PlotAxis& x = *state.GetPlotList()->x_axis;
-  // (100 - 50) / 2 - 360 and (300 - 50) / 2 - 360, ten whole steps of 10.
-  EXPECT_FLOAT_EQ(x.min, -335.0f);
-  EXPECT_FLOAT_EQ(x.max, -235.0f);
-  EXPECT_EQ(x.steps, 10u);
+  // (100 - 50) / 2 - 360 and (300 - 50) / 2 - 360, out to whole steps of 10: both cursors
+  // stay in view.
+  EXPECT_FLOAT_EQ(x.min, -340.0f);
+  EXPECT_FLOAT_EQ(x.max, -230.0f);
+  EXPECT_EQ(x.steps, 11u);
   EXPECT_TRUE(host.modified);
   EXPECT_FALSE(state.geometry_calculated);
 }

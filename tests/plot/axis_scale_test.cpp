@@ -65,7 +65,7 @@ TEST(CalculateAxis, LogScaleIsLoggedOnce) {
       << capture.reports[0].second;
 }
 
-TEST(ZoomAxis, FitsWholeStepsAroundTheCentre) {
+TEST(ZoomAxis, HoldsTheRangeOutToWholeSteps) {
   struct Case {
     float minimum, maximum;
     int32_t steps;
@@ -73,17 +73,42 @@ TEST(ZoomAxis, FitsWholeStepsAroundTheCentre) {
     uint32_t out_steps;
     int32_t out_magnitude;
   };
-  for (const Case& c : {Case{0, 97, 10, 3.5f, 93.5f, 9, 1}, Case{12.5f, 47.3f, 7, 14.9f, 44.9f, 6, 1},
-                        Case{0, 97, 0, 23.5f, 73.5f, 1, 2}}) {
+  const Case cases[] = {
+      {25, 35, 4, 25, 35, 4, 1},             // a box on grid lines 10 apart, at a step of 2.5
+      {-180, 180, 7, -200, 200, 8, 2},       // step 50: out to the next multiples
+      {10, 40, 4, 10, 40, 3, 1},             // step 10, the ends already on it
+      {0.5f, 1.5f, 4, 0.5f, 1.5f, 4, -1},    // step 0.25
+      {0.3f, 0.7f, 4, 0.3f, 0.7f, 4, -1},    // step 0.1: 0.3 / 0.1 a hair below 3 is on it
+      {-3.4f, 2.2f, 5, -4, 3, 7, 0},         // step 1
+      {12.5f, 47.3f, 7, 10, 50, 8, 1},       // step 5
+      {-37.5f, -12.5f, 5, -40, -10, 6, 1},   // negative: -37.5 goes down, -12.5 up
+      {-10.2f, 9.7f, 8, -12, 10, 11, 1},     // step 2 across zero
+      {0, 97, 10, 0, 100, 10, 1},            // nine tens fit: out to 100
+      {0, 97, 0, 0, 100, 2, 2},              // no steps asked for counts as one
+  };
+  for (const Case& c : cases) {
     float minimum, maximum;
     uint32_t steps;
     int32_t magnitude;
     zoom_axis(c.minimum, c.maximum, c.steps, false, &minimum, &maximum, &steps, &magnitude);
-    EXPECT_NEAR(minimum, c.out_minimum, 1e-5) << c.minimum;
-    EXPECT_NEAR(maximum, c.out_maximum, 1e-5) << c.minimum;
-    EXPECT_EQ(steps, c.out_steps) << c.minimum;
-    EXPECT_EQ(magnitude, c.out_magnitude) << c.minimum;
+    EXPECT_NEAR(minimum, c.out_minimum, 1e-5) << c.minimum << " " << c.maximum;
+    EXPECT_NEAR(maximum, c.out_maximum, 1e-5) << c.minimum << " " << c.maximum;
+    EXPECT_EQ(steps, c.out_steps) << c.minimum << " " << c.maximum;
+    EXPECT_EQ(magnitude, c.out_magnitude) << c.minimum << " " << c.maximum;
+    // Never inward beyond float noise.
+    EXPECT_LE(minimum, c.minimum + 1e-5f) << c.minimum;
+    EXPECT_GE(maximum, c.maximum - 1e-5f) << c.maximum;
   }
+}
+
+TEST(ZoomAxis, AnEmptyRangeStaysInOneStep) {
+  float minimum, maximum;
+  uint32_t steps;
+  int32_t magnitude;
+  zoom_axis(5, 5, 4, false, &minimum, &maximum, &steps, &magnitude);
+  EXPECT_EQ(minimum, 5);
+  EXPECT_EQ(maximum, 5);
+  EXPECT_EQ(steps, 1u);
 }
 
 TEST(ZoomAxis, LogKeepsTheDecadesWithoutReporting) {

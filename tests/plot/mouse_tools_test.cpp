@@ -348,12 +348,50 @@ TEST_F(MouseToolsTest, MarqueeOnASpectrumStaysWithinTheFrequencies) {
   First()->x_axis->min = 15.0f;  // the axis begins a little left of the first frequency
   // From 16 (left of the first frequency) to 75: held at the lower of the first
   // frequency and the axis's minimum.
+  // The held end stays there; the other goes out to whole steps of 10 from it: 15 to 85.
   Drag(MouseButton::kLeft, 104, 100, 340, 300);
-  EXPECT_GE(First()->x_axis->min, 15.0f);
-  const Scale expected = Zoomed(15.0f, 75.0f, 6);
-  EXPECT_FLOAT_EQ(First()->x_axis->min, expected.min);
-  EXPECT_FLOAT_EQ(First()->x_axis->max, expected.max);
+  EXPECT_FLOAT_EQ(First()->x_axis->min, 15.0f);
+  EXPECT_FLOAT_EQ(First()->x_axis->max, 85.0f);
+  EXPECT_EQ(First()->x_axis->steps, 7u);
   First()->x_axis->channel_data = nullptr;
+}
+
+TEST_F(MouseToolsTest, AMarqueeViewHoldsTheBoxDrawn) {
+  // The grid as the axes draw it: a line every 40 pixels, every 10 units.
+  AxisLayout& xl = layout_.x_axis[0];
+  AxisLayout& yl = layout_.y_axis[0];
+  for (AxisLayout* l : {&xl, &yl}) {
+    l->tick_spacing = 40.0;
+    l->number_of_ticks = 11;
+    l->step = 10.0f;
+  }
+  xl.min = 0.0f;
+  yl.max = 100.0f;
+  struct Case {
+    int x0, y0, x1, y1;  // the box's corners in pixels
+    float x_min, x_max, y_min, y_max;
+  } cases[] = {
+      {180, 170, 420, 370, 20, 80, 20, 70},  // on the grid lines 20..80 and 70..20
+      {179, 169, 421, 371, 20, 80, 20, 70},  // a pixel outside them: still the lines' values
+      {181, 171, 419, 369, 20, 80, 20, 70},  // a pixel inside
+      {190, 190, 410, 350, 20, 80, 20, 70},  // between lines: out to whole steps around 22.5..77.5, 25..65
+  };
+  for (const Case& c : cases) {
+    for (PlotAxis* a : {First()->x_axis, First()->y_axis}) {
+      a->min = 0.0f;
+      a->max = 100.0f;
+      a->steps = 10;
+    }
+    Drag(MouseButton::kLeft, c.x0, c.y0, c.x1, c.y1);
+    const PlotAxis& x = *First()->x_axis;
+    const PlotAxis& y = *First()->y_axis;
+    EXPECT_FLOAT_EQ(x.min, c.x_min) << c.x0;
+    EXPECT_FLOAT_EQ(x.max, c.x_max) << c.x0;
+    EXPECT_FLOAT_EQ(y.min, c.y_min) << c.y0;
+    EXPECT_FLOAT_EQ(y.max, c.y_max) << c.y0;
+    EXPECT_FLOAT_EQ((x.max - x.min) / x.steps, 10.0f) << c.x0;
+    EXPECT_FLOAT_EQ((y.max - y.min) / y.steps, 10.0f) << c.y0;
+  }
 }
 
 TEST_F(MouseToolsTest, HandToolPansWithThePointer) {
