@@ -262,47 +262,66 @@ void DiagramPainter::PlotLoop(Frame& f) {
   }
 }
 
+// The cycles one plot shows in a waterfall: from `first`, one per depth, oldest first.
+struct DiagramPainter::WaterfallPlot {
+  PlotData* plot;
+  int64_t first;
+  int64_t last;
+  bool live;
+};
+
+// Depth by depth, nearest last: at each depth every plot's cycle is filled first and traced
+// after, so that a channel's fill hides the farther cycles of every channel but not the
+// other channels' traces of the same cycle.
 void DiagramPainter::WaterfallLoop(Frame& f) {
   const int step = layout_.waterfall_step;
   const int cycles = layout_.waterfall_cycles;
+  std::vector<WaterfallPlot> plots;
   for (PlotData* plot = state_.GetPlotList(); plot; plot = plot->next) {
     if (plot->status != STATUS_OK || plot->hidden || plot->point_count == 0 || plot->cycle_count == 0) continue;
     if (!plot->x_axis || !plot->y_axis) continue;
-    PreparePlot(f, *plot);
-    int offset = (cycles - 1) * step;
     const bool live = f.Live(state_, *plot);
     const uint32_t dc = f.acq.display_count;
-    int64_t first = 0;
-    int64_t last = -1;
+    WaterfallPlot w{plot, 0, -1, live};
     if (live && dc > 0) {
-      first = static_cast<int64_t>(dc) - cycles;
-      last = static_cast<int64_t>(dc) - 1;
+      w.first = static_cast<int64_t>(dc) - cycles;
+      w.last = static_cast<int64_t>(dc) - 1;
     } else if (!live) {
       const int64_t c = LastCycle(f.displayed, plot->cycle_count);
-      first = c - cycles + 1;
-      last = c;
+      w.first = c - cycles + 1;
+      w.last = c;
     }
-    for (int64_t k = first; k <= last; ++k, offset -= step) {
-      int64_t cycle = k;
-      if (live) {
-        if (cycle < 0) {
-          if (!f.acq.ring_wrapped) continue;
-          cycle += f.acq.ring_size;
-        }
-      } else if (cycle < 0 || cycle >= static_cast<int64_t>(plot->cycle_count)) {
-        continue;
-      }
-      int64_t read = cycle;
-      if (plot->y_axis->calculation) {
-        if (!plot->y_axis->calculation->Calculate(static_cast<uint32_t>(cycle))) continue;
-        read = 0;
-      }
-      PlotWaterfall(f.draw, plot, read, offset, offset, f.ring, f.marker_size);
-    }
+    plots.push_back(w);
+  }
+  for (int depth = 0; depth < cycles; ++depth) {
+    const int offset = (cycles - 1 - depth) * step;
+    for (const WaterfallPass pass : {WaterfallPass::kFill, WaterfallPass::kTrace})
+      for (const WaterfallPlot& w : plots) WaterfallCycle(f, w, w.first + depth, offset, pass);
   }
   const int L = layout_.x0, T = layout_.y0, R = layout_.x1, B = layout_.y1;
   f.canvas.Line(R, B, R + layout_.waterfall_x_offset, B - layout_.waterfall_y_offset);
   f.canvas.Line(L, T, L + layout_.waterfall_x_offset, T - layout_.waterfall_y_offset);
+}
+
+void DiagramPainter::WaterfallCycle(Frame& f, const WaterfallPlot& w, int64_t k, int offset, WaterfallPass pass) {
+  if (k > w.last) return;
+  PlotData* plot = w.plot;
+  int64_t cycle = k;
+  if (w.live) {
+    if (cycle < 0) {
+      if (!f.acq.ring_wrapped) return;
+      cycle += f.acq.ring_size;
+    }
+  } else if (cycle < 0 || cycle >= static_cast<int64_t>(plot->cycle_count)) {
+    return;
+  }
+  int64_t read = cycle;
+  if (plot->y_axis->calculation) {
+    if (!plot->y_axis->calculation->Calculate(static_cast<uint32_t>(cycle))) return;
+    read = 0;
+  }
+  PreparePlot(f, *plot);
+  PlotWaterfall(f.draw, plot, read, offset, offset, f.ring, f.marker_size, pass);
 }
 
 // ---- Crank-angle traces ------------------------------------------------------------------

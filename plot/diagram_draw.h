@@ -27,6 +27,7 @@
 #include "plot/plot_canvas.h"
 #include "plot/plot_layout.h"
 #include "plot/plot_state.h"
+#include "plot/waterfall.h"
 #include "util/gui/drawing.h"
 
 struct DAQStructure;
@@ -117,6 +118,8 @@ class DiagramPainter {
   struct Frame;
   void PlotLoop(Frame& f);
   void WaterfallLoop(Frame& f);
+  struct WaterfallPlot;
+  void WaterfallCycle(Frame& f, const WaterfallPlot& w, int64_t k, int offset, WaterfallPass pass);
   void PreparePlot(Frame& f, PlotData& plot);
   void CrankAngle(Frame& f, PlotData& plot);
   void CaseA(Frame& f, PlotData& plot);

@@ -277,7 +277,7 @@ void DrawCycleMarkers(DiagramDraw& draw, const PlotData& plot, uint64_t n, int64
 }  // namespace
 
 void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int dy, const ResultRing& ring,
-                   int marker_size) {
+                   int marker_size, WaterfallPass pass) {
   if (!plot || !plot->x_axis || !plot->y_axis) return;
   const PlotState& state = draw.state;
   if (!HasWaterfallCycle(state, *plot, draw.layout, ring, &cycle)) return;
@@ -290,7 +290,9 @@ void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int
   const TraceStyle& style = plot->trace_style;
   const CanvasPen pen{state.colour_scheme.plot_background, style.line_width, style.line_style};
   draw.canvas.SetPen(pen);
-  if (draw.layout.plot_type == kPlotWaterfallFilled && run.count > 0) FillUnderCycle(draw, *plot, run, s.n);
+  const bool fill = pass != WaterfallPass::kTrace, trace = pass != WaterfallPass::kFill;
+  if (fill && draw.layout.plot_type == kPlotWaterfallFilled && run.count > 0) FillUnderCycle(draw, *plot, run, s.n);
+  if (!trace) return;
   if (run.count > 0) {
     if (plot->colour_map != 0)
       DrawColourMappedCycle(draw, *plot, s, run);

@@ -67,11 +67,14 @@ struct ResultRing {
   uint32_t spare = 0;      // its spare slots
   bool wrapped = false;    // the ring has been filled once in this run
 };
+// What a call of PlotWaterfall draws: the fill under the cycle's curve that hides what lies
+// behind it (solid waterfalls only), the trace with its markers, or both.
+enum class WaterfallPass { kFill, kTrace, kBoth };
 // One cycle of one plot at the depth shift (dx right, dy up), `marker_size` being the
 // plot's marker size in pixels. A live plot's cycle is taken within the ring; the ring
 // otherwise only goes on to DrawResultMarkers.
 void PlotWaterfall(DiagramDraw& draw, PlotData* plot, int64_t cycle, int dx, int dy, const ResultRing& ring,
-                   int marker_size);
+                   int marker_size, WaterfallPass pass = WaterfallPass::kBoth);
 
 // The cycles whose results are marked for one trace cycle: [first, last], each to be reduced
 // by the ring's slots when not below them (the all-cycles case). `offline` is true without an

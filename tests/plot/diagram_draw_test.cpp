@@ -264,6 +264,31 @@ TEST_F(DiagramDrawTest, LiveWaterfallTakesNegativePositionsFromTheRingOnlyAfterI
   }
 }
 
+TEST_F(DiagramDrawTest, EveryChannelOfASolidWaterfallShows) {
+  CrankPlot(3, 20);
+  CrankPlot(3, 20)->trace_style.line_colour = Colour{0, 255, 0};
+  Build();
+  ShowCycle(2);
+  layout_.plot_type = kPlotWaterfallFilled;
+  layout_.waterfall_cycles = 2;
+  layout_.waterfall_step = 5;
+  Draw();
+  EXPECT_EQ(TracesIn(Colour{255, 0, 0}).size(), 2u);
+  EXPECT_EQ(TracesIn(Colour{0, 255, 0}).size(), 2u);
+  // A cycle's depth is how far right its first point lies. Only the fills of nearer cycles
+  // may come after a trace (they hide what lies behind them); a fill of the same cycle
+  // would hide the other channel's trace.
+  const std::vector<CanvasOp>& ops = canvas_.Ops();
+  for (size_t t = 0; t < ops.size(); ++t) {
+    if (ops[t].kind != CanvasOpKind::kPolyline || ops[t].points.empty()) continue;
+    const int depth = ops[t].points[0].x - kX0;
+    for (size_t later = t + 1; later < ops.size(); ++later) {
+      if (ops[later].kind != CanvasOpKind::kPolygon || ops[later].points.empty()) continue;
+      EXPECT_LT(ops[later].points[0].x - kX0, depth) << "a fill drawn over the trace " << t << " of depth " << depth;
+    }
+  }
+}
+
 TEST_F(DiagramDrawTest, WarningTintsTheWholePictureOnce) {
   static const uint8_t classes[3] = {0, kClassKnock, kClassKnock};
   for (int i = 0; i < 2; ++i) {
