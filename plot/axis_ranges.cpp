@@ -137,16 +137,27 @@ bool NarrowAroundZero(float minimum, float maximum) {
   return std::fabs(minimum) < kEpsilon32 && std::fabs(maximum) < kEpsilon32;
 }
 
-void RescaleYSide(PlotState& state, const PlotLayout& layout, ClientSize client, const RescaleAxis& y, int side) {
+PlotState::PlaceholderScale Placeholder(bool without_data, float minimum, float maximum, uint32_t steps) {
+  return PlotState::PlaceholderScale{without_data, minimum, maximum, steps};
+}
+
+bool Holds(const PlotState::PlaceholderScale& scale, const PlotAxis& axis) {
+  return axis.min == scale.min && axis.max == scale.max && axis.steps == scale.steps;
+}
+
+void RescaleYSide(PlotState& state, const PlotLayout& layout, ClientSize client, const RescaleAxis& y, int side,
+                  bool mark_modified = true) {
   float minimum = y.minimum, maximum = y.maximum;
   bool log = false;
+  bool without_data = false;
   const PlotData* last = nullptr;
   if (!y.given) {
     if (!GatherY(state, layout, side, &minimum, &maximum, &log, &last)) {
       if (!last) return;  // no plot on this side: the axis stays as it was
       minimum = maximum = 0.0f;
     }
-    if (NarrowAroundZero(minimum, maximum)) DefaultRange(state, *last, *last->y_axis, &minimum, &maximum);
+    without_data = NarrowAroundZero(minimum, maximum);
+    if (without_data) DefaultRange(state, *last, *last->y_axis, &minimum, &maximum);
   } else {
     for (const PlotData* p = state.GetPlotList(); p; p = p->next)
       if (IsShown(*p) && p->y_axis && (side < 0 || p->y_axis->axis_index == side)) log = p->y_axis->logarithmic != 0;
@@ -165,9 +176,11 @@ void RescaleYSide(PlotState& state, const PlotLayout& layout, ClientSize client,
       p->y_axis->steps = steps;
       p->y_axis->magnitude = magnitude;
     }
+    for (int s = 0; s < 2; ++s)
+      if (side < 0 || side == s) state.placeholder_y[s] = Placeholder(without_data, out_min, out_max, steps);
     state.MarkDirty();
   }
-  state.SetModified();
+  if (mark_modified) state.SetModified();
 }
 
 bool IsCalculatedCrankAngle(const PlotAxis& x) {
@@ -175,9 +188,10 @@ bool IsCalculatedCrankAngle(const PlotAxis& x) {
          x.abscissa_kind == ABSCISSA_CRANKANGLE && !x.logarithmic;
 }
 
-void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x) {
+void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x, bool mark_modified = true) {
   float minimum = x.minimum, maximum = x.maximum;
   bool log = false;
+  bool without_data = false;
   const PlotData* first = nullptr;
   const bool gathered = GatherX(state, &minimum, &maximum, &log, &first);
   if (!first) return;  // no x axis to rescale
@@ -186,7 +200,8 @@ void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x) {
     maximum = x.maximum;
   } else {
     if (!gathered) minimum = maximum = 0.0f;
-    if (NarrowAroundZero(minimum, maximum)) DefaultRange(state, *first, *first->x_axis, &minimum, &maximum);
+    without_data = NarrowAroundZero(minimum, maximum);
+    if (without_data) DefaultRange(state, *first, *first->x_axis, &minimum, &maximum);
   }
   ApplyZeroAndLog(x.include_zero, log, &minimum, &maximum);
 
@@ -209,7 +224,39 @@ void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x) {
                    &steps, &magnitude, true);
   }
   SetXAxisRange(state, out_min, out_max, steps, magnitude);
-  state.SetModified();
+  state.placeholder_x = Placeholder(without_data, out_min, out_max, steps);
+  if (mark_modified) state.SetModified();
+}
+
+// The first plot's y axis on a side, or its x axis (side -1).
+const PlotAxis* FirstAxisOf(const PlotState& state, int side) {
+  for (const PlotData* p = state.GetPlotList(); p; p = p->next) {
+    if (side < 0 && p->x_axis) return p->x_axis;
+    if (side >= 0 && p->y_axis && p->y_axis->axis_index == side) return p->y_axis;
+  }
+  return nullptr;
+}
+
+// A placeholder scale (side -1: x) still in place whose axis now has data gets their range.
+// Not a change of the user's: the project stays as it was.
+void RescaleFromFirstData(PlotState& state, const PlotLayout& layout, ClientSize client, int side) {
+  PlotState::PlaceholderScale& scale = side < 0 ? state.placeholder_x : state.placeholder_y[side];
+  if (!scale.set) return;
+  const PlotAxis* axis = FirstAxisOf(state, side);
+  if (!axis || !Holds(scale, *axis)) {
+    scale.set = false;  // changed since: the user's scale stays
+    return;
+  }
+  float minimum = 0.0f, maximum = 0.0f;
+  bool log = false;
+  const PlotData* plot = nullptr;
+  const bool gathered = side < 0 ? GatherX(state, &minimum, &maximum, &log, &plot)
+                                 : GatherY(state, layout, side, &minimum, &maximum, &log, &plot);
+  if (!gathered || NarrowAroundZero(minimum, maximum)) return;  // still no data
+  if (side < 0)
+    RescaleXAxis(state, client, FromData(), false);
+  else
+    RescaleYSide(state, layout, client, FromData(), side, false);
 }
 
 }  // namespace
@@ -303,6 +350,9 @@ void ApplyPendingRescale(PlotState& state, const PlotLayout& layout, ClientSize 
     const uint8_t mode = state.pending_rescale[side];
     if (mode == 2 || mode == 3) Rescale(state, layout, client, {}, FromData(mode == 3), side);
   }
+  std::lock_guard<std::recursive_mutex> lock(state.Mutex());
+  if (!HasShownPlot(state)) return;
+  for (const int side : {0, 1, -1}) RescaleFromFirstData(state, layout, client, side);
 }
 
 void RescaleZ(PlotState& state) {

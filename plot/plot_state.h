@@ -94,6 +94,17 @@ class PlotState {
   bool plot_right_y_axis = false;
   bool plot_z_axis = false;
   uint8_t pending_rescale[2] = {0, 0};  // largest "Y_Autoscale" per side, 0 none
+  // A scale that a rescale from data took from the default range because there were no
+  // data yet: the display tick rescales it from the first data (ApplyPendingRescale), unless
+  // it has been changed since.
+  struct PlaceholderScale {
+    bool set = false;
+    float min = 0.0f;
+    float max = 0.0f;
+    uint32_t steps = 0;
+  };
+  PlaceholderScale placeholder_x;
+  PlaceholderScale placeholder_y[2];
   bool mixed_abscissa = false;
   PlotColourScheme colour_scheme;
   // What the tick labels write between a number's whole part and its decimals: the user's

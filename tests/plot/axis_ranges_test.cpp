@@ -300,6 +300,39 @@ TEST(Rescale, ARangeNarrowerThanFloatPrecisionAroundZeroTakesThePlotsDefault) {
   }
 }
 
+TEST(Rescale, ADiagramMadeBeforeItsDataTakesTheFirstDataRangeOnce) {
+  for (const bool changed_before : {false, true}) {
+    Channel y(std::vector<float>(4, 0.0f));  // no data yet
+    List list;
+    list.Add(ABSCISSA_CRANKANGLE, ABSCISSA_CRANKANGLE, nullptr, &y);
+    FakeHost host;
+    PlotState state(&host, nullptr, list.head);
+    const ClientSize client{1000, 850};
+    ResetAxes(state, PlotLayout{}, client, false);
+    PlotAxis& axis = *state.GetPlotList()->y_axis;
+    if (changed_before) SetYAxisRange(state, 0.0f, 5.0f, 5, 0, 0);  // the user's own scale
+    const float placeholder_max = axis.max;
+    host.modified = false;
+    ApplyPendingRescale(state, PlotLayout{}, client);
+    EXPECT_EQ(axis.max, placeholder_max) << "no data yet";
+
+    y.values = {1.0f, 20.0f, 48.0f, 3.0f};
+    ApplyPendingRescale(state, PlotLayout{}, client);
+    float lo = 0, hi = 0;
+    uint32_t steps = 0;
+    int32_t magnitude = 0;
+    calculate_axis(1.0f, 48.0f, 10, false, &lo, &hi, &steps, &magnitude, true);
+    EXPECT_FLOAT_EQ(axis.min, changed_before ? 0.0f : lo) << changed_before;
+    EXPECT_FLOAT_EQ(axis.max, changed_before ? 5.0f : hi) << changed_before;
+    EXPECT_FALSE(host.modified) << "the program's own rescale is no change of the user's";
+
+    y.values[1] = 90.0f;  // later data leave the scale to the user
+    const float first_max = axis.max;
+    ApplyPendingRescale(state, PlotLayout{}, client);
+    EXPECT_EQ(axis.max, first_max) << changed_before;
+  }
+}
+
 TEST(Rescale, NothingWithoutAShownPlot) {
   Channel y({1.0f, 2.0f});
   List list;
