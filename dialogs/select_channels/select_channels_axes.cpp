@@ -87,6 +87,7 @@ void SelectChannelsDlg::OnOK(wxCommandEvent&) {
     x_axis_selection->abscissa = ABSCISSA_CYCLE;
   BuildXAxes();
   if (PageKind(mode) == kMode3D) BuildZAxes();
-  ApplyOpeningTitles(*plot_data, {x_axis_title, y_axis_title, z_axis_title, _("Cycle"), _("Crank Angle")});
+  ApplyOpeningTitles(*plot_data,
+                     {x_axis_title, y_axis_title, z_axis_title, _("Cycle"), _("Crank Angle"), y_axis_own_title});
   EndModal(wxID_OK);
 }

@@ -96,6 +96,7 @@ class SelectChannelsDlg : public wxDialog {
   wxString x_axis_title;
   wxString y_axis_title;
   wxString z_axis_title;
+  wxString y_axis_own_title;  // the label the first plot's Y axis takes from its channel
   // The channel tree's items of each data source, one slot per source and per ATI VISION
   // group (which takes the slot after its acquisition's): the source's or VISION group's own
   // item, and its groups' items; invalid where the slot has no such item.

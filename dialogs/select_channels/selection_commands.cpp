@@ -108,8 +108,9 @@ void ApplyOpeningTitles(PlotData* head, const OpeningTitles& titles) {
       if (x->abscissa_kind == ABSCISSA_CYCLE && plot->trace_style.marker_type == kMarkerNone)
         plot->trace_style.marker_type = kMarkerHollow;
     }
-    if (PlotAxis* y = plot->y_axis;
-        y && y->data_source_type != PLOT_ABSCISSA && !titles.y.empty() && plot->cycle_selection < 0)
+    const bool names_first_channel = titles.y == titles.y_own;
+    if (PlotAxis* y = plot->y_axis; y && y->data_source_type != PLOT_ABSCISSA && !titles.y.empty() &&
+                                    !names_first_channel && plot->cycle_selection < 0)
       y->title = titles.y.utf8_string();
     if (PlotAxis* z = plot->z_axis; z && z->data_source_type != PLOT_ABSCISSA && !titles.z.empty())
       z->title = titles.z.utf8_string();

@@ -70,12 +70,15 @@ struct OpeningTitles {
   wxString z;
   wxString cycle_title;
   wxString crank_angle_title;
+  wxString y_own;  // the label the first plot's Y axis takes from its own channel
 };
 // For each plot: its X axis (unless a calculated abscissa) takes the X title unless the title
 // only names the axis's own abscissa ("Cycle" on a cycle axis, "Crank Angle" on a crank-angle
 // one), and a cycle X axis gives an unset marker type the hollow marker (106); its Y axis
-// (unless a calculated abscissa) takes the Y title while the plot shows all cycles; its Z axis
-// (unless a calculated abscissa) takes the Z title.
+// (unless a calculated abscissa) takes the Y title while the plot shows all cycles, unless the
+// title is only the first plot's own channel label (each plot then keeps its own, and a Y axis
+// of several channels names them all); its Z axis (unless a calculated abscissa) takes the Z
+// title.
 void ApplyOpeningTitles(PlotData* head, const OpeningTitles& titles);
 
 // Whether OK turns a crank-angle X selection into a cycle one: the plots' Y axes include

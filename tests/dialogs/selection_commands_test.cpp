@@ -211,7 +211,7 @@ TEST(OpeningTitles, WrittenBackByAxisKind) {
       {PLOT_DATA, ABSCISSA_TIME, -1, "", "built x", "Y title", kMarkerNone},
       {PLOT_ABSCISSA, ABSCISSA_CYCLE, -1, "Mine", "built x", "Y title", kMarkerNone},
   };
-  const OpeningTitles titles_base{"", "Y title", "Z title", "Cycle", "Crank Angle"};
+  const OpeningTitles titles_base{"", "Y title", "Z title", "Cycle", "Crank Angle", "built y"};
   for (const Case& c : cases) {
     PlotData* head = nullptr;
     PlotData* plot = AppendPlot(&head);
@@ -239,6 +239,27 @@ TEST(OpeningTitles, WrittenBackByAxisKind) {
   EXPECT_EQ(plot->trace_style.marker_type, kMarkerFilled);
   EXPECT_EQ(plot->z_axis->title, "built z");
   FreePlotList(&head);
+}
+
+TEST(OpeningTitles, AChannelsOwnYLabelStaysWithItsChannel) {
+  struct Case {
+    const char* y_title;  // the first plot's when the dialog opened
+    const char* first_after;
+    const char* second_after;
+  };
+  // The first plot's own label does not spread to a channel added to it; a title of the
+  // user's names every plot.
+  const Case cases[] = {{"CYLPR1 [bar]", "CYLPR1 [bar]", "CYLPR2 [bar]"}, {"Pressure", "Pressure", "Pressure"}};
+  for (const Case& c : cases) {
+    PlotData* head = nullptr;
+    AppendPlot(&head)->y_axis = Axis(PLOT_DATA, ABSCISSA_CRANKANGLE, c.y_title);
+    AppendPlot(&head)->y_axis = Axis(PLOT_DATA, ABSCISSA_CRANKANGLE, "CYLPR2 [bar]");
+    const OpeningTitles titles{"", c.y_title, "", "Cycle", "Crank Angle", "CYLPR1 [bar]"};
+    ApplyOpeningTitles(head, titles);
+    EXPECT_EQ(head->y_axis->title, c.first_after) << c.y_title;
+    EXPECT_EQ(head->next->y_axis->title, c.second_after) << c.y_title;
+    FreePlotList(&head);
+  }
 }
 
 TEST(OpeningTitles, OnlyPerCyclePlotsTurnTheXAxis) {
