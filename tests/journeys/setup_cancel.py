@@ -6,8 +6,9 @@ and the diagram's trace (its coloured pixels) are noted. Then each set-up dialog
 opened offline is opened and left without a change: Configure DAQ (F7) by Escape and by
 Cancel, its Engine... dialog by Escape, Configure File, Configure Real-Time Analysis (F8),
 Advanced Config, Configure CANbus, Alarms > Configure, Low Speed Logging > Configure and
-Analysis > Configure by Escape. After each, the data list shows the same number and the
-diagram the same trace. In Configure DAQ, Edit first asks whether to change the set-up, which
+Analysis > Configure by Escape; the acquisition saved (Save Acquisition As) and added as a data
+file, whose Data menu row opens Configure Data, left by Escape. After each, the data list shows
+the same number and the diagram the same trace. In Configure DAQ, Edit first asks whether to change the set-up, which
 clears the acquired cycles (as many as the status bar's cycle field counts); Yes, and numbers
 OK cannot read typed into CYLPR1's Slope ("abc", and one with the other decimal separator) are
 refused with a box naming the field and the text, and the editor stays open; it is left by
@@ -16,6 +17,8 @@ channel and the cycles it clears; after Yes, Escape closes the dialog at once.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (setup_cancel_de.py).
 """
+import os
+
 import numpy
 
 import journey
@@ -30,6 +33,7 @@ ACQUISITION_ROWS = ["Online", "Record", "-", "Configure DAQ", "Configure File", 
                     "Advanced Config", "Hardware Type", "-", "Force TDC Re-sync", "TDC Determination", "-",
                     "Configure CANbus", "Export Database", "-", "Alarms", "Low Speed Logging"]
 ANALYSIS_ROWS = ["Configure", "Configure Channels"]
+DATA_FILE_ROWS = ["Replace File", "Reload File", "Export Data", "Configure", "-", "Close File", "Remove File"]
 
 
 def new_dialog(desktop, before, what):
@@ -141,6 +145,30 @@ def refused_slope(desktop, daq, cycles, refusals):
     leave_by_escape(desktop, editor, "the channel editor")
 
 
+def configure_data_escape(desktop, acquired):
+    """The acquisition saved as an I-File and added as a data file: Data > its row > Configure
+    (Configure Data, which works on data files) opens, and Escape leaves the acquisition's
+    views as they were."""
+    path = os.path.join(desktop.home, "Documents", "acquired.ifl")
+    before = set(desktop.windows("."))
+    steps.menu(desktop, "f", steps.FILE_MENU, "Save Acquisition As...")
+    dialog = new_dialog(desktop, before, "Save Acquisition As")
+    desktop.key("ctrl+a")
+    desktop.type(path)
+    desktop.key("Return")
+    desktop.wait_gone(dialog)
+    steps.wait_written(path, f"the acquisition saved at {path}")
+    steps.menu(desktop, "t", steps.data_menu(0), "Add Files...")
+    steps.choose_file(desktop, "^Open$", path)
+    acquired.check_kept("the acquisition saved and added as a file")
+    before = set(desktop.windows("."))
+    steps.submenu(desktop, "t", steps.data_menu(1), "file 1", DATA_FILE_ROWS, "Configure")
+    dialog = new_dialog(desktop, before, "Configure Data")
+    desktop.shot("configure-data")
+    leave_by_escape(desktop, dialog, "Configure Data")
+    acquired.check_kept("Configure Data's Escape")
+
+
 def escape_after_deletion(desktop, cycles):
     """Configure DAQ, Delete on CYLPR1: one question names the channel and the cycles it
     clears; Yes, and Escape closes the dialog at once."""
@@ -206,6 +234,7 @@ def walk(desktop, executable, refusals):
         leave_by_escape(desktop, dialog, what)
         acquired.check_kept(f"{what}'s Escape")
 
+    configure_data_escape(desktop, acquired)
     escape_after_deletion(desktop, acquired.cycle)
 
 
