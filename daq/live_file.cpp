@@ -1,5 +1,6 @@
 #include "daq/live_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -394,22 +395,6 @@ bool BuildAnalysis(FileData* file, AnalysisCollection* collection, const DAQStru
   return true;
 }
 
-// The ring holds `total_cycles`; `cycles` of them are shown and analysed.
-void SetShownCycles(FileData* file, AnalysisCollection* collection, uint32_t cycles) {
-  // The rest of the ring is analysed like the cycles shown.
-  file->buffer_cycles = file->number_of_cycles > cycles ? file->number_of_cycles - cycles : 0;
-  file->number_of_cycles = cycles;
-  for (uint32_t i = 0; i < file->number_of_channels; ++i)
-    if (file->channels[i].abscissa.type == ABSCISSA_CYCLE) file->channels[i].samples_per_cycle = cycles;
-  for (uint32_t i = 0; i < collection->number_of_configs; ++i) {
-    AnalysisConfig& config = collection->configs[i];
-    config.cycles = cycles;
-    if (config.results == nullptr) continue;
-    for (uint32_t k = 0; k < config.number_of_types; ++k)
-      if (config.requested[k] != ANALYSIS_OFF && config.results[k].abscissa.type == ABSCISSA_CYCLE)
-        config.results[k].samples_per_cycle = cycles;
-  }
-}
 
 void ReleaseFileChannels(FileData* file) {
   if (file->channels != nullptr) {
@@ -538,7 +523,7 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
 
   Calculate_Engine_Geometry(&file->engine);
   if (!BuildAnalysis(file, collection, d, total_cycles)) return false;
-  SetShownCycles(file, collection, cycles);
+  kordal::daq::ShowRingCycles(file, collection, total_cycles, cycles);
   Make_Matlab_Names(file, collection);
   Validate_Channel_References(file, collection);
   kordal::daq::SelectPressureGroup(daq, file, collection);
@@ -546,6 +531,25 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
 }
 
 namespace kordal::daq {
+
+void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles) {
+  if (file == nullptr) return;
+  cycles = std::min(cycles, ring);
+  // The rest of the ring stays allocated and is analysed like the cycles shown.
+  file->buffer_cycles = ring - cycles;
+  file->number_of_cycles = cycles;
+  for (uint32_t i = 0; i < file->number_of_channels && file->channels != nullptr; ++i)
+    if (file->channels[i].abscissa.type == ABSCISSA_CYCLE) file->channels[i].samples_per_cycle = cycles;
+  if (collection == nullptr || collection->configs == nullptr) return;
+  for (uint32_t i = 0; i < collection->number_of_configs; ++i) {
+    AnalysisConfig& config = collection->configs[i];
+    config.cycles = cycles;
+    if (config.results == nullptr || config.requested == nullptr) continue;
+    for (uint32_t k = 0; k < config.number_of_types; ++k)
+      if (config.requested[k] != ANALYSIS_OFF && config.results[k].abscissa.type == ABSCISSA_CYCLE)
+        config.results[k].samples_per_cycle = cycles;
+  }
+}
 
 const char* StandardChannelName(uint32_t k) { return k < kStandardChannelCount ? kStandardChannels[k].name : ""; }
 

@@ -45,6 +45,13 @@ namespace kordal::daq {
 // group is 0 and found 0. Nothing for a null record.
 void SelectPressureGroup(DAQStructure* daq, const FileData* file, const AnalysisCollection* collection);
 
+// Shows `cycles` (at most `ring`) of the live file's ring of `ring` cycles: the file's cycle
+// count, the count of every one-value-per-cycle channel and kept result, and each
+// configuration's cycles; the rest of the ring stays allocated as its reserve
+// (`buffer_cycles`). The buffers are not touched. Nothing for a null file; a null collection
+// changes the file only.
+void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles);
+
 // The name of standard channel k (0 "SPEED" to 5 "dTa"); "" for k beyond them.
 const char* StandardChannelName(uint32_t k);
 

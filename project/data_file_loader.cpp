@@ -24,6 +24,7 @@
 #include "analysis/filedata.h"
 #include "analysis/offset_correction.h"
 #include "daq/daq_structure.h"
+#include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "formats/ifile_reader.h"
 #include "project/data_sources.h"
@@ -298,14 +299,15 @@ void CopyIntoAcquisition(FileDataPtr file, int32_t format, const DataFileLoadReq
                          const DataFileLoadContext& context, DataSource* own) {
   FileData* live = own->file;
   // The whole ring is cleared, its reserve cycles too; only the cycles shown are filled.
-  const uint32_t shown = live->number_of_cycles;
-  const uint32_t reserve = live->buffer_cycles;
-  live->number_of_cycles = shown + reserve;
+  const uint32_t ring = Held_Cycles(live);
+  const DAQStructure* daq = context.analysis.daq;
+  const uint32_t buffer = daq != nullptr ? std::min(daq->cycles, ring) : live->number_of_cycles;
+  live->number_of_cycles = ring;
   live->buffer_cycles = 0;
   Reset_Channel_Buffers(live);
   Reset_Statistics(live, own->analysis);
-  live->number_of_cycles = shown;
-  live->buffer_cycles = reserve;
+  // The acquisition shows the cycles the file brings, no empty slots after them.
+  kordal::daq::ShowRingCycles(live, own->analysis, ring, std::min(file->number_of_cycles, buffer));
 
   for (uint32_t n = 0; n < live->number_of_channels; ++n) {
     ChannelData& target = live->channels[n];

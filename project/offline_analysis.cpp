@@ -168,10 +168,11 @@ bool ConfigureChannels(DataSource* source, const AnalysisSettings& settings, con
   return true;
 }
 
-// The live file shows `cycles` of its ring; the reserve cycles are only buffered.
-void ShowCycleBuffer(DataSource* source, const DAQStructure& daq) {
-  source->file->number_of_cycles = daq.cycles;
-  for (uint32_t i = 0; i < source->analysis->number_of_configs; ++i) source->analysis->configs[i].cycles = daq.cycles;
+// The live file shows the cycles it held before, at most the cycle buffer's: a short run's
+// file keeps its count; the reserve cycles are only buffered.
+void ShowCycleBuffer(DataSource* source, const DAQStructure& daq, uint32_t held) {
+  kordal::daq::ShowRingCycles(source->file, source->analysis, daq.cycles + daq.buffer_cycles,
+                              std::min(held, daq.cycles));
 }
 
 void FilterChannels(FileData* file, float default_speed, const OfflineAnalysisContext& context) {
@@ -330,12 +331,13 @@ void AnalyseDataSource(DataSource* source, const OfflineAnalysisContext& context
   if (!ReportProgress(context, 0, TranslatedText(context, "Configuring Analysis"))) return;
   if (source->analysis_state != 1 && source->analysis_state != 3) return;
   const bool acquisition = IsAcquisitionSource(source, context.daq);
+  const uint32_t held = source->file->number_of_cycles;
   const AnalysisSettings settings = TakeTemplate(source, context.daq);
   source->analysis_state = 1;
   if (!NewAnalysisSet(source)) return;
   BuildLookups(source->file);
   if (!ConfigureChannels(source, settings, context.daq)) return;
-  if (acquisition) ShowCycleBuffer(source, *context.daq);
+  if (acquisition) ShowCycleBuffer(source, *context.daq, held);
   Calculate_Engine_Geometry(&source->file->engine);
   Validate_Channel_References(source->file, source->analysis);
   if (!ReportProgress(context, 0, TranslatedText(context, "Filtering Channels"))) return;

@@ -3,6 +3,7 @@
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
+#include "daq/live_file.h"
 #include "diagram/data_source.h"
 
 namespace kordal::app {
@@ -26,10 +27,11 @@ OnlineToggle RemoteOnlineToggle(uint32_t remote_state, int32_t run_state) {
 // The temporary count makes the clearing cover the whole cycle ring, not only the cycles shown.
 void ClearLiveData(const DAQStructure& daq, DataSource* source) {
   if (FileData* file = source->file) {
-    file->number_of_cycles = daq.cycles + daq.buffer_cycles;
+    const uint32_t ring = daq.cycles + daq.buffer_cycles;
+    file->number_of_cycles = ring;
     Reset_Channel_Buffers(file);
     Reset_Statistics(file, source->analysis);
-    file->number_of_cycles = daq.cycles;
+    kordal::daq::ShowRingCycles(file, source->analysis, ring, daq.cycles);
   }
   source->display_name = "Data Acquisition";
 }

@@ -291,10 +291,12 @@ void RunStart::ResetLiveData() {
   Validate_Channel_References(file, collection);
   Progress("39%");
   if (file) {
-    file->number_of_cycles = daq_->cycles + daq_->buffer_cycles;
+    const uint32_t ring = daq_->cycles + daq_->buffer_cycles;
+    file->number_of_cycles = ring;
     Reset_Channel_Buffers(file);
     Reset_Statistics(file, collection);
-    file->number_of_cycles = daq_->cycles;
+    // The last run may have left fewer cycles shown than the ring's.
+    kordal::daq::ShowRingCycles(file, collection, ring, daq_->cycles);
   }
   Progress("40%");
   if (hooks_.setCurrentCycle) hooks_.setCurrentCycle(0);

@@ -8,6 +8,7 @@
 #include "analysis/channel_analysis.h"
 #include "analysis/group_statistics.h"
 #include "analysis/statistics.h"
+#include "daq/live_file.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "platform/memory/large_block.h"
@@ -278,11 +279,15 @@ void ProcessEndOfRun(DAQStructure* daq, FileData* file, AnalysisCollection* coll
   ring.s = std::min<uint32_t>(daq->stats_cycles, ring.n);
   ring.l = std::min(input.mark, ring.r);
   ring.full = input.ringFull;
-  if (daq->clock_type == CLOCK_CRANK_ANGLE)
+  if (daq->clock_type == CLOCK_CRANK_ANGLE) {
     ProcessCrankAngleRun(daq, file, collection, ring, input);
-  else
+    // A run that never filled the ring holds only the cycles it analysed: the zeroed slots
+    // after them were never acquired, and no view or export may pass them off as measured.
+    kordal::daq::ShowRingCycles(file, collection, ring.r, ring.full ? ring.n : ring.l);
+  } else {
     ProcessTimeBasedRun(daq, file, input);
-  file->number_of_cycles = ring.n;
+    file->number_of_cycles = ring.n;
+  }
 }
 
 bool RunWaitInProgress() { return g_run_wait_in_progress.load(); }

@@ -42,7 +42,9 @@ struct EndOfRunInput {
 
 // The end-of-run processing of the live data file `file` and its analysis `collection` (see
 // the header's paragraph). Nothing while a close of the main window is pending, nor for a
-// null record, file or collection. The file's cycle count is the record's `cycles` afterwards.
+// null record, file or collection. Afterwards a crank-angle run's file shows the cycles it
+// holds: the record's `cycles` once the ring was filled, else the L cycles analysed (the rest of
+// the ring stays as reserve); a time-based run's file shows the record's `cycles`.
 void ProcessEndOfRun(DAQStructure* daq, FileData* file, AnalysisCollection* collection, const EndOfRunInput& input);
 
 // The process-wide flag that a stop waits for the run threads (the close handler refuses to

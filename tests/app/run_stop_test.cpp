@@ -186,7 +186,11 @@ TEST_F(EndOfRun, NothingAnalysedZeroesEveryCycleOfTheFourLayouts) {
   for (uint32_t k = 0; k < r_; ++k) EXPECT_EQ(collection_->configs[0].cycle_classification[k], 0);
   // A window of no cycles computes nothing.
   EXPECT_EQ(collection_->configs[0].cycle_statistics[AnalysisType::GROSS_IMEP].mean, kSentinel);
-  EXPECT_EQ(file_->number_of_cycles, 8u);
+  // The file holds no cycle: none of the zeroed slots passes for a measured one.
+  EXPECT_EQ(file_->number_of_cycles, 0u);
+  EXPECT_EQ(file_->channels[2].samples_per_cycle, 0u);
+  EXPECT_EQ(collection_->configs[0].cycles, 0u);
+  EXPECT_EQ(Held_Cycles(file_), r_);
 }
 
 // A short run's rings past the analysed cycles read as zeros without being written: their

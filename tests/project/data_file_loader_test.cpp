@@ -734,8 +734,11 @@ TEST_F(AcquisitionLoadTest, OnlyChannelsOfTheSameNameAndAbscissaAreCopied) {
   EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
 
   const FileData* live = own_->file;
-  EXPECT_EQ(live->number_of_cycles, kCycles);
-  EXPECT_EQ(live->buffer_cycles, 1u);
+  // The acquisition shows the recording's two cycles, not the empty slot after them; the
+  // ring keeps its size.
+  EXPECT_EQ(live->number_of_cycles, 2u);
+  EXPECT_EQ(live->buffer_cycles, kCycles + 1 - 2);
+  for (uint32_t i = 0; i < own_->analysis->number_of_configs; ++i) EXPECT_EQ(own_->analysis->configs[i].cycles, 2u);
   const ChannelData& p1 = live->channels[0];
   // The recording's two cycles as recorded (the acquisition corrected them); the rest cleared.
   for (uint32_t c = 0; c < 2; ++c) EXPECT_NEAR(p1.data[c * kSamples + 100], Value(0, c, 100), 1e-4) << c;

@@ -1,0 +1,129 @@
+// What an export of the acquisition holds after a run: the live file of the simulated
+// four-cylinder template on a small ring, filled as a run of K cycles leaves it (cycle k in
+// ring slot k mod R, every sample and per-cycle value of it k + 1), taken through the
+// end-of-run processing and written as CSV and MATLAB files, which Python's csv module and
+// scipy read back: exactly the cycles the run acquired (the newest N of them once the ring
+// filled), oldest first, and no slot the run never reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_collection.h"
+#include "app/projects/project_commands.h"
+#include "app/run/run_stop.h"
+#include "formats/output_flags.h"
+#include "support/log_capture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/live_structures.h"
+
+namespace {
+
+constexpr uint32_t kCycles = 6, kReserve = 2, kRing = kCycles + kReserve;
+constexpr uint32_t kSimulatedFourCylinders = 5;
+
+// The slot's values: crank-angle records hold `samples` values per cycle, per-cycle records one.
+void FillSlot(ChannelData* record, uint32_t slot, float value) {
+  if (record->data == nullptr) return;
+  if (record->abscissa.type == ABSCISSA_CRANKANGLE)
+    std::fill_n(record->data + size_t{slot} * record->samples_per_cycle, record->samples_per_cycle, value);
+  else if (record->abscissa.type == ABSCISSA_CYCLE)
+    record->data[slot] = value;
+}
+
+// What one reader found in one file: per record, the value of each cycle it holds.
+std::vector<std::string> ReadBack(const std::string& mode, const std::string& path) {
+  const std::string script = std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/read_export.py";
+  std::string output;
+  std::FILE* pipe = popen(("/usr/bin/python3 " + script + " " + mode + " " + path + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {"cannot run " + script};
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  if (pclose(pipe) != 0) return {"read_export.py failed: " + output};
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class AcquisitionExport : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(live_.Build());
+    // The run's slots, as its start makes them: one per channel of the file.
+    ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(live_.daq.get(), live_.daq->file_channel_count));
+    folder_ = std::filesystem::temp_directory_path() / ("acquisition_export_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Cycles 0 .. acquired-1 into their slots of every raw record and kept result, then the
+  // end of the run with the analysed-cycle mark and the ring-full flag such a run leaves.
+  void Acquire(uint32_t acquired) {
+    FileData* file = live_.source.file;
+    AnalysisCollection* analysis = live_.source.analysis;
+    for (uint32_t k = 0; k < acquired; ++k) {
+      const auto value = static_cast<float>(k + 1);
+      for (uint32_t i = 0; i < file->number_of_channels; ++i) FillSlot(&file->channels[i], k % kRing, value);
+      for (uint32_t i = 0; i < analysis->number_of_configs; ++i) {
+        AnalysisConfig& config = analysis->configs[i];
+        for (uint32_t t = 0; t < config.number_of_types; ++t)
+          if (config.requested[t] > ANALYSIS_DEFAULT) FillSlot(&config.results[t], k % kRing, value);
+      }
+    }
+    kordal::app::EndOfRunInput input;
+    input.mark = acquired == 0 ? 0 : (acquired - 1) % kRing + 1;
+    input.ringFull = acquired >= kCycles;
+    kordal::app::ProcessEndOfRun(live_.daq.get(), file, analysis, input);
+  }
+  std::string Export(int32_t format, const char* name) {
+    const std::string path = (folder_ / name).string();
+    live_.source.output_mask = OUTPUT_CA_RAW | OUTPUT_RESULTS_RAW | OUTPUT_TIME | OUTPUT_RESULTS;
+    EXPECT_TRUE(kordal::app::WriteDataSource(&live_.source, path, format, nullptr));
+    return path;
+  }
+
+  LogCapture log_{LOG_SILENT};
+  kordal::testing::LiveStructures live_{kSimulatedFourCylinders, [](DAQStructure& d) {
+                                          d.cycles = kCycles;
+                                          d.buffer_cycles = kReserve;
+                                          d.stats_cycles = kCycles;
+                                        }};
+  std::filesystem::path folder_;
+};
+
+TEST_P(AcquisitionExport, HoldsTheCyclesAcquiredOldestFirst) {
+  const uint32_t acquired = GetParam();
+  Acquire(acquired);
+  const uint32_t held = std::min(acquired, kCycles);
+  std::string expected;
+  for (uint32_t k = acquired - held; k < acquired; ++k) expected += " " + std::to_string(k + 1);
+  EXPECT_EQ(live_.source.file->number_of_cycles, held);
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"csv", Export(kordal::app::kFormatCsv, "run.csv")}, {"mat", Export(kordal::app::kFormatMatlab, "run.mat")}};
+  for (const auto& [mode, path] : files) {
+    const std::vector<std::string> records = ReadBack(mode, path);
+    // Every raw channel and result of the template's: crank-angle CYLPR1-4, the standard
+    // channels from SPEED on and the cylinders' cycle results.
+    ASSERT_GE(records.size(), 6u) << mode << ": " << (records.empty() ? "" : records[0]);
+    for (const char* name : {"CYLPR1", "CYLPR4", "SPEED", "CYCDUR", "PMAX1"})
+      EXPECT_NE(std::find(records.begin(), records.end(), std::string(name) + ":" + expected), records.end())
+          << mode << " " << name << " should hold cycles" << expected << "; it reads\n"
+          << Joined(records);
+  }
+}
+
+// Fewer cycles than the ring shows, exactly as many, more without wrapping, and a ring that
+// wrapped (the oldest cycles kept lie behind the newest slots).
+INSTANTIATE_TEST_SUITE_P(Runs, AcquisitionExport, ::testing::Values(4u, 6u, 7u, 13u, 19u));
+
+}  // namespace
