@@ -383,6 +383,7 @@ void ChildFrame::OnDelete(wxCommandEvent& event) {
   if (plot_ || !data_list_) return;
   data_list_->DeleteSelected(event);
   MarkProjectModified();
+  if (ChildFrameHost* host = Host()) host->PageViewsChanged();
 }
 
 void ChildFrame::OnSelectAll(wxCommandEvent& event) {
@@ -395,8 +396,8 @@ void ChildFrame::OnPrint(wxCommandEvent& event) {
 }
 
 void ChildFrame::OnEditDiagram(wxCommandEvent& event) {
-  if (ForwardToPlot(event)) return;
-  if (data_list_) data_list_->AddItems(event);
+  if (!ForwardToPlot(event) && data_list_) data_list_->AddItems(event);
+  if (ChildFrameHost* host = Host()) host->PageViewsChanged();
 }
 
 void ChildFrame::OnRename(wxCommandEvent&) {
@@ -503,6 +504,7 @@ void ChildFrame::OnCloseWindow(wxCloseEvent& event) {
   tab_number_ = -1;
   // No renderer may draw into a window that is about to go.
   StopRenderers();
+  if (ChildFrameHost* host = Host()) host->PageViewsChanged();
   event.Skip();
 }
 

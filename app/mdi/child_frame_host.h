@@ -45,6 +45,8 @@ class ChildFrameHost {
   // A child window became the active one: the menu bar's shortcuts (F6 Edit Diagram and the
   // other rows of one kind of view) follow it without the menu being opened first.
   virtual void ActiveViewChanged() {}
+  // A view of the current page was closed or shows other data now.
+  virtual void PageViewsChanged() {}
   // Whether the workspace may take `more` windows: a project file holds at most
   // kordal::project::kMaxProjectFrames. False after telling the user.
   virtual bool RoomForWindows(size_t more) = 0;

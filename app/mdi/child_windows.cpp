@@ -262,6 +262,7 @@ void ChildWindows::UpdateTab() {
   if (!shown && window_.GetMenuBar()) window_.GetMenuBar()->Refresh();
   // The window-moved message of the active child becomes a size event, which lays it out anew.
   if (kordal::app::MdiChildFrame* active = window_.GetActiveChild()) active->SendSizeEvent();
+  PageViewsChanged();
 }
 
 wxWindow* ChildWindows::NewDiagramFrame(const PlotData* plots) {
@@ -281,6 +282,7 @@ wxWindow* ChildWindows::NewDiagramFrame(const PlotData* plots) {
   frame->SetView(plot, kordal::app::kViewDiagram);
   frame->SetTabNumber(currentTab);
   frame->ShowInFront();
+  PageViewsChanged();
   return frame;
 }
 

@@ -97,9 +97,15 @@ class ChildWindows {
   // The cycles the views span; a new count sets the slider's range.
   uint32_t GetCycleCount() const { return cycleCount; }
   void SetCycleCount(uint32_t count);
-  // Sets the cycle slider's range from the open data sources and the acquisition's released
-  // cycles (app/mdi/cycle_range.h), then shows the current cycle again, clamped to it.
+  // Sets the cycle slider's range from the data sources of the current page (every open one
+  // when its views show none) and the acquisition's cycles (app/mdi/cycle_range.h), then shows
+  // the current cycle again, clamped to it. Called wherever the data or the page's views change.
   void UpdateMaxCycles();
+  // The data sources the current page's diagrams and data lists show, each once.
+  std::vector<const DataSource*> PageSources() const;
+  // The current page or its views changed: offline, the slider's range follows what the page
+  // shows now; a run keeps the range its start set.
+  void PageViewsChanged();
 
   // The views all at once (child_windows_views.cpp).
   // Suspends (true) or resumes (false) the display of every diagram, data list and dyno

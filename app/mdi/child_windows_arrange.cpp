@@ -221,6 +221,7 @@ void ChildWindows::OnChangeSources(wxCommandEvent& event) {
     DisplayUpdateGuard guard;
     ReplaceDataSources(from->unique_id, to->unique_id, to, currentTab);
   }
+  PageViewsChanged();
   host_.SetModified();
 }
 void ChildWindows::CopyTabWindows(int32_t from, int32_t to) {
@@ -245,6 +246,7 @@ ChildFrame* ChildWindows::NewDataListFrame(PlotData* plots) {
   auto* list = new wxDataList(child, wxPoint(0, 0), child->GetClientSize(), daq, plots, GetPlotHost());
   child->SetView(list, 2);
   child->ShowInFront();
+  PageViewsChanged();
   return child;
 }
 

@@ -37,6 +37,7 @@ class ChildWindowsFrameHost : public ChildFrameHost {
     menus_built_for_ = view;
     host_.BuildMenusForShortcuts();
   }
+  void PageViewsChanged() override { windows_.PageViewsChanged(); }
   wxToolBar* GetHostToolBar() const override { return host_.ToolBar(); }
   DAQStructure* GetHostDAQ() const override { return windows_.daq; }
   kordal::plot::PlotHost* GetPlotHost() override { return windows_.GetPlotHost(); }

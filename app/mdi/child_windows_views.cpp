@@ -3,6 +3,8 @@
 // shown ones for a run, and the cycle slider's range.
 #include <wx/log.h>
 
+#include <algorithm>
+
 #include "app/mdi/child_frame.h"
 #include "app/mdi/modern_mdi_parent_frame.h"
 #include "app/mdi/cycle_range.h"
@@ -69,10 +71,31 @@ void ChildWindows::PrepareViewsForRun() {
   if (tdcDetermination_) tdcDetermination_->PrepareForRun();
 }
 
+std::vector<const DataSource*> ChildWindows::PageSources() const {
+  std::vector<const DataSource*> sources;
+  auto add = [&sources](const PlotData* plots) {
+    for (const PlotData* p = plots; p; p = p->next)
+      if (p->data_source && std::find(sources.begin(), sources.end(), p->data_source) == sources.end())
+        sources.push_back(p->data_source);
+  };
+  for (ChildFrame* frame : TabWindows(currentTab)) {
+    if (kordal::plot::wxCAPlot* plot = frame->GetPlot())
+      add(plot->State().GetPlotList());
+    else if (wxDataList* list = frame->GetDataList())
+      add(list->GetItems());
+  }
+  return sources;
+}
+
 void ChildWindows::UpdateMaxCycles() {
-  cycleCount = kordal::app::SliderCycleCount(daq, host_.DataSources());
+  cycleCount = kordal::app::SliderCycleCount(daq, host_.DataSources(), PageSources());
   host_.SetCycleRange(static_cast<int>(cycleCount - 1));
   SetCurrentCycle(currentCycle);
+}
+
+void ChildWindows::PageViewsChanged() {
+  if (daq && daq->daq_status.load() != DAQ_OFFLINE) return;
+  UpdateMaxCycles();
 }
 
 void ChildWindows::SetCycleCount(uint32_t count) {

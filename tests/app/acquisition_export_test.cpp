@@ -1,9 +1,9 @@
-// What an export of the acquisition holds after a run: the live file of the simulated
+// What an export and a data list of the acquisition hold after a run: the live file of the simulated
 // four-cylinder template on a small ring, filled as a run of K cycles leaves it (cycle k in
 // ring slot k mod R, every sample and per-cycle value of it k + 1), taken through the
 // end-of-run processing and written as CSV and MATLAB files, which Python's csv module and
 // scipy read back: exactly the cycles the run acquired (the newest N of them once the ring
-// filled), oldest first, and no slot the run never reached.
+// filled), oldest first, and no slot the run never reached; the data list has no value there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "analysis/analysis_collection.h"
+#include "analysis/analysis_type_ids.h"
 #include "app/projects/project_commands.h"
 #include "app/run/run_stop.h"
 #include "formats/output_flags.h"
+#include "plot/data_list_model.h"
+#include "plot/default_plot.h"
 #include "support/log_capture.h"
 #include "tests/support/build_paths.h"
+#include "tests/plot/plot_fixtures.h"
 #include "tests/support/live_structures.h"
 
 namespace {
@@ -120,6 +124,36 @@ TEST_P(AcquisitionExport, HoldsTheCyclesAcquiredOldestFirst) {
           << mode << " " << name << " should hold cycles" << expected << "; it reads\n"
           << Joined(records);
   }
+}
+
+// A data list of the acquisition after the run: SPEED and CYLPR1's APMAX1 hold a number for
+// the last cycle acquired and "-" for the cycle after it, which the run never reached.
+TEST_P(AcquisitionExport, ADataListShowsNoValueForACycleNotAcquired) {
+  const uint32_t acquired = GetParam();
+  Acquire(acquired);
+  const uint32_t held = std::min(acquired, kCycles);
+  uint32_t speed = 0;
+  ASSERT_EQ(Find_Channel_By_Name(live_.source.file, "SPEED", 0, &speed), 1);
+  PlotData* items = CreateDefaultPlot(&live_.source, speed, false, true);
+  PlotData* apmax = CreateDefaultPlot(&live_.source, 0, false, true);
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(apmax, nullptr);
+  apmax->y_axis->data_source_type = PLOT_ANALYSIS;
+  apmax->y_axis->analysis_type = AnalysisType::MAX_PRESSURE_CA;
+  items->next = apmax;
+  kordal::test::FakePlotHost host;
+  kordal::plot::DataListDocument document(live_.daq.get(), items, &host);
+  FreePlotList(&items);
+  kordal::plot::DataListView view(document.Items());
+  document.SetView(&view);
+  document.UpdateItems();
+  ASSERT_EQ(view.Rows().size(), 2u);
+  host.cycle = held - 1;
+  document.Refresh();
+  for (const auto& row : view.Rows()) EXPECT_EQ(std::stod(row.cells.at(1)), acquired) << row.cells.at(0);
+  host.cycle = held;
+  document.Refresh();
+  for (const auto& row : view.Rows()) EXPECT_EQ(row.cells.at(1), "-") << row.cells.at(0);
 }
 
 // Fewer cycles than the ring shows, exactly as many, more without wrapping, and a ring that

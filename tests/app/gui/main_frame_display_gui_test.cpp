@@ -90,11 +90,13 @@ class MainFrameDisplay : public kordal::test::MainFrameTest {
     return nullptr;
   }
 
-  // The acquisition's own source, listed, with `n` cycles released for display.
+  // The acquisition's own source, listed, with `n` cycles released for display and, as the
+  // end of a run leaves it offline, kept in its file.
   void AcquireCycles(uint32_t n) {
     if (!daq_->daq_source) daq_->daq_source = frame_->Projects().CreateDAQDataSource();
     daq_->cycles = n;
     daq_->display_cycle = n;
+    if (FileData* file = daq_->daq_source->file) file->number_of_cycles = n;
   }
 
   DAQStructure* daq_ = nullptr;
@@ -210,6 +212,41 @@ TEST_F(MainFrameDisplay, ANewDiagramOfAFileIsLaidOutOverItsDataAtOnce) {
   // The window goes before the file it draws.
   child->Close(true);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
+}
+
+// Offline the cycle field spans what the current page's views show: every source's cycles
+// on a page without views, a diagram's file alone beside the longer acquisition, and again
+// every source's once that diagram is closed.
+TEST_F(MainFrameDisplay, TheCycleFieldSpansTheSourcesOfThePagesViews) {
+  AcquireCycles(100);
+  FilePtr file = CrankFile(5);
+  DataSource source;
+  source.file = file.get();
+  DataSource* last = frame_->Projects().GetDataSources();
+  ASSERT_NE(last, nullptr);
+  while (last->next) last = last->next;
+  last->next = &source;
+  frame_->Windows().UpdateMaxCycles();
+  EXPECT_EQ(Slider()->GetMax(), 99);
+
+  Plots plots;
+  plots.head->data_source = &source;
+  plots.head->status = STATUS_OK;
+  plots.head->x_axis->analysis_type = CALC_CRANKANGLE;
+  plots.head->y_axis->data_source_type = PLOT_DATA;
+  RebuildPlotData(&plots.head);
+  auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(Slider()->GetMax(), 4);
+  Entry()->SetValue("1000");
+  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+  Entry()->GetEventHandler()->ProcessEvent(entered);
+  EXPECT_EQ(Entry()->GetValue(), "5") << "the field says the diagram's last cycle";
+
+  child->Close(true);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
+  EXPECT_EQ(Slider()->GetMax(), 99);
+  last->next = nullptr;
 }
 
 // The tool bar's diagram tools serve the active window from its first showing on, and follow
