@@ -66,10 +66,13 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
   }
 
   // The acquisition's own source, listed, with `n` cycles released for display.
+  // The acquisition's own source with `n` cycles released for display and, as the end of a
+  // run leaves it offline, kept in its file.
   void AcquireCycles(uint32_t n) {
     if (!daq_->daq_source) daq_->daq_source = frame_->Projects().CreateDAQDataSource();
     daq_->cycles = n;
     daq_->display_cycle = n;
+    if (FileData* file = daq_->daq_source->file) file->number_of_cycles = n;
   }
   DAQStructure* daq_ = nullptr;
 };

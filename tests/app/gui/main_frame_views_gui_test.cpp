@@ -224,11 +224,13 @@ TEST_F(MainFrameViews, OnlyTheShownPageIsPreparedForARun) {
   EXPECT_FLOAT_EQ(analysis_[1].config.channel_statistics.mean, 0.0f);
 }
 
-// The slider spans what the sources hold: the acquisition's ring once full, else its display
-// cycle; a longer data file wins; nothing gives the one cycle 0, and the current cycle follows.
+// The slider spans what the sources hold while a run goes: the acquisition's ring once full,
+// else its display cycle; a longer data file wins; nothing gives the one cycle 0, and the
+// current cycle follows.
 TEST_F(MainFrameViews, TheSliderSpansTheLongestSource) {
   DAQStructure* daq = frame_->GetDAQ();
   ASSERT_NE(daq, nullptr);
+  daq->daq_status = DAQ_RUNNING;
   daq->daq_source = frame_->Projects().CreateDAQDataSource();
   ASSERT_NE(daq->daq_source, nullptr);
   daq->cycles = 500;
@@ -259,6 +261,7 @@ TEST_F(MainFrameViews, TheSliderSpansTheLongestSource) {
   EXPECT_LE(Slider()->GetMax(), 1);
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   EXPECT_EQ(Slider()->GetValue(), 0);
+  daq->daq_status = DAQ_OFFLINE;
 }
 
 }  // namespace
