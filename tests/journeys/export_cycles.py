@@ -15,7 +15,6 @@ de_DE.UTF-8.
 """
 import csv
 import os
-import re
 import shutil
 import time
 
@@ -50,15 +49,6 @@ def acquire(desktop):
     return frame
 
 
-def cycle_field(desktop):
-    """The number in the status bar's cycle field (the status icon's edge beside it may read as
-    a dash after it)."""
-    x, y, w, h = desktop.geometry(steps.main_window(desktop))
-    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters="0123456789")
-    found = re.match(r"[0-9]+", words[0]) if words else None
-    return int(found.group()) if found else None
-
-
 def last_cycle(desktop, frame):
     """The last cycle the acquisition holds, as the cycle field tells it when a cycle beyond
     it is typed, and the data list's APMAX1 of that cycle (its text)."""
@@ -71,7 +61,7 @@ def last_cycle(desktop, frame):
     readings = []
 
     def settled():
-        readings.append(cycle_field(desktop))
+        readings.append(steps.shown_cycle(desktop))
         return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] != 999999 else None
     cycle = until("the cycle field to show a cycle other than 999999", lambda: settled() or None)
     text = until("a number in the data list for APMAX1",

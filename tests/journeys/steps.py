@@ -252,10 +252,12 @@ def wait_written(path, what):
 
 
 def shown_cycle(desktop):
-    """The cycle number in the status bar's cycle field."""
+    """The cycle number in the status bar's cycle field (the status icon's edge beside it may
+    read as a mark after it)."""
     x, y, w, h = desktop.geometry(main_window(desktop))
-    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters=NUMERALS)
-    return int(words[0]) if words and words[0].isdigit() else None
+    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters="0123456789")
+    found = re.match(r"[0-9]+", words[0]) if words else None
+    return int(found.group()) if found else None
 
 
 def toolbar_state(desktop):
