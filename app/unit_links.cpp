@@ -15,6 +15,7 @@ void RunLink::PrepareViewsForRun() { frame_.Windows().PrepareViewsForRun(); }
 void RunLink::RefreshDiagrams(bool force) { frame_.Windows().RefreshDiagrams(force); }
 
 void RunLink::UpdateMaxCycles() { frame_.Windows().UpdateMaxCycles(); }
+void RunLink::ClearAllDiagrams() { frame_.Windows().ClearAllDiagrams(); }
 
 void RunLink::SetCurrentCycle(uint32_t cycle) { frame_.Windows().SetCurrentCycle(cycle); }
 

@@ -25,6 +25,7 @@ class RunLink : public RunControllerHost {
   void PrepareViewsForRun() override;
   void RefreshDiagrams(bool force) override;
   void UpdateMaxCycles() override;
+  void ClearAllDiagrams() override;
   void SetCurrentCycle(uint32_t cycle) override;
   uint32_t CycleCount() const override;
   void SetCycleCount(uint32_t count) override;

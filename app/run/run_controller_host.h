@@ -20,6 +20,8 @@ class RunControllerHost {
   virtual void PrepareViewsForRun() = 0;
   virtual void RefreshDiagrams(bool force) = 0;
   virtual void UpdateMaxCycles() = 0;
+  // Rebuilds every diagram, data list and dyno panel from the data as they are now.
+  virtual void ClearAllDiagrams() = 0;
   virtual void SetCurrentCycle(uint32_t cycle) = 0;
   virtual uint32_t CycleCount() const = 0;
   // The cycles a run's views span, and the slider's range with them.

@@ -134,6 +134,8 @@ void RunController::CompleteStop() {
   host_.SetStatusField(0, _("Tidying up DAQ..."));
   ResolveCANOutputSignals(daq);
   host_.UpdateMaxCycles();
+  // The views take the cycles the run left: a data list no longer reads the ring's empty slots.
+  host_.ClearAllDiagrams();
   ReturnToOffline(daq, stopXCPPaused_);
   SetRunButtons(kRunOffline);
   host_.SetStatusField(0, wxString());

@@ -108,10 +108,7 @@ def export(desktop, route, types, wanted, path):
     steps.ready(desktop, dialog)
     choose_type(desktop, dialog, types, wanted)
     desktop.shot(f"save-as-{wanted.lower()}")
-    desktop.key("ctrl+a")
-    desktop.type(path)
-    desktop.key("Return")
-    desktop.wait_gone(dialog)
+    steps.save_under(desktop, dialog, path)
     steps.wait_written(path, f"the export at {path}")
 
 

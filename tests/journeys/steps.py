@@ -753,6 +753,14 @@ def recording_progress(desktop):
     return int((numpy.abs(part - numpy.array(PROGRESS)).sum(axis=2) < 30).sum())
 
 
+def save_under(desktop, dialog, path):
+    """Types the path over the name a Save As dialog offers and saves; the dialog must go."""
+    desktop.key("ctrl+a")
+    desktop.type(path)
+    desktop.key("Return")
+    desktop.wait_gone(dialog)
+
+
 def choose_file(desktop, dialog_title, path):
     """Types the path into a GTK file dialog's location field and accepts it."""
     dialog = desktop.wait_window(dialog_title)
