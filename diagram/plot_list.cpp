@@ -366,4 +366,9 @@ bool SetDataListColumns(PlotData* plot, const std::vector<std::pair<uint8_t, int
   return true;
 }
 
+std::string DefaultAxisLabel(const PlotAxis& axis) {
+  if (axis.units.empty()) return axis.name;
+  return axis.name + " [" + axis.units + "]";
+}
+
 }  // namespace kordal::diagram

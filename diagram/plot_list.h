@@ -348,4 +348,7 @@ const char* DataListColumnName(uint32_t code);
 // changes) when memory runs out.
 bool SetDataListColumns(PlotData* plot, const std::vector<std::pair<uint8_t, int32_t>>& columns);
 
+// The label a Y axis takes from its channel: "%s [%s]" of name and units, or the name.
+std::string DefaultAxisLabel(const PlotAxis& axis);
+
 }  // namespace kordal::diagram

@@ -57,7 +57,7 @@ void AxisChanged(FormatPages& pages, const PlotData* plots, std::array<uint8_t, 
     if (!plot->y_axis) continue;
     const int axis = PageAxis(pages, page, *plot);
     if (!axis_free[axis]) continue;
-    pages.SetText(kAxisPages[axis], "Y_Label", DefaultAxisLabel(*plot->y_axis));
+    pages.SetText(kAxisPages[axis], "Y_Label", kordal::diagram::DefaultAxisLabel(*plot->y_axis));
     axis_free[axis] = 0;
   }
   axis_free = {1, 1};
@@ -67,11 +67,6 @@ void AxisChanged(FormatPages& pages, const PlotData* plots, std::array<uint8_t, 
 }
 
 }  // namespace
-
-std::string DefaultAxisLabel(const PlotAxis& axis) {
-  if (axis.units.empty()) return axis.name;
-  return axis.name + " [" + axis.units + "]";
-}
 
 ChangeEffects ApplyPropertyChange(FormatPages& pages, uint32_t page, const std::string& name, const PlotData* plots,
                                   std::array<uint8_t, 2>& axis_free) {

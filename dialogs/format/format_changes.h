@@ -22,9 +22,6 @@ struct ChangeEffects {
   std::optional<bool> grey_selection;  // the selected node's text: light grey, or black
 };
 
-// The label a Y axis takes from its first channel: "%s [%s]" of name and units, or the name.
-std::string DefaultAxisLabel(const PlotAxis& axis);
-
 // The effects of a new value of property `name` on page `page`; `axis_free` holds one flag per
 // axis number, set while no channel page names it.
 ChangeEffects ApplyPropertyChange(FormatPages& pages, uint32_t page, const std::string& name, const PlotData* plots,

@@ -12,7 +12,6 @@
 
 #include "analysis/abscissa.h"
 #include "diagram/plot_list.h"
-#include "dialogs/format/format_changes.h"
 #include "dialogs/select_channels/selection_commands.h"
 #include "dialogs/select_channels/statistics_menus.h"
 
@@ -89,7 +88,7 @@ void SelectChannelsDlg::ReadPlotList() {
   if (first->x_axis) x_axis_title = wxString::FromUTF8(first->x_axis->title);
   if (first->y_axis) {
     y_axis_title = wxString::FromUTF8(first->y_axis->title);
-    y_axis_own_title = wxString::FromUTF8(DefaultAxisLabel(*first->y_axis));
+    y_axis_own_title = wxString::FromUTF8(kordal::diagram::DefaultAxisLabel(*first->y_axis));
   }
   if (first->z_axis) z_axis_title = wxString::FromUTF8(first->z_axis->title);
 }

@@ -27,8 +27,8 @@ TEST_F(MainFrameStateGuiTest, TitleFollowsTheProjectFileAndTheModifiedMark) {
   auto* app = new TestApp;
   ASSERT_TRUE(Start(app));
   MainFrame* frame = app->mainFrame;
-  // The default project is named but not on disk yet: it shows as unsaved.
-  EXPECT_EQ(frame->GetTitle(), "Default.kpj* - KordalRT 26.9");
+  // The default project is named but not on disk yet; the user has changed nothing.
+  EXPECT_EQ(frame->GetTitle(), "Default.kpj - KordalRT 26.9");
   const fs::path project = home_ / "docs" / "Engine.kpj";
   fs::create_directories(project.parent_path());
   std::ofstream(project) << "x";
@@ -41,7 +41,7 @@ TEST_F(MainFrameStateGuiTest, TitleFollowsTheProjectFileAndTheModifiedMark) {
   EXPECT_EQ(frame->GetTitle(), "Engine.kpj - KordalRT 26.9");
   fs::remove(project);
   frame->Projects().UpdateTitle();
-  EXPECT_EQ(frame->GetTitle(), "Engine.kpj* - KordalRT 26.9") << "a deleted file is not saved";
+  EXPECT_EQ(frame->GetTitle(), "Engine.kpj - KordalRT 26.9") << "the mark is the user's changes alone";
   frame->Projects().ResetProjectWindows();
   EXPECT_EQ(frame->GetTitle(), "KordalRT 26.9");
   Finish(app);

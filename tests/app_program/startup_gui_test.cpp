@@ -70,8 +70,8 @@ TEST_F(StartupGuiTest, FirstStartShowsTheWindowAndClosingEndsWithCodeZero) {
   // tool, the tool's help would fill the first status field.
   wxUIActionSimulator().MouseMove(1919, 1079);
   kordal::test::RunEventLoopFor(100);
-  // The default project is named but not on disk yet, so the title marks it unsaved.
-  EXPECT_EQ(frame->GetTitle(), "Default.kpj* - KordalRT 26.9");
+  // The default project is named but not on disk yet; the user has changed nothing, so no mark.
+  EXPECT_EQ(frame->GetTitle(), "Default.kpj - KordalRT 26.9");
   EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
   ASSERT_NE(frame->GetMenuBar(), nullptr);

@@ -152,10 +152,10 @@ TEST(FormatChanges, TheDefaultAxisLabelIsNameAndUnitsOrTheBareName) {
   PlotAxis with;
   with.name = "PRESS1";
   with.units = "bar";
-  EXPECT_EQ(DefaultAxisLabel(with), "PRESS1 [bar]");
+  EXPECT_EQ(kordal::diagram::DefaultAxisLabel(with), "PRESS1 [bar]");
   PlotAxis without;
   without.name = "RPM";
-  EXPECT_EQ(DefaultAxisLabel(without), "RPM");
+  EXPECT_EQ(kordal::diagram::DefaultAxisLabel(without), "RPM");
 }
 
 FormatProperty Font(const char* name, const char* face, int size) { return Prop(name, FormatKind::kFont, size, face); }

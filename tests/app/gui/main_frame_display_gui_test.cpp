@@ -521,7 +521,9 @@ TEST_F(MainFrameDisplay, ResetProjectWindowsClosesEverythingAndHidesTheTabBar) {
   EXPECT_EQ(frame_->Projects().GetTabBar()->GetPageCount(), 0u);
   EXPECT_FALSE(frame_->Projects().GetTabBar()->IsShown());
   EXPECT_EQ(frame_->Windows().GetRenderTimer()->pauseCounter, 0u);
-  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9");
+  // The project's name goes; the diagrams made are still unsaved changes until the close that
+  // resets the windows clears the mark.
+  EXPECT_EQ(frame_->GetTitle(), "KordalRT 26.9*");
 }
 
 }  // namespace
