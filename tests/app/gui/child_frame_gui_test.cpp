@@ -486,9 +486,11 @@ TEST_F(ChildFrameTest, TheListStaysBelowTheCaptionBand) {
 TEST_F(ChildFrameTest, AShownDiagramWindowComesToRest) {
   ChildFrame* frame = DiagramFrame("resting");
   frame->Maximize(true);
-  int frame_paints = 0;
-  frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-    ++frame_paints;
+  // The count outlives the test's body: the frame still paints while TearDown waits for it to go.
+  auto paints = std::make_shared<int>(0);
+  int& frame_paints = *paints;
+  frame->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+    ++*paints;
     event.Skip();
   });
   // At rest: 300 ms without a paint, which a loop never reaches (it paints at the display's
